@@ -1,0 +1,47 @@
+# Helpers that make every folder one static library, with a test program under tests/ that
+# mirrors the folder. Sources are picked up by glob so that adding a file needs no CMake edit.
+
+set(BR_PCH_HEADERS <QtCore/QString> <QtCore/QByteArray> <QtCore/QList> <QtCore/QHash>
+    <memory> <vector> <string> <functional> <optional> <cstdint>)
+
+function(br_library name folder)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB _sources CONFIGURE_DEPENDS
+       ${CMAKE_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_SOURCE_DIR}/${folder}/*.h)
+  add_library(${name} STATIC ${_sources})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+  target_precompile_headers(${name} PRIVATE ${BR_PCH_HEADERS})
+  set_property(GLOBAL APPEND PROPERTY BR_LIBRARIES ${name})
+
+  if(BR_BUILD_TESTS)
+    file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp)
+    if(_tests)
+      set(_test ${name}_tests)
+      add_executable(${_test} ${_tests} ${CMAKE_SOURCE_DIR}/tests/support/TestMain.cpp
+                     ${CMAKE_SOURCE_DIR}/tests/support/TestSupport.cpp)
+      target_include_directories(${_test} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+      target_link_libraries(${_test} PRIVATE ${name} GTest::gtest GTest::gmock Qt6::Core)
+      target_compile_definitions(${_test} PRIVATE
+          BR_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures"
+          BR_RESOURCES_DIR="${CMAKE_SOURCE_DIR}/resources")
+      # Libraries that draw get a QGuiApplication (offscreen) instead of a QCoreApplication.
+      get_target_property(_links ${name} INTERFACE_LINK_LIBRARIES)
+      if(_links MATCHES "Qt6::Gui|Qt6::Widgets|platform_graphics|platform_layers|platform_appkit")
+        target_link_libraries(${_test} PRIVATE Qt6::Gui)
+        target_compile_definitions(${_test} PRIVATE BR_TEST_GUI=1)
+      endif()
+      target_precompile_headers(${_test} PRIVATE <gtest/gtest.h> ${BR_PCH_HEADERS})
+      gtest_discover_tests(${_test} DISCOVERY_TIMEOUT 60
+          PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    endif()
+  endif()
+endfunction()
+
+# A benchmark program per file in bench/, linked against the named libraries.
+function(br_benchmark name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  add_executable(${name} ${CMAKE_SOURCE_DIR}/bench/${name}.cpp)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
+endfunction()

@@ -1,0 +1,31 @@
+// Test entry point: pins time zone and locale so results never depend on the machine, and
+// creates the application object that queues, timers and notifications need.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QLocale>
+#include <clocale>
+#include <cstdlib>
+#include <ctime>
+#ifdef BR_TEST_GUI
+#include <QGuiApplication>
+#endif
+
+int main(int argc, char** argv)
+{
+    setenv("TZ", "Europe/Berlin", 1);
+    tzset();
+    setenv("LC_ALL", "C.UTF-8", 1);
+    setenv("LANG", "en_US.UTF-8", 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    std::setlocale(LC_ALL, "C.UTF-8");
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+
+    ::testing::InitGoogleTest(&argc, argv);
+#ifdef BR_TEST_GUI
+    QGuiApplication app(argc, argv);
+#else
+    QCoreApplication app(argc, argv);
+#endif
+    return RUN_ALL_TESTS();
+}
