@@ -1,0 +1,286 @@
+#include "platform/foundation/Format.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace platform {
+
+namespace {
+
+constexpr int kMaxWidth = 4096;
+constexpr int kMaxPrecision = 350;
+
+enum class Length { None, Char, Short, Long, LongLong, Size, LongDouble };
+
+struct Spec {
+    bool leftAlign = false;
+    bool plus = false;
+    bool space = false;
+    bool zeroPad = false;
+    bool alternate = false;
+    int width = 0;
+    int precision = -1; // -1: none given
+    Length length = Length::None;
+    QChar conversion;
+};
+
+QString decimalSeparator(FormatFlavour flavour)
+{
+    if (flavour == FormatFlavour::C) return QStringLiteral(".");
+    return QLocale().decimalPoint();
+}
+
+// Pads body to the spec's width. sign and prefix ("0x") stay in front of zero padding.
+QString pad(const Spec& spec, const QString& sign, const QString& body, bool zeroPadAllowed)
+{
+    const int length = int(sign.size() + body.size());
+    if (length >= spec.width) return sign + body;
+    const int fill = spec.width - length;
+    if (spec.leftAlign) return sign + body + QString(fill, u' ');
+    if (spec.zeroPad && zeroPadAllowed) return sign + QString(fill, u'0') + body;
+    return QString(fill, u' ') + sign + body;
+}
+
+QString formatInteger(const Spec& spec, const Value& value)
+{
+    const char c = char(spec.conversion.unicode());
+    const bool isSigned = c == 'd' || c == 'i';
+    const int64_t raw = value.toInt();
+    QString sign;
+    uint64_t magnitude = 0;
+    if (isSigned) {
+        int64_t v = raw;
+        switch (spec.length) {
+        case Length::Char: v = int8_t(raw); break;
+        case Length::Short: v = int16_t(raw); break;
+        case Length::None: v = int32_t(raw); break;
+        default: break;
+        }
+        if (v < 0) {
+            sign = QStringLiteral("-");
+            magnitude = uint64_t(0) - uint64_t(v);
+        } else {
+            magnitude = uint64_t(v);
+            if (spec.plus) sign = QStringLiteral("+");
+            else if (spec.space) sign = QStringLiteral(" ");
+        }
+    } else {
+        magnitude = uint64_t(raw);
+        switch (spec.length) {
+        case Length::Char: magnitude = uint8_t(raw); break;
+        case Length::Short: magnitude = uint16_t(raw); break;
+        case Length::None: magnitude = uint32_t(raw); break;
+        default: break;
+        }
+    }
+    const int base = (c == 'x' || c == 'X') ? 16 : 10;
+    char buffer[32];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, magnitude, base);
+    QString digits = QString::fromLatin1(buffer, int(result.ptr - buffer));
+    if (c == 'X') digits = digits.toUpper();
+    if (spec.precision >= 0) {
+        if (spec.precision == 0 && magnitude == 0) digits.clear();
+        else if (digits.size() < spec.precision) digits.prepend(QString(spec.precision - digits.size(), u'0'));
+    }
+    if (spec.alternate && base == 16 && magnitude != 0) sign += c == 'X' ? QStringLiteral("0X") : QStringLiteral("0x");
+    return pad(spec, sign, digits, spec.precision < 0);
+}
+
+QString formatFloating(const Spec& spec, double v, FormatFlavour flavour)
+{
+    const char c = char(spec.conversion.unicode());
+    const bool upper = c == 'F' || c == 'E' || c == 'G';
+    QString sign;
+    if (std::signbit(v) && !std::isnan(v)) sign = QStringLiteral("-");
+    else if (spec.plus) sign = QStringLiteral("+");
+    else if (spec.space) sign = QStringLiteral(" ");
+    const double magnitude = std::fabs(v);
+
+    QString body;
+    if (std::isinf(magnitude) || std::isnan(magnitude)) {
+        body = std::isnan(magnitude) ? QStringLiteral("nan") : QStringLiteral("inf");
+        if (upper) body = body.toUpper();
+        return pad(spec, sign, body, false);
+    }
+    const int precision = spec.precision < 0 ? 6 : spec.precision;
+    std::chars_format style = std::chars_format::fixed;
+    if (c == 'e' || c == 'E') style = std::chars_format::scientific;
+    else if (c == 'g' || c == 'G') style = std::chars_format::general;
+    char buffer[kMaxPrecision + 400]; // the longest fixed text of a double plus the precision
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, magnitude, style, precision);
+    body = QString::fromLatin1(buffer, int(result.ptr - buffer));
+    if (spec.alternate && precision == 0 && style != std::chars_format::general && !body.contains(u'.')) {
+        const qsizetype e = body.indexOf(u'e');
+        body.insert(e < 0 ? body.size() : e, u'.');
+    }
+    if (upper) body = body.toUpper();
+    if (flavour == FormatFlavour::Localized) {
+        const QString separator = decimalSeparator(flavour);
+        if (separator != QStringLiteral(".")) body.replace(u'.', separator);
+    }
+    return pad(spec, sign, body, true);
+}
+
+QString shortestDouble(double v, FormatFlavour flavour)
+{
+    if (std::isnan(v)) return QStringLiteral("nan");
+    if (std::isinf(v)) return v < 0 ? QStringLiteral("-inf") : QStringLiteral("inf");
+    char buffer[64];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, v);
+    QString text = QString::fromLatin1(buffer, int(result.ptr - buffer));
+    if (flavour == FormatFlavour::Localized) text.replace(u'.', decimalSeparator(flavour));
+    return text;
+}
+
+QString formatCharacter(const Value& value)
+{
+    if (value.isString()) return value.toString().left(1);
+    const int64_t code = value.toInt();
+    if (code <= 0 || code > 0x10FFFF) return QString();
+    const char32_t ucs4 = char32_t(code);
+    return QString::fromUcs4(&ucs4, 1);
+}
+
+// Reads one specifier starting after '%'. Returns false when it is malformed; pos then points
+// just past the offending character.
+bool parseSpec(const QString& fmt, qsizetype& pos, Spec& spec, int& position)
+{
+    const qsizetype n = fmt.size();
+    auto readNumber = [&](int cap) {
+        int value = 0;
+        while (pos < n && fmt[pos].isDigit() && fmt[pos].unicode() < 128) {
+            value = std::min(cap + 1, value * 10 + (fmt[pos].unicode() - '0'));
+            ++pos;
+        }
+        return value;
+    };
+    position = -1;
+    // Positional argument: digits followed by '$'.
+    {
+        qsizetype look = pos;
+        while (look < n && fmt[look].unicode() >= '0' && fmt[look].unicode() <= '9') ++look;
+        if (look > pos && look < n && fmt[look] == u'$') {
+            const int index = readNumber(1 << 20);
+            ++pos; // '$'
+            if (index <= 0) return false;
+            position = index;
+        }
+    }
+    for (; pos < n; ++pos) {
+        const char16_t f = fmt[pos].unicode();
+        if (f == '-') spec.leftAlign = true;
+        else if (f == '+') spec.plus = true;
+        else if (f == ' ') spec.space = true;
+        else if (f == '0') spec.zeroPad = true;
+        else if (f == '#') spec.alternate = true;
+        else if (f == '\'') continue; // grouping flag: no grouping in either flavour
+        else break;
+    }
+    if (pos < n && fmt[pos] == u'*') {
+        ++pos;
+        return false;
+    }
+    spec.width = std::min(readNumber(kMaxWidth), kMaxWidth);
+    if (pos < n && fmt[pos] == u'.') {
+        ++pos;
+        if (pos < n && fmt[pos] == u'*') {
+            ++pos;
+            return false;
+        }
+        spec.precision = std::min(readNumber(kMaxPrecision), kMaxPrecision);
+    }
+    if (pos < n) {
+        const char16_t l = fmt[pos].unicode();
+        const char16_t l2 = pos + 1 < n ? fmt[pos + 1].unicode() : 0;
+        if (l == 'h' && l2 == 'h') { spec.length = Length::Char; pos += 2; }
+        else if (l == 'h') { spec.length = Length::Short; ++pos; }
+        else if (l == 'l' && l2 == 'l') { spec.length = Length::LongLong; pos += 2; }
+        else if (l == 'l') { spec.length = Length::Long; ++pos; }
+        else if (l == 'q') { spec.length = Length::LongLong; ++pos; }
+        else if (l == 'z' || l == 't' || l == 'j') { spec.length = Length::Size; ++pos; }
+        else if (l == 'L') { spec.length = Length::LongDouble; ++pos; }
+    }
+    if (pos >= n) return false;
+    spec.conversion = fmt[pos++];
+    switch (spec.conversion.unicode()) {
+    case '@': case 'd': case 'i': case 'u': case 'x': case 'X':
+    case 'f': case 'F': case 'e': case 'E': case 'g': case 'G':
+    case 's': case 'S': case 'c': case 'C':
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString formatOne(const Spec& spec, const Value& value, FormatFlavour flavour)
+{
+    switch (spec.conversion.unicode()) {
+    case '@': return pad(spec, QString(), valueDescription(value, flavour), false);
+    case 'd': case 'i': case 'u': case 'x': case 'X': return formatInteger(spec, value);
+    case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': return formatFloating(spec, value.toDouble(), flavour);
+    case 's': case 'S': {
+        QString text = value.isString() ? value.toString() : valueDescription(value, flavour);
+        if (spec.precision >= 0) text.truncate(spec.precision);
+        return pad(spec, QString(), text, false);
+    }
+    case 'c': case 'C': return pad(spec, QString(), formatCharacter(value), false);
+    default: return QString();
+    }
+}
+
+} // namespace
+
+QString valueDescription(const Value& value, FormatFlavour flavour)
+{
+    switch (value.type()) {
+    case Value::Type::Null: return QStringLiteral("(null)");
+    case Value::Type::String: return value.toString();
+    case Value::Type::Bool: return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    case Value::Type::Int: return QString::number(value.toInt());
+    case Value::Type::Double: return shortestDouble(value.toDouble(), flavour);
+    case Value::Type::Date: {
+        const double seconds = value.toDate().timeIntervalSince1970();
+        const QDateTime utc = QDateTime::fromMSecsSinceEpoch(qint64(std::floor(seconds)) * 1000, Qt::UTC);
+        return utc.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral(" +0000");
+    }
+    default: return value.debugDescription();
+    }
+}
+
+QString formatWithArguments(const QString& fmt, const ValueArray& arguments, FormatFlavour flavour)
+{
+    QString out;
+    out.reserve(fmt.size() + 16);
+    const qsizetype n = fmt.size();
+    size_t nextArgument = 0;
+    qsizetype pos = 0;
+    while (pos < n) {
+        const qsizetype percent = fmt.indexOf(u'%', pos);
+        if (percent < 0) {
+            out += QStringView(fmt).mid(pos);
+            break;
+        }
+        out += QStringView(fmt).mid(pos, percent - pos);
+        pos = percent + 1;
+        if (pos < n && fmt[pos] == u'%') {
+            out += u'%';
+            ++pos;
+            continue;
+        }
+        Spec spec;
+        int position = -1;
+        if (!parseSpec(fmt, pos, spec, position)) {
+            out += QStringView(fmt).mid(percent, pos - percent);
+            continue;
+        }
+        const size_t index = position > 0 ? size_t(position - 1) : nextArgument++;
+        if (index >= arguments.size()) continue; // missing argument: no output
+        out += formatOne(spec, arguments[index], flavour);
+    }
+    return out;
+}
+
+} // namespace platform

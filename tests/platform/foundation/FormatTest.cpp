@@ -1,0 +1,100 @@
+#include "platform/foundation/Format.h"
+
+#include <gtest/gtest.h>
+
+#include <QLocale>
+#include <clocale>
+
+using namespace platform;
+
+namespace {
+
+struct Case {
+    const char* format;
+    ValueArray arguments;
+    const char* expected;
+};
+
+// Restores the default QLocale and LC_NUMERIC when a test changed them.
+struct LocaleGuard {
+    QLocale saved = QLocale();
+    ~LocaleGuard()
+    {
+        QLocale::setDefault(saved);
+        std::setlocale(LC_ALL, "C.UTF-8");
+    }
+};
+
+} // namespace
+
+TEST(Format, CLocaleCases)
+{
+    const Case cases[] = {
+        {"%d|%i|%ld|%lld", {42, -7, 1234567890123LL, -1LL}, "42|-7|1234567890123|-1"},
+        {"%u|%lu|%llu", {-1, -1, 18LL}, "4294967295|18446744073709551615|18"},
+        {"%x|%X|%#x|%lx", {255, 255, 255, -1}, "ff|FF|0xff|ffffffffffffffff"},
+        {"%5d|%-5d|%05d|%+d|% d|%.3d|%.0d", {42, 42, -42, 5, 5, 7, 0}, "   42|42   |-0042|+5| 5|007|"},
+        {"%.2ld:%.2ld", {5, 30}, "05:30"},
+        {"%f|%.1f|%.0f|%8.2f|%-8.2f|%08.2f", {1.5, 2.25, 2.5, 3.14159, 3.14159, -3.14159},
+         "1.500000|2.2|2|    3.14|3.14    |-0003.14"},
+        {"%e|%.2E|%g|%g|%G", {12345.678, 0.000123, 0.0001, 1e20, 1e-10}, "1.234568e+04|1.23E-04|0.0001|1e+20|1E-10"},
+        {"%.1f|%f", {std::numeric_limits<double>::infinity(), -0.0}, "inf|-0.000000"},
+        {"%@ and %@", {"run", 3}, "run and 3"},
+        {"%@|%@|%@|%@", {Value(), true, 0.1, 2.5}, "(null)|1|0.1|2.5"},
+        {"%@", {Date(0.0)}, "2001-01-01 00:00:00 +0000"},
+        {"[%6@|%-6@]", {"ab", "cd"}, "[    ab|cd    ]"},
+        {"%s|%.2s|%c|%C", {"text", "text", 65, 0x263A}, "text|te|A|\u263A"},
+        {"100%% sure, %d%%", {5}, "100% sure, 5%"},
+        // Positional arguments, reordered and repeated.
+        {"%2$@ %1$@ %2$@", {"a", "b"}, "b a b"},
+        {"%2$.1f km in %1$@", {"1:00", 12.345}, "12.3 km in 1:00"},
+        // Missing arguments give no output; the rest still formats.
+        {"a%@b%dc%fd", {"x"}, "axbcd"},
+        {"%3$@|%1$@", {"one"}, "|one"},
+        // Malformed specifiers are copied literally and take no argument.
+        {"100% Height %d", {7}, "100% Height 7"},
+        {"%*d|%n|%k|%", {3}, "%*d|%n|%k|%"},
+        {"%0$@|%@", {"x"}, "%0$@|x"},
+        {"%.2ld units", {3}, "03 units"},
+        {"%hhd|%hd|%hu", {300, 70000, -1}, "44|4464|65535"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(formatWithArguments(QString::fromUtf8(c.format), c.arguments, FormatFlavour::C),
+                  QString::fromUtf8(c.expected))
+            << c.format;
+    }
+}
+
+TEST(Format, VariadicFormsAndHugeRequestsStayBounded)
+{
+    EXPECT_EQ(formatC("%@: %.2f%@", QStringLiteral("Distance"), 4.0, "\u200Akm"), QStringLiteral("Distance: 4.00\u200Akm"));
+    EXPECT_EQ(format("no arguments %%"), QStringLiteral("no arguments %"));
+    EXPECT_LE(formatC("%999999999d", 1).size(), 5000);
+    EXPECT_LE(formatC("%.999999f", 1.0).size(), 1000);
+    EXPECT_EQ(formatC("%.400f", 1.0).size(), 2 + 350);
+}
+
+TEST(Format, LocalizedUsesTheUserDecimalSeparatorAndCFlavourNeverDoes)
+{
+    LocaleGuard guard;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    // A German LC_NUMERIC must not leak into either flavour (skipped silently when not installed).
+    std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+
+    const Case cases[] = {
+        {"%.1f km", {12.25}, "12.2 km"},
+        {"%@", {0.5}, "0.5"},
+        {"%e", {1500.0}, "1.500000e+03"},
+        {"%d", {1234567}, "1234567"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(formatWithArguments(QString::fromUtf8(c.format), c.arguments, FormatFlavour::C),
+                  QString::fromUtf8(c.expected))
+            << c.format;
+        QString localized = QString::fromUtf8(c.expected);
+        localized.replace(u'.', u',');
+        EXPECT_EQ(formatWithArguments(QString::fromUtf8(c.format), c.arguments, FormatFlavour::Localized), localized)
+            << c.format;
+    }
+    EXPECT_EQ(format("%2$.2f / %1$@", "x", 3.14159), QStringLiteral("3,14 / x"));
+}
