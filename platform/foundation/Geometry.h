@@ -8,6 +8,9 @@ namespace platform {
 // origin is its bottom-left corner and minY its bottom edge. The flip to the screen's y-down
 // happens once, where a layer tree is hosted.
 
+// Rectangle edges, numbered as stored: left, bottom, right, top.
+enum RectEdge : int { RectEdgeMinX = 0, RectEdgeMinY = 1, RectEdgeMaxX = 2, RectEdgeMaxY = 3 };
+
 struct Point {
     double x = 0.0;
     double y = 0.0;
