@@ -1,0 +1,451 @@
+#include "platform/foundation/Observable.h"
+
+#include "platform/foundation/Log.h"
+#include "platform/foundation/PropertyTable.h"
+
+#include <QHash>
+
+namespace platform {
+
+namespace {
+
+uint32_t hashOfKey(const QString& key)
+{
+    return uint32_t(qHash(key));
+}
+
+// The registration handle of a function observer.
+class FunctionObserver final : public KeyValueObserver {
+public:
+    explicit FunctionObserver(KeyValueObserverFunction function) : m_function(std::move(function)) {}
+    void observeValueForKeyPath(const QString& keyPath, Object* object, const ValueDictionary& change,
+                                const void* context) override
+    {
+        m_function(keyPath, object, change, context);
+    }
+
+private:
+    KeyValueObserverFunction m_function;
+};
+
+// Carries an observation of "first.rest" on the owner: it observes "rest" on the object currently
+// under "first" and passes those notices on as notices of the whole path on the owner. The owner
+// moves it to a new related object whenever "first" changes.
+class KeyPathForwarder final : public KeyValueObserver, public std::enable_shared_from_this<KeyPathForwarder> {
+public:
+    KeyPathForwarder(Observable* owner, KeyValueObserver* observer, std::shared_ptr<KeyValueObserver> ownedObserver,
+                     const QString& keyPath, int dot, ObservingOptions options, const void* context)
+        : owner(owner),
+          observer(observer),
+          ownedObserver(std::move(ownedObserver)),
+          keyPath(keyPath),
+          firstKey(keyPath.left(dot)),
+          rest(keyPath.mid(dot + 1)),
+          options(options & ~unsigned(ObservingOptionInitial)),
+          context(context)
+    {
+    }
+    ~KeyPathForwarder() override { detach(); }
+
+    void attach()
+    {
+        if (!observer) return;
+        auto related = std::dynamic_pointer_cast<Observable>(owner->valueForKey(firstKey).toObject());
+        if (!related) return;
+        related->addObserver(this, rest, options, this);
+        target = related;
+    }
+    void detach()
+    {
+        if (auto related = target.lock()) related->removeObserver(this, rest, this);
+        target.reset();
+    }
+    void rebind()
+    {
+        detach();
+        attach();
+    }
+
+    void observeValueForKeyPath(const QString&, Object*, const ValueDictionary& change, const void*) override
+    {
+        if (!observer) return;
+        auto keepAlive = shared_from_this();
+        observer->observeValueForKeyPath(keyPath, owner, change, context);
+    }
+
+    Observable* owner;
+    KeyValueObserver* observer; // null once the registration is removed
+    std::shared_ptr<KeyValueObserver> ownedObserver;
+    const QString keyPath;
+    const QString firstKey;
+    const QString rest;
+    const ObservingOptions options;
+    const void* const context;
+    std::weak_ptr<Observable> target;
+};
+
+} // namespace
+
+struct Observable::ObservationInfo {
+    struct Observation {
+        KeyValueObserver* observer;
+        const void* context;
+        QString key;                              // the first key of the observed path
+        std::shared_ptr<KeyValueObserver> helper; // function observer or key-path forwarder
+        uint32_t hash;
+        ObservingOptions options;
+        bool isPath = false;
+        bool removed = false;
+
+        KeyPathForwarder* forwarder() const { return static_cast<KeyPathForwarder*>(helper.get()); }
+        const QString& keyPath() const { return isPath ? forwarder()->keyPath : key; }
+        bool matches(uint32_t h, const QString& k) const { return !removed && hash == h && key == k; }
+    };
+    struct PendingChange {
+        QString key;
+        uint32_t hash;
+        int depth;
+        KeyValueChange kind;
+        std::vector<int> indexes;
+        std::vector<std::pair<QString, Value>> oldValues; // by observed key path
+    };
+
+    std::vector<Observation> observations;
+    std::vector<PendingChange> pending;
+    int notifying = 0;
+    bool needsCompaction = false;
+};
+
+namespace {
+
+void insertIndexes(ValueDictionary& change, const std::vector<int>& indexes)
+{
+    ValueArray list;
+    list.reserve(indexes.size());
+    for (int i : indexes) list.emplace_back(i);
+    change.insert(kKeyValueChangeIndexesKey, Value(std::move(list)));
+}
+
+const Value* findValue(const std::vector<std::pair<QString, Value>>& values, const QString& keyPath)
+{
+    for (const auto& entry : values) {
+        if (entry.first == keyPath) return &entry.second;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+Observable::Observable() = default;
+
+Observable::Observable(const Observable& other) : Object(other) {}
+
+Observable& Observable::operator=(const Observable&)
+{
+    return *this;
+}
+
+Observable::~Observable()
+{
+    if (!m_observationInfo) return;
+    for (auto& observation : m_observationInfo->observations) {
+        if (observation.isPath) {
+            observation.forwarder()->observer = nullptr;
+            observation.forwarder()->detach();
+        }
+    }
+}
+
+Observable::ObservationInfo& Observable::info()
+{
+    if (!m_observationInfo) m_observationInfo = std::make_unique<ObservationInfo>();
+    return *m_observationInfo;
+}
+
+void Observable::addObserver(KeyValueObserver* observer, const QString& keyPath, ObservingOptions options,
+                             const void* context)
+{
+    addObservation(observer, nullptr, keyPath, options, context);
+}
+
+std::shared_ptr<KeyValueObserver> Observable::addObserver(KeyValueObserverFunction function, const QString& keyPath,
+                                                          ObservingOptions options, const void* context)
+{
+    auto handle = std::make_shared<FunctionObserver>(std::move(function));
+    addObservation(handle.get(), handle, keyPath, options, context);
+    return handle;
+}
+
+void Observable::addObservation(KeyValueObserver* observer, std::shared_ptr<KeyValueObserver> owned,
+                                const QString& keyPath, ObservingOptions options, const void* context)
+{
+    if (!observer || keyPath.isEmpty()) {
+        BR_LOG("addObserver on %s: no observer or empty key path", className());
+        return;
+    }
+    ObservationInfo::Observation observation{observer, context, keyPath, nullptr, 0, options};
+    std::shared_ptr<KeyPathForwarder> forwarder;
+    const int dot = keyPath.indexOf(QLatin1Char('.'));
+    if (dot < 0) {
+        observation.helper = std::move(owned);
+    } else {
+        forwarder = std::make_shared<KeyPathForwarder>(this, observer, std::move(owned), keyPath, dot, options, context);
+        observation.key = forwarder->firstKey;
+        observation.helper = forwarder;
+        observation.isPath = true;
+    }
+    observation.hash = hashOfKey(observation.key);
+    info().observations.push_back(std::move(observation));
+    if (forwarder) forwarder->attach();
+
+    if (options & ObservingOptionInitial) {
+        ValueDictionary change;
+        change.insert(kKeyValueChangeKindKey, int(KeyValueChange::Setting));
+        if (options & ObservingOptionNew) change.insert(kKeyValueChangeNewKey, valueForKeyPath(keyPath));
+        observer->observeValueForKeyPath(keyPath, this, change, context);
+    }
+}
+
+void Observable::removeObservationAt(size_t index)
+{
+    ObservationInfo& in = *m_observationInfo;
+    std::shared_ptr<KeyValueObserver> helper = in.observations[index].helper;
+    const bool isPath = in.observations[index].isPath;
+    if (in.notifying > 0) {
+        // A notification loop walks the list by index: mark now, compact when it ends.
+        in.observations[index].removed = true;
+        in.needsCompaction = true;
+    } else {
+        in.observations.erase(in.observations.begin() + ptrdiff_t(index));
+    }
+    if (isPath) {
+        auto* forwarder = static_cast<KeyPathForwarder*>(helper.get());
+        forwarder->observer = nullptr;
+        forwarder->detach();
+    }
+}
+
+bool Observable::removeObserver(KeyValueObserver* observer, const QString& keyPath, const void* context)
+{
+    if (m_observationInfo) {
+        auto& list = m_observationInfo->observations;
+        for (size_t i = list.size(); i-- > 0;) {
+            const auto& o = list[i];
+            if (!o.removed && o.observer == observer && o.context == context && o.keyPath() == keyPath) {
+                removeObservationAt(i);
+                return true;
+            }
+        }
+    }
+    BR_LOG("removeObserver: %p is not registered for \"%s\" of %s", static_cast<void*>(observer),
+           qPrintable(keyPath), className());
+    return false;
+}
+
+bool Observable::removeObserver(KeyValueObserver* observer, const QString& keyPath)
+{
+    if (m_observationInfo) {
+        auto& list = m_observationInfo->observations;
+        for (size_t i = list.size(); i-- > 0;) {
+            const auto& o = list[i];
+            if (!o.removed && o.observer == observer && o.keyPath() == keyPath) {
+                removeObservationAt(i);
+                return true;
+            }
+        }
+    }
+    BR_LOG("removeObserver: %p is not registered for \"%s\" of %s", static_cast<void*>(observer),
+           qPrintable(keyPath), className());
+    return false;
+}
+
+void Observable::removeObserver(KeyValueObserver* observer)
+{
+    if (!m_observationInfo) return;
+    auto& list = m_observationInfo->observations;
+    for (size_t i = list.size(); i-- > 0;) {
+        if (i < list.size() && !list[i].removed && list[i].observer == observer) removeObservationAt(i);
+    }
+}
+
+bool Observable::hasObservers() const
+{
+    if (!m_observationInfo) return false;
+    for (const auto& o : m_observationInfo->observations) {
+        if (!o.removed) return true;
+    }
+    return false;
+}
+
+void Observable::compact()
+{
+    ObservationInfo& in = *m_observationInfo;
+    if (in.notifying > 0 || !in.needsCompaction) return;
+    std::erase_if(in.observations, [](const ObservationInfo::Observation& o) { return o.removed; });
+    in.needsCompaction = false;
+}
+
+void Observable::willChange(const QString& key)
+{
+    if (!m_observationInfo) return;
+    willChange(KeyValueChange::Setting, {}, key);
+}
+
+void Observable::didChange(const QString& key)
+{
+    if (!m_observationInfo) return;
+    didChange(KeyValueChange::Setting, {}, key);
+}
+
+void Observable::willChange(KeyValueChange kind, const std::vector<int>& indexes, const QString& key)
+{
+    if (!m_observationInfo) return;
+    announceWill(key, kind, indexes);
+    const PropertyTable& table = propertyTable();
+    if (!table.hasDependencies()) return;
+    if (const QStringList* derived = table.keysAffectedBy(key)) {
+        for (const QString& k : *derived) announceWill(k, KeyValueChange::Setting, {});
+    }
+}
+
+void Observable::didChange(KeyValueChange, const std::vector<int>&, const QString& key)
+{
+    if (!m_observationInfo) return;
+    // The key itself is announced first, then the keys derived from it.
+    announceDid(key);
+    const PropertyTable& table = propertyTable();
+    if (!table.hasDependencies()) return;
+    if (const QStringList* derived = table.keysAffectedBy(key)) {
+        for (const QString& k : *derived) announceDid(k);
+    }
+}
+
+Value Observable::valuesAtIndexes(const QString& key, const std::vector<int>& indexes) const
+{
+    ValueArray items;
+    items.reserve(indexes.size());
+    const PropertyTable::Property* property = propertyTable().find(key);
+    if (property && property->isToMany()) {
+        const int count = property->count(*this);
+        for (int i : indexes) {
+            if (i >= 0 && i < count) items.push_back(property->at(*this, i));
+        }
+    } else {
+        const Value all = valueForKey(key);
+        const ValueArray& list = all.toArray();
+        for (int i : indexes) {
+            if (i >= 0 && size_t(i) < list.size()) items.push_back(list[size_t(i)]);
+        }
+    }
+    return Value(std::move(items));
+}
+
+void Observable::announceWill(const QString& key, KeyValueChange kind, const std::vector<int>& indexes)
+{
+    ObservationInfo& in = *m_observationInfo;
+    // A change of a key that is already being changed joins the outer announcement.
+    for (auto it = in.pending.rbegin(); it != in.pending.rend(); ++it) {
+        if (it->key == key) {
+            ++it->depth;
+            return;
+        }
+    }
+    const uint32_t hash = hashOfKey(key);
+    const size_t count = in.observations.size();
+    bool observed = false;
+    bool anyPrior = false;
+    std::vector<std::pair<QString, Value>> oldValues;
+    for (size_t i = 0; i < count; ++i) {
+        const auto& o = in.observations[i];
+        if (!o.matches(hash, key)) continue;
+        observed = true;
+        anyPrior = anyPrior || (o.options & ObservingOptionPrior);
+        if (!(o.options & ObservingOptionOld) || findValue(oldValues, o.keyPath())) continue;
+        Value old;
+        if (o.isPath || kind == KeyValueChange::Setting) {
+            old = valueForKeyPath(o.keyPath());
+        } else if (kind != KeyValueChange::Insertion) {
+            old = valuesAtIndexes(key, indexes);
+        }
+        oldValues.emplace_back(o.keyPath(), std::move(old));
+    }
+    if (!observed) return;
+    in.pending.push_back({key, hash, 1, kind, indexes, oldValues});
+    if (!anyPrior) return;
+
+    auto keepAlive = weak_from_this().lock();
+    ++in.notifying;
+    for (size_t i = 0; i < count; ++i) {
+        const auto& o = in.observations[i];
+        if (!o.matches(hash, key) || !(o.options & ObservingOptionPrior)) continue;
+        KeyValueObserver* observer = o.observer;
+        const void* context = o.context;
+        const QString keyPath = o.keyPath();
+        const bool isPath = o.isPath;
+        const auto keepHelper = o.helper;
+        ValueDictionary change;
+        const bool toMany = !isPath && kind != KeyValueChange::Setting;
+        change.insert(kKeyValueChangeKindKey, int(toMany ? kind : KeyValueChange::Setting));
+        if (toMany) insertIndexes(change, indexes);
+        if ((o.options & ObservingOptionOld) && (!toMany || kind != KeyValueChange::Insertion)) {
+            const Value* old = findValue(oldValues, keyPath);
+            change.insert(kKeyValueChangeOldKey, old ? *old : Value());
+        }
+        change.insert(kKeyValueChangeNotificationIsPriorKey, true);
+        observer->observeValueForKeyPath(keyPath, this, change, context);
+    }
+    --in.notifying;
+    compact();
+}
+
+void Observable::announceDid(const QString& key)
+{
+    ObservationInfo& in = *m_observationInfo;
+    size_t index = in.pending.size();
+    while (index-- > 0) {
+        if (in.pending[index].key == key) break;
+    }
+    if (index == size_t(-1)) return; // nobody observed the key when its change began
+    if (--in.pending[index].depth > 0) return;
+    const ObservationInfo::PendingChange pending = std::move(in.pending[index]);
+    in.pending.erase(in.pending.begin() + ptrdiff_t(index));
+
+    auto keepAlive = weak_from_this().lock();
+    ++in.notifying;
+    std::vector<std::pair<QString, Value>> newValues;
+    const size_t count = in.observations.size();
+    for (size_t i = 0; i < count; ++i) {
+        const auto& o = in.observations[i];
+        if (!o.matches(pending.hash, key)) continue;
+        KeyValueObserver* observer = o.observer;
+        const void* context = o.context;
+        const ObservingOptions options = o.options;
+        const bool isPath = o.isPath;
+        const QString keyPath = o.keyPath();
+        const auto keepHelper = o.helper;
+        if (isPath) static_cast<KeyPathForwarder*>(keepHelper.get())->rebind();
+
+        ValueDictionary change;
+        const KeyValueChange kind = isPath ? KeyValueChange::Setting : pending.kind;
+        const bool toMany = kind != KeyValueChange::Setting;
+        change.insert(kKeyValueChangeKindKey, int(kind));
+        if (toMany) insertIndexes(change, pending.indexes);
+        if ((options & ObservingOptionNew) && kind != KeyValueChange::Removal) {
+            const Value* cached = findValue(newValues, keyPath);
+            if (!cached) {
+                newValues.emplace_back(keyPath, toMany ? valuesAtIndexes(key, pending.indexes) : valueForKeyPath(keyPath));
+                cached = &newValues.back().second;
+            }
+            change.insert(kKeyValueChangeNewKey, *cached);
+        }
+        if ((options & ObservingOptionOld) && kind != KeyValueChange::Insertion) {
+            const Value* old = findValue(pending.oldValues, keyPath);
+            change.insert(kKeyValueChangeOldKey, old ? *old : Value());
+        }
+        observer->observeValueForKeyPath(keyPath, this, change, context);
+    }
+    --in.notifying;
+    compact();
+}
+
+} // namespace platform
