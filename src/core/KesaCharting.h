@@ -1,0 +1,141 @@
+#pragma once
+
+#include "BRFramework/chart/BRChartValueType.h"
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+// The chart types every chart names what it shows by, with their companion enumerations and the
+// plain functions that describe them. Chart type numbers are stored as plain integers in settings,
+// zone sets and the zone index: they never change. Every function answers any integer.
+
+enum KLChartType : int32_t {
+    KLSpeedChartType = 0,
+    KLPaceChartType = 1,
+    KLDurationChartType = 2,
+    KLDistanceChartType = 3,
+    KLElevationChartType = 4,
+    KLRawElevationChartType = 5,
+    KLHeartRateChartType = 6,
+    KLCadenceChartType = 7,
+    KLPowerChartType = 8,
+    KLCaloriesChartType = 9,
+    KLGradientChartType = 10,
+    KLAscentChartType = 11,
+    KLClimbChartType = 12,
+    KLRateOfClimbChartType = 13,
+    KLSamplesChartType = 14,
+    KLEnergyChartType = 15,
+    KLTemperatureChartType = 16,
+    KLTrimpChartType = 17,
+    KLTSLChartType = 18,
+    KLBestSpeedChartType = 19,
+    KLBestPaceChartType = 20,
+    KLBestPowerChartType = 21,
+    KLLTSChartType = 22,
+    KLSTSChartType = 23,
+    KLSBChartType = 24,
+    KLSwimPaceChartType = 25,
+    KLSwimStrokesChartType = 26,
+    KLSWOLFChartType = 27,
+    KLNormalizedSWOLFChartType = 28,
+    KLNormalizedSpeedChartType = 29,
+    KLEXP2ChartType = 30,
+    KLBestDurationChartType = 31,
+    KLSwimDurationChartType = 32,
+    KLVerticalOscillationChartType = 33,
+    KLStanceTimeChartType = 34,
+    KLLeftRightBalanceChartType = 35,
+    KLCSChartType = 36,
+    KLAthleteWeightChartType = 37,
+    KLAthleteBMIChartType = 38,
+    KLAthleteHeartRateChartType = 39,
+    KLAthleteVO2maxChartType = 40,
+    KLAthleteIntakeChartType = 41,
+    KLAthleteFatChartType = 42,
+    KLAthleteFatPercentChartType = 43,
+    KLAthleteWaterChartType = 44,
+    KLAthleteMetabolismChartType = 45,
+    KLAthleteMetabolicAgeChartType = 46,
+    KLAthleteBoneChartType = 47,
+    KLAthleteMuscleChartType = 48,
+    KLAthleteVisceralFatChartType = 49,
+    KLAthleteVisceralFatPercentChartType = 50,
+    KLAthleteSkinChartType = 51,
+    KLAthleteBloodPressureChartType = 52,
+    KLAthleteSleepChartType = 53,
+    KLLTPChartType = 54,
+    KLLTPowChartType = 55,
+    KLLTTrimpChartType = 56,
+    KLHumidityChartType = 57,
+    KLApparentTemperatureChartType = 58,
+    KLAthleteCholesterolChartType = 59,
+    KLAthleteBloodSugarChartType = 60,
+    KLAthleteBoneDensityChartType = 61,
+    KLWindSpeedChartType = 62,
+    KLHeartRatePercentHRmaxChartType = 63,
+    KLLTSwimPChartType = 64,
+    KLHeartRateVariabilityChartType = 65,
+    KLEffectivePowerChartType = 66,
+    KLGearsChartType = 67,
+};
+inline constexpr int32_t KLChartTypeCount = 68;
+
+// What a series shows of each interval.
+enum KesaChartValueType : int32_t {
+    KesaChartValueTypeAverage = 0,
+    KesaChartValueTypeMinimum = 1,
+    KesaChartValueTypeMaximum = 2,
+    KesaChartValueTypeDelta = 3,
+    KesaChartValueTypeTotal = 4,
+};
+
+enum KesaChartDisplayType : int32_t {
+    KesaChartDisplayTypeBar = 0,
+    KesaChartDisplayTypeLine = 1,
+    KesaChartDisplayTypeDot = 2,
+    KesaChartDisplayTypePie = 3,
+};
+
+enum KesaHistoryInterval : int32_t {
+    KesaHistoryIntervalDaily = 0,
+    KesaHistoryIntervalWeekly = 1,
+    KesaHistoryIntervalMonthly = 2,
+    KesaHistoryIntervalYearly = 3,
+};
+
+// Groups of chart types.
+constexpr bool KLIsTrainingStressChartType(int32_t t) { return (t >= 22 && t <= 24) || t == 36; }
+constexpr bool KLIsBestEffortChartType(int32_t t) { return (t >= 19 && t <= 21) || t == 31; }
+constexpr bool KLIsSwimChartType(int32_t t) { return (t >= 25 && t <= 28) || t == 32; }
+// Types whose values come from the athlete log.
+constexpr bool KLIsAthleteChartType(int32_t t)
+{
+    return (t >= 37 && t <= 56) || t == 59 || t == 60 || t == 61 || t == 64;
+}
+constexpr bool KLIsWeatherChartType(int32_t t) { return t == 57 || t == 58 || t == 62; }
+
+// The localised title of a chart type; type 14 in a history chart is "CT:Number of Activities".
+// A null text for a value outside 0 to 67.
+QString KLMakeChartTypeTitleForHistory(KLChartType type, bool history);
+QString KLMakeChartTypeTitle(KLChartType type);
+// The type's key, not localised, under which its series are made; "CT:Speed" for any value
+// outside 1 to 67.
+QString KLChartTypeIdentifier(KLChartType type);
+// Localised titles of the companion enumerations; a null text for a value outside them.
+QString KLMakeChartValueTypeTitle(KesaChartValueType valueType);
+QString KLMakeChartDisplayTypeTitle(KesaChartDisplayType displayType);
+QString KLMakeChartIntervalTitle(KesaHistoryInterval interval);
+
+// How the chart engine formats the y values of a series of the type.
+BRChartValueType KLSeriesValueTypeFromChartType(KLChartType type);
+// Whether minimum, maximum and delta values are worked out per interval (all but Duration).
+bool KLChartTypeSupportsValueTypes(KLChartType type);
+// The athlete log keys whose values the chart of an athlete type draws, one series each, in order.
+// Only athlete types may be passed: any other is a contract violation (asserted; empty list).
+QStringList KLHistoryItemKeysFromAthleteChartType(KLChartType type);
+// The display type of a new series of the type in a history chart or the activity chart.
+KesaChartDisplayType KLDefaultDisplayTypeFromChartType(KLChartType type, bool history);
+// Whether the history bars of the type, grouped by activity type, may be stacked.
+bool KLChartTypeAllowsStackedGroups(KLChartType type);
