@@ -1,0 +1,70 @@
+#include "BRFramework/map/BRGeodesy.h"
+
+#include <cmath>
+
+namespace {
+
+// WGS-84. The derived constants are written out as stored values so that every caller computes
+// with exactly the same bits (distances are rounded to the millimetre and feed stored data).
+constexpr double kSemiMinorAxis = 6356752.3142;               // b
+constexpr double kFlattening = 0.0033528106647474805;         // 1 / 298.257223563
+constexpr double kOneMinusFlattening = 0.9966471893352525;    // 1 - f
+constexpr double kSquaredAxesDifference = 272331606681.9453;  // a^2 - b^2
+constexpr double kSquaredSemiMinorAxis = 40408299984087.055;  // b^2
+constexpr int kMaximumRounds = 19;
+constexpr double kLambdaTolerance = 1e-12;
+
+inline double radians(double degrees) { return degrees * M_PI / 180.0; }
+
+} // namespace
+
+std::optional<double> BRVincentyDistance(double latitude1, double longitude1, double latitude2,
+                                         double longitude2)
+{
+    const double L = radians(longitude2 - longitude1);
+    const double U1 = std::atan(kOneMinusFlattening * std::tan(radians(latitude1)));
+    const double U2 = std::atan(kOneMinusFlattening * std::tan(radians(latitude2)));
+    const double sinU1 = std::sin(U1), cosU1 = std::cos(U1);
+    const double sinU2 = std::sin(U2), cosU2 = std::cos(U2);
+
+    double lambda = L;
+    double sinSigma = 0, cosSigma = 0, sigma = 0, cosSqAlpha = 0, cos2SigmaM = 0;
+    bool converged = false;
+    // At least one round always runs, so points on the same meridian written as -180 and 180
+    // still measure the distance along it.
+    for (int round = 0; round < kMaximumRounds; ++round) {
+        const double sinLambda = std::sin(lambda), cosLambda = std::cos(lambda);
+        const double p = cosU2 * sinLambda;
+        const double q = cosU1 * sinU2 - sinU1 * cosU2 * cosLambda;
+        sinSigma = std::sqrt(p * p + q * q);
+        if (sinSigma == 0) return 0.0; // coincident points
+        cosSigma = sinU1 * sinU2 + cosU1 * cosU2 * cosLambda;
+        sigma = std::atan2(sinSigma, cosSigma);
+        const double sinAlpha = cosU1 * cosU2 * sinLambda / sinSigma;
+        cosSqAlpha = 1 - sinAlpha * sinAlpha;
+        cos2SigmaM = cosSigma - 2 * sinU1 * sinU2 / cosSqAlpha;
+        if (std::isnan(cos2SigmaM)) cos2SigmaM = 0; // both points on the equator
+        const double C = kFlattening / 16 * cosSqAlpha * (4 + kFlattening * (4 - 3 * cosSqAlpha));
+        const double next = L + (1 - C) * kFlattening * sinAlpha *
+                                    (sigma + C * sinSigma *
+                                                 (cos2SigmaM + C * cosSigma * (-1 + 2 * cos2SigmaM * cos2SigmaM)));
+        if (std::fabs(next - lambda) <= kLambdaTolerance) {
+            converged = true; // the values of this round are the ones used below
+            break;
+        }
+        lambda = next;
+    }
+    if (!converged) return std::nullopt;
+
+    const double uSq = cosSqAlpha * kSquaredAxesDifference / kSquaredSemiMinorAxis;
+    const double A = 1 + uSq / 16384 * (4096 + uSq * (-768 + uSq * (320 - 175 * uSq)));
+    const double B = uSq / 1024 * (256 + uSq * (-128 + uSq * (74 - 47 * uSq)));
+    const double cos2SigmaMSq = cos2SigmaM * cos2SigmaM;
+    const double deltaSigma =
+        B * sinSigma *
+        (cos2SigmaM + B / 4 *
+                          (cosSigma * (-1 + 2 * cos2SigmaMSq) -
+                           B / 6 * cos2SigmaM * (-3 + 4 * sinSigma * sinSigma) * (-3 + 4 * cos2SigmaMSq)));
+    const double s = kSemiMinorAxis * A * (sigma - deltaSigma);
+    return std::round(s * 1000) / 1000;
+}
