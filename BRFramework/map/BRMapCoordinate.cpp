@@ -2,6 +2,7 @@
 
 #include "BRFramework/map/BRGeodesy.h"
 #include "BRFramework/map/BRMapExtents.h"
+#include "platform/foundation/Format.h"
 
 #include <cfloat>
 #include <cmath>
@@ -85,16 +86,16 @@ int BRMapCoordinate::compare(const BRMapCoordinate& other) const
     return 0;
 }
 
-QPointF BRMapCoordinate::fastSphericalMercatorProjectionWithScale(double scale, const QRectF& bounds,
-                                                                  QPointF* mappedPoint)
+platform::Point BRMapCoordinate::fastSphericalMercatorProjectionWithScale(double scale, const platform::Rect& bounds,
+                                                                          platform::Point* mappedPoint)
 {
     const double phi = std::max(std::min(m_latitude, kMercatorLatitudeLimit), -kMercatorLatitudeLimit);
-    const double x = (m_longitude * M_PI / 180.0 * (1.0 / (2.0 * M_PI)) + 0.5) * scale - bounds.x();
+    const double x = (m_longitude * M_PI / 180.0 * (1.0 / (2.0 * M_PI)) + 0.5) * scale - bounds.minX();
     const double y = bounds.height() -
                      ((-std::log(std::tan(phi * M_PI / 180.0 * 0.5 + M_PI / 4.0)) * (1.0 / (2.0 * M_PI)) + 0.5) *
                           scale -
-                      bounds.y());
-    m_mapPoint = QPointF(x, y);
+                      bounds.minY());
+    m_mapPoint = platform::Point{x, y};
     if (mappedPoint) *mappedPoint = m_mapPoint;
     return m_mapPoint;
 }
@@ -109,10 +110,10 @@ BRMapExtentsPtr BRMapCoordinate::fiveHundretMeterPointExtents() const
 
 QString BRMapCoordinate::shortDescription() const
 {
-    // QString::asprintf formats numbers in the C locale whatever LC_NUMERIC says.
     if (m_altitude != 0)
-        return QString::asprintf("{ lat %.6f, lng %.6f, alt %.1f }", m_latitude, m_longitude, m_altitude);
-    return QString::asprintf("{ lat %.6f, lng %.6f }", m_latitude, m_longitude);
+        return platform::formatC(QStringLiteral("{ lat %.6f, lng %.6f, alt %.1f }"), m_latitude, m_longitude,
+                                 m_altitude);
+    return platform::formatC(QStringLiteral("{ lat %.6f, lng %.6f }"), m_latitude, m_longitude);
 }
 
 QString BRMapCoordinate::description() const

@@ -1,15 +1,12 @@
 #pragma once
 
+#include "platform/foundation/Geometry.h"
 #include "platform/foundation/Object.h"
+#include "platform/graphics/Color.h"
 
-#include <QPointF>
-#include <QRectF>
 #include <QString>
 #include <memory>
-
-namespace platform {
-class Color;
-}
+#include <optional>
 
 class BRMapCoordinate;
 class BRMapExtents;
@@ -58,8 +55,8 @@ public:
 
     // Spherical Mercator at the given scale inside the bounds (y grows northwards). Stores the
     // result in mapPoint and, when given, in *mappedPoint.
-    QPointF fastSphericalMercatorProjectionWithScale(double scale, const QRectF& bounds,
-                                                     QPointF* mappedPoint = nullptr);
+    platform::Point fastSphericalMercatorProjectionWithScale(double scale, const platform::Rect& bounds,
+                                                             platform::Point* mappedPoint = nullptr);
 
     // Extents 0.00225 degrees either way around the coordinate (about 250 m), at its altitude.
     BRMapExtentsPtr fiveHundretMeterPointExtents() const;
@@ -71,32 +68,29 @@ public:
     void setLatitude(double latitude) { m_latitude = latitude; }
     double longitude() const { return m_longitude; }
     void setLongitude(double longitude) { m_longitude = longitude; }
-    QPointF mapPoint() const { return m_mapPoint; }
-    void setMapPoint(QPointF point) { m_mapPoint = point; }
+    platform::Point mapPoint() const { return m_mapPoint; }
+    void setMapPoint(platform::Point point) { m_mapPoint = point; }
     double altitude() const { return m_altitude; }
     void setAltitude(double altitude) { m_altitude = altitude; }
     bool visible() const { return m_visible; }
     void setVisible(bool visible) { m_visible = visible; }
-    const std::shared_ptr<platform::Color>& decorationColor() const { return m_decorationColor; }
-    void setDecorationColor(std::shared_ptr<platform::Color> color) { m_decorationColor = std::move(color); }
+    const std::optional<platform::Color>& decorationColor() const { return m_decorationColor; }
+    void setDecorationColor(std::optional<platform::Color> color) { m_decorationColor = color; }
     double decorationStrength() const { return m_decorationStrength; }
     void setDecorationStrength(double strength) { m_decorationStrength = strength; }
-    const std::shared_ptr<platform::Color>& secondaryDecorationColor() const { return m_secondaryDecorationColor; }
-    void setSecondaryDecorationColor(std::shared_ptr<platform::Color> color)
-    {
-        m_secondaryDecorationColor = std::move(color);
-    }
+    const std::optional<platform::Color>& secondaryDecorationColor() const { return m_secondaryDecorationColor; }
+    void setSecondaryDecorationColor(std::optional<platform::Color> color) { m_secondaryDecorationColor = color; }
     const platform::ObjectPtr& representedObject() const { return m_representedObject; }
     void setRepresentedObject(platform::ObjectPtr object) { m_representedObject = std::move(object); }
 
 private:
     double m_latitude = 0;
     double m_longitude = 0;
-    QPointF m_mapPoint;
+    platform::Point m_mapPoint;
     double m_altitude = 0;
     bool m_visible = true;
-    std::shared_ptr<platform::Color> m_decorationColor;
+    std::optional<platform::Color> m_decorationColor;
     double m_decorationStrength = 1;
-    std::shared_ptr<platform::Color> m_secondaryDecorationColor;
+    std::optional<platform::Color> m_secondaryDecorationColor;
     platform::ObjectPtr m_representedObject;
 };

@@ -1,5 +1,6 @@
 #include "BRFramework/map/BRMapExtents.h"
 
+#include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
 
 #include <charconv>
@@ -208,36 +209,38 @@ double BRMapExtents::diameterDegress() const
     return std::sqrt(latitudeSpan() * latitudeSpan() + longitudeSpan() * longitudeSpan());
 }
 
-QPointF BRMapExtents::mappingOfCoordinate(const BRMapCoordinate& coordinate, const QRectF& bounds) const
+platform::Point BRMapExtents::mappingOfCoordinate(const BRMapCoordinate& coordinate,
+                                                  const platform::Rect& bounds) const
 {
     const double latSpan = latitudeSpan();
     const double lonSpan = longitudeSpan();
-    if (latSpan == 0 || lonSpan == 0) return bounds.topLeft(); // the origin (x, y)
-    return QPointF(bounds.x() + bounds.width() / lonSpan * (coordinate.longitude() - swLongitude()),
-                   bounds.y() + bounds.height() / latSpan * (coordinate.latitude() - swLatitude()));
+    if (latSpan == 0 || lonSpan == 0) return bounds.origin;
+    return {bounds.minX() + bounds.width() / lonSpan * (coordinate.longitude() - swLongitude()),
+            bounds.minY() + bounds.height() / latSpan * (coordinate.latitude() - swLatitude())};
 }
 
-QRectF BRMapExtents::mappingOfExtents(const BRMapExtents& other, const QRectF& bounds) const
+platform::Rect BRMapExtents::mappingOfExtents(const BRMapExtents& other, const platform::Rect& bounds) const
 {
     const BRMapCoordinate zero(0, 0, 0);
-    const QPointF origin = mappingOfCoordinate(other.m_southWest ? *other.m_southWest : zero, bounds);
-    const QPointF corner = mappingOfCoordinate(other.m_northEast ? *other.m_northEast : zero, bounds);
-    return QRectF(origin.x(), origin.y(), corner.x() - origin.x(), corner.y() - origin.y());
+    const platform::Point origin = mappingOfCoordinate(other.m_southWest ? *other.m_southWest : zero, bounds);
+    const platform::Point corner = mappingOfCoordinate(other.m_northEast ? *other.m_northEast : zero, bounds);
+    return platform::Rect(origin.x, origin.y, corner.x - origin.x, corner.y - origin.y);
 }
 
-QRectF BRMapExtents::projectedExtentsRectFromExtents(const BRMapExtents& extents, const QRectF& frame) const
+platform::Rect BRMapExtents::projectedExtentsRectFromExtents(const BRMapExtents& extents,
+                                                             const platform::Rect& frame) const
 {
     const double kx = frame.width() / extents.longitudeSpan();
     const double ky = frame.height() / extents.latitudeSpan();
-    return QRectF((swLongitude() - extents.swLongitude()) * kx + frame.x(),
-                  (swLatitude() - extents.swLatitude()) * ky + frame.y(), longitudeSpan() * kx,
-                  latitudeSpan() * ky);
+    return platform::Rect((swLongitude() - extents.swLongitude()) * kx + frame.minX(),
+                          (swLatitude() - extents.swLatitude()) * ky + frame.minY(), longitudeSpan() * kx,
+                          latitudeSpan() * ky);
 }
 
-BRMapCoordinatePtr BRMapExtents::mappingOfPoint(QPointF point, const QRectF& bounds) const
+BRMapCoordinatePtr BRMapExtents::mappingOfPoint(platform::Point point, const platform::Rect& bounds) const
 {
-    const double latitude = swLatitude() + (point.y() - bounds.y()) / bounds.height() * latitudeSpan();
-    const double longitude = (point.x() - bounds.x()) / bounds.width() * longitudeSpan() + swLongitude();
+    const double latitude = swLatitude() + (point.y - bounds.minY()) / bounds.height() * latitudeSpan();
+    const double longitude = (point.x - bounds.minX()) / bounds.width() * longitudeSpan() + swLongitude();
     return BRMapCoordinate::mapCoordinateWithLatitude(latitude, longitude, m_southWest ? m_southWest->altitude() : 0);
 }
 
@@ -255,6 +258,6 @@ bool BRMapExtents::intersectsExtents(const BRMapExtents& other) const
 
 QString BRMapExtents::description() const
 {
-    return QStringLiteral("SW: %1\nNE: %2\n").arg(describe(m_southWest), describe(m_northEast)) +
-           QString::asprintf("dLon: %.6f\ndLat: %.6f", longitudeSpan(), latitudeSpan());
+    return platform::formatC(QStringLiteral("SW: %@\nNE: %@\ndLon: %.6f\ndLat: %.6f"), describe(m_southWest),
+                             describe(m_northEast), longitudeSpan(), latitudeSpan());
 }

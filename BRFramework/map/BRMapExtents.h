@@ -2,8 +2,6 @@
 
 #include "BRFramework/map/BRMapCoordinate.h"
 
-#include <QPointF>
-#include <QRectF>
 #include <QString>
 #include <QStringView>
 #include <memory>
@@ -55,10 +53,10 @@ public:
     double diameterDegress() const;
 
     // Linear mappings between these extents and a rectangle showing them (y grows northwards).
-    QPointF mappingOfCoordinate(const BRMapCoordinate& coordinate, const QRectF& bounds) const;
-    QRectF mappingOfExtents(const BRMapExtents& other, const QRectF& bounds) const;
-    QRectF projectedExtentsRectFromExtents(const BRMapExtents& extents, const QRectF& frame) const;
-    BRMapCoordinatePtr mappingOfPoint(QPointF point, const QRectF& bounds) const;
+    platform::Point mappingOfCoordinate(const BRMapCoordinate& coordinate, const platform::Rect& bounds) const;
+    platform::Rect mappingOfExtents(const BRMapExtents& other, const platform::Rect& bounds) const;
+    platform::Rect projectedExtentsRectFromExtents(const BRMapExtents& extents, const platform::Rect& frame) const;
+    BRMapCoordinatePtr mappingOfPoint(platform::Point point, const platform::Rect& bounds) const;
 
     // Borders count as inside; extents that share only an edge intersect.
     bool containsCoordinate(const BRMapCoordinate& coordinate) const;
@@ -68,8 +66,8 @@ public:
 
     const BRMapCoordinatePtr& southWest() const { return m_southWest; }
     const BRMapCoordinatePtr& northEast() const { return m_northEast; }
-    QPointF centerMapPoint() const { return m_centerMapPoint; }
-    void setCenterMapPoint(QPointF point) { m_centerMapPoint = point; }
+    platform::Point centerMapPoint() const { return m_centerMapPoint; }
+    void setCenterMapPoint(platform::Point point) { m_centerMapPoint = point; }
 
     // Keys of the stored form.
     static constexpr const char* kSouthWestLatitudeKey = "sw_lat";
@@ -86,5 +84,5 @@ private:
 
     BRMapCoordinatePtr m_southWest;
     BRMapCoordinatePtr m_northEast;
-    QPointF m_centerMapPoint;
+    platform::Point m_centerMapPoint;
 };

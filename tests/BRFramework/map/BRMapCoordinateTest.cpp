@@ -49,7 +49,7 @@ TEST(BRMapCoordinate, CopyKeepsThePositionOnly)
     auto coordinate = BRMapCoordinate::mapCoordinateWithLatitude(47.5, 8.25, 400);
     coordinate->setVisible(false);
     coordinate->setDecorationStrength(0.3);
-    coordinate->setMapPoint(QPointF(5, 6));
+    coordinate->setMapPoint(platform::Point{5, 6});
     coordinate->setRepresentedObject(std::make_shared<platform::Object>());
 
     auto copy = coordinate->copy();
@@ -57,7 +57,7 @@ TEST(BRMapCoordinate, CopyKeepsThePositionOnly)
     EXPECT_TRUE(copy->isEqualToCoordinate(*coordinate, false));
     EXPECT_TRUE(copy->visible());
     EXPECT_EQ(copy->decorationStrength(), 1);
-    EXPECT_EQ(copy->mapPoint(), QPointF());
+    EXPECT_EQ(copy->mapPoint(), platform::Point());
     EXPECT_EQ(copy->representedObject(), nullptr);
 }
 
@@ -143,7 +143,7 @@ TEST(BRMapCoordinate, VincentyDistanceToTheMillimetre)
 
 TEST(BRMapCoordinate, MercatorProjectionAndPointExtents)
 {
-    const QRectF bounds(0, 0, 256, 256);
+    const platform::Rect bounds(0, 0, 256, 256);
     struct Case {
         double latitude, longitude, x, y;
     };
@@ -153,17 +153,17 @@ TEST(BRMapCoordinate, MercatorProjectionAndPointExtents)
     };
     for (const Case& c : cases) {
         BRMapCoordinate coordinate(c.latitude, c.longitude, 0);
-        QPointF mapped;
+        platform::Point mapped;
         coordinate.fastSphericalMercatorProjectionWithScale(256, bounds, &mapped);
-        EXPECT_NEAR(mapped.x(), c.x, 1e-6) << c.latitude << "," << c.longitude;
-        EXPECT_NEAR(mapped.y(), c.y, 1e-6) << c.latitude << "," << c.longitude;
+        EXPECT_NEAR(mapped.x, c.x, 1e-6) << c.latitude << "," << c.longitude;
+        EXPECT_NEAR(mapped.y, c.y, 1e-6) << c.latitude << "," << c.longitude;
         EXPECT_EQ(coordinate.mapPoint(), mapped);
     }
     // The bounds' origin shifts the result.
     BRMapCoordinate coordinate(0, 0, 0);
-    const QPointF shifted = coordinate.fastSphericalMercatorProjectionWithScale(256, QRectF(10, 20, 256, 256));
-    EXPECT_NEAR(shifted.x(), 118, 1e-9);
-    EXPECT_NEAR(shifted.y(), 148, 1e-9);
+    const platform::Point shifted = coordinate.fastSphericalMercatorProjectionWithScale(256, platform::Rect(10, 20, 256, 256));
+    EXPECT_NEAR(shifted.x, 118, 1e-9);
+    EXPECT_NEAR(shifted.y, 148, 1e-9);
 
     auto extents = BRMapCoordinate(47.5, 179.999, 300).fiveHundretMeterPointExtents();
     EXPECT_DOUBLE_EQ(extents->southWest()->latitude(), 47.5 - 0.00225);

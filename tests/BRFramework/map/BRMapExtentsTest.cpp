@@ -158,24 +158,24 @@ TEST(BRMapExtents, CentreSpansAndScaling)
 TEST(BRMapExtents, MappingToAndFromRectangles)
 {
     const auto extents = box(40, 0, 50, 20);
-    const QRectF bounds(100, 200, 400, 300);
+    const platform::Rect bounds(100, 200, 400, 300);
 
-    EXPECT_EQ(extents->mappingOfCoordinate(BRMapCoordinate(45, 10, 0), bounds), QPointF(300, 350));
-    EXPECT_EQ(extents->mappingOfCoordinate(BRMapCoordinate(40, 0, 0), bounds), QPointF(100, 200));
-    EXPECT_EQ(extents->mappingOfCoordinate(BRMapCoordinate(50, 20, 0), bounds), QPointF(500, 500));
+    EXPECT_EQ(extents->mappingOfCoordinate(BRMapCoordinate(45, 10, 0), bounds), (platform::Point{300, 350}));
+    EXPECT_EQ(extents->mappingOfCoordinate(BRMapCoordinate(40, 0, 0), bounds), (platform::Point{100, 200}));
+    EXPECT_EQ(extents->mappingOfCoordinate(BRMapCoordinate(50, 20, 0), bounds), (platform::Point{500, 500}));
     // A zero span in either direction maps everything to the bounds' origin.
-    EXPECT_EQ(box(40, 0, 40, 20)->mappingOfCoordinate(BRMapCoordinate(45, 10, 0), bounds), QPointF(100, 200));
-    EXPECT_EQ(box(40, 5, 50, 5)->mappingOfCoordinate(BRMapCoordinate(45, 10, 0), bounds), QPointF(100, 200));
+    EXPECT_EQ(box(40, 0, 40, 20)->mappingOfCoordinate(BRMapCoordinate(45, 10, 0), bounds), (platform::Point{100, 200}));
+    EXPECT_EQ(box(40, 5, 50, 5)->mappingOfCoordinate(BRMapCoordinate(45, 10, 0), bounds), (platform::Point{100, 200}));
 
-    EXPECT_EQ(extents->mappingOfExtents(*box(45, 5, 50, 10), bounds), QRectF(200, 350, 100, 150));
+    EXPECT_EQ(extents->mappingOfExtents(*box(45, 5, 50, 10), bounds), platform::Rect(200, 350, 100, 150));
 
-    const auto back = extents->mappingOfPoint(QPointF(300, 350), bounds);
+    const auto back = extents->mappingOfPoint((platform::Point{300, 350}), bounds);
     EXPECT_DOUBLE_EQ(back->latitude(), 45);
     EXPECT_DOUBLE_EQ(back->longitude(), 10);
 
     // Where the receiver lies in a frame that the other extents fill.
-    EXPECT_EQ(box(45, 5, 50, 10)->projectedExtentsRectFromExtents(*extents, QRectF(10, 20, 200, 100)),
-              QRectF(60, 70, 50, 50));
+    EXPECT_EQ(box(45, 5, 50, 10)->projectedExtentsRectFromExtents(*extents, platform::Rect(10, 20, 200, 100)),
+              platform::Rect(60, 70, 50, 50));
 }
 
 } // namespace
