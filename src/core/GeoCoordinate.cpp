@@ -4,6 +4,7 @@
 #include "BRFramework/map/BRGeodesy.h"
 #include "BRFramework/map/BRMapCoordinate.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/PropertyTable.h"
 
 #include <cfloat>
 #include <cmath>
@@ -26,14 +27,24 @@ GeoCoordinatePtr GeoCoordinate::copy() const
     return std::make_shared<GeoCoordinate>(m_latitude, m_longitude, m_altitudeRaw, m_altitude);
 }
 
-bool GeoCoordinate::setNilValueForKey(const QString& key)
+const platform::PropertyTable& GeoCoordinate::staticPropertyTable()
+{
+    static const platform::PropertyTable table = platform::PropertyTable(Object::staticPropertyTable())
+        .property("latitude", &GeoCoordinate::latitude, &GeoCoordinate::setLatitude)
+        .property("longitude", &GeoCoordinate::longitude, &GeoCoordinate::setLongitude)
+        .property("altitudeRaw", &GeoCoordinate::altitudeRaw, &GeoCoordinate::setAltitudeRaw)
+        .property("altitude", &GeoCoordinate::altitude, &GeoCoordinate::setAltitude)
+        .property("isIgnored", &GeoCoordinate::isIgnored, &GeoCoordinate::setIsIgnored);
+    return table;
+}
+
+void GeoCoordinate::setNilValueForKey(const QString& key)
 {
     if (key == u"latitude") m_latitude = 0;
     else if (key == u"longitude") m_longitude = 0;
     else if (key == u"altitudeRaw") m_altitudeRaw = 0;
     else if (key == u"altitude") m_altitude = 0;
-    else return false;
-    return true;
+    else Object::setNilValueForKey(key);
 }
 
 double GeoCoordinate::distanceTo(const GeoCoordinate& other) const

@@ -25,6 +25,8 @@ public:
     static GeoCoordinatePtr geoCoordinateWithLatitude(double latitude, double longitude, double altitude);
 
     const char* className() const override { return "GeoCoordinate"; }
+    const platform::PropertyTable& propertyTable() const override { return staticPropertyTable(); }
+    static const platform::PropertyTable& staticPropertyTable();
 
     // The same four doubles; the copy is never ignored.
     GeoCoordinatePtr copy() const;
@@ -40,9 +42,8 @@ public:
     bool isIgnored() const { return m_isIgnored; }
     void setIsIgnored(bool ignored) { m_isIgnored = ignored; }
 
-    // Assigning nil to one of the four numbers sets it to 0. Returns false for any other key,
-    // which the caller hands on to the general behaviour.
-    bool setNilValueForKey(const QString& key);
+    // Assigning nil to one of the four numbers sets it to 0; other keys take the general path.
+    void setNilValueForKey(const QString& key) override;
 
     double conditionalAltitude(bool raw) const { return raw ? m_altitudeRaw : m_altitude; }
 

@@ -3,6 +3,7 @@
 
 #include "BRFramework/map/BRMapCoordinate.h"
 #include "BRFramework/map/BRMapExtents.h"
+#include "platform/foundation/Value.h"
 
 #include <gtest/gtest.h>
 
@@ -137,9 +138,12 @@ TEST(GeoCoordinate, ComparisonEqualityCopiesAndConversions)
     EXPECT_EQ(ignored.conditionalAltitude(true), 30);
     EXPECT_EQ(ignored.conditionalAltitude(false), 40);
 
-    EXPECT_TRUE(ignored.setNilValueForKey(QStringLiteral("altitude")));
+    // Key-value access: nil assigned to a number reads as 0.
+    ignored.setValueForKey(platform::Value(), QStringLiteral("altitude"));
     EXPECT_EQ(ignored.altitude(), 0);
-    EXPECT_FALSE(ignored.setNilValueForKey(QStringLiteral("isIgnored")));
+    ignored.setValueForKey(platform::Value(12.5), QStringLiteral("latitude"));
+    EXPECT_EQ(ignored.valueForKey(QStringLiteral("latitude")).toDouble(), 12.5);
+    EXPECT_TRUE(ignored.valueForKey(QStringLiteral("isIgnored")).toBool());
 
     // To the map: the corrected altitude, and nothing for an invalid coordinate.
     EXPECT_EQ(ignored.BRMapCoordinate(), nullptr);
