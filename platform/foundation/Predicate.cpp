@@ -374,6 +374,7 @@ bool ComparisonPredicate::evaluateValues(const Value& left, const Value& right) 
 
 bool ComparisonPredicate::evaluateWithObject(const Value& object) const
 {
+    if (!m_left || !m_right) return false;
     const Value left = m_left->expressionValueWithObject(object);
     const Value right = m_right->expressionValueWithObject(object);
     if (m_modifier == Modifier::Direct) return evaluateValues(left, right);
@@ -388,6 +389,7 @@ bool ComparisonPredicate::evaluateWithObject(const Value& object) const
 
 QString ComparisonPredicate::predicateFormat() const
 {
+    if (!m_left || !m_right) return QString();
     QString text;
     if (m_modifier == Modifier::Any) text = QStringLiteral("ANY ");
     else if (m_modifier == Modifier::All) text = QStringLiteral("ALL ");
@@ -406,6 +408,7 @@ bool ComparisonPredicate::isEqual(const Predicate& other) const
 {
     if (other.kind() != Kind::Comparison) return false;
     const auto& o = static_cast<const ComparisonPredicate&>(other);
+    if (!m_left || !m_right || !o.m_left || !o.m_right) return false;
     return m_type == o.m_type && m_modifier == o.m_modifier && m_options == o.m_options && m_left->isEqual(*o.m_left)
            && m_right->isEqual(*o.m_right);
 }
@@ -439,7 +442,7 @@ std::shared_ptr<CompoundPredicate> CompoundPredicate::notPredicate(PredicatePtr 
 bool CompoundPredicate::evaluateWithObject(const Value& object) const
 {
     switch (m_type) {
-    case Type::Not: return !m_subpredicates.front()->evaluateWithObject(object);
+    case Type::Not: return m_subpredicates.size() == 1 && !m_subpredicates.front()->evaluateWithObject(object);
     case Type::And:
         for (const auto& sub : m_subpredicates)
             if (!sub->evaluateWithObject(object)) return false;
@@ -459,7 +462,8 @@ QString CompoundPredicate::predicateFormat() const
                            && static_cast<const CompoundPredicate&>(*sub).compoundPredicateType() != Type::Not;
         return group ? QLatin1Char('(') + sub->predicateFormat() + QLatin1Char(')') : sub->predicateFormat();
     };
-    if (m_type == Type::Not) return QStringLiteral("NOT ") + part(m_subpredicates.front());
+    if (m_type == Type::Not)
+        return m_subpredicates.empty() ? QStringLiteral("NOT") : QStringLiteral("NOT ") + part(m_subpredicates.front());
     if (m_subpredicates.empty())
         return m_type == Type::And ? QStringLiteral("TRUEPREDICATE") : QStringLiteral("FALSEPREDICATE");
     QStringList parts;

@@ -10,6 +10,13 @@
 namespace platform {
 
 struct Error;
+class KeyedArchiver;
+class KeyedUnarchiver;
+
+// Registers the archived forms (NSComparisonPredicate, NSCompoundPredicate, NSTruePredicate,
+// NSFalsePredicate, their operator objects and the constant-value, self and key-path expressions)
+// with the archive class registry. Called by the registry itself; repeated calls are free.
+void registerPredicateArchiveClasses();
 
 // One side of a comparison: a constant, a key path into the evaluated object, or the object
 // itself. Immutable once made.
@@ -34,11 +41,18 @@ public:
 
     const char* className() const override;
 
+    // Archived form. Key paths are written as the function "valueForKey:" / "valueForKeyPath:" of
+    // the evaluated object with one key-path argument, as the platform writes them; reading accepts
+    // that form only, and refuses other functions, variables, blocks and aggregates.
+    void encodeWithCoder(KeyedArchiver& coder) const;
+    bool initWithCoder(KeyedUnarchiver& coder);
+
+    Expression() = default;
     Expression(Type type, Value constant, QString keyPath)
         : m_type(type), m_constant(std::move(constant)), m_keyPath(std::move(keyPath)) {}
 
 private:
-    Type m_type;
+    Type m_type = Type::ConstantValue;
     Value m_constant;
     QString m_keyPath;
 };
@@ -108,6 +122,13 @@ public:
     bool isEqual(const Predicate& other) const override;
     const char* className() const override { return "NSComparisonPredicate"; }
 
+    // Archived form: "NSLeftExpression", "NSRightExpression" and "NSPredicateOperator" (an operator
+    // object with "NSOperatorType", "NSModifier" and the options). MATCHES and custom selectors are
+    // refused when reading.
+    void encodeWithCoder(KeyedArchiver& coder) const;
+    bool initWithCoder(KeyedUnarchiver& coder);
+
+    ComparisonPredicate() = default;
     ComparisonPredicate(ExpressionPtr left, ExpressionPtr right, Modifier modifier, Operator type, unsigned options)
         : m_left(std::move(left)), m_right(std::move(right)), m_modifier(modifier), m_type(type), m_options(options) {}
 
@@ -116,9 +137,9 @@ private:
 
     ExpressionPtr m_left;
     ExpressionPtr m_right;
-    Modifier m_modifier;
-    Operator m_type;
-    unsigned m_options;
+    Modifier m_modifier = Modifier::Direct;
+    Operator m_type = Operator::EqualTo;
+    unsigned m_options = 0;
 };
 
 // AND / OR of any number of predicates, or NOT of one. An AND of none holds, an OR of none not.
@@ -141,11 +162,16 @@ public:
     bool isEqual(const Predicate& other) const override;
     const char* className() const override { return "NSCompoundPredicate"; }
 
+    // Archived form: "NSCompoundPredicateType" and "NSSubpredicates" (an array of predicates).
+    void encodeWithCoder(KeyedArchiver& coder) const;
+    bool initWithCoder(KeyedUnarchiver& coder);
+
+    CompoundPredicate() = default;
     CompoundPredicate(Type type, std::vector<PredicatePtr> subpredicates)
         : m_type(type), m_subpredicates(std::move(subpredicates)) {}
 
 private:
-    Type m_type;
+    Type m_type = Type::And;
     std::vector<PredicatePtr> m_subpredicates; // no null entries
 };
 
