@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/PropertyTable.h"
 
 #include <QStringList>
 #include <optional>
@@ -16,6 +17,10 @@ Value valueForKey(const Value& object, QStringView key)
 {
     switch (object.type()) {
     case Value::Type::Dictionary: return object.toDictionary().value(key.toString());
+    case Value::Type::Object: {
+        const ObjectPtr o = object.toObject();
+        return o ? o->valueForKey(key.toString()) : Value();
+    }
     case Value::Type::Array: {
         ValueArray values;
         values.reserve(object.toArray().size());

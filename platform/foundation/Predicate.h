@@ -176,8 +176,8 @@ private:
 };
 
 // The value at a key path ("weatherData.temperature") of an object, the one place predicates read
-// objects through. Dictionaries are looked up by key; arrays and sets give the values of their
-// members (to-many key paths); anything else gives nil.
+// objects through: objects by their key-value tables, dictionaries by key; arrays and sets give the
+// values of their members (to-many key paths); anything else gives nil.
 Value predicateValueForKeyPath(const Value& object, const QString& keyPath);
 
 } // namespace platform

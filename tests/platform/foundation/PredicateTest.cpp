@@ -1,5 +1,6 @@
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Predicate.h"
+#include "platform/foundation/PropertyTable.h"
 
 #include <gtest/gtest.h>
 
@@ -12,29 +13,57 @@ namespace {
 constexpr unsigned kC = ComparisonPredicate::CaseInsensitive;
 constexpr unsigned kD = ComparisonPredicate::DiacriticInsensitive;
 
-// A small table of activities as dictionaries.
+// Sample model objects: every key is a property of the class's key-value table, read from a
+// dictionary of fields (a missing field reads as nil).
+class SampleObject : public Object {
+public:
+    explicit SampleObject(ValueDictionary f) : fields(std::move(f)) {}
+    ValueDictionary fields;
+    const char* className() const override { return "SampleObject"; }
+    const PropertyTable& propertyTable() const override
+    {
+        static const PropertyTable table = [] {
+            PropertyTable t(Object::staticPropertyTable());
+            for (const char* key : {"location", "distance", "averageHeartrate", "date", "tags", "laps", "weatherData",
+                                    "isFixed", "name", "temperature"}) {
+                const QString name = QString::fromLatin1(key);
+                t.computed<SampleObject>(name, [name](const SampleObject& o) { return o.fields.value(name); });
+            }
+            return t;
+        }();
+        return table;
+    }
+};
+
+Value object(ValueDictionary fields)
+{
+    return Value(std::make_shared<SampleObject>(std::move(fields)));
+}
+
+// A small table of activities: objects whose weather is an object or a plain dictionary, and
+// whose laps are a to-many relation of objects.
 std::vector<Value> sampleActivities()
 {
     auto activity = [](const char* location, double distance, int64_t heartRate, double date, ValueArray tags,
-                       Value temperature, bool fixed) {
+                       Value weather, bool fixed) {
         ValueArray laps;
-        for (const Value& t : tags) laps.push_back(ValueDictionary{{"name", t}, {"distance", distance / 2}});
-        return Value(ValueDictionary{
+        for (const Value& t : tags) laps.push_back(object({{"name", t}, {"distance", distance / 2}}));
+        return object({
             {"location", location},
             {"distance", distance},
             {"averageHeartrate", heartRate},
             {"date", Date(date)},
             {"tags", Value::set(tags)},
             {"laps", Value(laps)},
-            {"weatherData", ValueDictionary{{"temperature", temperature}}},
+            {"weatherData", weather},
             {"isFixed", fixed},
         });
     };
     return {
-        activity("Zürich See", 10000, 150, 1000, {"race", "Road"}, 21.5, true),
-        activity("zurich park", 5000, 130, 2000, {"easy"}, Value(), false),
-        activity("Bern", 42195, 162, 3000, {}, -3.0, false),
-        Value(ValueDictionary{{"location", 5}}), // a location that is not a text must not fail
+        activity("Zürich See", 10000, 150, 1000, {"race", "Road"}, object({{"temperature", 21.5}}), true),
+        activity("zurich park", 5000, 130, 2000, {"easy"}, object({}), false),
+        activity("Bern", 42195, 162, 3000, {}, ValueDictionary{{"temperature", -3.0}}, false),
+        object({{"location", 5}}), // a location that is not a text must not fail
     };
 }
 
