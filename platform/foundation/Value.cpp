@@ -141,6 +141,13 @@ Value Value::set(ValueArray members)
     return v;
 }
 
+Value Value::setOfDistinct(ValueArray members)
+{
+    Value v;
+    v.m_data = ArrayBox{std::make_shared<ValueArray>(std::move(members)), true};
+    return v;
+}
+
 Value Value::uid(uint64_t ref)
 {
     Value v;

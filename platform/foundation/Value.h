@@ -88,6 +88,9 @@ public:
     Value(std::shared_ptr<T> object) : m_data(ObjectPtr(std::move(object))) {}
 
     static Value set(ValueArray members); // duplicates (by ==) are dropped
+    // A set of members the caller knows to be distinct (no quadratic duplicate check: for readers
+    // of untrusted files).
+    static Value setOfDistinct(ValueArray members);
     static Value uid(uint64_t ref);
 
     Type type() const;

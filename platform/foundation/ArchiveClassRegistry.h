@@ -1,0 +1,102 @@
+#pragma once
+
+#include "platform/foundation/Object.h"
+
+#include <QAnyStringView>
+#include <QString>
+#include <QStringList>
+#include <cstring>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <vector>
+
+namespace platform {
+
+class KeyedArchiver;
+class KeyedUnarchiver;
+
+// The class names a decode accepts, e.g. {"NSArray", "BRMapCoordinate"}. A class is accepted when
+// its own name or one of its registered superclasses is listed; "NSObject" accepts every class.
+// A view: the names must outlive the decode call (string literals and initializer lists do).
+class ArchiveClassList {
+public:
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winit-list-lifetime"
+    ArchiveClassList(std::initializer_list<const char*> names) : m_names(names.begin()), m_count(names.size()) {}
+#pragma GCC diagnostic pop
+    ArchiveClassList(const std::vector<const char*>& names) : m_names(names.data()), m_count(names.size()) {}
+    ArchiveClassList(const char* const* names, size_t count) : m_names(names), m_count(count) {}
+
+    bool contains(const char* name) const
+    {
+        for (size_t i = 0; i < m_count; ++i)
+            if (std::strcmp(m_names[i], name) == 0) return true;
+        return false;
+    }
+    const char* const* begin() const { return m_names; }
+    const char* const* end() const { return m_names + m_count; }
+    size_t size() const { return m_count; }
+
+private:
+    const char* const* m_names;
+    size_t m_count;
+};
+
+// One archivable class: its archive name, its superclass chain and its codec.
+struct ArchiveClass {
+    // "$classname": the name stored in archives, e.g. "BRMapCoordinate".
+    QByteArray name;
+    // "$classes": the name first, then its superclasses, ending in "NSObject".
+    std::vector<QByteArray> classes;
+    // Creates an empty instance. Decoding creates the object first and fills it afterwards, so that
+    // references back to an object still being decoded resolve to it (as with the platform).
+    std::function<ObjectPtr()> create;
+    // Fills the created instance from the archive. On a fault call coder.failWithError(...) and
+    // return false; the whole decode then fails.
+    std::function<bool(Object&, KeyedUnarchiver&)> decode;
+    // Writes the object's keys.
+    std::function<void(const Object&, KeyedArchiver&)> encode;
+
+    // Internal: the value classes of the foundation library (strings, numbers, collections...)
+    // are coded by the archiver itself.
+    int builtin = 0;
+
+    bool isKindOf(const char* className) const;
+    bool isAcceptedBy(const ArchiveClassList& accepted) const;
+};
+
+// Maps archive class names to their codecs. Thread-safe; registrations are for the whole run.
+//
+// Libraries register their classes from a function that they call before their first archive is
+// read or written (std::call_once inside it makes repeated calls free), e.g.
+//     void registerGraphicsArchiveClasses();   // NSColor
+// A static registration object in a .cpp of a static library is dropped by the linker when nothing
+// else in that file is used, so prefer the explicit call, made from the class's own code paths.
+class ArchiveClassRegistry {
+public:
+    // Registers (or replaces) a class. `classes` empty means {name, "NSObject"}.
+    static void registerClass(ArchiveClass cls);
+
+    // Registers T with the chain name, superclasses... (NSObject is appended when missing). T is
+    // default-constructible and has
+    //     void encodeWithCoder(KeyedArchiver& coder) const;
+    //     bool initWithCoder(KeyedUnarchiver& coder);
+    template <class T>
+    static void registerClass(const char* name, std::initializer_list<const char*> superclasses = {})
+    {
+        ArchiveClass cls;
+        cls.name = name;
+        cls.classes.push_back(name);
+        for (const char* s : superclasses) cls.classes.push_back(s);
+        cls.create = [] { return std::make_shared<T>(); };
+        cls.decode = [](Object& o, KeyedUnarchiver& coder) { return static_cast<T&>(o).initWithCoder(coder); };
+        cls.encode = [](const Object& o, KeyedArchiver& coder) { static_cast<const T&>(o).encodeWithCoder(coder); };
+        registerClass(std::move(cls));
+    }
+
+    // The class registered under name, or null. Pointers stay valid for the run.
+    static const ArchiveClass* find(QAnyStringView name);
+};
+
+} // namespace platform

@@ -1,0 +1,578 @@
+#include "platform/foundation/BinaryPlist.h"
+
+#include "platform/foundation/Log.h"
+
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+constexpr char kSignature[] = "bplist00";
+constexpr int kTrailerSize = 32;
+constexpr int kHeaderSize = 8;
+
+uint64_t readBE64(const uint8_t* p) { return BinaryPlistReader::readUnsigned(p, 8); }
+
+double bitsToDouble(uint64_t bits)
+{
+    double d;
+    std::memcpy(&d, &bits, 8);
+    return d;
+}
+
+uint64_t doubleToBits(double d)
+{
+    uint64_t bits;
+    std::memcpy(&bits, &d, 8);
+    return bits;
+}
+
+void appendBE(QByteArray& out, uint64_t v, int width)
+{
+    char buf[8] = {};
+    for (int i = width - 1; i >= 0; --i) {
+        buf[i] = char(v & 0xFF);
+        v >>= 8;
+    }
+    out.append(buf, width);
+}
+
+// The smallest of the sizes 1, 2, 4, 8 that holds v.
+int sizeFor(uint64_t v)
+{
+    if (v < (1u << 8)) return 1;
+    if (v < (1u << 16)) return 2;
+    if (v < (uint64_t(1) << 32)) return 4;
+    return 8;
+}
+
+} // namespace
+
+// ---- Reader ------------------------------------------------------------------------------------
+
+bool BinaryPlistReader::fail(Error* error, const char* text)
+{
+    return setError(error, QString::fromLatin1(kArchiveErrorDomain), kFileReadCorruptFileError,
+                    QStringLiteral("Corrupt binary property list: %1").arg(QString::fromLatin1(text)));
+}
+
+bool BinaryPlistReader::open(const QByteArray& bytes, Error* error, const BinaryPlistLimits& limits)
+{
+    m_bytes = reinterpret_cast<const uint8_t*>(bytes.constData());
+    m_size = uint64_t(bytes.size());
+    m_count = 0;
+    if (m_size < uint64_t(kHeaderSize + 1 + 1 + kTrailerSize) || std::memcmp(m_bytes, kSignature, 8) != 0)
+        return fail(error, "not a binary property list");
+    const uint8_t* t = m_bytes + m_size - kTrailerSize;
+    const int offsetSize = t[6];
+    const int refSize = t[7];
+    const uint64_t count = readBE64(t + 8);
+    const uint64_t top = readBE64(t + 16);
+    const uint64_t tableOffset = readBE64(t + 24);
+    if (offsetSize < 1 || offsetSize > 8 || refSize < 1 || refSize > 8) return fail(error, "bad sizes in trailer");
+    if (count == 0 || count > limits.maxObjects) return fail(error, "object count out of range");
+    if (top >= count) return fail(error, "top object out of range");
+    const uint64_t tableEnd = m_size - kTrailerSize;
+    if (tableOffset < uint64_t(kHeaderSize + 1) || tableOffset >= tableEnd)
+        return fail(error, "offset table out of range");
+    if (count > (tableEnd - tableOffset) / uint64_t(offsetSize)) return fail(error, "offset table truncated");
+    m_count = count;
+    m_top = top;
+    m_tableOffset = tableOffset;
+    m_offsetSize = offsetSize;
+    m_refSize = refSize;
+    return true;
+}
+
+bool BinaryPlistReader::object(uint64_t ref, Object* out, Error* error) const
+{
+    if (ref >= m_count) return fail(error, "object reference out of range");
+    const uint64_t offset = readUnsigned(m_bytes + m_tableOffset + ref * uint64_t(m_offsetSize), m_offsetSize);
+    if (offset < uint64_t(kHeaderSize) || offset >= m_tableOffset) return fail(error, "object offset out of range");
+    const uint8_t* p = m_bytes + offset;
+    uint64_t avail = m_tableOffset - offset - 1; // bytes after the marker
+    const uint8_t marker = *p++;
+    const int high = marker >> 4, low = marker & 0x0F;
+    Object o;
+    switch (high) {
+    case 0x0:
+        if (low == 0x0) o.kind = Kind::Null;
+        else if (low == 0x8 || low == 0x9) {
+            o.kind = Kind::Bool;
+            o.boolValue = low == 0x9;
+        } else
+            return fail(error, "unknown object type");
+        *out = o;
+        return true;
+    case 0x1:
+        if (low > 4) return fail(error, "integer too wide");
+        o.kind = Kind::Int;
+        o.width = uint8_t(1u << low);
+        break;
+    case 0x2:
+        if (low != 2 && low != 3) return fail(error, "bad real size");
+        o.kind = Kind::Real;
+        o.width = uint8_t(1u << low);
+        break;
+    case 0x3:
+        if (low != 3) return fail(error, "bad date");
+        o.kind = Kind::Date;
+        o.width = 8;
+        break;
+    case 0x8:
+        if (low > 7) return fail(error, "UID too wide");
+        o.kind = Kind::Uid;
+        o.width = uint8_t(low + 1);
+        break;
+    case 0x4: o.kind = Kind::Data; break;
+    case 0x5: o.kind = Kind::AsciiString; break;
+    case 0x6: o.kind = Kind::Utf16String; break;
+    case 0xA: o.kind = Kind::Array; break;
+    case 0xC: o.kind = Kind::Set; break;
+    case 0xD: o.kind = Kind::Dictionary; break;
+    default: return fail(error, "unknown object type");
+    }
+    if (o.width) {
+        if (avail < o.width) return fail(error, "object runs past the end");
+        o.data = p;
+        *out = o;
+        return true;
+    }
+    uint64_t count = uint64_t(low);
+    if (low == 0x0F) {
+        if (avail < 1) return fail(error, "object runs past the end");
+        const uint8_t intMarker = *p++;
+        --avail;
+        if ((intMarker >> 4) != 0x1 || (intMarker & 0x0F) > 3) return fail(error, "bad count");
+        const int width = 1 << (intMarker & 0x0F);
+        if (avail < uint64_t(width)) return fail(error, "object runs past the end");
+        count = readUnsigned(p, width);
+        p += width;
+        avail -= uint64_t(width);
+    }
+    uint64_t unit = 1;
+    switch (o.kind) {
+    case Kind::Utf16String: unit = 2; break;
+    case Kind::Array:
+    case Kind::Set: unit = uint64_t(m_refSize); break;
+    case Kind::Dictionary: unit = 2 * uint64_t(m_refSize); break;
+    default: break;
+    }
+    if (count > avail / unit) return fail(error, "object runs past the end");
+    o.count = count;
+    o.data = p;
+    *out = o;
+    return true;
+}
+
+int64_t BinaryPlistReader::intValue(const Object& o, bool* beyond64, double* asDouble)
+{
+    if (beyond64) *beyond64 = false;
+    switch (o.width) {
+    case 1:
+    case 2:
+    case 4: return int64_t(readUnsigned(o.data, o.width)); // narrow forms are unsigned
+    case 8: return int64_t(readBE64(o.data));
+    default: {
+        // 128-bit form: written for unsigned values beyond the signed 64-bit range.
+        const uint64_t hi = readBE64(o.data), lo = readBE64(o.data + 8);
+        if ((hi == 0 && lo <= uint64_t(INT64_MAX)) || (hi == ~uint64_t(0) && lo > uint64_t(INT64_MAX)))
+            return int64_t(lo);
+        if (beyond64) *beyond64 = true;
+        if (asDouble) *asDouble = double(int64_t(hi)) * 18446744073709551616.0 + double(lo);
+        return hi == 0 ? INT64_MAX : (int64_t(hi) < 0 ? INT64_MIN : INT64_MAX);
+    }
+    }
+}
+
+double BinaryPlistReader::realValue(const Object& o)
+{
+    if (o.width == 4) {
+        uint32_t bits = uint32_t(readUnsigned(o.data, 4));
+        float f;
+        std::memcpy(&f, &bits, 4);
+        return double(f);
+    }
+    return bitsToDouble(readBE64(o.data));
+}
+
+QString BinaryPlistReader::stringValue(const Object& o)
+{
+    if (o.kind == Kind::AsciiString) return QString::fromLatin1(reinterpret_cast<const char*>(o.data), qsizetype(o.count));
+    if (o.kind != Kind::Utf16String) return QString();
+    QString s(qsizetype(o.count), Qt::Uninitialized);
+    char16_t* d = reinterpret_cast<char16_t*>(s.data());
+    for (uint64_t i = 0; i < o.count; ++i) d[i] = char16_t((o.data[2 * i] << 8) | o.data[2 * i + 1]);
+    return s;
+}
+
+bool BinaryPlistReader::stringEquals(const Object& o, QAnyStringView text)
+{
+    if (o.kind == Kind::AsciiString)
+        return QAnyStringView::equal(text, QLatin1String(reinterpret_cast<const char*>(o.data), qsizetype(o.count)));
+    if (o.kind == Kind::Utf16String) return QAnyStringView::equal(text, stringValue(o));
+    return false;
+}
+
+Value BinaryPlistReader::scalarValue(const Object& o)
+{
+    switch (o.kind) {
+    case Kind::Null: return Value();
+    case Kind::Bool: return Value(o.boolValue);
+    case Kind::Int: {
+        bool beyond = false;
+        double d = 0;
+        int64_t i = intValue(o, &beyond, &d);
+        return beyond ? Value(d) : Value(i);
+    }
+    case Kind::Real: return Value(realValue(o));
+    case Kind::Date: return Value(Date(realValue(o)));
+    case Kind::Data: return Value(dataValue(o));
+    case Kind::AsciiString:
+    case Kind::Utf16String: return Value(stringValue(o));
+    case Kind::Uid: return Value::uid(uidValue(o));
+    default: return Value();
+    }
+}
+
+// ---- Whole-value reading -----------------------------------------------------------------------
+
+namespace {
+
+class TreeReader {
+public:
+    TreeReader(const BinaryPlistReader& r, const BinaryPlistLimits& limits, Error* error)
+        : m_r(r), m_limits(limits), m_error(error), m_state(r.objectCount(), 0), m_memo(r.objectCount())
+    {
+    }
+
+    bool read(uint64_t ref, int depth, Value* out)
+    {
+        if (m_state[ref] == 2) {
+            *out = m_memo[ref];
+            return true;
+        }
+        if (m_state[ref] == 1) return fail("cyclic reference");
+        if (depth > m_limits.maxDepth) return fail("nesting too deep");
+        BinaryPlistReader::Object o;
+        if (!m_r.object(ref, &o, m_error)) return false;
+        Value v;
+        switch (o.kind) {
+        case BinaryPlistReader::Kind::Array:
+        case BinaryPlistReader::Kind::Set: {
+            m_state[ref] = 1;
+            ValueArray members;
+            members.reserve(size_t(o.count));
+            for (uint64_t i = 0; i < o.count; ++i) {
+                uint64_t child = 0;
+                if (!m_r.memberRef(o, i, &child, m_error)) return false;
+                Value m;
+                if (!read(child, depth + 1, &m)) return false;
+                members.push_back(std::move(m));
+            }
+            v = o.kind == BinaryPlistReader::Kind::Set ? Value::setOfDistinct(std::move(members)) : Value(std::move(members));
+            break;
+        }
+        case BinaryPlistReader::Kind::Dictionary: {
+            m_state[ref] = 1;
+            ValueDictionary d;
+            for (uint64_t i = 0; i < o.count; ++i) {
+                uint64_t k = 0, val = 0;
+                if (!m_r.keyRef(o, i, &k, m_error) || !m_r.valueRef(o, i, &val, m_error)) return false;
+                BinaryPlistReader::Object ko;
+                if (!m_r.object(k, &ko, m_error)) return false;
+                if (ko.kind != BinaryPlistReader::Kind::AsciiString && ko.kind != BinaryPlistReader::Kind::Utf16String)
+                    return fail("dictionary key is not a string");
+                Value m;
+                if (!read(val, depth + 1, &m)) return false;
+                d.insert(BinaryPlistReader::stringValue(ko), std::move(m));
+            }
+            v = Value(std::move(d));
+            break;
+        }
+        default: v = BinaryPlistReader::scalarValue(o); break;
+        }
+        m_state[ref] = 2;
+        m_memo[ref] = v;
+        *out = std::move(v);
+        return true;
+    }
+
+private:
+    bool fail(const char* text)
+    {
+        return setError(m_error, QString::fromLatin1(kArchiveErrorDomain), kFileReadCorruptFileError,
+                        QStringLiteral("Corrupt binary property list: %1").arg(QString::fromLatin1(text)));
+    }
+
+    const BinaryPlistReader& m_r;
+    const BinaryPlistLimits& m_limits;
+    Error* m_error;
+    std::vector<uint8_t> m_state; // 0 unread, 1 being read, 2 read
+    std::vector<Value> m_memo;
+};
+
+} // namespace
+
+std::optional<Value> BinaryPlist::read(const QByteArray& bytes, Error* error, const BinaryPlistLimits& limits)
+{
+    BinaryPlistReader reader;
+    if (!reader.open(bytes, error, limits)) return std::nullopt;
+    TreeReader tree(reader, limits, error);
+    Value v;
+    if (!tree.read(reader.topObject(), 0, &v)) return std::nullopt;
+    return v;
+}
+
+QByteArray BinaryPlist::write(const Value& root)
+{
+    BinaryPlistWriter w;
+    const auto top = w.addValue(root);
+    return w.finish(top);
+}
+
+bool BinaryPlist::hasSignature(const QByteArray& bytes)
+{
+    return bytes.startsWith(kSignature);
+}
+
+// ---- Writer ------------------------------------------------------------------------------------
+
+BinaryPlistWriter::Ref BinaryPlistWriter::newScalar()
+{
+    m_entries.push_back(Entry{0, 0, 0, uint64_t(m_scalars.size())});
+    return Ref(m_entries.size() - 1);
+}
+
+void BinaryPlistWriter::appendHeader(QByteArray& out, uint8_t marker, uint64_t count)
+{
+    if (count < 15) {
+        out.append(char(marker | count));
+        return;
+    }
+    out.append(char(marker | 0x0F));
+    const int width = sizeFor(count);
+    out.append(char(0x10 | (width == 1 ? 0 : width == 2 ? 1 : width == 4 ? 2 : 3)));
+    appendBE(out, count, width);
+}
+
+BinaryPlistWriter::Ref BinaryPlistWriter::addNull()
+{
+    if (!m_null) {
+        m_null = newScalar();
+        m_scalars.append(char(0x00));
+    }
+    return *m_null;
+}
+
+BinaryPlistWriter::Ref BinaryPlistWriter::addBool(bool b)
+{
+    auto& slot = b ? m_true : m_false;
+    if (!slot) {
+        slot = newScalar();
+        m_scalars.append(char(b ? 0x09 : 0x08));
+    }
+    return *slot;
+}
+
+BinaryPlistWriter::Ref BinaryPlistWriter::addInt(int64_t i)
+{
+    auto [it, inserted] = m_ints.try_emplace(i, 0);
+    if (!inserted) return it->second;
+    it->second = newScalar();
+    const int width = i < 0 ? 8 : sizeFor(uint64_t(i));
+    m_scalars.append(char(0x10 | (width == 1 ? 0 : width == 2 ? 1 : width == 4 ? 2 : 3)));
+    appendBE(m_scalars, uint64_t(i), width);
+    return it->second;
+}
+
+BinaryPlistWriter::Ref BinaryPlistWriter::addReal(double d)
+{
+    const uint64_t bits = doubleToBits(d);
+    auto [it, inserted] = m_reals.try_emplace(bits, 0);
+    if (!inserted) return it->second;
+    it->second = newScalar();
+    m_scalars.append(char(0x23));
+    appendBE(m_scalars, bits, 8);
+    return it->second;
+}
+
+BinaryPlistWriter::Ref BinaryPlistWriter::addDate(Date date)
+{
+    const uint64_t bits = doubleToBits(date.timeIntervalSinceReferenceDate);
+    auto [it, inserted] = m_dates.try_emplace(bits, 0);
+    if (!inserted) return it->second;
+    it->second = newScalar();
+    m_scalars.append(char(0x33));
+    appendBE(m_scalars, bits, 8);
+    return it->second;
+}
+
+BinaryPlistWriter::Ref BinaryPlistWriter::addUid(uint64_t uid)
+{
+    auto [it, inserted] = m_uids.try_emplace(uid, 0);
+    if (!inserted) return it->second;
+    it->second = newScalar();
+    const int width = sizeFor(uid);
+    m_scalars.append(char(0x80 | (width - 1)));
+    appendBE(m_scalars, uid, width);
+    return it->second;
+}
+
+BinaryPlistWriter::Ref BinaryPlistWriter::addData(const QByteArray& bytes)
+{
+    auto it = m_datas.constFind(bytes);
+    if (it != m_datas.constEnd()) return *it;
+    const Ref r = newScalar();
+    appendHeader(m_scalars, 0x40, uint64_t(bytes.size()));
+    m_scalars.append(bytes);
+    m_datas.insert(bytes, r);
+    return r;
+}
+
+BinaryPlistWriter::Ref BinaryPlistWriter::addString(const QString& s)
+{
+    auto it = m_strings.constFind(s);
+    if (it != m_strings.constEnd()) return *it;
+    const Ref r = newScalar();
+    bool ascii = true;
+    for (QChar c : s)
+        if (c.unicode() >= 0x80) {
+            ascii = false;
+            break;
+        }
+    if (ascii) {
+        appendHeader(m_scalars, 0x50, uint64_t(s.size()));
+        const qsizetype start = m_scalars.size();
+        m_scalars.resize(start + s.size());
+        char* d = m_scalars.data() + start;
+        for (qsizetype i = 0; i < s.size(); ++i) d[i] = char(s.at(i).unicode());
+    } else {
+        appendHeader(m_scalars, 0x60, uint64_t(s.size()));
+        for (QChar c : s) {
+            m_scalars.append(char(c.unicode() >> 8));
+            m_scalars.append(char(c.unicode() & 0xFF));
+        }
+    }
+    m_strings.insert(s, r);
+    return r;
+}
+
+BinaryPlistWriter::Ref BinaryPlistWriter::addContainerRefs(uint8_t marker, const Ref* a, const Ref* b, size_t count)
+{
+    // Hash of the member references; equal containers are written once.
+    uint64_t h = 1469598103934665603ull;
+    for (size_t i = 0; i < count; ++i) h = (h ^ a[i]) * 1099511628211ull;
+    if (b)
+        for (size_t i = 0; i < count; ++i) h = (h ^ b[i]) * 1099511628211ull;
+    const ContainerKey key{marker, uint64_t(count), h};
+    auto range = m_containers.equal_range(key);
+    for (auto it = range.first; it != range.second; ++it) {
+        const Entry& e = m_entries[it->second];
+        const Ref* p = m_pool.data() + e.poolIndex;
+        if (std::equal(a, a + count, p) && (!b || std::equal(b, b + count, p + count))) return it->second;
+    }
+    Entry e{marker, uint32_t(m_pool.size()), uint64_t(count), 0};
+    m_pool.insert(m_pool.end(), a, a + count);
+    if (b) m_pool.insert(m_pool.end(), b, b + count);
+    m_entries.push_back(e);
+    const Ref r = Ref(m_entries.size() - 1);
+    m_containers.emplace(key, r);
+    return r;
+}
+
+BinaryPlistWriter::Ref BinaryPlistWriter::addDictionary(const std::vector<Ref>& keys, const std::vector<Ref>& values)
+{
+    BR_ASSERT(keys.size() == values.size());
+    return addContainerRefs(0xD0, keys.data(), values.data(), std::min(keys.size(), values.size()));
+}
+
+BinaryPlistWriter::Ref BinaryPlistWriter::addDictionary(const Ref* keys, const Ref* values, size_t count)
+{
+    return addContainerRefs(0xD0, keys, values, count);
+}
+
+BinaryPlistWriter::Ref BinaryPlistWriter::addValue(const Value& value)
+{
+    switch (value.type()) {
+    case Value::Type::Null: return addNull();
+    case Value::Type::Bool: return addBool(value.toBool());
+    case Value::Type::Int: return addInt(value.toInt());
+    case Value::Type::Double: return addReal(value.toDouble());
+    case Value::Type::String: return addString(value.toString());
+    case Value::Type::Date: return addDate(value.toDate());
+    case Value::Type::Data: return addData(value.toData());
+    case Value::Type::Uid: return addUid(value.toUid());
+    case Value::Type::Array:
+    case Value::Type::Set: {
+        std::vector<Ref> refs;
+        refs.reserve(value.toArray().size());
+        for (const auto& m : value.toArray()) refs.push_back(addValue(m));
+        return value.isSet() ? addSet(refs) : addArray(refs);
+    }
+    case Value::Type::Dictionary: {
+        std::vector<Ref> keys, values;
+        keys.reserve(size_t(value.toDictionary().size()));
+        values.reserve(size_t(value.toDictionary().size()));
+        for (const auto& [k, v] : value.toDictionary()) {
+            keys.push_back(addString(k));
+            values.push_back(addValue(v));
+        }
+        return addDictionary(keys, values);
+    }
+    case Value::Type::Object:
+        BR_ASSERT(!"an object reference has no property-list form");
+        return addNull();
+    }
+    return addNull();
+}
+
+QByteArray BinaryPlistWriter::finish(Ref top)
+{
+    if (m_entries.empty()) top = addNull();
+    const uint64_t count = m_entries.size();
+    const int refSize = sizeFor(count);
+    QByteArray out;
+    uint64_t poolBytes = uint64_t(m_pool.size()) * uint64_t(refSize) + 10 * uint64_t(count);
+    out.reserve(qsizetype(8 + uint64_t(m_scalars.size()) + poolBytes + 8 * count + 32));
+    out.append(kSignature, 8);
+    out.append(m_scalars);
+    std::vector<uint64_t> offsets(count);
+    for (uint64_t i = 0; i < count; ++i) {
+        const Entry& e = m_entries[i];
+        if (e.marker == 0) {
+            offsets[i] = 8 + e.offset;
+            continue;
+        }
+        offsets[i] = uint64_t(out.size());
+        appendHeader(out, e.marker, e.count);
+        const uint64_t refs = e.marker == 0xD0 ? 2 * e.count : e.count;
+        const qsizetype start = out.size();
+        out.resize(start + qsizetype(refs * uint64_t(refSize)));
+        uint8_t* d = reinterpret_cast<uint8_t*>(out.data() + start);
+        const Ref* p = m_pool.data() + e.poolIndex;
+        for (uint64_t j = 0; j < refs; ++j) {
+            uint64_t v = p[j];
+            for (int b = refSize - 1; b >= 0; --b) {
+                d[b] = uint8_t(v & 0xFF);
+                v >>= 8;
+            }
+            d += refSize;
+        }
+    }
+    const uint64_t tableOffset = uint64_t(out.size());
+    const int offsetSize = sizeFor(tableOffset);
+    for (uint64_t o : offsets) appendBE(out, o, offsetSize);
+    char trailer[kTrailerSize] = {};
+    trailer[6] = char(offsetSize);
+    trailer[7] = char(refSize);
+    QByteArray t(trailer, 8);
+    appendBE(t, count, 8);
+    appendBE(t, top, 8);
+    appendBE(t, tableOffset, 8);
+    out.append(t);
+    return out;
+}
+
+} // namespace platform

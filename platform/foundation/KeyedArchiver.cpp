@@ -1,0 +1,337 @@
+#include "platform/foundation/KeyedArchiver.h"
+
+#include "platform/foundation/ArchiveTypes.h"
+#include "platform/foundation/KeyedArchiveBuiltins.h"
+#include "platform/foundation/Log.h"
+
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+uint64_t bitsOf(double d)
+{
+    uint64_t b;
+    std::memcpy(&b, &d, 8);
+    return b;
+}
+
+const ArchiveClass& builtinClass(const char* name)
+{
+    const ArchiveClass* cls = ArchiveClassRegistry::find(QLatin1String(name));
+    BR_ASSERT(cls);
+    return *cls;
+}
+
+} // namespace
+
+KeyedArchiver::KeyedArchiver()
+{
+    m_objects.push_back(m_writer.addString(QStringLiteral("$null")));
+    m_frames.resize(4);
+}
+
+KeyedArchiver::~KeyedArchiver() = default;
+
+QByteArray KeyedArchiver::archivedData(const Value& root, QAnyStringView rootKey)
+{
+    KeyedArchiver archiver;
+    archiver.encodeObject(root, rootKey);
+    return archiver.encodedData();
+}
+
+KeyedArchiver::Ref KeyedArchiver::keyRef(QAnyStringView key)
+{
+    // Keys are nearly always literals: cache them by address, confirm by content.
+    auto it = m_keyCache.find(key.data());
+    if (it != m_keyCache.end() && QAnyStringView::equal(key, it->second.text)) return it->second.ref;
+    QString text = key.toString();
+    const Ref r = m_writer.addString(text);
+    m_keyCache[key.data()] = KeyCacheEntry{std::move(text), r};
+    return r;
+}
+
+void KeyedArchiver::put(QAnyStringView key, Ref value)
+{
+    if (m_finished) {
+        BR_ASSERT(!"encoding into a finished archive");
+        return;
+    }
+    const Ref k = keyRef(key);
+    Frame& f = m_frames[m_depth];
+    for (size_t i = 0; i < f.keys.size(); ++i)
+        if (f.keys[i] == k) {
+            f.values[i] = value; // the last value written for a key wins
+            return;
+        }
+    f.keys.push_back(k);
+    f.values.push_back(value);
+}
+
+uint64_t KeyedArchiver::newUid()
+{
+    m_objects.push_back(0);
+    return m_objects.size() - 1;
+}
+
+uint64_t KeyedArchiver::classUid(const ArchiveClass& cls)
+{
+    auto it = m_classUids.find(&cls);
+    if (it != m_classUids.end()) return it->second;
+    std::vector<Ref> chain;
+    for (const auto& c : cls.classes) chain.push_back(m_writer.addString(QString::fromUtf8(c)));
+    const Ref keys[2] = {m_writer.addString(QStringLiteral("$classname")), m_writer.addString(QStringLiteral("$classes"))};
+    const Ref values[2] = {m_writer.addString(QString::fromUtf8(cls.name)), m_writer.addArray(chain)};
+    const uint64_t uid = newUid();
+    m_objects[uid] = m_writer.addDictionary(keys, values, 2);
+    m_classUids.emplace(&cls, uid);
+    return uid;
+}
+
+void KeyedArchiver::beginObject(const ArchiveClass& cls)
+{
+    const uint64_t cuid = classUid(cls);
+    ++m_depth;
+    if (m_frames.size() <= m_depth) m_frames.resize(m_depth + 1);
+    Frame& f = m_frames[m_depth];
+    f.keys.clear();
+    f.values.clear();
+    f.keys.push_back(keyRef(u"$class"));
+    f.values.push_back(m_writer.addUid(cuid));
+}
+
+void KeyedArchiver::endObject(uint64_t uid)
+{
+    Frame& f = m_frames[m_depth];
+    m_objects[uid] = m_writer.addDictionary(f.keys, f.values);
+    --m_depth;
+}
+
+const ArchiveClass* KeyedArchiver::classForObject(const Object& object)
+{
+    const char* name = object.className();
+    auto it = m_classByName.find(name);
+    if (it != m_classByName.end()) return it->second;
+    const ArchiveClass* cls = ArchiveClassRegistry::find(QLatin1String(name));
+    m_classByName.emplace(name, cls);
+    return cls;
+}
+
+uint64_t KeyedArchiver::uidFor(const Value& value, Mutability mutability)
+{
+    using namespace archivebuiltin;
+    const bool isMutable = mutability == Mutability::Mutable;
+    switch (value.type()) {
+    case Value::Type::Null: return 0;
+    case Value::Type::Bool: {
+        uint64_t& slot = m_boolUids[value.toBool() ? 1 : 0];
+        if (!slot) {
+            slot = newUid();
+            m_objects[slot] = m_writer.addBool(value.toBool());
+        }
+        return slot;
+    }
+    case Value::Type::Int: {
+        auto [it, inserted] = m_intUids.try_emplace(uint64_t(value.toInt()), 0);
+        if (inserted) {
+            it->second = newUid();
+            m_objects[it->second] = m_writer.addInt(value.toInt());
+        }
+        return it->second;
+    }
+    case Value::Type::Double: {
+        auto [it, inserted] = m_realUids.try_emplace(bitsOf(value.toDouble()), 0);
+        if (inserted) {
+            it->second = newUid();
+            m_objects[it->second] = m_writer.addReal(value.toDouble());
+        }
+        return it->second;
+    }
+    case Value::Type::String: {
+        if (isMutable) {
+            // A mutable string is its own object: never shared by value.
+            const uint64_t uid = newUid();
+            beginObject(builtinClass("NSMutableString"));
+            put(u"NS.string", m_writer.addString(value.toString()));
+            endObject(uid);
+            return uid;
+        }
+        const QString s = value.toString();
+        auto it = m_stringUids.constFind(s);
+        if (it != m_stringUids.constEnd()) return *it;
+        const uint64_t uid = newUid();
+        m_objects[uid] = m_writer.addString(s);
+        m_stringUids.insert(s, uid);
+        return uid;
+    }
+    case Value::Type::Date: {
+        const double t = value.toDate().timeIntervalSinceReferenceDate;
+        auto [it, inserted] = m_dateUids.try_emplace(bitsOf(t), 0);
+        if (!inserted) return it->second;
+        const uint64_t uid = newUid();
+        it->second = uid;
+        beginObject(builtinClass("NSDate"));
+        put(u"NS.time", m_writer.addReal(t));
+        endObject(uid);
+        return uid;
+    }
+    case Value::Type::Data: {
+        const uint64_t uid = newUid();
+        if (isMutable) {
+            beginObject(builtinClass("NSMutableData"));
+            put(u"NS.data", m_writer.addData(value.toData()));
+            endObject(uid);
+        } else {
+            m_objects[uid] = m_writer.addData(value.toData());
+        }
+        return uid;
+    }
+    case Value::Type::Array:
+    case Value::Type::Set:
+    case Value::Type::Dictionary: {
+        // The same container (shared, not merely equal) is written once.
+        const void* identity = value.isDictionary() ? static_cast<const void*>(&value.toDictionary())
+                                                    : static_cast<const void*>(&value.toArray());
+        auto [it, inserted] = m_sharedUids.try_emplace(identity, 0);
+        if (!inserted) return it->second;
+        m_keepAlive.push_back(value);
+        const uint64_t uid = newUid();
+        it->second = uid;
+        const char* name = value.isArray() ? (isMutable ? "NSMutableArray" : "NSArray")
+                           : value.isSet() ? (isMutable ? "NSMutableSet" : "NSSet")
+                                           : (isMutable ? "NSMutableDictionary" : "NSDictionary");
+        beginObject(builtinClass(name));
+        if (value.isDictionary()) {
+            const ValueDictionary& d = value.toDictionary();
+            std::vector<Ref> keys, objects;
+            keys.reserve(size_t(d.size()));
+            objects.reserve(size_t(d.size()));
+            for (const auto& [k, v] : d) {
+                keys.push_back(m_writer.addUid(uidFor(Value(k), Mutability::Immutable)));
+                objects.push_back(m_writer.addUid(uidFor(v, Mutability::Immutable)));
+            }
+            put(u"NS.keys", m_writer.addArray(keys));
+            put(u"NS.objects", m_writer.addArray(objects));
+        } else {
+            encodeArrayOfObjects(value.toArray(), u"NS.objects");
+        }
+        endObject(uid);
+        return uid;
+    }
+    case Value::Type::Uid:
+        BR_ASSERT(!"a UID is not an object");
+        return 0;
+    case Value::Type::Object: {
+        const ObjectPtr object = value.toObject();
+        if (!object) return 0;
+        auto [it, inserted] = m_sharedUids.try_emplace(object.get(), 0);
+        if (!inserted) return it->second;
+        m_keepAlive.push_back(value);
+        const uint64_t uid = newUid();
+        it->second = uid; // set before the contents, so references back to the object resolve
+        if (auto archived = std::dynamic_pointer_cast<ArchivedObject>(object)) {
+            ArchiveClass cls;
+            cls.name = archived->archivedClassName();
+            cls.classes = archived->archivedClasses();
+            // Class dictionaries are cached by entry address; keep the entry alive for the run of
+            // this archiver.
+            m_preservedClasses.push_back(std::make_unique<ArchiveClass>(std::move(cls)));
+            const ArchiveClass* entry = m_preservedClasses.back().get();
+            for (const auto& p : m_preservedClasses)
+                if (p->name == entry->name && p->classes == entry->classes) {
+                    entry = p.get();
+                    break;
+                }
+            beginObject(*entry);
+            archived->encodeWithCoder(*this);
+            endObject(uid);
+            return uid;
+        }
+        const ArchiveClass* cls = classForObject(*object);
+        if (!BR_ASSERT(cls && cls->encode)) {
+            m_objects[uid] = m_objects[0];
+            return 0;
+        }
+        beginObject(*cls);
+        cls->encode(*object, *this);
+        endObject(uid);
+        return uid;
+    }
+    }
+    return 0;
+}
+
+void KeyedArchiver::encodeObject(const Value& object, QAnyStringView key, Mutability mutability)
+{
+    if (m_finished) return;
+    const uint64_t uid = uidFor(object, mutability);
+    put(key, m_writer.addUid(uid));
+}
+
+void KeyedArchiver::encodeBool(bool value, QAnyStringView key)
+{
+    put(key, m_writer.addBool(value));
+}
+
+void KeyedArchiver::encodeInt32(int32_t value, QAnyStringView key)
+{
+    put(key, m_writer.addInt(value));
+}
+
+void KeyedArchiver::encodeInt64(int64_t value, QAnyStringView key)
+{
+    put(key, m_writer.addInt(value));
+}
+
+void KeyedArchiver::encodeDouble(double value, QAnyStringView key)
+{
+    put(key, m_writer.addReal(value));
+}
+
+void KeyedArchiver::encodeFloat(float value, QAnyStringView key)
+{
+    put(key, m_writer.addReal(double(value)));
+}
+
+void KeyedArchiver::encodeBytes(const QByteArray& bytes, QAnyStringView key)
+{
+    put(key, m_writer.addData(bytes));
+}
+
+void KeyedArchiver::encodeArrayOfObjects(const ValueArray& objects, QAnyStringView key)
+{
+    if (m_finished) return;
+    std::vector<Ref> refs;
+    refs.reserve(objects.size());
+    for (const auto& o : objects) refs.push_back(m_writer.addUid(uidFor(o, Mutability::Immutable)));
+    put(key, m_writer.addArray(refs));
+}
+
+void KeyedArchiver::encodePlistValue(const Value& value, QAnyStringView key)
+{
+    put(key, m_writer.addValue(value));
+}
+
+void KeyedArchiver::finishEncoding()
+{
+    if (m_finished) return;
+    BR_ASSERT(m_depth == 0);
+    const Ref objects = m_writer.addArray(m_objects);
+    const Frame& top = m_frames[0];
+    const Ref topDict = m_writer.addDictionary(top.keys, top.values);
+    const Ref keys[4] = {m_writer.addString(QStringLiteral("$version")), m_writer.addString(QStringLiteral("$archiver")),
+                         m_writer.addString(QStringLiteral("$top")), m_writer.addString(QStringLiteral("$objects"))};
+    const Ref values[4] = {m_writer.addInt(100000), m_writer.addString(QStringLiteral("NSKeyedArchiver")), topDict, objects};
+    const Ref root = m_writer.addDictionary(keys, values, 4);
+    m_data = m_writer.finish(root);
+    m_finished = true;
+}
+
+QByteArray KeyedArchiver::encodedData()
+{
+    finishEncoding();
+    return m_data;
+}
+
+} // namespace platform

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "platform/foundation/ArchiveClassRegistry.h"
+#include "platform/foundation/BinaryPlist.h"
+#include "platform/foundation/Coder.h"
+#include "platform/foundation/Value.h"
+
+#include <QAnyStringView>
+#include <QByteArray>
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+namespace platform {
+
+// Writes the standard keyed-archive container as a binary property list:
+//   { "$version": 100000, "$archiver": "NSKeyedArchiver", "$top": {key: UID...},
+//     "$objects": ["$null", ...] }
+// Keys encoded outside any object go into "$top". Objects shared in the graph (the same
+// platform::Object, the same container, equal strings and numbers) are written once.
+//
+//     KeyedArchiver archiver;
+//     archiver.encodeObject(activity, "activity");
+//     QByteArray bytes = archiver.encodedData();
+class KeyedArchiver : public Coder {
+public:
+    // Which platform class a plain value is written as: NSArray or NSMutableArray and so on.
+    enum class Mutability { Immutable, Mutable };
+
+    KeyedArchiver();
+    ~KeyedArchiver();
+    KeyedArchiver(const KeyedArchiver&) = delete;
+    KeyedArchiver& operator=(const KeyedArchiver&) = delete;
+
+    // One value archived under rootKey.
+    static QByteArray archivedData(const Value& root, QAnyStringView rootKey = u"root");
+
+    // Plain values are written as the platform's classes: strings as NSString (plist strings),
+    // bool/int/double as NSNumber (plist bool/integer/real), Date as NSDate, data as NSData,
+    // arrays, dictionaries and sets as NSArray, NSDictionary, NSSet; objects through their
+    // registered class. A null value is written as the "$null" reference.
+    void encodeObject(const Value& object, QAnyStringView key, Mutability mutability = Mutability::Immutable);
+    void encodeBool(bool value, QAnyStringView key);
+    void encodeInt32(int32_t value, QAnyStringView key);
+    void encodeInt64(int64_t value, QAnyStringView key);
+    void encodeInteger(int64_t value, QAnyStringView key) { encodeInt64(value, key); }
+    void encodeDouble(double value, QAnyStringView key);
+    void encodeFloat(float value, QAnyStringView key);
+    void encodeBytes(const QByteArray& bytes, QAnyStringView key);
+    // An inline array of object references (what NSArray writes under "NS.objects").
+    void encodeArrayOfObjects(const ValueArray& objects, QAnyStringView key);
+    // A property-list value stored inline under key, not as an object (object references inside
+    // it are not allowed). For codecs that must reproduce a stored form exactly.
+    void encodePlistValue(const Value& value, QAnyStringView key);
+
+    // Closes the archive (further encodes are ignored) and returns its bytes.
+    QByteArray encodedData();
+    void finishEncoding();
+
+private:
+    using Ref = BinaryPlistWriter::Ref;
+    struct Frame {
+        std::vector<Ref> keys;
+        std::vector<Ref> values;
+    };
+    struct KeyCacheEntry {
+        QString text;
+        Ref ref;
+    };
+
+    Ref keyRef(QAnyStringView key);
+    void put(QAnyStringView key, Ref value);
+    uint64_t uidFor(const Value& object, Mutability mutability);
+    uint64_t newUid();
+    uint64_t classUid(const ArchiveClass& cls);
+    void beginObject(const ArchiveClass& cls);
+    void endObject(uint64_t uid);
+    void encodeValueContents(const Value& value, int builtin);
+    const ArchiveClass* classForObject(const Object& object);
+
+    BinaryPlistWriter m_writer;
+    std::vector<Ref> m_objects;      // "$objects" by UID
+    std::vector<Frame> m_frames;     // frames[0] is "$top"; reused between objects
+    size_t m_depth = 0;
+    bool m_finished = false;
+    QByteArray m_data;
+    std::unordered_map<const void*, KeyCacheEntry> m_keyCache;
+    std::unordered_map<const void*, uint64_t> m_sharedUids; // objects and containers by identity
+    std::vector<Value> m_keepAlive;                          // holds what m_sharedUids points at
+    QHash<QString, uint64_t> m_stringUids;
+    std::unordered_map<uint64_t, uint64_t> m_intUids, m_realUids, m_dateUids;
+    uint64_t m_boolUids[2] = {0, 0};
+    std::unordered_map<const ArchiveClass*, uint64_t> m_classUids;
+    std::unordered_map<const char*, const ArchiveClass*> m_classByName;
+    std::vector<std::unique_ptr<ArchiveClass>> m_preservedClasses; // classes of ArchivedObject
+};
+
+} // namespace platform

@@ -1,0 +1,639 @@
+#include "platform/foundation/KeyedUnarchiver.h"
+
+#include "platform/foundation/ArchiveTypes.h"
+#include "platform/foundation/KeyedArchiveBuiltins.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+using Kind = BinaryPlistReader::Kind;
+using PObject = BinaryPlistReader::Object;
+
+bool isAscii(const char* p, qsizetype n)
+{
+    for (qsizetype i = 0; i < n; ++i)
+        if (uchar(p[i]) >= 0x80) return false;
+    return true;
+}
+
+// Compares a stored key with the caller's key; literal keys take the byte-compare path.
+bool keyEquals(const PObject& o, QAnyStringView key)
+{
+    if (o.kind == Kind::AsciiString) {
+        const char* stored = reinterpret_cast<const char*>(o.data);
+        const qsizetype n = qsizetype(o.count);
+        return key.visit([&](auto view) {
+            using V = decltype(view);
+            if constexpr (std::is_same_v<V, QLatin1StringView>) {
+                return view.size() == n && std::memcmp(view.data(), stored, size_t(n)) == 0;
+            } else if constexpr (std::is_same_v<V, QUtf8StringView>) {
+                const char* k = reinterpret_cast<const char*>(view.data());
+                if (view.size() == n && std::memcmp(k, stored, size_t(n)) == 0 && isAscii(k, n)) return true;
+                if (isAscii(k, view.size())) return false;
+                return QAnyStringView::equal(view, QLatin1StringView(stored, n));
+            } else {
+                return QAnyStringView::equal(view, QLatin1StringView(stored, n));
+            }
+        });
+    }
+    return BinaryPlistReader::stringEquals(o, key);
+}
+
+const char* const kAnyClass[] = {"NSObject"};
+const char* const kKeyClasses[] = {"NSString", "NSNumber"};
+const char* const kStringClass[] = {"NSString"};
+
+int64_t clampToInt64(double d)
+{
+    if (std::isnan(d)) return 0;
+    if (d >= 9.2233720368547758e18) return INT64_MAX;
+    if (d <= -9.2233720368547758e18) return INT64_MIN;
+    return int64_t(d);
+}
+
+} // namespace
+
+KeyedUnarchiver::KeyedUnarchiver(const QByteArray& data) : KeyedUnarchiver(data, Limits{}) {}
+
+KeyedUnarchiver::KeyedUnarchiver(const QByteArray& data, const Limits& limits) : m_limits(limits)
+{
+    m_stringClass = ArchiveClassRegistry::find(u"NSString");
+    m_numberClass = ArchiveClassRegistry::find(u"NSNumber");
+    m_dataClass = ArchiveClassRegistry::find(u"NSData");
+    m_dateClass = ArchiveClassRegistry::find(u"NSDate");
+    open(data);
+}
+
+KeyedUnarchiver::~KeyedUnarchiver() = default;
+
+bool KeyedUnarchiver::fail(const QString& text)
+{
+    failWithError(Error(QString::fromLatin1(kCocoaErrorDomain), kCoderReadCorruptError, text));
+    return false;
+}
+
+void KeyedUnarchiver::failWithError(const Error& error)
+{
+    if (!m_error.isSet()) m_error = error;
+}
+
+void KeyedUnarchiver::failWithText(const QString& text)
+{
+    fail(text);
+}
+
+bool KeyedUnarchiver::lookup(const PObject& dict, QAnyStringView key, uint64_t start, uint64_t* index, uint64_t* valueRef)
+{
+    const uint64_t n = dict.count;
+    Error err;
+    for (uint64_t k = 0; k < n; ++k) {
+        uint64_t i = start + k;
+        if (i >= n) i -= n;
+        uint64_t kr = 0;
+        PObject ko;
+        if (!m_reader.keyRef(dict, i, &kr, &err) || !m_reader.object(kr, &ko, &err)) {
+            failWithError(err);
+            return false;
+        }
+        if (keyEquals(ko, key)) {
+            if (!m_reader.valueRef(dict, i, valueRef, &err)) {
+                failWithError(err);
+                return false;
+            }
+            *index = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+void KeyedUnarchiver::open(const QByteArray& data)
+{
+    m_data = data;
+    Error err;
+    if (!m_reader.open(m_data, &err, m_limits.plist)) {
+        failWithError(err);
+        return;
+    }
+    PObject top;
+    if (!m_reader.object(m_reader.topObject(), &top, &err)) {
+        failWithError(err);
+        return;
+    }
+    if (top.kind != Kind::Dictionary) {
+        fail(QStringLiteral("Not a keyed archive: the top object is not a dictionary"));
+        return;
+    }
+    uint64_t index = 0, ref = 0;
+    PObject o;
+    if (lookup(top, u"$archiver", 0, &index, &ref)) {
+        if (!m_reader.object(ref, &o, &err)) return failWithError(err);
+        if (!BinaryPlistReader::stringEquals(o, u"NSKeyedArchiver")) {
+            fail(QStringLiteral("Not a keyed archive: unknown archiver"));
+            return;
+        }
+    }
+    if (!lookup(top, u"$objects", 0, &index, &ref) || !m_reader.object(ref, &m_objectsArray, &err)
+        || m_objectsArray.kind != Kind::Array || m_objectsArray.count == 0) {
+        if (err.isSet()) failWithError(err);
+        fail(QStringLiteral("Not a keyed archive: no object table"));
+        return;
+    }
+    Frame f;
+    if (!lookup(top, u"$top", 0, &index, &ref) || !m_reader.object(ref, &f.dict, &err) || f.dict.kind != Kind::Dictionary) {
+        if (err.isSet()) failWithError(err);
+        fail(QStringLiteral("Not a keyed archive: no top dictionary"));
+        return;
+    }
+    if (hasFailed()) return;
+    m_frames.push_back(f);
+    m_slotIndex.assign(size_t(m_objectsArray.count), 0);
+    m_valid = true;
+}
+
+bool KeyedUnarchiver::findKey(QAnyStringView key, uint64_t* valueRef)
+{
+    if (!m_valid || hasFailed()) return false;
+    Frame& f = m_frames.back();
+    uint64_t index = 0;
+    if (!lookup(f.dict, key, f.hint, &index, valueRef)) return false;
+    // Keys are usually read in the order they were written: start the next search after this one.
+    f.hint = index + 1 >= f.dict.count ? 0 : index + 1;
+    return true;
+}
+
+// ---- Objects -----------------------------------------------------------------------------------
+
+std::optional<Value> KeyedUnarchiver::unarchivedObjectOfClasses(ArchiveClassList classes, const QByteArray& data,
+                                                                QAnyStringView rootKey, Error* error)
+{
+    KeyedUnarchiver coder(data);
+    Value v = coder.decodeObjectOfClasses(classes, rootKey);
+    if (coder.hasFailed()) {
+        if (error) *error = coder.error();
+        return std::nullopt;
+    }
+    return v;
+}
+
+Value KeyedUnarchiver::decodeObjectOfClasses(ArchiveClassList classes, QAnyStringView key)
+{
+    uint64_t ref = 0;
+    if (!findKey(key, &ref)) return Value();
+    return decodeRef(ref, classes, false);
+}
+
+Value KeyedUnarchiver::decodeAnyObject(QAnyStringView key)
+{
+    uint64_t ref = 0;
+    if (!findKey(key, &ref)) return Value();
+    return decodeRef(ref, ArchiveClassList(kAnyClass, 1), true);
+}
+
+ValueArray KeyedUnarchiver::decodeArrayOfObjects(ArchiveClassList classes, QAnyStringView key)
+{
+    ValueArray out;
+    arrayOfObjects(classes, key, false, &out);
+    return out;
+}
+
+bool KeyedUnarchiver::arrayOfObjects(const ArchiveClassList& classes, QAnyStringView key, bool preserve, ValueArray* out)
+{
+    uint64_t ref = 0;
+    if (!findKey(key, &ref)) return !hasFailed();
+    Error err;
+    PObject arr;
+    if (!m_reader.object(ref, &arr, &err)) {
+        failWithError(err);
+        return false;
+    }
+    if (arr.kind != Kind::Array) return fail(QStringLiteral("Expected an array of object references"));
+    out->reserve(size_t(arr.count));
+    for (uint64_t i = 0; i < arr.count; ++i) {
+        uint64_t member = 0;
+        if (!m_reader.memberRef(arr, i, &member, &err)) {
+            failWithError(err);
+            return false;
+        }
+        Value v = decodeRef(member, classes, preserve);
+        if (hasFailed()) return false;
+        out->push_back(std::move(v));
+    }
+    return true;
+}
+
+bool KeyedUnarchiver::refuse(const ArchiveClass* cls, const QByteArray& name, const ArchiveClassList& accepted)
+{
+    QStringList names;
+    for (const char* n : accepted) names << QString::fromUtf8(n);
+    return fail(QStringLiteral("The archive holds an object of class \"%1\", which is not accepted here (accepted: %2)")
+                    .arg(QString::fromUtf8(cls ? cls->name : name), names.join(QStringLiteral(", "))));
+}
+
+Value KeyedUnarchiver::plainEntry(const PObject& o, const ArchiveClassList& accepted)
+{
+    const ArchiveClass* cls = nullptr;
+    switch (o.kind) {
+    case Kind::AsciiString:
+    case Kind::Utf16String: cls = m_stringClass; break;
+    case Kind::Int:
+    case Kind::Real:
+    case Kind::Bool: cls = m_numberClass; break;
+    case Kind::Data: cls = m_dataClass; break;
+    case Kind::Date: cls = m_dateClass; break;
+    default: fail(QStringLiteral("Unexpected object in the archive")); return Value();
+    }
+    if (!cls->isAcceptedBy(accepted)) {
+        refuse(cls, {}, accepted);
+        return Value();
+    }
+    return BinaryPlistReader::scalarValue(o);
+}
+
+Value KeyedUnarchiver::decodeRef(uint64_t plistRef, const ArchiveClassList& accepted, bool preserve)
+{
+    Error err;
+    PObject o;
+    if (!m_reader.object(plistRef, &o, &err)) {
+        failWithError(err);
+        return Value();
+    }
+    if (o.kind == Kind::Uid) return decodeUid(BinaryPlistReader::uidValue(o), accepted, preserve);
+    if (o.kind == Kind::Null) return Value();
+    return plainEntry(o, accepted); // tolerated: a plain value stored inline
+}
+
+Value KeyedUnarchiver::decodeUid(uint64_t uid, const ArchiveClassList& accepted, bool preserve)
+{
+    if (hasFailed() || uid == 0) return Value();
+    if (uid >= m_objectsArray.count) {
+        fail(QStringLiteral("Object reference out of range"));
+        return Value();
+    }
+    if (const uint32_t idx = m_slotIndex[size_t(uid)]) {
+        const Slot& s = m_slots[idx - 1];
+        if (s.cls ? !(preserve || s.cls->isAcceptedBy(accepted)) : !preserve) {
+            refuse(s.cls, s.cls ? QByteArray() : s.value.toObject<ArchivedObject>()->archivedClassName(), accepted);
+            return Value();
+        }
+        if (s.state == 1 && !s.value.isObject()) {
+            fail(QStringLiteral("Cyclic reference between value objects"));
+            return Value();
+        }
+        return s.value;
+    }
+    Error err;
+    uint64_t ref = 0;
+    PObject o;
+    if (!m_reader.memberRef(m_objectsArray, uid, &ref, &err) || !m_reader.object(ref, &o, &err)) {
+        failWithError(err);
+        return Value();
+    }
+    if (o.kind != Kind::Dictionary) return plainEntry(o, accepted);
+
+    QByteArray unknownName;
+    std::vector<QByteArray> unknownChain;
+    const ArchiveClass* cls = classOf(o, preserve, &unknownName, &unknownChain);
+    if (hasFailed()) return Value();
+    if (cls && !preserve && !cls->isAcceptedBy(accepted)) {
+        refuse(cls, {}, accepted);
+        return Value();
+    }
+    if (int(m_frames.size()) > m_limits.maxDepth) {
+        fail(QStringLiteral("Objects nested too deeply"));
+        return Value();
+    }
+    m_slots.push_back(Slot{Value(), cls, 1});
+    const size_t slot = m_slots.size() - 1;
+    m_slotIndex[size_t(uid)] = uint32_t(slot + 1);
+
+    m_frames.push_back(Frame{o, 0});
+    const ArchiveClassList savedAccepted = m_accepted;
+    const bool savedPreserve = m_preserveUnknown;
+    m_accepted = accepted;
+    m_preserveUnknown = preserve;
+
+    Value result;
+    bool ok = false;
+    if (!cls) {
+        auto object = std::make_shared<ArchivedObject>();
+        object->m_name = unknownName;
+        object->m_classes = unknownChain;
+        m_slots[slot].value = Value(object);
+        ok = decodePreserved(*object);
+        result = Value(object);
+    } else if (cls->builtin) {
+        ok = decodeBuiltin(cls->builtin, &result);
+    } else if (cls->create && cls->decode) {
+        ObjectPtr object = cls->create();
+        if (object) {
+            m_slots[slot].value = Value(object);
+            ok = cls->decode(*object, *this);
+            result = Value(object);
+        }
+    }
+
+    m_frames.pop_back();
+    m_accepted = savedAccepted;
+    m_preserveUnknown = savedPreserve;
+    if (!ok && !hasFailed())
+        fail(QStringLiteral("Could not decode an object of class \"%1\"").arg(QString::fromUtf8(cls ? cls->name : unknownName)));
+    if (hasFailed()) return Value();
+    m_slots[slot].value = result;
+    m_slots[slot].state = 2;
+    return result;
+}
+
+const ArchiveClass* KeyedUnarchiver::classOf(const PObject& dict, bool preserve, QByteArray* unknownName,
+                                             std::vector<QByteArray>* unknownChain)
+{
+    uint64_t index = 0, ref = 0;
+    Error err;
+    PObject o;
+    if (!lookup(dict, u"$class", 0, &index, &ref) || !m_reader.object(ref, &o, &err) || o.kind != Kind::Uid) {
+        if (err.isSet()) failWithError(err);
+        fail(QStringLiteral("Archived object without a class"));
+        return nullptr;
+    }
+    const uint64_t cuid = BinaryPlistReader::uidValue(o);
+    for (const auto& [u, c] : m_classes)
+        if (u == cuid) return c;
+
+    PObject cd;
+    if (cuid >= m_objectsArray.count || !m_reader.memberRef(m_objectsArray, cuid, &ref, &err)
+        || !m_reader.object(ref, &cd, &err) || cd.kind != Kind::Dictionary) {
+        if (err.isSet()) failWithError(err);
+        fail(QStringLiteral("Bad class reference"));
+        return nullptr;
+    }
+    PObject name;
+    if (!lookup(cd, u"$classname", 0, &index, &ref) || !m_reader.object(ref, &name, &err)
+        || (name.kind != Kind::AsciiString && name.kind != Kind::Utf16String)) {
+        if (err.isSet()) failWithError(err);
+        fail(QStringLiteral("Class without a name"));
+        return nullptr;
+    }
+    const QString className = BinaryPlistReader::stringValue(name);
+    std::vector<QByteArray> chain;
+    PObject classes;
+    if (lookup(cd, u"$classes", 0, &index, &ref) && m_reader.object(ref, &classes, &err) && classes.kind == Kind::Array) {
+        for (uint64_t i = 0; i < classes.count && i < 64; ++i) {
+            uint64_t m = 0;
+            PObject s;
+            if (m_reader.memberRef(classes, i, &m, &err) && m_reader.object(m, &s, &err)
+                && (s.kind == Kind::AsciiString || s.kind == Kind::Utf16String))
+                chain.push_back(BinaryPlistReader::stringValue(s).toUtf8());
+        }
+    }
+    if (hasFailed()) return nullptr;
+    // The class itself, else the first known class it names as a superclass (the platform's fallback).
+    const ArchiveClass* cls = ArchiveClassRegistry::find(className);
+    for (size_t i = 0; !cls && i < chain.size(); ++i)
+        if (chain[i] != "NSObject") cls = ArchiveClassRegistry::find(QUtf8StringView(chain[i]));
+    if (cls) {
+        m_classes.emplace_back(cuid, cls);
+        return cls;
+    }
+    if (preserve) {
+        *unknownName = className.toUtf8();
+        *unknownChain = chain.empty() ? std::vector<QByteArray>{*unknownName, "NSObject"} : chain;
+        return nullptr;
+    }
+    fail(QStringLiteral("The archive holds an object of the unknown class \"%1\"").arg(className));
+    return nullptr;
+}
+
+bool KeyedUnarchiver::decodeBuiltin(int builtin, Value* out)
+{
+    using namespace archivebuiltin;
+    switch (builtin) {
+    case kString:
+    case kMutableString: {
+        uint64_t ref = 0;
+        if (findKey(u"NS.string", &ref)) {
+            *out = decodeRef(ref, ArchiveClassList(kStringClass, 1), false);
+            if (!out->isString()) *out = Value(QString());
+        } else if (containsValueForKey(u"NS.bytes")) {
+            *out = Value(QString::fromUtf8(decodeBytesForKey(u"NS.bytes")));
+        } else {
+            *out = Value(QString());
+        }
+        return !hasFailed();
+    }
+    case kDate: *out = Value(Date(decodeDoubleForKey(u"NS.time"))); return !hasFailed();
+    case kData:
+    case kMutableData: *out = Value(decodeBytesForKey(u"NS.data")); return !hasFailed();
+    case kArray:
+    case kMutableArray:
+    case kSet:
+    case kMutableSet: {
+        ValueArray members;
+        if (!arrayOfObjects(m_accepted, u"NS.objects", m_preserveUnknown, &members)) return false;
+        *out = (builtin == kSet || builtin == kMutableSet) ? Value::setOfDistinct(std::move(members)) : Value(std::move(members));
+        return true;
+    }
+    case kDictionary:
+    case kMutableDictionary: {
+        ValueArray keys, objects;
+        if (!arrayOfObjects(ArchiveClassList(kKeyClasses, 2), u"NS.keys", false, &keys)) return false;
+        if (!arrayOfObjects(m_accepted, u"NS.objects", m_preserveUnknown, &objects)) return false;
+        if (keys.size() != objects.size()) return fail(QStringLiteral("Dictionary with unequal numbers of keys and values"));
+        ValueDictionary d;
+        for (size_t i = 0; i < keys.size(); ++i) {
+            if (keys[i].isNull()) return fail(QStringLiteral("Dictionary with a nil key"));
+            d.insert(keys[i].toString(), std::move(objects[i]));
+        }
+        *out = Value(std::move(d));
+        return true;
+    }
+    default: return fail(QStringLiteral("Unexpected archived object"));
+    }
+}
+
+bool KeyedUnarchiver::decodePreserved(ArchivedObject& object)
+{
+    const PObject& dict = m_frames.back().dict;
+    Error err;
+    for (uint64_t i = 0; i < dict.count; ++i) {
+        uint64_t kr = 0, vr = 0;
+        PObject ko, vo;
+        if (!m_reader.keyRef(dict, i, &kr, &err) || !m_reader.valueRef(dict, i, &vr, &err) || !m_reader.object(kr, &ko, &err)
+            || !m_reader.object(vr, &vo, &err)) {
+            failWithError(err);
+            return false;
+        }
+        if (ko.kind != Kind::AsciiString && ko.kind != Kind::Utf16String) return fail(QStringLiteral("Key is not a string"));
+        const QString key = BinaryPlistReader::stringValue(ko);
+        if (key == QLatin1String("$class")) continue;
+        Value v;
+        if (vo.kind == Kind::Uid) {
+            v = decodeUid(BinaryPlistReader::uidValue(vo), ArchiveClassList(kAnyClass, 1), true);
+            object.m_objectKeys << key;
+        } else if (vo.kind == Kind::Array || vo.kind == Kind::Set || vo.kind == Kind::Dictionary) {
+            // Inline containers: arrays of object references, or plain values one level deep.
+            bool allUids = vo.kind == Kind::Array && vo.count > 0;
+            ValueArray members;
+            for (uint64_t j = 0; j < vo.count * (vo.kind == Kind::Dictionary ? 2 : 1); ++j) {
+                uint64_t mr = 0;
+                PObject mo;
+                if (!m_reader.memberRef(vo, j, &mr, &err) || !m_reader.object(mr, &mo, &err)) {
+                    failWithError(err);
+                    return false;
+                }
+                if (mo.kind != Kind::Uid) allUids = false;
+                members.push_back(mo.kind == Kind::Uid ? Value::uid(BinaryPlistReader::uidValue(mo)) : BinaryPlistReader::scalarValue(mo));
+            }
+            if (allUids) {
+                for (auto& m : members) m = decodeUid(m.toUid(), ArchiveClassList(kAnyClass, 1), true);
+                object.m_arrayKeys << key;
+                v = Value(std::move(members));
+            } else if (vo.kind == Kind::Dictionary) {
+                ValueDictionary d;
+                for (uint64_t j = 0; j < vo.count; ++j) d.insert(members[j].toString(), members[vo.count + j]);
+                v = Value(std::move(d));
+            } else {
+                v = vo.kind == Kind::Set ? Value::setOfDistinct(std::move(members)) : Value(std::move(members));
+            }
+        } else {
+            v = BinaryPlistReader::scalarValue(vo);
+        }
+        if (hasFailed()) return false;
+        object.m_values.insert(key, std::move(v));
+    }
+    return true;
+}
+
+// ---- Scalars -----------------------------------------------------------------------------------
+
+bool KeyedUnarchiver::number(QAnyStringView key, PObject* out)
+{
+    uint64_t ref = 0;
+    if (!findKey(key, &ref)) return false;
+    Error err;
+    if (!m_reader.object(ref, out, &err)) {
+        failWithError(err);
+        return false;
+    }
+    if (out->kind == Kind::Uid) { // tolerated: a number object where a scalar was expected
+        const uint64_t uid = BinaryPlistReader::uidValue(*out);
+        if (uid == 0 || uid >= m_objectsArray.count) return false;
+        if (!m_reader.memberRef(m_objectsArray, uid, &ref, &err) || !m_reader.object(ref, out, &err)) {
+            failWithError(err);
+            return false;
+        }
+    }
+    return out->kind == Kind::Int || out->kind == Kind::Real || out->kind == Kind::Bool;
+}
+
+double KeyedUnarchiver::numberValue(const PObject& o)
+{
+    switch (o.kind) {
+    case Kind::Bool: return o.boolValue ? 1.0 : 0.0;
+    case Kind::Int: {
+        bool beyond = false;
+        double d = 0;
+        const int64_t i = BinaryPlistReader::intValue(o, &beyond, &d);
+        return beyond ? d : double(i);
+    }
+    case Kind::Real: return BinaryPlistReader::realValue(o);
+    default: return 0.0;
+    }
+}
+
+bool KeyedUnarchiver::decodeBoolForKey(QAnyStringView key)
+{
+    PObject o;
+    if (!number(key, &o)) return false;
+    if (o.kind == Kind::Bool) return o.boolValue;
+    return numberValue(o) != 0.0;
+}
+
+int64_t KeyedUnarchiver::decodeInt64ForKey(QAnyStringView key)
+{
+    PObject o;
+    if (!number(key, &o)) return 0;
+    if (o.kind == Kind::Int) {
+        bool beyond = false;
+        const int64_t i = BinaryPlistReader::intValue(o, &beyond);
+        return i;
+    }
+    return clampToInt64(numberValue(o));
+}
+
+int32_t KeyedUnarchiver::decodeInt32ForKey(QAnyStringView key)
+{
+    const int64_t v = decodeInt64ForKey(key);
+    return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+double KeyedUnarchiver::decodeDoubleForKey(QAnyStringView key)
+{
+    PObject o;
+    if (!number(key, &o)) return 0.0;
+    if (o.kind == Kind::Real) return BinaryPlistReader::realValue(o);
+    return numberValue(o);
+}
+
+float KeyedUnarchiver::decodeFloatForKey(QAnyStringView key)
+{
+    return float(decodeDoubleForKey(key));
+}
+
+QByteArray KeyedUnarchiver::decodeBytesForKey(QAnyStringView key)
+{
+    uint64_t ref = 0;
+    if (!findKey(key, &ref)) return QByteArray();
+    Error err;
+    PObject o;
+    if (!m_reader.object(ref, &o, &err)) {
+        failWithError(err);
+        return QByteArray();
+    }
+    if (o.kind == Kind::Uid) { // tolerated: a data object where inline bytes were expected
+        const uint64_t uid = BinaryPlistReader::uidValue(o);
+        if (uid == 0 || uid >= m_objectsArray.count) return QByteArray();
+        if (!m_reader.memberRef(m_objectsArray, uid, &ref, &err) || !m_reader.object(ref, &o, &err)) {
+            failWithError(err);
+            return QByteArray();
+        }
+        if (o.kind == Kind::Dictionary) {
+            // An NSData / NSMutableData object with "NS.data".
+            m_frames.push_back(Frame{o, 0});
+            QByteArray b = int(m_frames.size()) <= m_limits.maxDepth ? decodeBytesForKey(u"NS.data") : QByteArray();
+            m_frames.pop_back();
+            return b;
+        }
+    }
+    return o.kind == Kind::Data ? BinaryPlistReader::dataValue(o) : QByteArray();
+}
+
+bool KeyedUnarchiver::containsValueForKey(QAnyStringView key)
+{
+    uint64_t ref = 0;
+    return findKey(key, &ref);
+}
+
+QStringList KeyedUnarchiver::allKeys()
+{
+    QStringList keys;
+    if (!m_valid || hasFailed()) return keys;
+    const PObject& dict = m_frames.back().dict;
+    Error err;
+    for (uint64_t i = 0; i < dict.count; ++i) {
+        uint64_t kr = 0;
+        PObject ko;
+        if (!m_reader.keyRef(dict, i, &kr, &err) || !m_reader.object(kr, &ko, &err)) {
+            failWithError(err);
+            return keys;
+        }
+        const QString k = BinaryPlistReader::stringValue(ko);
+        if (k != QLatin1String("$class")) keys << k;
+    }
+    return keys;
+}
+
+} // namespace platform

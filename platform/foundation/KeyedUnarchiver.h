@@ -1,0 +1,130 @@
+#pragma once
+
+#include "platform/foundation/ArchiveClassRegistry.h"
+#include "platform/foundation/BinaryPlist.h"
+#include "platform/foundation/Error.h"
+#include "platform/foundation/Coder.h"
+#include "platform/foundation/Value.h"
+
+#include <QAnyStringView>
+#include <QByteArray>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace platform {
+
+class ArchivedObject;
+
+// Reads a keyed archive straight from its binary property-list bytes (no intermediate tree).
+// Reading is tolerant: an absent key decodes as nil, 0 or false. Every decode of an object names
+// the classes it accepts; any other class is an error, not an object. The first error stops the
+// decode: later calls return nil/0 and error() tells what went wrong.
+//
+//     KeyedUnarchiver coder(bytes);
+//     auto activity = coder.decodeObjectOfClass<Activity>("Activity", "activity");
+//     if (coder.hasFailed()) ... coder.error() ...
+class KeyedUnarchiver : public Coder {
+public:
+    struct Limits {
+        BinaryPlistLimits plist;
+        int maxDepth = 256; // nesting of objects being decoded
+    };
+
+    explicit KeyedUnarchiver(const QByteArray& data);
+    KeyedUnarchiver(const QByteArray& data, const Limits& limits);
+    ~KeyedUnarchiver();
+    KeyedUnarchiver(const KeyedUnarchiver&) = delete;
+    KeyedUnarchiver& operator=(const KeyedUnarchiver&) = delete;
+
+    // The object under rootKey, of one of the classes; nullopt and *error on any fault. A missing
+    // root key or a "$null" root gives a null value (not a fault).
+    static std::optional<Value> unarchivedObjectOfClasses(ArchiveClassList classes, const QByteArray& data,
+                                                          QAnyStringView rootKey = u"root", Error* error = nullptr);
+
+    // Objects. Plain values come back as platform::Value (strings, numbers, dates, data, arrays,
+    // dictionaries, sets); registered classes as Value holding the object.
+    Value decodeObjectOfClasses(ArchiveClassList classes, QAnyStringView key);
+    Value decodeObjectOfClass(const char* className, QAnyStringView key)
+    {
+        return decodeObjectOfClasses({className}, key);
+    }
+    template <class T> std::shared_ptr<T> decodeObjectOfClass(const char* className, QAnyStringView key)
+    {
+        return decodeObjectOfClasses({className}, key).toObject<T>();
+    }
+    // Accepts every class and keeps objects of unregistered classes as ArchivedObject, so that they
+    // are written back unchanged. Only for content that is carried, never interpreted.
+    Value decodeAnyObject(QAnyStringView key);
+
+    // Scalars. Any stored number converts; an absent key gives 0 / false / empty.
+    bool decodeBoolForKey(QAnyStringView key);
+    int32_t decodeInt32ForKey(QAnyStringView key);
+    int64_t decodeInt64ForKey(QAnyStringView key);
+    int64_t decodeIntegerForKey(QAnyStringView key) { return decodeInt64ForKey(key); }
+    double decodeDoubleForKey(QAnyStringView key);
+    float decodeFloatForKey(QAnyStringView key);
+    QByteArray decodeBytesForKey(QAnyStringView key);
+    bool containsValueForKey(QAnyStringView key);
+    // The keys of the object being decoded, in stored order ("$class" left out).
+    QStringList allKeys();
+    // An inline array of object references (what NSArray stores under "NS.objects"); the members
+    // must be of the classes given.
+    ValueArray decodeArrayOfObjects(ArchiveClassList classes, QAnyStringView key);
+
+    // False when the bytes are not a keyed archive (error() says why).
+    bool isValid() const { return m_valid; }
+    bool hasFailed() const { return m_error.isSet(); }
+    const Error& error() const { return m_error; }
+    // Stops the decode with this error (the first one is kept). Class codecs call it.
+    void failWithError(const Error& error);
+    void failWithText(const QString& text);
+    // The classes the enclosing decode accepted; collection codecs decode their members with it.
+    ArchiveClassList acceptedClasses() const { return m_accepted; }
+
+private:
+    struct Frame {
+        BinaryPlistReader::Object dict;
+        uint64_t hint = 0;
+    };
+    struct Slot {
+        Value value;
+        const ArchiveClass* cls = nullptr;
+        uint8_t state = 0; // 1 being decoded, 2 done
+    };
+
+    void open(const QByteArray& data);
+    bool lookup(const BinaryPlistReader::Object& dict, QAnyStringView key, uint64_t start, uint64_t* index, uint64_t* valueRef);
+    bool findKey(QAnyStringView key, uint64_t* valueRef);
+    Value decodeUid(uint64_t uid, const ArchiveClassList& accepted, bool preserveUnknown);
+    Value decodeRef(uint64_t plistRef, const ArchiveClassList& accepted, bool preserveUnknown);
+    Value plainEntry(const BinaryPlistReader::Object& o, const ArchiveClassList& accepted);
+    bool arrayOfObjects(const ArchiveClassList& classes, QAnyStringView key, bool preserveUnknown, ValueArray* out);
+    const ArchiveClass* classOf(const BinaryPlistReader::Object& dict, bool preserveUnknown, QByteArray* unknownName,
+                                std::vector<QByteArray>* unknownChain);
+    bool decodeBuiltin(int builtin, Value* out);
+    bool decodePreserved(ArchivedObject& object);
+    bool refuse(const ArchiveClass* cls, const QByteArray& name, const ArchiveClassList& accepted);
+    bool fail(const QString& text);
+    bool number(QAnyStringView key, BinaryPlistReader::Object* out);
+    static double numberValue(const BinaryPlistReader::Object& o);
+
+    QByteArray m_data;
+    Limits m_limits;
+    BinaryPlistReader m_reader;
+    bool m_valid = false;
+    Error m_error;
+    BinaryPlistReader::Object m_objectsArray;
+    std::vector<Frame> m_frames; // m_frames[0] is "$top"
+    std::vector<uint32_t> m_slotIndex; // by UID: 0 none, else index + 1 into m_slots
+    std::vector<Slot> m_slots;
+    std::vector<std::pair<uint64_t, const ArchiveClass*>> m_classes; // resolved class dictionaries by UID
+    ArchiveClassList m_accepted{nullptr, 0};
+    bool m_preserveUnknown = false;
+    const ArchiveClass* m_stringClass = nullptr;
+    const ArchiveClass* m_numberClass = nullptr;
+    const ArchiveClass* m_dataClass = nullptr;
+    const ArchiveClass* m_dateClass = nullptr;
+};
+
+} // namespace platform
