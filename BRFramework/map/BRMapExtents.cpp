@@ -1,10 +1,14 @@
 #include "BRFramework/map/BRMapExtents.h"
 
+#include "platform/foundation/ArchiveClassRegistry.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/KeyedArchiver.h"
+#include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/Log.h"
 
 #include <charconv>
 #include <cmath>
+#include <mutex>
 #include <string>
 
 namespace {
@@ -63,6 +67,29 @@ BRMapExtents::BRMapExtents(BRMapCoordinatePtr southWest, BRMapCoordinatePtr nort
 BRMapExtentsPtr BRMapExtents::mapExtentsWithSouthWest(BRMapCoordinatePtr southWest, BRMapCoordinatePtr northEast)
 {
     return std::make_shared<BRMapExtents>(std::move(southWest), std::move(northEast));
+}
+
+void BRMapExtents::registerArchiveClass()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { platform::ArchiveClassRegistry::registerClass<BRMapExtents>("BRMapExtents"); });
+}
+
+void BRMapExtents::encodeWithCoder(platform::KeyedArchiver& coder) const
+{
+    coder.encodeDouble(swLatitude(), kSouthWestLatitudeKey);
+    coder.encodeDouble(swLongitude(), kSouthWestLongitudeKey);
+    coder.encodeDouble(neLatitude(), kNorthEastLatitudeKey);
+    coder.encodeDouble(neLongitude(), kNorthEastLongitudeKey);
+}
+
+bool BRMapExtents::initWithCoder(platform::KeyedUnarchiver& coder)
+{
+    m_southWest = std::make_shared<BRMapCoordinate>(coder.decodeDoubleForKey(kSouthWestLatitudeKey),
+                                                    coder.decodeDoubleForKey(kSouthWestLongitudeKey), 0, true);
+    m_northEast = std::make_shared<BRMapCoordinate>(coder.decodeDoubleForKey(kNorthEastLatitudeKey),
+                                                    coder.decodeDoubleForKey(kNorthEastLongitudeKey), 0, true);
+    return !coder.hasFailed();
 }
 
 BRMapExtentsPtr BRMapExtents::copy() const

@@ -8,6 +8,11 @@
 #include <span>
 #include <vector>
 
+namespace platform {
+class KeyedArchiver;
+class KeyedUnarchiver;
+}
+
 // A rectangle of coordinates given by its south-west and north-east corners. Nothing forces the
 // corners into order and nothing wraps across the 180° meridian: every test compares plain numbers.
 // Extents made with the plain constructor have no corners; the union operations can grow them.
@@ -18,6 +23,9 @@ public:
     BRMapExtents(BRMapCoordinatePtr southWest, BRMapCoordinatePtr northEast);
 
     static BRMapExtentsPtr mapExtentsWithSouthWest(BRMapCoordinatePtr southWest, BRMapCoordinatePtr northEast);
+
+    // Registers the class with the archive layer (cheap after the first call).
+    static void registerArchiveClass();
 
     const char* className() const override { return "BRMapExtents"; }
 
@@ -63,6 +71,11 @@ public:
     bool intersectsExtents(const BRMapExtents& other) const;
 
     QString description() const;
+
+    // Stored form: the four corner numbers (altitudes and the centre map point are not stored).
+    // Read corners have altitude 0 and are normalised; absent keys read as 0.
+    void encodeWithCoder(platform::KeyedArchiver& coder) const;
+    bool initWithCoder(platform::KeyedUnarchiver& coder);
 
     const BRMapCoordinatePtr& southWest() const { return m_southWest; }
     const BRMapCoordinatePtr& northEast() const { return m_northEast; }

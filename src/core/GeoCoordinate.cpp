@@ -3,11 +3,18 @@
 #include "BRFramework/BRNumbers.h"
 #include "BRFramework/map/BRGeodesy.h"
 #include "BRFramework/map/BRMapCoordinate.h"
+#include "src/core/GeoMapExtents.h"
+#include "src/core/NSCoder+KesaSyncArchiver.h"
+#include "platform/foundation/ArchiveClassRegistry.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/KeyedArchiver.h"
+#include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/PropertyTable.h"
 
+#include <QtEndian>
 #include <cfloat>
 #include <cmath>
+#include <mutex>
 
 namespace {
 
@@ -15,7 +22,65 @@ namespace {
 // compute.
 constexpr double kUnsettledDistance = double(FLT_MAX);
 
+constexpr const char* kGeoDoublesKey = "GD";
+constexpr const char* kLatitudeKey = "latitude";
+constexpr const char* kLongitudeKey = "longitude";
+constexpr const char* kAltitudeRawKey = "altitudeRaw";
+constexpr const char* kAltitudeKey = "altitude";
+constexpr const char* kIsIgnoredKey = "isIgnored";
+
+QByteArray littleEndianBlock(double value)
+{
+    QByteArray block(8, Qt::Uninitialized);
+    qToLittleEndian(value, block.data());
+    return block;
+}
+
+// The number in a legacy block; 0 when the key is absent or the block is not 8 bytes long.
+double numberFromBlock(platform::KeyedUnarchiver& coder, const char* key)
+{
+    if (!coder.containsValueForKey(key)) return 0;
+    const QByteArray block = coder.decodeBytesForKey(key);
+    if (block.size() != 8) return 0;
+    return qFromLittleEndian<double>(block.constData());
+}
+
 } // namespace
+
+void GeoCoordinate::registerArchiveClasses()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        platform::ArchiveClassRegistry::registerClass<GeoCoordinate>("GeoCoordinate");
+        platform::ArchiveClassRegistry::registerClass<GeoMapExtents>("GeoMapExtents");
+    });
+}
+
+void GeoCoordinate::encodeWithCoder(platform::KeyedArchiver& coder) const
+{
+    const std::pair<const char*, double> numbers[] = {
+        {kLatitudeKey, m_latitude}, {kLongitudeKey, m_longitude}, {kAltitudeRawKey, m_altitudeRaw},
+        {kAltitudeKey, m_altitude}};
+    if (encodeForLegacySyncing(coder)) {
+        for (const auto& [key, value] : numbers) coder.encodeBytes(littleEndianBlock(value), key);
+    } else {
+        coder.encodeBool(true, kGeoDoublesKey);
+        for (const auto& [key, value] : numbers)
+            if (value != 0) coder.encodeDouble(value, key);
+    }
+    if (m_isIgnored) coder.encodeBool(true, kIsIgnoredKey);
+}
+
+bool GeoCoordinate::initWithCoder(platform::KeyedUnarchiver& coder)
+{
+    double* const fields[] = {&m_latitude, &m_longitude, &m_altitudeRaw, &m_altitude};
+    const char* const keys[] = {kLatitudeKey, kLongitudeKey, kAltitudeRawKey, kAltitudeKey};
+    const bool doubles = coder.decodeBoolForKey(kGeoDoublesKey);
+    for (int i = 0; i < 4; ++i)
+        *fields[i] = doubles ? coder.decodeDoubleForKey(keys[i]) : numberFromBlock(coder, keys[i]);
+    m_isIgnored = coder.decodeBoolForKey(kIsIgnoredKey);
+    return !coder.hasFailed();
+}
 
 GeoCoordinatePtr GeoCoordinate::geoCoordinateWithLatitude(double latitude, double longitude, double altitude)
 {

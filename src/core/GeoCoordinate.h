@@ -6,6 +6,10 @@
 #include <memory>
 #include <optional>
 
+namespace platform {
+class KeyedArchiver;
+class KeyedUnarchiver;
+}
 class BRMapCoordinate;
 class GeoCoordinate;
 using GeoCoordinatePtr = std::shared_ptr<GeoCoordinate>;
@@ -21,6 +25,9 @@ public:
         : m_latitude(latitude), m_longitude(longitude), m_altitudeRaw(altitudeRaw), m_altitude(altitude)
     {
     }
+    // Registers GeoCoordinate and GeoMapExtents with the archive layer (cheap after the first call).
+    static void registerArchiveClasses();
+
     // Raw and corrected altitude both set to the altitude.
     static GeoCoordinatePtr geoCoordinateWithLatitude(double latitude, double longitude, double altitude);
 
@@ -75,6 +82,12 @@ public:
     std::optional<QString> newHashableString() const;
 
     QString description() const;
+
+    // Stored form. Normally "GD" = true and each of the four numbers as a double when it is not 0;
+    // for the legacy sync format each number always, as an 8-byte little-endian block. "isIgnored"
+    // only when set. Reading takes a block only when it is exactly 8 bytes long.
+    void encodeWithCoder(platform::KeyedArchiver& coder) const;
+    bool initWithCoder(platform::KeyedUnarchiver& coder);
 
     // The map framework's coordinate at the corrected altitude; nullptr when not valid.
     std::shared_ptr<::BRMapCoordinate> BRMapCoordinate() const;

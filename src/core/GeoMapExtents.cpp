@@ -1,6 +1,8 @@
 #include "src/core/GeoMapExtents.h"
 
 #include "BRFramework/map/BRMapExtents.h"
+#include "platform/foundation/KeyedArchiver.h"
+#include "platform/foundation/KeyedUnarchiver.h"
 
 #include <QStringList>
 
@@ -177,6 +179,21 @@ double GeoMapExtents::overlappingAreaPercentWithExtents(const GeoMapExtents& oth
 QString GeoMapExtents::description() const
 {
     return QStringLiteral("SW: %1; NE: %2").arg(m_southWest->description(), m_northEast->description());
+}
+
+void GeoMapExtents::encodeWithCoder(platform::KeyedArchiver& coder) const
+{
+    coder.encodeObject(platform::Value(m_southWest), u"southWest");
+    coder.encodeObject(platform::Value(m_northEast), u"northEast");
+}
+
+bool GeoMapExtents::initWithCoder(platform::KeyedUnarchiver& coder)
+{
+    auto southWest = coder.decodeObjectOfClass<GeoCoordinate>("GeoCoordinate", u"southWest");
+    auto northEast = coder.decodeObjectOfClass<GeoCoordinate>("GeoCoordinate", u"northEast");
+    m_southWest = southWest ? std::move(southWest) : std::make_shared<GeoCoordinate>();
+    m_northEast = northEast ? std::move(northEast) : std::make_shared<GeoCoordinate>();
+    return !coder.hasFailed();
 }
 
 std::shared_ptr<BRMapExtents> GeoMapExtents::BRMapExtents() const

@@ -72,6 +72,11 @@ public:
 
     QString description() const;
 
+    // Stored form: the objects "southWest" and "northEast". A corner missing from an archive reads
+    // as a coordinate at (0, 0).
+    void encodeWithCoder(platform::KeyedArchiver& coder) const;
+    bool initWithCoder(platform::KeyedUnarchiver& coder);
+
     // The map framework's extents; nullptr unless both corners are valid.
     std::shared_ptr<::BRMapExtents> BRMapExtents() const;
     // The other direction: corners converted by GeoCoordinate::fromBRMapCoordinate.
