@@ -1,0 +1,125 @@
+#include "platform/foundation/Compression.h"
+#include "support/TestSupport.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+namespace {
+
+struct Codec {
+    const char* name;
+    std::optional<QByteArray> (*deflate)(const QByteArray&, int, Error*);
+    std::optional<QByteArray> (*inflate)(const QByteArray&, qsizetype, Error*);
+};
+const Codec kCodecs[] = {{"zlib", zlibDeflate, zlibInflate}, {"gzip", gzipDeflate, gzipInflate}};
+
+QByteArray randomBytes(qsizetype n)
+{
+    QByteArray b(n, Qt::Uninitialized);
+    QRandomGenerator gen(42);
+    for (auto& c : b) c = char(gen.bounded(256));
+    return b;
+}
+
+// The R-R intervals the Python fixture holds: 500 little-endian 16-bit values.
+QByteArray fixtureIntervals()
+{
+    QByteArray b;
+    for (int i = 0; i < 500; ++i) {
+        const int v = 600 + (i * 37) % 400;
+        b.append(char(v & 0xff)).append(char(v >> 8));
+    }
+    return b;
+}
+
+} // namespace
+
+TEST(Compression, RoundTripsAtEveryLevelAndSize)
+{
+    const QByteArray inputs[] = {QByteArray(), QByteArray("a"), QByteArray("hello hello hello hello"),
+                                 QByteArray(3 << 20, 'x'), randomBytes(200000)};
+    for (const Codec& codec : kCodecs) {
+        for (const QByteArray& input : inputs) {
+            for (int level : {-1, 0, 1, 9}) {
+                SCOPED_TRACE(testing::Message() << codec.name << " size " << input.size() << " level " << level);
+                Error error;
+                auto packed = codec.deflate(input, level, &error);
+                ASSERT_TRUE(packed) << error.description().toStdString();
+                auto unpacked = codec.inflate(*packed, input.size(), &error);
+                ASSERT_TRUE(unpacked) << error.description().toStdString();
+                EXPECT_EQ(*unpacked, input);
+            }
+        }
+    }
+    Error error;
+    EXPECT_FALSE(zlibDeflate("x", 10, &error));
+    EXPECT_EQ(error.code, kCompressionFailed);
+}
+
+TEST(Compression, WritesTheStandardHeaders)
+{
+    const QByteArray z = *zlibDeflate("some text");
+    ASSERT_GE(z.size(), 6);
+    EXPECT_EQ(uchar(z[0]), 0x78); // deflate, 32 KiB window
+    EXPECT_EQ((uchar(z[0]) * 256 + uchar(z[1])) % 31, 0);
+
+    const QByteArray g = *gzipDeflate("some text");
+    ASSERT_GE(g.size(), 18);
+    EXPECT_EQ(g.left(4), QByteArray::fromHex("1f8b0800")); // magic, deflate, no optional fields
+    EXPECT_EQ(g.mid(4, 4), QByteArray(4, '\0'));           // no time stamp
+    // Trailer: CRC-32 and the input size, little-endian.
+    EXPECT_EQ(g.right(4), QByteArray::fromHex("09000000"));
+}
+
+TEST(Compression, ReadsGzipWrittenByPython)
+{
+    // Two members: the first with a file name and time stamp in its header, the second plain.
+    QFile file(testsupport::fixturePath(QStringLiteral("foundation/rr-two-members.gz")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    Error error;
+    auto data = gzipInflate(bytes, 1 << 20, &error);
+    ASSERT_TRUE(data) << error.description().toStdString();
+    EXPECT_EQ(*data, fixtureIntervals());
+    EXPECT_FALSE(zlibInflate(bytes, 1 << 20, &error)); // the containers are not interchangeable
+}
+
+TEST(Compression, CorruptInputIsAnError)
+{
+    for (const Codec& codec : kCodecs) {
+        const QByteArray good = *codec.deflate(QByteArray(1000, 'q') + "tail", -1, nullptr);
+        QByteArray badChecksum = good;
+        badChecksum[badChecksum.size() - (codec.deflate == gzipDeflate ? 8 : 1)] ^= 0x55;
+        const QByteArray cases[] = {QByteArray(), good.left(2), good.left(good.size() - 3), badChecksum,
+                                    QByteArray("not compressed at all"), good + "x"};
+        for (const QByteArray& input : cases) {
+            SCOPED_TRACE(testing::Message() << codec.name << " " << input.toHex().left(40).constData());
+            Error error;
+            EXPECT_FALSE(codec.inflate(input, 1 << 20, &error));
+            EXPECT_EQ(error.domain, QString::fromLatin1(kCompressionErrorDomain));
+            EXPECT_EQ(error.code, kCompressionCorruptData);
+        }
+    }
+}
+
+TEST(Compression, InflatingStopsAtTheBound)
+{
+    // 16 MiB of zeros pack into a few dozen KiB: the bound, not the input size, limits the work.
+    const QByteArray zeros(16 << 20, '\0');
+    for (const Codec& codec : kCodecs) {
+        SCOPED_TRACE(codec.name);
+        const QByteArray bomb = *codec.deflate(zeros, 1, nullptr);
+        ASSERT_LT(bomb.size(), 100 << 10);
+        for (qsizetype bound : {qsizetype(0), qsizetype(1) << 20, zeros.size() - 1}) {
+            Error error;
+            EXPECT_FALSE(codec.inflate(bomb, bound, &error));
+            EXPECT_EQ(error.code, kCompressionTooLarge);
+        }
+        auto exact = codec.inflate(bomb, zeros.size(), nullptr);
+        ASSERT_TRUE(exact);
+        EXPECT_EQ(exact->size(), zeros.size());
+    }
+}
