@@ -8,7 +8,7 @@
 
 namespace platform {
 
-namespace {
+namespace compression_detail {
 
 enum class Container { Zlib, Gzip };
 
@@ -130,26 +130,26 @@ std::optional<QByteArray> inflateData(const QByteArray& data, qsizetype maxSize,
     return out;
 }
 
-} // namespace
+} // namespace compression_detail
 
 std::optional<QByteArray> zlibDeflate(const QByteArray& data, int level, Error* error)
 {
-    return deflateData(data, level, Container::Zlib, error);
+    return compression_detail::deflateData(data, level, compression_detail::Container::Zlib, error);
 }
 
 std::optional<QByteArray> zlibInflate(const QByteArray& data, qsizetype maxSize, Error* error)
 {
-    return inflateData(data, maxSize, Container::Zlib, error);
+    return compression_detail::inflateData(data, maxSize, compression_detail::Container::Zlib, error);
 }
 
 std::optional<QByteArray> gzipDeflate(const QByteArray& data, int level, Error* error)
 {
-    return deflateData(data, level, Container::Gzip, error);
+    return compression_detail::deflateData(data, level, compression_detail::Container::Gzip, error);
 }
 
 std::optional<QByteArray> gzipInflate(const QByteArray& data, qsizetype maxSize, Error* error)
 {
-    return inflateData(data, maxSize, Container::Gzip, error);
+    return compression_detail::inflateData(data, maxSize, compression_detail::Container::Gzip, error);
 }
 
 } // namespace platform

@@ -1,0 +1,748 @@
+#include "platform/foundation/FileWrapper.h"
+
+#include "platform/foundation/Log.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace platform {
+
+namespace filewrapper_detail {
+
+// Deeper trees than this are refused when reading and writing (a hostile folder must not exhaust
+// the stack or the file descriptors).
+constexpr int kMaxDepth = 256;
+constexpr int kMaxNameBytes = 255;
+
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd() { if (fd_ >= 0) ::close(fd_); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+    int release() { int fd = fd_; fd_ = -1; return fd; }
+    // Closes now and reports the outcome (a late write error shows up here).
+    bool close() { int fd = release(); return fd < 0 || ::close(fd) == 0; }
+
+private:
+    int fd_;
+};
+
+QString displayPath(const QByteArray& path) { return QFile::decodeName(path); }
+
+bool posixFail(Error* error, int err, const QString& what, const QByteArray& path)
+{
+    return setError(error, QString::fromLatin1(kPOSIXErrorDomain), err,
+                    QStringLiteral("%1 \"%2\": %3").arg(what, displayPath(path), qt_error_string(err)));
+}
+
+bool cocoaFail(Error* error, long long code, const QString& text)
+{
+    return setError(error, QString::fromLatin1(kCocoaErrorDomain), code, text);
+}
+
+QByteArray joinPath(const QByteArray& a, const QByteArray& b)
+{
+    if (a.isEmpty()) return b;
+    if (a.endsWith('/')) return a + b;
+    return a + '/' + b;
+}
+
+// A hidden sibling name for the new or the previous version of name.
+QByteArray hiddenSiblingName(const QByteArray& name, const char* role)
+{
+    const quint64 token = QRandomGenerator::global()->generate64();
+    return '.' + name.left(160) + '.' + role + '-' + QByteArray::number(token, 16);
+}
+
+bool sameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+// Whether name (bytes straight from the disk) survives the round trip through QString unchanged;
+// a name that does not could not be written back under the same name.
+bool decodesCleanly(const QByteArray& name, QString* decoded)
+{
+    *decoded = QFile::decodeName(name);
+    return QFile::encodeName(*decoded) == name;
+}
+
+bool removeTree(int dirfd, const QByteArray& name, int depth = 0)
+{
+    struct stat st;
+    if (::fstatat(dirfd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+    if (!S_ISDIR(st.st_mode)) return ::unlinkat(dirfd, name.constData(), 0) == 0 || errno == ENOENT;
+    if (depth > kMaxDepth * 4) return false;
+    const int fd = ::openat(dirfd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return false;
+    }
+    std::vector<QByteArray> names;
+    while (dirent* entry = ::readdir(dir)) {
+        const QByteArray child(entry->d_name);
+        if (child != "." && child != "..") names.push_back(child);
+    }
+    bool ok = true;
+    for (const QByteArray& child : names) ok = removeTree(::dirfd(dir), child, depth + 1) && ok;
+    ::closedir(dir);
+    return ::unlinkat(dirfd, name.constData(), AT_REMOVEDIR) == 0 && ok;
+}
+
+// The disk side of FileWrapper, with access to its state.
+struct FileWrapperIO {
+    using Backing = FileWrapper::Backing;
+
+    static Backing backingFor(const QByteArray& path, const struct stat& st)
+    {
+        return Backing{path, st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+    }
+
+    static bool matches(const struct stat& st, const Backing& b)
+    {
+        return S_ISREG(st.st_mode) && st.st_dev == b.device && st.st_ino == b.inode && st.st_size == b.size
+               && sameTime(st.st_mtim, b.modified);
+    }
+
+    static std::optional<FileWrapper::Kind> kindOf(const struct stat& st)
+    {
+        if (S_ISDIR(st.st_mode)) return FileWrapper::Kind::Directory;
+        if (S_ISREG(st.st_mode)) return FileWrapper::Kind::RegularFile;
+        if (S_ISLNK(st.st_mode)) return FileWrapper::Kind::SymbolicLink;
+        return std::nullopt;
+    }
+
+    static std::optional<QByteArray> readLink(int dirfd, const QByteArray& name, const QByteArray& path,
+                                              Error* error)
+    {
+        QByteArray buffer(256, Qt::Uninitialized);
+        for (;;) {
+            const ssize_t n = ::readlinkat(dirfd, name.constData(), buffer.data(), size_t(buffer.size()));
+            if (n < 0) {
+                posixFail(error, errno, QStringLiteral("Could not read the link"), path);
+                return std::nullopt;
+            }
+            if (n < buffer.size()) return buffer.left(n);
+            if (buffer.size() >= (1 << 16)) {
+                posixFail(error, ENAMETOOLONG, QStringLiteral("Could not read the link"), path);
+                return std::nullopt;
+            }
+            buffer.resize(buffer.size() * 4);
+        }
+    }
+
+    // Reads the entry name of dirfd (at path) into w, whose kind matches st. Directories reuse
+    // the children that are still there with the same kind.
+    static bool readInto(FileWrapper& w, int dirfd, const QByteArray& name, const QByteArray& path,
+                         const struct stat& st, int depth, Error* error)
+    {
+        switch (w.kind_) {
+        case FileWrapper::Kind::RegularFile: {
+            std::lock_guard lock(w.mutex_);
+            w.backing_ = backingFor(path, st);
+            w.contents_.reset();
+            return true;
+        }
+        case FileWrapper::Kind::SymbolicLink: {
+            auto destination = readLink(dirfd, name, path, error);
+            if (!destination) return false;
+            std::lock_guard lock(w.mutex_);
+            w.linkDestination_ = QFile::decodeName(*destination);
+            return true;
+        }
+        case FileWrapper::Kind::Directory:
+            break;
+        }
+        if (depth > kMaxDepth)
+            return cocoaFail(error, kFileReadCorruptFileError,
+                             QStringLiteral("\"%1\" is nested too deeply").arg(displayPath(path)));
+        const int fd = ::openat(dirfd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) return posixFail(error, errno, QStringLiteral("Could not open the folder"), path);
+        DIR* dir = ::fdopendir(fd);
+        if (!dir) {
+            const int err = errno;
+            ::close(fd);
+            return posixFail(error, err, QStringLiteral("Could not open the folder"), path);
+        }
+        struct Entry {
+            QByteArray name;
+            QString key;
+            struct stat st;
+            FileWrapper::Kind kind;
+        };
+        std::vector<Entry> entries;
+        errno = 0;
+        while (dirent* d = ::readdir(dir)) {
+            const QByteArray childName(d->d_name);
+            if (childName == "." || childName == "..") continue;
+            Entry e{childName, {}, {}, FileWrapper::Kind::RegularFile};
+            if (::fstatat(::dirfd(dir), childName.constData(), &e.st, AT_SYMLINK_NOFOLLOW) != 0) {
+                const int err = errno;
+                ::closedir(dir);
+                return posixFail(error, err, QStringLiteral("Could not read"), joinPath(path, childName));
+            }
+            const auto kind = kindOf(e.st);
+            if (!kind || !decodesCleanly(childName, &e.key)) {
+                // Devices, sockets, pipes and names that are not UTF-8 have no place in a tree.
+                BR_LOG("Skipping \"%s\" while reading a file tree", joinPath(path, childName).constData());
+                continue;
+            }
+            e.kind = *kind;
+            entries.push_back(std::move(e));
+            errno = 0;
+        }
+        if (errno != 0) {
+            const int err = errno;
+            ::closedir(dir);
+            return posixFail(error, err, QStringLiteral("Could not list the folder"), path);
+        }
+
+        std::map<QString, FileWrapperPtr> previous;
+        {
+            std::lock_guard lock(w.mutex_);
+            previous = w.children_;
+        }
+        std::map<QString, FileWrapperPtr> children;
+        for (const Entry& e : entries) {
+            FileWrapperPtr child;
+            auto it = previous.find(e.key);
+            if (it != previous.end() && it->second && it->second->kind_ == e.kind) child = it->second;
+            else child = std::make_shared<FileWrapper>(e.kind);
+            if (!readInto(*child, ::dirfd(dir), e.name, joinPath(path, e.name), e.st, depth + 1, error)) {
+                ::closedir(dir);
+                return false;
+            }
+            {
+                std::lock_guard lock(child->mutex_);
+                child->filename_ = e.key;
+                if (child->preferredFilename_.isEmpty()) child->preferredFilename_ = e.key;
+            }
+            children.emplace(e.key, std::move(child));
+        }
+        ::closedir(dir);
+        std::lock_guard lock(w.mutex_);
+        w.children_ = std::move(children);
+        return true;
+    }
+
+    // Resolves a symbolic link at the top of path so that the tree it points to is the one read or
+    // replaced; links further down stay links.
+    static QString resolvedPath(const QString& path)
+    {
+        const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+        const QFileInfo info(absolute);
+        if (info.isSymLink()) {
+            const QString target = info.canonicalFilePath();
+            if (!target.isEmpty()) return target;
+        }
+        return absolute;
+    }
+
+    static bool readContents(const Backing& b, QByteArray* out, Error* error)
+    {
+        Fd fd(::open(b.path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        if (!fd.valid()) return posixFail(error, errno, QStringLiteral("Could not open"), b.path);
+        struct stat st;
+        if (::fstat(fd.get(), &st) != 0) return posixFail(error, errno, QStringLiteral("Could not read"), b.path);
+        if (!matches(st, b))
+            return cocoaFail(error, kFileReadUnknownError,
+                             QStringLiteral("\"%1\" changed on disk since it was read").arg(displayPath(b.path)));
+        QByteArray data(qsizetype(b.size), Qt::Uninitialized);
+        qsizetype done = 0;
+        while (done < data.size()) {
+            const ssize_t n = ::read(fd.get(), data.data() + done, size_t(data.size() - done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return posixFail(error, errno, QStringLiteral("Could not read"), b.path);
+            if (n == 0)
+                return cocoaFail(error, kFileReadUnknownError,
+                                 QStringLiteral("\"%1\" changed on disk while it was read").arg(displayPath(b.path)));
+            done += n;
+        }
+        *out = std::move(data);
+        return true;
+    }
+
+    // --- Writing ---
+
+    struct Written {
+        FileWrapper* wrapper;
+        QByteArray relativePath;
+        struct stat st;
+    };
+
+    struct WriteContext {
+        const FileWrapper::WriteOptions& options;
+        Error* error;
+        std::vector<Written> written;
+        std::vector<const FileWrapper*> ancestors;
+
+        int fault(FileWrapper::WriteStep step, const QByteArray& path) const
+        {
+            return options.faultHook ? options.faultHook(step, QFile::decodeName(path)) : 0;
+        }
+    };
+
+    static bool writeAll(int fd, const QByteArray& data)
+    {
+        qsizetype done = 0;
+        while (done < data.size()) {
+            const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            done += n;
+        }
+        return true;
+    }
+
+    // Carries a regular file over from its backing file by a hard link when that file is still the
+    // version the wrapper stands for. False (and nothing left behind) when it cannot.
+    static bool linkBacking(const Backing& b, int dirfd, const QByteArray& name, struct stat* st)
+    {
+        struct stat current;
+        if (::lstat(b.path.constData(), &current) != 0 || !matches(current, b)) return false;
+        if (::linkat(AT_FDCWD, b.path.constData(), dirfd, name.constData(), 0) != 0) return false;
+        // The file could have been replaced between the check and the link.
+        if (::fstatat(dirfd, name.constData(), st, AT_SYMLINK_NOFOLLOW) == 0 && matches(*st, b)) return true;
+        ::unlinkat(dirfd, name.constData(), 0);
+        return false;
+    }
+
+    static bool writeEntry(WriteContext& ctx, FileWrapper& w, int dirfd, const QByteArray& name,
+                           const QByteArray& relative, int depth)
+    {
+        if (const int err = ctx.fault(FileWrapper::WriteStep::Entry, relative))
+            return posixFail(ctx.error, err, QStringLiteral("Could not write"), relative);
+
+        switch (w.kind_) {
+        case FileWrapper::Kind::RegularFile: {
+            std::optional<Backing> backing;
+            std::optional<QByteArray> contents;
+            {
+                std::lock_guard lock(w.mutex_);
+                backing = w.backing_;
+                contents = w.contents_;
+            }
+            struct stat st;
+            if (backing && linkBacking(*backing, dirfd, name, &st)) {
+                ctx.written.push_back({&w, relative, st});
+                return true;
+            }
+            if (!contents) contents = w.regularFileContents(ctx.error);
+            if (!contents) return false;
+            Fd fd(::openat(dirfd, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+            if (!fd.valid()) return posixFail(ctx.error, errno, QStringLiteral("Could not create"), relative);
+            if (!writeAll(fd.get(), *contents) || ::fstat(fd.get(), &st) != 0 || !fd.close())
+                return posixFail(ctx.error, errno, QStringLiteral("Could not write"), relative);
+            ctx.written.push_back({&w, relative, st});
+            return true;
+        }
+        case FileWrapper::Kind::SymbolicLink: {
+            QString destination;
+            {
+                std::lock_guard lock(w.mutex_);
+                destination = w.linkDestination_;
+            }
+            if (destination.isEmpty() || destination.contains(QChar(0)))
+                return cocoaFail(ctx.error, kFileWriteInvalidFileNameError,
+                                 QStringLiteral("The link \"%1\" has no valid destination").arg(displayPath(relative)));
+            if (::symlinkat(QFile::encodeName(destination).constData(), dirfd, name.constData()) != 0)
+                return posixFail(ctx.error, errno, QStringLiteral("Could not create the link"), relative);
+            return true;
+        }
+        case FileWrapper::Kind::Directory:
+            break;
+        }
+
+        if (depth > kMaxDepth)
+            return cocoaFail(ctx.error, kFileWriteUnknownError,
+                             QStringLiteral("\"%1\" is nested too deeply").arg(displayPath(relative)));
+        for (const FileWrapper* ancestor : ctx.ancestors)
+            if (ancestor == &w)
+                return cocoaFail(ctx.error, kFileWriteUnknownError,
+                                 QStringLiteral("The folder \"%1\" contains itself").arg(displayPath(relative)));
+        if (::mkdirat(dirfd, name.constData(), 0777) != 0)
+            return posixFail(ctx.error, errno, QStringLiteral("Could not create the folder"), relative);
+        Fd fd(::openat(dirfd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!fd.valid()) return posixFail(ctx.error, errno, QStringLiteral("Could not open the folder"), relative);
+        const auto children = w.fileWrappers();
+        ctx.ancestors.push_back(&w);
+        for (const auto& [key, child] : children) {
+            if (!child) continue;
+            const QByteArray childName = QFile::encodeName(key);
+            const QByteArray childRelative = joinPath(relative, childName);
+            if (!FileWrapper::isValidFileName(key))
+                return cocoaFail(ctx.error, kFileWriteInvalidFileNameError,
+                                 QStringLiteral("\"%1\" is not a valid file name").arg(displayPath(childRelative)));
+            if (!writeEntry(ctx, *child, fd.get(), childName, childRelative, depth + 1)) return false;
+        }
+        ctx.ancestors.pop_back();
+        return true;
+    }
+
+    // Puts the entry newName of parent in the place of name. *previous receives where the
+    // previous version went (to be removed), empty when there was none or it is already gone.
+    static bool swapIn(WriteContext& ctx, int parent, const QByteArray& newName, const QByteArray& name,
+                       bool newIsDirectory, const QByteArray& destination, QByteArray* previous)
+    {
+        previous->clear();
+        int err = ctx.fault(FileWrapper::WriteStep::Swap, destination);
+        if (err && err != EINVAL) return posixFail(ctx.error, err, QStringLiteral("Could not replace"), destination);
+
+        struct stat st;
+        if (::fstatat(parent, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT) return posixFail(ctx.error, errno, QStringLiteral("Could not replace"), destination);
+            if (::renameat(parent, newName.constData(), parent, name.constData()) != 0)
+                return posixFail(ctx.error, errno, QStringLiteral("Could not move into place"), destination);
+            return true;
+        }
+        if (!err) {
+            if (::renameat2(parent, newName.constData(), parent, name.constData(), RENAME_EXCHANGE) == 0) {
+                *previous = newName;
+                return true;
+            }
+            err = errno;
+        }
+        if (err != EINVAL && err != ENOSYS && err != EOPNOTSUPP)
+            return posixFail(ctx.error, err, QStringLiteral("Could not replace"), destination);
+
+        // The file system cannot exchange. A file replaces a file atomically by renaming; a
+        // folder is involved, so the previous version steps aside first and comes back if the new
+        // one cannot take its place.
+        if (!newIsDirectory && !S_ISDIR(st.st_mode)) {
+            if (::renameat(parent, newName.constData(), parent, name.constData()) != 0)
+                return posixFail(ctx.error, errno, QStringLiteral("Could not replace"), destination);
+            return true;
+        }
+        const QByteArray aside = hiddenSiblingName(name, "previous");
+        if (::renameat(parent, name.constData(), parent, aside.constData()) != 0)
+            return posixFail(ctx.error, errno, QStringLiteral("Could not replace"), destination);
+        if (::renameat(parent, newName.constData(), parent, name.constData()) != 0) {
+            const int moveErr = errno;
+            if (::renameat(parent, aside.constData(), parent, name.constData()) != 0)
+                BR_LOG("Could not put back \"%s\"; the previous version is at \"%s\"", destination.constData(),
+                       aside.constData());
+            return posixFail(ctx.error, moveErr, QStringLiteral("Could not replace"), destination);
+        }
+        *previous = aside;
+        return true;
+    }
+
+    static bool write(FileWrapper& w, const QString& path, const FileWrapper::WriteOptions& options, Error* error)
+    {
+        const QString resolved = resolvedPath(path);
+        const QFileInfo info(resolved);
+        const QString fileName = info.fileName();
+        if (!FileWrapper::isValidFileName(fileName))
+            return cocoaFail(error, kFileWriteInvalidFileNameError,
+                             QStringLiteral("\"%1\" is not a valid place to write to").arg(path));
+        const QByteArray destination = QFile::encodeName(resolved);
+        const QByteArray name = QFile::encodeName(fileName);
+        const QByteArray parentPath = QFile::encodeName(info.absolutePath());
+        Fd parent(::open(parentPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!parent.valid()) return posixFail(error, errno, QStringLiteral("Could not open the folder"), parentPath);
+
+        QByteArray newName = hiddenSiblingName(name, "saving");
+        struct stat st;
+        while (::fstatat(parent.get(), newName.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+            newName = hiddenSiblingName(name, "saving");
+
+        WriteContext ctx{options, error, {}, {}};
+        QByteArray previous;
+        bool ok = writeEntry(ctx, w, parent.get(), newName, QByteArray(), 0);
+        if (ok && options.sync) {
+            const int fd = ::openat(parent.get(), newName.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+            // A link cannot be opened; syncing its folder's file system covers it as well.
+            Fd syncFd(fd >= 0 ? fd : ::dup(parent.get()));
+            if (!syncFd.valid() || ::syncfs(syncFd.get()) != 0)
+                ok = posixFail(error, errno, QStringLiteral("Could not flush"), destination);
+        }
+        if (ok) ok = swapIn(ctx, parent.get(), newName, name, w.isDirectory(), destination, &previous);
+        if (!ok) {
+            if (!removeTree(parent.get(), newName))
+                BR_LOG("Could not remove the unfinished \"%s\"", joinPath(parentPath, newName).constData());
+            return false;
+        }
+
+        // The new version is in place: what follows cannot make the save fail.
+        if (!previous.isEmpty() && !removeTree(parent.get(), previous))
+            BR_LOG("Could not remove the previous version at \"%s\"", joinPath(parentPath, previous).constData());
+        if (options.sync && ::fsync(parent.get()) != 0)
+            BR_LOG("Could not flush the folder \"%s\"", parentPath.constData());
+
+        if (options.updateBacking) {
+            for (const Written& written : ctx.written) {
+                std::lock_guard lock(written.wrapper->mutex_);
+                written.wrapper->backing_ =
+                    backingFor(written.relativePath.isEmpty() ? destination : joinPath(destination, written.relativePath),
+                               written.st);
+            }
+            std::lock_guard lock(w.mutex_);
+            w.filename_ = fileName;
+        }
+        return true;
+    }
+};
+
+} // namespace filewrapper_detail
+
+using filewrapper_detail::FileWrapperIO;
+
+// --- Construction ---
+
+FileWrapperPtr FileWrapper::directoryWithFileWrappers(const std::map<QString, FileWrapperPtr>& children, Error* error)
+{
+    auto directory = std::make_shared<FileWrapper>(Kind::Directory);
+    for (const auto& [key, child] : children) {
+        if (!child) continue;
+        if (!directory->setFileWrapper(key, child, error)) return nullptr;
+    }
+    return directory;
+}
+
+FileWrapperPtr FileWrapper::regularFileWithContents(QByteArray contents)
+{
+    auto file = std::make_shared<FileWrapper>(Kind::RegularFile);
+    file->contents_ = std::move(contents);
+    return file;
+}
+
+FileWrapperPtr FileWrapper::symbolicLinkWithDestination(QString destination)
+{
+    auto link = std::make_shared<FileWrapper>(Kind::SymbolicLink);
+    link->linkDestination_ = std::move(destination);
+    return link;
+}
+
+FileWrapperPtr FileWrapper::fromPath(const QString& path, Error* error)
+{
+    const QByteArray resolved = QFile::encodeName(FileWrapperIO::resolvedPath(path));
+    struct stat st;
+    if (::lstat(resolved.constData(), &st) != 0) {
+        const int err = errno;
+        if (err == ENOENT)
+            return filewrapper_detail::cocoaFail(error, kFileReadNoSuchFileError,
+                             QStringLiteral("There is no file at \"%1\"").arg(filewrapper_detail::displayPath(resolved))),
+                   nullptr;
+        return filewrapper_detail::posixFail(error, err, QStringLiteral("Could not read"), resolved), nullptr;
+    }
+    const auto kind = FileWrapperIO::kindOf(st);
+    if (!kind)
+        return filewrapper_detail::cocoaFail(error, kFileReadUnknownError,
+                         QStringLiteral("\"%1\" is not a file, folder or link").arg(filewrapper_detail::displayPath(resolved))),
+               nullptr;
+    auto wrapper = std::make_shared<FileWrapper>(*kind);
+    if (!wrapper->readFromPath(path, error)) return nullptr;
+    return wrapper;
+}
+
+bool FileWrapper::isValidFileName(const QString& name)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) return false;
+    if (name.contains(QLatin1Char('/')) || name.contains(QChar(0))) return false;
+    const QByteArray encoded = QFile::encodeName(name);
+    // A name with broken UTF-16 would not come back the same from the disk.
+    return encoded.size() <= filewrapper_detail::kMaxNameBytes && QFile::decodeName(encoded) == name;
+}
+
+// --- Names ---
+
+QString FileWrapper::preferredFilename() const
+{
+    std::lock_guard lock(mutex_);
+    return preferredFilename_;
+}
+
+void FileWrapper::setPreferredFilename(const QString& name)
+{
+    std::lock_guard lock(mutex_);
+    preferredFilename_ = name;
+}
+
+QString FileWrapper::filename() const
+{
+    std::lock_guard lock(mutex_);
+    return filename_;
+}
+
+void FileWrapper::setFilename(const QString& name)
+{
+    std::lock_guard lock(mutex_);
+    filename_ = name;
+}
+
+// --- Contents ---
+
+std::optional<QByteArray> FileWrapper::regularFileContents(Error* error) const
+{
+    if (kind_ != Kind::RegularFile) {
+        filewrapper_detail::cocoaFail(error, kFileReadUnknownError, QStringLiteral("Not a regular file"));
+        return std::nullopt;
+    }
+    std::lock_guard lock(mutex_);
+    if (contents_) return contents_;
+    if (!backing_) return QByteArray(""); // not reached: a regular file has contents or a file
+    QByteArray data;
+    if (!FileWrapperIO::readContents(*backing_, &data, error)) return std::nullopt;
+    contents_ = std::move(data);
+    return contents_;
+}
+
+QString FileWrapper::symbolicLinkDestination() const
+{
+    std::lock_guard lock(mutex_);
+    return linkDestination_;
+}
+
+// --- Children ---
+
+std::map<QString, FileWrapperPtr> FileWrapper::fileWrappers() const
+{
+    std::lock_guard lock(mutex_);
+    return children_;
+}
+
+FileWrapperPtr FileWrapper::fileWrapperNamed(const QString& name) const
+{
+    std::lock_guard lock(mutex_);
+    auto it = children_.find(name);
+    return it == children_.end() ? nullptr : it->second;
+}
+
+QString FileWrapper::keyForFileWrapper(const FileWrapperPtr& child) const
+{
+    std::lock_guard lock(mutex_);
+    for (const auto& [key, wrapper] : children_)
+        if (wrapper == child) return key;
+    return {};
+}
+
+namespace filewrapper_detail {
+
+// name, or "stem N.ext" for the first N from 2 that is free, shortening the stem to stay a valid name.
+QString uniqueName(const std::map<QString, FileWrapperPtr>& taken, const QString& name)
+{
+    if (!taken.count(name)) return name;
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    QString stem = dot > 0 ? name.left(dot) : name;
+    QString extension = dot > 0 ? name.mid(dot) : QString();
+    for (qsizetype n = 2;; ++n) {
+        const QString suffix = QLatin1Char(' ') + QString::number(n) + extension;
+        while (QFile::encodeName(stem + suffix).size() > kMaxNameBytes && !stem.isEmpty()) {
+            stem.chop(stem.size() >= 2 && stem.back().isLowSurrogate() ? 2 : 1);
+        }
+        QString candidate = stem + suffix;
+        if (!FileWrapper::isValidFileName(candidate)) {
+            // Even the extension is too long: drop it.
+            extension.clear();
+            --n;
+            continue;
+        }
+        if (!taken.count(candidate)) return candidate;
+    }
+}
+
+} // namespace filewrapper_detail
+
+QString FileWrapper::addFileWrapper(const FileWrapperPtr& child, Error* error)
+{
+    if (kind_ != Kind::Directory) {
+        filewrapper_detail::cocoaFail(error, kFileWriteUnknownError, QStringLiteral("Only a folder holds other files"));
+        return {};
+    }
+    if (!child) {
+        filewrapper_detail::cocoaFail(error, kFileWriteUnknownError, QStringLiteral("No file to add"));
+        return {};
+    }
+    QString name = child->preferredFilename();
+    if (name.isEmpty()) name = child->filename();
+    if (!isValidFileName(name)) {
+        filewrapper_detail::cocoaFail(error, kFileWriteInvalidFileNameError, QStringLiteral("\"%1\" is not a valid file name").arg(name));
+        return {};
+    }
+    QString key;
+    {
+        std::lock_guard lock(mutex_);
+        key = filewrapper_detail::uniqueName(children_, name);
+        children_[key] = child;
+    }
+    child->setFilename(key);
+    return key;
+}
+
+QString FileWrapper::addRegularFile(QByteArray contents, const QString& preferredFilename, Error* error)
+{
+    auto file = regularFileWithContents(std::move(contents));
+    file->setPreferredFilename(preferredFilename);
+    return addFileWrapper(file, error);
+}
+
+bool FileWrapper::setFileWrapper(const QString& name, const FileWrapperPtr& child, Error* error)
+{
+    if (kind_ != Kind::Directory) return filewrapper_detail::cocoaFail(error, kFileWriteUnknownError, QStringLiteral("Only a folder holds other files"));
+    if (!child) return filewrapper_detail::cocoaFail(error, kFileWriteUnknownError, QStringLiteral("No file to add"));
+    if (!isValidFileName(name))
+        return filewrapper_detail::cocoaFail(error, kFileWriteInvalidFileNameError, QStringLiteral("\"%1\" is not a valid file name").arg(name));
+    {
+        std::lock_guard lock(mutex_);
+        children_[name] = child;
+    }
+    std::lock_guard lock(child->mutex_);
+    child->filename_ = name;
+    if (child->preferredFilename_.isEmpty()) child->preferredFilename_ = name;
+    return true;
+}
+
+bool FileWrapper::removeFileWrapper(const FileWrapperPtr& child)
+{
+    std::lock_guard lock(mutex_);
+    for (auto it = children_.begin(); it != children_.end(); ++it) {
+        if (it->second == child) {
+            children_.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+// --- Disk ---
+
+bool FileWrapper::readFromPath(const QString& path, Error* error)
+{
+    const QString resolvedText = FileWrapperIO::resolvedPath(path);
+    const QByteArray resolved = QFile::encodeName(resolvedText);
+    struct stat st;
+    if (::lstat(resolved.constData(), &st) != 0) {
+        if (errno == ENOENT)
+            return filewrapper_detail::cocoaFail(error, kFileReadNoSuchFileError,
+                             QStringLiteral("There is no file at \"%1\"").arg(resolvedText));
+        return filewrapper_detail::posixFail(error, errno, QStringLiteral("Could not read"), resolved);
+    }
+    if (FileWrapperIO::kindOf(st) != kind_)
+        return filewrapper_detail::cocoaFail(error, kFileReadUnknownError,
+                         QStringLiteral("\"%1\" is not of the kind of this wrapper").arg(resolvedText));
+    if (!FileWrapperIO::readInto(*this, AT_FDCWD, resolved, resolved, st, 0, error)) return false;
+    const QString name = QFileInfo(resolvedText).fileName();
+    std::lock_guard lock(mutex_);
+    filename_ = name;
+    if (preferredFilename_.isEmpty()) preferredFilename_ = name;
+    return true;
+}
+
+bool FileWrapper::write(const QString& path, const WriteOptions& options, Error* error)
+{
+    return FileWrapperIO::write(*this, path, options, error);
+}
+
+} // namespace platform
