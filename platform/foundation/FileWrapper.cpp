@@ -77,26 +77,29 @@ bool decodesCleanly(const QByteArray& name, QString* decoded)
     return QFile::encodeName(*decoded) == name;
 }
 
-bool removeTree(int dirfd, const QByteArray& name, int depth = 0)
+// Removes name from dirfd, whatever it is, without following links. type is the entry's d_type
+// when known.
+bool removeTree(int dirfd, const QByteArray& name, unsigned char type = DT_UNKNOWN, int depth = 0)
 {
-    struct stat st;
-    if (::fstatat(dirfd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
-    if (!S_ISDIR(st.st_mode)) return ::unlinkat(dirfd, name.constData(), 0) == 0 || errno == ENOENT;
+    if (type != DT_DIR) {
+        if (::unlinkat(dirfd, name.constData(), 0) == 0 || errno == ENOENT) return true;
+        if (errno != EISDIR && errno != EPERM) return false; // EPERM: how unlink answers a folder
+    }
     if (depth > kMaxDepth * 4) return false;
     const int fd = ::openat(dirfd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) return errno == ENOENT;
     DIR* dir = ::fdopendir(fd);
     if (!dir) {
         ::close(fd);
         return false;
     }
-    std::vector<QByteArray> names;
+    std::vector<std::pair<QByteArray, unsigned char>> entries;
     while (dirent* entry = ::readdir(dir)) {
         const QByteArray child(entry->d_name);
-        if (child != "." && child != "..") names.push_back(child);
+        if (child != "." && child != "..") entries.emplace_back(child, entry->d_type);
     }
     bool ok = true;
-    for (const QByteArray& child : names) ok = removeTree(::dirfd(dir), child, depth + 1) && ok;
+    for (const auto& [child, childType] : entries) ok = removeTree(::dirfd(dir), child, childType, depth + 1) && ok;
     ::closedir(dir);
     return ::unlinkat(dirfd, name.constData(), AT_REMOVEDIR) == 0 && ok;
 }
@@ -310,10 +313,8 @@ struct FileWrapperIO {
     // version the wrapper stands for. False (and nothing left behind) when it cannot.
     static bool linkBacking(const Backing& b, int dirfd, const QByteArray& name, struct stat* st)
     {
-        struct stat current;
-        if (::lstat(b.path.constData(), &current) != 0 || !matches(current, b)) return false;
         if (::linkat(AT_FDCWD, b.path.constData(), dirfd, name.constData(), 0) != 0) return false;
-        // The file could have been replaced between the check and the link.
+        // Whether the file linked is the version the wrapper stands for.
         if (::fstatat(dirfd, name.constData(), st, AT_SYMLINK_NOFOLLOW) == 0 && matches(*st, b)) return true;
         ::unlinkat(dirfd, name.constData(), 0);
         return false;
