@@ -2,6 +2,7 @@
 
 #include "platform/foundation/ArchiveTypes.h"
 #include "platform/foundation/KeyedArchiveBuiltins.h"
+#include "platform/foundation/Predicate.h"
 
 #include <QHash>
 #include <deque>
@@ -86,6 +87,7 @@ void ensureBuiltins()
             registerBuiltins(r);
         }
         registerFoundationArchiveTypes();
+        registerPredicateArchiveClasses();
     });
 }
 

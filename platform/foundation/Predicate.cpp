@@ -2,9 +2,14 @@
 
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/KeyedArchiver.h"
+#include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/PropertyTable.h"
 
 #include <QStringList>
+#include <cstring>
+#include <iterator>
+#include <mutex>
 #include <optional>
 
 namespace platform {
@@ -484,6 +489,312 @@ bool CompoundPredicate::isEqual(const Predicate& other) const
     for (size_t i = 0; i < m_subpredicates.size(); ++i)
         if (!m_subpredicates[i]->isEqual(*o.m_subpredicates[i])) return false;
     return true;
+}
+
+
+// ---- archived forms ------------------------------------------------------------------------
+
+namespace {
+
+using Operator = ComparisonPredicate::Operator;
+
+// The operator object of an archived comparison. Its class names the family of operators, and
+// the family decides under which key the options are stored.
+class PredicateOperatorObject final : public Object {
+public:
+    Operator type = Operator::EqualTo;
+    ComparisonPredicate::Modifier modifier = ComparisonPredicate::Modifier::Direct;
+    unsigned options = 0;
+
+    const char* className() const override
+    {
+        switch (type) {
+        case Operator::EqualTo: case Operator::NotEqualTo: return "NSEqualityPredicateOperator";
+        case Operator::Like: return "NSLikePredicateOperator";
+        case Operator::BeginsWith: case Operator::EndsWith: case Operator::Contains: return "NSSubstringPredicateOperator";
+        case Operator::In: return "NSInPredicateOperator";
+        case Operator::Between: return "NSBetweenPredicateOperator";
+        case Operator::Matches: return "NSMatchingPredicateOperator";
+        case Operator::CustomSelector: return "NSCustomPredicateOperator";
+        default: return "NSComparisonPredicateOperator";
+        }
+    }
+
+    void encodeWithCoder(KeyedArchiver& coder) const
+    {
+        coder.encodeInt64(int64_t(type), u"NSOperatorType");
+        coder.encodeInt64(int64_t(modifier), u"NSModifier");
+        switch (type) {
+        case Operator::EqualTo: case Operator::NotEqualTo:
+            coder.encodeBool(type == Operator::NotEqualTo, u"NSNegate");
+            coder.encodeInt64(options, u"NSOptions");
+            break;
+        case Operator::Like: case Operator::In:
+            coder.encodeInt64(options, u"NSFlags");
+            break;
+        case Operator::BeginsWith: case Operator::EndsWith: case Operator::Contains:
+            coder.encodeInt64(options, u"NSFlags");
+            coder.encodeInt64(type == Operator::BeginsWith ? 0 : (type == Operator::EndsWith ? 1 : 2), u"NSPosition");
+            break;
+        case Operator::Between:
+            break;
+        default:
+            coder.encodeInt64(options, u"NSOptions");
+            break;
+        }
+    }
+
+    bool initWithCoder(KeyedUnarchiver& coder)
+    {
+        int64_t rawType = coder.decodeInt64ForKey(u"NSOperatorType");
+        const QString family = QString::fromLatin1(m_archivedClass);
+        if (family == QLatin1String("NSSubstringPredicateOperator") && rawType != int64_t(Operator::BeginsWith)
+            && rawType != int64_t(Operator::EndsWith) && rawType != int64_t(Operator::Contains)) {
+            const int64_t position = coder.decodeInt64ForKey(u"NSPosition");
+            rawType = position == 0 ? int64_t(Operator::BeginsWith)
+                                    : (position == 1 ? int64_t(Operator::EndsWith) : int64_t(Operator::Contains));
+        }
+        if (rawType == int64_t(Operator::EqualTo) && coder.decodeBoolForKey(u"NSNegate")) rawType = int64_t(Operator::NotEqualTo);
+        if (!ComparisonPredicate::isSupportedOperator(int(rawType))) {
+            coder.failWithText(QStringLiteral("The comparison operator %1 is not supported.").arg(rawType));
+            return false;
+        }
+        const int64_t rawModifier = coder.decodeInt64ForKey(u"NSModifier");
+        if (rawModifier < 0 || rawModifier > int64_t(ComparisonPredicate::Modifier::Any)) {
+            coder.failWithText(QStringLiteral("The comparison modifier %1 is not supported.").arg(rawModifier));
+            return false;
+        }
+        type = Operator(rawType);
+        modifier = ComparisonPredicate::Modifier(rawModifier);
+        options = unsigned(coder.containsValueForKey(u"NSOptions") ? coder.decodeInt64ForKey(u"NSOptions")
+                                                                    : coder.decodeInt64ForKey(u"NSFlags"))
+                  & (ComparisonPredicate::CaseInsensitive | ComparisonPredicate::DiacriticInsensitive
+                     | ComparisonPredicate::Normalized);
+        return true;
+    }
+
+    const char* m_archivedClass = "NSComparisonPredicateOperator"; // the class read, for decoding
+};
+
+// The argument of an archived key-path function: the key path itself.
+class KeyPathSpecifierObject final : public Object {
+public:
+    QString keyPath;
+    const char* className() const override { return "NSKeyPathSpecifierExpression"; }
+    void encodeWithCoder(KeyedArchiver& coder) const
+    {
+        coder.encodeInt64(10, u"NSExpressionType");
+        coder.encodeObject(keyPath, u"NSKeyPath");
+    }
+    bool initWithCoder(KeyedUnarchiver& coder)
+    {
+        keyPath = coder.decodeObjectOfClass("NSString", u"NSKeyPath").toString();
+        return true;
+    }
+};
+
+const char* const kExpressionClasses[] = {"NSConstantValueExpression", "NSKeyPathExpression", "NSFunctionExpression",
+                                          "NSSelfExpression"};
+const char* const kConstantClasses[] = {"NSString", "NSNumber", "NSDate", "NSData", "NSArray", "NSDictionary",
+                                        "NSSet", "NSNull"};
+const char* const kOperatorClasses[] = {"NSEqualityPredicateOperator", "NSComparisonPredicateOperator",
+                                        "NSLikePredicateOperator",     "NSSubstringPredicateOperator",
+                                        "NSInPredicateOperator",       "NSBetweenPredicateOperator",
+                                        "NSMatchingPredicateOperator", "NSCustomPredicateOperator"};
+const char* const kSubpredicateClasses[] = {"NSArray", "NSPredicate"};
+
+ArchiveClassList classList(const char* const* names, size_t count)
+{
+    return ArchiveClassList(names, count);
+}
+
+// Constants come back as plain values; NSNull members of collections stay as they are.
+Value constantFromArchive(const Value& value)
+{
+    if (value.isObject() && std::strcmp(value.toObject()->className(), "NSNull") == 0) return Value();
+    return value;
+}
+
+} // namespace
+
+void Expression::encodeWithCoder(KeyedArchiver& coder) const
+{
+    coder.encodeInt64(int64_t(m_type), u"NSExpressionType");
+    switch (m_type) {
+    case Type::ConstantValue: coder.encodeObject(m_constant, u"NSConstantValue"); break;
+    case Type::EvaluatedObject: break;
+    case Type::KeyPath: {
+        auto specifier = std::make_shared<KeyPathSpecifierObject>();
+        specifier->keyPath = m_keyPath;
+        coder.encodeObject(Value(evaluatedObject()), u"NSOperand");
+        coder.encodeObject(m_keyPath.contains(u'.') ? QStringLiteral("valueForKeyPath:") : QStringLiteral("valueForKey:"),
+                           u"NSSelectorName");
+        coder.encodeObject(Value(ValueArray{Value(specifier)}), u"NSArguments", KeyedArchiver::Mutability::Mutable);
+        break;
+    }
+    }
+}
+
+bool Expression::initWithCoder(KeyedUnarchiver& coder)
+{
+    switch (m_type) {
+    case Type::ConstantValue:
+        m_constant = constantFromArchive(coder.decodeObjectOfClasses(classList(kConstantClasses, std::size(kConstantClasses)),
+                                                                     u"NSConstantValue"));
+        return !coder.hasFailed();
+    case Type::EvaluatedObject: return true;
+    case Type::KeyPath: break;
+    }
+    // A function of the evaluated object: only valueForKey: / valueForKeyPath: with one argument
+    // that names the key path is read; any other function is refused.
+    const QString selector = coder.decodeObjectOfClass("NSString", u"NSSelectorName").toString();
+    if (selector != QLatin1String("valueForKeyPath:") && selector != QLatin1String("valueForKey:")) {
+        coder.failWithText(QStringLiteral("Function expressions are not supported (\"%1\").").arg(selector));
+        return false;
+    }
+    const auto operand = coder.decodeObjectOfClass<Expression>("NSSelfExpression", u"NSOperand");
+    const char* const argumentClasses[] = {"NSArray", "NSKeyPathSpecifierExpression", "NSConstantValueExpression"};
+    const Value arguments = coder.decodeObjectOfClasses(classList(argumentClasses, std::size(argumentClasses)), u"NSArguments");
+    if (coder.hasFailed()) return false;
+    if (!operand || !arguments.isArray() || arguments.toArray().size() != 1) {
+        coder.failWithText(QStringLiteral("A key-path expression needs the evaluated object and one argument."));
+        return false;
+    }
+    const Value& argument = arguments.toArray().front();
+    if (auto specifier = argument.toObject<KeyPathSpecifierObject>()) {
+        m_keyPath = specifier->keyPath;
+    } else if (auto constant = argument.toObject<Expression>(); constant && constant->constantValue().isString()) {
+        m_keyPath = constant->constantValue().toString();
+    }
+    if (m_keyPath.isEmpty()) {
+        coder.failWithText(QStringLiteral("A key-path expression without a key path."));
+        return false;
+    }
+    return true;
+}
+
+void ComparisonPredicate::encodeWithCoder(KeyedArchiver& coder) const
+{
+    auto op = std::make_shared<PredicateOperatorObject>();
+    op->type = m_type;
+    op->modifier = m_modifier;
+    op->options = m_options;
+    coder.encodeObject(Value(m_left), u"NSLeftExpression");
+    coder.encodeObject(Value(m_right), u"NSRightExpression");
+    coder.encodeObject(Value(op), u"NSPredicateOperator");
+}
+
+bool ComparisonPredicate::initWithCoder(KeyedUnarchiver& coder)
+{
+    const auto expressions = classList(kExpressionClasses, std::size(kExpressionClasses));
+    m_left = coder.decodeObjectOfClasses(expressions, u"NSLeftExpression").toObject<Expression>();
+    m_right = coder.decodeObjectOfClasses(expressions, u"NSRightExpression").toObject<Expression>();
+    const auto op = coder.decodeObjectOfClasses(classList(kOperatorClasses, std::size(kOperatorClasses)),
+                                                u"NSPredicateOperator")
+                        .toObject<PredicateOperatorObject>();
+    if (coder.hasFailed()) return false;
+    if (!m_left || !m_right || !op) {
+        coder.failWithText(QStringLiteral("A comparison predicate lacks an expression or its operator."));
+        return false;
+    }
+    m_type = op->type;
+    m_modifier = op->modifier;
+    m_options = op->options;
+    return true;
+}
+
+void CompoundPredicate::encodeWithCoder(KeyedArchiver& coder) const
+{
+    ValueArray subpredicates;
+    subpredicates.reserve(m_subpredicates.size());
+    for (const auto& sub : m_subpredicates) subpredicates.push_back(Value(sub));
+    coder.encodeInt64(int64_t(m_type), u"NSCompoundPredicateType");
+    coder.encodeObject(Value(std::move(subpredicates)), u"NSSubpredicates");
+}
+
+bool CompoundPredicate::initWithCoder(KeyedUnarchiver& coder)
+{
+    const int64_t type = coder.decodeInt64ForKey(u"NSCompoundPredicateType");
+    const Value subpredicates =
+        coder.decodeObjectOfClasses(classList(kSubpredicateClasses, std::size(kSubpredicateClasses)), u"NSSubpredicates");
+    if (coder.hasFailed()) return false;
+    if (type < 0 || type > int64_t(Type::Or)) {
+        coder.failWithText(QStringLiteral("The compound predicate type %1 is not supported.").arg(type));
+        return false;
+    }
+    m_type = Type(type);
+    m_subpredicates.clear();
+    for (const Value& member : subpredicates.toArray()) {
+        auto sub = member.toObject<Predicate>();
+        if (!sub) {
+            coder.failWithText(QStringLiteral("A compound predicate holds something that is not a predicate."));
+            return false;
+        }
+        m_subpredicates.push_back(std::move(sub));
+    }
+    if (m_type == Type::Not && m_subpredicates.size() != 1) {
+        coder.failWithText(QStringLiteral("A NOT predicate needs exactly one subpredicate."));
+        return false;
+    }
+    return true;
+}
+
+void registerPredicateArchiveClasses()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        ArchiveClassRegistry::registerClass<ComparisonPredicate>("NSComparisonPredicate", {"NSPredicate"});
+        ArchiveClassRegistry::registerClass<CompoundPredicate>("NSCompoundPredicate", {"NSPredicate"});
+        for (bool value : {true, false}) {
+            ArchiveClass cls;
+            cls.name = value ? "NSTruePredicate" : "NSFalsePredicate";
+            cls.classes = {cls.name, "NSPredicate", "NSObject"};
+            cls.create = [value] { return ObjectPtr(std::make_shared<ConstantPredicate>(value)); };
+            cls.decode = [](Object&, KeyedUnarchiver&) { return true; };
+            cls.encode = [](const Object&, KeyedArchiver&) {};
+            ArchiveClassRegistry::registerClass(std::move(cls));
+        }
+
+        struct ExpressionClass {
+            const char* name;
+            Expression::Type type;
+            std::vector<QByteArray> classes;
+        };
+        const ExpressionClass expressionClasses[] = {
+            {"NSConstantValueExpression", Expression::Type::ConstantValue, {"NSConstantValueExpression", "NSExpression", "NSObject"}},
+            {"NSSelfExpression", Expression::Type::EvaluatedObject, {"NSSelfExpression", "NSExpression", "NSObject"}},
+            {"NSKeyPathExpression", Expression::Type::KeyPath,
+             {"NSKeyPathExpression", "NSFunctionExpression", "NSExpression", "NSObject"}},
+            {"NSFunctionExpression", Expression::Type::KeyPath, {"NSFunctionExpression", "NSExpression", "NSObject"}},
+        };
+        for (const auto& e : expressionClasses) {
+            ArchiveClass cls;
+            cls.name = e.name;
+            cls.classes = e.classes;
+            const Expression::Type type = e.type;
+            cls.create = [type] { return ObjectPtr(std::make_shared<Expression>(type, Value(), QString())); };
+            cls.decode = [](Object& o, KeyedUnarchiver& c) { return static_cast<Expression&>(o).initWithCoder(c); };
+            cls.encode = [](const Object& o, KeyedArchiver& c) { static_cast<const Expression&>(o).encodeWithCoder(c); };
+            ArchiveClassRegistry::registerClass(std::move(cls));
+        }
+        ArchiveClassRegistry::registerClass<KeyPathSpecifierObject>("NSKeyPathSpecifierExpression", {"NSExpression"});
+
+        for (const char* name : kOperatorClasses) {
+            ArchiveClass cls;
+            cls.name = name;
+            cls.classes = {name, "NSPredicateOperator", "NSObject"};
+            cls.create = [name] {
+                auto op = std::make_shared<PredicateOperatorObject>();
+                op->m_archivedClass = name;
+                return ObjectPtr(op);
+            };
+            cls.decode = [](Object& o, KeyedUnarchiver& c) { return static_cast<PredicateOperatorObject&>(o).initWithCoder(c); };
+            cls.encode = [](const Object& o, KeyedArchiver& c) {
+                static_cast<const PredicateOperatorObject&>(o).encodeWithCoder(c);
+            };
+            ArchiveClassRegistry::registerClass(std::move(cls));
+        }
+    });
 }
 
 } // namespace platform

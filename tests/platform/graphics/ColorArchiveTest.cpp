@@ -1,0 +1,49 @@
+#include "platform/foundation/Error.h"
+#include "platform/foundation/KeyedArchiver.h"
+#include "platform/foundation/KeyedUnarchiver.h"
+#include "platform/graphics/ColorObject.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+using namespace platform;
+
+TEST(ColorArchive, RoundTripsEverySpaceExactly)
+{
+    const Color colors[] = {
+        Color::calibratedRGB(0.1, 0.2, 0.3),      Color::calibratedRGB(1.0 / 3, 0.5, 1, 0.85),
+        Color::deviceRGB(0.25, 0.5, 0.75, 0.5),   Color::calibratedWhite(0.92),
+        Color::deviceWhite(1, 0.98),              Color::calibratedHSB(0.62, 0.8, 0.9, 0.7),
+    };
+    for (const Color& c : colors) {
+        KeyedArchiver archiver;
+        encodeColor(archiver, c, u"color");
+        encodeColor(archiver, std::nullopt, u"none");
+        KeyedUnarchiver unarchiver(archiver.encodedData());
+        const auto back = decodeColor(unarchiver, u"color");
+        ASSERT_TRUE(back) << unarchiver.error().text.toStdString();
+        EXPECT_EQ(*back, c) << back->debugDescription().toStdString() << " vs " << c.debugDescription().toStdString();
+        EXPECT_FALSE(decodeColor(unarchiver, u"none"));
+        EXPECT_FALSE(unarchiver.hasFailed());
+    }
+}
+
+TEST(ColorArchive, ReadsThePlatformLayout)
+{
+    QFile file(testsupport::fixturePath(QStringLiteral("graphics/colors.plist")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    registerGraphicsArchiveClasses();
+    Error error;
+    const auto root = KeyedUnarchiver::unarchivedObjectOfClasses({"NSArray", "NSColor"}, file.readAll(), u"root", &error);
+    ASSERT_TRUE(root) << error.text.toStdString();
+    const Color expected[] = {Color::calibratedRGB(0, 0.5, 1), Color::deviceRGB(1, 0.25, 0, 0.5),
+                              Color::calibratedWhite(0.3), Color::deviceWhite(1, 0.98), Color::calibratedWhite(0.5)};
+    ASSERT_EQ(root->toArray().size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        const auto color = root->toArray()[i].toObject<ColorObject>();
+        ASSERT_TRUE(color) << i;
+        EXPECT_EQ(color->color(), expected[i]) << i;
+    }
+}
