@@ -181,6 +181,14 @@ using Operator = ComparisonPredicate::Operator;
 QString folded(const QString& text, unsigned options)
 {
     QString out = text;
+    bool ascii = true;
+    for (QChar c : text) {
+        if (c.unicode() >= 0x80) {
+            ascii = false;
+            break;
+        }
+    }
+    if (ascii) return (options & ComparisonPredicate::CaseInsensitive) ? out.toLower() : out;
     if (options & ComparisonPredicate::DiacriticInsensitive) {
         const QString decomposed = out.normalized(QString::NormalizationForm_D);
         out.clear();
