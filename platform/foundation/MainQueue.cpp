@@ -1,0 +1,146 @@
+#include "platform/foundation/MainQueue.h"
+
+#include "platform/foundation/Log.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <QTimer>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+
+namespace platform {
+
+namespace {
+
+// Work of a postAndWait caller, owned by the waiting caller's stack frame.
+struct MainSyncJob {
+    const std::function<void()>* fn = nullptr;
+    bool done = false;
+};
+
+// Shared by every thread that blocks: workers waiting in postAndWait, and the main thread waiting
+// for workers. One mutex and condition so that the main thread can wait for "done or a job".
+struct MainWaiter {
+    std::mutex mutex;
+    std::condition_variable condition;
+    std::deque<MainSyncJob*> jobs;
+    uint64_t generation = 0;
+};
+
+MainWaiter& mainWaiter()
+{
+    // Never destroyed: workers may still use it while the process exits.
+    static auto* waiter = new MainWaiter;
+    return *waiter;
+}
+
+// Runs the queued postAndWait jobs. Main thread only; called with the lock held.
+void runMainSyncJobs(std::unique_lock<std::mutex>& lock)
+{
+    MainWaiter& w = mainWaiter();
+    while (!w.jobs.empty()) {
+        MainSyncJob* job = w.jobs.front();
+        w.jobs.pop_front();
+        lock.unlock();
+        (*job->fn)();
+        lock.lock();
+        job->done = true;
+        w.condition.notify_all();
+    }
+}
+
+} // namespace
+
+bool MainQueue::isMainThread()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+void MainQueue::post(std::function<void()> fn)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) {
+        BR_LOG("MainQueue: no application object; posted work is dropped");
+        return;
+    }
+    QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
+}
+
+void MainQueue::postAndWait(const std::function<void()>& fn)
+{
+    if (isMainThread()) {
+        fn();
+        return;
+    }
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) {
+        BR_LOG("MainQueue: no application object; running waited-for work on the calling thread");
+        fn();
+        return;
+    }
+    MainWaiter& w = mainWaiter();
+    MainSyncJob job;
+    job.fn = &fn;
+    std::unique_lock lock(w.mutex);
+    w.jobs.push_back(&job);
+    ++w.generation;
+    w.condition.notify_all(); // a main thread blocked in waitOnMainThread runs it at once
+    lock.unlock();
+    QMetaObject::invokeMethod(
+        app,
+        [] {
+            std::unique_lock mainLock(mainWaiter().mutex);
+            runMainSyncJobs(mainLock);
+        },
+        Qt::QueuedConnection);
+    lock.lock();
+    w.condition.wait(lock, [&] { return job.done; });
+}
+
+CancellationToken MainQueue::after(double delaySeconds, std::function<void()> fn)
+{
+    auto flag = std::make_shared<std::atomic<bool>>(false);
+    const double ms = std::isfinite(delaySeconds) ? std::max(0.0, std::ceil(delaySeconds * 1000.0)) : 0.0;
+    const auto interval = std::chrono::milliseconds(int64_t(std::min(ms, double(INT32_MAX))));
+    auto schedule = [flag, interval, fn = std::move(fn)]() mutable {
+        QTimer::singleShot(interval, Qt::PreciseTimer, QCoreApplication::instance(), [flag, fn = std::move(fn)] {
+            if (!flag->load(std::memory_order_acquire)) fn();
+        });
+    };
+    if (isMainThread())
+        schedule();
+    else
+        post(std::move(schedule));
+    return CancellationToken(flag);
+}
+
+void MainQueue::waitOnMainThread(const std::function<bool()>& done)
+{
+    const bool onMain = isMainThread();
+    MainWaiter& w = mainWaiter();
+    std::unique_lock lock(w.mutex);
+    for (;;) {
+        if (onMain) runMainSyncJobs(lock);
+        const uint64_t generation = w.generation;
+        // done() takes the caller's own locks: never call it with ours held.
+        lock.unlock();
+        const bool finished = done();
+        lock.lock();
+        if (finished) return;
+        w.condition.wait(lock, [&] { return w.generation != generation || (onMain && !w.jobs.empty()); });
+    }
+}
+
+void MainQueue::wakeMainThreadWaiter()
+{
+    MainWaiter& w = mainWaiter();
+    std::lock_guard lock(w.mutex);
+    ++w.generation;
+    w.condition.notify_all();
+}
+
+} // namespace platform

@@ -1,0 +1,283 @@
+#include "platform/foundation/CallOnce.h"
+#include "platform/foundation/Coalescer.h"
+#include "platform/foundation/MainQueue.h"
+#include "platform/foundation/OperationQueue.h"
+#include "platform/foundation/SerialQueue.h"
+#include "platform/foundation/Timer.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+using namespace platform;
+using testsupport::runFor;
+using testsupport::runUntil;
+
+namespace {
+
+// Spins a worker until the flag is set; for holding an operation in place while the test looks.
+void waitForFlag(const std::atomic<bool>& flag)
+{
+    while (!flag.load()) std::this_thread::yield();
+}
+
+} // namespace
+
+TEST(MainQueue, PostAndWaitRunsOnTheMainThreadOrInline)
+{
+    // From the main thread: inline, before any turn of the loop.
+    bool ranInline = false;
+    MainQueue::postAndWait([&] { ranInline = true; });
+    EXPECT_TRUE(ranInline);
+
+    // From a worker while the main loop runs: on the main thread, and the worker waits for it.
+    std::atomic<bool> ranOnMain{false}, workerSawResult{false}, workerDone{false};
+    int result = 0;
+    std::thread worker([&] {
+        EXPECT_FALSE(MainQueue::isMainThread());
+        MainQueue::postAndWait([&] {
+            ranOnMain = MainQueue::isMainThread();
+            result = 42;
+        });
+        workerSawResult = (result == 42);
+        workerDone = true;
+    });
+    EXPECT_TRUE(runUntil([&] { return workerDone.load(); }));
+    worker.join();
+    EXPECT_TRUE(ranOnMain);
+    EXPECT_TRUE(workerSawResult);
+}
+
+TEST(MainQueue, PostKeepsOrderAndAfterCanBeCancelled)
+{
+    std::vector<int> order;
+    std::thread worker([&] {
+        for (int i = 0; i < 5; ++i) MainQueue::post([&order, i] { order.push_back(i); });
+    });
+    worker.join();
+    EXPECT_TRUE(runUntil([&] { return order.size() == 5; }));
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
+
+    bool kept = false, cancelled = false, last = false;
+    MainQueue::after(0.01, [&] { kept = true; });
+    CancellationToken token = MainQueue::after(0.01, [&] { cancelled = true; });
+    token.cancel();
+    EXPECT_TRUE(token.isCancelled());
+    MainQueue::after(0.03, [&] { last = true; });
+    EXPECT_TRUE(runUntil([&] { return last; }));
+    EXPECT_TRUE(kept);
+    EXPECT_FALSE(cancelled);
+}
+
+TEST(OperationQueue, CancelledPendingOperationNeverRunsAndRunningOneSeesTheFlag)
+{
+    OperationQueue queue(QStringLiteral("test"));
+    queue.setMaxConcurrentOperationCount(1);
+    std::atomic<bool> firstStarted{false}, firstSawCancel{false}, secondRan{false};
+    std::atomic<bool> secondCompleted{false}, secondCompletionSawCancel{false};
+
+    queue.addOperation([&](Operation& op) {
+        firstStarted = true;
+        while (!op.isCancelled()) std::this_thread::yield();
+        firstSawCancel = true;
+    });
+    auto second = Operation::blockOperation([&] { secondRan = true; });
+    second->setCompletionBlock([&, op = second.get()] {
+        secondCompletionSawCancel = op->isCancelled();
+        secondCompleted = true;
+    });
+    queue.addOperation(second);
+    ASSERT_TRUE(runUntil([&] { return firstStarted.load(); }));
+    EXPECT_EQ(queue.operationCount(), 2);
+
+    queue.cancelAllOperations();
+    queue.waitUntilAllOperationsAreFinished();
+    EXPECT_TRUE(firstSawCancel);
+    EXPECT_FALSE(secondRan);
+    EXPECT_TRUE(secondCompleted);
+    EXPECT_TRUE(secondCompletionSawCancel);
+    EXPECT_TRUE(second->isFinished());
+    EXPECT_EQ(queue.operationCount(), 0);
+
+    // A single cancelled operation behind a running one is skipped as well.
+    std::atomic<bool> release{false}, skippedRan{false}, afterRan{false};
+    queue.addOperation([&] { waitForFlag(release); });
+    auto skipped = queue.addOperation([&] { skippedRan = true; });
+    queue.addOperation([&] { afterRan = true; });
+    skipped->cancel();
+    release = true;
+    queue.waitUntilAllOperationsAreFinished();
+    EXPECT_FALSE(skippedRan);
+    EXPECT_TRUE(afterRan);
+}
+
+TEST(OperationQueue, WidthIsRespected)
+{
+    OperationQueue queue;
+    EXPECT_GE(queue.maxConcurrentOperationCount(), 1); // default: one per core
+    queue.setMaxConcurrentOperationCount(3);
+    std::atomic<int> running{0}, maxRunning{0}, finished{0};
+    std::atomic<bool> release{false};
+    for (int i = 0; i < 12; ++i) {
+        queue.addOperation([&] {
+            int now = ++running;
+            int seen = maxRunning.load();
+            while (now > seen && !maxRunning.compare_exchange_weak(seen, now)) {}
+            waitForFlag(release);
+            --running;
+            ++finished;
+        });
+    }
+    ASSERT_TRUE(runUntil([&] { return running.load() == 3; }));
+    runFor(20); // room for a fourth to start if the width were not kept
+    EXPECT_EQ(running.load(), 3);
+    EXPECT_EQ(queue.operationCount(), 12);
+    release = true;
+    queue.waitUntilAllOperationsAreFinished();
+    EXPECT_EQ(finished.load(), 12);
+    EXPECT_EQ(maxRunning.load(), 3);
+}
+
+TEST(OperationQueue, HigherPriorityStartsFirstAndSuspensionHolds)
+{
+    OperationQueue queue;
+    queue.setMaxConcurrentOperationCount(1);
+    queue.setSuspended(true);
+    std::vector<QString> order; // one worker at a time: no lock needed
+    auto add = [&](const char* name, QueuePriority priority) {
+        auto op = Operation::blockOperation([&order, name] { order.push_back(QString::fromLatin1(name)); });
+        op->setQueuePriority(priority);
+        queue.addOperation(op);
+    };
+    add("low", QueuePriority::Low);
+    add("normal1", QueuePriority::Normal);
+    add("high", QueuePriority::High);
+    add("normal2", QueuePriority::Normal);
+    runFor(10);
+    EXPECT_TRUE(order.empty());
+    queue.setSuspended(false);
+    queue.waitUntilAllOperationsAreFinished();
+    EXPECT_EQ(order, (std::vector<QString>{"high", "normal1", "normal2", "low"}));
+}
+
+TEST(OperationQueue, MainThreadWaitServesWorkersWaitingForTheMainThread)
+{
+    // Operations that hand results to the main thread and wait must not deadlock against a main
+    // thread that waits for them: not in an explicit wait, not in the destructor.
+    std::vector<int> applied;
+    {
+        OperationQueue queue;
+        queue.setMaxConcurrentOperationCount(2);
+        for (int i = 0; i < 6; ++i)
+            queue.addOperation([&applied, i] { MainQueue::postAndWait([&applied, i] { applied.push_back(i); }); });
+        queue.waitUntilAllOperationsAreFinished();
+        EXPECT_EQ(applied.size(), 6u);
+
+        std::atomic<bool> started{false};
+        queue.addOperation([&] {
+            started = true;
+            MainQueue::postAndWait([&] { applied.push_back(99); });
+        });
+        waitForFlag(started);
+    } // the destructor waits for the running operation
+    EXPECT_EQ(applied.back(), 99);
+}
+
+TEST(SerialQueue, RunsInOrderAndSyncWaits)
+{
+    SerialQueue queue(QStringLiteral("serial"));
+    std::vector<int> order;
+    std::atomic<int> concurrent{0};
+    bool overlapped = false;
+    for (int i = 0; i < 50; ++i) {
+        queue.async([&, i] {
+            if (++concurrent > 1) overlapped = true;
+            order.push_back(i);
+            --concurrent;
+        });
+    }
+    bool nestedRan = false;
+    queue.sync([&] {
+        order.push_back(50);
+        queue.sync([&] { nestedRan = true; }); // from its own work: runs at once
+    });
+    ASSERT_EQ(order.size(), 51u);
+    for (int i = 0; i <= 50; ++i) EXPECT_EQ(order[size_t(i)], i);
+    EXPECT_FALSE(overlapped);
+    EXPECT_TRUE(nestedRan);
+}
+
+TEST(Timer, OneShotRepeatingAndInvalidate)
+{
+    int oneShot = 0;
+    auto once = Timer::scheduledTimer(0.005, false, [&] { ++oneShot; });
+    int repeated = 0;
+    Timer::scheduledTimer(0.002, true, [&](Timer& t) {
+        if (++repeated == 3) t.invalidate();
+    }); // nobody keeps the pointer: the scheduled timer keeps itself
+    int never = 0;
+    auto invalidated = Timer::scheduledTimer(0.005, false, [&] { ++never; });
+    invalidated->invalidate();
+
+    EXPECT_TRUE(runUntil([&] { return oneShot == 1 && repeated == 3; }));
+    runFor(30);
+    EXPECT_EQ(oneShot, 1);
+    EXPECT_FALSE(once->isValid());
+    EXPECT_EQ(repeated, 3);
+    EXPECT_EQ(never, 0);
+
+    // Scheduled and invalidated from a worker: fires on the main thread, then stops.
+    std::atomic<int> fromWorker{0};
+    std::atomic<bool> onMain{true};
+    std::shared_ptr<Timer> workerTimer;
+    std::thread([&] {
+        workerTimer = Timer::scheduledTimer(0.002, true, [&] {
+            onMain = onMain && MainQueue::isMainThread();
+            ++fromWorker;
+        });
+    }).join();
+    EXPECT_TRUE(runUntil([&] { return fromWorker.load() >= 2; }));
+    std::thread([&] { workerTimer->invalidate(); }).join();
+    runFor(5);
+    const int stoppedAt = fromWorker.load();
+    runFor(20);
+    EXPECT_EQ(fromWorker.load(), stoppedAt);
+    EXPECT_TRUE(onMain);
+}
+
+TEST(Coalescer, BurstRunsOnceAfterTheLastRequest)
+{
+    int runs = 0;
+    Coalescer coalescer(0.02, [&] { ++runs; });
+    for (int i = 0; i < 10; ++i) coalescer.schedule();
+    std::thread([&] { coalescer.schedule(); }).join();
+    EXPECT_TRUE(coalescer.isScheduled());
+    EXPECT_TRUE(runUntil([&] { return runs == 1; }));
+    runFor(50);
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(coalescer.isScheduled());
+
+    coalescer.schedule();
+    coalescer.cancel();
+    EXPECT_FALSE(coalescer.flush());
+    coalescer.schedule();
+    EXPECT_TRUE(coalescer.flush()); // runs now, and not again later
+    EXPECT_EQ(runs, 2);
+    runFor(50);
+    EXPECT_EQ(runs, 2);
+}
+
+TEST(CallOnce, ConcurrentCallersRunItOnce)
+{
+    OnceFlag flag;
+    std::atomic<int> calls{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 8; ++i) threads.emplace_back([&] { callOnce(flag, [&] { ++calls; }); });
+    for (auto& t : threads) t.join();
+    callOnce(flag, [&] { ++calls; });
+    EXPECT_EQ(calls.load(), 1);
+}
