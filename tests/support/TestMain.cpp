@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QLocale>
+#include <QTemporaryDir>
 #include <clocale>
 #include <cstdlib>
 #include <ctime>
@@ -20,6 +21,10 @@ int main(int argc, char** argv)
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     std::setlocale(LC_ALL, "C.UTF-8");
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+
+    // Settings written by code under test go to a private folder, never to the user's own.
+    QTemporaryDir configHome;
+    setenv("BR_CONFIG_HOME", configHome.path().toLocal8Bit().constData(), 1);
 
     ::testing::InitGoogleTest(&argc, argv);
 #ifdef BR_TEST_GUI
