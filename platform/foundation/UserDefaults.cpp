@@ -103,7 +103,9 @@ QString jsonString(const Json& j)
 std::optional<Value> valueFromJson(const Json& j, int depth)
 {
     if (depth > kDefaultsMaxDepth || !j.is_object() || j.size() != 1) return std::nullopt;
-    const auto& [kind, payload] = *j.items().begin();
+    const auto first = j.begin();
+    const std::string& kind = first.key();
+    const Json& payload = first.value();
     if (kind == "bool" && payload.is_boolean()) return Value(payload.get<bool>());
     if (kind == "int" && payload.is_number_integer()) {
         if (payload.is_number_unsigned() && payload.get<uint64_t>() > uint64_t(INT64_MAX)) return std::nullopt;
