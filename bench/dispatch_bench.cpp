@@ -1,0 +1,80 @@
+// Cost of the dispatch layer: 10,000 tiny operations through an operation queue (width 1 and one
+// per core), the round trip of a worker's postAndWait to a main thread running its loop, and one
+// settings change written to the defaults file (150 keys, atomic write).
+#include "platform/foundation/MainQueue.h"
+#include "platform/foundation/OperationQueue.h"
+#include "platform/foundation/UserDefaults.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <atomic>
+#include <benchmark/benchmark.h>
+#include <thread>
+
+using namespace platform;
+
+namespace {
+
+void BM_OperationQueueTinyOperations(benchmark::State& state)
+{
+    const int width = int(state.range(0));
+    constexpr int kOperations = 10000;
+    OperationQueue queue;
+    queue.setMaxConcurrentOperationCount(width);
+    std::atomic<int64_t> sum{0};
+    for (auto _ : state) {
+        for (int i = 0; i < kOperations; ++i) queue.addOperation([&sum, i] { sum += i; });
+        queue.waitUntilAllOperationsAreFinished();
+    }
+    benchmark::DoNotOptimize(sum.load());
+    state.SetItemsProcessed(state.iterations() * kOperations);
+}
+BENCHMARK(BM_OperationQueueTinyOperations)->Arg(1)->Arg(0)->ArgName("width(0=cores)")->Unit(benchmark::kMillisecond);
+
+void BM_PostAndWaitRoundTrip(benchmark::State& state)
+{
+    constexpr int kCalls = 1000;
+    for (auto _ : state) {
+        std::atomic<bool> done{false};
+        int counter = 0;
+        std::thread worker([&] {
+            for (int i = 0; i < kCalls; ++i) MainQueue::postAndWait([&] { ++counter; });
+            done = true;
+        });
+        while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 1);
+        worker.join();
+        benchmark::DoNotOptimize(counter);
+    }
+    state.SetItemsProcessed(state.iterations() * kCalls);
+}
+BENCHMARK(BM_PostAndWaitRoundTrip)->Unit(benchmark::kMillisecond);
+
+void BM_UserDefaultsChangeAndSynchronize(benchmark::State& state)
+{
+    QTemporaryDir folder;
+    UserDefaults defaults(folder.filePath(QStringLiteral("defaults.json")), 3600);
+    for (int i = 0; i < 150; ++i) {
+        const QString key = QStringLiteral("setting%1").arg(i);
+        if (i % 3 == 0) defaults.setBool(i % 2, key);
+        else if (i % 3 == 1) defaults.setInteger(i * 1000, key);
+        else defaults.setObject(QStringLiteral("value %1").arg(i), key);
+    }
+    int64_t n = 0;
+    for (auto _ : state) {
+        defaults.setInteger(++n, QStringLiteral("setting1"));
+        benchmark::DoNotOptimize(defaults.synchronize());
+    }
+}
+BENCHMARK(BM_UserDefaultsChangeAndSynchronize)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
