@@ -2,20 +2,57 @@
 
 #include "platform/foundation/MainQueue.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <mutex>
 
 namespace platform {
 
-struct Coalescer::State {
+namespace {
+using CoalescerClock = std::chrono::steady_clock;
+}
+
+// One timer serves a whole burst: a new request only moves the deadline, and a timer that fires
+// before the deadline arms itself again for the rest.
+struct Coalescer::State : std::enable_shared_from_this<State> {
     std::mutex mutex;
     std::function<void()> action;
     CancellationToken pending;
-    uint64_t generation = 0; // the request a delayed run belongs to
+    CoalescerClock::time_point deadline;
+    uint64_t generation = 0; // the armed timer that is current
     bool scheduled = false;
+
+    // With the lock held.
+    void arm(double seconds)
+    {
+        const uint64_t armed = ++generation;
+        std::weak_ptr<State> weak = shared_from_this();
+        pending = MainQueue::after(seconds, [weak, armed] {
+            if (auto state = weak.lock()) state->timerFired(armed);
+        });
+    }
+
+    void timerFired(uint64_t armed)
+    {
+        std::function<void()> run;
+        {
+            std::lock_guard lock(mutex);
+            if (!scheduled || armed != generation) return;
+            const auto now = CoalescerClock::now();
+            if (now < deadline) {
+                arm(std::chrono::duration<double>(deadline - now).count());
+                return;
+            }
+            scheduled = false;
+            run = action;
+        }
+        run();
+    }
 };
 
 Coalescer::Coalescer(double delaySeconds, std::function<void()> action)
-    : m_delay(delaySeconds), m_state(std::make_shared<State>())
+    : m_delay(std::isfinite(delaySeconds) ? std::max(0.0, delaySeconds) : 0.0), m_state(std::make_shared<State>())
 {
     m_state->action = std::move(action);
 }
@@ -28,23 +65,11 @@ Coalescer::~Coalescer()
 void Coalescer::schedule()
 {
     std::lock_guard lock(m_state->mutex);
-    m_state->pending.cancel();
-    const uint64_t generation = ++m_state->generation;
+    m_state->deadline = CoalescerClock::now()
+                        + std::chrono::duration_cast<CoalescerClock::duration>(std::chrono::duration<double>(m_delay));
+    if (m_state->scheduled) return;
     m_state->scheduled = true;
-    std::weak_ptr<State> weak = m_state;
-    m_state->pending = MainQueue::after(m_delay, [weak, generation] {
-        auto state = weak.lock();
-        if (!state) return;
-        std::function<void()> action;
-        {
-            std::lock_guard lock(state->mutex);
-            // A request from another thread may have replaced this one after its timer fired.
-            if (!state->scheduled || state->generation != generation) return;
-            state->scheduled = false;
-            action = state->action;
-        }
-        action();
-    });
+    m_state->arm(m_delay);
 }
 
 void Coalescer::cancel()
@@ -52,6 +77,7 @@ void Coalescer::cancel()
     std::lock_guard lock(m_state->mutex);
     m_state->pending.cancel();
     m_state->scheduled = false;
+    ++m_state->generation;
 }
 
 bool Coalescer::flush()
@@ -62,6 +88,7 @@ bool Coalescer::flush()
         if (!m_state->scheduled) return false;
         m_state->pending.cancel();
         m_state->scheduled = false;
+        ++m_state->generation;
         action = m_state->action;
     }
     action();
