@@ -4,14 +4,16 @@
 #include "platform/foundation/PropertyTable.h"
 
 #include <QHash>
+#include <QVarLengthArray>
 
 namespace platform {
 
 namespace {
 
+// Never 0: a removed registration's hash is 0 so that scans skip it.
 uint32_t hashOfKey(const QString& key)
 {
-    return uint32_t(qHash(key));
+    return uint32_t(qHash(key)) | 1u;
 }
 
 // The registration handle of a function observer.
@@ -86,20 +88,23 @@ public:
 
 } // namespace
 
+namespace {
+// Values by observed key path; nearly always a single entry.
+using ValueList = QVarLengthArray<std::pair<QString, Value>, 2>;
+} // namespace
+
 struct Observable::ObservationInfo {
     struct Observation {
         KeyValueObserver* observer;
         const void* context;
         QString key;                              // the first key of the observed path
         std::shared_ptr<KeyValueObserver> helper; // function observer or key-path forwarder
-        uint32_t hash;
         ObservingOptions options;
         bool isPath = false;
         bool removed = false;
 
         KeyPathForwarder* forwarder() const { return static_cast<KeyPathForwarder*>(helper.get()); }
         const QString& keyPath() const { return isPath ? forwarder()->keyPath : key; }
-        bool matches(uint32_t h, const QString& k) const { return !removed && hash == h && key == k; }
     };
     struct PendingChange {
         QString key;
@@ -107,13 +112,21 @@ struct Observable::ObservationInfo {
         int depth;
         KeyValueChange kind;
         std::vector<int> indexes;
-        std::vector<std::pair<QString, Value>> oldValues; // by observed key path
+        ValueList oldValues; // by observed key path
     };
 
     std::vector<Observation> observations;
+    // The key hashes of the observations, index by index: a change scans this small array and
+    // touches only the registrations of its key.
+    std::vector<uint32_t> hashes;
     std::vector<PendingChange> pending;
     int notifying = 0;
     bool needsCompaction = false;
+
+    bool matches(size_t i, uint32_t hash, const QString& key) const
+    {
+        return hashes[i] == hash && observations[i].key == key;
+    }
 };
 
 namespace {
@@ -126,7 +139,7 @@ void insertIndexes(ValueDictionary& change, const std::vector<int>& indexes)
     change.insert(kKeyValueChangeIndexesKey, Value(std::move(list)));
 }
 
-const Value* findValue(const std::vector<std::pair<QString, Value>>& values, const QString& keyPath)
+const Value* findValue(const ValueList& values, const QString& keyPath)
 {
     for (const auto& entry : values) {
         if (entry.first == keyPath) return &entry.second;
@@ -183,7 +196,7 @@ void Observable::addObservation(KeyValueObserver* observer, std::shared_ptr<KeyV
         BR_LOG("addObserver on %s: no observer or empty key path", className());
         return;
     }
-    ObservationInfo::Observation observation{observer, context, keyPath, nullptr, 0, options};
+    ObservationInfo::Observation observation{observer, context, keyPath, nullptr, options};
     std::shared_ptr<KeyPathForwarder> forwarder;
     const int dot = keyPath.indexOf(QLatin1Char('.'));
     if (dot < 0) {
@@ -194,8 +207,9 @@ void Observable::addObservation(KeyValueObserver* observer, std::shared_ptr<KeyV
         observation.helper = forwarder;
         observation.isPath = true;
     }
-    observation.hash = hashOfKey(observation.key);
-    info().observations.push_back(std::move(observation));
+    ObservationInfo& in = info();
+    in.hashes.push_back(hashOfKey(observation.key));
+    in.observations.push_back(std::move(observation));
     if (forwarder) forwarder->attach();
 
     if (options & ObservingOptionInitial) {
@@ -214,9 +228,11 @@ void Observable::removeObservationAt(size_t index)
     if (in.notifying > 0) {
         // A notification loop walks the list by index: mark now, compact when it ends.
         in.observations[index].removed = true;
+        in.hashes[index] = 0;
         in.needsCompaction = true;
     } else {
         in.observations.erase(in.observations.begin() + ptrdiff_t(index));
+        in.hashes.erase(in.hashes.begin() + ptrdiff_t(index));
     }
     if (isPath) {
         auto* forwarder = static_cast<KeyPathForwarder*>(helper.get());
@@ -281,7 +297,17 @@ void Observable::compact()
 {
     ObservationInfo& in = *m_observationInfo;
     if (in.notifying > 0 || !in.needsCompaction) return;
-    std::erase_if(in.observations, [](const ObservationInfo::Observation& o) { return o.removed; });
+    size_t kept = 0;
+    for (size_t i = 0; i < in.observations.size(); ++i) {
+        if (in.observations[i].removed) continue;
+        if (kept != i) {
+            in.observations[kept] = std::move(in.observations[i]);
+            in.hashes[kept] = in.hashes[i];
+        }
+        ++kept;
+    }
+    in.observations.resize(kept, ObservationInfo::Observation{nullptr, nullptr, {}, nullptr, 0});
+    in.hashes.resize(kept);
     in.needsCompaction = false;
 }
 
@@ -354,10 +380,10 @@ void Observable::announceWill(const QString& key, KeyValueChange kind, const std
     const size_t count = in.observations.size();
     bool observed = false;
     bool anyPrior = false;
-    std::vector<std::pair<QString, Value>> oldValues;
+    ValueList oldValues;
     for (size_t i = 0; i < count; ++i) {
+        if (!in.matches(i, hash, key)) continue;
         const auto& o = in.observations[i];
-        if (!o.matches(hash, key)) continue;
         observed = true;
         anyPrior = anyPrior || (o.options & ObservingOptionPrior);
         if (!(o.options & ObservingOptionOld) || findValue(oldValues, o.keyPath())) continue;
@@ -376,14 +402,16 @@ void Observable::announceWill(const QString& key, KeyValueChange kind, const std
     auto keepAlive = weak_from_this().lock();
     ++in.notifying;
     for (size_t i = 0; i < count; ++i) {
+        if (!in.matches(i, hash, key)) continue;
         const auto& o = in.observations[i];
-        if (!o.matches(hash, key) || !(o.options & ObservingOptionPrior)) continue;
+        if (!(o.options & ObservingOptionPrior)) continue;
         KeyValueObserver* observer = o.observer;
         const void* context = o.context;
         const QString keyPath = o.keyPath();
         const bool isPath = o.isPath;
         const auto keepHelper = o.helper;
         ValueDictionary change;
+        change.reserve(4);
         const bool toMany = !isPath && kind != KeyValueChange::Setting;
         change.insert(kKeyValueChangeKindKey, int(toMany ? kind : KeyValueChange::Setting));
         if (toMany) insertIndexes(change, indexes);
@@ -412,11 +440,11 @@ void Observable::announceDid(const QString& key)
 
     auto keepAlive = weak_from_this().lock();
     ++in.notifying;
-    std::vector<std::pair<QString, Value>> newValues;
+    ValueList newValues;
     const size_t count = in.observations.size();
     for (size_t i = 0; i < count; ++i) {
+        if (!in.matches(i, pending.hash, key)) continue;
         const auto& o = in.observations[i];
-        if (!o.matches(pending.hash, key)) continue;
         KeyValueObserver* observer = o.observer;
         const void* context = o.context;
         const ObservingOptions options = o.options;
@@ -426,6 +454,7 @@ void Observable::announceDid(const QString& key)
         if (isPath) static_cast<KeyPathForwarder*>(keepHelper.get())->rebind();
 
         ValueDictionary change;
+        change.reserve(4);
         const KeyValueChange kind = isPath ? KeyValueChange::Setting : pending.kind;
         const bool toMany = kind != KeyValueChange::Setting;
         change.insert(kKeyValueChangeKindKey, int(kind));

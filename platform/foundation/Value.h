@@ -36,6 +36,7 @@ public:
     void insert(const QString& key, Value value);
     bool remove(const QString& key);
     void clear();
+    void reserve(int count) { m_entries.reserve(size_t(count)); }
 
     QList<QString> keys() const;
     const std::vector<Entry>& entries() const { return m_entries; }
