@@ -1,0 +1,73 @@
+#pragma once
+
+#include "platform/foundation/Date.h"
+#include "platform/foundation/Locale.h"
+#include "platform/foundation/TimeZone.h"
+
+#include <QString>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <unicode/uversion.h>
+
+U_NAMESPACE_BEGIN
+class SimpleDateFormat;
+U_NAMESPACE_END
+
+namespace platform {
+
+// Dates to texts and back with ICU date patterns ("yyyy-MM-dd HH:mm:ss xxxx"): either a fixed
+// pattern or the locale's pattern for a date and a time style. Parsing is strict: the whole text
+// must match and impossible dates (30 February) fail.
+//
+// Threads: stringFromDate and dateFromString may be called from several threads at once; the
+// setters change the shared configuration, so an instance that is being configured belongs to
+// one thread at a time (as does one whose pattern is replaced before each use).
+class DateFormatter {
+public:
+    enum class Style { None, Short, Medium, Long, Full };
+
+    explicit DateFormatter(const Locale& locale = Locale::current(), const TimeZone& zone = TimeZone::defaultZone());
+    // A fixed pattern with the POSIX locale: texts for machines, independent of the user's locale.
+    static DateFormatter posix(const QString& pattern, const TimeZone& zone = TimeZone::utc());
+    DateFormatter(DateFormatter&& other) noexcept;
+    DateFormatter& operator=(DateFormatter&& other) noexcept;
+    DateFormatter(const DateFormatter&) = delete;
+    DateFormatter& operator=(const DateFormatter&) = delete;
+    ~DateFormatter();
+
+    Locale locale() const { return m_locale; }
+    void setLocale(const Locale& locale); // a pattern from styles follows the new locale
+    TimeZone timeZone() const { return m_zone; }
+    void setTimeZone(const TimeZone& zone);
+
+    QString dateFormat() const { return m_pattern; }
+    void setDateFormat(const QString& pattern);
+    Style dateStyle() const { return m_dateStyle; }
+    void setDateStyle(Style style);
+    Style timeStyle() const { return m_timeStyle; }
+    void setTimeStyle(Style style);
+    // Sets the pattern to the locale's best pattern for the template (see dateFormatFromTemplate).
+    void setLocalizedDateFormatFromTemplate(const QString& templateText);
+
+    // The locale's pattern holding the fields of the template: "dMMM" gives "MMM d" in en_US and
+    // "d. MMM" in de_DE. Empty when ICU cannot make one.
+    static QString dateFormatFromTemplate(const QString& templateText, const Locale& locale);
+
+    QString stringFromDate(Date date) const;
+    std::optional<Date> dateFromString(const QString& text) const;
+
+private:
+    void rebuild();
+
+    Locale m_locale;
+    TimeZone m_zone;
+    QString m_pattern;
+    Style m_dateStyle = Style::None;
+    Style m_timeStyle = Style::None;
+    bool m_patternFromStyles = false;
+    mutable std::unique_ptr<std::mutex> m_mutex;
+    std::unique_ptr<icu::SimpleDateFormat> m_format;
+};
+
+} // namespace platform
