@@ -59,9 +59,22 @@ bool isoExpect(QStringView text, qsizetype& pos, char16_t c)
     return true;
 }
 
-QString isoPad(int64_t value, int width)
+// Writes value with at least width digits (a leading "-" for negative values) at out.
+char* isoPut(char* out, int64_t value, int width)
 {
-    return QString::number(value).rightJustified(width, u'0');
+    if (value < 0) {
+        *out++ = '-';
+        value = -value;
+    }
+    char digits[24];
+    int n = 0;
+    do {
+        digits[n++] = char('0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    while (n < width) digits[n++] = '0';
+    while (n > 0) *out++ = digits[--n];
+    return out;
 }
 
 } // namespace
@@ -128,7 +141,7 @@ std::optional<Date> Date::fromISO8601(QStringView text, int offsetWithoutZone)
 QString Date::iso8601String(int offsetSeconds, bool fractionalSeconds) const
 {
     const double local = timeIntervalSince1970() + offsetSeconds;
-    if (!std::isfinite(local)) return {};
+    if (!std::isfinite(local) || std::abs(local) > 1e15) return {}; // beyond any calendar we write
     int64_t seconds;
     int millis = 0;
     if (fractionalSeconds) {
@@ -144,17 +157,32 @@ QString Date::iso8601String(int offsetSeconds, bool fractionalSeconds) const
     unsigned month, day;
     isoCivilFromDays(days, year, month, day);
 
-    QString text = isoPad(year, 4) + u'-' + isoPad(month, 2) + u'-' + isoPad(day, 2) + u'T'
-        + isoPad(secondOfDay / 3600, 2) + u':' + isoPad(secondOfDay / 60 % 60, 2) + u':'
-        + isoPad(secondOfDay % 60, 2);
-    if (fractionalSeconds) text += u'.' + isoPad(millis, 3);
+    char buffer[64];
+    char* out = isoPut(buffer, year, 4);
+    *out++ = '-';
+    out = isoPut(out, month, 2);
+    *out++ = '-';
+    out = isoPut(out, day, 2);
+    *out++ = 'T';
+    out = isoPut(out, secondOfDay / 3600, 2);
+    *out++ = ':';
+    out = isoPut(out, secondOfDay / 60 % 60, 2);
+    *out++ = ':';
+    out = isoPut(out, secondOfDay % 60, 2);
+    if (fractionalSeconds) {
+        *out++ = '.';
+        out = isoPut(out, millis, 3);
+    }
     if (offsetSeconds == 0) {
-        text += u'Z';
+        *out++ = 'Z';
     } else {
         const int magnitude = std::abs(offsetSeconds);
-        text += (offsetSeconds < 0 ? u'-' : u'+') + isoPad(magnitude / 3600, 2) + u':' + isoPad(magnitude / 60 % 60, 2);
+        *out++ = offsetSeconds < 0 ? '-' : '+';
+        out = isoPut(out, magnitude / 3600, 2);
+        *out++ = ':';
+        out = isoPut(out, magnitude / 60 % 60, 2);
     }
-    return text;
+    return QString::fromLatin1(buffer, out - buffer);
 }
 
 } // namespace platform

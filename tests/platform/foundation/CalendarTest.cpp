@@ -309,3 +309,21 @@ TEST(CalendarTest, AddingStartsRangesAndDifferences)
     const Calendar utc(TimeZone::utc(), Locale(QStringLiteral("en_US")));
     EXPECT_TRUE(utc.isDateInSameDayAsDate(iso("2014-05-01T23:30:00+02:00"), iso("2014-05-02T00:30:00+02:00")));
 }
+
+TEST(LocaleTest, CurrentFollowsQtUnlessSet)
+{
+    // The test program pins Qt's default locale to en_US.
+    EXPECT_EQ(Locale::current().identifier(), "en_US");
+    EXPECT_FALSE(Locale::current().usesMetricSystem());
+    EXPECT_EQ(Calendar::current().firstWeekday(), 1);
+
+    Locale::setCurrent(Locale(QStringLiteral("de-DE")));
+    EXPECT_EQ(Locale::current().identifier(), "de_DE");
+    EXPECT_TRUE(Locale::current().usesMetricSystem());
+    EXPECT_EQ(Locale::current().decimalSeparator(), ",");
+    EXPECT_EQ(Locale::current().groupingSeparator(), ".");
+    EXPECT_EQ(Calendar::current().firstWeekday(), 2);
+    Locale::resetCurrent();
+    EXPECT_EQ(Locale::current(), Locale(QStringLiteral("en_US")));
+    EXPECT_EQ(Locale().identifier(), "en_US_POSIX");
+}
