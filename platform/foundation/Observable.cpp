@@ -389,7 +389,7 @@ void Observable::announceWill(const QString& key, KeyValueChange kind, const std
         if (!(o.options & ObservingOptionOld) || findValue(oldValues, o.keyPath())) continue;
         Value old;
         if (o.isPath || kind == KeyValueChange::Setting) {
-            old = valueForKeyPath(o.keyPath());
+            old = o.isPath ? valueForKeyPath(o.keyPath()) : valueForKey(key);
         } else if (kind != KeyValueChange::Insertion) {
             old = valuesAtIndexes(key, indexes);
         }
@@ -407,9 +407,9 @@ void Observable::announceWill(const QString& key, KeyValueChange kind, const std
         if (!(o.options & ObservingOptionPrior)) continue;
         KeyValueObserver* observer = o.observer;
         const void* context = o.context;
-        const QString keyPath = o.keyPath();
         const bool isPath = o.isPath;
-        const auto keepHelper = o.helper;
+        const auto keepHelper = o.helper; // keeps a forwarder (and its key path) alive
+        const QString& keyPath = isPath ? static_cast<KeyPathForwarder*>(keepHelper.get())->keyPath : key;
         ValueDictionary change;
         change.reserve(4);
         const bool toMany = !isPath && kind != KeyValueChange::Setting;
@@ -449,8 +449,8 @@ void Observable::announceDid(const QString& key)
         const void* context = o.context;
         const ObservingOptions options = o.options;
         const bool isPath = o.isPath;
-        const QString keyPath = o.keyPath();
-        const auto keepHelper = o.helper;
+        const auto keepHelper = o.helper; // keeps a forwarder (and its key path) alive
+        const QString& keyPath = isPath ? static_cast<KeyPathForwarder*>(keepHelper.get())->keyPath : key;
         if (isPath) static_cast<KeyPathForwarder*>(keepHelper.get())->rebind();
 
         ValueDictionary change;
@@ -462,7 +462,9 @@ void Observable::announceDid(const QString& key)
         if ((options & ObservingOptionNew) && kind != KeyValueChange::Removal) {
             const Value* cached = findValue(newValues, keyPath);
             if (!cached) {
-                newValues.emplace_back(keyPath, toMany ? valuesAtIndexes(key, pending.indexes) : valueForKeyPath(keyPath));
+                newValues.emplace_back(keyPath, toMany  ? valuesAtIndexes(key, pending.indexes)
+                                                : isPath ? valueForKeyPath(keyPath)
+                                                         : valueForKey(key));
                 cached = &newValues.back().second;
             }
             change.insert(kKeyValueChangeNewKey, *cached);

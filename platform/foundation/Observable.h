@@ -53,7 +53,9 @@ using KeyValueObserverFunction =
 //
 // Observing a key path ("weatherData.temperature") follows the related object: when the object
 // under "weatherData" is replaced, the observation moves to the new one and the observer is told
-// the new value of the whole path.
+// the new value of the whole path. Only Observable links are watched: a related object that is a
+// plain Object (or a dictionary value) is read for the path's values, but changes inside it are not
+// seen. Dependent keys (PropertyTable::dependsOn) name keys of the same object, not paths.
 //
 // Objects nobody observes carry one null pointer and pay one test per announced change. Everything
 // here is for one thread (the main thread for model objects); notices arrive on the changing thread.
