@@ -1,0 +1,17 @@
+#include "BRFramework/NSCalendar+BRFramework.h"
+
+#include <atomic>
+
+namespace {
+std::atomic<uint64_t> g_customFirstWeekDay{0};
+}
+
+uint64_t customFirstWeekDay()
+{
+    return g_customFirstWeekDay.load(std::memory_order_relaxed);
+}
+
+void setCustomFirstWeekDay(uint64_t weekday)
+{
+    g_customFirstWeekDay.store(weekday, std::memory_order_relaxed);
+}
