@@ -1296,7 +1296,8 @@ bool AppPreferences::checkOrSetupSuuntoMovesCountApp(bool apply) const
     text.replace(at, kRemoveOn.size(), kRemoveOff);
     QSaveFile out(path);
     const QByteArray utf8 = text.toUtf8();
-    if (out.open(QIODevice::WriteOnly) && out.write(utf8) == utf8.size() && out.commit()) {
+    // flush() reports a short write (a full disk, a size limit) that commit() alone lets through.
+    if (out.open(QIODevice::WriteOnly) && out.write(utf8) == utf8.size() && out.flush() && out.commit()) {
         BR_LOG("Successully modified Suunto Moveslink settings file");
         return true;
     }
