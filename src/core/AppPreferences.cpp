@@ -4,6 +4,7 @@
 #include "platform/foundation/Format.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
+#include "platform/foundation/Locale.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PropertyTable.h"
 #include "platform/foundation/StringCompare.h"
@@ -14,7 +15,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 #include <QSaveFile>
 #include <QSet>
 #include <QStandardPaths>
@@ -235,7 +235,7 @@ Value valueOfRecords(const std::vector<LocalizedNameMapPtr>& records)
 
 ValueDictionary AppPreferences::registeredDefaults()
 {
-    const bool usesMetricSystem = QLocale().measurementSystem() == QLocale::MetricSystem;
+    const bool usesMetricSystem = platform::Locale::current().usesMetricSystem();
     return ValueDictionary{
         {QStringLiteral("unitOptions"), Value(int64_t(usesMetricSystem ? 1982 : 0))},
         {QStringLiteral("setRegionInfoDuringImport"), Value(true)},
