@@ -114,6 +114,27 @@ private:
     int m_place = 0;
 };
 
+// A chain of related objects for paths of several links.
+class Node : public Observable {
+public:
+    const PropertyTable& propertyTable() const override { return staticPropertyTable(); }
+    static const PropertyTable& staticPropertyTable()
+    {
+        static const PropertyTable table = PropertyTable(Observable::staticPropertyTable())
+                                               .property("child", &Node::child, &Node::setChild)
+                                               .property("value", &Node::value, &Node::setValue);
+        return table;
+    }
+    std::shared_ptr<Node> child() const { return m_child; }
+    void setChild(std::shared_ptr<Node> c) { changeValue("child", m_child, std::move(c)); }
+    int value() const { return m_value; }
+    void setValue(int v) { changeValue("value", m_value, v); }
+
+private:
+    std::shared_ptr<Node> m_child;
+    int m_value = 0;
+};
+
 struct Notice {
     QString keyPath;
     Object* object;
@@ -388,4 +409,43 @@ TEST(Observable, KeyPathsFollowTheRelatedObject)
     EXPECT_FALSE(second->hasObservers());
     second->setTemperature(5.0);
     EXPECT_EQ(r.notices.size(), 5u);
+}
+
+TEST(Observable, LongKeyPathsRebindAtEveryLink)
+{
+    auto root = std::make_shared<Node>();
+    auto middle = std::make_shared<Node>();
+    auto leaf = std::make_shared<Node>();
+    leaf->setValue(1);
+    middle->setChild(leaf);
+    root->setChild(middle);
+    Recorder r;
+    root->addObserver(&r, "child.child.value", ObservingOptionOld | ObservingOptionNew | ObservingOptionPrior);
+
+    leaf->setValue(2);
+    ASSERT_EQ(r.notices.size(), 2u); // prior, then the change
+    EXPECT_EQ(r.notices[0].change[kKeyValueChangeNotificationIsPriorKey], Value(true));
+    EXPECT_EQ(r.notices[1].object, root.get());
+    EXPECT_EQ(r.notices[1].change[kKeyValueChangeOldKey], Value(1));
+    EXPECT_EQ(r.notices[1].change[kKeyValueChangeNewKey], Value(2));
+
+    // Replacing the middle link moves the observation of the leaf too.
+    auto otherLeaf = std::make_shared<Node>();
+    otherLeaf->setValue(5);
+    auto otherMiddle = std::make_shared<Node>();
+    otherMiddle->setChild(otherLeaf);
+    r.notices.clear();
+    root->setChild(otherMiddle);
+    ASSERT_EQ(r.notices.size(), 2u);
+    EXPECT_EQ(r.notices[1].change[kKeyValueChangeOldKey], Value(2));
+    EXPECT_EQ(r.notices[1].change[kKeyValueChangeNewKey], Value(5));
+    EXPECT_FALSE(middle->hasObservers());
+    EXPECT_FALSE(leaf->hasObservers());
+    leaf->setValue(3);
+    otherLeaf->setValue(6);
+    EXPECT_EQ(r.notices.size(), 4u);
+
+    root->removeObserver(&r);
+    EXPECT_FALSE(otherMiddle->hasObservers());
+    EXPECT_FALSE(otherLeaf->hasObservers());
 }
