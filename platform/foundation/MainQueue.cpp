@@ -64,7 +64,8 @@ void MainQueue::post(std::function<void()> fn)
 {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app) {
-        BR_LOG("MainQueue: no application object; posted work is dropped");
+        static std::atomic<bool> logged{false};
+        if (!logged.exchange(true)) BR_LOG("MainQueue: no application object; posted work is dropped");
         return;
     }
     QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
