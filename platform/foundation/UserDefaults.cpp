@@ -1,6 +1,7 @@
 #include "platform/foundation/UserDefaults.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -360,6 +361,7 @@ void UserDefaults::changed(const QString& key)
         for (const auto& entry : m_observers) observers.push_back(entry.second);
     }
     for (const auto& observer : observers) observer(key);
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(kDidChangeNotification), this);
 }
 
 int UserDefaults::addChangeObserver(ChangeObserver observer)

@@ -74,7 +74,8 @@ public:
     // pending and the next write tries again).
     bool synchronize();
 
-    // Called with the changed key after every change.
+    // Called with the changed key after every change; then kDidChangeNotification is posted
+    // through the default notification centre with these defaults as sender and no user info.
     using ChangeObserver = std::function<void(const QString& key)>;
     int addChangeObserver(ChangeObserver observer);
     void removeChangeObserver(int token);

@@ -1,3 +1,4 @@
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 
 #include "support/TestSupport.h"
@@ -136,12 +137,18 @@ TEST(UserDefaults, ObserversHearEveryChangeUntilRemoved)
     UserDefaults defaults(freshDefaultsPath(), 3600);
     QStringList heard;
     const int token = defaults.addChangeObserver([&](const QString& key) { heard << key; });
+    int posted = 0;
+    auto& center = NotificationCenter::defaultCenter();
+    const auto notificationToken = center.addObserver(QStringLiteral("NSUserDefaultsDidChangeNotification"), &defaults,
+                                                      [&](const Notification&) { ++posted; });
     defaults.setBool(true, QStringLiteral("a"));
     defaults.setObject(Value(), QStringLiteral("a"));
     defaults.removeObjectForKey(QStringLiteral("never-set")); // nothing changed
     defaults.removeChangeObserver(token);
     defaults.setBool(true, QStringLiteral("b"));
+    center.removeObserver(notificationToken);
     EXPECT_EQ(heard, (QStringList{"a", "a"}));
+    EXPECT_EQ(posted, 3);
 }
 
 TEST(UserDefaults, CorruptFileStartsFromRegisteredDefaults)
