@@ -1,7 +1,8 @@
 #include "platform/foundation/Format.h"
 
+#include "platform/foundation/Locale.h"
+
 #include <QDateTime>
-#include <QLocale>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -30,7 +31,18 @@ struct Spec {
 QString decimalSeparator(FormatFlavour flavour)
 {
     if (flavour == FormatFlavour::C) return QStringLiteral(".");
-    return QLocale().decimalPoint();
+    // The current locale decides. Its number symbols are looked up once per locale and thread, not
+    // for every number of a loop.
+    thread_local QString cachedIdentifier;
+    thread_local QString cachedSeparator;
+    const Locale locale = Locale::current();
+    const QString identifier = locale.identifier();
+    if (identifier != cachedIdentifier || cachedSeparator.isEmpty()) {
+        cachedIdentifier = identifier;
+        cachedSeparator = locale.decimalSeparator();
+        if (cachedSeparator.isEmpty()) cachedSeparator = QStringLiteral(".");
+    }
+    return cachedSeparator;
 }
 
 // Pads body to the spec's width. sign and prefix ("0x") stay in front of zero padding.

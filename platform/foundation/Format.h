@@ -14,7 +14,7 @@ namespace platform {
 // widths, %n) is copied literally and consumes no argument. Widths and precisions are capped so
 // that a bad format cannot ask for huge texts.
 enum class FormatFlavour {
-    Localized, // decimal separator of the user's locale (QLocale())
+    Localized, // decimal separator of the current locale (Locale::current())
     C,         // always "." — for hashes, URLs, file names and machine-read texts
 };
 
