@@ -49,6 +49,16 @@ QList<double> parseComponents(const QByteArray& raw)
 
 } // namespace
 
+ColorObject::ColorObject()
+{
+    registerGraphicsArchiveClasses();
+}
+
+ColorObject::ColorObject(const Color& color) : m_color(color)
+{
+    registerGraphicsArchiveClasses();
+}
+
 void ColorObject::encodeWithCoder(KeyedArchiver& coder) const
 {
     switch (m_color.space()) {

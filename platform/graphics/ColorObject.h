@@ -15,10 +15,13 @@ class KeyedUnarchiver;
 // RGB with "NSRGB" ("r g b[ a]" as ASCII bytes ending in NUL, alpha left out when 1), 3 calibrated
 // white / 4 device white with "NSWhite" ("w[ a]"). Reading also takes a named (catalog) colour
 // through its stored fallback colour.
+//
+// Making a ColorObject registers the class, so that any colour object can be archived; a reader
+// that decodes NSColor without decodeColor() calls registerGraphicsArchiveClasses() first.
 class ColorObject : public Object {
 public:
-    ColorObject() = default;
-    explicit ColorObject(const Color& color) : m_color(color) {}
+    ColorObject();
+    explicit ColorObject(const Color& color);
 
     const Color& color() const { return m_color; }
     const char* className() const override { return "NSColor"; }
