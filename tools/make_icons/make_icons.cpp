@@ -1,0 +1,169 @@
+// Draws the template icons of the weather conditions ("wib_...") and wind directions ("wdb_...")
+// into resources/images/ as small black-on-transparent PNGs; the program tints them at run time.
+// Run once after a change, from the repository root:
+//   g++ -std=c++20 -fPIC tools/make_icons/make_icons.cpp -o /tmp/make_icons \
+//       $(pkg-config --cflags --libs Qt6Gui) && QT_QPA_PLATFORM=offscreen /tmp/make_icons resources/images
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QtMath>
+#include <functional>
+
+namespace {
+
+constexpr int kSize = 32;
+
+void save(const QString& folder, const QString& name, const std::function<void(QPainter&)>& draw)
+{
+    QImage image(kSize, kSize, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::black, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    draw(p);
+    p.end();
+    image.convertTo(QImage::Format_ARGB32);
+    image.save(folder + QStringLiteral("/") + name + QStringLiteral(".png"), "PNG", 0);
+}
+
+void sun(QPainter& p, QPointF c, double r, double rays)
+{
+    p.drawEllipse(c, r, r);
+    for (int i = 0; i < 8; ++i) {
+        const double a = i * M_PI / 4;
+        const QPointF d(std::cos(a), std::sin(a));
+        p.drawLine(c + d * (r + 3), c + d * (r + 3 + rays));
+    }
+}
+
+void moon(QPainter& p, QPointF c, double r)
+{
+    QPainterPath outer;
+    outer.addEllipse(c, r, r);
+    QPainterPath bite;
+    bite.addEllipse(c + QPointF(r * 0.6, -r * 0.4), r * 0.85, r * 0.85);
+    p.drawPath(outer.subtracted(bite));
+}
+
+void cloud(QPainter& p, QRectF box)
+{
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
+    const double h = box.height();
+    path.addEllipse(QRectF(box.left(), box.top() + h * 0.35, h * 0.65, h * 0.65));
+    path.addEllipse(QRectF(box.left() + box.width() * 0.25, box.top(), h * 0.9, h * 0.9));
+    path.addEllipse(QRectF(box.right() - h * 0.7, box.top() + h * 0.3, h * 0.7, h * 0.7));
+    path.addRect(QRectF(box.left() + h * 0.32, box.top() + h * 0.6, box.width() - h * 0.67, h * 0.4));
+    QPainterPath filled = path.simplified();
+    p.save();
+    p.setBrush(Qt::black);
+    p.drawPath(filled);
+    p.restore();
+}
+
+void drops(QPainter& p, int count, bool flakes)
+{
+    for (int i = 0; i < count; ++i) {
+        const QPointF top(9 + i * 7, 23);
+        if (flakes) {
+            p.drawPoint(top + QPointF(0, 2));
+            p.drawPoint(top + QPointF(2, 6));
+        } else {
+            p.drawLine(top, top + QPointF(-2, 6));
+        }
+    }
+}
+
+void arrow(QPainter& p, double degrees)
+{
+    // Points where the wind goes: a wind from the north points south (down).
+    p.save();
+    p.translate(kSize / 2.0, kSize / 2.0);
+    p.rotate(degrees);
+    p.drawLine(QPointF(0, -11), QPointF(0, 11));
+    QPainterPath head;
+    head.moveTo(0, 13);
+    head.lineTo(-6, 4);
+    head.lineTo(6, 4);
+    head.closeSubpath();
+    p.setBrush(Qt::black);
+    p.drawPath(head);
+    p.restore();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("resources/images");
+    QDir().mkpath(folder);
+
+    save(folder, QStringLiteral("wib_clearday"), [](QPainter& p) { sun(p, {16, 16}, 6, 4); });
+    save(folder, QStringLiteral("wib_clearnight"), [](QPainter& p) { moon(p, {15, 16}, 10); });
+    save(folder, QStringLiteral("wib_cloudy"), [](QPainter& p) { cloud(p, QRectF(3, 8, 26, 16)); });
+    save(folder, QStringLiteral("wib_partlycloudyday"), [](QPainter& p) {
+        sun(p, {11, 11}, 4, 3);
+        cloud(p, QRectF(9, 14, 20, 12));
+    });
+    save(folder, QStringLiteral("wib_partlycloudynight"), [](QPainter& p) {
+        moon(p, {11, 11}, 7);
+        cloud(p, QRectF(9, 14, 20, 12));
+    });
+    save(folder, QStringLiteral("wib_rain"), [](QPainter& p) {
+        cloud(p, QRectF(3, 4, 26, 15));
+        drops(p, 3, false);
+    });
+    save(folder, QStringLiteral("wib_snow"), [](QPainter& p) {
+        cloud(p, QRectF(3, 4, 26, 15));
+        drops(p, 3, true);
+    });
+    save(folder, QStringLiteral("wib_sleet"), [](QPainter& p) {
+        cloud(p, QRectF(3, 4, 26, 15));
+        p.drawLine(QPointF(9, 23), QPointF(7, 29));
+        p.drawPoint(QPointF(16, 25));
+        p.drawLine(QPointF(23, 23), QPointF(21, 29));
+    });
+    save(folder, QStringLiteral("wib_wind"), [](QPainter& p) {
+        QPainterPath path;
+        path.moveTo(3, 11);
+        path.lineTo(22, 11);
+        path.arcTo(QRectF(19, 5, 6, 6), -90, 180);
+        path.moveTo(3, 17);
+        path.lineTo(26, 17);
+        path.moveTo(3, 23);
+        path.lineTo(19, 23);
+        path.arcTo(QRectF(16, 23, 6, 6), 90, -180);
+        p.drawPath(path);
+    });
+    save(folder, QStringLiteral("wib_fog"), [](QPainter& p) {
+        for (int y : {9, 15, 21, 27}) p.drawLine(QPointF(y % 2 ? 4 : 7, y), QPointF(y % 2 ? 25 : 28, y));
+    });
+    save(folder, QStringLiteral("wib_unknown"), [](QPainter& p) {
+        QFont font = p.font();
+        font.setPixelSize(24);
+        font.setBold(true);
+        p.setFont(font);
+        p.drawText(QRectF(0, 0, kSize, kSize), Qt::AlignCenter, QStringLiteral("?"));
+    });
+
+    const char* directions[16] = {"n", "nne", "ne", "ene", "e", "ese", "se", "sse",
+                                  "s", "ssw", "sw", "wsw", "w", "wnw", "nw", "nnw"};
+    for (int i = 0; i < 16; ++i)
+        save(folder, QStringLiteral("wdb_") + QLatin1String(directions[i]), [i](QPainter& p) { arrow(p, i * 22.5); });
+    save(folder, QStringLiteral("wdb_variable"), [](QPainter& p) {
+        p.drawArc(QRectF(5, 5, 22, 22), 30 * 16, 300 * 16);
+        QPainterPath head;
+        head.moveTo(27, 10);
+        head.lineTo(20, 9);
+        head.lineTo(26, 3);
+        head.closeSubpath();
+        p.setBrush(Qt::black);
+        p.drawPath(head);
+    });
+    save(folder, QStringLiteral("wdb_none"), [](QPainter& p) { p.drawEllipse(QPointF(16, 16), 9, 9); });
+    return 0;
+}
