@@ -1,0 +1,24 @@
+#include "BRFramework/BRNamedPredicateFilter.h"
+
+#include "platform/foundation/Value.h"
+
+using platform::ComparisonPredicate;
+
+BRNamedPredicateFilterPtr BRNamedPredicateFilter::namedPredicateFilterWithName(const QString& name)
+{
+    return std::make_shared<BRNamedPredicateFilter>(name, nullptr);
+}
+
+BRNamedPredicateFilterPtr BRNamedPredicateFilter::namedPredicateFilterWithNameBoolConditionForKey(
+    const QString& name, const QString& keyPath)
+{
+    return std::make_shared<BRNamedPredicateFilter>(
+        name, ComparisonPredicate::keyPathComparison(keyPath, ComparisonPredicate::Operator::EqualTo, platform::Value(true)));
+}
+
+BRNamedPredicateFilterPtr BRNamedPredicateFilter::namedPredicateFilterWithNameDateConditionForKey(
+    const QString& name, const QString& keyPath, platform::Date date, ComparisonPredicate::Operator operatorType)
+{
+    return std::make_shared<BRNamedPredicateFilter>(
+        name, ComparisonPredicate::keyPathComparison(keyPath, operatorType, platform::Value(date)));
+}
