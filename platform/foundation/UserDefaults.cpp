@@ -1,5 +1,7 @@
 #include "platform/foundation/UserDefaults.h"
 
+#include "platform/foundation/AtomicFile.h"
+
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 
@@ -7,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <cmath>
 #include <nlohmann/json.hpp>
@@ -230,11 +231,10 @@ bool UserDefaults::synchronize()
     }
     const std::string text = root.dump(1, '\t', false, Json::error_handler_t::replace) + "\n";
 
-    QSaveFile file(m_filePath);
-    bool written = QDir().mkpath(QFileInfo(m_filePath).absolutePath()) && file.open(QIODevice::WriteOnly)
-                   && file.write(text.data(), qint64(text.size())) == qint64(text.size()) && file.commit();
+    Error error;
+    const bool written = writeFileAtomically(m_filePath, QByteArray::fromStdString(text), &error);
     if (!written) {
-        BR_LOG("UserDefaults: cannot write %s: %s", qPrintable(m_filePath), qPrintable(file.errorString()));
+        BR_LOG("UserDefaults: %s", qPrintable(error.text));
         std::lock_guard lock(m_mutex);
         m_dirty = true;
     }

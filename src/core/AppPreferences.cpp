@@ -1,6 +1,7 @@
 #include "src/core/AppPreferences.h"
 
 #include "BRFramework/NSCalendar+BRFramework.h"
+#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
@@ -15,7 +16,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
 #include <QStandardPaths>
 #include <QStringDecoder>
@@ -1294,10 +1294,7 @@ bool AppPreferences::checkOrSetupSuuntoMovesCountApp(bool apply) const
     if (!apply) return true;
 
     text.replace(at, kRemoveOn.size(), kRemoveOff);
-    QSaveFile out(path);
-    const QByteArray utf8 = text.toUtf8();
-    // flush() reports a short write (a full disk, a size limit) that commit() alone lets through.
-    if (out.open(QIODevice::WriteOnly) && out.write(utf8) == utf8.size() && out.flush() && out.commit()) {
+    if (platform::writeFileAtomically(path, text.toUtf8())) {
         BR_LOG("Successully modified Suunto Moveslink settings file");
         return true;
     }
