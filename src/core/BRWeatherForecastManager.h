@@ -1,0 +1,93 @@
+#pragma once
+
+#include "platform/foundation/Date.h"
+#include "platform/foundation/Error.h"
+#include "platform/foundation/Value.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class BRMapCoordinate;
+class QNetworkAccessManager;
+class QNetworkReply;
+
+// What came back from the server besides the body.
+struct BRHTTPResponse {
+    int statusCode = 0;
+    QList<QPair<QByteArray, QByteArray>> headers;
+};
+
+// The client of the weather-forecast web service: builds the request address from a coordinate
+// and a time, makes the GET and hands the decoded JSON answer or the error back on the main
+// thread. The service's base address (its HTTPS host with the path "/forecast/") and the API key
+// are configuration: nothing is built in, and without both no request is made. The key is part of
+// the request path, so every text that might be logged or handed on (addresses, error texts) goes
+// through redacted() first.
+class BRWeatherForecastManager {
+public:
+    using Success = std::function<void(const platform::Value& answer)>;
+    using Failure = std::function<void(const platform::Error& error, const std::optional<BRHTTPResponse>& response)>;
+
+    // Error domain and codes of failures.
+    static constexpr const char* kErrorDomain = "BRWeatherForecastManager";
+    enum ErrorCode : int {
+        ErrorNetwork = -1,          // transport failure (no route, refused, time-out...)
+        ErrorCancelled = -999,      // the request was cancelled (invalidateAndCancel)
+        ErrorBadStatus = -1011,     // an HTTP status outside 200-299
+        ErrorCannotDecode = -1016,  // the answer is not JSON
+    };
+
+    BRWeatherForecastManager();
+    ~BRWeatherForecastManager(); // cancels running requests without calling back
+    BRWeatherForecastManager(const BRWeatherForecastManager&) = delete;
+    BRWeatherForecastManager& operator=(const BRWeatherForecastManager&) = delete;
+
+    // The shared client, made on first use and kept for the run.
+    static BRWeatherForecastManager& sharedManager();
+
+    QString APIKey() const { return m_apiKey; }
+    void setAPIKey(const QString& key) { m_apiKey = key; }
+    // E.g. "https://weather.example/forecast/"; a missing trailing "/" is added.
+    QUrl baseURL() const { return m_baseURL; }
+    void setBaseURL(const QUrl& url);
+
+    // False (and a log line) when the key is missing: calling the service without one is a
+    // programming error, not a failure to report through the failure callback.
+    bool checkForAPIKey() const;
+
+    // One name as it is; several joined with ","; none: a null text.
+    static QString stringForExclusions(const QStringList& exclusions);
+    // The request address relative to the base address: "<key>/<lat>,<lon>[,<time>]" and the
+    // query (exclude, extend, lang, units=si). Numbers in the C locale.
+    QString urlStringforLatitude(double latitude, double longitude, double time, const QStringList& exclusions,
+                                 const QString& extend, const QString& language) const;
+
+    // GET of the forecast at the coordinate and time (nullopt: now) in English; the callbacks run
+    // on the main thread, exactly one of them per request sent. Returns false when no request was
+    // made (no key or no base address), in which case neither callback is called.
+    bool retrieveWeatherForCoordinate(const BRMapCoordinate& coordinate, std::optional<platform::Date> timestamp,
+                                      const QStringList& exclusions, Success success, Failure failure);
+
+    // Cancels every running request; each reports ErrorCancelled through its failure callback.
+    void invalidateAndCancel();
+    int runningRequestCount() const { return int(m_running.size()); }
+
+    // The text with the API key replaced by "<redacted>".
+    QString redacted(const QString& text) const;
+
+private:
+    void send(const QUrl& url, Success success, Failure failure);
+    void finished(QNetworkReply* reply, const Success& success, const Failure& failure);
+
+    QString m_apiKey;
+    QUrl m_baseURL;
+    std::unique_ptr<QNetworkAccessManager> m_network;
+    QList<QNetworkReply*> m_running;
+};
