@@ -2,11 +2,15 @@
 
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Object.h"
+#include "platform/foundation/Value.h"
 #include "src/core/TrackPoint.h"
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <vector>
 
 // What the parts of an activity (laps, the weather record) ask of the activity that owns them,
 // and what the activity asks of the calculations, the data store and the importer. The activity
@@ -33,4 +37,106 @@ public:
     virtual QString timeOfDayStringInTimezoneWithDate(platform::Date date) const = 0;
     // Seconds per kilometre, or per 100 m for swimming activities; 0 for no speed.
     virtual double paceOrSwimPaceForSpeed(std::optional<double> speed) const = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+// What the activity asks of its neighbours. Activity holds these as plain pointers that its owner
+// sets; none of them is needed to create, archive or compare an activity.
+
+class Activity;
+class LapMetrics;
+class KesaAthlete;
+class KesaDocumentPreferences;
+
+// One activity type of the document, as the activity reads it.
+class KesaActivityType {
+public:
+    virtual ~KesaActivityType() = default;
+    virtual QString uniqueId() const = 0;
+    virtual QString localizedName() const = 0;
+    // The type's unique id is "Swimming".
+    virtual bool isSwimmingActivity() const = 0;
+    // Distances and speeds in nautical miles and knots.
+    virtual bool usesNauticalUnits() const = 0;
+    // May be null or empty.
+    virtual QString category() const = 0;
+};
+
+// Loads and releases the tracks of a document's activities.
+class KesaTrackCoordinator {
+public:
+    virtual ~KesaTrackCoordinator() = default;
+    // Queues one background load (ignored while one is pending or when there is no source); the
+    // result is installed with Activity::setTrack on the main thread.
+    virtual void makeTrackAvailableForActivity(Activity& activity) = 0;
+    // Cancels a pending load, decodes on the calling thread and installs the result there.
+    virtual void makeTrackAvailableForActivityImmediately(Activity& activity) = 0;
+    // Cancels a pending load and returns a decoded copy without installing it; nullopt when the
+    // track cannot be read.
+    virtual std::optional<TrackPointVector> loadTrackForActivityImmediately(Activity& activity) = 0;
+    // Cancels and forgets a pending load.
+    virtual void relinquishTrackForActivity(Activity& activity) = 0;
+};
+
+// The document (the training data store) as its activities see it.
+class KesaDocumentServices {
+public:
+    virtual ~KesaDocumentServices() = default;
+    virtual KesaTrackCoordinator* trackCoordinator() = 0;
+    // nullptr for an unknown id.
+    virtual std::shared_ptr<KesaActivityType> activityTypeForId(const QString& typeId) const = 0;
+    // The names of the items with those ids in their order, unknown ids skipped, joined with the
+    // localized list separator; a null text when no id names an item.
+    virtual QString makeEquipmentListForIds(const QStringList& ids) const = 0;
+    // The ids of every part reachable from the given items, without the items themselves.
+    virtual QStringList findPartsOf(const QStringList& ids) const = 0;
+    // The unique ids of the activities the latest import added.
+    virtual QStringList latestImportActivityIds() const = 0;
+    virtual KesaAthlete* athlete() const = 0;
+    virtual KesaDocumentPreferences* preferences() const = 0;
+};
+
+// The activity calculations: summary values, laps, power, stops, elevation, best efforts and
+// heart-rate variability. All of them need the track loaded unless said otherwise.
+class KesaActivityCalculations {
+public:
+    virtual ~KesaActivityCalculations() = default;
+    virtual void calculatePropertiesForAthlete(Activity& activity, KesaAthlete* athlete,
+                                               KesaDocumentPreferences* preferences, bool calculateEffort) = 0;
+    virtual void calculateSimplifiedPropertiesUsingTrackDataForAthlete(Activity& activity, KesaAthlete* athlete,
+                                                                       KesaDocumentPreferences* preferences,
+                                                                       bool calculateEffort) = 0;
+    virtual void updatePropertiesForLap(Activity& activity, LapMetrics& lap, KesaAthlete* athlete) = 0;
+    // One undoable change named "UNDO:Power Calculation" each.
+    virtual void calculatePower(Activity& activity) = 0;
+    virtual void resetPower(Activity& activity) = 0;
+    virtual void addPowerSegments(Activity& activity) = 0;
+    virtual void removePowerSegments(Activity& activity) = 0;
+    virtual void findStopsWithThreshold(Activity& activity, double threshold, bool useMetrics,
+                                        bool hasLongIntervals) = 0;
+    virtual void clearAllStops(Activity& activity) = 0;
+    // Writes the corrected altitude of the points; the raw altitude stays as recorded.
+    virtual void smoothenTrack(TrackPointVector& track) = 0;
+    virtual void calculateSegmentsWithAthlete(Activity& activity, KesaAthlete* athlete) = 0;
+    // From the activity's gzip-compressed RR intervals (no track needed); nullopt without data or
+    // without a positive result.
+    virtual std::optional<double> heartrateVariabilityFromCompressedRRData(const Activity& activity) = 0;
+};
+
+// The file import, where it writes into activities and their points.
+class KesaActivityImporter {
+public:
+    virtual ~KesaActivityImporter() = default;
+    // Copies an importer's values (summary values, time zone, RR intervals, import flags and
+    // equipment) into the activity.
+    virtual void setActivityInfo(const platform::ValueDictionary& info, Activity& activity) = 0;
+    // Marks the points at the given times as splits or forced stops.
+    virtual void setTrackMarkers(const std::vector<platform::Date>& times, bool isSplits, bool isStops) = 0;
+    // On the last imported point: metres, seconds, the left side's percentage.
+    virtual void updateCurrentTrackpointWithVerticalOscillation(std::optional<double> verticalOscillation,
+                                                                std::optional<double> stanceTime,
+                                                                std::optional<int64_t> leftRightBalance) = 0;
+    virtual void updateCurrentTrackpointWithPendingGearInfo() = 0;
+    // Drops later activities of one import that repeat an earlier preferred one.
+    virtual void prefilterImportedActivities(std::vector<std::shared_ptr<Activity>>& activities) = 0;
 };

@@ -1,0 +1,71 @@
+// An activity of ten hours at one sample per second: what saving its track file, loading it on
+// demand and recognising it on a second import cost.
+#include "src/core/Activity.h"
+
+#include <benchmark/benchmark.h>
+#include <cmath>
+
+namespace {
+
+constexpr int kPoints = 36000;
+
+TrackPointVector benchTrack()
+{
+    TrackPointVector track;
+    track.reserve(kPoints);
+    for (int i = 0; i < kPoints; ++i) {
+        const double t = 500000000.0 + i;
+        const double lat = 47.0 + 0.01 * std::sin(i * 1e-3);
+        const double lon = 8.0 + 0.01 * std::cos(i * 1e-3);
+        TrackPoint p = TrackPoint::initWithTimeStamp(platform::Date(t), i, lat, lon, 400 + 30 * std::sin(i * 1e-2),
+                                                     400 + 30 * std::sin(i * 1e-2), i * 3.1, 3.1 + 0.2 * std::sin(i),
+                                                     18.0 + (i % 50) * 0.1, 120 + i % 40, 85 + i % 7, 180 + i % 90);
+        track.push_back(p);
+    }
+    return track;
+}
+
+const ActivityPtr& benchActivity()
+{
+    static const ActivityPtr activity = Activity::activityWithTrack(benchTrack());
+    return activity;
+}
+
+void BM_CompressTrack36k(benchmark::State& state)
+{
+    const ActivityPtr& activity = benchActivity();
+    size_t bytes = 0;
+    for (auto _ : state) {
+        const QByteArray blob = activity->compressedTrackData(false);
+        bytes = size_t(blob.size());
+        benchmark::DoNotOptimize(blob.constData());
+    }
+    state.counters["compressed_bytes"] = double(bytes);
+}
+BENCHMARK(BM_CompressTrack36k)->Unit(benchmark::kMillisecond);
+
+void BM_DecompressTrack36k(benchmark::State& state)
+{
+    const QByteArray blob = benchActivity()->compressedTrackData(false);
+    for (auto _ : state) {
+        auto track = Activity::trackFromCompressedData(blob);
+        if (!track || track->size() != size_t(kPoints)) state.SkipWithError("track did not read back");
+        benchmark::DoNotOptimize(track);
+    }
+}
+BENCHMARK(BM_DecompressTrack36k)->Unit(benchmark::kMillisecond);
+
+void BM_ImportHash36k(benchmark::State& state)
+{
+    const ActivityPtr& activity = benchActivity();
+    for (auto _ : state) {
+        activity->setImportHash(QString());
+        activity->makeImportHash();
+        benchmark::DoNotOptimize(activity->importHash());
+    }
+}
+BENCHMARK(BM_ImportHash36k)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
