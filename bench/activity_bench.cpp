@@ -2,6 +2,8 @@
 // demand and recognising it on a second import cost.
 #include "src/core/Activity.h"
 
+#include "platform/foundation/KeyedArchiver.h"
+
 #include <benchmark/benchmark.h>
 #include <cmath>
 
@@ -43,6 +45,21 @@ void BM_CompressTrack36k(benchmark::State& state)
     state.counters["compressed_bytes"] = double(bytes);
 }
 BENCHMARK(BM_CompressTrack36k)->Unit(benchmark::kMillisecond);
+
+void BM_ArchiveTrack36k(benchmark::State& state)
+{
+    const ActivityPtr& activity = benchActivity();
+    size_t bytes = 0;
+    for (auto _ : state) {
+        platform::KeyedArchiver archiver;
+        TrackPoint::encodeTrack(archiver, *activity->track(), u"track");
+        const QByteArray archive = archiver.encodedData();
+        bytes = size_t(archive.size());
+        benchmark::DoNotOptimize(archive.constData());
+    }
+    state.counters["archive_bytes"] = double(bytes);
+}
+BENCHMARK(BM_ArchiveTrack36k)->Unit(benchmark::kMillisecond);
 
 void BM_DecompressTrack36k(benchmark::State& state)
 {
