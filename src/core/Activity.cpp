@@ -80,7 +80,8 @@ std::optional<int64_t> decodeIntNumber(platform::KeyedUnarchiver& coder, QAnyStr
     if (!v.isNumber()) return std::nullopt;
     if (v.isDouble()) {
         const double d = v.toDouble();
-        if (!std::isfinite(d)) return std::nullopt;
+        // A stored double outside the integer range means nothing; converting it would be undefined.
+        if (!std::isfinite(d) || std::fabs(d) >= 9.2e18) return std::nullopt;
         return int64_t(d);
     }
     return v.toInt();
