@@ -1,5 +1,7 @@
 #include "src/core/KesaDocumentVariableConfiguration.h"
 
+#include "src/core/Activity.h"
+#include "src/core/KesaActivityServices.h"
 #include "src/core/KesaDocumentChartConfiguration.h"
 #include "src/core/KesaDocumentTrackPreferences.h"
 
@@ -417,4 +419,27 @@ void KesaDocumentVariableConfiguration::postZonesEditingNotification(const QStri
 {
     platform::NotificationCenter::defaultCenter().post(
         name, this, platform::ValueDictionary{{kKesaDocumentZonesChangedZonesNotificationUserinfoKey, zones}});
+}
+
+std::optional<KesaVariableConfigurationActivity> KesaDocumentVariableConfiguration::lookUpKeysOfActivity(
+    const Activity* activity)
+{
+    if (!activity) return std::nullopt;
+    KesaVariableConfigurationActivity keys{activity->activityTypeId(), QString()};
+    if (const auto type = activity->activityType()) keys.category = type->category();
+    return keys;
+}
+
+KesaDocumentVariableConfigurationItemPtr KesaDocumentVariableConfiguration::configurationForActivity(
+    const Activity* activity, KesaVariableConfigurationKind* kind) const
+{
+    const auto keys = lookUpKeysOfActivity(activity);
+    return configurationForActivity(keys ? &*keys : nullptr, kind);
+}
+
+KesaDocumentVariableConfigurationItemPtr KesaDocumentVariableConfiguration::makeConfigurationForActivity(
+    const Activity* activity, KesaVariableConfigurationKind kind)
+{
+    const auto keys = lookUpKeysOfActivity(activity);
+    return makeConfigurationForActivity(keys ? &*keys : nullptr, kind);
 }

@@ -8,6 +8,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace platform {
@@ -15,6 +16,7 @@ class KeyedArchiver;
 class KeyedUnarchiver;
 }
 
+class Activity;
 class KesaDocumentChartConfiguration;
 class KesaDocumentTrackPreferences;
 
@@ -145,6 +147,10 @@ public:
     // The setup that applies to the activity (null: none) and its scope.
     KesaDocumentVariableConfigurationItemPtr configurationForActivity(const KesaVariableConfigurationActivity* activity,
                                                                       KesaVariableConfigurationKind* kind = nullptr) const;
+    KesaDocumentVariableConfigurationItemPtr configurationForActivity(const Activity* activity,
+                                                                      KesaVariableConfigurationKind* kind = nullptr) const;
+    // The type id and category of an activity (null: no activity).
+    static std::optional<KesaVariableConfigurationActivity> lookUpKeysOfActivity(const Activity* activity);
     // One {item, name} dictionary per named item.
     platform::ValueArray configurationInfo() const;
     QString nameOfConfigurationWithKey(const QString& key) const;
@@ -165,6 +171,8 @@ public:
     void resetAllChartLayoutIndexes();
     // Switches the activity's setup to the requested scope; returns the setup that applies afterwards.
     KesaDocumentVariableConfigurationItemPtr makeConfigurationForActivity(const KesaVariableConfigurationActivity* activity,
+                                                                          KesaVariableConfigurationKind kind);
+    KesaDocumentVariableConfigurationItemPtr makeConfigurationForActivity(const Activity* activity,
                                                                           KesaVariableConfigurationKind kind);
 
     // Zones editing notifications (the zones editor calls them); zones is the zone set edited.

@@ -1,3 +1,4 @@
+#include "src/core/Activity.h"
 #include "src/core/KesaDocumentChartConfiguration.h"
 #include "src/core/KesaDocumentTrackPreferences.h"
 #include "src/core/KesaDocumentVariableConfiguration.h"
@@ -47,7 +48,7 @@ TEST(VariableConfiguration, NewStoreAndLookUp)
     EXPECT_EQ(store->activeConfiguration(), def);
 
     Kind kind;
-    EXPECT_EQ(store->configurationForActivity(nullptr, &kind), def);
+    EXPECT_EQ(store->configurationForActivity(static_cast<const Activity*>(nullptr), &kind), def);
     EXPECT_EQ(kind, KesaVariableConfigurationKindDefault);
     const auto category = store->makeConfigurationForKey("Foot", def);
     const auto type = store->makeConfigurationForKey("Running", def);
