@@ -1,10 +1,12 @@
 #include "src/core/GeoMapExtents.h"
+#include "src/core/TrackPoint.h"
 
 #include "BRFramework/map/BRMapExtents.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 
 #include <QStringList>
+#include <algorithm>
 
 GeoMapExtents::GeoMapExtents()
     : m_southWest(std::make_shared<GeoCoordinate>()), m_northEast(std::make_shared<GeoCoordinate>())
@@ -36,6 +38,21 @@ GeoMapExtentsPtr GeoMapExtents::geoMapExtentsWithCoordinates(std::span<const Geo
     auto extents = std::make_shared<GeoMapExtents>();
     for (const auto& coordinate : coordinates)
         if (coordinate) extents->takeNoteOfNewCoordinate(*coordinate);
+    return extents;
+}
+
+GeoMapExtentsPtr GeoMapExtents::geoMapExtentsWithTrack(std::span<const TrackPoint> track)
+{
+    return geoMapExtentsWithTrack(track, 0, int64_t(track.size()) - 1);
+}
+
+GeoMapExtentsPtr GeoMapExtents::geoMapExtentsWithTrack(std::span<const TrackPoint> track, int64_t fromIndex,
+                                                       int64_t toIndex)
+{
+    auto extents = std::make_shared<GeoMapExtents>();
+    const int64_t first = std::max<int64_t>(fromIndex, 0);
+    const int64_t last = std::min<int64_t>(toIndex, int64_t(track.size()) - 1);
+    for (int64_t i = first; i <= last; ++i) extents->takeNoteOfNewCoordinate(track[size_t(i)].coordinate());
     return extents;
 }
 

@@ -8,6 +8,7 @@
 
 class BRMapExtents;
 class GeoMapExtents;
+class TrackPoint;
 using GeoMapExtentsPtr = std::shared_ptr<GeoMapExtents>;
 
 // The model's bounding box: a south-west and a north-east coordinate, grown point by point from a
@@ -24,6 +25,12 @@ public:
     static GeoMapExtentsPtr geoMapExtentsWithText(const QString& text);
     // Grown by takeNoteOfNewCoordinate over the coordinates (null entries are skipped).
     static GeoMapExtentsPtr geoMapExtentsWithCoordinates(std::span<const GeoCoordinatePtr> coordinates);
+    // The same over the coordinates of a track's points, or of the points fromIndex to toIndex
+    // (both included; nothing is taken when toIndex is smaller, and indexes outside the track
+    // are left out).
+    static GeoMapExtentsPtr geoMapExtentsWithTrack(std::span<const TrackPoint> track);
+    static GeoMapExtentsPtr geoMapExtentsWithTrack(std::span<const TrackPoint> track, int64_t fromIndex,
+                                                   int64_t toIndex);
     // The overlap of two extents; nullptr when either is empty or they only touch.
     static GeoMapExtentsPtr geoMapExtentsByIntersectingExtents(const GeoMapExtents& first,
                                                                const GeoMapExtents& second);

@@ -1,4 +1,5 @@
 #include "src/core/TrackPoint.h"
+#include "src/core/GeoMapExtents.h"
 #include "src/core/NSCoder+KesaSyncArchiver.h"
 
 #include "platform/foundation/KeyedArchiver.h"
@@ -288,4 +289,23 @@ TEST(TrackPoint, HashCompareAndKeyPaths)
     EXPECT_EQ(p.backup()->heartrate(), std::nullopt);
     EXPECT_TRUE(p.setValueForKeyPath(platform::Value(), QStringLiteral("backup")));
     EXPECT_TRUE(p.needsBackup());
+}
+
+TEST(TrackPoint, ExtentsOfATrackSkipPointsWithoutPosition)
+{
+    TrackPointVector track(4);
+    track[0].setLatitude(47.1);
+    track[0].setLongitude(8.6);
+    track[2].setLatitude(47.3);
+    track[2].setLongitude(8.2);
+    track[3].setLatitude(48.0);
+    track[3].setLongitude(9.0);
+    auto all = GeoMapExtents::geoMapExtentsWithTrack(track);
+    EXPECT_EQ(all->southWest()->latitude(), 47.1);
+    EXPECT_EQ(all->southWest()->longitude(), 8.2);
+    EXPECT_EQ(all->northEast()->latitude(), 48.0);
+    auto part = GeoMapExtents::geoMapExtentsWithTrack(track, 0, 2);
+    EXPECT_EQ(part->northEast()->latitude(), 47.3);
+    EXPECT_EQ(part->northEast()->longitude(), 8.6);
+    EXPECT_FALSE(GeoMapExtents::geoMapExtentsWithTrack(track, 3, 2)->isValid());
 }

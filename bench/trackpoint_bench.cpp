@@ -1,0 +1,73 @@
+// Costs of the track sample at the size of a long activity (36,000 points: ten hours at 1 Hz):
+// archiving and reading back the track array, the per-point import-hash texts and the track flags.
+#include "src/core/TrackPoint.h"
+
+#include "platform/foundation/KeyedArchiver.h"
+#include "platform/foundation/KeyedUnarchiver.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+TrackPointVector makeTrack(int count)
+{
+    TrackPointVector track;
+    track.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        TrackPoint p = TrackPoint::initWithTimeStamp(platform::Date(500000000.0 + i), 0, 47.0 + i * 1e-5,
+                                                     8.0 + i * 1e-5, 400 + (i % 50), 400 + (i % 50), i * 3.1, 3.1,
+                                                     18.5, 120 + i % 40, 85, 200 + i % 90);
+        track.push_back(p);
+    }
+    return track;
+}
+
+QByteArray archiveTrack(const TrackPointVector& track)
+{
+    platform::KeyedArchiver archiver;
+    TrackPoint::encodeTrack(archiver, track, u"track");
+    return archiver.encodedData();
+}
+
+void BM_EncodeTrack(benchmark::State& state)
+{
+    TrackPoint::registerArchiveClasses();
+    const TrackPointVector track = makeTrack(int(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(archiveTrack(track));
+}
+BENCHMARK(BM_EncodeTrack)->Arg(3600)->Arg(36000)->Unit(benchmark::kMillisecond);
+
+void BM_DecodeTrack(benchmark::State& state)
+{
+    TrackPoint::registerArchiveClasses();
+    const QByteArray bytes = archiveTrack(makeTrack(36000));
+    for (auto _ : state) {
+        platform::KeyedUnarchiver reader(bytes);
+        benchmark::DoNotOptimize(TrackPoint::decodeTrack(reader, u"track"));
+    }
+}
+BENCHMARK(BM_DecodeTrack)->Unit(benchmark::kMillisecond);
+
+void BM_HashableStrings(benchmark::State& state)
+{
+    const TrackPointVector track = makeTrack(36000);
+    for (auto _ : state)
+        for (const TrackPoint& p : track) benchmark::DoNotOptimize(p.newHashableString());
+}
+BENCHMARK(BM_HashableStrings)->Unit(benchmark::kMillisecond);
+
+void BM_TrackFlags(benchmark::State& state)
+{
+    const TrackPointVector track = makeTrack(36000);
+    for (auto _ : state) {
+        int64_t flags = 0x1;
+        TrackFlagsContext context;
+        for (const TrackPoint& p : track) p.updateTrackFlags(&flags, &context);
+        benchmark::DoNotOptimize(flags);
+    }
+}
+BENCHMARK(BM_TrackFlags)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
