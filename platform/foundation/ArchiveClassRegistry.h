@@ -5,6 +5,8 @@
 #include <QAnyStringView>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <functional>
 #include <initializer_list>
@@ -18,29 +20,35 @@ class KeyedUnarchiver;
 
 // The class names a decode accepts, e.g. {"NSArray", "BRMapCoordinate"}. A class is accepted when
 // its own name or one of its registered superclasses is listed; "NSObject" accepts every class.
-// A view: the names must outlive the decode call (string literals and initializer lists do).
+// The list copies the pointers; the names themselves must live for the run (string literals do).
 class ArchiveClassList {
 public:
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Winit-list-lifetime"
-    ArchiveClassList(std::initializer_list<const char*> names) : m_names(names.begin()), m_count(names.size()) {}
-#pragma GCC diagnostic pop
-    ArchiveClassList(const std::vector<const char*>& names) : m_names(names.data()), m_count(names.size()) {}
-    ArchiveClassList(const char* const* names, size_t count) : m_names(names), m_count(count) {}
+    ArchiveClassList() = default;
+    ArchiveClassList(std::initializer_list<const char*> names) { assign(names.begin(), names.size()); }
+    ArchiveClassList(const std::vector<const char*>& names) { assign(names.data(), names.size()); }
+    ArchiveClassList(const char* const* names, size_t count) { assign(names, count); }
 
     bool contains(const char* name) const
     {
-        for (size_t i = 0; i < m_count; ++i)
-            if (std::strcmp(m_names[i], name) == 0) return true;
+        for (const char* n : *this)
+            if (std::strcmp(n, name) == 0) return true;
         return false;
     }
-    const char* const* begin() const { return m_names; }
-    const char* const* end() const { return m_names + m_count; }
+    const char* const* begin() const { return m_count <= kInline ? m_inline.data() : m_more.data(); }
+    const char* const* end() const { return begin() + m_count; }
     size_t size() const { return m_count; }
 
 private:
-    const char* const* m_names;
-    size_t m_count;
+    static constexpr size_t kInline = 12;
+    void assign(const char* const* names, size_t count)
+    {
+        m_count = count;
+        if (count <= kInline) std::copy(names, names + count, m_inline.begin());
+        else m_more.assign(names, names + count);
+    }
+    std::array<const char*, kInline> m_inline{};
+    std::vector<const char*> m_more;
+    size_t m_count = 0;
 };
 
 // One archivable class: its archive name, its superclass chain and its codec.

@@ -505,6 +505,30 @@ BinaryPlistWriter::Ref BinaryPlistWriter::addValue(const Value& value)
     case Value::Type::Data: return addData(value.toData());
     case Value::Type::Uid: return addUid(value.toUid());
     case Value::Type::Array:
+    case Value::Type::Set:
+    case Value::Type::Dictionary: {
+        // The same container (shared, not only equal) is visited once: a graph of shared
+        // containers is written in time linear in its distinct parts.
+        const void* identity = value.isDictionary() ? static_cast<const void*>(&value.toDictionary())
+                                                    : static_cast<const void*>(&value.toArray());
+        auto it = m_visited.find(identity);
+        if (it != m_visited.end()) return it->second;
+        const Ref r = addContainerValue(value);
+        m_visited.emplace(identity, r);
+        m_keepAlive.push_back(value); // keeps the address from being reused by another container
+        return r;
+    }
+    case Value::Type::Object:
+        BR_ASSERT(!"an object reference has no property-list form");
+        return addNull();
+    }
+    return addNull();
+}
+
+BinaryPlistWriter::Ref BinaryPlistWriter::addContainerValue(const Value& value)
+{
+    switch (value.type()) {
+    case Value::Type::Array:
     case Value::Type::Set: {
         std::vector<Ref> refs;
         refs.reserve(value.toArray().size());
@@ -521,11 +545,8 @@ BinaryPlistWriter::Ref BinaryPlistWriter::addValue(const Value& value)
         }
         return addDictionary(keys, values);
     }
-    case Value::Type::Object:
-        BR_ASSERT(!"an object reference has no property-list form");
-        return addNull();
+    default: return addValue(value);
     }
-    return addNull();
 }
 
 QByteArray BinaryPlistWriter::finish(Ref top)

@@ -153,6 +153,7 @@ private:
     Ref addContainer(uint8_t marker, const Ref* refs, size_t count) { return addContainerRefs(marker, refs, nullptr, count); }
     Ref addContainerRefs(uint8_t marker, const Ref* a, const Ref* b, size_t count);
     void appendHeader(QByteArray& out, uint8_t marker, uint64_t count);
+    Ref addContainerValue(const Value& value);
 
     std::vector<Entry> m_entries;
     QByteArray m_scalars;
@@ -165,6 +166,8 @@ private:
     QHash<QString, Ref> m_strings;
     QHash<QByteArray, Ref> m_datas;
     std::unordered_multimap<ContainerKey, Ref, ContainerKeyHash> m_containers;
+    std::unordered_map<const void*, Ref> m_visited; // containers added by addValue, by identity
+    std::vector<Value> m_keepAlive;
 };
 
 } // namespace platform

@@ -312,7 +312,7 @@ Value KeyedUnarchiver::decodeUid(uint64_t uid, const ArchiveClassList& accepted,
     m_slotIndex[size_t(uid)] = uint32_t(slot + 1);
 
     m_frames.push_back(Frame{o, 0});
-    const ArchiveClassList savedAccepted = m_accepted;
+    ArchiveClassList savedAccepted = std::move(m_accepted);
     const bool savedPreserve = m_preserveUnknown;
     m_accepted = accepted;
     m_preserveUnknown = preserve;
@@ -338,7 +338,7 @@ Value KeyedUnarchiver::decodeUid(uint64_t uid, const ArchiveClassList& accepted,
     }
 
     m_frames.pop_back();
-    m_accepted = savedAccepted;
+    m_accepted = std::move(savedAccepted);
     m_preserveUnknown = savedPreserve;
     if (!ok && !hasFailed())
         fail(QStringLiteral("Could not decode an object of class \"%1\"").arg(QString::fromUtf8(cls ? cls->name : unknownName)));

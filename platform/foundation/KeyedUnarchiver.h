@@ -119,7 +119,7 @@ private:
     std::vector<uint32_t> m_slotIndex; // by UID: 0 none, else index + 1 into m_slots
     std::vector<Slot> m_slots;
     std::vector<std::pair<uint64_t, const ArchiveClass*>> m_classes; // resolved class dictionaries by UID
-    ArchiveClassList m_accepted{nullptr, 0};
+    ArchiveClassList m_accepted;
     bool m_preserveUnknown = false;
     const ArchiveClass* m_stringClass = nullptr;
     const ArchiveClass* m_numberClass = nullptr;

@@ -3,13 +3,16 @@
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 
+#include "support/TestSupport.h"
+
+#include <QFile>
 #include <gtest/gtest.h>
 
 using namespace platform;
 
 namespace {
 
-// A small archivable class with a nested object, a date, optional numbers and a back reference.
+// A small archivable class with a nested object, optional numbers and a back reference.
 class Sample : public Object {
 public:
     const char* className() const override { return "BRTestSample"; }
@@ -46,20 +49,156 @@ public:
     }
 };
 
-void registerSample()
+// The classes of tests/fixtures/plist/archive.bplist.
+class Coordinate : public Object {
+public:
+    const char* className() const override { return "BRTestCoordinate"; }
+    double latitude = 0, longitude = 0;
+    void encodeWithCoder(KeyedArchiver& c) const
+    {
+        c.encodeDouble(latitude, u"latitude");
+        c.encodeDouble(longitude, u"longitude");
+    }
+    bool initWithCoder(KeyedUnarchiver& c)
+    {
+        latitude = c.decodeDoubleForKey(u"latitude");
+        longitude = c.decodeDoubleForKey(u"longitude");
+        return true;
+    }
+};
+
+class Point : public Object {
+public:
+    const char* className() const override { return "BRTestPoint"; }
+    std::shared_ptr<Coordinate> coordinate;
+    std::optional<double> speed;
+    void encodeWithCoder(KeyedArchiver& c) const
+    {
+        c.encodeObject(Value(coordinate), u"coordinate");
+        c.encodeObject(speed ? Value(*speed) : Value(), u"nspeed");
+    }
+    bool initWithCoder(KeyedUnarchiver& c)
+    {
+        coordinate = c.decodeObjectOfClass<Coordinate>("BRTestCoordinate", u"coordinate");
+        const Value s = c.decodeObjectOfClass("NSNumber", u"nspeed");
+        if (!s.isNull()) speed = s.toDouble();
+        return !c.hasFailed();
+    }
+};
+
+class Track : public Object {
+public:
+    const char* className() const override { return "BRTestTrack"; }
+    QString name;
+    Value points, start, extra;
+    int64_t count = 0;
+    double ratio = 0;
+    bool enabled = false;
+    QByteArray blob;
+    void encodeWithCoder(KeyedArchiver& c) const
+    {
+        c.encodeObject(Value(name), u"name");
+        c.encodeObject(points, u"points", KeyedArchiver::Mutability::Mutable);
+        c.encodeObject(start, u"start");
+        c.encodeInt64(count, u"count");
+        c.encodeDouble(ratio, u"ratio");
+        c.encodeBool(enabled, u"enabled");
+        c.encodeBytes(blob, u"blob");
+        c.encodeObject(extra, u"extra");
+    }
+    bool initWithCoder(KeyedUnarchiver& c)
+    {
+        name = c.decodeObjectOfClass("NSString", u"name").toString();
+        points = c.decodeObjectOfClasses({"NSArray", "BRTestPoint"}, u"points");
+        start = c.decodeObjectOfClass("NSDate", u"start");
+        count = c.decodeInt64ForKey(u"count");
+        ratio = c.decodeDoubleForKey(u"ratio");
+        enabled = c.decodeBoolForKey(u"enabled");
+        blob = c.decodeBytesForKey(u"blob");
+        extra = c.decodeObjectOfClasses({"NSDictionary", "NSString", "NSURL", "NSUUID", "NSNull", "NSSet", "NSNumber",
+                                         "NSAttributedString"},
+                                        u"extra");
+        return !c.hasFailed();
+    }
+};
+
+void registerTestClasses()
 {
     static bool done = [] {
         ArchiveClassRegistry::registerClass<Sample>("BRTestSample");
+        ArchiveClassRegistry::registerClass<Coordinate>("BRTestCoordinate");
+        ArchiveClassRegistry::registerClass<Point>("BRTestPoint");
+        ArchiveClassRegistry::registerClass<Track>("BRTestTrack");
         return true;
     }();
     (void)done;
+}
+
+QByteArray readFixture(const QString& name)
+{
+    QFile f(testsupport::fixturePath(QStringLiteral("plist/") + name));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+    return f.readAll();
+}
+
+std::string text(const Error& e)
+{
+    return e.description().toStdString();
+}
+
+// Checks what the fixture archive holds (also after our own write of it).
+void expectFixtureTrack(const std::shared_ptr<Track>& t)
+{
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->name, QStringLiteral("Morning run"));
+    EXPECT_EQ(t->count, 2);
+    EXPECT_EQ(t->ratio, 0.5);
+    EXPECT_TRUE(t->enabled);
+    EXPECT_EQ(t->blob, QByteArray("\x01\x02", 2));
+    EXPECT_EQ(t->start, Value(Date(86400.0)));
+    ASSERT_EQ(t->points.toArray().size(), 2u);
+    auto p = t->points.toArray()[0].toObject<Point>();
+    ASSERT_TRUE(p && p->coordinate);
+    EXPECT_EQ(t->points.toArray()[1].toObject(), p) << "one shared point";
+    EXPECT_EQ(p->coordinate->latitude, 47.5);
+    EXPECT_EQ(p->coordinate->longitude, 8.25);
+    EXPECT_EQ(p->speed, 3.25);
+
+    const ValueDictionary& extra = t->extra.toDictionary();
+    auto url = extra.value(QStringLiteral("url")).toObject<URL>();
+    ASSERT_TRUE(url);
+    EXPECT_EQ(url->absoluteString(), QStringLiteral("https://example.org/base/sub/path?q=1"));
+    auto uuid = extra.value(QStringLiteral("uuid")).toObject<UUID>();
+    ASSERT_TRUE(uuid);
+    EXPECT_EQ(uuid->uuidString(), QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF"));
+    EXPECT_TRUE(NullObject::isNull(extra.value(QStringLiteral("null"))));
+    EXPECT_EQ(extra.value(QStringLiteral("set")), Value::set({7, 9}));
+    EXPECT_EQ(extra.value(QStringLiteral("mutable")), Value("mutable text"));
+    auto decimal = extra.value(QStringLiteral("decimal")).toObject<DecimalNumber>();
+    ASSERT_TRUE(decimal);
+    EXPECT_EQ(decimal->toString(), QStringLiteral("-12.345"));
+
+    auto attributed = extra.value(QStringLiteral("text")).toObject<AttributedString>();
+    ASSERT_TRUE(attributed);
+    EXPECT_EQ(attributed->string(), QStringLiteral("Hello world"));
+    ASSERT_EQ(attributed->runs().size(), 2u);
+    EXPECT_EQ(attributed->runs()[0].length, 5);
+    EXPECT_EQ(attributed->runs()[1].length, 6);
+    EXPECT_TRUE(attributed->runs()[1].attributes.isEmpty());
+    // A font nobody here interprets is kept as it was read.
+    auto font = attributed->runs()[0].attributes.value(QStringLiteral("NSFont")).toObject<ArchivedObject>();
+    ASSERT_TRUE(font);
+    EXPECT_EQ(font->archivedClassName(), QByteArray("NSFont"));
+    EXPECT_EQ(font->values().value(QStringLiteral("NSName")), Value("Helvetica-Bold"));
+    EXPECT_EQ(font->values().value(QStringLiteral("NSSize")), Value(12.0));
+    EXPECT_TRUE(font->values().value(QStringLiteral("NSfFlags")).isInt());
 }
 
 } // namespace
 
 TEST(KeyedArchiver, ObjectGraphRoundTripKeepsSharingAndBackReferences)
 {
-    registerSample();
+    registerTestClasses();
     auto root = std::make_shared<Sample>();
     root->name = QStringLiteral("root ä");
     root->count = -7;
@@ -73,14 +212,12 @@ TEST(KeyedArchiver, ObjectGraphRoundTripKeepsSharingAndBackReferences)
     ValueArray list{Value(root), Value(root->child), Value(root)};
     KeyedArchiver archiver;
     archiver.encodeObject(Value(list), u"items");
-    archiver.encodeInt64(int64_t(1) << 40, u"big");
     const QByteArray bytes = archiver.encodedData();
 
     KeyedUnarchiver coder(bytes);
-    ASSERT_TRUE(coder.isValid()) << coder.error().description().toStdString();
+    ASSERT_TRUE(coder.isValid()) << text(coder.error());
     const Value items = coder.decodeObjectOfClasses({"NSArray", "BRTestSample"}, u"items");
-    ASSERT_FALSE(coder.hasFailed()) << coder.error().description().toStdString();
-    EXPECT_EQ(coder.decodeInt64ForKey(u"big"), int64_t(1) << 40);
+    ASSERT_FALSE(coder.hasFailed()) << text(coder.error());
     ASSERT_EQ(items.toArray().size(), 3u);
     auto r = items.toArray()[0].toObject<Sample>();
     ASSERT_TRUE(r);
@@ -95,13 +232,191 @@ TEST(KeyedArchiver, ObjectGraphRoundTripKeepsSharingAndBackReferences)
     EXPECT_FALSE(r->child->speed.has_value());
 }
 
+TEST(KeyedArchiver, PlainValuesAndScalarsRoundTrip)
+{
+    const Value shared = ValueArray{1, 2};
+    const struct {
+        const char* key;
+        Value value;
+        KeyedArchiver::Mutability mutability;
+    } objects[] = {
+        {"string", "text ü", KeyedArchiver::Mutability::Immutable},
+        {"mutableString", "mutable", KeyedArchiver::Mutability::Mutable},
+        {"int", int64_t(1) << 40, KeyedArchiver::Mutability::Immutable},
+        {"double", 2.5, KeyedArchiver::Mutability::Immutable},
+        {"bool", true, KeyedArchiver::Mutability::Immutable},
+        {"date", Date(1234.5), KeyedArchiver::Mutability::Immutable},
+        {"data", QByteArray("\x00\x01", 2), KeyedArchiver::Mutability::Immutable},
+        {"mutableData", QByteArray("xyz"), KeyedArchiver::Mutability::Mutable},
+        {"array", ValueArray{1, "a", ValueArray{}}, KeyedArchiver::Mutability::Immutable},
+        {"mutableArray", shared, KeyedArchiver::Mutability::Mutable},
+        {"dictionary", ValueDictionary{{"a", 1}, {"b", ValueDictionary{{"c", "d"}}}}, KeyedArchiver::Mutability::Immutable},
+        {"set", Value::set({1, "x"}), KeyedArchiver::Mutability::Mutable},
+        {"null", Value(), KeyedArchiver::Mutability::Immutable},
+        {"nsnull", Value(NullObject::shared()), KeyedArchiver::Mutability::Immutable},
+    };
+    KeyedArchiver archiver;
+    for (const auto& o : objects) archiver.encodeObject(o.value, QLatin1String(o.key), o.mutability);
+    archiver.encodeObject(shared, u"sameArray");
+    archiver.encodeBool(true, u"b");
+    archiver.encodeInt32(-5, u"i32");
+    archiver.encodeInt64(INT64_MIN, u"i64");
+    archiver.encodeDouble(0.1, u"d");
+    archiver.encodeFloat(1.5f, u"f");
+    archiver.encodeBytes(QByteArray("raw"), u"bytes");
+    archiver.encodeInt64(1, u"b"); // the last value for a key wins
+    const QByteArray bytes = archiver.encodedData();
+
+    KeyedUnarchiver coder(bytes);
+    const ArchiveClassList all{"NSString", "NSNumber", "NSDate", "NSData", "NSArray", "NSDictionary", "NSSet", "NSNull"};
+    for (const auto& o : objects) {
+        const Value v = coder.decodeObjectOfClasses(all, QLatin1String(o.key));
+        EXPECT_EQ(v.type(), o.value.type()) << o.key;
+        EXPECT_EQ(v, o.value) << o.key;
+    }
+    const Value a = coder.decodeObjectOfClasses(all, u"mutableArray");
+    EXPECT_EQ(&coder.decodeObjectOfClasses(all, u"sameArray").toArray(), &a.toArray()) << "a shared container is written once";
+    EXPECT_EQ(coder.decodeInt64ForKey(u"b"), 1);
+    EXPECT_EQ(coder.decodeInt32ForKey(u"i32"), -5);
+    EXPECT_EQ(coder.decodeInt64ForKey(u"i64"), INT64_MIN);
+    EXPECT_EQ(coder.decodeDoubleForKey(u"d"), 0.1);
+    EXPECT_EQ(coder.decodeFloatForKey(u"f"), 1.5f);
+    EXPECT_EQ(coder.decodeBytesForKey(u"bytes"), QByteArray("raw"));
+    EXPECT_EQ(coder.decodeDoubleForKey(u"i32"), -5.0) << "numbers convert between kinds";
+    EXPECT_TRUE(coder.containsValueForKey(u"null"));
+    // Absent keys read as nil, 0, false and empty.
+    EXPECT_FALSE(coder.containsValueForKey(u"absent"));
+    EXPECT_TRUE(coder.decodeObjectOfClasses(all, u"absent").isNull());
+    EXPECT_EQ(coder.decodeInt64ForKey(u"absent"), 0);
+    EXPECT_EQ(coder.decodeDoubleForKey(u"absent"), 0.0);
+    EXPECT_FALSE(coder.decodeBoolForKey(u"absent"));
+    EXPECT_TRUE(coder.decodeBytesForKey(u"absent").isEmpty());
+    EXPECT_FALSE(coder.hasFailed()) << text(coder.error());
+
+    // Typed decoders refuse the wrong kind of object.
+    EXPECT_TRUE(coder.decodeObjectOfClass("NSString", u"mutableString").isString()) << "NSMutableString is an NSString";
+    EXPECT_TRUE(coder.decodeObjectOfClass("NSNumber", u"string").isNull());
+    EXPECT_TRUE(coder.hasFailed());
+}
+
+TEST(KeyedArchiver, StandardClassesRoundTrip)
+{
+    auto base = std::make_shared<URL>(QStringLiteral("https://example.org/a/"));
+    auto decimal = DecimalNumber::fromString(QStringLiteral("-0.00125"));
+    ASSERT_TRUE(decimal);
+    auto attributed = std::make_shared<AttributedString>(QStringLiteral("abc"), ValueDictionary{}, true);
+    ASSERT_TRUE(attributed->setRuns({{1, ValueDictionary{{"k", 1}}}, {1, {}}, {1, ValueDictionary{{"k", 1}}}}));
+    const ValueArray objects{Value(std::make_shared<URL>(QStringLiteral("b?c"), base)),
+                             Value(URL::fileURLWithPath(QStringLiteral("/tmp/a b"))),
+                             Value(UUID::fromString(QStringLiteral("6f9619ff-8b86-d011-b42d-00c04fc964ff"))), Value(decimal),
+                             Value(attributed)};
+    const QByteArray bytes = KeyedArchiver::archivedData(Value(objects));
+    Error error;
+    auto back = KeyedUnarchiver::unarchivedObjectOfClasses(
+        {"NSArray", "NSURL", "NSUUID", "NSDecimalNumber", "NSAttributedString"}, bytes, u"root", &error);
+    ASSERT_TRUE(back) << text(error);
+    const ValueArray& a = back->toArray();
+    ASSERT_EQ(a.size(), objects.size());
+    EXPECT_EQ(a[0].toObject<URL>()->absoluteString(), QStringLiteral("https://example.org/a/b?c"));
+    EXPECT_EQ(a[1].toObject<URL>()->path(), QStringLiteral("/tmp/a b"));
+    EXPECT_EQ(a[2].toObject<UUID>()->uuidString(), QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF"));
+    EXPECT_EQ(a[3].toObject<DecimalNumber>()->toString(), QStringLiteral("-0.00125"));
+    auto s = a[4].toObject<AttributedString>();
+    ASSERT_TRUE(s);
+    EXPECT_STREQ(s->className(), "NSMutableAttributedString");
+    ASSERT_EQ(s->runs().size(), 3u);
+    EXPECT_EQ(s->attributesAtIndex(2).value(QStringLiteral("k")), Value(1));
+    EXPECT_TRUE(s->attributesAtIndex(1).isEmpty());
+}
+
+TEST(KeyedArchiver, ReadsArchiveWrittenByPlistlibAndWritesItBackWhole)
+{
+    registerTestClasses();
+    Error error;
+    auto root = KeyedUnarchiver::unarchivedObjectOfClasses({"BRTestTrack"}, readFixture(QStringLiteral("archive.bplist")),
+                                                           u"root", &error);
+    ASSERT_TRUE(root) << text(error);
+    auto track = root->toObject<Track>();
+    expectFixtureTrack(track);
+
+    // Read, write, read again: nothing lost. ours-archive.bplist is this output, checked by
+    // `generate.py --check` with plistlib; rewrite it with BR_UPDATE_FIXTURES=1.
+    const QByteArray ours = KeyedArchiver::archivedData(Value(track));
+    if (qEnvironmentVariableIsSet("BR_UPDATE_FIXTURES")) {
+        QFile f(testsupport::fixturePath(QStringLiteral("plist/ours-archive.bplist")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(ours);
+    }
+    EXPECT_EQ(ours, readFixture(QStringLiteral("ours-archive.bplist")));
+    auto again = KeyedUnarchiver::unarchivedObjectOfClasses({"BRTestTrack"}, ours, u"root", &error);
+    ASSERT_TRUE(again) << text(error);
+    expectFixtureTrack(again->toObject<Track>());
+}
+
 TEST(KeyedArchiver, ClassNotAcceptedForKeyIsRefused)
 {
-    registerSample();
+    registerTestClasses();
     auto s = std::make_shared<Sample>();
-    const QByteArray bytes = KeyedArchiver::archivedData(Value(ValueArray{Value(s)}), u"root");
+    const QByteArray bytes = KeyedArchiver::archivedData(Value(ValueArray{Value(s)}));
     Error error;
-    EXPECT_FALSE(KeyedUnarchiver::unarchivedObjectOfClasses({"NSArray"}, bytes, u"root", &error));
-    EXPECT_TRUE(error.text.contains(QStringLiteral("BRTestSample"))) << error.text.toStdString();
+    // The collection is accepted, its member is not.
+    EXPECT_FALSE(KeyedUnarchiver::unarchivedObjectOfClasses({"NSArray", "NSString"}, bytes, u"root", &error));
+    EXPECT_TRUE(error.text.contains(QStringLiteral("BRTestSample"))) << text(error);
+    EXPECT_FALSE(KeyedUnarchiver::unarchivedObjectOfClasses({"BRTestSample"}, bytes, u"root", &error));
+    EXPECT_TRUE(error.text.contains(QStringLiteral("NSArray"))) << text(error);
     EXPECT_TRUE(KeyedUnarchiver::unarchivedObjectOfClasses({"NSArray", "BRTestSample"}, bytes, u"root", &error));
+    EXPECT_TRUE(KeyedUnarchiver::unarchivedObjectOfClasses({"NSObject"}, bytes, u"root", &error));
+}
+
+TEST(KeyedArchiver, CorruptArchivesGiveErrors)
+{
+    registerTestClasses();
+    const Value arrayClass = ValueDictionary{{"$classname", "NSArray"}, {"$classes", ValueArray{"NSArray", "NSObject"}}};
+    auto archive = [](ValueArray objects, Value top = ValueDictionary{{"root", Value::uid(1)}}) {
+        return BinaryPlist::write(ValueDictionary{
+            {"$archiver", "NSKeyedArchiver"}, {"$version", 100000}, {"$top", top}, {"$objects", std::move(objects)}});
+    };
+    ValueArray deep{"$null", arrayClass};
+    for (int i = 0; i < 300; ++i)
+        deep.push_back(ValueDictionary{{"NS.objects", ValueArray{Value::uid(uint64_t(i + 3))}}, {"$class", Value::uid(1)}});
+    deep.push_back("leaf");
+    const QByteArray deepArchive = archive(deep, ValueDictionary{{"root", Value::uid(2)}});
+
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } cases[] = {
+        {"not a property list", QByteArray("hello")},
+        {"not a keyed archive", BinaryPlist::write(ValueArray{1, 2})},
+        {"other archiver", BinaryPlist::write(ValueDictionary{{"$archiver", "Other"}, {"$objects", ValueArray{"$null"}}, {"$top", ValueDictionary{}}})},
+        {"no objects", BinaryPlist::write(ValueDictionary{{"$archiver", "NSKeyedArchiver"}, {"$top", ValueDictionary{}}})},
+        {"reference beyond the objects", archive({"$null"}, ValueDictionary{{"root", Value::uid(5)}})},
+        {"object without a class", archive({"$null", ValueDictionary{{"NS.objects", ValueArray{}}}})},
+        {"class reference to a string", archive({"$null", ValueDictionary{{"$class", Value::uid(0)}}})},
+        {"unknown class", archive({"$null", ValueDictionary{{"$class", Value::uid(2)}},
+                                   ValueDictionary{{"$classname", "BRNoSuchClass"}, {"$classes", ValueArray{"BRNoSuchClass"}}}})},
+        {"array containing itself", archive({"$null", ValueDictionary{{"NS.objects", ValueArray{Value::uid(1)}}, {"$class", Value::uid(2)}},
+                                             arrayClass})},
+        {"dictionary with more keys than values",
+         archive({"$null",
+                  ValueDictionary{{"NS.keys", ValueArray{Value::uid(3)}}, {"NS.objects", ValueArray{}}, {"$class", Value::uid(2)}},
+                  ValueDictionary{{"$classname", "NSDictionary"}, {"$classes", ValueArray{"NSDictionary"}}}, "k"})},
+        {"nesting beyond the depth bound", deepArchive},
+    };
+    for (const auto& c : cases) {
+        Error error;
+        EXPECT_FALSE(KeyedUnarchiver::unarchivedObjectOfClasses({"NSObject"}, c.bytes, u"root", &error)) << c.what;
+        EXPECT_TRUE(error.isSet()) << c.what;
+    }
+
+    // Truncations and single-byte changes of a real archive give an error or a value, never a crash.
+    const QByteArray fixture = readFixture(QStringLiteral("archive.bplist"));
+    for (int n = 0; n < fixture.size(); n += 7)
+        EXPECT_FALSE(KeyedUnarchiver::unarchivedObjectOfClasses({"BRTestTrack"}, fixture.left(n), u"root", nullptr)) << n;
+    for (int i = 0; i < fixture.size(); ++i)
+        for (char x : {char(0x01), char(0x80), char(0xFF)}) {
+            QByteArray b = fixture;
+            b[i] = char(b[i] ^ x);
+            (void)KeyedUnarchiver::unarchivedObjectOfClasses({"BRTestTrack"}, b, u"root", nullptr);
+        }
 }

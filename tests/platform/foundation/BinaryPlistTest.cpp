@@ -1,0 +1,278 @@
+#include "platform/foundation/BinaryPlist.h"
+
+#include "support/TestSupport.h"
+
+#include <QFile>
+#include <QtEndian>
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+namespace {
+
+QByteArray readFixture(const QString& name)
+{
+    QFile f(testsupport::fixturePath(QStringLiteral("plist/") + name));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+    return f.readAll();
+}
+
+std::string describe(const Value& v)
+{
+    return v.debugDescription().toStdString();
+}
+
+// Checks kind as well as value (Value's == compares numbers across kinds).
+void expectSame(const Value& a, const Value& b)
+{
+    EXPECT_EQ(a.type(), b.type()) << describe(a) << " vs " << describe(b);
+    EXPECT_EQ(a, b) << describe(a) << " vs " << describe(b);
+    if (a.isArray() && b.isArray() && a.toArray().size() == b.toArray().size())
+        for (size_t i = 0; i < a.toArray().size(); ++i) expectSame(a.toArray()[i], b.toArray()[i]);
+    if (a.isDictionary() && b.isDictionary())
+        for (const auto& [k, v] : a.toDictionary()) expectSame(v, b.toDictionary().value(k));
+}
+
+ValueDictionary sixteenKeys()
+{
+    ValueDictionary d;
+    for (int i = 0; i < 16; ++i) d.insert(QStringLiteral("k%1").arg(i, 2, 10, QLatin1Char('0')), i);
+    return d;
+}
+
+// The values of tests/fixtures/plist/generate.py (VALUES), without the 128-bit integer.
+ValueDictionary fixtureValues()
+{
+    QByteArray data;
+    for (int i = 0; i < 20; ++i) data.append(char(i));
+    return ValueDictionary{
+        {"true", true},
+        {"false", false},
+        {"int8", 200},
+        {"int16", 40000},
+        {"int32", int64_t(3000000000)},
+        {"int64", int64_t(1) << 40},
+        {"negative", -5},
+        {"real", 0.1},
+        {"date", Date(86400.0)},
+        {"data", data},
+        {"ascii", "plain text that is longer than fifteen characters"},
+        {"unicode", QStringLiteral(u"Grüße ☃")},
+        {"uid", Value::uid(300)},
+        {"array", ValueArray{1, "two", ValueArray{3.5}, ValueDictionary{}}},
+        {"dict", sixteenKeys()},
+    };
+}
+
+} // namespace
+
+TEST(BinaryPlist, EveryValueTypeRoundTrips)
+{
+    QByteArray longData(300, 'x');
+    const Value values[] = {
+        Value(),
+        true,
+        false,
+        0,
+        255,
+        256,
+        65535,
+        65536,
+        int64_t(4294967295),
+        int64_t(4294967296),
+        INT64_MAX,
+        INT64_MIN,
+        -1,
+        0.1,
+        -0.0,
+        1e308,
+        std::numeric_limits<double>::infinity(),
+        Date(-1234.5),
+        QByteArray(),
+        longData,
+        "",
+        "ascii",
+        QString(40, u'a'),
+        QStringLiteral(u"unicode ü 😀"),
+        Value::uid(0),
+        Value::uid(255),
+        Value::uid(uint64_t(1) << 40),
+        ValueArray{},
+        ValueArray{1, "a", ValueArray{2.5, Value()}, ValueDictionary{{"x", 1}}},
+        ValueDictionary{{"b", 1}, {"a", ValueArray{true}}},
+        Value(sixteenKeys()),
+        Value::set({1, "one", 2.5}),
+    };
+    for (const Value& v : values) {
+        Error error;
+        auto back = BinaryPlist::read(BinaryPlist::write(v), &error);
+        ASSERT_TRUE(back) << describe(v) << ": " << error.description().toStdString();
+        expectSame(*back, v);
+    }
+}
+
+TEST(BinaryPlist, ReferenceAndOffsetSizesGrowWithTheFile)
+{
+    for (int n : {10, 300, 70000}) {
+        ValueArray a;
+        for (int i = 0; i < n; ++i) a.push_back(i * 7);
+        const QByteArray bytes = BinaryPlist::write(Value(a));
+        BinaryPlistReader reader;
+        ASSERT_TRUE(reader.open(bytes, nullptr));
+        EXPECT_EQ(reader.refSize(), n < 255 ? 1 : n < 65535 ? 2 : 4);
+        auto back = BinaryPlist::read(bytes);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(*back, Value(a));
+    }
+}
+
+TEST(BinaryPlist, EqualObjectsAreWrittenOnce)
+{
+    ValueArray a;
+    for (int i = 0; i < 100; ++i) a.push_back(ValueDictionary{{"name", "same"}, {"n", 1.5}});
+    const QByteArray bytes = BinaryPlist::write(Value(a));
+    BinaryPlistReader reader;
+    ASSERT_TRUE(reader.open(bytes, nullptr));
+    // the array, one dictionary, its two keys and two values
+    EXPECT_EQ(reader.objectCount(), 6u);
+    EXPECT_EQ(*BinaryPlist::read(bytes), Value(a));
+}
+
+TEST(BinaryPlist, ReadsFilesWrittenByPlistlib)
+{
+    Error error;
+    auto values = BinaryPlist::read(readFixture(QStringLiteral("values.bplist")), &error);
+    ASSERT_TRUE(values) << error.description().toStdString();
+    ValueDictionary expected = fixtureValues();
+    expected.insert(QStringLiteral("int128"), 18446744073709551615.0); // unsigned 2^64-1: beyond int64
+    EXPECT_EQ(values->toDictionary().size(), expected.size());
+    expectSame(*values, Value(expected));
+
+    // null, a set, a 32-bit real and 3-byte references and offsets
+    auto handmade = BinaryPlist::read(readFixture(QStringLiteral("handmade.bplist")), &error);
+    ASSERT_TRUE(handmade) << error.description().toStdString();
+    expectSame(*handmade, Value(ValueArray{Value(), 1.5, Value::set({true, "s"})}));
+}
+
+// ours-values.bplist is our writer's output for the fixture values; `generate.py --check` reads it
+// with plistlib and compares with the same values. Rewrite it with BR_UPDATE_FIXTURES=1.
+TEST(BinaryPlist, WriterOutputMatchesTheFileCheckedByPlistlib)
+{
+    const QByteArray ours = BinaryPlist::write(Value(fixtureValues()));
+    const QString path = testsupport::fixturePath(QStringLiteral("plist/ours-values.bplist"));
+    if (qEnvironmentVariableIsSet("BR_UPDATE_FIXTURES")) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(ours);
+    }
+    EXPECT_EQ(ours, readFixture(QStringLiteral("ours-values.bplist")));
+}
+
+TEST(BinaryPlist, CorruptOrHostileInputGivesAnError)
+{
+    const QByteArray valid = BinaryPlist::write(Value(ValueArray{1, "two", ValueDictionary{{"k", 2.5}}}));
+    const int trailer = int(valid.size()) - 32;
+    auto withTrailer = [&](int at, uint64_t value, int width) {
+        QByteArray b = valid;
+        for (int i = width - 1; i >= 0; --i, value >>= 8) b[trailer + at + i] = char(value & 0xFF);
+        return b;
+    };
+    // A minimal file with one object: its marker bytes, offset table, trailer (1-byte sizes).
+    auto single = [](QByteArray object, int refSize = 1, uint64_t count = 1) {
+        QByteArray b = QByteArray("bplist00") + object;
+        b.append(char(8));
+        QByteArray t(6, '\0');
+        t.append(char(1)).append(char(refSize));
+        for (uint64_t v : {count, uint64_t(0), uint64_t(8 + object.size())}) {
+            char be[8];
+            qToBigEndian(v, be);
+            t.append(be, 8);
+        }
+        return b + t;
+    };
+    // n nested one-member arrays, each referring to the next object
+    auto nested = [](int n) {
+        QByteArray b("bplist00");
+        QByteArray table;
+        for (int i = 0; i < n; ++i) {
+            char off[4];
+            qToBigEndian(uint32_t(b.size()), off);
+            table.append(off, 4);
+            b.append(i + 1 < n ? char(0xA1) : char(0x00));
+            if (i + 1 < n) {
+                char ref[4];
+                qToBigEndian(uint32_t(i + 1), ref);
+                b.append(ref, 4);
+            }
+        }
+        const uint64_t tableOffset = uint64_t(b.size());
+        b += table;
+        QByteArray t(6, '\0');
+        t.append(char(4)).append(char(4));
+        for (uint64_t v : {uint64_t(n), uint64_t(0), tableOffset}) {
+            char be[8];
+            qToBigEndian(v, be);
+            t.append(be, 8);
+        }
+        return b + t;
+    };
+
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } cases[] = {
+        {"empty", QByteArray()},
+        {"signature only", QByteArray("bplist00")},
+        {"wrong signature", QByteArray("bplist01") + valid.mid(8)},
+        {"offset size 0", withTrailer(6, 0, 1)},
+        {"reference size 9", withTrailer(7, 9, 1)},
+        {"no objects", withTrailer(8, 0, 8)},
+        {"huge object count", withTrailer(8, uint64_t(1) << 62, 8)},
+        {"top object out of range", withTrailer(16, 100, 8)},
+        {"offset table past the end", withTrailer(24, uint64_t(valid.size()), 8)},
+        {"offset table in the header", withTrailer(24, 3, 8)},
+        {"offset into the trailer", single(QByteArray("\x00", 1)).replace(9, 1, QByteArray(1, char(40)))},
+        {"reference out of range", single(QByteArray("\xA1\x05", 2))},
+        {"array count past the end", single(QByteArray("\xAF\x13\x10\x00\x00\x00\x00\x00\x00\x00", 10))},
+        {"string count past the end", single(QByteArray("\x5F\x10\x7F" "abc", 6))},
+        {"count marker not an integer", single(QByteArray("\x5F\x50\x01" "a", 4))},
+        {"integer past the end", single(QByteArray("\x13\x01\x02", 3))},
+        {"integer too wide", single(QByteArray("\x15\x00", 2))},
+        {"UID too wide", single(QByteArray("\x8F\x00", 2))},
+        {"unknown marker", single(QByteArray("\x70\x00", 2))},
+        {"array containing itself", single(QByteArray("\xA1\x00", 2))},
+        {"dictionary key that is not a string", single(QByteArray("\xD1\x00\x00", 3))},
+        {"nesting beyond the depth bound", nested(600)},
+    };
+    for (const auto& c : cases) {
+        Error error;
+        EXPECT_FALSE(BinaryPlist::read(c.bytes, &error)) << c.what;
+        EXPECT_TRUE(error.isSet()) << c.what;
+    }
+    EXPECT_TRUE(BinaryPlist::read(nested(100))) << "moderate nesting is fine";
+
+    // Every truncation of a valid file is refused; no single-byte change crashes the reader.
+    for (int n = 0; n < valid.size(); ++n) EXPECT_FALSE(BinaryPlist::read(valid.left(n))) << n;
+    const QByteArray fixture = readFixture(QStringLiteral("values.bplist"));
+    for (int i = 0; i < fixture.size(); ++i)
+        for (char x : {char(0x00), char(0xFF), char(0x0F), char(0x80)}) {
+            QByteArray b = fixture;
+            b[i] = char(b[i] ^ x);
+            (void)BinaryPlist::read(b);
+        }
+}
+
+TEST(BinaryPlist, SharedReferencesAreDecodedOnce)
+{
+    // 60 levels of [previous, previous]: 2^60 leaves if expanded, 61 objects when shared.
+    Value v = ValueArray{1};
+    for (int i = 0; i < 60; ++i) v = ValueArray{v, v};
+    const QByteArray bytes = BinaryPlist::write(v);
+    BinaryPlistReader reader;
+    ASSERT_TRUE(reader.open(bytes, nullptr));
+    EXPECT_EQ(reader.objectCount(), 62u);
+    auto back = BinaryPlist::read(bytes);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(&back->toArray()[0].toArray(), &back->toArray()[1].toArray());
+}
