@@ -341,7 +341,7 @@ bool BinaryPlist::hasSignature(const QByteArray& bytes)
 
 BinaryPlistWriter::Ref BinaryPlistWriter::newScalar()
 {
-    m_entries.push_back(Entry{0, 0, 0, uint64_t(m_scalars.size())});
+    m_entries.push_back(Entry{uint64_t(m_scalars.size()), 0, 0});
     return Ref(m_entries.size() - 1);
 }
 
@@ -378,46 +378,50 @@ BinaryPlistWriter::Ref BinaryPlistWriter::addBool(bool b)
 
 BinaryPlistWriter::Ref BinaryPlistWriter::addInt(int64_t i)
 {
-    auto [it, inserted] = m_ints.try_emplace(i, 0);
-    if (!inserted) return it->second;
-    it->second = newScalar();
+    bool inserted = false;
+    const Ref found = Ref(m_ints.findOrInsert(uint64_t(i), m_entries.size(), &inserted));
+    if (!inserted) return found;
+    newScalar();
     const int width = i < 0 ? 8 : sizeFor(uint64_t(i));
     m_scalars.append(char(0x10 | (width == 1 ? 0 : width == 2 ? 1 : width == 4 ? 2 : 3)));
     appendBE(m_scalars, uint64_t(i), width);
-    return it->second;
+    return found;
 }
 
 BinaryPlistWriter::Ref BinaryPlistWriter::addReal(double d)
 {
     const uint64_t bits = doubleToBits(d);
-    auto [it, inserted] = m_reals.try_emplace(bits, 0);
-    if (!inserted) return it->second;
-    it->second = newScalar();
+    bool inserted = false;
+    const Ref found = Ref(m_reals.findOrInsert(bits, m_entries.size(), &inserted));
+    if (!inserted) return found;
+    newScalar();
     m_scalars.append(char(0x23));
     appendBE(m_scalars, bits, 8);
-    return it->second;
+    return found;
 }
 
 BinaryPlistWriter::Ref BinaryPlistWriter::addDate(Date date)
 {
     const uint64_t bits = doubleToBits(date.timeIntervalSinceReferenceDate);
-    auto [it, inserted] = m_dates.try_emplace(bits, 0);
-    if (!inserted) return it->second;
-    it->second = newScalar();
+    bool inserted = false;
+    const Ref found = Ref(m_dates.findOrInsert(bits, m_entries.size(), &inserted));
+    if (!inserted) return found;
+    newScalar();
     m_scalars.append(char(0x33));
     appendBE(m_scalars, bits, 8);
-    return it->second;
+    return found;
 }
 
 BinaryPlistWriter::Ref BinaryPlistWriter::addUid(uint64_t uid)
 {
-    auto [it, inserted] = m_uids.try_emplace(uid, 0);
-    if (!inserted) return it->second;
-    it->second = newScalar();
+    bool inserted = false;
+    const Ref found = Ref(m_uids.findOrInsert(uid, m_entries.size(), &inserted));
+    if (!inserted) return found;
+    newScalar();
     const int width = sizeFor(uid);
     m_scalars.append(char(0x80 | (width - 1)));
     appendBE(m_scalars, uid, width);
-    return it->second;
+    return found;
 }
 
 BinaryPlistWriter::Ref BinaryPlistWriter::addData(const QByteArray& bytes)
@@ -461,24 +465,27 @@ BinaryPlistWriter::Ref BinaryPlistWriter::addString(const QString& s)
 
 BinaryPlistWriter::Ref BinaryPlistWriter::addContainerRefs(uint8_t marker, const Ref* a, const Ref* b, size_t count)
 {
-    // Hash of the member references; equal containers are written once.
-    uint64_t h = 1469598103934665603ull;
-    for (size_t i = 0; i < count; ++i) h = (h ^ a[i]) * 1099511628211ull;
-    if (b)
-        for (size_t i = 0; i < count; ++i) h = (h ^ b[i]) * 1099511628211ull;
-    const ContainerKey key{marker, uint64_t(count), h};
-    auto range = m_containers.equal_range(key);
-    for (auto it = range.first; it != range.second; ++it) {
-        const Entry& e = m_entries[it->second];
-        const Ref* p = m_pool.data() + e.poolIndex;
-        if (std::equal(a, a + count, p) && (!b || std::equal(b, b + count, p + count))) return it->second;
+    BR_ASSERT(count <= UINT32_MAX);
+    ContainerKey key{marker, uint64_t(count), 0};
+    if (m_dedupeContainers) {
+        // Hash of the member references; equal containers are written once.
+        uint64_t h = 1469598103934665603ull;
+        for (size_t i = 0; i < count; ++i) h = (h ^ a[i]) * 1099511628211ull;
+        if (b)
+            for (size_t i = 0; i < count; ++i) h = (h ^ b[i]) * 1099511628211ull;
+        key.hash = h;
+        auto range = m_containers.equal_range(key);
+        for (auto it = range.first; it != range.second; ++it) {
+            const Entry& e = m_entries[it->second];
+            const Ref* p = m_pool.data() + e.where;
+            if (std::equal(a, a + count, p) && (!b || std::equal(b, b + count, p + count))) return it->second;
+        }
     }
-    Entry e{marker, uint32_t(m_pool.size()), uint64_t(count), 0};
+    m_entries.push_back(Entry{uint64_t(m_pool.size()), uint32_t(count), marker});
     m_pool.insert(m_pool.end(), a, a + count);
     if (b) m_pool.insert(m_pool.end(), b, b + count);
-    m_entries.push_back(e);
     const Ref r = Ref(m_entries.size() - 1);
-    m_containers.emplace(key, r);
+    if (m_dedupeContainers) m_containers.emplace(key, r);
     return r;
 }
 
@@ -554,45 +561,59 @@ QByteArray BinaryPlistWriter::finish(Ref top)
     if (m_entries.empty()) top = addNull();
     const uint64_t count = m_entries.size();
     const int refSize = sizeFor(count);
-    QByteArray out;
-    uint64_t poolBytes = uint64_t(m_pool.size()) * uint64_t(refSize) + 10 * uint64_t(count);
-    out.reserve(qsizetype(8 + uint64_t(m_scalars.size()) + poolBytes + 8 * count + 32));
-    out.append(kSignature, 8);
-    out.append(m_scalars);
+    auto headerSize = [](uint64_t n) { return n < 15 ? 1 : 2 + sizeFor(n); };
+
+    // Offsets first (scalars, then containers), so the file is allocated once.
     std::vector<uint64_t> offsets(count);
+    uint64_t end = 8 + uint64_t(m_scalars.size());
     for (uint64_t i = 0; i < count; ++i) {
         const Entry& e = m_entries[i];
         if (e.marker == 0) {
-            offsets[i] = 8 + e.offset;
+            offsets[i] = 8 + e.where;
             continue;
         }
-        offsets[i] = uint64_t(out.size());
-        appendHeader(out, e.marker, e.count);
-        const uint64_t refs = e.marker == 0xD0 ? 2 * e.count : e.count;
-        const qsizetype start = out.size();
-        out.resize(start + qsizetype(refs * uint64_t(refSize)));
-        uint8_t* d = reinterpret_cast<uint8_t*>(out.data() + start);
-        const Ref* p = m_pool.data() + e.poolIndex;
-        for (uint64_t j = 0; j < refs; ++j) {
-            uint64_t v = p[j];
-            for (int b = refSize - 1; b >= 0; --b) {
-                d[b] = uint8_t(v & 0xFF);
-                v >>= 8;
-            }
-            d += refSize;
-        }
+        offsets[i] = end;
+        const uint64_t refs = e.marker == 0xD0 ? 2 * uint64_t(e.count) : e.count;
+        end += uint64_t(headerSize(e.count)) + refs * uint64_t(refSize);
     }
-    const uint64_t tableOffset = uint64_t(out.size());
+    const uint64_t tableOffset = end;
     const int offsetSize = sizeFor(tableOffset);
-    for (uint64_t o : offsets) appendBE(out, o, offsetSize);
-    char trailer[kTrailerSize] = {};
-    trailer[6] = char(offsetSize);
-    trailer[7] = char(refSize);
-    QByteArray t(trailer, 8);
-    appendBE(t, count, 8);
-    appendBE(t, top, 8);
-    appendBE(t, tableOffset, 8);
-    out.append(t);
+    QByteArray out(qsizetype(tableOffset + count * uint64_t(offsetSize) + 32), Qt::Uninitialized);
+    uint8_t* d = reinterpret_cast<uint8_t*>(out.data());
+    auto put = [](uint8_t*& p, uint64_t v, int width) {
+        for (int b = width - 1; b >= 0; --b) {
+            p[b] = uint8_t(v & 0xFF);
+            v >>= 8;
+        }
+        p += width;
+    };
+    std::memcpy(d, kSignature, 8);
+    std::memcpy(d + 8, m_scalars.constData(), size_t(m_scalars.size()));
+    uint8_t* p = d + 8 + m_scalars.size();
+    for (uint64_t i = 0; i < count; ++i) {
+        const Entry& e = m_entries[i];
+        if (e.marker == 0) continue;
+        if (e.count < 15) {
+            *p++ = uint8_t(e.marker | e.count);
+        } else {
+            *p++ = uint8_t(e.marker | 0x0F);
+            const int width = sizeFor(e.count);
+            *p++ = uint8_t(0x10 | (width == 1 ? 0 : width == 2 ? 1 : width == 4 ? 2 : 3));
+            put(p, e.count, width);
+        }
+        const uint64_t refs = e.marker == 0xD0 ? 2 * uint64_t(e.count) : e.count;
+        const Ref* r = m_pool.data() + e.where;
+        for (uint64_t j = 0; j < refs; ++j) put(p, r[j], refSize);
+    }
+    for (uint64_t o : offsets) put(p, o, offsetSize);
+    std::memset(p, 0, 6);
+    p += 6;
+    *p++ = uint8_t(offsetSize);
+    *p++ = uint8_t(refSize);
+    put(p, count, 8);
+    put(p, top, 8);
+    put(p, tableOffset, 8);
+    BR_ASSERT(p == d + out.size());
     return out;
 }
 

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <bit>
 #include <cstdint>
 #include <optional>
 #include <unordered_map>
@@ -17,6 +18,56 @@ namespace platform {
 struct BinaryPlistLimits {
     uint64_t maxObjects = 64u * 1024u * 1024u; // objects in the offset table
     int maxDepth = 512;                         // nesting of containers
+};
+
+// Open-addressing map from 64-bit keys to values below 2^64-1, for the writers' deduplication
+// tables (hundreds of thousands of entries, no allocation per entry).
+class U64Map {
+public:
+    // The value for key; inserts `value` and returns it (with *inserted = true) when absent.
+    uint64_t findOrInsert(uint64_t key, uint64_t value, bool* inserted)
+    {
+        if ((m_size + 1) * 2 > m_slots.size()) grow();
+        const size_t mask = m_slots.size() - 1;
+        for (size_t i = index(key);; i = (i + 1) & mask) {
+            Slot& s = m_slots[i];
+            if (s.value == kEmpty) {
+                s = Slot{key, value};
+                ++m_size;
+                *inserted = true;
+                return value;
+            }
+            if (s.key == key) {
+                *inserted = false;
+                return s.value;
+            }
+        }
+    }
+
+private:
+    static constexpr uint64_t kEmpty = ~uint64_t(0);
+    struct Slot {
+        uint64_t key = 0;
+        uint64_t value = kEmpty;
+    };
+    size_t index(uint64_t key) const { return size_t((key * 0x9E3779B97F4A7C15ull) >> m_shift); }
+    void grow()
+    {
+        std::vector<Slot> old = std::move(m_slots);
+        const size_t capacity = old.empty() ? 64 : old.size() * 2;
+        m_slots.assign(capacity, Slot{});
+        m_shift = 64 - std::countr_zero(capacity);
+        for (const Slot& s : old)
+            if (s.value != kEmpty) {
+                size_t i = index(s.key);
+                while (m_slots[i].value != kEmpty) i = (i + 1) & (capacity - 1);
+                m_slots[i] = s;
+            }
+    }
+
+    std::vector<Slot> m_slots;
+    size_t m_size = 0;
+    int m_shift = 58;
 };
 
 // Binary property lists ("bplist00"): the whole-value reader and writer.
@@ -130,14 +181,16 @@ public:
     Ref addValue(const Value& value);
 
     uint64_t objectCount() const { return m_entries.size(); }
+    // Equal containers are written once unless switched off (the keyed archiver's object
+    // dictionaries are distinct by construction; looking them up costs time for nothing).
+    void setDeduplicatesContainers(bool on) { m_dedupeContainers = on; }
     QByteArray finish(Ref top);
 
 private:
     struct Entry {
-        uint8_t marker;      // 0 for scalars (bytes already in m_scalars)
-        uint32_t poolIndex;  // containers: first ref in m_pool (keys, then values)
-        uint64_t count;      // containers: members or pairs
-        uint64_t offset;     // scalars: offset in m_scalars
+        uint64_t where;  // scalars: offset in m_scalars; containers: first ref in m_pool
+        uint32_t count;  // containers: members or pairs
+        uint8_t marker;  // 0 for scalars (bytes already in m_scalars)
     };
     struct ContainerKey {
         uint8_t marker;
@@ -159,10 +212,8 @@ private:
     QByteArray m_scalars;
     std::vector<Ref> m_pool;
     std::optional<Ref> m_null, m_true, m_false;
-    std::unordered_map<int64_t, Ref> m_ints;
-    std::unordered_map<uint64_t, Ref> m_reals;
-    std::unordered_map<uint64_t, Ref> m_dates;
-    std::unordered_map<uint64_t, Ref> m_uids;
+    U64Map m_ints, m_reals, m_dates, m_uids;
+    bool m_dedupeContainers = true;
     QHash<QString, Ref> m_strings;
     QHash<QByteArray, Ref> m_datas;
     std::unordered_multimap<ContainerKey, Ref, ContainerKeyHash> m_containers;

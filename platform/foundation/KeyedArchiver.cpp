@@ -28,6 +28,7 @@ const ArchiveClass& builtinClass(const char* name)
 
 KeyedArchiver::KeyedArchiver()
 {
+    m_writer.setDeduplicatesContainers(false);
     m_objects.push_back(m_writer.addString(QStringLiteral("$null")));
     m_frames.resize(4);
 }
@@ -133,20 +134,16 @@ uint64_t KeyedArchiver::uidFor(const Value& value, Mutability mutability)
         return slot;
     }
     case Value::Type::Int: {
-        auto [it, inserted] = m_intUids.try_emplace(uint64_t(value.toInt()), 0);
-        if (inserted) {
-            it->second = newUid();
-            m_objects[it->second] = m_writer.addInt(value.toInt());
-        }
-        return it->second;
+        bool inserted = false;
+        const uint64_t uid = m_intUids.findOrInsert(uint64_t(value.toInt()), m_objects.size(), &inserted);
+        if (inserted) m_objects[newUid()] = m_writer.addInt(value.toInt());
+        return uid;
     }
     case Value::Type::Double: {
-        auto [it, inserted] = m_realUids.try_emplace(bitsOf(value.toDouble()), 0);
-        if (inserted) {
-            it->second = newUid();
-            m_objects[it->second] = m_writer.addReal(value.toDouble());
-        }
-        return it->second;
+        bool inserted = false;
+        const uint64_t uid = m_realUids.findOrInsert(bitsOf(value.toDouble()), m_objects.size(), &inserted);
+        if (inserted) m_objects[newUid()] = m_writer.addReal(value.toDouble());
+        return uid;
     }
     case Value::Type::String: {
         if (isMutable) {
@@ -167,10 +164,10 @@ uint64_t KeyedArchiver::uidFor(const Value& value, Mutability mutability)
     }
     case Value::Type::Date: {
         const double t = value.toDate().timeIntervalSinceReferenceDate;
-        auto [it, inserted] = m_dateUids.try_emplace(bitsOf(t), 0);
-        if (!inserted) return it->second;
-        const uint64_t uid = newUid();
-        it->second = uid;
+        bool inserted = false;
+        const uint64_t uid = m_dateUids.findOrInsert(bitsOf(t), m_objects.size(), &inserted);
+        if (!inserted) return uid;
+        newUid();
         beginObject(builtinClass("NSDate"));
         put(u"NS.time", m_writer.addReal(t));
         endObject(uid);
@@ -193,11 +190,11 @@ uint64_t KeyedArchiver::uidFor(const Value& value, Mutability mutability)
         // The same container (shared, not merely equal) is written once.
         const void* identity = value.isDictionary() ? static_cast<const void*>(&value.toDictionary())
                                                     : static_cast<const void*>(&value.toArray());
-        auto [it, inserted] = m_sharedUids.try_emplace(identity, 0);
-        if (!inserted) return it->second;
+        bool inserted = false;
+        const uint64_t uid = m_sharedUids.findOrInsert(uint64_t(reinterpret_cast<uintptr_t>(identity)), m_objects.size(), &inserted);
+        if (!inserted) return uid;
         m_keepAlive.push_back(value);
-        const uint64_t uid = newUid();
-        it->second = uid;
+        newUid();
         const char* name = value.isArray() ? (isMutable ? "NSMutableArray" : "NSArray")
                            : value.isSet() ? (isMutable ? "NSMutableSet" : "NSSet")
                                            : (isMutable ? "NSMutableDictionary" : "NSDictionary");
@@ -225,11 +222,12 @@ uint64_t KeyedArchiver::uidFor(const Value& value, Mutability mutability)
     case Value::Type::Object: {
         const ObjectPtr object = value.toObject();
         if (!object) return 0;
-        auto [it, inserted] = m_sharedUids.try_emplace(object.get(), 0);
-        if (!inserted) return it->second;
+        bool inserted = false;
+        // Recorded before the contents, so references back to the object resolve.
+        const uint64_t uid = m_sharedUids.findOrInsert(uint64_t(reinterpret_cast<uintptr_t>(object.get())), m_objects.size(), &inserted);
+        if (!inserted) return uid;
         m_keepAlive.push_back(value);
-        const uint64_t uid = newUid();
-        it->second = uid; // set before the contents, so references back to the object resolve
+        newUid();
         if (auto archived = std::dynamic_pointer_cast<ArchivedObject>(object)) {
             ArchiveClass cls;
             cls.name = archived->archivedClassName();

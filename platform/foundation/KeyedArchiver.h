@@ -86,10 +86,10 @@ private:
     bool m_finished = false;
     QByteArray m_data;
     std::unordered_map<const void*, KeyCacheEntry> m_keyCache;
-    std::unordered_map<const void*, uint64_t> m_sharedUids; // objects and containers by identity
+    U64Map m_sharedUids; // objects and containers by address
     std::vector<Value> m_keepAlive;                          // holds what m_sharedUids points at
     QHash<QString, uint64_t> m_stringUids;
-    std::unordered_map<uint64_t, uint64_t> m_intUids, m_realUids, m_dateUids;
+    U64Map m_intUids, m_realUids, m_dateUids;
     uint64_t m_boolUids[2] = {0, 0};
     std::unordered_map<const ArchiveClass*, uint64_t> m_classUids;
     std::unordered_map<const char*, const ArchiveClass*> m_classByName;
