@@ -15,3 +15,11 @@ void setCustomFirstWeekDay(uint64_t weekday)
 {
     g_customFirstWeekDay.store(weekday, std::memory_order_relaxed);
 }
+
+platform::Calendar currentCalendarWithCustomFirstWeekDay()
+{
+    platform::Calendar calendar = platform::Calendar::current();
+    const uint64_t weekday = customFirstWeekDay();
+    if (weekday >= 1 && weekday <= 7) calendar.setFirstWeekday(int(weekday));
+    return calendar;
+}

@@ -1,9 +1,16 @@
 #include "platform/foundation/Date.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 
 namespace platform {
+
+Date Date::now()
+{
+    const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
+    return fromUnixTime(std::chrono::duration<double>(sinceEpoch).count());
+}
 
 namespace {
 

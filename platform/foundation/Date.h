@@ -17,6 +17,8 @@ struct Date {
     constexpr Date() = default;
     constexpr explicit Date(double secondsSinceReference) : timeIntervalSinceReferenceDate(secondsSinceReference) {}
 
+    // The current moment (system clock).
+    static Date now();
     static constexpr Date fromUnixTime(double unixSeconds) { return Date(unixSeconds - kUnixOffset); }
     constexpr double timeIntervalSince1970() const { return timeIntervalSinceReferenceDate + kUnixOffset; }
     constexpr double timeIntervalSinceDate(Date other) const
