@@ -98,39 +98,7 @@ BRMapExtentsPtr BRMapExtents::copy() const
                                    m_northEast ? m_northEast->copy() : nullptr);
 }
 
-double BRMapExtents::leadingDoubleValue(QStringView text)
-{
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    while (i < n && text[i].isSpace()) ++i;
-    std::string number;
-    if (i < n && (text[i] == u'+' || text[i] == u'-')) {
-        if (text[i] == u'-') number += '-';
-        ++i;
-    }
-    auto isDigit = [&](qsizetype k) { return k < n && text[k] >= u'0' && text[k] <= u'9'; };
-    bool hasDigits = false;
-    while (isDigit(i)) number += char(text[i++].unicode()), hasDigits = true;
-    if (i < n && text[i] == u'.') {
-        number += '.';
-        ++i;
-        while (isDigit(i)) number += char(text[i++].unicode()), hasDigits = true;
-    }
-    if (!hasDigits) return 0;
-    if (i < n && (text[i] == u'e' || text[i] == u'E')) {
-        qsizetype k = i + 1;
-        std::string exponent = "e";
-        if (k < n && (text[k] == u'+' || text[k] == u'-')) exponent += char(text[k++].unicode());
-        if (isDigit(k)) {
-            while (isDigit(k)) exponent += char(text[k++].unicode());
-            number += exponent;
-        }
-    }
-    double value = 0;
-    const auto result = std::from_chars(number.data(), number.data() + number.size(), value);
-    if (result.ec == std::errc::result_out_of_range) return number[0] == '-' ? -HUGE_VAL : HUGE_VAL;
-    return result.ec == std::errc() ? value : 0;
-}
+double BRMapExtents::leadingDoubleValue(QStringView text) { return platform::leadingDoubleValue(text); }
 
 BRMapExtentsPtr BRMapExtents::mapExtentsWithText(const QString& text)
 {

@@ -150,4 +150,9 @@ private:
         m_data;
 };
 
+// The number a text starts with, as `doubleValue` of a text reads it: leading white space skipped,
+// an optional sign, digits with an optional '.' part and exponent (C locale), the rest ignored;
+// 0 when the text does not start with a number.
+double leadingDoubleValue(QStringView text);
+
 } // namespace platform

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "platform/foundation/ValueTransformer.h"
+
+// Total cholesterol in stored mmol/l to mmol/l or mg/dl (cholesterol bit) and back.
+class CholesterolDensityValueTransformer : public platform::ValueTransformer {
+public:
+    const char* className() const override { return "CholesterolDensityValueTransformer"; }
+    ValueClass transformedValueClass() const override { return ValueClass::Number; }
+    bool allowsReverseTransformation() const override { return true; }
+    platform::Value transformedValue(const platform::Value& value) const override;
+    platform::Value reverseTransformedValue(const platform::Value& value) const override;
+};
+
+// The display value as text with its unit.
+class CholesterolDensityDisplayValueTransformer : public CholesterolDensityValueTransformer {
+public:
+    const char* className() const override { return "CholesterolDensityDisplayValueTransformer"; }
+    ValueClass transformedValueClass() const override { return ValueClass::String; }
+    bool allowsReverseTransformation() const override { return false; }
+    platform::Value transformedValue(const platform::Value& value) const override;
+};

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "platform/foundation/UserDefaults.h"
+#include "src/core/Units.h"
+
+// Sets the unit choices for the duration of a test and restores the previous ones afterwards.
+class ScopedUnitOptions {
+public:
+    explicit ScopedUnitOptions(int64_t options) : m_previous(units::currentUnitOptions()) { set(options); }
+    ~ScopedUnitOptions() { set(m_previous); }
+    ScopedUnitOptions(const ScopedUnitOptions&) = delete;
+    ScopedUnitOptions& operator=(const ScopedUnitOptions&) = delete;
+
+    static void set(int64_t options)
+    {
+        platform::UserDefaults::standardUserDefaults().setInteger(options, QStringLiteral("unitOptions"));
+    }
+
+private:
+    int64_t m_previous;
+};
