@@ -1315,7 +1315,7 @@ const platform::PropertyTable& AppPreferences::staticPropertyTable()
 {
     using T = AppPreferences;
     static const platform::PropertyTable table =
-        platform::PropertyTable(platform::Observable::staticPropertyTable())
+        addUnitProperties(platform::PropertyTable(platform::Observable::staticPropertyTable()))
         .property("unitOptions", &T::unitOptions, &T::setUnitOptions)
         .property("setRegionInfoDuringImport", &T::setRegionInfoDuringImport, &T::setSetRegionInfoDuringImport)
         .property("findLocationsDuringImport", &T::findLocationsDuringImport, &T::setFindLocationsDuringImport)

@@ -58,6 +58,54 @@ public:
     // the operations below). setMaximumNumberOfActivitiesInChartAndTrack ignores 0 and less.
     int64_t unitOptions() const { return m_unitOptions; }
     void setUnitOptions(int64_t value);
+
+    // Unit choices (bits of unitOptions, src/core/Units.h) ---------------------------------------
+    // True when every bit of mask is set (a mask of 0 gives true).
+    bool isIncludedUnitFlag(int64_t mask) const;
+    // Sets or clears the bits of mask; unitOptions changes (and is announced) only when the
+    // result differs.
+    void setUnitOptionFlag(int64_t mask, bool value);
+    bool metricUnitsForDistance() const;
+    void setMetricUnitsForDistance(bool value);
+    bool metricUnitsForSpeed() const;
+    void setMetricUnitsForSpeed(bool value);
+    bool metricUnitsForElevation() const;
+    void setMetricUnitsForElevation(bool value);
+    bool metricUnitsForTemperature() const;
+    void setMetricUnitsForTemperature(bool value);
+    bool metricUnitsForWeight() const;
+    void setMetricUnitsForWeight(bool value);
+    bool dhmsUnitsForTimeIntervals() const;
+    void setDhmsUnitsForTimeIntervals(bool value);
+    bool metricUnitsForBodySize() const;
+    void setMetricUnitsForBodySize(bool value);
+    bool metricUnitsForSwimDistance() const;
+    void setMetricUnitsForSwimDistance(bool value);
+    bool metricUnitsForCholesterol() const;
+    void setMetricUnitsForCholesterol(bool value);
+    bool metricUnitsForBloodSugar() const;
+    void setMetricUnitsForBloodSugar(bool value);
+    // Localized names of the current units, looked up at every call (the key itself when the text
+    // table has no entry). All but the two nautical ones depend on unitOptions for observers.
+    QString distanceUnitName() const;
+    QString smallDistanceUnitName() const;
+    QString swimDistanceUnitName() const;
+    QString nauticalDistanceUnitName() const;
+    QString speedUnitName() const;
+    QString nauticalSpeedUnitName() const;
+    QString paceUnitName() const;
+    QString swimPaceUnitName() const;
+    QString shortPaceUnitName() const;
+    QString temperatureUnitName() const;
+    QString weightUnitName() const;
+    QString timeIntervalUnitName() const;
+    QString bodySizeUnitName() const;
+    QString cholesterolUnitName() const;
+    QString bloodSugarUnitName() const;
+    // Adds the unit properties above, with their dependencies on unitOptions, to the key-value
+    // table being built.
+    static platform::PropertyTable& addUnitProperties(platform::PropertyTable&& table);
+
     bool setRegionInfoDuringImport() const { return m_setRegionInfoDuringImport; }
     void setSetRegionInfoDuringImport(bool value);
     bool findLocationsDuringImport() const { return m_findLocationsDuringImport; }

@@ -1,14 +1,11 @@
 #include "src/core/Units.h"
 
 #include "platform/foundation/TextTable.h"
-#include "platform/foundation/UserDefaults.h"
+#include "src/core/AppPreferences.h"
 
 namespace units {
 
-int64_t currentUnitOptions()
-{
-    return platform::UserDefaults::standardUserDefaults().integerForKey(QStringLiteral("unitOptions"));
-}
+int64_t currentUnitOptions() { return AppPreferences::sharedPreferences().unitOptions(); }
 
 double distanceFromMetres(double metres, bool metric)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/foundation/UserDefaults.h"
+#include "src/core/AppPreferences.h"
 #include "src/core/Units.h"
 
 // Sets the unit choices for the duration of a test and restores the previous ones afterwards.
@@ -13,7 +13,7 @@ public:
 
     static void set(int64_t options)
     {
-        platform::UserDefaults::standardUserDefaults().setInteger(options, QStringLiteral("unitOptions"));
+        AppPreferences::sharedPreferences().setUnitOptions(options);
     }
 
 private:
