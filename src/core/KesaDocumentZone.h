@@ -1,0 +1,68 @@
+#pragma once
+
+#include "platform/foundation/Observable.h"
+#include "platform/graphics/Color.h"
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+namespace platform {
+class KeyedArchiver;
+class KeyedUnarchiver;
+}
+class KesaDocumentZones;
+class KesaDocumentZone;
+using KesaDocumentZonePtr = std::shared_ptr<KesaDocumentZone>;
+
+// One training zone: its name, its upper bound in stored units and its colour. The zone set it
+// belongs to (its owner) numbers it and answers what depends on the set: visibility, top zone,
+// unit and texts.
+class KesaDocumentZone : public platform::Observable {
+public:
+    KesaDocumentZone() = default;
+    KesaDocumentZone(const QString& name, double maxValue, const platform::Color& color);
+
+    // visible and topZone are accepted for symmetry with the stored interface; both are derived
+    // from the owner.
+    static KesaDocumentZonePtr zoneWithName(const QString& name, double maxValue, const platform::Color& color,
+                                            bool visible, bool topZone,
+                                            const std::shared_ptr<KesaDocumentZones>& owner);
+
+    const char* className() const override { return "KesaDocumentZone"; }
+    const platform::PropertyTable& propertyTable() const override { return staticPropertyTable(); }
+    static const platform::PropertyTable& staticPropertyTable();
+
+    void encodeWithCoder(platform::KeyedArchiver& coder) const;
+    bool initWithCoder(platform::KeyedUnarchiver& coder);
+    // Same name, bound, colour, owner and index.
+    KesaDocumentZonePtr copy() const;
+
+    QString name() const { return m_name; }
+    void setName(const QString& value);
+    double maxValue() const { return m_maxValue; }
+    void setMaxValue(double value);
+    platform::Color color() const { return m_color; }
+    void setColor(const platform::Color& value);
+    std::shared_ptr<KesaDocumentZones> owner() const { return m_owner.lock(); }
+    void setOwner(const std::shared_ptr<KesaDocumentZones>& owner) { m_owner = owner; }
+    int64_t index() const { return m_index; }
+    void setIndex(int64_t value);
+
+    // Derived from the owner.
+    bool visible() const;
+    bool topZone() const;
+    QString valueUnit() const;
+    // "OPERATOR:>" for the top zone, "OPERATOR:<=" for every other, localised.
+    QString operatorName() const;
+    QString valueDescription() const;
+    QString valueBoundsDescriptionWithOptions(int64_t options) const;
+    QString descriptionOfValue(double value, int64_t options) const;
+
+private:
+    QString m_name;
+    double m_maxValue = 0.0;
+    platform::Color m_color;
+    std::weak_ptr<KesaDocumentZones> m_owner;
+    int64_t m_index = -1;
+};
