@@ -16,7 +16,7 @@ constexpr int kMaxPrecision = 350;
 
 enum class Length { None, Char, Short, Long, LongLong, Size, LongDouble };
 
-struct Spec {
+struct Specifier {
     bool leftAlign = false;
     bool plus = false;
     bool space = false;
@@ -45,27 +45,27 @@ QString decimalSeparator(FormatFlavour flavour)
     return cachedSeparator;
 }
 
-// Pads body to the spec's width. sign and prefix ("0x") stay in front of zero padding.
-QString pad(const Spec& spec, const QString& sign, const QString& body, bool zeroPadAllowed)
+// Pads body to the specifier's width. sign and prefix ("0x") stay in front of zero padding.
+QString pad(const Specifier& specifier, const QString& sign, const QString& body, bool zeroPadAllowed)
 {
     const int length = int(sign.size() + body.size());
-    if (length >= spec.width) return sign + body;
-    const int fill = spec.width - length;
-    if (spec.leftAlign) return sign + body + QString(fill, u' ');
-    if (spec.zeroPad && zeroPadAllowed) return sign + QString(fill, u'0') + body;
+    if (length >= specifier.width) return sign + body;
+    const int fill = specifier.width - length;
+    if (specifier.leftAlign) return sign + body + QString(fill, u' ');
+    if (specifier.zeroPad && zeroPadAllowed) return sign + QString(fill, u'0') + body;
     return QString(fill, u' ') + sign + body;
 }
 
-QString formatInteger(const Spec& spec, const Value& value)
+QString formatInteger(const Specifier& specifier, const Value& value)
 {
-    const char c = char(spec.conversion.unicode());
+    const char c = char(specifier.conversion.unicode());
     const bool isSigned = c == 'd' || c == 'i';
     const int64_t raw = value.toInt();
     QString sign;
     uint64_t magnitude = 0;
     if (isSigned) {
         int64_t v = raw;
-        switch (spec.length) {
+        switch (specifier.length) {
         case Length::Char: v = int8_t(raw); break;
         case Length::Short: v = int16_t(raw); break;
         case Length::None: v = int32_t(raw); break;
@@ -76,12 +76,12 @@ QString formatInteger(const Spec& spec, const Value& value)
             magnitude = uint64_t(0) - uint64_t(v);
         } else {
             magnitude = uint64_t(v);
-            if (spec.plus) sign = QStringLiteral("+");
-            else if (spec.space) sign = QStringLiteral(" ");
+            if (specifier.plus) sign = QStringLiteral("+");
+            else if (specifier.space) sign = QStringLiteral(" ");
         }
     } else {
         magnitude = uint64_t(raw);
-        switch (spec.length) {
+        switch (specifier.length) {
         case Length::Char: magnitude = uint8_t(raw); break;
         case Length::Short: magnitude = uint16_t(raw); break;
         case Length::None: magnitude = uint32_t(raw); break;
@@ -93,38 +93,38 @@ QString formatInteger(const Spec& spec, const Value& value)
     auto result = std::to_chars(buffer, buffer + sizeof buffer, magnitude, base);
     QString digits = QString::fromLatin1(buffer, int(result.ptr - buffer));
     if (c == 'X') digits = digits.toUpper();
-    if (spec.precision >= 0) {
-        if (spec.precision == 0 && magnitude == 0) digits.clear();
-        else if (digits.size() < spec.precision) digits.prepend(QString(spec.precision - digits.size(), u'0'));
+    if (specifier.precision >= 0) {
+        if (specifier.precision == 0 && magnitude == 0) digits.clear();
+        else if (digits.size() < specifier.precision) digits.prepend(QString(specifier.precision - digits.size(), u'0'));
     }
-    if (spec.alternate && base == 16 && magnitude != 0) sign += c == 'X' ? QStringLiteral("0X") : QStringLiteral("0x");
-    return pad(spec, sign, digits, spec.precision < 0);
+    if (specifier.alternate && base == 16 && magnitude != 0) sign += c == 'X' ? QStringLiteral("0X") : QStringLiteral("0x");
+    return pad(specifier, sign, digits, specifier.precision < 0);
 }
 
-QString formatFloating(const Spec& spec, double v, FormatFlavour flavour)
+QString formatFloating(const Specifier& specifier, double v, FormatFlavour flavour)
 {
-    const char c = char(spec.conversion.unicode());
+    const char c = char(specifier.conversion.unicode());
     const bool upper = c == 'F' || c == 'E' || c == 'G';
     QString sign;
     if (std::signbit(v) && !std::isnan(v)) sign = QStringLiteral("-");
-    else if (spec.plus) sign = QStringLiteral("+");
-    else if (spec.space) sign = QStringLiteral(" ");
+    else if (specifier.plus) sign = QStringLiteral("+");
+    else if (specifier.space) sign = QStringLiteral(" ");
     const double magnitude = std::fabs(v);
 
     QString body;
     if (std::isinf(magnitude) || std::isnan(magnitude)) {
         body = std::isnan(magnitude) ? QStringLiteral("nan") : QStringLiteral("inf");
         if (upper) body = body.toUpper();
-        return pad(spec, sign, body, false);
+        return pad(specifier, sign, body, false);
     }
-    const int precision = spec.precision < 0 ? 6 : spec.precision;
+    const int precision = specifier.precision < 0 ? 6 : specifier.precision;
     std::chars_format style = std::chars_format::fixed;
     if (c == 'e' || c == 'E') style = std::chars_format::scientific;
     else if (c == 'g' || c == 'G') style = std::chars_format::general;
     char buffer[kMaxPrecision + 400]; // the longest fixed text of a double plus the precision
     auto result = std::to_chars(buffer, buffer + sizeof buffer, magnitude, style, precision);
     body = QString::fromLatin1(buffer, int(result.ptr - buffer));
-    if (spec.alternate && precision == 0 && style != std::chars_format::general && !body.contains(u'.')) {
+    if (specifier.alternate && precision == 0 && style != std::chars_format::general && !body.contains(u'.')) {
         const qsizetype e = body.indexOf(u'e');
         body.insert(e < 0 ? body.size() : e, u'.');
     }
@@ -133,7 +133,7 @@ QString formatFloating(const Spec& spec, double v, FormatFlavour flavour)
         const QString separator = decimalSeparator(flavour);
         if (separator != QStringLiteral(".")) body.replace(u'.', separator);
     }
-    return pad(spec, sign, body, true);
+    return pad(specifier, sign, body, true);
 }
 
 QString shortestDouble(double v, FormatFlavour flavour)
@@ -158,7 +158,7 @@ QString formatCharacter(const Value& value)
 
 // Reads one specifier starting after '%'. Returns false when it is malformed; pos then points
 // just past the offending character.
-bool parseSpec(const QString& fmt, qsizetype& pos, Spec& spec, int& position)
+bool parseSpec(const QString& fmt, qsizetype& pos, Specifier& specifier, int& position)
 {
     const qsizetype n = fmt.size();
     auto readNumber = [&](int cap) {
@@ -183,11 +183,11 @@ bool parseSpec(const QString& fmt, qsizetype& pos, Spec& spec, int& position)
     }
     for (; pos < n; ++pos) {
         const char16_t f = fmt[pos].unicode();
-        if (f == '-') spec.leftAlign = true;
-        else if (f == '+') spec.plus = true;
-        else if (f == ' ') spec.space = true;
-        else if (f == '0') spec.zeroPad = true;
-        else if (f == '#') spec.alternate = true;
+        if (f == '-') specifier.leftAlign = true;
+        else if (f == '+') specifier.plus = true;
+        else if (f == ' ') specifier.space = true;
+        else if (f == '0') specifier.zeroPad = true;
+        else if (f == '#') specifier.alternate = true;
         else if (f == '\'') continue; // grouping flag: no grouping in either flavour
         else break;
     }
@@ -195,29 +195,29 @@ bool parseSpec(const QString& fmt, qsizetype& pos, Spec& spec, int& position)
         ++pos;
         return false;
     }
-    spec.width = std::min(readNumber(kMaxWidth), kMaxWidth);
+    specifier.width = std::min(readNumber(kMaxWidth), kMaxWidth);
     if (pos < n && fmt[pos] == u'.') {
         ++pos;
         if (pos < n && fmt[pos] == u'*') {
             ++pos;
             return false;
         }
-        spec.precision = std::min(readNumber(kMaxPrecision), kMaxPrecision);
+        specifier.precision = std::min(readNumber(kMaxPrecision), kMaxPrecision);
     }
     if (pos < n) {
         const char16_t l = fmt[pos].unicode();
         const char16_t l2 = pos + 1 < n ? fmt[pos + 1].unicode() : 0;
-        if (l == 'h' && l2 == 'h') { spec.length = Length::Char; pos += 2; }
-        else if (l == 'h') { spec.length = Length::Short; ++pos; }
-        else if (l == 'l' && l2 == 'l') { spec.length = Length::LongLong; pos += 2; }
-        else if (l == 'l') { spec.length = Length::Long; ++pos; }
-        else if (l == 'q') { spec.length = Length::LongLong; ++pos; }
-        else if (l == 'z' || l == 't' || l == 'j') { spec.length = Length::Size; ++pos; }
-        else if (l == 'L') { spec.length = Length::LongDouble; ++pos; }
+        if (l == 'h' && l2 == 'h') { specifier.length = Length::Char; pos += 2; }
+        else if (l == 'h') { specifier.length = Length::Short; ++pos; }
+        else if (l == 'l' && l2 == 'l') { specifier.length = Length::LongLong; pos += 2; }
+        else if (l == 'l') { specifier.length = Length::Long; ++pos; }
+        else if (l == 'q') { specifier.length = Length::LongLong; ++pos; }
+        else if (l == 'z' || l == 't' || l == 'j') { specifier.length = Length::Size; ++pos; }
+        else if (l == 'L') { specifier.length = Length::LongDouble; ++pos; }
     }
     if (pos >= n) return false;
-    spec.conversion = fmt[pos++];
-    switch (spec.conversion.unicode()) {
+    specifier.conversion = fmt[pos++];
+    switch (specifier.conversion.unicode()) {
     case '@': case 'd': case 'i': case 'u': case 'x': case 'X':
     case 'f': case 'F': case 'e': case 'E': case 'g': case 'G':
     case 's': case 'S': case 'c': case 'C':
@@ -227,18 +227,18 @@ bool parseSpec(const QString& fmt, qsizetype& pos, Spec& spec, int& position)
     }
 }
 
-QString formatOne(const Spec& spec, const Value& value, FormatFlavour flavour)
+QString formatOne(const Specifier& specifier, const Value& value, FormatFlavour flavour)
 {
-    switch (spec.conversion.unicode()) {
-    case '@': return pad(spec, QString(), valueDescription(value, flavour), false);
-    case 'd': case 'i': case 'u': case 'x': case 'X': return formatInteger(spec, value);
-    case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': return formatFloating(spec, value.toDouble(), flavour);
+    switch (specifier.conversion.unicode()) {
+    case '@': return pad(specifier, QString(), valueDescription(value, flavour), false);
+    case 'd': case 'i': case 'u': case 'x': case 'X': return formatInteger(specifier, value);
+    case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': return formatFloating(specifier, value.toDouble(), flavour);
     case 's': case 'S': {
         QString text = value.isString() ? value.toString() : valueDescription(value, flavour);
-        if (spec.precision >= 0) text.truncate(spec.precision);
-        return pad(spec, QString(), text, false);
+        if (specifier.precision >= 0) text.truncate(specifier.precision);
+        return pad(specifier, QString(), text, false);
     }
-    case 'c': case 'C': return pad(spec, QString(), formatCharacter(value), false);
+    case 'c': case 'C': return pad(specifier, QString(), formatCharacter(value), false);
     default: return QString();
     }
 }
@@ -282,15 +282,15 @@ QString formatWithArguments(const QString& fmt, const ValueArray& arguments, For
             ++pos;
             continue;
         }
-        Spec spec;
+        Specifier specifier;
         int position = -1;
-        if (!parseSpec(fmt, pos, spec, position)) {
+        if (!parseSpec(fmt, pos, specifier, position)) {
             out += QStringView(fmt).mid(percent, pos - percent);
             continue;
         }
         const size_t index = position > 0 ? size_t(position - 1) : nextArgument++;
         if (index >= arguments.size()) continue; // missing argument: no output
-        out += formatOne(spec, arguments[index], flavour);
+        out += formatOne(specifier, arguments[index], flavour);
     }
     return out;
 }
