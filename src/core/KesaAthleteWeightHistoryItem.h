@@ -1,0 +1,132 @@
+#pragma once
+
+#include "platform/foundation/Date.h"
+
+#include <QString>
+#include <QStringView>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+// One dated entry of the athlete log: the body and health values recorded for one moment. Every
+// value is optional; an absent value means the entry records nothing for it. The calculations,
+// zone sets and charts read entries by their accessors or by key ("weight", "VO2max", ...).
+class KesaAthleteWeightHistoryItem {
+public:
+    // The numeric values, in the order of the log's value keys (the date comes before them).
+    enum NumberKey : int {
+        KeyWeight,
+        KeyRestingHeartrate,
+        KeyMaximumHeartrate,
+        KeyVO2max,
+        KeyBodyFatMass,
+        KeyBodyFatPercent,
+        KeyTotalBodyWater,
+        KeyBasalMetabolicRate,
+        KeyActiveMetabolicRate,
+        KeyMetabolicAge,
+        KeyBoneMass,
+        KeyMuscleMass,
+        KeyVisceralFatMass,
+        KeyPhysiqueRating,
+        KeyVisceralFatRating,
+        KeySkinfold,
+        KeyBloodPressureSystolic,
+        KeyBloodPressureDiastolic,
+        KeySleepHours,
+        KeySleepQuality,
+        KeyMood,
+        KeyCalorieIntake,
+        KeyRecoveryHeartrate,
+        KeyLactateThresholdPace,
+        KeyLactateThresholdPower,
+        KeyLactateThresholdTrimp,
+        KeyLactateThresholdSwimPace,
+        KeyCholesterolLowDensity,
+        KeyCholesterolHighDensity,
+        KeyCholesterolTriglyceride,
+        KeyBloodSugarFastening,
+        KeyBloodSugarTolerance,
+        KeyBoneDensity,
+        NumberKeyCount
+    };
+
+    // Bits of flags(); other bits are kept as they are.
+    enum Flags : uint64_t { Injured = 0x2, Sick = 0x4, Pain = 0x8 };
+
+    // An entry dated now with no values.
+    KesaAthleteWeightHistoryItem();
+    explicit KesaAthleteWeightHistoryItem(std::optional<platform::Date> date);
+    KesaAthleteWeightHistoryItem(std::optional<platform::Date> date, std::optional<double> weight,
+                                 std::optional<double> restingHR, std::optional<double> maxHR,
+                                 std::optional<double> vo2max);
+
+    // A copy; the copy is never marked pre-existing.
+    std::shared_ptr<KesaAthleteWeightHistoryItem> copy() const;
+
+    const std::optional<platform::Date>& date() const { return m_date; }
+    void setDate(std::optional<platform::Date> date) { m_date = date; }
+
+    const std::optional<double>& value(NumberKey key) const { return m_values[static_cast<size_t>(key)]; }
+    void setValue(NumberKey key, std::optional<double> value) { m_values[static_cast<size_t>(key)] = value; }
+
+    // By key name ("weight", "restingHeartrate", ..., as stored); nullopt for an unknown name.
+    static std::optional<NumberKey> numberKeyForName(QStringView name);
+    static QString nameOfNumberKey(NumberKey key);
+    // nullopt for an unknown key and for an absent value.
+    std::optional<double> valueForKey(QStringView name) const;
+    // false for an unknown key.
+    bool setValueForKey(QStringView name, std::optional<double> value);
+
+    const std::optional<double>& weight() const { return value(KeyWeight); }
+    void setWeight(std::optional<double> v) { setValue(KeyWeight, v); }
+    const std::optional<double>& restingHeartrate() const { return value(KeyRestingHeartrate); }
+    void setRestingHeartrate(std::optional<double> v) { setValue(KeyRestingHeartrate, v); }
+    const std::optional<double>& maximumHeartrate() const { return value(KeyMaximumHeartrate); }
+    void setMaximumHeartrate(std::optional<double> v) { setValue(KeyMaximumHeartrate, v); }
+    const std::optional<double>& VO2max() const { return value(KeyVO2max); }
+    void setVO2max(std::optional<double> v) { setValue(KeyVO2max, v); }
+    const std::optional<double>& recoveryHeartrate() const { return value(KeyRecoveryHeartrate); }
+    void setRecoveryHeartrate(std::optional<double> v) { setValue(KeyRecoveryHeartrate, v); }
+    // m/s
+    const std::optional<double>& lactateThresholdPace() const { return value(KeyLactateThresholdPace); }
+    void setLactateThresholdPace(std::optional<double> v) { setValue(KeyLactateThresholdPace, v); }
+    // W
+    const std::optional<double>& lactateThresholdPower() const { return value(KeyLactateThresholdPower); }
+    void setLactateThresholdPower(std::optional<double> v) { setValue(KeyLactateThresholdPower, v); }
+    // TRIMP per hour
+    const std::optional<double>& lactateThresholdTrimp() const { return value(KeyLactateThresholdTrimp); }
+    void setLactateThresholdTrimp(std::optional<double> v) { setValue(KeyLactateThresholdTrimp, v); }
+    // m/s
+    const std::optional<double>& lactateThresholdSwimPace() const { return value(KeyLactateThresholdSwimPace); }
+    void setLactateThresholdSwimPace(std::optional<double> v) { setValue(KeyLactateThresholdSwimPace, v); }
+
+    uint64_t flags() const { return m_flags; }
+    void setFlags(uint64_t flags) { m_flags = flags; }
+    const QString& flagNotes() const { return m_flagNotes; }
+    void setFlagNotes(const QString& notes) { m_flagNotes = notes; }
+    const QString& thresholdSourceActivityTypeId() const { return m_thresholdSourceActivityTypeId; }
+    void setThresholdSourceActivityTypeId(const QString& id) { m_thresholdSourceActivityTypeId = id; }
+
+    bool isPreExisting() const { return m_isPreExisting; }
+    void setIsPreExisting(bool value) { m_isPreExisting = value; }
+
+    // Interpolation between an earlier value a and a later value b at ratio r (0 at a, 1 at b): both
+    // present a + (b − a) × r (the integer form truncated toward zero); one present, that one.
+    static std::optional<double> interpolateDoubleBetween(std::optional<double> a, std::optional<double> b, double r);
+    static std::optional<double> interpolateIntegerBetween(std::optional<double> a, std::optional<double> b, double r);
+    // A new entry dated `date` between an earlier and a later one: weight by the double form, the
+    // heart rates and VO2max by the integer form, the thresholds from the earlier entry only.
+    static std::shared_ptr<KesaAthleteWeightHistoryItem>
+    interpolatedHistoryItemWithDate(platform::Date date, const KesaAthleteWeightHistoryItem& earlier,
+                                    const KesaAthleteWeightHistoryItem& later, double ratio);
+
+private:
+    std::optional<platform::Date> m_date;
+    std::array<std::optional<double>, NumberKeyCount> m_values{};
+    uint64_t m_flags = 0;
+    QString m_flagNotes;
+    QString m_thresholdSourceActivityTypeId;
+    bool m_isPreExisting = false;
+};
