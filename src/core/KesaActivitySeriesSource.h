@@ -1,0 +1,38 @@
+#pragma once
+
+#include "BRFramework/BRChartPoint.h"
+#include "src/core/TrackPoint.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class Activity;
+class KesaAthlete;
+
+// The chart series of one activity that the activity calculations read (best efforts, training
+// load, estimated power), as the data cruncher makes them: values in metric units (km/h, km, s,
+// W, TRIMP, gradient fractions), value type Average. Each point's units are the metres (distance
+// basis, 0) or seconds (time basis, 1) it covers, and its start and end index the track range it
+// stands for. Ranges are inclusive track indexes.
+class KesaActivitySeriesSource {
+public:
+    virtual ~KesaActivitySeriesSource() = default;
+
+    // One point per track step of the range. useSpeedDataIfAvailable: recorded speed and distance
+    // channels are preferred when the activity has them.
+    virtual std::vector<BRChartPoint> sequence(const Activity& activity, const TrackPointVector& track,
+                                               KesaAthlete* athlete, int32_t basis, int32_t chartType,
+                                               int64_t startIndex, int64_t endIndex,
+                                               bool useSpeedDataIfAvailable) = 0;
+    // One point per split of splitDistance (metres or seconds) over the range.
+    virtual std::vector<BRChartPoint> splits(const Activity& activity, const TrackPointVector& track,
+                                             KesaAthlete* athlete, int32_t basis, double splitDistance,
+                                             int32_t chartType, int64_t startIndex, int64_t endIndex) = 0;
+
+    // The source the calculations use; null while none is installed (the calculations then find
+    // no series and leave the values that need one alone).
+    static std::shared_ptr<KesaActivitySeriesSource> shared();
+    // Installs the source used from now on (tests install fakes); null removes it.
+    static void setShared(std::shared_ptr<KesaActivitySeriesSource> source);
+};

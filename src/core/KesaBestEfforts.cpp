@@ -1,0 +1,360 @@
+#include "src/core/KesaBestEfforts.h"
+
+#include "platform/foundation/Log.h"
+#include "platform/foundation/TextTable.h"
+#include "src/core/Activity.h"
+#include "src/core/KesaActivitySeriesSource.h"
+#include "src/core/KesaCharting.h"
+#include "src/core/KesaDocumentChartConfigurationItem.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace KesaBestEfforts {
+
+namespace {
+
+constexpr Target kBestEffortsMetricTargets[] = {
+    {200, nullptr},   {400, nullptr},   {800, nullptr},   {1000, nullptr},
+    {5000, nullptr},  {10000, nullptr}, {15000, nullptr}, {20000, nullptr},
+    {21098, "METR-SEGMENT:HM"},         {30000, nullptr}, {42195, "METR-SEGMENT:MA"},
+    {50000, nullptr},
+};
+constexpr Target kBestEffortsMileTargets[] = {
+    {200, "METR-SEGMENT:200m"}, {402.336, nullptr},         {800, "METR-SEGMENT:800m"},
+    {1609.344, nullptr},        {4828.032, nullptr},        {5000, "METR-SEGMENT:5k"},
+    {8046.72, nullptr},         {10000, "METR-SEGMENT:10k"}, {16093.44, nullptr},
+    {21098, "METR-SEGMENT:HM"}, {42195, "METR-SEGMENT:MA"}, {48280.32, nullptr},
+};
+constexpr Target kBestEffortsDurationTargets[] = {{120, nullptr}, {300, nullptr}, {900, nullptr}, {1800, nullptr},
+                                                  {3600, nullptr}};
+constexpr Target kBestEffortsPowerMetricTargets[] = {{1000, nullptr}, {5000, nullptr}, {10000, nullptr},
+                                                     {25000, nullptr}, {50000, nullptr}};
+constexpr Target kBestEffortsPowerMileTargets[] = {{1609.344, nullptr}, {8046.72, nullptr}, {16093.44, nullptr},
+                                                   {24140.16, nullptr}, {48280.32, nullptr}};
+constexpr Target kBestEffortsPowerDurationTargets[] = {{120, nullptr}, {300, nullptr}, {1200, nullptr},
+                                                       {1800, nullptr}, {3600, nullptr}};
+constexpr Target kBestEffortsTrimpTargets[] = {{3600, nullptr}};
+
+// Track flag bits: time stamp and power above 0; heart rate above 20.
+constexpr uint64_t kBestEffortsPowerAndTimingFlag = 0x800;
+constexpr uint64_t kBestEffortsHeartrateTrackFlag = 0x1000;
+
+// Flat: a one-minute split whose gradient is within 2 % either way; the first ten minutes are left
+// out and at most an hour after them is examined.
+constexpr double kBestEffortsFlatGradient = 0.02;
+constexpr double kBestEffortsFlatSplitSeconds = 60;
+constexpr int64_t kBestEffortsFlatFirstSplit = 10;
+constexpr int64_t kBestEffortsFlatLastSplit = 70;
+
+const TrackPointVector& bestEffortsTrack(const Activity& activity)
+{
+    static const TrackPointVector empty;
+    const TrackPointVector* track = activity.track();
+    return track ? *track : empty;
+}
+
+std::vector<KesaActivitySegmentPtr> bestEffortsStoredSegments(const Activity& activity)
+{
+    return activity.bestSegments() ? *activity.bestSegments() : std::vector<KesaActivitySegmentPtr>{};
+}
+
+KesaActivitySegmentPtr bestEffortsMakeSegment(int32_t type, double units, double value, int64_t start, int64_t end,
+                                              const QString& nameKey)
+{
+    // Keys are looked up with an empty default; a segment without a key has no name at all.
+    QString name;
+    if (!nameKey.isNull()) {
+        name = platform::localized(nameKey);
+        if (name.isNull()) name = QStringLiteral("");
+    }
+    return KesaActivitySegment::activitySegmentWithOfType(type, units, value, start, end, name);
+}
+
+void bestEffortsAddSearch(std::vector<KesaActivitySegmentPtr>& segments, std::span<const BRChartPoint> points,
+                          double width, int32_t type, bool valueIsAverage, bool buildTotal, bool inverted,
+                          double factor, const QString& nameKey)
+{
+    int64_t start = -1, end = -1;
+    const double value = biggestAverageOrTotalValueWithPoints(points, width, valueIsAverage, buildTotal, inverted,
+                                                              &start, &end) *
+                         factor;
+    if (value > 0) segments.push_back(bestEffortsMakeSegment(type, width, value, start, end, nameKey));
+}
+
+QString bestEffortsKey(const char* key) { return key ? QString::fromLatin1(key) : QString(); }
+
+} // namespace
+
+std::span<const Target> targetsForSegmentType(int32_t type)
+{
+    switch (type) {
+    case KesaActivitySegmentTypeMetricDistance: return kBestEffortsMetricTargets;
+    case KesaActivitySegmentTypeMileDistance: return kBestEffortsMileTargets;
+    case KesaActivitySegmentTypeDuration: return kBestEffortsDurationTargets;
+    case KesaActivitySegmentTypePowerMetricDistance: return kBestEffortsPowerMetricTargets;
+    case KesaActivitySegmentTypePowerMileDistance: return kBestEffortsPowerMileTargets;
+    case KesaActivitySegmentTypePowerDuration: return kBestEffortsPowerDurationTargets;
+    case KesaActivitySegmentTypeTotalDuration: return kBestEffortsTrimpTargets;
+    default: return {};
+    }
+}
+
+double biggestAverageOrTotalValueWithPoints(std::span<const BRChartPoint> points, double width, bool valueIsAverage,
+                                            bool buildTotal, bool inverted, int64_t* startIndex, int64_t* endIndex)
+{
+    // A gap (NaN) adds nothing to the sums, and no window holding one is a candidate: the sums stay
+    // usable for the windows after it.
+    const auto contribution = [valueIsAverage](const BRChartPoint& point) {
+        const double value = point.valueAtIndex(0);
+        if (std::isnan(value)) return 0.0;
+        return valueIsAverage ? value * point.units() : value;
+    };
+    const auto isGap = [](const BRChartPoint& point) { return std::isnan(point.valueAtIndex(0)); };
+    double best = 0;
+    double units = 0, values = 0;
+    int64_t gaps = 0;
+    size_t first = 0;
+    for (size_t last = 0; last < points.size(); ++last) {
+        values += contribution(points[last]);
+        units += points[last].units();
+        gaps += isGap(points[last]);
+        if (units < width) continue;
+        if (gaps == 0) {
+            double ratio = buildTotal ? values : values / units;
+            if (inverted && ratio != 0) ratio = 1.0 / ratio;
+            if (ratio > best) {
+                best = ratio;
+                if (startIndex) *startIndex = points[first].startIndex();
+                if (endIndex) *endIndex = points[last].endIndex();
+            }
+        }
+        // Shrink from the front until the window is narrower than the width again.
+        while (first < last) {
+            values -= contribution(points[first]);
+            units -= points[first].units();
+            gaps -= isGap(points[first]);
+            ++first;
+            if (units < width) break;
+        }
+    }
+    return best;
+}
+
+void addFastestAverageSpeedSegmentToArray(std::vector<KesaActivitySegmentPtr>& segments,
+                                          std::span<const BRChartPoint> points, double width, int32_t type,
+                                          const QString& nameKey)
+{
+    if (type == KesaActivitySegmentTypeDuration)
+        // Kilometres per second over time steps.
+        bestEffortsAddSearch(segments, points, width, type, false, false, false, 1000.0, nameKey);
+    else
+        // Seconds per metre over distance steps, inverted.
+        bestEffortsAddSearch(segments, points, width, type, false, false, true, 1.0, nameKey);
+}
+
+void addHighestAverageValueSegmentToArray(std::vector<KesaActivitySegmentPtr>& segments,
+                                          std::span<const BRChartPoint> points, double width, int32_t type)
+{
+    bestEffortsAddSearch(segments, points, width, type, true, false, false, 1.0, QString());
+}
+
+void addHighestValueTotalSegmentToArray(std::vector<KesaActivitySegmentPtr>& segments,
+                                        std::span<const BRChartPoint> points, double width, int32_t type)
+{
+    bestEffortsAddSearch(segments, points, width, type, false, true, false, 1.0, QString());
+}
+
+std::vector<BRChartPoint> chartPointSequenceWithBasis(const Activity& activity, int32_t basis, int32_t chartType,
+                                                      KesaAthlete* athlete)
+{
+    const auto source = KesaActivitySeriesSource::shared();
+    const TrackPointVector& track = bestEffortsTrack(activity);
+    if (!source || track.empty()) return {};
+    return source->sequence(activity, track, athlete, basis, chartType, 0, int64_t(track.size()) - 1, false);
+}
+
+std::vector<BRChartPoint> chartPointsForSegmentType(const Activity& activity, int32_t type, KesaAthlete* athlete)
+{
+    switch (type) {
+    case KesaActivitySegmentTypeMetricDistance:
+    case KesaActivitySegmentTypeMileDistance:
+        return chartPointSequenceWithBasis(activity, KesaChartBasisDistance, KLDurationChartType, athlete);
+    case KesaActivitySegmentTypeDuration:
+        return chartPointSequenceWithBasis(activity, KesaChartBasisTime, KLDistanceChartType, athlete);
+    case KesaActivitySegmentTypePowerMetricDistance:
+    case KesaActivitySegmentTypePowerMileDistance:
+        return chartPointSequenceWithBasis(activity, KesaChartBasisDistance, KLPowerChartType, athlete);
+    case KesaActivitySegmentTypePowerDuration:
+        return chartPointSequenceWithBasis(activity, KesaChartBasisTime, KLPowerChartType, athlete);
+    case KesaActivitySegmentTypeTotalDuration:
+        return chartPointSequenceWithBasis(activity, KesaChartBasisTime, KLTrimpChartType, athlete);
+    default:
+        platform::logText(QStringLiteral("illegal KesaActivitySegementType passed to chartPointsForSegmentType"));
+        BR_ASSERT(type >= 0 && type <= 7 && type != KesaActivitySegmentTypeLongestFlat);
+        return {};
+    }
+}
+
+double distanceFromTrackIndex(std::span<const TrackPoint> track, int64_t from, int64_t to)
+{
+    if (from >= to || from < 0) return 0;
+    const int64_t last = std::min<int64_t>(to, int64_t(track.size()) - 1);
+    int64_t previous = from;
+    while (previous <= last && !track[size_t(previous)].hasValidCoordinate()) ++previous;
+    if (previous > last) return 0;
+    double distance = 0;
+    for (int64_t index = previous + 1; index <= last; ++index) {
+        const TrackPoint& point = track[size_t(index)];
+        if (!point.hasValidCoordinate()) continue;
+        const TrackPoint& before = track[size_t(previous)];
+        if (!before.isStop()) distance += before.distanceTo(point, true);
+        previous = index;
+    }
+    return distance;
+}
+
+double longestFlatAverageSpeedWithStartIndex(const Activity& activity, int64_t* startIndex, int64_t* endIndex,
+                                             double* distance)
+{
+    const auto source = KesaActivitySeriesSource::shared();
+    const TrackPointVector& track = bestEffortsTrack(activity);
+    if (!source || track.empty()) return 0;
+    const std::vector<BRChartPoint> splits =
+        source->splits(activity, track, nullptr, KesaChartBasisTime, kBestEffortsFlatSplitSeconds, KLGradientChartType,
+                       0, int64_t(track.size()) - 1);
+    const int64_t last = std::min<int64_t>(int64_t(splits.size()) - 1, kBestEffortsFlatLastSplit);
+    if (last < kBestEffortsFlatFirstSplit) return 0;
+
+    double bestDuration = 0, bestDistance = 0;
+    int64_t bestStart = -1, bestEnd = -1;
+    double runDuration = 0, runDistance = 0;
+    int64_t runStart = -1, runEnd = -1;
+    bool inRun = false;
+    const auto closeRun = [&] {
+        if (inRun && runDuration > bestDuration) {
+            bestDuration = runDuration;
+            bestDistance = runDistance;
+            bestStart = runStart;
+            bestEnd = runEnd;
+        }
+        inRun = false;
+    };
+    for (int64_t index = kBestEffortsFlatFirstSplit; index <= last; ++index) {
+        const BRChartPoint& split = splits[size_t(index)];
+        if (!(std::fabs(split.valueAtIndex(0)) <= kBestEffortsFlatGradient)) {
+            closeRun();
+            continue;
+        }
+        if (!inRun) {
+            inRun = true;
+            runDuration = runDistance = 0;
+            runStart = split.startIndex();
+        }
+        runDuration += split.units();
+        runDistance += distanceFromTrackIndex(track, split.startIndex(), split.endIndex());
+        runEnd = split.endIndex();
+    }
+    closeRun();
+    if (bestDuration <= 0) return 0;
+    if (startIndex) *startIndex = bestStart;
+    if (endIndex) *endIndex = bestEnd;
+    if (distance) *distance = bestDistance;
+    return bestDistance / bestDuration;
+}
+
+void addLongestFlatAverageSpeed(const Activity& activity, std::vector<KesaActivitySegmentPtr>& segments)
+{
+    int64_t start = -1, end = -1;
+    double distance = 0;
+    const double speed = longestFlatAverageSpeedWithStartIndex(activity, &start, &end, &distance);
+    if (speed > 0)
+        segments.push_back(KesaActivitySegment::activitySegmentWithOfType(KesaActivitySegmentTypeLongestFlat,
+                                                                          distance, speed, start, end));
+}
+
+void calculatePowerSegments(const Activity& activity, std::vector<KesaActivitySegmentPtr>& segments,
+                            KesaAthlete* athlete)
+{
+    const auto byDistance = chartPointsForSegmentType(activity, KesaActivitySegmentTypePowerMetricDistance, athlete);
+    for (const Target& target : kBestEffortsPowerMetricTargets)
+        addHighestAverageValueSegmentToArray(segments, byDistance, target.units,
+                                             KesaActivitySegmentTypePowerMetricDistance);
+    for (const Target& target : kBestEffortsPowerMileTargets)
+        addHighestAverageValueSegmentToArray(segments, byDistance, target.units,
+                                             KesaActivitySegmentTypePowerMileDistance);
+    const auto byTime = chartPointsForSegmentType(activity, KesaActivitySegmentTypePowerDuration, athlete);
+    for (const Target& target : kBestEffortsPowerDurationTargets)
+        addHighestAverageValueSegmentToArray(segments, byTime, target.units, KesaActivitySegmentTypePowerDuration);
+}
+
+void calculateTrimpSegments(const Activity& activity, std::vector<KesaActivitySegmentPtr>& segments,
+                            KesaAthlete* athlete)
+{
+    const auto points = chartPointsForSegmentType(activity, KesaActivitySegmentTypeTotalDuration, athlete);
+    for (const Target& target : kBestEffortsTrimpTargets)
+        addHighestValueTotalSegmentToArray(segments, points, target.units, KesaActivitySegmentTypeTotalDuration);
+}
+
+void calculateSegmentsWithAthlete(Activity& activity, KesaAthlete* athlete)
+{
+    std::vector<KesaActivitySegmentPtr> segments;
+
+    const auto byDistance = chartPointsForSegmentType(activity, KesaActivitySegmentTypeMetricDistance, athlete);
+    for (const Target& target : kBestEffortsMetricTargets)
+        addFastestAverageSpeedSegmentToArray(segments, byDistance, target.units, KesaActivitySegmentTypeMetricDistance,
+                                             bestEffortsKey(target.nameKey));
+    for (const Target& target : kBestEffortsMileTargets)
+        addFastestAverageSpeedSegmentToArray(segments, byDistance, target.units, KesaActivitySegmentTypeMileDistance,
+                                             bestEffortsKey(target.nameKey));
+
+    const auto byTime = chartPointsForSegmentType(activity, KesaActivitySegmentTypeDuration, athlete);
+    for (const Target& target : kBestEffortsDurationTargets)
+        addFastestAverageSpeedSegmentToArray(segments, byTime, target.units, KesaActivitySegmentTypeDuration);
+
+    addLongestFlatAverageSpeed(activity, segments);
+
+    if (activity.trackFlags() & kBestEffortsPowerAndTimingFlag) calculatePowerSegments(activity, segments, athlete);
+    if (activity.trackFlags() & kBestEffortsHeartrateTrackFlag) calculateTrimpSegments(activity, segments, athlete);
+
+    if (segments.empty())
+        activity.setBestSegments(std::nullopt);
+    else
+        activity.setBestSegments(std::move(segments));
+}
+
+std::vector<KesaActivitySegmentPtr> filteredSegments(const Activity& activity, std::initializer_list<int32_t> types)
+{
+    std::vector<KesaActivitySegmentPtr> kept;
+    for (const auto& segment : bestEffortsStoredSegments(activity))
+        if (std::find(types.begin(), types.end(), segment->type()) == types.end()) kept.push_back(segment);
+    return kept;
+}
+
+std::vector<KesaActivitySegmentPtr> powerSegmentsFilteredSegments(const Activity& activity)
+{
+    return filteredSegments(activity, {KesaActivitySegmentTypePowerMetricDistance,
+                                       KesaActivitySegmentTypePowerMileDistance, KesaActivitySegmentTypePowerDuration});
+}
+
+void addPowerSegments(Activity& activity)
+{
+    std::vector<KesaActivitySegmentPtr> power;
+    calculatePowerSegments(activity, power, nullptr);
+    if (power.empty()) return;
+    std::vector<KesaActivitySegmentPtr> segments = powerSegmentsFilteredSegments(activity);
+    segments.insert(segments.end(), power.begin(), power.end());
+    activity.setBestSegments(std::move(segments));
+}
+
+void removePowerSegments(Activity& activity)
+{
+    std::vector<KesaActivitySegmentPtr> kept = powerSegmentsFilteredSegments(activity);
+    if (kept.size() >= bestEffortsStoredSegments(activity).size()) return;
+    if (kept.empty())
+        activity.setBestSegments(std::nullopt);
+    else
+        activity.setBestSegments(std::move(kept));
+}
+
+} // namespace KesaBestEfforts
