@@ -250,26 +250,6 @@ void Activity::setTrackPeakIndexes(std::vector<int64_t> v)
     changeValue(QStringLiteral("trackPeakIndexes"), m_trackPeakIndexes, std::move(v));
 }
 
-void Activity::makeTrackAvailableImmediately()
-{
-    if (m_track) return;
-    if (m_kesaData) {
-        if (KesaTrackCoordinator* coordinator = m_kesaData->trackCoordinator()) {
-            coordinator->makeTrackAvailableForActivityImmediately(*this);
-            return;
-        }
-    }
-    if (!m_compressedTrackCache.isEmpty()) {
-        if (auto track = trackFromCompressedCache()) setTrack(std::move(track));
-    }
-}
-
-const TrackPointVector& Activity::trackPoints() const
-{
-    static const TrackPointVector empty;
-    return m_track ? *m_track : empty;
-}
-
 void Activity::setLaps(std::optional<std::vector<LapMetricsPtr>> laps)
 {
     changeValue(QStringLiteral("laps"), m_laps, std::move(laps));
@@ -645,18 +625,22 @@ void Activity::encodeTrackWithCoder(platform::KeyedArchiver& coder) const
 {
     // The inline track needs the points; an activity whose track is not loaded takes them from its
     // cache or its document for the length of this write.
+    // Thumbnails for a peer are drawn from the loaded track (only those not drawn yet).
+    auto* self = const_cast<Activity*>(this);
+    const bool thumbnails = encodeForNetworkSyncing(coder) && encodeShouldGenerateThumbnails(coder);
     QByteArray compressed;
     if (m_track) {
         compressed = compressedTrackData(encodeForLegacySyncing(coder));
-    } else if (!encodeForLegacySyncing(coder) && !m_compressedTrackCache.isEmpty()) {
+    } else if (!thumbnails && !encodeForLegacySyncing(coder) && !m_compressedTrackCache.isEmpty()) {
         compressed = m_compressedTrackCache;
     } else {
-        auto* self = const_cast<Activity*>(this);
-        self->makeTrackAvailableImmediately();
+        self->prepareForTrackEditing();
         compressed = compressedTrackData(encodeForLegacySyncing(coder));
-        if (self->m_kesaData && self->m_kesaData->trackCoordinator())
-            self->m_kesaData->trackCoordinator()->relinquishTrackForActivity(*self);
     }
+    if (thumbnails)
+        self->updateTrackThumbnailsWithPhoneSize(QSizeF(kPhoneThumbnailWidth, kPhoneThumbnailHeight),
+                                                 QSizeF(kPadThumbnailWidth, kPadThumbnailHeight), false);
+    if (!m_track) self->finalizeTrackEdits();
     coder.encodeBool(true, u"trackCompressed");
     coder.encodeObject(Value(compressed), u"compressedTrackData");
 }
@@ -873,12 +857,14 @@ bool Activity::initWithCoder(platform::KeyedUnarchiver& coder)
     return !coder.hasFailed();
 }
 
-QByteArray Activity::archivedSummary(const ActivityPtr& activity, bool legacySync, bool networkSync)
+QByteArray Activity::archivedSummary(const ActivityPtr& activity, bool legacySync, bool networkSync,
+                                     bool generateThumbnails)
 {
     registerArchiveClasses();
     platform::KeyedArchiver archiver;
     setEncodeForLegacySyncing(archiver, legacySync);
     setEncodeForNetworkSyncing(archiver, networkSync);
+    setEncodeShouldGenerateThumbnails(archiver, generateThumbnails);
     archiver.encodeObject(Value(platform::ObjectPtr(activity)), u"activity");
     return archiver.encodedData();
 }
@@ -1054,6 +1040,39 @@ const platform::PropertyTable& Activity::staticPropertyTable()
             .property("hasCadenceInformation", &A::hasCadenceInformation)
             .property("hasPowerInformation", &A::hasPowerInformation)
             .property("hasWeatherInformation", &A::hasWeatherInformation)
+            .property("trackChangeCounter", &A::trackChangeCounter)
+            .property("hasTrackFlags", &A::hasTrackFlags)
+            .property("hasTrackTimingInformation", &A::hasTrackTimingInformation)
+            .property("hasTrackDataAndTimingInformation", &A::hasTrackDataAndTimingInformation)
+            .property("hasTrackDataCoordinatesInformation", &A::hasTrackDataCoordinatesInformation)
+            .property("hasDistanceAndTimingInformation", &A::hasDistanceAndTimingInformation)
+            .property("hasSpeedAndTimingInformation", &A::hasSpeedAndTimingInformation)
+            .property("hasSpeedInformation", &A::hasSpeedInformation)
+            .property("hasTemperatureInformation", &A::hasTemperatureInformation)
+            .property("hasTrackDataAndElevationInformation", &A::hasTrackDataAndElevationInformation)
+            .property("hasElevationInformation", &A::hasElevationInformation)
+            .property("hasPowerAndTimingInformation", &A::hasPowerAndTimingInformation)
+            .property("hasHeartrateTrackInformation", &A::hasHeartrateTrackInformation)
+            .property("hasCadenceTrackInformation", &A::hasCadenceTrackInformation)
+            .property("hasPowerTrackInformation", &A::hasPowerTrackInformation)
+            .property("hasVerticalOscillationInformation", &A::hasVerticalOscillationInformation)
+            .property("hasStanceTimeInformation", &A::hasStanceTimeInformation)
+            .property("hasLeftRightBalanceInformation", &A::hasLeftRightBalanceInformation)
+            .property("hasGearInformation", &A::hasGearInformation)
+            .property("hasDistanceTrackInformation", &A::hasDistanceTrackInformation)
+            .toMany<A>(
+                "markers", [](const A& a) { return int(a.countOfMarkers()); },
+                [](const A& a, int i) { return Value(platform::ObjectPtr(a.objectInMarkersAtIndex(i))); },
+                [](A& a, const Value& v, int i) {
+                    if (auto marker = v.toObject<TrackPointMarker>()) a.insertObjectInMarkersAtIndex(marker, i);
+                },
+                [](A& a, int i) { a.removeObjectFromMarkersAtIndex(i); },
+                [](A& a, int i, const Value& v) {
+                    if (auto marker = v.toObject<TrackPointMarker>()) a.replaceObjectInMarkersAtIndex(i, marker);
+                })
+            .toMany<A>(
+                "track", [](const A& a) { return int(a.countOfTrack()); },
+                [](const A& a, int i) { return a.objectInTrackAtIndex(i).toValue(); })
             .dependsOn("timeOfDayString", {QStringLiteral("date"), QStringLiteral("timeZoneName")})
             .dependsOn("timeOfDay", {QStringLiteral("date"), QStringLiteral("timeZoneName")})
             .dependsOn("dateDependingOnSelectionOrderIndex", {QStringLiteral("date"), QStringLiteral("selectionOrderIndex")})
@@ -1068,6 +1087,25 @@ const platform::PropertyTable& Activity::staticPropertyTable()
             .dependsOn("maxPaceOrSwimPace", {QStringLiteral("maxSpeed"), QStringLiteral("activityTypeId")})
             .dependsOn("averagePaceOrSwimPace", {QStringLiteral("averageSpeed"), QStringLiteral("activityTypeId")})
             .dependsOn("hasTrackData", {QStringLiteral("numberOfTrackPoints")})
+            .dependsOn("hasTrackFlags", {QStringLiteral("trackFlags")})
+            .dependsOn("hasTrackTimingInformation", {QStringLiteral("trackFlags")})
+            .dependsOn("hasTrackDataAndTimingInformation", {QStringLiteral("trackFlags")})
+            .dependsOn("hasTrackDataCoordinatesInformation", {QStringLiteral("trackFlags")})
+            .dependsOn("hasDistanceAndTimingInformation", {QStringLiteral("trackFlags")})
+            .dependsOn("hasSpeedAndTimingInformation", {QStringLiteral("trackFlags")})
+            .dependsOn("hasSpeedInformation", {QStringLiteral("trackFlags")})
+            .dependsOn("hasTemperatureInformation", {QStringLiteral("trackFlags")})
+            .dependsOn("hasTrackDataAndElevationInformation", {QStringLiteral("trackFlags")})
+            .dependsOn("hasElevationInformation", {QStringLiteral("trackFlags")})
+            .dependsOn("hasPowerAndTimingInformation", {QStringLiteral("trackFlags")})
+            .dependsOn("hasHeartrateTrackInformation", {QStringLiteral("trackFlags")})
+            .dependsOn("hasCadenceTrackInformation", {QStringLiteral("trackFlags")})
+            .dependsOn("hasPowerTrackInformation", {QStringLiteral("trackFlags")})
+            .dependsOn("hasVerticalOscillationInformation", {QStringLiteral("trackFlags")})
+            .dependsOn("hasStanceTimeInformation", {QStringLiteral("trackFlags")})
+            .dependsOn("hasLeftRightBalanceInformation", {QStringLiteral("trackFlags")})
+            .dependsOn("hasGearInformation", {QStringLiteral("trackFlags")})
+            .dependsOn("hasDistanceTrackInformation", {QStringLiteral("trackFlags")})
             .dependsOn("hasDistanceInformation", {QStringLiteral("distance")})
             .dependsOn("hasDurationInformation", {QStringLiteral("duration")})
             .dependsOn("hasHeartrateInformation", {QStringLiteral("averageHeartrate")})

@@ -13,12 +13,15 @@
 #include "src/core/TrackPointMarker.h"
 
 #include <QByteArray>
+#include <QImage>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
 #include <limits>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace platform {
@@ -30,6 +33,19 @@ class FileWrapper;
 
 class Activity;
 using ActivityPtr = std::shared_ptr<Activity>;
+
+// Posted by an activity after every track edit; the user info holds the indexes of the changed
+// points under kKesaDataActivityTrackNotificationPointsKey, or nothing for a whole-track change.
+inline const QString kKesaDataActivityTrackChangeNotificationName = QStringLiteral("kKesaDataActivityTrackChangeNotificationName");
+inline const QString kKesaDataActivityTrackNotificationPointsKey = QStringLiteral("kKesaDataActivityTrackNotificationPointsKey");
+
+// The operations of the activity's own undo steps.
+inline const QString kKesaDataUndoTrackPointModifiedContext = QStringLiteral("kKesaDataUndoTrackPointModifiedContext");
+inline const QString kKesaDataUndoMultipleTrackPointsModifiedContext = QStringLiteral("kKesaDataUndoMultipleTrackPointsModifiedContext");
+inline const QString kKesaDataUndoTrackPointsCutFromBeginningContext = QStringLiteral("kKesaDataUndoTrackPointsCutFromBeginningContext");
+inline const QString kKesaDataUndoTrackPointsCutFromEndContext = QStringLiteral("kKesaDataUndoTrackPointsCutFromEndContext");
+inline const QString kKesaDataUndoTrackPointsAttachToBeginningContext = QStringLiteral("kKesaDataUndoTrackPointsAttachToBeginningContext");
+inline const QString kKesaDataUndoTrackPointsAttachToEndContext = QStringLiteral("kKesaDataUndoTrackPointsAttachToEndContext");
 
 // Option bits of Activity::flags(). Several bits switch a feature OFF when set.
 enum ActivityFlags : uint64_t {
@@ -89,11 +105,170 @@ public:
     void setTrackPeakIndexes(std::vector<int64_t> v);
     int64_t trackChangeCounter() const { return m_trackChangeCounter; }
 
-    // Loads the track on the calling thread through the document's track coordinator, or from the
-    // compressed cache when the activity belongs to no document. The track may still be missing
-    // afterwards (no source, damaged data).
-    void makeTrackAvailableImmediately() override;
+    // Loading on demand. Each answers whether it asked for something: false when the track is
+    // loaded already or there are no points. The document's track coordinator does the work; an
+    // activity in no document decodes its compressed cache (when it holds one) at once.
+    // In the background; the track arrives later on the main thread through setTrack.
+    bool makeTrackAvailable();
+    // On the calling thread; withdraws a pending request. The track may still be missing afterwards
+    // (no source, damaged data).
+    bool makeTrackAvailableImmediately() override;
+    // A copy of the loaded track, or a decoded copy that is not installed (for background readers);
+    // nullopt without points or when the track cannot be read.
+    std::optional<TrackPointVector> trackOrLoadedTrackData() const;
+    // Withdraws a pending request; false (and nothing else) when the track is loaded.
+    bool relinquishTrack();
+    // Brackets of every track edit and of the inline archive writer.
+    void prepareForTrackEditing() { makeTrackAvailableImmediately(); }
+    void finalizeTrackEdits() { relinquishTrack(); }
+    bool hasTrackAvailableForLoading() const { return !m_track && m_numberOfTrackPoints > 0; }
+    bool hasTrackFileWrapper() const { return m_numberOfTrackPoints > 0; }
+    bool hasLegacyCompressedTrackCache() const { return !m_compressedTrackCache.isEmpty(); }
     const TrackPointVector& trackPoints() const override;
+
+    // To-many access to the loaded track (nothing without one); the point count stays as it is.
+    int64_t countOfTrack() const { return int64_t(trackPoints().size()); }
+    const TrackPoint& objectInTrackAtIndex(int64_t index) const { return (*m_track)[size_t(index)]; }
+    TrackPointVector getTrack(int64_t location, int64_t length) const;
+    void insertObjectInTrackAtIndex(const TrackPoint& point, int64_t index);
+    void removeObjectFromTrackAtIndex(int64_t index);
+    void replaceObjectInTrackAtIndex(int64_t index, const TrackPoint& point);
+
+    // --- Track building (on the loaded track) ---
+    // Appends a point, or folds it into the last one when both carry the same time stamp; true
+    // when a point was appended.
+    bool addTrackPointWithTimestamp(std::optional<platform::Date> timeStamp, double offset, double latitude,
+                                    double longitude, double altitude, std::optional<double> distance,
+                                    std::optional<double> speed, std::optional<double> temperature,
+                                    std::optional<int64_t> heartrate, std::optional<int64_t> cadence,
+                                    std::optional<int64_t> power, bool isSplit, bool forcedStop);
+    // The same from a GPS time-stamp text; the offset is the reference date's distance from it.
+    bool addTrackPointWithGPSData(const QString& gpsTimeStamp, std::optional<platform::Date> offsetRelativeTo,
+                                  std::optional<double> latitude, std::optional<double> longitude,
+                                  std::optional<double> altitude, std::optional<double> distance,
+                                  std::optional<double> speed, std::optional<double> temperature,
+                                  std::optional<int64_t> heartrate, std::optional<int64_t> cadence,
+                                  std::optional<int64_t> power, bool split, bool forcedStop);
+    // Bookkeeping for a point about to be appended: extents, date, start and end location.
+    void takeNoteOfNewPoint(const TrackPoint& point, bool setDateIfNil, GeoCoordinate* coordinate,
+                            bool updateEndLocation);
+    void recalculateExtentsAndStartEndLocationUsingTrack(std::span<const TrackPoint> track);
+    void recalculateExtentsAndStartEndLocation();
+    // Appends the other's loaded points; with copying, copies moved after this track's end when
+    // they would start before it. The first appended point becomes a split point and forced stop.
+    void mergeTrackpointsFromActivity(const Activity& other, bool copyPointsAndFixTimestamps);
+    void mergeOriginalLapDataFromActivity(const Activity& other);
+
+    // --- Navigation (index -1 means none; direction +1 or -1) ---
+    const TrackPoint* lastTrackPoint() const;
+    int64_t trackPointIndexWithValidCoordinateBeginningAtIndex(int64_t index, int direction) const;
+    int64_t trackPointIndexWithValidTimestampBeginningAtIndex(int64_t index, int direction) const;
+    const TrackPoint* trackPointWithValidCoordinateBeginningAtIndex(int64_t index, int direction) const;
+    const TrackPoint* firstTrackPointWithValidCoordinate() const;
+    const TrackPoint* lastTrackPointWithValidCoordinate() const;
+    // No range check beyond -1.
+    const TrackPoint* trackPointWithIndex(int64_t index) const;
+    const TrackPoint* firstTrackPointWithValidTimestamp() const;
+    const TrackPoint* lastTrackPointWithValidTimestamp() const;
+    const TrackPoint* movingTrackPointWithValidCoordinateBeginningAtIndex(int64_t index, int direction) const;
+    int64_t trackPointStartIndexForLapEndingAtIndex(int64_t index) const;
+
+    // --- Track flags: bit 0x1 = computed; every other bit = at least two points carry the channel ---
+    void updateTrackFlags();
+    bool hasTrackFlag(uint64_t mask) const { return (m_trackFlags & mask) == mask; }
+    bool hasTrackFlags() const { return hasTrackFlag(0x1); }
+    bool hasTrackTimingInformation() const { return hasTrackFlag(0x2); }
+    bool hasTrackDataAndTimingInformation() const { return hasTrackFlag(0x4); }
+    bool hasTrackDataCoordinatesInformation() const { return hasTrackFlag(0x8); }
+    bool hasDistanceAndTimingInformation() const { return hasTrackFlag(0x10); }
+    bool hasSpeedAndTimingInformation() const { return hasTrackFlag(0x20); }
+    bool hasSpeedInformation() const { return hasTrackFlag(0x40); }
+    bool hasTemperatureInformation() const { return hasTrackFlag(0x80); }
+    bool hasTrackDataAndElevationInformation() const { return hasTrackFlag(0x200); }
+    bool hasElevationInformation() const { return hasTrackFlag(0x400); }
+    bool hasPowerAndTimingInformation() const { return hasTrackFlag(0x800); }
+    bool hasHeartrateTrackInformation() const { return hasTrackFlag(0x1000); }
+    bool hasCadenceTrackInformation() const { return hasTrackFlag(0x2000); }
+    bool hasPowerTrackInformation() const { return hasTrackFlag(0x4000); }
+    bool hasVerticalOscillationInformation() const { return hasTrackFlag(0x8000); }
+    bool hasStanceTimeInformation() const { return hasTrackFlag(0x10000); }
+    bool hasLeftRightBalanceInformation() const { return hasTrackFlag(0x20000); }
+    bool hasGearInformation() const { return hasTrackFlag(0x40000); }
+    bool hasDistanceTrackInformation() const { return hasTrackFlag(0x80000); }
+
+    // --- Undoable track editing (main thread). Points are addressed by their track index. ---
+    // Records the edit with the undo manager (when there is one), keeps each edited point's values
+    // from before its first edit as its backup, marks the track dirty and posts
+    // kKesaDataActivityTrackChangeNotificationName.
+    struct TrackPointChange {
+        int64_t trackPoint = -1; // index in the track
+        QString keyPath;         // relative to the point: "coordinate.latitude", "heartrate", "backup"...
+        platform::Value value;   // null stands for nil
+    };
+    using TrackPointChanges = std::vector<TrackPointChange>;
+    // What one undo step replays.
+    struct UndoRecord {
+        QString operation;
+        enum class Target { TrackPoint, Track, Activity } target = Target::Activity;
+        int64_t trackPoint = -1;
+        QString keyPath;
+        platform::Value value;     // old value of a point, or the index of a cut
+        TrackPointChanges changes; // multi-point steps
+        TrackPointVector points;   // attach steps
+    };
+    void executeUndo(const UndoRecord& record);
+    // Flags, change counter, notification (with the changed indexes; none = the whole track), dirty.
+    void trackDidChange(const std::optional<std::vector<int64_t>>& changedPoints);
+    void undoableModificationOfTrackPoint(int64_t index, const QString& keyPath, const platform::Value& value);
+    void modifyTrackPoint(int64_t index, const QString& keyPath, const platform::Value& value);
+    void undoableModificationOfTrackPointsWithChanges(const TrackPointChanges& changes);
+    void modifyTrackPointsWithChanges(const TrackPointChanges& changes, const QString& undoActionName);
+    void restoreTrackPoints(const std::vector<int64_t>& indexes);
+    void restoreTrackPoint(int64_t index, TrackPointChanges& changeDescriptions);
+    void conditionallyRestoreTrackPoint(int64_t index, const TrackPoint& backup, const QString& keyPath,
+                                        TrackPointChanges& changeDescriptions);
+    // Installs a new track with its point count, extents and locations; registers no undo.
+    void setNewTrack(TrackPointVector track, bool calculateProperties);
+    // Operation: kKesaDataUndoTrackPointsCutFromBeginningContext (points before index go) or
+    // kKesaDataUndoTrackPointsCutFromEndContext (points after index go).
+    void trimTrackAt(int64_t index, const QString& operation);
+    void trimTrackBefore(int64_t index);
+    void trimTrackAfter(int64_t index);
+    // Operation: kKesaDataUndoTrackPointsAttachToBeginningContext or ...AttachToEndContext.
+    void attachToTrack(TrackPointVector points, const QString& operation);
+    // Recalculations the document runs when option flags change (the argument is not used, except
+    // for estimated power, where it switches the estimate on or off).
+    void updateWithStopDetection(bool on);
+    void updateWithElevationCorrection(bool on);
+    void updateWithOriginalLapData(bool on);
+    void updateWithEstimatedTrackPower(bool on);
+
+    // --- Thumbnails: small drawings of the track for the phone and tablet peers ---
+    static constexpr double kPhoneThumbnailWidth = 63, kPhoneThumbnailHeight = 68;
+    static constexpr double kPadThumbnailWidth = 91, kPadThumbnailHeight = 90;
+    // The track fitted into the size (in points) less a margin, drawn at twice the size in pixels;
+    // a null image when the track's projected extents are empty.
+    static QImage thumbnailWithTrack(const TrackPointVector& track, QSizeF size);
+    static QImage trackThumbnailFromPng(const QByteArray& png);
+    QImage loadTrackThumbnailPhone();
+    QImage loadTrackThumbnailPad();
+    bool hasTrackThumbnailPhoneAvailable() const { return !m_trackThumbnailPhonePng.isEmpty() && m_trackThumbnailPhone.isNull(); }
+    bool hasTrackThumbnailPadAvailable() const { return !m_trackThumbnailPadPng.isEmpty() && m_trackThumbnailPad.isNull(); }
+    const QImage& trackThumbnailPhone() const { return m_trackThumbnailPhone; }
+    const QImage& trackThumbnailPad() const { return m_trackThumbnailPad; }
+    void setTrackThumbnailPhone(const QImage& image, bool updatePng);
+    void setTrackThumbnailPad(const QImage& image, bool updatePng);
+    void copyTrackThumbnailPhoneFrom(const Activity& other);
+    void copyTrackThumbnailPadFrom(const Activity& other);
+    void unloadTrackThumbnails();
+    // Nothing without a loaded track; draws each thumbnail that has no PNG yet (or every one when
+    // forced) with its PNG.
+    void updateTrackThumbnailsWithPhoneSize(QSizeF phoneSize, QSizeF padSize, bool forced);
+    void updateThumbnails();
+
+    // The calculations every activity uses (laps, summary values, power); set once by the program.
+    static KesaActivityCalculations* activityCalculations();
+    static void setActivityCalculations(KesaActivityCalculations* calculations);
 
     // --- Laps, markers, segments ---
     // nullopt: none computed.
@@ -101,6 +276,22 @@ public:
     void setLaps(std::optional<std::vector<LapMetricsPtr>> laps);
     const std::vector<TrackPointMarkerPtr>& markers() const { return m_markers; }
     void setMarkers(std::vector<TrackPointMarkerPtr> markers);
+    // Position in markers of the first marker at that track index, or -1.
+    int64_t findTrackMarkerWithTrackIndex(int64_t trackIndex) const;
+    // A new marker appended through the observable list; nullptr when one sits there already.
+    TrackPointMarkerPtr addTrackMarkerAtTrackIndex(int64_t trackIndex);
+    void removeTrackMarkerWithTrackIndex(int64_t trackIndex);
+    // To-many access to "markers", announced to observers.
+    int64_t countOfMarkers() const { return int64_t(m_markers.size()); }
+    const TrackPointMarkerPtr& objectInMarkersAtIndex(int64_t index) const { return m_markers[size_t(index)]; }
+    std::vector<TrackPointMarkerPtr> getMarkers(int64_t location, int64_t length) const;
+    void insertObjectInMarkersAtIndex(const TrackPointMarkerPtr& marker, int64_t index);
+    void removeObjectFromMarkersAtIndex(int64_t index);
+    void replaceObjectInMarkersAtIndex(int64_t index, const TrackPointMarkerPtr& marker);
+    // laps := laps from the split points of the loaded track, else one per device lap, else none.
+    void prepareLapsWithAthlete(KesaAthlete* athlete);
+    std::vector<LapMetricsPtr> lapsWithAthlete(KesaAthlete* athlete);
+    std::vector<LapMetricsPtr> trackLessLapsWithAthlete(KesaAthlete* athlete);
     const std::optional<std::vector<KesaActivitySegmentPtr>>& bestSegments() const { return m_bestSegments; }
     void setBestSegments(std::optional<std::vector<KesaActivitySegmentPtr>> segments);
 
@@ -289,7 +480,9 @@ public:
     bool initWithCoder(platform::KeyedUnarchiver& coder);
     // The summary archive of one activity under "activity", and back (nullptr and *error on a
     // damaged archive). The coder flags select the peer and legacy variants.
-    static QByteArray archivedSummary(const ActivityPtr& activity, bool legacySync = false, bool networkSync = false);
+    // Peers get fresh thumbnails with the inline track when generateThumbnails is set.
+    static QByteArray archivedSummary(const ActivityPtr& activity, bool legacySync = false, bool networkSync = false,
+                                      bool generateThumbnails = false);
     static ActivityPtr activityFromArchive(const QByteArray& data, platform::Error* error = nullptr);
     // The zlib-compressed keyed archive of the loaded track under "track" (points in their legacy
     // form when asked); empty without a loaded track.
@@ -313,6 +506,12 @@ private:
     void encodeTrackWithCoder(platform::KeyedArchiver& coder) const;
     bool decodeTrackWithCoder(platform::KeyedUnarchiver& coder);
     void bindChildren();
+    KesaTrackCoordinator* trackCoordinator() const;
+    void nameUndoAction(const QString& key);
+    void registerUndoOperation(const QString& operation, const QString& keyPath, UndoRecord::Target target,
+                               int64_t trackPoint, const platform::Value& value, TrackPointChanges changes = {},
+                               TrackPointVector points = {});
+    void setTrackChangeCounter(int64_t v) { changeValue(QStringLiteral("trackChangeCounter"), m_trackChangeCounter, v); }
 
     KesaDocumentServices* m_kesaData = nullptr;
     platform::UndoManager* m_undoManager = nullptr;
@@ -351,6 +550,7 @@ private:
     std::optional<QStringList> m_importEquipmentIds;
     uint64_t m_importFlags = 0;
     QByteArray m_trackThumbnailPhonePng, m_trackThumbnailPadPng;
+    QImage m_trackThumbnailPhone, m_trackThumbnailPad;
     std::optional<platform::Date> m_modifiedDate;
     QString m_regionInfoCountryCode, m_regionInfoDivision, m_regionInfoCity;
     std::optional<double> m_heartrateVariability;

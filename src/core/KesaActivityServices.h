@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/foundation/Date.h"
+#include "platform/foundation/FileWrapper.h"
 #include "platform/foundation/Object.h"
 #include "platform/foundation/Value.h"
 #include "src/core/TrackPoint.h"
@@ -29,8 +30,8 @@ public:
     virtual std::optional<platform::Date> date() const = 0;
     // Valid without the track.
     virtual int64_t numberOfTrackPoints() const = 0;
-    // Loads the track on the calling thread when it is not loaded yet.
-    virtual void makeTrackAvailableImmediately() = 0;
+    // Loads the track on the calling thread when it is not loaded yet; true when it asked for a load.
+    virtual bool makeTrackAvailableImmediately() = 0;
     // The loaded track (empty when it is not loaded).
     virtual const TrackPointVector& trackPoints() const = 0;
     // The time of day of a date in the activity's time zone.
@@ -71,8 +72,8 @@ public:
     virtual void makeTrackAvailableForActivity(Activity& activity) = 0;
     // Cancels a pending load, decodes on the calling thread and installs the result there.
     virtual void makeTrackAvailableForActivityImmediately(Activity& activity) = 0;
-    // Cancels a pending load and returns a decoded copy without installing it; nullopt when the
-    // track cannot be read.
+    // Returns a decoded copy without installing it and without touching a pending load (a pure
+    // read, callable from a worker); nullopt when the track cannot be read.
     virtual std::optional<TrackPointVector> loadTrackForActivityImmediately(Activity& activity) = 0;
     // Cancels and forgets a pending load.
     virtual void relinquishTrackForActivity(Activity& activity) = 0;
@@ -94,6 +95,14 @@ public:
     virtual QStringList latestImportActivityIds() const = 0;
     virtual KesaAthlete* athlete() const = 0;
     virtual KesaDocumentPreferences* preferences() const = 0;
+    // The package's track file of the activity with that id (a keyed archive holding the compressed
+    // track under "compressedTrackCache"); nullptr when the document has none. Called from the
+    // main thread and from the track coordinator's callers on other threads.
+    virtual platform::FileWrapperPtr trackWrapperForUniqueId(const QString& uniqueId) const
+    {
+        Q_UNUSED(uniqueId);
+        return nullptr;
+    }
 };
 
 // The activity calculations: summary values, laps, power, stops, elevation, best efforts and

@@ -22,7 +22,11 @@ public:
     platform::Object& lapOwnerObject() override { return *this; }
     std::optional<Date> date() const override { return m_date; }
     int64_t numberOfTrackPoints() const override { return m_count; }
-    void makeTrackAvailableImmediately() override { ++loads; }
+    bool makeTrackAvailableImmediately() override
+    {
+        ++loads;
+        return true;
+    }
     const TrackPointVector& trackPoints() const override { return track; }
     QString timeOfDayStringInTimezoneWithDate(Date) const override { return QStringLiteral("10:00"); }
     double paceOrSwimPaceForSpeed(std::optional<double> speed) const override
