@@ -1,0 +1,70 @@
+#include "BRFramework/BRXMLDocument.h"
+
+#include <QFile>
+
+#include <pugixml.hpp>
+
+namespace {
+
+// No document type processing (its entities are never expanded), no comments or processing
+// instructions in the tree; CDATA sections and the predefined escapes are read.
+constexpr unsigned kXMLParseOptions = pugi::parse_cdata | pugi::parse_escapes | pugi::parse_wconv_attribute
+                                      | pugi::parse_eol;
+
+} // namespace
+
+BRXMLDocument::BRXMLDocument() : document_(std::make_unique<pugi::xml_document>()) {}
+BRXMLDocument::~BRXMLDocument() = default;
+BRXMLDocument::BRXMLDocument(BRXMLDocument&&) noexcept = default;
+BRXMLDocument& BRXMLDocument::operator=(BRXMLDocument&&) noexcept = default;
+
+bool BRXMLDocument::load(const QByteArray& bytes, bool utf8, platform::Error* error)
+{
+    const pugi::xml_parse_result result =
+        document_->load_buffer(bytes.constData(), std::size_t(bytes.size()), kXMLParseOptions,
+                               utf8 ? pugi::encoding_utf8 : pugi::encoding_auto);
+    parsed_ = bool(result);
+    if (parsed_) return true;
+    document_->reset();
+    return platform::setError(error, kBRXMLErrorDomain, static_cast<long long>(result.status),
+                              QStringLiteral("%1 at offset %2")
+                                  .arg(QString::fromUtf8(result.description()))
+                                  .arg(qlonglong(result.offset)));
+}
+
+BRXMLDocument BRXMLDocument::initWithData(const QByteArray& data, platform::Error* error)
+{
+    BRXMLDocument document;
+    document.load(data, false, error);
+    return document;
+}
+
+BRXMLDocument BRXMLDocument::initWithXMLString(const QString& text, platform::Error* error)
+{
+    // The text is handed over as UTF-8, whatever its declaration says.
+    BRXMLDocument document;
+    document.load(text.toUtf8(), true, error);
+    return document;
+}
+
+BRXMLDocument BRXMLDocument::initWithContentsOfURL(const QUrl& url, platform::Error* error)
+{
+    if (!url.isLocalFile()) {
+        platform::setError(error, platform::kCocoaErrorDomain, platform::kFileReadUnknownError,
+                           QStringLiteral("Only local files can be read"));
+        return BRXMLDocument();
+    }
+    QFile file(url.toLocalFile());
+    if (!file.open(QIODevice::ReadOnly)) {
+        platform::setError(error, platform::kCocoaErrorDomain, platform::kFileReadUnknownError,
+                           file.errorString());
+        return BRXMLDocument();
+    }
+    return initWithData(file.readAll(), error);
+}
+
+BRXMLElement BRXMLDocument::rootElement() const
+{
+    if (!document_ || !parsed_) return {};
+    return BRXMLElement(document_->document_element().internal_object());
+}

@@ -1,0 +1,110 @@
+#include "BRFramework/BRXMLElement.h"
+
+#include <pugixml.hpp>
+
+#include <cstring>
+
+namespace {
+
+bool xmlElementNameIs(const pugi::xml_node& node, std::string_view name)
+{
+    const char* own = node.name();
+    return std::strlen(own) == name.size() && std::memcmp(own, name.data(), name.size()) == 0;
+}
+
+pugi::xml_node xmlFirstElementFrom(pugi::xml_node node)
+{
+    while (node && node.type() != pugi::node_element) node = node.next_sibling();
+    return node;
+}
+
+} // namespace
+
+QString BRXMLElement::name() const
+{
+    return node_ ? QString::fromUtf8(pugi::xml_node(node_).name()) : QString();
+}
+
+BRXMLElement BRXMLElement::firstChild() const
+{
+    if (!node_) return {};
+    return BRXMLElement(xmlFirstElementFrom(pugi::xml_node(node_).first_child()).internal_object());
+}
+
+BRXMLElement BRXMLElement::nextSibling() const
+{
+    if (!node_) return {};
+    const pugi::xml_node node(node_);
+    if (node.parent().type() == pugi::node_document) return {};
+    return BRXMLElement(xmlFirstElementFrom(node.next_sibling()).internal_object());
+}
+
+QString BRXMLElement::stringValue() const
+{
+    QByteArray text;
+    if (node_) {
+        for (pugi::xml_node child = pugi::xml_node(node_).first_child(); child; child = child.next_sibling()) {
+            if (child.type() == pugi::node_element) return QStringLiteral("");
+            if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) text += child.value();
+        }
+    }
+    const QString value = QString::fromUtf8(text).trimmed();
+    return value.isEmpty() ? QStringLiteral("") : value;
+}
+
+QString BRXMLElement::attributeForName(std::string_view name) const
+{
+    if (!node_) return {};
+    for (pugi::xml_attribute attribute = pugi::xml_node(node_).first_attribute(); attribute;
+         attribute = attribute.next_attribute()) {
+        const char* own = attribute.name();
+        if (std::strlen(own) == name.size() && std::memcmp(own, name.data(), name.size()) == 0) {
+            const QString value = QString::fromUtf8(attribute.value());
+            return value.isNull() ? QStringLiteral("") : value;
+        }
+    }
+    return {};
+}
+
+bool BRXMLElement::isElementNodeWithName(std::string_view name) const
+{
+    return node_ && xmlElementNameIs(pugi::xml_node(node_), name);
+}
+
+BRXMLElement BRXMLElement::firstSubNodeNamed(std::string_view name) const
+{
+    for (BRXMLElement child = firstChild(); child; child = child.nextSibling())
+        if (child.isElementNodeWithName(name)) return child;
+    return {};
+}
+
+QString BRXMLElement::nodeContentForSubNode(std::string_view name) const
+{
+    const BRXMLElement child = firstSubNodeNamed(name);
+    if (!child) return {};
+    const QString text = child.stringValue();
+    return text.isEmpty() ? QString() : text;
+}
+
+QString BRXMLElement::nodeContentForSubNode(std::string_view inner, std::string_view outer) const
+{
+    for (BRXMLElement child = firstChild(); child; child = child.nextSibling()) {
+        if (!child.isElementNodeWithName(outer)) continue;
+        const QString text = child.nodeContentForSubNode(inner);
+        if (!text.isNull()) return text;
+    }
+    return {};
+}
+
+BRXMLElement BRXMLElement::findNodeWithPath(std::span<const std::string_view> path, std::size_t index) const
+{
+    if (index >= path.size()) return {};
+    for (BRXMLElement node = *this; node; node = node.nextSibling()) {
+        if (!node.isElementNodeWithName(path[index])) continue;
+        if (index + 1 == path.size()) return node;
+        const BRXMLElement child = node.firstChild();
+        if (!child) continue;
+        if (const BRXMLElement found = child.findNodeWithPath(path, index + 1)) return found;
+    }
+    return {};
+}

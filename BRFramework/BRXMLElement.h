@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QString>
+
+#include <cstddef>
+#include <initializer_list>
+#include <span>
+#include <string_view>
+
+namespace pugi { struct xml_node_struct; }
+
+// A light handle on one element of a parsed XML tree (see BRXMLDocument). It owns nothing and is
+// valid only while its document lives; navigation makes new handles, and a default-constructed
+// handle stands for "no element" (nil). Element and attribute names are compared exactly as
+// written in the file, namespace prefix and case included; no namespace processing is done.
+// Names are UTF-8.
+class BRXMLElement {
+public:
+    BRXMLElement() = default;
+    explicit BRXMLElement(pugi::xml_node_struct* node) : node_(node) {}
+
+    bool isNull() const { return node_ == nullptr; }
+    explicit operator bool() const { return node_ != nullptr; }
+
+    // The element name as written; empty for a null handle.
+    QString name() const;
+    // First child element / next sibling element; comments and text are skipped. The root element
+    // of a document has no next sibling: further top-level elements are not reachable.
+    BRXMLElement firstChild() const;
+    BRXMLElement nextSibling() const;
+    // The character data of an element without child elements (CDATA included), with white space
+    // at both ends removed; the empty text (never null) for an element with child elements.
+    QString stringValue() const;
+    // The attribute's value as written, or a null text when there is no such attribute.
+    QString attributeForName(std::string_view name) const;
+    QString attributeWithName(std::string_view name) const { return attributeForName(name); }
+
+    // Lookups used by the file readers.
+    bool isElementNodeWithName(std::string_view name) const;
+    // The first child element of that name, or null.
+    BRXMLElement firstSubNodeNamed(std::string_view name) const;
+    // The text of the first child element of that name; a null text when there is no such child
+    // or its text is empty (a later child of the same name is not consulted).
+    QString nodeContentForSubNode(std::string_view name) const;
+    // Over the children named outer, in order, the first non-null nodeContentForSubNode(inner).
+    QString nodeContentForSubNode(std::string_view inner, std::string_view outer) const;
+    // Depth-first path search starting at this element (not among its children): this element
+    // and its following siblings are tried for path[index]; a match at the last index is the
+    // result, otherwise its children are searched for the rest of the path. A candidate whose
+    // subtree fails does not stop the walk over later siblings. Null when nothing matches or the
+    // index is past the path.
+    BRXMLElement findNodeWithPath(std::span<const std::string_view> path, std::size_t index = 0) const;
+    BRXMLElement findNodeWithPath(std::initializer_list<std::string_view> path) const
+    {
+        return findNodeWithPath(std::span<const std::string_view>(path.begin(), path.size()));
+    }
+
+    pugi::xml_node_struct* internalNode() const { return node_; }
+
+private:
+    pugi::xml_node_struct* node_ = nullptr;
+};
