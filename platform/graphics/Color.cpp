@@ -1,5 +1,8 @@
 #include "platform/graphics/Color.h"
 
+#include <QGuiApplication>
+#include <QPalette>
+
 #include <algorithm>
 #include <cmath>
 
@@ -159,6 +162,12 @@ Color Color::fromQColor(const QColor& color)
 {
     const QColor rgb = color.toRgb();
     return calibratedRGB(rgb.redF(), rgb.greenF(), rgb.blueF(), rgb.alphaF());
+}
+
+Color Color::textColor()
+{
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return calibratedWhite(0.0);
+    return fromQColor(QGuiApplication::palette().color(QPalette::Active, QPalette::Text));
 }
 
 bool Color::operator==(const Color& other) const

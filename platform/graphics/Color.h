@@ -24,6 +24,9 @@ public:
     static Color deviceWhite(double white, double alpha = 1.0);
     // Hue 0 to 1 (1 is the same red as 0), saturation and brightness 0 to 1.
     static Color calibratedHSB(double hue, double saturation, double brightness, double alpha = 1.0);
+    // The desktop's colour for text: the text colour of the application palette while a GUI
+    // application runs, black otherwise. Read on the main thread.
+    static Color textColor();
 
     Space space() const { return m_space; }
     bool isWhite() const { return m_space == Space::CalibratedWhite || m_space == Space::DeviceWhite; }

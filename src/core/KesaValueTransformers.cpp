@@ -5,6 +5,7 @@
 #include "src/core/CholesterolDensityValueTransformer.h"
 #include "src/core/CholesterolTriglycerideValueTransformer.h"
 #include "src/core/CoordinateValueTransformer.h"
+#include "src/core/CurrencyDisplayValueTransformer.h"
 #include "src/core/DistanceValueTransformer.h"
 #include "src/core/EnergyValueTransformer.h"
 #include "src/core/FriendlyTimeOfDayValueTransformer.h"
@@ -66,7 +67,7 @@ void registerValueTransformerClasses()
                           TimeIntervalValueTransformer, VerboseCompactTimeIntervalValueTransformer,
                           TimeIntervalDisplayValueTransformer, PaceValueTransformer, SwimPaceValueTransformer,
                           PaceDisplayValueTransformer, ZonesPaceValueTransformer,
-                          FriendlyTimeOfDayValueTransformer>();
+                          FriendlyTimeOfDayValueTransformer, CurrencyDisplayValueTransformer>();
 
         using platform::ArchiveClassRegistry;
         ArchiveClassRegistry::registerClass<PercentValueTransformer>("PercentValueTransformer",

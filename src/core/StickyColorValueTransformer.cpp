@@ -13,7 +13,6 @@ Value StickyColorValueTransformer::transformedValue(const Value& value) const
         reportInvalidValue(QStringLiteral("Value (%1) does not respond to -doubleValue.").arg(valueClassName(value)));
         return Value();
     }
-    // The system's text colour: black on the light appearance the application uses.
-    const platform::Color color = *flag ? BRColors::redColor() : platform::Color::calibratedWhite(0.0);
+    const platform::Color color = *flag ? BRColors::redColor() : platform::Color::textColor();
     return Value(std::make_shared<platform::ColorObject>(color));
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QPalette>
+
 using namespace platform;
 
 namespace {
@@ -73,4 +76,15 @@ TEST(Color, SpacesWhiteLevelAndQColor)
     EXPECT_EQ(c.toQColor().name(), QStringLiteral("#4080bf"));
     EXPECT_NE(Color::calibratedRGB(1, 1, 1), Color::calibratedWhite(1));
     EXPECT_TRUE(Color::calibratedRGB(1, 1, 1).isApproximatelyEqual(Color::calibratedWhite(1)));
+}
+
+TEST(Color, TextColorFollowsTheApplicationPalette)
+{
+    const QPalette saved = QGuiApplication::palette();
+    EXPECT_TRUE(Color::textColor().isApproximatelyEqual(Color::fromQColor(saved.color(QPalette::Text))));
+    QPalette changed = saved;
+    changed.setColor(QPalette::Text, QColor(255, 255, 0));
+    QGuiApplication::setPalette(changed);
+    EXPECT_TRUE(Color::textColor().isApproximatelyEqual(Color::calibratedRGB(1, 1, 0)));
+    QGuiApplication::setPalette(saved);
 }

@@ -8,6 +8,7 @@
 #include "src/core/CholesterolDensityValueTransformer.h"
 #include "src/core/CholesterolTriglycerideValueTransformer.h"
 #include "src/core/CoordinateValueTransformer.h"
+#include "src/core/CurrencyDisplayValueTransformer.h"
 #include "src/core/DistanceValueTransformer.h"
 #include "src/core/EnergyValueTransformer.h"
 #include "src/core/GeoCoordinate.h"
@@ -290,8 +291,27 @@ TEST(ValueTransformers, StickyColor)
     ASSERT_TRUE(colorOf(Value(true)));
     EXPECT_EQ(colorOf(Value(true))->color(), BRColors::redColor());
     EXPECT_EQ(colorOf(Value("YES"))->color(), BRColors::redColor());
-    EXPECT_EQ(colorOf(Value(false))->color(), platform::Color::calibratedWhite(0.0));
+    EXPECT_EQ(colorOf(Value(false))->color(), platform::Color::textColor());
     EXPECT_TRUE(t.transformedValue(Value()).isNull());
+}
+
+TEST(ValueTransformers, CurrencyWithOneFractionDigit)
+{
+    // The tests run in en_US: dollars, at most one fraction digit, ties to even.
+    const CurrencyDisplayValueTransformer t;
+    struct Case { Value amount; const char* text; };
+    const Case cases[] = {
+        {Value(12.34), "$12.3"}, {Value(12.36), "$12.4"}, {Value(int64_t(12)), "$12.0"}, {Value(0.25), "$0.2"},
+        {Value(-3.75), "-$3.8"}, {Value(1234567.0), "$1,234,567.0"}, {Value(true), "$1.0"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(t.transformedValue(c.amount).toString(), QString::fromUtf8(c.text)) << c.text;
+    EXPECT_FALSE(t.allowsReverseTransformation());
+    EXPECT_TRUE(t.transformedValue(Value()).isNull());
+#ifdef NDEBUG
+    EXPECT_TRUE(t.transformedValue(Value("12")).isNull()); // a text is not an amount
+#else
+    EXPECT_DEATH(t.transformedValue(Value("12")), "is not an NSNumber class");
+#endif
 }
 
 TEST(ValueTransformers, NullInNullOutForEveryClass)
