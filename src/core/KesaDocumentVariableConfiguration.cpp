@@ -4,6 +4,7 @@
 #include "src/core/KesaActivityServices.h"
 #include "src/core/KesaDocumentChartConfiguration.h"
 #include "src/core/KesaDocumentTrackPreferences.h"
+#include "src/core/KesaDocumentZonesPreferences.h"
 
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
@@ -26,22 +27,6 @@ std::shared_ptr<T> copyOf(const std::shared_ptr<T>& object)
     return object ? object->copy() : nullptr;
 }
 
-// A new zones configuration, when its class is registered.
-platform::ObjectPtr defaultZonesConfiguration()
-{
-    const platform::ArchiveClass* cls = platform::ArchiveClassRegistry::find(u"KesaDocumentZonesPreferences");
-    return cls && cls->create ? cls->create() : nullptr;
-}
-
-// A deep copy of an archivable object through its stored form.
-platform::ObjectPtr copyByArchive(const platform::ObjectPtr& object)
-{
-    if (!object) return nullptr;
-    const QByteArray bytes = platform::KeyedArchiver::archivedData(platform::Value(object), u"root");
-    platform::KeyedUnarchiver coder(bytes);
-    return coder.decodeAnyObject(u"root").toObject();
-}
-
 const QString kActiveConfigurationKey = QStringLiteral("activeConfigurationKey");
 
 } // namespace
@@ -50,14 +35,14 @@ const QString kActiveConfigurationKey = QStringLiteral("activeConfigurationKey")
 
 KesaDocumentVariableConfigurationItem::KesaDocumentVariableConfigurationItem(
     const QString& key, std::shared_ptr<KesaDocumentChartConfiguration> chart,
-    platform::ObjectPtr zones, std::shared_ptr<KesaDocumentTrackPreferences> track)
+    std::shared_ptr<KesaDocumentZonesPreferences> zones, std::shared_ptr<KesaDocumentTrackPreferences> track)
     : m_key(key), m_chart(std::move(chart)), m_zones(std::move(zones)), m_track(std::move(track))
 {
 }
 
 KesaDocumentVariableConfigurationItemPtr KesaDocumentVariableConfigurationItem::configurationWithKey(
     const QString& key, std::shared_ptr<KesaDocumentChartConfiguration> chart,
-    platform::ObjectPtr zones, std::shared_ptr<KesaDocumentTrackPreferences> track)
+    std::shared_ptr<KesaDocumentZonesPreferences> zones, std::shared_ptr<KesaDocumentTrackPreferences> track)
 {
     return std::make_shared<KesaDocumentVariableConfigurationItem>(key, std::move(chart), std::move(zones),
                                                                    std::move(track));
@@ -65,7 +50,7 @@ KesaDocumentVariableConfigurationItemPtr KesaDocumentVariableConfigurationItem::
 
 KesaDocumentVariableConfigurationItemPtr KesaDocumentVariableConfigurationItem::copy() const
 {
-    auto item = configurationWithKey(m_key, copyOf(m_chart), copyByArchive(m_zones), copyOf(m_track));
+    auto item = configurationWithKey(m_key, copyOf(m_chart), copyOf(m_zones), copyOf(m_track));
     item->m_custom = m_custom; // values are copied on write
     return item;
 }
@@ -86,7 +71,8 @@ bool KesaDocumentVariableConfigurationItem::initWithCoder(platform::KeyedUnarchi
     m_key = key.isNull() ? QString() : key.toString();
     m_chart = coder.decodeObjectOfClass<KesaDocumentChartConfiguration>("KesaDocumentChartConfiguration",
                                                                         u"chartConfiguration");
-    m_zones = coder.decodeAnyObject(u"zonesConfiguration").toObject();
+    m_zones = coder.decodeObjectOfClass<KesaDocumentZonesPreferences>("KesaDocumentZonesPreferences",
+                                                                      u"zonesConfiguration");
     m_track = coder.decodeObjectOfClass<KesaDocumentTrackPreferences>("KesaDocumentTrackPreferences",
                                                                       u"trackConfiguration");
     // Free-form settings of the setup's user: carried as they are.
@@ -100,7 +86,7 @@ KesaDocumentVariableConfiguration::KesaDocumentVariableConfiguration()
 {
     m_store.insert(QString(""), KesaDocumentVariableConfigurationItem::configurationWithKey(
                                     QString(""), defaultChartConfiguration(),
-                                    defaultZonesConfiguration(),
+                                    std::make_shared<KesaDocumentZonesPreferences>(),
                                     std::make_shared<KesaDocumentTrackPreferences>()));
 }
 
@@ -138,6 +124,7 @@ void KesaDocumentVariableConfiguration::registerArchiveClasses()
     std::call_once(once, [] {
         KesaDocumentChartConfigurationItem::registerArchiveClasses();
         KesaDocumentTrackPreferences::registerArchiveClasses();
+        KesaDocumentZones::registerArchiveClasses();
         platform::ArchiveClassRegistry::registerClass<KesaDocumentVariableConfigurationItem>(
             "KesaDocumentVariableConfigurationItem");
         platform::ArchiveClassRegistry::registerClass<KesaDocumentVariableConfiguration>(

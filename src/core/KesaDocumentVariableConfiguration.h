@@ -19,6 +19,7 @@ class KeyedUnarchiver;
 class Activity;
 class KesaDocumentChartConfiguration;
 class KesaDocumentTrackPreferences;
+class KesaDocumentZonesPreferences;
 
 // The scope of the setup found for an activity.
 enum KesaVariableConfigurationKind : int32_t {
@@ -66,18 +67,17 @@ class KesaDocumentVariableConfiguration;
 using KesaDocumentVariableConfigurationPtr = std::shared_ptr<KesaDocumentVariableConfiguration>;
 
 // One setup: chart, zones and track configurations filed under a store key, plus a free-form
-// dictionary of the user of the setup. The zones configuration is held as the archived object it is
-// (a KesaDocumentZonesPreferences once that class is registered; otherwise carried unchanged).
+// dictionary of the user of the setup.
 class KesaDocumentVariableConfigurationItem : public platform::Object {
 public:
     KesaDocumentVariableConfigurationItem() = default;
     // Holds the given objects (shared, not copied).
     KesaDocumentVariableConfigurationItem(const QString& key, std::shared_ptr<KesaDocumentChartConfiguration> chart,
-                                          platform::ObjectPtr zones,
+                                          std::shared_ptr<KesaDocumentZonesPreferences> zones,
                                           std::shared_ptr<KesaDocumentTrackPreferences> track);
     static KesaDocumentVariableConfigurationItemPtr configurationWithKey(
         const QString& key, std::shared_ptr<KesaDocumentChartConfiguration> chart,
-        platform::ObjectPtr zones, std::shared_ptr<KesaDocumentTrackPreferences> track);
+        std::shared_ptr<KesaDocumentZonesPreferences> zones, std::shared_ptr<KesaDocumentTrackPreferences> track);
 
     const char* className() const override { return "KesaDocumentVariableConfigurationItem"; }
 
@@ -90,7 +90,7 @@ public:
     const QString& key() const { return m_key; }
     void setKey(const QString& key) { m_key = key; }
     const std::shared_ptr<KesaDocumentChartConfiguration>& chartConfiguration() const { return m_chart; }
-    const platform::ObjectPtr& zonesConfiguration() const { return m_zones; }
+    const std::shared_ptr<KesaDocumentZonesPreferences>& zonesConfiguration() const { return m_zones; }
     const std::shared_ptr<KesaDocumentTrackPreferences>& trackConfiguration() const { return m_track; }
     // A dictionary or null.
     const platform::Value& customConfiguration() const { return m_custom; }
@@ -101,7 +101,7 @@ public:
 private:
     QString m_key;
     std::shared_ptr<KesaDocumentChartConfiguration> m_chart;
-    platform::ObjectPtr m_zones;
+    std::shared_ptr<KesaDocumentZonesPreferences> m_zones;
     std::shared_ptr<KesaDocumentTrackPreferences> m_track;
     platform::Value m_custom;
     bool m_dontResetLayoutIndex = false; // in memory only

@@ -56,6 +56,15 @@ TEST_F(SyncPreferencesTest, DefaultListAndDerivedFlags)
         EXPECT_EQ(item.supportsResyncEverything(), c.resync) << c.type;
         EXPECT_EQ(item.logoName().isNull(), c.type < 0 || c.type > 8) << c.type;
     }
+    // Every type has its texts in the English table; types outside the range have none.
+    for (int type = 0; type <= 8; ++type) {
+        const KesaSyncItem item(KesaSyncItemType(type), false, {});
+        EXPECT_FALSE(item.name().isEmpty()) << type;
+        EXPECT_FALSE(item.purpose().isEmpty()) << type;
+        EXPECT_FALSE(item.setupTitle().isEmpty()) << type;
+    }
+    EXPECT_EQ(KesaSyncItem(KesaSyncItemTypeStrava, false, {}).name(), QStringLiteral("Strava"));
+    EXPECT_TRUE(KesaSyncItem(KesaSyncItemType(9), false, {}).name().isNull());
 }
 
 TEST_F(SyncPreferencesTest, UserFolderItems)

@@ -2,6 +2,7 @@
 #include "src/core/KesaDocumentChartConfiguration.h"
 #include "src/core/KesaDocumentTrackPreferences.h"
 #include "src/core/KesaDocumentVariableConfiguration.h"
+#include "src/core/KesaDocumentZonesPreferences.h"
 
 #include "platform/foundation/NotificationCenter.h"
 
@@ -43,7 +44,8 @@ TEST(VariableConfiguration, NewStoreAndLookUp)
     auto store = std::make_shared<KesaDocumentVariableConfiguration>();
     ASSERT_EQ(store->numberOfConfigurationItems(), 1);
     const auto def = store->defaultConfiguration();
-    ASSERT_TRUE(def && def->chartConfiguration() && def->trackConfiguration());
+    ASSERT_TRUE(def && def->chartConfiguration() && def->zonesConfiguration() && def->trackConfiguration());
+    EXPECT_EQ(def->zonesConfiguration()->zones().size(), 7u);
     EXPECT_EQ(def->key(), QString(""));
     EXPECT_EQ(store->activeConfiguration(), def);
 
@@ -64,6 +66,9 @@ TEST(VariableConfiguration, NewStoreAndLookUp)
 
     // The copy is independent of the default it was made from.
     EXPECT_NE(type->chartConfiguration(), def->chartConfiguration());
+    EXPECT_NE(type->zonesConfiguration(), def->zonesConfiguration());
+    EXPECT_NE(type->zonesConfiguration()->zonesForChartType(KLHeartRateChartType),
+              def->zonesConfiguration()->zonesForChartType(KLHeartRateChartType));
     EXPECT_EQ(type->key(), QString("Running"));
 
     store->removeConfigurationForKey("");
@@ -128,6 +133,7 @@ TEST(VariableConfiguration, ArchiveRoundTripAndIndependentCopy)
     auto item = store->makeConfigurationForKey("Cycling", store->defaultConfiguration());
     item->setCustomConfiguration(platform::Value(platform::ValueDictionary{{"interval", 1}}));
     item->chartConfiguration()->layoutIndex().insert("speed", platform::Value(platform::ValueDictionary{{"h", 3}}));
+    item->zonesConfiguration()->zonesForChartType(KLHeartRateChartType)->items().front()->setMaxValue(0.42);
     store->renameConfigurationWithKey("Cycling", "Bike");
     store->setActiveConfigurationKey("Cycling");
 
@@ -141,6 +147,10 @@ TEST(VariableConfiguration, ArchiveRoundTripAndIndependentCopy)
     EXPECT_EQ(back->customConfiguration(), item->customConfiguration());
     EXPECT_EQ(back->chartConfiguration()->items().size(), item->chartConfiguration()->items().size());
     EXPECT_EQ(back->chartConfiguration()->layoutIndex(), item->chartConfiguration()->layoutIndex());
+    // The zone sets come back typed, with their bounds.
+    ASSERT_TRUE(back->zonesConfiguration());
+    EXPECT_EQ(back->zonesConfiguration()->zones().size(), 7u);
+    EXPECT_EQ(back->zonesConfiguration()->zonesForChartType(KLHeartRateChartType)->items().front()->maxValue(), 0.42);
     EXPECT_NE(back, item);
     EXPECT_EQ(copy->configurationInfo().size(), 1u);
 
