@@ -4,8 +4,11 @@
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
+#include "platform/foundation/UserDefaults.h"
+#include "src/core/SecretStore.h"
 
 #include <QDateTime>
+#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -85,8 +88,62 @@ BRWeatherForecastManager& BRWeatherForecastManager::sharedManager()
 {
     static BRWeatherForecastManager* shared = nullptr;
     static std::once_flag once;
-    std::call_once(once, [] { shared = new BRWeatherForecastManager(); }); // kept for the run
+    std::call_once(once, [] {
+        shared = new BRWeatherForecastManager(); // kept for the run
+        shared->configureFromSettings();
+    });
     return *shared;
+}
+
+bool BRWeatherForecastManager::isUsableServiceURL(const QUrl& url)
+{
+    if (!url.isValid() || url.host().isEmpty()) return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == u"https") return true;
+    if (scheme != u"http") return false;
+    const QString host = url.host();
+    return host.compare(u"localhost", Qt::CaseInsensitive) == 0 || QHostAddress(host).isLoopback();
+}
+
+bool BRWeatherForecastManager::configureFromSettings()
+{
+    const QString address =
+        platform::UserDefaults::standardUserDefaults().stringForKey(QString::fromLatin1(kServiceURLDefaultsKey));
+    const QUrl url(address, QUrl::StrictMode);
+    if (!address.isEmpty() && !isUsableServiceURL(url)) {
+        platform::logText(QStringLiteral("BRWeatherForcastManager: the stored address of the weather service is not "
+                                         "an HTTPS address; it is not used"));
+        setBaseURL(QUrl());
+    } else {
+        setBaseURL(address.isEmpty() ? QUrl() : url);
+    }
+    platform::Error error;
+    const std::optional<QByteArray> key =
+        SecretStore::shared()->read(QString::fromLatin1(kAPIKeySecretReference), &error);
+    if (!key && error.isSet() && error.code != SecretStore::NotFound)
+        platform::logText(QStringLiteral("BRWeatherForcastManager: the API key could not be read from the keyring: %1")
+                              .arg(error.text));
+    setAPIKey(key ? QString::fromUtf8(*key) : QString());
+    return !m_apiKey.isEmpty() && !m_baseURL.isEmpty();
+}
+
+bool BRWeatherForecastManager::storeConfiguration(const QUrl& baseURL, const QString& apiKey, platform::Error* error)
+{
+    if (!baseURL.isEmpty() && !isUsableServiceURL(baseURL))
+        return platform::setError(error, QString::fromLatin1(kErrorDomain), ErrorUnsupportedURL,
+                                  QStringLiteral("The address of the weather service must be an HTTPS address"));
+    const QString reference = QString::fromLatin1(kAPIKeySecretReference);
+    const bool stored = apiKey.isEmpty() ? SecretStore::shared()->remove(reference, error)
+                                         : SecretStore::shared()->store(reference, apiKey.toUtf8(), error);
+    if (!stored) return false;
+    platform::UserDefaults& defaults = platform::UserDefaults::standardUserDefaults();
+    const QString defaultsKey = QString::fromLatin1(kServiceURLDefaultsKey);
+    if (baseURL.isEmpty())
+        defaults.removeObjectForKey(defaultsKey);
+    else
+        defaults.setObject(Value(baseURL.toString()), defaultsKey);
+    configureFromSettings();
+    return true;
 }
 
 void BRWeatherForecastManager::setBaseURL(const QUrl& url)
@@ -148,6 +205,11 @@ bool BRWeatherForecastManager::retrieveWeatherForCoordinate(const BRMapCoordinat
     if (!checkForAPIKey()) return false;
     if (!m_baseURL.isValid() || m_baseURL.isEmpty()) {
         platform::logText(QStringLiteral("BRWeatherForcastManager: no address of the weather service is configured"));
+        return false;
+    }
+    if (!isUsableServiceURL(m_baseURL)) {
+        platform::logText(QStringLiteral("BRWeatherForcastManager: the address of the weather service is not an "
+                                         "HTTPS address; no request is made"));
         return false;
     }
     const double time = timestamp ? timestamp->timeIntervalSince1970()

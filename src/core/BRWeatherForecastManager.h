@@ -30,6 +30,10 @@ struct BRHTTPResponse {
 // are configuration: nothing is built in, and without both no request is made. The key is part of
 // the request path, so every text that might be logged or handed on (addresses, error texts) goes
 // through redacted() first.
+//
+// Both are stored settings: the base address in the user defaults, the key in the system keyring
+// (SecretStore) under a fixed reference, never in a settings file. The shared client reads them
+// when it is made; configureFromSettings() reads them again after a change.
 class BRWeatherForecastManager {
 public:
     using Success = std::function<void(const platform::Value& answer)>;
@@ -42,6 +46,7 @@ public:
         ErrorCancelled = -999,      // the request was cancelled (invalidateAndCancel)
         ErrorBadStatus = -1011,     // an HTTP status outside 200-299
         ErrorCannotDecode = -1016,  // the answer is not JSON
+        ErrorUnsupportedURL = -1002, // an address the key may not be sent to
     };
 
     BRWeatherForecastManager();
@@ -49,8 +54,22 @@ public:
     BRWeatherForecastManager(const BRWeatherForecastManager&) = delete;
     BRWeatherForecastManager& operator=(const BRWeatherForecastManager&) = delete;
 
-    // The shared client, made on first use and kept for the run.
+    // The shared client, made on first use (configured from the settings) and kept for the run.
     static BRWeatherForecastManager& sharedManager();
+
+    // Where the configuration is stored.
+    static constexpr const char* kServiceURLDefaultsKey = "BRWeatherForecastServiceURL";
+    static constexpr const char* kAPIKeySecretReference = "BRWeatherForecastAPIKey";
+    // Takes the base address and the key from the settings (an unset one clears it here). True
+    // when both are set and the address may carry the key (see isUsableServiceURL).
+    bool configureFromSettings();
+    // Stores the base address (user defaults) and the key (keyring); a null or empty value removes
+    // the setting. Then configures this client from them. False, with *error, when the keyring
+    // refuses the key or the address is not usable; nothing is stored then.
+    bool storeConfiguration(const QUrl& baseURL, const QString& apiKey, platform::Error* error = nullptr);
+    // The key travels in the request path: only HTTPS addresses are used, and plain HTTP to this
+    // computer (loopback addresses, "localhost").
+    static bool isUsableServiceURL(const QUrl& url);
 
     QString APIKey() const { return m_apiKey; }
     void setAPIKey(const QString& key) { m_apiKey = key; }

@@ -1,8 +1,12 @@
 #include "src/core/BRWeatherForecastManager.h"
+#include "src/core/SecretStore.h"
+
+#include "platform/foundation/UserDefaults.h"
 
 #include "BRFramework/map/BRMapCoordinate.h"
 #include "support/TestSupport.h"
 
+#include <QFile>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -161,4 +165,60 @@ TEST(BRWeatherForecastManager, AgainstALocalServer)
     qInstallMessageHandler(previous);
     EXPECT_FALSE(g_logLines.isEmpty());
     for (const QString& line : g_logLines) EXPECT_FALSE(line.contains(kKey)) << qPrintable(line);
+}
+
+TEST(BRWeatherForecastManager, AddressAndKeyComeFromTheSettings)
+{
+    auto secrets = std::make_shared<InMemorySecretStore>();
+    SecretStore::setShared(secrets);
+    platform::UserDefaults& defaults = platform::UserDefaults::standardUserDefaults();
+    const QString urlKey = QString::fromLatin1(BRWeatherForecastManager::kServiceURLDefaultsKey);
+    FakeForecastServer server;
+
+    BRWeatherForecastManager client;
+    EXPECT_FALSE(client.configureFromSettings());
+    ASSERT_TRUE(client.storeConfiguration(server.baseURL(), kKey));
+    // The address is a user default, the key lives in the keyring only.
+    EXPECT_EQ(defaults.stringForKey(urlKey), server.baseURL().toString());
+    EXPECT_EQ(secrets->secrets(), QList<QByteArray>{kKey.toUtf8()});
+    ASSERT_TRUE(defaults.synchronize());
+    QFile file(platform::UserDefaults::defaultFilePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(file.readAll().contains(kKey.toUtf8()));
+
+    // A client made later reads both and can ask the service.
+    BRWeatherForecastManager later;
+    EXPECT_TRUE(later.configureFromSettings());
+    EXPECT_EQ(later.APIKey(), kKey);
+    Outcome outcome;
+    server.body = R"({"currently":{}})";
+    ASSERT_TRUE(retrieve(later, outcome));
+    ASSERT_TRUE(testsupport::runUntil([&] { return outcome.done; }));
+    EXPECT_TRUE(outcome.answer);
+
+    // The key is never sent in the clear to another computer: such addresses are refused when
+    // stored and ignored when found in the settings file.
+    struct Case { const char* url; bool usable; };
+    const Case cases[] = {{"https://weather.example/forecast/", true}, {"http://127.0.0.1:8080/f/", true},
+                          {"http://localhost/f/", true},              {"http://[::1]/f/", true},
+                          {"http://weather.example/forecast/", false}, {"ftp://weather.example/", false},
+                          {"https:///forecast/", false},               {"not a url", false}};
+    for (const Case& c : cases) EXPECT_EQ(BRWeatherForecastManager::isUsableServiceURL(QUrl(c.url)), c.usable) << c.url;
+    platform::Error error;
+    EXPECT_FALSE(later.storeConfiguration(QUrl("http://weather.example/forecast/"), kKey, &error));
+    EXPECT_EQ(error.code, BRWeatherForecastManager::ErrorUnsupportedURL);
+    EXPECT_EQ(defaults.stringForKey(urlKey), server.baseURL().toString());
+    defaults.setObject(Value(QStringLiteral("http://weather.example/forecast/")), urlKey);
+    EXPECT_FALSE(later.configureFromSettings());
+    Outcome refused;
+    EXPECT_FALSE(retrieve(later, refused));
+    later.setBaseURL(QUrl("http://weather.example/forecast/"));
+    EXPECT_FALSE(retrieve(later, refused));
+
+    // Clearing removes both settings.
+    ASSERT_TRUE(later.storeConfiguration(QUrl(), QString()));
+    EXPECT_TRUE(defaults.objectForKey(urlKey).isNull());
+    EXPECT_EQ(secrets->count(), 0);
+    EXPECT_TRUE(later.APIKey().isEmpty());
+    SecretStore::setShared(std::make_shared<InMemorySecretStore>());
 }
