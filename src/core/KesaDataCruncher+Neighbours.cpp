@@ -1,8 +1,28 @@
 // What the cruncher asks of the athlete, the zone sets and the chart availability.
 #include "src/core/KesaDataCruncher.h"
 
+#include "platform/foundation/Object.h"
 #include "src/core/Activity.h"
+#include "src/core/KesaAthlete.h"
 #include "src/core/KesaDocumentZones.h"
+
+namespace {
+
+// An athlete log entry as the zone sets read it: its numbers by key.
+class NeighboursHistoryItemObject : public platform::Object {
+public:
+    explicit NeighboursHistoryItemObject(const KesaAthleteWeightHistoryItem& item) : m_item(item) {}
+    platform::Value valueForUndefinedKey(const QString& key) const override
+    {
+        const auto value = m_item.valueForKey(key);
+        return value ? platform::Value(*value) : platform::Value();
+    }
+
+private:
+    const KesaAthleteWeightHistoryItem& m_item;
+};
+
+} // namespace
 
 void KesaDataCruncher::loadAthleteValues()
 {
@@ -14,7 +34,16 @@ void KesaDataCruncher::loadAthleteValues()
     m_athleteTrimpFactor = 1;
     m_athleteAge = 0;
     if (!m_athlete) return;
-    // The athlete's values are read here once the athlete type is in place.
+    const auto date = m_activity ? m_activity->date() : std::nullopt;
+    m_athleteAge = m_athlete->ageOn(date);
+    if (const auto item = m_athlete->historyItemForDate(date)) {
+        m_athleteWeight = item->weight().value_or(0);
+        m_athleteVO2max = int64_t(item->VO2max().value_or(0));
+        m_athleteHRmax = double(int64_t(item->maximumHeartrate().value_or(0)));
+        m_athleteHRrest = double(int64_t(item->restingHeartrate().value_or(0)));
+    }
+    m_athleteGender = m_athlete->gender();
+    m_athleteTrimpFactor = m_athleteGender == 0 ? 1.92 : 1.67;
 }
 
 bool KesaDataCruncher::chartTypeHasDataInActivity(const Activity&, KLChartType) const
@@ -23,8 +52,11 @@ bool KesaDataCruncher::chartTypeHasDataInActivity(const Activity&, KLChartType) 
     return true;
 }
 
-double KesaDataCruncher::zonesValueFactorForActivity(const KesaDocumentZones& zones, const Activity&,
+double KesaDataCruncher::zonesValueFactorForActivity(const KesaDocumentZones& zones, const Activity& activity,
                                                      double* constant) const
 {
-    return zones.zonesValueFactorWithHistoryItem(nullptr, constant);
+    const auto item = m_athlete ? m_athlete->historyItemForDate(activity.date()) : nullptr;
+    if (!item) return zones.zonesValueFactorWithHistoryItem(nullptr, constant);
+    const NeighboursHistoryItemObject object(*item);
+    return zones.zonesValueFactorWithHistoryItem(&object, constant);
 }

@@ -212,7 +212,10 @@ KesaChartSeries KesaDataCruncher::generateSplitsForType(KesaChartBasis basis, KL
     loadAthleteValues();
 
     KesaChartSeries result;
-    if (m_singlePointSplits && last >= first) result.reserve(size_t(std::min(last, count - 1) - first + 1));
+    if (m_singlePointSplits && !m_countingZoneDistribution) {
+        const int64_t steps = std::min(last, count - 1) - std::max<int64_t>(first, 0);
+        if (steps > 0) result.reserve(size_t(steps));
+    }
     m_lastSplitPoint = track[0];
     m_lastStartIndex = 0;
     resetRunningValues();
