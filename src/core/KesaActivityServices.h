@@ -4,6 +4,7 @@
 #include "platform/foundation/FileWrapper.h"
 #include "platform/foundation/Object.h"
 #include "platform/foundation/Value.h"
+#include "platform/graphics/Color.h"
 #include "src/core/TrackPoint.h"
 
 #include <QString>
@@ -148,4 +149,28 @@ public:
     virtual void updateCurrentTrackpointWithPendingGearInfo() = 0;
     // Drops later activities of one import that repeat an earlier preferred one.
     virtual void prefilterImportedActivities(std::vector<std::shared_ptr<Activity>>& activities) = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+// What the history charts read of the document beyond the activities themselves.
+
+class KesaDocumentZonesCounter;
+
+// The document's activity types, as charts colour and name them.
+class KesaActivityTypesServices {
+public:
+    virtual ~KesaActivityTypesServices() = default;
+    virtual platform::Color colorForId(const QString& typeId) const = 0;
+    virtual QString localizedNameForId(const QString& typeId) const = 0;
+};
+
+// The zone index: the zone counters stored per activity, added up over a list of activities.
+class KesaZonesDistributionIndexServices {
+public:
+    virtual ~KesaZonesDistributionIndexServices() = default;
+    // Per zone index and sign, the sum of the stored counters of those activities for the basis
+    // and chart type; null when none of them has a stored counter.
+    virtual std::shared_ptr<KesaDocumentZonesCounter>
+    accumulatedZonesCounterForActivities(const std::vector<std::shared_ptr<Activity>>& activities, int32_t chartBasis,
+                                         int32_t chartType) const = 0;
 };

@@ -2,16 +2,23 @@
 
 #include "BRFramework/BRChartPoint.h"
 #include "BRFramework/BRChartSeriesSection.h"
+#include "platform/foundation/Calendar.h"
 #include "platform/foundation/Value.h"
+#include "platform/graphics/Color.h"
 #include "src/core/KesaCharting.h"
+#include "src/core/KesaDataCruncherBestsEntry.h"
+#include "src/core/KesaDataCruncherDateRange.h"
 #include "src/core/KesaDocumentChartConfigurationItem.h"
 #include "src/core/KesaDocumentZonesCounter.h"
 #include "src/core/TrackPoint.h"
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <vector>
 
@@ -20,6 +27,12 @@ class KesaAthlete;
 class KesaAthleteWeightHistoryItem;
 class KesaDocumentZones;
 class KesaDocumentZone;
+class KesaDocumentVariableConfiguration;
+class KesaActivityTypesServices;
+class KesaZonesDistributionIndexServices;
+namespace platform {
+class DateFormatter;
+}
 using ActivityPtr = std::shared_ptr<Activity>;
 
 // A chart series: points whose values are already in display units (NaN is a gap). A producer
@@ -179,6 +192,134 @@ public:
                                                KesaDocumentZonesCounter& counter);
 
     // ---- Producers of the other chart families are declared below this line ----------------
+    // ---------------------------------------------------------------------------------------------
+    // Activity history: an ordered list of activities cut into days, weeks, months or years, one
+    // point per interval (values in display units). Empty result: no points.
+
+    // The colour and name lists receive one entry per stacked value (or the zone colours of a
+    // distribution history). The first date receives the start of the first interval shown.
+    KesaChartSeries calendarChartPointsFromOrderedActivities(
+        const std::vector<ActivityPtr>& activities, bool stackedByActivityType,
+        const KesaActivityTypesServices* activityTypes, std::vector<platform::Color>* colors, QStringList* valueNames,
+        KLChartType type, KesaChartValueType valueType, KesaHistoryInterval interval, bool hidesEmptyIntervals,
+        bool useNaNValuesForEmptyIntervals, bool buildDistributionHistory, KesaChartBasis distributionBasis,
+        bool relativeDistribution, const KesaZonesDistributionIndexServices* zonesDistributionIndex,
+        const KesaDocumentVariableConfiguration* variableConfiguration, int64_t numberOfAdditionalEndRanges,
+        std::optional<platform::Date>* firstDateInTimeline);
+
+    // Appends the ranges of the activities (those with a date, in list order) and collects the
+    // activity type ids used. Empty intervals between activities become empty ranges unless they
+    // are hidden; numberOfAdditionalEndRanges - 1 empty forecast ranges follow the last activity.
+    void buildHistoryDateRangesFromOrderedActivities(const std::vector<ActivityPtr>& activities,
+                                                     KesaHistoryInterval interval, bool hidesEmptyIntervals,
+                                                     std::vector<KesaDataCruncherDateRange>& ranges,
+                                                     std::set<QString>* usedActivityTypesIds,
+                                                     const platform::Calendar& calendar,
+                                                     int64_t numberOfAdditionalEndRanges,
+                                                     std::optional<platform::Date>* firstDate);
+    // The start of the interval holding the date (weeks start on the calendar's first weekday).
+    static platform::Date normalizedDateForDate(platform::Date date, KesaHistoryInterval interval,
+                                                const platform::Calendar& calendar);
+    static platform::Calendar::Units calendarUnitsForNormalizationForInterval(KesaHistoryInterval interval);
+    static platform::Calendar::Units gapCalendarUnitsForInterval(KesaHistoryInterval interval);
+    static platform::DateComponents rangeUnitDeltaComponentsForInterval(KesaHistoryInterval interval);
+    // The framework's date-unit mask of one interval (BRDateUnits); 0 for other values.
+    static unsigned frameworkUnitsForInterval(KesaHistoryInterval interval);
+    // Whole intervals in a calendar difference (days / 7 for weeks); 0 for other intervals.
+    static int64_t deltaForGap(const platform::DateComponents& gap, KesaHistoryInterval interval);
+    // Appends gap - 1 empty ranges, one interval after another, after the date.
+    void fillGapInRanges(std::vector<KesaDataCruncherDateRange>& ranges, int64_t gap, platform::Date fromDate,
+                         const platform::Calendar& calendar, const platform::DateComponents& deltaComponents,
+                         bool forecastRange);
+
+    // The activity's value for the chart type in display units; NaN for no value. Averages that are
+    // weighted by duration multiply the value by the duration and set *resultDivisor to it.
+    double valueForActivity(const Activity& activity, KLChartType type, KesaChartValueType valueType,
+                            double* resultDivisor) const;
+    static bool summaryChartTypeSupportsTotal(KLChartType type);
+    static bool summaryChartTypeSupportsAverage(KLChartType type);
+    // The interval's value from the running sums.
+    double summaryValueForType(KLChartType type, KesaChartValueType valueType, KesaHistoryInterval interval);
+    BRChartPoint& addSummaryValueToResults(std::vector<BRChartPoint>& results, platform::Date startDate,
+                                           platform::Date endDate, bool setDateOnPoint, KesaChartBasis basis,
+                                           KLChartType type, KesaChartValueType valueType,
+                                           KesaHistoryInterval interval, bool relativeDistribution,
+                                           const platform::Calendar& calendar);
+    void addSecondaryValueToPoint(BRChartPoint& point, KLChartType type, KesaChartValueType valueType,
+                                  KesaHistoryInterval interval);
+    // One point per range from the activities of the type id (all activities without one); with
+    // addingSubValues the values are added to the existing points instead, one per range.
+    void buildHistoryChartPoints(std::vector<BRChartPoint>& points, bool addingSubValues,
+                                 const std::vector<KesaDataCruncherDateRange>& ranges,
+                                 const std::optional<QString>& matchingActivityTypeId, KLChartType type,
+                                 KesaChartValueType valueType, KesaHistoryInterval interval, bool useNanForMissing,
+                                 const platform::Calendar& calendar);
+    // Whether an activity of the type id (any activity without one) has a value other than 0.
+    bool historyDateRanges(const std::vector<KesaDataCruncherDateRange>& ranges,
+                           const std::optional<QString>& containNonZeroValueForActivityTypeId, KLChartType type,
+                           KesaChartValueType valueType) const;
+    // One point per range with one value per zone: the time (or distance) of the range's
+    // activities in each zone, or its share.
+    void buildDistributionHistoryChartPoints(std::vector<BRChartPoint>& points,
+                                             const std::vector<KesaDataCruncherDateRange>& ranges,
+                                             KesaChartBasis basis, KLChartType type, KesaChartValueType valueType,
+                                             KesaHistoryInterval interval, bool relativeDistribution,
+                                             const KesaZonesDistributionIndexServices* zonesDistributionIndex,
+                                             const platform::Calendar& calendar);
+    // The zone colours of the activities' setups: those of the zone set with the most zones.
+    void setupDistributionHistoryColors(std::vector<platform::Color>* colors,
+                                        const std::vector<ActivityPtr>& activities,
+                                        const KesaDocumentVariableConfiguration* variableConfiguration,
+                                        KLChartType type);
+
+    // ---------------------------------------------------------------------------------------------
+    // Training stress: long-term and short-term stress and their balance, day by day, from the
+    // training stress level of the activities; optionally continued by forecast days without
+    // training, and limited to the days of a first and last visible activity.
+    KesaChartSeries calendarStressChartFromOrderedActivities(
+        const std::vector<ActivityPtr>& activities, KLChartType type, KesaChartValueType valueType,
+        const Activity* firstVisibleActivity, const Activity* lastVisibleActivity, int64_t forecastDays,
+        std::optional<platform::Date>* firstDateInTimeline);
+    void buildStressChartPoints(std::vector<BRChartPoint>& points,
+                                const std::vector<KesaDataCruncherDateRange>& ranges, KLChartType type,
+                                KesaChartValueType valueType, bool addForecastPoints);
+    // The point of a day (its units the day's length in the calendar, the current one by default).
+    BRChartPoint& addHistoryStressValues(const std::vector<double>& values, std::vector<BRChartPoint>& results,
+                                         platform::Date startDate, platform::Date endDate,
+                                         const platform::Calendar* calendar = nullptr);
+    BRChartPoint& addHistoryStressValue(double value, std::vector<BRChartPoint>& results, platform::Date startDate,
+                                        platform::Date endDate);
+
+    // ---------------------------------------------------------------------------------------------
+    // Swim laps and best efforts: series of values the activity already holds. Swim-lap values are
+    // not converted to other units. Empty result: no points.
+
+    // One point per lap of the activity (units: the lap's duration in the time basis, else 1).
+    KesaChartSeries generateLapSequenceForBasis(KesaChartBasis basis, KLChartType type, bool showInactive,
+                                                          bool showAnnotations);
+    // The kind of best-effort segment a best-effort chart of the basis shows.
+    static KesaActivitySegmentType activitySegmentTypeWithBasis(KesaChartBasis basis, KLChartType type);
+    // Points of the entries of the segment type, padded with NaN points to at least
+    // mustHaveNumberOfPoints.
+    KesaChartSeries generateBestsWithSegments(const std::vector<KesaDataCruncherBestsEntry>& segments,
+                                                        KesaChartBasis basis, KLChartType type, int32_t segmentType,
+                                                        int64_t mustHaveNumberOfPoints);
+    static int64_t numberOfBestsForSegmentType(int32_t segmentType,
+                                               const std::vector<KesaDataCruncherBestsEntry>& bestSegments);
+    static int64_t maximumNumberOfBestsForSegmentType(int32_t segmentType,
+                                                      const std::vector<std::vector<KesaActivitySegmentPtr>>& allBestSegments);
+    // The activity's best efforts, with as many bars as the compared activities have at most.
+    KesaChartSeries generateBestsForBasis(KesaChartBasis basis, KLChartType type,
+                                                    const std::vector<std::vector<KesaActivitySegmentPtr>>* comparisonSegments);
+    // Keeps the segment under its width when it beats the one kept there.
+    static void collectBestsWithSegment(const KesaActivitySegmentPtr& segment, const Activity& activity,
+                                        std::map<double, KesaDataCruncherBestsEntry>& combinedBests,
+                                        const platform::DateFormatter& formatter);
+    KesaChartSeries buildBestsChartWithBests(const std::vector<KesaDataCruncherBestsEntry>& bests,
+                                                       KesaChartBasis basis, KLChartType type, int32_t segmentType);
+    // For every width, the best segment of the activities marked for the best-effort history.
+    KesaChartSeries bestsChartFromOrderedActivities(const std::vector<ActivityPtr>& activities,
+                                                              KesaChartBasis basis, KLChartType type);
 
 private:
     // Track sample values and filtering (KesaDataCruncher+Samples.cpp).
