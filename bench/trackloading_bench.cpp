@@ -1,0 +1,110 @@
+// Tracks loaded on demand: how long a list of activities waits for its tracks when a view asks for
+// all of them at once, and how long one ten-hour track takes when it is needed at once.
+#include "src/core/Activity.h"
+#include "src/core/KesaDataTrackCoordinator.h"
+
+#include <QCoreApplication>
+#include <benchmark/benchmark.h>
+#include <cmath>
+#include <map>
+#include <mutex>
+
+namespace {
+
+TrackPointVector loadingBenchTrack(int points)
+{
+    TrackPointVector track;
+    track.reserve(size_t(points));
+    for (int i = 0; i < points; ++i) {
+        const double lat = 47.0 + 0.01 * std::sin(i * 1e-3);
+        const double lon = 8.0 + 0.01 * std::cos(i * 1e-3);
+        track.push_back(TrackPoint::initWithTimeStamp(platform::Date(500000000.0 + i), i, lat, lon, 400, 400, i * 3.1,
+                                                      3.1, 18.0, 120 + i % 40, 85 + i % 7, 180 + i % 90));
+    }
+    return track;
+}
+
+// A document whose package holds one track file per activity.
+class LoadingBenchDocument : public KesaDocumentServices {
+public:
+    explicit LoadingBenchDocument(double delay) : coordinator(this, delay) {}
+
+    // Summary-only activities whose tracks sit in the package, as after opening a document.
+    std::vector<ActivityPtr> packagedActivities(int count, int points)
+    {
+        std::vector<ActivityPtr> out;
+        const TrackPointVector track = loadingBenchTrack(points);
+        for (int i = 0; i < count; ++i) {
+            ActivityPtr original = Activity::activityWithTrack(track);
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                files[original->uniqueId()] = original->makeTrackFileWrapper();
+            }
+            out.push_back(Activity::activityFromArchive(Activity::archivedSummary(original)));
+            out.back()->setKesaData(this);
+        }
+        return out;
+    }
+
+    KesaTrackCoordinator* trackCoordinator() override { return &coordinator; }
+    std::shared_ptr<KesaActivityType> activityTypeForId(const QString&) const override { return nullptr; }
+    QString makeEquipmentListForIds(const QStringList&) const override { return {}; }
+    QStringList findPartsOf(const QStringList&) const override { return {}; }
+    QStringList latestImportActivityIds() const override { return {}; }
+    KesaAthlete* athlete() const override { return nullptr; }
+    KesaDocumentPreferences* preferences() const override { return nullptr; }
+    platform::FileWrapperPtr trackWrapperForUniqueId(const QString& id) const override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        auto it = files.find(id);
+        return it == files.end() ? nullptr : it->second;
+    }
+
+    mutable std::mutex mutex;
+    std::map<QString, platform::FileWrapperPtr> files;
+    KesaDataTrackCoordinator coordinator;
+};
+
+// 100 activities of one hour each, requested together; the main loop runs until the last track is
+// installed. Argument: the wait of each queued load in milliseconds (100 is the program's).
+void BM_QueuedLoad100Activities(benchmark::State& state)
+{
+    LoadingBenchDocument document(double(state.range(0)) / 1000.0);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<ActivityPtr> activities = document.packagedActivities(100, 3600);
+        state.ResumeTiming();
+        for (const ActivityPtr& activity : activities) activity->makeTrackAvailable();
+        size_t loaded = 0;
+        while (loaded < activities.size()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+            while (loaded < activities.size() && activities[loaded]->isTrackLoaded()) ++loaded;
+        }
+    }
+}
+BENCHMARK(BM_QueuedLoad100Activities)->Arg(100)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+// One ten-hour activity at one sample per second, loaded at once on the calling thread.
+void BM_ImmediateLoad36k(benchmark::State& state)
+{
+    LoadingBenchDocument document(0.1);
+    for (auto _ : state) {
+        state.PauseTiming();
+        ActivityPtr activity = document.packagedActivities(1, 36000).front();
+        state.ResumeTiming();
+        activity->makeTrackAvailableImmediately();
+        if (!activity->isTrackLoaded()) state.SkipWithError("track did not load");
+    }
+}
+BENCHMARK(BM_ImmediateLoad36k)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
