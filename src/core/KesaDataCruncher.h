@@ -273,6 +273,28 @@ public:
                                         KLChartType type);
 
     // ---------------------------------------------------------------------------------------------
+    // Athlete charts: one point per entry of the date-sorted athlete log (made with the log), with
+    // a value per key in key order; values missing in an entry are carried over from earlier
+    // entries, then taken from the reference entry. Gaps of two days or more between entries are
+    // filled with NaN points per calendar day. The first date receives the first entry's date when
+    // it is empty. `additionalParameter` is the body size (m) for the BMI chart.
+    KesaChartSeries calendarChartForAthleteHistoryWithChartType(KLChartType type, const QStringList& keys,
+                                                                double additionalParameter,
+                                                                const KesaAthleteWeightHistoryItem* referenceItem,
+                                                                std::optional<platform::Date>* firstDateInTimeline);
+    void addVitalForItem(const KesaAthleteWeightHistoryItem& item, KesaChartSeries& vitals, platform::Date date,
+                         double units, const QStringList& keys, KLChartType type, double weightFactor,
+                         double additionalParameter, const KesaAthleteWeightHistoryItem* referenceItem);
+    // One value per key, in display units (NaN for none).
+    std::vector<double> vitalValuesOfItem(const KesaAthleteWeightHistoryItem& item, const QStringList& keys,
+                                          KLChartType type, double weightFactor, double additionalParameter,
+                                          const KesaAthleteWeightHistoryItem* referenceItem);
+    // NaN points of numberOfValues values over totalUnits seconds from the date: one up to the next
+    // midnight, then one per calendar day.
+    void fillGapInVitals(KesaChartSeries& vitals, int64_t numberOfValues, platform::Date fromDate, double totalUnits,
+                         const platform::Calendar& calendar);
+
+    // ---------------------------------------------------------------------------------------------
     // Training stress: long-term and short-term stress and their balance, day by day, from the
     // training stress level of the activities; optionally continued by forecast days without
     // training, and limited to the days of a first and last visible activity.
