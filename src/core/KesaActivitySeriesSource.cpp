@@ -1,5 +1,7 @@
 #include "src/core/KesaActivitySeriesSource.h"
 
+#include "src/core/KesaDataCruncherSeriesSource.h"
+
 #include <mutex>
 
 namespace {
@@ -18,6 +20,7 @@ std::shared_ptr<KesaActivitySeriesSource>& seriesSourceInstance()
 std::shared_ptr<KesaActivitySeriesSource> KesaActivitySeriesSource::shared()
 {
     std::lock_guard lock(seriesSourceMutex());
+    if (!seriesSourceInstance()) seriesSourceInstance() = std::make_shared<KesaDataCruncherSeriesSource>();
     return seriesSourceInstance();
 }
 

@@ -30,9 +30,8 @@ public:
                                              KesaAthlete* athlete, int32_t basis, double splitDistance,
                                              int32_t chartType, int64_t startIndex, int64_t endIndex) = 0;
 
-    // The source the calculations use; null while none is installed (the calculations then find
-    // no series and leave the values that need one alone).
+    // The source the calculations use: the data cruncher unless another one was installed.
     static std::shared_ptr<KesaActivitySeriesSource> shared();
-    // Installs the source used from now on (tests install fakes); null removes it.
+    // Installs the source used from now on (tests install fakes); null returns to the cruncher.
     static void setShared(std::shared_ptr<KesaActivitySeriesSource> source);
 };

@@ -104,6 +104,21 @@ public:
         Q_UNUSED(uniqueId);
         return nullptr;
     }
+    // Kilograms of the equipment items with those ids and of all their parts (an id given twice
+    // counts twice, a part reached twice once; unknown ids and missing weights count 0). A
+    // document without an equipment collection weighs nothing.
+    virtual double weightForEquipmentWithIds(const QStringList& ids) const
+    {
+        Q_UNUSED(ids);
+        return 0;
+    }
+    // The training-load measure of the activity's type (KesaIntensityAssignment: 0 none, 1 run
+    // pace, 2 power, 3 swim pace, 4 TRIMP); none without activity types.
+    virtual int32_t intensityAssignmentForActivity(const Activity& activity) const
+    {
+        Q_UNUSED(activity);
+        return 0;
+    }
 };
 
 // The activity calculations: summary values, laps, power, stops, elevation, best efforts and

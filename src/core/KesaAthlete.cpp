@@ -52,6 +52,28 @@ void KesaAthlete::removeWeightHistoryItem(const ItemPtr& item)
     clearCachedSortedWeightHistory();
 }
 
+KesaAthlete::ItemPtr KesaAthlete::addItemToHistoryForDate(platform::Date date, bool replacingExistingEntry)
+{
+    if (replacingExistingEntry) {
+        const platform::Calendar& calendar = platform::Calendar::current();
+        const auto sameDay = std::find_if(m_weightHistory.begin(), m_weightHistory.end(), [&](const ItemPtr& item) {
+            return item->date() && calendar.isDateInSameDayAsDate(*item->date(), date);
+        });
+        if (sameDay != m_weightHistory.end()) removeWeightHistoryItem(*sameDay);
+    }
+    auto item = std::make_shared<Item>(date);
+    addNewItem(item);
+    return item;
+}
+
+bool KesaAthlete::setValueForKeyOfHistoryItem(const ItemPtr& item, QStringView key, std::optional<double> value)
+{
+    if (!item || !item->setValueForKey(key, value))
+        return false;
+    clearCachedSortedWeightHistory();
+    return true;
+}
+
 void KesaAthlete::clearCachedSortedWeightHistory()
 {
     std::lock_guard lock(m_cacheMutex);

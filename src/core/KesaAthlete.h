@@ -47,6 +47,12 @@ public:
     void removeWeightHistoryItem(const ItemPtr& item);
     // Drops the cached sorted log and filled entries; call after changing a value inside an entry.
     void clearCachedSortedWeightHistory();
+    // Makes an entry dated `date` and appends it; with `replacingExistingEntry` an entry on the same
+    // calendar day is removed first. (Undo registration comes with the document's store.)
+    virtual ItemPtr addItemToHistoryForDate(platform::Date date, bool replacingExistingEntry);
+    // Sets one value of an entry of the log by its stored key name ("lactateThresholdPower", ...)
+    // and drops the caches that depend on it; false for an unknown key.
+    virtual bool setValueForKeyOfHistoryItem(const ItemPtr& item, QStringView key, std::optional<double> value);
 
     // The log sorted by ascending date (cached).
     std::vector<ItemPtr> sortedWeightHistory() const;
