@@ -65,6 +65,7 @@ void KesaDataCruncher::updateDistributionCountersForActivity(const ActivityPtr& 
     m_activity = activity;
     m_activityTrack = track;
     m_ownedTrack.reset();
+    m_stepDistances.clear();
     m_countingZones = zones.get();
     m_zonesCounter = &counter;
     m_zonesEvaluationFactor = 0;
@@ -78,6 +79,7 @@ void KesaDataCruncher::updateDistributionCountersForActivity(const ActivityPtr& 
     generateSplitsForType(basis, type, KesaChartValueTypeAverage, 0, int64_t(track.size()) - 1, m_lastPointValue);
 
     m_activityTrack = {};
+    m_stepDistances.clear();
     m_activity.reset();
     m_countingZones = nullptr;
     m_zonesCounter = nullptr;

@@ -6,8 +6,10 @@
 #include "src/core/Activity.h"
 #include "src/core/KesaDataCalculations.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 namespace {
 
@@ -27,6 +29,16 @@ enum : uint64_t {
 // What GeoCoordinate::distanceTo answers when the iteration does not settle.
 constexpr double kCruncherUnsettledDistance = 3.4028234663852886e38;
 constexpr double kCruncherNaN = std::numeric_limits<double>::quiet_NaN();
+
+// Ranges of at least this many steps get their distances worked out by several threads.
+constexpr int64_t kCruncherParallelSteps = 4096;
+constexpr int64_t kCruncherMaximumWorkers = 4;
+
+double cruncherVincenty(const TrackPoint& a, const TrackPoint& b)
+{
+    const auto d = BRVincentyDistance(a.latitude(), a.longitude(), b.latitude(), b.longitude());
+    return d ? *d : kCruncherUnsettledDistance;
+}
 
 double cruncherSeconds(const TrackPoint& from, const TrackPoint& to)
 {
@@ -80,7 +92,6 @@ void KesaDataCruncher::prepareDataFlagsForChartType(KLChartType type)
     if (!m_useCoordinatesForDistanceCalculation) m_usePrecalculatedDistance = true;
     // Altitudes and distances are read differently now.
     m_altitudeIndexReady = false;
-    m_distanceCacheFrom = m_distanceCacheTo = nullptr;
 }
 
 double KesaDataCruncher::altitudeForTrackPoint(const TrackPoint& point) const
@@ -91,16 +102,54 @@ double KesaDataCruncher::altitudeForTrackPoint(const TrackPoint& point) const
 double KesaDataCruncher::geodesicDistance(const TrackPoint& a, const TrackPoint& b)
 {
     if (!a.hasValidCoordinate() || !b.hasValidCoordinate()) return 0.0;
-    const bool cacheable = isTrackPoint(a) && isTrackPoint(b);
-    if (cacheable && m_distanceCacheFrom == &a && m_distanceCacheTo == &b) return m_distanceCacheValue;
-    const auto d = BRVincentyDistance(a.latitude(), a.longitude(), b.latitude(), b.longitude());
-    const double distance = d ? *d : kCruncherUnsettledDistance;
-    if (cacheable) {
-        m_distanceCacheFrom = &a;
-        m_distanceCacheTo = &b;
-        m_distanceCacheValue = distance;
+    if (isTrackPoint(a) && isTrackPoint(b)) {
+        // Neighbouring samples: the step's distance is worked out once per cruncher, whichever
+        // series (and whichever direction) asks for it.
+        const ptrdiff_t ia = &a - m_activityTrack.data();
+        const ptrdiff_t ib = &b - m_activityTrack.data();
+        if (ib - ia == 1 || ia - ib == 1) {
+            const size_t k = size_t(std::max(ia, ib));
+            if (m_stepDistances.empty())
+                m_stepDistances.assign(m_activityTrack.size(), std::numeric_limits<double>::quiet_NaN());
+            double& step = m_stepDistances[k];
+            if (std::isnan(step)) step = cruncherVincenty(m_activityTrack[k - 1], m_activityTrack[k]);
+            return step;
+        }
     }
-    return distance;
+    return cruncherVincenty(a, b);
+}
+
+void KesaDataCruncher::prepareStepDistances(int64_t first, int64_t last)
+{
+    const int64_t count = int64_t(m_activityTrack.size());
+    first = std::max<int64_t>(first, 0) + 1;
+    last = std::min(last, count - 1);
+    if (last - first < kCruncherParallelSteps) return;
+    if (m_stepDistances.empty()) m_stepDistances.assign(size_t(count), std::numeric_limits<double>::quiet_NaN());
+
+    // Geodesic distances are the bulk of a long series' cost; the steps are independent, so
+    // they are shared out among a few threads, each filling its own stretch.
+    const auto fill = [this](int64_t from, int64_t to) {
+        for (int64_t k = from; k < to; ++k) {
+            double& step = m_stepDistances[size_t(k)];
+            if (!std::isnan(step)) continue;
+            const TrackPoint& a = m_activityTrack[size_t(k - 1)];
+            const TrackPoint& b = m_activityTrack[size_t(k)];
+            step = a.hasValidCoordinate() && b.hasValidCoordinate() ? cruncherVincenty(a, b) : 0.0;
+        }
+    };
+    const int64_t steps = last - first + 1;
+    const int64_t workers =
+        std::clamp<int64_t>(int64_t(std::thread::hardware_concurrency()), 1, kCruncherMaximumWorkers);
+    const int64_t chunk = (steps + workers - 1) / workers;
+    std::vector<std::thread> threads;
+    for (int64_t w = 1; w < workers; ++w) {
+        const int64_t from = first + w * chunk;
+        const int64_t to = std::min(first + (w + 1) * chunk, last + 1);
+        if (from < to) threads.emplace_back(fill, from, to);
+    }
+    fill(first, std::min(first + chunk, last + 1));
+    for (auto& thread : threads) thread.join();
 }
 
 double KesaDataCruncher::distanceFromTrackPoint(const TrackPoint& a, const TrackPoint& b)

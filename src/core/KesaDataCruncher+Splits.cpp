@@ -223,6 +223,13 @@ KesaChartSeries KesaDataCruncher::generateSplitsForType(KesaChartBasis basis, KL
     m_lastSplitValue = 0;
 
     prepareDataFlagsForChartType(type);
+    if (!m_usePrecalculatedDistance) {
+        const bool distanceBasis = basis == KesaChartBasisDistance && !m_usePrecalculatedSpeed;
+        const bool measuresSteps = type == KLSpeedChartType || type == KLPaceChartType ||
+                                   type == KLDistanceChartType || type == KLGradientChartType ||
+                                   type == KLNormalizedSpeedChartType;
+        if (distanceBasis || measuresSteps) prepareStepDistances(first, last);
+    }
     m_currentSplitDistanceIndex = 0;
     double splitLength = nextSplitDistance();
 

@@ -398,9 +398,10 @@ private:
     double zonesValueFactorForActivity(const KesaDocumentZones& zones, const Activity& activity,
                                        double* constant) const;
 
-    // The geodesic metres between two points' coordinates (0 unless both are valid), remembered
-    // for the last pair of track points asked for.
+    // The geodesic metres between two points' coordinates (0 unless both are valid).
     double geodesicDistance(const TrackPoint& a, const TrackPoint& b);
+    // Works out the steps' geodesic distances of a long range ahead of a run that needs them.
+    void prepareStepDistances(int64_t first, int64_t last);
     bool isTrackPoint(const TrackPoint& point) const
     {
         return !m_activityTrack.empty() && &point >= m_activityTrack.data() &&
@@ -479,10 +480,9 @@ private:
     // ---- Caches of a run ----
     // The unit choices read once per run: the settings are shared with the main thread.
     int64_t m_unitOptions = 0;
-    // The last geodesic distance between two track points.
-    const TrackPoint* m_distanceCacheFrom = nullptr;
-    const TrackPoint* m_distanceCacheTo = nullptr;
-    double m_distanceCacheValue = 0.0;
+    // The geodesic length of the step into each sample (NaN: not worked out yet); kept for the
+    // cruncher's life, since the track does not change.
+    std::vector<double> m_stepDistances;
     // For altitude holes: per sample the nearest samples before and after with an altitude, and
     // the running distance along the track; built on the first hole of a run.
     bool m_altitudeIndexReady = false;

@@ -1,0 +1,107 @@
+// The series a chart pane asks for on every selection change, over a 36,000-point activity (ten
+// hours at one sample a second): speed, heart rate, altitude and power per sample, and 1 km splits.
+#include "src/core/Activity.h"
+#include "src/core/AppPreferences.h"
+#include "src/core/KesaDataCruncher.h"
+#include "src/core/Units.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <cmath>
+
+namespace {
+
+constexpr int kTrackPoints = 36000;
+
+ActivityPtr makeBenchActivity()
+{
+    TrackPointVector track;
+    track.reserve(kTrackPoints);
+    double latitude = 47.37, longitude = 8.54, distance = 0;
+    for (int i = 0; i < kTrackPoints; ++i) {
+        const double heading = std::sin(i / 300.0) * 3.0 + i / 5000.0;
+        latitude += std::cos(heading) * 3e-5;
+        longitude += std::sin(heading) * 4.4e-5;
+        distance += 3.5;
+        const double altitude = 400 + 50 * std::sin(i / 900.0);
+        track.push_back(TrackPoint::initWithGPSTime(platform::Date(800000000.0 + i), 0, latitude, longitude, altitude,
+                                                    distance, 3.5, 18.0, int64_t(130 + (i / 60) % 40),
+                                                    int64_t(85 + i % 7), int64_t(180 + (i * 7) % 90)));
+    }
+    int64_t flags = 1;
+    TrackFlagsContext context;
+    for (const auto& p : track) p.updateTrackFlags(&flags, &context);
+    auto activity = Activity::activityWithTrack(std::move(track));
+    activity->setTrackFlags(uint64_t(flags));
+    return activity;
+}
+
+const ActivityPtr& benchActivity()
+{
+    static const ActivityPtr activity = makeBenchActivity();
+    return activity;
+}
+
+void BM_FourSequences(benchmark::State& state)
+{
+    const auto& activity = benchActivity();
+    for (auto _ : state) {
+        auto cruncher = KesaDataCruncher::cruncherForActivity(activity, nullptr);
+        for (KLChartType type : {KLSpeedChartType, KLHeartRateChartType, KLElevationChartType, KLPowerChartType}) {
+            auto series = cruncher->generateSequenceForBasis(KesaChartBasis(state.range(0)), type,
+                                                             KesaChartValueTypeAverage);
+            benchmark::DoNotOptimize(series.data());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * 4 * kTrackPoints);
+}
+BENCHMARK(BM_FourSequences)->Arg(KesaChartBasisDistance)->Arg(KesaChartBasisTime)->Unit(benchmark::kMillisecond);
+
+void BM_Sequence(benchmark::State& state)
+{
+    const auto& activity = benchActivity();
+    const auto type = KLChartType(state.range(0));
+    for (auto _ : state) {
+        auto cruncher = KesaDataCruncher::cruncherForActivity(activity, nullptr);
+        auto series = cruncher->generateSequenceForBasis(KesaChartBasisDistance, type, KesaChartValueTypeAverage);
+        benchmark::DoNotOptimize(series.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kTrackPoints);
+}
+BENCHMARK(BM_Sequence)
+    ->Arg(KLSpeedChartType)
+    ->Arg(KLHeartRateChartType)
+    ->Arg(KLElevationChartType)
+    ->Arg(KLPowerChartType)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_KilometreSplits(benchmark::State& state)
+{
+    const auto& activity = benchActivity();
+    for (auto _ : state) {
+        auto cruncher = KesaDataCruncher::cruncherForActivity(activity, nullptr);
+        auto series = cruncher->generateSplitsForBasis(KesaChartBasisDistance, 1000, KLSpeedChartType,
+                                                       KesaChartValueTypeAverage);
+        benchmark::DoNotOptimize(series.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kTrackPoints);
+}
+BENCHMARK(BM_KilometreSplits)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The unit choices come from the application settings: keep them away from the user's.
+    QTemporaryDir config;
+    qputenv("BR_CONFIG_HOME", config.path().toUtf8());
+    QCoreApplication app(argc, argv);
+    AppPreferences::sharedPreferences().setUnitOptions(kUnitOptionsAllMetric);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
