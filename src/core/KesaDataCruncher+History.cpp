@@ -25,20 +25,6 @@ int64_t historySecondsSinceReference(platform::Date date)
     return int64_t(std::trunc(date.timeIntervalSinceReferenceDate));
 }
 
-// The components of one interval taken `count` times.
-platform::DateComponents historyScaledComponents(const platform::DateComponents& step, int64_t count)
-{
-    platform::DateComponents result = step;
-    const auto scale = [count](std::optional<int>& field) {
-        if (field) field = int(*field * count);
-    };
-    scale(result.year);
-    scale(result.month);
-    scale(result.day);
-    scale(result.weekOfYear);
-    return result;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -140,10 +126,13 @@ void KesaDataCruncher::fillGapInRanges(std::vector<KesaDataCruncherDateRange>& r
     m_runningMinimumValue = std::numeric_limits<double>::max();
     m_runningMaximumValue = -std::numeric_limits<double>::max();
     m_runningDivisor = 0;
+    // Each range starts where the one before ends: one calendar step per range.
+    platform::Date start = calendar.dateByAddingComponents(deltaComponents, fromDate);
     for (int64_t k = 1; k < gap; ++k) {
         KesaDataCruncherDateRange range;
-        range.startDate = calendar.dateByAddingComponents(historyScaledComponents(deltaComponents, k), fromDate);
-        range.endDate = calendar.dateByAddingComponents(deltaComponents, range.startDate);
+        range.startDate = start;
+        range.endDate = calendar.dateByAddingComponents(deltaComponents, start);
+        start = range.endDate;
         range.forecastRange = forecastRange;
         ranges.push_back(std::move(range));
     }
@@ -173,13 +162,22 @@ void KesaDataCruncher::buildHistoryDateRangesFromOrderedActivities(
         current = {};
     };
 
+    // The interval after the last normalised date: activities before its start fall into the
+    // last interval, one at its start into the next (the common cases of a date-sorted list,
+    // answered without calendar work).
+    std::optional<platform::Date> lastIntervalEnd;
     for (const ActivityPtr& activity : activities) {
         if (!activity || !activity->date()) continue;
-        const platform::Date normalized = normalizedDateForDate(*activity->date(), interval, calendar);
+        const platform::Date date = *activity->date();
+        const bool inLastInterval = lastNormalized && date >= *lastNormalized && date < *lastIntervalEnd;
+        const platform::Date normalized =
+            inLastInterval ? *lastNormalized : normalizedDateForDate(date, interval, calendar);
         if (!first && (!m_firstVisibleActivityInStressChart || m_firstVisibleActivityInStressChart == activity.get()))
             first = normalized;
-        if (lastNormalized) {
-            const int64_t gap = deltaForGap(calendar.components(gapUnits, *lastNormalized, normalized), interval);
+        if (lastNormalized && !inLastInterval) {
+            const int64_t gap = normalized == *lastIntervalEnd
+                                    ? 1
+                                    : deltaForGap(calendar.components(gapUnits, *lastNormalized, normalized), interval);
             if (gap > 0) {
                 closeRange();
                 hitGap = gap > 1;
@@ -190,7 +188,10 @@ void KesaDataCruncher::buildHistoryDateRangesFromOrderedActivities(
                 rangeStart.reset();
             }
         }
-        lastNormalized = normalized;
+        if (!lastNormalized || normalized != *lastNormalized) {
+            lastNormalized = normalized;
+            lastIntervalEnd = calendar.dateByAddingComponents(step, normalized);
+        }
         if (!rangeStart) rangeStart = normalized;
         current.push_back(activity);
         if (usedActivityTypesIds && !activity->activityTypeId().isEmpty())
@@ -250,6 +251,9 @@ double KesaDataCruncher::valueForActivity(const Activity& activity, KLChartType 
     switch (type) {
     case KLSpeedChartType:
         if (valueType == KesaChartValueTypeAverage) {
+            // Total distance over total time: a distance without a time has no speed to add, and
+            // adding it would count its kilometres as covered in no time at all.
+            if (duration <= 0) return kHistoryNaN;
             value = activity.distance().value_or(0) * 3.6;
             if (resultDivisor) *resultDivisor = duration;
         } else {

@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -108,8 +109,8 @@ BRChartPoint& KesaDataCruncher::addHistoryStressValues(const std::vector<double>
                                                        std::vector<BRChartPoint>& results, platform::Date startDate,
                                                        platform::Date endDate, const platform::Calendar* calendar)
 {
-    const platform::Calendar ownCalendar = calendar ? platform::Calendar() : currentCalendarWithCustomFirstWeekDay();
-    if (!calendar) calendar = &ownCalendar;
+    std::optional<platform::Calendar> ownCalendar;
+    if (!calendar) calendar = &ownCalendar.emplace(currentCalendarWithCustomFirstWeekDay());
     const double units =
         calendar->dateByAddingUnit(platform::Calendar::Day, 1, startDate).timeIntervalSinceDate(startDate);
     BRChartPoint point = BRChartPoint::chartDataPointWithValue(

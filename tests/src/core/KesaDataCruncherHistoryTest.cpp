@@ -233,6 +233,12 @@ TEST_F(HistoryChartTest, IntervalValuesByValueType)
         EXPECT_NEAR(points[0].valueAtIndex(0), c.expected, 1e-9) << "type " << c.type << " value type " << c.valueType;
     }
 
+    // An activity with a distance but no time adds nothing to the average speed.
+    std::vector<ActivityPtr> untimed = week;
+    untimed.push_back(run(day(2023, 5, 4), 50000, 0));
+    EXPECT_NEAR(history(untimed, KLSpeedChartType, KesaChartValueTypeAverage, KesaHistoryIntervalWeekly)[0].valueAtIndex(0),
+                7.5, 1e-9);
+
     // Delta follows the change of the count from one week to the next.
     std::vector<ActivityPtr> weeks = week;
     weeks.push_back(run(day(2023, 5, 9), 1000, 600));
