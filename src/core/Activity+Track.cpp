@@ -1,6 +1,7 @@
 // The activity's track: loading on demand, building point by point, navigation, track flags,
 // markers and laps.
 #include "src/core/Activity.h"
+#include "src/core/KesaDataCalculations.h"
 
 #include "BRFramework/NSDate+BRFramework.h"
 
@@ -17,7 +18,67 @@ std::atomic<KesaActivityCalculations*> activityTrackCalculations{nullptr};
 
 KesaActivityCalculations* Activity::activityCalculations()
 {
-    return activityTrackCalculations.load(std::memory_order_acquire);
+    KesaActivityCalculations* calculations = activityTrackCalculations.load(std::memory_order_acquire);
+    return calculations ? calculations : &KesaDataCalculations::shared();
+}
+
+void Activity::calculatePropertiesForAthlete(KesaAthlete* athlete, KesaDocumentPreferences* preferences,
+                                             bool calculateEffort)
+{
+    activityCalculations()->calculatePropertiesForAthlete(*this, athlete, preferences, calculateEffort);
+}
+
+void Activity::calculateSimplifiedPropertiesUsingTrackDataForAthlete(KesaAthlete* athlete,
+                                                                     KesaDocumentPreferences* preferences,
+                                                                     bool calculateEffort)
+{
+    activityCalculations()->calculateSimplifiedPropertiesUsingTrackDataForAthlete(*this, athlete, preferences,
+                                                                                   calculateEffort);
+}
+
+void Activity::updatePropertiesForLap(LapMetrics& lap, KesaAthlete* athlete)
+{
+    activityCalculations()->updatePropertiesForLap(*this, lap, athlete);
+}
+
+void Activity::findStopsWithThreshold(double threshold, bool useMetrics, bool* hasLongIntervals)
+{
+    activityCalculations()->findStopsWithThreshold(*this, threshold, useMetrics, hasLongIntervals);
+}
+
+void Activity::clearAllStops()
+{
+    activityCalculations()->clearAllStops(*this);
+}
+
+void Activity::calculateSegmentsWithAthlete(KesaAthlete* athlete)
+{
+    activityCalculations()->calculateSegmentsWithAthlete(*this, athlete);
+}
+
+std::optional<double> Activity::heartrateVariabilityFromCompressedRRData() const
+{
+    return activityCalculations()->heartrateVariabilityFromCompressedRRData(*this);
+}
+
+void Activity::calculatePower()
+{
+    activityCalculations()->calculatePower(*this);
+}
+
+void Activity::resetPower()
+{
+    activityCalculations()->resetPower(*this);
+}
+
+void Activity::addPowerSegments()
+{
+    activityCalculations()->addPowerSegments(*this);
+}
+
+void Activity::removePowerSegments()
+{
+    activityCalculations()->removePowerSegments(*this);
 }
 
 void Activity::setActivityCalculations(KesaActivityCalculations* calculations)

@@ -266,9 +266,29 @@ public:
     void updateTrackThumbnailsWithPhoneSize(QSizeF phoneSize, QSizeF padSize, bool forced);
     void updateThumbnails();
 
-    // The calculations every activity uses (laps, summary values, power); set once by the program.
+    // The calculations every activity uses (laps, summary values, power): the shared
+    // KesaDataCalculations unless the program (or a test) sets others; nullptr restores them.
     static KesaActivityCalculations* activityCalculations();
     static void setActivityCalculations(KesaActivityCalculations* calculations);
+    // Recomputes every derived value (the track loaded); an activity without track points, or
+    // whose points share one position, from its summary and device lap data only.
+    void calculatePropertiesForAthlete(KesaAthlete* athlete, KesaDocumentPreferences* preferences, bool calculateEffort);
+    // Summary, calories, peaks, laps and best efforts from the track, without preparing it first.
+    void calculateSimplifiedPropertiesUsingTrackDataForAthlete(KesaAthlete* athlete,
+                                                               KesaDocumentPreferences* preferences,
+                                                               bool calculateEffort);
+    void updatePropertiesForLap(LapMetrics& lap, KesaAthlete* athlete);
+    // Sets *hasLongIntervals (when given) once an interval longer than the long-gap limit is met.
+    void findStopsWithThreshold(double threshold, bool useMetrics, bool* hasLongIntervals);
+    void clearAllStops();
+    void calculateSegmentsWithAthlete(KesaAthlete* athlete);
+    // No track needed.
+    std::optional<double> heartrateVariabilityFromCompressedRRData() const;
+    void calculateHeartrateVariability() { setHeartrateVariability(heartrateVariabilityFromCompressedRRData()); }
+    void calculatePower();
+    void resetPower();
+    void addPowerSegments();
+    void removePowerSegments();
 
     // --- Laps, markers, segments ---
     // nullopt: none computed.

@@ -104,6 +104,13 @@ public:
         Q_UNUSED(uniqueId);
         return nullptr;
     }
+    // The type with that id or, failing that, with that name; nothing is created.
+    virtual std::shared_ptr<KesaActivityType> activityTypeForIdOrName(const QString& idOrName) const
+    {
+        return activityTypeForId(idOrName);
+    }
+    // The type a new activity gets when nothing better is known; nullptr when there is none.
+    virtual std::shared_ptr<KesaActivityType> defaultActivityType() const { return nullptr; }
     // Kilograms of the equipment items with those ids and of all their parts (an id given twice
     // counts twice, a part reached twice once; unknown ids and missing weights count 0). A
     // document without an equipment collection weighs nothing.
@@ -137,8 +144,10 @@ public:
     virtual void resetPower(Activity& activity) = 0;
     virtual void addPowerSegments(Activity& activity) = 0;
     virtual void removePowerSegments(Activity& activity) = 0;
+    // Sets *hasLongIntervals (when given) once an interval longer than the long-gap limit is met;
+    // never resets it.
     virtual void findStopsWithThreshold(Activity& activity, double threshold, bool useMetrics,
-                                        bool hasLongIntervals) = 0;
+                                        bool* hasLongIntervals) = 0;
     virtual void clearAllStops(Activity& activity) = 0;
     // Writes the corrected altitude of the points; the raw altitude stays as recorded.
     virtual void smoothenTrack(TrackPointVector& track) = 0;

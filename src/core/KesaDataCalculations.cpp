@@ -1,5 +1,7 @@
 #include "src/core/KesaDataCalculations.h"
 
+#include "src/core/Activity.h"
+
 #include "platform/foundation/Compression.h"
 #include "platform/foundation/Log.h"
 
@@ -188,4 +190,32 @@ std::optional<double> KesaHeartrateVariabilityFromCompressedRRData(const QByteAr
     BR_LOG("Deviation: %.1fbpm (loading: %.3fms; calculation: %.3fms)", deviation.value_or(0.0), ms(loaded - start),
            ms(computed - loaded));
     return deviation;
+}
+
+// ---- Calories of an activity --------------------------------------------------------------
+
+int64_t KesaDataCalculations::calculateCaloriesForAthlete(const Activity& activity, KesaAthlete* athlete,
+                                                          int64_t startIndex, int64_t endIndex) const
+{
+    return KesaCaloriesForTrackRange(activity.trackPoints(), calorieValuesForAthlete(athlete, activity.date()),
+                                     startIndex, endIndex);
+}
+
+void KesaDataCalculations::calculateCaloriesForAthlete(Activity& activity, KesaAthlete* athlete)
+{
+    const int64_t calories =
+        calculateCaloriesForAthlete(activity, athlete, 0, int64_t(activity.trackPoints().size()) - 1);
+    if (calories > 0) activity.setCalories(calories);
+}
+
+// ---- Heart-rate variability of an activity ------------------------------------------------
+
+std::optional<double> KesaDataCalculations::heartrateVariabilityFromCompressedRRData(const Activity& activity)
+{
+    return KesaHeartrateVariabilityFromCompressedRRData(activity.compressedRRData());
+}
+
+void KesaDataCalculations::calculateHeartrateVariability(Activity& activity)
+{
+    activity.setHeartrateVariability(heartrateVariabilityFromCompressedRRData(activity));
 }

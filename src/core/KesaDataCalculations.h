@@ -1,13 +1,22 @@
 #pragma once
 
+#include "platform/foundation/Date.h"
+#include "src/core/KesaActivityServices.h"
 #include "src/core/TrackPoint.h"
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <vector>
+
+class Activity;
+class LapMetrics;
+class KesaAthlete;
+class KesaDocumentPreferences;
 
 // Derived values of an activity computed from its track points and plain parameters. The
 // activity's methods read what they need from the athlete and the activity and call these.
@@ -63,3 +72,167 @@ std::optional<double> KesaHeartrateVariabilityFromRRData(const QByteArray& rrDat
 // The same from gzip-compressed RR data (nullopt when it is empty or does not inflate). Writes a
 // diagnostic line with the deviation and the inflating and computing times to the log.
 std::optional<double> KesaHeartrateVariabilityFromCompressedRRData(const QByteArray& compressedRRData);
+
+// ---- Summary values of a track range ------------------------------------------------------
+
+// The results of one summary pass. The values that are only written when found keep their
+// sentinels otherwise (minSpd, minHR, minCD, minPW); the has...() tests read them.
+struct KesaSummaryValues {
+    static constexpr int64_t kNoMinimum = std::numeric_limits<int64_t>::max();
+
+    double dur = 0;     // moving time (s); the elapsed time when nothing moved
+    double rawDur = 0;  // elapsed time (s)
+    double dist = 0;    // moving distance (m); the total distance when nothing moved
+    double rawDist = 0; // total distance (m)
+    double minSpd = std::numeric_limits<double>::max();
+    double maxSpd = 0, avgSpd = 0, lastSpd = 0; // m/s
+    double asc = 0, desc = 0;                   // m; descent 0 or less
+    double lowElev = std::numeric_limits<double>::max();
+    double highElev = std::numeric_limits<double>::lowest();
+    double avgGradient = 0, maxGradient = 0; // fractions
+    int64_t avgHR = 0, avgCD = 0, avgPW = 0;
+    int64_t minHR = kNoMinimum, minCD = kNoMinimum, minPW = kNoMinimum;
+    int64_t maxHR = 0, maxCD = 0, maxPW = 0;
+    double totalEnergy = 0; // J
+
+    bool hasMinSpeed() const { return minSpd < std::numeric_limits<double>::max(); }
+    bool hasMinHeartrate() const { return minHR != kNoMinimum; }
+    bool hasMinCadence() const { return minCD != kNoMinimum; }
+    bool hasMinPower() const { return minPW != kNoMinimum; }
+};
+
+// Totals of the device's own lap summaries ("originalLapData").
+struct KesaDeviceLapValues {
+    double dur = 0, dist = 0, maxSpd = 0;
+    int64_t avgHR = 0, avgCD = 0, avgPW = 0, maxHR = 0, maxCD = 0, maxPW = 0;
+    double totalAscent = 0, totalDescent = 0;
+    int64_t cal = 0;
+    bool hasExerciseData = false;
+    std::optional<int64_t> exerciseGroup;
+    std::optional<bool> isActiveExercise;
+    QString exerciseDescription;
+    std::optional<double> numberOfExerciseUnits;
+};
+
+// What quick statistics of a track range hand out. Calories stay unset without an athlete and the
+// effective power unless it is above 0.
+struct KesaQuickStats {
+    double duration = 0, distance = 0, rawDistance = 0, averageSpeed = 0, maxSpeed = 0;
+    double ascent = 0, descent = 0, lowElev = 0, highElev = 0, avgGradient = 0, maxGradient = 0;
+    std::optional<int64_t> calories;
+    int64_t averageHR = 0, averageCadence = 0, averagePower = 0;
+    double energy = 0;
+    std::optional<int64_t> effectivePower;
+};
+
+// The activity calculations: summary values, stops, peaks, the type guess, calories, laps, quick
+// statistics, heart-rate variability and the recalculation that runs them in order. Stateless:
+// one shared instance serves every activity (Activity::calculations()). Everything runs on the
+// caller's thread and needs the activity's track loaded unless said otherwise.
+class KesaDataCalculations : public KesaActivityCalculations {
+public:
+    static KesaDataCalculations& shared();
+
+    // Stop thresholds of the recalculation (m/s).
+    static constexpr double kStopThreshold = 0.416666666666667;      // 1.5 km/h
+    static constexpr double kSlowActivitySpeed = 0.83333333333333;   // 3 km/h
+    static constexpr double kSlowStopThreshold = 0.222222222222222;  // 0.8 km/h
+
+    // ---- Recalculation ----
+    void calculatePropertiesForAthlete(Activity& activity, KesaAthlete* athlete, KesaDocumentPreferences* preferences,
+                                       bool calculateEffort) override;
+    // Without calculateProperties only altitudes, peaks, splits, laps, best efforts, variability,
+    // the type preset and the effort run.
+    void calculatePropertiesForAthlete(Activity& activity, KesaAthlete* athlete, KesaDocumentPreferences* preferences,
+                                       bool calculateEffort, bool calculateProperties);
+    void calculatePropertiesUsingTrackDataForAthlete(Activity& activity, KesaAthlete* athlete,
+                                                     KesaDocumentPreferences* preferences, bool calculateEffort,
+                                                     bool calculateProperties);
+    void calculateSimplifiedPropertiesUsingTrackDataForAthlete(Activity& activity, KesaAthlete* athlete,
+                                                               KesaDocumentPreferences* preferences,
+                                                               bool calculateEffort) override;
+    void calculateTrackLessPropertiesForAthlete(Activity& activity, KesaAthlete* athlete,
+                                                KesaDocumentPreferences* preferences);
+
+    // ---- Altitudes and splits ----
+    void smoothenAltitudes(Activity& activity);
+    void moveRawAltitudesToAltitudes(Activity& activity);
+    void zeroInvalidCoordinateAltitudes(Activity& activity);
+    void simpleSmoothenAltitudes(Activity& activity);
+    static double firstNonZeroAltitudeRaw(const Activity& activity);
+    // Centred mean over 2n - 1 values with the ends held; pads `values` in place.
+    static std::vector<double> simpleSmoothenedCopyOfValues(std::vector<double>& values, int smoothFactor);
+    void smoothenTrack(TrackPointVector& track) override;
+    void cleanupSplits(Activity& activity);
+
+    // ---- Summary ----
+    // One pass over track[startIndex..endIndex] (inclusive, clipped to the track). The activity's
+    // track flags and stored duration are read; the athlete is not used.
+    void calculateAutomaticPropertiesInTrack(const Activity& activity, std::span<const TrackPoint> track,
+                                             int64_t startIndex, int64_t endIndex, KesaAthlete* athlete,
+                                             KesaSummaryValues& values) const;
+    // From startIndex down to 0, the first valid value of each channel the activity carries; a
+    // channel never found keeps its input.
+    void fillDataBackwardsUsingTrack(const Activity& activity, std::span<const TrackPoint> track, int64_t startIndex,
+                                     int64_t& heartRate, int64_t& cadence, int64_t& power) const;
+    // Recomputes the whole track's summary and writes the named properties (all when null).
+    void updateAutomaticPropertiesWithAthlete(Activity& activity, KesaAthlete* athlete,
+                                              const QSet<QString>* limitedToKeys = nullptr);
+    // Sums the device laps with that number (1 for the first; -1 for all).
+    void calculateOriginalLapDataPropertiesForLap(const Activity& activity, int64_t lap, KesaDeviceLapValues& values) const;
+    // Replaces computed values by the device's where it has them; fills calories and exercise data.
+    void overloadPropertiesUsingOriginalLapDataForLap(const Activity& activity, int64_t lap, KesaSummaryValues& values,
+                                                      int64_t& calories, KesaDeviceLapValues& exercise) const;
+
+    // ---- Stops, peaks, type ----
+    void findStopsWithThreshold(Activity& activity, double threshold, bool useMetrics, bool* hasLongIntervals) override;
+    void clearAllStops(Activity& activity) override;
+    void calculatePeaks(Activity& activity);
+    struct PeakCandidate {
+        double gradient = 0;
+        double altitude = 0;
+        int64_t idx = 0;
+    };
+    std::vector<int64_t> calculateMultiPeaks(const Activity& activity) const;
+    bool isTallPeak(const Activity& activity, const std::vector<PeakCandidate>& candidates, size_t index) const;
+    bool isTallPeak(const Activity& activity, const std::vector<PeakCandidate>& candidates, size_t index,
+                    int direction) const;
+    // The type name the summary values suggest ("Running", "Mountain Biking"...).
+    static QString detectActivityTypeName(const Activity& activity);
+    std::shared_ptr<KesaActivityType> detectActivityType(const Activity& activity) const;
+    void presetActivityType(Activity& activity);
+
+    // ---- Calories ----
+    static KesaCalorieAthleteValues calorieValuesForAthlete(const KesaAthlete* athlete,
+                                                            std::optional<platform::Date> date);
+    int64_t calculateCaloriesForAthlete(const Activity& activity, KesaAthlete* athlete, int64_t startIndex,
+                                        int64_t endIndex) const;
+    // Stores the whole track's calories when they are above 0.
+    void calculateCaloriesForAthlete(Activity& activity, KesaAthlete* athlete);
+
+    // ---- Laps and quick statistics ----
+    void updatePropertiesForLap(Activity& activity, LapMetrics& lap, KesaAthlete* athlete) override;
+    KesaQuickStats quickStatsInTrack(const Activity& activity, std::span<const TrackPoint> track, int64_t fromIndex,
+                                     int64_t toIndex, bool pointAverage, KesaAthlete* athlete) const;
+    int64_t quickStatsAverageHRFromTrackIndex(const Activity& activity, int64_t fromIndex, int64_t toIndex) const;
+    static bool findLapBoundariesForIndex(const Activity& activity, int64_t index, int64_t& start, int64_t& end);
+    // nullopt when the index lies outside the track.
+    std::optional<KesaQuickStats> quickStatsForLapAtTrackIndex(const Activity& activity, int64_t index,
+                                                               KesaAthlete* athlete) const;
+    static double gradientAtTrackIndex(const Activity& activity, int64_t index);
+
+    // ---- Heart-rate variability ----
+    std::optional<double> heartrateVariabilityFromCompressedRRData(const Activity& activity) override;
+    void calculateHeartrateVariability(Activity& activity);
+
+    // ---- Neighbours: training load, best efforts, estimated power ----
+    void calculatePower(Activity& activity) override;
+    void resetPower(Activity& activity) override;
+    void addPowerSegments(Activity& activity) override;
+    void removePowerSegments(Activity& activity) override;
+    void calculateSegmentsWithAthlete(Activity& activity, KesaAthlete* athlete) override;
+    // Effective power of a range from its average power; 0 when it cannot be computed.
+    int64_t effectivePowerForRange(const Activity& activity, std::span<const TrackPoint> track, int64_t averagePower,
+                                   int64_t fromIndex, int64_t toIndex, KesaAthlete* athlete) const;
+    void calculateEffortWithAthlete(Activity& activity, KesaAthlete* athlete, KesaDocumentPreferences* preferences);
+};

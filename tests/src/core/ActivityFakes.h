@@ -78,7 +78,7 @@ public:
     void resetPower(Activity& a) override { note("resetPower", a); }
     void addPowerSegments(Activity& a) override { note("addPowerSegments", a); }
     void removePowerSegments(Activity& a) override { note("removePowerSegments", a); }
-    void findStopsWithThreshold(Activity& a, double, bool, bool) override { note("stops", a); }
+    void findStopsWithThreshold(Activity& a, double, bool, bool*) override { note("stops", a); }
     void clearAllStops(Activity& a) override { note("clearStops", a); }
     void smoothenTrack(TrackPointVector&) override { calls << QStringLiteral("smoothen"); }
     void calculateSegmentsWithAthlete(Activity& a, KesaAthlete*) override { note("segments", a); }
