@@ -2,6 +2,7 @@
 // and the calls into the training-load, best-effort and estimated-power calculations.
 
 #include "src/core/Activity.h"
+#include "src/core/KesaAthlete.h"
 #include "src/core/KesaDataCalculations.h"
 #include "src/core/KesaElevationSmoother.h"
 
@@ -227,8 +228,14 @@ KesaCalorieAthleteValues KesaDataCalculations::calorieValuesForAthlete(const Kes
                                                                       std::optional<platform::Date> date)
 {
     KesaCalorieAthleteValues values;
-    if (!athlete || !date) return values;
-    // SEAM(athlete): gender, weight, age and VO2max on the date once the athlete type is in.
+    if (!athlete) return values;
+    values.gender = athlete->gender();
+    values.age = athlete->ageOn(date);
+    if (const KesaAthlete::ItemPtr item = athlete->historyItemForDate(date)) {
+        values.weight = item->weight().value_or(0.0);
+        // The log keeps VO2max as a whole number.
+        values.vo2max = double(int64_t(item->VO2max().value_or(0.0)));
+    }
     return values;
 }
 
