@@ -148,8 +148,9 @@ TEST(KesaLaps, EachLapGoesThroughTheActivitysCalculations)
     samples[3].split = samples[6].split = true;
     ActivityPtr activity = calctest::makeActivity(samples);
     FakeCalculations fake;
-    activity->setCalculations(&fake);
+    Activity::setActivityCalculations(&fake);
     activity->prepareLapsWithAthlete(nullptr);
+    Activity::setActivityCalculations(nullptr);
     EXPECT_EQ(fake.calls.size(), 3);
     EXPECT_EQ(fake.calls.front(), QStringLiteral("lap:") + activity->uniqueId());
 }
