@@ -67,6 +67,7 @@ inline ActivityPtr makeActivity(const std::vector<Sample>& samples)
     ActivityPtr a = Activity::activityWithTrack(makeTrack(samples));
     a->setDate(platform::Date(samples.empty() ? 0.0 : samples.front().t));
     a->updateTrackFlags();
+    a->recalculateExtentsAndStartEndLocation();
     return a;
 }
 
