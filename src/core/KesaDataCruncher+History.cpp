@@ -281,15 +281,17 @@ double KesaDataCruncher::valueForActivity(const Activity& activity, KLChartType 
     case KLEnergyChartType:
         value = weighted(nanWhenZero(std::round(activity.totalEnergy().value_or(0) / 1000.0)));
         break;
-    case KLTemperatureChartType: value = weather.temperature().value_or(0); break;
-    case KLHumidityChartType: value = weather.humidity().value_or(0); break;
+    // Values an activity may not have: without one the activity has no value here (and an
+    // interval of such activities is a gap), rather than a 0 that reads as 0 °C or 0 ms.
+    case KLTemperatureChartType: value = weather.temperature().value_or(kHistoryNaN); break;
+    case KLHumidityChartType: value = weather.humidity().value_or(kHistoryNaN); break;
     case KLApparentTemperatureChartType:
-        value = weather.temperature() ? weather.apparentTemperature().value_or(0) : 0;
+        value = weather.temperature() ? weather.apparentTemperature().value_or(kHistoryNaN) : kHistoryNaN;
         break;
-    case KLWindSpeedChartType: value = weather.windSpeed() ? *weather.windSpeed() * 3.6 : 0; break;
-    case KLTrimpChartType: value = activity.trimp().value_or(0); break;
-    case KLTSLChartType: value = activity.trainingStressLevel().value_or(0); break;
-    case KLHeartRateVariabilityChartType: value = activity.heartrateVariability().value_or(0); break;
+    case KLWindSpeedChartType: value = weather.windSpeed() ? *weather.windSpeed() * 3.6 : kHistoryNaN; break;
+    case KLTrimpChartType: value = activity.trimp().value_or(kHistoryNaN); break;
+    case KLTSLChartType: value = activity.trainingStressLevel().value_or(kHistoryNaN); break;
+    case KLHeartRateVariabilityChartType: value = activity.heartrateVariability().value_or(kHistoryNaN); break;
     case KLEffectivePowerChartType: value = weighted(nanWhenZero(activity.effectivePower().value_or(0))); break;
     default: value = 0; break;
     }

@@ -264,6 +264,16 @@ TEST_F(HistoryChartTest, EmptyIntervalsAndIntervalsWithoutTheValue)
         EXPECT_TRUE(std::isnan(points[2].valueAtIndex(0))) << useNaN;
     }
     EXPECT_TRUE(history({}, KLDistanceChartType, KesaChartValueTypeTotal, KesaHistoryIntervalDaily).empty());
+
+    // Weather: an activity without a temperature neither counts as 0 °C in an average nor makes
+    // a 0 °C day on its own.
+    const ActivityPtr warm = run(day(2023, 5, 1), 1000, 600);
+    warm->weatherData()->setTemperature(20.0);
+    const auto weather = history({warm, run(day(2023, 5, 1, 18), 1000, 600), run(day(2023, 5, 2), 1000, 600)},
+                                 KLTemperatureChartType, KesaChartValueTypeAverage, KesaHistoryIntervalDaily);
+    ASSERT_EQ(weather.size(), 2u);
+    EXPECT_DOUBLE_EQ(weather[0].valueAtIndex(0), 20.0);
+    EXPECT_TRUE(std::isnan(weather[1].valueAtIndex(0)));
 }
 
 TEST_F(HistoryChartTest, StackingByActivityTypeInTypeIdOrder)
