@@ -62,6 +62,10 @@ public:
     virtual bool usesNauticalUnits() const = 0;
     // May be null or empty.
     virtual QString category() const = 0;
+    // The words for one lap ("Length") and for a group of laps ("Interval") of this type, or
+    // null texts when the type has none.
+    virtual QString localizedActivityPartName() const { return QString(); }
+    virtual QString localizedExerciseGroupName() const { return QString(); }
 };
 
 // Loads and releases the tracks of a document's activities.
