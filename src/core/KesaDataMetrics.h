@@ -1,0 +1,89 @@
+#pragma once
+
+#include "platform/foundation/Date.h"
+
+#include <QSet>
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+
+namespace platform {
+class DateFormatter;
+}
+class Activity;
+class LapMetrics;
+
+// What the equipment tiles show of an equipment item. (Values in stored units; nullopt where the
+// item records nothing.)
+class KesaDataMetricsEquipment {
+public:
+    virtual ~KesaDataMetricsEquipment() = default;
+    virtual QString name() const = 0;
+    virtual QString brand() const = 0;
+    virtual QString nameAndBrand() const = 0;
+    virtual std::optional<platform::Date> date() const = 0;
+    virtual std::optional<double> distance() const = 0;  // m
+    virtual std::optional<double> duration() const = 0;  // s
+    virtual std::optional<int64_t> usageCount() const = 0;
+    virtual std::optional<double> ascent() const = 0;    // m
+    virtual std::optional<double> descent() const = 0;   // m, 0 or less
+    virtual std::optional<double> price() const = 0;
+    virtual QString store() const = 0;
+};
+
+// The short formatted texts of an activity, a lap or an equipment item, by metric key ("date",
+// "distance", "avgPace", "vitals"...), in the user's units; tiles, web pages and sharing texts
+// pick them by key. One update computes them all (or only those of the configuration).
+//
+// An instance is used by one thread at a time; instances on different threads do not share
+// anything mutable (each thread has its own pair of date formatters).
+class KesaDataMetrics {
+public:
+    using Metrics = std::map<QString, QString>;
+
+    // nullopt: every key.
+    explicit KesaDataMetrics(std::optional<QSet<QString>> configuration = std::nullopt);
+
+    bool isSupportedMetric(const QString& key) const;
+    // Stores the text unless it is null.
+    void addPropertyNamed(const QString& key, const QString& text);
+
+    // The formatters every update of this thread uses (medium date without time; short time).
+    static platform::DateFormatter& dateFormatter();
+    static platform::DateFormatter& timeFormatter();
+
+    // The activity being described (a lap's activity), and the lap; null outside an update.
+    Activity* currentActivity() const;
+    LapMetrics* currentLap() const { return m_lap; }
+
+    void updateForActivityOrLap(Activity& activity);
+    void updateForActivityOrLap(LapMetrics& lap);
+    void updateForEquipment(const KesaDataMetricsEquipment& item);
+
+    Metrics metrics() const;
+    void setMetrics(Metrics metrics);
+    // The text of a key; a null text when there is none.
+    QString metric(const QString& key) const;
+
+    bool useLongUnits() const { return m_useLongUnits; }
+    void setUseLongUnits(bool v) { m_useLongUnits = v; }
+    bool useShortDateStyle() const { return m_useShortDateStyle; }
+    void setUseShortDateStyle(bool v) { m_useShortDateStyle = v; }
+    bool skipCombinedMetrics() const { return m_skipCombinedMetrics; }
+    void setSkipCombinedMetrics(bool v) { m_skipCombinedMetrics = v; }
+
+private:
+    void updateProperties();
+
+    Activity* m_activity = nullptr;
+    LapMetrics* m_lap = nullptr;
+    mutable std::mutex m_metricsMutex;
+    Metrics m_metrics;
+    std::optional<QSet<QString>> m_config;
+    std::atomic<bool> m_useLongUnits{false};
+    std::atomic<bool> m_useShortDateStyle{false};
+    std::atomic<bool> m_skipCombinedMetrics{false};
+};
