@@ -18,6 +18,8 @@ struct TrackCoordinatorPending {
     platform::OperationPtr operation;
     std::weak_ptr<platform::Object> weakActivity;
     bool shared = false;
+    // The worker's result, handed over under the state's lock.
+    std::optional<TrackPointVector> track;
 };
 
 } // namespace
@@ -109,9 +111,18 @@ void KesaDataTrackCoordinator::makeTrackAvailableForActivity(Activity& activity)
             std::this_thread::sleep_for(std::min(std::chrono::duration<double>(until - std::chrono::steady_clock::now()),
                                                  std::chrono::duration<double>(0.01)));
         if (op.isCancelled()) return;
-        auto track = std::make_shared<std::optional<TrackPointVector>>(loadTrackDataUndelayedWithInfo(info));
+        std::optional<TrackPointVector> track = loadTrackDataUndelayedWithInfo(info);
         const platform::Operation* self = &op;
-        platform::MainQueue::post([weakState, key, self, track] {
+        {
+            std::shared_ptr<State> state = weakState.lock();
+            if (!state) return;
+            std::lock_guard<std::mutex> lock(state->mutex);
+            auto it = state->index.find(key);
+            // Withdrawn meanwhile: nothing to hand over.
+            if (it == state->index.end() || it->second.operation.get() != self) return;
+            it->second.track = std::move(track);
+        }
+        platform::MainQueue::post([weakState, key, self] {
             std::shared_ptr<State> state = weakState.lock();
             if (!state) return;
             TrackCoordinatorPending pending;
@@ -124,11 +135,11 @@ void KesaDataTrackCoordinator::makeTrackAvailableForActivity(Activity& activity)
                 state->index.erase(it);
             }
             // A track that did not decode leaves the activity available for another try.
-            if (!*track) return;
+            if (!pending.track) return;
             std::shared_ptr<platform::Object> alive = pending.weakActivity.lock();
             if (pending.shared && !alive) return;
             auto* activity = static_cast<Activity*>(const_cast<void*>(key));
-            activity->setTrack(std::move(*track));
+            activity->setTrack(std::move(pending.track));
         });
     });
 
