@@ -4,6 +4,7 @@
 #include "platform/foundation/Object.h"
 #include "src/core/Activity.h"
 #include "src/core/KesaAthlete.h"
+#include "src/core/KesaChartAvailability.h"
 #include "src/core/KesaDocumentZones.h"
 
 namespace {
@@ -46,10 +47,12 @@ void KesaDataCruncher::loadAthleteValues()
     m_athleteTrimpFactor = m_athleteGender == 0 ? 1.92 : 1.67;
 }
 
-bool KesaDataCruncher::chartTypeHasDataInActivity(const Activity&, KLChartType) const
+bool KesaDataCruncher::chartTypeHasDataInActivity(const Activity& activity, KLChartType type) const
 {
-    // Seam: answered by the chart availability of the activity once it is in place.
-    return true;
+    KesaChartAvailability availability;
+    KesaChartAvailabilityInit(availability);
+    KesaChartAvailabilityUpdateWithActivity(activity, availability);
+    return KesaChartTypeIsAvailable(uint32_t(type), availability);
 }
 
 double KesaDataCruncher::zonesValueFactorForActivity(const KesaDocumentZones& zones, const Activity& activity,

@@ -169,6 +169,13 @@ TEST_F(CruncherDistributionsTest, ZoneIndexCountersInMetricUnits)
     cruncher->updateDistributionCountersForActivity(activity, *activity->track(), KesaChartBasisDistance,
                                                     KLSpeedChartType, zones, counter);
     EXPECT_NEAR(counter.sumOfUnits(), 2000, 1e-9);
+
+    // An activity without heart rates leaves a heart-rate counter untouched (no zone 0 of "0 bpm").
+    auto heartZones = makeZones(KLHeartRateChartType, {100, 120, 140, 160, 180});
+    KesaDocumentZonesCounter heart(KesaChartBasisDistance, KLHeartRateChartType);
+    cruncher->updateDistributionCountersForActivity(activity, *activity->track(), KesaChartBasisDistance,
+                                                    KLHeartRateChartType, heartZones, heart);
+    EXPECT_TRUE(heart.allCounters().empty());
 }
 
 TEST_F(CruncherDistributionsTest, ZoneCounter)
