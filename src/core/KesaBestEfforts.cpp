@@ -36,10 +36,6 @@ constexpr Target kBestEffortsPowerDurationTargets[] = {{120, nullptr}, {300, nul
                                                        {1800, nullptr}, {3600, nullptr}};
 constexpr Target kBestEffortsTrimpTargets[] = {{3600, nullptr}};
 
-// Track flag bits: time stamp and power above 0; heart rate above 20.
-constexpr uint64_t kBestEffortsPowerAndTimingFlag = 0x800;
-constexpr uint64_t kBestEffortsHeartrateTrackFlag = 0x1000;
-
 // Flat: a one-minute split whose gradient is within 2 % either way; the first ten minutes are left
 // out and at most an hour after them is examined.
 constexpr double kBestEffortsFlatGradient = 0.02;
@@ -314,8 +310,8 @@ void calculateSegmentsWithAthlete(Activity& activity, KesaAthlete* athlete)
 
     addLongestFlatAverageSpeed(activity, segments);
 
-    if (activity.trackFlags() & kBestEffortsPowerAndTimingFlag) calculatePowerSegments(activity, segments, athlete);
-    if (activity.trackFlags() & kBestEffortsHeartrateTrackFlag) calculateTrimpSegments(activity, segments, athlete);
+    if (activity.hasPowerAndTimingInformation()) calculatePowerSegments(activity, segments, athlete);
+    if (activity.hasHeartrateTrackInformation()) calculateTrimpSegments(activity, segments, athlete);
 
     if (segments.empty())
         activity.setBestSegments(std::nullopt);
