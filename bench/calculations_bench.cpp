@@ -1,0 +1,94 @@
+// The activity calculations over a ten-hour activity at one sample per second: the full
+// recalculation that runs after an import or an option change, and the quick statistics of a
+// selected range that the panes and the segment matcher ask for.
+#include "src/core/Activity.h"
+#include "src/core/KesaAthlete.h"
+#include "src/core/KesaDataCalculations.h"
+#include "src/core/KesaElevationSmoother.h"
+
+#include <benchmark/benchmark.h>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+constexpr int kPoints = 36000;
+
+TrackPointVector calculationsBenchTrack()
+{
+    TrackPointVector track;
+    track.reserve(kPoints);
+    double east = 0;
+    for (int i = 0; i < kPoints; ++i) {
+        // About 3 m/s with a pause of a minute every half hour and a few splits.
+        const bool paused = i % 1800 >= 1740;
+        if (!paused) east += 3.0 + 0.3 * std::sin(i * 0.01);
+        const double lat = 47.0 + 0.02 * std::sin(east * 1e-4);
+        const double lon = 8.0 + east * 1.3e-5;
+        const double alt = 400 + 120 * std::sin(east * 2e-4) + 3 * std::sin(i * 0.7);
+        TrackPoint p = TrackPoint::initWithTimeStamp(platform::Date(500000000.0 + i), i, lat, lon, alt, alt, east,
+                                                     paused ? 0.0 : 3.0, 18.0, 120 + i % 40, 85 + i % 7, 180 + i % 90);
+        p.setIsSplitPoint(i > 0 && i % 3600 == 0);
+        track.push_back(p);
+    }
+    return track;
+}
+
+std::unique_ptr<KesaAthlete> calculationsBenchAthlete()
+{
+    auto athlete = std::make_unique<KesaAthlete>();
+    athlete->setBirthDay(platform::Date(500000000.0 - 40 * 31557600.0));
+    athlete->addNewItem(std::make_shared<KesaAthleteWeightHistoryItem>(platform::Date(499000000.0), 72.0, 50.0,
+                                                                       185.0, 55.0));
+    return athlete;
+}
+
+// The largest single step of the recalculation.
+void BM_ElevationSmoother36k(benchmark::State& state)
+{
+    TrackPointVector track = calculationsBenchTrack();
+    for (auto _ : state) {
+        KesaElevationSmoother().smoothenTrack(track);
+        benchmark::DoNotOptimize(track.front().altitude());
+    }
+}
+BENCHMARK(BM_ElevationSmoother36k)->Unit(benchmark::kMillisecond);
+
+void BM_QuickStats1000(benchmark::State& state)
+{
+    auto athlete = calculationsBenchAthlete();
+    ActivityPtr activity = Activity::activityWithTrack(calculationsBenchTrack());
+    activity->setDate(platform::Date(500000000.0));
+    activity->updateTrackFlags();
+    const KesaDataCalculations& calculations = KesaDataCalculations::shared();
+    for (auto _ : state) {
+        const KesaQuickStats stats =
+            calculations.quickStatsInTrack(*activity, activity->trackPoints(), 12000, 12999, false, athlete.get());
+        benchmark::DoNotOptimize(stats.distance);
+    }
+}
+BENCHMARK(BM_QuickStats1000)->Unit(benchmark::kMicrosecond);
+
+// Runs last: the data cruncher that the best efforts call leaves this thread's vector state
+// such that later floating-point code (the smoother's exp above all) runs several times slower,
+// so iterations after the first show the cost as it is inside a running program.
+void BM_FullRecalculation36k(benchmark::State& state)
+{
+    const TrackPointVector track = calculationsBenchTrack();
+    auto athlete = calculationsBenchAthlete();
+    ActivityPtr activity = Activity::activityWithTrack(track);
+    activity->setDate(platform::Date(500000000.0));
+    activity->updateTrackFlags();
+    activity->recalculateExtentsAndStartEndLocation();
+    for (auto _ : state) {
+        activity->calculatePropertiesForAthlete(athlete.get(), nullptr, true);
+        benchmark::DoNotOptimize(activity->distance());
+    }
+    state.counters["points"] = kPoints;
+    state.counters["laps"] = double(activity->laps() ? activity->laps()->size() : 0);
+}
+BENCHMARK(BM_FullRecalculation36k)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
