@@ -57,7 +57,7 @@ void KesaDataCalculations::updatePropertiesForLap(Activity& activity, LapMetrics
     }
 }
 
-KesaQuickStats KesaDataCalculations::quickStatsInTrack(const Activity& activity, std::span<const TrackPoint> track,
+KesaQuickStats KesaDataCalculations::quickStatsInTrack(const Activity& activity, const TrackPointVector& track,
                                                        int64_t fromIndex, int64_t toIndex, bool pointAverage,
                                                        KesaAthlete* athlete) const
 {

@@ -3,8 +3,10 @@
 
 #include "src/core/Activity.h"
 #include "src/core/KesaAthlete.h"
+#include "src/core/KesaBestEfforts.h"
 #include "src/core/KesaDataCalculations.h"
 #include "src/core/KesaElevationSmoother.h"
+#include "src/core/KesaTrainingLoad.h"
 
 #include <algorithm>
 
@@ -243,22 +245,19 @@ KesaCalorieAthleteValues KesaDataCalculations::calorieValuesForAthlete(const Kes
 // Training load, best efforts and estimated power live in their own calculations; these are the
 // calls into them.
 
-int64_t KesaDataCalculations::effectivePowerForRange(const Activity& /*activity*/, std::span<const TrackPoint> /*track*/,
-                                                     int64_t /*averagePower*/, int64_t /*fromIndex*/,
-                                                     int64_t /*toIndex*/, KesaAthlete* athlete) const
+int64_t KesaDataCalculations::effectivePowerForRange(const Activity& activity, const TrackPointVector& track,
+                                                     int64_t averagePower, int64_t fromIndex, int64_t toIndex,
+                                                     KesaAthlete* athlete) const
 {
-    if (!athlete) return 0;
-    // SEAM(training load): effective power of the range.
-    return 0;
+    return KesaTrainingLoad::effectivePowerWithTrack(activity, track, double(averagePower), fromIndex, toIndex, athlete);
 }
 
-void KesaDataCalculations::calculateEffortWithAthlete(Activity& activity, KesaAthlete* /*athlete*/,
-                                           KesaDocumentPreferences* /*preferences*/)
+void KesaDataCalculations::calculateEffortWithAthlete(Activity& activity, KesaAthlete* athlete,
+                                                      KesaDocumentPreferences* preferences)
 {
     KesaDocumentServices* document = activity.kesaData();
-    const int64_t assignment = document ? document->intensityAssignmentForActivity(activity) : 0;
-    (void)assignment;
-    // SEAM(training load): intensity, stress level and TRIMP for the assignment.
+    const int32_t assignment = document ? document->intensityAssignmentForActivity(activity) : 0;
+    KesaTrainingLoad::calculateEffortWithAthlete(activity, athlete, preferences, assignment);
 }
 
 void KesaDataCalculations::calculateSegmentsWithAthlete(Activity& activity, KesaAthlete* athlete)

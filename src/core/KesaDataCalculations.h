@@ -212,7 +212,7 @@ public:
 
     // ---- Laps and quick statistics ----
     void updatePropertiesForLap(Activity& activity, LapMetrics& lap, KesaAthlete* athlete) override;
-    KesaQuickStats quickStatsInTrack(const Activity& activity, std::span<const TrackPoint> track, int64_t fromIndex,
+    KesaQuickStats quickStatsInTrack(const Activity& activity, const TrackPointVector& track, int64_t fromIndex,
                                      int64_t toIndex, bool pointAverage, KesaAthlete* athlete) const;
     int64_t quickStatsAverageHRFromTrackIndex(const Activity& activity, int64_t fromIndex, int64_t toIndex) const;
     static bool findLapBoundariesForIndex(const Activity& activity, int64_t index, int64_t& start, int64_t& end);
@@ -232,7 +232,7 @@ public:
     void removePowerSegments(Activity& activity) override;
     void calculateSegmentsWithAthlete(Activity& activity, KesaAthlete* athlete) override;
     // Effective power of a range from its average power; 0 when it cannot be computed.
-    int64_t effectivePowerForRange(const Activity& activity, std::span<const TrackPoint> track, int64_t averagePower,
+    int64_t effectivePowerForRange(const Activity& activity, const TrackPointVector& track, int64_t averagePower,
                                    int64_t fromIndex, int64_t toIndex, KesaAthlete* athlete) const;
     void calculateEffortWithAthlete(Activity& activity, KesaAthlete* athlete, KesaDocumentPreferences* preferences);
 };
