@@ -6,6 +6,7 @@
 #include "src/core/KesaBestEfforts.h"
 #include "src/core/KesaDataCalculations.h"
 #include "src/core/KesaElevationSmoother.h"
+#include "src/core/KesaEstimatedPower.h"
 #include "src/core/KesaTrainingLoad.h"
 
 #include <algorithm>
@@ -265,14 +266,14 @@ void KesaDataCalculations::calculateSegmentsWithAthlete(Activity& activity, Kesa
     KesaBestEfforts::calculateSegmentsWithAthlete(activity, athlete);
 }
 
-void KesaDataCalculations::calculatePower(Activity& /*activity*/)
+void KesaDataCalculations::calculatePower(Activity& activity)
 {
-    // SEAM(estimated power).
+    KesaEstimatedPower::calculatePower(activity);
 }
 
-void KesaDataCalculations::resetPower(Activity& /*activity*/)
+void KesaDataCalculations::resetPower(Activity& activity)
 {
-    // SEAM(estimated power).
+    KesaEstimatedPower::resetPower(activity);
 }
 
 void KesaDataCalculations::addPowerSegments(Activity& activity)

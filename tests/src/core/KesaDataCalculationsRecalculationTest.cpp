@@ -237,3 +237,30 @@ TEST(KesaChartAvailability, FlagsAndChartTypes)
 }
 
 } // namespace
+
+namespace {
+
+TEST(KesaRecalculation, EstimatedPowerThroughTheActivity)
+{
+    // A ride at 8 m/s without a power meter: switching the estimate on writes power to the points
+    // and the power summary; switching it off clears both again.
+    std::vector<Sample> samples;
+    for (int i = 0; i < 40; ++i) {
+        Sample s;
+        s.t = i;
+        s.east = 8.0 * i;
+        s.alt = 500;
+        s.speed = 8.0;
+        samples.push_back(s);
+    }
+    ActivityPtr ride = calctest::makeActivity(samples);
+    ride->updateWithEstimatedTrackPower(true);
+    EXPECT_TRUE(ride->powerInformationIsEstimated());
+    EXPECT_TRUE(ride->trackPoints()[5].power());
+    EXPECT_GT(ride->averagePower().value_or(0), 80);
+    ride->updateWithEstimatedTrackPower(false);
+    EXPECT_FALSE(ride->powerInformationIsEstimated());
+    EXPECT_FALSE(ride->trackPoints()[5].power());
+}
+
+} // namespace
