@@ -153,6 +153,13 @@ TEST_F(DocumentPreferencesTest, HistorySetupsAndOneTimeLayoutReset)
 {
     KesaDocumentSummaryPreferences summary;
     EXPECT_EQ(summary.variableConfiguration()->store().keys(), (QList<QString>{"", "Conditions", "Log", "Training"}));
+    // The names are stored with the setups, so each must have a text of its own.
+    const struct {
+        const char* key;
+        const char* name;
+    } names[] = {{"", "Standard"}, {"Conditions", "Conditions"}, {"Training", "Training Stress"}, {"Log", "Athlete Log"}};
+    for (const auto& [key, name] : names)
+        EXPECT_EQ(summary.variableConfiguration()->nameOfConfigurationWithKey(key), name) << key;
     EXPECT_EQ(summary.activeConfigurationInterval(), 2);
     EXPECT_EQ(summary.activeConfigurationFilterSelectionIndex(), 9);
     summary.variableConfiguration()->setActiveConfigurationKey("Training");
@@ -180,8 +187,11 @@ TEST_F(DocumentPreferencesTest, HistorySetupsAndOneTimeLayoutReset)
     ASSERT_TRUE(legacy);
     EXPECT_EQ(legacy->variableConfiguration()->numberOfConfigurationItems(), 5);
     int kept = 0;
-    for (const auto& item : legacy->variableConfiguration()->store())
-        kept += item->chartConfiguration()->layoutIndex().isEmpty() ? 0 : 1;
+    for (const auto& item : legacy->variableConfiguration()->store()) {
+        if (item->chartConfiguration()->layoutIndex().isEmpty()) continue;
+        ++kept;
+        EXPECT_EQ(legacy->variableConfiguration()->nameOfConfigurationWithKey(item->key()), "New Setup");
+    }
     EXPECT_EQ(kept, 1);
     EXPECT_EQ(read<KesaDocumentDashboardPreferences>(bytes, "KesaDocumentDashboardPreferences", "dashboardEmpty")
                   ->intervalIndex(),
