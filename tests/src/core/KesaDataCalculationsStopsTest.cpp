@@ -125,6 +125,19 @@ TEST(KesaStopDetection, RecalculationRunsTheStopPasses)
     fast->calculatePropertiesForAthlete(nullptr, nullptr, false);
     for (int i = 0; i < 30; ++i) EXPECT_EQ(fast->trackPoints()[size_t(i)].isStop(), i == 12) << i;
 
+    // A long gap met in the first pass runs the second, which takes a gap covered faster than three
+    // times the first pass's top speed (the recorded 3 m/s) as a pause.
+    std::vector<Sample> gap = steady(20, 10, 30);
+    for (Sample& s : gap) s.speed = 3.0;
+    for (size_t i = 11; i < gap.size(); ++i) {
+        gap[i].t += 90;     // 100 s from point 10 to 11
+        gap[i].east = *gap[i].east + 3970; // 4000 m in it
+    }
+    ActivityPtr jumped = calctest::makeActivity(gap);
+    jumped->calculatePropertiesForAthlete(nullptr, nullptr, false);
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(jumped->trackPoints()[size_t(i)].isStop(), i == 10) << i;
+    EXPECT_NEAR(*jumped->duration(), 190.0, 1e-9);
+
     // With stop detection off only the forced stop pauses.
     brisk[20].forcedStop = true;
     ActivityPtr off = calctest::makeActivity(brisk);
