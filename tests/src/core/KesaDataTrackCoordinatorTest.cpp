@@ -6,6 +6,7 @@
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -258,4 +259,27 @@ TEST(KesaDataTrackCoordinatorTest, QueuedLoadsOfADiscardedCoordinatorNeverRun)
     gone.reset();
     testsupport::runFor(200);
     EXPECT_EQ(document.coordinator.numberOfPendingLoads(), 0);
+}
+
+// An import's duplicate check runs on a background thread; the document's activity gets its track
+// on the main thread while the check waits.
+TEST(KesaDataTrackCoordinatorTest, DuplicateCheckFromAnImportLoadsOnTheMainThread)
+{
+    CoordinatorDocument document;
+    ActivityPtr stored = document.addPackagedActivity(15);
+    TrackInstallations installs(*stored);
+    Activity candidate(coordinatorTrack(15));
+
+    std::atomic<bool> done{false};
+    bool same = false;
+    std::thread import([&] {
+        same = stored->isSameActivity(candidate, false, true);
+        done = true;
+    });
+    const bool finished = testsupport::runUntil([&] { return done.load(); });
+    import.join();
+    ASSERT_TRUE(finished);
+    EXPECT_TRUE(same);
+    EXPECT_EQ(installs.count, 1);
+    EXPECT_TRUE(installs.onMainThread);
 }
