@@ -22,3 +22,10 @@ BRNamedPredicateFilterPtr BRNamedPredicateFilter::namedPredicateFilterWithNameDa
     return std::make_shared<BRNamedPredicateFilter>(
         name, ComparisonPredicate::keyPathComparison(keyPath, operatorType, platform::Value(date)));
 }
+
+BRNamedPredicateFilterPtr BRNamedPredicateFilter::namedPredicateFilterWithNameDateConditionForKeyFromDate(
+    const QString&, const QString&, platform::Date, ComparisonPredicate::Operator, platform::Date,
+    ComparisonPredicate::Operator)
+{
+    return nullptr;
+}

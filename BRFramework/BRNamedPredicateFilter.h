@@ -26,6 +26,11 @@ public:
     static BRNamedPredicateFilterPtr namedPredicateFilterWithNameDateConditionForKey(
         const QString& name, const QString& keyPath, platform::Date date,
         platform::ComparisonPredicate::Operator operatorType);
+    // Range filters between two dates are not offered: always nullptr.
+    static BRNamedPredicateFilterPtr namedPredicateFilterWithNameDateConditionForKeyFromDate(
+        const QString& name, const QString& keyPath, platform::Date fromDate,
+        platform::ComparisonPredicate::Operator fromOperator, platform::Date toDate,
+        platform::ComparisonPredicate::Operator toOperator);
 
     const char* className() const override { return "BRNamedPredicateFilter"; }
 

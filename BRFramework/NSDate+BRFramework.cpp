@@ -251,7 +251,11 @@ std::optional<Date> dateWithGPSTimeStampInTimeZone(const QString& text, const st
     std::optional<TimeZone> namedZone; // the time is wall-clock time of this zone
     if (designator.startsWith(QLatin1Char('+')) || designator.startsWith(QLatin1Char('-'))) {
         qsizetype end = 1;
-        while (end < designator.size() && (designator[end].isDigit() || designator[end] == QLatin1Char(':'))) ++end;
+        // ASCII digits only: other scripts' digits end the offset like any other character.
+        const auto isOffsetCharacter = [](QChar c) {
+            return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char(':');
+        };
+        while (end < designator.size() && isOffsetCharacter(designator[end])) ++end;
         QString digits = designator.mid(1, end - 1).toString();
         digits.remove(QLatin1Char(':'));
         if (digits.size() == 4) numericZone = designator.left(1).toString() + digits;

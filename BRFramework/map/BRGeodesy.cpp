@@ -68,3 +68,9 @@ std::optional<double> BRVincentyDistance(double latitude1, double longitude1, do
     const double s = kSemiMinorAxis * A * (sigma - deltaSigma);
     return std::round(s * 1000) / 1000;
 }
+
+double BRMercatorOrdinateFromLatitude(double latitude)
+{
+    const double phi = radians(latitude);
+    return std::log(1.0 / std::cos(phi) + std::tan(phi)) * 180.0 / M_PI;
+}

@@ -10,3 +10,6 @@
 // caller maps that case to its own sentinel. Validity of the points is the caller's business.
 std::optional<double> BRVincentyDistance(double latitude1, double longitude1, double latitude2,
                                          double longitude2);
+
+// The Mercator ordinate of a latitude, in degrees: ln(1 / cos φ + tan φ) × 180 / π.
+double BRMercatorOrdinateFromLatitude(double latitude);

@@ -176,6 +176,11 @@ TEST(BRNamedPredicateFilter, Conditions)
     auto withFlag = [](bool f) { return Value(ValueDictionary{{"info", Value(ValueDictionary{{"flag", Value(f)}})}}); };
     EXPECT_TRUE(flagged->predicate()->evaluateWithObject(withFlag(true)));
     EXPECT_FALSE(flagged->predicate()->evaluateWithObject(withFlag(false)));
+
+    // Ranges between two dates are not offered.
+    EXPECT_FALSE(BRNamedPredicateFilter::namedPredicateFilterWithNameDateConditionForKeyFromDate(
+        "Range", "date", Date(1000), ComparisonPredicate::Operator::GreaterThanOrEqualTo, Date(2000),
+        ComparisonPredicate::Operator::LessThan));
 }
 
 TEST(BRSharedOperationQueue, OneQueueRunsTheWork)

@@ -1,3 +1,4 @@
+#include "BRFramework/map/BRGeodesy.h"
 #include "BRFramework/map/BRMapCoordinate.h"
 #include "BRFramework/map/BRMapExtents.h"
 
@@ -171,6 +172,16 @@ TEST(BRMapCoordinate, MercatorProjectionAndPointExtents)
     EXPECT_DOUBLE_EQ(extents->southWest()->longitude(), 179.999 - 0.00225);
     EXPECT_NEAR(extents->northEast()->longitude(), -179.99875, 1e-9); // normalised by the constructor
     EXPECT_EQ(extents->northEast()->altitude(), 300);
+}
+
+TEST(BRMapCoordinate, MercatorOrdinateOfALatitude)
+{
+    struct Case {
+        double latitude, ordinate;
+    };
+    // At the projection's latitude limit the ordinate reaches 180 degrees, as far as the longitude.
+    const Case cases[] = {{0, 0}, {45, 50.498986711}, {-45, -50.498986711}, {60, 75.456129290}, {85.0511287798, 180}};
+    for (const Case& c : cases) EXPECT_NEAR(BRMercatorOrdinateFromLatitude(c.latitude), c.ordinate, 1e-8) << c.latitude;
 }
 
 TEST(BRMapCoordinate, Descriptions)
