@@ -107,7 +107,7 @@ platform::Date KesaDataCruncher::normalizedDateForDate(platform::Date date, Kesa
         // Back to the week's first day: never forward, at most six days back.
         int offset = calendar.firstWeekday() - components.weekday.value_or(calendar.firstWeekday());
         if (offset > 0) offset -= calendar.maximumRangeOfUnit(platform::Calendar::Weekday).length;
-        BR_ASSERT(offset <= 0);
+        BR_ASSERT(offset <= 0 && "Dayoffset can't be more than 0");
         components.day = components.day.value_or(1) + offset;
         components.weekday.reset();
         break;
@@ -241,6 +241,9 @@ double KesaDataCruncher::valueForActivity(const Activity& activity, KLChartType 
     // Averages of an interval are weighted by the activities' durations.
     const auto weighted = [&](double value) {
         if (valueType != KesaChartValueTypeAverage || !(value >= 0)) return value;
+        // Without a time the activity has no weight in the average; value x 0 over a divisor of
+        // 0 would show an interval of such activities as 0.
+        if (!(duration > 0)) return kHistoryNaN;
         if (resultDivisor) *resultDivisor = duration;
         return value * duration;
     };

@@ -169,7 +169,7 @@ void KesaDataCruncher::collectBestsWithSegment(const KesaActivitySegmentPtr& seg
     const auto kept = combinedBests.find(segment->units());
     const double keptValue = kept == combinedBests.end() ? 0.0 : kept->second.segment->value();
     // Only a better value replaces the kept one: on a tie the activity met first stays.
-    if (segment->value() <= keptValue) return;
+    if (!(segment->value() > keptValue)) return;
     const QString date = activity.date() ? formatter.stringFromDate(*activity.date()) : QString();
     combinedBests[segment->units()] = KesaDataCruncherBestsEntry(segment, date);
 }

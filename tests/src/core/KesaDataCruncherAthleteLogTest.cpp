@@ -80,7 +80,9 @@ TEST(AthleteLogChart, GapsAreFilledPerCalendarDay)
     ASSERT_EQ(points.size(), std::size(expected));
     for (size_t k = 0; k < points.size(); ++k) {
         EXPECT_EQ(points[k].startIndex(), seconds(expected[k].start)) << k;
-        if (k + 1 < points.size()) EXPECT_EQ(points[k].endIndex(), seconds(expected[k].end)) << k;
+        if (k + 1 < points.size()) {
+            EXPECT_EQ(points[k].endIndex(), seconds(expected[k].end)) << k;
+        }
         EXPECT_EQ(points[k].valueCount(), 3) << k; // resting, maximum and recovery heart rate
         EXPECT_EQ(points[k].isNanPoint(), expected[k].nan) << k;
     }
@@ -125,7 +127,7 @@ TEST(AthleteLogChart, DisplayUnits)
                                          {"lactateThresholdSwimPace", 1.25},
                                          {"boneMass", 3},
                                          {"sleepHours", 7.5}});
-    const auto noPace = entry(at(3, 1, 8), {{"lactateThresholdPace", 0}});
+    const auto noPace = entry(at(3, 1, 8), {{"lactateThresholdPace", 0}, {"lactateThresholdSwimPace", 0}});
     struct Case {
         int64_t options;
         KLChartType type;
@@ -157,5 +159,6 @@ TEST(AthleteLogChart, DisplayUnits)
     ScopedUnitOptions metric(kUnitOptionsAllMetric);
     EXPECT_DOUBLE_EQ(chart({entry(at(3, 1, 8), {{"weight", 81}})}, KLAthleteBMIChartType, 1.8)[0].valueAtIndex(0), 25.0);
     // A threshold speed of 0 has no pace: a gap rather than an infinite value.
-    EXPECT_TRUE(std::isnan(chart({noPace}, KLLTPChartType)[0].valueAtIndex(0)));
+    for (const KLChartType type : {KLLTPChartType, KLLTSwimPChartType})
+        EXPECT_TRUE(std::isnan(chart({noPace}, type)[0].valueAtIndex(0))) << type;
 }

@@ -233,11 +233,24 @@ TEST_F(HistoryChartTest, IntervalValuesByValueType)
         EXPECT_NEAR(points[0].valueAtIndex(0), c.expected, 1e-9) << "type " << c.type << " value type " << c.valueType;
     }
 
-    // An activity with a distance but no time adds nothing to the average speed.
-    std::vector<ActivityPtr> untimed = week;
-    untimed.push_back(run(day(2023, 5, 4), 50000, 0));
-    EXPECT_NEAR(history(untimed, KLSpeedChartType, KesaChartValueTypeAverage, KesaHistoryIntervalWeekly)[0].valueAtIndex(0),
-                7.5, 1e-9);
+    // An activity without a time has no weight in a duration-weighted average: it adds nothing
+    // to a week of timed activities, and a week of nothing else has no average (not 0).
+    const ActivityPtr untimed = run(day(2023, 5, 4), 50000, 0, 180);
+    struct Untimed {
+        KLChartType type;
+        double withTimed;
+    };
+    for (const Untimed& c : {Untimed{KLSpeedChartType, 7.5},
+                             Untimed{KLHeartRateChartType, (120.0 * 3600 + 150.0 * 10800) / 14400}}) {
+        std::vector<ActivityPtr> mixed = week;
+        mixed.push_back(untimed);
+        EXPECT_NEAR(history(mixed, c.type, KesaChartValueTypeAverage, KesaHistoryIntervalWeekly)[0].valueAtIndex(0),
+                    c.withTimed, 1e-9)
+            << c.type;
+        EXPECT_TRUE(std::isnan(
+            history({untimed}, c.type, KesaChartValueTypeAverage, KesaHistoryIntervalWeekly)[0].valueAtIndex(0)))
+            << c.type;
+    }
 
     // Delta follows the change of the count from one week to the next.
     std::vector<ActivityPtr> weeks = week;
@@ -362,6 +375,19 @@ TEST_F(HistoryChartTest, ZoneDistributionHistoryHasOneValuePerZone)
     EXPECT_DOUBLE_EQ(timeUnits[0].valueAtIndex(3), 1800.0);
     const auto distance = chart(false, KesaChartBasisDistance, nullptr);
     EXPECT_DOUBLE_EQ(distance[1].valueAtIndex(0), 2.5);
+
+    // Counting zones is for the distribution only: the same cruncher's next chart has plain values.
+    KesaDataCruncher cruncher;
+    cruncher.calendarChartPointsFromOrderedActivities({may}, false, nullptr, nullptr, nullptr, KLGradientChartType,
+                                                      KesaChartValueTypeAverage, KesaHistoryIntervalMonthly, false,
+                                                      false, true, KesaChartBasisTime, true, &index,
+                                                      configuration.get(), 0, nullptr);
+    const auto plain = cruncher.calendarChartPointsFromOrderedActivities(
+        {may}, false, nullptr, nullptr, nullptr, KLDistanceChartType, KesaChartValueTypeTotal,
+        KesaHistoryIntervalMonthly, false, false, false, KesaChartBasisTime, false, nullptr, nullptr, 0, nullptr);
+    ASSERT_EQ(plain.size(), 1u);
+    EXPECT_EQ(plain[0].valueCount(), 1);
+    EXPECT_DOUBLE_EQ(plain[0].valueAtIndex(0), 1.0);
 }
 
 // ---------------------------------------------------------------------------------------------

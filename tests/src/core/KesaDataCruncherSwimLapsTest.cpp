@@ -189,11 +189,13 @@ TEST(BestEffortSeries, HistoryKeepsTheFastestPerDistance)
     const ActivityPtr a = make(7e8, {segment(0, 5000, 4.0, QString(), 1, 2), segment(0, 1000, 5.0, QString(), 3, 4)});
     const ActivityPtr b = make(7.1e8, {segment(0, 5000, 4.5, QString(), 5, 6), segment(0, 1000, 5.0, QString(), 7, 8),
                                        segment(0, 400, 6.0, QString(), 9, 10)});
+    // A best without a value is no best: it neither takes a width nor beats one.
+    const ActivityPtr unknown = make(6.9e8, {segment(0, 5000, NAN), segment(0, 800, NAN)});
     const ActivityPtr excluded = make(7.2e8, {segment(0, 5000, 9.0)});
     excluded->setUseForBestsHistory(false);
 
     KesaDataCruncher cruncher;
-    const auto points = cruncher.bestsChartFromOrderedActivities({a, b, excluded}, KesaChartBasisDistance,
+    const auto points = cruncher.bestsChartFromOrderedActivities({unknown, a, b, excluded}, KesaChartBasisDistance,
                                                                  KLBestSpeedChartType);
     ASSERT_EQ(points.size(), 3u);
     platform::DateFormatter formatter;
