@@ -7,6 +7,7 @@
 #include "src/core/GeoMapExtents.h"
 #include "src/core/KesaActivitySegment.h"
 #include "src/core/KesaActivityServices.h"
+#include "src/core/KesaDataCalculations.h"
 #include "src/core/KesaWeatherData.h"
 #include "src/core/LapMetrics.h"
 #include "src/core/TrackPoint.h"
@@ -284,6 +285,13 @@ public:
     void calculateSegmentsWithAthlete(KesaAthlete* athlete);
     // No track needed.
     std::optional<double> heartrateVariabilityFromCompressedRRData() const;
+    // RR data (16-bit little-endian beat intervals in ms) for the importers.
+    static void appendRRValue(int64_t rr, QByteArray& data) { KesaAppendRRValue(rr, data); }
+    static QByteArray rrDataFromNumbersInSource(const QString& source) { return KesaRRDataFromNumbersInSource(source); }
+    static std::optional<std::vector<int64_t>> heartRateTrackWithRRData(const QByteArray& rrData)
+    {
+        return KesaHeartRateTrackWithRRData(rrData);
+    }
     void calculateHeartrateVariability() { setHeartrateVariability(heartrateVariabilityFromCompressedRRData()); }
     void calculatePower();
     void resetPower();
