@@ -5,8 +5,10 @@
 #include <mutex>
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/PropertyTable.h"
+#include "platform/foundation/Resources.h"
 #include "platform/foundation/TextTable.h"
 
+#include <QImage>
 #include <iterator>
 
 namespace {
@@ -154,6 +156,15 @@ QString KesaSyncItem::logoName() const
 {
     const TypeTexts* texts = textsOf(m_type);
     return texts ? QString::fromLatin1(texts->logo) : QString();
+}
+
+std::shared_ptr<const QImage> KesaSyncItem::logo() const
+{
+    const QString name = logoName();
+    if (name.isNull()) return nullptr;
+    QImage image;
+    if (!image.load(platform::resourcePath(QStringLiteral("images/") + name + QStringLiteral(".png")))) return nullptr;
+    return std::make_shared<const QImage>(std::move(image));
 }
 
 bool KesaSyncItem::requiresAuthentication() const

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <memory>
 
+class QImage;
+
 namespace platform {
 class KeyedArchiver;
 class KeyedUnarchiver;
@@ -79,6 +81,8 @@ public:
     QString setupTitle() const;
     // Image resource name of the type's logo ("folder" for a user folder); null for an unknown type.
     QString logoName() const;
+    // The type's logo from the image resources; null for an unknown type.
+    std::shared_ptr<const QImage> logo() const;
     bool requiresAuthentication() const;
     bool requiresSetup() const;
     bool alwaysShowsSetup() const { return m_type == KesaSyncItemTypeUserFolder; }

@@ -1,5 +1,6 @@
-// Draws the template icons of the weather conditions ("wib_...") and wind directions ("wdb_...")
-// into resources/images/ as small black-on-transparent PNGs; the program tints them at run time.
+// Draws the template icons of the weather conditions ("wib_...") and wind directions ("wdb_..."),
+// and the logos of the sync sources ("logo_..." and "folder"), into resources/images/ as small
+// black-on-transparent PNGs; the program tints them at run time.
 // Run once after a change, from the repository root:
 //   g++ -std=c++20 -fPIC tools/make_icons/make_icons.cpp -o /tmp/make_icons \
 //       $(pkg-config --cflags --libs Qt6Gui) && QT_QPA_PLATFORM=offscreen /tmp/make_icons resources/images
@@ -94,6 +95,17 @@ void arrow(QPainter& p, double degrees)
     p.restore();
 }
 
+// A sync source's logo: its initials in a ring.
+void initials(QPainter& p, const QString& text)
+{
+    p.drawEllipse(QPointF(16, 16), 14, 14);
+    QFont font = p.font();
+    font.setPixelSize(12);
+    font.setBold(true);
+    p.setFont(font);
+    p.drawText(QRectF(0, 0, kSize, kSize), Qt::AlignCenter, text);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -165,5 +177,32 @@ int main(int argc, char** argv)
         p.drawPath(head);
     });
     save(folder, QStringLiteral("wdb_none"), [](QPainter& p) { p.drawEllipse(QPointF(16, 16), 9, 9); });
+
+    save(folder, QStringLiteral("logo_device"), [](QPainter& p) {
+        p.drawRoundedRect(QRectF(9, 9, 14, 14), 3, 3);
+        p.drawLine(QPointF(12, 9), QPointF(13, 3));
+        p.drawLine(QPointF(20, 9), QPointF(19, 3));
+        p.drawLine(QPointF(12, 23), QPointF(13, 29));
+        p.drawLine(QPointF(20, 23), QPointF(19, 29));
+        p.drawLine(QPointF(16, 16), QPointF(16, 12));
+        p.drawLine(QPointF(16, 16), QPointF(19, 16));
+    });
+    const std::pair<const char*, const char*> services[] = {
+        {"logo_garminconnect", "GC"}, {"logo_movescount", "SM"}, {"logo_strava", "ST"}, {"logo_runkeeper", "RK"},
+        {"logo_mapmyfitness", "MF"},  {"logo_withings", "WI"},   {"logo_fitbit", "FB"}};
+    for (const auto& [name, text] : services)
+        save(folder, QString::fromLatin1(name), [text = QString::fromLatin1(text)](QPainter& p) { initials(p, text); });
+    save(folder, QStringLiteral("folder"), [](QPainter& p) {
+        QPainterPath path;
+        path.moveTo(4, 9);
+        path.lineTo(12, 9);
+        path.lineTo(14, 12);
+        path.lineTo(28, 12);
+        path.lineTo(28, 26);
+        path.lineTo(4, 26);
+        path.closeSubpath();
+        p.drawPath(path);
+        p.drawLine(QPointF(4, 15), QPointF(28, 15));
+    });
     return 0;
 }

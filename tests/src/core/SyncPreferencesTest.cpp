@@ -4,6 +4,9 @@
 
 #include "platform/foundation/ArchiveTypes.h"
 
+#include <QImage>
+#include <QSet>
+
 namespace {
 
 platform::Value token(const char* text)
@@ -56,6 +59,15 @@ TEST_F(SyncPreferencesTest, DefaultListAndDerivedFlags)
         EXPECT_EQ(item.supportsResyncEverything(), c.resync) << c.type;
         EXPECT_EQ(item.logoName().isNull(), c.type < 0 || c.type > 8) << c.type;
     }
+    // Every type of the table shows a logo of its own.
+    QSet<QByteArray> logos;
+    for (int type = 0; type <= 8; ++type) {
+        const auto logo = KesaSyncItem(KesaSyncItemType(type), false, {}).logo();
+        ASSERT_TRUE(logo && !logo->isNull()) << type;
+        logos.insert(QByteArray(reinterpret_cast<const char*>(logo->constBits()), logo->sizeInBytes()));
+    }
+    EXPECT_EQ(logos.size(), 9);
+    EXPECT_FALSE(KesaSyncItem(KesaSyncItemType(9), false, {}).logo());
     // Every type has its texts in the English table; types outside the range have none.
     for (int type = 0; type <= 8; ++type) {
         const KesaSyncItem item(KesaSyncItemType(type), false, {});
