@@ -31,7 +31,7 @@ BRChartPoint BRChartPoint::chartDataPointWithValue(double value, const QString& 
                                                    int64_t startIndex, int64_t endIndex,
                                                    std::optional<platform::Color> color)
 {
-    return BRChartPoint(text, {value}, units, startIndex, endIndex, std::move(color));
+    return BRChartPoint(value, text, units, startIndex, endIndex, std::move(color));
 }
 
 void BRChartPoint::addSecondaryValue(double number)

@@ -6,10 +6,80 @@
 #include "platform/graphics/Color.h"
 
 #include <QString>
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
+
+// The values of a chart point, stored contiguously. All but stacked and grouped series have one
+// value a point, and series run to tens of thousands of points: the first value is kept inside
+// the point, and only a point with more moves its values to the heap.
+class BRChartPointValueList {
+public:
+    using value_type = BRChartDataPointValue;
+
+    BRChartPointValueList() = default;
+    BRChartPointValueList(const BRChartPointValueList&) = default;
+    BRChartPointValueList& operator=(const BRChartPointValueList&) = default;
+    BRChartPointValueList(BRChartPointValueList&& other) noexcept
+        : m_inline(other.m_inline), m_heap(std::move(other.m_heap)), m_size(std::exchange(other.m_size, 0))
+    {
+        other.m_heap.clear();
+    }
+    BRChartPointValueList& operator=(BRChartPointValueList&& other) noexcept
+    {
+        m_inline = other.m_inline;
+        m_heap = std::move(other.m_heap);
+        other.m_heap.clear();
+        m_size = std::exchange(other.m_size, 0);
+        return *this;
+    }
+
+    size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    BRChartDataPointValue* data() { return m_heap.empty() ? &m_inline : m_heap.data(); }
+    const BRChartDataPointValue* data() const { return m_heap.empty() ? &m_inline : m_heap.data(); }
+    BRChartDataPointValue* begin() { return data(); }
+    BRChartDataPointValue* end() { return data() + m_size; }
+    const BRChartDataPointValue* begin() const { return data(); }
+    const BRChartDataPointValue* end() const { return data() + m_size; }
+    BRChartDataPointValue& operator[](size_t index) { return data()[index]; }
+    const BRChartDataPointValue& operator[](size_t index) const { return data()[index]; }
+    operator std::span<BRChartDataPointValue>() { return {data(), m_size}; }
+    operator std::span<const BRChartDataPointValue>() const { return {data(), m_size}; }
+
+    void reserve(size_t count)
+    {
+        if (count > 1) moveToHeap(count);
+    }
+    void emplace_back(double number)
+    {
+        if (m_size == 0 && m_heap.empty()) {
+            m_inline = BRChartDataPointValue(number);
+        } else {
+            moveToHeap(m_size + 1);
+            m_heap.emplace_back(number);
+        }
+        ++m_size;
+    }
+
+private:
+    void moveToHeap(size_t capacity)
+    {
+        if (!m_heap.empty() || (m_size == 0 && capacity <= 1)) {
+            m_heap.reserve(capacity);
+            return;
+        }
+        m_heap.reserve(std::max<size_t>(capacity, 2));
+        if (m_size == 1) m_heap.push_back(m_inline);
+    }
+
+    BRChartDataPointValue m_inline;
+    std::vector<BRChartDataPointValue> m_heap;  // every value once there is more than one
+    size_t m_size = 0;
+};
 
 // One point of a chart series: one or more values with the x extent the point covers and the range
 // of samples (or items) it stands for, plus the state the series and the chart engine keep on it.
@@ -19,6 +89,13 @@ public:
     BRChartPoint() = default;
     BRChartPoint(const QString& name, const std::vector<double>& numbers, double units, int64_t startIndex,
                  int64_t endIndex, std::optional<platform::Color> color);
+    // A point of one value.
+    BRChartPoint(double value, const QString& name, double units, int64_t startIndex, int64_t endIndex,
+                 std::optional<platform::Color> color = std::nullopt)
+        : m_displayName(name), m_units(units), m_startIndex(startIndex), m_endIndex(endIndex), m_color(std::move(color))
+    {
+        m_values.emplace_back(value);
+    }
     static BRChartPoint chartDataPointWithValues(const std::vector<double>& numbers, const QString& text, double units,
                                                  int64_t startIndex, int64_t endIndex,
                                                  std::optional<platform::Color> color = std::nullopt);
@@ -104,7 +181,7 @@ private:
     int64_t m_pointIndex = 0;
     QString m_displayName;
     // The first value is element 0: reading it directly keeps "the first number" always current.
-    std::vector<BRChartDataPointValue> m_values;
+    BRChartPointValueList m_values;
     double m_units = 0.0;
     int64_t m_startIndex = 0;
     int64_t m_endIndex = 0;

@@ -60,6 +60,23 @@ void BM_FourSequences(benchmark::State& state)
 }
 BENCHMARK(BM_FourSequences)->Arg(KesaChartBasisDistance)->Arg(KesaChartBasisTime)->Unit(benchmark::kMillisecond);
 
+// The same four again from a cruncher that has measured the steps already.
+void BM_FourSequencesAgain(benchmark::State& state)
+{
+    const auto& activity = benchActivity();
+    auto cruncher = KesaDataCruncher::cruncherForActivity(activity, nullptr);
+    cruncher->generateSequenceForBasis(KesaChartBasisDistance, KLSpeedChartType, KesaChartValueTypeAverage);
+    for (auto _ : state) {
+        for (KLChartType type : {KLSpeedChartType, KLHeartRateChartType, KLElevationChartType, KLPowerChartType}) {
+            auto series = cruncher->generateSequenceForBasis(KesaChartBasis(state.range(0)), type,
+                                                             KesaChartValueTypeAverage);
+            benchmark::DoNotOptimize(series.data());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * 4 * kTrackPoints);
+}
+BENCHMARK(BM_FourSequencesAgain)->Arg(KesaChartBasisDistance)->Arg(KesaChartBasisTime)->Unit(benchmark::kMillisecond);
+
 void BM_Sequence(benchmark::State& state)
 {
     const auto& activity = benchActivity();
@@ -77,6 +94,20 @@ BENCHMARK(BM_Sequence)
     ->Arg(KLElevationChartType)
     ->Arg(KLPowerChartType)
     ->Unit(benchmark::kMillisecond);
+
+// The walk alone: heart rate over time needs no distances.
+void BM_HeartRateOverTime(benchmark::State& state)
+{
+    const auto& activity = benchActivity();
+    for (auto _ : state) {
+        auto cruncher = KesaDataCruncher::cruncherForActivity(activity, nullptr);
+        auto series = cruncher->generateSequenceForBasis(KesaChartBasisTime, KLHeartRateChartType,
+                                                         KesaChartValueTypeAverage);
+        benchmark::DoNotOptimize(series.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kTrackPoints);
+}
+BENCHMARK(BM_HeartRateOverTime)->Unit(benchmark::kMillisecond);
 
 void BM_KilometreSplits(benchmark::State& state)
 {

@@ -216,7 +216,6 @@ KesaChartSeries KesaDataCruncher::generateSplitsForType(KesaChartBasis basis, KL
         const int64_t steps = std::min(last, count - 1) - std::max<int64_t>(first, 0);
         if (steps > 0) result.reserve(size_t(steps));
     }
-    m_lastSplitPoint = track[0];
     m_lastStartIndex = 0;
     resetRunningValues();
     m_runningTwoPointAverageLastValue.reset();
@@ -237,7 +236,6 @@ KesaChartSeries KesaDataCruncher::generateSplitsForType(KesaChartBasis basis, KL
     const int64_t f = firstValidPointIndexWithBasis(basis, type, first);
     m_chartSections.clear();
     if (f >= count) return result;
-    m_lastSplitPoint = track[size_t(f)];
     m_lastStartIndex = f;
     m_lastPointValue = preset;
     bool skippedSplit = false;
@@ -271,6 +269,9 @@ KesaChartSeries KesaDataCruncher::generateSplitsForType(KesaChartBasis basis, KL
         segmentNameForMatchInfo(currentMatch, matchIndex, &name, &shortName);
         sections.push_back(BRChartSeriesSection::sectionWithUnits(sectionUnits, name, shortName));
     };
+
+    const bool tracksExtremes = (valueType == KesaChartValueTypeMinimum || valueType == KesaChartValueTypeMaximum) &&
+                                KLChartTypeSupportsValueTypes(type);
 
     // Two slots for points cut at a split boundary: the reference may be the previous cut.
     TrackPoint cutPoints[2];
@@ -309,10 +310,14 @@ KesaChartSeries KesaDataCruncher::generateSplitsForType(KesaChartBasis basis, KL
 
         const double value = crunchValueFromPoint(*sample, i, *reference, basis, type);
         if (!std::isnan(value) || m_singlePointSplits) {
+            // (One sum at a time: the sums were just stored one by one when the last split closed,
+            // and reading them back as a pair stalls.)
             m_runningSum += value;
-            m_runningSumWeighted += value * progress;
-            setMinMaxValue(normalizeValue(value, progress, splitsSeconds(*reference, *sample), basis, type), type);
             m_runningDivisor += 1;
+            m_runningSumWeighted += value * progress;
+            // The running extremes are read only for those value types.
+            if (tracksExtremes)
+                setMinMaxValue(normalizeValue(value, progress, splitsSeconds(*reference, *sample), basis, type), type);
             if (m_lastValueWasValid) ++m_runningValidSamples;
         }
 
@@ -323,7 +328,6 @@ KesaChartSeries KesaDataCruncher::generateSplitsForType(KesaChartBasis basis, KL
             const double length = splitLength > 0 ? splitLength : m_runningDistance;
             addSplitDistance(length);
             addToPoints(result, length, basis, type, valueType, m_singlePointSplits ? i : m_lastStartIndex, i);
-            m_lastSplitPoint = *sample;
             splitLength = nextSplitDistance();
         }
 
@@ -420,11 +424,13 @@ void KesaDataCruncher::addToPoints(KesaChartSeries& points, double units, KesaCh
     if (!m_singlePointSplits && splitsIsCarriedChannel(type) && m_runningValidSamples == 0)
         raw = std::numeric_limits<double>::quiet_NaN();
 
-    const auto& track = m_activityTrack;
-    const double elapsed = splitsSeconds(track[size_t(startIndex)], track[size_t(endIndex)]);
+    // Only the rate of climb looks at the elapsed time.
+    const double elapsed = type == KLRateOfClimbChartType
+                               ? splitsSeconds(m_activityTrack[size_t(startIndex)], m_activityTrack[size_t(endIndex)])
+                               : 0.0;
     const double n = normalizeValue(raw, units, elapsed, basis, type);
     double y = n;
-    if (KLChartTypeSupportsValueTypes(type)) {
+    if (valueType != KesaChartValueTypeAverage && KLChartTypeSupportsValueTypes(type)) {
         const bool reciprocal = type == KLPaceChartType;
         switch (valueType) {
         case KesaChartValueTypeDelta: y = points.empty() ? 0.0 : n - m_lastSplitValue; break;
@@ -443,7 +449,7 @@ void KesaDataCruncher::addToPoints(KesaChartSeries& points, double units, KesaCh
             m_zonesCounter->addUnits(units, m_lastFrontGearToothCount * 1000 + m_lastRearGearToothCount, false);
         }
     } else {
-        points.push_back(BRChartPoint::chartDataPointWithValue(y, QString(), units, startIndex, endIndex));
+        points.emplace_back(y, QString(), units, startIndex, endIndex);
         if (!m_pendingPointAnnotation.isNull()) {
             points.back().setAnnotation(m_pendingPointAnnotation);
             points.back().setAnnotationStyle(m_pendingAnnotationStyle);

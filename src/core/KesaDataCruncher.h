@@ -432,7 +432,6 @@ private:
     // Samples of the current split that carried a value of the chart type's own channel.
     int64_t m_runningValidSamples = 0;
     std::optional<double> m_runningTwoPointAverageLastValue;
-    TrackPoint m_lastSplitPoint;
     double m_lastSplitValue = 0.0;
     int64_t m_lastStartIndex = 0;
     bool m_useRawAltitudeWhenRequestingAltitude = false;
