@@ -67,13 +67,13 @@ KesaActivitySegmentPtr bestEffortsMakeSegment(int32_t type, double units, double
     return KesaActivitySegment::activitySegmentWithOfType(type, units, value, start, end, name);
 }
 
-void bestEffortsAddSearch(std::vector<KesaActivitySegmentPtr>& segments, std::span<const BRChartPoint> points,
+void bestEffortsAddSearch(std::vector<KesaActivitySegmentPtr>& segments, std::span<const Sample> samples,
                           double width, int32_t type, bool valueIsAverage, bool buildTotal, bool inverted,
                           double factor, const QString& nameKey)
 {
     int64_t start = -1, end = -1;
-    const double value = biggestAverageOrTotalValueWithPoints(points, width, valueIsAverage, buildTotal, inverted,
-                                                              &start, &end) *
+    const double value = biggestAverageOrTotalValueWithSamples(samples, width, valueIsAverage, buildTotal, inverted,
+                                                               &start, &end) *
                          factor;
     if (value > 0) segments.push_back(bestEffortsMakeSegment(type, width, value, start, end, nameKey));
 }
@@ -96,40 +96,47 @@ std::span<const Target> targetsForSegmentType(int32_t type)
     }
 }
 
-double biggestAverageOrTotalValueWithPoints(std::span<const BRChartPoint> points, double width, bool valueIsAverage,
-                                            bool buildTotal, bool inverted, int64_t* startIndex, int64_t* endIndex)
+std::vector<Sample> samplesWithPoints(std::span<const BRChartPoint> points)
+{
+    std::vector<Sample> samples;
+    samples.reserve(points.size());
+    for (const BRChartPoint& point : points)
+        samples.push_back({point.units(), point.valueAtIndex(0), point.startIndex(), point.endIndex()});
+    return samples;
+}
+
+double biggestAverageOrTotalValueWithSamples(std::span<const Sample> samples, double width, bool valueIsAverage,
+                                             bool buildTotal, bool inverted, int64_t* startIndex, int64_t* endIndex)
 {
     // A gap (NaN) adds nothing to the sums, and no window holding one is a candidate: the sums stay
     // usable for the windows after it.
-    const auto contribution = [valueIsAverage](const BRChartPoint& point) {
-        const double value = point.valueAtIndex(0);
-        if (std::isnan(value)) return 0.0;
-        return valueIsAverage ? value * point.units() : value;
+    const auto contribution = [valueIsAverage](const Sample& sample) {
+        if (std::isnan(sample.value)) return 0.0;
+        return valueIsAverage ? sample.value * sample.units : sample.value;
     };
-    const auto isGap = [](const BRChartPoint& point) { return std::isnan(point.valueAtIndex(0)); };
     double best = 0;
     double units = 0, values = 0;
     int64_t gaps = 0;
     size_t first = 0;
-    for (size_t last = 0; last < points.size(); ++last) {
-        values += contribution(points[last]);
-        units += points[last].units();
-        gaps += isGap(points[last]);
+    for (size_t last = 0; last < samples.size(); ++last) {
+        values += contribution(samples[last]);
+        units += samples[last].units;
+        gaps += std::isnan(samples[last].value);
         if (units < width) continue;
         if (gaps == 0) {
             double ratio = buildTotal ? values : values / units;
             if (inverted && ratio != 0) ratio = 1.0 / ratio;
             if (ratio > best) {
                 best = ratio;
-                if (startIndex) *startIndex = points[first].startIndex();
-                if (endIndex) *endIndex = points[last].endIndex();
+                if (startIndex) *startIndex = samples[first].startIndex;
+                if (endIndex) *endIndex = samples[last].endIndex;
             }
         }
         // Shrink from the front until the window is narrower than the width again.
         while (first < last) {
-            values -= contribution(points[first]);
-            units -= points[first].units();
-            gaps -= isGap(points[first]);
+            values -= contribution(samples[first]);
+            units -= samples[first].units;
+            gaps -= std::isnan(samples[first].value);
             ++first;
             if (units < width) break;
         }
@@ -137,54 +144,91 @@ double biggestAverageOrTotalValueWithPoints(std::span<const BRChartPoint> points
     return best;
 }
 
+double biggestAverageOrTotalValueWithPoints(std::span<const BRChartPoint> points, double width, bool valueIsAverage,
+                                            bool buildTotal, bool inverted, int64_t* startIndex, int64_t* endIndex)
+{
+    return biggestAverageOrTotalValueWithSamples(samplesWithPoints(points), width, valueIsAverage, buildTotal,
+                                                 inverted, startIndex, endIndex);
+}
+
 void addFastestAverageSpeedSegmentToArray(std::vector<KesaActivitySegmentPtr>& segments,
-                                          std::span<const BRChartPoint> points, double width, int32_t type,
+                                          std::span<const Sample> samples, double width, int32_t type,
                                           const QString& nameKey)
 {
     if (type == KesaActivitySegmentTypeDuration)
         // Kilometres per second over time steps.
-        bestEffortsAddSearch(segments, points, width, type, false, false, false, 1000.0, nameKey);
+        bestEffortsAddSearch(segments, samples, width, type, false, false, false, 1000.0, nameKey);
     else
         // Seconds per metre over distance steps, inverted.
-        bestEffortsAddSearch(segments, points, width, type, false, false, true, 1.0, nameKey);
+        bestEffortsAddSearch(segments, samples, width, type, false, false, true, 1.0, nameKey);
+}
+
+void addHighestAverageValueSegmentToArray(std::vector<KesaActivitySegmentPtr>& segments,
+                                          std::span<const Sample> samples, double width, int32_t type)
+{
+    bestEffortsAddSearch(segments, samples, width, type, true, false, false, 1.0, QString());
+}
+
+void addHighestValueTotalSegmentToArray(std::vector<KesaActivitySegmentPtr>& segments,
+                                        std::span<const Sample> samples, double width, int32_t type)
+{
+    bestEffortsAddSearch(segments, samples, width, type, false, true, false, 1.0, QString());
+}
+
+void addFastestAverageSpeedSegmentToArray(std::vector<KesaActivitySegmentPtr>& segments,
+                                          std::span<const BRChartPoint> points, double width, int32_t type,
+                                          const QString& nameKey)
+{
+    addFastestAverageSpeedSegmentToArray(segments, samplesWithPoints(points), width, type, nameKey);
 }
 
 void addHighestAverageValueSegmentToArray(std::vector<KesaActivitySegmentPtr>& segments,
                                           std::span<const BRChartPoint> points, double width, int32_t type)
 {
-    bestEffortsAddSearch(segments, points, width, type, true, false, false, 1.0, QString());
+    addHighestAverageValueSegmentToArray(segments, samplesWithPoints(points), width, type);
 }
 
 void addHighestValueTotalSegmentToArray(std::vector<KesaActivitySegmentPtr>& segments,
                                         std::span<const BRChartPoint> points, double width, int32_t type)
 {
-    bestEffortsAddSearch(segments, points, width, type, false, true, false, 1.0, QString());
+    addHighestValueTotalSegmentToArray(segments, samplesWithPoints(points), width, type);
 }
 
 std::vector<BRChartPoint> chartPointSequenceWithBasis(const Activity& activity, int32_t basis, int32_t chartType,
                                                       KesaAthlete* athlete)
 {
-    const auto source = KesaActivitySeriesSource::shared();
     const TrackPointVector& track = bestEffortsTrack(activity);
-    if (!source || track.empty()) return {};
-    return source->sequence(activity, track, athlete, basis, chartType, 0, int64_t(track.size()) - 1, false);
+    if (track.empty()) return {};
+    return KesaActivitySeriesSource::sharedSeriesForActivity(activity, track, athlete)
+        ->sequence(basis, chartType, 0, int64_t(track.size()) - 1);
 }
 
 std::vector<BRChartPoint> chartPointsForSegmentType(const Activity& activity, int32_t type, KesaAthlete* athlete)
 {
+    const TrackPointVector& track = bestEffortsTrack(activity);
+    if (track.empty()) return {};
+    return chartPointsForSegmentType(*KesaActivitySeriesSource::sharedSeriesForActivity(activity, track, athlete),
+                                     int64_t(track.size()), type);
+}
+
+std::vector<BRChartPoint> chartPointsForSegmentType(KesaActivitySeries& series, int64_t trackCount, int32_t type)
+{
+    const auto sequence = [&](int32_t basis, int32_t chartType) {
+        return series.sequence(basis, chartType, 0, trackCount - 1);
+    };
     switch (type) {
     case KesaActivitySegmentTypeMetricDistance:
     case KesaActivitySegmentTypeMileDistance:
-        return chartPointSequenceWithBasis(activity, KesaChartBasisDistance, KLDurationChartType, athlete);
+        return sequence(KesaChartBasisDistance, KLDurationChartType);
     case KesaActivitySegmentTypeDuration:
-        return chartPointSequenceWithBasis(activity, KesaChartBasisTime, KLDistanceChartType, athlete);
+        return sequence(KesaChartBasisTime, KLDistanceChartType);
     case KesaActivitySegmentTypePowerMetricDistance:
     case KesaActivitySegmentTypePowerMileDistance:
-        return chartPointSequenceWithBasis(activity, KesaChartBasisDistance, KLPowerChartType, athlete);
+        return sequence(KesaChartBasisDistance, KLPowerChartType);
     case KesaActivitySegmentTypePowerDuration:
-        return chartPointSequenceWithBasis(activity, KesaChartBasisTime, KLPowerChartType, athlete);
+        return sequence(KesaChartBasisTime, KLPowerChartType);
     case KesaActivitySegmentTypeTotalDuration:
-        return chartPointSequenceWithBasis(activity, KesaChartBasisTime, KLTrimpChartType, athlete);
+        return sequence(KesaChartBasisTime, KLTrimpChartType);
     default:
         platform::logText(QStringLiteral("illegal KesaActivitySegementType passed to chartPointsForSegmentType"));
         BR_ASSERT(type >= 0 && type <= 7 && type != KesaActivitySegmentTypeLongestFlat);
@@ -213,12 +257,20 @@ double distanceFromTrackIndex(std::span<const TrackPoint> track, int64_t from, i
 double longestFlatAverageSpeedWithStartIndex(const Activity& activity, int64_t* startIndex, int64_t* endIndex,
                                              double* distance)
 {
-    const auto source = KesaActivitySeriesSource::shared();
     const TrackPointVector& track = bestEffortsTrack(activity);
-    if (!source || track.empty()) return 0;
-    const std::vector<BRChartPoint> splits =
-        source->splits(activity, track, nullptr, KesaChartBasisTime, kBestEffortsFlatSplitSeconds, KLGradientChartType,
-                       0, int64_t(track.size()) - 1);
+    if (track.empty()) return 0;
+    return longestFlatAverageSpeedWithStartIndex(
+        activity, *KesaActivitySeriesSource::sharedSeriesForActivity(activity, track, nullptr), startIndex, endIndex,
+        distance);
+}
+
+double longestFlatAverageSpeedWithStartIndex(const Activity& activity, KesaActivitySeries& series,
+                                             int64_t* startIndex, int64_t* endIndex, double* distance)
+{
+    const TrackPointVector& track = bestEffortsTrack(activity);
+    if (track.empty()) return 0;
+    const std::vector<BRChartPoint> splits = series.splits(KesaChartBasisTime, kBestEffortsFlatSplitSeconds,
+                                                           KLGradientChartType, 0, int64_t(track.size()) - 1);
     const int64_t last = std::min<int64_t>(int64_t(splits.size()) - 1, kBestEffortsFlatLastSplit);
     if (last < kBestEffortsFlatFirstSplit) return 0;
 
@@ -261,9 +313,18 @@ double longestFlatAverageSpeedWithStartIndex(const Activity& activity, int64_t* 
 
 void addLongestFlatAverageSpeed(const Activity& activity, std::vector<KesaActivitySegmentPtr>& segments)
 {
+    const TrackPointVector& track = bestEffortsTrack(activity);
+    if (track.empty()) return;
+    addLongestFlatAverageSpeed(activity, *KesaActivitySeriesSource::sharedSeriesForActivity(activity, track, nullptr),
+                               segments);
+}
+
+void addLongestFlatAverageSpeed(const Activity& activity, KesaActivitySeries& series,
+                                std::vector<KesaActivitySegmentPtr>& segments)
+{
     int64_t start = -1, end = -1;
     double distance = 0;
-    const double speed = longestFlatAverageSpeedWithStartIndex(activity, &start, &end, &distance);
+    const double speed = longestFlatAverageSpeedWithStartIndex(activity, series, &start, &end, &distance);
     if (speed > 0)
         segments.push_back(KesaActivitySegment::activitySegmentWithOfType(KesaActivitySegmentTypeLongestFlat,
                                                                           distance, speed, start, end));
@@ -272,14 +333,25 @@ void addLongestFlatAverageSpeed(const Activity& activity, std::vector<KesaActivi
 void calculatePowerSegments(const Activity& activity, std::vector<KesaActivitySegmentPtr>& segments,
                             KesaAthlete* athlete)
 {
-    const auto byDistance = chartPointsForSegmentType(activity, KesaActivitySegmentTypePowerMetricDistance, athlete);
+    const TrackPointVector& track = bestEffortsTrack(activity);
+    if (track.empty()) return;
+    calculatePowerSegments(*KesaActivitySeriesSource::sharedSeriesForActivity(activity, track, athlete),
+                           int64_t(track.size()), segments);
+}
+
+void calculatePowerSegments(KesaActivitySeries& series, int64_t trackCount,
+                            std::vector<KesaActivitySegmentPtr>& segments)
+{
+    const auto byDistance =
+        samplesWithPoints(chartPointsForSegmentType(series, trackCount, KesaActivitySegmentTypePowerMetricDistance));
     for (const Target& target : kBestEffortsPowerMetricTargets)
         addHighestAverageValueSegmentToArray(segments, byDistance, target.units,
                                              KesaActivitySegmentTypePowerMetricDistance);
     for (const Target& target : kBestEffortsPowerMileTargets)
         addHighestAverageValueSegmentToArray(segments, byDistance, target.units,
                                              KesaActivitySegmentTypePowerMileDistance);
-    const auto byTime = chartPointsForSegmentType(activity, KesaActivitySegmentTypePowerDuration, athlete);
+    const auto byTime =
+        samplesWithPoints(chartPointsForSegmentType(series, trackCount, KesaActivitySegmentTypePowerDuration));
     for (const Target& target : kBestEffortsPowerDurationTargets)
         addHighestAverageValueSegmentToArray(segments, byTime, target.units, KesaActivitySegmentTypePowerDuration);
 }
@@ -287,7 +359,17 @@ void calculatePowerSegments(const Activity& activity, std::vector<KesaActivitySe
 void calculateTrimpSegments(const Activity& activity, std::vector<KesaActivitySegmentPtr>& segments,
                             KesaAthlete* athlete)
 {
-    const auto points = chartPointsForSegmentType(activity, KesaActivitySegmentTypeTotalDuration, athlete);
+    const TrackPointVector& track = bestEffortsTrack(activity);
+    if (track.empty()) return;
+    calculateTrimpSegments(*KesaActivitySeriesSource::sharedSeriesForActivity(activity, track, athlete),
+                           int64_t(track.size()), segments);
+}
+
+void calculateTrimpSegments(KesaActivitySeries& series, int64_t trackCount,
+                            std::vector<KesaActivitySegmentPtr>& segments)
+{
+    const auto points =
+        samplesWithPoints(chartPointsForSegmentType(series, trackCount, KesaActivitySegmentTypeTotalDuration));
     for (const Target& target : kBestEffortsTrimpTargets)
         addHighestValueTotalSegmentToArray(segments, points, target.units, KesaActivitySegmentTypeTotalDuration);
 }
@@ -295,23 +377,31 @@ void calculateTrimpSegments(const Activity& activity, std::vector<KesaActivitySe
 void calculateSegmentsWithAthlete(Activity& activity, KesaAthlete* athlete)
 {
     std::vector<KesaActivitySegmentPtr> segments;
+    const TrackPointVector& track = bestEffortsTrack(activity);
+    if (!track.empty()) {
+        // One series object for every search: what the series share (step distances) is worked out
+        // once. The athlete does not change the gradients of the flat stretch.
+        const auto series = KesaActivitySeriesSource::sharedSeriesForActivity(activity, track, athlete);
+        const int64_t count = int64_t(track.size());
 
-    const auto byDistance = chartPointsForSegmentType(activity, KesaActivitySegmentTypeMetricDistance, athlete);
-    for (const Target& target : kBestEffortsMetricTargets)
-        addFastestAverageSpeedSegmentToArray(segments, byDistance, target.units, KesaActivitySegmentTypeMetricDistance,
-                                             bestEffortsKey(target.nameKey));
-    for (const Target& target : kBestEffortsMileTargets)
-        addFastestAverageSpeedSegmentToArray(segments, byDistance, target.units, KesaActivitySegmentTypeMileDistance,
-                                             bestEffortsKey(target.nameKey));
+        const auto byDistance =
+            samplesWithPoints(chartPointsForSegmentType(*series, count, KesaActivitySegmentTypeMetricDistance));
+        for (const Target& target : kBestEffortsMetricTargets)
+            addFastestAverageSpeedSegmentToArray(segments, byDistance, target.units,
+                                                 KesaActivitySegmentTypeMetricDistance, bestEffortsKey(target.nameKey));
+        for (const Target& target : kBestEffortsMileTargets)
+            addFastestAverageSpeedSegmentToArray(segments, byDistance, target.units,
+                                                 KesaActivitySegmentTypeMileDistance, bestEffortsKey(target.nameKey));
 
-    const auto byTime = chartPointsForSegmentType(activity, KesaActivitySegmentTypeDuration, athlete);
-    for (const Target& target : kBestEffortsDurationTargets)
-        addFastestAverageSpeedSegmentToArray(segments, byTime, target.units, KesaActivitySegmentTypeDuration);
+        const auto byTime = samplesWithPoints(chartPointsForSegmentType(*series, count, KesaActivitySegmentTypeDuration));
+        for (const Target& target : kBestEffortsDurationTargets)
+            addFastestAverageSpeedSegmentToArray(segments, byTime, target.units, KesaActivitySegmentTypeDuration);
 
-    addLongestFlatAverageSpeed(activity, segments);
+        addLongestFlatAverageSpeed(activity, *series, segments);
 
-    if (activity.hasPowerAndTimingInformation()) calculatePowerSegments(activity, segments, athlete);
-    if (activity.hasHeartrateTrackInformation()) calculateTrimpSegments(activity, segments, athlete);
+        if (activity.hasPowerAndTimingInformation()) calculatePowerSegments(*series, count, segments);
+        if (activity.hasHeartrateTrackInformation()) calculateTrimpSegments(*series, count, segments);
+    }
 
     if (segments.empty())
         activity.setBestSegments(std::nullopt);
@@ -336,7 +426,7 @@ std::vector<KesaActivitySegmentPtr> powerSegmentsFilteredSegments(const Activity
 void addPowerSegments(Activity& activity)
 {
     std::vector<KesaActivitySegmentPtr> power;
-    calculatePowerSegments(activity, power, nullptr);
+    calculatePowerSegments(activity, power, static_cast<KesaAthlete*>(nullptr));
     if (power.empty()) return;
     std::vector<KesaActivitySegmentPtr> segments = powerSegmentsFilteredSegments(activity);
     segments.insert(segments.end(), power.begin(), power.end());

@@ -11,6 +11,7 @@
 #include <vector>
 
 class Activity;
+class KesaActivitySeries;
 class KesaAthlete;
 
 // The best efforts of an activity (its bestSegments): the fastest stretches over standard
@@ -38,6 +39,7 @@ std::vector<KesaActivitySegmentPtr> powerSegmentsFilteredSegments(const Activity
 // The input series of a segment type: types 0, 1 and 4, 5 on the distance basis, 2, 6 and 7 on
 // the time basis. Type 3 or one above 7 is a contract violation (asserted; no points).
 std::vector<BRChartPoint> chartPointsForSegmentType(const Activity& activity, int32_t type, KesaAthlete* athlete);
+std::vector<BRChartPoint> chartPointsForSegmentType(KesaActivitySeries& series, int64_t trackCount, int32_t type);
 // The per-step series of a chart type over the whole track, in metric units.
 std::vector<BRChartPoint> chartPointSequenceWithBasis(const Activity& activity, int32_t basis, int32_t chartType,
                                                       KesaAthlete* athlete);
@@ -51,6 +53,16 @@ std::vector<BRChartPoint> chartPointSequenceWithBasis(const Activity& activity, 
 double biggestAverageOrTotalValueWithPoints(std::span<const BRChartPoint> points, double width, bool valueIsAverage,
                                             bool buildTotal, bool inverted, int64_t* startIndex, int64_t* endIndex);
 
+// One step of a series as the window search reads it.
+struct Sample {
+    double units;
+    double value;
+    int64_t startIndex, endIndex;
+};
+std::vector<Sample> samplesWithPoints(std::span<const BRChartPoint> points);
+double biggestAverageOrTotalValueWithSamples(std::span<const Sample> samples, double width, bool valueIsAverage,
+                                             bool buildTotal, bool inverted, int64_t* startIndex, int64_t* endIndex);
+
 // One search each, and a segment added when its value is above 0. nameKey: the text key of the
 // segment's name (a null text for none).
 void addFastestAverageSpeedSegmentToArray(std::vector<KesaActivitySegmentPtr>& segments,
@@ -60,12 +72,24 @@ void addHighestAverageValueSegmentToArray(std::vector<KesaActivitySegmentPtr>& s
                                           std::span<const BRChartPoint> points, double width, int32_t type);
 void addHighestValueTotalSegmentToArray(std::vector<KesaActivitySegmentPtr>& segments,
                                         std::span<const BRChartPoint> points, double width, int32_t type);
+// The same over samples made once per series (samplesWithPoints), for many searches on one series.
+void addFastestAverageSpeedSegmentToArray(std::vector<KesaActivitySegmentPtr>& segments,
+                                          std::span<const Sample> samples, double width, int32_t type,
+                                          const QString& nameKey = QString());
+void addHighestAverageValueSegmentToArray(std::vector<KesaActivitySegmentPtr>& segments,
+                                          std::span<const Sample> samples, double width, int32_t type);
+void addHighestValueTotalSegmentToArray(std::vector<KesaActivitySegmentPtr>& segments,
+                                        std::span<const Sample> samples, double width, int32_t type);
 
 // The longest run of flat one-minute splits (|gradient| <= 2 %) between minutes 10 and 70: its
 // average speed in m/s (0 when there is none), with its track range and distance in metres.
 double longestFlatAverageSpeedWithStartIndex(const Activity& activity, int64_t* startIndex, int64_t* endIndex,
                                              double* distance);
+double longestFlatAverageSpeedWithStartIndex(const Activity& activity, KesaActivitySeries& series,
+                                             int64_t* startIndex, int64_t* endIndex, double* distance);
 void addLongestFlatAverageSpeed(const Activity& activity, std::vector<KesaActivitySegmentPtr>& segments);
+void addLongestFlatAverageSpeed(const Activity& activity, KesaActivitySeries& series,
+                                std::vector<KesaActivitySegmentPtr>& segments);
 // Metres between the coordinates of the points with a valid coordinate from `from` to `to`
 // (inclusive), the steps that leave a stop left out; 0 when from >= to.
 double distanceFromTrackIndex(std::span<const TrackPoint> track, int64_t from, int64_t to);
@@ -75,6 +99,11 @@ void calculatePowerSegments(const Activity& activity, std::vector<KesaActivitySe
                             KesaAthlete* athlete);
 void calculateTrimpSegments(const Activity& activity, std::vector<KesaActivitySegmentPtr>& segments,
                             KesaAthlete* athlete);
+// The same over a series object of the activity's track of trackCount points.
+void calculatePowerSegments(KesaActivitySeries& series, int64_t trackCount,
+                            std::vector<KesaActivitySegmentPtr>& segments);
+void calculateTrimpSegments(KesaActivitySeries& series, int64_t trackCount,
+                            std::vector<KesaActivitySegmentPtr>& segments);
 
 // Targets of each type, in the order the segments are made.
 struct Target {

@@ -6,38 +6,41 @@
 
 namespace {
 
-// The cruncher holds its inputs by shared pointer for its own short life; the callers keep the
-// activity, the athlete and the track alive for longer, so the pointers own nothing.
-std::shared_ptr<KesaDataCruncher> seriesSourceCruncher(const Activity& activity, const TrackPointVector& track,
-                                                       KesaAthlete* athlete)
-{
-    auto cruncher = std::make_shared<KesaDataCruncher>(ActivityPtr(ActivityPtr(), const_cast<Activity*>(&activity)),
-                                                       std::span<const TrackPoint>(track),
-                                                       KesaDataCruncher::AthletePtr(KesaDataCruncher::AthletePtr(),
-                                                                                    athlete));
-    cruncher->setStrictlyUseMetricUnits(true);
-    return cruncher;
-}
+class KesaDataCruncherSeries : public KesaActivitySeries {
+public:
+    // The cruncher holds its inputs by shared pointer; the caller keeps the activity, the athlete
+    // and the track alive for longer than this object, so the pointers own nothing.
+    KesaDataCruncherSeries(const Activity& activity, const TrackPointVector& track, KesaAthlete* athlete)
+        : m_cruncher(ActivityPtr(ActivityPtr(), const_cast<Activity*>(&activity)), std::span<const TrackPoint>(track),
+                     KesaDataCruncher::AthletePtr(KesaDataCruncher::AthletePtr(), athlete))
+    {
+        m_cruncher.setStrictlyUseMetricUnits(true);
+    }
+
+    std::vector<BRChartPoint> sequence(int32_t basis, int32_t chartType, int64_t startIndex, int64_t endIndex,
+                                       bool useSpeedDataIfAvailable) override
+    {
+        m_cruncher.setUseSpeedDataIfAvailable(useSpeedDataIfAvailable);
+        return m_cruncher.generateSequenceForBasis(KesaChartBasis(basis), KLChartType(chartType),
+                                                   KesaChartValueTypeAverage, startIndex, endIndex);
+    }
+    std::vector<BRChartPoint> splits(int32_t basis, double splitDistance, int32_t chartType, int64_t startIndex,
+                                     int64_t endIndex) override
+    {
+        m_cruncher.setUseSpeedDataIfAvailable(false);
+        return m_cruncher.generateSplitsForBasis(KesaChartBasis(basis), splitDistance, KLChartType(chartType),
+                                                 KesaChartValueTypeAverage, startIndex, endIndex);
+    }
+
+private:
+    KesaDataCruncher m_cruncher;
+};
 
 } // namespace
 
-std::vector<BRChartPoint> KesaDataCruncherSeriesSource::sequence(const Activity& activity, const TrackPointVector& track,
-                                                                 KesaAthlete* athlete, int32_t basis, int32_t chartType,
-                                                                 int64_t startIndex, int64_t endIndex,
-                                                                 bool useSpeedDataIfAvailable)
+std::unique_ptr<KesaActivitySeries> KesaDataCruncherSeriesSource::seriesForActivity(const Activity& activity,
+                                                                                   const TrackPointVector& track,
+                                                                                   KesaAthlete* athlete)
 {
-    auto cruncher = seriesSourceCruncher(activity, track, athlete);
-    cruncher->setUseSpeedDataIfAvailable(useSpeedDataIfAvailable);
-    return cruncher->generateSequenceForBasis(KesaChartBasis(basis), KLChartType(chartType), KesaChartValueTypeAverage,
-                                              startIndex, endIndex);
-}
-
-std::vector<BRChartPoint> KesaDataCruncherSeriesSource::splits(const Activity& activity, const TrackPointVector& track,
-                                                               KesaAthlete* athlete, int32_t basis,
-                                                               double splitDistance, int32_t chartType,
-                                                               int64_t startIndex, int64_t endIndex)
-{
-    return seriesSourceCruncher(activity, track, athlete)
-        ->generateSplitsForBasis(KesaChartBasis(basis), splitDistance, KLChartType(chartType),
-                                 KesaChartValueTypeAverage, startIndex, endIndex);
+    return std::make_unique<KesaDataCruncherSeries>(activity, track, athlete);
 }

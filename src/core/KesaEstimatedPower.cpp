@@ -66,11 +66,11 @@ void calculatePowerWithAthlete(Activity& activity, KesaAthlete* athlete, double 
     const TrackPointVector& track = *activity.track();
     const int64_t count = int64_t(track.size());
     const bool useSpeedData = !activity.hasTrackDataAndTimingInformation() && activity.hasSpeedAndTimingInformation();
-    const auto source = KesaActivitySeriesSource::shared();
+    const auto series = KesaActivitySeriesSource::sharedSeriesForActivity(activity, track, nullptr);
     const std::vector<BRChartPoint> speeds =
-        source->sequence(activity, track, nullptr, KesaChartBasisDistance, KLSpeedChartType, 0, count - 1, useSpeedData);
-    const std::vector<BRChartPoint> gradients = source->sequence(activity, track, nullptr, KesaChartBasisDistance,
-                                                                 KLGradientChartType, 0, count - 1, useSpeedData);
+        series->sequence(KesaChartBasisDistance, KLSpeedChartType, 0, count - 1, useSpeedData);
+    const std::vector<BRChartPoint> gradients =
+        series->sequence(KesaChartBasisDistance, KLGradientChartType, 0, count - 1, useSpeedData);
 
     double mass = equipmentWeight;
     if (athlete)

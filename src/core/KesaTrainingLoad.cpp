@@ -44,8 +44,9 @@ double calculateTrainingIntensityWithTrack(const Activity& activity, const Track
                                            double pointFactor, int64_t startIndex, int64_t endIndex,
                                            double* normalizedValue)
 {
-    const std::vector<BRChartPoint> splits = KesaActivitySeriesSource::shared()->splits(
-        activity, track, athlete, KesaChartBasisTime, kTrainingLoadSplitSeconds, chartType, startIndex, endIndex);
+    const std::vector<BRChartPoint> splits =
+        KesaActivitySeriesSource::sharedSeriesForActivity(activity, track, athlete)
+            ->splits(KesaChartBasisTime, kTrainingLoadSplitSeconds, chartType, startIndex, endIndex);
     if (splits.empty()) return 0;
     double sum = 0;
     for (const BRChartPoint& split : splits) {
@@ -112,8 +113,8 @@ double calculateTrimpWithAthlete(const Activity& activity, KesaAthlete* athlete,
                                  int64_t startIndex, int64_t endIndex)
 {
     const TrackPointVector& track = trainingLoadTrack(activity);
-    const std::vector<BRChartPoint> points = KesaActivitySeriesSource::shared()->sequence(
-        activity, track, athlete, KesaChartBasisTime, KLTrimpChartType, startIndex, endIndex, false);
+    const std::vector<BRChartPoint> points = KesaActivitySeriesSource::sharedSeriesForActivity(activity, track, athlete)
+                                                 ->sequence(KesaChartBasisTime, KLTrimpChartType, startIndex, endIndex);
     double trimp = 0;
     for (const BRChartPoint& point : points)
         if (!std::isnan(point.valueAtIndex(0))) trimp += point.valueAtIndex(0);

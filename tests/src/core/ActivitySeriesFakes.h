@@ -25,43 +25,64 @@ public:
         bool useSpeedData;
     };
     std::vector<Call> calls;
+    int seriesObjects = 0;
     std::map<int32_t, std::vector<BRChartPoint>> presetSplits;
     std::map<int32_t, std::vector<BRChartPoint>> presetSequences;
 
-    std::vector<BRChartPoint> sequence(const Activity&, const TrackPointVector& track, KesaAthlete* athlete,
-                                       int32_t basis, int32_t chartType, int64_t startIndex, int64_t endIndex,
-                                       bool useSpeedData) override
+    std::unique_ptr<KesaActivitySeries> seriesForActivity(const Activity&, const TrackPointVector& track,
+                                                          KesaAthlete* athlete) override
     {
-        calls.push_back({false, basis, chartType, 0, startIndex, endIndex, athlete, useSpeedData});
-        if (const auto preset = presetSequences.find(chartType); preset != presetSequences.end()) return preset->second;
-        std::vector<BRChartPoint> points;
-        for (int64_t i = std::max<int64_t>(startIndex, 0) + 1; i <= endIndex && i < int64_t(track.size()); ++i) {
-            const TrackPoint& a = track[size_t(i - 1)];
-            const TrackPoint& b = track[size_t(i)];
-            const double seconds = b.timeStamp()->timeIntervalSinceReferenceDate -
-                                   a.timeStamp()->timeIntervalSinceReferenceDate;
-            const double metres = b.distanceValue() - a.distanceValue();
-            double value = 0;
-            switch (chartType) {
-            case KLDurationChartType: value = seconds; break;
-            case KLDistanceChartType: value = metres / 1000; break;
-            case KLPowerChartType: value = b.power() ? double(*b.power()) : NAN; break;
-            case KLSpeedChartType: value = b.speedValue() * 3.6; break;
-            case KLTrimpChartType: value = double(b.heartrateValue()) / 100 * seconds / 60; break;
-            default: value = NAN;
-            }
-            points.push_back(BRChartPoint::chartDataPointWithValue(value, QString(), basis == 0 ? metres : seconds, i, i));
+        ++seriesObjects;
+        return std::make_unique<Series>(*this, track, athlete);
+    }
+
+private:
+    class Series : public KesaActivitySeries {
+    public:
+        Series(FakeSeriesSource& source, const TrackPointVector& track, KesaAthlete* athlete)
+            : m_source(source), m_track(track), m_athlete(athlete)
+        {
         }
-        return points;
-    }
-    std::vector<BRChartPoint> splits(const Activity&, const TrackPointVector&, KesaAthlete* athlete, int32_t basis,
-                                     double splitDistance, int32_t chartType, int64_t startIndex,
-                                     int64_t endIndex) override
-    {
-        calls.push_back({true, basis, chartType, splitDistance, startIndex, endIndex, athlete, false});
-        const auto preset = presetSplits.find(chartType);
-        return preset == presetSplits.end() ? std::vector<BRChartPoint>{} : preset->second;
-    }
+        std::vector<BRChartPoint> sequence(int32_t basis, int32_t chartType, int64_t startIndex, int64_t endIndex,
+                                           bool useSpeedData) override
+        {
+            m_source.calls.push_back({false, basis, chartType, 0, startIndex, endIndex, m_athlete, useSpeedData});
+            if (const auto preset = m_source.presetSequences.find(chartType); preset != m_source.presetSequences.end())
+                return preset->second;
+            std::vector<BRChartPoint> points;
+            for (int64_t i = std::max<int64_t>(startIndex, 0) + 1; i <= endIndex && i < int64_t(m_track.size()); ++i) {
+                const TrackPoint& a = m_track[size_t(i - 1)];
+                const TrackPoint& b = m_track[size_t(i)];
+                const double seconds = b.timeStamp()->timeIntervalSinceReferenceDate -
+                                       a.timeStamp()->timeIntervalSinceReferenceDate;
+                const double metres = b.distanceValue() - a.distanceValue();
+                double value = 0;
+                switch (chartType) {
+                case KLDurationChartType: value = seconds; break;
+                case KLDistanceChartType: value = metres / 1000; break;
+                case KLPowerChartType: value = b.power() ? double(*b.power()) : NAN; break;
+                case KLSpeedChartType: value = b.speedValue() * 3.6; break;
+                case KLTrimpChartType: value = double(b.heartrateValue()) / 100 * seconds / 60; break;
+                default: value = NAN;
+                }
+                points.push_back(
+                    BRChartPoint::chartDataPointWithValue(value, QString(), basis == 0 ? metres : seconds, i, i));
+            }
+            return points;
+        }
+        std::vector<BRChartPoint> splits(int32_t basis, double splitDistance, int32_t chartType, int64_t startIndex,
+                                         int64_t endIndex) override
+        {
+            m_source.calls.push_back({true, basis, chartType, splitDistance, startIndex, endIndex, m_athlete, false});
+            const auto preset = m_source.presetSplits.find(chartType);
+            return preset == m_source.presetSplits.end() ? std::vector<BRChartPoint>{} : preset->second;
+        }
+
+    private:
+        FakeSeriesSource& m_source;
+        const TrackPointVector& m_track;
+        KesaAthlete* m_athlete;
+    };
 };
 
 // Installs a fake series source for the life of the object.

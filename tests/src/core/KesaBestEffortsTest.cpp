@@ -118,8 +118,10 @@ TEST(KesaBestEfforts, SegmentsInOrderWithNames)
     // Time steps of one second: the earliest two minutes wholly in the fast part.
     EXPECT_DOUBLE_EQ(segments[11]->value(), 7.8125);
     EXPECT_EQ(std::tuple(segments[11]->trackStartIndex(), segments[11]->trackEndIndex()), std::tuple(601, 720));
-    // Power and TRIMP need their track flags; the activity has neither.
+    // Power and TRIMP need their track flags; the activity has neither. One series object serves
+    // every search.
     for (const auto& call : series->calls) EXPECT_NE(call.chartType, KLPowerChartType);
+    EXPECT_EQ(series->seriesObjects, 1);
 }
 
 TEST(KesaBestEfforts, RecalculationWithoutResultClearsOldSegments)

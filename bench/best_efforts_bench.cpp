@@ -1,0 +1,117 @@
+// Best efforts of a 36,000-point activity (ten hours at one sample a second, with heart rate and
+// power): the whole recalculation of the segments over the data cruncher's series, and the window
+// searches alone over series made beforehand.
+#include "src/core/Activity.h"
+#include "src/core/AppPreferences.h"
+#include "src/core/KesaActivitySeriesSource.h"
+#include "src/core/KesaAthlete.h"
+#include "src/core/KesaBestEfforts.h"
+#include "src/core/KesaCharting.h"
+#include "src/core/Units.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <cmath>
+
+namespace {
+
+constexpr int kBestEffortsBenchPoints = 36000;
+
+ActivityPtr makeBestEffortsBenchActivity()
+{
+    TrackPointVector track;
+    track.reserve(kBestEffortsBenchPoints);
+    double latitude = 47.37, longitude = 8.54, distance = 0;
+    for (int i = 0; i < kBestEffortsBenchPoints; ++i) {
+        const double heading = std::sin(i / 300.0) * 3.0 + i / 5000.0;
+        const double speed = 3.5 + 0.8 * std::sin(i / 700.0);
+        latitude += std::cos(heading) * 3e-5 * speed / 3.5;
+        longitude += std::sin(heading) * 4.4e-5 * speed / 3.5;
+        distance += speed;
+        const double altitude = 400 + 50 * std::sin(i / 900.0);
+        track.push_back(TrackPoint::initWithGPSTime(platform::Date(800000000.0 + i), 0, latitude, longitude, altitude,
+                                                    distance, speed, 18.0, int64_t(130 + (i / 60) % 40),
+                                                    int64_t(85 + i % 7), int64_t(180 + (i * 7) % 90)));
+    }
+    auto activity = Activity::activityWithTrack(std::move(track));
+    activity->setDate(platform::Date(800000000.0));
+    activity->updateTrackFlags();
+    return activity;
+}
+
+KesaAthlete& bestEffortsBenchAthlete()
+{
+    static KesaAthlete athlete;
+    static const bool filled = [] {
+        auto entry = std::make_shared<KesaAthleteWeightHistoryItem>(platform::Date(790000000.0));
+        entry->setWeight(72);
+        entry->setMaximumHeartrate(190);
+        entry->setRestingHeartrate(50);
+        athlete.addNewItem(entry);
+        return true;
+    }();
+    (void)filled;
+    return athlete;
+}
+
+void BM_BestEfforts36k(benchmark::State& state)
+{
+    const ActivityPtr activity = makeBestEffortsBenchActivity();
+    size_t segments = 0;
+    for (auto _ : state) {
+        KesaBestEfforts::calculateSegmentsWithAthlete(*activity, &bestEffortsBenchAthlete());
+        segments = activity->bestSegments() ? activity->bestSegments()->size() : 0;
+    }
+    state.counters["segments"] = double(segments);
+    state.SetItemsProcessed(state.iterations() * kBestEffortsBenchPoints);
+}
+BENCHMARK(BM_BestEfforts36k)->Unit(benchmark::kMillisecond);
+
+// The 41 window searches over the four per-sample series, without making the series.
+void BM_BestEffortsWindowSearches36k(benchmark::State& state)
+{
+    const ActivityPtr activity = makeBestEffortsBenchActivity();
+    KesaAthlete* athlete = &bestEffortsBenchAthlete();
+    using KesaBestEfforts::chartPointsForSegmentType;
+    using KesaBestEfforts::samplesWithPoints;
+    const auto byDistance = samplesWithPoints(chartPointsForSegmentType(*activity, 0, athlete));
+    const auto byTime = samplesWithPoints(chartPointsForSegmentType(*activity, 2, athlete));
+    const auto powerByDistance = samplesWithPoints(chartPointsForSegmentType(*activity, 4, athlete));
+    const auto powerByTime = samplesWithPoints(chartPointsForSegmentType(*activity, 6, athlete));
+    const auto trimp = samplesWithPoints(chartPointsForSegmentType(*activity, 7, athlete));
+    for (auto _ : state) {
+        std::vector<KesaActivitySegmentPtr> segments;
+        for (int32_t type : {0, 1})
+            for (const auto& target : KesaBestEfforts::targetsForSegmentType(type))
+                KesaBestEfforts::addFastestAverageSpeedSegmentToArray(segments, byDistance, target.units, type);
+        for (const auto& target : KesaBestEfforts::targetsForSegmentType(2))
+            KesaBestEfforts::addFastestAverageSpeedSegmentToArray(segments, byTime, target.units, 2);
+        for (int32_t type : {4, 5})
+            for (const auto& target : KesaBestEfforts::targetsForSegmentType(type))
+                KesaBestEfforts::addHighestAverageValueSegmentToArray(segments, powerByDistance, target.units, type);
+        for (const auto& target : KesaBestEfforts::targetsForSegmentType(6))
+            KesaBestEfforts::addHighestAverageValueSegmentToArray(segments, powerByTime, target.units, 6);
+        KesaBestEfforts::addHighestValueTotalSegmentToArray(segments, trimp, 3600, 7);
+        benchmark::DoNotOptimize(segments.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kBestEffortsBenchPoints);
+}
+BENCHMARK(BM_BestEffortsWindowSearches36k)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The unit choices come from the application settings: keep them away from the user's.
+    QTemporaryDir config;
+    qputenv("BR_CONFIG_HOME", config.path().toUtf8());
+    QCoreApplication app(argc, argv);
+    AppPreferences::sharedPreferences().setUnitOptions(kUnitOptionsAllMetric);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
