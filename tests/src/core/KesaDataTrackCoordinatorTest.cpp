@@ -207,6 +207,8 @@ TEST(KesaDataTrackCoordinatorTest, CompressedCacheIsTheSourceAndIsDroppedOnInsta
     ActivityPtr peer = Activity::activityFromArchive(Activity::archivedSummary(original, false, true));
     ASSERT_TRUE(peer->hasLegacyCompressedTrackCache());
     peer->setKesaData(&document);
+    peer->setTrack(std::nullopt);
+    EXPECT_TRUE(peer->hasLegacyCompressedTrackCache()) << "no track installed, the cache stays";
 
     EXPECT_TRUE(peer->makeTrackAvailable());
     ASSERT_TRUE(testsupport::runUntil([&] { return peer->isTrackLoaded(); }));
