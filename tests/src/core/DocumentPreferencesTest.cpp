@@ -1,11 +1,13 @@
 #include "SecretSettingsTestSupport.h"
 
 #include "src/core/KesaDocumentAthletePreferences.h"
+#include "src/core/KesaDocumentChartConfiguration.h"
 #include "src/core/KesaDocumentChartPreferences.h"
 #include "src/core/KesaDocumentHistoryPreferences.h"
 #include "src/core/KesaDocumentPreferences.h"
 #include "src/core/KesaDocumentSyncPreferences.h"
 #include "src/core/KesaDocumentTrackPreferences.h"
+#include "src/core/KesaDocumentVariableConfiguration.h"
 
 #include "BRFramework/map/BRMapCoordinate.h"
 
@@ -114,6 +116,18 @@ TEST_F(DocumentPreferencesTest, OlderDocumentMigrates)
     EXPECT_TRUE(prefs->athletePreferences()->withingsAuthorizationInfo().isNull());
     EXPECT_EQ(prefs->dashboardPreferences()->intervalIndex(), 4);
     EXPECT_EQ(prefs->dashboardPreferences()->infoKeys(), platform::Value(platform::ValueArray{"distance"}));
+    const platform::Value& deselected = prefs->dashboardPreferences()->deselectedActivityTypeIds();
+    EXPECT_TRUE(deselected.isSet());
+    EXPECT_EQ(deselected.toArray(), platform::ValueArray{"Cycling"});
+    // The single track settings object of the oldest documents becomes the default setup's.
+    const auto& setups = *prefs->variableConfiguration();
+    ASSERT_EQ(setups.numberOfConfigurationItems(), 1);
+    const auto setup = setups.defaultConfiguration();
+    ASSERT_TRUE(setup->trackConfiguration() && setup->chartConfiguration() && setup->zonesConfiguration());
+    EXPECT_TRUE(setup->trackConfiguration()->showStops());
+    EXPECT_EQ(setup->trackConfiguration()->primaryZonesIndex(), 1);
+    EXPECT_EQ(setup->trackConfiguration()->secondaryZonesIndex(), 3);
+    EXPECT_EQ(setup->chartConfiguration()->items().size(), 10u);
     ASSERT_TRUE(prefs->startupMapCoordinate());
     EXPECT_EQ(prefs->startupMapCoordinate()->latitude(), 0.0);
     EXPECT_EQ(prefs->twitterAuthorizationInfo().toDictionary().value("token").toString(), "twitter-secret");
