@@ -69,9 +69,11 @@ void BM_QuickStats1000(benchmark::State& state)
 }
 BENCHMARK(BM_QuickStats1000)->Unit(benchmark::kMicrosecond);
 
-// Runs last: the data cruncher that the best efforts call leaves this thread's vector state
-// such that later floating-point code (the smoother's exp above all) runs several times slower,
-// so iterations after the first show the cost as it is inside a running program.
+// Runs last. Hashing strings in a QHash (the settings do it when they are first read, here inside
+// the best efforts) leaves the upper halves of the vector registers in use on processors with
+// 256-bit AES; from then on every libm call on this thread (the smoother's exp, the geodesic
+// distances) pays a state transition, so iterations after the first show the cost as it is inside
+// a running program.
 void BM_FullRecalculation36k(benchmark::State& state)
 {
     const TrackPointVector track = calculationsBenchTrack();
