@@ -164,8 +164,22 @@ TEST_F(ActivityTrackEditingTest, TrimAndAttach)
     const TrackPointVector tail(extra.begin() + 10, extra.end());
     step([&] { activity->attachToTrack(tail, kKesaDataUndoTrackPointsAttachToEndContext); });
     EXPECT_EQ(*activity->track(), extra);
+    EXPECT_EQ(activity->numberOfTrackPoints(), 13);
     undo.undo();
     EXPECT_EQ(*activity->track(), original);
+    undo.redo();
+    EXPECT_EQ(*activity->track(), extra);
+    undo.undo();
+    const TrackPointVector head(extra.begin() + 10, extra.end());
+    TrackPointVector headFirst = head;
+    headFirst.insert(headFirst.end(), original.begin(), original.end());
+    step([&] { activity->attachToTrack(head, kKesaDataUndoTrackPointsAttachToBeginningContext); });
+    EXPECT_EQ(*activity->track(), headFirst);
+    undo.undo();
+    EXPECT_EQ(*activity->track(), original);
+    undo.redo();
+    EXPECT_EQ(*activity->track(), headFirst);
+    undo.undo();
 
     // An index outside the track changes nothing.
     step([&] { activity->trimTrackAfter(10); });
