@@ -393,7 +393,8 @@ void calculateSegmentsWithAthlete(Activity& activity, KesaAthlete* athlete)
             addFastestAverageSpeedSegmentToArray(segments, byDistance, target.units,
                                                  KesaActivitySegmentTypeMileDistance, bestEffortsKey(target.nameKey));
 
-        const auto byTime = samplesWithPoints(chartPointsForSegmentType(*series, count, KesaActivitySegmentTypeDuration));
+        const auto byTime =
+            samplesWithPoints(chartPointsForSegmentType(*series, count, KesaActivitySegmentTypeDuration));
         for (const Target& target : kBestEffortsDurationTargets)
             addFastestAverageSpeedSegmentToArray(segments, byTime, target.units, KesaActivitySegmentTypeDuration);
 

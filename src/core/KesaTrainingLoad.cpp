@@ -181,7 +181,8 @@ void updateThresholdMeasuresForAthlete(Activity& activity, KesaAthlete* athlete,
             conditionallyUpdateThresholdValueForKey(activity, u"lactateThresholdTrimp", *athlete, segment->value());
         break;
     case KesaIntensityAssignmentPower:
-        if (const auto segment = activity.segmentOfType(KesaActivitySegmentTypePowerDuration, kTrainingLoadPowerMinutes))
+        if (const auto segment =
+                activity.segmentOfType(KesaActivitySegmentTypePowerDuration, kTrainingLoadPowerMinutes))
             conditionallyUpdateThresholdValueForKey(activity, u"lactateThresholdPower", *athlete,
                                                     calculateThresholdPowerFrom20MinutesMaxPower(segment->value()));
         break;

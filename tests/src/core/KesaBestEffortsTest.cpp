@@ -86,7 +86,8 @@ TEST(KesaBestEfforts, ShortActivityGetsOnlyTheDurationItCovers)
     // 150 m in 3 minutes: no distance reaches 200 m, the 120 s window fits.
     Activity activity(fakeSeriesTrack(std::vector<double>(180, 150.0 / 180)));
     KesaBestEfforts::calculateSegmentsWithAthlete(activity, nullptr);
-    ASSERT_EQ(segmentKeys(activity), (std::vector<std::tuple<int32_t, double>>{{KesaActivitySegmentTypeDuration, 120}}));
+    ASSERT_EQ(segmentKeys(activity),
+              (std::vector<std::tuple<int32_t, double>>{{KesaActivitySegmentTypeDuration, 120}}));
     EXPECT_NEAR((*activity.bestSegments())[0]->value(), 150.0 / 180, 1e-9);
 }
 

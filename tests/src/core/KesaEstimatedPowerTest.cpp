@@ -6,6 +6,7 @@
 #include "platform/foundation/UndoManager.h"
 #include "src/core/Activity.h"
 #include "src/core/KesaAthlete.h"
+#include "src/core/KesaBestEfforts.h"
 #include "src/core/KesaTrainingLoad.h"
 
 #include <gtest/gtest.h>
@@ -177,6 +178,54 @@ TEST_F(KesaEstimatedPowerTest, SpeedSensorDataWhenTheTrackHasNoPositions)
     EXPECT_TRUE(series->calls[0].useSpeedData);
     // Without athlete the mass is the equipment's alone.
     EXPECT_EQ((*activity->track())[0].power(), std::llround(KesaEstimatedPower::powerWithSpeed(10, 0, 80)));
+}
+
+} // namespace
+
+namespace {
+
+// Switching estimated power on a ride without a power meter, through the activity and the real
+// series: the points get power and the power best efforts appear; switching it off takes both away.
+TEST(KesaEstimatedPowerSwitch, OnAndOffThroughTheActivity)
+{
+    KesaActivitySeriesSource::setShared(nullptr);
+    PowerDocument document;
+    auto entry = std::make_shared<KesaAthleteWeightHistoryItem>(platform::Date(700000000));
+    entry->setWeight(70);
+    document.athleteObject.addNewItem(entry);
+    platform::UndoManager undo;
+    undo.setGroupsByEvent(false);
+
+    // 25 minutes at 8 m/s, one sample a second.
+    auto activity = Activity::activityWithTrack(fakeSeriesTrack(std::vector<double>(1500, 8.0)));
+    activity->setDate(platform::Date(710000000));
+    activity->setEquipmentIds(QStringList{QStringLiteral("bike")});
+    activity->updateTrackFlags();
+    activity->setKesaData(&document);
+    activity->setUndoManager(&undo);
+    KesaBestEfforts::calculateSegmentsWithAthlete(*activity, &document.athleteObject);
+    ASSERT_FALSE(activity->segmentOfType(KesaActivitySegmentTypePowerDuration, 0));
+    const size_t withoutPower = activity->bestSegments()->size();
+
+    undo.beginUndoGrouping();
+    activity->updateWithEstimatedTrackPower(true);
+    undo.endUndoGrouping();
+    EXPECT_TRUE(activity->powerInformationIsEstimated());
+    EXPECT_TRUE(activity->hasPowerTrackInformation());
+    const int64_t expected = std::llround(KesaEstimatedPower::powerWithSpeed(8, 0, 80));
+    EXPECT_NEAR(double((*activity->track())[700].power().value_or(0)), double(expected), 1);
+    const auto best20 = activity->segmentOfType(KesaActivitySegmentTypePowerDuration, 1200);
+    ASSERT_TRUE(best20);
+    EXPECT_NEAR(best20->value(), double(expected), 1);
+    EXPECT_NEAR(double(activity->averagePower().value_or(0)), double(expected), 2);
+
+    undo.beginUndoGrouping();
+    activity->updateWithEstimatedTrackPower(false);
+    undo.endUndoGrouping();
+    EXPECT_FALSE(activity->powerInformationIsEstimated());
+    EXPECT_FALSE((*activity->track())[700].power().has_value());
+    EXPECT_FALSE(activity->segmentOfType(KesaActivitySegmentTypePowerDuration, 0));
+    EXPECT_EQ(activity->bestSegments()->size(), withoutPower);
 }
 
 } // namespace
