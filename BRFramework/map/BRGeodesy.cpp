@@ -21,11 +21,21 @@ inline double radians(double degrees) { return degrees * M_PI / 180.0; }
 std::optional<double> BRVincentyDistance(double latitude1, double longitude1, double latitude2,
                                          double longitude2)
 {
-    const double L = radians(longitude2 - longitude1);
-    const double U1 = std::atan(kOneMinusFlattening * std::tan(radians(latitude1)));
-    const double U2 = std::atan(kOneMinusFlattening * std::tan(radians(latitude2)));
-    const double sinU1 = std::sin(U1), cosU1 = std::cos(U1);
-    const double sinU2 = std::sin(U2), cosU2 = std::cos(U2);
+    return BRVincentyDistanceBetweenPoints(BRVincentyPointWithLatitude(latitude1, longitude1),
+                                           BRVincentyPointWithLatitude(latitude2, longitude2));
+}
+
+BRVincentyPoint BRVincentyPointWithLatitude(double latitude, double longitude)
+{
+    const double U = std::atan(kOneMinusFlattening * std::tan(radians(latitude)));
+    return {longitude, std::sin(U), std::cos(U)};
+}
+
+std::optional<double> BRVincentyDistanceBetweenPoints(const BRVincentyPoint& point1, const BRVincentyPoint& point2)
+{
+    const double L = radians(point2.longitude - point1.longitude);
+    const double sinU1 = point1.sinU, cosU1 = point1.cosU;
+    const double sinU2 = point2.sinU, cosU2 = point2.cosU;
 
     double lambda = L;
     double sinSigma = 0, cosSigma = 0, sigma = 0, cosSqAlpha = 0, cos2SigmaM = 0;

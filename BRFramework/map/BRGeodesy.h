@@ -11,5 +11,16 @@
 std::optional<double> BRVincentyDistance(double latitude1, double longitude1, double latitude2,
                                          double longitude2);
 
+// The same in two steps, for measuring many distances between the points of a track: the
+// reduced latitude of each point once, then the distance of each pair. Gives exactly the bits of
+// BRVincentyDistance.
+struct BRVincentyPoint {
+    double longitude = 0; // degrees
+    double sinU = 0;
+    double cosU = 1;
+};
+BRVincentyPoint BRVincentyPointWithLatitude(double latitude, double longitude);
+std::optional<double> BRVincentyDistanceBetweenPoints(const BRVincentyPoint& point1, const BRVincentyPoint& point2);
+
 // The Mercator ordinate of a latitude, in degrees: ln(1 / cos φ + tan φ) × 180 / π.
 double BRMercatorOrdinateFromLatitude(double latitude);

@@ -66,6 +66,7 @@ void KesaDataCruncher::updateDistributionCountersForActivity(const ActivityPtr& 
     m_activityTrack = track;
     m_ownedTrack.reset();
     m_stepDistances.clear();
+    m_stepDistancesTo = -1;
     m_countingZones = zones.get();
     m_zonesCounter = &counter;
     m_zonesEvaluationFactor = 0;
@@ -80,6 +81,7 @@ void KesaDataCruncher::updateDistributionCountersForActivity(const ActivityPtr& 
 
     m_activityTrack = {};
     m_stepDistances.clear();
+    m_stepDistancesTo = -1;
     m_activity.reset();
     m_countingZones = nullptr;
     m_zonesCounter = nullptr;

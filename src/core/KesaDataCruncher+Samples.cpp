@@ -126,16 +126,33 @@ void KesaDataCruncher::prepareStepDistances(int64_t first, int64_t last)
     last = std::min(last, count - 1);
     if (last - first < kCruncherParallelSteps) return;
     if (m_stepDistances.empty()) m_stepDistances.assign(size_t(count), std::numeric_limits<double>::quiet_NaN());
+    if (m_stepDistancesFrom <= first && m_stepDistancesTo >= last) return;  // measured by an earlier run
 
     // Geodesic distances are the bulk of a long series' cost; the steps are independent, so
     // they are shared out among a few threads, each filling its own stretch.
     const auto fill = [this](int64_t from, int64_t to) {
+        // Each point's reduced latitude serves the steps into and out of it.
+        const auto reduced = [this](int64_t k) {
+            const TrackPoint& p = m_activityTrack[size_t(k)];
+            return BRVincentyPointWithLatitude(p.latitude(), p.longitude());
+        };
+        BRVincentyPoint previous;
+        int64_t previousIndex = -1;
         for (int64_t k = from; k < to; ++k) {
             double& step = m_stepDistances[size_t(k)];
             if (!std::isnan(step)) continue;
             const TrackPoint& a = m_activityTrack[size_t(k - 1)];
             const TrackPoint& b = m_activityTrack[size_t(k)];
-            step = a.hasValidCoordinate() && b.hasValidCoordinate() ? cruncherVincenty(a, b) : 0.0;
+            if (!a.hasValidCoordinate() || !b.hasValidCoordinate()) {
+                step = 0.0;
+                continue;
+            }
+            if (previousIndex != k - 1) previous = reduced(k - 1);
+            const BRVincentyPoint current = reduced(k);
+            const auto d = BRVincentyDistanceBetweenPoints(previous, current);
+            step = d ? *d : kCruncherUnsettledDistance;
+            previous = current;
+            previousIndex = k;
         }
     };
     const int64_t steps = last - first + 1;
@@ -150,6 +167,8 @@ void KesaDataCruncher::prepareStepDistances(int64_t first, int64_t last)
     }
     fill(first, std::min(first + chunk, last + 1));
     for (auto& thread : threads) thread.join();
+    m_stepDistancesFrom = first;
+    m_stepDistancesTo = last;
 }
 
 double KesaDataCruncher::distanceFromTrackPoint(const TrackPoint& a, const TrackPoint& b)

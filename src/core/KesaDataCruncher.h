@@ -482,6 +482,9 @@ private:
     // The geodesic length of the step into each sample (NaN: not worked out yet); kept for the
     // cruncher's life, since the track does not change.
     std::vector<double> m_stepDistances;
+    // The range of steps measured ahead of a run.
+    int64_t m_stepDistancesFrom = 0;
+    int64_t m_stepDistancesTo = -1;
     // For altitude holes: per sample the nearest samples before and after with an altitude, and
     // the running distance along the track; built on the first hole of a run.
     bool m_altitudeIndexReady = false;
