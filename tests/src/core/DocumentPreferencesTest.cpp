@@ -36,13 +36,13 @@ TEST_F(DocumentPreferencesTest, NewTreeArchivesAndReadsBackEqual)
     prefs->setStartupMapCoordinate(std::make_shared<BRMapCoordinate>(47.5, 8.5, 0.0, true));
     prefs->saveSplitLayout(platform::Value(platform::ValueDictionary{{"w", 0.3}}), kKesaWindowControllerSplitLayoutKey);
     prefs->addSearchFilter("run");
-    prefs->addReceivedNetworkSyncPasscode("1234", "PEER");
+    prefs->addReceivedNetworkSyncPasscode("pc-8317-secret", "PEER");
     prefs->setTwitterAuthorizationInfo(platform::Value(platform::ValueDictionary{{"token", "tw-secret"}}));
     prefs->summaryPreferences()->setActiveConfigurationInterval(1);
 
     const QByteArray bytes = platform::KeyedArchiver::archivedData(platform::Value(prefs));
     EXPECT_FALSE(containsText(bytes, "tw-secret"));
-    EXPECT_FALSE(containsText(bytes, "1234"));
+    EXPECT_FALSE(containsText(bytes, "pc-8317-secret"));
     const auto back = read<KesaDocumentPreferences>(bytes, "KesaDocumentPreferences", "root");
     ASSERT_TRUE(back);
     EXPECT_EQ(back->documentID(), prefs->documentID());
@@ -57,7 +57,7 @@ TEST_F(DocumentPreferencesTest, NewTreeArchivesAndReadsBackEqual)
     EXPECT_EQ(back->splitLayoutForKey(kKesaWindowControllerSplitLayoutKey),
               prefs->splitLayoutForKey(kKesaWindowControllerSplitLayoutKey));
     EXPECT_EQ(back->recentSearchFilters(), QStringList{"run"});
-    EXPECT_EQ(back->receivedNetworkSyncPasscodes().value("PEER").toString(), "1234");
+    EXPECT_EQ(back->receivedNetworkSyncPasscodes().value("PEER").toString(), "pc-8317-secret");
     EXPECT_EQ(back->twitterAuthorizationInfo(), prefs->twitterAuthorizationInfo());
     EXPECT_EQ(back->summaryPreferences()->activeConfigurationInterval(), 1);
     EXPECT_EQ(back->syncPreferences()->items().size(), 8u);
