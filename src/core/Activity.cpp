@@ -1,6 +1,7 @@
 #include "src/core/Activity.h"
 
 #include "BRFramework/BRSHA256HashValue.h"
+#include "BRFramework/NSDate+BRFramework.h"
 #include "platform/foundation/ArchiveClassRegistry.h"
 #include "platform/foundation/ArchiveTypes.h"
 #include "platform/foundation/Calendar.h"
@@ -453,7 +454,7 @@ void Activity::makeImportHash()
             hash = sha.hash();
         }
     } else if (m_date) {
-        hash = BRSHA256HashValue::hashFromData(m_date->iso8601String().toUtf8());
+        hash = BRSHA256HashValue::hashFromData(GPSTimeStamp(*m_date).toUtf8());
     }
     if (!hash.isNull()) {
         setImportHash(hash);
@@ -1076,6 +1077,13 @@ const platform::PropertyTable& Activity::staticPropertyTable()
             .toMany<A>(
                 "track", [](const A& a) { return int(a.countOfTrack()); },
                 [](const A& a, int i) { return a.objectInTrackAtIndex(i).toValue(); })
+            .computed<A>("laps", [](const A& a) { return a.laps() ? objectArrayValue(*a.laps()) : Value(); })
+            .computed<A>("lapsForOutline",
+                         [](const A& a) {
+                             const auto laps = a.lapsForOutline();
+                             return laps ? objectArrayValue(*laps) : Value();
+                         })
+            .dependsOn("lapsForOutline", {QStringLiteral("laps")})
             .dependsOn("timeOfDayString", {QStringLiteral("date"), QStringLiteral("timeZoneName")})
             .dependsOn("timeOfDay", {QStringLiteral("date"), QStringLiteral("timeZoneName")})
             .dependsOn("dateDependingOnSelectionOrderIndex", {QStringLiteral("date"), QStringLiteral("selectionOrderIndex")})

@@ -1,5 +1,6 @@
 #include "src/core/KesaWeatherData.h"
 
+#include "BRFramework/NSDate+BRFramework.h"
 #include "platform/foundation/ArchiveClassRegistry.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/KeyedArchiver.h"
@@ -42,6 +43,37 @@ KesaWeatherDataPtr KesaWeatherData::weatherDataWithDate(std::optional<platform::
     if (windGustKmh) w->m_windGust = *windGustKmh / 3.6;
     w->m_humidity = humidity;
     return w;
+}
+
+KesaWeatherDataPtr KesaWeatherData::weatherDataDecodedWithDate(const QString& date, double timeZoneOffset,
+                                                               const QString& temperature, const QString& condition,
+                                                               const QString& windDirection, const QString& windSpeed,
+                                                               bool temperatureInFahrenheit, bool speedInMPH,
+                                                               const QString& windGust, const QString& humidity)
+{
+    const auto number = [](const QString& text) -> std::optional<double> {
+        if (text.isEmpty()) return std::nullopt;
+        return platform::leadingDoubleValue(text);
+    };
+    const auto text = [](const QString& s) { return s.isEmpty() ? QString() : s; };
+    // Miles per hour to kilometres per hour; negative values mean nothing.
+    const auto speed = [&number, speedInMPH](const QString& s) -> std::optional<double> {
+        std::optional<double> v = number(s);
+        if (v && speedInMPH) *v /= 0.621371192237334;
+        if (v && *v < 0) return std::nullopt;
+        return v;
+    };
+
+    std::optional<platform::Date> when;
+    if (!date.isEmpty()) {
+        if (auto d = dateWithGPSTimeStamp(date)) when = platform::Date(d->timeIntervalSinceReferenceDate - timeZoneOffset);
+    }
+    std::optional<double> celsius = number(temperature);
+    if (celsius && temperatureInFahrenheit) celsius = (*celsius - 32.0) / 1.8;
+    std::optional<double> relativeHumidity = number(humidity);
+    if (relativeHumidity && *relativeHumidity < 0) relativeHumidity.reset();
+    return weatherDataWithDate(when, celsius, text(condition), text(windDirection), speed(windSpeed), std::nullopt,
+                               speed(windGust), relativeHumidity);
 }
 
 void KesaWeatherData::registerArchiveClasses()

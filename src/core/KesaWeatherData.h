@@ -33,6 +33,14 @@ public:
                                                   const QString& condition, const QString& windDirection,
                                                   std::optional<double> windSpeedKmh, std::optional<double> windAngle,
                                                   std::optional<double> windGustKmh, std::optional<double> humidity);
+    // A record from text fields (an empty text counts as absent): the date from a GPS time stamp
+    // moved back by the zone offset in seconds, the temperature in °F or °C, the speeds in mph or
+    // km/h. Negative speeds, gusts and humidities are dropped; the wind angle stays absent.
+    static KesaWeatherDataPtr weatherDataDecodedWithDate(const QString& date, double timeZoneOffset,
+                                                         const QString& temperature, const QString& condition,
+                                                         const QString& windDirection, const QString& windSpeed,
+                                                         bool temperatureInFahrenheit, bool speedInMPH,
+                                                         const QString& windGust, const QString& humidity);
     static void registerArchiveClasses();
 
     const char* className() const override { return "KesaWeatherData"; }

@@ -313,10 +313,13 @@ TEST(ActivityTest, ImportHashMatchesIndependentGolden)
     withTrack.makeImportHash();
     EXPECT_EQ(withTrack.importHash(), QString::fromLatin1(golden[0]));
 
-    Activity dateOnly(TrackPointVector{});
-    dateOnly.setDate(Date::fromISO8601(u"2014-05-01T10:00:00Z"));
-    dateOnly.makeImportHash();
-    EXPECT_EQ(dateOnly.importHash(), QString::fromLatin1(golden[1]));
+    // The date's time stamp text leaves out fractions of a second.
+    for (double fraction : {0.0, 0.75}) {
+        Activity dateOnly(TrackPointVector{});
+        dateOnly.setDate(Date(Date::fromISO8601(u"2014-05-01T10:00:00Z")->timeIntervalSinceReferenceDate + fraction));
+        dateOnly.makeImportHash();
+        EXPECT_EQ(dateOnly.importHash(), QString::fromLatin1(golden[1])) << fraction;
+    }
 
     withTrack.setDate(Date(1));
     withTrack.makeImportHash(); // already set: unchanged
@@ -405,6 +408,17 @@ TEST(ActivityTest, DerivedValuesAndComparisons)
 
     a.setLaps(std::vector<LapMetricsPtr>{LapMetrics::lapMetricsWithActivity(&a, 0, 1, 1)});
     EXPECT_FALSE(a.lapsForOutline().has_value());
+    EXPECT_TRUE(a.valueForKey(QStringLiteral("lapsForOutline")).isNull());
+    EXPECT_EQ(a.valueForKey(QStringLiteral("laps")).toArray().size(), 1u);
+    int outlineNotices = 0;
+    auto outline = a.addObserver([&outlineNotices](const QString&, platform::Object*, const platform::ValueDictionary&,
+                                                   const void*) { ++outlineNotices; },
+                                 QStringLiteral("lapsForOutline"));
+    a.setLaps(std::vector<LapMetricsPtr>{LapMetrics::lapMetricsWithActivity(&a, 0, 1, 1),
+                                         LapMetrics::lapMetricsWithActivity(&a, 2, 3, 2)});
+    EXPECT_EQ(outlineNotices, 1);
+    EXPECT_EQ(a.valueForKey(QStringLiteral("lapsForOutline")).toArray().size(), 2u);
+    a.removeObserver(outline.get());
 
     struct Route {
         double d1, d2, a1, a2;

@@ -114,6 +114,45 @@ TEST(KesaWeatherData, CopyApplyAndStoredForm)
     EXPECT_TRUE(copy.hasWeatherInformation()); // the force flag stays
 }
 
+TEST(KesaWeatherData, RecordFromTextFields)
+{
+    struct Case {
+        const char* name;
+        const char *date, *temperature, *speed, *gust, *humidity;
+        double offset;
+        bool fahrenheit, mph;
+        std::optional<double> expectedDate, expectedTemperature, expectedSpeed, expectedGust, expectedHumidity;
+    } cases[] = {
+        // 2014-05-01T10:00:00Z is 420631200 s after the reference date.
+        {"metric", "2014-05-01T10:00:00Z", "12.5", "36", "72", "80", 7200, false, false, 420624000.0, 12.5, 10.0,
+         20.0, 80.0},
+        {"imperial", "2014-05-01T10:00:00Z", "50", "10", "", "40", -3600, true, true, 420634800.0, 10.0,
+         10.0 / 0.621371192237334 / 3.6, std::nullopt, 40.0},
+        {"empty and negative", "", "", "-5", "-1", "-20", 0, false, false, std::nullopt, std::nullopt, std::nullopt,
+         std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto w = KesaWeatherData::weatherDataDecodedWithDate(
+            QString::fromLatin1(c.date), c.offset, QString::fromLatin1(c.temperature), QStringLiteral("rain"),
+            QString(), QString::fromLatin1(c.speed), c.fahrenheit, c.mph, QString::fromLatin1(c.gust),
+            QString::fromLatin1(c.humidity));
+        ASSERT_TRUE(w) << c.name;
+        EXPECT_EQ(w->date().has_value(), c.expectedDate.has_value()) << c.name;
+        if (w->date() && c.expectedDate) EXPECT_EQ(w->date()->timeIntervalSinceReferenceDate, *c.expectedDate) << c.name;
+        const auto expectNear = [&c](std::optional<double> got, std::optional<double> want, const char* what) {
+            ASSERT_EQ(got.has_value(), want.has_value()) << c.name << " " << what;
+            if (got) EXPECT_NEAR(*got, *want, 1e-9) << c.name << " " << what;
+        };
+        expectNear(w->temperature(), c.expectedTemperature, "temperature");
+        expectNear(w->windSpeed(), c.expectedSpeed, "speed");
+        expectNear(w->windGust(), c.expectedGust, "gust");
+        expectNear(w->humidity(), c.expectedHumidity, "humidity");
+        EXPECT_FALSE(w->windAngle()) << c.name;
+        EXPECT_EQ(w->condition(), QStringLiteral("rain"));
+        EXPECT_FALSE(w->hasWindDirection()) << c.name; // an empty text is no direction
+    }
+}
+
 TEST(KesaWeatherData, ObserversSeeDerivedKeys)
 {
     KesaWeatherData w;
