@@ -908,6 +908,9 @@ std::optional<TrackPointVector> Activity::trackFromCompressedData(const QByteArr
     if (!coder.containsValueForKey(u"track")) return std::nullopt;
     auto track = TrackPoint::decodeTrack(coder, u"track");
     if (coder.hasFailed()) return std::nullopt;
+    // A null "track" is no track: an empty one would wipe the activity's point count once installed.
+    if (track && track->empty() && coder.decodeObjectOfClasses({"NSArray", "NSMutableArray"}, u"track").isNull())
+        return std::nullopt;
     return track;
 }
 

@@ -275,12 +275,18 @@ TEST(ActivityTest, CorruptTrackDataGivesNoTrack)
     platform::KeyedArchiver other;
     other.encodeObject(Value(QStringLiteral("not a track")), u"track");
     const QByteArray wrongContent = *platform::zlibDeflate(other.encodedData());
+    platform::KeyedArchiver nullTrack;
+    nullTrack.encodeObject(Value(), u"track");
+    const QByteArray nullContent = *platform::zlibDeflate(nullTrack.encodedData());
     QByteArray truncated = richActivity()->compressedTrackData(false);
     truncated.chop(6);
-    for (const QByteArray& blob : {QByteArray(), QByteArray("garbage"), truncated, wrongContent,
+    for (const QByteArray& blob : {QByteArray(), QByteArray("garbage"), truncated, wrongContent, nullContent,
                                    *platform::zlibDeflate(QByteArray("bplist00 but not really"))})
         EXPECT_FALSE(Activity::trackFromCompressedData(blob).has_value());
     EXPECT_FALSE(Activity().makeTrackFileWrapper());
+    const auto empty = Activity::trackFromCompressedData(Activity().compressedTrackData(false));
+    ASSERT_TRUE(empty); // an empty track is still a track
+    EXPECT_TRUE(empty->empty());
 }
 
 TEST(ActivityTest, ImportHashMatchesIndependentGolden)
