@@ -376,8 +376,10 @@ void calculateTrimpSegments(KesaActivitySeries& series, int64_t trackCount,
 
 void calculateSegmentsWithAthlete(Activity& activity, KesaAthlete* athlete)
 {
-    std::vector<KesaActivitySegmentPtr> segments;
+    // A track that is not loaded is no finding: the stored segments stay.
     const TrackPointVector& track = bestEffortsTrack(activity);
+    if (track.empty() && activity.numberOfTrackPoints() > 0) return;
+    std::vector<KesaActivitySegmentPtr> segments;
     if (!track.empty()) {
         // One series object for every search: what the series share (step distances) is worked out
         // once. The athlete does not change the gradients of the flat stretch.

@@ -23,7 +23,7 @@ namespace KesaBestEfforts {
 // Recomputes the best segments and stores them, in this order: types 0, 1, 2, the flat stretch,
 // the power types 4, 5, 6 (track with power and time) and the TRIMP hour (track with heart
 // rate). When nothing is found the stored segments are cleared: they could point past a track
-// that has since been shortened.
+// that has since been shortened. An activity with points whose track is not loaded keeps them.
 void calculateSegmentsWithAthlete(Activity& activity, KesaAthlete* athlete);
 
 // Computes the power segments without an athlete and puts them in place of the stored ones of

@@ -133,6 +133,15 @@ TEST(KesaBestEfforts, RecalculationWithoutResultClearsOldSegments)
         KesaActivitySegment::activitySegmentWithOfType(KesaActivitySegmentTypeMetricDistance, 1000, 4, 0, 900)});
     KesaBestEfforts::calculateSegmentsWithAthlete(activity, nullptr);
     EXPECT_FALSE(activity.bestSegments().has_value());
+
+    // Points that are not loaded are not a result: nothing changes.
+    Activity unloaded;
+    unloaded.setNumberOfTrackPoints(3600);
+    const std::vector<KesaActivitySegmentPtr> stored{
+        KesaActivitySegment::activitySegmentWithOfType(KesaActivitySegmentTypeMetricDistance, 1000, 4, 0, 900)};
+    unloaded.setBestSegments(stored);
+    KesaBestEfforts::calculateSegmentsWithAthlete(unloaded, nullptr);
+    EXPECT_EQ(unloaded.bestSegments(), stored);
 }
 
 TEST(KesaBestEfforts, PowerAndTrimpSegmentsFollowTheTrackFlags)
