@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -163,7 +164,12 @@ void KesaDataCruncher::prepareStepDistances(int64_t first, int64_t last)
     for (int64_t w = 1; w < workers; ++w) {
         const int64_t from = first + w * chunk;
         const int64_t to = std::min(first + (w + 1) * chunk, last + 1);
-        if (from < to) threads.emplace_back(fill, from, to);
+        if (from >= to) continue;
+        try {
+            threads.emplace_back(fill, from, to);
+        } catch (const std::system_error&) {
+            fill(from, to);  // no thread to be had: measure this stretch here
+        }
     }
     fill(first, std::min(first + chunk, last + 1));
     for (auto& thread : threads) thread.join();

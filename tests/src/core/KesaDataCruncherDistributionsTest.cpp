@@ -57,6 +57,7 @@ TEST_F(CruncherDistributionsTest, HeartRateSharesInZoneOrderWithLegends)
         {2, "Z3", "Z4"},
         {3, "10:00\u00A0min", "30:00\u00A0min"},
         {7, "", ""},
+        {0, nullptr, nullptr},  // the zones' bounds
     };
     for (const auto& c : cases) {
         const auto points = cruncher->generateDistributionForBasis(KesaChartBasisTime, KLHeartRateChartType,
@@ -70,7 +71,11 @@ TEST_F(CruncherDistributionsTest, HeartRateSharesInZoneOrderWithLegends)
         EXPECT_EQ(points[1].color(), zones->items()[3]->color());
         EXPECT_EQ(points[0].units(), 1);
         EXPECT_FALSE(points[0].useFillPattern());
-        if (c.legend != 3) {
+        if (c.legend == 0) {
+            EXPECT_EQ(points[0].displayName(), zones->items()[2]->valueBoundsDescriptionWithOptions(0));
+            EXPECT_EQ(points[1].displayName(), zones->items()[3]->valueBoundsDescriptionWithOptions(0));
+            EXPECT_FALSE(points[0].displayName().isEmpty());
+        } else if (c.legend != 3) {
             EXPECT_EQ(points[0].displayName(), QString::fromUtf8(c.first));
             EXPECT_EQ(points[1].displayName(), QString::fromUtf8(c.second));
         } else {

@@ -205,13 +205,26 @@ TEST_F(MetricsTest, SwimmingLaps)
         EXPECT_EQ(!metrics.metric("avgPace").isNull(), c.hasDistance);
         if (c.hasDistance) EXPECT_EQ(metrics.metric("distance"), "50.00" + hs + "m");
     }
-    // A type with a part name only.
+    // A lap of a type with a part name only: the lap's own values (no minimum or maximum speed
+    // here), the activity's place and weather.
     auto run = makeRun();
     run->setActivityTypeId(QStringLiteral("Running"));
     auto lap = LapMetrics::lapMetricsWithActivity(run.get(), -1, -1, 2);
+    lap->setDuration(300.0);
+    lap->setRawDuration(310.0);
+    lap->setDistance(1000.0);
+    lap->setAverageSpeed(1000.0 / 300);
+    lap->setAverageHeartrate(int64_t(155));
     KesaDataMetrics metrics;
     metrics.updateForActivityOrLap(*lap);
     EXPECT_EQ(metrics.metric("laps"), "Length 2");
+    EXPECT_EQ(keys(metrics), set({"location", "locationOnly", "laps", "date-inline", "date", "totalDuration",
+                                  "duration", "timeOfDay", "time", "distance", "avgSpeed",
+                                  "avgPace", "minPace", "maxPace", "avgSpeedPace", "avgPaceSpeed", "vitals",
+                                  "heartrate", "temperature", "windSpeed"}));
+    EXPECT_EQ(metrics.metric("distance"), "1.00" + hs + "km");
+    EXPECT_EQ(metrics.metric("location"), "Park, Loop");
+    EXPECT_EQ(metrics.currentLap(), nullptr);
 }
 
 TEST_F(MetricsTest, EquipmentItems)
