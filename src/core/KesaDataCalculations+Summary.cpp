@@ -1,6 +1,7 @@
 // Summary values of a track range and of the whole activity, and the device's own lap totals.
 
 #include "src/core/Activity.h"
+#include "platform/foundation/VectorState.h"
 #include "src/core/KesaDataCalculations.h"
 
 #include <algorithm>
@@ -87,6 +88,7 @@ void KesaDataCalculations::calculateAutomaticPropertiesInTrack(const Activity& a
                                                                int64_t endIndex, KesaAthlete* /*athlete*/,
                                                                KesaSummaryValues& out) const
 {
+    platform::clearUpperVectorState();
     const int64_t count = int64_t(track.size());
     SummaryChannel hr, cd, pw;
     if (startIndex > 0 && startIndex < count) fillDataBackwardsUsingTrack(activity, track, startIndex, hr.last, cd.last, pw.last);

@@ -1,6 +1,7 @@
 #include "src/core/KesaElevationSmoother.h"
 
 #include <cmath>
+#include "platform/foundation/VectorState.h"
 
 double KesaElevationSmoother::gaussFactorForDistance(double distance, double maxDistance)
 {
@@ -18,6 +19,7 @@ double KesaElevationSmoother::firstNonZeroAltitudeRawInTrack(std::span<const Tra
 
 void KesaElevationSmoother::smoothenTrack(std::span<TrackPoint> track) const
 {
+    platform::clearUpperVectorState();
     if (track.empty()) return;
 
     std::vector<KesaElevationSmootherPoint> points;
