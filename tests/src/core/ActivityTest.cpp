@@ -1,5 +1,6 @@
 #include "src/core/Activity.h"
 #include "ActivityFakes.h"
+#include "src/core/NSCoder+KesaSyncArchiver.h"
 
 #include "platform/foundation/ArchiveTypes.h"
 #include "platform/foundation/Compression.h"
@@ -197,6 +198,54 @@ TEST(ActivityTest, PeerAndLegacyVariants)
     ASSERT_TRUE(legacyTrack);
     ASSERT_EQ(legacyTrack->size(), 4u);
     for (size_t i = 0; i < 4; ++i) EXPECT_EQ((*legacyTrack)[i].compare((*original->track())[i]), 0) << i;
+}
+
+TEST(ActivityTest, SummaryKeysOfEachVariant)
+{
+    const QStringList common = {
+        "numberOfTrackPoints", "trackFlags", "trackPeakIndexes", "laps", "markers", "extents", "startLocation",
+        "endLocation", "date", "timeZoneName", "location", "route", "activityTypeId", "mood", "constitution",
+        "intensity", "equipmentIds", "notes", "tags", "weatherData", "naverageHeartrate", "nminHeartrate",
+        "nmaxHeartrate", "ncalories", "naverageCadence", "nminCadence", "nmaxCadence", "naveragePower", "nminPower",
+        "nmaxPower", "totalEnergy", "trainingIntensity", "trainingStressLevel", "trimp", "effectivePower",
+        "originalLapData", "nrawDuration", "nduration", "nrawDistance", "ndistance", "nminSpeed", "nmaxSpeed",
+        "naverageSpeed", "nascent", "ndescent", "bestSegments", "editable", "nrating", "flags", "uniqueId",
+        "importHash", "modifiedDate"};
+    const QStringList whenSet = {"trackThumbnailPhone_png", "trackThumbnailPad_png", "regionInfoCountryCode",
+                                 "regionInfoDivision", "regionInfoCity", "heartrateVariability", "compressedRRData",
+                                 "stravaSegmentIds"};
+    const QStringList inlineTrack = {"trackCompressed", "compressedTrackData"};
+    struct Case {
+        bool legacy, network, optionalsSet;
+        QStringList expected;
+    } cases[] = {
+        {false, false, false, QStringList{"usesTrackWrappers"} + common},
+        {false, false, true, QStringList{"usesTrackWrappers"} + common + whenSet},
+        {false, true, false, inlineTrack + common},
+        {true, true, true, QStringList{"activityType"} + inlineTrack + common + whenSet},
+        {true, false, false, QStringList{"activityType", "usesTrackWrappers"} + common},
+    };
+    Activity::registerArchiveClasses();
+    for (const Case& c : cases) {
+        // An activity with every object field unset: such keys are written all the same, as null.
+        auto a = Activity::activityWithTrack(sampleTrack());
+        if (c.optionalsSet) {
+            a->setTrackThumbnailPhone_png(QByteArray("png"));
+            a->setTrackThumbnailPad_png(QByteArray("png"));
+            a->setRegionInfoCountryCode(QStringLiteral("CH"));
+            a->setRegionInfoDivision(QStringLiteral("ZH"));
+            a->setRegionInfoCity(QStringLiteral("Zurich"));
+            a->setHeartrateVariability(40.0);
+            a->setCompressedRRData(QByteArray("rr"));
+            a->setStravaSegmentIds(platform::ValueArray{});
+        }
+        platform::KeyedArchiver archiver;
+        setEncodeForLegacySyncing(archiver, c.legacy);
+        setEncodeForNetworkSyncing(archiver, c.network);
+        a->encodeWithCoder(archiver);
+        platform::KeyedUnarchiver reader(archiver.encodedData());
+        EXPECT_EQ(reader.allKeys(), c.expected) << c.legacy << c.network << c.optionalsSet;
+    }
 }
 
 TEST(ActivityTest, OlderStoredForms)

@@ -102,6 +102,18 @@ TEST(LapMetrics, RoundTripKeepsAbsentAndPresentValues)
     EXPECT_EQ(back->exerciseDescription(), QStringLiteral("Squat"));
     EXPECT_FALSE(back->hasNoData());
 
+    // Every key is written, absent values as null, whatever the lap holds.
+    platform::KeyedArchiver archiver;
+    empty->encodeWithCoder(archiver);
+    platform::KeyedUnarchiver keys(archiver.encodedData());
+    EXPECT_EQ(keys.allKeys(),
+              QStringList({"trackStartIndex", "trackEndIndex", "lapNumber", "naverageHeartrate", "nminHeartrate",
+                           "nmaxHeartrate", "ncalories", "naverageCadence", "nminCadence", "nmaxCadence",
+                           "naveragePower", "nminPower", "nmaxPower", "totalEnergy", "effectivePower", "nrawDuration",
+                           "nduration", "nrawDistance", "ndistance", "nminSpeed", "nmaxSpeed", "naverageSpeed",
+                           "nascent", "ndescent", "exerciseGroup", "isActiveExercise", "numberOfExerciseUnits",
+                           "exerciseDescription"}));
+
     auto energyOnly = LapMetrics::lapMetricsWithActivity(&owner, 0, 1, 1);
     energyOnly->setTotalEnergy(5.0);
     EXPECT_TRUE(energyOnly->hasNoData());
