@@ -193,9 +193,10 @@ TEST(KesaTrainingLoad, EffectivePowerOfARange)
                                                             c.withAthlete ? &f.athlete : nullptr),
                   c.effectivePower)
             << c.what;
-        if (!f.series->calls.empty())
+        if (!f.series->calls.empty()) {
             EXPECT_EQ(std::tuple(f.series->calls[0].startIndex, f.series->calls[0].endIndex),
                       std::tuple(int64_t(10), int64_t(40)));
+        }
     }
 }
 
