@@ -332,11 +332,9 @@ KesaChartSeries KesaDataCruncher::generateSplitsForType(KesaChartBasis basis, KL
         }
 
         sectionUnits += progress;
-        if (activitySections) {
-            if (sample->isSplitPoint() || skippedSplitForSections) {
-                addActivitySection();
-                sectionUnits = 0;
-            }
+        if (activitySections && (sample->isSplitPoint() || skippedSplitForSections)) {
+            addActivitySection();
+            sectionUnits = 0;
         } else if (segmentSections && i >= boundary && boundary != kSplitsLargestInteger) {
             if (sectionUnits > 0) addSegmentSection();
             while (matchIndex < matchCount) {
