@@ -160,7 +160,10 @@ public:
     KesaChartSeries generateSequenceForBasis(KesaChartBasis basis, KLChartType type, KesaChartValueType valueType,
                                              int64_t startIndex, int64_t endIndex);
     // One point per split of `splitDistance` metres (distance basis) or seconds (time basis); a
-    // length of 0 splits at the laps. Type 29 gives the gradient-normalised speed.
+    // length of 0 splits at the laps. Type 29 gives the gradient-normalised speed. A split (or a
+    // single value) in which the channel of the chart type (heart rate, cadence, power,
+    // temperature, elevation...) has no reading at all is NaN, a gap, rather than the reading
+    // carried over from before it. Sequences carry the last reading over samples without one.
     KesaChartSeries generateSplitsForBasis(KesaChartBasis basis, double splitDistance, KLChartType type,
                                            KesaChartValueType valueType);
     KesaChartSeries generateSplitsForBasis(KesaChartBasis basis, double splitDistance, KLChartType type,
