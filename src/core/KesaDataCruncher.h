@@ -442,7 +442,6 @@ private:
     // Set by crunchValueFromPoint: the sample carried a valid value of the channel.
     bool m_lastValueWasValid = false;
     double m_globalSplitDistance = 0.0;
-    bool m_recordSplitDistances = false;
     int64_t m_currentSplitDistanceIndex = 0;
     const std::vector<double>* m_splitDistances = nullptr;
     std::vector<double>* m_recordedSplitDistances = nullptr;
