@@ -440,3 +440,40 @@ TEST_F(CruncherSplitsTest, AthleteValuesOfTheActivityDate)
               0);
     EXPECT_EQ(anonymous->splitValueForBasis(KesaChartBasisTime, KLTrimpChartType, KesaChartValueTypeAverage, 0, 4), 0);
 }
+
+TEST_F(CruncherSplitsTest, SingleValuesOfSummedAndAveragedTypes)
+{
+    std::vector<Sample> samples;
+    const double altitudes[] = {100, 105, 103, 110, 110};
+    for (int k = 0; k < 5; ++k)
+        samples.push_back({.t = k * 10.0, .distance = k * 100.0, .altitude = altitudes[k], .power = 200 + k * 10});
+    auto cruncher = makeCruncher(makeActivity(makeTrack(samples)));
+    struct Case {
+        KLChartType type;
+        double expected;
+    };
+    // Ascent, climb and energy have no reading before the range: their first step adds nothing.
+    const Case cases[] = {
+        {KLDistanceChartType, 0.4},          // km
+        {KLDurationChartType, 40},
+        {KLAscentChartType, 5},              // -2 + 7
+        {KLClimbChartType, 7},
+        {KLRateOfClimbChartType, 7 * 3600.0 / 40},
+        {KLEnergyChartType, 6.6},            // kJ from the power of the sample before each step
+        {KLSamplesChartType, 4},
+        {KLPowerChartType, 225},
+        {KLElevationChartType, 107},         // (105 + 103 + 110 + 110) / 4
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(cruncher->splitValueForBasis(KesaChartBasisTime, c.type, KesaChartValueTypeAverage, 0, 4),
+                    c.expected, 1e-9)
+            << "type " << c.type;
+
+    // Splits of a list of lengths; the closed lengths are reported while asked for.
+    std::vector<double> lengths;
+    cruncher->setRecordedSplitDistances(&lengths);
+    const auto splits = cruncher->generateSplitsForBasis(KesaChartBasisDistance, std::vector<double>{100, 250},
+                                                         KLDurationChartType, KesaChartValueTypeAverage);
+    EXPECT_EQ(values(splits), (std::vector<double>{10, 25, 5}));
+    EXPECT_EQ(lengths, (std::vector<double>{100, 250, 50}));
+}
