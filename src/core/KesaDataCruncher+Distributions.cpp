@@ -2,6 +2,7 @@
 // progress to the counter of the zone (or gear) its value falls into; the counters then become
 // shares with legend texts.
 #include "src/core/KesaDataCruncher.h"
+#include "platform/foundation/VectorState.h"
 
 #include "BRFramework/BRColors.h"
 #include "platform/foundation/Format.h"
@@ -22,6 +23,7 @@ KesaChartSeries KesaDataCruncher::generateDistributionForBasis(KesaChartBasis ba
                                                                double zonesConstant, int32_t legend,
                                                                int64_t fromIndex, int64_t toIndex)
 {
+    platform::clearUpperVectorState();
     m_globalSplitDistance = 0;
     m_splitDistances = nullptr;
     m_singlePointSplits = true;

@@ -2,6 +2,7 @@
 // length, at laps, or one for the whole range), turns each split into a chart point and divides
 // the x axis into sections.
 #include "src/core/KesaDataCruncher.h"
+#include "platform/foundation/VectorState.h"
 
 #include "platform/foundation/Format.h"
 #include "platform/foundation/TextTable.h"
@@ -205,6 +206,7 @@ KesaChartSeries KesaDataCruncher::generateSplitsForType(KesaChartBasis basis, KL
                                                         KesaChartValueType valueType, int64_t first, int64_t last,
                                                         double preset)
 {
+    platform::clearUpperVectorState();
     const auto& track = m_activityTrack;
     const int64_t count = int64_t(track.size());
     if (count < 2) return {};
