@@ -181,12 +181,25 @@ TEST(KesaPeaks, Summits)
     std::vector<Sample> twinSamples = profile(twins);
     for (size_t i = 21; i <= 26; ++i) twinSamples[i].stop = true;
 
+    // The highest point near the start is no summit of its own but still comes first.
+    std::vector<double> earlyTop(40);
+    for (size_t i = 0; i < earlyTop.size(); ++i)
+        earlyTop[i] = i < 5 ? 100.0 : i <= 20 ? 100.0 + double(i - 5) * 100.0 / 15.0 : 200.0 - double(i - 20);
+    earlyTop[2] = 300;
+    // Level intervals after a summit do not fall away: the third of them ends it.
+    std::vector<double> twoLevel = summitAt(20, 40), threeLevel = summitAt(20, 40);
+    twoLevel[22] = twoLevel[23] = 199;
+    threeLevel[22] = threeLevel[23] = threeLevel[24] = 199;
+
     struct Case {
         const char* what;
         std::vector<Sample> samples;
         std::vector<int64_t> peaks;
     };
     const Case cases[] = {
+        {"the highest point is put first", profile(earlyTop), {2, 20}},
+        {"two level intervals after the summit", profile(twoLevel), {20}},
+        {"three level intervals after the summit", profile(threeLevel), {}},
         {"one summit", profile(summitAt(20, 40)), {20}},
         {"fewer than 15 points before a summit: none", profile(summitAt(10, 40)), {}},
         {"fewer than 15 after it: still a summit", profile(summitAt(30, 36)), {30}},
@@ -223,6 +236,20 @@ TEST(KesaActivityTypeGuess, FromSummaryValues)
         {"no best kilometre, slow", std::nullopt, 1000, 1000, 0, 0, 1.0, 3000, "Walking"},
         {"no best kilometre, running pace", std::nullopt, 1000, 1000, 0, 0, 3.0, 3000, "Running"},
         {"no best kilometre, fast", std::nullopt, 1000, 1000, 0, 0, 6.0, 3000, "Biking"},
+        // Bounds: which side of each threshold a value exactly on it falls.
+        {"exactly 20 km/h", 5.55555555555556, 10000, 1800, 0, 0, 5.5, 8000, "Biking"},
+        {"15 km/h over exactly 44 km", 4.16666666666667, 44000, 10560, 0, 0, 4.1, 8000, "Running"},
+        {"15 km/h over just more than 44 km", 4.16666666666667, 44001, 10560, 0, 0, 4.1, 8000, "Biking"},
+        {"exactly 6.8 km/h", 1.88888888888889, 5000, 2700, 0, 0, 1.8, 3000, "Walking"},
+        {"exactly 40 m per km on a bike", 8.0, 10000, 1250, 200, -200, 8.0, 5000, "Mountain Biking"},
+        {"hilly at exactly 40 km/h", 11.1111111111111, 10000, 900, 200, -200, 11.0, 5000, "Biking"},
+        {"running with exactly 80 m per km", 3.0, 10000, 3300, 400, -400, 3.0, 5000, "Mountain Running"},
+        {"running with exactly 200 m of climb", 3.0, 10000, 3300, 100, -100, 3.0, 5000, "Trail Running"},
+        {"walking with exactly 100 m per km", 1.5, 5000, 3300, 250, -250, 1.5, 3000, "Mountaineering"},
+        {"walking with exactly 40 m per km", 1.5, 5000, 3300, 100, -100, 1.5, 3000, "Hiking"},
+        {"walking exactly two hours", 1.5, 10000, 7200, 10, -10, 1.5, 3000, "Walking"},
+        {"no best kilometre, exactly 5 km/h", std::nullopt, 1000, 720, 0, 0, 1.38888888888889, 3000, "Running"},
+        {"no best kilometre, exactly 15 km/h", std::nullopt, 1000, 240, 0, 0, 4.16666666666667, 3000, "Biking"},
     };
     for (const Case& c : cases) {
         Activity activity;
