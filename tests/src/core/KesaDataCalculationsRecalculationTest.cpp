@@ -179,6 +179,64 @@ TEST(KesaChartAvailability, FlagsAndChartTypes)
     for (uint32_t type : {18u, 22u, 23u, 24u, 36u, 40u, 66u, 68u, 1000u})
         EXPECT_FALSE(KesaChartTypeIsAvailable(type, fresh)) << type;
 
+    // Which flags each chart needs: the record with the listed flags cleared.
+    using Flag = bool KesaChartAvailability::*;
+    using A = KesaChartAvailability;
+    struct Need {
+        uint32_t type;
+        std::vector<Flag> cleared;
+        bool available;
+    };
+    const Need needs[] = {
+        {KLPaceChartType, {&A::trackDataAvailable, &A::distanceAvailable}, true},
+        {KLPaceChartType, {&A::trackDataAvailable, &A::distanceAvailable, &A::speedAvailable}, false},
+        {KLDurationChartType, {&A::trackDataAvailable}, true},
+        {KLEXP2ChartType, {&A::trackDataAvailable, &A::distanceAvailable}, false},
+        {KLNormalizedSpeedChartType, {&A::speedAvailable, &A::coordinatesAvailable}, true},
+        {KLDistanceChartType, {&A::coordinatesAvailable}, true},
+        {KLDistanceChartType, {&A::coordinatesAvailable, &A::distanceAvailable}, false},
+        {KLRawElevationChartType, {&A::elevationAvailable}, false},
+        {KLHeartRatePercentHRmaxChartType, {&A::heartRateAvailable}, false},
+        {KLTrimpChartType, {&A::timingAvailable}, true},
+        {KLCaloriesChartType, {&A::timingAvailable}, false},
+        {KLEnergyChartType, {&A::powerAvailable}, false},
+        {KLClimbChartType, {&A::coordinatesAvailable}, false},
+        {KLAscentChartType, {&A::trackDataAvailable}, true},
+        {KLRateOfClimbChartType, {&A::trackDataAvailable}, false},
+        {KLRateOfClimbChartType, {&A::coordinatesAvailable}, true},
+        {KLSamplesChartType, {&A::elevationAvailable}, true},
+        {KLTemperatureChartType, {&A::temperatureAvailable}, false},
+        {KLBestPaceChartType, {&A::distanceBestsAvailable}, true},
+        {KLBestPaceChartType, {&A::distanceBestsAvailable, &A::durationBestsAvailable}, false},
+        {KLBestPowerChartType, {&A::powerDurationBestsAvailable}, true},
+        {KLBestPowerChartType, {&A::powerDistanceBestsAvailable, &A::powerDurationBestsAvailable}, false},
+        {KLBestDurationChartType, {&A::durationBestsAvailable}, true},
+        {KLBestDurationChartType, {&A::distanceBestsAvailable}, false},
+        {KLSwimDurationChartType, {&A::swimLapsAvailable}, false},
+        {KLSWOLFChartType, {&A::trackDataAvailable}, true},
+        {KLVerticalOscillationChartType, {&A::verticalOscillationAvailable}, false},
+        {KLStanceTimeChartType, {&A::stanceTimeAvailable}, false},
+        {KLLeftRightBalanceChartType, {&A::leftRightBalanceAvailable}, false},
+        {KLGearsChartType, {&A::gearsAvailable}, false},
+    };
+    for (const Need& n : needs) {
+        KesaChartAvailability record;
+        KesaChartAvailabilityInit(record);
+        for (Flag f : n.cleared) record.*f = false;
+        EXPECT_EQ(KesaChartTypeIsAvailable(n.type, record), n.available) << n.type << " " << n.cleared.size();
+    }
+    KesaChartAvailability timingOnly{};
+    for (Flag f : {&A::trackDataAvailable, &A::distanceAvailable, &A::speedAvailable, &A::coordinatesAvailable,
+                   &A::elevationAvailable, &A::heartRateAvailable, &A::cadenceAvailable, &A::powerAvailable,
+                   &A::temperatureAvailable, &A::verticalOscillationAvailable, &A::stanceTimeAvailable,
+                   &A::leftRightBalanceAvailable, &A::gearsAvailable, &A::distanceBestsAvailable,
+                   &A::durationBestsAvailable, &A::powerDistanceBestsAvailable, &A::powerDurationBestsAvailable,
+                   &A::swimLapsAvailable})
+        timingOnly.*f = false;
+    EXPECT_FALSE(KesaChartAvailabilityHasAnyData(timingOnly)); // timing alone is no data
+    timingOnly.gearsAvailable = true;
+    EXPECT_TRUE(KesaChartAvailabilityHasAnyData(timingOnly));
+
     // A full track: speed through the track data, not through distances.
     KesaChartAvailability full;
     KesaChartAvailabilityUpdateWithActivities({availabilityActivity(true, true, true)}, full);
