@@ -125,6 +125,62 @@ TEST(KesaBestEfforts, SegmentsInOrderWithNames)
     EXPECT_EQ(series->seriesObjects, 1);
 }
 
+// An hour and forty minutes at 10 m/s with power, heart rate and flat ground: every target of
+// every type is reached, in the order of the target lists, with the names of the race distances.
+TEST(KesaBestEfforts, LongActivityGetsEveryTargetInOrder)
+{
+    ScopedSeriesSource series;
+    Activity activity(fakeSeriesTrack(std::vector<double>(6000, 10.0), 1, 200, 150));
+    activity.setTrackFlags(0x1 | 0x800 | 0x1000);
+    std::vector<BRChartPoint> flat;
+    for (int64_t i = 0; i < 100; ++i)
+        flat.push_back(BRChartPoint::chartDataPointWithValue(0.0, QString(), 60, i * 60, i * 60 + 60));
+    series->presetSplits[KLGradientChartType] = flat;
+    KesaBestEfforts::calculateSegmentsWithAthlete(activity, nullptr);
+
+    struct Expected {
+        int32_t type;
+        double units;
+        const char* name; // nullptr: no name
+    };
+    const Expected expected[] = {
+        {0, 200, nullptr}, {0, 400, nullptr}, {0, 800, nullptr}, {0, 1000, nullptr}, {0, 5000, nullptr},
+        {0, 10000, nullptr}, {0, 15000, nullptr}, {0, 20000, nullptr}, {0, 21098, "Half Marathon"},
+        {0, 30000, nullptr}, {0, 42195, "Marathon"}, {0, 50000, nullptr},
+        {1, 200, "200m"}, {1, 402.336, nullptr}, {1, 800, "800m"}, {1, 1609.344, nullptr}, {1, 4828.032, nullptr},
+        {1, 5000, "5k"}, {1, 8046.72, nullptr}, {1, 10000, "10k"}, {1, 16093.44, nullptr},
+        {1, 21098, "Half Marathon"}, {1, 42195, "Marathon"}, {1, 48280.32, nullptr},
+        {2, 120, nullptr}, {2, 300, nullptr}, {2, 900, nullptr}, {2, 1800, nullptr}, {2, 3600, nullptr},
+        {3, -1, nullptr}, // units: the stretch's length
+        {4, 1000, nullptr}, {4, 5000, nullptr}, {4, 10000, nullptr}, {4, 25000, nullptr}, {4, 50000, nullptr},
+        {5, 1609.344, nullptr}, {5, 8046.72, nullptr}, {5, 16093.44, nullptr}, {5, 24140.16, nullptr},
+        {5, 48280.32, nullptr},
+        {6, 120, nullptr}, {6, 300, nullptr}, {6, 1200, nullptr}, {6, 1800, nullptr}, {6, 3600, nullptr},
+        {7, 3600, nullptr},
+    };
+    ASSERT_TRUE(activity.bestSegments());
+    const auto& segments = *activity.bestSegments();
+    ASSERT_EQ(segments.size(), std::size(expected));
+    for (size_t i = 0; i < segments.size(); ++i) {
+        const Expected& e = expected[i];
+        const KesaActivitySegment& s = *segments[i];
+        EXPECT_EQ(s.type(), e.type) << i;
+        if (e.units >= 0) {
+            EXPECT_EQ(s.units(), e.units) << i;
+        }
+        EXPECT_EQ(s.name().isNull(), e.name == nullptr) << i;
+        if (e.name) {
+            EXPECT_EQ(s.name(), QString::fromUtf8(e.name)) << i;
+        }
+        // Speeds in m/s, power in W, TRIMP as summed.
+        const double value = e.type <= 3 ? 10.0 : e.type <= 6 ? 200.0 : 1.5 * 60;
+        EXPECT_NEAR(s.value(), value, value * 0.01) << i;
+    }
+    // The flat stretch covers minutes 10 to 70.
+    EXPECT_EQ(std::tuple(segments[29]->trackStartIndex(), segments[29]->trackEndIndex()), std::tuple(600, 4260));
+    EXPECT_NEAR(segments[29]->units(), 36600, 100);
+}
+
 TEST(KesaBestEfforts, RecalculationWithoutResultClearsOldSegments)
 {
     ScopedSeriesSource series;

@@ -218,6 +218,13 @@ TEST(KesaEstimatedPowerSwitch, OnAndOffThroughTheActivity)
     ASSERT_TRUE(best20);
     EXPECT_NEAR(best20->value(), double(expected), 1);
     EXPECT_NEAR(double(activity->averagePower().value_or(0)), double(expected), 2);
+    // The estimate is one undo step under its own name.
+    EXPECT_EQ(undo.undoActionName(), QStringLiteral("Power Calculation"));
+    undo.undo();
+    EXPECT_FALSE((*activity->track())[700].power().has_value());
+    EXPECT_FALSE(undo.canUndo());
+    undo.redo();
+    EXPECT_NEAR(double((*activity->track())[700].power().value_or(0)), double(expected), 1);
 
     undo.beginUndoGrouping();
     activity->updateWithEstimatedTrackPower(false);

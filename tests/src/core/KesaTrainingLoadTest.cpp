@@ -117,6 +117,37 @@ TEST(KesaTrainingLoad, Effort)
     }
 }
 
+// The thresholds are those in force on the day before the activity: a value logged on the
+// activity's own day does not count yet.
+TEST(KesaTrainingLoad, ThresholdOfTheDayBefore)
+{
+    struct Logged {
+        double daysBefore, power;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Logged> log;
+        double intensity;
+    };
+    const Case cases[] = {
+        {"a newer value of the activity's own day is not yet in force", {{3, 250}, {0.25, 200}}, 1.0},
+        {"one of the day before is", {{3, 250}, {1.25, 200}}, 1.25},
+    };
+    for (const Case& c : cases) {
+        LoadFixture f;
+        for (const Logged& logged : c.log) {
+            auto entry = std::make_shared<KesaAthleteWeightHistoryItem>(
+                kLoadDate.dateByAddingTimeInterval(-logged.daysBefore * kLoadDay));
+            entry->setLactateThresholdPower(logged.power);
+            f.athlete.addNewItem(entry);
+        }
+        f.series->presetSplits[KLPowerChartType] = halfMinuteSplits({250, 250});
+        f.activity.setDuration(3600);
+        KesaTrainingLoad::calculateEffortWithAthlete(f.activity, &f.athlete, nullptr, KesaIntensityAssignmentPower);
+        EXPECT_NEAR(f.activity.trainingIntensity().value_or(-1), c.intensity, 1e-9) << c.what;
+    }
+}
+
 TEST(KesaTrainingLoad, SwimAndTrimpEffortsFromTheSummary)
 {
     {
@@ -299,6 +330,48 @@ TEST(KesaTrainingLoad, WithTheDataCruncher)
         EXPECT_NEAR(activity.trainingIntensity().value_or(-1), c.intensity, 0.01) << c.assignment;
         EXPECT_EQ(activity.effectivePower().value_or(-1), c.effectivePower) << c.assignment;
         EXPECT_GT(activity.trimp().value_or(0), 0) << c.assignment;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// TRIMP of ten minutes at 150 bpm with a heart-rate reserve of 50 to 190, from the data cruncher's
+// per-sample values: 0.64 x e^(k x) a minute, x the fraction of the reserve, k 1.92 for gender 0
+// and 1.67 for any other; nothing without the athlete's heart-rate values.
+TEST(KesaTrainingLoad, TrimpByGender)
+{
+    KesaActivitySeriesSource::setShared(nullptr);
+    const double x = (150.0 - 50) / (190 - 50);
+    struct Case {
+        const char* what;
+        bool withAthlete, withHeartrates;
+        int32_t gender;
+        double trimp;
+    };
+    const Case cases[] = {
+        {"gender 0", true, true, 0, 0.64 * x * std::exp(1.92 * x) * 10},
+        {"gender 1", true, true, 1, 0.64 * x * std::exp(1.67 * x) * 10},
+        {"no maximum and resting heart rate", true, false, 0, 0},
+        {"no athlete", false, true, 0, 0},
+    };
+    for (const Case& c : cases) {
+        Activity activity(fakeSeriesTrack(std::vector<double>(600, 3.0), 1, std::nullopt, 150));
+        activity.setDate(kLoadDate);
+        KesaAthlete athlete;
+        athlete.setGender(c.gender);
+        auto entry = std::make_shared<KesaAthleteWeightHistoryItem>(kLoadDate.dateByAddingTimeInterval(-kLoadDay));
+        entry->setWeight(70);
+        if (c.withHeartrates) {
+            entry->setMaximumHeartrate(190);
+            entry->setRestingHeartrate(50);
+        }
+        athlete.addNewItem(entry);
+        EXPECT_NEAR(KesaTrainingLoad::calculateTrimpWithAthlete(activity, c.withAthlete ? &athlete : nullptr, nullptr,
+                                                                0, 600),
+                    c.trimp, 0.01 * c.trimp + 1e-9)
+            << c.what;
     }
 }
 
