@@ -261,6 +261,8 @@ TEST(KesaBestEfforts, LongestFlatStretch)
     std::vector<double> equalRuns(42, 0.0);
     equalRuns[25] = -0.03; // runs 10-24 and 26-40 (15 each): the first stays
     equalRuns[41] = 0.05;
+    std::vector<double> atTheLimit(30, 0.02);
+    for (size_t i = 1; i < atTheLimit.size(); i += 2) atTheLimit[i] = -0.02;
     std::vector<double> gapSplit(30, 0.0);
     gapSplit[15] = NAN;
 
@@ -277,6 +279,7 @@ TEST(KesaBestEfforts, LongestFlatStretch)
         {"an equally long later run does not replace the first", equalRuns, 10, 25},
         {"a gap is not flat", gapSplit, 16, 30},
         {"steep everywhere", std::vector<double>(30, 0.021), -1, -1},
+        {"exactly 2 % either way is flat", atTheLimit, 10, 30},
     };
     for (const Case& c : cases) {
         FlatFixture fixture(c.gradients);
