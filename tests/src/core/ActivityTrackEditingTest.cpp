@@ -1,7 +1,6 @@
 #include "ActivityFakes.h"
 
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/TextTable.h"
 #include "platform/foundation/UndoManager.h"
 #include "src/core/Activity.h"
 
@@ -78,7 +77,7 @@ TEST_F(ActivityTrackEditingTest, OnePointEditUndoesAndRedoesWithItsBackup)
     EXPECT_GT(activity->trackChangeCounter(), counter);
     ASSERT_FALSE(notifications.empty());
     EXPECT_EQ(indexesOf(notifications.back()), std::vector<int64_t>{2});
-    EXPECT_EQ(undo.undoActionName(), platform::localized(QStringLiteral("UNDO:Change Track")));
+    EXPECT_EQ(undo.undoActionName(), QStringLiteral("Change Track"));
     EXPECT_EQ(activity->extents()->northEast()->latitude(), original.back().latitude()) << "extents untouched";
 
     undo.undo();
@@ -147,7 +146,7 @@ TEST_F(ActivityTrackEditingTest, TrimAndAttach)
         EXPECT_EQ(activity->endLocation()->latitude(), kept.back().latitude());
         ASSERT_EQ(notifications.size(), 1u);
         EXPECT_TRUE(notifications.back().isEmpty()) << "a whole-track change";
-        EXPECT_EQ(undo.undoActionName(), platform::localized(QStringLiteral("UNDO:Trim Track")));
+        EXPECT_EQ(undo.undoActionName(), QStringLiteral("Trim Track"));
 
         undo.undo();
         EXPECT_EQ(*activity->track(), original) << c.index;
@@ -165,6 +164,7 @@ TEST_F(ActivityTrackEditingTest, TrimAndAttach)
     step([&] { activity->attachToTrack(tail, kKesaDataUndoTrackPointsAttachToEndContext); });
     EXPECT_EQ(*activity->track(), extra);
     EXPECT_EQ(activity->numberOfTrackPoints(), 13);
+    EXPECT_EQ(undo.undoActionName(), QStringLiteral("Trim Track"));
     undo.undo();
     EXPECT_EQ(*activity->track(), original);
     undo.redo();
@@ -202,7 +202,7 @@ TEST_F(ActivityTrackEditingTest, RestoreFromBackups)
     EXPECT_EQ(activity->extents()->northEast()->latitude(), original.back().latitude());
     ASSERT_EQ(notifications.size(), 1u);
     EXPECT_EQ(indexesOf(notifications.back()), (std::vector<int64_t>{3, 6, 8}));
-    EXPECT_EQ(undo.undoActionName(), platform::localized(QStringLiteral("UNDO:Restore Track")));
+    EXPECT_EQ(undo.undoActionName(), QStringLiteral("Restore Track"));
 
     undo.undo();
     EXPECT_EQ(*activity->track(), edited) << "edited values and backups back";

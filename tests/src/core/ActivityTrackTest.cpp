@@ -1,5 +1,6 @@
 #include "ActivityFakes.h"
 
+#include "BRFramework/BRColors.h"
 #include "platform/foundation/Observable.h"
 #include "src/core/Activity.h"
 #include "support/TestSupport.h"
@@ -273,6 +274,14 @@ TEST(ActivityTrackTest, ThumbnailSizesAndEmptyExtents)
         for (int x = 0; x < phone.width(); ++x) drawn += qAlpha(phone.pixel(x, y)) > 0;
     EXPECT_GT(drawn, 100) << "the track is drawn";
     EXPECT_EQ(qAlpha(phone.pixel(0, 0)), 0) << "the margin stays clear";
+    // The track's colour is the palette's: the most opaque pixel carries it.
+    QColor strongest(Qt::transparent);
+    for (int y = 0; y < phone.height(); ++y)
+        for (int x = 0; x < phone.width(); ++x)
+            if (phone.pixelColor(x, y).alpha() > strongest.alpha()) strongest = phone.pixelColor(x, y);
+    const QColor palette = BRColors::thumbnailTrackColor().toQColor();
+    EXPECT_EQ(strongest.alpha(), 255);
+    EXPECT_EQ(strongest.rgb(), palette.rgb());
 
     const TrackPointVector noExtent[] = {{}, {trackTestPoint(0, 0, 0), trackTestPoint(1, 0, 0)},
                                          {trackTestPoint(0, 47, 8), trackTestPoint(1, 47, 8)}};
@@ -283,13 +292,14 @@ TEST(ActivityTrackTest, ThumbnailsAreKeptAsPng)
 {
     ActivityPtr a = activityWithSplits(20, {});
     a->updateTrackThumbnailsWithPhoneSize(QSizeF(63, 68), QSizeF(91, 90), false);
-    const QByteArray phonePng = a->trackThumbnailPhone_png();
+    const QByteArray phonePng = a->trackThumbnailPhone_png(), padPng = a->trackThumbnailPad_png();
     ASSERT_FALSE(phonePng.isEmpty());
-    ASSERT_FALSE(a->trackThumbnailPad_png().isEmpty());
+    ASSERT_FALSE(padPng.isEmpty());
 
     // Not forced: drawings that exist stay as they are.
     a->updateTrackThumbnailsWithPhoneSize(QSizeF(30, 30), QSizeF(30, 30), false);
     EXPECT_EQ(a->trackThumbnailPhone_png(), phonePng);
+    EXPECT_EQ(a->trackThumbnailPad_png(), padPng);
     a->updateTrackThumbnailsWithPhoneSize(QSizeF(30, 30), QSizeF(30, 30), true);
     EXPECT_EQ(Activity::trackThumbnailFromPng(a->trackThumbnailPhone_png()).size(), QSize(60, 60));
     a->updateThumbnails();
