@@ -5,6 +5,7 @@
 #include "src/core/Activity.h"
 
 #include <gtest/gtest.h>
+#include <functional>
 
 using platform::Date;
 using platform::Value;
@@ -248,4 +249,45 @@ TEST_F(ActivityTrackEditingTest, WithoutUndoManagerEditsApply)
     activity->trimTrackBefore(5);
     EXPECT_EQ(activity->numberOfTrackPoints(), 5);
     EXPECT_FALSE(undo.canUndo());
+}
+
+TEST_F(ActivityTrackEditingTest, OptionChangesRecalculate)
+{
+    constexpr uint64_t kPowerFlags = 0x1 | 0x4000;
+    struct Case {
+        const char* name;
+        uint64_t flags;
+        bool estimated;
+        std::function<void(Activity&)> change;
+        QStringList calls;
+        size_t notifications;
+        bool estimatedAfter;
+    };
+    const Case cases[] = {
+        {"stop detection", 0x1, false, [](Activity& a) { a.updateWithStopDetection(true); }, {"properties"}, 1, false},
+        {"elevation correction", 0x1, false, [](Activity& a) { a.updateWithElevationCorrection(false); },
+         {"properties"}, 1, false},
+        {"device laps", 0x1, false, [](Activity& a) { a.updateWithOriginalLapData(true); }, {"properties"}, 0, false},
+        {"estimate power", 0x1, false, [](Activity& a) { a.updateWithEstimatedTrackPower(true); },
+         {"power", "addPowerSegments"}, 0, true},
+        {"no power to remove", 0x1, false, [](Activity& a) { a.updateWithEstimatedTrackPower(false); }, {}, 0, false},
+        {"remove estimate", kPowerFlags, true, [](Activity& a) { a.updateWithEstimatedTrackPower(false); },
+         {"removePowerSegments", "resetPower"}, 0, false},
+        {"estimate already there", kPowerFlags, true, [](Activity& a) { a.updateWithEstimatedTrackPower(true); }, {},
+         0, true},
+        {"measured power stays", kPowerFlags, false, [](Activity& a) { a.updateWithEstimatedTrackPower(false); }, {},
+         0, false},
+    };
+    for (const Case& c : cases) {
+        activity->setTrackFlags(c.flags);
+        activity->setPowerInformationIsEstimated(c.estimated);
+        calculations.calls.clear();
+        notifications.clear();
+        c.change(*activity);
+        QStringList expected;
+        for (const QString& call : c.calls) expected << call + QLatin1Char(':') + activity->uniqueId();
+        EXPECT_EQ(calculations.calls, expected) << c.name;
+        EXPECT_EQ(notifications.size(), c.notifications) << c.name;
+        EXPECT_EQ(activity->powerInformationIsEstimated(), c.estimatedAfter) << c.name;
+    }
 }
