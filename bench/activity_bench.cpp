@@ -1,35 +1,19 @@
 // An activity of ten hours at one sample per second: what saving its track file, loading it on
 // demand and recognising it on a second import cost.
+#include "bench/BenchTracks.h"
 #include "src/core/Activity.h"
 
 #include "platform/foundation/KeyedArchiver.h"
 
 #include <benchmark/benchmark.h>
-#include <cmath>
 
 namespace {
 
-constexpr int kPoints = 36000;
-
-TrackPointVector benchTrack()
-{
-    TrackPointVector track;
-    track.reserve(kPoints);
-    for (int i = 0; i < kPoints; ++i) {
-        const double t = 500000000.0 + i;
-        const double lat = 47.0 + 0.01 * std::sin(i * 1e-3);
-        const double lon = 8.0 + 0.01 * std::cos(i * 1e-3);
-        TrackPoint p = TrackPoint::initWithTimeStamp(platform::Date(t), i, lat, lon, 400 + 30 * std::sin(i * 1e-2),
-                                                     400 + 30 * std::sin(i * 1e-2), i * 3.1, 3.1 + 0.2 * std::sin(i),
-                                                     18.0 + (i % 50) * 0.1, 120 + i % 40, 85 + i % 7, 180 + i % 90);
-        track.push_back(p);
-    }
-    return track;
-}
+constexpr int kPoints = benchtracks::kTenHourPoints;
 
 const ActivityPtr& benchActivity()
 {
-    static const ActivityPtr activity = Activity::activityWithTrack(benchTrack());
+    static const ActivityPtr activity = Activity::activityWithTrack(benchtracks::circleTrack(kPoints, true));
     return activity;
 }
 

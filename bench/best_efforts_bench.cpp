@@ -1,6 +1,7 @@
 // Best efforts of a 36,000-point activity (ten hours at one sample a second, with heart rate and
 // power): the whole recalculation of the segments over the data cruncher's series, and the window
 // searches alone over series made beforehand.
+#include "bench/BenchTracks.h"
 #include "src/core/Activity.h"
 #include "src/core/AppPreferences.h"
 #include "src/core/KesaActivitySeriesSource.h"
@@ -14,29 +15,14 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
-#include <cmath>
-
 namespace {
 
-constexpr int kBestEffortsBenchPoints = 36000;
+constexpr int kBestEffortsBenchPoints = benchtracks::kTenHourPoints;
 
+// The pace changes, so that the fastest windows are not everywhere the same.
 ActivityPtr makeBestEffortsBenchActivity()
 {
-    TrackPointVector track;
-    track.reserve(kBestEffortsBenchPoints);
-    double latitude = 47.37, longitude = 8.54, distance = 0;
-    for (int i = 0; i < kBestEffortsBenchPoints; ++i) {
-        const double heading = std::sin(i / 300.0) * 3.0 + i / 5000.0;
-        const double speed = 3.5 + 0.8 * std::sin(i / 700.0);
-        latitude += std::cos(heading) * 3e-5 * speed / 3.5;
-        longitude += std::sin(heading) * 4.4e-5 * speed / 3.5;
-        distance += speed;
-        const double altitude = 400 + 50 * std::sin(i / 900.0);
-        track.push_back(TrackPoint::initWithGPSTime(platform::Date(800000000.0 + i), 0, latitude, longitude, altitude,
-                                                    distance, speed, 18.0, int64_t(130 + (i / 60) % 40),
-                                                    int64_t(85 + i % 7), int64_t(180 + (i * 7) % 90)));
-    }
-    auto activity = Activity::activityWithTrack(std::move(track));
+    auto activity = Activity::activityWithTrack(benchtracks::windingTrack(kBestEffortsBenchPoints, 0.8));
     activity->setDate(platform::Date(800000000.0));
     activity->updateTrackFlags();
     return activity;

@@ -1,5 +1,6 @@
 // The series a chart pane asks for on every selection change, over a 36,000-point activity (ten
 // hours at one sample a second): speed, heart rate, altitude and power per sample, and 1 km splits.
+#include "bench/BenchTracks.h"
 #include "src/core/Activity.h"
 #include "src/core/AppPreferences.h"
 #include "src/core/KesaDataCruncher.h"
@@ -10,32 +11,14 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
-#include <cmath>
-
 namespace {
 
-constexpr int kTrackPoints = 36000;
+constexpr int kTrackPoints = benchtracks::kTenHourPoints;
 
 ActivityPtr makeBenchActivity()
 {
-    TrackPointVector track;
-    track.reserve(kTrackPoints);
-    double latitude = 47.37, longitude = 8.54, distance = 0;
-    for (int i = 0; i < kTrackPoints; ++i) {
-        const double heading = std::sin(i / 300.0) * 3.0 + i / 5000.0;
-        latitude += std::cos(heading) * 3e-5;
-        longitude += std::sin(heading) * 4.4e-5;
-        distance += 3.5;
-        const double altitude = 400 + 50 * std::sin(i / 900.0);
-        track.push_back(TrackPoint::initWithGPSTime(platform::Date(800000000.0 + i), 0, latitude, longitude, altitude,
-                                                    distance, 3.5, 18.0, int64_t(130 + (i / 60) % 40),
-                                                    int64_t(85 + i % 7), int64_t(180 + (i * 7) % 90)));
-    }
-    int64_t flags = 1;
-    TrackFlagsContext context;
-    for (const auto& p : track) p.updateTrackFlags(&flags, &context);
-    auto activity = Activity::activityWithTrack(std::move(track));
-    activity->setTrackFlags(uint64_t(flags));
+    auto activity = Activity::activityWithTrack(benchtracks::windingTrack(kTrackPoints, 0));
+    activity->updateTrackFlags();
     return activity;
 }
 

@@ -1,28 +1,15 @@
 // Tracks loaded on demand: how long a list of activities waits for its tracks when a view asks for
 // all of them at once, and how long one ten-hour track takes when it is needed at once.
+#include "bench/BenchTracks.h"
 #include "src/core/Activity.h"
 #include "src/core/KesaDataTrackCoordinator.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
-#include <cmath>
 #include <map>
 #include <mutex>
 
 namespace {
-
-TrackPointVector loadingBenchTrack(int points)
-{
-    TrackPointVector track;
-    track.reserve(size_t(points));
-    for (int i = 0; i < points; ++i) {
-        const double lat = 47.0 + 0.01 * std::sin(i * 1e-3);
-        const double lon = 8.0 + 0.01 * std::cos(i * 1e-3);
-        track.push_back(TrackPoint::initWithTimeStamp(platform::Date(500000000.0 + i), i, lat, lon, 400, 400, i * 3.1,
-                                                      3.1, 18.0, 120 + i % 40, 85 + i % 7, 180 + i % 90));
-    }
-    return track;
-}
 
 // A document whose package holds one track file per activity.
 class LoadingBenchDocument : public KesaDocumentServices {
@@ -33,7 +20,7 @@ public:
     std::vector<ActivityPtr> packagedActivities(int count, int points)
     {
         std::vector<ActivityPtr> out;
-        const TrackPointVector track = loadingBenchTrack(points);
+        const TrackPointVector track = benchtracks::circleTrack(points, false);
         for (int i = 0; i < count; ++i) {
             ActivityPtr original = Activity::activityWithTrack(track);
             {
@@ -90,7 +77,7 @@ void BM_ImmediateLoad36k(benchmark::State& state)
     LoadingBenchDocument document(0.1);
     for (auto _ : state) {
         state.PauseTiming();
-        ActivityPtr activity = document.packagedActivities(1, 36000).front();
+        ActivityPtr activity = document.packagedActivities(1, benchtracks::kTenHourPoints).front();
         state.ResumeTiming();
         activity->makeTrackAvailableImmediately();
         if (!activity->isTrackLoaded()) state.SkipWithError("track did not load");
