@@ -51,11 +51,8 @@ inline TrackPointVector makeTrack(const std::vector<Sample>& samples)
 // An activity holding the track, with its track flags worked out as the activity does.
 inline ActivityPtr makeActivity(TrackPointVector track)
 {
-    int64_t flags = 1;
-    TrackFlagsContext context;
-    for (const auto& p : track) p.updateTrackFlags(&flags, &context);
     auto activity = Activity::activityWithTrack(std::move(track));
-    activity->setTrackFlags(uint64_t(flags));
+    activity->updateTrackFlags();
     return activity;
 }
 
