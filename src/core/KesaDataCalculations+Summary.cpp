@@ -45,6 +45,22 @@ struct SummaryChannel {
     int64_t minimum = KesaSummaryValues::kNoMinimum;
     int64_t maximum = 0;
 
+    // A moving interval of `seconds` that carries the last reading, if there is one. Readings
+    // below `lowestMinimum` never become the minimum; a zero reading weighs in the time-weighted
+    // average only when `zeroIsWeighted`.
+    void addMovingInterval(double seconds, int64_t lowestMinimum, bool zeroIsWeighted)
+    {
+        if (last < 0) return;
+        movingSum += last;
+        ++movingCount;
+        if (last >= lowestMinimum) minimum = std::min(minimum, last);
+        maximum = std::max(maximum, last);
+        if (seconds != 0 && (zeroIsWeighted || last > 0)) {
+            weightedSum += double(last) * seconds;
+            weightedTime += seconds;
+        }
+    }
+
     int64_t average() const
     {
         const int64_t sum = movingSum != 0 ? movingSum : allSum;
@@ -139,36 +155,9 @@ void KesaDataCalculations::calculateAutomaticPropertiesInTrack(const Activity& a
             }
             if (!previous.isStop()) {
                 const double dt = previous.hasTimeStamp() ? summarySeconds(point, previous) : 0.0;
-                if (hr.last >= 0) {
-                    hr.movingSum += hr.last;
-                    ++hr.movingCount;
-                    if (hr.last > 19 && hr.last < hr.minimum) hr.minimum = hr.last;
-                    hr.maximum = std::max(hr.maximum, hr.last);
-                    if (dt != 0) {
-                        hr.weightedSum += double(hr.last) * dt;
-                        hr.weightedTime += dt;
-                    }
-                }
-                if (cd.last >= 0) {
-                    cd.movingSum += cd.last;
-                    ++cd.movingCount;
-                    cd.minimum = std::min(cd.minimum, cd.last);
-                    cd.maximum = std::max(cd.maximum, cd.last);
-                    if (cd.last > 0 && dt != 0) {
-                        cd.weightedSum += double(cd.last) * dt;
-                        cd.weightedTime += dt;
-                    }
-                }
-                if (pw.last >= 0) {
-                    pw.movingSum += pw.last;
-                    ++pw.movingCount;
-                    pw.minimum = std::min(pw.minimum, pw.last);
-                    pw.maximum = std::max(pw.maximum, pw.last);
-                    if (dt != 0) {
-                        pw.weightedSum += double(pw.last) * dt;
-                        pw.weightedTime += dt;
-                    }
-                }
+                hr.addMovingInterval(dt, 20, true);
+                cd.addMovingInterval(dt, 0, false); // a zero cadence stays out of the weighted average
+                pw.addMovingInterval(dt, 0, true);
                 if (previousPower > 0 && dt > 0) energy += double(previousPower) * dt;
             }
             if (pw.last >= 0) previousPower = pw.last;
