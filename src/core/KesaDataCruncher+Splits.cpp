@@ -329,6 +329,8 @@ KesaChartSeries KesaDataCruncher::generateSplitsForType(KesaChartBasis basis, KL
         if (closes) {
             const double length = splitLength > 0 ? splitLength : m_runningDistance;
             addSplitDistance(length);
+            // A point per step: its rate of climb is over the step's own time.
+            if (m_singlePointSplits) m_stepSeconds = splitsSeconds(*reference, *sample);
             addToPoints(result, length, basis, type, valueType, m_singlePointSplits ? i : m_lastStartIndex, i);
             splitLength = nextSplitDistance();
         }
@@ -420,14 +422,16 @@ void KesaDataCruncher::addToPoints(KesaChartSeries& points, double units, KesaCh
     else
         raw = m_runningSum;
     // A split without a single reading of its channel has no value: a gap, not a 0 (or the
-    // reading carried over from an earlier split).
-    if (!m_singlePointSplits && splitsIsCarriedChannel(type) && m_runningValidSamples == 0)
-        raw = std::numeric_limits<double>::quiet_NaN();
+    // reading carried over from an earlier split), whatever the value type.
+    const bool gap = !m_singlePointSplits && splitsIsCarriedChannel(type) && m_runningValidSamples == 0;
+    if (gap) raw = std::numeric_limits<double>::quiet_NaN();
 
-    // Only the rate of climb looks at the elapsed time.
-    const double elapsed = type == KLRateOfClimbChartType
-                               ? splitsSeconds(m_activityTrack[size_t(startIndex)], m_activityTrack[size_t(endIndex)])
-                               : 0.0;
+    // Only the rate of climb looks at the elapsed time: a point per step has start = end.
+    double elapsed = 0.0;
+    if (type == KLRateOfClimbChartType)
+        elapsed = m_singlePointSplits
+                      ? m_stepSeconds
+                      : splitsSeconds(m_activityTrack[size_t(startIndex)], m_activityTrack[size_t(endIndex)]);
     const double n = normalizeValue(raw, units, elapsed, basis, type);
     double y = n;
     if (valueType != KesaChartValueTypeAverage && KLChartTypeSupportsValueTypes(type)) {
@@ -438,7 +442,11 @@ void KesaDataCruncher::addToPoints(KesaChartSeries& points, double units, KesaCh
         case KesaChartValueTypeMinimum: y = reciprocal ? m_runningMaximumValue : m_runningMinimumValue; break;
         default: break;
         }
+        // Extremes that took no value (every step a gap) are no value either.
+        if (valueType != KesaChartValueTypeDelta && m_runningMinimumValue > m_runningMaximumValue)
+            y = std::numeric_limits<double>::quiet_NaN();
     }
+    if (gap) y = std::numeric_limits<double>::quiet_NaN();
 
     if (m_countingZoneDistribution) {
         if (m_countingZones) {
@@ -489,7 +497,9 @@ double KesaDataCruncher::normalizeValue(double v, double splitDistance, double e
 
 double KesaDataCruncher::twoPointAverageValueForValue(double value)
 {
-    const double previous = m_runningTwoPointAverageLastValue.value_or(value);
+    // After a gap (NaN) the value starts afresh, as the first one does.
+    double previous = m_runningTwoPointAverageLastValue.value_or(value);
+    if (std::isnan(previous)) previous = value;
     m_runningTwoPointAverageLastValue = value;
     return (value + previous) / 2.0;
 }

@@ -434,6 +434,8 @@ private:
     double m_runningDivisor = 0.0;
     // Samples of the current split that carried a value of the chart type's own channel.
     int64_t m_runningValidSamples = 0;
+    // Seconds of the step a point per step closes.
+    double m_stepSeconds = 0.0;
     std::optional<double> m_runningTwoPointAverageLastValue;
     double m_lastSplitValue = 0.0;
     int64_t m_lastStartIndex = 0;

@@ -171,8 +171,25 @@ TEST_F(CruncherSplitsTest, ChannelSplitsWithoutReadingsAreGaps)
     expectPoints(cruncher->generateSplitsForBasis(KesaChartBasisDistance, 20, KLHeartRateChartType,
                                                   KesaChartValueTypeAverage),
                  {135, NAN, NAN}, {{20, 0, 2}, {20, 2, 4}, {20, 4, 6}});
+    // Whatever the value type: the carried reading is no minimum or maximum of a split without one.
+    struct Case {
+        KesaChartValueType valueType;
+        std::vector<double> expected;
+    };
+    const Case cases[] = {
+        {KesaChartValueTypeMaximum, {140, NAN, NAN}},
+        {KesaChartValueTypeMinimum, {130, NAN, NAN}},
+        {KesaChartValueTypeDelta, {0, NAN, NAN}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "value type " << c.valueType);
+        expectPoints(cruncher->generateSplitsForBasis(KesaChartBasisDistance, 20, KLHeartRateChartType, c.valueType),
+                     c.expected, {});
+    }
     EXPECT_TRUE(std::isnan(
         cruncher->splitValueForBasis(KesaChartBasisDistance, KLHeartRateChartType, KesaChartValueTypeAverage, 3, 6)));
+    EXPECT_TRUE(std::isnan(
+        cruncher->splitValueForBasis(KesaChartBasisDistance, KLHeartRateChartType, KesaChartValueTypeMaximum, 3, 6)));
     EXPECT_EQ(cruncher->splitValueForBasis(KesaChartBasisDistance, KLHeartRateChartType, KesaChartValueTypeAverage,
                                            0, 3),
               137);  // (130 + 140 + 140) / 3, rounded
@@ -215,6 +232,10 @@ TEST_F(CruncherSplitsTest, GradientIsAGapWhereTheDistanceDoesNotAdvance)
     expectPoints(cruncher->generateSequenceForBasis(KesaChartBasisDistance, KLGradientChartType,
                                                     KesaChartValueTypeAverage),
                  {0.1, NAN, 0.2}, {{10, 1, 1}, {10, 2, 2}, {10, 3, 3}});
+    // Nor is there a largest or smallest gradient of that step; the next starts afresh.
+    expectPoints(cruncher->generateSequenceForBasis(KesaChartBasisDistance, KLGradientChartType,
+                                                    KesaChartValueTypeMaximum),
+                 {0.1, NAN, 0.2}, {});
 }
 
 TEST_F(CruncherSplitsTest, RepeatedPositionsAreSkippedForMovingTypesOnly)
@@ -468,6 +489,10 @@ TEST_F(CruncherSplitsTest, SingleValuesOfSummedAndAveragedTypes)
         EXPECT_NEAR(cruncher->splitValueForBasis(KesaChartBasisTime, c.type, KesaChartValueTypeAverage, 0, 4),
                     c.expected, 1e-9)
             << "type " << c.type;
+    // Per sample, the rate of climb is that of the step into the sample (10 s each).
+    expectPoints(cruncher->generateSequenceForBasis(KesaChartBasisTime, KLRateOfClimbChartType,
+                                                    KesaChartValueTypeAverage),
+                 {0, 0, 7 * 360.0, 0}, {{10, 1, 1}, {10, 2, 2}, {10, 3, 3}, {10, 4, 4}});
 
     // Splits of a list of lengths; the closed lengths are reported while asked for.
     std::vector<double> lengths;
