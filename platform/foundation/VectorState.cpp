@@ -11,7 +11,11 @@ __attribute__((target("avx"))) void vectorStateZeroUpper()
     __builtin_ia32_vzeroupper();
 }
 
-const bool kVectorStateHasAvx = __builtin_cpu_supports("avx");
+// Read during static initialisation, possibly before the runtime's own processor probe has run.
+const bool kVectorStateHasAvx = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx") != 0;
+}();
 
 } // namespace
 
