@@ -1,19 +1,16 @@
 // Best efforts of a 36,000-point activity (ten hours at one sample a second, with heart rate and
 // power): the whole recalculation of the segments over the data cruncher's series, and the window
 // searches alone over series made beforehand.
+#include "bench/BenchMain.h"
 #include "bench/BenchTracks.h"
 #include "src/core/Activity.h"
-#include "src/core/AppPreferences.h"
 #include "src/core/KesaActivitySeriesSource.h"
 #include "src/core/KesaAthlete.h"
 #include "src/core/KesaBestEfforts.h"
 #include "src/core/KesaCharting.h"
-#include "src/core/Units.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -91,13 +88,5 @@ BENCHMARK(BM_BestEffortsWindowSearches36k)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    // The unit choices come from the application settings: keep them away from the user's.
-    QTemporaryDir config;
-    qputenv("BR_CONFIG_HOME", config.path().toUtf8());
-    QCoreApplication app(argc, argv);
-    AppPreferences::sharedPreferences().setUnitOptions(kUnitOptionsAllMetric);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchmain::runWithMetricUnits(argc, argv);
 }

@@ -1,15 +1,12 @@
 // The series a chart pane asks for on every selection change, over a 36,000-point activity (ten
 // hours at one sample a second): speed, heart rate, altitude and power per sample, and 1 km splits.
+#include "bench/BenchMain.h"
 #include "bench/BenchTracks.h"
 #include "src/core/Activity.h"
-#include "src/core/AppPreferences.h"
 #include "src/core/KesaDataCruncher.h"
-#include "src/core/Units.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -109,13 +106,5 @@ BENCHMARK(BM_KilometreSplits)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    // The unit choices come from the application settings: keep them away from the user's.
-    QTemporaryDir config;
-    qputenv("BR_CONFIG_HOME", config.path().toUtf8());
-    QCoreApplication app(argc, argv);
-    AppPreferences::sharedPreferences().setUnitOptions(kUnitOptionsAllMetric);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchmain::runWithMetricUnits(argc, argv);
 }

@@ -20,6 +20,16 @@ constexpr KesaAthleteWeightHistoryItem::NumberKey kAthleteFilledKeys[] = {
 
 constexpr double kAthleteSecondsPerYear = 31557600.0;
 
+// The first entry of the sorted log dated after `date` (entries at that instant come before it;
+// undated entries sort first).
+std::vector<KesaAthlete::ItemPtr>::const_iterator athleteFirstEntryAfter(const std::vector<KesaAthlete::ItemPtr>& sorted,
+                                                                          platform::Date date)
+{
+    return std::upper_bound(sorted.begin(), sorted.end(), date, [](platform::Date d, const KesaAthlete::ItemPtr& item) {
+        return item->date() && d < *item->date();
+    });
+}
+
 } // namespace
 
 KesaAthlete::KesaAthlete()
@@ -144,9 +154,7 @@ KesaAthlete::ItemPtr KesaAthlete::historyItemForDate(std::optional<platform::Dat
     }
 
     // i: the last entry dated on or before the effective date.
-    const auto after = std::upper_bound(sorted.begin(), sorted.end(), at, [](platform::Date d, const ItemPtr& item) {
-        return item->date() && d < *item->date();
-    });
+    const auto after = athleteFirstEntryAfter(sorted, at);
     const int64_t count = static_cast<int64_t>(sorted.size());
     const int64_t i = static_cast<int64_t>(after - sorted.begin()) - 1;
     ItemPtr answer;
@@ -181,9 +189,7 @@ KesaAthlete::ItemPtr KesaAthlete::itemWithValueForKey(QStringView key, std::opti
     auto end = sorted.end();
     if (onOrBefore) {
         // Entries at the same instant count as before the date.
-        end = std::upper_bound(sorted.begin(), sorted.end(), *onOrBefore, [](platform::Date d, const ItemPtr& item) {
-            return item->date() && d < *item->date();
-        });
+        end = athleteFirstEntryAfter(sorted, *onOrBefore);
     }
     for (auto it = end; it != sorted.begin();) {
         --it;

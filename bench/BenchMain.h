@@ -1,0 +1,27 @@
+#pragma once
+
+// The entry point of benchmarks whose figures depend on the unit choices: metric units, in a
+// settings folder of their own so that the user's settings are neither read nor changed.
+
+#include "src/core/AppPreferences.h"
+#include "src/core/Units.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace benchmain {
+
+inline int runWithMetricUnits(int argc, char** argv)
+{
+    QTemporaryDir config;
+    qputenv("BR_CONFIG_HOME", config.path().toUtf8());
+    QCoreApplication app(argc, argv);
+    AppPreferences::sharedPreferences().setUnitOptions(kUnitOptionsAllMetric);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+
+} // namespace benchmain
