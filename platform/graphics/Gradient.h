@@ -1,0 +1,43 @@
+#pragma once
+
+#include "platform/foundation/Geometry.h"
+#include "platform/graphics/Color.h"
+
+#include <QGradientStops>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+class BezierPath;
+class GraphicsContext;
+
+// A linear colour gradient: colours at locations 0 to 1 along the gradient's axis. A plain value.
+class Gradient {
+public:
+    // Two colours at 0 and 1.
+    Gradient(const Color& start, const Color& end);
+    // Colours spread evenly from 0 to 1 (one colour: a flat gradient).
+    explicit Gradient(std::vector<Color> colors);
+    // Colours at the given locations (clamped to 0...1, ordered by location; equal ones keep their order).
+    explicit Gradient(std::vector<std::pair<Color, double>> colorsAndLocations);
+
+    int numberOfColorStops() const { return static_cast<int>(m_stops.size()); }
+    const std::vector<std::pair<Color, double>>& stops() const { return m_stops; }
+    // The colour at a location, interpolated component-wise between neighbouring stops.
+    Color interpolatedColorAtLocation(double location) const;
+
+    // Fills rect with the gradient running at angleDegrees (counter-clockwise from the x axis, y
+    // up): 0 runs left to right, 90 bottom to top, 270 top to bottom. The axis spans the rectangle
+    // so that its corners get the first and last colour.
+    void drawInRect(GraphicsContext& context, const Rect& rect, double angleDegrees) const;
+    // The same over the path's bounds, clipped to the path.
+    void drawInPath(GraphicsContext& context, const BezierPath& path, double angleDegrees) const;
+
+    QGradientStops toQGradientStops() const;
+
+private:
+    std::vector<std::pair<Color, double>> m_stops;
+};
+
+} // namespace platform

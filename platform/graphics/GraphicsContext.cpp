@@ -1,0 +1,560 @@
+#include "platform/graphics/GraphicsContext.h"
+
+#include "platform/graphics/Gradient.h"
+
+#include <QLinearGradient>
+#include <QPaintDevice>
+#include <algorithm>
+#include <cmath>
+
+namespace platform {
+
+namespace {
+
+Qt::PenCapStyle toQt(LineCap cap)
+{
+    switch (cap) {
+    case LineCap::Butt: return Qt::FlatCap;
+    case LineCap::Round: return Qt::RoundCap;
+    case LineCap::Square: return Qt::SquareCap;
+    }
+    return Qt::FlatCap;
+}
+
+Qt::PenJoinStyle toQt(LineJoin join)
+{
+    switch (join) {
+    case LineJoin::Miter: return Qt::MiterJoin;
+    case LineJoin::Round: return Qt::RoundJoin;
+    case LineJoin::Bevel: return Qt::BevelJoin;
+    }
+    return Qt::MiterJoin;
+}
+
+QRectF toQRectF(const Rect& r) { return QRectF(r.minX(), r.minY(), r.width(), r.height()); }
+
+// One pass of a box blur of radius r over premultiplied ARGB32 pixels, along rows (stride 1) or
+// columns; reads src, writes dst.
+void boxBlurPass(const uint32_t* src, uint32_t* dst, int length, int lines, int step, int lineStep, int r)
+{
+    const int window = 2 * r + 1;
+    for (int line = 0; line < lines; ++line) {
+        const uint32_t* in = src + static_cast<ptrdiff_t>(line) * lineStep;
+        uint32_t* out = dst + static_cast<ptrdiff_t>(line) * lineStep;
+        uint32_t sum[4] = {0, 0, 0, 0};
+        auto add = [&](int i, int sign) {
+            if (i < 0 || i >= length) return;
+            const uint32_t p = in[static_cast<ptrdiff_t>(i) * step];
+            for (int c = 0; c < 4; ++c) sum[c] += static_cast<uint32_t>(sign) * ((p >> (8 * c)) & 0xff);
+        };
+        for (int i = -r; i < r; ++i) add(i, 1);
+        for (int i = 0; i < length; ++i) {
+            add(i + r, 1);
+            uint32_t value = 0;
+            for (int c = 0; c < 4; ++c) value |= ((sum[c] + window / 2) / window & 0xff) << (8 * c);
+            out[static_cast<ptrdiff_t>(i) * step] = value;
+            add(i - r, -1);
+        }
+    }
+}
+
+// Approximates a Gaussian blur of standard deviation sigma (pixels) by three box blurs.
+void blurImage(QImage& image, double sigma)
+{
+    if (!(sigma > 0.25) || image.isNull()) return;
+    // Three boxes of radius r have the variance r(r + 1).
+    const int r = std::max(1, static_cast<int>(std::lround((-1.0 + std::sqrt(1.0 + 4.0 * sigma * sigma)) / 2.0)));
+    image.convertTo(QImage::Format_ARGB32_Premultiplied);
+    const int w = image.width(), h = image.height();
+    const int stride = static_cast<int>(image.bytesPerLine() / 4);
+    std::vector<uint32_t> tmp(static_cast<size_t>(stride) * static_cast<size_t>(h));
+    auto* bits = reinterpret_cast<uint32_t*>(image.bits());
+    for (int pass = 0; pass < 3; ++pass) {
+        boxBlurPass(bits, tmp.data(), w, h, 1, stride, r);
+        boxBlurPass(tmp.data(), bits, h, w, stride, 1, r);
+    }
+}
+
+} // namespace
+
+QPainter::CompositionMode toQtCompositionMode(CompositingOperation operation)
+{
+    switch (operation) {
+    case CompositingOperation::Clear: return QPainter::CompositionMode_Clear;
+    case CompositingOperation::Copy: return QPainter::CompositionMode_Source;
+    case CompositingOperation::SourceOver: return QPainter::CompositionMode_SourceOver;
+    case CompositingOperation::SourceIn: return QPainter::CompositionMode_SourceIn;
+    case CompositingOperation::SourceOut: return QPainter::CompositionMode_SourceOut;
+    case CompositingOperation::SourceAtop: return QPainter::CompositionMode_SourceAtop;
+    case CompositingOperation::DestinationOver: return QPainter::CompositionMode_DestinationOver;
+    case CompositingOperation::DestinationIn: return QPainter::CompositionMode_DestinationIn;
+    case CompositingOperation::DestinationOut: return QPainter::CompositionMode_DestinationOut;
+    case CompositingOperation::DestinationAtop: return QPainter::CompositionMode_DestinationAtop;
+    case CompositingOperation::Xor: return QPainter::CompositionMode_Xor;
+    case CompositingOperation::PlusLighter: return QPainter::CompositionMode_Plus;
+    case CompositingOperation::Multiply: return QPainter::CompositionMode_Multiply;
+    case CompositingOperation::Screen: return QPainter::CompositionMode_Screen;
+    case CompositingOperation::Highlight: return QPainter::CompositionMode_SourceOver;
+    }
+    return QPainter::CompositionMode_SourceOver;
+}
+
+// A transparency layer: the painter and image drawn into between begin and end, placed at origin
+// in the parent painter's logical coordinates.
+struct GraphicsContext::Layer {
+    QImage image;
+    std::unique_ptr<QPainter> painter;
+    QPainter* parent = nullptr;
+    QPointF origin;
+    QTransform parentBase;
+    State stateAtBegin;
+    size_t stackDepth = 0;
+    bool empty = false;
+};
+
+GraphicsContext::GraphicsContext(QPainter& painter) : m_painter(&painter), m_hostPainter(&painter)
+{
+    m_painter->save();
+    initialise();
+}
+
+GraphicsContext::GraphicsContext(QPainter& painter, FlipY flip) : m_painter(&painter), m_hostPainter(&painter)
+{
+    m_painter->save();
+    m_painter->translate(0.0, flip.height);
+    m_painter->scale(1.0, -1.0);
+    initialise();
+}
+
+void GraphicsContext::initialise()
+{
+    m_baseTransform = m_painter->worldTransform();
+    m_baseScale = std::sqrt(std::fabs(m_baseTransform.determinant()));
+    m_painter->setRenderHint(QPainter::Antialiasing, true);
+    m_painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
+    m_painter->setOpacity(1.0);
+    m_painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+GraphicsContext::~GraphicsContext()
+{
+    while (!m_layers.empty()) endTransparencyLayer();
+    while (!m_stateStack.empty()) restoreGState();
+    m_hostPainter->restore();
+}
+
+// --- state ---
+
+void GraphicsContext::saveGState()
+{
+    m_stateStack.push_back(m_state);
+    m_painter->save();
+}
+
+void GraphicsContext::restoreGState()
+{
+    const size_t floor = m_layers.empty() ? 0 : m_layers.back()->stackDepth;
+    if (m_stateStack.size() <= floor) return;
+    m_painter->restore();
+    m_state = std::move(m_stateStack.back());
+    m_stateStack.pop_back();
+}
+
+void GraphicsContext::translateCTM(double tx, double ty) { m_painter->translate(tx, ty); }
+void GraphicsContext::scaleCTM(double sx, double sy) { m_painter->scale(sx, sy); }
+void GraphicsContext::rotateCTM(double radians) { m_painter->rotate(radians * 180.0 / M_PI); }
+
+void GraphicsContext::concatCTM(const AffineTransform& transform)
+{
+    m_painter->setWorldTransform(transform.toQTransform(), true);
+}
+
+AffineTransform GraphicsContext::ctm() const
+{
+    const QTransform base = m_layers.empty() ? m_baseTransform
+                                             : m_layers.back()->parentBase
+                                                   * QTransform::fromTranslate(-m_layers.back()->origin.x(),
+                                                                               -m_layers.back()->origin.y());
+    return AffineTransform::fromQTransform(m_painter->worldTransform() * base.inverted());
+}
+
+void GraphicsContext::setFillColor(const Color& color) { m_state.fillColor = color; }
+void GraphicsContext::setStrokeColor(const Color& color) { m_state.strokeColor = color; }
+
+void GraphicsContext::setLineDash(std::vector<double> pattern, double phase)
+{
+    m_state.dash = std::move(pattern);
+    m_state.dashPhase = phase;
+}
+
+void GraphicsContext::setAlpha(double alpha)
+{
+    m_state.alpha = std::isnan(alpha) ? 0.0 : std::clamp(alpha, 0.0, 1.0);
+    m_painter->setOpacity(m_state.alpha);
+}
+
+void GraphicsContext::setCompositingOperation(CompositingOperation operation)
+{
+    m_state.operation = operation;
+    m_painter->setCompositionMode(toQtCompositionMode(operation));
+}
+
+void GraphicsContext::setShadow(const Shadow& shadow) { m_state.shadow = shadow; }
+void GraphicsContext::clearShadow() { m_state.shadow.reset(); }
+
+void GraphicsContext::setInterpolationQuality(InterpolationQuality quality)
+{
+    m_painter->setRenderHint(QPainter::SmoothPixmapTransform,
+                             quality != InterpolationQuality::None && quality != InterpolationQuality::Low);
+}
+
+void GraphicsContext::setShouldAntialias(bool antialias) { m_painter->setRenderHint(QPainter::Antialiasing, antialias); }
+
+// --- current path ---
+
+void GraphicsContext::beginPath() { m_path.removeAllPoints(); }
+void GraphicsContext::addPath(const BezierPath& path) { m_path.appendPath(path); }
+void GraphicsContext::addRect(const Rect& rect) { m_path.appendRect(rect); }
+void GraphicsContext::addEllipseInRect(const Rect& rect) { m_path.appendOval(rect); }
+
+void GraphicsContext::drawPath(PathDrawingMode mode)
+{
+    if (m_path.isEmpty()) return;
+    const bool evenOdd = mode == PathDrawingMode::EvenOddFill || mode == PathDrawingMode::EvenOddFillStroke;
+    m_path.setWindingRule(evenOdd ? WindingRule::EvenOdd : WindingRule::NonZero);
+    const QPainterPath& path = m_path.toQPainterPath();
+    if (mode != PathDrawingMode::Stroke) fillQPath(path);
+    if (mode == PathDrawingMode::Stroke || mode == PathDrawingMode::FillStroke
+        || mode == PathDrawingMode::EvenOddFillStroke) {
+        strokeQPath(path, pen(m_state.lineWidth, m_state.lineCap, m_state.lineJoin, m_state.miterLimit, m_state.dash,
+                              m_state.dashPhase));
+    }
+    m_path = BezierPath();
+}
+
+void GraphicsContext::clip()
+{
+    if (m_path.isEmpty()) {
+        m_painter->setClipRect(QRectF(), Qt::ReplaceClip);
+        return;
+    }
+    m_path.setWindingRule(WindingRule::NonZero);
+    m_painter->setClipPath(m_path.toQPainterPath(), m_painter->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+    m_path = BezierPath();
+}
+
+// --- whole shapes ---
+
+QPen GraphicsContext::pen(double width, LineCap cap, LineJoin join, double miterLimit, const std::vector<double>& dash,
+                          double dashPhase) const
+{
+    QPen pen(m_state.strokeColor.toQColor(), width, Qt::SolidLine, toQt(cap), toQt(join));
+    // Qt measures the miter from the join point in pen widths; the platform the whole miter length.
+    pen.setMiterLimit(miterLimit / 2.0);
+    if (!dash.empty()) {
+        // Qt's dash lengths are in pen widths; a zero-width (hairline) pen counts as one.
+        const double unit = width > 0.0 ? width : 1.0;
+        QList<qreal> pattern;
+        for (double length : dash) pattern.append(std::max(length, 0.0) / unit);
+        if (pattern.size() % 2 == 1) pattern.append(pattern); // an odd pattern repeats to make pairs
+        pen.setDashPattern(pattern);
+        pen.setDashOffset(dashPhase / unit);
+    }
+    return pen;
+}
+
+void GraphicsContext::fillQPath(const QPainterPath& path)
+{
+    const QBrush brush(m_state.fillColor.toQColor());
+    perform(path.boundingRect(), [&](QPainter& p) { p.fillPath(path, brush); });
+}
+
+void GraphicsContext::strokeQPath(const QPainterPath& path, const QPen& pen)
+{
+    const double grow = std::max(pen.widthF(), 1.0) * std::max(1.0, pen.miterLimit());
+    perform(path.boundingRect().adjusted(-grow, -grow, grow, grow), [&](QPainter& p) { p.strokePath(path, pen); });
+}
+
+void GraphicsContext::fill(const BezierPath& path)
+{
+    if (!path.isEmpty()) fillQPath(path.toQPainterPath());
+}
+
+void GraphicsContext::stroke(const BezierPath& path)
+{
+    if (path.isEmpty()) return;
+    strokeQPath(path.toQPainterPath(), pen(path.lineWidth(), path.lineCapStyle(), path.lineJoinStyle(),
+                                           path.miterLimit(), path.lineDash(), path.lineDashPhase()));
+}
+
+void GraphicsContext::fillRect(const Rect& rect)
+{
+    const QRectF r = toQRectF(rect);
+    const QColor color = m_state.fillColor.toQColor();
+    perform(r, [&](QPainter& p) { p.fillRect(r, color); });
+}
+
+void GraphicsContext::strokeRect(const Rect& rect)
+{
+    QPainterPath path;
+    path.addRect(toQRectF(rect));
+    strokeQPath(path, pen(m_state.lineWidth, m_state.lineCap, m_state.lineJoin, m_state.miterLimit, m_state.dash,
+                          m_state.dashPhase));
+}
+
+void GraphicsContext::clearRect(const Rect& rect)
+{
+    m_painter->save();
+    m_painter->setOpacity(1.0);
+    m_painter->setCompositionMode(QPainter::CompositionMode_Clear);
+    m_painter->fillRect(toQRectF(rect), Qt::black);
+    m_painter->restore();
+}
+
+void GraphicsContext::fillEllipseInRect(const Rect& rect)
+{
+    QPainterPath path;
+    path.addEllipse(toQRectF(rect));
+    fillQPath(path);
+}
+
+void GraphicsContext::strokePolyline(std::span<const Point> points)
+{
+    if (points.size() < 2) return;
+    std::vector<QPointF> qpoints;
+    qpoints.reserve(points.size());
+    double x0 = points[0].x, x1 = x0, y0 = points[0].y, y1 = y0;
+    for (const Point& p : points) {
+        qpoints.emplace_back(p.x, p.y);
+        x0 = std::fmin(x0, p.x), x1 = std::fmax(x1, p.x), y0 = std::fmin(y0, p.y), y1 = std::fmax(y1, p.y);
+    }
+    const QPen linePen = pen(m_state.lineWidth, m_state.lineCap, m_state.lineJoin, m_state.miterLimit, m_state.dash,
+                             m_state.dashPhase);
+    const double grow = std::max(m_state.lineWidth, 1.0) * std::max(1.0, linePen.miterLimit());
+    perform(QRectF(x0, y0, x1 - x0, y1 - y0).adjusted(-grow, -grow, grow, grow), [&](QPainter& p) {
+        p.setPen(linePen);
+        p.setBrush(Qt::NoBrush);
+        p.drawPolyline(qpoints.data(), static_cast<int>(qpoints.size()));
+    });
+}
+
+// --- clipping ---
+
+void GraphicsContext::clipToRect(const Rect& rect)
+{
+    m_painter->setClipRect(toQRectF(rect), m_painter->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+}
+
+void GraphicsContext::clipToPath(const BezierPath& path)
+{
+    if (path.isEmpty()) {
+        m_painter->setClipRect(QRectF(), Qt::ReplaceClip);
+        return;
+    }
+    m_painter->setClipPath(path.toQPainterPath(), m_painter->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+}
+
+Rect GraphicsContext::clipBoundingBox() const
+{
+    const QRectF device = deviceClipBounds();
+    const QRectF user = m_painter->worldTransform().inverted().mapRect(device);
+    return Rect(user.x(), user.y(), user.width(), user.height());
+}
+
+QRectF GraphicsContext::deviceRect() const
+{
+    const QPaintDevice* device = m_painter->device();
+    if (device->devType() == QInternal::Image) {
+        const auto* image = static_cast<const QImage*>(device);
+        return QRectF(QPointF(0, 0), image->deviceIndependentSize());
+    }
+    return QRectF(0, 0, device->width(), device->height());
+}
+
+QRectF GraphicsContext::deviceClipBounds() const
+{
+    const QRectF device = deviceRect();
+    if (!m_painter->hasClipping()) return device;
+    return m_painter->worldTransform().mapRect(m_painter->clipBoundingRect()).intersected(device);
+}
+
+// --- transparency layers ---
+
+void GraphicsContext::beginTransparencyLayer()
+{
+    auto layer = std::make_unique<Layer>();
+    layer->parent = m_painter;
+    layer->stateAtBegin = m_state;
+    layer->stackDepth = m_stateStack.size();
+    layer->parentBase = m_layers.empty() ? m_baseTransform
+                                         : m_layers.back()->parentBase
+                                               * QTransform::fromTranslate(-m_layers.back()->origin.x(),
+                                                                           -m_layers.back()->origin.y());
+    const QRect bounds = deviceClipBounds().toAlignedRect().intersected(deviceRect().toAlignedRect());
+    layer->empty = bounds.isEmpty();
+    layer->origin = bounds.topLeft();
+    const qreal dpr = m_painter->device()->devicePixelRatio();
+    const QSize pixels = layer->empty ? QSize(1, 1) : (QSizeF(bounds.size()) * dpr).toSize().expandedTo(QSize(1, 1));
+    layer->image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    layer->image.setDevicePixelRatio(dpr);
+    layer->image.fill(Qt::transparent);
+    layer->painter = std::make_unique<QPainter>(&layer->image);
+    QPainter& lp = *layer->painter;
+    lp.setRenderHints(m_painter->renderHints());
+    if (m_painter->hasClipping()) {
+        const QPainterPath clip = m_painter->worldTransform().map(m_painter->clipPath());
+        lp.setClipPath(clip.translated(-layer->origin));
+    }
+    lp.setWorldTransform(m_painter->worldTransform() * QTransform::fromTranslate(-layer->origin.x(), -layer->origin.y()));
+    m_painter = &lp;
+    m_layers.push_back(std::move(layer));
+    m_state.alpha = 1.0;
+    m_state.operation = CompositingOperation::SourceOver;
+    m_state.shadow.reset();
+}
+
+void GraphicsContext::endTransparencyLayer()
+{
+    if (m_layers.empty()) return;
+    std::unique_ptr<Layer> layer = std::move(m_layers.back());
+    m_layers.pop_back();
+    layer->painter->end();
+    m_stateStack.resize(layer->stackDepth);
+    m_painter = layer->parent;
+    m_state = layer->stateAtBegin;
+    if (layer->empty) return;
+    const QImage& image = layer->image;
+    const QPointF origin = layer->origin;
+    m_painter->save();
+    m_painter->resetTransform();
+    perform(QRectF(origin, image.deviceIndependentSize()), [&](QPainter& p) { p.drawImage(origin, image); });
+    m_painter->restore();
+}
+
+// --- images, gradients, custom drawing ---
+
+void GraphicsContext::drawImage(const QImage& image, const Rect& destination, double fraction)
+{
+    drawImage(image, destination, m_state.operation, fraction);
+}
+
+void GraphicsContext::drawImage(const QImage& image, const Rect& destination, CompositingOperation operation,
+                                double fraction)
+{
+    if (image.isNull() || destination.isEmpty()) return;
+    const CompositingOperation saved = m_state.operation;
+    if (operation != saved) setCompositingOperation(operation);
+    const QRectF target(0, 0, destination.width(), destination.height());
+    drawUpright(destination, [&](QPainter& p) {
+        const qreal opacity = p.opacity();
+        p.setOpacity(opacity * std::clamp(fraction, 0.0, 1.0));
+        p.drawImage(target, image);
+        p.setOpacity(opacity);
+    });
+    if (operation != saved) setCompositingOperation(saved);
+}
+
+void GraphicsContext::drawLinearGradient(const Gradient& gradient, Point start, Point end)
+{
+    QLinearGradient linear(start.x, start.y, end.x, end.y);
+    linear.setStops(gradient.toQGradientStops());
+    linear.setSpread(QGradient::PadSpread);
+    const QBrush brush(linear);
+    const QRectF area = toQRectF(clipBoundingBox());
+    perform(area, [&](QPainter& p) { p.fillRect(area, brush); });
+}
+
+void GraphicsContext::drawUpright(const Rect& userRect, const std::function<void(QPainter&)>& draw)
+{
+    perform(toQRectF(userRect), [&](QPainter& p) {
+        p.save();
+        p.translate(userRect.minX(), userRect.maxY());
+        p.scale(1.0, -1.0);
+        draw(p);
+        p.restore();
+    });
+}
+
+// --- shadows ---
+
+void GraphicsContext::perform(const QRectF& userBounds, const std::function<void(QPainter&)>& op)
+{
+    if (!m_state.shadow || m_state.shadow->effectiveColor().alphaComponent() <= 0.0) {
+        op(*m_painter);
+        return;
+    }
+    const Shadow& shadow = *m_state.shadow;
+    // Offset and blur are in base units: through the base transform into the painter's logical units.
+    const QTransform base = m_layers.empty() ? m_baseTransform
+                                             : m_layers.back()->parentBase
+                                                   * QTransform::fromTranslate(-m_layers.back()->origin.x(),
+                                                                               -m_layers.back()->origin.y());
+    const QPointF offset = base.map(QPointF(shadow.offset.width, shadow.offset.height)) - base.map(QPointF(0, 0));
+    const double sigma = shadow.blurRadius * m_baseScale / 2.0;
+    const double margin = std::ceil(3.0 * sigma) + 2.0;
+
+    const QTransform world = m_painter->worldTransform();
+    const QRectF shapeBounds = world.mapRect(userBounds).adjusted(-1, -1, 1, 1);
+    // Only the part of the shadow that can land inside the clip is made.
+    const QRectF reach = deviceClipBounds().translated(-offset).adjusted(-margin, -margin, margin, margin);
+    const QRect area = shapeBounds.adjusted(-margin, -margin, margin, margin).intersected(reach).toAlignedRect();
+    if (!area.isEmpty()) {
+        const qreal dpr = m_painter->device()->devicePixelRatio();
+        QImage buffer((QSizeF(area.size()) * dpr).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+        buffer.setDevicePixelRatio(dpr);
+        buffer.fill(Qt::transparent);
+        {
+            QPainter bp(&buffer);
+            bp.setRenderHints(m_painter->renderHints());
+            bp.setWorldTransform(world * QTransform::fromTranslate(-area.x(), -area.y()));
+            op(bp);
+            bp.resetTransform();
+            bp.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            bp.fillRect(QRectF(QPointF(0, 0), buffer.deviceIndependentSize()), shadow.effectiveColor().toQColor());
+        }
+        blurImage(buffer, sigma * dpr);
+        m_painter->save();
+        m_painter->resetTransform();
+        m_painter->drawImage(QPointF(area.topLeft()) + offset, buffer);
+        m_painter->restore();
+    }
+    op(*m_painter);
+}
+
+// --- offscreen target ---
+
+BitmapContext::BitmapContext(Size size, double scale) : m_size(size), m_scale(scale > 0.0 ? scale : 1.0)
+{
+    const int width = std::max(1, static_cast<int>(std::ceil(std::max(size.width, 0.0) * m_scale)));
+    const int height = std::max(1, static_cast<int>(std::ceil(std::max(size.height, 0.0) * m_scale)));
+    m_image = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
+    m_image.fill(Qt::transparent);
+    m_painter = std::make_unique<QPainter>(&m_image);
+    m_painter->translate(0.0, height);
+    m_painter->scale(m_scale, -m_scale);
+    m_context = std::make_unique<GraphicsContext>(*m_painter);
+}
+
+BitmapContext::~BitmapContext()
+{
+    m_context.reset();
+    if (m_painter) m_painter->end();
+}
+
+QImage BitmapContext::image() const
+{
+    QImage copy = m_image.copy();
+    copy.setDevicePixelRatio(m_scale);
+    return copy;
+}
+
+QImage BitmapContext::takeImage()
+{
+    m_context.reset();
+    if (m_painter) m_painter->end();
+    m_painter.reset();
+    m_image.setDevicePixelRatio(m_scale);
+    return std::move(m_image);
+}
+
+} // namespace platform

@@ -1,0 +1,128 @@
+#include "platform/graphics/BezierPath.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace platform;
+
+namespace {
+
+using Type = BezierPath::ElementType;
+
+Point endPoint(const BezierPath::Element& e)
+{
+    return e.type == Type::CurveTo ? e.points[2] : e.points[0];
+}
+
+void expectPoint(Point actual, Point expected, double tolerance = 1e-9)
+{
+    EXPECT_NEAR(actual.x, expected.x, tolerance);
+    EXPECT_NEAR(actual.y, expected.y, tolerance);
+}
+
+} // namespace
+
+TEST(BezierPath, ArcsInDegreesWithDirection)
+{
+    struct Case {
+        double start, end;
+        bool clockwise;
+        int curves;
+        Point last;
+    };
+    // Centre (0, 0), radius 10; a quarter turn is one curve.
+    const Case cases[] = {
+        {0, 90, false, 1, {0, 10}},     // counter-clockwise quarter
+        {0, 90, true, 3, {0, 10}},      // the long way round
+        {180, 90, true, 1, {0, 10}},    // top-left corner of a rounded rectangle
+        {90, 0, true, 1, {10, 0}},
+        {0, 360, false, 4, {10, 0}},    // a full circle
+        {0, 720, true, 4, {10, 0}},     // more than a turn draws the circle once
+        {45, 45, false, 0, {7.0710678118654755, 7.0710678118654755}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.start << " -> " << c.end << (c.clockwise ? " cw" : " ccw"));
+        BezierPath path;
+        path.appendArc({0, 0}, 10, c.start, c.end, c.clockwise);
+        ASSERT_EQ(path.elementCount(), 1 + c.curves);
+        EXPECT_EQ(path.elementAt(0).type, Type::MoveTo);
+        for (int i = 1; i < path.elementCount(); ++i) EXPECT_EQ(path.elementAt(i).type, Type::CurveTo);
+        expectPoint(*path.currentPoint(), c.last, 1e-9);
+    }
+    // A quarter arc stays on the circle at its middle (within the cubic's approximation).
+    BezierPath quarter;
+    quarter.appendArc({0, 0}, 100, 0, 90);
+    const QPointF mid = quarter.toQPainterPath().pointAtPercent(0.5);
+    EXPECT_NEAR(std::hypot(mid.x(), mid.y()), 100, 0.03);
+}
+
+TEST(BezierPath, ArcJoinsTheCurrentPointWithALineOnlyWhenApart)
+{
+    BezierPath path;
+    path.moveTo({0, 0});
+    path.appendArc({10, 0}, 10, 180, 90, true); // starts at (0, 0): no joining line
+    EXPECT_EQ(path.elementCount(), 2);
+    path.appendArc({30, 0}, 5, 90, 0, true); // starts at (30, 5): a line first
+    ASSERT_EQ(path.elementCount(), 4);
+    EXPECT_EQ(path.elementAt(2).type, Type::LineTo);
+    expectPoint(path.elementAt(2).points[0], {30, 5});
+}
+
+TEST(BezierPath, ShapesBoundsAndContainment)
+{
+    const BezierPath rect = BezierPath::rect(Rect(1, 2, 10, 20));
+    EXPECT_EQ(rect.elementCount(), 5);
+    EXPECT_EQ(rect.bounds(), Rect(1, 2, 10, 20));
+    EXPECT_TRUE(rect.containsPoint({5, 5}));
+    EXPECT_FALSE(rect.containsPoint({12, 5}));
+
+    const BezierPath oval = BezierPath::oval(Rect(0, 0, 20, 10));
+    EXPECT_EQ(oval.elementCount(), 6); // move, four curves, close
+    const Rect b = oval.bounds();
+    EXPECT_NEAR(b.width(), 20, 1e-6);
+    EXPECT_NEAR(b.height(), 10, 1e-6);
+    EXPECT_TRUE(oval.containsPoint({10, 5}));
+    EXPECT_FALSE(oval.containsPoint({1, 1}));
+
+    const BezierPath rounded = BezierPath::roundedRect(Rect(0, 0, 20, 10), 4, 4);
+    EXPECT_EQ(rounded.elementCount(), 10);
+    EXPECT_FALSE(rounded.containsPoint({0.3, 0.3}));
+    EXPECT_TRUE(rounded.containsPoint({10, 5}));
+    // Radii larger than half a side are clamped; zero radii give a plain rectangle.
+    EXPECT_NEAR(BezierPath::roundedRect(Rect(0, 0, 20, 10), 50, 50).bounds().height(), 10, 1e-6);
+    EXPECT_EQ(BezierPath::roundedRect(Rect(0, 0, 20, 10), 0, 4).elementCount(), 5);
+
+    EXPECT_EQ(BezierPath().bounds(), Rect());
+    EXPECT_FALSE(BezierPath().currentPoint());
+}
+
+TEST(BezierPath, RelativeSegmentsCloseAndTransform)
+{
+    BezierPath path;
+    path.moveTo({10, 10});
+    path.relativeLineTo({5, 0});
+    path.relativeCurveTo({-5, 5}, {0, 2}, {-3, 5});
+    expectPoint(*path.currentPoint(), {10, 15});
+    path.closePath();
+    path.closePath(); // a second close adds nothing
+    EXPECT_EQ(path.elementCount(), 4);
+    expectPoint(*path.currentPoint(), {10, 10});
+    path.lineTo({0, 0}); // after a close a new subpath starts at the old start
+    EXPECT_EQ(path.elementAt(4).type, Type::MoveTo);
+    expectPoint(path.elementAt(4).points[0], {10, 10});
+
+    path.transform(AffineTransform::translation(1, 2).concatenating(AffineTransform::scaling(2, 2)));
+    expectPoint(endPoint(path.elementAt(0)), {22, 24});
+    expectPoint(path.elementAt(2).points[0], {32, 28}); // the first control point, (15, 12) before
+}
+
+TEST(BezierPath, WindingRuleDecidesHoles)
+{
+    BezierPath path = BezierPath::rect(Rect(0, 0, 10, 10));
+    path.appendRect(Rect(2, 2, 6, 6));
+    EXPECT_TRUE(path.containsPoint({5, 5}));
+    path.setWindingRule(WindingRule::EvenOdd);
+    EXPECT_FALSE(path.containsPoint({5, 5}));
+    EXPECT_TRUE(path.containsPoint({1, 5}));
+}
