@@ -1,0 +1,267 @@
+#include "platform/layers/Layer.h"
+
+#include "platform/layers/LayerAnimationClock.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+namespace {
+
+// Commits what a test changed outside an explicit transaction, as the next loop turn would.
+void settle() { Transaction::flush(); }
+
+LayerPtr makeLayer(const Rect& frame)
+{
+    auto layer = Layer::layer();
+    Transaction::begin();
+    Transaction::setDisableActions(true);
+    layer->setFrame(frame);
+    Transaction::commit();
+    return layer;
+}
+
+} // namespace
+
+TEST(LayerTest, FrameFollowsPositionAnchorAndTransform)
+{
+    auto layer = makeLayer(Rect(10, 20, 40, 30));
+    EXPECT_EQ(layer->bounds(), Rect(0, 0, 40, 30));
+    EXPECT_EQ(layer->position(), (Point{30, 35}));
+    EXPECT_EQ(layer->frame(), Rect(10, 20, 40, 30));
+
+    Transaction::begin();
+    Transaction::setDisableActions(true);
+    layer->setAnchorPoint({0, 0});
+    layer->setTransform(Transform3D::makeScale(2, 2));
+    Transaction::commit();
+    // Scaled about the anchor, which now sits at the position.
+    EXPECT_EQ(layer->frame(), Rect(30, 35, 80, 60));
+    settle();
+}
+
+TEST(LayerTest, ConvertsPointsThroughTransformsAndSublayerTransform)
+{
+    auto root = makeLayer(Rect(0, 0, 200, 100));
+    auto child = makeLayer(Rect(50, 20, 20, 10));
+    root->addSublayer(child);
+    EXPECT_EQ(child->convertPointToLayer({0, 0}, root.get()), (Point{50, 20}));
+
+    Transaction::begin();
+    Transaction::setDisableActions(true);
+    // Scale the sublayers by 2 about the root's centre (100, 50).
+    root->setSublayerTransform(Transform3D::makeScale(2, 2));
+    Transaction::commit();
+    EXPECT_EQ(child->convertPointToLayer({0, 0}, root.get()), (Point{0, -10}));
+    Point back = child->convertPointFromLayer({0, -10}, root.get());
+    EXPECT_NEAR(back.x, 0, 1e-9);
+    EXPECT_NEAR(back.y, 0, 1e-9);
+    settle();
+}
+
+TEST(LayerTest, HitTestFindsTopmostVisibleLayer)
+{
+    auto root = makeLayer(Rect(0, 0, 100, 100));
+    auto low = makeLayer(Rect(10, 10, 50, 50));
+    auto high = makeLayer(Rect(30, 30, 50, 50));
+    auto hidden = makeLayer(Rect(0, 0, 100, 100));
+    auto clipper = makeLayer(Rect(80, 80, 10, 10));
+    auto outside = makeLayer(Rect(20, 20, 5, 5)); // sticks out of the clipper
+    Transaction::begin();
+    Transaction::setDisableActions(true);
+    high->setZPosition(1);
+    hidden->setHidden(true);
+    hidden->setZPosition(5);
+    clipper->setMasksToBounds(true);
+    Transaction::commit();
+    root->addSublayer(high); // added first, drawn above by its z position
+    root->addSublayer(low);
+    root->addSublayer(hidden);
+    root->addSublayer(clipper);
+    clipper->addSublayer(outside);
+
+    EXPECT_EQ(root->hitTest({40, 40}), high);
+    EXPECT_EQ(root->hitTest({15, 15}), low);
+    EXPECT_EQ(root->hitTest({5, 5}), root);
+    EXPECT_EQ(root->hitTest({85, 85}), clipper);
+    // The masked-off part of a sublayer is not hit (it lies over the root only).
+    EXPECT_EQ(root->hitTest({101, 101}), nullptr);
+    Transaction::begin();
+    Transaction::setDisableActions(true);
+    clipper->setMasksToBounds(false);
+    Transaction::commit();
+    EXPECT_EQ(root->hitTest({101, 101}), outside);
+    settle();
+}
+
+TEST(LayerTest, SublayersAreOrderedByZPositionThenByAdding)
+{
+    auto root = Layer::layer();
+    std::vector<LayerPtr> layers;
+    for (double z : {2.0, 0.0, 1.0, 0.0}) {
+        auto l = Layer::layer();
+        l->setZPosition(z);
+        root->addSublayer(l);
+        layers.push_back(l);
+    }
+    auto order = root->sublayersInDrawingOrder();
+    ASSERT_EQ(order.size(), 4u);
+    EXPECT_EQ(order[0], layers[1].get());
+    EXPECT_EQ(order[1], layers[3].get());
+    EXPECT_EQ(order[2], layers[2].get());
+    EXPECT_EQ(order[3], layers[0].get());
+    root->removeAllAnimations();
+    for (auto& l : layers) l->removeAllAnimations();
+    settle();
+}
+
+TEST(LayerTest, ReaddingMovesLayerBetweenParents)
+{
+    auto a = Layer::layer(), b = Layer::layer(), child = Layer::layer();
+    a->addSublayer(child);
+    b->addSublayer(child);
+    EXPECT_TRUE(a->sublayers().empty());
+    ASSERT_EQ(b->sublayers().size(), 1u);
+    EXPECT_EQ(child->superlayer(), b.get());
+    child->removeFromSuperlayer();
+    EXPECT_TRUE(b->sublayers().empty());
+    EXPECT_EQ(child->superlayer(), nullptr);
+    settle();
+}
+
+TEST(LayerTest, DisabledActionsChangeAtOnce)
+{
+    auto layer = Layer::layer();
+    Transaction::begin();
+    Transaction::setDisableActions(true);
+    layer->setOpacity(0.2);
+    layer->setPosition({5, 6});
+    Transaction::commit();
+    EXPECT_FALSE(layer->hasAnimations());
+    EXPECT_EQ(layer->presentation().opacity(), 0.2);
+    EXPECT_EQ(layer->presentation().position(), (Point{5, 6}));
+    // Nested transactions inherit the setting unless they make their own.
+    Transaction::begin();
+    Transaction::setDisableActions(true);
+    Transaction::begin();
+    layer->setOpacity(0.7);
+    Transaction::commit();
+    Transaction::commit();
+    EXPECT_FALSE(layer->hasAnimations());
+    settle();
+}
+
+TEST(LayerTest, ImplicitAnimationReachesEndValueAndCompletesOnce)
+{
+    auto layer = Layer::layer();
+    int completions = 0;
+    Transaction::begin();
+    Transaction::setAnimationDuration(0.1);
+    Transaction::setCompletionBlock([&] { ++completions; });
+    layer->setOpacity(0.0);
+    layer->setPosition({100, 0});
+    Transaction::commit();
+
+    // The model changed at once; the presentation starts from the old values.
+    EXPECT_EQ(layer->opacity(), 0.0);
+    EXPECT_TRUE(layer->hasAnimations());
+    EXPECT_EQ(layer->presentation().opacity(), 1.0);
+    EXPECT_EQ(completions, 0);
+
+    bool sawIntermediate = false;
+    ASSERT_TRUE(testsupport::runUntil([&] {
+        double shown = layer->presentation().opacity();
+        sawIntermediate = sawIntermediate || (shown > 0.0 && shown < 1.0);
+        return completions > 0;
+    }));
+    EXPECT_TRUE(sawIntermediate);
+    EXPECT_FALSE(layer->hasAnimations());
+    EXPECT_EQ(layer->presentation().opacity(), 0.0);
+    EXPECT_EQ(layer->presentation().position(), (Point{100, 0}));
+    testsupport::runFor(50);
+    EXPECT_EQ(completions, 1);
+}
+
+TEST(LayerTest, CompletionWithoutAnimationRunsAtCommit)
+{
+    auto layer = Layer::layer();
+    int completions = 0;
+    Transaction::begin();
+    Transaction::setDisableActions(true);
+    Transaction::setCompletionBlock([&] { ++completions; });
+    layer->setOpacity(0.5);
+    Transaction::commit();
+    EXPECT_EQ(completions, 1);
+    settle();
+}
+
+TEST(LayerTest, PerKeyActionsAndDelegateDecide)
+{
+    struct NoPositionAnimation : LayerDelegate {
+        std::optional<BasicAnimationPtr> actionForLayer(Layer&, const QString& key) override
+        {
+            if (key == LayerKeys::position) return BasicAnimationPtr();
+            return std::nullopt;
+        }
+    } delegate;
+    auto layer = Layer::layer();
+    layer->setActions({{LayerKeys::opacity, nullptr}});
+    layer->setDelegate(&delegate);
+    layer->setOpacity(0.5);
+    layer->setPosition({1, 1});
+    EXPECT_FALSE(layer->hasAnimations());
+    layer->setZPosition(3);
+    EXPECT_EQ(layer->animationKeys(), std::vector<QString>{LayerKeys::zPosition});
+    layer->removeAllAnimations();
+    layer->setDelegate(nullptr);
+    settle();
+    testsupport::runFor(10);
+}
+
+TEST(LayerTest, RetargetedAnimationStartsFromShownValue)
+{
+    auto layer = Layer::layer();
+    Transaction::begin();
+    Transaction::setAnimationDuration(10.0);
+    Transaction::setAnimationTimingFunction(TimingFunction());
+    layer->setPosition({100, 0});
+    Transaction::commit();
+    std::optional<bool> firstFinished;
+    ASSERT_TRUE(testsupport::runUntil([&] { return layer->presentation().position().x > 0.5; }));
+    double shown = layer->presentation().position().x;
+    auto first = layer->animationForKey(LayerKeys::position);
+    first->setCompletion([&](bool finished) { firstFinished = finished; });
+    Transaction::begin();
+    Transaction::setAnimationDuration(10.0);
+    layer->setPosition({0, 0});
+    Transaction::commit();
+    auto from = layer->animationForKey(LayerKeys::position)->fromValue();
+    ASSERT_TRUE(from.has_value());
+    EXPECT_GE(std::get<Point>(*from).x, shown);
+    EXPECT_LT(std::get<Point>(*from).x, 100);
+    // The replaced animation reports that it did not finish.
+    ASSERT_TRUE(testsupport::runUntil([&] { return firstFinished.has_value(); }));
+    EXPECT_FALSE(*firstFinished);
+    layer->removeAllAnimations();
+    testsupport::runFor(20);
+}
+
+TEST(LayerTest, ExplicitAnimationLeavesModelAlone)
+{
+    auto layer = Layer::layer();
+    Transaction::begin();
+    Transaction::setDisableActions(true);
+    layer->setBackgroundColor(Color::calibratedRGB(1, 0, 0));
+    Transaction::commit();
+    auto animation = BasicAnimation::animationWithKeyPath(LayerKeys::backgroundColor);
+    animation->setFromValue(Color::calibratedRGB(0, 0, 1));
+    animation->setDuration(0.05);
+    bool finished = false;
+    animation->setCompletion([&](bool f) { finished = f; });
+    layer->addAnimation(animation, QStringLiteral("flash"));
+    EXPECT_TRUE(layer->presentation().backgroundColor()->isApproximatelyEqual(Color::calibratedRGB(0, 0, 1)));
+    ASSERT_TRUE(testsupport::runUntil([&] { return finished; }));
+    EXPECT_TRUE(layer->backgroundColor()->isApproximatelyEqual(Color::calibratedRGB(1, 0, 0)));
+    EXPECT_EQ(&layer->presentation(), layer.get());
+}
