@@ -117,10 +117,7 @@ void Layer::setContentsScale(double scale) { changeProperty(LayerKeys::contentsS
 
 Rect Layer::frame() const
 {
-    const Rect& b = m_state.bounds;
-    QTransform t = transformToSuperlayer();
-    QRectF mapped = t.mapRect(QRectF(b.minX(), b.minY(), b.width(), b.height()));
-    return Rect(mapped.x(), mapped.y(), mapped.width(), mapped.height());
+    return transformToSuperlayer().applyToRect(m_state.bounds);
 }
 
 void Layer::setFrame(const Rect& frame)
@@ -348,60 +345,57 @@ void Layer::layoutSublayers()
 
 // ---- coordinates and hit testing -------------------------------------------------------------------
 
-QTransform Layer::transformToSuperlayer(bool presentation) const
+AffineTransform Layer::transformToSuperlayer(bool presentation) const
 {
     const Layer& l = presentation ? this->presentation() : *this;
     const State& s = l.m_state;
     Point anchor = anchorInBounds(s.bounds, s.anchorPoint);
-    QTransform t = QTransform::fromTranslate(-anchor.x, -anchor.y);
-    if (!s.transform.isIdentity()) t *= s.transform.affinePart();
-    t *= QTransform::fromTranslate(s.position.x, s.position.y);
+    AffineTransform t = AffineTransform::translation(-anchor.x, -anchor.y);
+    if (!s.transform.isIdentity()) t = t.concatenating(s.transform.affinePart());
+    t = t.concatenating(AffineTransform::translation(s.position.x, s.position.y));
     if (m_superlayer) {
         const Layer& sup = presentation ? m_superlayer->presentation() : *m_superlayer;
         if (!sup.m_state.sublayerTransform.isIdentity()) {
             Point a = anchorInBounds(sup.m_state.bounds, sup.m_state.anchorPoint);
-            t *= QTransform::fromTranslate(-a.x, -a.y) * sup.m_state.sublayerTransform.affinePart()
-                * QTransform::fromTranslate(a.x, a.y);
+            t = t.concatenating(AffineTransform::translation(-a.x, -a.y))
+                    .concatenating(sup.m_state.sublayerTransform.affinePart())
+                    .concatenating(AffineTransform::translation(a.x, a.y));
         }
     }
     return t;
 }
 
-QTransform Layer::transformToLayer(const Layer* other, bool presentation) const
+AffineTransform Layer::transformToLayer(const Layer* other, bool presentation) const
 {
-    QTransform toRoot;
-    for (const Layer* l = this; l->m_superlayer; l = l->m_superlayer) toRoot *= l->transformToSuperlayer(presentation);
+    AffineTransform toRoot;
+    for (const Layer* l = this; l->m_superlayer; l = l->m_superlayer)
+        toRoot = toRoot.concatenating(l->transformToSuperlayer(presentation));
     if (!other) return toRoot;
-    QTransform otherToRoot;
-    for (const Layer* l = other; l->m_superlayer; l = l->m_superlayer) otherToRoot *= l->transformToSuperlayer(presentation);
-    return toRoot * otherToRoot.inverted();
+    AffineTransform otherToRoot;
+    for (const Layer* l = other; l->m_superlayer; l = l->m_superlayer)
+        otherToRoot = otherToRoot.concatenating(l->transformToSuperlayer(presentation));
+    return toRoot.concatenating(otherToRoot.inverted());
 }
 
-Point Layer::convertPointToLayer(Point p, const Layer* other) const
-{
-    QPointF q = transformToLayer(other).map(QPointF(p.x, p.y));
-    return {q.x(), q.y()};
-}
+Point Layer::convertPointToLayer(Point p, const Layer* other) const { return transformToLayer(other).apply(p); }
 
 Point Layer::convertPointFromLayer(Point p, const Layer* other) const
 {
-    QPointF q = transformToLayer(other).inverted().map(QPointF(p.x, p.y));
-    return {q.x(), q.y()};
+    return transformToLayer(other).inverted().apply(p);
 }
 
 Rect Layer::convertRectToLayer(const Rect& r, const Layer* other) const
 {
-    QRectF q = transformToLayer(other).mapRect(QRectF(r.minX(), r.minY(), r.width(), r.height()));
-    return Rect(q.x(), q.y(), q.width(), q.height());
+    return transformToLayer(other).applyToRect(r);
 }
 
 std::shared_ptr<Layer> Layer::hitTest(Point p)
 {
     if (m_state.hidden) return nullptr;
-    bool invertible = false;
-    QPointF local = transformToSuperlayer().inverted(&invertible).map(QPointF(p.x, p.y));
-    if (!invertible) return nullptr;
-    Point q{local.x(), local.y()};
+    AffineTransform toSuperlayer = transformToSuperlayer();
+    // A layer squashed flat (a zero scale) covers nothing.
+    if (toSuperlayer.a * toSuperlayer.d - toSuperlayer.b * toSuperlayer.c == 0.0) return nullptr;
+    Point q = toSuperlayer.inverted().apply(p);
     if (m_state.masksToBounds && !containsPoint(q)) return nullptr;
     auto order = sublayersInDrawingOrder();
     for (auto it = order.rbegin(); it != order.rend(); ++it)

@@ -9,7 +9,6 @@
 
 #include <QImage>
 #include <QString>
-#include <QTransform>
 #include <map>
 #include <memory>
 #include <optional>
@@ -199,11 +198,11 @@ public:
     // Default: the delegate's layoutSublayersOfLayer.
     virtual void layoutSublayers();
 
-    // Coordinates. The affine map of this layer's bounds coordinates into its superlayer's
-    // (row-vector convention, as QTransform), from the model or the presentation values.
-    QTransform transformToSuperlayer(bool presentation = false) const;
+    // Coordinates. The affine map of this layer's bounds coordinates into its superlayer's, from
+    // the model or the presentation values.
+    AffineTransform transformToSuperlayer(bool presentation = false) const;
     // this layer's coordinates into other's (other nullptr: the root's); both in one tree.
-    QTransform transformToLayer(const Layer* other, bool presentation = false) const;
+    AffineTransform transformToLayer(const Layer* other, bool presentation = false) const;
     Point convertPointToLayer(Point p, const Layer* other) const;
     Point convertPointFromLayer(Point p, const Layer* other) const;
     Rect convertRectToLayer(const Rect& r, const Layer* other) const;

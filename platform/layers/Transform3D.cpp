@@ -54,10 +54,10 @@ Transform3D Transform3D::makeRotation(double angle, double x, double y, double z
     return t;
 }
 
-Transform3D Transform3D::makeAffine(const QTransform& a)
+Transform3D Transform3D::makeAffine(const AffineTransform& a)
 {
     Transform3D t;
-    t.m11 = a.m11(), t.m12 = a.m12(), t.m21 = a.m21(), t.m22 = a.m22(), t.m41 = a.dx(), t.m42 = a.dy();
+    t.m11 = a.a, t.m12 = a.b, t.m21 = a.c, t.m22 = a.d, t.m41 = a.tx, t.m42 = a.ty;
     return t;
 }
 

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "platform/foundation/Geometry.h"
-
-#include <QTransform>
+#include "platform/graphics/AffineTransform.h"
 
 namespace platform {
 
@@ -23,7 +22,7 @@ struct Transform3D {
     static Transform3D makeScale(double sx, double sy, double sz = 1.0);
     // Rotation by angle about the vector (x, y, z); about z, positive angles turn x towards y.
     static Transform3D makeRotation(double angle, double x = 0.0, double y = 0.0, double z = 1.0);
-    static Transform3D makeAffine(const QTransform& affine);
+    static Transform3D makeAffine(const AffineTransform& affine);
 
     bool isIdentity() const { return *this == Transform3D(); }
     // True when the matrix has no z or perspective parts, so that its affine part is all of it.
@@ -37,7 +36,7 @@ struct Transform3D {
     // The inverse; the identity when the matrix is singular.
     Transform3D inverted(bool* invertible = nullptr) const;
 
-    QTransform affinePart() const { return QTransform(m11, m12, m21, m22, m41, m42); }
+    AffineTransform affinePart() const { return {m11, m12, m21, m22, m41, m42}; }
     Point applyTo(Point p) const { return {m11 * p.x + m21 * p.y + m41, m12 * p.x + m22 * p.y + m42}; }
 
     // Component-wise mix: 0 gives from, 1 gives to. Used by the layer animations, which move
