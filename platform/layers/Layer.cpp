@@ -103,17 +103,41 @@ void Layer::setContents(const QImage& image)
     if (m_state.contents.cacheKey() == image.cacheKey()) return;
     QImage copy = image;
     std::swap(m_state.contents, copy);
-    didChangeProperty(LayerKeys::contents, nullptr, LayerValue());
+    propertyDidChange(LayerKeys::contents);
 }
 
 void Layer::setContentsGravity(ContentsGravity gravity)
 {
     if (m_state.contentsGravity == gravity) return;
     m_state.contentsGravity = gravity;
-    didChangeProperty(QStringLiteral("contentsGravity"), nullptr, LayerValue());
+    propertyDidChange(QStringLiteral("contentsGravity"));
 }
 
 void Layer::setContentsScale(double scale) { changeProperty(LayerKeys::contentsScale, m_state.contentsScale, scale); }
+
+Rect Layer::contentsPlacement(ContentsGravity gravity, const Rect& b, Size c)
+{
+    if (gravity == ContentsGravity::Resize || !(c.width > 0.0) || !(c.height > 0.0)) return b;
+    if (gravity == ContentsGravity::ResizeAspect || gravity == ContentsGravity::ResizeAspectFill) {
+        double sx = b.width() / c.width, sy = b.height() / c.height;
+        double s = gravity == ContentsGravity::ResizeAspect ? std::min(sx, sy) : std::max(sx, sy);
+        Size size{c.width * s, c.height * s};
+        return Rect(b.midX() - size.width / 2, b.midY() - size.height / 2, size.width, size.height);
+    }
+    double x = b.midX() - c.width / 2, y = b.midY() - c.height / 2;
+    switch (gravity) {
+    case ContentsGravity::Top: y = b.maxY() - c.height; break;
+    case ContentsGravity::Bottom: y = b.minY(); break;
+    case ContentsGravity::Left: x = b.minX(); break;
+    case ContentsGravity::Right: x = b.maxX() - c.width; break;
+    case ContentsGravity::TopLeft: x = b.minX(), y = b.maxY() - c.height; break;
+    case ContentsGravity::TopRight: x = b.maxX() - c.width, y = b.maxY() - c.height; break;
+    case ContentsGravity::BottomLeft: x = b.minX(), y = b.minY(); break;
+    case ContentsGravity::BottomRight: x = b.maxX() - c.width, y = b.minY(); break;
+    default: break;
+    }
+    return Rect(x, y, c.width, c.height);
+}
 
 Rect Layer::frame() const
 {
@@ -322,7 +346,8 @@ void Layer::drawContent(GraphicsContext& context)
     if (m_drawingDelegate)
         m_drawingDelegate->drawLayer(*this, context);
     else
-        drawInContext(context);
+        // A layer drawing itself draws the values shown, so that its animated properties move.
+        const_cast<Layer&>(presentation()).drawInContext(context);
 }
 
 void Layer::setNeedsLayout() { m_needsLayout = true; }

@@ -148,6 +148,8 @@ public:
     void setContentsGravity(ContentsGravity gravity);
     double contentsScale() const { return m_state.contentsScale; }
     void setContentsScale(double scale);
+    // Where content of the given size (points) lies in bounds under gravity.
+    static Rect contentsPlacement(ContentsGravity gravity, const Rect& bounds, Size contentSize);
 
     // Tree.
     Layer* superlayer() const { return m_superlayer; }
@@ -184,7 +186,7 @@ public:
     void setNeedsDisplayOnBoundsChange(bool needs) { m_needsDisplayOnBoundsChange = needs; }
     // Whether the layer has content of its own to draw (a drawing delegate or a subclass that draws).
     bool hasDrawnContent() const;
-    // Draws the content: the drawing delegate's drawLayer, else drawInContext.
+    // Draws the content: the drawing delegate's drawLayer, else drawInContext of presentation().
     void drawContent(GraphicsContext& context);
     // Subclasses that draw override this and drawsOwnContent. Default: nothing.
     virtual void drawInContext(GraphicsContext& context) {}
@@ -252,6 +254,8 @@ protected:
         field = value;
         didChangeProperty(key, action, shown);
     }
+    // For setters of properties that never animate: the change is shown (or drawn) at once.
+    void propertyDidChange(const QString& key) { didChangeProperty(key, nullptr, LayerValue()); }
     // Tells the host that this layer is to be drawn again (composited, or its content redrawn).
     void notifyHost(LayerTreeHost::Change change);
 

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "platform/layers/Layer.h"
+
+#include <QImage>
+#include <QRegion>
+#include <functional>
+#include <unordered_map>
+#include <unordered_set>
+
+class QPainter;
+
+namespace platform {
+
+// Draws a layer tree onto a QPainter (a widget's, an image's) in view coordinates, y down, in
+// points, and keeps what it has drawn: each layer's drawn content (its drawing delegate or its own
+// drawInContext) is kept as an image at the layer's contents scale until the layer needs display
+// again, and only the part of the view that changed is reported for drawing again.
+//
+// The root layer fills the view. The compositor is the root's host: every change in the tree is
+// reported to it, and takeDamage() turns the changed layers into the region where they were and
+// where they are now. Drawing uses the presentation values, so animations show.
+//
+// Drawing follows the layer model: background (rounded by the corner radius), the shape of a shape
+// layer, the content, then the sublayers (clipped to the bounds when the layer masks to them), and
+// the border on top, inside the bounds. A layer with opacity below 1 is composited as a group, so
+// its overlapping sublayers do not darken each other. Hidden layers and their sublayers are not drawn.
+//
+// Threads: main thread only, with its tree.
+class LayerCompositor : public LayerTreeHost {
+public:
+    // damageAvailable is called when a change waits to be drawn, once until takeDamage() is next
+    // called; the owner then asks for the damage (typically on the next loop turn).
+    explicit LayerCompositor(std::function<void()> damageAvailable = {});
+    ~LayerCompositor() override;
+    LayerCompositor(const LayerCompositor&) = delete;
+    LayerCompositor& operator=(const LayerCompositor&) = delete;
+
+    // The tree to draw; nullptr for none. The compositor becomes the root's host.
+    void setRootLayer(const LayerPtr& root);
+    const LayerPtr& rootLayer() const { return m_root; }
+
+    // The view's size in points: the root layer's frame becomes (0, 0, width, height), at once.
+    void setViewSize(Size size);
+    Size viewSize() const { return m_viewSize; }
+    // Pixels per point of the screen; set on every layer of the tree as its contents scale.
+    void setContentsScale(double scale);
+    double contentsScale() const { return m_contentsScale; }
+
+    // The region of the view (y down, points, whole pixels) to draw again since the last call.
+    QRegion takeDamage();
+    // Draws what lies inside region (view coordinates) with painter, which is in view coordinates.
+    void paint(QPainter& painter, const QRegion& region);
+
+    // How many times a layer's content was drawn (not taken from what was kept).
+    uint64_t contentDrawCount() const { return m_contentDraws; }
+
+    void layerDidChange(Layer& layer, Change change) override;
+    void layerWillLeaveTree(Layer& layer) override;
+
+private:
+    struct Entry {
+        QImage content;         // the drawn content, at contentScale pixels per point
+        Size contentSize;       // the bounds size it was drawn for
+        double contentScale = 0.0;
+        QRectF lastViewRect;    // where the layer was last shown (view coordinates)
+    };
+
+    void signalDamage();
+    void forgetSubtree(const Layer& layer);
+    void damageSubtree(const Layer& layer, const AffineTransform& toView, bool hidden);
+    AffineTransform rootToView() const;
+    QRectF viewRect(const AffineTransform& toView, const Rect& bounds) const;
+    void drawLayer(GraphicsContext& context, Layer& layer, const Rect& cullRect);
+    const Entry& content(Layer& layer, const Layer& shown);
+    void setScaleRecursively(Layer& layer);
+
+    LayerPtr m_root;
+    Size m_viewSize;
+    double m_contentsScale = 1.0;
+    std::function<void()> m_damageAvailable;
+    bool m_damageSignalled = false;
+    std::unordered_map<const Layer*, Entry> m_entries;
+    std::unordered_set<Layer*> m_dirty;
+    QRegion m_damage;
+    uint64_t m_contentDraws = 0;
+};
+
+} // namespace platform

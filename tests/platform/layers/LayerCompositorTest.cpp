@@ -1,0 +1,184 @@
+#include "platform/layers/LayerCompositor.h"
+
+#include "platform/graphics/GraphicsContext.h"
+#include "platform/layers/ShapeLayer.h"
+#include "platform/layers/TextLayer.h"
+#include "support/TestSupport.h"
+
+#include <QPainter>
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+namespace {
+
+// Counts its drawings and fills the bounds with one colour.
+struct CountingDelegate : LayerDrawingDelegate {
+    explicit CountingDelegate(Color c) : color(c) {}
+    void drawLayer(Layer& layer, GraphicsContext& context) override
+    {
+        ++draws;
+        context.setFillColor(color);
+        context.fillRect(layer.bounds());
+    }
+    Color color;
+    int draws = 0;
+};
+
+class LayerCompositorTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Transaction::begin();
+        Transaction::setDisableActions(true);
+        root = Layer::layer();
+        compositor.setViewSize({100, 100});
+        compositor.setRootLayer(root);
+    }
+    void TearDown() override
+    {
+        Transaction::commit();
+        Transaction::flush();
+    }
+
+    LayerPtr addLayer(const Rect& frame, std::optional<Color> background, const LayerPtr& parent = nullptr)
+    {
+        auto layer = Layer::layer();
+        layer->setFrame(frame);
+        layer->setBackgroundColor(background);
+        (parent ? parent : root)->addSublayer(layer);
+        return layer;
+    }
+
+    // The whole view drawn over white.
+    QImage render()
+    {
+        compositor.takeDamage();
+        QImage image(100, 100, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        compositor.paint(painter, QRegion(0, 0, 100, 100));
+        return image;
+    }
+    // Pixel at (x, y) in the layers' y-up coordinates.
+    static QColor pixel(const QImage& image, int x, int y) { return image.pixelColor(x, 99 - y); }
+
+    LayerCompositor compositor;
+    LayerPtr root;
+};
+
+const Color kRed = Color::calibratedRGB(1, 0, 0);
+const Color kGreen = Color::calibratedRGB(0, 1, 0);
+const Color kBlue = Color::calibratedRGB(0, 0, 1);
+
+} // namespace
+
+TEST_F(LayerCompositorTest, SublayersAreDrawnInZOrder)
+{
+    auto a = addLayer(Rect(10, 10, 50, 50), kRed);
+    auto b = addLayer(Rect(20, 20, 50, 50), kGreen);
+    auto c = addLayer(Rect(30, 30, 50, 50), kBlue);
+    a->setZPosition(2);
+    b->setZPosition(0);
+    c->setZPosition(1);
+    QImage image = render();
+    EXPECT_EQ(pixel(image, 40, 40), QColor(Qt::red));   // all three overlap: z 2 on top
+    EXPECT_EQ(pixel(image, 65, 65), QColor(Qt::blue));  // b and c overlap: z 1 over z 0
+    EXPECT_EQ(pixel(image, 25, 65), QColor(Qt::green)); // b alone
+}
+
+TEST_F(LayerCompositorTest, HalfTransparentParentIsCompositedAsOneGroup)
+{
+    auto parent = addLayer(Rect(0, 0, 100, 100), std::nullopt);
+    parent->setOpacity(0.5);
+    addLayer(Rect(10, 10, 40, 40), kRed, parent);
+    addLayer(Rect(30, 30, 40, 40), kRed, parent);
+    QImage image = render();
+    QColor single = pixel(image, 15, 15), overlap = pixel(image, 40, 40);
+    EXPECT_NEAR(single.red(), 255, 1);
+    EXPECT_NEAR(single.green(), 128, 2);
+    EXPECT_EQ(overlap, single); // not darker where the children overlap
+}
+
+TEST_F(LayerCompositorTest, HiddenMaskedAndBorderedLayers)
+{
+    auto hidden = addLayer(Rect(0, 0, 20, 20), kRed);
+    hidden->setHidden(true);
+    auto clip = addLayer(Rect(50, 50, 20, 20), std::nullopt);
+    clip->setMasksToBounds(true);
+    addLayer(Rect(-10, -10, 40, 40), kGreen, clip); // reaches out of the clip
+    auto bordered = addLayer(Rect(10, 60, 30, 30), kBlue);
+    bordered->setBorderWidth(4);
+    bordered->setBorderColor(kRed);
+    QImage image = render();
+    EXPECT_EQ(pixel(image, 5, 5), QColor(Qt::white));
+    EXPECT_EQ(pixel(image, 60, 60), QColor(Qt::green));
+    EXPECT_EQ(pixel(image, 75, 75), QColor(Qt::white)); // cut off
+    EXPECT_EQ(pixel(image, 11, 75), QColor(Qt::red));   // border inside the bounds, over the background
+    EXPECT_EQ(pixel(image, 25, 75), QColor(Qt::blue));
+}
+
+TEST_F(LayerCompositorTest, RedrawsOnlyTheLayerThatNeedsDisplay)
+{
+    std::vector<std::unique_ptr<CountingDelegate>> delegates;
+    std::vector<LayerPtr> layers;
+    for (int i = 0; i < 3; ++i) {
+        delegates.push_back(std::make_unique<CountingDelegate>(kBlue));
+        auto layer = addLayer(Rect(10 + 30 * i, 10, 20, 20), std::nullopt);
+        layer->setDelegate(delegates.back().get());
+        layers.push_back(layer);
+    }
+    render();
+    for (auto& d : delegates) EXPECT_EQ(d->draws, 1);
+
+    // Moving a layer reuses its drawn content.
+    layers[0]->setPosition({20, 50});
+    compositor.takeDamage();
+    render();
+    EXPECT_EQ(delegates[0]->draws, 1);
+
+    layers[1]->setNeedsDisplay();
+    QRegion damage = compositor.takeDamage();
+    // The damage is the layer's own place (with a pixel for antialiasing), nothing else.
+    EXPECT_EQ(damage.boundingRect(), QRect(39, 69, 22, 22));
+    QImage image(100, 100, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    compositor.paint(painter, damage);
+    EXPECT_EQ(delegates[0]->draws, 1);
+    EXPECT_EQ(delegates[1]->draws, 2);
+    EXPECT_EQ(delegates[2]->draws, 1);
+    for (auto& layer : layers) layer->setDelegate(nullptr);
+}
+
+TEST_F(LayerCompositorTest, RemovedLayerDamagesWhereItWas)
+{
+    auto layer = addLayer(Rect(10, 10, 20, 20), kRed);
+    render();
+    layer->removeFromSuperlayer();
+    EXPECT_TRUE(compositor.takeDamage().contains(QPoint(20, 80)));
+    EXPECT_EQ(pixel(render(), 20, 20), QColor(Qt::white));
+}
+
+TEST_F(LayerCompositorTest, ShapeAndTextLayersDrawThemselves)
+{
+    auto shape = ShapeLayer::layer();
+    shape->setFrame(Rect(0, 0, 50, 50));
+    shape->setPath(BezierPath::rect(Rect(10, 10, 20, 20)));
+    shape->setFillColor(kGreen);
+    root->addSublayer(shape);
+    auto text = TextLayer::layer();
+    text->setFrame(Rect(50, 50, 50, 50));
+    text->setString(QStringLiteral("WW"));
+    text->setFontSize(30);
+    text->setForegroundColor(Color::calibratedRGB(0, 0, 0));
+    root->addSublayer(text);
+    QImage image = render();
+    EXPECT_EQ(pixel(image, 20, 20), QColor(Qt::green));
+    EXPECT_EQ(pixel(image, 40, 40), QColor(Qt::white));
+    int dark = 0;
+    for (int x = 50; x < 100; ++x)
+        for (int y = 50; y < 100; ++y) dark += pixel(image, x, y).lightness() < 128;
+    EXPECT_GT(dark, 30);
+    EXPECT_EQ(compositor.contentDrawCount(), 1u); // the text; the shape is drawn directly
+}
