@@ -26,8 +26,9 @@ public:
     ValueDictionary() = default;
     ValueDictionary(std::initializer_list<Entry> entries);
 
-    int size() const { return int(m_entries.size()); }
-    bool isEmpty() const { return m_entries.empty(); }
+    // Members that touch the entries are defined after Value, which they need complete.
+    int size() const;
+    bool isEmpty() const;
     bool contains(const QString& key) const { return indexOf(key) >= 0; }
     // The value for key, or a null value.
     const Value& value(const QString& key) const;
@@ -36,12 +37,12 @@ public:
     void insert(const QString& key, Value value);
     bool remove(const QString& key);
     void clear();
-    void reserve(int count) { m_entries.reserve(size_t(count)); }
+    void reserve(int count);
 
     QList<QString> keys() const;
     const std::vector<Entry>& entries() const { return m_entries; }
-    std::vector<Entry>::const_iterator begin() const { return m_entries.begin(); }
-    std::vector<Entry>::const_iterator end() const { return m_entries.end(); }
+    std::vector<Entry>::const_iterator begin() const;
+    std::vector<Entry>::const_iterator end() const;
 
     // Equal when both hold the same keys with equal values, in any order.
     bool operator==(const ValueDictionary& other) const;
@@ -149,6 +150,12 @@ private:
                  std::shared_ptr<ValueDictionary>, UidBox, ObjectPtr>
         m_data;
 };
+
+inline int ValueDictionary::size() const { return int(m_entries.size()); }
+inline bool ValueDictionary::isEmpty() const { return m_entries.empty(); }
+inline void ValueDictionary::reserve(int count) { m_entries.reserve(size_t(count)); }
+inline std::vector<ValueDictionary::Entry>::const_iterator ValueDictionary::begin() const { return m_entries.begin(); }
+inline std::vector<ValueDictionary::Entry>::const_iterator ValueDictionary::end() const { return m_entries.end(); }
 
 // The number a text starts with, as `doubleValue` of a text reads it: leading white space skipped,
 // an optional sign, digits with an optional '.' part and exponent (C locale), the rest ignored;
