@@ -27,6 +27,9 @@ public:
     ArchiveClassList(std::initializer_list<const char*> names) { assign(names.begin(), names.size()); }
     ArchiveClassList(const std::vector<const char*>& names) { assign(names.data(), names.size()); }
     ArchiveClassList(const char* const* names, size_t count) { assign(names, count); }
+    // Copies only: a moved-from list would keep its count without its names.
+    ArchiveClassList(const ArchiveClassList&) = default;
+    ArchiveClassList& operator=(const ArchiveClassList&) = default;
 
     bool contains(const char* name) const
     {

@@ -7,6 +7,8 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <vector>
+
 namespace platform {
 
 // ---- NSNull ------------------------------------------------------------------------------------
@@ -27,7 +29,14 @@ std::shared_ptr<URL> URL::fileURLWithPath(const QString& path)
 QString URL::absoluteString() const
 {
     if (!m_base) return m_relative;
-    return QUrl(m_base->absoluteString()).resolved(QUrl(m_relative)).toString(QUrl::FullyEncoded);
+    // From the end of the base chain towards this URL, without recursion: a chain read from a
+    // document may be long.
+    std::vector<const URL*> chain;
+    for (const URL* u = this; u; u = u->m_base.get()) chain.push_back(u);
+    QString resolved = chain.back()->m_relative;
+    for (auto it = chain.rbegin() + 1; it != chain.rend(); ++it)
+        resolved = QUrl(resolved).resolved(QUrl((*it)->m_relative)).toString(QUrl::FullyEncoded);
+    return resolved;
 }
 
 bool URL::isFileURL() const
@@ -50,6 +59,15 @@ void URL::encodeWithCoder(KeyedArchiver& coder) const
 bool URL::initWithCoder(KeyedUnarchiver& coder)
 {
     m_base = coder.decodeObjectOfClass<URL>("NSURL", u"NS.base");
+    // A base that leads back to this URL (a URL still being decoded is reached as itself) has no
+    // absolute form. Every URL decoded before has an acyclic chain, so the walk ends.
+    for (const URL* u = m_base.get(); u; u = u->m_base.get()) {
+        if (u == this) {
+            m_base.reset();
+            coder.failWithText(QStringLiteral("A URL whose base leads back to itself"));
+            return false;
+        }
+    }
     m_relative = coder.decodeObjectOfClass("NSString", u"NS.relative").toString();
     return !coder.hasFailed();
 }

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace platform {
 
@@ -312,9 +313,11 @@ Value KeyedUnarchiver::decodeUid(uint64_t uid, const ArchiveClassList& accepted,
     m_slotIndex[size_t(uid)] = uint32_t(slot + 1);
 
     m_frames.push_back(Frame{o, 0});
-    ArchiveClassList savedAccepted = std::move(m_accepted);
+    // `accepted` may be m_accepted itself (a collection passes its own list on to its members):
+    // take the copy before the member replaces it.
+    ArchiveClassList nestedAccepted = accepted;
+    ArchiveClassList savedAccepted = std::exchange(m_accepted, std::move(nestedAccepted));
     const bool savedPreserve = m_preserveUnknown;
-    m_accepted = accepted;
     m_preserveUnknown = preserve;
 
     Value result;
@@ -456,7 +459,8 @@ bool KeyedUnarchiver::decodeBuiltin(int builtin, Value* out)
 
 bool KeyedUnarchiver::decodePreserved(ArchivedObject& object)
 {
-    const PObject& dict = m_frames.back().dict;
+    // A copy: decoding the members pushes frames, which may move the frame stack.
+    const PObject dict = m_frames.back().dict;
     Error err;
     for (uint64_t i = 0; i < dict.count; ++i) {
         uint64_t kr = 0, vr = 0;

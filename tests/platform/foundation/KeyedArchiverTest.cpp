@@ -420,3 +420,98 @@ TEST(KeyedArchiver, CorruptArchivesGiveErrors)
             (void)KeyedUnarchiver::unarchivedObjectOfClasses({"BRTestTrack"}, b, u"root", nullptr);
         }
 }
+
+TEST(KeyedArchiver, NestedContainersDecodeWithLongListsOfAcceptedClasses)
+{
+    // Collections pass the classes their own decode accepted on to their members; a list longer
+    // than the few names kept inline must survive that for containers inside containers.
+    const Value nested = ValueArray{ValueArray{1, "a"}, ValueDictionary{{"k", ValueArray{Value::set({2})}}}};
+    const QByteArray bytes = KeyedArchiver::archivedData(nested);
+    const ArchiveClassList plainValues{"NSString", "NSNumber", "NSDate", "NSData", "NSArray", "NSMutableArray",
+                                       "NSDictionary", "NSMutableDictionary", "NSSet", "NSMutableSet", "NSNull",
+                                       "NSURL", "NSUUID", "NSDecimalNumber"};
+    ASSERT_GT(plainValues.size(), 12u);
+    for (size_t n : {plainValues.size() - 1, plainValues.size()}) {
+        const ArchiveClassList classes(plainValues.begin(), n);
+        Error error;
+        const auto back = KeyedUnarchiver::unarchivedObjectOfClasses(classes, bytes, u"root", &error);
+        ASSERT_TRUE(back) << n << " " << text(error);
+        EXPECT_EQ(*back, nested) << n;
+    }
+}
+
+TEST(KeyedArchiver, UnknownObjectsArePreservedWithNestedObjects)
+{
+    // Objects of classes nobody registered, each holding the next one before further values:
+    // decoding the inner ones must not disturb reading the rest of the outer ones.
+    const int depth = 40;
+    ValueArray objects{"$null", ValueDictionary{{"$classname", "BRNotRegistered"}, {"$classes", ValueArray{"BRNotRegistered", "NSObject"}}}};
+    for (int i = 0; i < depth; ++i) {
+        ValueDictionary o{{"$class", Value::uid(1)}, {"level", i}};
+        if (i + 1 < depth) o.insert(QStringLiteral("child"), Value::uid(uint64_t(objects.size() + 1)));
+        o.insert(QStringLiteral("after"), QStringLiteral("after %1").arg(i));
+        objects.push_back(std::move(o));
+    }
+    const QByteArray bytes = BinaryPlist::write(ValueDictionary{{"$archiver", "NSKeyedArchiver"},
+                                                                {"$version", 100000},
+                                                                {"$top", ValueDictionary{{"root", Value::uid(2)}}},
+                                                                {"$objects", std::move(objects)}});
+    KeyedUnarchiver coder(bytes);
+    Value v = coder.decodeAnyObject(u"root");
+    ASSERT_FALSE(coder.hasFailed()) << text(coder.error());
+    for (int i = 0; i < depth; ++i) {
+        auto o = v.toObject<ArchivedObject>();
+        ASSERT_TRUE(o) << i;
+        EXPECT_EQ(o->archivedClassName(), QByteArray("BRNotRegistered"));
+        EXPECT_EQ(o->values().value(QStringLiteral("level")), Value(i));
+        EXPECT_EQ(o->values().value(QStringLiteral("after")), Value(QStringLiteral("after %1").arg(i)));
+        v = o->values().value(QStringLiteral("child"));
+    }
+    EXPECT_TRUE(v.isNull());
+
+    // The property-list fixture read as content that is only carried: written back, it reads the same.
+    KeyedUnarchiver fixture(readFixture(QStringLiteral("archive.bplist")));
+    const Value any = fixture.decodeAnyObject(u"root");
+    ASSERT_FALSE(fixture.hasFailed()) << text(fixture.error());
+    ASSERT_TRUE(any.isObject());
+    KeyedUnarchiver again(KeyedArchiver::archivedData(any));
+    EXPECT_TRUE(again.decodeAnyObject(u"root").isObject());
+    EXPECT_FALSE(again.hasFailed()) << text(again.error());
+}
+
+TEST(KeyedArchiver, URLWhoseBaseLeadsBackToItselfIsRefused)
+{
+    const Value urlClass = ValueDictionary{{"$classname", "NSURL"}, {"$classes", ValueArray{"NSURL", "NSObject"}}};
+    auto url = [](uint64_t base, const char* relative) {
+        ValueDictionary d{{"$class", Value::uid(1)}, {"NS.relative", relative}};
+        if (base) d.insert(QStringLiteral("NS.base"), Value::uid(base));
+        return Value(d);
+    };
+    auto archive = [&](ValueArray urls) {
+        ValueArray objects{"$null", urlClass};
+        for (auto& u : urls) objects.push_back(std::move(u));
+        return BinaryPlist::write(ValueDictionary{{"$archiver", "NSKeyedArchiver"},
+                                                  {"$version", 100000},
+                                                  {"$top", ValueDictionary{{"root", Value::uid(2)}}},
+                                                  {"$objects", std::move(objects)}});
+    };
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } cycles[] = {
+        {"its own base", archive({url(2, "a/")})},
+        {"through another URL", archive({url(3, "a/"), url(2, "b/")})},
+        {"through two others", archive({url(3, "a/"), url(4, "b/"), url(2, "c/")})},
+    };
+    for (const auto& c : cycles) {
+        Error error;
+        EXPECT_FALSE(KeyedUnarchiver::unarchivedObjectOfClasses({"NSURL"}, c.bytes, u"root", &error)) << c.what;
+        EXPECT_TRUE(error.isSet()) << c.what;
+    }
+    // A chain that ends resolves from its end.
+    Error error;
+    const auto chain = KeyedUnarchiver::unarchivedObjectOfClasses(
+        {"NSURL"}, archive({url(3, "c"), url(4, "b/"), url(0, "https://example.org/a/")}), u"root", &error);
+    ASSERT_TRUE(chain) << text(error);
+    EXPECT_EQ(chain->toObject<URL>()->absoluteString(), QStringLiteral("https://example.org/a/b/c"));
+}
