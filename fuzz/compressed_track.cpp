@@ -1,0 +1,16 @@
+// The compressed track of an activity. The first byte chooses what the rest is: the stored
+// (zlib-compressed) blob as it is, or the archive inside it, compressed here first so that the
+// fuzzer reaches the track decoding without having to produce valid deflate data.
+#include "fuzz/support/FuzzSupport.h"
+
+#include "platform/foundation/Compression.h"
+#include "src/core/Activity.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1) return 0;
+    const QByteArray rest = fuzzsupport::bytes(data + 1, size - 1);
+    const QByteArray blob = (data[0] & 1) ? platform::zlibDeflate(rest, 1).value_or(QByteArray()) : rest;
+    (void)Activity::trackFromCompressedData(blob);
+    return 0;
+}

@@ -1,0 +1,24 @@
+// The keyed unarchiver reading a document's settings (the "preferences" part of a package), with
+// the secrets they may carry going to a store in memory.
+#include "fuzz/support/FuzzSupport.h"
+
+#include "platform/foundation/KeyedArchiver.h"
+#include "platform/foundation/KeyedUnarchiver.h"
+#include "src/core/KesaDocumentPreferences.h"
+#include "src/core/SecretStore.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const bool ready = [] {
+        SecretStore::setShared(std::make_shared<InMemorySecretStore>());
+        KesaDocumentPreferences::registerArchiveClasses();
+        return true;
+    }();
+    (void)ready;
+    const auto value = platform::KeyedUnarchiver::unarchivedObjectOfClasses({"KesaDocumentPreferences"},
+                                                                            fuzzsupport::bytes(data, size), u"root");
+    if (!value || value->isNull()) return 0;
+    // What was read is written as a document save would write it.
+    (void)platform::KeyedArchiver::archivedData(*value, u"root");
+    return 0;
+}

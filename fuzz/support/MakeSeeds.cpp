@@ -1,0 +1,113 @@
+// Writes the seed inputs of the fuzz targets with the program's own writers, so that fuzzing starts
+// from what the program really stores. Run after a change of a stored form, from the repository root:
+//   cmake --build build --target fuzz_make_seeds && build/fuzz/fuzz_make_seeds fuzz/corpus
+// Seeds that are not written by the program (other programs' files, hand-made cases) are kept as
+// files in fuzz/corpus/<target>/ and left alone here.
+#include "platform/foundation/ArchiveTypes.h"
+#include "platform/foundation/BinaryPlist.h"
+#include "platform/foundation/Compression.h"
+#include "platform/foundation/KeyedArchiver.h"
+#include "src/core/Activity.h"
+#include "src/core/KesaDocumentPreferences.h"
+#include "src/core/SecretStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <cstdio>
+
+using platform::Date;
+using platform::Value;
+
+namespace {
+
+QString g_root;
+
+void save(const char* target, const char* name, const QByteArray& bytes)
+{
+    const QString folder = g_root + QLatin1Char('/') + QLatin1String(target);
+    QDir().mkpath(folder);
+    QFile file(folder + QLatin1Char('/') + QLatin1String(name));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(file.fileName()));
+        std::exit(1);
+    }
+}
+
+TrackPointVector track(int count)
+{
+    TrackPointVector points;
+    for (int i = 0; i < count; ++i) {
+        const double t = 500000000.0 + i;
+        points.push_back(TrackPoint::initWithGPSTime(Date(t), i, 47.0 + i * 1e-4, 8.0 + i * 1e-4, 400 + i, i * 3.0, 3.0,
+                                                     18.5, int64_t(130 + i), 90, std::nullopt));
+    }
+    points[1].setIsSplitPoint(true);
+    points[2].setLeftRightBalance(51.0);
+    points[2].setGearInfoFrontNumber(1, 50, 3, 17);
+    return points;
+}
+
+ActivityPtr activity()
+{
+    auto a = Activity::activityWithTrack(track(4));
+    a->setDate(Date(500000000.0));
+    a->setTimeZoneName(QStringLiteral("Europe/Zurich"));
+    a->setLocation(QStringLiteral("Hill"));
+    a->setActivityTypeId(QStringLiteral("Running"));
+    a->setTags(QStringList{QStringLiteral("hills")});
+    a->setNotes(Value(platform::ObjectPtr(std::make_shared<platform::AttributedString>(QStringLiteral("Felt good")))));
+    a->weatherData()->setTemperature(17.5);
+    a->setLaps(std::vector<LapMetricsPtr>{LapMetrics::lapMetricsWithActivity(a.get(), 0, 1, 1),
+                                          LapMetrics::lapMetricsWithActivity(a.get(), 2, 3, 2)});
+    auto marker = TrackPointMarker::markerWithIndex(2);
+    marker->setTitle(QStringLiteral("Top"));
+    a->setMarkers({marker});
+    a->setDistance(12.0);
+    a->setAverageHeartrate(131);
+    return a;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <fuzz/corpus folder>\n", argv[0]);
+        return 2;
+    }
+    g_root = QString::fromLocal8Bit(argv[1]);
+    SecretStore::setShared(std::make_shared<InMemorySecretStore>());
+
+    const Value values(platform::ValueDictionary{
+        {"text", "Morning run"}, {"wide", QStringLiteral("Z\u00fcrich \u2192 Bern")}, {"int", int64_t(-42)},
+        {"big", int64_t(1) << 40}, {"real", 0.5}, {"flag", true}, {"date", Value(Date(86400.0))},
+        {"data", QByteArray("\x01\x02\x03", 3)}, {"list", platform::ValueArray{1, "two", 3.0}},
+        {"set", Value::set({7, 9})}});
+    platform::ValueDictionary withUid = values.toDictionary();
+    withUid.insert(QStringLiteral("uid"), Value::uid(3));
+    save("binary_plist", "values.bplist", platform::BinaryPlist::write(Value(withUid)));
+
+    auto base = std::make_shared<platform::URL>(QStringLiteral("https://example.org/a/"));
+    const platform::ValueArray objects{
+        values, Value(std::make_shared<platform::URL>(QStringLiteral("b?c"), base)),
+        Value(platform::UUID::fromString(QStringLiteral("6f9619ff-8b86-d011-b42d-00c04fc964ff"))),
+        Value(platform::DecimalNumber::fromString(QStringLiteral("-0.00125"))),
+        Value(std::make_shared<platform::AttributedString>(QStringLiteral("abc")))};
+    save("keyed_archive_any", "standard-classes.archive", platform::KeyedArchiver::archivedData(Value(objects), u"root"));
+
+    KesaDocumentPreferences::registerArchiveClasses();
+    auto preferences = std::make_shared<KesaDocumentPreferences>();
+    preferences->addSearchFilter(QStringLiteral("run"));
+    save("keyed_archive_settings", "new-document.archive", platform::KeyedArchiver::archivedData(Value(preferences), u"root"));
+
+    const ActivityPtr a = activity();
+    save("keyed_archive_activity", "summary.archive", Activity::archivedSummary(a));
+    save("keyed_archive_activity", "peer-summary.archive", Activity::archivedSummary(a, false, true));
+    save("keyed_archive_activity", "legacy-peer-summary.archive", Activity::archivedSummary(a, true, true));
+
+    save("compressed_track", "stored.bin", QByteArray(1, '\0') + a->compressedTrackData(false));
+    save("compressed_track", "legacy-stored.bin", QByteArray(1, '\0') + a->compressedTrackData(true));
+    const auto archive = platform::zlibInflate(a->compressedTrackData(false));
+    save("compressed_track", "archive.bin", QByteArray(1, '\1') + archive.value_or(QByteArray()));
+    return 0;
+}
