@@ -36,9 +36,13 @@ function(br_library name folder)
       target_compile_definitions(${_test} PRIVATE
           BR_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures"
           BR_RESOURCES_DIR="${CMAKE_SOURCE_DIR}/resources")
-      # Libraries that draw get a QGuiApplication (offscreen) instead of a QCoreApplication.
+      # Libraries that draw get a QGuiApplication (offscreen) instead of a QCoreApplication, and
+      # those that host widgets a QApplication.
       get_target_property(_links ${name} INTERFACE_LINK_LIBRARIES)
-      if(_links MATCHES "Qt6::Gui|Qt6::Widgets|platform_graphics|platform_layers|platform_appkit")
+      if(_links MATCHES "Qt6::Widgets|platform_layerhost|platform_appkit")
+        target_link_libraries(${_test} PRIVATE Qt6::Widgets)
+        target_compile_definitions(${_test} PRIVATE BR_TEST_GUI=1 BR_TEST_WIDGETS=1)
+      elseif(_links MATCHES "Qt6::Gui|platform_graphics|platform_layers")
         target_link_libraries(${_test} PRIVATE Qt6::Gui)
         target_compile_definitions(${_test} PRIVATE BR_TEST_GUI=1)
       endif()

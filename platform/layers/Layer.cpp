@@ -43,7 +43,11 @@ Point anchorInBounds(const Rect& bounds, Point anchor)
 
 } // namespace
 
-Layer::Layer() = default;
+Layer::Layer()
+{
+    Transaction::ensureOpen();
+    m_madeInCommit = Transaction::commitCount();
+}
 
 Layer::Layer(PresentationCopy, const Layer& other) : m_state(other.m_state), m_delegate(other.m_delegate),
     m_drawingDelegate(other.m_drawingDelegate)
@@ -224,11 +228,14 @@ bool Layer::isAnimatableKey(const QString& key) const
 
 // ---- actions and changes --------------------------------------------------------------------------
 
-bool Layer::runsActions() const { return !Transaction::disableActions(); }
+bool Layer::runsActions() const
+{
+    return Transaction::commitCount() != m_madeInCommit && !Transaction::disableActions();
+}
 
 BasicAnimationPtr Layer::actionForKey(const QString& key)
 {
-    if (Transaction::disableActions()) return nullptr;
+    if (!runsActions()) return nullptr;
     if (m_delegate)
         if (auto action = m_delegate->actionForLayer(*this, key)) return *action;
     if (auto it = m_actions.find(key); it != m_actions.end()) return it->second;

@@ -88,7 +88,8 @@ public:
 // actions are disabled, the delegate's action, else the layer's per-key action (setActions; a null
 // entry disables it), else an implicit basic animation with the transaction's duration and timing
 // function, from the value shown until then to the new model value. Writing the value a property
-// already has changes nothing and runs no action. The model value changes at once; while
+// already has changes nothing and runs no action. A new layer runs no actions until the transaction
+// it was made in has been committed: it appears at once where it was first put. The model value changes at once; while
 // animations run, presentation() shows the values on screen.
 //
 // Drawn content: the drawing delegate's drawLayer, else drawInContext (subclasses), is drawn once
@@ -249,7 +250,7 @@ protected:
     void changeProperty(const QString& key, T& field, const T& value)
     {
         if (field == value) return;
-        BasicAnimationPtr action = runsActions() ? actionForKey(key) : nullptr;
+        BasicAnimationPtr action = actionForKey(key);
         LayerValue shown = action ? presentation().valueForKey(key) : LayerValue();
         field = value;
         didChangeProperty(key, action, shown);
@@ -309,6 +310,7 @@ private:
     bool m_needsDisplay = false;
     bool m_needsDisplayOnBoundsChange = false;
     bool m_needsLayout = false;
+    uint64_t m_madeInCommit = 0; // Transaction::commitCount() when the layer was made
 };
 
 using LayerPtr = std::shared_ptr<Layer>;

@@ -40,6 +40,7 @@ std::vector<Level>& stack()
 }
 
 bool implicitCommitPosted = false;
+uint64_t outermostCommits = 0;
 
 // The implicit transaction is committed on the next turn of the main loop once no explicit
 // transaction is open inside it (a nested event loop may run while one is).
@@ -98,8 +99,14 @@ void Transaction::commit()
         BR_ASSERT(!"Transaction::commit without begin");
         return;
     }
-    Level level = std::move(levels.back());
-    levels.pop_back();
+    closeLevel();
+}
+
+void Transaction::closeLevel()
+{
+    Level level = std::move(stack().back());
+    stack().pop_back();
+    if (stack().empty()) ++outermostCommits;
     if (auto group = std::static_pointer_cast<CompletionTicket::Group>(level.completion)) {
         group->sealed = true;
         group->fireIfDone();
@@ -110,13 +117,10 @@ void Transaction::flush()
 {
     auto& levels = stack();
     if (levels.size() != 1 || !levels.back().implicit) return;
-    Level level = std::move(levels.back());
-    levels.pop_back();
-    if (auto group = std::static_pointer_cast<CompletionTicket::Group>(level.completion)) {
-        group->sealed = true;
-        group->fireIfDone();
-    }
+    closeLevel();
 }
+
+uint64_t Transaction::commitCount() { return outermostCommits; }
 
 void Transaction::ensureOpen()
 {

@@ -38,6 +38,8 @@ public:
 
     // Called by the layers: opens the implicit transaction when none is open.
     static void ensureOpen();
+    // Counts the commits of outermost transactions (explicit or implicit).
+    static uint64_t commitCount();
 
     // What an animation added now must report its end to: the completion groups of the open
     // transactions. Returned as an opaque handle the layer keeps with the running animation.
@@ -58,6 +60,9 @@ public:
         std::vector<std::shared_ptr<Group>> m_groups;
     };
     static CompletionTicket takeCompletionTicket();
+
+private:
+    static void closeLevel();
 
 };
 

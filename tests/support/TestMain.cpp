@@ -8,7 +8,9 @@
 #include <clocale>
 #include <cstdlib>
 #include <ctime>
-#ifdef BR_TEST_GUI
+#ifdef BR_TEST_WIDGETS
+#include <QApplication>
+#elif defined(BR_TEST_GUI)
 #include <QGuiApplication>
 #endif
 
@@ -27,7 +29,9 @@ int main(int argc, char** argv)
     setenv("BR_CONFIG_HOME", configHome.path().toLocal8Bit().constData(), 1);
 
     ::testing::InitGoogleTest(&argc, argv);
-#ifdef BR_TEST_GUI
+#ifdef BR_TEST_WIDGETS
+    QApplication app(argc, argv);
+#elif defined(BR_TEST_GUI)
     QGuiApplication app(argc, argv);
 #else
     QCoreApplication app(argc, argv);

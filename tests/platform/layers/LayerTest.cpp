@@ -152,9 +152,23 @@ TEST(LayerTest, DisabledActionsChangeAtOnce)
     settle();
 }
 
+TEST(LayerTest, NewLayerAppearsAtOnceAndAnimatesOnceCommitted)
+{
+    auto layer = Layer::layer();
+    layer->setPosition({10, 10});
+    layer->setOpacity(0.5);
+    EXPECT_FALSE(layer->hasAnimations());
+    settle();
+    layer->setPosition({20, 20});
+    EXPECT_TRUE(layer->hasAnimations());
+    layer->removeAllAnimations();
+    settle();
+}
+
 TEST(LayerTest, ImplicitAnimationReachesEndValueAndCompletesOnce)
 {
     auto layer = Layer::layer();
+    settle();
     int completions = 0;
     Transaction::begin();
     Transaction::setAnimationDuration(0.1);
@@ -206,6 +220,7 @@ TEST(LayerTest, PerKeyActionsAndDelegateDecide)
         }
     } delegate;
     auto layer = Layer::layer();
+    settle();
     layer->setActions({{LayerKeys::opacity, nullptr}});
     layer->setDelegate(&delegate);
     layer->setOpacity(0.5);
@@ -222,6 +237,7 @@ TEST(LayerTest, PerKeyActionsAndDelegateDecide)
 TEST(LayerTest, RetargetedAnimationStartsFromShownValue)
 {
     auto layer = Layer::layer();
+    settle();
     Transaction::begin();
     Transaction::setAnimationDuration(10.0);
     Transaction::setAnimationTimingFunction(TimingFunction());

@@ -1,0 +1,56 @@
+#include "platform/layerhost/LayerHostWidget.h"
+
+#include "platform/graphics/GraphicsContext.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+namespace {
+
+struct CountingDelegate : LayerDrawingDelegate {
+    void drawLayer(Layer& layer, GraphicsContext& context) override
+    {
+        ++draws;
+        context.setFillColor(Color::calibratedRGB(0, 0, 1));
+        context.fillRect(layer.bounds());
+    }
+    int draws = 0;
+};
+
+} // namespace
+
+TEST(LayerHostWidgetTest, RedrawsOnlyTheLayerThatNeedsDisplay)
+{
+    LayerHostWidget host;
+    host.resize(120, 60);
+    auto root = Layer::layer();
+    CountingDelegate delegates[3];
+    std::vector<LayerPtr> layers;
+    for (int i = 0; i < 3; ++i) {
+        auto layer = Layer::layer();
+        layer->setFrame(Rect(10 + 40 * i, 10, 20, 20));
+        layer->setDelegate(&delegates[i]);
+        root->addSublayer(layer);
+        layers.push_back(layer);
+    }
+    host.setRootLayer(root);
+    host.show();
+    ASSERT_TRUE(testsupport::runUntil([&] { return delegates[0].draws && delegates[1].draws && delegates[2].draws; }));
+    EXPECT_EQ(root->frame(), Rect(0, 0, 120, 60));
+    EXPECT_EQ(root->contentsScale(), host.devicePixelRatioF());
+
+    layers[1]->setNeedsDisplay();
+    ASSERT_TRUE(testsupport::runUntil([&] { return delegates[1].draws == 2; }));
+    testsupport::runFor(30);
+    EXPECT_EQ(delegates[0].draws, 1);
+    EXPECT_EQ(delegates[1].draws, 2);
+    EXPECT_EQ(delegates[2].draws, 1);
+
+    // What the widget shows: the layers upright (y up), the kept content included.
+    QImage shown = host.grab().toImage();
+    EXPECT_EQ(shown.pixelColor(20, 39), QColor(Qt::blue));
+    EXPECT_NE(shown.pixelColor(20, 15), QColor(Qt::blue));
+    for (auto& layer : layers) layer->setDelegate(nullptr);
+}
