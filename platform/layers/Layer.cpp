@@ -35,12 +35,6 @@ std::optional<Color> colorFrom(const LayerValue& value)
     return std::nullopt;
 }
 
-// The anchor point in bounds coordinates.
-Point anchorInBounds(const Rect& bounds, Point anchor)
-{
-    return {anchor.x * bounds.width() + bounds.minX(), anchor.y * bounds.height() + bounds.minY()};
-}
-
 } // namespace
 
 Layer::Layer()
@@ -141,6 +135,12 @@ Rect Layer::contentsPlacement(ContentsGravity gravity, const Rect& b, Size c)
     default: break;
     }
     return Rect(x, y, c.width, c.height);
+}
+
+Point Layer::anchorPointInBounds() const
+{
+    const Rect& b = m_state.bounds;
+    return {m_state.anchorPoint.x * b.width() + b.minX(), m_state.anchorPoint.y * b.height() + b.minY()};
 }
 
 Rect Layer::frame() const
@@ -381,14 +381,14 @@ AffineTransform Layer::transformToSuperlayer(bool presentation) const
 {
     const Layer& l = presentation ? this->presentation() : *this;
     const State& s = l.m_state;
-    Point anchor = anchorInBounds(s.bounds, s.anchorPoint);
+    Point anchor = l.anchorPointInBounds();
     AffineTransform t = AffineTransform::translation(-anchor.x, -anchor.y);
     if (!s.transform.isIdentity()) t = t.concatenating(s.transform.affinePart());
     t = t.concatenating(AffineTransform::translation(s.position.x, s.position.y));
     if (m_superlayer) {
         const Layer& sup = presentation ? m_superlayer->presentation() : *m_superlayer;
         if (!sup.m_state.sublayerTransform.isIdentity()) {
-            Point a = anchorInBounds(sup.m_state.bounds, sup.m_state.anchorPoint);
+            Point a = sup.anchorPointInBounds();
             t = t.concatenating(AffineTransform::translation(-a.x, -a.y))
                     .concatenating(sup.m_state.sublayerTransform.affinePart())
                     .concatenating(AffineTransform::translation(a.x, a.y));

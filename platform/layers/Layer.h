@@ -118,6 +118,8 @@ public:
     void setTransform(const Transform3D& transform);
     const Transform3D& sublayerTransform() const { return m_state.sublayerTransform; }
     void setSublayerTransform(const Transform3D& transform);
+    // The anchor point in bounds coordinates: the point that position places and transforms turn about.
+    Point anchorPointInBounds() const;
     // The bounds as the superlayer sees them: the enclosing rectangle of the transformed bounds.
     // Setting it sets the bounds size and the position (meant for layers without a transform).
     Rect frame() const;
