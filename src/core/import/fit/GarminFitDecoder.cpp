@@ -114,6 +114,8 @@ bool GarminFitDecoder::decodeData(const QByteArray& data, platform::Error* error
     switch (run(false)) {
     case FitDecodeStatus::EndOfFile: break;
     case FitDecodeStatus::Continue:
+        if (m_state.decodeState == KesaFitDecoderState::DecodeState::FileHeader)
+            return fail(Code::NotFitFile, errorText("FIT:The file is not a FIT file."));
         return fail(Code::Truncated, platform::format(errorText("FIT:The file is cut short: it ends after %lld of %lld bytes."),
                                                       int64_t(m_state.fileOffset),
                                                       int64_t(m_state.fileOffset) + m_state.fileBytesLeft));

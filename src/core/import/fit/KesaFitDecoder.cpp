@@ -156,9 +156,13 @@ FitDecodeStatus readByte(KesaFitDecoderState& s, uint8_t byte)
             s.fileBytesLeft = int64_t(byte) + 2; // never reaches the end inside the header
         }
         if (s.recordOffset < kHeaderBytesKept) s.messageBuffer[s.recordOffset] = byte;
-        if (++s.recordOffset < s.headerSize) return FitDecodeStatus::Continue;
-        if (std::memcmp(s.messageBuffer.data() + 8, ".FIT", 4) != 0) return FitDecodeStatus::NotFitFile;
-        if (s.messageBuffer[1] >= kFirstUnsupportedProtocol) return FitDecodeStatus::ProtocolVersionNotSupported;
+        ++s.recordOffset;
+        // The data type and the version are known once the first 12 bytes are in.
+        if (s.recordOffset == kSmallestHeader) {
+            if (std::memcmp(s.messageBuffer.data() + 8, ".FIT", 4) != 0) return FitDecodeStatus::NotFitFile;
+            if (s.messageBuffer[1] >= kFirstUnsupportedProtocol) return FitDecodeStatus::ProtocolVersionNotSupported;
+        }
+        if (s.recordOffset < s.headerSize) return FitDecodeStatus::Continue;
         s.fileBytesLeft = int64_t(readLittleEndian32(s.messageBuffer.data() + 4)) + 2;
         s.recordOffset = 0;
         s.decodeState = DecodeState::RecordHeader;
@@ -292,7 +296,6 @@ FitDecodeStatus KesaFitDecoderRead(KesaFitDecoderState& s, const uint8_t* data, 
             const KesaFitLocalDefinition& definition = s.localDefinitions[s.localMessageType];
             size_t n = std::min<size_t>(length - offset, definition.recordSize - s.recordOffset);
             if (s.fileBytesLeft > 0) {
-                // The last two bytes of the file are its CRC.
                 const int64_t dataLeft = s.fileBytesLeft - 2;
                 if (dataLeft <= 0) return fail(s, KesaFitDecoderError::EndsInsideRecord);
                 n = std::min<size_t>(n, size_t(dataLeft));
@@ -305,6 +308,9 @@ FitDecodeStatus KesaFitDecoderRead(KesaFitDecoderState& s, const uint8_t* data, 
             if (status == FitDecodeStatus::MessageReady) s.dataOffset = offset;
             return status;
         }
+        // The last two bytes of the file are its CRC: the data must have ended with a whole record.
+        if (s.fileBytesLeft == 2 && s.decodeState != DecodeState::RecordHeader)
+            return fail(s, KesaFitDecoderError::EndsInsideRecord);
         const uint8_t byte = data[offset++];
         ++s.fileOffset;
         if (s.fileBytesLeft > 0) {
@@ -313,11 +319,7 @@ FitDecodeStatus KesaFitDecoderRead(KesaFitDecoderState& s, const uint8_t* data, 
                 s.dataOffset = 0;
                 return s.crc == 0 ? FitDecodeStatus::EndOfFile : fail(s, KesaFitDecoderError::CRCMismatch);
             }
-            if (s.fileBytesLeft == 1) {
-                // The CRC's first byte: the data must have ended with a whole record.
-                if (s.decodeState != DecodeState::RecordHeader) return fail(s, KesaFitDecoderError::EndsInsideRecord);
-                continue;
-            }
+            if (s.fileBytesLeft == 1) continue; // the CRC's first byte
         }
         const FitDecodeStatus status = readByte(s, byte);
         if (status != FitDecodeStatus::Continue) {

@@ -142,10 +142,10 @@ TEST(KesaFitDecoderTest, HeaderRefusals)
         EXPECT_EQ(result.messages.size(), c.status == FitDecodeStatus::EndOfFile ? 2u : 0u) << c.name;
     }
 
-    // The refusal comes on the header's last byte.
+    // The refusal comes as soon as the data type is read, in a header of any length.
     QByteArray file = smallFile({.protocolVersion = 0x30});
-    EXPECT_EQ(decode(file.left(13)).status, FitDecodeStatus::Continue);
-    EXPECT_EQ(decode(file.left(14)).status, FitDecodeStatus::ProtocolVersionNotSupported);
+    EXPECT_EQ(decode(file.left(11)).status, FitDecodeStatus::Continue);
+    EXPECT_EQ(decode(file.left(12)).status, FitDecodeStatus::ProtocolVersionNotSupported);
 }
 
 TEST(KesaFitDecoderTest, AnyPieceSizeDecodesTheSame)
