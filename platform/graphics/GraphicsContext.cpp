@@ -75,6 +75,62 @@ void blurImage(QImage& image, double sigma)
     }
 }
 
+// Qt's stroker slows down far more than linearly on long lines that cross themselves (a noisy
+// chart line of 40,000 points takes seconds whole). Stroked as runs of kStrokeRunSegments
+// segments, each run repeating the last segment of the one before, the same pixels take a small
+// fraction of the time: every join lies inside some run, and a run's end lies under the next
+// run's first segment. A closed subpath's last run goes on over its first segment, so that the
+// closing join is drawn too. Empty when the path is short enough to stroke whole.
+constexpr int kStrokeRunSegments = 32;
+constexpr int kStrokeRunsFromSegments = 256;
+
+std::vector<QPainterPath> strokeRuns(const QPainterPath& path)
+{
+    const int count = path.elementCount();
+    if (count <= kStrokeRunsFromSegments) return {};
+    // A segment is a line (one element) or a cubic curve (three elements); subpaths start at moves.
+    struct Segment {
+        int first; // element index of the segment's first element
+        bool curve;
+    };
+    std::vector<QPainterPath> runs;
+    int start = 0;
+    while (start < count) {
+        std::vector<Segment> segments;
+        int i = start + 1;
+        while (i < count && path.elementAt(i).type != QPainterPath::MoveToElement) {
+            const bool curve = path.elementAt(i).type == QPainterPath::CurveToElement;
+            segments.push_back({i, curve});
+            i += curve ? 3 : 1;
+        }
+        const QPointF first = path.elementAt(start);
+        const QPointF last = segments.empty() ? first : QPointF(path.elementAt(std::min(i, count) - 1));
+        const bool closed = segments.size() > 1 && first == last;
+        if (closed) segments.push_back(segments.front()); // the closing join
+        const auto pointBefore = [&](int segment) {
+            return segment == 0 ? first : QPointF(path.elementAt(segments[static_cast<size_t>(segment)].first - 1));
+        };
+        const int n = static_cast<int>(segments.size());
+        for (int from = 0; from < n; from += kStrokeRunSegments - 1) {
+            const int to = std::min(n, from + kStrokeRunSegments);
+            QPainterPath run;
+            run.moveTo(pointBefore(from));
+            for (int k = from; k < to; ++k) {
+                const Segment& seg = segments[static_cast<size_t>(k)];
+                if (seg.curve) {
+                    run.cubicTo(path.elementAt(seg.first), path.elementAt(seg.first + 1), path.elementAt(seg.first + 2));
+                } else {
+                    run.lineTo(path.elementAt(seg.first));
+                }
+            }
+            runs.push_back(std::move(run));
+            if (to == n) break;
+        }
+        start = i;
+    }
+    return runs;
+}
+
 } // namespace
 
 QPainter::CompositionMode toQtCompositionMode(CompositingOperation operation)
@@ -272,7 +328,36 @@ void GraphicsContext::fillQPath(const QPainterPath& path)
 void GraphicsContext::strokeQPath(const QPainterPath& path, const QPen& pen)
 {
     const double grow = std::max(pen.widthF(), 1.0) * std::max(1.0, pen.miterLimit());
-    perform(path.boundingRect().adjusted(-grow, -grow, grow, grow), [&](QPainter& p) { p.strokePath(path, pen); });
+    const QRectF bounds = path.boundingRect().adjusted(-grow, -grow, grow, grow);
+    // Runs only draw the same pixels as the whole line for solid lines whose run ends are hidden
+    // under the next run: flat caps, or round caps that every join covers.
+    const bool runsLookTheSame = pen.style() == Qt::SolidLine
+        && (pen.capStyle() == Qt::FlatCap || (pen.capStyle() == Qt::RoundCap && pen.joinStyle() != Qt::BevelJoin));
+    const std::vector<QPainterPath> runs = runsLookTheSame ? strokeRuns(path) : std::vector<QPainterPath>();
+    if (runs.empty()) {
+        perform(bounds, [&](QPainter& p) { p.strokePath(path, pen); });
+        return;
+    }
+    const QColor color = pen.color();
+    const bool opaque = color.alpha() == 255 && m_state.alpha >= 1.0 && m_state.operation == CompositingOperation::SourceOver;
+    if (opaque) {
+        perform(bounds, [&](QPainter& p) {
+            for (const QPainterPath& run : runs) p.strokePath(run, pen);
+        });
+        return;
+    }
+    // Where runs overlap a translucent stroke would show twice: draw them opaque into a group
+    // that is composited once with the stroke's alpha.
+    saveGState();
+    setAlpha(m_state.alpha * color.alphaF());
+    beginTransparencyLayer();
+    QPen opaquePen = pen;
+    QColor opaqueColor = color;
+    opaqueColor.setAlpha(255);
+    opaquePen.setColor(opaqueColor);
+    for (const QPainterPath& run : runs) m_painter->strokePath(run, opaquePen);
+    endTransparencyLayer();
+    restoreGState();
 }
 
 void GraphicsContext::fill(const BezierPath& path)
@@ -321,21 +406,12 @@ void GraphicsContext::fillEllipseInRect(const Rect& rect)
 void GraphicsContext::strokePolyline(std::span<const Point> points)
 {
     if (points.size() < 2) return;
-    std::vector<QPointF> qpoints;
-    qpoints.reserve(points.size());
-    double x0 = points[0].x, x1 = x0, y0 = points[0].y, y1 = y0;
-    for (const Point& p : points) {
-        qpoints.emplace_back(p.x, p.y);
-        x0 = std::fmin(x0, p.x), x1 = std::fmax(x1, p.x), y0 = std::fmin(y0, p.y), y1 = std::fmax(y1, p.y);
-    }
-    const QPen linePen = pen(m_state.lineWidth, m_state.lineCap, m_state.lineJoin, m_state.miterLimit, m_state.dash,
-                             m_state.dashPhase);
-    const double grow = std::max(m_state.lineWidth, 1.0) * std::max(1.0, linePen.miterLimit());
-    perform(QRectF(x0, y0, x1 - x0, y1 - y0).adjusted(-grow, -grow, grow, grow), [&](QPainter& p) {
-        p.setPen(linePen);
-        p.setBrush(Qt::NoBrush);
-        p.drawPolyline(qpoints.data(), static_cast<int>(qpoints.size()));
-    });
+    QPainterPath path;
+    path.reserve(static_cast<int>(points.size()));
+    path.moveTo(points[0].x, points[0].y);
+    for (size_t i = 1; i < points.size(); ++i) path.lineTo(points[i].x, points[i].y);
+    strokeQPath(path, pen(m_state.lineWidth, m_state.lineCap, m_state.lineJoin, m_state.miterLimit, m_state.dash,
+                          m_state.dashPhase));
 }
 
 // --- clipping ---

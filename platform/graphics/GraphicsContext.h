@@ -142,7 +142,8 @@ public:
     void clearRect(const Rect& rect);
     void fillEllipseInRect(const Rect& rect);
     // An open polyline through the points with the context's stroke attributes (fewer than two
-    // points draw nothing). Faster than a path for long chart and map lines.
+    // points draw nothing). Long lines, here and in stroke(), are stroked in short runs: see
+    // strokeRuns in the source for why and when.
     void strokePolyline(std::span<const Point> points);
 
     // --- clipping ---

@@ -302,3 +302,47 @@ TEST(GraphicsContext, HostPainterIsFlippedOnceAndGivenBackAsFound)
     EXPECT_EQ(target.pixelColor(5, 9), QColor(Qt::red));
     EXPECT_EQ(target.pixelColor(5, 0).alpha(), 0);
 }
+
+TEST(GraphicsContext, LongLinesStrokedInRunsLookLikeOneStroke)
+{
+    // A zigzag of 600 points crossing itself: long enough to be stroked in runs.
+    std::vector<Point> points;
+    for (int i = 0; i < 600; ++i) points.push_back({5 + i * 0.3, 20 + ((i * 7919) % 23) - (i % 2) * 10.0});
+    for (const double alpha : {1.0, 0.5}) {
+        SCOPED_TRACE(alpha);
+        BitmapContext bitmap({200, 50}, 2.0);
+        GraphicsContext& ctx = bitmap.context();
+        ctx.setStrokeColor(Color::calibratedRGB(0, 0, 1, alpha));
+        ctx.setLineWidth(1.5);
+        ctx.setLineJoin(LineJoin::Round);
+        ctx.strokePolyline(points);
+        const QImage image = bitmap.image();
+
+        // The same line stroked whole by Qt.
+        QImage reference(image.size(), QImage::Format_ARGB32_Premultiplied);
+        reference.fill(Qt::transparent);
+        QPainter painter(&reference);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(0, reference.height());
+        painter.scale(2, -2);
+        QPainterPath path;
+        path.moveTo(points[0].x, points[0].y);
+        for (const Point& p : points) path.lineTo(p.x, p.y);
+        painter.strokePath(path, QPen(QColor(0, 0, 255, int(std::lround(alpha * 255))), 1.5, Qt::SolidLine,
+                                      Qt::FlatCap, Qt::RoundJoin));
+        painter.end();
+
+        int inked = 0, different = 0, maxAlpha = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const int a = qAlpha(image.pixel(x, y)), b = qAlpha(reference.pixel(x, y));
+                inked += b > 0;
+                different += std::abs(a - b) > 40;
+                maxAlpha = std::max(maxAlpha, a);
+            }
+        }
+        EXPECT_GT(inked, 1000);
+        EXPECT_LT(different, inked / 200); // edge pixels may round differently, nothing more
+        EXPECT_NEAR(maxAlpha, alpha * 255, 2); // overlapping runs never show twice
+    }
+}
