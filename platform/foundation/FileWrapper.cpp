@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <dirent.h>
@@ -60,11 +61,29 @@ QByteArray joinPath(const QByteArray& a, const QByteArray& b)
     return a + '/' + b;
 }
 
-// A hidden sibling name for the new or the previous version of name.
+// Hidden sibling names for the new ("saving") or the previous ("previous") version of name.
+constexpr qsizetype kSiblingStemBytes = 160;
+constexpr const char* kSiblingRoles[] = {"saving", "previous"};
+
 QByteArray hiddenSiblingName(const QByteArray& name, const char* role)
 {
     const quint64 token = QRandomGenerator::global()->generate64();
-    return '.' + name.left(160) + '.' + role + '-' + QByteArray::number(token, 16);
+    return '.' + name.left(kSiblingStemBytes) + '.' + role + '-' + QByteArray::number(token, 16);
+}
+
+// Whether entry is a hidden sibling of name as hiddenSiblingName makes them. A name longer than
+// the stem kept in sibling names is never matched: its siblings could be another entry's.
+bool isHiddenSiblingOf(const QByteArray& entry, const QByteArray& name)
+{
+    if (name.size() > kSiblingStemBytes) return false;
+    for (const char* role : kSiblingRoles) {
+        const QByteArray prefix = '.' + name + '.' + role + '-';
+        if (!entry.startsWith(prefix) || entry.size() == prefix.size() || entry.size() > prefix.size() + 16) continue;
+        bool hex = true;
+        for (qsizetype i = prefix.size(); i < entry.size() && hex; ++i) hex = std::isxdigit(uchar(entry[i]));
+        if (hex) return true;
+    }
+    return false;
 }
 
 bool sameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
@@ -288,8 +307,23 @@ struct FileWrapperIO {
     struct WriteContext {
         const FileWrapper::WriteOptions& options;
         Error* error;
+        QByteArray destination; // where the tree is written, as errors name it
+        QByteArray parentPath;  // the folder it is written into
         std::vector<Written> written;
         std::vector<const FileWrapper*> ancestors;
+
+        // An entry of the new version as the user knows it: at its place in the destination.
+        QByteArray shown(const QByteArray& relative) const
+        {
+            return relative.isEmpty() ? destination : joinPath(destination, relative);
+        }
+        // A failure to create an entry names the folder that refused: for the top entry that is
+        // the folder the tree is written into.
+        bool createFailed(int err, const QString& what, const QByteArray& relative) const
+        {
+            if (!relative.isEmpty()) return posixFail(error, err, what, shown(relative));
+            return posixFail(error, err, QStringLiteral("Could not save in the folder"), parentPath);
+        }
 
         int fault(FileWrapper::WriteStep step, const QByteArray& path) const
         {
@@ -324,7 +358,7 @@ struct FileWrapperIO {
                            const QByteArray& relative, int depth)
     {
         if (const int err = ctx.fault(FileWrapper::WriteStep::Entry, relative))
-            return posixFail(ctx.error, err, QStringLiteral("Could not write"), relative);
+            return posixFail(ctx.error, err, QStringLiteral("Could not write"), ctx.shown(relative));
 
         switch (w.kind_) {
         case FileWrapper::Kind::RegularFile: {
@@ -343,9 +377,9 @@ struct FileWrapperIO {
             if (!contents) contents = w.regularFileContents(ctx.error);
             if (!contents) return false;
             Fd fd(::openat(dirfd, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-            if (!fd.valid()) return posixFail(ctx.error, errno, QStringLiteral("Could not create"), relative);
+            if (!fd.valid()) return ctx.createFailed(errno, QStringLiteral("Could not create"), relative);
             if (!writeAll(fd.get(), *contents) || ::fstat(fd.get(), &st) != 0 || !fd.close())
-                return posixFail(ctx.error, errno, QStringLiteral("Could not write"), relative);
+                return posixFail(ctx.error, errno, QStringLiteral("Could not write"), ctx.shown(relative));
             ctx.written.push_back({&w, relative, st});
             return true;
         }
@@ -357,9 +391,9 @@ struct FileWrapperIO {
             }
             if (destination.isEmpty() || destination.contains(QChar(0)))
                 return cocoaFail(ctx.error, kFileWriteInvalidFileNameError,
-                                 QStringLiteral("The link \"%1\" has no valid destination").arg(displayPath(relative)));
+                                 QStringLiteral("The link \"%1\" has no valid destination").arg(displayPath(ctx.shown(relative))));
             if (::symlinkat(QFile::encodeName(destination).constData(), dirfd, name.constData()) != 0)
-                return posixFail(ctx.error, errno, QStringLiteral("Could not create the link"), relative);
+                return ctx.createFailed(errno, QStringLiteral("Could not create the link"), relative);
             return true;
         }
         case FileWrapper::Kind::Directory:
@@ -368,15 +402,15 @@ struct FileWrapperIO {
 
         if (depth > kMaxDepth)
             return cocoaFail(ctx.error, kFileWriteUnknownError,
-                             QStringLiteral("\"%1\" is nested too deeply").arg(displayPath(relative)));
+                             QStringLiteral("\"%1\" is nested too deeply").arg(displayPath(ctx.shown(relative))));
         for (const FileWrapper* ancestor : ctx.ancestors)
             if (ancestor == &w)
                 return cocoaFail(ctx.error, kFileWriteUnknownError,
-                                 QStringLiteral("The folder \"%1\" contains itself").arg(displayPath(relative)));
+                                 QStringLiteral("The folder \"%1\" contains itself").arg(displayPath(ctx.shown(relative))));
         if (::mkdirat(dirfd, name.constData(), 0777) != 0)
-            return posixFail(ctx.error, errno, QStringLiteral("Could not create the folder"), relative);
+            return ctx.createFailed(errno, QStringLiteral("Could not create the folder"), relative);
         Fd fd(::openat(dirfd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!fd.valid()) return posixFail(ctx.error, errno, QStringLiteral("Could not open the folder"), relative);
+        if (!fd.valid()) return posixFail(ctx.error, errno, QStringLiteral("Could not open the folder"), ctx.shown(relative));
         const auto children = w.fileWrappers();
         ctx.ancestors.push_back(&w);
         for (const auto& [key, child] : children) {
@@ -385,7 +419,7 @@ struct FileWrapperIO {
             const QByteArray childRelative = joinPath(relative, childName);
             if (!FileWrapper::isValidFileName(key))
                 return cocoaFail(ctx.error, kFileWriteInvalidFileNameError,
-                                 QStringLiteral("\"%1\" is not a valid file name").arg(displayPath(childRelative)));
+                                 QStringLiteral("\"%1\" is not a valid file name").arg(displayPath(ctx.shown(childRelative))));
             if (!writeEntry(ctx, *child, fd.get(), childName, childRelative, depth + 1)) return false;
         }
         ctx.ancestors.pop_back();
@@ -440,6 +474,27 @@ struct FileWrapperIO {
         return true;
     }
 
+    // Removes the hidden siblings of name that interrupted saves left behind (a save that was
+    // killed never got to remove its new or previous version).
+    static void removeStaleSiblings(int parent, const QByteArray& parentPath, const QByteArray& name)
+    {
+        const int fd = ::openat(parent, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        DIR* dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
+        if (!dir) {
+            if (fd >= 0) ::close(fd);
+            return;
+        }
+        std::vector<QByteArray> stale;
+        while (dirent* entry = ::readdir(dir)) {
+            const QByteArray entryName(entry->d_name);
+            if (isHiddenSiblingOf(entryName, name)) stale.push_back(entryName);
+        }
+        ::closedir(dir);
+        for (const QByteArray& sibling : stale)
+            if (!removeTree(parent, sibling))
+                BR_LOG("Could not remove what an interrupted save left at \"%s\"", joinPath(parentPath, sibling).constData());
+    }
+
     static bool write(FileWrapper& w, const QString& path, const FileWrapper::WriteOptions& options, Error* error)
     {
         const QString resolved = resolvedPath(path);
@@ -454,12 +509,18 @@ struct FileWrapperIO {
         Fd parent(::open(parentPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (!parent.valid()) return posixFail(error, errno, QStringLiteral("Could not open the folder"), parentPath);
 
-        QByteArray newName = hiddenSiblingName(name, "saving");
         struct stat st;
+        // A folder we may not change cannot be replaced: the swap would succeed, but its previous
+        // version could not be removed and would stay behind as a hidden sibling.
+        if (::fstatat(parent.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)
+            && ::faccessat(parent.get(), name.constData(), W_OK, AT_EACCESS) != 0)
+            return posixFail(error, errno, QStringLiteral("Could not save into the folder"), destination);
+
+        QByteArray newName = hiddenSiblingName(name, "saving");
         while (::fstatat(parent.get(), newName.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
             newName = hiddenSiblingName(name, "saving");
 
-        WriteContext ctx{options, error, {}, {}};
+        WriteContext ctx{options, error, destination, parentPath, {}, {}};
         QByteArray previous;
         bool ok = writeEntry(ctx, w, parent.get(), newName, QByteArray(), 0);
         if (ok && options.sync) {
@@ -479,6 +540,7 @@ struct FileWrapperIO {
         // The new version is in place: what follows cannot make the save fail.
         if (!previous.isEmpty() && !removeTree(parent.get(), previous))
             BR_LOG("Could not remove the previous version at \"%s\"", joinPath(parentPath, previous).constData());
+        removeStaleSiblings(parent.get(), parentPath, name);
         if (options.sync && ::fsync(parent.get()) != 0)
             BR_LOG("Could not flush the folder \"%s\"", parentPath.constData());
 

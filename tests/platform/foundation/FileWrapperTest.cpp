@@ -6,8 +6,10 @@
 #include <QFile>
 #include <cerrno>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace platform;
@@ -106,6 +108,20 @@ void replaceFile(const FileWrapperPtr& root, const QString& relative, const QByt
     auto folder = slash < 0 ? root : wrapperAt(root, relative.left(slash));
     ASSERT_TRUE(folder);
     ASSERT_TRUE(folder->setFileWrapper(relative.mid(slash + 1), FileWrapper::regularFileWithContents(contents)));
+}
+
+// Runs body in a child process without root's rights (which ignore file permissions), or
+// directly when this process has none. True when body returned true.
+bool asUnprivilegedUser(const std::function<bool()>& body)
+{
+    if (::geteuid() != 0) return body();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+        ::_exit(body() ? 0 : 1);
+    }
+    int status = 0;
+    return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 } // namespace
@@ -440,4 +456,67 @@ TEST(FileWrapper, ReReadingInPlaceKeepsTheWrappersAndMovesTheirBacking)
 
     auto file = FileWrapper::regularFileWithContents("x");
     EXPECT_FALSE(file->readFromPath(copy, &error)); // a folder is not a regular file
+}
+
+TEST(FileWrapper, ASuccessfulSaveRemovesWhatInterruptedSavesLeftBeside)
+{
+    const QString dir = testsupport::temporaryFolder();
+    const QString package = dir + QStringLiteral("/doc.pkg");
+    Error error;
+    ASSERT_TRUE(makePackage(5)->write(package, &error));
+    // What killed saves leave: new versions never swapped in, and a previous version not removed.
+    for (const char* stale : {".doc.pkg.saving-1a2b3c4d5e6f7081/tracks/a", ".doc.pkg.previous-ff00/core"})
+        writeFile(dir + QLatin1Char('/') + QLatin1String(stale), "stale");
+    writeFile(dir + QStringLiteral("/.doc.pkg.saving-77"), "stale file");
+    // Not ours: another package's, and names that only look alike.
+    const QStringList others{QStringLiteral(".other.pkg.saving-12"), QStringLiteral(".doc.pkg.saving-notes"),
+                             QStringLiteral(".doc.pkg.saving-"), QStringLiteral("doc.pkg.saving-12")};
+    for (const QString& other : others) writeFile(dir + QLatin1Char('/') + other, "keep");
+
+    auto root = FileWrapper::fromPath(package, &error);
+    ASSERT_TRUE(root);
+    replaceFile(root, nestedPath(1), "one");
+    ASSERT_TRUE(root->write(package, &error)) << error.description().toStdString();
+    QStringList expected = others;
+    expected << QStringLiteral("doc.pkg");
+    expected.sort();
+    EXPECT_EQ(entriesOf(dir), expected);
+}
+
+TEST(FileWrapper, SaveErrorsNameTheFolderAndAReadOnlyPackageIsNotReplaced)
+{
+    const QString dir = testsupport::temporaryFolder();
+    const QString package = dir + QStringLiteral("/doc.pkg");
+    Error error;
+    ASSERT_TRUE(makePackage(5)->write(package, &error));
+
+    // A fault at the top of the new version names the package, not an empty path.
+    FileWrapper::WriteOptions options;
+    options.faultHook = [](FileWrapper::WriteStep step, const QString& path) {
+        return step == FileWrapper::WriteStep::Entry && path.isEmpty() ? EACCES : 0;
+    };
+    EXPECT_FALSE(makePackage(5)->write(package, options, &error));
+    EXPECT_TRUE(error.text.contains(QStringLiteral("\"") + package + QStringLiteral("\""))) << error.description().toStdString();
+
+    // Without the right to change the package folder, or the folder it is in, the save fails
+    // and names the folder; the package and its folder stay as they were.
+    ASSERT_EQ(::chmod(QFile::encodeName(dir).constData(), 0777), 0);
+    const auto before = snapshot(package);
+    for (const bool packageReadOnly : {true, false}) {
+        SCOPED_TRACE(packageReadOnly ? "read-only package" : "read-only parent");
+        const QString readOnly = packageReadOnly ? package : dir;
+        ASSERT_EQ(::chmod(QFile::encodeName(readOnly).constData(), 0555), 0);
+        EXPECT_TRUE(asUnprivilegedUser([&] {
+            Error e;
+            auto tree = makePackage(5);
+            tree->addRegularFile("new", QStringLiteral("new"));
+            const bool failed = !tree->write(package, &e) && e.code == EACCES
+                                && e.text.contains(QStringLiteral("\"") + readOnly + QStringLiteral("\""));
+            if (!failed) fprintf(stderr, "%s\n", qPrintable(e.description()));
+            return failed;
+        }));
+        ASSERT_EQ(::chmod(QFile::encodeName(readOnly).constData(), 0777), 0);
+        EXPECT_EQ(snapshot(package), before);
+        EXPECT_EQ(entriesOf(dir), QStringList{QStringLiteral("doc.pkg")});
+    }
 }
