@@ -255,7 +255,12 @@ QString valueDescription(const Value& value, FormatFlavour flavour)
     case Value::Type::Double: return shortestDouble(value.toDouble(), flavour);
     case Value::Type::Date: {
         const double seconds = value.toDate().timeIntervalSince1970();
-        const QDateTime utc = QDateTime::fromMSecsSinceEpoch(qint64(std::floor(seconds)) * 1000, Qt::UTC);
+        if (std::isnan(seconds)) return value.debugDescription();
+        // Stored dates can be anything: beyond the milliseconds a QDateTime counts, the farthest
+        // instant it has stands for them.
+        constexpr double kFarthest = 9.2e15; // seconds; times 1000 still fits 64 bits
+        const double whole = std::clamp(std::floor(seconds), -kFarthest, kFarthest);
+        const QDateTime utc = QDateTime::fromMSecsSinceEpoch(qint64(whole) * 1000, Qt::UTC);
         return utc.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral(" +0000");
     }
     default: return value.debugDescription();

@@ -42,6 +42,9 @@ TEST(Format, CLocaleCases)
         {"%@ and %@", {"run", 3}, "run and 3"},
         {"%@|%@|%@|%@", {Value(), true, 0.1, 2.5}, "(null)|1|0.1|2.5"},
         {"%@", {Date(0.0)}, "2001-01-01 00:00:00 +0000"},
+        // Dates from stored files need not fit the calendar's milliseconds.
+        {"%@|%@", {Date(1e300), Date(9.3e15)}, "291538364-04-06 11:33:20 +0000|291538364-04-06 11:33:20 +0000"},
+        {"%@|%@", {Date(-1e300), Date(std::numeric_limits<double>::quiet_NaN())}, "-291534426-09-27 12:26:40 +0000|date(nan)"},
         {"[%6@|%-6@]", {"ab", "cd"}, "[    ab|cd    ]"},
         {"%s|%.2s|%c|%C", {"text", "text", 65, 0x263A}, "text|te|A|\u263A"},
         {"100%% sure, %d%%", {5}, "100% sure, 5%"},
