@@ -281,7 +281,10 @@ Value KeyedUnarchiver::decodeUid(uint64_t uid, const ArchiveClassList& accepted,
             refuse(s.cls, s.cls ? QByteArray() : s.value.toObject<ArchivedObject>()->archivedClassName(), accepted);
             return Value();
         }
-        if (s.state == 1 && !s.value.isObject()) {
+        // A reference back to an object still being decoded: registered classes decide how they
+        // hold it (weakly, as a parent); values and preserved objects hold every member strongly,
+        // so a cycle through them could neither be built nor ever be freed.
+        if (s.state == 1 && (!s.value.isObject() || !s.cls)) {
             fail(QStringLiteral("Cyclic reference between value objects"));
             return Value();
         }

@@ -469,6 +469,19 @@ TEST(KeyedArchiver, UnknownObjectsArePreservedWithNestedObjects)
     }
     EXPECT_TRUE(v.isNull());
 
+    // Preserved objects hold their members strongly: one that refers back to an object still being
+    // decoded is refused rather than kept in a cycle that is never freed.
+    const QByteArray cycle = BinaryPlist::write(ValueDictionary{
+        {"$archiver", "NSKeyedArchiver"},
+        {"$version", 100000},
+        {"$top", ValueDictionary{{"root", Value::uid(2)}}},
+        {"$objects", ValueArray{"$null", ValueDictionary{{"$classname", "BRNotRegistered"}, {"$classes", ValueArray{"BRNotRegistered"}}},
+                                ValueDictionary{{"$class", Value::uid(1)}, {"next", Value::uid(3)}},
+                                ValueDictionary{{"$class", Value::uid(1)}, {"back", Value::uid(2)}}}}});
+    KeyedUnarchiver cyclic(cycle);
+    EXPECT_TRUE(cyclic.decodeAnyObject(u"root").isNull());
+    EXPECT_TRUE(cyclic.hasFailed());
+
     // The property-list fixture read as content that is only carried: written back, it reads the same.
     KeyedUnarchiver fixture(readFixture(QStringLiteral("archive.bplist")));
     const Value any = fixture.decodeAnyObject(u"root");
