@@ -89,8 +89,9 @@ bool KesaDocumentAthletePreferences::initWithCoder(platform::KeyedUnarchiver& co
     m_pictureInspectorTabIndex = coder.decodeInt64ForKey(u"pictureInspectorTabIndex");
     m_filterSelectionIndex = coder.decodeInt64ForKey(u"filterSelectionIndex");
     // The filter list grew by nine entries in front; older indexes move past them.
+    // A stored index beyond any list stays beyond it rather than overflowing.
     if (!coder.containsValueForKey(u"filterSelectionIndex_updated342") && m_filterSelectionIndex > 0)
-        m_filterSelectionIndex += 9;
+        m_filterSelectionIndex = m_filterSelectionIndex > INT64_MAX - 9 ? INT64_MAX : m_filterSelectionIndex + 9;
     m_layoutIndex = coder.decodeAnyObject(u"layoutIndex").toDictionary();
     return !coder.hasFailed();
 }

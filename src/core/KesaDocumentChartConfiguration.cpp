@@ -12,7 +12,7 @@ namespace {
 int64_t movedBarSplitIndex(int64_t index)
 {
     if (index == 1) return 2;
-    if (index >= 2) return index + 2;
+    if (index >= 2) return index > INT64_MAX - 2 ? INT64_MAX : index + 2; // beyond any table either way
     return index;
 }
 

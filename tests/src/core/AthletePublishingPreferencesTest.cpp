@@ -23,7 +23,9 @@ TEST_F(AthletePublishingTest, AthleteFilterIndexMigration)
     const struct {
         const char* key;
         int64_t index;
-    } cases[] = {{"filter3", 12}, {"filter3updated", 3}, {"filter0", 0}, {"filter0updated", 0}};
+    } cases[] = {{"filter3", 12}, {"filter3updated", 3}, {"filter0", 0}, {"filter0updated", 0},
+                 // Stored indexes beyond any list stay beyond it instead of overflowing.
+                 {"filterExtreme", INT64_MAX}, {"filterNearlyExtreme", INT64_MAX}};
     for (const auto& c : cases) {
         const auto prefs = read<KesaDocumentAthletePreferences>(bytes, "KesaDocumentAthletePreferences", c.key);
         ASSERT_TRUE(prefs) << c.key;

@@ -99,6 +99,16 @@ TEST_F(DocumentPreferencesTest, MissingKeysDifferFromNewObjects)
     EXPECT_FALSE(root("bothZero")->startupMapCoordinate());
 }
 
+TEST_F(DocumentPreferencesTest, LegacyValuesHoldingContainersInsideContainersRead)
+{
+    const auto prefs = root("legacyNested");
+    ASSERT_TRUE(prefs);
+    const platform::Value list = platform::ValueArray{"a", platform::ValueDictionary{{"k", 1}}};
+    EXPECT_EQ(prefs->lastNewObjectInfo(), platform::Value(platform::ValueDictionary{{"list", list}}));
+    const platform::Value strava = prefs->syncPreferences()->infoForType(KesaSyncItemTypeStrava);
+    EXPECT_EQ(strava.toDictionary().value("scopes"), platform::Value(platform::ValueArray{"read"}));
+}
+
 TEST_F(DocumentPreferencesTest, OlderDocumentMigrates)
 {
     const auto prefs = root("legacy");

@@ -85,6 +85,14 @@ TEST_F(ChartSettings, OlderConfigurationsMoveBarSplitIndexesOnce)
     indexes.clear();
     for (const auto& item : again->items()) indexes.push_back(item->barSplitIndex());
     EXPECT_EQ(indexes, (std::vector<int64_t>{0, 2, 4, 7}));
+
+    // Extreme stored indexes stay at the ends of the range instead of overflowing.
+    auto extreme = fixtureObject<KesaDocumentChartConfiguration>(readFixture("settings/chart-configuration.archive"),
+                                                                  "KesaDocumentChartConfiguration", "extremeBarSplits");
+    ASSERT_TRUE(extreme);
+    indexes.clear();
+    for (const auto& item : extreme->items()) indexes.push_back(item->barSplitIndex());
+    EXPECT_EQ(indexes, (std::vector<int64_t>{INT64_MAX, INT64_MAX, INT64_MIN}));
 }
 
 TEST_F(ChartSettings, DisplayTypeChangesAdjustTheValueType)
