@@ -897,20 +897,34 @@ void Activity::compressTrack()
     setCompressedTrackCache(compressedTrackData(false));
 }
 
-std::optional<TrackPointVector> Activity::trackFromCompressedData(const QByteArray& data)
+std::optional<TrackPointVector> Activity::trackFromCompressedData(const QByteArray& data, platform::Error* error)
 {
-    if (data.isEmpty()) return std::nullopt;
-    const auto archive = platform::zlibInflate(data, kMaxInflatedTrackBytes);
+    auto refuse = [error](const QString& text) -> std::optional<TrackPointVector> {
+        platform::setError(error, QString::fromLatin1(platform::kCocoaErrorDomain), platform::kCoderReadCorruptError, text);
+        return std::nullopt;
+    };
+    if (data.isEmpty()) return refuse(QStringLiteral("The track is empty"));
+    const auto archive = platform::zlibInflate(data, kMaxInflatedTrackBytes, error);
     if (!archive) return std::nullopt;
     registerArchiveClasses();
     platform::KeyedUnarchiver coder(*archive);
-    if (!coder.isValid()) return std::nullopt;
-    if (!coder.containsValueForKey(u"track")) return std::nullopt;
+    if (!coder.isValid()) return refuse(coder.error().text);
+    if (!coder.containsValueForKey(u"track")) return refuse(QStringLiteral("The track archive holds no track"));
     auto track = TrackPoint::decodeTrack(coder, u"track");
-    if (coder.hasFailed()) return std::nullopt;
+    if (coder.hasFailed()) return refuse(coder.error().text);
     // A null "track" is no track: an empty one would wipe the activity's point count once installed.
     if (track && track->empty() && coder.decodeObjectOfClasses({"NSArray", "NSMutableArray"}, u"track").isNull())
-        return std::nullopt;
+        return refuse(QStringLiteral("The track archive holds no track"));
+    if (!track) return refuse(QStringLiteral("The track archive holds no track"));
+    return track;
+}
+
+std::optional<TrackPointVector> Activity::trackFromCompressedCache() const
+{
+    platform::Error error;
+    auto track = trackFromCompressedData(m_compressedTrackCache, &error);
+    if (!track)
+        BR_LOG("The track of activity %s was not loaded: %s", qUtf8Printable(m_uniqueId), qUtf8Printable(error.text));
     return track;
 }
 

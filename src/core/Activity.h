@@ -516,9 +516,13 @@ public:
     // form when asked); empty without a loaded track.
     QByteArray compressedTrackData(bool legacy) const;
     void compressTrack();
-    // nullopt when the blob does not inflate (within bounds) or holds no track-point array.
-    static std::optional<TrackPointVector> trackFromCompressedData(const QByteArray& data);
-    std::optional<TrackPointVector> trackFromCompressedCache() const { return trackFromCompressedData(m_compressedTrackCache); }
+    // nullopt when the blob does not inflate (within bounds) or holds no track-point array;
+    // *error then says why (a blob inflating past kMaxInflatedTrackBytes is refused as soon as it
+    // does, with kCompressionTooLarge).
+    static std::optional<TrackPointVector> trackFromCompressedData(const QByteArray& data,
+                                                                   platform::Error* error = nullptr);
+    // The same from the in-memory copy; a refused track is logged with the reason.
+    std::optional<TrackPointVector> trackFromCompressedCache() const;
     // The track file ("compressedTrackCache" archive named by the unique id); nullptr without points.
     std::shared_ptr<platform::FileWrapper> makeTrackFileWrapper();
     void deleteCompressedTrackCache();

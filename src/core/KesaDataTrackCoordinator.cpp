@@ -2,6 +2,7 @@
 
 #include "BRFramework/NSObject+NSFileWrapper.h"
 #include "platform/foundation/MainQueue.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/Operation.h"
 #include "src/core/Activity.h"
 
@@ -88,7 +89,10 @@ std::optional<TrackPointVector> KesaDataTrackCoordinator::loadTrackDataUndelayed
         data = value.isData() ? value.toData() : QByteArray();
     }
     if (data.isEmpty()) return std::nullopt;
-    return Activity::trackFromCompressedData(data);
+    platform::Error error;
+    auto track = Activity::trackFromCompressedData(data, &error);
+    if (!track) BR_LOG("A track was not loaded: %s", qUtf8Printable(error.text));
+    return track;
 }
 
 void KesaDataTrackCoordinator::makeTrackAvailableForActivity(Activity& activity)

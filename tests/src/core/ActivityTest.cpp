@@ -329,9 +329,24 @@ TEST(ActivityTest, CorruptTrackDataGivesNoTrack)
     const QByteArray nullContent = *platform::zlibDeflate(nullTrack.encodedData());
     QByteArray truncated = richActivity()->compressedTrackData(false);
     truncated.chop(6);
-    for (const QByteArray& blob : {QByteArray(), QByteArray("garbage"), truncated, wrongContent, nullContent,
-                                   *platform::zlibDeflate(QByteArray("bplist00 but not really"))})
-        EXPECT_FALSE(Activity::trackFromCompressedData(blob).has_value());
+    // Each refusal says why, in the domain of the layer that refused.
+    const struct {
+        QByteArray blob;
+        const char* domain;
+    } cases[] = {
+        {QByteArray(), platform::kCocoaErrorDomain},
+        {QByteArray("garbage"), platform::kCompressionErrorDomain},
+        {truncated, platform::kCompressionErrorDomain},
+        {wrongContent, platform::kCocoaErrorDomain},
+        {nullContent, platform::kCocoaErrorDomain},
+        {*platform::zlibDeflate(QByteArray("bplist00 but not really")), platform::kCocoaErrorDomain},
+    };
+    for (const auto& c : cases) {
+        platform::Error error;
+        EXPECT_FALSE(Activity::trackFromCompressedData(c.blob, &error).has_value()) << c.blob.toHex().toStdString();
+        EXPECT_EQ(error.domain, QString::fromLatin1(c.domain)) << c.blob.toHex().toStdString();
+        EXPECT_FALSE(error.text.isEmpty()) << c.blob.toHex().toStdString();
+    }
     EXPECT_FALSE(Activity().makeTrackFileWrapper());
     const auto empty = Activity::trackFromCompressedData(Activity().compressedTrackData(false));
     ASSERT_TRUE(empty); // an empty track is still a track
