@@ -1,0 +1,133 @@
+#include "BRFramework/map/BRMapCountry.h"
+
+#include "BRFramework/BRNumbers.h"
+#include "platform/foundation/ArchiveClassRegistry.h"
+#include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/KeyedArchiver.h"
+#include "platform/foundation/KeyedUnarchiver.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/StringCompare.h"
+
+#include <QFile>
+#include <algorithm>
+#include <mutex>
+
+BRMapCountry::BRMapCountry(QString countryCode, std::vector<BRMapCountryDivisionPtr> divisions)
+    : m_countryCode(std::move(countryCode)), m_divisions(std::move(divisions))
+{
+    rebuildDivisionIndex();
+}
+
+BRMapCountryPtr BRMapCountry::countryWithCountryCode(QString countryCode, std::vector<BRMapCountryDivisionPtr> divisions)
+{
+    return std::make_shared<BRMapCountry>(std::move(countryCode), std::move(divisions));
+}
+
+void BRMapCountry::registerArchiveClass()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        BRMapCountryDivision::registerArchiveClass();
+        platform::ArchiveClassRegistry::registerClass<BRMapCountry>("BRMapCountry");
+    });
+}
+
+void BRMapCountry::encodeWithCoder(platform::KeyedArchiver& coder) const
+{
+    coder.encodeObject(platform::Value(m_countryCode), u"countryCode");
+    platform::ValueArray divisions;
+    divisions.reserve(m_divisions.size());
+    for (const auto& division : m_divisions) divisions.emplace_back(division);
+    coder.encodeObject(platform::Value(std::move(divisions)), u"divisions");
+}
+
+bool BRMapCountry::initWithCoder(platform::KeyedUnarchiver& coder)
+{
+    m_countryCode = coder.decodeObjectOfClass("NSString", u"countryCode").toString();
+    const platform::Value divisions = coder.decodeObjectOfClasses({"NSArray", "BRMapCountryDivision"}, u"divisions");
+    for (const auto& division : divisions.toArray()) {
+        if (auto d = division.toObject<BRMapCountryDivision>()) m_divisions.push_back(std::move(d));
+    }
+    rebuildDivisionIndex();
+    return !coder.hasFailed();
+}
+
+BRMapCountryPtr BRMapCountry::countryWithData(const QByteArray& bytes, platform::Error* error)
+{
+    registerArchiveClass();
+    const auto value = platform::KeyedUnarchiver::unarchivedObjectOfClasses({"BRMapCountry"}, bytes, u"root", error);
+    if (!value) return nullptr;
+    auto country = value->toObject<BRMapCountry>();
+    if (!country) platform::setError(error, QString::fromLatin1(platform::kCocoaErrorDomain),
+                                     platform::kCoderValueNotFoundError, QStringLiteral("No country in the file"));
+    return country;
+}
+
+BRMapCountryPtr BRMapCountry::countryWithContentsOfURL(const QString& path, platform::Error* error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        platform::setError(error, QString::fromLatin1(platform::kCocoaErrorDomain), platform::kFileReadUnknownError,
+                           file.errorString());
+        return nullptr;
+    }
+    return countryWithData(file.readAll(), error);
+}
+
+QStringList BRMapCountry::localizedDivisionNames() const
+{
+    QStringList names;
+    names.reserve(qsizetype(m_divisions.size()));
+    for (const auto& division : m_divisions) names.append(division->name());
+    std::sort(names.begin(), names.end(),
+              [](const QString& a, const QString& b) { return platform::localizedCompare(a, b) < 0; });
+    return names;
+}
+
+void BRMapCountry::addDivision(const QString& name, std::vector<BRMapPolygon> polygons)
+{
+    if (auto existing = m_divisionIndex.value(name)) {
+        platform::logText(QStringLiteral("Adding new polygons to existing division: %1").arg(name));
+        existing->addPolygons(std::move(polygons));
+        return;
+    }
+    auto division = BRMapCountryDivision::divisionWithName(name, std::move(polygons));
+    m_divisions.push_back(division);
+    m_divisionIndex.insert(name, division);
+}
+
+void BRMapCountry::sortDivisionsBySize()
+{
+    std::vector<std::pair<double, BRMapCountryDivisionPtr>> sized;
+    sized.reserve(m_divisions.size());
+    for (const auto& division : m_divisions) {
+        const auto extents = division->fullExtents();
+        double size = 0;
+        if (extents->southWest() && extents->northEast()) size = extents->southWest()->distanceTo(*extents->northEast());
+        sized.emplace_back(size, division);
+    }
+    std::stable_sort(sized.begin(), sized.end(),
+                     [](const auto& a, const auto& b) { return BRCompareDoubles(a.first, b.first) < 0; });
+    m_divisions.clear();
+    for (auto& entry : sized) m_divisions.push_back(std::move(entry.second));
+}
+
+QByteArray BRMapCountry::archivedData() const
+{
+    registerArchiveClass();
+    return platform::KeyedArchiver::archivedData(
+        platform::Value(std::const_pointer_cast<BRMapCountry>(
+            std::static_pointer_cast<const BRMapCountry>(shared_from_this()))),
+        u"root");
+}
+
+bool BRMapCountry::writeToURL(const QString& path, platform::Error* error) const
+{
+    return platform::writeFileAtomically(path, archivedData(), error);
+}
+
+void BRMapCountry::rebuildDivisionIndex()
+{
+    m_divisionIndex.clear();
+    for (const auto& division : m_divisions) m_divisionIndex.insert(division->name(), division);
+}

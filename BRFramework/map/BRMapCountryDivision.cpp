@@ -1,0 +1,206 @@
+#include "BRFramework/map/BRMapCountryDivision.h"
+
+#include "platform/foundation/ArchiveClassRegistry.h"
+#include "platform/foundation/KeyedArchiver.h"
+#include "platform/foundation/KeyedUnarchiver.h"
+#include "platform/foundation/StringCompare.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <mutex>
+
+BRMapCountryDivision::BRMapCountryDivision(QString name, std::vector<BRMapPolygon> polygons)
+    : m_name(std::move(name)), m_polygons(std::move(polygons))
+{
+}
+
+BRMapCountryDivisionPtr BRMapCountryDivision::divisionWithName(QString name, std::vector<BRMapPolygon> polygons)
+{
+    return std::make_shared<BRMapCountryDivision>(std::move(name), std::move(polygons));
+}
+
+void BRMapCountryDivision::registerArchiveClass()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        BRMapCity::registerArchiveClass();
+        platform::ArchiveClassRegistry::registerClass<BRMapCountryDivision>("BRMapCountryDivision");
+    });
+}
+
+void BRMapCountryDivision::encodeWithCoder(platform::KeyedArchiver& coder) const
+{
+    coder.encodeObject(platform::Value(m_name), u"name");
+    platform::ValueArray blocks;
+    if (m_polygonsData.isEmpty() && m_polygons) {
+        for (const auto& polygon : *m_polygons) blocks.emplace_back(dataFromPolygon(polygon));
+    } else {
+        for (const auto& data : m_polygonsData) blocks.emplace_back(data);
+    }
+    coder.encodeObject(platform::Value(std::move(blocks)), u"polygons");
+    if (!m_cities.empty()) {
+        platform::ValueArray cities;
+        cities.reserve(m_cities.size());
+        for (const auto& city : m_cities) cities.emplace_back(city);
+        coder.encodeObject(platform::Value(std::move(cities)), u"cities");
+    }
+}
+
+bool BRMapCountryDivision::initWithCoder(platform::KeyedUnarchiver& coder)
+{
+    const platform::Value name = coder.decodeObjectOfClass("NSString", u"name");
+    if (!name.isString()) {
+        coder.failWithText(QStringLiteral("A country division has no name"));
+        return false;
+    }
+    m_name = name.toString();
+
+    const platform::Value polygons = coder.decodeObjectOfClasses({"NSArray", "NSData"}, u"polygons");
+    for (const auto& block : polygons.toArray()) {
+        if (!block.isData() || !BRMapPackedPolygonIsWellFormed(block.toData())) {
+            coder.failWithText(QStringLiteral("Incorrect polygon data length in division %1").arg(m_name));
+            return false;
+        }
+        m_polygonsData.append(block.toData());
+    }
+
+    const platform::Value cities = coder.decodeObjectOfClasses({"NSArray", "BRMapCity"}, u"cities");
+    for (const auto& city : cities.toArray()) {
+        if (auto c = city.toObject<BRMapCity>()) m_cities.push_back(std::move(c));
+    }
+    return !coder.hasFailed();
+}
+
+bool BRMapCountryDivision::containsPoint(double latitude, double longitude, size_t index) const
+{
+    if (index >= size_t(m_polygonsData.size())) return false;
+    return BRMapPackedPolygonContainsPoint(m_polygonsData[qsizetype(index)], latitude, longitude);
+}
+
+bool BRMapCountryDivision::containsCoordinate(const BRMapCoordinate& coordinate, size_t index) const
+{
+    return containsPoint(coordinate.latitude(), coordinate.longitude(), index);
+}
+
+bool BRMapCountryDivision::polygonsDataContainsCoordinate(const QByteArray& data, const BRMapCoordinate& coordinate)
+{
+    return BRMapPackedPolygonContainsPoint(data, coordinate.latitude(), coordinate.longitude());
+}
+
+bool BRMapCountryDivision::polygonContainsCoordinate(const BRMapPolygon& polygon, const BRMapCoordinate& coordinate)
+{
+    return BRMapPolygonContainsPoint(polygon, coordinate.latitude(), coordinate.longitude());
+}
+
+BRMapExtentsPtr BRMapCountryDivision::extentsOfPolygonAtIndex(size_t index) const
+{
+    if (m_polygons) return index < m_polygons->size() ? BRMapPolygonExtents((*m_polygons)[index]) : nullptr;
+    if (index < size_t(m_polygonsData.size())) return BRMapPackedPolygonExtents(m_polygonsData[qsizetype(index)]);
+    return nullptr;
+}
+
+BRMapCityPtr BRMapCountryDivision::nearestCity(const BRMapCoordinate& coordinate, double* distance) const
+{
+    BRMapCityPtr best;
+    double shortest = DBL_MAX;
+    for (const auto& city : m_cities) {
+        if (!city->coordinate()) continue;
+        const double d = city->coordinate()->distanceTo(coordinate);
+        if (d < shortest) {
+            best = city;
+            shortest = d;
+        }
+    }
+    if (best && distance) *distance = shortest;
+    return best;
+}
+
+BRMapCityPtr BRMapCountryDivision::cityNamed(const QString& name) const
+{
+    for (const auto& city : m_cities) {
+        if (platform::caseInsensitiveCompare(city->name(), name) == 0) return city;
+    }
+    return nullptr;
+}
+
+std::optional<QStringList> BRMapCountryDivision::localizedCityNames() const
+{
+    if (m_cities.empty()) return std::nullopt;
+    QStringList names;
+    names.reserve(qsizetype(m_cities.size()));
+    for (const auto& city : m_cities) names.append(localizedNameForCity(*city));
+    std::sort(names.begin(), names.end(),
+              [](const QString& a, const QString& b) { return platform::localizedCompare(a, b) < 0; });
+    return names;
+}
+
+void BRMapCountryDivision::addPolygons(std::vector<BRMapPolygon> polygons)
+{
+    willChange(QStringLiteral("polygons"));
+    if (!m_polygons) {
+        m_polygons = std::move(polygons);
+    } else {
+        m_polygons->insert(m_polygons->end(), std::make_move_iterator(polygons.begin()),
+                           std::make_move_iterator(polygons.end()));
+    }
+    didChange(QStringLiteral("polygons"));
+}
+
+void BRMapCountryDivision::addCity(BRMapCityPtr city)
+{
+    m_cities.push_back(std::move(city));
+}
+
+BRMapExtentsPtr BRMapCountryDivision::fullExtents() const
+{
+    auto extents = std::make_shared<BRMapExtents>();
+    if (!m_polygons) return extents;
+    for (const auto& polygon : *m_polygons) {
+        if (auto e = BRMapPolygonExtents(polygon)) extents->expandByAddingExtents(e.get());
+    }
+    return extents;
+}
+
+void BRMapCountryDivision::makePolygonsData()
+{
+    m_polygonsData.clear();
+    if (!m_polygons) return;
+    for (const auto& polygon : *m_polygons) m_polygonsData.append(dataFromPolygon(polygon));
+}
+
+bool BRMapCountryDivision::restorePolygons()
+{
+    std::vector<BRMapPolygon> polygons;
+    polygons.reserve(size_t(m_polygonsData.size()));
+    bool allRead = true;
+    for (const auto& data : m_polygonsData) {
+        auto polygon = polygonFromData(data);
+        allRead = allRead && polygon.has_value();
+        polygons.push_back(polygon ? std::move(*polygon) : BRMapPolygon{});
+    }
+    m_polygons = std::move(polygons);
+    return allRead;
+}
+
+void BRMapCountryDivision::purgePolygons()
+{
+    if (!m_polygonsData.isEmpty()) m_polygons.reset();
+}
+
+bool BRMapCountryDivision::containsDivision(BRMapCountryDivision& other) const
+{
+    other.restorePolygons();
+    bool contains = false;
+    for (const auto& data : m_polygonsData) {
+        for (const auto& polygon : *other.polygons()) {
+            if (polygon.empty()) continue;
+            contains = std::all_of(polygon.begin(), polygon.end(), [&](const BRMapCoordinatePtr& vertex) {
+                return BRMapPackedPolygonContainsPoint(data, vertex->latitude(), vertex->longitude());
+            });
+            if (contains) break;
+        }
+        if (contains) break;
+    }
+    other.purgePolygons();
+    return contains;
+}
