@@ -1,5 +1,6 @@
 #include "BRFramework/map/BRMapCityIndex.h"
 #include "BRFramework/map/BRMapCountryIndex.h"
+#include "BRFramework/map/BRMapRegionDataBuilder.h"
 #include "RegionTestData.h"
 #include "support/TestSupport.h"
 
@@ -186,6 +187,50 @@ TEST(RegionBuilder, StoredCityIndexLinksItsCitiesToTheirCountriesAgain)
     EXPECT_EQ(german[1]->name(), "Berlin");
     EXPECT_EQ(german[1]->countryCode(), BRMapCountryIndex::countryISOIndex().value("DE"));
     EXPECT_EQ(german[1]->geonameId(), 0) << "identifiers are not stored";
+}
+
+} // namespace
+
+namespace {
+
+using regiontest::square;
+
+TEST(RegionDataBuilder, WritesFilesAndPlacesCitiesInTheirOwnCountrysDivisions)
+{
+    // Two neighbours with real codes; Lindau lies in the lake, outside Bayern's outline but inside
+    // its rectangle; Basel lies in Germany's rectangle but belongs to Switzerland, which has no
+    // outline here; Vienna lies outside every rectangle of Austria's (missing) data.
+    auto germany = BRMapCountry::countryWithCountryCode("DE", {});
+    germany->addDivision("Bayern", {regiontest::ring({{47.3, 10.0}, {47.3, 13.8}, {50.5, 13.8}, {50.5, 9.5}, {47.7, 9.5}})});
+    germany->addDivision("Baden-Wuerttemberg", {square(47.5, 7.5, 49.8, 9.6)});
+    BRMapCityIndex cities;
+    ASSERT_EQ(cities.loadGeonamesText("2867714\tMunich\tMunich\t\t48.13743\t11.57549\tP\tPPLA\tDE\n"
+                                      "2825297\tStuttgart\tStuttgart\t\t48.78232\t9.17702\tP\tPPLA\tDE\n"
+                                      "2877088\tLindau\tLindau\t\t47.54612\t9.68431\tP\tPPL\tDE\n"
+                                      "2661604\tBasel\tBasel\t\t47.55839\t7.57327\tP\tPPLA\tCH\n"
+                                      "2761369\tVienna\tVienna\t\t48.20849\t16.37208\tP\tPPLC\tAT\n"),
+              5);
+
+    const QString folder = QDir(testsupport::temporaryFolder()).filePath("regions");
+    BRMapRegionDataSummary summary;
+    platform::Error error;
+    ASSERT_TRUE(BRMapBuildRegionData({germany}, cities, folder, &summary, &error)) << qPrintable(error.description());
+    EXPECT_EQ(summary.countries, 1);
+    EXPECT_EQ(summary.divisions, 2);
+    EXPECT_EQ(summary.vertices, 9);
+    EXPECT_EQ(summary.citiesPlaced, 3);
+    EXPECT_EQ(summary.citiesPlacedByRectangle, 1);
+    EXPECT_EQ(summary.citiesLeftOut, 2);
+
+    const auto index = BRMapCountryIndex::indexWithContentsOfURL(QDir(folder).filePath("world.index"));
+    ASSERT_TRUE(index);
+    index->setCountryFilesURL(folder);
+    const auto bayern = index->divisionInCountryWithCode("DE", "Bayern");
+    ASSERT_TRUE(bayern);
+    EXPECT_EQ(bayern->localizedCityNames(), (QStringList{"Lindau", "Munich"}));
+    EXPECT_EQ(index->divisionInCountryWithCode("DE", "Baden-Wuerttemberg")->localizedCityNames(),
+              QStringList{"Stuttgart"});
+    EXPECT_EQ(index->countryWithCode("DE")->divisions().front()->name(), "Baden-Wuerttemberg") << "smallest first";
 }
 
 } // namespace
