@@ -3,8 +3,8 @@
 // The entry point of benchmarks whose figures depend on the unit choices: metric units, in a
 // settings folder of their own so that the user's settings are neither read nor changed.
 
-#include "src/core/AppPreferences.h"
-#include "src/core/Units.h"
+#include "src/core/settings/AppPreferences.h"
+#include "src/core/units/Units.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

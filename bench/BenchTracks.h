@@ -3,7 +3,7 @@
 // Synthetic tracks of one sample a second that several benchmarks measure, so that their figures
 // speak of the same kind of activity.
 
-#include "src/core/TrackPoint.h"
+#include "src/core/model/TrackPoint.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 // An activity of ten hours at one sample per second: what saving its track file, loading it on
 // demand and recognising it on a second import cost.
 #include "bench/BenchTracks.h"
-#include "src/core/Activity.h"
+#include "src/core/model/Activity.h"
 
 #include "platform/foundation/KeyedArchiver.h"
 

@@ -3,11 +3,11 @@
 // searches alone over series made beforehand.
 #include "bench/BenchMain.h"
 #include "bench/BenchTracks.h"
-#include "src/core/Activity.h"
-#include "src/core/KesaActivitySeriesSource.h"
-#include "src/core/KesaAthlete.h"
-#include "src/core/KesaBestEfforts.h"
-#include "src/core/KesaCharting.h"
+#include "src/core/model/Activity.h"
+#include "src/core/calculations/KesaActivitySeriesSource.h"
+#include "src/core/model/KesaAthlete.h"
+#include "src/core/calculations/KesaBestEfforts.h"
+#include "src/core/settings/KesaCharting.h"
 
 #include <benchmark/benchmark.h>
 

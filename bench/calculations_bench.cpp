@@ -1,10 +1,10 @@
 // The activity calculations over a ten-hour activity at one sample per second: the full
 // recalculation that runs after an import or an option change, and the quick statistics of a
 // selected range that the panes and the segment matcher ask for.
-#include "src/core/Activity.h"
-#include "src/core/KesaAthlete.h"
-#include "src/core/KesaDataCalculations.h"
-#include "src/core/KesaElevationSmoother.h"
+#include "src/core/model/Activity.h"
+#include "src/core/model/KesaAthlete.h"
+#include "src/core/calculations/KesaDataCalculations.h"
+#include "src/core/calculations/KesaElevationSmoother.h"
 
 #include <benchmark/benchmark.h>
 #include <cmath>

@@ -2,8 +2,8 @@
 // hours at one sample a second): speed, heart rate, altitude and power per sample, and 1 km splits.
 #include "bench/BenchMain.h"
 #include "bench/BenchTracks.h"
-#include "src/core/Activity.h"
-#include "src/core/KesaDataCruncher.h"
+#include "src/core/model/Activity.h"
+#include "src/core/charts/KesaDataCruncher.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,8 +1,8 @@
 // Tracks loaded on demand: how long a list of activities waits for its tracks when a view asks for
 // all of them at once, and how long one ten-hour track takes when it is needed at once.
 #include "bench/BenchTracks.h"
-#include "src/core/Activity.h"
-#include "src/core/KesaDataTrackCoordinator.h"
+#include "src/core/model/Activity.h"
+#include "src/core/model/KesaDataTrackCoordinator.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>

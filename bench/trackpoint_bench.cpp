@@ -1,6 +1,6 @@
 // Costs of the track sample at the size of a long activity (36,000 points: ten hours at 1 Hz):
 // archiving and reading back the track array, the per-point import-hash texts and the track flags.
-#include "src/core/TrackPoint.h"
+#include "src/core/model/TrackPoint.h"
 
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"

@@ -1,0 +1,483 @@
+// What one track step contributes to a series: whether a sample is skipped, how far the step
+// advances the x axis, and the step's value of the chart type.
+#include "src/core/charts/KesaDataCruncher.h"
+
+#include "BRFramework/map/BRGeodesy.h"
+#include "src/core/model/Activity.h"
+#include "src/core/calculations/KesaDataCalculations.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <system_error>
+#include <thread>
+
+namespace {
+
+// Track flag bits of an activity (see Activity::trackFlags).
+enum : uint64_t {
+    kCruncherFlagTrackDataAndTiming = 0x4,
+    kCruncherFlagDistanceAndTiming = 0x10,
+    kCruncherFlagSpeedAndTiming = 0x20,
+    kCruncherFlagTrackDataAndElevation = 0x200,
+    kCruncherFlagElevation = 0x400,
+    kCruncherFlagHeartrate = 0x1000,
+    kCruncherFlagCadence = 0x2000,
+    kCruncherFlagPower = 0x4000,
+    kCruncherFlagGear = 0x40000,
+};
+
+// What GeoCoordinate::distanceTo answers when the iteration does not settle.
+constexpr double kCruncherUnsettledDistance = 3.4028234663852886e38;
+constexpr double kCruncherNaN = std::numeric_limits<double>::quiet_NaN();
+
+// Ranges of at least this many steps get their distances worked out by several threads.
+constexpr int64_t kCruncherParallelSteps = 4096;
+constexpr int64_t kCruncherMaximumWorkers = 4;
+
+double cruncherVincenty(const TrackPoint& a, const TrackPoint& b)
+{
+    const auto d = BRVincentyDistance(a.latitude(), a.longitude(), b.latitude(), b.longitude());
+    return d ? *d : kCruncherUnsettledDistance;
+}
+
+double cruncherSeconds(const TrackPoint& from, const TrackPoint& to)
+{
+    const auto a = from.timeStamp();
+    const auto b = to.timeStamp();
+    if (!a || !b) return 0.0;
+    return b->timeIntervalSinceReferenceDate - a->timeIntervalSinceReferenceDate;
+}
+
+bool cruncherIsAltitudeType(KLChartType type)
+{
+    switch (type) {
+    case KLElevationChartType:
+    case KLRawElevationChartType:
+    case KLGradientChartType:
+    case KLAscentChartType:
+    case KLClimbChartType:
+    case KLRateOfClimbChartType: return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
+bool KesaDataCruncher::activityHasTrackFlag(uint64_t mask) const
+{
+    return m_activity && (m_activity->trackFlags() & mask) == mask;
+}
+
+void KesaDataCruncher::prepareDataFlagsForChartType(KLChartType type)
+{
+    m_useRawAltitudeWhenRequestingAltitude = false;
+    if (type == KLElevationChartType)
+        m_useRawAltitudeWhenRequestingAltitude =
+            !activityHasTrackFlag(kCruncherFlagTrackDataAndElevation) && activityHasTrackFlag(kCruncherFlagElevation);
+
+    m_usePrecalculatedSpeed = false;
+    m_usePrecalculatedDistance = false;
+    if (m_useSpeedDataIfAvailable) {
+        const bool speed = activityHasTrackFlag(kCruncherFlagSpeedAndTiming);
+        const bool distance = activityHasTrackFlag(kCruncherFlagDistanceAndTiming);
+        if (speed && distance) {
+            m_usePrecalculatedSpeed = true;
+            m_usePrecalculatedDistance = true;
+        } else if (distance) {
+            m_usePrecalculatedDistance = true;
+        } else if (speed) {
+            m_usePrecalculatedSpeed = true;
+        }
+    }
+    if (!m_useCoordinatesForDistanceCalculation) m_usePrecalculatedDistance = true;
+    // Altitudes and distances are read differently now.
+    m_altitudeIndexReady = false;
+}
+
+double KesaDataCruncher::altitudeForTrackPoint(const TrackPoint& point) const
+{
+    return m_useRawAltitudeWhenRequestingAltitude ? point.altitudeRaw() : point.altitude();
+}
+
+double KesaDataCruncher::geodesicDistance(const TrackPoint& a, const TrackPoint& b)
+{
+    if (!a.hasValidCoordinate() || !b.hasValidCoordinate()) return 0.0;
+    if (isTrackPoint(a) && isTrackPoint(b)) {
+        // Neighbouring samples: the step's distance is worked out once per cruncher, whichever
+        // series (and whichever direction) asks for it.
+        const ptrdiff_t ia = &a - m_activityTrack.data();
+        const ptrdiff_t ib = &b - m_activityTrack.data();
+        if (ib - ia == 1 || ia - ib == 1) {
+            const size_t k = size_t(std::max(ia, ib));
+            if (m_stepDistances.empty())
+                m_stepDistances.assign(m_activityTrack.size(), std::numeric_limits<double>::quiet_NaN());
+            double& step = m_stepDistances[k];
+            if (std::isnan(step)) step = cruncherVincenty(m_activityTrack[k - 1], m_activityTrack[k]);
+            return step;
+        }
+    }
+    return cruncherVincenty(a, b);
+}
+
+void KesaDataCruncher::prepareStepDistances(int64_t first, int64_t last)
+{
+    const int64_t count = int64_t(m_activityTrack.size());
+    first = std::max<int64_t>(first, 0) + 1;
+    last = std::min(last, count - 1);
+    if (last - first < kCruncherParallelSteps) return;
+    if (m_stepDistances.empty()) m_stepDistances.assign(size_t(count), std::numeric_limits<double>::quiet_NaN());
+    if (m_stepDistancesFrom <= first && m_stepDistancesTo >= last) return;  // measured by an earlier run
+
+    // Geodesic distances are the bulk of a long series' cost; the steps are independent, so
+    // they are shared out among a few threads, each filling its own stretch.
+    const auto fill = [this](int64_t from, int64_t to) {
+        // Each point's reduced latitude serves the steps into and out of it.
+        const auto reduced = [this](int64_t k) {
+            const TrackPoint& p = m_activityTrack[size_t(k)];
+            return BRVincentyPointWithLatitude(p.latitude(), p.longitude());
+        };
+        BRVincentyPoint previous;
+        int64_t previousIndex = -1;
+        for (int64_t k = from; k < to; ++k) {
+            double& step = m_stepDistances[size_t(k)];
+            if (!std::isnan(step)) continue;
+            const TrackPoint& a = m_activityTrack[size_t(k - 1)];
+            const TrackPoint& b = m_activityTrack[size_t(k)];
+            if (!a.hasValidCoordinate() || !b.hasValidCoordinate()) {
+                step = 0.0;
+                continue;
+            }
+            if (previousIndex != k - 1) previous = reduced(k - 1);
+            const BRVincentyPoint current = reduced(k);
+            const auto d = BRVincentyDistanceBetweenPoints(previous, current);
+            step = d ? *d : kCruncherUnsettledDistance;
+            previous = current;
+            previousIndex = k;
+        }
+    };
+    const int64_t steps = last - first + 1;
+    const int64_t workers =
+        std::clamp<int64_t>(int64_t(std::thread::hardware_concurrency()), 1, kCruncherMaximumWorkers);
+    const int64_t chunk = (steps + workers - 1) / workers;
+    std::vector<std::thread> threads;
+    for (int64_t w = 1; w < workers; ++w) {
+        const int64_t from = first + w * chunk;
+        const int64_t to = std::min(first + (w + 1) * chunk, last + 1);
+        if (from >= to) continue;
+        try {
+            threads.emplace_back(fill, from, to);
+        } catch (const std::system_error&) {
+            fill(from, to);  // no thread to be had: measure this stretch here
+        }
+    }
+    fill(first, std::min(first + chunk, last + 1));
+    for (auto& thread : threads) thread.join();
+    m_stepDistancesFrom = first;
+    m_stepDistancesTo = last;
+}
+
+double KesaDataCruncher::distanceFromTrackPoint(const TrackPoint& a, const TrackPoint& b)
+{
+    if (m_usePrecalculatedDistance) return a.distanceValue() - b.distanceValue();
+    return geodesicDistance(a, b);
+}
+
+double KesaDataCruncher::nearestAltitudeInTrackFromIndex(int64_t index, int direction, double* distance)
+{
+    const int64_t count = int64_t(m_activityTrack.size());
+    if (index < 0 || index >= count) return kCruncherNaN;
+    if (!m_altitudeIndexReady) {
+        // Searching sample by sample from every sample of a long hole costs the square of its
+        // length; the nearest samples with an altitude and the distance along the track are
+        // worked out once instead.
+        m_previousAltitudeIndex.assign(size_t(count), -1);
+        m_nextAltitudeIndex.assign(size_t(count), -1);
+        m_trackDistanceSums.assign(size_t(count), 0.0);
+        int64_t previous = -1;
+        for (int64_t k = 0; k < count; ++k) {
+            m_previousAltitudeIndex[size_t(k)] = previous;
+            if (altitudeForTrackPoint(m_activityTrack[size_t(k)]) != 0) previous = k;
+            if (k > 0)
+                m_trackDistanceSums[size_t(k)] =
+                    m_trackDistanceSums[size_t(k - 1)] +
+                    std::fabs(distanceFromTrackPoint(m_activityTrack[size_t(k - 1)], m_activityTrack[size_t(k)]));
+        }
+        int64_t next = -1;
+        for (int64_t k = count - 1; k >= 0; --k) {
+            m_nextAltitudeIndex[size_t(k)] = next;
+            if (altitudeForTrackPoint(m_activityTrack[size_t(k)]) != 0) next = k;
+        }
+        m_altitudeIndexReady = true;
+    }
+    const int64_t found =
+        direction < 0 ? m_previousAltitudeIndex[size_t(index)] : m_nextAltitudeIndex[size_t(index)];
+    if (found < 0) return kCruncherNaN;
+    if (distance) *distance += std::fabs(m_trackDistanceSums[size_t(found)] - m_trackDistanceSums[size_t(index)]);
+    return altitudeForTrackPoint(m_activityTrack[size_t(found)]);
+}
+
+double KesaDataCruncher::interpolatedAltitudeAtPointIndex(int64_t index)
+{
+    double db = 0.0, df = 0.0;
+    const double before = nearestAltitudeInTrackFromIndex(index, -1, &db);
+    const double after = nearestAltitudeInTrackFromIndex(index, 1, &df);
+    if (std::isnan(before)) return after;
+    if (!std::isnan(after) && db + df > 0) return before + db * (after - before) / (db + df);
+    return before;
+}
+
+double KesaDataCruncher::splitProgressForType(KesaChartBasis basis, const TrackPoint& from, const TrackPoint& to)
+{
+    if (basis == KesaChartBasisTime) return cruncherSeconds(from, to);
+    if (basis != KesaChartBasisDistance) return 0.0;
+    if (m_usePrecalculatedSpeed) {
+        const double speed = to.speedValue();
+        if (speed > 0) return cruncherSeconds(from, to) * speed;
+        return m_usePrecalculatedDistance ? to.distanceValue() - from.distanceValue() : 0.0;
+    }
+    if (m_usePrecalculatedDistance) return to.distanceValue() - from.distanceValue();
+    return geodesicDistance(from, to);
+}
+
+double KesaDataCruncher::crunchValueFromPoint(const TrackPoint& s, int64_t index, const TrackPoint& r,
+                                              KesaChartBasis basis, KLChartType type)
+{
+    m_lastValueWasValid = false;
+    double altitude = 0.0;
+    if (cruncherIsAltitudeType(type)) {
+        altitude = altitudeForTrackPoint(s);
+        if (altitude == 0) altitude = interpolatedAltitudeAtPointIndex(index);
+        m_lastValueWasValid = !std::isnan(altitude);
+    }
+    switch (type) {
+    case KLSpeedChartType:
+    case KLPaceChartType:
+        if (basis == KesaChartBasisDistance) return cruncherSeconds(r, s);
+        if (m_usePrecalculatedSpeed) return cruncherSeconds(r, s) * s.speedValue();
+        return distanceFromTrackPoint(s, r);
+    case KLDurationChartType: return cruncherSeconds(r, s);
+    case KLDistanceChartType: return distanceFromTrackPoint(s, r);
+    case KLElevationChartType: m_lastPointValue = altitude; return altitude;
+    case KLRawElevationChartType: m_lastPointValue = altitude; return s.altitudeRaw();
+    case KLGradientChartType: {
+        const double last = m_lastPointValue;
+        m_lastPointValue = altitude;
+        if (last == 0) return 0.0;
+        const double distance = distanceFromTrackPoint(s, r);
+        if (distance == 0) return kCruncherNaN;
+        return (altitude - last) / distance;
+    }
+    case KLAscentChartType: {
+        const double last = m_lastPointValue;
+        m_lastPointValue = altitude;
+        return last == 0 ? 0.0 : altitude - last;
+    }
+    case KLClimbChartType:
+    case KLRateOfClimbChartType: {
+        const double last = m_lastPointValue;
+        m_lastPointValue = altitude;
+        return last == 0 ? 0.0 : std::max(altitude - last, 0.0);
+    }
+    case KLHeartRateChartType:
+        if (s.isHeartrateValid()) {
+            m_lastPointValue = double(s.heartrateValue());
+            m_lastValueWasValid = true;
+        }
+        return m_lastPointValue;
+    case KLHeartRatePercentHRmaxChartType: {
+        if (s.isHeartrateValid()) {
+            m_lastPointValue = double(s.heartrateValue());
+            m_lastValueWasValid = true;
+        }
+        const double v = m_lastPointValue;
+        if (v == 0 || m_athleteHRmax == 0) return kCruncherNaN;
+        return v / m_athleteHRmax;
+    }
+    case KLCadenceChartType:
+        if (s.isCadenceValid()) {
+            m_lastPointValue = double(s.cadenceValue());
+            m_lastValueWasValid = true;
+        }
+        return m_lastPointValue;
+    case KLPowerChartType:
+        if (s.isPowerValid()) {
+            m_lastPointValue = double(s.powerValue());
+            m_lastValueWasValid = true;
+        }
+        return m_lastPointValue;
+    case KLTemperatureChartType:
+        if (s.isTemperatureValid()) {
+            m_lastPointValue = s.temperatureValue();
+            m_lastValueWasValid = true;
+        }
+        return m_lastPointValue;
+    case KLVerticalOscillationChartType:
+        if (s.isVerticalOscillationValid()) {
+            m_lastPointValue = *s.verticalOscillation() * 1000.0;
+            m_lastValueWasValid = true;
+        }
+        return m_lastPointValue;
+    case KLStanceTimeChartType:
+        if (s.isStanceTimeValid()) {
+            m_lastPointValue = *s.stanceTime() * 1000.0;
+            m_lastValueWasValid = true;
+        }
+        return m_lastPointValue;
+    case KLLeftRightBalanceChartType:
+        if (s.isLeftRightBalanceValid()) {
+            m_lastPointValue = (*s.leftRightBalance() - 50.0) / 100.0;
+            m_lastValueWasValid = true;
+        }
+        return m_lastPointValue;
+    case KLCaloriesChartType: {
+        if (!m_athlete) return 0.0;
+        const bool valid = s.isHeartrateValid();
+        const double heartrate = valid ? (m_lastPointValue + double(s.heartrateValue())) / 2.0 : m_lastPointValue;
+        const double calories = KesaHeartRateEnergy(m_athleteGender, cruncherSeconds(r, s), heartrate,
+                                                    m_athleteWeight, m_athleteAge, double(m_athleteVO2max));
+        if (valid) m_lastPointValue = double(s.heartrateValue());
+        m_lastValueWasValid = valid;
+        return calories;
+    }
+    case KLEnergyChartType: {
+        const double energy = cruncherSeconds(r, s) * m_lastPointValue / 1000.0;
+        if (s.isPowerValid()) {
+            m_lastPointValue = double(s.powerValue());
+            m_lastValueWasValid = true;
+        }
+        return energy;
+    }
+    case KLTrimpChartType: {
+        if (s.isHeartrateValid()) {
+            m_lastPointValue = double(s.heartrateValue());
+            m_lastValueWasValid = true;
+        }
+        const double h = m_lastPointValue;
+        const double reserve = m_athleteHRmax - m_athleteHRrest;
+        if (h <= 0 || reserve <= 0) return 0.0;
+        const double x = (h - m_athleteHRrest) / reserve;
+        return 0.64 * x * std::exp(m_athleteTrimpFactor * x) * cruncherSeconds(r, s) / 60.0;
+    }
+    case KLSamplesChartType:
+    case KLGearsChartType: return 1.0;
+    default: return 0.0;
+    }
+}
+
+bool KesaDataCruncher::rememberLastPointValueForPoint(const TrackPoint& point, KLChartType type)
+{
+    switch (type) {
+    case KLHeartRateChartType:
+    case KLHeartRatePercentHRmaxChartType:
+        if (!point.isHeartrateValid()) return false;
+        m_lastPointValue = double(point.heartrateValue());
+        return true;
+    case KLCadenceChartType:
+        if (!point.isCadenceValid()) return false;
+        m_lastPointValue = double(point.cadenceValue());
+        return true;
+    case KLPowerChartType:
+        if (!point.isPowerValid()) return false;
+        m_lastPointValue = double(point.powerValue());
+        return true;
+    case KLGradientChartType: {
+        if (point.altitude() == 0) return false;
+        const double altitude = altitudeForTrackPoint(point);
+        if (altitude != 0) m_lastPointValue = altitude;
+        return true;
+    }
+    case KLGearsChartType:
+        if (!point.isGearInfoValid()) return false;
+        m_lastFrontGearToothCount = point.gearInfoFrontToothCount();
+        m_lastRearGearToothCount = point.gearInfoRearToothCount();
+        return true;
+    default: return false;
+    }
+}
+
+void KesaDataCruncher::presetLastPointValueToIndex(int64_t index, KLChartType type)
+{
+    uint64_t needed = 0;
+    switch (type) {
+    case KLHeartRateChartType:
+    case KLHeartRatePercentHRmaxChartType: needed = kCruncherFlagHeartrate; break;
+    case KLCadenceChartType: needed = kCruncherFlagCadence; break;
+    case KLPowerChartType: needed = kCruncherFlagPower; break;
+    case KLGradientChartType: needed = kCruncherFlagElevation; break;
+    case KLGearsChartType: needed = kCruncherFlagGear; break;
+    default: return;
+    }
+    if (!activityHasTrackFlag(needed) || m_activityTrack.empty()) return;
+    int64_t k = std::min<int64_t>(index, int64_t(m_activityTrack.size()) - 1);
+    for (; k >= 0; --k)
+        if (rememberLastPointValueForPoint(m_activityTrack[size_t(k)], type)) return;
+}
+
+bool KesaDataCruncher::shouldIgnorePoint(const TrackPoint& s, const TrackPoint* l, KesaChartBasis basis,
+                                         KLChartType type, bool* ignoredPointIsSplit,
+                                         bool* ignoredPointIsSplitForSections)
+{
+    // Samples too far apart in time, or out of order, are not one step.
+    const auto timeCheckSkips = [&s, l]() {
+        const bool lHasTime = l && l->hasTimeStamp();
+        if (s.hasTimeStamp() && lHasTime) {
+            const double dt = cruncherSeconds(*l, s);
+            return dt < 0 || dt > 86400.0;
+        }
+        return lHasTime;
+    };
+
+    bool skip;
+    if (m_usePrecalculatedSpeed) {
+        skip = !s.isSpeedValid() || (m_usePrecalculatedDistance && !s.isDistanceValid()) || timeCheckSkips();
+    } else {
+        const bool needsAltitude = type == KLGradientChartType || type == KLNormalizedSpeedChartType;
+        const auto placed = [this, needsAltitude](const TrackPoint& p) {
+            if (!p.hasValidCoordinate() && !(m_usePrecalculatedDistance && p.isDistanceValid())) return false;
+            return !needsAltitude || altitudeForTrackPoint(p) != 0;
+        };
+        if (placed(s) && (!l || placed(*l))) {
+            const bool movingType = type == KLSpeedChartType || type == KLPaceChartType ||
+                                    type == KLGradientChartType || type == KLNormalizedSpeedChartType;
+            const bool alongTrack = basis == KesaChartBasisDistance || type == KLGradientChartType ||
+                                    type == KLNormalizedSpeedChartType;
+            if (l && movingType && alongTrack && distanceFromTrackPoint(s, *l) == 0)
+                skip = true;
+            else
+                skip = timeCheckSkips();
+        } else if (basis == KesaChartBasisDistance) {
+            skip = true;
+        } else {
+            switch (type) {
+            case KLSpeedChartType:
+            case KLPaceChartType:
+            case KLDistanceChartType:
+            case KLGradientChartType:
+            case KLAscentChartType:
+            case KLClimbChartType:
+            case KLRateOfClimbChartType:
+            case KLNormalizedSpeedChartType: skip = true; break;
+            case KLElevationChartType:
+            case KLRawElevationChartType: skip = s.altitudeRaw() == 0 || timeCheckSkips(); break;
+            default: skip = timeCheckSkips(); break;
+            }
+        }
+    }
+    if (skip) {
+        rememberLastPointValueForPoint(s, type);
+        if (s.isSplitPoint()) {
+            if (ignoredPointIsSplit) *ignoredPointIsSplit = true;
+            if (ignoredPointIsSplitForSections) *ignoredPointIsSplitForSections = true;
+        }
+    }
+    return skip;
+}
+
+int64_t KesaDataCruncher::firstValidPointIndexWithBasis(KesaChartBasis basis, KLChartType type, int64_t index)
+{
+    const int64_t count = int64_t(m_activityTrack.size());
+    for (int64_t k = std::max<int64_t>(index, 0); k < count; ++k)
+        if (!shouldIgnorePoint(m_activityTrack[size_t(k)], nullptr, basis, type, nullptr, nullptr)) return k;
+    return index;
+}

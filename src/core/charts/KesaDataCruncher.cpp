@@ -1,0 +1,111 @@
+#include "src/core/charts/KesaDataCruncher.h"
+
+#include "src/core/model/Activity.h"
+#include "src/core/units/Units.h"
+
+// ---- Display units -----------------------------------------------------------------------------
+
+double KesaChartValueInDisplayUnits(KLChartType type, bool nautical, double value, int64_t unitOptions)
+{
+    const bool metricSpeed = units::isIncludedUnitFlag(unitOptions, kUnitOptionMetricSpeed);
+    switch (type) {
+    case KLSpeedChartType:
+    case KLNormalizedSpeedChartType:
+    case KLWindSpeedChartType:
+        if (nautical) return value / units::kKilometresPerNauticalMile;
+        return metricSpeed ? value : value / units::kKilometresPerMile;
+    case KLBestSpeedChartType:
+        return metricSpeed ? value : value / units::kKilometresPerMile;
+    case KLPaceChartType:
+    case KLBestPaceChartType:
+        return metricSpeed ? value : value * units::kKilometresPerMile;
+    case KLDistanceChartType:
+        if (nautical) return value / units::kKilometresPerNauticalMile;
+        return units::isIncludedUnitFlag(unitOptions, kUnitOptionMetricDistance) ? value
+                                                                                 : value / units::kKilometresPerMile;
+    case KLElevationChartType:
+    case KLRawElevationChartType:
+    case KLAscentChartType:
+    case KLClimbChartType:
+        return units::isIncludedUnitFlag(unitOptions, kUnitOptionMetricElevation) ? value
+                                                                                  : value * units::kFeetPerMetre;
+    case KLTemperatureChartType:
+    case KLApparentTemperatureChartType:
+        return units::isIncludedUnitFlag(unitOptions, kUnitOptionMetricTemperature) ? value : value * 1.8 + 32.0;
+    default: return value;
+    }
+}
+
+double KesaChartValueInDisplayUnits(KLChartType type, bool nautical, double value)
+{
+    return KesaChartValueInDisplayUnits(type, nautical, value, units::currentUnitOptions());
+}
+
+// ---- Creation ----------------------------------------------------------------------------------
+
+KesaDataCruncher::KesaDataCruncher() { refreshUnitOptions(); }
+
+KesaDataCruncher::KesaDataCruncher(AthletePtr athlete) : m_athlete(std::move(athlete)) { refreshUnitOptions(); }
+
+KesaDataCruncher::KesaDataCruncher(ActivityPtr activity, TrackPointVector track, AthletePtr athlete)
+    : m_activity(std::move(activity)),
+      m_ownedTrack(std::make_shared<const TrackPointVector>(std::move(track))),
+      m_athlete(std::move(athlete))
+{
+    m_activityTrack = std::span<const TrackPoint>(*m_ownedTrack);
+    refreshUnitOptions();
+}
+
+KesaDataCruncher::KesaDataCruncher(ActivityPtr activity, std::span<const TrackPoint> track, AthletePtr athlete)
+    : m_activity(std::move(activity)), m_activityTrack(track), m_athlete(std::move(athlete))
+{
+    refreshUnitOptions();
+}
+
+KesaDataCruncher::KesaDataCruncher(std::vector<HistoryItemPtr> sortedHistory)
+    : m_weightHistory(std::move(sortedHistory))
+{
+    refreshUnitOptions();
+}
+
+KesaDataCruncher::~KesaDataCruncher() = default;
+
+std::shared_ptr<KesaDataCruncher> KesaDataCruncher::cruncherForSummaryWithAthlete(AthletePtr athlete)
+{
+    return std::make_shared<KesaDataCruncher>(std::move(athlete));
+}
+
+std::shared_ptr<KesaDataCruncher> KesaDataCruncher::cruncherForActivity(ActivityPtr activity, TrackPointVector track,
+                                                                        AthletePtr athlete)
+{
+    return std::make_shared<KesaDataCruncher>(std::move(activity), std::move(track), std::move(athlete));
+}
+
+std::shared_ptr<KesaDataCruncher> KesaDataCruncher::cruncherForActivity(ActivityPtr activity, AthletePtr athlete)
+{
+    std::span<const TrackPoint> track;
+    if (activity && activity->track()) track = std::span<const TrackPoint>(*activity->track());
+    return std::make_shared<KesaDataCruncher>(std::move(activity), track, std::move(athlete));
+}
+
+std::shared_ptr<KesaDataCruncher> KesaDataCruncher::cruncherForSortedHistory(std::vector<HistoryItemPtr> sortedHistory)
+{
+    return std::make_shared<KesaDataCruncher>(std::move(sortedHistory));
+}
+
+// ---- Units -------------------------------------------------------------------------------------
+
+void KesaDataCruncher::refreshUnitOptions() { m_unitOptions = units::currentUnitOptions(); }
+
+double KesaDataCruncher::convertValue(double value, KLChartType type) const
+{
+    if (m_strictlyUseMetricUnits) return value;
+    return KesaChartValueInDisplayUnits(type, m_useNauticalUnits, value, m_unitOptions);
+}
+
+BRChartPoint& KesaDataCruncher::addToPoints(KesaChartSeries& points, double value, const QString& text, double units,
+                                            KLChartType, int64_t startIndex, int64_t endIndex)
+{
+    points.push_back(BRChartPoint::chartDataPointWithValue(value, text, units, startIndex, endIndex));
+    return points.back();
+}

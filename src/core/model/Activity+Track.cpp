@@ -1,0 +1,480 @@
+// The activity's track: loading on demand, building point by point, navigation, track flags,
+// markers and laps.
+#include "src/core/model/Activity.h"
+#include "src/core/calculations/KesaDataCalculations.h"
+
+#include "BRFramework/NSDate+BRFramework.h"
+
+#include <atomic>
+
+using platform::Date;
+using platform::Value;
+
+namespace {
+
+std::atomic<KesaActivityCalculations*> activityTrackCalculations{nullptr};
+
+} // namespace
+
+KesaActivityCalculations* Activity::activityCalculations()
+{
+    KesaActivityCalculations* calculations = activityTrackCalculations.load(std::memory_order_acquire);
+    return calculations ? calculations : &KesaDataCalculations::shared();
+}
+
+void Activity::calculatePropertiesForAthlete(KesaAthlete* athlete, KesaDocumentPreferences* preferences,
+                                             bool calculateEffort)
+{
+    activityCalculations()->calculatePropertiesForAthlete(*this, athlete, preferences, calculateEffort);
+}
+
+void Activity::calculateSimplifiedPropertiesUsingTrackDataForAthlete(KesaAthlete* athlete,
+                                                                     KesaDocumentPreferences* preferences,
+                                                                     bool calculateEffort)
+{
+    activityCalculations()->calculateSimplifiedPropertiesUsingTrackDataForAthlete(*this, athlete, preferences,
+                                                                                   calculateEffort);
+}
+
+void Activity::updatePropertiesForLap(LapMetrics& lap, KesaAthlete* athlete)
+{
+    activityCalculations()->updatePropertiesForLap(*this, lap, athlete);
+}
+
+void Activity::findStopsWithThreshold(double threshold, bool useMetrics, bool* hasLongIntervals)
+{
+    activityCalculations()->findStopsWithThreshold(*this, threshold, useMetrics, hasLongIntervals);
+}
+
+void Activity::clearAllStops()
+{
+    activityCalculations()->clearAllStops(*this);
+}
+
+void Activity::calculateSegmentsWithAthlete(KesaAthlete* athlete)
+{
+    activityCalculations()->calculateSegmentsWithAthlete(*this, athlete);
+}
+
+std::optional<double> Activity::heartrateVariabilityFromCompressedRRData() const
+{
+    return activityCalculations()->heartrateVariabilityFromCompressedRRData(*this);
+}
+
+void Activity::calculatePower()
+{
+    activityCalculations()->calculatePower(*this);
+}
+
+void Activity::resetPower()
+{
+    activityCalculations()->resetPower(*this);
+}
+
+void Activity::addPowerSegments()
+{
+    activityCalculations()->addPowerSegments(*this);
+}
+
+void Activity::removePowerSegments()
+{
+    activityCalculations()->removePowerSegments(*this);
+}
+
+void Activity::setActivityCalculations(KesaActivityCalculations* calculations)
+{
+    activityTrackCalculations.store(calculations, std::memory_order_release);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Loading on demand
+
+KesaTrackCoordinator* Activity::trackCoordinator() const
+{
+    return m_kesaData ? m_kesaData->trackCoordinator() : nullptr;
+}
+
+bool Activity::makeTrackAvailable()
+{
+    if (m_track || m_numberOfTrackPoints <= 0) return false;
+    if (KesaTrackCoordinator* coordinator = trackCoordinator()) {
+        coordinator->makeTrackAvailableForActivity(*this);
+    } else if (!m_compressedTrackCache.isEmpty()) {
+        if (auto track = trackFromCompressedCache()) setTrack(std::move(track));
+    }
+    return true;
+}
+
+bool Activity::makeTrackAvailableImmediately()
+{
+    if (m_track || m_numberOfTrackPoints <= 0) return false;
+    if (KesaTrackCoordinator* coordinator = trackCoordinator()) {
+        coordinator->makeTrackAvailableForActivityImmediately(*this);
+    } else if (!m_compressedTrackCache.isEmpty()) {
+        if (auto track = trackFromCompressedCache()) setTrack(std::move(track));
+    }
+    return true;
+}
+
+std::optional<TrackPointVector> Activity::trackOrLoadedTrackData() const
+{
+    if (m_track) return *m_track;
+    if (m_numberOfTrackPoints <= 0) return std::nullopt;
+    if (KesaTrackCoordinator* coordinator = trackCoordinator())
+        return coordinator->loadTrackForActivityImmediately(*const_cast<Activity*>(this));
+    return trackFromCompressedCache();
+}
+
+bool Activity::relinquishTrack()
+{
+    if (m_track) return false;
+    if (KesaTrackCoordinator* coordinator = trackCoordinator()) coordinator->relinquishTrackForActivity(*this);
+    return true;
+}
+
+const TrackPointVector& Activity::trackPoints() const
+{
+    static const TrackPointVector empty;
+    return m_track ? *m_track : empty;
+}
+
+TrackPointVector Activity::getTrack(int64_t location, int64_t length) const
+{
+    const TrackPointVector& track = trackPoints();
+    if (location < 0 || length <= 0 || location >= int64_t(track.size())) return {};
+    const int64_t end = std::min<int64_t>(int64_t(track.size()), location + length);
+    return TrackPointVector(track.begin() + location, track.begin() + end);
+}
+
+void Activity::insertObjectInTrackAtIndex(const TrackPoint& point, int64_t index)
+{
+    if (!m_track) return;
+    willChange(platform::KeyValueChange::Insertion, {int(index)}, QStringLiteral("track"));
+    m_track->insert(m_track->begin() + index, point);
+    didChange(platform::KeyValueChange::Insertion, {int(index)}, QStringLiteral("track"));
+}
+
+void Activity::removeObjectFromTrackAtIndex(int64_t index)
+{
+    if (!m_track) return;
+    willChange(platform::KeyValueChange::Removal, {int(index)}, QStringLiteral("track"));
+    m_track->erase(m_track->begin() + index);
+    didChange(platform::KeyValueChange::Removal, {int(index)}, QStringLiteral("track"));
+}
+
+void Activity::replaceObjectInTrackAtIndex(int64_t index, const TrackPoint& point)
+{
+    if (!m_track) return;
+    willChange(platform::KeyValueChange::Replacement, {int(index)}, QStringLiteral("track"));
+    (*m_track)[size_t(index)] = point;
+    didChange(platform::KeyValueChange::Replacement, {int(index)}, QStringLiteral("track"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Building
+
+void Activity::takeNoteOfNewPoint(const TrackPoint& point, bool setDateIfNil, GeoCoordinate* coordinate,
+                                  bool updateEndLocation)
+{
+    const bool valid = point.hasValidCoordinate();
+    GeoCoordinatePtr where;
+    if (valid) {
+        where = std::make_shared<GeoCoordinate>(point.coordinate());
+        m_extents->takeNoteOfNewCoordinate(*where);
+        if (coordinate) *coordinate = *where;
+    }
+    if (setDateIfNil && trackPoints().empty() && point.hasTimeStamp()) setDate(point.timeStamp());
+    if (!m_startLocation && valid) setStartLocation(where);
+    if (valid && updateEndLocation) setEndLocation(where);
+}
+
+bool Activity::addTrackPointWithTimestamp(std::optional<Date> timeStamp, double offset, double latitude,
+                                          double longitude, double altitude, std::optional<double> distance,
+                                          std::optional<double> speed, std::optional<double> temperature,
+                                          std::optional<int64_t> heartrate, std::optional<int64_t> cadence,
+                                          std::optional<int64_t> power, bool isSplit, bool forcedStop)
+{
+    if (!m_track) m_track = TrackPointVector();
+    TrackPoint point = TrackPoint::initWithGPSTime(timeStamp, offset, latitude, longitude, altitude, distance, speed,
+                                                   temperature, heartrate, cadence, power);
+    TrackPoint* last = m_track->empty() ? nullptr : &m_track->back();
+    if (!last || last->compare(point) != 0) {
+        const bool sameTime = last && last->hasTimeStamp() && point.hasTimeStamp() &&
+                              last->timeStamp()->timeIntervalSinceReferenceDate ==
+                                  point.timeStamp()->timeIntervalSinceReferenceDate;
+        if (!sameTime) {
+            point.setIsSplitPoint(isSplit);
+            point.setIsForcedStop(forcedStop);
+            takeNoteOfNewPoint(point, m_track->empty(), nullptr, true);
+            m_track->push_back(std::move(point));
+            setNumberOfTrackPoints(int64_t(m_track->size()));
+            return true;
+        }
+        if (!last->hasValidCoordinate() && point.hasValidCoordinate()) takeNoteOfNewPoint(point, false, nullptr, true);
+        last->updateWithDataFromPoint(point);
+    }
+    last->setIsSplitPoint(last->isSplitPoint() || isSplit);
+    last->setIsForcedStop(last->isForcedStop() || forcedStop);
+    return false;
+}
+
+bool Activity::addTrackPointWithGPSData(const QString& gpsTimeStamp, std::optional<Date> offsetRelativeTo,
+                                        std::optional<double> latitude, std::optional<double> longitude,
+                                        std::optional<double> altitude, std::optional<double> distance,
+                                        std::optional<double> speed, std::optional<double> temperature,
+                                        std::optional<int64_t> heartrate, std::optional<int64_t> cadence,
+                                        std::optional<int64_t> power, bool split, bool forcedStop)
+{
+    const std::optional<Date> timeStamp = dateWithGPSTimeStamp(gpsTimeStamp);
+    double offset = 0;
+    if (timeStamp && offsetRelativeTo)
+        offset = offsetRelativeTo->timeIntervalSinceReferenceDate - timeStamp->timeIntervalSinceReferenceDate;
+    return addTrackPointWithTimestamp(timeStamp, offset, latitude.value_or(0), longitude.value_or(0),
+                                      altitude.value_or(0), distance, speed, temperature, heartrate, cadence, power,
+                                      split, forcedStop);
+}
+
+void Activity::recalculateExtentsAndStartEndLocationUsingTrack(std::span<const TrackPoint> track)
+{
+    m_extents->makeEmpty();
+    setStartLocation(nullptr);
+    const TrackPoint* lastValid = nullptr;
+    for (const TrackPoint& point : track) {
+        takeNoteOfNewPoint(point, false, nullptr, false);
+        if (point.hasValidCoordinate()) lastValid = &point;
+    }
+    setEndLocation(lastValid ? std::make_shared<GeoCoordinate>(lastValid->coordinate()) : nullptr);
+    // The extents object was changed in place; tell its observers.
+    willChange(QStringLiteral("extents"));
+    didChange(QStringLiteral("extents"));
+}
+
+void Activity::recalculateExtentsAndStartEndLocation()
+{
+    recalculateExtentsAndStartEndLocationUsingTrack(trackPoints());
+}
+
+void Activity::mergeTrackpointsFromActivity(const Activity& other, bool copyPointsAndFixTimestamps)
+{
+    if (!m_track) m_track = TrackPointVector();
+    const size_t n = m_track->size();
+    double shift = 0;
+    if (!m_track->empty()) {
+        const TrackPoint* mineLast = lastTrackPointWithValidTimestamp();
+        const TrackPoint* theirFirst = other.firstTrackPointWithValidTimestamp();
+        if (mineLast && theirFirst) {
+            const double gap =
+                mineLast->timeStamp()->timeIntervalSinceReferenceDate - theirFirst->timeStamp()->timeIntervalSinceReferenceDate;
+            if (gap > 0) shift = gap + 1;
+        }
+    }
+    // A copy of the other's points first: the other may be this activity.
+    const TrackPointVector incoming = other.trackPoints();
+    for (const TrackPoint& source : incoming) {
+        TrackPoint point = source;
+        if (copyPointsAndFixTimestamps) {
+            point = source.copy();
+            if (shift > 0) point.offsetTimeStamp(shift);
+        }
+        takeNoteOfNewPoint(point, m_track->empty(), nullptr, true);
+        m_track->push_back(std::move(point));
+        setNumberOfTrackPoints(int64_t(m_track->size()));
+    }
+    if (m_track->size() > n) {
+        (*m_track)[n].setIsSplitPoint(true);
+        (*m_track)[n].setIsForcedStop(true);
+    }
+}
+
+void Activity::mergeOriginalLapDataFromActivity(const Activity& other)
+{
+    if (!other.m_originalLapData) return;
+    platform::ValueArray laps = m_originalLapData ? *m_originalLapData : platform::ValueArray();
+    laps.insert(laps.end(), other.m_originalLapData->begin(), other.m_originalLapData->end());
+    setOriginalLapData(std::move(laps));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Navigation
+
+const TrackPoint* Activity::lastTrackPoint() const
+{
+    const TrackPointVector& track = trackPoints();
+    return track.empty() ? nullptr : &track.back();
+}
+
+namespace {
+
+template <class Test>
+int64_t activityTrackSearch(const TrackPointVector& track, int64_t index, int direction, Test test)
+{
+    if (index < 0 || direction == 0) return -1;
+    for (int64_t i = index; i >= 0 && i < int64_t(track.size()); i += direction)
+        if (test(track[size_t(i)])) return i;
+    return -1;
+}
+
+} // namespace
+
+int64_t Activity::trackPointIndexWithValidCoordinateBeginningAtIndex(int64_t index, int direction) const
+{
+    return activityTrackSearch(trackPoints(), index, direction, [](const TrackPoint& p) { return p.hasValidCoordinate(); });
+}
+
+int64_t Activity::trackPointIndexWithValidTimestampBeginningAtIndex(int64_t index, int direction) const
+{
+    return activityTrackSearch(trackPoints(), index, direction, [](const TrackPoint& p) { return p.hasTimeStamp(); });
+}
+
+const TrackPoint* Activity::trackPointWithIndex(int64_t index) const
+{
+    if (index == -1) return nullptr;
+    return &trackPoints()[size_t(index)];
+}
+
+const TrackPoint* Activity::trackPointWithValidCoordinateBeginningAtIndex(int64_t index, int direction) const
+{
+    return trackPointWithIndex(trackPointIndexWithValidCoordinateBeginningAtIndex(index, direction));
+}
+
+const TrackPoint* Activity::firstTrackPointWithValidCoordinate() const
+{
+    return trackPointWithValidCoordinateBeginningAtIndex(0, 1);
+}
+
+const TrackPoint* Activity::lastTrackPointWithValidCoordinate() const
+{
+    return trackPointWithValidCoordinateBeginningAtIndex(int64_t(trackPoints().size()) - 1, -1);
+}
+
+const TrackPoint* Activity::firstTrackPointWithValidTimestamp() const
+{
+    return trackPointWithIndex(trackPointIndexWithValidTimestampBeginningAtIndex(0, 1));
+}
+
+const TrackPoint* Activity::lastTrackPointWithValidTimestamp() const
+{
+    return trackPointWithIndex(trackPointIndexWithValidTimestampBeginningAtIndex(int64_t(trackPoints().size()) - 1, -1));
+}
+
+const TrackPoint* Activity::movingTrackPointWithValidCoordinateBeginningAtIndex(int64_t index, int direction) const
+{
+    if (index == -1) return nullptr;
+    int64_t i = trackPointIndexWithValidCoordinateBeginningAtIndex(index, direction);
+    while (i != -1 && trackPoints()[size_t(i)].isStop())
+        i = trackPointIndexWithValidCoordinateBeginningAtIndex(i + direction, direction);
+    return trackPointWithIndex(i);
+}
+
+int64_t Activity::trackPointStartIndexForLapEndingAtIndex(int64_t index) const
+{
+    const TrackPointVector& track = trackPoints();
+    if (index < 0 || index >= int64_t(track.size())) return -1;
+    for (int64_t i = index; i >= 0; --i)
+        if (track[size_t(i)].isSplitPoint()) return i;
+    return -1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Track flags
+
+void Activity::updateTrackFlags()
+{
+    int64_t flags = 0x1;
+    TrackFlagsContext context;
+    for (const TrackPoint& point : trackPoints()) point.updateTrackFlags(&flags, &context);
+    setTrackFlags(uint64_t(flags));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Markers
+
+int64_t Activity::findTrackMarkerWithTrackIndex(int64_t trackIndex) const
+{
+    for (size_t i = 0; i < m_markers.size(); ++i)
+        if (m_markers[i]->index() == trackIndex) return int64_t(i);
+    return -1;
+}
+
+TrackPointMarkerPtr Activity::addTrackMarkerAtTrackIndex(int64_t trackIndex)
+{
+    if (findTrackMarkerWithTrackIndex(trackIndex) != -1) return nullptr;
+    TrackPointMarkerPtr marker = TrackPointMarker::markerWithIndex(trackIndex);
+    insertValueAtIndexForKey(Value(platform::ObjectPtr(marker)), int(m_markers.size()), QStringLiteral("markers"));
+    return marker;
+}
+
+void Activity::removeTrackMarkerWithTrackIndex(int64_t trackIndex)
+{
+    const int64_t position = findTrackMarkerWithTrackIndex(trackIndex);
+    if (position != -1) removeValueAtIndexForKey(int(position), QStringLiteral("markers"));
+}
+
+std::vector<TrackPointMarkerPtr> Activity::getMarkers(int64_t location, int64_t length) const
+{
+    if (location < 0 || length <= 0 || location >= int64_t(m_markers.size())) return {};
+    const int64_t end = std::min<int64_t>(int64_t(m_markers.size()), location + length);
+    return std::vector<TrackPointMarkerPtr>(m_markers.begin() + location, m_markers.begin() + end);
+}
+
+void Activity::insertObjectInMarkersAtIndex(const TrackPointMarkerPtr& marker, int64_t index)
+{
+    willChange(platform::KeyValueChange::Insertion, {int(index)}, QStringLiteral("markers"));
+    m_markers.insert(m_markers.begin() + index, marker);
+    didChange(platform::KeyValueChange::Insertion, {int(index)}, QStringLiteral("markers"));
+}
+
+void Activity::removeObjectFromMarkersAtIndex(int64_t index)
+{
+    willChange(platform::KeyValueChange::Removal, {int(index)}, QStringLiteral("markers"));
+    m_markers.erase(m_markers.begin() + index);
+    didChange(platform::KeyValueChange::Removal, {int(index)}, QStringLiteral("markers"));
+}
+
+void Activity::replaceObjectInMarkersAtIndex(int64_t index, const TrackPointMarkerPtr& marker)
+{
+    willChange(platform::KeyValueChange::Replacement, {int(index)}, QStringLiteral("markers"));
+    m_markers[size_t(index)] = marker;
+    didChange(platform::KeyValueChange::Replacement, {int(index)}, QStringLiteral("markers"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Laps
+
+void Activity::prepareLapsWithAthlete(KesaAthlete* athlete)
+{
+    if (!trackPoints().empty()) setLaps(lapsWithAthlete(athlete));
+    else if (m_originalLapData) setLaps(trackLessLapsWithAthlete(athlete));
+    else setLaps(std::nullopt);
+}
+
+std::vector<LapMetricsPtr> Activity::lapsWithAthlete(KesaAthlete* athlete)
+{
+    const TrackPointVector& track = trackPoints();
+    const int64_t n = int64_t(track.size());
+    std::vector<LapMetricsPtr> laps;
+    int64_t begin = 0;
+    for (int64_t i = 0; i < n; ++i) {
+        if (track[size_t(i)].isSplitPoint() && i > begin && i < n - 1) {
+            laps.push_back(LapMetrics::lapMetricsWithActivity(this, begin, i, int64_t(laps.size()) + 1));
+            begin = i;
+        }
+    }
+    if (begin < n - 1) laps.push_back(LapMetrics::lapMetricsWithActivity(this, begin, n - 1, int64_t(laps.size()) + 1));
+    if (KesaActivityCalculations* calculations = activityCalculations())
+        for (const LapMetricsPtr& lap : laps) calculations->updatePropertiesForLap(*this, *lap, athlete);
+    return laps;
+}
+
+std::vector<LapMetricsPtr> Activity::trackLessLapsWithAthlete(KesaAthlete* athlete)
+{
+    std::vector<LapMetricsPtr> laps;
+    if (!m_originalLapData) return laps;
+    KesaActivityCalculations* calculations = activityCalculations();
+    for (size_t i = 0; i < m_originalLapData->size(); ++i) {
+        LapMetricsPtr lap = LapMetrics::lapMetricsWithActivity(this, -1, -1, int64_t(i) + 1);
+        if (calculations) calculations->updatePropertiesForLap(*this, *lap, athlete);
+        laps.push_back(std::move(lap));
+    }
+    return laps;
+}

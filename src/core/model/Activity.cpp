@@ -1,0 +1,1150 @@
+#include "src/core/model/Activity.h"
+
+#include "BRFramework/BRSHA256HashValue.h"
+#include "BRFramework/NSDate+BRFramework.h"
+#include "platform/foundation/ArchiveClassRegistry.h"
+#include "platform/foundation/ArchiveTypes.h"
+#include "platform/foundation/Calendar.h"
+#include "platform/foundation/Compression.h"
+#include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/FileWrapper.h"
+#include "platform/foundation/Format.h"
+#include "platform/foundation/KeyedArchiver.h"
+#include "platform/foundation/KeyedUnarchiver.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/MainQueue.h"
+#include "platform/foundation/PropertyTable.h"
+#include "platform/foundation/StringCompare.h"
+#include "platform/foundation/TextTable.h"
+#include "platform/foundation/TimeZone.h"
+#include "platform/foundation/UndoManager.h"
+#include "platform/foundation/Uuid.h"
+#include "src/core/settings/AppPreferences.h"
+#include "src/core/model/NSCoder+KesaSyncArchiver.h"
+
+#include <QDateTime>
+#include <cmath>
+#include <mutex>
+
+using platform::Date;
+using platform::Value;
+using platform::ValueArray;
+
+namespace {
+
+constexpr int64_t kUnitMetricSpeed = 4;
+constexpr int64_t kUnitMetricSwimDistance = 256;
+
+template <class T> Value numberValue(const std::optional<T>& v)
+{
+    return v ? Value(*v) : Value();
+}
+
+Value textValue(const QString& text)
+{
+    return text.isNull() ? Value() : Value(text);
+}
+
+Value dateValue(const std::optional<Date>& date)
+{
+    return date ? Value(*date) : Value();
+}
+
+Value stringListValue(const std::optional<QStringList>& list)
+{
+    if (!list) return Value();
+    ValueArray items;
+    items.reserve(size_t(list->size()));
+    for (const QString& s : *list) items.emplace_back(s);
+    return Value(std::move(items));
+}
+
+template <class T> Value objectArrayValue(const std::vector<std::shared_ptr<T>>& objects)
+{
+    ValueArray items;
+    items.reserve(objects.size());
+    for (const auto& o : objects) items.emplace_back(platform::ObjectPtr(o));
+    return Value(std::move(items));
+}
+
+// Decoding helpers: each names the classes the key may hold; a value of another class fails the
+// whole decode.
+std::optional<double> decodeDoubleNumber(platform::KeyedUnarchiver& coder, QAnyStringView key)
+{
+    const Value v = coder.decodeObjectOfClass("NSNumber", key);
+    if (!v.isNumber()) return std::nullopt;
+    return v.toDouble();
+}
+
+std::optional<int64_t> decodeIntNumber(platform::KeyedUnarchiver& coder, QAnyStringView key)
+{
+    const Value v = coder.decodeObjectOfClass("NSNumber", key);
+    if (!v.isNumber()) return std::nullopt;
+    if (v.isDouble()) {
+        const double d = v.toDouble();
+        // A stored double outside the integer range means nothing; converting it would be undefined.
+        if (!std::isfinite(d) || std::fabs(d) >= 9.2e18) return std::nullopt;
+        return int64_t(d);
+    }
+    return v.toInt();
+}
+
+QString decodeText(platform::KeyedUnarchiver& coder, QAnyStringView key)
+{
+    const Value v = coder.decodeObjectOfClasses({"NSString", "NSMutableString"}, key);
+    return v.isString() ? v.toString() : QString();
+}
+
+std::optional<Date> decodeDate(platform::KeyedUnarchiver& coder, QAnyStringView key)
+{
+    const Value v = coder.decodeObjectOfClass("NSDate", key);
+    if (!v.isDate()) return std::nullopt;
+    return v.toDate();
+}
+
+QByteArray decodeData(platform::KeyedUnarchiver& coder, QAnyStringView key)
+{
+    const Value v = coder.decodeObjectOfClasses({"NSData", "NSMutableData"}, key);
+    return v.isData() ? v.toData() : QByteArray();
+}
+
+// An array whose members are all of the value classes listed; anything else fails the decode.
+std::optional<ValueArray> decodeArray(platform::KeyedUnarchiver& coder, QAnyStringView key,
+                                      std::initializer_list<const char*> members, bool (*accept)(const Value&))
+{
+    std::vector<const char*> classes{"NSArray", "NSMutableArray"};
+    classes.insert(classes.end(), members.begin(), members.end());
+    const Value v = coder.decodeObjectOfClasses(platform::ArchiveClassList(classes), key);
+    if (coder.hasFailed() || v.isNull()) return std::nullopt;
+    if (!v.isArray()) {
+        coder.failWithText(QStringLiteral("Expected an array"));
+        return std::nullopt;
+    }
+    for (const Value& item : v.toArray()) {
+        if (!accept(item)) {
+            coder.failWithText(QStringLiteral("An array holds a value of the wrong kind"));
+            return std::nullopt;
+        }
+    }
+    return v.toArray();
+}
+
+bool isStringValue(const Value& v)
+{
+    return v.isString();
+}
+bool isNumberValue(const Value& v)
+{
+    return v.isNumber();
+}
+bool isPlainValue(const Value& v)
+{
+    return v.isString() || v.isNumber();
+}
+bool isObjectValue(const Value& v)
+{
+    return v.isObject();
+}
+bool isLapDictionary(const Value& v)
+{
+    return v.isDictionary();
+}
+
+std::optional<QStringList> toStringList(const std::optional<ValueArray>& items)
+{
+    if (!items) return std::nullopt;
+    QStringList list;
+    list.reserve(qsizetype(items->size()));
+    for (const Value& v : *items) list.push_back(v.toString());
+    return list;
+}
+
+template <class T> std::vector<std::shared_ptr<T>> toObjects(const ValueArray& items)
+{
+    std::vector<std::shared_ptr<T>> out;
+    out.reserve(items.size());
+    for (const Value& v : items)
+        if (auto o = v.toObject<T>()) out.push_back(std::move(o));
+    return out;
+}
+
+int orderOf(double a, double b)
+{
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Creation
+
+Activity::Activity()
+    : m_track(TrackPointVector()), m_extents(std::make_shared<GeoMapExtents>()), m_date(Date::fromUnixTime(double(QDateTime::currentMSecsSinceEpoch()) / 1000.0)),
+      m_timeZoneName(platform::TimeZone::local().name()), m_weatherData(std::make_shared<KesaWeatherData>()),
+      m_uniqueId(platform::uuidString())
+{
+    m_weatherData->setActivity(this);
+}
+
+Activity::Activity(TrackPointVector track) : Activity()
+{
+    m_numberOfTrackPoints = int64_t(track.size());
+    m_track = std::move(track);
+}
+
+Activity::~Activity() = default;
+
+platform::Object& Activity::lapOwnerObject()
+{
+    return *this;
+}
+
+void Activity::bindChildren()
+{
+    if (m_laps)
+        for (const auto& lap : *m_laps) lap->setActivity(this);
+    m_weatherData->setActivity(this);
+}
+
+void Activity::registerArchiveClasses()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        platform::registerFoundationArchiveTypes();
+        GeoCoordinate::registerArchiveClasses();
+        TrackPoint::registerArchiveClasses();
+        LapMetrics::registerArchiveClasses();
+        TrackPointMarker::registerArchiveClasses();
+        KesaWeatherData::registerArchiveClasses();
+        KesaActivitySegment::registerArchiveClasses();
+        platform::ArchiveClassRegistry::registerClass<Activity>("Activity");
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Track
+
+void Activity::setTrack(std::optional<TrackPointVector> track)
+{
+    const bool installs = track.has_value();
+    willChange(QStringLiteral("track"));
+    m_track = std::move(track);
+    didChange(QStringLiteral("track"));
+    if (installs) {
+        setNumberOfTrackPoints(int64_t(m_track->size()));
+        if (!m_compressedTrackCache.isNull()) setCompressedTrackCache(QByteArray());
+    }
+}
+
+void Activity::setNumberOfTrackPoints(int64_t count)
+{
+    if (count == m_numberOfTrackPoints) return;
+    changeValue(QStringLiteral("numberOfTrackPoints"), m_numberOfTrackPoints, count);
+}
+
+void Activity::setCompressedTrackCache(const QByteArray& data)
+{
+    changeValue(QStringLiteral("compressedTrackCache"), m_compressedTrackCache, data);
+}
+
+void Activity::setTrackPeakIndexes(std::vector<int64_t> v)
+{
+    changeValue(QStringLiteral("trackPeakIndexes"), m_trackPeakIndexes, std::move(v));
+}
+
+void Activity::setLaps(std::optional<std::vector<LapMetricsPtr>> laps)
+{
+    changeValue(QStringLiteral("laps"), m_laps, std::move(laps));
+    bindChildren();
+}
+
+void Activity::setMarkers(std::vector<TrackPointMarkerPtr> markers)
+{
+    changeValue(QStringLiteral("markers"), m_markers, std::move(markers));
+}
+
+void Activity::setBestSegments(std::optional<std::vector<KesaActivitySegmentPtr>> segments)
+{
+    changeValue(QStringLiteral("bestSegments"), m_bestSegments, std::move(segments));
+}
+
+void Activity::setStartLocation(const GeoCoordinatePtr& v)
+{
+    changeValue(QStringLiteral("startLocation"), m_startLocation, v ? v->copy() : nullptr);
+}
+
+void Activity::setEndLocation(const GeoCoordinatePtr& v)
+{
+    changeValue(QStringLiteral("endLocation"), m_endLocation, v ? v->copy() : nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Derived values
+
+QString Activity::plainNotes() const
+{
+    if (auto text = m_notes.toObject<platform::AttributedString>()) return text->string();
+    if (m_notes.isString()) return m_notes.toString();
+    return QString();
+}
+
+QString Activity::timeOfDayString() const
+{
+    return m_date ? timeOfDayStringInTimezoneWithDate(*m_date) : QString();
+}
+
+QString Activity::timeOfDayStringInTimezoneWithDate(Date date) const
+{
+    // One formatter for every activity; used from the main thread only. Without a known zone it
+    // keeps the zone of its previous use.
+    static platform::DateFormatter* formatter = [] {
+        auto* f = new platform::DateFormatter();
+        f->setDateStyle(platform::DateFormatter::Style::None);
+        f->setTimeStyle(platform::DateFormatter::Style::Short);
+        return f;
+    }();
+    if (!m_timeZoneName.isEmpty()) {
+        if (auto zone = platform::TimeZone::fromName(m_timeZoneName)) formatter->setTimeZone(*zone);
+    }
+    return formatter->stringFromDate(date);
+}
+
+std::optional<Date> Activity::timeOfDay() const
+{
+    if (!m_date) return std::nullopt;
+    const platform::Calendar calendar = platform::Calendar::current();
+    const auto all = calendar.components(platform::Calendar::Hour | platform::Calendar::Minute |
+                                             platform::Calendar::Second,
+                                         *m_date);
+    platform::DateComponents c;
+    c.hour = all.hour;
+    c.minute = all.minute;
+    c.second = all.second;
+    return calendar.dateFromComponents(c);
+}
+
+std::shared_ptr<KesaActivityType> Activity::activityType() const
+{
+    if (!m_kesaData || m_activityTypeId.isNull()) return nullptr;
+    return m_kesaData->activityTypeForId(m_activityTypeId);
+}
+
+QString Activity::localizedActivityType() const
+{
+    const auto type = activityType();
+    return type ? type->localizedName() : QString();
+}
+
+std::optional<std::vector<LapMetricsPtr>> Activity::lapsForOutline() const
+{
+    if (m_laps && m_laps->size() == 1) return std::nullopt;
+    return m_laps;
+}
+
+bool Activity::isNewImport() const
+{
+    return m_kesaData && m_kesaData->latestImportActivityIds().contains(m_uniqueId);
+}
+
+double Activity::paceOrSwimPaceForSpeed(std::optional<double> speed) const
+{
+    if (!speed || *speed == 0) return 0.0;
+    const int64_t units = AppPreferences::sharedPreferences().unitOptions();
+    const auto type = activityType();
+    if (type && type->isSwimmingActivity()) {
+        const double perHundredMetres = 100.0 / *speed;
+        return (units & kUnitMetricSwimDistance) ? perHundredMetres : perHundredMetres * 0.9143999986101121;
+    }
+    const double perKilometre = 1000.0 / *speed;
+    return (units & kUnitMetricSpeed) ? perKilometre : perKilometre * 1.609344;
+}
+
+double Activity::peakAltitude() const
+{
+    if (m_trackPeakIndexes.empty() || !m_track) return 0.0;
+    const int64_t index = m_trackPeakIndexes.front();
+    if (index < 0 || index >= int64_t(m_track->size())) return 0.0;
+    return (*m_track)[size_t(index)].altitude();
+}
+
+KesaActivitySegmentPtr Activity::segmentOfType(int32_t type, double units) const
+{
+    if (!m_bestSegments) return nullptr;
+    for (const auto& segment : *m_bestSegments)
+        if (segment->type() == type && (units == 0 || segment->units() == units)) return segment;
+    return nullptr;
+}
+
+QString Activity::debugDescription() const
+{
+    QString text = platform::formatC(QStringLiteral("<Activity: %p> {\n"), Value(int64_t(quintptr(this))));
+    const auto line = [&text](const char* name, const Value& value) {
+        text += platform::formatC(QStringLiteral("  %s: %@\n"), Value(QString::fromLatin1(name)), value);
+    };
+    line("uniqueId", textValue(m_uniqueId));
+    line("date", dateValue(m_date));
+    line("timeZoneName", textValue(m_timeZoneName));
+    line("location", textValue(m_location));
+    line("route", textValue(m_route));
+    line("activityTypeId", textValue(m_activityTypeId));
+    line("mood", textValue(m_mood));
+    line("constitution", textValue(m_constitution));
+    line("intensity", textValue(m_intensity));
+    line("equipmentIds", stringListValue(m_equipmentIds));
+    line("notes", textValue(plainNotes()));
+    line("tags", stringListValue(m_tags));
+    line("weatherData", Value(m_weatherData->debugDescription()));
+    line("rating", numberValue(m_rating));
+    text += platform::formatC(QStringLiteral("  flags: 0x%llx\n"), Value(int64_t(m_flags)));
+    line("importHash", textValue(m_importHash));
+    line("rawDuration", numberValue(m_rawDuration));
+    line("duration", numberValue(m_duration));
+    line("rawDistance", numberValue(m_rawDistance));
+    line("distance", numberValue(m_distance));
+    line("minSpeed", numberValue(m_minSpeed));
+    line("maxSpeed", numberValue(m_maxSpeed));
+    line("averageSpeed", numberValue(m_averageSpeed));
+    line("ascent", numberValue(m_ascent));
+    line("descent", numberValue(m_descent));
+    line("averageHeartrate", numberValue(m_averageHeartrate));
+    line("minHeartrate", numberValue(m_minHeartrate));
+    line("maxHeartrate", numberValue(m_maxHeartrate));
+    line("calories", numberValue(m_calories));
+    line("averageCadence", numberValue(m_averageCadence));
+    line("minCadence", numberValue(m_minCadence));
+    line("maxCadence", numberValue(m_maxCadence));
+    line("averagePower", numberValue(m_averagePower));
+    line("minPower", numberValue(m_minPower));
+    line("maxPower", numberValue(m_maxPower));
+    line("totalEnergy", numberValue(m_totalEnergy));
+    line("trainingIntensity", numberValue(m_trainingIntensity));
+    line("trainingStressLevel", numberValue(m_trainingStressLevel));
+    line("trimp", numberValue(m_trimp));
+    line("effectivePower", numberValue(m_effectivePower));
+    line("bestSegments", Value(int64_t(m_bestSegments ? m_bestSegments->size() : 0)));
+    line("regionInfoCountryCode", textValue(m_regionInfoCountryCode));
+    line("regionInfoDivision", textValue(m_regionInfoDivision));
+    line("regionInfoCity", textValue(m_regionInfoCity));
+    line("heartrateVariability", numberValue(m_heartrateVariability));
+    line("compressedRRData", m_compressedRRData.isNull() ? Value() : Value(m_compressedRRData));
+    line("stravaSegmentIds", m_stravaSegmentIds ? Value(*m_stravaSegmentIds) : Value());
+    text += QStringLiteral("}");
+    return text;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Identity
+
+void Activity::makeImportHash()
+{
+    if (!m_importHash.isNull()) return;
+    QString hash;
+    if (hasTrackData()) {
+        BRSHA256HashValue sha;
+        bool any = false;
+        for (const TrackPoint& point : trackPoints()) {
+            const std::optional<QString> text = point.newHashableString();
+            if (!text) continue;
+            const QByteArray bytes = text->toUtf8();
+            sha.hashBytes(bytes.constData(), size_t(bytes.size()));
+            any = true;
+        }
+        if (any) {
+            sha.finish();
+            hash = sha.hash();
+        }
+    } else if (m_date) {
+        hash = BRSHA256HashValue::hashFromData(GPSTimeStamp(*m_date).toUtf8());
+    }
+    if (!hash.isNull()) {
+        setImportHash(hash);
+    } else {
+        platform::logText(platform::formatC(QStringLiteral("No import hash generated for this activity: %@"),
+                                            dateValue(m_date)));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Copying
+
+void Activity::copyStaticPropertiesFrom(const Activity& other)
+{
+    setDate(other.m_date);
+    setTimeZoneName(other.m_timeZoneName);
+    setLocation(other.m_location);
+    setRoute(other.m_route);
+    setActivityTypeId(other.m_activityTypeId);
+    setMood(other.m_mood);
+    setConstitution(other.m_constitution);
+    setIntensity(other.m_intensity);
+    setEquipmentIds(other.m_equipmentIds);
+    setNotes(other.m_notes);
+    setTags(other.m_tags);
+    m_weatherData->copyValuesFrom(other.m_weatherData.get());
+    setRating(other.m_rating);
+    setFlags(other.m_flags);
+    setOriginalLapData(other.m_originalLapData);
+    setRegionInfoCountryCode(other.m_regionInfoCountryCode);
+    setRegionInfoDivision(other.m_regionInfoDivision);
+    setRegionInfoCity(other.m_regionInfoCity);
+    setHeartrateVariability(other.m_heartrateVariability);
+    setCompressedRRData(other.m_compressedRRData);
+    setStravaSegmentIds(other.m_stravaSegmentIds);
+}
+
+void Activity::copyAllPropertiesFrom(const Activity& other)
+{
+    copyStaticPropertiesFrom(other);
+    setRawDuration(other.m_rawDuration);
+    setRawDistance(other.m_rawDistance);
+    setDuration(other.m_duration);
+    setDistance(other.m_distance);
+    setMinSpeed(other.m_minSpeed);
+    setMaxSpeed(other.m_maxSpeed);
+    setAverageSpeed(other.m_averageSpeed);
+    setAscent(other.m_ascent);
+    setDescent(other.m_descent);
+    setAverageHeartrate(other.m_averageHeartrate);
+    setMinHeartrate(other.m_minHeartrate);
+    setMaxHeartrate(other.m_maxHeartrate);
+    setCalories(other.m_calories);
+    setAverageCadence(other.m_averageCadence);
+    setMinCadence(other.m_minCadence);
+    setMaxCadence(other.m_maxCadence);
+    setAveragePower(other.m_averagePower);
+    setMinPower(other.m_minPower);
+    setMaxPower(other.m_maxPower);
+    setTotalEnergy(other.m_totalEnergy);
+    setTrainingIntensity(other.m_trainingIntensity);
+    setTrainingStressLevel(other.m_trainingStressLevel);
+    setTrimp(other.m_trimp);
+    setEffectivePower(other.m_effectivePower);
+    setBestSegments(other.m_bestSegments);
+    setStartLocation(other.m_startLocation);
+    setEndLocation(other.m_endLocation);
+}
+
+bool Activity::updateActivityUsingDataFromActivity(const Activity& other)
+{
+    const bool takeLaps = !m_originalLapData && other.m_originalLapData;
+    const bool takeRR = m_compressedRRData.isEmpty() && !other.m_compressedRRData.isEmpty();
+    const bool takeSegments = !m_stravaSegmentIds && other.m_stravaSegmentIds;
+    if (!takeLaps && !takeRR && !takeSegments) return false;
+    if (m_undoManager && m_undoManager->groupingLevel() <= 1)
+        m_undoManager->setActionName(platform::localized(QStringLiteral("UNDO:Activity Update")));
+    if (takeLaps) setOriginalLapData(other.m_originalLapData);
+    if (takeRR) setCompressedRRData(other.m_compressedRRData);
+    if (takeSegments) setStravaSegmentIds(other.m_stravaSegmentIds);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Ordering and comparison
+
+int Activity::dateCompare(const Activity& other) const
+{
+    if (m_date && other.m_date) return orderOf(m_date->timeIntervalSinceReferenceDate, other.m_date->timeIntervalSinceReferenceDate);
+    if (m_date) return -1;
+    return other.m_date ? 1 : 0;
+}
+
+int Activity::trackPointCountAndDateCompare(const Activity& other) const
+{
+    const bool mineEmpty = trackPoints().empty();
+    const bool otherEmpty = other.trackPoints().empty();
+    if (mineEmpty != otherEmpty) return mineEmpty ? -1 : 1;
+    return dateCompare(other);
+}
+
+bool Activity::isSameActivity(const Activity& other, bool compareTimestampsOnly, bool ignoreImportHashes)
+{
+    if (!ignoreImportHashes && !m_importHash.isNull() && !other.m_importHash.isNull())
+        return m_importHash == other.m_importHash;
+
+    const TrackPointVector& candidate = other.trackPoints();
+    if (m_numberOfTrackPoints > 0 && int64_t(candidate.size()) == m_numberOfTrackPoints) {
+        // The document's activities change on the main thread only: an import's background check
+        // has the main thread load the track and waits for it.
+        platform::MainQueue::postAndWait([this] { makeTrackAvailableImmediately(); });
+        const TrackPointVector& mine = trackPoints();
+        // A track that cannot be loaded (no source, damaged data) proves nothing: treating it as a
+        // match would drop the new import because of a broken old file.
+        if (int64_t(mine.size()) != m_numberOfTrackPoints) return false;
+        for (size_t i = 0; i < mine.size(); ++i) {
+            const TrackPoint& a = mine[i].backupAvailable() ? *mine[i].backup() : mine[i];
+            const TrackPoint& b = candidate[i];
+            if (compareTimestampsOnly) {
+                if (a.hasTimeStamp() != b.hasTimeStamp() || (a.hasTimeStamp() && a.timeStamp()->timeIntervalSinceReferenceDate != b.timeStamp()->timeIntervalSinceReferenceDate)) return false;
+            } else if (a.compare(b) != 0) {
+                return false;
+            }
+        }
+        return true;
+    }
+    if (m_numberOfTrackPoints > 0) return false;
+    if (!candidate.empty()) return false;
+    if (!m_date || !other.m_date) return false;
+    return m_date->timeIntervalSinceReferenceDate == other.m_date->timeIntervalSinceReferenceDate;
+}
+
+bool Activity::isSinglePointActivity() const
+{
+    const TrackPointVector& track = trackPoints();
+    if (track.empty()) return false;
+    for (size_t i = 1; i < track.size(); ++i)
+        if (!track[i].coordinate().isEqualToCoordinate(track[i - 1].coordinate())) return false;
+    return true;
+}
+
+bool Activity::isActivityInSameArea(const Activity& other) const
+{
+    const int proximity = m_extents->compare(*other.m_extents);
+    return proximity == 0 || proximity == 1;
+}
+
+double Activity::proximityOfLocationComparedToActivity(const Activity& other) const
+{
+    const auto mine = m_extents->center();
+    const auto theirs = other.m_extents->center();
+    if (!mine || !mine->isValid() || !theirs || !theirs->isValid()) return 0.0;
+    return m_extents->overlappingAreaPercentWithExtents(*other.m_extents);
+}
+
+bool Activity::isActivityWithSameRoute(const Activity& other) const
+{
+    if (other.m_location.isNull()) return false;
+    if (!m_location.isNull() && platform::localizedCompare(m_location, other.m_location) != 0) return false;
+    const double d1 = m_distance.value_or(0), d2 = other.m_distance.value_or(0);
+    const double a1 = m_ascent.value_or(0), a2 = other.m_ascent.value_or(0);
+    const double s1 = m_descent.value_or(0), s2 = other.m_descent.value_or(0);
+    if (d1 == 0 || d2 == 0) return d1 == 0 && d2 == 0 && a1 == 0 && a2 == 0 && s1 == 0 && s2 == 0;
+    return std::fabs(d1 - d2) / std::fabs(d1) < 0.05 && (a1 == 0 || std::fabs(a1 - a2) / std::fabs(a1) < 0.17) &&
+           (s1 == 0 || std::fabs(s1 - s2) / std::fabs(s1) < 0.17);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Stored forms
+
+void Activity::encodeTrackWithCoder(platform::KeyedArchiver& coder) const
+{
+    // The inline track needs the points; an activity whose track is not loaded takes them from its
+    // cache or its document for the length of this write.
+    // Thumbnails for a peer are drawn from the loaded track (only those not drawn yet).
+    auto* self = const_cast<Activity*>(this);
+    const bool thumbnails = encodeForNetworkSyncing(coder) && encodeShouldGenerateThumbnails(coder);
+    QByteArray compressed;
+    if (m_track) {
+        compressed = compressedTrackData(encodeForLegacySyncing(coder));
+    } else if (!thumbnails && !encodeForLegacySyncing(coder) && !m_compressedTrackCache.isEmpty()) {
+        compressed = m_compressedTrackCache;
+    } else {
+        self->prepareForTrackEditing();
+        compressed = compressedTrackData(encodeForLegacySyncing(coder));
+    }
+    if (thumbnails)
+        self->updateTrackThumbnailsWithPhoneSize(QSizeF(kPhoneThumbnailWidth, kPhoneThumbnailHeight),
+                                                 QSizeF(kPadThumbnailWidth, kPadThumbnailHeight), false);
+    if (!m_track) self->finalizeTrackEdits();
+    coder.encodeBool(true, u"trackCompressed");
+    coder.encodeObject(Value(compressed), u"compressedTrackData");
+}
+
+bool Activity::decodeTrackWithCoder(platform::KeyedUnarchiver& coder)
+{
+    if (coder.decodeBoolForKey(u"trackCompressed")) {
+        m_compressedTrackCache = decodeData(coder, u"compressedTrackData");
+        m_numberOfTrackPoints = coder.decodeInt64ForKey(u"numberOfTrackPoints");
+        return !coder.hasFailed();
+    }
+    auto track = TrackPoint::decodeTrack(coder, u"track");
+    if (!track) return false;
+    m_numberOfTrackPoints = int64_t(track->size());
+    m_track = std::move(*track);
+    return true;
+}
+
+void Activity::encodeWithCoder(platform::KeyedArchiver& coder) const
+{
+    if (encodeForLegacySyncing(coder)) coder.encodeObject(textValue(m_activityTypeId), u"activityType");
+    if (encodeForNetworkSyncing(coder)) encodeTrackWithCoder(coder);
+    else coder.encodeBool(true, u"usesTrackWrappers");
+    coder.encodeInt64(m_numberOfTrackPoints, u"numberOfTrackPoints");
+    coder.encodeInt64(int64_t(m_trackFlags), u"trackFlags");
+    ValueArray peaks;
+    for (int64_t i : m_trackPeakIndexes) peaks.emplace_back(i);
+    coder.encodeObject(Value(std::move(peaks)), u"trackPeakIndexes", platform::KeyedArchiver::Mutability::Mutable);
+    coder.encodeObject(m_laps ? objectArrayValue(*m_laps) : Value(), u"laps");
+    coder.encodeObject(objectArrayValue(m_markers), u"markers", platform::KeyedArchiver::Mutability::Mutable);
+    coder.encodeObject(m_extents ? Value(platform::ObjectPtr(m_extents)) : Value(), u"extents");
+    coder.encodeObject(m_startLocation ? Value(platform::ObjectPtr(m_startLocation)) : Value(), u"startLocation");
+    coder.encodeObject(m_endLocation ? Value(platform::ObjectPtr(m_endLocation)) : Value(), u"endLocation");
+    coder.encodeObject(dateValue(m_date), u"date");
+    coder.encodeObject(textValue(m_timeZoneName), u"timeZoneName");
+    coder.encodeObject(textValue(m_location), u"location");
+    coder.encodeObject(textValue(m_route), u"route");
+    coder.encodeObject(textValue(m_activityTypeId), u"activityTypeId");
+    coder.encodeObject(textValue(m_mood), u"mood");
+    coder.encodeObject(textValue(m_constitution), u"constitution");
+    coder.encodeObject(textValue(m_intensity), u"intensity");
+    coder.encodeObject(stringListValue(m_equipmentIds), u"equipmentIds");
+    coder.encodeObject(m_notes, u"notes");
+    coder.encodeObject(stringListValue(m_tags), u"tags");
+    coder.encodeObject(Value(platform::ObjectPtr(m_weatherData)), u"weatherData");
+    coder.encodeObject(numberValue(m_averageHeartrate), u"naverageHeartrate");
+    coder.encodeObject(numberValue(m_minHeartrate), u"nminHeartrate");
+    coder.encodeObject(numberValue(m_maxHeartrate), u"nmaxHeartrate");
+    coder.encodeObject(numberValue(m_calories), u"ncalories");
+    coder.encodeObject(numberValue(m_averageCadence), u"naverageCadence");
+    coder.encodeObject(numberValue(m_minCadence), u"nminCadence");
+    coder.encodeObject(numberValue(m_maxCadence), u"nmaxCadence");
+    coder.encodeObject(numberValue(m_averagePower), u"naveragePower");
+    coder.encodeObject(numberValue(m_minPower), u"nminPower");
+    coder.encodeObject(numberValue(m_maxPower), u"nmaxPower");
+    coder.encodeObject(numberValue(m_totalEnergy), u"totalEnergy");
+    coder.encodeObject(numberValue(m_trainingIntensity), u"trainingIntensity");
+    coder.encodeObject(numberValue(m_trainingStressLevel), u"trainingStressLevel");
+    coder.encodeObject(numberValue(m_trimp), u"trimp");
+    coder.encodeObject(numberValue(m_effectivePower), u"effectivePower");
+    coder.encodeObject(m_originalLapData ? Value(*m_originalLapData) : Value(), u"originalLapData");
+    coder.encodeObject(numberValue(m_rawDuration), u"nrawDuration");
+    coder.encodeObject(numberValue(m_duration), u"nduration");
+    coder.encodeObject(numberValue(m_rawDistance), u"nrawDistance");
+    coder.encodeObject(numberValue(m_distance), u"ndistance");
+    coder.encodeObject(numberValue(m_minSpeed), u"nminSpeed");
+    coder.encodeObject(numberValue(m_maxSpeed), u"nmaxSpeed");
+    coder.encodeObject(numberValue(m_averageSpeed), u"naverageSpeed");
+    coder.encodeObject(numberValue(m_ascent), u"nascent");
+    coder.encodeObject(numberValue(m_descent), u"ndescent");
+    coder.encodeObject(m_bestSegments ? objectArrayValue(*m_bestSegments) : Value(), u"bestSegments");
+    coder.encodeBool(m_editable, u"editable");
+    coder.encodeObject(numberValue(m_rating), u"nrating");
+    coder.encodeInt64(int64_t(m_flags), u"flags");
+    coder.encodeObject(textValue(m_uniqueId), u"uniqueId");
+    coder.encodeObject(textValue(m_importHash), u"importHash");
+    coder.encodeObject(dateValue(m_modifiedDate), u"modifiedDate");
+    if (!m_trackThumbnailPhonePng.isNull()) coder.encodeObject(Value(m_trackThumbnailPhonePng), u"trackThumbnailPhone_png");
+    if (!m_trackThumbnailPadPng.isNull()) coder.encodeObject(Value(m_trackThumbnailPadPng), u"trackThumbnailPad_png");
+    if (!m_regionInfoCountryCode.isNull()) coder.encodeObject(Value(m_regionInfoCountryCode), u"regionInfoCountryCode");
+    if (!m_regionInfoDivision.isNull()) coder.encodeObject(Value(m_regionInfoDivision), u"regionInfoDivision");
+    if (!m_regionInfoCity.isNull()) coder.encodeObject(Value(m_regionInfoCity), u"regionInfoCity");
+    if (m_heartrateVariability) coder.encodeObject(Value(*m_heartrateVariability), u"heartrateVariability");
+    if (!m_compressedRRData.isNull()) coder.encodeObject(Value(m_compressedRRData), u"compressedRRData");
+    if (m_stravaSegmentIds) coder.encodeObject(Value(*m_stravaSegmentIds), u"stravaSegmentIds");
+}
+
+bool Activity::initWithCoder(platform::KeyedUnarchiver& coder)
+{
+    registerArchiveClasses();
+    m_track.reset();
+    m_numberOfTrackPoints = coder.decodeInt64ForKey(u"numberOfTrackPoints");
+    if (!coder.decodeBoolForKey(u"usesTrackWrappers") && !decodeTrackWithCoder(coder)) return false;
+    m_trackFlags = uint64_t(coder.decodeInt64ForKey(u"trackFlags"));
+
+    if (auto peaks = decodeArray(coder, u"trackPeakIndexes", {"NSNumber"}, isNumberValue)) {
+        m_trackPeakIndexes.clear();
+        for (const Value& v : *peaks) m_trackPeakIndexes.push_back(v.toInt());
+    }
+    if (auto laps = decodeArray(coder, u"laps", {"LapMetrics"}, isObjectValue)) m_laps = toObjects<LapMetrics>(*laps);
+    else m_laps.reset();
+    if (auto markers = decodeArray(coder, u"markers", {"TrackPointMarker"}, isObjectValue))
+        m_markers = toObjects<TrackPointMarker>(*markers);
+    else m_markers.clear();
+    m_extents = coder.decodeObjectOfClass<GeoMapExtents>("GeoMapExtents", u"extents");
+    if (!m_extents) m_extents = std::make_shared<GeoMapExtents>();
+    m_startLocation = coder.decodeObjectOfClass<GeoCoordinate>("GeoCoordinate", u"startLocation");
+    m_endLocation = coder.decodeObjectOfClass<GeoCoordinate>("GeoCoordinate", u"endLocation");
+    m_date = decodeDate(coder, u"date");
+    m_timeZoneName = decodeText(coder, u"timeZoneName");
+    if (m_timeZoneName.isNull()) m_timeZoneName = platform::TimeZone::local().name();
+    m_location = decodeText(coder, u"location");
+    m_route = decodeText(coder, u"route");
+    m_activityTypeId = decodeText(coder, u"activityTypeId");
+    if (m_activityTypeId.isNull()) m_activityTypeId = decodeText(coder, u"activityType");
+    m_mood = decodeText(coder, u"mood");
+    m_constitution = decodeText(coder, u"constitution");
+    m_intensity = decodeText(coder, u"intensity");
+    m_equipmentOld = decodeText(coder, u"equipment");
+    m_equipmentIds = toStringList(decodeArray(coder, u"equipmentIds", {"NSString"}, isStringValue));
+    m_notes = coder.decodeObjectOfClasses({"NSAttributedString", "NSMutableAttributedString"}, u"notes");
+    m_tags = toStringList(decodeArray(coder, u"tags", {"NSString"}, isStringValue));
+
+    m_weatherData = coder.decodeObjectOfClass<KesaWeatherData>("KesaWeatherData", u"weatherData");
+    if (!m_weatherData) {
+        m_weatherData = std::make_shared<KesaWeatherData>();
+        upgradeOldWeatherDataCondition(decodeText(coder, u"weather"), coder.decodeDoubleForKey(u"temperature"));
+    }
+
+    m_averageHeartrate = decodeIntNumber(coder, u"naverageHeartrate");
+    m_minHeartrate = decodeIntNumber(coder, u"nminHeartrate");
+    m_maxHeartrate = decodeIntNumber(coder, u"nmaxHeartrate");
+    m_calories = decodeIntNumber(coder, u"ncalories");
+    m_averageCadence = decodeIntNumber(coder, u"naverageCadence");
+    m_minCadence = decodeIntNumber(coder, u"nminCadence");
+    m_maxCadence = decodeIntNumber(coder, u"nmaxCadence");
+    m_averagePower = decodeIntNumber(coder, u"naveragePower");
+    m_minPower = decodeIntNumber(coder, u"nminPower");
+    m_maxPower = decodeIntNumber(coder, u"nmaxPower");
+    m_totalEnergy = decodeDoubleNumber(coder, u"totalEnergy");
+    m_trainingIntensity = decodeDoubleNumber(coder, u"trainingIntensity");
+    m_trainingStressLevel = decodeDoubleNumber(coder, u"trainingStressLevel");
+    m_trimp = decodeDoubleNumber(coder, u"trimp");
+    if (m_trimp && !std::isfinite(*m_trimp)) m_trimp.reset();
+    m_effectivePower = decodeDoubleNumber(coder, u"effectivePower");
+    m_originalLapData = decodeArray(coder, u"originalLapData", {"NSDictionary", "NSMutableDictionary", "NSString",
+                                                                 "NSNumber", "NSDate"},
+                                    isLapDictionary);
+    m_rawDuration = decodeDoubleNumber(coder, u"nrawDuration");
+    m_duration = decodeDoubleNumber(coder, u"nduration");
+    m_rawDistance = decodeDoubleNumber(coder, u"nrawDistance");
+    m_distance = decodeDoubleNumber(coder, u"ndistance");
+    m_minSpeed = decodeDoubleNumber(coder, u"nminSpeed");
+    m_maxSpeed = decodeDoubleNumber(coder, u"nmaxSpeed");
+    m_averageSpeed = decodeDoubleNumber(coder, u"naverageSpeed");
+    m_ascent = decodeDoubleNumber(coder, u"nascent");
+    m_descent = decodeDoubleNumber(coder, u"ndescent");
+    if (m_descent && *m_descent > 0) m_descent = -*m_descent;
+
+    // Documents of older versions kept the summary values as plain integers and doubles.
+    const auto oldInt = [&coder](std::optional<int64_t>& field, const char16_t* key) {
+        if (!field && coder.containsValueForKey(key)) field = coder.decodeInt64ForKey(key);
+    };
+    const auto oldDouble = [&coder](std::optional<double>& field, const char16_t* key) {
+        if (!field && coder.containsValueForKey(key)) field = coder.decodeDoubleForKey(key);
+    };
+    oldInt(m_averageHeartrate, u"averageHeartrate");
+    oldInt(m_minHeartrate, u"minHeartrate");
+    oldInt(m_maxHeartrate, u"maxHeartrate");
+    oldInt(m_calories, u"calories");
+    oldInt(m_averageCadence, u"averageCadence");
+    oldInt(m_minCadence, u"minCadence");
+    oldInt(m_maxCadence, u"maxCadence");
+    oldInt(m_averagePower, u"averagePower");
+    oldInt(m_minPower, u"minPower");
+    oldInt(m_maxPower, u"maxPower");
+    oldDouble(m_rawDuration, u"rawDuration");
+    oldDouble(m_duration, u"duration");
+    oldDouble(m_rawDistance, u"rawDistance");
+    oldDouble(m_distance, u"distance");
+    oldDouble(m_minSpeed, u"minSpeed");
+    oldDouble(m_maxSpeed, u"maxSpeed");
+    oldDouble(m_averageSpeed, u"averageSpeed");
+    oldDouble(m_ascent, u"ascent");
+    oldDouble(m_descent, u"descent");
+
+    m_editable = coder.decodeBoolForKey(u"editable");
+    m_rating = decodeDoubleNumber(coder, u"nrating");
+    m_flags = uint64_t(coder.decodeInt64ForKey(u"flags"));
+
+    const bool oldSegments = coder.containsValueForKey(u"segments");
+    if (auto segments = decodeArray(coder, oldSegments ? u"segments" : u"bestSegments", {"KesaActivitySegment"},
+                                    isObjectValue))
+        m_bestSegments = toObjects<KesaActivitySegment>(*segments);
+    else m_bestSegments.reset();
+
+    m_uniqueId = decodeText(coder, u"uniqueId");
+    if (m_uniqueId.isEmpty()) m_uniqueId = platform::uuidString();
+    m_importHash = decodeText(coder, u"importHash");
+    m_modifiedDate = decodeDate(coder, u"modifiedDate");
+    cleanStrings();
+    m_selectionOrderIndex = kNotSelected;
+
+    m_trackThumbnailPhonePng = decodeData(coder, u"trackThumbnailPhone_png");
+    m_trackThumbnailPadPng = decodeData(coder, u"trackThumbnailPad_png");
+    m_regionInfoCountryCode = decodeText(coder, u"regionInfoCountryCode");
+    m_regionInfoDivision = decodeText(coder, u"regionInfoDivision");
+    m_regionInfoCity = decodeText(coder, u"regionInfoCity");
+    m_heartrateVariability = decodeDoubleNumber(coder, u"heartrateVariability");
+    m_compressedRRData = decodeData(coder, u"compressedRRData");
+    m_stravaSegmentIds = decodeArray(coder, u"stravaSegmentIds", {"NSString", "NSNumber"}, isPlainValue);
+
+    bindChildren();
+    return !coder.hasFailed();
+}
+
+QByteArray Activity::archivedSummary(const ActivityPtr& activity, bool legacySync, bool networkSync,
+                                     bool generateThumbnails)
+{
+    registerArchiveClasses();
+    platform::KeyedArchiver archiver;
+    setEncodeForLegacySyncing(archiver, legacySync);
+    setEncodeForNetworkSyncing(archiver, networkSync);
+    setEncodeShouldGenerateThumbnails(archiver, generateThumbnails);
+    archiver.encodeObject(Value(platform::ObjectPtr(activity)), u"activity");
+    return archiver.encodedData();
+}
+
+ActivityPtr Activity::activityFromArchive(const QByteArray& data, platform::Error* error)
+{
+    registerArchiveClasses();
+    const auto value = platform::KeyedUnarchiver::unarchivedObjectOfClasses({"Activity"}, data, u"activity", error);
+    if (!value) return nullptr;
+    return value->toObject<Activity>();
+}
+
+QByteArray Activity::compressedTrackData(bool legacy) const
+{
+    if (!m_track) return QByteArray();
+    registerArchiveClasses();
+    platform::KeyedArchiver archiver;
+    setEncodeForLegacySyncing(archiver, legacy);
+    TrackPoint::encodeTrack(archiver, *m_track, u"track");
+    const QByteArray archive = archiver.encodedData();
+    return platform::zlibDeflate(archive).value_or(QByteArray());
+}
+
+void Activity::compressTrack()
+{
+    setCompressedTrackCache(compressedTrackData(false));
+}
+
+std::optional<TrackPointVector> Activity::trackFromCompressedData(const QByteArray& data, platform::Error* error)
+{
+    auto refuse = [error](const QString& text) -> std::optional<TrackPointVector> {
+        platform::setError(error, QString::fromLatin1(platform::kCocoaErrorDomain), platform::kCoderReadCorruptError, text);
+        return std::nullopt;
+    };
+    if (data.isEmpty()) return refuse(QStringLiteral("The track is empty"));
+    const auto archive = platform::zlibInflate(data, kMaxInflatedTrackBytes, error);
+    if (!archive) return std::nullopt;
+    registerArchiveClasses();
+    platform::KeyedUnarchiver coder(*archive);
+    if (!coder.isValid()) return refuse(coder.error().text);
+    if (!coder.containsValueForKey(u"track")) return refuse(QStringLiteral("The track archive holds no track"));
+    auto track = TrackPoint::decodeTrack(coder, u"track");
+    if (coder.hasFailed()) return refuse(coder.error().text);
+    // A null "track" is no track: an empty one would wipe the activity's point count once installed.
+    if (track && track->empty() && coder.decodeObjectOfClasses({"NSArray", "NSMutableArray"}, u"track").isNull())
+        return refuse(QStringLiteral("The track archive holds no track"));
+    if (!track) return refuse(QStringLiteral("The track archive holds no track"));
+    return track;
+}
+
+std::optional<TrackPointVector> Activity::trackFromCompressedCache() const
+{
+    platform::Error error;
+    auto track = trackFromCompressedData(m_compressedTrackCache, &error);
+    if (!track)
+        BR_LOG("The track of activity %s was not loaded: %s", qUtf8Printable(m_uniqueId), qUtf8Printable(error.text));
+    return track;
+}
+
+std::shared_ptr<platform::FileWrapper> Activity::makeTrackFileWrapper()
+{
+    if (m_numberOfTrackPoints < 1) return nullptr;
+    if (m_compressedTrackCache.isEmpty()) compressTrack();
+    if (m_compressedTrackCache.isEmpty()) return nullptr;
+    platform::KeyedArchiver archiver;
+    archiver.encodeObject(Value(m_compressedTrackCache), u"compressedTrackCache");
+    auto wrapper = platform::FileWrapper::regularFileWithContents(archiver.encodedData());
+    wrapper->setPreferredFilename(m_uniqueId);
+    return wrapper;
+}
+
+void Activity::deleteCompressedTrackCache()
+{
+    setCompressedTrackCache(QByteArray());
+}
+
+void Activity::upgradeOldWeatherDataCondition(const QString& condition, double temperature)
+{
+    const bool hasCondition = !condition.isEmpty();
+    if (temperature == 0 && !hasCondition) return;
+    m_weatherData->setTemperature(temperature);
+    if (!hasCondition) return;
+    QString text = condition;
+    text.remove(QStringLiteral("Chance of "));
+    if (text.isEmpty()) return;
+    if (text == QLatin1String("Cloudy")) text = QStringLiteral("overcast");
+    else if (text == QLatin1String("Fine") || text == QLatin1String("Sunny")) text = QStringLiteral("clear");
+    else if (text == QLatin1String("Showers")) text = QStringLiteral("showers rain");
+    m_weatherData->setCondition(text);
+}
+
+void Activity::cleanStrings()
+{
+    for (QString* field : {&m_location, &m_route, &m_activityTypeId, &m_mood, &m_constitution, &m_intensity})
+        if (field->isEmpty()) *field = QString();
+    if (!m_notes.isNull() && plainNotes().isEmpty()) m_notes = Value();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Key-value table
+
+const platform::PropertyTable& Activity::staticPropertyTable()
+{
+    using A = Activity;
+    static const platform::PropertyTable table =
+        platform::PropertyTable(Observable::staticPropertyTable())
+            .property("numberOfTrackPoints", &A::numberOfTrackPoints)
+            .property("trackFlags", &A::trackFlags, &A::setTrackFlags)
+            .property("date", &A::date, &A::setDate)
+            .property("timeZoneName", &A::timeZoneName, &A::setTimeZoneName)
+            .property("location", &A::location, &A::setLocation)
+            .property("route", &A::route, &A::setRoute)
+            .property("activityTypeId", &A::activityTypeId, &A::setActivityTypeId)
+            .property("mood", &A::mood, &A::setMood)
+            .property("constitution", &A::constitution, &A::setConstitution)
+            .property("intensity", &A::intensity, &A::setIntensity)
+            .property("equipmentIds", &A::equipmentIds, &A::setEquipmentIds)
+            .property("tags", &A::tags, &A::setTags)
+            .property("notes", &A::notes, &A::setNotes)
+            .property("weatherData", &A::weatherData)
+            .property("extents", &A::extents)
+            .property("startLocation", &A::startLocation)
+            .property("endLocation", &A::endLocation)
+            .property("rawDuration", &A::rawDuration, &A::setRawDuration)
+            .property("duration", &A::duration, &A::setDuration)
+            .property("rawDistance", &A::rawDistance, &A::setRawDistance)
+            .property("distance", &A::distance, &A::setDistance)
+            .property("minSpeed", &A::minSpeed, &A::setMinSpeed)
+            .property("maxSpeed", &A::maxSpeed, &A::setMaxSpeed)
+            .property("averageSpeed", &A::averageSpeed, &A::setAverageSpeed)
+            .property("ascent", &A::ascent, &A::setAscent)
+            .property("descent", &A::descent, &A::setDescent)
+            .property("averageHeartrate", &A::averageHeartrate, &A::setAverageHeartrate)
+            .property("minHeartrate", &A::minHeartrate, &A::setMinHeartrate)
+            .property("maxHeartrate", &A::maxHeartrate, &A::setMaxHeartrate)
+            .property("calories", &A::calories, &A::setCalories)
+            .property("averageCadence", &A::averageCadence, &A::setAverageCadence)
+            .property("minCadence", &A::minCadence, &A::setMinCadence)
+            .property("maxCadence", &A::maxCadence, &A::setMaxCadence)
+            .property("averagePower", &A::averagePower, &A::setAveragePower)
+            .property("minPower", &A::minPower, &A::setMinPower)
+            .property("maxPower", &A::maxPower, &A::setMaxPower)
+            .property("totalEnergy", &A::totalEnergy, &A::setTotalEnergy)
+            .property("trainingIntensity", &A::trainingIntensity, &A::setTrainingIntensity)
+            .property("trainingStressLevel", &A::trainingStressLevel, &A::setTrainingStressLevel)
+            .property("trimp", &A::trimp, &A::setTrimp)
+            .property("effectivePower", &A::effectivePower, &A::setEffectivePower)
+            .property("rating", &A::rating, &A::setRating)
+            .property("heartrateVariability", &A::heartrateVariability, &A::setHeartrateVariability)
+            .property("modifiedDate", &A::modifiedDate, &A::setModifiedDate)
+            .property("editable", &A::editable, &A::setEditable)
+            .property("flags", &A::flags, &A::setFlags)
+            .property("uniqueId", &A::uniqueId)
+            .property("importHash", &A::importHash, &A::setImportHash)
+            .property("selectionOrderIndex", &A::selectionOrderIndex, &A::setSelectionOrderIndex)
+            .property("regionInfoCountryCode", &A::regionInfoCountryCode, &A::setRegionInfoCountryCode)
+            .property("regionInfoDivision", &A::regionInfoDivision, &A::setRegionInfoDivision)
+            .property("regionInfoCity", &A::regionInfoCity, &A::setRegionInfoCity)
+            .property("compressedRRData", &A::compressedRRData, &A::setCompressedRRData)
+            .property("usesStopDetection", &A::usesStopDetection, &A::setUsesStopDetection)
+            .property("usesElevationCorrection", &A::usesElevationCorrection, &A::setUsesElevationCorrection)
+            .property("usesOriginalLapData", &A::usesOriginalLapData, &A::setUsesOriginalLapData)
+            .property("useForBestsHistory", &A::useForBestsHistory, &A::setUseForBestsHistory)
+            .property("usesSpeedSensorDataIfAvailable", &A::usesSpeedSensorDataIfAvailable,
+                      &A::setUsesSpeedSensorDataIfAvailable)
+            .property("powerInformationIsEstimated", &A::powerInformationIsEstimated,
+                      &A::setPowerInformationIsEstimated)
+            .property("recordedOnIOSDevice", &A::recordedOnIOSDevice, &A::setRecordedOnIOSDevice)
+            .property("startDate", &A::startDate)
+            .property("dateDependingOnSelectionOrderIndex", &A::dateDependingOnSelectionOrderIndex)
+            .property("lastModified", &A::lastModified)
+            .property("timeOfDayString", &A::timeOfDayString)
+            .property("timeOfDay", &A::timeOfDay)
+            .property("localizedActivityType", &A::localizedActivityType)
+            .property("localizedWeather", &A::localizedWeather)
+            .property("plainNotes", &A::plainNotes)
+            .property("isLap", &A::isLap)
+            .property("isNewImport", &A::isNewImport)
+            .property("minPace", &A::minPace)
+            .property("maxPace", &A::maxPace)
+            .property("averagePace", &A::averagePace)
+            .property("averagePaceOrSwimPace", &A::averagePaceOrSwimPace)
+            .property("minPaceOrSwimPace", &A::minPaceOrSwimPace)
+            .property("maxPaceOrSwimPace", &A::maxPaceOrSwimPace)
+            .property("peakAltitude", &A::peakAltitude)
+            .property("hasTrackData", &A::hasTrackData)
+            .property("hasDistanceInformation", &A::hasDistanceInformation)
+            .property("hasDurationInformation", &A::hasDurationInformation)
+            .property("hasHeartrateInformation", &A::hasHeartrateInformation)
+            .property("hasCadenceInformation", &A::hasCadenceInformation)
+            .property("hasPowerInformation", &A::hasPowerInformation)
+            .property("hasWeatherInformation", &A::hasWeatherInformation)
+            .property("trackChangeCounter", &A::trackChangeCounter)
+            .property("hasTrackFlags", &A::hasTrackFlags)
+            .property("hasTrackTimingInformation", &A::hasTrackTimingInformation)
+            .property("hasTrackDataAndTimingInformation", &A::hasTrackDataAndTimingInformation)
+            .property("hasTrackDataCoordinatesInformation", &A::hasTrackDataCoordinatesInformation)
+            .property("hasDistanceAndTimingInformation", &A::hasDistanceAndTimingInformation)
+            .property("hasSpeedAndTimingInformation", &A::hasSpeedAndTimingInformation)
+            .property("hasSpeedInformation", &A::hasSpeedInformation)
+            .property("hasTemperatureInformation", &A::hasTemperatureInformation)
+            .property("hasTrackDataAndElevationInformation", &A::hasTrackDataAndElevationInformation)
+            .property("hasElevationInformation", &A::hasElevationInformation)
+            .property("hasPowerAndTimingInformation", &A::hasPowerAndTimingInformation)
+            .property("hasHeartrateTrackInformation", &A::hasHeartrateTrackInformation)
+            .property("hasCadenceTrackInformation", &A::hasCadenceTrackInformation)
+            .property("hasPowerTrackInformation", &A::hasPowerTrackInformation)
+            .property("hasVerticalOscillationInformation", &A::hasVerticalOscillationInformation)
+            .property("hasStanceTimeInformation", &A::hasStanceTimeInformation)
+            .property("hasLeftRightBalanceInformation", &A::hasLeftRightBalanceInformation)
+            .property("hasGearInformation", &A::hasGearInformation)
+            .property("hasDistanceTrackInformation", &A::hasDistanceTrackInformation)
+            .toMany<A>(
+                "markers", [](const A& a) { return int(a.countOfMarkers()); },
+                [](const A& a, int i) { return Value(platform::ObjectPtr(a.objectInMarkersAtIndex(i))); },
+                [](A& a, const Value& v, int i) {
+                    if (auto marker = v.toObject<TrackPointMarker>()) a.insertObjectInMarkersAtIndex(marker, i);
+                },
+                [](A& a, int i) { a.removeObjectFromMarkersAtIndex(i); },
+                [](A& a, int i, const Value& v) {
+                    if (auto marker = v.toObject<TrackPointMarker>()) a.replaceObjectInMarkersAtIndex(i, marker);
+                })
+            .toMany<A>(
+                "track", [](const A& a) { return int(a.countOfTrack()); },
+                [](const A& a, int i) { return a.objectInTrackAtIndex(i).toValue(); })
+            .computed<A>("laps", [](const A& a) { return a.laps() ? objectArrayValue(*a.laps()) : Value(); })
+            .computed<A>("lapsForOutline",
+                         [](const A& a) {
+                             const auto laps = a.lapsForOutline();
+                             return laps ? objectArrayValue(*laps) : Value();
+                         })
+            .dependsOn("lapsForOutline", {QStringLiteral("laps")})
+            .dependsOn("timeOfDayString", {QStringLiteral("date"), QStringLiteral("timeZoneName")})
+            .dependsOn("timeOfDay", {QStringLiteral("date"), QStringLiteral("timeZoneName")})
+            .dependsOn("dateDependingOnSelectionOrderIndex", {QStringLiteral("date"), QStringLiteral("selectionOrderIndex")})
+            .dependsOn("localizedActivityType", {QStringLiteral("activityTypeId")})
+            .dependsOn("plainNotes", {QStringLiteral("notes")})
+            .dependsOn("startDate", {QStringLiteral("date")})
+            .dependsOn("lastModified", {QStringLiteral("date"), QStringLiteral("modifiedDate")})
+            .dependsOn("minPace", {QStringLiteral("minSpeed")})
+            .dependsOn("maxPace", {QStringLiteral("maxSpeed")})
+            .dependsOn("averagePace", {QStringLiteral("averageSpeed")})
+            .dependsOn("minPaceOrSwimPace", {QStringLiteral("minSpeed"), QStringLiteral("activityTypeId")})
+            .dependsOn("maxPaceOrSwimPace", {QStringLiteral("maxSpeed"), QStringLiteral("activityTypeId")})
+            .dependsOn("averagePaceOrSwimPace", {QStringLiteral("averageSpeed"), QStringLiteral("activityTypeId")})
+            .dependsOn("hasTrackData", {QStringLiteral("numberOfTrackPoints")})
+            .dependsOn("hasTrackFlags", {QStringLiteral("trackFlags")})
+            .dependsOn("hasTrackTimingInformation", {QStringLiteral("trackFlags")})
+            .dependsOn("hasTrackDataAndTimingInformation", {QStringLiteral("trackFlags")})
+            .dependsOn("hasTrackDataCoordinatesInformation", {QStringLiteral("trackFlags")})
+            .dependsOn("hasDistanceAndTimingInformation", {QStringLiteral("trackFlags")})
+            .dependsOn("hasSpeedAndTimingInformation", {QStringLiteral("trackFlags")})
+            .dependsOn("hasSpeedInformation", {QStringLiteral("trackFlags")})
+            .dependsOn("hasTemperatureInformation", {QStringLiteral("trackFlags")})
+            .dependsOn("hasTrackDataAndElevationInformation", {QStringLiteral("trackFlags")})
+            .dependsOn("hasElevationInformation", {QStringLiteral("trackFlags")})
+            .dependsOn("hasPowerAndTimingInformation", {QStringLiteral("trackFlags")})
+            .dependsOn("hasHeartrateTrackInformation", {QStringLiteral("trackFlags")})
+            .dependsOn("hasCadenceTrackInformation", {QStringLiteral("trackFlags")})
+            .dependsOn("hasPowerTrackInformation", {QStringLiteral("trackFlags")})
+            .dependsOn("hasVerticalOscillationInformation", {QStringLiteral("trackFlags")})
+            .dependsOn("hasStanceTimeInformation", {QStringLiteral("trackFlags")})
+            .dependsOn("hasLeftRightBalanceInformation", {QStringLiteral("trackFlags")})
+            .dependsOn("hasGearInformation", {QStringLiteral("trackFlags")})
+            .dependsOn("hasDistanceTrackInformation", {QStringLiteral("trackFlags")})
+            .dependsOn("hasDistanceInformation", {QStringLiteral("distance")})
+            .dependsOn("hasDurationInformation", {QStringLiteral("duration")})
+            .dependsOn("hasHeartrateInformation", {QStringLiteral("averageHeartrate")})
+            .dependsOn("hasCadenceInformation", {QStringLiteral("averageCadence")})
+            .dependsOn("hasPowerInformation", {QStringLiteral("averagePower")})
+            .dependsOn("usesStopDetection", {QStringLiteral("flags")})
+            .dependsOn("usesElevationCorrection", {QStringLiteral("flags")})
+            .dependsOn("usesOriginalLapData", {QStringLiteral("flags")})
+            .dependsOn("useForBestsHistory", {QStringLiteral("flags")})
+            .dependsOn("usesSpeedSensorDataIfAvailable", {QStringLiteral("flags")})
+            .dependsOn("powerInformationIsEstimated", {QStringLiteral("flags")})
+            .dependsOn("recordedOnIOSDevice", {QStringLiteral("flags")});
+    return table;
+}

@@ -1,0 +1,591 @@
+#pragma once
+
+#include "platform/foundation/Date.h"
+#include "platform/foundation/Observable.h"
+#include "platform/foundation/Value.h"
+#include "src/core/model/GeoCoordinate.h"
+#include "src/core/model/GeoMapExtents.h"
+#include "src/core/model/KesaActivitySegment.h"
+#include "src/core/model/KesaActivityServices.h"
+#include "src/core/calculations/KesaDataCalculations.h"
+#include "src/core/model/KesaWeatherData.h"
+#include "src/core/model/LapMetrics.h"
+#include "src/core/model/TrackPoint.h"
+#include "src/core/model/TrackPointMarker.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace platform {
+class KeyedArchiver;
+class KeyedUnarchiver;
+class UndoManager;
+class FileWrapper;
+} // namespace platform
+
+class Activity;
+using ActivityPtr = std::shared_ptr<Activity>;
+
+// Posted by an activity after every track edit; the user info holds the indexes of the changed
+// points under kKesaDataActivityTrackNotificationPointsKey, or nothing for a whole-track change.
+inline const QString kKesaDataActivityTrackChangeNotificationName = QStringLiteral("kKesaDataActivityTrackChangeNotificationName");
+inline const QString kKesaDataActivityTrackNotificationPointsKey = QStringLiteral("kKesaDataActivityTrackNotificationPointsKey");
+
+// The operations of the activity's own undo steps.
+inline const QString kKesaDataUndoTrackPointModifiedContext = QStringLiteral("kKesaDataUndoTrackPointModifiedContext");
+inline const QString kKesaDataUndoMultipleTrackPointsModifiedContext = QStringLiteral("kKesaDataUndoMultipleTrackPointsModifiedContext");
+inline const QString kKesaDataUndoTrackPointsCutFromBeginningContext = QStringLiteral("kKesaDataUndoTrackPointsCutFromBeginningContext");
+inline const QString kKesaDataUndoTrackPointsCutFromEndContext = QStringLiteral("kKesaDataUndoTrackPointsCutFromEndContext");
+inline const QString kKesaDataUndoTrackPointsAttachToBeginningContext = QStringLiteral("kKesaDataUndoTrackPointsAttachToBeginningContext");
+inline const QString kKesaDataUndoTrackPointsAttachToEndContext = QStringLiteral("kKesaDataUndoTrackPointsAttachToEndContext");
+
+// Option bits of Activity::flags(). Several bits switch a feature OFF when set.
+enum ActivityFlags : uint64_t {
+    ActivityFlagNoStopDetection = 0x2,
+    ActivityFlagNoElevationCorrection = 0x4,
+    ActivityFlagUsesOriginalLapData = 0x8,
+    ActivityFlagNotForBestsHistory = 0x10,
+    ActivityFlagUsesSpeedSensorData = 0x20,
+    ActivityFlagPowerIsEstimated = 0x40,
+    ActivityFlagRecordedOnIOSDevice = 0x80,
+};
+
+// One workout: identity, descriptive values, summary values (nullopt = unknown), option flags and
+// a track of samples that is stored compressed and loaded only when needed.
+//
+// The summary (everything but the track) is archived by encodeWithCoder; the track goes into its
+// own compressed blob (compressedTrackData / trackFromCompressedData), which the document keeps in
+// a track file or, for the peer exchange, inline in the summary archive.
+class Activity : public platform::Observable, public KesaLapOwner {
+public:
+    static constexpr int64_t kNotSelected = std::numeric_limits<int64_t>::max();
+
+    Activity();
+    explicit Activity(TrackPointVector track);
+    static ActivityPtr activity() { return std::make_shared<Activity>(); }
+    static ActivityPtr activityWithTrack(TrackPointVector track) { return std::make_shared<Activity>(std::move(track)); }
+    ~Activity() override;
+
+    static void registerArchiveClasses();
+    const char* className() const override { return "Activity"; }
+    const platform::PropertyTable& propertyTable() const override { return staticPropertyTable(); }
+    static const platform::PropertyTable& staticPropertyTable();
+
+    platform::Object& lapOwnerObject() override;
+
+    // --- Neighbours (not owned, not stored) ---
+    KesaDocumentServices* kesaData() const { return m_kesaData; }
+    void setKesaData(KesaDocumentServices* data) { m_kesaData = data; }
+    platform::UndoManager* undoManager() const { return m_undoManager; }
+    void setUndoManager(platform::UndoManager* manager) { m_undoManager = manager; }
+
+    // --- Track ---
+    // nullptr while the track is not loaded.
+    const TrackPointVector* track() const { return m_track ? &*m_track : nullptr; }
+    TrackPointVector* mutableTrack() { return m_track ? &*m_track : nullptr; }
+    bool isTrackLoaded() const { return m_track.has_value(); }
+    // Installs a loaded track (nullopt unloads it). A track that is installed sets the point count
+    // and drops the compressed cache, which no longer matches it.
+    void setTrack(std::optional<TrackPointVector> track);
+    int64_t numberOfTrackPoints() const override { return m_numberOfTrackPoints; }
+    void setNumberOfTrackPoints(int64_t count);
+    const QByteArray& compressedTrackCache() const { return m_compressedTrackCache; }
+    void setCompressedTrackCache(const QByteArray& data);
+    uint64_t trackFlags() const { return m_trackFlags; }
+    void setTrackFlags(uint64_t v) { changeValue(QStringLiteral("trackFlags"), m_trackFlags, v); }
+    const std::vector<int64_t>& trackPeakIndexes() const { return m_trackPeakIndexes; }
+    void setTrackPeakIndexes(std::vector<int64_t> v);
+    int64_t trackChangeCounter() const { return m_trackChangeCounter; }
+
+    // Loading on demand. Each answers whether it asked for something: false when the track is
+    // loaded already or there are no points. The document's track coordinator does the work; an
+    // activity in no document decodes its compressed cache (when it holds one) at once.
+    // In the background; the track arrives later on the main thread through setTrack.
+    bool makeTrackAvailable();
+    // On the calling thread; withdraws a pending request. The track may still be missing afterwards
+    // (no source, damaged data).
+    bool makeTrackAvailableImmediately() override;
+    // A copy of the loaded track, or a decoded copy that is not installed (for background readers);
+    // nullopt without points or when the track cannot be read.
+    std::optional<TrackPointVector> trackOrLoadedTrackData() const;
+    // Withdraws a pending request; false (and nothing else) when the track is loaded.
+    bool relinquishTrack();
+    // Brackets of every track edit and of the inline archive writer.
+    void prepareForTrackEditing() { makeTrackAvailableImmediately(); }
+    void finalizeTrackEdits() { relinquishTrack(); }
+    bool hasTrackAvailableForLoading() const { return !m_track && m_numberOfTrackPoints > 0; }
+    bool hasTrackFileWrapper() const { return m_numberOfTrackPoints > 0; }
+    bool hasLegacyCompressedTrackCache() const { return !m_compressedTrackCache.isEmpty(); }
+    const TrackPointVector& trackPoints() const override;
+
+    // To-many access to the loaded track (nothing without one); the point count stays as it is.
+    int64_t countOfTrack() const { return int64_t(trackPoints().size()); }
+    const TrackPoint& objectInTrackAtIndex(int64_t index) const { return (*m_track)[size_t(index)]; }
+    TrackPointVector getTrack(int64_t location, int64_t length) const;
+    void insertObjectInTrackAtIndex(const TrackPoint& point, int64_t index);
+    void removeObjectFromTrackAtIndex(int64_t index);
+    void replaceObjectInTrackAtIndex(int64_t index, const TrackPoint& point);
+
+    // --- Track building (on the loaded track) ---
+    // Appends a point, or folds it into the last one when both carry the same time stamp; true
+    // when a point was appended.
+    bool addTrackPointWithTimestamp(std::optional<platform::Date> timeStamp, double offset, double latitude,
+                                    double longitude, double altitude, std::optional<double> distance,
+                                    std::optional<double> speed, std::optional<double> temperature,
+                                    std::optional<int64_t> heartrate, std::optional<int64_t> cadence,
+                                    std::optional<int64_t> power, bool isSplit, bool forcedStop);
+    // The same from a GPS time-stamp text; the offset is the reference date's distance from it.
+    bool addTrackPointWithGPSData(const QString& gpsTimeStamp, std::optional<platform::Date> offsetRelativeTo,
+                                  std::optional<double> latitude, std::optional<double> longitude,
+                                  std::optional<double> altitude, std::optional<double> distance,
+                                  std::optional<double> speed, std::optional<double> temperature,
+                                  std::optional<int64_t> heartrate, std::optional<int64_t> cadence,
+                                  std::optional<int64_t> power, bool split, bool forcedStop);
+    // Bookkeeping for a point about to be appended: extents, date, start and end location.
+    void takeNoteOfNewPoint(const TrackPoint& point, bool setDateIfNil, GeoCoordinate* coordinate,
+                            bool updateEndLocation);
+    void recalculateExtentsAndStartEndLocationUsingTrack(std::span<const TrackPoint> track);
+    void recalculateExtentsAndStartEndLocation();
+    // Appends the other's loaded points; with copying, copies moved after this track's end when
+    // they would start before it. The first appended point becomes a split point and forced stop.
+    void mergeTrackpointsFromActivity(const Activity& other, bool copyPointsAndFixTimestamps);
+    void mergeOriginalLapDataFromActivity(const Activity& other);
+
+    // --- Navigation (index -1 means none; direction +1 or -1) ---
+    const TrackPoint* lastTrackPoint() const;
+    int64_t trackPointIndexWithValidCoordinateBeginningAtIndex(int64_t index, int direction) const;
+    int64_t trackPointIndexWithValidTimestampBeginningAtIndex(int64_t index, int direction) const;
+    const TrackPoint* trackPointWithValidCoordinateBeginningAtIndex(int64_t index, int direction) const;
+    const TrackPoint* firstTrackPointWithValidCoordinate() const;
+    const TrackPoint* lastTrackPointWithValidCoordinate() const;
+    // No range check beyond -1.
+    const TrackPoint* trackPointWithIndex(int64_t index) const;
+    const TrackPoint* firstTrackPointWithValidTimestamp() const;
+    const TrackPoint* lastTrackPointWithValidTimestamp() const;
+    const TrackPoint* movingTrackPointWithValidCoordinateBeginningAtIndex(int64_t index, int direction) const;
+    int64_t trackPointStartIndexForLapEndingAtIndex(int64_t index) const;
+
+    // --- Track flags: bit 0x1 = computed; every other bit = at least two points carry the channel ---
+    void updateTrackFlags();
+    bool hasTrackFlag(uint64_t mask) const { return (m_trackFlags & mask) == mask; }
+    bool hasTrackFlags() const { return hasTrackFlag(0x1); }
+    bool hasTrackTimingInformation() const { return hasTrackFlag(0x2); }
+    bool hasTrackDataAndTimingInformation() const { return hasTrackFlag(0x4); }
+    bool hasTrackDataCoordinatesInformation() const { return hasTrackFlag(0x8); }
+    bool hasDistanceAndTimingInformation() const { return hasTrackFlag(0x10); }
+    bool hasSpeedAndTimingInformation() const { return hasTrackFlag(0x20); }
+    bool hasSpeedInformation() const { return hasTrackFlag(0x40); }
+    bool hasTemperatureInformation() const { return hasTrackFlag(0x80); }
+    bool hasTrackDataAndElevationInformation() const { return hasTrackFlag(0x200); }
+    bool hasElevationInformation() const { return hasTrackFlag(0x400); }
+    bool hasPowerAndTimingInformation() const { return hasTrackFlag(0x800); }
+    bool hasHeartrateTrackInformation() const { return hasTrackFlag(0x1000); }
+    bool hasCadenceTrackInformation() const { return hasTrackFlag(0x2000); }
+    bool hasPowerTrackInformation() const { return hasTrackFlag(0x4000); }
+    bool hasVerticalOscillationInformation() const { return hasTrackFlag(0x8000); }
+    bool hasStanceTimeInformation() const { return hasTrackFlag(0x10000); }
+    bool hasLeftRightBalanceInformation() const { return hasTrackFlag(0x20000); }
+    bool hasGearInformation() const { return hasTrackFlag(0x40000); }
+    bool hasDistanceTrackInformation() const { return hasTrackFlag(0x80000); }
+
+    // --- Undoable track editing (main thread). Points are addressed by their track index. ---
+    // Records the edit with the undo manager (when there is one), keeps each edited point's values
+    // from before its first edit as its backup, marks the track dirty and posts
+    // kKesaDataActivityTrackChangeNotificationName.
+    struct TrackPointChange {
+        int64_t trackPoint = -1; // index in the track
+        QString keyPath;         // relative to the point: "coordinate.latitude", "heartrate", "backup"...
+        platform::Value value;   // null stands for nil
+    };
+    using TrackPointChanges = std::vector<TrackPointChange>;
+    // What one undo step replays.
+    struct UndoRecord {
+        QString operation;
+        enum class Target { TrackPoint, Track, Activity } target = Target::Activity;
+        int64_t trackPoint = -1;
+        QString keyPath;
+        platform::Value value;     // old value of a point, or the index of a cut
+        TrackPointChanges changes; // multi-point steps
+        TrackPointVector points;   // attach steps
+    };
+    void executeUndo(const UndoRecord& record);
+    // Flags, change counter, notification (with the changed indexes; none = the whole track), dirty.
+    void trackDidChange(const std::optional<std::vector<int64_t>>& changedPoints);
+    void undoableModificationOfTrackPoint(int64_t index, const QString& keyPath, const platform::Value& value);
+    void modifyTrackPoint(int64_t index, const QString& keyPath, const platform::Value& value);
+    void undoableModificationOfTrackPointsWithChanges(const TrackPointChanges& changes);
+    void modifyTrackPointsWithChanges(const TrackPointChanges& changes, const QString& undoActionName);
+    void restoreTrackPoints(const std::vector<int64_t>& indexes);
+    void restoreTrackPoint(int64_t index, TrackPointChanges& changeDescriptions);
+    void conditionallyRestoreTrackPoint(int64_t index, const TrackPoint& backup, const QString& keyPath,
+                                        TrackPointChanges& changeDescriptions);
+    // Installs a new track with its point count, extents and locations; registers no undo.
+    void setNewTrack(TrackPointVector track, bool calculateProperties);
+    // Operation: kKesaDataUndoTrackPointsCutFromBeginningContext (points before index go) or
+    // kKesaDataUndoTrackPointsCutFromEndContext (points after index go).
+    void trimTrackAt(int64_t index, const QString& operation);
+    void trimTrackBefore(int64_t index);
+    void trimTrackAfter(int64_t index);
+    // Operation: kKesaDataUndoTrackPointsAttachToBeginningContext or ...AttachToEndContext.
+    void attachToTrack(TrackPointVector points, const QString& operation);
+    // Recalculations the document runs when option flags change (the argument is not used, except
+    // for estimated power, where it switches the estimate on or off).
+    void updateWithStopDetection(bool on);
+    void updateWithElevationCorrection(bool on);
+    void updateWithOriginalLapData(bool on);
+    void updateWithEstimatedTrackPower(bool on);
+
+    // --- Thumbnails: small drawings of the track for the phone and tablet peers ---
+    static constexpr double kPhoneThumbnailWidth = 63, kPhoneThumbnailHeight = 68;
+    static constexpr double kPadThumbnailWidth = 91, kPadThumbnailHeight = 90;
+    // The track fitted into the size (in points) less a margin, drawn at twice the size in pixels;
+    // a null image when the track's projected extents are empty.
+    static QImage thumbnailWithTrack(const TrackPointVector& track, QSizeF size);
+    static QImage trackThumbnailFromPng(const QByteArray& png);
+    QImage loadTrackThumbnailPhone();
+    QImage loadTrackThumbnailPad();
+    bool hasTrackThumbnailPhoneAvailable() const { return !m_trackThumbnailPhonePng.isEmpty() && m_trackThumbnailPhone.isNull(); }
+    bool hasTrackThumbnailPadAvailable() const { return !m_trackThumbnailPadPng.isEmpty() && m_trackThumbnailPad.isNull(); }
+    const QImage& trackThumbnailPhone() const { return m_trackThumbnailPhone; }
+    const QImage& trackThumbnailPad() const { return m_trackThumbnailPad; }
+    void setTrackThumbnailPhone(const QImage& image, bool updatePng);
+    void setTrackThumbnailPad(const QImage& image, bool updatePng);
+    void copyTrackThumbnailPhoneFrom(const Activity& other);
+    void copyTrackThumbnailPadFrom(const Activity& other);
+    void unloadTrackThumbnails();
+    // Nothing without a loaded track; draws each thumbnail that has no PNG yet (or every one when
+    // forced) with its PNG.
+    void updateTrackThumbnailsWithPhoneSize(QSizeF phoneSize, QSizeF padSize, bool forced);
+    void updateThumbnails();
+
+    // The calculations every activity uses (laps, summary values, power): the shared
+    // KesaDataCalculations unless the program (or a test) sets others; nullptr restores them.
+    static KesaActivityCalculations* activityCalculations();
+    static void setActivityCalculations(KesaActivityCalculations* calculations);
+    // Recomputes every derived value (the track loaded); an activity without track points, or
+    // whose points share one position, from its summary and device lap data only.
+    void calculatePropertiesForAthlete(KesaAthlete* athlete, KesaDocumentPreferences* preferences, bool calculateEffort);
+    // Summary, calories, peaks, laps and best efforts from the track, without preparing it first.
+    void calculateSimplifiedPropertiesUsingTrackDataForAthlete(KesaAthlete* athlete,
+                                                               KesaDocumentPreferences* preferences,
+                                                               bool calculateEffort);
+    void updatePropertiesForLap(LapMetrics& lap, KesaAthlete* athlete);
+    // Sets *hasLongIntervals (when given) once an interval longer than the long-gap limit is met.
+    void findStopsWithThreshold(double threshold, bool useMetrics, bool* hasLongIntervals);
+    void clearAllStops();
+    void calculateSegmentsWithAthlete(KesaAthlete* athlete);
+    // No track needed.
+    std::optional<double> heartrateVariabilityFromCompressedRRData() const;
+    // RR data (16-bit little-endian beat intervals in ms) for the importers.
+    static void appendRRValue(int64_t rr, QByteArray& data) { KesaAppendRRValue(rr, data); }
+    static QByteArray rrDataFromNumbersInSource(const QString& source) { return KesaRRDataFromNumbersInSource(source); }
+    static std::optional<std::vector<int64_t>> heartRateTrackWithRRData(const QByteArray& rrData)
+    {
+        return KesaHeartRateTrackWithRRData(rrData);
+    }
+    void calculateHeartrateVariability() { setHeartrateVariability(heartrateVariabilityFromCompressedRRData()); }
+    void calculatePower();
+    void resetPower();
+    void addPowerSegments();
+    void removePowerSegments();
+
+    // --- Laps, markers, segments ---
+    // nullopt: none computed.
+    const std::optional<std::vector<LapMetricsPtr>>& laps() const { return m_laps; }
+    void setLaps(std::optional<std::vector<LapMetricsPtr>> laps);
+    const std::vector<TrackPointMarkerPtr>& markers() const { return m_markers; }
+    void setMarkers(std::vector<TrackPointMarkerPtr> markers);
+    // Position in markers of the first marker at that track index, or -1.
+    int64_t findTrackMarkerWithTrackIndex(int64_t trackIndex) const;
+    // A new marker appended through the observable list; nullptr when one sits there already.
+    TrackPointMarkerPtr addTrackMarkerAtTrackIndex(int64_t trackIndex);
+    void removeTrackMarkerWithTrackIndex(int64_t trackIndex);
+    // To-many access to "markers", announced to observers.
+    int64_t countOfMarkers() const { return int64_t(m_markers.size()); }
+    const TrackPointMarkerPtr& objectInMarkersAtIndex(int64_t index) const { return m_markers[size_t(index)]; }
+    std::vector<TrackPointMarkerPtr> getMarkers(int64_t location, int64_t length) const;
+    void insertObjectInMarkersAtIndex(const TrackPointMarkerPtr& marker, int64_t index);
+    void removeObjectFromMarkersAtIndex(int64_t index);
+    void replaceObjectInMarkersAtIndex(int64_t index, const TrackPointMarkerPtr& marker);
+    // laps := laps from the split points of the loaded track, else one per device lap, else none.
+    void prepareLapsWithAthlete(KesaAthlete* athlete);
+    std::vector<LapMetricsPtr> lapsWithAthlete(KesaAthlete* athlete);
+    std::vector<LapMetricsPtr> trackLessLapsWithAthlete(KesaAthlete* athlete);
+    const std::optional<std::vector<KesaActivitySegmentPtr>>& bestSegments() const { return m_bestSegments; }
+    void setBestSegments(std::optional<std::vector<KesaActivitySegmentPtr>> segments);
+
+    // --- Where ---
+    const GeoMapExtentsPtr& extents() const { return m_extents; }
+    void setExtents(GeoMapExtentsPtr v) { changeValue(QStringLiteral("extents"), m_extents, std::move(v)); }
+    const GeoCoordinatePtr& startLocation() const { return m_startLocation; }
+    void setStartLocation(const GeoCoordinatePtr& v);
+    const GeoCoordinatePtr& endLocation() const { return m_endLocation; }
+    void setEndLocation(const GeoCoordinatePtr& v);
+
+    // --- Descriptive values (null texts mean none) ---
+    std::optional<platform::Date> date() const override { return m_date; }
+    void setDate(std::optional<platform::Date> v) { changeValue(QStringLiteral("date"), m_date, v); }
+#define ACTIVITY_TEXT(name, Name)                                                                         \
+    QString name() const { return m_##name; }                                                             \
+    void set##Name(const QString& v) { changeValue(QStringLiteral(#name), m_##name, v); }
+    ACTIVITY_TEXT(timeZoneName, TimeZoneName)
+    ACTIVITY_TEXT(location, Location)
+    ACTIVITY_TEXT(route, Route)
+    ACTIVITY_TEXT(activityTypeId, ActivityTypeId)
+    ACTIVITY_TEXT(mood, Mood)
+    ACTIVITY_TEXT(constitution, Constitution)
+    ACTIVITY_TEXT(intensity, Intensity)
+    ACTIVITY_TEXT(regionInfoCountryCode, RegionInfoCountryCode)
+    ACTIVITY_TEXT(regionInfoDivision, RegionInfoDivision)
+    ACTIVITY_TEXT(regionInfoCity, RegionInfoCity)
+#undef ACTIVITY_TEXT
+    // Read from older documents only.
+    QString equipmentOld() const { return m_equipmentOld; }
+    const std::optional<QStringList>& equipmentIds() const { return m_equipmentIds; }
+    void setEquipmentIds(std::optional<QStringList> v) { changeValue(QStringLiteral("equipmentIds"), m_equipmentIds, std::move(v)); }
+    const std::optional<QStringList>& tags() const { return m_tags; }
+    void setTags(std::optional<QStringList> v) { changeValue(QStringLiteral("tags"), m_tags, std::move(v)); }
+    // An attributed string object, or null.
+    const platform::Value& notes() const { return m_notes; }
+    void setNotes(const platform::Value& v) { changeValue(QStringLiteral("notes"), m_notes, v); }
+    QString plainNotes() const;
+    // Never null.
+    const KesaWeatherDataPtr& weatherData() const { return m_weatherData; }
+    // Device lap dictionaries ("timestamp", "totalTime", "distance"...), or nullopt.
+    const std::optional<platform::ValueArray>& originalLapData() const { return m_originalLapData; }
+    void setOriginalLapData(std::optional<platform::ValueArray> v)
+    {
+        changeValue(QStringLiteral("originalLapData"), m_originalLapData, std::move(v));
+    }
+
+    // --- Summary values ---
+#define ACTIVITY_VALUE(T, name, Name)                                                                     \
+    std::optional<T> name() const { return m_##name; }                                                    \
+    void set##Name(std::optional<T> v) { changeValue(QStringLiteral(#name), m_##name, v); }
+    ACTIVITY_VALUE(double, rawDuration, RawDuration)
+    ACTIVITY_VALUE(double, duration, Duration)
+    ACTIVITY_VALUE(double, rawDistance, RawDistance)
+    ACTIVITY_VALUE(double, distance, Distance)
+    ACTIVITY_VALUE(double, minSpeed, MinSpeed)
+    ACTIVITY_VALUE(double, maxSpeed, MaxSpeed)
+    ACTIVITY_VALUE(double, averageSpeed, AverageSpeed)
+    ACTIVITY_VALUE(double, ascent, Ascent)
+    ACTIVITY_VALUE(double, descent, Descent) // 0 or less
+    ACTIVITY_VALUE(int64_t, averageHeartrate, AverageHeartrate)
+    ACTIVITY_VALUE(int64_t, minHeartrate, MinHeartrate)
+    ACTIVITY_VALUE(int64_t, maxHeartrate, MaxHeartrate)
+    ACTIVITY_VALUE(int64_t, calories, Calories)
+    ACTIVITY_VALUE(int64_t, averageCadence, AverageCadence)
+    ACTIVITY_VALUE(int64_t, minCadence, MinCadence)
+    ACTIVITY_VALUE(int64_t, maxCadence, MaxCadence)
+    ACTIVITY_VALUE(int64_t, averagePower, AveragePower)
+    ACTIVITY_VALUE(int64_t, minPower, MinPower)
+    ACTIVITY_VALUE(int64_t, maxPower, MaxPower)
+    ACTIVITY_VALUE(double, totalEnergy, TotalEnergy)
+    ACTIVITY_VALUE(double, trainingIntensity, TrainingIntensity)
+    ACTIVITY_VALUE(double, trainingStressLevel, TrainingStressLevel)
+    ACTIVITY_VALUE(double, trimp, Trimp)
+    ACTIVITY_VALUE(double, effectivePower, EffectivePower)
+    ACTIVITY_VALUE(double, rating, Rating)
+    ACTIVITY_VALUE(double, heartrateVariability, HeartrateVariability)
+    ACTIVITY_VALUE(platform::Date, modifiedDate, ModifiedDate)
+#undef ACTIVITY_VALUE
+
+    bool editable() const { return m_editable; }
+    void setEditable(bool v) { changeValue(QStringLiteral("editable"), m_editable, v); }
+
+    // --- Options ---
+    uint64_t flags() const { return m_flags; }
+    void setFlags(uint64_t v) { changeValue(QStringLiteral("flags"), m_flags, v); }
+    bool usesStopDetection() const { return !(m_flags & ActivityFlagNoStopDetection); }
+    void setUsesStopDetection(bool v) { setFlag(ActivityFlagNoStopDetection, !v); }
+    bool usesElevationCorrection() const { return !(m_flags & ActivityFlagNoElevationCorrection); }
+    void setUsesElevationCorrection(bool v) { setFlag(ActivityFlagNoElevationCorrection, !v); }
+    bool usesOriginalLapData() const { return m_flags & ActivityFlagUsesOriginalLapData; }
+    void setUsesOriginalLapData(bool v) { setFlag(ActivityFlagUsesOriginalLapData, v); }
+    bool useForBestsHistory() const { return !(m_flags & ActivityFlagNotForBestsHistory); }
+    void setUseForBestsHistory(bool v) { setFlag(ActivityFlagNotForBestsHistory, !v); }
+    bool usesSpeedSensorDataIfAvailable() const { return m_flags & ActivityFlagUsesSpeedSensorData; }
+    void setUsesSpeedSensorDataIfAvailable(bool v) { setFlag(ActivityFlagUsesSpeedSensorData, v); }
+    bool powerInformationIsEstimated() const { return m_flags & ActivityFlagPowerIsEstimated; }
+    void setPowerInformationIsEstimated(bool v) { setFlag(ActivityFlagPowerIsEstimated, v); }
+    bool recordedOnIOSDevice() const { return m_flags & ActivityFlagRecordedOnIOSDevice; }
+    void setRecordedOnIOSDevice(bool v) { setFlag(ActivityFlagRecordedOnIOSDevice, v); }
+    // Reads the estimated-power bit; switching it belongs to the track editing.
+    bool usesEstimatedPowerInformation() const { return powerInformationIsEstimated(); }
+
+    // --- Identity and bookkeeping ---
+    const QString& uniqueId() const { return m_uniqueId; }
+    const QString& importHash() const { return m_importHash; }
+    void setImportHash(const QString& v) { changeValue(QStringLiteral("importHash"), m_importHash, v); }
+    // SHA-256 over the points' hashable texts, or over the date's GPS time stamp for an activity
+    // without track; nothing when a hash is already set.
+    void makeImportHash();
+    bool trackIsDirty() const { return m_trackIsDirty; }
+    void setTrackIsDirty(bool v) { m_trackIsDirty = v; }
+    bool summaryIsDirty() const { return m_summaryIsDirty; }
+    void setSummaryIsDirty(bool v) { m_summaryIsDirty = v; }
+    int64_t selectionOrderIndex() const { return m_selectionOrderIndex; }
+    void setSelectionOrderIndex(int64_t v) { changeValue(QStringLiteral("selectionOrderIndex"), m_selectionOrderIndex, v); }
+    const std::optional<QStringList>& importEquipmentIds() const { return m_importEquipmentIds; }
+    void setImportEquipmentIds(std::optional<QStringList> v) { m_importEquipmentIds = std::move(v); }
+    uint64_t importFlags() const { return m_importFlags; }
+    void setImportFlags(uint64_t v) { m_importFlags = v; }
+    const QByteArray& trackThumbnailPhone_png() const { return m_trackThumbnailPhonePng; }
+    void setTrackThumbnailPhone_png(const QByteArray& v) { changeValue(QStringLiteral("trackThumbnailPhone_png"), m_trackThumbnailPhonePng, v); }
+    const QByteArray& trackThumbnailPad_png() const { return m_trackThumbnailPadPng; }
+    void setTrackThumbnailPad_png(const QByteArray& v) { changeValue(QStringLiteral("trackThumbnailPad_png"), m_trackThumbnailPadPng, v); }
+    // gzip stream of 16-bit little-endian RR intervals in milliseconds; empty for none.
+    const QByteArray& compressedRRData() const { return m_compressedRRData; }
+    void setCompressedRRData(const QByteArray& v) { changeValue(QStringLiteral("compressedRRData"), m_compressedRRData, v); }
+    const std::optional<platform::ValueArray>& stravaSegmentIds() const { return m_stravaSegmentIds; }
+    void setStravaSegmentIds(std::optional<platform::ValueArray> v)
+    {
+        changeValue(QStringLiteral("stravaSegmentIds"), m_stravaSegmentIds, std::move(v));
+    }
+
+    // --- Derived values ---
+    std::optional<platform::Date> startDate() const { return m_date; }
+    std::optional<platform::Date> dateDependingOnSelectionOrderIndex() const { return m_date; }
+    std::optional<platform::Date> lastModified() const { return m_modifiedDate ? m_modifiedDate : m_date; }
+    QString timeOfDayString() const;
+    QString timeOfDayStringInTimezoneWithDate(platform::Date date) const override;
+    std::optional<platform::Date> timeOfDay() const;
+    std::shared_ptr<KesaActivityType> activityType() const;
+    QString localizedActivityType() const;
+    QString localizedWeather() const { return m_weatherData->localizedCondition(); }
+    // nullopt when there is exactly one lap.
+    std::optional<std::vector<LapMetricsPtr>> lapsForOutline() const;
+    bool isLap() const { return false; }
+    bool isNewImport() const;
+    double minPace() const { return paceFor(m_minSpeed); }
+    double maxPace() const { return paceFor(m_maxSpeed); }
+    double averagePace() const { return paceFor(m_averageSpeed); }
+    double paceOrSwimPaceForSpeed(std::optional<double> speed) const override;
+    double averagePaceOrSwimPace() const { return paceOrSwimPaceForSpeed(m_averageSpeed); }
+    double minPaceOrSwimPace() const { return paceOrSwimPaceForSpeed(m_minSpeed); }
+    double maxPaceOrSwimPace() const { return paceOrSwimPaceForSpeed(m_maxSpeed); }
+    double peakAltitude() const;
+    bool hasTrackData() const { return m_numberOfTrackPoints > 0; }
+    bool hasDistanceInformation() const { return m_distance.value_or(0) > 0; }
+    bool hasDurationInformation() const { return m_duration.value_or(0) > 0; }
+    bool hasHeartrateInformation() const { return m_averageHeartrate.value_or(0) > 0; }
+    bool hasCadenceInformation() const { return m_averageCadence.value_or(0) > 0; }
+    bool hasPowerInformation() const { return m_averagePower.value_or(0) > 0; }
+    bool hasWeatherInformation() const { return m_weatherData->hasWeatherInformation(); }
+    KesaActivitySegmentPtr segmentOfType(int32_t type, double units) const;
+    QString debugDescription() const;
+
+    // --- Copying ---
+    void copyStaticPropertiesFrom(const Activity& other);
+    void copyAllPropertiesFrom(const Activity& other);
+    // Takes lap data, RR data and segment ids that only the re-imported activity has; false when
+    // there was nothing to take.
+    bool updateActivityUsingDataFromActivity(const Activity& other);
+
+    // --- Ordering and comparison (-1, 0, 1) ---
+    int dateCompare(const Activity& other) const;
+    int dateCompareReverse(const Activity& other) const { return -dateCompare(other); }
+    int trackPointCountAndDateCompare(const Activity& other) const;
+    // The duplicate test; `other` is an imported candidate with its track in memory.
+    bool isSameActivity(const Activity& other, bool compareTimestampsOnly, bool ignoreImportHashes);
+    bool isSinglePointActivity() const;
+    bool isActivityInSameArea(const Activity& other) const;
+    double proximityOfLocationComparedToActivity(const Activity& other) const;
+    bool isActivityWithSameRoute(const Activity& other) const;
+
+    // --- Stored forms ---
+    void encodeWithCoder(platform::KeyedArchiver& coder) const;
+    bool initWithCoder(platform::KeyedUnarchiver& coder);
+    // The summary archive of one activity under "activity", and back (nullptr and *error on a
+    // damaged archive). The coder flags select the peer and legacy variants.
+    // Peers get fresh thumbnails with the inline track when generateThumbnails is set.
+    static QByteArray archivedSummary(const ActivityPtr& activity, bool legacySync = false, bool networkSync = false,
+                                      bool generateThumbnails = false);
+    static ActivityPtr activityFromArchive(const QByteArray& data, platform::Error* error = nullptr);
+    // The zlib-compressed keyed archive of the loaded track under "track" (points in their legacy
+    // form when asked); empty without a loaded track.
+    QByteArray compressedTrackData(bool legacy) const;
+    void compressTrack();
+    // nullopt when the blob does not inflate (within bounds) or holds no track-point array;
+    // *error then says why (a blob inflating past kMaxInflatedTrackBytes is refused as soon as it
+    // does, with kCompressionTooLarge).
+    static std::optional<TrackPointVector> trackFromCompressedData(const QByteArray& data,
+                                                                   platform::Error* error = nullptr);
+    // The same from the in-memory copy; a refused track is logged with the reason.
+    std::optional<TrackPointVector> trackFromCompressedCache() const;
+    // The track file ("compressedTrackCache" archive named by the unique id); nullptr without points.
+    std::shared_ptr<platform::FileWrapper> makeTrackFileWrapper();
+    void deleteCompressedTrackCache();
+    void upgradeOldWeatherDataCondition(const QString& condition, double temperature);
+    void cleanStrings();
+
+    // Bounds for the stored track: far above a day of one-second samples.
+    static constexpr qsizetype kMaxInflatedTrackBytes = qsizetype(512) * 1024 * 1024;
+
+private:
+    static double paceFor(const std::optional<double>& speed) { return speed && *speed != 0 ? 1000.0 / *speed : 0.0; }
+    void setFlag(uint64_t bit, bool on) { setFlags(on ? (m_flags | bit) : (m_flags & ~bit)); }
+    void encodeTrackWithCoder(platform::KeyedArchiver& coder) const;
+    bool decodeTrackWithCoder(platform::KeyedUnarchiver& coder);
+    void bindChildren();
+    KesaTrackCoordinator* trackCoordinator() const;
+    void nameUndoAction(const QString& key);
+    void registerUndoOperation(const QString& operation, const QString& keyPath, UndoRecord::Target target,
+                               int64_t trackPoint, const platform::Value& value, TrackPointChanges changes = {},
+                               TrackPointVector points = {});
+    void setTrackChangeCounter(int64_t v) { changeValue(QStringLiteral("trackChangeCounter"), m_trackChangeCounter, v); }
+
+    KesaDocumentServices* m_kesaData = nullptr;
+    platform::UndoManager* m_undoManager = nullptr;
+
+    std::optional<TrackPointVector> m_track;
+    int64_t m_numberOfTrackPoints = 0;
+    QByteArray m_compressedTrackCache;
+    uint64_t m_trackFlags = 0;
+    std::vector<int64_t> m_trackPeakIndexes;
+    std::optional<std::vector<LapMetricsPtr>> m_laps;
+    std::vector<TrackPointMarkerPtr> m_markers;
+    GeoMapExtentsPtr m_extents;
+    GeoCoordinatePtr m_startLocation, m_endLocation;
+    std::optional<platform::Date> m_date;
+    QString m_timeZoneName, m_location, m_route, m_activityTypeId, m_mood, m_constitution, m_intensity;
+    QString m_equipmentOld;
+    std::optional<QStringList> m_equipmentIds, m_tags;
+    platform::Value m_notes;
+    KesaWeatherDataPtr m_weatherData;
+    std::optional<platform::ValueArray> m_originalLapData;
+    std::optional<double> m_rawDuration, m_duration, m_rawDistance, m_distance, m_minSpeed, m_maxSpeed,
+        m_averageSpeed, m_ascent, m_descent;
+    std::optional<int64_t> m_averageHeartrate, m_minHeartrate, m_maxHeartrate, m_calories, m_averageCadence,
+        m_minCadence, m_maxCadence, m_averagePower, m_minPower, m_maxPower;
+    std::optional<double> m_totalEnergy, m_trainingIntensity, m_trainingStressLevel, m_trimp, m_effectivePower;
+    bool m_editable = false;
+    std::optional<double> m_rating;
+    uint64_t m_flags = 0;
+    QString m_uniqueId;
+    int64_t m_trackChangeCounter = 0;
+    QString m_importHash;
+    std::optional<std::vector<KesaActivitySegmentPtr>> m_bestSegments;
+    bool m_trackIsDirty = false;
+    bool m_summaryIsDirty = false;
+    int64_t m_selectionOrderIndex = kNotSelected;
+    std::optional<QStringList> m_importEquipmentIds;
+    uint64_t m_importFlags = 0;
+    QByteArray m_trackThumbnailPhonePng, m_trackThumbnailPadPng;
+    QImage m_trackThumbnailPhone, m_trackThumbnailPad;
+    std::optional<platform::Date> m_modifiedDate;
+    QString m_regionInfoCountryCode, m_regionInfoDivision, m_regionInfoCity;
+    std::optional<double> m_heartrateVariability;
+    QByteArray m_compressedRRData;
+    std::optional<platform::ValueArray> m_stravaSegmentIds;
+};

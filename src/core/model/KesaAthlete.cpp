@@ -1,0 +1,211 @@
+#include "src/core/model/KesaAthlete.h"
+
+#include "platform/foundation/Calendar.h"
+
+#include <algorithm>
+
+namespace {
+
+// The values the log fills in from neighbouring entries when the entry in effect lacks them.
+constexpr KesaAthleteWeightHistoryItem::NumberKey kAthleteFilledKeys[] = {
+    KesaAthleteWeightHistoryItem::KeyWeight,
+    KesaAthleteWeightHistoryItem::KeyMaximumHeartrate,
+    KesaAthleteWeightHistoryItem::KeyRestingHeartrate,
+    KesaAthleteWeightHistoryItem::KeyVO2max,
+    KesaAthleteWeightHistoryItem::KeyLactateThresholdPace,
+    KesaAthleteWeightHistoryItem::KeyLactateThresholdPower,
+    KesaAthleteWeightHistoryItem::KeyLactateThresholdTrimp,
+    KesaAthleteWeightHistoryItem::KeyLactateThresholdSwimPace,
+};
+
+constexpr double kAthleteSecondsPerYear = 31557600.0;
+
+// The first entry of the sorted log dated after `date` (entries at that instant come before it;
+// undated entries sort first).
+std::vector<KesaAthlete::ItemPtr>::const_iterator athleteFirstEntryAfter(const std::vector<KesaAthlete::ItemPtr>& sorted,
+                                                                          platform::Date date)
+{
+    return std::upper_bound(sorted.begin(), sorted.end(), date, [](platform::Date d, const KesaAthlete::ItemPtr& item) {
+        return item->date() && d < *item->date();
+    });
+}
+
+} // namespace
+
+KesaAthlete::KesaAthlete()
+{
+    const platform::Date now = platform::Date::now();
+    m_birthDay = platform::Calendar::current().dateByAddingUnit(platform::Calendar::Year, -20, now);
+}
+
+double KesaAthlete::ageOn(std::optional<platform::Date> date) const
+{
+    if (!date || !m_birthDay)
+        return 0;
+    return date->timeIntervalSinceDate(*m_birthDay) / kAthleteSecondsPerYear;
+}
+
+void KesaAthlete::addNewItem(ItemPtr item)
+{
+    if (!item)
+        return;
+    m_weightHistory.push_back(std::move(item));
+    clearCachedSortedWeightHistory();
+}
+
+void KesaAthlete::removeWeightHistoryItem(const ItemPtr& item)
+{
+    const auto it = std::find(m_weightHistory.begin(), m_weightHistory.end(), item);
+    if (it == m_weightHistory.end())
+        return;
+    m_weightHistory.erase(it);
+    clearCachedSortedWeightHistory();
+}
+
+KesaAthlete::ItemPtr KesaAthlete::addItemToHistoryForDate(platform::Date date, bool replacingExistingEntry)
+{
+    if (replacingExistingEntry) {
+        const platform::Calendar& calendar = platform::Calendar::current();
+        const auto sameDay = std::find_if(m_weightHistory.begin(), m_weightHistory.end(), [&](const ItemPtr& item) {
+            return item->date() && calendar.isDateInSameDayAsDate(*item->date(), date);
+        });
+        if (sameDay != m_weightHistory.end()) removeWeightHistoryItem(*sameDay);
+    }
+    auto item = std::make_shared<Item>(date);
+    addNewItem(item);
+    return item;
+}
+
+bool KesaAthlete::setValueForKeyOfHistoryItem(const ItemPtr& item, QStringView key, std::optional<double> value)
+{
+    if (!item || !item->setValueForKey(key, value))
+        return false;
+    clearCachedSortedWeightHistory();
+    return true;
+}
+
+void KesaAthlete::clearCachedSortedWeightHistory()
+{
+    std::lock_guard lock(m_cacheMutex);
+    m_sortedWeightHistory.reset();
+    m_cachedWeightHistoryItems.clear();
+}
+
+std::vector<KesaAthlete::ItemPtr> KesaAthlete::sortedWeightHistory() const
+{
+    std::lock_guard lock(m_cacheMutex);
+    if (!m_sortedWeightHistory) {
+        std::vector<ItemPtr> sorted = m_weightHistory;
+        // Entries without a date sort first; equal dates keep their log order.
+        std::stable_sort(sorted.begin(), sorted.end(), [](const ItemPtr& a, const ItemPtr& b) {
+            return a->date() < b->date();
+        });
+        m_sortedWeightHistory = std::move(sorted);
+    }
+    return *m_sortedWeightHistory;
+}
+
+KesaAthlete::ItemPtr KesaAthlete::currentHistoryItem() const
+{
+    const auto sorted = sortedWeightHistory();
+    return sorted.empty() ? nullptr : sorted.back();
+}
+
+void KesaAthlete::fillHistoryItem(Item& item, const std::vector<ItemPtr>& sortedHistory, int64_t fromIndex,
+                                  int direction)
+{
+    std::vector<Item::NumberKey> missing;
+    for (auto key : kAthleteFilledKeys) {
+        if (!item.value(key))
+            missing.push_back(key);
+    }
+    const auto count = static_cast<int64_t>(sortedHistory.size());
+    for (int64_t i = fromIndex; i >= 0 && i < count && !missing.empty(); i += direction) {
+        const Item& source = *sortedHistory[static_cast<size_t>(i)];
+        std::erase_if(missing, [&](Item::NumberKey key) {
+            if (!source.value(key))
+                return false;
+            item.setValue(key, source.value(key));
+            return true;
+        });
+    }
+}
+
+KesaAthlete::ItemPtr KesaAthlete::historyItemForDate(std::optional<platform::Date> date, int offsetByDays) const
+{
+    const auto sorted = sortedWeightHistory();
+    if (sorted.empty())
+        return nullptr;
+    std::optional<platform::Date> effective;
+    if (date)
+        effective = offsetByDays == 0
+                        ? *date
+                        : platform::Calendar::current().dateByAddingUnit(platform::Calendar::Day, offsetByDays, *date);
+    else
+        effective = sorted.back()->date();
+    if (!effective)
+        return nullptr;
+    const platform::Date at = *effective;
+    {
+        std::lock_guard lock(m_cacheMutex);
+        const auto cached = m_cachedWeightHistoryItems.find(at.timeIntervalSinceReferenceDate);
+        if (cached != m_cachedWeightHistoryItems.end())
+            return cached->second;
+    }
+
+    // i: the last entry dated on or before the effective date.
+    const auto after = athleteFirstEntryAfter(sorted, at);
+    const int64_t count = static_cast<int64_t>(sorted.size());
+    const int64_t i = static_cast<int64_t>(after - sorted.begin()) - 1;
+    ItemPtr answer;
+    if (i < 0) {
+        answer = sorted.front()->copy();
+        fillHistoryItem(*answer, sorted, 1, +1);
+    } else if (sorted[i]->date() == at) {
+        answer = sorted[i]->copy();
+        fillHistoryItem(*answer, sorted, i - 1, -1);
+        fillHistoryItem(*answer, sorted, i + 1, +1);
+    } else if (i == count - 1 || !sorted[i]->date() || !sorted[i + 1]->date()) {
+        answer = sorted[i]->copy();
+        fillHistoryItem(*answer, sorted, i - 1, -1);
+    } else {
+        const double span = sorted[i + 1]->date()->timeIntervalSinceDate(*sorted[i]->date());
+        const double ratio = span > 0 ? at.timeIntervalSinceDate(*sorted[i]->date()) / span : 0;
+        answer = Item::interpolatedHistoryItemWithDate(at, *sorted[i], *sorted[i + 1], ratio);
+        fillHistoryItem(*answer, sorted, i - 1, -1);
+        fillHistoryItem(*answer, sorted, i + 1, +1);
+    }
+    std::lock_guard lock(m_cacheMutex);
+    m_cachedWeightHistoryItems[at.timeIntervalSinceReferenceDate] = answer;
+    return answer;
+}
+
+KesaAthlete::ItemPtr KesaAthlete::itemWithValueForKey(QStringView key, std::optional<platform::Date> onOrBefore) const
+{
+    const auto numberKey = Item::numberKeyForName(key);
+    if (!numberKey)
+        return nullptr;
+    const auto sorted = sortedWeightHistory();
+    auto end = sorted.end();
+    if (onOrBefore) {
+        // Entries at the same instant count as before the date.
+        end = athleteFirstEntryAfter(sorted, *onOrBefore);
+    }
+    for (auto it = end; it != sorted.begin();) {
+        --it;
+        if ((*it)->value(*numberKey))
+            return *it;
+    }
+    return nullptr;
+}
+
+bool KesaAthlete::historyAvailableForKey(QStringView key) const
+{
+    const auto numberKey = Item::numberKeyForName(key);
+    if (!numberKey)
+        return false;
+    return std::any_of(m_weightHistory.begin(), m_weightHistory.end(), [&](const ItemPtr& item) {
+        const auto& v = item->value(*numberKey);
+        return v && *v != 0;
+    });
+}

@@ -1,0 +1,192 @@
+#include "src/core/model/KesaDataTrackCoordinator.h"
+
+#include "BRFramework/NSObject+NSFileWrapper.h"
+#include "platform/foundation/MainQueue.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Operation.h"
+#include "src/core/model/Activity.h"
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
+namespace {
+
+// One pending queued load. The activity is held weakly when it is owned by a shared pointer, so
+// that a load finishing after the activity went away installs nothing.
+struct TrackCoordinatorPending {
+    platform::OperationPtr operation;
+    std::weak_ptr<platform::Object> weakActivity;
+    bool shared = false;
+    // The worker's result, handed over under the state's lock.
+    std::optional<TrackPointVector> track;
+};
+
+} // namespace
+
+struct KesaDataTrackCoordinator::State {
+    mutable std::mutex mutex;
+    std::unordered_map<const void*, TrackCoordinatorPending> index;
+
+    // Removes and cancels the pending load of the key, if any.
+    void withdraw(const void* key)
+    {
+        platform::OperationPtr operation;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            auto it = index.find(key);
+            if (it == index.end()) return;
+            operation = std::move(it->second.operation);
+            index.erase(it);
+        }
+        operation->cancel();
+    }
+};
+
+KesaDataTrackCoordinator::KesaDataTrackCoordinator(KesaDocumentServices* owner, double loadDelaySeconds)
+    : m_owner(owner), m_loadDelay(loadDelaySeconds), m_state(std::make_shared<State>()),
+      m_queue(QStringLiteral("KesaDataTrackCoordinator"))
+{
+    m_queue.setMaxConcurrentOperationCount(1);
+}
+
+KesaDataTrackCoordinator::~KesaDataTrackCoordinator()
+{
+    m_queue.setSuspended(true);
+    {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        m_state->index.clear();
+    }
+    m_queue.cancelAllOperations();
+    // The queue's destructor waits for a running load; what it hands to the main thread finds no
+    // state any more.
+}
+
+std::optional<KesaDataTrackCoordinator::LoadInfo> KesaDataTrackCoordinator::loadInfoForActivity(Activity& activity,
+                                                                                                bool loadImmediately) const
+{
+    LoadInfo info;
+    info.activity = &activity;
+    info.loadImmediately = loadImmediately;
+    if (activity.hasLegacyCompressedTrackCache()) {
+        info.compressedCache = activity.compressedTrackCache();
+        return info;
+    }
+    if (!m_owner) return std::nullopt;
+    info.wrapper = m_owner->trackWrapperForUniqueId(activity.uniqueId());
+    if (!info.wrapper) return std::nullopt;
+    return info;
+}
+
+std::optional<TrackPointVector> KesaDataTrackCoordinator::loadTrackDataUndelayedWithInfo(const LoadInfo& info)
+{
+    QByteArray data = info.compressedCache;
+    if (info.wrapper) {
+        Activity::registerArchiveClasses();
+        const platform::Value value = objectByDecodingArchiveInFileWrapper(
+            info.wrapper, QStringLiteral("compressedTrackCache"), {"NSData", "NSMutableData"});
+        data = value.isData() ? value.toData() : QByteArray();
+    }
+    if (data.isEmpty()) return std::nullopt;
+    platform::Error error;
+    auto track = Activity::trackFromCompressedData(data, &error);
+    if (!track) BR_LOG("A track was not loaded: %s", qUtf8Printable(error.text));
+    return track;
+}
+
+void KesaDataTrackCoordinator::makeTrackAvailableForActivity(Activity& activity)
+{
+    const void* key = keyForActivity(activity);
+    {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        if (m_state->index.count(key)) return;
+    }
+    std::optional<LoadInfo> info = loadInfoForActivity(activity, false);
+    if (!info) return;
+
+    std::weak_ptr<State> weakState = m_state;
+    const double delay = m_loadDelay;
+    auto operation = std::make_shared<platform::Operation>([weakState, key, delay, info = std::move(*info)](
+                                                               platform::Operation& op) {
+        // Wait in small steps so that a withdrawal during the wait spares the read.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(delay);
+        while (!op.isCancelled() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::min(std::chrono::duration<double>(until - std::chrono::steady_clock::now()),
+                                                 std::chrono::duration<double>(0.01)));
+        if (op.isCancelled()) return;
+        std::optional<TrackPointVector> track = loadTrackDataUndelayedWithInfo(info);
+        const platform::Operation* self = &op;
+        {
+            std::shared_ptr<State> state = weakState.lock();
+            if (!state) return;
+            std::lock_guard<std::mutex> lock(state->mutex);
+            auto it = state->index.find(key);
+            // Withdrawn meanwhile: nothing to hand over.
+            if (it == state->index.end() || it->second.operation.get() != self) return;
+            it->second.track = std::move(track);
+        }
+        platform::MainQueue::post([weakState, key, self] {
+            std::shared_ptr<State> state = weakState.lock();
+            if (!state) return;
+            TrackCoordinatorPending pending;
+            {
+                std::lock_guard<std::mutex> lock(state->mutex);
+                auto it = state->index.find(key);
+                // Withdrawn, or replaced by a later request: this load installs nothing.
+                if (it == state->index.end() || it->second.operation.get() != self) return;
+                pending = std::move(it->second);
+                state->index.erase(it);
+            }
+            // A track that did not decode leaves the activity available for another try.
+            if (!pending.track) return;
+            std::shared_ptr<platform::Object> alive = pending.weakActivity.lock();
+            if (pending.shared && !alive) return;
+            auto* activity = static_cast<Activity*>(const_cast<void*>(key));
+            activity->setTrack(std::move(pending.track));
+        });
+    });
+
+    TrackCoordinatorPending pending;
+    pending.operation = operation;
+    pending.weakActivity = activity.weak_from_this();
+    pending.shared = !pending.weakActivity.expired();
+    {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        m_state->index.emplace(key, std::move(pending));
+    }
+    m_queue.addOperation(operation);
+}
+
+void KesaDataTrackCoordinator::makeTrackAvailableForActivityImmediately(Activity& activity)
+{
+    m_state->withdraw(keyForActivity(activity));
+    std::optional<LoadInfo> info = loadInfoForActivity(activity, true);
+    if (!info) return;
+    if (auto track = loadTrackDataUndelayedWithInfo(*info)) activity.setTrack(std::move(track));
+}
+
+std::optional<TrackPointVector> KesaDataTrackCoordinator::loadTrackForActivityImmediately(Activity& activity)
+{
+    // A pure read: a view's pending request stays in place and still installs its track.
+    std::optional<LoadInfo> info = loadInfoForActivity(activity, true);
+    if (!info) return std::nullopt;
+    return loadTrackDataUndelayedWithInfo(*info);
+}
+
+void KesaDataTrackCoordinator::relinquishTrackForActivity(Activity& activity)
+{
+    m_state->withdraw(keyForActivity(activity));
+}
+
+bool KesaDataTrackCoordinator::isLoadPendingForActivity(const Activity& activity) const
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    return m_state->index.count(keyForActivity(activity)) > 0;
+}
+
+int KesaDataTrackCoordinator::numberOfPendingLoads() const
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    return int(m_state->index.size());
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "platform/foundation/FileWrapper.h"
+#include "platform/foundation/OperationQueue.h"
+#include "src/core/model/KesaActivityServices.h"
+
+#include <QByteArray>
+#include <memory>
+#include <optional>
+
+// Loads the tracks of a document's activities on demand: queued on one serial worker, with the
+// result handed to the activity on the main thread, or at once on the calling thread.
+//
+// A track comes from the activity's compressed cache (activities read from an archive that carried
+// the track inline) or from the document's track file for the activity's unique id. At most one
+// queued load is pending per activity; a second request while it is pending is ignored. Each queued
+// load waits a moment before it reads (scrolling views ask for many tracks and withdraw most of
+// them again); a load withdrawn before it reads never reads, and one withdrawn later installs
+// nothing.
+//
+// Threads: queued requests, withdrawals and the installation of queued loads happen on the main
+// thread. Immediate loads run on the calling thread; the bookkeeping of pending loads is guarded,
+// so an immediate load may come from another thread. A load that only reads
+// (loadTrackForActivityImmediately) leaves the bookkeeping and the activity alone.
+class KesaDataTrackCoordinator : public KesaTrackCoordinator {
+public:
+    // What one load needs: where the compressed track comes from.
+    struct LoadInfo {
+        Activity* activity = nullptr;
+        platform::FileWrapperPtr wrapper; // the package's track file
+        QByteArray compressedCache;       // the activity's in-memory copy
+        bool loadImmediately = false;     // deliver on the loading thread
+    };
+
+    // The owner supplies the track files; it must outlive the coordinator. The delay is how long a
+    // queued load waits before it reads.
+    explicit KesaDataTrackCoordinator(KesaDocumentServices* owner, double loadDelaySeconds = 0.1);
+    // Queued loads never start; one already running delivers nothing.
+    ~KesaDataTrackCoordinator() override;
+    KesaDataTrackCoordinator(const KesaDataTrackCoordinator&) = delete;
+    KesaDataTrackCoordinator& operator=(const KesaDataTrackCoordinator&) = delete;
+
+    void makeTrackAvailableForActivity(Activity& activity) override;
+    void makeTrackAvailableForActivityImmediately(Activity& activity) override;
+    std::optional<TrackPointVector> loadTrackForActivityImmediately(Activity& activity) override;
+    void relinquishTrackForActivity(Activity& activity) override;
+
+    // nullopt when there is nothing to load (no cache and no track file).
+    std::optional<LoadInfo> loadInfoForActivity(Activity& activity, bool loadImmediately) const;
+    // Decodes the track of the load information; touches no activity and no bookkeeping.
+    static std::optional<TrackPointVector> loadTrackDataUndelayedWithInfo(const LoadInfo& info);
+    static const void* keyForActivity(const Activity& activity) { return &activity; }
+
+    bool isLoadPendingForActivity(const Activity& activity) const;
+    int numberOfPendingLoads() const;
+
+    struct State;
+
+private:
+    KesaDocumentServices* m_owner;
+    double m_loadDelay;
+    std::shared_ptr<State> m_state;
+    platform::OperationQueue m_queue;
+};

@@ -1,0 +1,580 @@
+#include "src/core/model/TrackPoint.h"
+
+#include "BRFramework/BRNumbers.h"
+#include "platform/foundation/ArchiveClassRegistry.h"
+#include "platform/foundation/Format.h"
+#include "platform/foundation/KeyedUnarchiver.h"
+#include "platform/foundation/Log.h"
+#include "src/core/model/NSCoder+KesaSyncArchiver.h"
+
+#include <QDateTime>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <mutex>
+
+using platform::Value;
+
+namespace {
+
+const QString kPointCoordinateKey = QStringLiteral("coordinate");
+const QString kPointTimeStampKey = QStringLiteral("timeStamp");
+const QString kPointTimeStampOffsetKey = QStringLiteral("timeStampOffset");
+const QString kPointDistanceKey = QStringLiteral("distance");
+const QString kPointSpeedKey = QStringLiteral("speed");
+const QString kPointTemperatureKey = QStringLiteral("temperature");
+const QString kPointNHeartrateKey = QStringLiteral("nheartrate");
+const QString kPointNCadenceKey = QStringLiteral("ncadence");
+const QString kPointNPowerKey = QStringLiteral("npower");
+const QString kPointPointFlagsKey = QStringLiteral("pointFlags");
+const QString kPointIsStopKey = QStringLiteral("isStop");
+const QString kPointIsForcedStopKey = QStringLiteral("isForcedStop");
+const QString kPointIsSplitPointKey = QStringLiteral("isSplitPoint");
+const QString kPointBackupKey = QStringLiteral("backup");
+const QString kPointVerticalOscillationKey = QStringLiteral("verticalOscillation");
+const QString kPointStanceTimeKey = QStringLiteral("stanceTime");
+const QString kPointBalanceLeftBasedKey = QStringLiteral("leftRightBalance_leftBased");
+const QString kPointGearInfoKey = QStringLiteral("gearInfo");
+// Read, never written.
+const QString kPointLegacyHeartrateKey = QStringLiteral("heartrate");
+const QString kPointLegacyCadenceKey = QStringLiteral("cadence");
+const QString kPointLegacyPowerKey = QStringLiteral("power");
+const QString kPointLegacyBalanceKey = QStringLiteral("leftRightBalance");
+
+// Interpolation of one value between two points; only one present gives that one.
+std::optional<double> approximateDoubleNumber(std::optional<double> from, std::optional<double> to, double r)
+{
+    if (!from && !to) return std::nullopt;
+    if (!from) return to;
+    if (!to) return from;
+    double d = *to * r - *from * r;
+    // Small and negative differences go through a scaled form, as stored tracks were made with it.
+    if (*to - *from < 0.000001) d = (*to * 1000.0 - *from * 1000.0) * r / 1000.0;
+    return *from + d;
+}
+
+std::optional<int64_t> approximateIntegerNumber(std::optional<int64_t> from, std::optional<int64_t> to, double r)
+{
+    if (!from && !to) return std::nullopt;
+    if (!from) return to;
+    if (!to) return from;
+    return *from + int64_t(std::trunc(double(*to) * r - r * double(*from)));
+}
+
+std::optional<double> trackPointDouble(const Value& v)
+{
+    if (v.isNull()) return std::nullopt;
+    return v.toDouble();
+}
+
+std::optional<int64_t> trackPointInteger(const Value& v)
+{
+    if (v.isNull()) return std::nullopt;
+    return v.toInt();
+}
+
+Value trackPointDoubleValue(std::optional<double> v) { return v ? Value(*v) : Value(); }
+Value trackPointIntegerValue(std::optional<int64_t> v) { return v ? Value(static_cast<long long>(*v)) : Value(); }
+
+} // namespace
+
+TrackPoint TrackPoint::withCurrentDate()
+{
+    TrackPoint p;
+    p.setTimeStamp(platform::Date::fromUnixTime(double(QDateTime::currentMSecsSinceEpoch()) / 1000.0));
+    return p;
+}
+
+TrackPoint TrackPoint::initWithTimeStamp(std::optional<platform::Date> timeStamp, double offset, double latitude,
+                                         double longitude, double altitudeRaw, double altitude,
+                                         std::optional<double> distance, std::optional<double> speed,
+                                         std::optional<double> temperature, std::optional<int64_t> heartrate,
+                                         std::optional<int64_t> cadence, std::optional<int64_t> power)
+{
+    TrackPoint p;
+    p.setTimeStamp(timeStamp);
+    p.m_timeStampOffset = offset;
+    p.m_latitude = latitude;
+    p.m_longitude = longitude;
+    p.m_altitudeRaw = altitudeRaw;
+    p.m_altitude = altitude;
+    p.setDistance(distance);
+    p.setSpeed(speed);
+    p.setTemperature(temperature);
+    p.setHeartrate(heartrate);
+    p.setCadence(cadence);
+    p.setPower(power);
+    return p;
+}
+
+TrackPoint TrackPoint::initWithGPSTime(std::optional<platform::Date> timeStamp, double offset, double latitude,
+                                       double longitude, double altitude, std::optional<double> distance,
+                                       std::optional<double> speed, std::optional<double> temperature,
+                                       std::optional<int64_t> heartrate, std::optional<int64_t> cadence,
+                                       std::optional<int64_t> power)
+{
+    return initWithTimeStamp(timeStamp, offset, latitude, longitude, altitude, altitude, distance, speed, temperature,
+                             heartrate, cadence, power);
+}
+
+TrackPoint TrackPoint::initWithApproximationBetween(const TrackPoint& a, const TrackPoint& b, double r)
+{
+    TrackPoint p;
+    const bool aValid = a.hasValidCoordinate();
+    const bool bValid = b.hasValidCoordinate();
+    if (aValid && bValid) {
+        p.m_latitude = *approximateDoubleNumber(a.m_latitude, b.m_latitude, r);
+        p.m_longitude = *approximateDoubleNumber(a.m_longitude, b.m_longitude, r);
+        p.m_altitudeRaw = *approximateDoubleNumber(a.m_altitudeRaw, b.m_altitudeRaw, r);
+        p.m_altitude = *approximateDoubleNumber(a.m_altitude, b.m_altitude, r);
+    } else if (aValid || bValid) {
+        const TrackPoint& v = aValid ? a : b;
+        p.m_latitude = v.m_latitude;
+        p.m_longitude = v.m_longitude;
+        p.m_altitudeRaw = v.m_altitudeRaw;
+        p.m_altitude = v.m_altitude;
+    } else {
+        p.m_altitudeRaw = *approximateDoubleNumber(a.m_altitudeRaw, b.m_altitudeRaw, r);
+    }
+    // Without a first time stamp there is none; without a second the interval counts as 0.
+    if (a.hasTimeStamp()) {
+        const double interval = b.hasTimeStamp() ? b.m_timeStamp - a.m_timeStamp : 0.0;
+        p.setTimeStamp(platform::Date(a.m_timeStamp + r * interval));
+    }
+    p.setDistance(approximateDoubleNumber(a.distance(), b.distance(), r));
+    p.setSpeed(approximateDoubleNumber(a.speed(), b.speed(), r));
+    p.setTemperature(approximateDoubleNumber(a.temperature(), b.temperature(), r));
+    p.setHeartrate(approximateIntegerNumber(a.heartrate(), b.heartrate(), r));
+    p.setCadence(approximateIntegerNumber(a.cadence(), b.cadence(), r));
+    p.setPower(approximateIntegerNumber(a.power(), b.power(), r));
+    p.setVerticalOscillation(approximateDoubleNumber(a.verticalOscillation(), b.verticalOscillation(), r));
+    p.setStanceTime(approximateDoubleNumber(a.stanceTime(), b.stanceTime(), r));
+    p.setLeftRightBalance(approximateDoubleNumber(a.leftRightBalance(), b.leftRightBalance(), r));
+    p.m_gearInfo = a.isGearInfoValid() ? a.m_gearInfo : b.m_gearInfo;
+    return p;
+}
+
+TrackPoint TrackPoint::copy() const
+{
+    TrackPoint p = *this;
+    p.m_backup.reset();
+    p.setFlag(kIgnored, false);
+    return p;
+}
+
+void TrackPoint::setTimeStamp(std::optional<platform::Date> timeStamp)
+{
+    m_timeStamp = timeStamp ? timeStamp->timeIntervalSinceReferenceDate : 0.0;
+    mark(kTimeStamp, timeStamp.has_value());
+}
+
+GeoCoordinate TrackPoint::coordinate() const
+{
+    GeoCoordinate c(m_latitude, m_longitude, m_altitudeRaw, m_altitude);
+    c.setIsIgnored(isCoordinateIgnored());
+    return c;
+}
+
+void TrackPoint::setCoordinate(const GeoCoordinate& c)
+{
+    m_latitude = c.latitude();
+    m_longitude = c.longitude();
+    m_altitudeRaw = c.altitudeRaw();
+    m_altitude = c.altitude();
+    setCoordinateIgnored(c.isIgnored());
+}
+
+void TrackPoint::putInt(uint16_t bit, int32_t& field, std::optional<int64_t> v)
+{
+    if (v) {
+        constexpr int64_t lo = std::numeric_limits<int32_t>::min();
+        constexpr int64_t hi = std::numeric_limits<int32_t>::max();
+        field = int32_t(std::clamp(*v, lo, hi));
+    } else {
+        field = 0;
+    }
+    mark(bit, v.has_value());
+}
+
+void TrackPoint::setGearInfoFrontNumber(int64_t frontNumber, int64_t frontToothCount, int64_t rearNumber,
+                                        int64_t rearToothCount)
+{
+    m_gearInfo = (frontNumber & 0xff) | ((frontToothCount & 0xff) << 8) | ((rearNumber & 0xff) << 16) |
+                 ((rearToothCount & 0xff) << 24);
+}
+
+void TrackPoint::setPointFlags(int64_t flags)
+{
+    setIsSplitPoint(flags & TrackPointFlagSplitPoint);
+    setIsForcedStop(flags & TrackPointFlagForcedStop);
+    setIsStop(flags & TrackPointFlagStop);
+}
+
+TrackPoint TrackPoint::makeBackup() const
+{
+    if (m_backup)
+        platform::assertionFailed("Backup must be nil when backing up track point", __PRETTY_FUNCTION__, __FILE__,
+                                  __LINE__);
+    return copy();
+}
+
+void TrackPoint::updateWithDataFromPoint(const TrackPoint& o)
+{
+    if (!hasValidCoordinate() && o.hasValidCoordinate()) {
+        m_latitude = o.m_latitude;
+        m_longitude = o.m_longitude;
+        if (m_altitudeRaw == 0) m_altitudeRaw = o.m_altitudeRaw;
+    } else if (hasValidCoordinate() && m_altitude == 0 && o.m_altitudeRaw != 0) {
+        m_altitudeRaw = o.m_altitudeRaw;
+    }
+    const auto fill = [&](uint16_t bit, double& field, double other) {
+        if (!has(bit) && o.has(bit)) {
+            field = other;
+            mark(bit, true);
+        }
+    };
+    const auto fillInt = [&](uint16_t bit, int32_t& field, int32_t other) {
+        if (!has(bit) && o.has(bit)) {
+            field = other;
+            mark(bit, true);
+        }
+    };
+    fill(kDistance, m_distance, o.m_distance);
+    fill(kSpeed, m_speed, o.m_speed);
+    fill(kTemperature, m_temperature, o.m_temperature);
+    fillInt(kHeartrate, m_heartrate, o.m_heartrate);
+    fillInt(kCadence, m_cadence, o.m_cadence);
+    fillInt(kPower, m_power, o.m_power);
+    fill(kVerticalOscillation, m_verticalOscillation, o.m_verticalOscillation);
+    fill(kStanceTime, m_stanceTime, o.m_stanceTime);
+    fill(kLeftRightBalance, m_leftRightBalance, o.m_leftRightBalance);
+    if (m_gearInfo == 0 && o.m_gearInfo != 0) m_gearInfo = o.m_gearInfo;
+}
+
+void TrackPoint::updateTrackFlags(int64_t* flags, TrackFlagsContext* c) const
+{
+    const auto step = [flags](int64_t flag, int64_t& counter, bool qualifies) {
+        if ((*flags & flag) || !qualifies) return;
+        if (counter == 1)
+            *flags |= flag;
+        else
+            counter = 1;
+    };
+    const bool valid = hasValidCoordinate();
+    if (hasTimeStamp()) {
+        step(0x2, c->timeStamps, true);
+        step(0x4, c->coordinatesWithTime, valid);
+        step(0x10, c->distanceWithTime, distanceValue() > 0);
+        step(0x20, c->speedWithTime, speedValue() > 0);
+        step(0x800, c->powerWithTime, double(powerValue()) > 0);
+    }
+    step(0x8, c->coordinates, valid);
+    step(0x80000, c->distance, distanceValue() > 0);
+    step(0x40, c->speed, speedValue() > 0);
+    step(0x80, c->temperature, has(kTemperature) && m_temperature > -273.15);
+    step(0x200, c->elevationWithCoordinates, valid && m_altitude != 0);
+    step(0x400, c->rawElevation, m_altitudeRaw != 0);
+    step(0x1000, c->heartrate, has(kHeartrate) && m_heartrate >= 21);
+    step(0x2000, c->cadence, cadenceValue() > 0);
+    step(0x4000, c->power, powerValue() > 0);
+    step(0x8000, c->verticalOscillation, has(kVerticalOscillation));
+    step(0x10000, c->stanceTime, has(kStanceTime));
+    step(0x20000, c->leftRightBalance, has(kLeftRightBalance));
+    step(0x40000, c->gear, m_gearInfo > 0);
+}
+
+double TrackPoint::distanceTo(const TrackPoint& other, bool usingCoordinates) const
+{
+    if (usingCoordinates) return coordinate().distanceTo(other.coordinate());
+    return distanceValue() - other.distanceValue();
+}
+
+int TrackPoint::compare(const TrackPoint& o) const
+{
+    // A point without a time stamp sorts before one with.
+    if (hasTimeStamp() != o.hasTimeStamp()) return hasTimeStamp() ? 1 : -1;
+    if (int r = BRCompareDoubles(m_timeStamp, o.m_timeStamp)) return r;
+    if (int r = coordinate().compare(o.coordinate())) return r;
+    if (int r = BRCompareIntegers(heartrateValue(), o.heartrateValue())) return r;
+    if (int r = BRCompareIntegers(cadenceValue(), o.cadenceValue())) return r;
+    if (int r = BRCompareIntegers(powerValue(), o.powerValue())) return r;
+    if (int r = BRCompareDoubles(distanceValue(), o.distanceValue())) return r;
+    if (int r = BRCompareDoubles(speedValue(), o.speedValue())) return r;
+    if (int r = BRCompareDoubles(temperatureValue(), o.temperatureValue())) return r;
+    if (int r = BRCompareDoubles(verticalOscillation().value_or(0), o.verticalOscillation().value_or(0))) return r;
+    if (int r = BRCompareDoubles(stanceTime().value_or(0), o.stanceTime().value_or(0))) return r;
+    if (int r = BRCompareDoubles(leftRightBalance().value_or(0), o.leftRightBalance().value_or(0))) return r;
+    return BRCompareIntegers(m_gearInfo, o.m_gearInfo);
+}
+
+std::optional<QString> TrackPoint::newHashableString() const
+{
+    QStringList parts;
+    if (auto c = coordinate().newHashableString()) parts.append(*c);
+    if (has(kDistance)) parts.append(platform::formatC(QStringLiteral("D%.2f"), m_distance));
+    if (has(kSpeed)) parts.append(platform::formatC(QStringLiteral("S%.2f"), m_speed));
+    if (has(kHeartrate)) parts.append(platform::formatC(QStringLiteral("H%ld"), int64_t(m_heartrate)));
+    if (has(kCadence)) parts.append(platform::formatC(QStringLiteral("C%ld"), int64_t(m_cadence)));
+    if (has(kPower)) parts.append(platform::formatC(QStringLiteral("P%ld"), int64_t(m_power)));
+    if (has(kTemperature)) parts.append(platform::formatC(QStringLiteral("T%.1f"), m_temperature));
+    if (parts.isEmpty()) return std::nullopt;
+    return parts.join(QLatin1Char(';'));
+}
+
+QString TrackPoint::debugDescription() const
+{
+    const auto num = [](const Value& v) { return platform::valueDescription(v); };
+    QString s = QStringLiteral("<TrackPoint> {\n");
+    s += QStringLiteral("  coordinate: ") + coordinate().description() + QLatin1Char('\n');
+    s += QStringLiteral("  timeStamp: ") + num(hasTimeStamp() ? Value(platform::Date(m_timeStamp)) : Value()) +
+         QLatin1Char('\n');
+    s += QStringLiteral("  distance: ") + num(trackPointDoubleValue(distance())) + QLatin1Char('\n');
+    s += QStringLiteral("  speed: ") + num(trackPointDoubleValue(speed())) + QLatin1Char('\n');
+    s += QStringLiteral("  temperature: ") + num(trackPointDoubleValue(temperature())) + QLatin1Char('\n');
+    s += QStringLiteral("  heartrate: ") + num(trackPointIntegerValue(heartrate())) + QLatin1Char('\n');
+    s += QStringLiteral("  cadence: ") + num(trackPointIntegerValue(cadence())) + QLatin1Char('\n');
+    s += QStringLiteral("  power: ") + num(trackPointIntegerValue(power())) + QLatin1Char('\n');
+    s += QStringLiteral("  verticalOscillation: ") + num(trackPointDoubleValue(verticalOscillation())) + QLatin1Char('\n');
+    s += QStringLiteral("  stanceTime: ") + num(trackPointDoubleValue(stanceTime())) + QLatin1Char('\n');
+    s += QStringLiteral("  leftRightBalance: ") + num(trackPointDoubleValue(leftRightBalance())) + QLatin1Char('\n');
+    s += platform::formatC(QStringLiteral("  gearInfo: %ld\n"), m_gearInfo);
+    s += QLatin1Char('}');
+    return s;
+}
+
+// ---- key-value access
+
+const QStringList& TrackPoint::restorableKeyPaths()
+{
+    static const QStringList paths = {
+        QStringLiteral("coordinate.isIgnored"), QStringLiteral("coordinate.latitude"),
+        QStringLiteral("coordinate.longitude"), QStringLiteral("coordinate.altitudeRaw"),
+        QStringLiteral("coordinate.altitude"), QStringLiteral("heartrate"), QStringLiteral("cadence"),
+        QStringLiteral("power"), QStringLiteral("distance"), QStringLiteral("speed"), QStringLiteral("temperature"),
+        QStringLiteral("verticalOscillation"), QStringLiteral("stanceTime"), QStringLiteral("leftRightBalance"),
+        QStringLiteral("isForcedStop"), QStringLiteral("isSplitPoint")};
+    return paths;
+}
+
+Value TrackPoint::valueForKeyPath(const QString& k) const
+{
+    if (k == u"coordinate.latitude") return m_latitude;
+    if (k == u"coordinate.longitude") return m_longitude;
+    if (k == u"coordinate.altitudeRaw") return m_altitudeRaw;
+    if (k == u"coordinate.altitude") return m_altitude;
+    if (k == u"coordinate.isIgnored") return isCoordinateIgnored();
+    if (k == u"heartrate") return trackPointIntegerValue(heartrate());
+    if (k == u"cadence") return trackPointIntegerValue(cadence());
+    if (k == u"power") return trackPointIntegerValue(power());
+    if (k == kPointDistanceKey) return trackPointDoubleValue(distance());
+    if (k == kPointSpeedKey) return trackPointDoubleValue(speed());
+    if (k == kPointTemperatureKey) return trackPointDoubleValue(temperature());
+    if (k == kPointVerticalOscillationKey) return trackPointDoubleValue(verticalOscillation());
+    if (k == kPointStanceTimeKey) return trackPointDoubleValue(stanceTime());
+    if (k == u"leftRightBalance") return trackPointDoubleValue(leftRightBalance());
+    if (k == kPointIsForcedStopKey) return isForcedStop();
+    if (k == kPointIsSplitPointKey) return isSplitPoint();
+    if (k == kPointIsStopKey) return isStop();
+    if (k == kPointPointFlagsKey) return static_cast<long long>(pointFlags());
+    if (k == kPointGearInfoKey) return static_cast<long long>(m_gearInfo);
+    if (k == kPointTimeStampKey) return hasTimeStamp() ? Value(platform::Date(m_timeStamp)) : Value();
+    if (k == kPointTimeStampOffsetKey) return m_timeStampOffset;
+    if (k == kPointBackupKey) return m_backup ? Value(std::make_shared<TrackPointBox>(*m_backup)) : Value();
+    if (k == u"backupAvailable") return backupAvailable();
+    if (k == kPointCoordinateKey) {
+        auto c = std::make_shared<GeoCoordinate>(m_latitude, m_longitude, m_altitudeRaw, m_altitude);
+        c->setIsIgnored(isCoordinateIgnored());
+        return Value(c);
+    }
+    return {};
+}
+
+bool TrackPoint::setValueForKeyPath(const Value& v, const QString& k)
+{
+    if (k == u"coordinate.latitude") m_latitude = v.toDouble();
+    else if (k == u"coordinate.longitude") m_longitude = v.toDouble();
+    else if (k == u"coordinate.altitudeRaw") m_altitudeRaw = v.toDouble();
+    else if (k == u"coordinate.altitude") m_altitude = v.toDouble();
+    else if (k == u"coordinate.isIgnored") setCoordinateIgnored(v.toBool());
+    else if (k == u"heartrate") setHeartrate(trackPointInteger(v));
+    else if (k == u"cadence") setCadence(trackPointInteger(v));
+    else if (k == u"power") setPower(trackPointInteger(v));
+    else if (k == kPointDistanceKey) setDistance(trackPointDouble(v));
+    else if (k == kPointSpeedKey) setSpeed(trackPointDouble(v));
+    else if (k == kPointTemperatureKey) setTemperature(trackPointDouble(v));
+    else if (k == kPointVerticalOscillationKey) setVerticalOscillation(trackPointDouble(v));
+    else if (k == kPointStanceTimeKey) setStanceTime(trackPointDouble(v));
+    else if (k == u"leftRightBalance") setLeftRightBalance(trackPointDouble(v));
+    else if (k == kPointIsForcedStopKey) setIsForcedStop(v.toBool());
+    else if (k == kPointIsSplitPointKey) setIsSplitPoint(v.toBool());
+    else if (k == kPointIsStopKey) setIsStop(v.toBool());
+    else if (k == kPointPointFlagsKey) setPointFlags(v.toInt());
+    else if (k == kPointGearInfoKey) m_gearInfo = v.toInt();
+    else if (k == kPointTimeStampOffsetKey) m_timeStampOffset = v.toDouble();
+    else if (k == kPointTimeStampKey) setTimeStamp(v.isNull() ? std::nullopt : std::optional<platform::Date>(v.toDate()));
+    else if (k == kPointBackupKey) {
+        if (v.isNull()) {
+            m_backup.reset();
+        } else if (auto p = fromValue(v)) {
+            m_backup = std::make_shared<const TrackPoint>(std::move(*p));
+        } else {
+            return false;
+        }
+    } else if (k == kPointCoordinateKey) {
+        auto c = v.toObject<GeoCoordinate>();
+        setCoordinate(c ? *c : GeoCoordinate());
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool TrackPoint::operator==(const TrackPoint& o) const
+{
+    const bool sameBackup = m_backup == o.m_backup || (m_backup && o.m_backup && *m_backup == *o.m_backup);
+    return m_present == o.m_present && m_flags == o.m_flags && m_timeStamp == o.m_timeStamp &&
+           m_timeStampOffset == o.m_timeStampOffset && m_latitude == o.m_latitude && m_longitude == o.m_longitude &&
+           m_altitudeRaw == o.m_altitudeRaw && m_altitude == o.m_altitude && m_distance == o.m_distance &&
+           m_speed == o.m_speed && m_temperature == o.m_temperature &&
+           m_verticalOscillation == o.m_verticalOscillation && m_stanceTime == o.m_stanceTime &&
+           m_leftRightBalance == o.m_leftRightBalance && m_gearInfo == o.m_gearInfo &&
+           m_heartrate == o.m_heartrate && m_cadence == o.m_cadence && m_power == o.m_power && sameBackup;
+}
+
+// ---- stored form
+
+void TrackPoint::registerArchiveClasses()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        GeoCoordinate::registerArchiveClasses();
+        platform::ArchiveClassRegistry::registerClass<TrackPointBox>("TrackPoint");
+    });
+}
+
+void TrackPoint::encodeWithCoder(platform::KeyedArchiver& coder) const
+{
+    auto c = std::make_shared<GeoCoordinate>(m_latitude, m_longitude, m_altitudeRaw, m_altitude);
+    c->setIsIgnored(isCoordinateIgnored());
+    coder.encodeObject(Value(c), kPointCoordinateKey);
+    coder.encodeObject(hasTimeStamp() ? Value(platform::Date(m_timeStamp)) : Value(), kPointTimeStampKey);
+    if (m_timeStampOffset != 0) coder.encodeDouble(m_timeStampOffset, kPointTimeStampOffsetKey);
+    if (has(kDistance)) coder.encodeObject(Value(m_distance), kPointDistanceKey);
+    if (has(kSpeed)) coder.encodeObject(Value(m_speed), kPointSpeedKey);
+    if (has(kTemperature)) coder.encodeObject(Value(m_temperature), kPointTemperatureKey);
+    if (has(kHeartrate)) coder.encodeObject(Value(static_cast<long long>(m_heartrate)), kPointNHeartrateKey);
+    if (has(kCadence)) coder.encodeObject(Value(static_cast<long long>(m_cadence)), kPointNCadenceKey);
+    if (has(kPower)) coder.encodeObject(Value(static_cast<long long>(m_power)), kPointNPowerKey);
+    if (encodeForLegacySyncing(coder)) {
+        coder.encodeBool(isStop(), kPointIsStopKey);
+        coder.encodeBool(isForcedStop(), kPointIsForcedStopKey);
+        coder.encodeBool(isSplitPoint(), kPointIsSplitPointKey);
+    } else {
+        coder.encodeInteger(pointFlags(), kPointPointFlagsKey);
+    }
+    if (m_backup) coder.encodeObject(Value(TrackPointBox::referring(*m_backup)), kPointBackupKey);
+    if (has(kVerticalOscillation)) coder.encodeObject(Value(m_verticalOscillation), kPointVerticalOscillationKey);
+    if (has(kStanceTime)) coder.encodeObject(Value(m_stanceTime), kPointStanceTimeKey);
+    if (has(kLeftRightBalance)) coder.encodeObject(Value(m_leftRightBalance), kPointBalanceLeftBasedKey);
+    if (m_gearInfo != 0) coder.encodeInteger(m_gearInfo, kPointGearInfoKey);
+}
+
+bool TrackPoint::initWithCoder(platform::KeyedUnarchiver& coder)
+{
+    *this = TrackPoint();
+    if (auto c = coder.decodeObjectOfClass<GeoCoordinate>("GeoCoordinate", kPointCoordinateKey)) setCoordinate(*c);
+    const Value ts = coder.decodeObjectOfClass("NSDate", kPointTimeStampKey);
+    if (ts.isDate()) setTimeStamp(ts.toDate());
+    m_timeStampOffset = coder.decodeDoubleForKey(kPointTimeStampOffsetKey);
+    const auto number = [&coder](const QString& key) { return coder.decodeObjectOfClass("NSNumber", key); };
+    setDistance(trackPointDouble(number(kPointDistanceKey)));
+    setSpeed(trackPointDouble(number(kPointSpeedKey)));
+    setTemperature(trackPointDouble(number(kPointTemperatureKey)));
+    if (coder.containsValueForKey(kPointLegacyHeartrateKey)) {
+        // The oldest form: plain integers, out-of-range values meaning "none".
+        const int64_t hr = coder.decodeIntegerForKey(kPointLegacyHeartrateKey);
+        const int64_t cad = coder.decodeIntegerForKey(kPointLegacyCadenceKey);
+        const int64_t pow = coder.decodeIntegerForKey(kPointLegacyPowerKey);
+        if (hr >= 20) setHeartrate(hr);
+        if (cad >= 0) setCadence(cad);
+        if (pow >= 0) setPower(pow);
+    } else {
+        setHeartrate(trackPointInteger(number(kPointNHeartrateKey)));
+        setCadence(trackPointInteger(number(kPointNCadenceKey)));
+        setPower(trackPointInteger(number(kPointNPowerKey)));
+    }
+    if (coder.containsValueForKey(kPointPointFlagsKey)) {
+        setPointFlags(coder.decodeIntegerForKey(kPointPointFlagsKey));
+    } else {
+        setIsStop(coder.decodeBoolForKey(kPointIsStopKey));
+        setIsForcedStop(coder.decodeBoolForKey(kPointIsForcedStopKey));
+        setIsSplitPoint(coder.decodeBoolForKey(kPointIsSplitPointKey));
+    }
+    if (auto box = coder.decodeObjectOfClass<TrackPointBox>("TrackPoint", kPointBackupKey))
+        m_backup = std::make_shared<const TrackPoint>(box->point());
+    setVerticalOscillation(trackPointDouble(number(kPointVerticalOscillationKey)));
+    setStanceTime(trackPointDouble(number(kPointStanceTimeKey)));
+    if (coder.containsValueForKey(kPointLegacyBalanceKey)) {
+        // Stored right-based.
+        setLeftRightBalance(double(100 - coder.decodeIntegerForKey(kPointLegacyBalanceKey)));
+    } else {
+        setLeftRightBalance(trackPointDouble(number(kPointBalanceLeftBasedKey)));
+    }
+    m_gearInfo = coder.decodeInt64ForKey(kPointGearInfoKey);
+    return !coder.hasFailed();
+}
+
+void TrackPoint::encodeTrack(platform::KeyedArchiver& coder, const std::vector<TrackPoint>& track, QAnyStringView key,
+                             platform::KeyedArchiver::Mutability mutability)
+{
+    registerArchiveClasses();
+    platform::ValueArray items;
+    items.reserve(track.size());
+    for (const TrackPoint& p : track) items.emplace_back(TrackPointBox::referring(p));
+    coder.encodeObject(Value(std::move(items)), key, mutability);
+}
+
+std::optional<std::vector<TrackPoint>> TrackPoint::decodeTrack(platform::KeyedUnarchiver& coder, QAnyStringView key)
+{
+    registerArchiveClasses();
+    const Value v = coder.decodeObjectOfClasses({"NSArray", "NSMutableArray", "TrackPoint"}, key);
+    if (coder.hasFailed()) return std::nullopt;
+    std::vector<TrackPoint> track;
+    if (v.isNull()) return track;
+    if (!v.isArray()) {
+        coder.failWithText(QStringLiteral("The track is not an array of track points"));
+        return std::nullopt;
+    }
+    const platform::ValueArray& items = v.toArray();
+    track.reserve(items.size());
+    for (const Value& item : items) {
+        auto box = item.toObject<TrackPointBox>();
+        if (!box) {
+            coder.failWithText(QStringLiteral("The track holds something other than track points"));
+            return std::nullopt;
+        }
+        track.push_back(box->point());
+    }
+    return track;
+}
+
+std::optional<TrackPoint> TrackPoint::fromValue(const Value& value)
+{
+    if (auto box = value.toObject<TrackPointBox>()) return box->point();
+    return std::nullopt;
+}
+
+Value TrackPoint::toValue() const { return Value(std::make_shared<TrackPointBox>(*this)); }
+
+std::shared_ptr<TrackPointBox> TrackPointBox::referring(const TrackPoint& point)
+{
+    auto box = std::make_shared<TrackPointBox>();
+    box->m_ref = &point;
+    return box;
+}
+
+bool TrackPointBox::initWithCoder(platform::KeyedUnarchiver& coder)
+{
+    m_ref = nullptr;
+    return m_point.initWithCoder(coder);
+}

@@ -1,0 +1,302 @@
+#include "src/core/services/BRWeatherForecastManager.h"
+
+#include "BRFramework/map/BRMapCoordinate.h"
+#include "platform/foundation/Format.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/MainQueue.h"
+#include "platform/foundation/UserDefaults.h"
+#include "src/core/services/SecretStore.h"
+
+#include <QDateTime>
+#include <QHostAddress>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <nlohmann/json.hpp>
+
+#include <mutex>
+
+using platform::Value;
+
+namespace {
+
+// The answer of the service is a small dictionary; anything far larger or deeper is not one.
+constexpr qint64 kMaximumForecastAnswerBytes = 4 * 1024 * 1024;
+constexpr int kMaximumForecastAnswerDepth = 64;
+// What the platform's HTTP sessions use when the caller sets no time-out of its own.
+constexpr int kDefaultForecastTransferTimeoutMs = 60000;
+const char* const kForecastCancelledProperty = "brForecastCancelled";
+const char* const kForecastTooLargeProperty = "brForecastTooLarge";
+
+using ForecastJson = nlohmann::ordered_json;
+
+bool forecastJsonToValue(const ForecastJson& j, int depth, Value* out)
+{
+    if (depth > kMaximumForecastAnswerDepth) return false;
+    switch (j.type()) {
+    case ForecastJson::value_t::object: {
+        platform::ValueDictionary dict;
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            Value member;
+            if (!forecastJsonToValue(it.value(), depth + 1, &member)) return false;
+            dict.insert(QString::fromStdString(it.key()), std::move(member));
+        }
+        *out = Value(std::move(dict));
+        return true;
+    }
+    case ForecastJson::value_t::array: {
+        platform::ValueArray items;
+        for (const auto& item : j) {
+            Value member;
+            if (!forecastJsonToValue(item, depth + 1, &member)) return false;
+            items.push_back(std::move(member));
+        }
+        *out = Value(std::move(items));
+        return true;
+    }
+    case ForecastJson::value_t::string: *out = Value(QString::fromStdString(j.get<std::string>())); return true;
+    case ForecastJson::value_t::boolean: *out = Value(j.get<bool>()); return true;
+    case ForecastJson::value_t::number_integer: *out = Value(static_cast<long long>(j.get<int64_t>())); return true;
+    case ForecastJson::value_t::number_unsigned: *out = Value(static_cast<unsigned long long>(j.get<uint64_t>())); return true;
+    case ForecastJson::value_t::number_float: *out = Value(j.get<double>()); return true;
+    case ForecastJson::value_t::null: *out = Value(); return true;
+    default: return false;
+    }
+}
+
+platform::Error forecastError(int code, const QString& text)
+{
+    return platform::Error(QString::fromLatin1(BRWeatherForecastManager::kErrorDomain), code, text);
+}
+
+} // namespace
+
+BRWeatherForecastManager::BRWeatherForecastManager() = default;
+
+BRWeatherForecastManager::~BRWeatherForecastManager()
+{
+    const QList<QNetworkReply*> running = m_running;
+    m_running.clear();
+    for (QNetworkReply* reply : running) {
+        QObject::disconnect(reply, nullptr, nullptr, nullptr);
+        reply->abort();
+        delete reply;
+    }
+}
+
+BRWeatherForecastManager& BRWeatherForecastManager::sharedManager()
+{
+    static BRWeatherForecastManager* shared = nullptr;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        shared = new BRWeatherForecastManager(); // kept for the run
+        shared->configureFromSettings();
+    });
+    return *shared;
+}
+
+bool BRWeatherForecastManager::isUsableServiceURL(const QUrl& url)
+{
+    if (!url.isValid() || url.host().isEmpty()) return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == u"https") return true;
+    if (scheme != u"http") return false;
+    const QString host = url.host();
+    return host.compare(u"localhost", Qt::CaseInsensitive) == 0 || QHostAddress(host).isLoopback();
+}
+
+bool BRWeatherForecastManager::configureFromSettings()
+{
+    const QString address =
+        platform::UserDefaults::standardUserDefaults().stringForKey(QString::fromLatin1(kServiceURLDefaultsKey));
+    const QUrl url(address, QUrl::StrictMode);
+    if (!address.isEmpty() && !isUsableServiceURL(url)) {
+        platform::logText(QStringLiteral("BRWeatherForcastManager: the stored address of the weather service is not "
+                                         "an HTTPS address; it is not used"));
+        setBaseURL(QUrl());
+    } else {
+        setBaseURL(address.isEmpty() ? QUrl() : url);
+    }
+    platform::Error error;
+    const std::optional<QByteArray> key =
+        SecretStore::shared()->read(QString::fromLatin1(kAPIKeySecretReference), &error);
+    if (!key && error.isSet() && error.code != SecretStore::NotFound)
+        platform::logText(QStringLiteral("BRWeatherForcastManager: the API key could not be read from the keyring: %1")
+                              .arg(error.text));
+    setAPIKey(key ? QString::fromUtf8(*key) : QString());
+    return !m_apiKey.isEmpty() && !m_baseURL.isEmpty();
+}
+
+bool BRWeatherForecastManager::storeConfiguration(const QUrl& baseURL, const QString& apiKey, platform::Error* error)
+{
+    if (!baseURL.isEmpty() && !isUsableServiceURL(baseURL))
+        return platform::setError(error, QString::fromLatin1(kErrorDomain), ErrorUnsupportedURL,
+                                  QStringLiteral("The address of the weather service must be an HTTPS address"));
+    const QString reference = QString::fromLatin1(kAPIKeySecretReference);
+    const bool stored = apiKey.isEmpty() ? SecretStore::shared()->remove(reference, error)
+                                         : SecretStore::shared()->store(reference, apiKey.toUtf8(), error);
+    if (!stored) return false;
+    platform::UserDefaults& defaults = platform::UserDefaults::standardUserDefaults();
+    const QString defaultsKey = QString::fromLatin1(kServiceURLDefaultsKey);
+    if (baseURL.isEmpty())
+        defaults.removeObjectForKey(defaultsKey);
+    else
+        defaults.setObject(Value(baseURL.toString()), defaultsKey);
+    configureFromSettings();
+    return true;
+}
+
+void BRWeatherForecastManager::setBaseURL(const QUrl& url)
+{
+    m_baseURL = url;
+    if (!m_baseURL.isEmpty() && !m_baseURL.path().endsWith(u'/')) m_baseURL.setPath(m_baseURL.path() + u'/');
+}
+
+bool BRWeatherForecastManager::checkForAPIKey() const
+{
+    if (!m_apiKey.isEmpty()) return true;
+    platform::logText(QStringLiteral("BRWeatherForcastManager: the API key of the weather service must be set "
+                                     "before the API is accessed"));
+    return false;
+}
+
+QString BRWeatherForecastManager::stringForExclusions(const QStringList& exclusions)
+{
+    if (exclusions.isEmpty()) return QString();
+    return exclusions.join(u',');
+}
+
+QString BRWeatherForecastManager::urlStringforLatitude(double latitude, double longitude, double time,
+                                                       const QStringList& exclusions, const QString& extend,
+                                                       const QString& language) const
+{
+    // The key becomes one path segment whatever it holds.
+    const QString key = QString::fromLatin1(QUrl::toPercentEncoding(m_apiKey));
+    QString url = platform::formatC(QStringLiteral("%@/%.6f,%.6f"), key, latitude, longitude);
+    if (time != 0) url += platform::formatC(QStringLiteral(",%.0f"), time);
+    bool query = false;
+    const auto parameter = [&url, &query](const char* name, const QString& value) {
+        url += query ? u'&' : u'?';
+        url += QString::fromLatin1(name) + u'=' + QString::fromLatin1(QUrl::toPercentEncoding(value, ","));
+        query = true;
+    };
+    if (!exclusions.isEmpty()) parameter("exclude", stringForExclusions(exclusions));
+    if (!extend.isEmpty()) parameter("extend", extend);
+    if (!language.isEmpty()) parameter("lang", language);
+    parameter("units", QStringLiteral("si"));
+    return url;
+}
+
+QString BRWeatherForecastManager::redacted(const QString& text) const
+{
+    if (m_apiKey.isEmpty()) return text;
+    QString out = text;
+    out.replace(m_apiKey, QStringLiteral("<redacted>"));
+    const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(m_apiKey));
+    if (encoded != m_apiKey) out.replace(encoded, QStringLiteral("<redacted>"));
+    return out;
+}
+
+bool BRWeatherForecastManager::retrieveWeatherForCoordinate(const BRMapCoordinate& coordinate,
+                                                            std::optional<platform::Date> timestamp,
+                                                            const QStringList& exclusions, Success success,
+                                                            Failure failure)
+{
+    if (!checkForAPIKey()) return false;
+    if (!m_baseURL.isValid() || m_baseURL.isEmpty()) {
+        platform::logText(QStringLiteral("BRWeatherForcastManager: no address of the weather service is configured"));
+        return false;
+    }
+    if (!isUsableServiceURL(m_baseURL)) {
+        platform::logText(QStringLiteral("BRWeatherForcastManager: the address of the weather service is not an "
+                                         "HTTPS address; no request is made"));
+        return false;
+    }
+    const double time = timestamp ? timestamp->timeIntervalSince1970()
+                                  : double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+    const QString relative = urlStringforLatitude(coordinate.latitude(), coordinate.longitude(), time, exclusions,
+                                                  QString(), QStringLiteral("en"));
+    const QUrl url = m_baseURL.resolved(QUrl(relative, QUrl::StrictMode));
+    if (platform::MainQueue::isMainThread()) {
+        send(url, std::move(success), std::move(failure));
+    } else {
+        platform::MainQueue::post([this, url, success = std::move(success), failure = std::move(failure)]() mutable {
+            send(url, std::move(success), std::move(failure));
+        });
+    }
+    return true;
+}
+
+void BRWeatherForecastManager::send(const QUrl& url, Success success, Failure failure)
+{
+    if (!m_network) {
+        m_network = std::make_unique<QNetworkAccessManager>();
+        m_network->setTransferTimeout(kDefaultForecastTransferTimeoutMs);
+    }
+    QNetworkRequest request(url);
+    request.setRawHeader("Accept", "application/json");
+    QNetworkReply* reply = m_network->get(request);
+    m_running.append(reply);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, m_network.get(), [reply](qint64 received, qint64) {
+        if (received <= kMaximumForecastAnswerBytes) return;
+        reply->setProperty(kForecastTooLargeProperty, true);
+        reply->abort();
+    });
+    QObject::connect(reply, &QNetworkReply::finished, m_network.get(),
+                     [this, reply, success = std::move(success), failure = std::move(failure)] {
+                         finished(reply, success, failure);
+                     });
+}
+
+void BRWeatherForecastManager::finished(QNetworkReply* reply, const Success& success, const Failure& failure)
+{
+    m_running.removeOne(reply);
+    reply->deleteLater();
+
+    std::optional<BRHTTPResponse> response;
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid()) {
+        response = BRHTTPResponse{status.toInt(), reply->rawHeaderPairs()};
+    }
+    const auto fail = [&](const platform::Error& error) {
+        platform::logText(QStringLiteral("BRWeatherForcastManager: request %1 failed: %2")
+                              .arg(redacted(reply->url().toString()), error.text));
+        if (failure) failure(error, response);
+    };
+
+    if (reply->property(kForecastCancelledProperty).toBool()) {
+        fail(forecastError(ErrorCancelled, QStringLiteral("The request was cancelled")));
+        return;
+    }
+    if (response && (response->statusCode < 200 || response->statusCode > 299)) {
+        fail(forecastError(ErrorBadStatus,
+                           platform::formatC(QStringLiteral("The server answered with HTTP status %d"),
+                                             response->statusCode)));
+        return;
+    }
+    if (reply->property(kForecastTooLargeProperty).toBool()) {
+        fail(forecastError(ErrorCannotDecode, QStringLiteral("The answer is too large")));
+        return;
+    }
+    if (reply->error() != QNetworkReply::NoError) {
+        fail(forecastError(ErrorNetwork, redacted(reply->errorString())));
+        return;
+    }
+    const QByteArray body = reply->readAll();
+    const ForecastJson json = ForecastJson::parse(body.constBegin(), body.constEnd(), nullptr, false);
+    Value answer;
+    if (json.is_discarded() || !forecastJsonToValue(json, 0, &answer)) {
+        fail(forecastError(ErrorCannotDecode, QStringLiteral("The answer is not valid JSON")));
+        return;
+    }
+    if (success) success(answer);
+}
+
+void BRWeatherForecastManager::invalidateAndCancel()
+{
+    const QList<QNetworkReply*> running = m_running;
+    for (QNetworkReply* reply : running) {
+        reply->setProperty(kForecastCancelledProperty, true);
+        reply->abort(); // reports through finished()
+    }
+}

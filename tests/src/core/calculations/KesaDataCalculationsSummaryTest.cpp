@@ -1,0 +1,270 @@
+#include "src/core/calculations/CalculationsTestSupport.h"
+#include "src/core/calculations/KesaDataCalculations.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+using calctest::Sample;
+
+namespace {
+
+enum class Field {
+    Dur, RawDur, Dist, RawDist, MinSpdFound, MinSpd, MaxSpd, AvgSpd, LastSpd, Asc, Desc, LowElev, AvgGradient,
+    MaxGradient, AvgHR, MinHRFound, MinHR, MaxHR, AvgCD, MinCD, MaxCD, AvgPW, Energy
+};
+
+double fieldValue(const KesaSummaryValues& s, Field f)
+{
+    switch (f) {
+    case Field::Dur: return s.dur;
+    case Field::RawDur: return s.rawDur;
+    case Field::Dist: return s.dist;
+    case Field::RawDist: return s.rawDist;
+    case Field::MinSpdFound: return s.hasMinSpeed();
+    case Field::MinSpd: return s.minSpd;
+    case Field::MaxSpd: return s.maxSpd;
+    case Field::AvgSpd: return s.avgSpd;
+    case Field::LastSpd: return s.lastSpd;
+    case Field::Asc: return s.asc;
+    case Field::Desc: return s.desc;
+    case Field::LowElev: return s.lowElev;
+    case Field::AvgGradient: return s.avgGradient;
+    case Field::MaxGradient: return s.maxGradient;
+    case Field::AvgHR: return double(s.avgHR);
+    case Field::MinHRFound: return s.hasMinHeartrate();
+    case Field::MinHR: return double(s.minHR);
+    case Field::MaxHR: return double(s.maxHR);
+    case Field::AvgCD: return double(s.avgCD);
+    case Field::MinCD: return double(s.minCD);
+    case Field::MaxCD: return double(s.maxCD);
+    case Field::AvgPW: return double(s.avgPW);
+    case Field::Energy: return s.totalEnergy;
+    }
+    return 0;
+}
+
+// Samples every 10 s, 30 m apart by the distance channel (no positions), with heart rates.
+std::vector<Sample> distanceSamples(const std::vector<std::optional<int64_t>>& heartrates)
+{
+    std::vector<Sample> samples;
+    for (size_t i = 0; i < heartrates.size(); ++i) {
+        Sample s;
+        s.t = 10.0 * double(i);
+        s.dist = 30.0 * double(i);
+        s.hr = heartrates[i];
+        samples.push_back(s);
+    }
+    return samples;
+}
+
+std::vector<Sample> withAltitudes(std::vector<Sample> samples, const std::vector<double>& altitudes)
+{
+    for (size_t i = 0; i < samples.size(); ++i) samples[i].alt = altitudes[i];
+    return samples;
+}
+
+// n intervals of 10 m, 10 s each, altitude rising 1 m per point from 100 m.
+std::vector<Sample> climbSamples(int intervals)
+{
+    std::vector<Sample> samples;
+    for (int i = 0; i <= intervals; ++i) {
+        Sample s;
+        s.t = 10.0 * i;
+        s.dist = 10.0 * i;
+        s.alt = 100.0 + i;
+        samples.push_back(s);
+    }
+    return samples;
+}
+
+TEST(KesaSummaryPass, RangesOfATrack)
+{
+    std::vector<Sample> stopped = distanceSamples({100, 100, 200, 100});
+    stopped[1].stop = true;
+    for (Sample& s : stopped) s.pw = 200;
+
+    std::vector<Sample> carried = distanceSamples({150, std::nullopt, std::nullopt, 130});
+
+    std::vector<Sample> weighted = distanceSamples({std::nullopt, 100, 200});
+    weighted[2].t = 40; // intervals of 10 s and 30 s
+    weighted[0].cd = 80;
+    weighted[1].cd = 0;
+    weighted[2].cd = 90;
+
+    std::vector<Sample> sameTime = distanceSamples({140, 140, 140});
+    sameTime[2].t = sameTime[1].t;
+
+    std::vector<Sample> speeds = distanceSamples({120, 120, 120, 120});
+    const double pointSpeeds[] = {0, 2, 3, 0};
+    for (size_t i = 0; i < speeds.size(); ++i) speeds[i].speed = pointSpeeds[i];
+
+    // Ten intervals at 3 m/s, then two at 5 m/s.
+    std::vector<Sample> window;
+    double d = 0;
+    for (int i = 0; i <= 12; ++i) {
+        Sample s;
+        s.t = 10.0 * i;
+        s.dist = d;
+        window.push_back(s);
+        d += i < 10 ? 30 : 50;
+    }
+
+    struct Case {
+        const char* what;
+        std::vector<Sample> samples;
+        int64_t start, end;
+        std::vector<std::pair<Field, double>> expected;
+    };
+    const Case cases[] = {
+        {"a heart rate below 20 is ignored and the interval carries 140",
+         distanceSamples({140, 140, 15, 140}), 0, 3,
+         {{Field::AvgHR, 140}, {Field::MinHR, 140}, {Field::MaxHR, 140}, {Field::Dur, 30}, {Field::Dist, 90},
+          {Field::AvgSpd, 3}}},
+        {"an interval starting at a stop is not moving; the one ending there is", stopped, 0, 3,
+         {{Field::Dur, 20}, {Field::RawDur, 30}, {Field::Dist, 60}, {Field::RawDist, 90}, {Field::AvgHR, 100},
+          {Field::MaxHR, 100}, {Field::Energy, 2000}}},
+        {"a range of one point has no duration", stopped, 2, 2,
+         {{Field::Dur, 0}, {Field::RawDur, 0}, {Field::Dist, 0}, {Field::AvgHR, 0}, {Field::MinHRFound, 0}}},
+        {"a range without elapsed time has no duration", sameTime, 1, 2, {{Field::Dur, 0}, {Field::RawDur, 0}}},
+        {"the end is clipped to the last point", distanceSamples({140, 140, 140}), 1, 99,
+         {{Field::Dur, 10}, {Field::RawDur, 10}, {Field::Dist, 30}}},
+        {"an empty range", distanceSamples({140, 140}), 5, 9, {{Field::Dur, 0}, {Field::Dist, 0}, {Field::MaxHR, 0}}},
+        {"a range inside the track carries the heart rate in force at its start", carried, 1, 3,
+         {{Field::AvgHR, 140}, {Field::MinHR, 130}, {Field::MaxHR, 150}}},
+        {"averages are weighted by time; cadence 0 is left out of its average", weighted, 0, 2,
+         {{Field::AvgHR, 175}, {Field::AvgCD, 90}, {Field::MinCD, 0}, {Field::MaxCD, 90}}},
+        {"descent is negative", withAltitudes(distanceSamples({{}, {}, {}}), {100, 120, 85}), 0, 2,
+         {{Field::Asc, 20}, {Field::Desc, -35}, {Field::LowElev, 85}}},
+        {"an altitude of exactly 0 is missing", withAltitudes(distanceSamples({{}, {}, {}}), {100, 0, 110}), 0, 2,
+         {{Field::Asc, 10}, {Field::Desc, 0}, {Field::LowElev, 100}, {Field::AvgGradient, 10.0 / 60.0}}},
+        {"point speeds give the speeds; zero is never the lowest", speeds, 0, 3,
+         {{Field::MinSpd, 2}, {Field::MaxSpd, 3}, {Field::LastSpd, 0}}},
+        {"without a speed channel and fewer than 10 intervals no window speed",
+         distanceSamples({{}, {}, {}, {}}), 0, 3,
+         {{Field::MinSpdFound, 0}, {Field::MaxSpd, 0}, {Field::LastSpd, 3}}},
+        {"window speeds over the 10 newest intervals", window, 0, 12,
+         {{Field::MinSpd, 3}, {Field::MaxSpd, 3.4}, {Field::LastSpd, 5}}},
+        {"steepest gradient over 9 intervals from the 10th on", climbSamples(10), 0, 10,
+         {{Field::MaxGradient, 0.1}, {Field::AvgGradient, 0.1}, {Field::Asc, 10}}},
+        {"no steepest gradient before the 10th interval", climbSamples(9), 0, 9, {{Field::MaxGradient, 0}}},
+    };
+    for (const Case& c : cases) {
+        ActivityPtr activity = calctest::makeActivity(c.samples);
+        activity->setDuration(999.0); // never taken for a part of the track
+        KesaSummaryValues s;
+        KesaDataCalculations::shared().calculateAutomaticPropertiesInTrack(*activity, activity->trackPoints(), c.start,
+                                                                          c.end, nullptr, s);
+        for (const auto& [field, value] : c.expected)
+            EXPECT_NEAR(fieldValue(s, field), value, 1e-9) << c.what << " (field " << int(field) << ")";
+    }
+}
+
+TEST(KesaSummaryPass, PositionsGiveDistances)
+{
+    // Positions 100 m apart every 20 s; an altitude without a valid position does not count.
+    std::vector<Sample> samples;
+    for (int i = 0; i < 4; ++i) {
+        Sample s;
+        s.t = 20.0 * i;
+        s.east = 100.0 * i;
+        s.alt = 200.0 + 10 * i;
+        samples.push_back(s);
+    }
+    samples[2].east.reset();
+    ActivityPtr activity = calctest::makeActivity(samples);
+    ASSERT_TRUE(activity->hasTrackDataAndTimingInformation());
+    KesaSummaryValues s;
+    KesaDataCalculations::shared().calculateAutomaticPropertiesInTrack(*activity, activity->trackPoints(), 0, 3,
+                                                                      nullptr, s);
+    EXPECT_NEAR(s.rawDist, 300.0, 0.01);
+    EXPECT_NEAR(s.dur, 60.0, 1e-9);
+    EXPECT_NEAR(s.asc, 30.0, 1e-9); // 200 -> 210 -> 230, the 220 without position skipped
+}
+
+TEST(KesaSummaryPass, WholeActivityAndDeviceLaps)
+{
+    std::vector<Sample> samples = distanceSamples({140, 140, 160, 150});
+    for (Sample& s : samples) s.pw = 250;
+    ActivityPtr activity = calctest::makeActivity(samples);
+    activity->setCalories(77);
+
+    const QSet<QString> only{QStringLiteral("distance"), QStringLiteral("maxHeartrate")};
+    KesaDataCalculations::shared().updateAutomaticPropertiesWithAthlete(*activity, nullptr, &only);
+    EXPECT_EQ(activity->distance(), 90.0);
+    EXPECT_EQ(activity->maxHeartrate(), 160);
+    EXPECT_FALSE(activity->duration());
+    EXPECT_FALSE(activity->averageHeartrate());
+
+    KesaDataCalculations::shared().updateAutomaticPropertiesWithAthlete(*activity, nullptr);
+    EXPECT_EQ(activity->duration(), 30.0);
+    EXPECT_EQ(activity->averageHeartrate(), 150);
+    EXPECT_EQ(activity->minHeartrate(), 140);
+    EXPECT_EQ(activity->totalEnergy(), 5000.0);
+    EXPECT_FALSE(activity->minSpeed()); // no window speed in 3 intervals
+    EXPECT_EQ(activity->calories(), 77); // computed calories are not the pass's business
+
+    using platform::Value;
+    using platform::ValueDictionary;
+    const auto lap = [](std::initializer_list<ValueDictionary::Entry> entries) { return Value(ValueDictionary(entries)); };
+    activity->setOriginalLapData(platform::ValueArray{
+        lap({{QStringLiteral("totalTime"), Value(600.0)}, {QStringLiteral("distance"), Value(2000.0)},
+             {QStringLiteral("avgHeartrate"), Value(int64_t(150))}, {QStringLiteral("maxHeartrate"), Value(int64_t(170))},
+             {QStringLiteral("avgPower"), Value(int64_t(200))}, {QStringLiteral("totalAscent"), Value(30.0)},
+             {QStringLiteral("totalDescent"), Value(35.0)}, {QStringLiteral("calories"), Value(int64_t(100))}}),
+        lap({{QStringLiteral("totalTime"), Value(300.0)}, {QStringLiteral("distance"), Value(1000.0)},
+             {QStringLiteral("avgHeartrate"), Value(int64_t(120))}, {QStringLiteral("maxHeartrate"), Value(int64_t(160))},
+             {QStringLiteral("avgPower"), Value(int64_t(260))}, {QStringLiteral("totalDescent"), Value(-5.0)},
+             {QStringLiteral("calories"), Value(int64_t(50))}, {QStringLiteral("exerciseGroup"), Value(int64_t(3))},
+             {QStringLiteral("exerciseDescription"), Value(QStringLiteral("Squats"))}}),
+        lap({{QStringLiteral("totalTime"), Value(0.0)}, {QStringLiteral("avgHeartrate"), Value(int64_t(99))}}),
+    });
+
+    struct Case {
+        int64_t lap;
+        double dur, dist, desc;
+        int64_t avgHR, avgPW, maxHR, calories;
+        bool exercise;
+    };
+    const Case cases[] = {
+        {-1, 900, 3000, -30, 140, 220, 170, 150, false}, // the last device lap decides on exercise data
+        {1, 600, 2000, -35, 150, 200, 170, 100, false},
+        {2, 300, 1000, -5, 120, 260, 160, 50, true},
+        // A device lap without time leaves the computed averages.
+        {3, 30, 90, 0, 150, 250, 160, 0, false},
+    };
+    for (const Case& c : cases) {
+        KesaSummaryValues s;
+        KesaDataCalculations::shared().calculateAutomaticPropertiesInTrack(*activity, activity->trackPoints(), 0, 3,
+                                                                          nullptr, s);
+        int64_t calories = 0;
+        KesaDeviceLapValues exercise;
+        KesaDataCalculations::shared().overloadPropertiesUsingOriginalLapDataForLap(*activity, c.lap, s, calories,
+                                                                                    exercise);
+        EXPECT_EQ(s.dur, c.dur) << c.lap;
+        EXPECT_EQ(s.rawDur, c.dur) << c.lap;
+        EXPECT_EQ(s.dist, c.dist) << c.lap;
+        EXPECT_EQ(s.rawDist, c.dist) << c.lap;
+        EXPECT_EQ(s.desc, c.desc) << c.lap;
+        EXPECT_EQ(s.avgHR, c.avgHR) << c.lap;
+        EXPECT_EQ(s.avgPW, c.avgPW) << c.lap;
+        EXPECT_EQ(s.maxHR, c.maxHR) << c.lap;
+        EXPECT_EQ(calories, c.calories) << c.lap;
+        EXPECT_EQ(exercise.hasExerciseData, c.exercise) << c.lap;
+        EXPECT_NEAR(s.avgSpd, c.dist / c.dur, 1e-12) << c.lap;
+    }
+    KesaDeviceLapValues second;
+    KesaDataCalculations::shared().calculateOriginalLapDataPropertiesForLap(*activity, 2, second);
+    EXPECT_EQ(second.exerciseGroup, 3);
+    EXPECT_EQ(second.exerciseDescription, QStringLiteral("Squats"));
+
+    // The whole activity takes the device totals when it uses them, device calories included.
+    activity->setUsesOriginalLapData(true);
+    KesaDataCalculations::shared().updateAutomaticPropertiesWithAthlete(*activity, nullptr);
+    EXPECT_EQ(activity->duration(), 900.0);
+    EXPECT_EQ(activity->descent(), -30.0);
+    EXPECT_EQ(activity->calories(), 150);
+}
+
+} // namespace

@@ -1,0 +1,504 @@
+#include "src/core/charts/KesaDataCruncher.h"
+
+#include "src/core/model/KesaAthlete.h"
+#include "src/core/calculations/KesaDataCalculations.h"
+
+#include "src/core/charts/CruncherTestSupport.h"
+#include "src/core/settings/UnitOptionsSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace crunchertest;
+
+namespace {
+
+class CruncherSplitsTest : public ::testing::Test {
+protected:
+    ScopedUnitOptions metric{kUnitOptionsAllMetric};
+};
+
+struct Range {
+    double units;
+    int64_t start, end;
+};
+
+void expectPoints(const KesaChartSeries& series, const std::vector<double>& expectedValues,
+                  const std::vector<Range>& ranges, double tolerance = 1e-9)
+{
+    ASSERT_EQ(series.size(), expectedValues.size());
+    for (size_t k = 0; k < series.size(); ++k) {
+        const double v = series[k].valueAtIndex(0);
+        if (std::isnan(expectedValues[k]))
+            EXPECT_TRUE(std::isnan(v)) << "point " << k << " is " << v;
+        else
+            EXPECT_NEAR(v, expectedValues[k], tolerance) << "point " << k;
+        if (k < ranges.size()) {
+            EXPECT_NEAR(series[k].units(), ranges[k].units, 1e-6) << "point " << k;
+            EXPECT_EQ(series[k].startIndex(), ranges[k].start) << "point " << k;
+            EXPECT_EQ(series[k].endIndex(), ranges[k].end) << "point " << k;
+        }
+    }
+}
+
+} // namespace
+
+TEST_F(CruncherSplitsTest, KilometreSplitsOfARunEndWithTheRemainder)
+{
+    // 4.5 km at 12 km/h: a sample every 10 m and 3 s.
+    auto cruncher = makeCruncher(makeActivity(makeTrack(evenRun(4500, 10, 3))));
+    const std::vector<Range> ranges = {{1000, 0, 100}, {1000, 100, 200}, {1000, 200, 300}, {1000, 300, 400},
+                                       {500, 400, 450}};
+    expectPoints(cruncher->generateSplitsForBasis(KesaChartBasisDistance, 1000, KLSpeedChartType,
+                                                  KesaChartValueTypeAverage),
+                 {12, 12, 12, 12, 12}, ranges);
+    expectPoints(cruncher->generateSplitsForBasis(KesaChartBasisDistance, 1000, KLPaceChartType,
+                                                  KesaChartValueTypeAverage),
+                 {300, 300, 300, 300, 300}, ranges);
+    expectPoints(cruncher->generateSplitsForBasis(KesaChartBasisDistance, 1000, KLDurationChartType,
+                                                  KesaChartValueTypeAverage),
+                 {300, 300, 300, 300, 150}, ranges);
+    // Minute splits in the time basis: 200 m each.
+    const auto minutes = cruncher->generateSplitsForBasis(KesaChartBasisTime, 60, KLSpeedChartType,
+                                                          KesaChartValueTypeAverage);
+    ASSERT_EQ(minutes.size(), 23u);
+    EXPECT_NEAR(minutes[0].valueAtIndex(0), 12, 1e-9);
+    EXPECT_EQ(minutes[0].units(), 60);
+    EXPECT_NEAR(minutes.back().units(), 30, 1e-9);
+
+    ScopedUnitOptions imperial(0);
+    EXPECT_NEAR(cruncher->generateSplitsForBasis(KesaChartBasisDistance, 1000, KLSpeedChartType,
+                                                 KesaChartValueTypeAverage)[0]
+                    .valueAtIndex(0),
+                12 / 1.609344, 1e-9);
+    EXPECT_NEAR(cruncher->generateSplitsForBasis(KesaChartBasisDistance, 1000, KLDistanceChartType,
+                                                 KesaChartValueTypeAverage)[0]
+                    .valueAtIndex(0),
+                1 / 1.609344, 1e-9);
+    cruncher->setUseNauticalUnits(true);
+    EXPECT_NEAR(cruncher->generateSplitsForBasis(KesaChartBasisDistance, 1000, KLSpeedChartType,
+                                                 KesaChartValueTypeAverage)[0]
+                    .valueAtIndex(0),
+                12 / 1.852, 1e-9);
+    cruncher->setStrictlyUseMetricUnits(true);
+    EXPECT_NEAR(cruncher->generateSplitsForBasis(KesaChartBasisDistance, 1000, KLPaceChartType,
+                                                 KesaChartValueTypeAverage)[0]
+                    .valueAtIndex(0),
+                300, 1e-9);
+}
+
+TEST_F(CruncherSplitsTest, ASplitBoundaryInsideAStepIsPlacedByInterpolation)
+{
+    // 990 m to 1010 m in 2 s: the first kilometre ends halfway, at 100 s.
+    auto cruncher = makeCruncher(makeActivity(makeTrack({{.t = 0, .distance = 0},
+                                                         {.t = 99, .distance = 990},
+                                                         {.t = 101, .distance = 1010},
+                                                         {.t = 200, .distance = 2000}})));
+    expectPoints(cruncher->generateSplitsForBasis(KesaChartBasisDistance, 1000, KLDurationChartType,
+                                                  KesaChartValueTypeAverage),
+                 {100, 100}, {{1000, 0, 2}, {1000, 2, 3}});
+    // A split shorter than a step is cut several times from the same step.
+    expectPoints(cruncher->generateSplitsForBasis(KesaChartBasisDistance, 400, KLDurationChartType,
+                                                  KesaChartValueTypeAverage),
+                 {40, 40, 40, 40, 40}, {{400, 0, 1}, {400, 1, 1}, {400, 1, 3}, {400, 3, 3}, {400, 3, 3}});
+}
+
+TEST_F(CruncherSplitsTest, LapSplitsCloseAtSplitSamples)
+{
+    struct Case {
+        const char* name;
+        bool boundaryIsSkipped;
+        std::vector<Range> ranges;
+    };
+    const Case cases[] = {
+        {"boundary accepted", false, {{30, 0, 3}, {20, 3, 5}}},
+        // Sample 3 has no distance, so the distance basis skips it; the lap still ends at the
+        // next accepted sample.
+        {"boundary skipped", true, {{40, 0, 4}, {10, 4, 5}}},
+    };
+    for (const auto& c : cases) {
+        auto samples = evenRun(50, 10, 3);
+        samples[3].split = true;
+        if (c.boundaryIsSkipped) samples[3].distance.reset();
+        auto cruncher = makeCruncher(makeActivity(makeTrack(samples)));
+        const auto laps =
+            cruncher->generateSplitsForBasis(KesaChartBasisDistance, 0, KLSpeedChartType, KesaChartValueTypeAverage);
+        SCOPED_TRACE(c.name);
+        expectPoints(laps, {12, 12}, c.ranges);
+    }
+}
+
+TEST_F(CruncherSplitsTest, ValueTypesOfSplits)
+{
+    // Three 10 m steps in 3, 2 and 4 s: paces 300, 200 and 400 s/km, two-point averaged 300, 250, 300.
+    auto cruncher = makeCruncher(makeActivity(makeTrack({{.t = 0, .distance = 0},
+                                                         {.t = 3, .distance = 10},
+                                                         {.t = 5, .distance = 20},
+                                                         {.t = 9, .distance = 30},
+                                                         {.t = 12, .distance = 40}})));
+    struct Case {
+        KLChartType type;
+        KesaChartValueType valueType;
+        std::vector<double> expected;
+    };
+    const Case cases[] = {
+        {KLPaceChartType, KesaChartValueTypeAverage, {300, 300}},
+        // Averaging goes on across splits: the last step (300 s/km) is averaged with 400 s/km.
+        {KLPaceChartType, KesaChartValueTypeMaximum, {250, 350}},  // the fastest pace
+        {KLPaceChartType, KesaChartValueTypeMinimum, {300, 350}},
+        {KLSpeedChartType, KesaChartValueTypeMaximum, {15, 10.5}},
+        {KLSpeedChartType, KesaChartValueTypeDelta, {0, 0}},
+        {KLDurationChartType, KesaChartValueTypeMaximum, {9, 3}},  // duration has no value types
+    };
+    for (const auto& c : cases) {
+        const auto splits = cruncher->generateSplitsForBasis(KesaChartBasisDistance, 30, c.type, c.valueType);
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " value type " << c.valueType);
+        expectPoints(splits, c.expected, {});
+    }
+    const auto deltas = cruncher->generateSplitsForBasis(KesaChartBasisDistance, 20, KLPaceChartType,
+                                                         KesaChartValueTypeDelta);
+    expectPoints(deltas, {0, 100}, {});  // 250 s/km, then 350 s/km
+}
+
+TEST_F(CruncherSplitsTest, ChannelSplitsWithoutReadingsAreGaps)
+{
+    auto samples = evenRun(60, 10, 10);
+    for (size_t k = 0; k < samples.size(); ++k)
+        if (k <= 2) samples[k].heartrate = 120 + int64_t(k) * 10;  // 120, 130, 140; then none
+    samples[5].heartrate = 19;                                     // not a valid heart rate
+    auto cruncher = makeCruncher(makeActivity(makeTrack(samples)));
+    expectPoints(cruncher->generateSplitsForBasis(KesaChartBasisDistance, 20, KLHeartRateChartType,
+                                                  KesaChartValueTypeAverage),
+                 {135, NAN, NAN}, {{20, 0, 2}, {20, 2, 4}, {20, 4, 6}});
+    // Whatever the value type: the carried reading is no minimum or maximum of a split without one.
+    struct Case {
+        KesaChartValueType valueType;
+        std::vector<double> expected;
+    };
+    const Case cases[] = {
+        {KesaChartValueTypeMaximum, {140, NAN, NAN}},
+        {KesaChartValueTypeMinimum, {130, NAN, NAN}},
+        {KesaChartValueTypeDelta, {0, NAN, NAN}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "value type " << c.valueType);
+        expectPoints(cruncher->generateSplitsForBasis(KesaChartBasisDistance, 20, KLHeartRateChartType, c.valueType),
+                     c.expected, {});
+    }
+    EXPECT_TRUE(std::isnan(
+        cruncher->splitValueForBasis(KesaChartBasisDistance, KLHeartRateChartType, KesaChartValueTypeAverage, 3, 6)));
+    EXPECT_TRUE(std::isnan(
+        cruncher->splitValueForBasis(KesaChartBasisDistance, KLHeartRateChartType, KesaChartValueTypeMaximum, 3, 6)));
+    EXPECT_EQ(cruncher->splitValueForBasis(KesaChartBasisDistance, KLHeartRateChartType, KesaChartValueTypeAverage,
+                                           0, 3),
+              137);  // (130 + 140 + 140) / 3, rounded
+    // The sequence carries the last reading over samples without one.
+    expectPoints(cruncher->generateSequenceForBasis(KesaChartBasisDistance, KLHeartRateChartType,
+                                                    KesaChartValueTypeAverage),
+                 {130, 140, 140, 140, 140, 140}, {{10, 1, 1}, {10, 2, 2}});
+}
+
+TEST_F(CruncherSplitsTest, SequenceStartsFromTheLastReadingBeforeTheRange)
+{
+    auto samples = evenRun(50, 10, 10);
+    samples[1].heartrate = 150;
+    samples[4].heartrate = 160;
+    auto cruncher = makeCruncher(makeActivity(makeTrack(samples)));
+    expectPoints(cruncher->generateSequenceForBasis(KesaChartBasisDistance, KLHeartRateChartType,
+                                                    KesaChartValueTypeAverage),
+                 {150, 150, 150, 160, 160}, {});
+    // A range starting after the first reading begins with it (preset), not with 0.
+    expectPoints(cruncher->generateSequenceForBasis(KesaChartBasisDistance, KLHeartRateChartType,
+                                                    KesaChartValueTypeAverage, 2, 5),
+                 {150, 160, 160}, {{10, 3, 3}, {10, 4, 4}, {10, 5, 5}});
+    // Without any reading before, the sequence shows 0 until the first.
+    samples[1].heartrate.reset();
+    auto late = makeCruncher(makeActivity(makeTrack(samples)));
+    expectPoints(late->generateSequenceForBasis(KesaChartBasisDistance, KLHeartRateChartType,
+                                                KesaChartValueTypeAverage),
+                 {0, 0, 0, 160, 160}, {});
+}
+
+TEST_F(CruncherSplitsTest, GradientIsAGapWhereTheDistanceDoesNotAdvance)
+{
+    // Recorded speed and distance: the step from 10 m to 10 m has no length.
+    auto activity = makeActivity(makeTrack({{.t = 0, .distance = 0, .altitude = 100, .speed = 1},
+                                            {.t = 10, .distance = 10, .altitude = 101, .speed = 1},
+                                            {.t = 20, .distance = 10, .altitude = 101, .speed = 1},
+                                            {.t = 30, .distance = 20, .altitude = 103, .speed = 1}}));
+    auto cruncher = makeCruncher(activity);
+    cruncher->setUseSpeedDataIfAvailable(true);
+    expectPoints(cruncher->generateSequenceForBasis(KesaChartBasisDistance, KLGradientChartType,
+                                                    KesaChartValueTypeAverage),
+                 {0.1, NAN, 0.2}, {{10, 1, 1}, {10, 2, 2}, {10, 3, 3}});
+    // Nor is there a largest or smallest gradient of that step; the next starts afresh.
+    expectPoints(cruncher->generateSequenceForBasis(KesaChartBasisDistance, KLGradientChartType,
+                                                    KesaChartValueTypeMaximum),
+                 {0.1, NAN, 0.2}, {});
+}
+
+TEST_F(CruncherSplitsTest, RepeatedPositionsAreSkippedForMovingTypesOnly)
+{
+    auto activity = makeActivity(makeTrack({{.t = 0, .distance = 0, .heartrate = 100},
+                                            {.t = 10, .distance = 10, .heartrate = 110},
+                                            {.t = 20, .distance = 10, .heartrate = 120},
+                                            {.t = 30, .distance = 20, .heartrate = 130}}));
+    auto cruncher = makeCruncher(activity);
+    EXPECT_EQ(cruncher->generateSequenceForBasis(KesaChartBasisDistance, KLSpeedChartType, KesaChartValueTypeAverage)
+                  .size(),
+              2u);
+    EXPECT_EQ(values(cruncher->generateSequenceForBasis(KesaChartBasisDistance, KLHeartRateChartType,
+                                                        KesaChartValueTypeAverage)),
+              (std::vector<double>{110, 120, 130}));
+}
+
+TEST_F(CruncherSplitsTest, TimeGapsAndOrder)
+{
+    struct Case {
+        double secondStep;
+        size_t points;
+    };
+    for (const Case& c : {Case{86400, 2}, Case{86401, 1}, Case{-5, 1}}) {
+        auto cruncher = makeCruncher(makeActivity(makeTrack({{.t = 100, .heartrate = 100},
+                                                             {.t = 110, .heartrate = 110},
+                                                             {.t = 110 + c.secondStep, .heartrate = 120}})));
+        EXPECT_EQ(cruncher->generateSequenceForBasis(KesaChartBasisTime, KLHeartRateChartType,
+                                                     KesaChartValueTypeAverage)
+                      .size(),
+                  c.points)
+            << c.secondStep;
+    }
+}
+
+TEST_F(CruncherSplitsTest, StopsAddNothingUntilTheFirstMovingSample)
+{
+    // The step into sample 2 counts; samples 3 and 4 are stops; sample 5 is the next reference.
+    auto samples = evenRun(70, 10, 10);
+    samples[2].stop = true;
+    samples[3].stop = true;
+    samples[4].stop = true;
+    auto cruncher = makeCruncher(makeActivity(makeTrack(samples)));
+    const auto sequence =
+        cruncher->generateSequenceForBasis(KesaChartBasisDistance, KLDurationChartType, KesaChartValueTypeAverage);
+    EXPECT_EQ(values(sequence), (std::vector<double>{10, 10, 10, 10}));
+    std::vector<int64_t> ends;
+    for (const auto& p : sequence) ends.push_back(p.endIndex());
+    EXPECT_EQ(ends, (std::vector<int64_t>{1, 2, 6, 7}));
+}
+
+TEST_F(CruncherSplitsTest, ElevationHolesAreInterpolatedAlongTheTrack)
+{
+    // 100 m, then 0 (no altitude) 200 m further, then 110 m another 300 m on.
+    auto cruncher = makeCruncher(makeActivity(makeTrack({{.t = 0, .distance = 0, .altitude = 100},
+                                                         {.t = 60, .distance = 200, .altitude = 0},
+                                                         {.t = 150, .distance = 500, .altitude = 110}})));
+    expectPoints(cruncher->generateSequenceForBasis(KesaChartBasisDistance, KLElevationChartType,
+                                                    KesaChartValueTypeAverage),
+                 {104, 110}, {});
+    ScopedUnitOptions imperial(0);
+    expectPoints(cruncher->generateSequenceForBasis(KesaChartBasisDistance, KLElevationChartType,
+                                                    KesaChartValueTypeAverage),
+                 {104 * 3.2808399, 110 * 3.2808399}, {});
+
+    auto flat = makeCruncher(makeActivity(makeTrack({{.t = 0, .distance = 0}, {.t = 10, .distance = 10},
+                                                     {.t = 20, .distance = 20}})));
+    expectPoints(flat->generateSequenceForBasis(KesaChartBasisDistance, KLElevationChartType,
+                                                KesaChartValueTypeAverage),
+                 {NAN, NAN}, {});
+}
+
+TEST_F(CruncherSplitsTest, TracksTooShortOrRangesOutside)
+{
+    auto single = makeCruncher(makeActivity(makeTrack({{.t = 0, .distance = 0, .heartrate = 100}})));
+    EXPECT_TRUE(single->generateSequenceForBasis(KesaChartBasisTime, KLHeartRateChartType, KesaChartValueTypeAverage)
+                    .empty());
+    EXPECT_TRUE(single->generateSplitsForBasis(KesaChartBasisTime, 60, KLHeartRateChartType, KesaChartValueTypeAverage)
+                    .empty());
+    EXPECT_TRUE(std::isnan(
+        single->splitValueForBasis(KesaChartBasisTime, KLHeartRateChartType, KesaChartValueTypeAverage, 0, 0)));
+
+    auto run = makeCruncher(makeActivity(makeTrack(evenRun(50, 10, 3))));
+    EXPECT_TRUE(run->generateSequenceForBasis(KesaChartBasisDistance, KLSpeedChartType, KesaChartValueTypeAverage, 9, 12)
+                    .empty());
+    // Every sample skipped (no distance, no position): no value.
+    auto unplaced = makeCruncher(makeActivity(makeTrack({{.t = 0}, {.t = 10}, {.t = 20}})));
+    EXPECT_TRUE(std::isnan(
+        unplaced->splitValueForBasis(KesaChartBasisDistance, KLSpeedChartType, KesaChartValueTypeAverage, 0, 2)));
+}
+
+TEST_F(CruncherSplitsTest, NormalisedSpeed)
+{
+    struct Case {
+        double speed, gradient, expected;
+    };
+    const Case cases[] = {
+        {10, 0, 10},
+        {10, 0.05, 10 * (2 - std::exp(-0.05 * std::pow(10, 1.05)))},
+        {10, -0.05, 10 * std::exp(-0.075)},
+        {10, 0.35, 10 * (2 - std::exp(-0.2 * std::pow(10, 1.2)))},
+        {10, -0.3, 10 * std::exp(-1.5 * 0.12)},
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(KesaDataCruncher::normalizeSpeed(c.speed, c.gradient), c.expected, 1e-12) << c.gradient;
+    EXPECT_NEAR(KesaDataCruncher::normalizeSpeed(10, 0.05), 14.29, 0.01);
+    EXPECT_NEAR(KesaDataCruncher::normalizeSpeed(10, -0.05), 9.277, 0.001);
+
+    // Splits of a 5 % climb at 12 km/h; the splits are worth 12 × (2 − e^(−0.05 × 10^1.05)).
+    std::vector<Sample> climb;
+    for (int k = 0; k <= 40; ++k) climb.push_back({.t = k * 3.0, .distance = k * 10.0, .altitude = 100 + k * 0.5});
+    auto cruncher = makeCruncher(makeActivity(makeTrack(climb)));
+    const double worth = KesaDataCruncher::normalizeSpeed(12, 0.05);
+    // The first step has no gradient yet (no earlier altitude), so the first split is a little flatter.
+    const auto splits = cruncher->generateSplitsForBasis(KesaChartBasisDistance, 200, KLNormalizedSpeedChartType,
+                                                         KesaChartValueTypeAverage);
+    ASSERT_EQ(splits.size(), 2u);
+    EXPECT_NEAR(splits[0].valueAtIndex(0), KesaDataCruncher::normalizeSpeed(12, 0.05 * 19 / 20), 1e-9);
+    EXPECT_NEAR(splits[1].valueAtIndex(0), worth, 1e-9);
+    const auto deltas = cruncher->generateSplitsForBasis(KesaChartBasisDistance, 200, KLNormalizedSpeedChartType,
+                                                         KesaChartValueTypeDelta);
+    EXPECT_NEAR(deltas[1].valueAtIndex(0), worth - 12, 1e-9);
+}
+
+TEST_F(CruncherSplitsTest, SegmentSectionsAlternateWithGaps)
+{
+    class Names : public KesaDataCruncherSegmentNames {
+    public:
+        std::optional<QString> nameOfSegmentWithId(const QString& id) const override
+        {
+            if (id == QLatin1String("a")) return QStringLiteral("Hill");
+            if (id == QLatin1String("b")) return QStringLiteral("Bridge");
+            return std::nullopt;
+        }
+    };
+    auto cruncher = makeCruncher(makeActivity(makeTrack(evenRun(4990, 10, 3))));
+    cruncher->setGenerateSegmentSections(true);
+    cruncher->setSegments(std::make_shared<Names>());
+    cruncher->setOrderedSegmentMatchInfos({{QStringLiteral("a"), 100, 200}, {QStringLiteral("b"), 300, 400}});
+    cruncher->generateSequenceForBasis(KesaChartBasisDistance, KLSpeedChartType, KesaChartValueTypeAverage);
+    struct Expected {
+        double units;
+        const char* name;
+        const char* shortName;
+    };
+    const Expected expected[] = {{1000, "", ""}, {1000, "Hill", "1"}, {1000, "", ""}, {1000, "Bridge", "2"},
+                                 {990, "", ""}};
+    const auto& sections = cruncher->chartSections();
+    ASSERT_EQ(sections.size(), std::size(expected));
+    for (size_t k = 0; k < sections.size(); ++k) {
+        EXPECT_NEAR(sections[k].units, expected[k].units, 1e-9) << k;
+        EXPECT_EQ(sections[k].name, QString::fromUtf8(expected[k].name)) << k;
+        EXPECT_EQ(sections[k].shortName, QString::fromUtf8(expected[k].shortName)) << k;
+    }
+}
+
+TEST_F(CruncherSplitsTest, ActivitySectionsAtLaps)
+{
+    auto samples = evenRun(60, 10, 3);
+    samples[2].split = true;
+    samples[5].split = true;
+    auto cruncher = makeCruncher(makeActivity(makeTrack(samples)));
+    cruncher->setGenerateActivitySections(true);
+    cruncher->setActivitySectionFormatString(QStringLiteral("Lap %ld"));
+    cruncher->generateSplitsForBasis(KesaChartBasisDistance, 1000, KLSpeedChartType, KesaChartValueTypeAverage);
+    const auto& sections = cruncher->chartSections();
+    ASSERT_EQ(sections.size(), 3u);
+    EXPECT_EQ(sections[0].units, 20);
+    EXPECT_EQ(sections[1].units, 30);
+    EXPECT_EQ(sections[2].units, 10);
+    EXPECT_EQ(sections[1].name, "Lap 2");
+    EXPECT_EQ(sections[2].shortName, "3");
+}
+
+TEST_F(CruncherSplitsTest, GearChangesAnnotateThePoints)
+{
+    auto samples = evenRun(50, 10, 3);
+    samples[1].frontTeeth = 53, samples[1].rearTeeth = 11;
+    samples[2].frontTeeth = 53, samples[2].rearTeeth = 13;
+    samples[4].frontTeeth = 39, samples[4].rearTeeth = 21;
+    auto cruncher = makeCruncher(makeActivity(makeTrack(samples)));
+    cruncher->setAddGearChangeAnnotations(true);
+    const auto points =
+        cruncher->generateSequenceForBasis(KesaChartBasisDistance, KLSpeedChartType, KesaChartValueTypeAverage);
+    ASSERT_EQ(points.size(), 5u);
+    const std::pair<const char*, int32_t> expected[] = {{"53x11", 1}, {"x13", 2}, {nullptr, 0}, {"39x21", 1},
+                                                        {nullptr, 0}};
+    for (size_t k = 0; k < points.size(); ++k) {
+        EXPECT_EQ(points[k].annotation(), expected[k].first ? QString::fromUtf8(expected[k].first) : QString()) << k;
+        EXPECT_EQ(points[k].annotationStyle(), expected[k].second) << k;
+    }
+}
+
+TEST_F(CruncherSplitsTest, AthleteValuesOfTheActivityDate)
+{
+    auto athlete = std::make_shared<KesaAthlete>();
+    athlete->setGender(0);
+    athlete->setBirthDay(platform::Date(kStart - 40 * 31557600.0));
+    athlete->addNewItem(std::make_shared<KesaAthleteWeightHistoryItem>(platform::Date(kStart - 86400), 70.0, 50.0,
+                                                                      190.0, 50.0));
+    std::vector<Sample> samples;
+    for (int k = 0; k <= 4; ++k) samples.push_back({.t = k * 60.0, .distance = k * 200.0, .heartrate = 145});
+    auto activity = makeActivity(makeTrack(samples));
+    activity->setDate(platform::Date(kStart));
+    auto cruncher = KesaDataCruncher::cruncherForActivity(activity, athlete);
+    cruncher->setUseCoordinatesForDistanceCalculation(false);
+
+    // Heart rate in % of the maximum, TRIMP and calories of the four minutes.
+    const double x = (145.0 - 50) / (190 - 50);
+    const double trimp = 0.64 * x * std::exp(1.92 * x) * 4;
+    EXPECT_NEAR(cruncher->splitValueForBasis(KesaChartBasisTime, KLHeartRatePercentHRmaxChartType,
+                                             KesaChartValueTypeAverage, 0, 4),
+                145.0 / 190, 1e-12);
+    EXPECT_NEAR(cruncher->splitValueForBasis(KesaChartBasisTime, KLTrimpChartType, KesaChartValueTypeAverage, 0, 4),
+                trimp / 4, 1e-9);  // averaged over the four steps
+    // The first step's heart rate is the mean of the new reading and none (0).
+    const double calories = KesaHeartRateEnergy(0, 60, 72.5, 70, 40, 50) + 3 * KesaHeartRateEnergy(0, 60, 145, 70, 40, 50);
+    EXPECT_NEAR(cruncher->splitValueForBasis(KesaChartBasisTime, KLCaloriesChartType, KesaChartValueTypeAverage, 0, 4),
+                calories, 1e-9);
+
+    auto anonymous = makeCruncher(activity);
+    EXPECT_EQ(anonymous->splitValueForBasis(KesaChartBasisTime, KLCaloriesChartType, KesaChartValueTypeAverage, 0, 4),
+              0);
+    EXPECT_EQ(anonymous->splitValueForBasis(KesaChartBasisTime, KLTrimpChartType, KesaChartValueTypeAverage, 0, 4), 0);
+}
+
+TEST_F(CruncherSplitsTest, SingleValuesOfSummedAndAveragedTypes)
+{
+    std::vector<Sample> samples;
+    const double altitudes[] = {100, 105, 103, 110, 110};
+    for (int k = 0; k < 5; ++k)
+        samples.push_back({.t = k * 10.0, .distance = k * 100.0, .altitude = altitudes[k], .power = 200 + k * 10});
+    auto cruncher = makeCruncher(makeActivity(makeTrack(samples)));
+    struct Case {
+        KLChartType type;
+        double expected;
+    };
+    // Ascent, climb and energy have no reading before the range: their first step adds nothing.
+    const Case cases[] = {
+        {KLDistanceChartType, 0.4},          // km
+        {KLDurationChartType, 40},
+        {KLAscentChartType, 5},              // -2 + 7
+        {KLClimbChartType, 7},
+        {KLRateOfClimbChartType, 7 * 3600.0 / 40},
+        {KLEnergyChartType, 6.6},            // kJ from the power of the sample before each step
+        {KLSamplesChartType, 4},
+        {KLPowerChartType, 225},
+        {KLElevationChartType, 107},         // (105 + 103 + 110 + 110) / 4
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(cruncher->splitValueForBasis(KesaChartBasisTime, c.type, KesaChartValueTypeAverage, 0, 4),
+                    c.expected, 1e-9)
+            << "type " << c.type;
+    // Per sample, the rate of climb is that of the step into the sample (10 s each).
+    expectPoints(cruncher->generateSequenceForBasis(KesaChartBasisTime, KLRateOfClimbChartType,
+                                                    KesaChartValueTypeAverage),
+                 {0, 0, 7 * 360.0, 0}, {{10, 1, 1}, {10, 2, 2}, {10, 3, 3}, {10, 4, 4}});
+
+    // Splits of a list of lengths; the closed lengths are reported while asked for.
+    std::vector<double> lengths;
+    cruncher->setRecordedSplitDistances(&lengths);
+    const auto splits = cruncher->generateSplitsForBasis(KesaChartBasisDistance, std::vector<double>{100, 250},
+                                                         KLDurationChartType, KesaChartValueTypeAverage);
+    EXPECT_EQ(values(splits), (std::vector<double>{10, 25, 5}));
+    EXPECT_EQ(lengths, (std::vector<double>{100, 250, 50}));
+}

@@ -1,0 +1,351 @@
+#include "src/core/model/ActivityFakes.h"
+
+#include "BRFramework/BRColors.h"
+#include "platform/foundation/Observable.h"
+#include "src/core/model/Activity.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using platform::Date;
+using platform::Value;
+
+namespace {
+
+constexpr double kTrackT0 = 700000000.0;
+
+// A point at t0 + seconds; latitude 0 means no position.
+TrackPoint trackTestPoint(std::optional<double> seconds, double latitude, double longitude,
+                          std::optional<int64_t> heartrate = std::nullopt)
+{
+    return TrackPoint::initWithGPSTime(seconds ? std::optional<Date>(Date(kTrackT0 + *seconds)) : std::nullopt, 0,
+                                       latitude, longitude, 0, std::nullopt, std::nullopt, std::nullopt, heartrate,
+                                       std::nullopt, std::nullopt);
+}
+
+bool appendTestPoint(Activity& a, double seconds, double latitude, double longitude, std::optional<int64_t> heartrate,
+                     bool split = false, bool stop = false)
+{
+    return a.addTrackPointWithTimestamp(Date(kTrackT0 + seconds), seconds, latitude, longitude, 0, std::nullopt,
+                                        std::nullopt, std::nullopt, heartrate, std::nullopt, std::nullopt, split, stop);
+}
+
+ActivityPtr activityWithSplits(int count, std::initializer_list<int> splits)
+{
+    TrackPointVector track;
+    for (int i = 0; i < count; ++i) track.push_back(trackTestPoint(i, 47 + i * 1e-4, 8 + i * 1e-4, 120));
+    for (int s : splits) track[size_t(s)].setIsSplitPoint(true);
+    return Activity::activityWithTrack(std::move(track));
+}
+
+struct CalculationsScope {
+    explicit CalculationsScope(KesaActivityCalculations* c) { Activity::setActivityCalculations(c); }
+    ~CalculationsScope() { Activity::setActivityCalculations(nullptr); }
+};
+
+} // namespace
+
+TEST(ActivityTrackTest, AppendingAndFoldingPoints)
+{
+    ActivityPtr a = Activity::activity();
+    EXPECT_TRUE(appendTestPoint(*a, 0, 0, 0, 100));
+    EXPECT_EQ(a->date()->timeIntervalSinceReferenceDate, kTrackT0) << "the first point dates the activity";
+    EXPECT_FALSE(a->startLocation());
+
+    // Same time stamp, now with a position: folded into the last point, extents and ends follow.
+    EXPECT_FALSE(appendTestPoint(*a, 0, 47.5, 8.5, std::nullopt));
+    ASSERT_EQ(a->numberOfTrackPoints(), 1);
+    EXPECT_EQ(a->track()->back().latitude(), 47.5);
+    EXPECT_EQ(a->track()->back().heartrate(), 100);
+    ASSERT_TRUE(a->startLocation());
+    EXPECT_EQ(a->startLocation()->latitude(), 47.5);
+    EXPECT_EQ(a->endLocation()->latitude(), 47.5);
+    EXPECT_TRUE(a->extents()->isValid());
+
+    EXPECT_TRUE(appendTestPoint(*a, 1, 47.6, 8.6, 110));
+    EXPECT_EQ(a->endLocation()->latitude(), 47.6);
+    EXPECT_EQ(a->startLocation()->latitude(), 47.5);
+
+    // An equal point appends nothing but passes on its split and forced-stop flags.
+    EXPECT_FALSE(appendTestPoint(*a, 1, 47.6, 8.6, 110, true, true));
+    EXPECT_EQ(a->numberOfTrackPoints(), 2);
+    EXPECT_TRUE(a->track()->back().isSplitPoint());
+    EXPECT_TRUE(a->track()->back().isForcedStop());
+    EXPECT_EQ(a->date()->timeIntervalSinceReferenceDate, kTrackT0);
+
+    // From a GPS text, with the offset from the reference date.
+    EXPECT_TRUE(a->addTrackPointWithGPSData(QStringLiteral("2023-03-07T10:00:05Z"),
+                                            Date(kTrackT0 + 100), 47.7, 8.7, 420.0, 12.0, std::nullopt,
+                                            std::nullopt, 130, std::nullopt, std::nullopt, false, false));
+    const TrackPoint& gps = a->track()->back();
+    const double stamp = gps.timeStamp()->timeIntervalSinceReferenceDate;
+    EXPECT_DOUBLE_EQ(gps.timeStampOffset(), kTrackT0 + 100 - stamp);
+    EXPECT_EQ(gps.altitude(), 420.0);
+    EXPECT_EQ(gps.distance(), 12.0);
+}
+
+TEST(ActivityTrackTest, MergingShiftsOverlappingPoints)
+{
+    ActivityPtr mine = Activity::activity();
+    for (int i = 0; i <= 100; i += 10) appendTestPoint(*mine, i, 47, 8 + i * 1e-4, 120);
+    ActivityPtr other = Activity::activity();
+    for (int i = 90; i <= 120; i += 10) appendTestPoint(*other, i, 48, 9 + i * 1e-4, 130);
+    const size_t n = mine->track()->size();
+
+    mine->mergeTrackpointsFromActivity(*other, true);
+    ASSERT_EQ(mine->numberOfTrackPoints(), int64_t(n + 4));
+    const TrackPoint& first = (*mine->track())[n];
+    EXPECT_EQ(first.timeStamp()->timeIntervalSinceReferenceDate, kTrackT0 + 90 + 11) << "10 s overlap + 1";
+    EXPECT_EQ(mine->track()->back().timeStamp()->timeIntervalSinceReferenceDate, kTrackT0 + 120 + 11);
+    EXPECT_TRUE(first.isSplitPoint());
+    EXPECT_TRUE(first.isForcedStop());
+    EXPECT_EQ(mine->endLocation()->latitude(), 48);
+    EXPECT_EQ(other->track()->front().timeStamp()->timeIntervalSinceReferenceDate, kTrackT0 + 90) << "copies moved";
+
+    // Without copying the points keep their times.
+    ActivityPtr plain = Activity::activity();
+    appendTestPoint(*plain, 100, 47, 8, 120);
+    plain->mergeTrackpointsFromActivity(*other, false);
+    EXPECT_EQ((*plain->track())[1].timeStamp()->timeIntervalSinceReferenceDate, kTrackT0 + 90);
+
+    // Device laps are joined.
+    mine->setOriginalLapData(platform::ValueArray{Value(platform::ValueDictionary{{QStringLiteral("distance"), 1.0}})});
+    other->setOriginalLapData(platform::ValueArray{Value(platform::ValueDictionary{{QStringLiteral("distance"), 2.0}})});
+    mine->mergeOriginalLapDataFromActivity(*other);
+    EXPECT_EQ(mine->originalLapData()->size(), 2u);
+}
+
+TEST(ActivityTrackTest, LapsFromSplitPoints)
+{
+    struct Case {
+        int points;
+        std::initializer_list<int> splits;
+        std::vector<std::pair<int64_t, int64_t>> laps;
+    };
+    const Case cases[] = {
+        {10, {0, 4, 9}, {{0, 4}, {4, 9}}},
+        {5, {}, {{0, 4}}},
+        {6, {2, 3}, {{0, 2}, {2, 3}, {3, 5}}},
+        {1, {0}, {}},
+        {2, {1}, {{0, 1}}},
+    };
+    FakeCalculations calculations;
+    CalculationsScope scope(&calculations);
+    for (const Case& c : cases) {
+        calculations.calls.clear();
+        ActivityPtr a = activityWithSplits(c.points, c.splits);
+        a->prepareLapsWithAthlete(nullptr);
+        ASSERT_TRUE(a->laps());
+        std::vector<std::pair<int64_t, int64_t>> ranges;
+        for (size_t i = 0; i < a->laps()->size(); ++i) {
+            const LapMetricsPtr& lap = (*a->laps())[i];
+            ranges.emplace_back(lap->trackStartIndex(), lap->trackEndIndex());
+            EXPECT_EQ(lap->lapNumber(), int64_t(i) + 1);
+        }
+        EXPECT_EQ(ranges, c.laps) << c.points << " points";
+        EXPECT_EQ(calculations.calls.size(), qsizetype(c.laps.size())) << "each lap is filled in";
+    }
+
+    // Without a track: one lap per device lap, or none.
+    ActivityPtr trackless = Activity::activity();
+    trackless->setOriginalLapData(platform::ValueArray{Value(platform::ValueDictionary{}), Value(platform::ValueDictionary{})});
+    trackless->prepareLapsWithAthlete(nullptr);
+    ASSERT_EQ(trackless->laps()->size(), 2u);
+    EXPECT_EQ((*trackless->laps())[1]->trackStartIndex(), -1);
+    EXPECT_EQ((*trackless->laps())[1]->lapNumber(), 2);
+    ActivityPtr bare = Activity::activity();
+    bare->prepareLapsWithAthlete(nullptr);
+    EXPECT_FALSE(bare->laps());
+}
+
+TEST(ActivityTrackTest, TrackFlags)
+{
+    const auto full = [](std::optional<double> t, bool second) {
+        TrackPoint p = TrackPoint::initWithGPSTime(t ? std::optional<Date>(Date(kTrackT0 + *t)) : std::nullopt, 0, 47, 8,
+                                                   300, 10.0, 3.0, 15.0, second ? std::optional<int64_t>(130) : std::nullopt,
+                                                   80, 200);
+        return p;
+    };
+    struct Case {
+        const char* name;
+        TrackPointVector track;
+        uint64_t flags;
+    };
+    const Case cases[] = {
+        {"empty", {}, 0x1},
+        {"heart rate on one point", {trackTestPoint(0, 47, 8, 130), trackTestPoint(1, 47, 8)}, 0x1 | 0x2 | 0x4 | 0x8},
+        {"heart rate on two points", {trackTestPoint(0, 47, 8, 130), trackTestPoint(1, 47, 8, 130)},
+         0x1 | 0x2 | 0x4 | 0x8 | 0x1000},
+        {"heart rate 20 does not count", {trackTestPoint(0, 0, 0, 20), trackTestPoint(1, 0, 0, 20)}, 0x1 | 0x2},
+        {"channels without time", {full(std::nullopt, false), full(std::nullopt, false)},
+         0x1 | 0x8 | 0x40 | 0x80 | 0x200 | 0x400 | 0x2000 | 0x4000 | 0x80000},
+        {"channels with time", {full(0, true), full(1, true)},
+         0x1 | 0x2 | 0x4 | 0x8 | 0x10 | 0x20 | 0x40 | 0x80 | 0x200 | 0x400 | 0x800 | 0x1000 | 0x2000 | 0x4000 | 0x80000},
+    };
+    for (const Case& c : cases) {
+        ActivityPtr a = Activity::activityWithTrack(c.track);
+        a->updateTrackFlags();
+        EXPECT_EQ(a->trackFlags(), c.flags) << c.name;
+    }
+    ActivityPtr a = Activity::activityWithTrack({full(0, true), full(1, true)});
+    a->updateTrackFlags();
+    EXPECT_TRUE(a->hasTrackFlags());
+    EXPECT_TRUE(a->hasHeartrateTrackInformation());
+    EXPECT_TRUE(a->hasPowerAndTimingInformation());
+    EXPECT_FALSE(a->hasGearInformation());
+    EXPECT_TRUE(a->hasTrackFlag(0x1000 | 0x4000));
+    EXPECT_FALSE(a->hasTrackFlag(0x1000 | 0x40000));
+    EXPECT_EQ(a->valueForKey(QStringLiteral("hasCadenceTrackInformation")).toBool(), true);
+}
+
+TEST(ActivityTrackTest, Navigation)
+{
+    // 0: no position, 1: moving, 2: stop, 3: no time and no position, 4: stop, 5: moving
+    TrackPointVector track = {trackTestPoint(0, 0, 0), trackTestPoint(1, 47, 8), trackTestPoint(2, 47.1, 8),
+                              trackTestPoint(std::nullopt, 0, 0), trackTestPoint(4, 47.2, 8),
+                              trackTestPoint(5, 47.3, 8)};
+    track[2].setIsStop(true);
+    track[4].setIsStop(true);
+    track[4].setIsSplitPoint(true);
+    ActivityPtr a = Activity::activityWithTrack(track);
+
+    struct Case {
+        int64_t start;
+        int direction;
+        int64_t coordinate, timestamp;
+    };
+    const Case cases[] = {{0, 1, 1, 0}, {3, 1, 4, 4}, {3, -1, 2, 2}, {0, -1, -1, 0}, {-1, 1, -1, -1}, {6, -1, -1, -1}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(a->trackPointIndexWithValidCoordinateBeginningAtIndex(c.start, c.direction), c.coordinate)
+            << c.start << "/" << c.direction;
+        EXPECT_EQ(a->trackPointIndexWithValidTimestampBeginningAtIndex(c.start, c.direction), c.timestamp)
+            << c.start << "/" << c.direction;
+    }
+    EXPECT_EQ(a->firstTrackPointWithValidCoordinate(), &(*a->track())[1]);
+    EXPECT_EQ(a->lastTrackPointWithValidCoordinate(), &(*a->track())[5]);
+    EXPECT_EQ(a->lastTrackPointWithValidTimestamp(), &(*a->track())[5]);
+    EXPECT_EQ(a->lastTrackPoint(), &(*a->track())[5]);
+    EXPECT_EQ(a->trackPointWithIndex(-1), nullptr);
+    EXPECT_EQ(a->movingTrackPointWithValidCoordinateBeginningAtIndex(2, 1), &(*a->track())[5]);
+    EXPECT_EQ(a->movingTrackPointWithValidCoordinateBeginningAtIndex(4, -1), &(*a->track())[1]);
+    EXPECT_EQ(a->movingTrackPointWithValidCoordinateBeginningAtIndex(2, -1), &(*a->track())[1]);
+    EXPECT_EQ(a->movingTrackPointWithValidCoordinateBeginningAtIndex(-1, 1), nullptr);
+    EXPECT_EQ(a->trackPointStartIndexForLapEndingAtIndex(5), 4);
+    EXPECT_EQ(a->trackPointStartIndexForLapEndingAtIndex(3), -1);
+    EXPECT_EQ(a->trackPointStartIndexForLapEndingAtIndex(6), -1);
+    EXPECT_EQ(Activity::activity()->lastTrackPoint(), nullptr);
+}
+
+TEST(ActivityTrackTest, MarkersThroughTheObservableList)
+{
+    ActivityPtr a = activityWithSplits(10, {});
+    std::vector<int> kinds;
+    auto handle = a->addObserver(
+        [&kinds](const QString&, platform::Object*, const platform::ValueDictionary& change, const void*) {
+            kinds.push_back(int(change.value(platform::kKeyValueChangeKindKey).toInt()));
+        },
+        QStringLiteral("markers"));
+    TrackPointMarkerPtr marker = a->addTrackMarkerAtTrackIndex(3);
+    ASSERT_TRUE(marker);
+    EXPECT_EQ(marker->index(), 3);
+    EXPECT_FALSE(a->addTrackMarkerAtTrackIndex(3)) << "one marker per point";
+    ASSERT_TRUE(a->addTrackMarkerAtTrackIndex(7));
+    EXPECT_EQ(a->findTrackMarkerWithTrackIndex(7), 1);
+    EXPECT_EQ(a->findTrackMarkerWithTrackIndex(5), -1);
+    a->removeTrackMarkerWithTrackIndex(3);
+    a->removeTrackMarkerWithTrackIndex(5);
+    ASSERT_EQ(a->countOfMarkers(), 1);
+    EXPECT_EQ(a->objectInMarkersAtIndex(0)->index(), 7);
+    const int insertion = int(platform::KeyValueChange::Insertion), removal = int(platform::KeyValueChange::Removal);
+    EXPECT_EQ(kinds, (std::vector<int>{insertion, insertion, removal}));
+    a->removeObserver(handle.get());
+}
+
+TEST(ActivityTrackTest, ThumbnailSizesAndEmptyExtents)
+{
+    ActivityPtr a = activityWithSplits(50, {});
+    const QImage phone = Activity::thumbnailWithTrack(*a->track(), QSizeF(63, 68));
+    ASSERT_FALSE(phone.isNull());
+    EXPECT_EQ(phone.size(), QSize(126, 136)) << "twice the size in pixels";
+    const QImage pad = Activity::thumbnailWithTrack(*a->track(), QSizeF(91, 90));
+    EXPECT_EQ(pad.size(), QSize(182, 180));
+    int drawn = 0;
+    for (int y = 0; y < phone.height(); ++y)
+        for (int x = 0; x < phone.width(); ++x) drawn += qAlpha(phone.pixel(x, y)) > 0;
+    EXPECT_GT(drawn, 100) << "the track is drawn";
+    EXPECT_EQ(qAlpha(phone.pixel(0, 0)), 0) << "the margin stays clear";
+    // The track's colour is the palette's: the most opaque pixel carries it.
+    QColor strongest(Qt::transparent);
+    for (int y = 0; y < phone.height(); ++y)
+        for (int x = 0; x < phone.width(); ++x)
+            if (phone.pixelColor(x, y).alpha() > strongest.alpha()) strongest = phone.pixelColor(x, y);
+    const QColor palette = BRColors::thumbnailTrackColor().toQColor();
+    EXPECT_EQ(strongest.alpha(), 255);
+    EXPECT_EQ(strongest.rgb(), palette.rgb());
+
+    const TrackPointVector noExtent[] = {{}, {trackTestPoint(0, 0, 0), trackTestPoint(1, 0, 0)},
+                                         {trackTestPoint(0, 47, 8), trackTestPoint(1, 47, 8)}};
+    for (const TrackPointVector& track : noExtent) EXPECT_TRUE(Activity::thumbnailWithTrack(track, QSizeF(63, 68)).isNull());
+}
+
+TEST(ActivityTrackTest, ThumbnailsAreKeptAsPng)
+{
+    ActivityPtr a = activityWithSplits(20, {});
+    a->updateTrackThumbnailsWithPhoneSize(QSizeF(63, 68), QSizeF(91, 90), false);
+    const QByteArray phonePng = a->trackThumbnailPhone_png(), padPng = a->trackThumbnailPad_png();
+    ASSERT_FALSE(phonePng.isEmpty());
+    ASSERT_FALSE(padPng.isEmpty());
+
+    // Not forced: drawings that exist stay as they are.
+    a->updateTrackThumbnailsWithPhoneSize(QSizeF(30, 30), QSizeF(30, 30), false);
+    EXPECT_EQ(a->trackThumbnailPhone_png(), phonePng);
+    EXPECT_EQ(a->trackThumbnailPad_png(), padPng);
+    a->updateTrackThumbnailsWithPhoneSize(QSizeF(30, 30), QSizeF(30, 30), true);
+    EXPECT_EQ(Activity::trackThumbnailFromPng(a->trackThumbnailPhone_png()).size(), QSize(60, 60));
+    a->updateThumbnails();
+    EXPECT_EQ(Activity::trackThumbnailFromPng(a->trackThumbnailPad_png()).size(), QSize(182, 180));
+
+    a->unloadTrackThumbnails();
+    EXPECT_TRUE(a->trackThumbnailPhone().isNull());
+    EXPECT_TRUE(a->hasTrackThumbnailPhoneAvailable());
+    EXPECT_EQ(a->loadTrackThumbnailPhone().size(), QSize(126, 136));
+    EXPECT_FALSE(a->hasTrackThumbnailPhoneAvailable());
+
+    ActivityPtr b = Activity::activity();
+    b->copyTrackThumbnailPadFrom(*a);
+    EXPECT_EQ(b->trackThumbnailPad_png(), a->trackThumbnailPad_png());
+    EXPECT_TRUE(Activity::trackThumbnailFromPng(QByteArray()).isNull());
+}
+
+TEST(ActivityTrackTest, PeerArchiveCarriesThumbnails)
+{
+    FakeDocument document;
+    ActivityPtr packaged = activityWithSplits(30, {});
+    document.coordinator.trackFiles[packaged->uniqueId()] = packaged->compressedTrackData(false);
+    ActivityPtr stored = Activity::activityFromArchive(Activity::archivedSummary(packaged));
+    stored->setKesaData(&document);
+    ASSERT_FALSE(stored->isTrackLoaded());
+
+    struct Case {
+        bool thumbnails;
+        bool expectPng;
+    };
+    for (const Case c : {Case{false, false}, Case{true, true}}) {
+        ActivityPtr sender = Activity::activityFromArchive(Activity::archivedSummary(packaged));
+        sender->setKesaData(&document);
+        const ActivityPtr received =
+            Activity::activityFromArchive(Activity::archivedSummary(sender, false, true, c.thumbnails));
+        ASSERT_TRUE(received);
+        EXPECT_EQ(received->numberOfTrackPoints(), 30);
+        EXPECT_EQ(!received->trackThumbnailPhone_png().isEmpty(), c.expectPng);
+        EXPECT_EQ(!received->trackThumbnailPad_png().isEmpty(), c.expectPng);
+        if (c.expectPng) {
+            EXPECT_EQ(received->loadTrackThumbnailPhone().size(), QSize(126, 136));
+            EXPECT_EQ(received->loadTrackThumbnailPad().size(), QSize(182, 180));
+        }
+    }
+    // The summary for the package never draws.
+    EXPECT_TRUE(Activity::activityFromArchive(Activity::archivedSummary(stored, false, false, true))
+                    ->trackThumbnailPhone_png()
+                    .isEmpty());
+}

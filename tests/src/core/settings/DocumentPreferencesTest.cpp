@@ -1,0 +1,225 @@
+#include "src/core/settings/SecretSettingsTestSupport.h"
+
+#include "src/core/settings/KesaDocumentAthletePreferences.h"
+#include "src/core/settings/KesaDocumentChartConfiguration.h"
+#include "src/core/settings/KesaDocumentChartPreferences.h"
+#include "src/core/settings/KesaDocumentHistoryPreferences.h"
+#include "src/core/settings/KesaDocumentPreferences.h"
+#include "src/core/settings/KesaDocumentSyncPreferences.h"
+#include "src/core/settings/KesaDocumentTrackPreferences.h"
+#include "src/core/settings/KesaDocumentVariableConfiguration.h"
+
+#include "BRFramework/map/BRMapCoordinate.h"
+
+namespace {
+
+class DocumentPreferencesTest : public SettingsTest {
+protected:
+    void SetUp() override
+    {
+        SettingsTest::SetUp();
+        KesaDocumentPreferences::registerArchiveClasses();
+    }
+    static std::shared_ptr<KesaDocumentPreferences> root(const char* key)
+    {
+        return read<KesaDocumentPreferences>(fixture("document-preferences.archive"), "KesaDocumentPreferences", key);
+    }
+};
+
+TEST_F(DocumentPreferencesTest, NewTreeArchivesAndReadsBackEqual)
+{
+    auto prefs = std::make_shared<KesaDocumentPreferences>();
+    EXPECT_EQ(prefs->documentID().size(), 36);
+    prefs->setDisplayMode(2);
+    prefs->setOutlineSortDescriptorAscending(true);
+    prefs->setShowTrack(false);
+    prefs->setStartupMapCoordinate(std::make_shared<BRMapCoordinate>(47.5, 8.5, 0.0, true));
+    prefs->saveSplitLayout(platform::Value(platform::ValueDictionary{{"w", 0.3}}), kKesaWindowControllerSplitLayoutKey);
+    prefs->addSearchFilter("run");
+    prefs->addReceivedNetworkSyncPasscode("pc-8317-secret", "PEER");
+    prefs->setTwitterAuthorizationInfo(platform::Value(platform::ValueDictionary{{"token", "tw-secret"}}));
+    prefs->summaryPreferences()->setActiveConfigurationInterval(1);
+
+    const QByteArray bytes = platform::KeyedArchiver::archivedData(platform::Value(prefs));
+    EXPECT_FALSE(containsText(bytes, "tw-secret"));
+    EXPECT_FALSE(containsText(bytes, "pc-8317-secret"));
+    const auto back = read<KesaDocumentPreferences>(bytes, "KesaDocumentPreferences", "root");
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->documentID(), prefs->documentID());
+    EXPECT_EQ(back->displayMode(), 2);
+    EXPECT_TRUE(back->outlineSortDescriptorAscending());
+    EXPECT_FALSE(back->showTrack());
+    EXPECT_FALSE(back->dashboardVisible());
+    EXPECT_EQ(back->collectionSortKey(), "date");
+    EXPECT_FALSE(back->collectionSortAscending());
+    EXPECT_EQ(back->lastTrackSize(), -1);
+    EXPECT_EQ(back->startupMapCoordinate()->longitude(), 8.5);
+    EXPECT_EQ(back->splitLayoutForKey(kKesaWindowControllerSplitLayoutKey),
+              prefs->splitLayoutForKey(kKesaWindowControllerSplitLayoutKey));
+    EXPECT_EQ(back->recentSearchFilters(), QStringList{"run"});
+    EXPECT_EQ(back->receivedNetworkSyncPasscodes().value("PEER").toString(), "pc-8317-secret");
+    EXPECT_EQ(back->twitterAuthorizationInfo(), prefs->twitterAuthorizationInfo());
+    EXPECT_EQ(back->summaryPreferences()->activeConfigurationInterval(), 1);
+    EXPECT_EQ(back->syncPreferences()->items().size(), 8u);
+    EXPECT_EQ(back->variableConfiguration()->numberOfConfigurationItems(), 1);
+    // Written again, the bytes do not change.
+    EXPECT_EQ(platform::KeyedArchiver::archivedData(platform::Value(back)), bytes);
+}
+
+TEST_F(DocumentPreferencesTest, MissingKeysDifferFromNewObjects)
+{
+    const auto empty = root("empty");
+    ASSERT_TRUE(empty);
+    const KesaDocumentPreferences fresh;
+    struct Case {
+        const char* what;
+        bool archived, created;
+    } cases[] = {
+        {"dashboardVisible", empty->dashboardVisible(), fresh.dashboardVisible()},
+        {"showTrack", empty->showTrack(), fresh.showTrack()},
+        {"showSidebar", empty->showSidebar(), fresh.showSidebar()},
+        {"collectionSortAscending", empty->collectionSortAscending(), fresh.collectionSortAscending()},
+        {"outlineSortDescriptorAscending", empty->outlineSortDescriptorAscending(), fresh.outlineSortDescriptorAscending()},
+        {"segmentOutlineSortDescriptorAscending", empty->segmentOutlineSortDescriptorAscending(),
+         fresh.segmentOutlineSortDescriptorAscending()},
+    };
+    const bool expected[][2] = {{true, false}, {false, true}, {true, true}, {true, false}, {true, false}, {true, false}};
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(cases[i].archived, expected[i][0]) << cases[i].what;
+        EXPECT_EQ(cases[i].created, expected[i][1]) << cases[i].what;
+    }
+    EXPECT_EQ(empty->lastTrackSize(), 0);
+    EXPECT_EQ(empty->collectionSortKey(), "date");
+    EXPECT_TRUE(empty->outlineSortDescriptorKey().isNull());
+    EXPECT_EQ(empty->statusMessageVerbosity(), 1);
+    EXPECT_TRUE(empty->chartPreferences()); // a default object, never none
+    EXPECT_EQ(empty->dashboardPreferences()->intervalIndex(), -1);
+    EXPECT_EQ(empty->documentID().size(), 36);
+    EXPECT_FALSE(empty->startupMapCoordinate());
+    EXPECT_FALSE(root("bothZero")->startupMapCoordinate());
+}
+
+TEST_F(DocumentPreferencesTest, LegacyValuesHoldingContainersInsideContainersRead)
+{
+    const auto prefs = root("legacyNested");
+    ASSERT_TRUE(prefs);
+    const platform::Value list = platform::ValueArray{"a", platform::ValueDictionary{{"k", 1}}};
+    EXPECT_EQ(prefs->lastNewObjectInfo(), platform::Value(platform::ValueDictionary{{"list", list}}));
+    const platform::Value strava = prefs->syncPreferences()->infoForType(KesaSyncItemTypeStrava);
+    EXPECT_EQ(strava.toDictionary().value("scopes"), platform::Value(platform::ValueArray{"read"}));
+}
+
+TEST_F(DocumentPreferencesTest, OlderDocumentMigrates)
+{
+    const auto prefs = root("legacy");
+    ASSERT_TRUE(prefs);
+    EXPECT_EQ(prefs->documentID(), "6F9619FF-8B86-D011-B42D-00C04FC964FF");
+    EXPECT_EQ(prefs->outlineColumnSetup(), platform::Value(platform::ValueArray{"date", "distance"}));
+    EXPECT_EQ(prefs->lastNewObjectInfo(),
+              platform::Value(platform::ValueDictionary{{kKesaDocumentPreferencesLastNewActivityTypeIdKey, "Running"}}));
+    // Per-service authorisation becomes sync items; the MapMyFitness one has no item.
+    const auto& sync = *prefs->syncPreferences();
+    EXPECT_TRUE(sync.itemForType(KesaSyncItemTypeStrava)->active());
+    EXPECT_EQ(sync.infoForType(KesaSyncItemTypeStrava).toDictionary().value("token").toString(), "strava-secret");
+    EXPECT_EQ(sync.infoForType(KesaSyncItemTypeWithings).toDictionary().value("token").toString(), "withings-secret");
+    EXPECT_FALSE(sync.itemForType(KesaSyncItemTypeGarminConnect)->active());
+    EXPECT_TRUE(prefs->athletePreferences()->withingsAuthorizationInfo().isNull());
+    EXPECT_EQ(prefs->dashboardPreferences()->intervalIndex(), 4);
+    EXPECT_EQ(prefs->dashboardPreferences()->infoKeys(), platform::Value(platform::ValueArray{"distance"}));
+    const platform::Value& deselected = prefs->dashboardPreferences()->deselectedActivityTypeIds();
+    EXPECT_TRUE(deselected.isSet());
+    EXPECT_EQ(deselected.toArray(), platform::ValueArray{"Cycling"});
+    // The single track settings object of the oldest documents becomes the default setup's.
+    const auto& setups = *prefs->variableConfiguration();
+    ASSERT_EQ(setups.numberOfConfigurationItems(), 1);
+    const auto setup = setups.defaultConfiguration();
+    ASSERT_TRUE(setup->trackConfiguration() && setup->chartConfiguration() && setup->zonesConfiguration());
+    EXPECT_TRUE(setup->trackConfiguration()->showStops());
+    EXPECT_EQ(setup->trackConfiguration()->primaryZonesIndex(), 1);
+    EXPECT_EQ(setup->trackConfiguration()->secondaryZonesIndex(), 3);
+    EXPECT_EQ(setup->chartConfiguration()->items().size(), 10u);
+    ASSERT_TRUE(prefs->startupMapCoordinate());
+    EXPECT_EQ(prefs->startupMapCoordinate()->latitude(), 0.0);
+    EXPECT_EQ(prefs->twitterAuthorizationInfo().toDictionary().value("token").toString(), "twitter-secret");
+    EXPECT_EQ(prefs->issuedNetworkSyncPasscodes().value("PEER-1").toString(), "passcode-secret");
+
+    // Written again: current keys only, and no secret in the clear.
+    const QByteArray bytes = platform::KeyedArchiver::archivedData(platform::Value(prefs));
+    for (const char* text : {"strava-secret", "withings-secret", "twitter-secret", "passcode-secret", "mmf-secret",
+                             "lastNewActivityTypeId", "dashboardIntervalIndex", "stravaAuthorizationInfo"})
+        EXPECT_FALSE(containsText(bytes, QString::fromLatin1(text))) << text;
+    EXPECT_TRUE(containsText(bytes, "outlineColumnSetup222"));
+    EXPECT_EQ(secrets->count(), 4); // Strava, Withings, Twitter, passcodes
+    const auto again = read<KesaDocumentPreferences>(bytes, "KesaDocumentPreferences", "root");
+    EXPECT_EQ(again->syncPreferences()->infoForType(KesaSyncItemTypeStrava), sync.infoForType(KesaSyncItemTypeStrava));
+    EXPECT_EQ(again->outlineColumnSetup(), prefs->outlineColumnSetup());
+}
+
+TEST_F(DocumentPreferencesTest, SearchFilters)
+{
+    KesaDocumentPreferences prefs;
+    prefs.addSearchFilter("  run \n");
+    EXPECT_EQ(prefs.recentSearchFilters(), QStringList{"run"});
+    prefs.addSearchFilter("runn");
+    EXPECT_EQ(prefs.recentSearchFilters(), QStringList{"runn"});
+    prefs.addSearchFilter("bike");
+    prefs.addSearchFilter("runn");
+    EXPECT_EQ(prefs.recentSearchFilters(), (QStringList{"runn", "bike"}));
+    prefs.addSearchFilter("   ");
+    EXPECT_EQ(prefs.recentSearchFilters().size(), 2);
+    for (int i = 0; i < 10; ++i) prefs.addSearchFilter(QStringLiteral("x%1y").arg(i));
+    EXPECT_EQ(prefs.recentSearchFilters().size(), 10);
+    EXPECT_EQ(prefs.recentSearchFilters().front(), "x9y");
+    EXPECT_FALSE(prefs.recentSearchFilters().contains("runn"));
+}
+
+TEST_F(DocumentPreferencesTest, HistorySetupsAndOneTimeLayoutReset)
+{
+    KesaDocumentSummaryPreferences summary;
+    EXPECT_EQ(summary.variableConfiguration()->store().keys(), (QList<QString>{"", "Conditions", "Log", "Training"}));
+    // The names are stored with the setups, so each must have a text of its own.
+    const struct {
+        const char* key;
+        const char* name;
+    } names[] = {{"", "Standard"}, {"Conditions", "Conditions"}, {"Training", "Training Stress"}, {"Log", "Athlete Log"}};
+    for (const auto& [key, name] : names)
+        EXPECT_EQ(summary.variableConfiguration()->nameOfConfigurationWithKey(key), name) << key;
+    EXPECT_EQ(summary.activeConfigurationInterval(), 2);
+    EXPECT_EQ(summary.activeConfigurationFilterSelectionIndex(), 9);
+    summary.variableConfiguration()->setActiveConfigurationKey("Training");
+    summary.setActiveConfigurationInterval(1);
+    summary.variableConfiguration()->setActiveConfigurationKey("");
+    EXPECT_EQ(summary.activeConfigurationInterval(), 2);
+    summary.variableConfiguration()->setActiveConfigurationKey("Training");
+    EXPECT_EQ(summary.activeConfigurationInterval(), 1);
+    EXPECT_EQ(summary.allowedValueTypesForChartType(KLChartType(37))->size(), 1u);
+    EXPECT_EQ(summary.allowedValueTypesForChartType(KLChartType(22))->size(), 2u);
+    EXPECT_FALSE(summary.allowedValueTypesForChartType(KLChartType(0)));
+
+    KesaDocumentDashboardPreferences dashboard;
+    const auto& items = dashboard.variableConfiguration()->defaultConfiguration()->chartConfiguration()->items();
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_TRUE(items[0]->groupByActivityType() && items[0]->stackedGroups());
+    EXPECT_EQ(int(items[2]->chartType()), 19);
+
+    const QByteArray bytes = fixture("history.archive");
+    const auto reset = read<KesaDocumentSummaryPreferences>(bytes, "KesaDocumentSummaryPreferences", "storedBeforeReset");
+    ASSERT_TRUE(reset);
+    EXPECT_TRUE(reset->showLogTable());
+    EXPECT_TRUE(reset->variableConfiguration()->defaultConfiguration()->chartConfiguration()->layoutIndex().isEmpty());
+    const auto legacy = read<KesaDocumentSummaryPreferences>(bytes, "KesaDocumentSummaryPreferences", "historyConfiguration");
+    ASSERT_TRUE(legacy);
+    EXPECT_EQ(legacy->variableConfiguration()->numberOfConfigurationItems(), 5);
+    int kept = 0;
+    for (const auto& item : legacy->variableConfiguration()->store()) {
+        if (item->chartConfiguration()->layoutIndex().isEmpty()) continue;
+        ++kept;
+        EXPECT_EQ(legacy->variableConfiguration()->nameOfConfigurationWithKey(item->key()), "New Setup");
+    }
+    EXPECT_EQ(kept, 1);
+    EXPECT_EQ(read<KesaDocumentDashboardPreferences>(bytes, "KesaDocumentDashboardPreferences", "dashboardEmpty")
+                  ->intervalIndex(),
+              -1);
+}
+
+} // namespace

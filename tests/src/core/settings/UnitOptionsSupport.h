@@ -1,0 +1,21 @@
+#pragma once
+
+#include "src/core/settings/AppPreferences.h"
+#include "src/core/units/Units.h"
+
+// Sets the unit choices for the duration of a test and restores the previous ones afterwards.
+class ScopedUnitOptions {
+public:
+    explicit ScopedUnitOptions(int64_t options) : m_previous(units::currentUnitOptions()) { set(options); }
+    ~ScopedUnitOptions() { set(m_previous); }
+    ScopedUnitOptions(const ScopedUnitOptions&) = delete;
+    ScopedUnitOptions& operator=(const ScopedUnitOptions&) = delete;
+
+    static void set(int64_t options)
+    {
+        AppPreferences::sharedPreferences().setUnitOptions(options);
+    }
+
+private:
+    int64_t m_previous;
+};
