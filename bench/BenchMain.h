@@ -3,6 +3,10 @@
 // The entry point of benchmarks whose figures depend on the unit choices: metric units, in a
 // settings folder of their own so that the user's settings are neither read nor changed.
 
+#include "src/core/calculations/KesaActivitySeriesSource.h"
+#include "src/core/calculations/KesaDataCalculations.h"
+#include "src/core/charts/KesaDataCruncherSeriesSource.h"
+#include "src/core/model/Activity.h"
 #include "src/core/settings/AppPreferences.h"
 #include "src/core/units/Units.h"
 
@@ -12,12 +16,21 @@
 
 namespace benchmain {
 
+// What the program installs at start-up for the calculations: the data cruncher's series and the
+// calculations a track edit runs.
+inline void installCalculationServices()
+{
+    KesaActivitySeriesSource::setShared(std::make_shared<KesaDataCruncherSeriesSource>());
+    Activity::setActivityCalculations(&KesaDataCalculations::shared());
+}
+
 inline int runWithMetricUnits(int argc, char** argv)
 {
     QTemporaryDir config;
     qputenv("BR_CONFIG_HOME", config.path().toUtf8());
     QCoreApplication app(argc, argv);
     AppPreferences::sharedPreferences().setUnitOptions(kUnitOptionsAllMetric);
+    installCalculationServices();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -6,6 +6,8 @@
 #include "src/core/calculations/KesaDataCalculations.h"
 #include "src/core/calculations/KesaElevationSmoother.h"
 
+#include "bench/BenchMain.h"
+
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <memory>
@@ -83,7 +85,7 @@ void BM_FullRecalculation36k(benchmark::State& state)
     activity->updateTrackFlags();
     activity->recalculateExtentsAndStartEndLocation();
     for (auto _ : state) {
-        activity->calculatePropertiesForAthlete(athlete.get(), nullptr, true);
+        KesaDataCalculations::shared().calculatePropertiesForAthlete(*activity, athlete.get(), nullptr, true);
         benchmark::DoNotOptimize(activity->distance());
     }
     state.counters["points"] = kPoints;
@@ -93,4 +95,11 @@ BENCHMARK(BM_FullRecalculation36k)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmain::installCalculationServices();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

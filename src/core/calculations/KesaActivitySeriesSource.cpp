@@ -1,6 +1,5 @@
 #include "src/core/calculations/KesaActivitySeriesSource.h"
 
-#include "src/core/charts/KesaDataCruncherSeriesSource.h"
 
 #include <mutex>
 
@@ -15,12 +14,18 @@ std::shared_ptr<KesaActivitySeriesSource>& seriesSourceInstance()
     static std::shared_ptr<KesaActivitySeriesSource> source;
     return source;
 }
+
+class EmptySeries final : public KesaActivitySeries {
+public:
+    std::vector<BRChartPoint> sequence(int32_t, int32_t, int64_t, int64_t, bool) override { return {}; }
+    std::vector<BRChartPoint> splits(int32_t, double, int32_t, int64_t, int64_t) override { return {}; }
+};
+
 } // namespace
 
 std::shared_ptr<KesaActivitySeriesSource> KesaActivitySeriesSource::shared()
 {
     std::lock_guard lock(seriesSourceMutex());
-    if (!seriesSourceInstance()) seriesSourceInstance() = std::make_shared<KesaDataCruncherSeriesSource>();
     return seriesSourceInstance();
 }
 
@@ -28,4 +33,13 @@ void KesaActivitySeriesSource::setShared(std::shared_ptr<KesaActivitySeriesSourc
 {
     std::lock_guard lock(seriesSourceMutex());
     seriesSourceInstance() = std::move(source);
+}
+
+std::unique_ptr<KesaActivitySeries> KesaActivitySeriesSource::sharedSeriesForActivity(const Activity& activity,
+                                                                                     const TrackPointVector& track,
+                                                                                     KesaAthlete* athlete)
+{
+    const auto source = shared();
+    if (!source) return std::make_unique<EmptySeries>();
+    return source->seriesForActivity(activity, track, athlete);
 }

@@ -40,15 +40,15 @@ public:
                                                                   const TrackPointVector& track,
                                                                   KesaAthlete* athlete) = 0;
 
-    // The source the calculations use: the data cruncher unless another one was installed.
+    // The source the calculations use: the one installed at start-up (the data cruncher's, which
+    // sits in a room above the calculations), or nullptr before that.
     static std::shared_ptr<KesaActivitySeriesSource> shared();
-    // Installs the source used from now on (tests install fakes); null returns to the cruncher.
+    // Installs the source used from now on (the program at start-up; tests install fakes or the
+    // cruncher's); nullptr removes it.
     static void setShared(std::shared_ptr<KesaActivitySeriesSource> source);
-    // A series object of the shared source.
+    // A series object of the shared source; with none installed, one whose series are empty (the
+    // searches then find nothing).
     static std::unique_ptr<KesaActivitySeries> sharedSeriesForActivity(const Activity& activity,
                                                                        const TrackPointVector& track,
-                                                                       KesaAthlete* athlete)
-    {
-        return shared()->seriesForActivity(activity, track, athlete);
-    }
+                                                                       KesaAthlete* athlete);
 };

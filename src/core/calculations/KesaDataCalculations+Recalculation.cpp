@@ -70,8 +70,8 @@ void KesaDataCalculations::calculatePropertiesUsingTrackDataForAthlete(Activity&
     }
     calculatePeaks(activity);
     cleanupSplits(activity);
-    activity.prepareLapsWithAthlete(athlete);
-    activity.calculateSegmentsWithAthlete(athlete);
+    activity.prepareLapsWithAthlete(athlete, this);
+    calculateSegmentsWithAthlete(activity, athlete);
     calculateHeartrateVariability(activity);
     presetActivityType(activity);
     if (calculateEffort) calculateEffortWithAthlete(activity, athlete, preferences);
@@ -85,8 +85,8 @@ void KesaDataCalculations::calculateSimplifiedPropertiesUsingTrackDataForAthlete
     updateAutomaticPropertiesWithAthlete(activity, athlete);
     calculateCaloriesForAthlete(activity, athlete);
     calculatePeaks(activity);
-    activity.prepareLapsWithAthlete(athlete);
-    activity.calculateSegmentsWithAthlete(athlete);
+    activity.prepareLapsWithAthlete(athlete, this);
+    calculateSegmentsWithAthlete(activity, athlete);
     if (calculateEffort) calculateEffortWithAthlete(activity, athlete, preferences);
 }
 
@@ -111,7 +111,7 @@ void KesaDataCalculations::calculateTrackLessPropertiesForAthlete(Activity& acti
     fill(activity.minPower(), activity.averagePower(), [&](auto v) { activity.setMinPower(v); });
     fill(activity.maxPower(), activity.averagePower(), [&](auto v) { activity.setMaxPower(v); });
     presetActivityType(activity);
-    activity.prepareLapsWithAthlete(athlete);
+    activity.prepareLapsWithAthlete(athlete, this);
 }
 
 // ---------------------------------------------------------------------------------------------

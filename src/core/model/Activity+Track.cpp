@@ -1,7 +1,6 @@
 // The activity's track: loading on demand, building point by point, navigation, track flags,
 // markers and laps.
 #include "src/core/model/Activity.h"
-#include "src/core/calculations/KesaDataCalculations.h"
 
 #include "BRFramework/NSDate+BRFramework.h"
 
@@ -18,67 +17,7 @@ std::atomic<KesaActivityCalculations*> activityTrackCalculations{nullptr};
 
 KesaActivityCalculations* Activity::activityCalculations()
 {
-    KesaActivityCalculations* calculations = activityTrackCalculations.load(std::memory_order_acquire);
-    return calculations ? calculations : &KesaDataCalculations::shared();
-}
-
-void Activity::calculatePropertiesForAthlete(KesaAthlete* athlete, KesaDocumentPreferences* preferences,
-                                             bool calculateEffort)
-{
-    activityCalculations()->calculatePropertiesForAthlete(*this, athlete, preferences, calculateEffort);
-}
-
-void Activity::calculateSimplifiedPropertiesUsingTrackDataForAthlete(KesaAthlete* athlete,
-                                                                     KesaDocumentPreferences* preferences,
-                                                                     bool calculateEffort)
-{
-    activityCalculations()->calculateSimplifiedPropertiesUsingTrackDataForAthlete(*this, athlete, preferences,
-                                                                                   calculateEffort);
-}
-
-void Activity::updatePropertiesForLap(LapMetrics& lap, KesaAthlete* athlete)
-{
-    activityCalculations()->updatePropertiesForLap(*this, lap, athlete);
-}
-
-void Activity::findStopsWithThreshold(double threshold, bool useMetrics, bool* hasLongIntervals)
-{
-    activityCalculations()->findStopsWithThreshold(*this, threshold, useMetrics, hasLongIntervals);
-}
-
-void Activity::clearAllStops()
-{
-    activityCalculations()->clearAllStops(*this);
-}
-
-void Activity::calculateSegmentsWithAthlete(KesaAthlete* athlete)
-{
-    activityCalculations()->calculateSegmentsWithAthlete(*this, athlete);
-}
-
-std::optional<double> Activity::heartrateVariabilityFromCompressedRRData() const
-{
-    return activityCalculations()->heartrateVariabilityFromCompressedRRData(*this);
-}
-
-void Activity::calculatePower()
-{
-    activityCalculations()->calculatePower(*this);
-}
-
-void Activity::resetPower()
-{
-    activityCalculations()->resetPower(*this);
-}
-
-void Activity::addPowerSegments()
-{
-    activityCalculations()->addPowerSegments(*this);
-}
-
-void Activity::removePowerSegments()
-{
-    activityCalculations()->removePowerSegments(*this);
+    return activityTrackCalculations.load(std::memory_order_acquire);
 }
 
 void Activity::setActivityCalculations(KesaActivityCalculations* calculations)
@@ -441,14 +380,14 @@ void Activity::replaceObjectInMarkersAtIndex(int64_t index, const TrackPointMark
 // ---------------------------------------------------------------------------------------------
 // Laps
 
-void Activity::prepareLapsWithAthlete(KesaAthlete* athlete)
+void Activity::prepareLapsWithAthlete(KesaAthlete* athlete, KesaActivityCalculations* calculations)
 {
-    if (!trackPoints().empty()) setLaps(lapsWithAthlete(athlete));
-    else if (m_originalLapData) setLaps(trackLessLapsWithAthlete(athlete));
+    if (!trackPoints().empty()) setLaps(lapsWithAthlete(athlete, calculations));
+    else if (m_originalLapData) setLaps(trackLessLapsWithAthlete(athlete, calculations));
     else setLaps(std::nullopt);
 }
 
-std::vector<LapMetricsPtr> Activity::lapsWithAthlete(KesaAthlete* athlete)
+std::vector<LapMetricsPtr> Activity::lapsWithAthlete(KesaAthlete* athlete, KesaActivityCalculations* calculations)
 {
     const TrackPointVector& track = trackPoints();
     const int64_t n = int64_t(track.size());
@@ -461,16 +400,16 @@ std::vector<LapMetricsPtr> Activity::lapsWithAthlete(KesaAthlete* athlete)
         }
     }
     if (begin < n - 1) laps.push_back(LapMetrics::lapMetricsWithActivity(this, begin, n - 1, int64_t(laps.size()) + 1));
-    if (KesaActivityCalculations* calculations = activityCalculations())
+    if (calculations)
         for (const LapMetricsPtr& lap : laps) calculations->updatePropertiesForLap(*this, *lap, athlete);
     return laps;
 }
 
-std::vector<LapMetricsPtr> Activity::trackLessLapsWithAthlete(KesaAthlete* athlete)
+std::vector<LapMetricsPtr> Activity::trackLessLapsWithAthlete(KesaAthlete* athlete,
+                                                              KesaActivityCalculations* calculations)
 {
     std::vector<LapMetricsPtr> laps;
     if (!m_originalLapData) return laps;
-    KesaActivityCalculations* calculations = activityCalculations();
     for (size_t i = 0; i < m_originalLapData->size(); ++i) {
         LapMetricsPtr lap = LapMetrics::lapMetricsWithActivity(this, -1, -1, int64_t(i) + 1);
         if (calculations) calculations->updatePropertiesForLap(*this, *lap, athlete);

@@ -117,7 +117,7 @@ void Activity::modifyTrackPoint(int64_t index, const QString& keyPath, const Val
     finalizeTrackEdits();
     if (keyPath == QLatin1String("isSplitPoint")) {
         if (usesOriginalLapData()) updateWithOriginalLapData(false);
-        prepareLapsWithAthlete(m_kesaData ? m_kesaData->athlete() : nullptr);
+        prepareLapsWithAthlete(m_kesaData ? m_kesaData->athlete() : nullptr, activityCalculations());
     }
 }
 

@@ -19,7 +19,7 @@
 #include "platform/foundation/TimeZone.h"
 #include "platform/foundation/UndoManager.h"
 #include "platform/foundation/Uuid.h"
-#include "src/core/settings/AppPreferences.h"
+#include "src/core/units/Units.h"
 #include "src/core/model/NSCoder+KesaSyncArchiver.h"
 
 #include <QDateTime>
@@ -31,9 +31,6 @@ using platform::Value;
 using platform::ValueArray;
 
 namespace {
-
-constexpr int64_t kUnitMetricSpeed = 4;
-constexpr int64_t kUnitMetricSwimDistance = 256;
 
 template <class T> Value numberValue(const std::optional<T>& v)
 {
@@ -349,14 +346,11 @@ bool Activity::isNewImport() const
 double Activity::paceOrSwimPaceForSpeed(std::optional<double> speed) const
 {
     if (!speed || *speed == 0) return 0.0;
-    const int64_t units = AppPreferences::sharedPreferences().unitOptions();
+    const int64_t options = units::currentUnitOptions();
     const auto type = activityType();
-    if (type && type->isSwimmingActivity()) {
-        const double perHundredMetres = 100.0 / *speed;
-        return (units & kUnitMetricSwimDistance) ? perHundredMetres : perHundredMetres * 0.9143999986101121;
-    }
-    const double perKilometre = 1000.0 / *speed;
-    return (units & kUnitMetricSpeed) ? perKilometre : perKilometre * 1.609344;
+    if (type && type->isSwimmingActivity())
+        return units::swimPaceFromMetresPerSecond(*speed, units::isIncludedUnitFlag(options, kUnitOptionMetricSwimDistance));
+    return units::paceFromMetresPerSecond(*speed, units::isIncludedUnitFlag(options, kUnitOptionMetricSpeed));
 }
 
 double Activity::peakAltitude() const

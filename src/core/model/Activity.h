@@ -7,7 +7,6 @@
 #include "src/core/model/GeoMapExtents.h"
 #include "src/core/model/KesaActivitySegment.h"
 #include "src/core/model/KesaActivityServices.h"
-#include "src/core/calculations/KesaDataCalculations.h"
 #include "src/core/model/KesaWeatherData.h"
 #include "src/core/model/LapMetrics.h"
 #include "src/core/model/TrackPoint.h"
@@ -267,36 +266,10 @@ public:
     void updateTrackThumbnailsWithPhoneSize(QSizeF phoneSize, QSizeF padSize, bool forced);
     void updateThumbnails();
 
-    // The calculations every activity uses (laps, summary values, power): the shared
-    // KesaDataCalculations unless the program (or a test) sets others; nullptr restores them.
+    // The calculations a track edit runs afterwards (summary values, power): none until the program
+    // (or a test) installs them; a track edit without them leaves the derived values as they are.
     static KesaActivityCalculations* activityCalculations();
     static void setActivityCalculations(KesaActivityCalculations* calculations);
-    // Recomputes every derived value (the track loaded); an activity without track points, or
-    // whose points share one position, from its summary and device lap data only.
-    void calculatePropertiesForAthlete(KesaAthlete* athlete, KesaDocumentPreferences* preferences, bool calculateEffort);
-    // Summary, calories, peaks, laps and best efforts from the track, without preparing it first.
-    void calculateSimplifiedPropertiesUsingTrackDataForAthlete(KesaAthlete* athlete,
-                                                               KesaDocumentPreferences* preferences,
-                                                               bool calculateEffort);
-    void updatePropertiesForLap(LapMetrics& lap, KesaAthlete* athlete);
-    // Sets *hasLongIntervals (when given) once an interval longer than the long-gap limit is met.
-    void findStopsWithThreshold(double threshold, bool useMetrics, bool* hasLongIntervals);
-    void clearAllStops();
-    void calculateSegmentsWithAthlete(KesaAthlete* athlete);
-    // No track needed.
-    std::optional<double> heartrateVariabilityFromCompressedRRData() const;
-    // RR data (16-bit little-endian beat intervals in ms) for the importers.
-    static void appendRRValue(int64_t rr, QByteArray& data) { KesaAppendRRValue(rr, data); }
-    static QByteArray rrDataFromNumbersInSource(const QString& source) { return KesaRRDataFromNumbersInSource(source); }
-    static std::optional<std::vector<int64_t>> heartRateTrackWithRRData(const QByteArray& rrData)
-    {
-        return KesaHeartRateTrackWithRRData(rrData);
-    }
-    void calculateHeartrateVariability() { setHeartrateVariability(heartrateVariabilityFromCompressedRRData()); }
-    void calculatePower();
-    void resetPower();
-    void addPowerSegments();
-    void removePowerSegments();
 
     // --- Laps, markers, segments ---
     // nullopt: none computed.
@@ -317,9 +290,10 @@ public:
     void removeObjectFromMarkersAtIndex(int64_t index);
     void replaceObjectInMarkersAtIndex(int64_t index, const TrackPointMarkerPtr& marker);
     // laps := laps from the split points of the loaded track, else one per device lap, else none.
-    void prepareLapsWithAthlete(KesaAthlete* athlete);
-    std::vector<LapMetricsPtr> lapsWithAthlete(KesaAthlete* athlete);
-    std::vector<LapMetricsPtr> trackLessLapsWithAthlete(KesaAthlete* athlete);
+    // Each lap's values come from calculations (none: the laps carry only their ranges).
+    void prepareLapsWithAthlete(KesaAthlete* athlete, KesaActivityCalculations* calculations);
+    std::vector<LapMetricsPtr> lapsWithAthlete(KesaAthlete* athlete, KesaActivityCalculations* calculations);
+    std::vector<LapMetricsPtr> trackLessLapsWithAthlete(KesaAthlete* athlete, KesaActivityCalculations* calculations);
     const std::optional<std::vector<KesaActivitySegmentPtr>>& bestSegments() const { return m_bestSegments; }
     void setBestSegments(std::optional<std::vector<KesaActivitySegmentPtr>> segments);
 

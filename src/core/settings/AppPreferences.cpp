@@ -317,6 +317,7 @@ AppPreferences& AppPreferences::sharedPreferences()
     if (!shared) {
         initialize();
         shared = std::make_shared<AppPreferences>(platform::UserDefaults::standardUserDefaults());
+        units::setCurrentUnitOptionsSource([] { return sharedPreferences().unitOptions(); });
     }
     return *shared;
 }

@@ -1,11 +1,25 @@
 #include "src/core/units/Units.h"
 
 #include "platform/foundation/TextTable.h"
-#include "src/core/settings/AppPreferences.h"
+
+#include <atomic>
 
 namespace units {
 
-int64_t currentUnitOptions() { return AppPreferences::sharedPreferences().unitOptions(); }
+namespace {
+std::atomic<UnitOptionsSource> unitOptionsSource{nullptr};
+} // namespace
+
+int64_t currentUnitOptions()
+{
+    const UnitOptionsSource source = unitOptionsSource.load(std::memory_order_acquire);
+    return source ? source() : kUnitOptionsAllMetric;
+}
+
+UnitOptionsSource setCurrentUnitOptionsSource(UnitOptionsSource source)
+{
+    return unitOptionsSource.exchange(source, std::memory_order_acq_rel);
+}
 
 double distanceFromMetres(double metres, bool metric)
 {

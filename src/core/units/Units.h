@@ -60,9 +60,15 @@ inline constexpr double kCholesterolMgdlPerMmoll = 38.67;
 inline constexpr double kTriglycerideMgdlPerMmoll = 88.57;
 inline constexpr double kBloodSugarMgdlPerMmoll = 18.02;
 
-// The unit choices in force now: the application settings' `unitOptions`. Every conversion reads
-// them afresh, so a changed choice applies to the next value converted.
+// The unit choices in force now, read from the installed source at every call, so a changed
+// choice applies to the next value converted. The application settings install theirs when they are
+// first made (AppPreferences::sharedPreferences()): it reads their `unitOptions`. With no source
+// installed every unit is metric (kUnitOptionsAllMetric). The unit module itself never reads the
+// settings, so that it stays below them.
 int64_t currentUnitOptions();
+using UnitOptionsSource = int64_t (*)();
+// Installs the source of currentUnitOptions() (nullptr: none); returns the previous one.
+UnitOptionsSource setCurrentUnitOptionsSource(UnitOptionsSource source);
 
 // True when every bit of mask is set in options (a mask of 0 gives true).
 inline bool isIncludedUnitFlag(int64_t options, int64_t mask) { return (options & mask) == mask; }

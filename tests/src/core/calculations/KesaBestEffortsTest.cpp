@@ -323,37 +323,3 @@ TEST(KesaBestEfforts, DistanceBetweenIndexesSkipsInvalidPointsAndStops)
 }
 
 } // namespace
-
-namespace {
-
-// The searches over the data cruncher's own series: its units are the ones the searches expect.
-TEST(KesaBestEfforts, WithTheDataCruncher)
-{
-    KesaActivitySeriesSource::setShared(nullptr);
-    // 25 minutes at 4 m/s with power and heart rate, one sample a second.
-    Activity activity(fakeSeriesTrack(std::vector<double>(1500, 4.0), 1, 250, 140));
-    activity.setTrackFlags(0x1 | 0x800 | 0x1000);
-    KesaBestEfforts::calculateSegmentsWithAthlete(activity, nullptr);
-
-    struct Case {
-        int32_t type;
-        double units, value;
-    };
-    const Case cases[] = {
-        {KesaActivitySegmentTypeMetricDistance, 1000, 4.0},
-        {KesaActivitySegmentTypeMetricDistance, 5000, 4.0},
-        {KesaActivitySegmentTypeMileDistance, 1609.344, 4.0},
-        {KesaActivitySegmentTypeDuration, 300, 4.0},
-        {KesaActivitySegmentTypePowerMetricDistance, 5000, 250},
-        {KesaActivitySegmentTypePowerDuration, 1200, 250},
-    };
-    for (const Case& c : cases) {
-        const auto segment = activity.segmentOfType(c.type, c.units);
-        ASSERT_TRUE(segment) << c.type << " " << c.units;
-        EXPECT_NEAR(segment->value(), c.value, c.value * 0.01) << c.type << " " << c.units;
-        EXPECT_LE(segment->trackEndIndex(), 1500);
-    }
-    EXPECT_FALSE(activity.segmentOfType(KesaActivitySegmentTypeMetricDistance, 10000));
-}
-
-} // namespace

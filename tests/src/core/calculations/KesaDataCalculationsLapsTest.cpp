@@ -76,7 +76,7 @@ TEST(KesaLaps, FromSplitPointsAndDeviceLaps)
     samples[5].pw = 201; // 201 W over 10.5 s: a fraction of a joule in the second lap
     ActivityPtr activity = calctest::makeActivity(samples);
     auto athlete = calctest::makeAthlete(0, 40, 75, std::nullopt);
-    activity->prepareLapsWithAthlete(athlete.get());
+    activity->prepareLapsWithAthlete(athlete.get(), &KesaDataCalculations::shared());
     ASSERT_TRUE(activity->laps());
     const auto& laps = *activity->laps();
     ASSERT_EQ(laps.size(), 2u);
@@ -106,7 +106,7 @@ TEST(KesaLaps, FromSplitPointsAndDeviceLaps)
 
     // A one-point lap has no duration of its own.
     LapMetrics single(activity.get(), 3, 3, 7);
-    activity->updatePropertiesForLap(single, nullptr);
+    KesaDataCalculations::shared().updatePropertiesForLap(*activity, single, nullptr);
     EXPECT_EQ(single.duration(), 0.0);
     EXPECT_EQ(single.rawDuration(), 0.0);
     EXPECT_FALSE(single.minHeartrate());
@@ -115,7 +115,7 @@ TEST(KesaLaps, FromSplitPointsAndDeviceLaps)
     // a device lap without calories gets heart-rate calories.
     activity->setOriginalLapData(platform::ValueArray{deviceLap(45, 130, 55), deviceLap(55, 160, 0)});
     activity->setUsesOriginalLapData(true);
-    activity->prepareLapsWithAthlete(athlete.get());
+    activity->prepareLapsWithAthlete(athlete.get(), &KesaDataCalculations::shared());
     EXPECT_EQ((*activity->laps())[0]->duration(), 45.0);
     EXPECT_EQ((*activity->laps())[0]->calories(), 55);
     EXPECT_EQ((*activity->laps())[0]->averageHeartrate(), 140);
@@ -126,7 +126,7 @@ TEST(KesaLaps, FromSplitPointsAndDeviceLaps)
     Activity trackLess;
     trackLess.setOriginalLapData(platform::ValueArray{deviceLap(300, 1000, 40), deviceLap(200, 800, 30)});
     trackLess.setUsesOriginalLapData(true);
-    trackLess.prepareLapsWithAthlete(nullptr);
+    trackLess.prepareLapsWithAthlete(nullptr, &KesaDataCalculations::shared());
     ASSERT_TRUE(trackLess.laps());
     ASSERT_EQ(trackLess.laps()->size(), 2u);
     const LapMetrics& second_lap = *(*trackLess.laps())[1];
@@ -138,7 +138,7 @@ TEST(KesaLaps, FromSplitPointsAndDeviceLaps)
     EXPECT_EQ(second_lap.calories(), 30);
 
     Activity empty;
-    empty.prepareLapsWithAthlete(nullptr);
+    empty.prepareLapsWithAthlete(nullptr, &KesaDataCalculations::shared());
     EXPECT_FALSE(empty.laps());
 }
 
@@ -148,9 +148,7 @@ TEST(KesaLaps, EachLapGoesThroughTheActivitysCalculations)
     samples[3].split = samples[6].split = true;
     ActivityPtr activity = calctest::makeActivity(samples);
     FakeCalculations fake;
-    Activity::setActivityCalculations(&fake);
-    activity->prepareLapsWithAthlete(nullptr);
-    Activity::setActivityCalculations(nullptr);
+    activity->prepareLapsWithAthlete(nullptr, &fake);
     EXPECT_EQ(fake.calls.size(), 3);
     EXPECT_EQ(fake.calls.front(), QStringLiteral("lap:") + activity->uniqueId());
 }

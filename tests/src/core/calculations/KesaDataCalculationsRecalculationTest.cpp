@@ -1,6 +1,5 @@
 #include "src/core/model/ActivityFakes.h"
 #include "src/core/calculations/CalculationsTestSupport.h"
-#include "src/core/charts/KesaChartAvailability.h"
 #include "src/core/settings/KesaCharting.h"
 #include "src/core/calculations/KesaDataCalculations.h"
 
@@ -44,7 +43,7 @@ TEST(KesaRecalculation, TrackLessActivities)
         activity->setAverageHeartrate(140);
         activity->setMaxHeartrate(170);
         activity->setAverageCadence(80);
-        activity->calculatePropertiesForAthlete(nullptr, nullptr, true);
+        KesaDataCalculations::shared().calculatePropertiesForAthlete(*activity, nullptr, nullptr, true);
         EXPECT_EQ(activity->rawDuration(), 1000.0) << samples.size();
         EXPECT_EQ(activity->rawDistance(), 3000.0);
         EXPECT_EQ(activity->averageSpeed(), 3.0);
@@ -56,7 +55,7 @@ TEST(KesaRecalculation, TrackLessActivities)
         EXPECT_FALSE(activity->minPower());
     }
     Activity noDuration;
-    noDuration.calculatePropertiesForAthlete(nullptr, nullptr, false);
+    KesaDataCalculations::shared().calculatePropertiesForAthlete(noDuration, nullptr, nullptr, false);
     EXPECT_FALSE(noDuration.averageSpeed());
 }
 
@@ -81,7 +80,7 @@ TEST(KesaRecalculation, AltitudesWhenSmoothingCannotRun)
         }
         ActivityPtr activity = calctest::makeActivity(samples);
         for (TrackPoint& p : *activity->mutableTrack()) p.setAltitude(-7);
-        activity->calculatePropertiesForAthlete(nullptr, nullptr, false);
+        KesaDataCalculations::shared().calculatePropertiesForAthlete(*activity, nullptr, nullptr, false);
         const TrackPointVector& track = activity->trackPoints();
         if (c.count > 10) {
             // First value: (9 × 300 + 300 + 302 + ... + 318) / 19.
@@ -133,7 +132,7 @@ TEST(KesaRecalculation, FullRoad)
     for (int v : {800, 600, 1200}) KesaAppendRRValue(v, rr);
     activity->setCompressedRRData(*platform::gzipDeflate(rr));
 
-    activity->calculatePropertiesForAthlete(athlete.get(), nullptr, true);
+    KesaDataCalculations::shared().calculatePropertiesForAthlete(*activity, athlete.get(), nullptr, true);
     EXPECT_NEAR(*activity->distance(), 1170.0, 0.01);
     EXPECT_EQ(activity->duration(), 390.0);
     EXPECT_EQ(activity->averageHeartrate(), 150);
@@ -148,177 +147,14 @@ TEST(KesaRecalculation, FullRoad)
     // Device calories win over the estimate; without them the estimate is taken.
     activity->setOriginalLapData(platform::ValueArray{Value(ValueDictionary{{QStringLiteral("calories"), Value(int64_t(520))}})});
     activity->setUsesOriginalLapData(true);
-    activity->calculatePropertiesForAthlete(athlete.get(), nullptr, false);
+    KesaDataCalculations::shared().calculatePropertiesForAthlete(*activity, athlete.get(), nullptr, false);
     EXPECT_EQ(activity->calories(), 520);
-    activity->calculatePropertiesForAthlete(athlete.get(), nullptr, false);
+    KesaDataCalculations::shared().calculatePropertiesForAthlete(*activity, athlete.get(), nullptr, false);
     EXPECT_EQ(activity->calories(), 520);
     activity->setOriginalLapData(platform::ValueArray{Value(ValueDictionary{{QStringLiteral("totalTime"), Value(390.0)}})});
     activity->setCalories(0);
-    activity->calculatePropertiesForAthlete(athlete.get(), nullptr, false);
+    KesaDataCalculations::shared().calculatePropertiesForAthlete(*activity, athlete.get(), nullptr, false);
     EXPECT_EQ(activity->calories(), 97);
-}
-
-ActivityPtr availabilityActivity(bool positions, bool distances, bool heartrate)
-{
-    std::vector<Sample> samples = runSamples(3);
-    for (size_t i = 0; i < samples.size(); ++i) {
-        if (!positions) samples[i].east.reset();
-        if (distances) samples[i].dist = 30.0 * double(i + 1);
-        if (!heartrate) samples[i].hr.reset();
-    }
-    return calctest::makeActivity(samples);
-}
-
-TEST(KesaChartAvailability, FlagsAndChartTypes)
-{
-    KesaChartAvailability fresh;
-    KesaChartAvailabilityInit(fresh);
-    EXPECT_TRUE(KesaChartAvailabilityHasAnyData(fresh));
-    for (uint32_t type : {0u, 2u, 3u, 4u, 6u, 9u, 13u, 19u, 21u, 25u, 31u, 35u, 67u})
-        EXPECT_TRUE(KesaChartTypeIsAvailable(type, fresh)) << type;
-    for (uint32_t type : {18u, 22u, 23u, 24u, 36u, 40u, 66u, 68u, 1000u})
-        EXPECT_FALSE(KesaChartTypeIsAvailable(type, fresh)) << type;
-
-    // Which flags each chart needs: the record with the listed flags cleared.
-    using Flag = bool KesaChartAvailability::*;
-    using A = KesaChartAvailability;
-    struct Need {
-        uint32_t type;
-        std::vector<Flag> cleared;
-        bool available;
-    };
-    const Need needs[] = {
-        {KLPaceChartType, {&A::trackDataAvailable, &A::distanceAvailable}, true},
-        {KLPaceChartType, {&A::trackDataAvailable, &A::distanceAvailable, &A::speedAvailable}, false},
-        {KLDurationChartType, {&A::trackDataAvailable}, true},
-        {KLEXP2ChartType, {&A::trackDataAvailable, &A::distanceAvailable}, false},
-        {KLNormalizedSpeedChartType, {&A::speedAvailable, &A::coordinatesAvailable}, true},
-        {KLDistanceChartType, {&A::coordinatesAvailable}, true},
-        {KLDistanceChartType, {&A::coordinatesAvailable, &A::distanceAvailable}, false},
-        {KLRawElevationChartType, {&A::elevationAvailable}, false},
-        {KLHeartRatePercentHRmaxChartType, {&A::heartRateAvailable}, false},
-        {KLTrimpChartType, {&A::timingAvailable}, true},
-        {KLCaloriesChartType, {&A::timingAvailable}, false},
-        {KLEnergyChartType, {&A::powerAvailable}, false},
-        {KLClimbChartType, {&A::coordinatesAvailable}, false},
-        {KLAscentChartType, {&A::trackDataAvailable}, true},
-        {KLRateOfClimbChartType, {&A::trackDataAvailable}, false},
-        {KLRateOfClimbChartType, {&A::coordinatesAvailable}, true},
-        {KLSamplesChartType, {&A::elevationAvailable}, true},
-        {KLTemperatureChartType, {&A::temperatureAvailable}, false},
-        {KLBestPaceChartType, {&A::distanceBestsAvailable}, true},
-        {KLBestPaceChartType, {&A::distanceBestsAvailable, &A::durationBestsAvailable}, false},
-        {KLBestPowerChartType, {&A::powerDurationBestsAvailable}, true},
-        {KLBestPowerChartType, {&A::powerDistanceBestsAvailable, &A::powerDurationBestsAvailable}, false},
-        {KLBestDurationChartType, {&A::durationBestsAvailable}, true},
-        {KLBestDurationChartType, {&A::distanceBestsAvailable}, false},
-        {KLSwimDurationChartType, {&A::swimLapsAvailable}, false},
-        {KLSWOLFChartType, {&A::trackDataAvailable}, true},
-        {KLVerticalOscillationChartType, {&A::verticalOscillationAvailable}, false},
-        {KLStanceTimeChartType, {&A::stanceTimeAvailable}, false},
-        {KLLeftRightBalanceChartType, {&A::leftRightBalanceAvailable}, false},
-        {KLGearsChartType, {&A::gearsAvailable}, false},
-    };
-    for (const Need& n : needs) {
-        KesaChartAvailability record;
-        KesaChartAvailabilityInit(record);
-        for (Flag f : n.cleared) record.*f = false;
-        EXPECT_EQ(KesaChartTypeIsAvailable(n.type, record), n.available) << n.type << " " << n.cleared.size();
-    }
-    KesaChartAvailability timingOnly{};
-    for (Flag f : {&A::trackDataAvailable, &A::distanceAvailable, &A::speedAvailable, &A::coordinatesAvailable,
-                   &A::elevationAvailable, &A::heartRateAvailable, &A::cadenceAvailable, &A::powerAvailable,
-                   &A::temperatureAvailable, &A::verticalOscillationAvailable, &A::stanceTimeAvailable,
-                   &A::leftRightBalanceAvailable, &A::gearsAvailable, &A::distanceBestsAvailable,
-                   &A::durationBestsAvailable, &A::powerDistanceBestsAvailable, &A::powerDurationBestsAvailable,
-                   &A::swimLapsAvailable})
-        timingOnly.*f = false;
-    EXPECT_FALSE(KesaChartAvailabilityHasAnyData(timingOnly)); // timing alone is no data
-    timingOnly.gearsAvailable = true;
-    EXPECT_TRUE(KesaChartAvailabilityHasAnyData(timingOnly));
-
-    // A full track: speed through the track data, not through distances.
-    KesaChartAvailability full;
-    KesaChartAvailabilityUpdateWithActivities({availabilityActivity(true, true, true)}, full);
-    EXPECT_TRUE(full.trackDataAvailable);
-    EXPECT_FALSE(full.distanceAvailable);
-    EXPECT_FALSE(full.speedAvailable);
-    EXPECT_TRUE(KesaChartTypeIsAvailable(KLSpeedChartType, full));
-    EXPECT_TRUE(KesaChartTypeIsAvailable(KLCaloriesChartType, full));
-    EXPECT_FALSE(KesaChartTypeIsAvailable(KLBestSpeedChartType, full));
-
-    // Then an activity with distances only: no speed chart for the two.
-    KesaChartAvailability mixed;
-    KesaChartAvailabilityUpdateWithActivities(
-        {availabilityActivity(true, true, true), availabilityActivity(false, true, false)}, mixed);
-    EXPECT_FALSE(mixed.trackDataAvailable);
-    EXPECT_FALSE(mixed.distanceAvailable);
-    EXPECT_FALSE(KesaChartTypeIsAvailable(KLSpeedChartType, mixed));
-    EXPECT_FALSE(KesaChartTypeIsAvailable(KLHeartRateChartType, mixed));
-    EXPECT_TRUE(KesaChartAvailabilityHasAnyData(mixed)); // elevation
-
-    // The distances-only activity alone offers speed through its distances.
-    KesaChartAvailability distanceOnly;
-    KesaChartAvailabilityUpdateWithActivities({availabilityActivity(false, true, false)}, distanceOnly);
-    EXPECT_TRUE(distanceOnly.distanceAvailable);
-    EXPECT_TRUE(KesaChartTypeIsAvailable(KLSpeedChartType, distanceOnly));
-    EXPECT_TRUE(KesaChartTypeIsAvailable(KLDistanceChartType, distanceOnly));
-    EXPECT_FALSE(KesaChartTypeIsAvailable(KLGradientChartType, distanceOnly));
-
-    // Best efforts follow the user's distance unit; pool swims offer the swim charts.
-    FakeDocument document;
-    AppPreferences& preferences = AppPreferences::sharedPreferences();
-    const bool metric = preferences.metricUnitsForDistance();
-    ActivityPtr swim = calctest::makeActivity({});
-    swim->setKesaData(&document);
-    swim->setActivityTypeId(QStringLiteral("Swimming"));
-    swim->setLaps(std::vector<LapMetricsPtr>{LapMetrics::lapMetricsWithActivity(swim.get(), -1, -1, 1)});
-    swim->setBestSegments(std::vector<KesaActivitySegmentPtr>{
-        KesaActivitySegment::activitySegmentWithOfType(metric ? KesaActivitySegmentTypeMetricDistance
-                                                              : KesaActivitySegmentTypeMileDistance,
-                                                       1000, 1.2, -1, -1)});
-    KesaChartAvailability pool;
-    KesaChartAvailabilityUpdateWithActivities({swim}, pool);
-    EXPECT_TRUE(KesaChartTypeIsAvailable(KLSwimPaceChartType, pool));
-    EXPECT_TRUE(KesaChartTypeIsAvailable(KLBestDurationChartType, pool));
-    EXPECT_FALSE(KesaChartTypeIsAvailable(KLBestPowerChartType, pool));
-    swim->setBestSegments(std::vector<KesaActivitySegmentPtr>{KesaActivitySegment::activitySegmentWithOfType(
-        metric ? KesaActivitySegmentTypeMileDistance : KesaActivitySegmentTypeMetricDistance, 1000, 1.2, -1, -1)});
-    KesaChartAvailabilityUpdateWithActivities({swim}, pool);
-    EXPECT_FALSE(KesaChartTypeIsAvailable(KLBestDurationChartType, pool));
-    ActivityPtr trackSwim = availabilityActivity(true, false, true);
-    trackSwim->setKesaData(&document);
-    trackSwim->setActivityTypeId(QStringLiteral("Swimming"));
-    trackSwim->setLaps(swim->laps());
-    KesaChartAvailabilityUpdateWithActivities({trackSwim}, pool);
-    EXPECT_FALSE(KesaChartTypeIsAvailable(KLSwimPaceChartType, pool));
-}
-
-} // namespace
-
-namespace {
-
-TEST(KesaRecalculation, EstimatedPowerThroughTheActivity)
-{
-    // A ride at 8 m/s without a power meter: switching the estimate on writes power to the points
-    // and the power summary; switching it off clears both again.
-    std::vector<Sample> samples;
-    for (int i = 0; i < 40; ++i) {
-        Sample s;
-        s.t = i;
-        s.east = 8.0 * i;
-        s.alt = 500;
-        s.speed = 8.0;
-        samples.push_back(s);
-    }
-    ActivityPtr ride = calctest::makeActivity(samples);
-    ride->updateWithEstimatedTrackPower(true);
-    EXPECT_TRUE(ride->powerInformationIsEstimated());
-    EXPECT_TRUE(ride->trackPoints()[5].power());
-    EXPECT_GT(ride->averagePower().value_or(0), 80);
-    ride->updateWithEstimatedTrackPower(false);
-    EXPECT_FALSE(ride->powerInformationIsEstimated());
-    EXPECT_FALSE(ride->trackPoints()[5].power());
 }
 
 } // namespace

@@ -75,7 +75,7 @@ TEST(KesaStopDetection, IntervalRules)
         ActivityPtr activity = calctest::makeActivity(c.samples);
         activity->setMaxSpeed(5.0);
         bool longIntervals = false;
-        activity->findStopsWithThreshold(KesaDataCalculations::kStopThreshold, c.useMetrics, &longIntervals);
+        KesaDataCalculations::shared().findStopsWithThreshold(*activity, KesaDataCalculations::kStopThreshold, c.useMetrics, &longIntervals);
         EXPECT_EQ(stopFlags(*activity), c.stops) << c.what;
         EXPECT_EQ(longIntervals, c.longIntervals) << c.what;
     }
@@ -88,13 +88,13 @@ TEST(KesaStopDetection, ClearingKeepsForcedStops)
     samples[2].forcedStop = true;
     ActivityPtr activity = calctest::makeActivity(samples);
     ASSERT_TRUE(activity->hasTrackDataAndTimingInformation());
-    activity->clearAllStops();
+    KesaDataCalculations::shared().clearAllStops(*activity);
     // With positions the reference is the last point with one: point 0, and the one between.
     EXPECT_EQ(stopFlags(*activity), (std::vector<bool>{true, true, false, false}));
 
     for (Sample& s : samples) s.east.reset();
     ActivityPtr untracked = calctest::makeActivity(samples);
-    untracked->clearAllStops();
+    KesaDataCalculations::shared().clearAllStops(*untracked);
     EXPECT_EQ(stopFlags(*untracked), (std::vector<bool>{false, true, false, false}));
 }
 
@@ -108,7 +108,7 @@ TEST(KesaStopDetection, RecalculationRunsTheStopPasses)
         east += i % 5 == 4 ? 1 : 3;
     }
     ActivityPtr activity = calctest::makeActivity(slow);
-    activity->calculatePropertiesForAthlete(nullptr, nullptr, false);
+    KesaDataCalculations::shared().calculatePropertiesForAthlete(*activity, nullptr, nullptr, false);
     // Below 3 km/h on average: the third pass at 0.8 km/h keeps the 0.3 m/s intervals moving.
     for (int i = 0; i < 30; ++i) EXPECT_EQ(activity->trackPoints()[size_t(i)].isStop(), i % 5 == 4) << i;
     EXPECT_NEAR(*activity->distance(), 72.0, 0.01);
@@ -122,7 +122,7 @@ TEST(KesaStopDetection, RecalculationRunsTheStopPasses)
         east += i == 12 ? 3 : 30;
     }
     ActivityPtr fast = calctest::makeActivity(brisk);
-    fast->calculatePropertiesForAthlete(nullptr, nullptr, false);
+    KesaDataCalculations::shared().calculatePropertiesForAthlete(*fast, nullptr, nullptr, false);
     for (int i = 0; i < 30; ++i) EXPECT_EQ(fast->trackPoints()[size_t(i)].isStop(), i == 12) << i;
 
     // A long gap met in the first pass runs the second, which takes a gap covered faster than three
@@ -134,7 +134,7 @@ TEST(KesaStopDetection, RecalculationRunsTheStopPasses)
         gap[i].east = *gap[i].east + 3970; // 4000 m in it
     }
     ActivityPtr jumped = calctest::makeActivity(gap);
-    jumped->calculatePropertiesForAthlete(nullptr, nullptr, false);
+    KesaDataCalculations::shared().calculatePropertiesForAthlete(*jumped, nullptr, nullptr, false);
     for (int i = 0; i < 20; ++i) EXPECT_EQ(jumped->trackPoints()[size_t(i)].isStop(), i == 10) << i;
     EXPECT_NEAR(*jumped->duration(), 190.0, 1e-9);
 
@@ -142,7 +142,7 @@ TEST(KesaStopDetection, RecalculationRunsTheStopPasses)
     brisk[20].forcedStop = true;
     ActivityPtr off = calctest::makeActivity(brisk);
     off->setUsesStopDetection(false);
-    off->calculatePropertiesForAthlete(nullptr, nullptr, false);
+    KesaDataCalculations::shared().calculatePropertiesForAthlete(*off, nullptr, nullptr, false);
     for (int i = 0; i < 30; ++i) EXPECT_EQ(off->trackPoints()[size_t(i)].isStop(), i == 19) << i;
     EXPECT_NEAR(*off->duration(), 290.0, 1e-9);
 }

@@ -38,11 +38,6 @@ ActivityPtr activityWithSplits(int count, std::initializer_list<int> splits)
     return Activity::activityWithTrack(std::move(track));
 }
 
-struct CalculationsScope {
-    explicit CalculationsScope(KesaActivityCalculations* c) { Activity::setActivityCalculations(c); }
-    ~CalculationsScope() { Activity::setActivityCalculations(nullptr); }
-};
-
 } // namespace
 
 TEST(ActivityTrackTest, AppendingAndFoldingPoints)
@@ -130,11 +125,10 @@ TEST(ActivityTrackTest, LapsFromSplitPoints)
         {2, {1}, {{0, 1}}},
     };
     FakeCalculations calculations;
-    CalculationsScope scope(&calculations);
     for (const Case& c : cases) {
         calculations.calls.clear();
         ActivityPtr a = activityWithSplits(c.points, c.splits);
-        a->prepareLapsWithAthlete(nullptr);
+        a->prepareLapsWithAthlete(nullptr, &calculations);
         ASSERT_TRUE(a->laps());
         std::vector<std::pair<int64_t, int64_t>> ranges;
         for (size_t i = 0; i < a->laps()->size(); ++i) {
@@ -149,12 +143,12 @@ TEST(ActivityTrackTest, LapsFromSplitPoints)
     // Without a track: one lap per device lap, or none.
     ActivityPtr trackless = Activity::activity();
     trackless->setOriginalLapData(platform::ValueArray{Value(platform::ValueDictionary{}), Value(platform::ValueDictionary{})});
-    trackless->prepareLapsWithAthlete(nullptr);
+    trackless->prepareLapsWithAthlete(nullptr, &calculations);
     ASSERT_EQ(trackless->laps()->size(), 2u);
     EXPECT_EQ((*trackless->laps())[1]->trackStartIndex(), -1);
     EXPECT_EQ((*trackless->laps())[1]->lapNumber(), 2);
     ActivityPtr bare = Activity::activity();
-    bare->prepareLapsWithAthlete(nullptr);
+    bare->prepareLapsWithAthlete(nullptr, &calculations);
     EXPECT_FALSE(bare->laps());
 }
 

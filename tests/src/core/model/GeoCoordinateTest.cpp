@@ -4,6 +4,7 @@
 #include "BRFramework/map/BRMapCoordinate.h"
 #include "BRFramework/map/BRMapExtents.h"
 #include "platform/foundation/Value.h"
+#include "src/core/units/CoordinateValueTransformer.h"
 
 #include <gtest/gtest.h>
 
@@ -275,3 +276,28 @@ TEST(GeoMapExtents, ConversionsWithTheMapExtents)
 }
 
 } // namespace
+
+TEST(GeoCoordinate, CoordinateTransformersShowIt)
+{
+    auto sydney = std::make_shared<GeoCoordinate>(-33.5, 151.25, 0, 0);
+    auto paris = std::make_shared<GeoCoordinate>(48.8583701, 2.2944813, 0, 0);
+    auto origin = std::make_shared<GeoCoordinate>(0, 0, 0, 0);
+    auto west = std::make_shared<GeoCoordinate>(10, -0.5, 0, 0);
+
+    EXPECT_EQ(platform::ValueTransformer::valueClassName(platform::Value(sydney)), QStringLiteral("GeoCoordinate"));
+
+    ClassicCoordinateValueTransformer classic;
+    EXPECT_EQ(classic.transformedValue(platform::Value(sydney)).toString(), QStringLiteral("33°30′0.0″S 151°15′0.0″E"));
+    EXPECT_EQ(classic.transformedValue(platform::Value(paris)).toString(), QStringLiteral("48°51′30.1″N 2°17′40.1″E"));
+
+    CoordinateValueTransformer decimal;
+    EXPECT_EQ(decimal.transformedValue(platform::Value(sydney)).toString(), QStringLiteral("33.50000°S 151.25000°E"));
+    EXPECT_EQ(decimal.transformedValue(platform::Value(origin)).toString(), QStringLiteral("0.00000°N 0.00000°W"));
+    EXPECT_EQ(decimal.transformedValue(platform::Value(west)).toString(), QStringLiteral("10.00000°N 0.50000°W"));
+    decimal.setLatitudeOnly(true);
+    EXPECT_EQ(decimal.transformedValue(platform::Value(sydney)).toString(), QStringLiteral("33.50000°S"));
+    decimal.setLatitudeOnly(false);
+    decimal.setLongitudeOnly(true);
+    EXPECT_EQ(decimal.transformedValue(platform::Value(sydney)).toString(), QStringLiteral("151.25000°E"));
+    EXPECT_TRUE(decimal.transformedValue(platform::Value()).isNull());
+}

@@ -3,10 +3,13 @@
 #include "src/core/settings/AppPreferences.h"
 #include "src/core/units/Units.h"
 
-// Sets the unit choices for the duration of a test and restores the previous ones afterwards.
+// Sets the unit choices of the application settings for the duration of a test and restores the previous ones afterwards.
 class ScopedUnitOptions {
 public:
-    explicit ScopedUnitOptions(int64_t options) : m_previous(units::currentUnitOptions()) { set(options); }
+    explicit ScopedUnitOptions(int64_t options) : m_previous(AppPreferences::sharedPreferences().unitOptions())
+    {
+        set(options);
+    }
     ~ScopedUnitOptions() { set(m_previous); }
     ScopedUnitOptions(const ScopedUnitOptions&) = delete;
     ScopedUnitOptions& operator=(const ScopedUnitOptions&) = delete;

@@ -1,4 +1,4 @@
-#include "src/core/settings/UnitOptionsSupport.h"
+#include "src/core/units/UnitOptionsSupport.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "src/core/units/FriendlyTimeOfDayValueTransformer.h"

@@ -1,4 +1,4 @@
-#include "src/core/settings/UnitOptionsSupport.h"
+#include "src/core/units/UnitOptionsSupport.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/TextTable.h"
@@ -11,7 +11,6 @@
 #include "src/core/units/CurrencyDisplayValueTransformer.h"
 #include "src/core/units/DistanceValueTransformer.h"
 #include "src/core/units/EnergyValueTransformer.h"
-#include "src/core/model/GeoCoordinate.h"
 #include "src/core/units/KesaLeftRightBalanceValueTransformer.h"
 #include "src/core/units/KesaMilliUnitsUnitlessDisplayValueTransformer.h"
 #include "src/core/units/KesaValueTransformers.h"
@@ -228,29 +227,6 @@ TEST(ValueTransformers, BodySize)
     EXPECT_DOUBLE_EQ(BodySizeValueTransformer().reverseTransformedValue(Value(175)).toDouble(), 1.75);
 }
 
-TEST(ValueTransformers, Coordinates)
-{
-    auto sydney = std::make_shared<GeoCoordinate>(-33.5, 151.25, 0, 0);
-    auto paris = std::make_shared<GeoCoordinate>(48.8583701, 2.2944813, 0, 0);
-    auto origin = std::make_shared<GeoCoordinate>(0, 0, 0, 0);
-    auto west = std::make_shared<GeoCoordinate>(10, -0.5, 0, 0);
-
-    ClassicCoordinateValueTransformer classic;
-    EXPECT_EQ(classic.transformedValue(Value(sydney)).toString(), QStringLiteral("33°30′0.0″S 151°15′0.0″E"));
-    EXPECT_EQ(classic.transformedValue(Value(paris)).toString(), QStringLiteral("48°51′30.1″N 2°17′40.1″E"));
-
-    CoordinateValueTransformer decimal;
-    EXPECT_EQ(decimal.transformedValue(Value(sydney)).toString(), QStringLiteral("33.50000°S 151.25000°E"));
-    EXPECT_EQ(decimal.transformedValue(Value(origin)).toString(), QStringLiteral("0.00000°N 0.00000°W"));
-    EXPECT_EQ(decimal.transformedValue(Value(west)).toString(), QStringLiteral("10.00000°N 0.50000°W"));
-    decimal.setLatitudeOnly(true);
-    EXPECT_EQ(decimal.transformedValue(Value(sydney)).toString(), QStringLiteral("33.50000°S"));
-    decimal.setLatitudeOnly(false);
-    decimal.setLongitudeOnly(true);
-    EXPECT_EQ(decimal.transformedValue(Value(sydney)).toString(), QStringLiteral("151.25000°E"));
-    EXPECT_TRUE(decimal.transformedValue(Value()).isNull());
-}
-
 TEST(ValueTransformers, LeftRightBalance)
 {
     KesaLeftRightBalanceValueTransformer t;
@@ -345,8 +321,6 @@ TEST(ValueTransformers, ValueWithoutNumberAnswersNull)
     EXPECT_DEATH(DistanceValueTransformer().transformedValue(date), "");
 #endif
     EXPECT_EQ(ValueTransformer::valueClassName(date), QStringLiteral("NSDate"));
-    EXPECT_EQ(ValueTransformer::valueClassName(Value(std::make_shared<GeoCoordinate>(1, 2, 0, 0))),
-              QStringLiteral("GeoCoordinate"));
 }
 
 TEST(ValueTransformers, PercentArchiveSetsRounding)
