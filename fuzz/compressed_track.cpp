@@ -4,7 +4,7 @@
 #include "fuzz/support/FuzzSupport.h"
 
 #include "platform/foundation/Compression.h"
-#include "src/core/Activity.h"
+#include "src/core/model/Activity.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -2,7 +2,7 @@
 // exchanged with peers), then archiving it again.
 #include "fuzz/support/FuzzSupport.h"
 
-#include "src/core/Activity.h"
+#include "src/core/model/Activity.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -4,8 +4,8 @@
 
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
-#include "src/core/KesaDocumentPreferences.h"
-#include "src/core/SecretStore.h"
+#include "src/core/settings/KesaDocumentPreferences.h"
+#include "src/core/services/SecretStore.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -7,9 +7,9 @@
 #include "platform/foundation/BinaryPlist.h"
 #include "platform/foundation/Compression.h"
 #include "platform/foundation/KeyedArchiver.h"
-#include "src/core/Activity.h"
-#include "src/core/KesaDocumentPreferences.h"
-#include "src/core/SecretStore.h"
+#include "src/core/model/Activity.h"
+#include "src/core/settings/KesaDocumentPreferences.h"
+#include "src/core/services/SecretStore.h"
 
 #include <QDir>
 #include <QFile>
