@@ -3,6 +3,7 @@
 //   cmake --build build --target fuzz_make_seeds && build/fuzz/fuzz_make_seeds fuzz/corpus
 // Seeds that are not written by the program (other programs' files, hand-made cases) are kept as
 // files in fuzz/corpus/<target>/ and left alone here.
+#include "BRFramework/map/BRMapCountryIndex.h"
 #include "platform/foundation/ArchiveTypes.h"
 #include "platform/foundation/BinaryPlist.h"
 #include "platform/foundation/Compression.h"
@@ -109,5 +110,20 @@ int main(int argc, char** argv)
     save("compressed_track", "legacy-stored.bin", QByteArray(1, '\0') + a->compressedTrackData(true));
     const auto archive = platform::zlibInflate(a->compressedTrackData(false));
     save("compressed_track", "archive.bin", QByteArray(1, '\1') + archive.value_or(QByteArray()));
+
+    // Region files: a country with a division with a hole, an island pair and a city, and its index.
+    const auto at = [](double latitude, double longitude) {
+        return BRMapCoordinate::mapCoordinateWithLatitude(latitude, longitude, 0);
+    };
+    auto country = BRMapCountry::countryWithCountryCode(QStringLiteral("XA"), {});
+    country->addDivision(QStringLiteral("Big"), {{at(0, 0.5), at(0, 10), at(10, 10), at(10, 0.5), at(0, 0.5), at(4, 4),
+                                                  at(6, 4), at(6, 6), at(4, 6), at(4, 4)}});
+    country->addDivision(QStringLiteral("Islands"), {{at(20, 0), at(20, 1), at(21, 1)}, {at(20, 5), at(20, 6), at(21, 6)}});
+    country->divisionWithName(QStringLiteral("Big"))
+        ->addCity(BRMapCity::cityWithName(QStringLiteral("M\u00fcnchen"), nullptr, at(8, 8), 0));
+    auto regions = std::make_shared<BRMapCountryIndex>();
+    regions->addCountry(*country);
+    save("keyed_archive_regions", "country.border", QByteArray(1, '\1') + country->archivedData());
+    save("keyed_archive_regions", "world.index", QByteArray(1, '\0') + regions->archivedData());
     return 0;
 }
