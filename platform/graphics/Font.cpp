@@ -50,12 +50,16 @@ double fontPointSize(const QFont& font)
 namespace {
 
 // The resolution QFontMetricsF uses without a device: a 72-point font is that many pixels high.
+// Taken once (it is the primary screen's, fixed while the program runs).
 double defaultFontDpi()
 {
-    QFont probe;
-    probe.setPointSizeF(kPointsPerInch);
-    const int pixels = QFontInfo(probe).pixelSize();
-    return pixels > 0 ? pixels : 96.0;
+    static const double dpi = [] {
+        QFont probe;
+        probe.setPointSizeF(kPointsPerInch);
+        const int pixels = QFontInfo(probe).pixelSize();
+        return pixels > 0 ? double(pixels) : 96.0;
+    }();
+    return dpi;
 }
 
 } // namespace

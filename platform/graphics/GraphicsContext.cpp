@@ -199,6 +199,13 @@ GraphicsContext::~GraphicsContext()
     m_hostPainter->restore();
 }
 
+QTransform GraphicsContext::currentBaseTransform() const
+{
+    if (m_layers.empty()) return m_baseTransform;
+    const Layer& layer = *m_layers.back();
+    return layer.parentBase * QTransform::fromTranslate(-layer.origin.x(), -layer.origin.y());
+}
+
 // --- state ---
 
 void GraphicsContext::saveGState()
@@ -227,10 +234,7 @@ void GraphicsContext::concatCTM(const AffineTransform& transform)
 
 AffineTransform GraphicsContext::ctm() const
 {
-    const QTransform base = m_layers.empty() ? m_baseTransform
-                                             : m_layers.back()->parentBase
-                                                   * QTransform::fromTranslate(-m_layers.back()->origin.x(),
-                                                                               -m_layers.back()->origin.y());
+    const QTransform base = currentBaseTransform();
     return AffineTransform::fromQTransform(m_painter->worldTransform() * base.inverted());
 }
 
@@ -462,10 +466,7 @@ void GraphicsContext::beginTransparencyLayer()
     layer->parent = m_painter;
     layer->stateAtBegin = m_state;
     layer->stackDepth = m_stateStack.size();
-    layer->parentBase = m_layers.empty() ? m_baseTransform
-                                         : m_layers.back()->parentBase
-                                               * QTransform::fromTranslate(-m_layers.back()->origin.x(),
-                                                                           -m_layers.back()->origin.y());
+    layer->parentBase = currentBaseTransform();
     const QRect bounds = deviceClipBounds().toAlignedRect().intersected(deviceRect().toAlignedRect());
     layer->empty = bounds.isEmpty();
     layer->origin = bounds.topLeft();
@@ -561,10 +562,7 @@ void GraphicsContext::perform(const QRectF& userBounds, const std::function<void
     }
     const Shadow& shadow = *m_state.shadow;
     // Offset and blur are in base units: through the base transform into the painter's logical units.
-    const QTransform base = m_layers.empty() ? m_baseTransform
-                                             : m_layers.back()->parentBase
-                                                   * QTransform::fromTranslate(-m_layers.back()->origin.x(),
-                                                                               -m_layers.back()->origin.y());
+    const QTransform base = currentBaseTransform();
     const QPointF offset = base.map(QPointF(shadow.offset.width, shadow.offset.height)) - base.map(QPointF(0, 0));
     const double sigma = shadow.blurRadius * m_baseScale / 2.0;
     const double margin = std::ceil(3.0 * sigma) + 2.0;

@@ -195,6 +195,8 @@ private:
     struct Layer;
 
     void initialise();
+    // The base space in the current painter's logical coordinates (a layer's painter is offset).
+    QTransform currentBaseTransform() const;
     // Runs op on the current painter; with a shadow, first draws op's shadow. userBounds bounds
     // what op paints, in user space (already grown by half a stroke where it strokes).
     void perform(const QRectF& userBounds, const std::function<void(QPainter&)>& op);
@@ -214,7 +216,6 @@ private:
     std::vector<State> m_stateStack;
     std::vector<std::unique_ptr<Layer>> m_layers;
     BezierPath m_path;
-    int m_hostSaves = 0;            // painter saves of the host painter made by this context
 };
 
 // Saves the context's graphics state and restores it when leaving the scope.
