@@ -14,19 +14,6 @@
 
 namespace {
 
-// Track flag bits of an activity (see Activity::trackFlags).
-enum : uint64_t {
-    kCruncherFlagTrackDataAndTiming = 0x4,
-    kCruncherFlagDistanceAndTiming = 0x10,
-    kCruncherFlagSpeedAndTiming = 0x20,
-    kCruncherFlagTrackDataAndElevation = 0x200,
-    kCruncherFlagElevation = 0x400,
-    kCruncherFlagHeartrate = 0x1000,
-    kCruncherFlagCadence = 0x2000,
-    kCruncherFlagPower = 0x4000,
-    kCruncherFlagGear = 0x40000,
-};
-
 // What GeoCoordinate::distanceTo answers when the iteration does not settle.
 constexpr double kCruncherUnsettledDistance = 3.4028234663852886e38;
 constexpr double kCruncherNaN = std::numeric_limits<double>::quiet_NaN();
@@ -74,13 +61,13 @@ void KesaDataCruncher::prepareDataFlagsForChartType(KLChartType type)
     m_useRawAltitudeWhenRequestingAltitude = false;
     if (type == KLElevationChartType)
         m_useRawAltitudeWhenRequestingAltitude =
-            !activityHasTrackFlag(kCruncherFlagTrackDataAndElevation) && activityHasTrackFlag(kCruncherFlagElevation);
+            !activityHasTrackFlag(TrackFlagElevationWithCoordinates) && activityHasTrackFlag(TrackFlagRawElevation);
 
     m_usePrecalculatedSpeed = false;
     m_usePrecalculatedDistance = false;
     if (m_useSpeedDataIfAvailable) {
-        const bool speed = activityHasTrackFlag(kCruncherFlagSpeedAndTiming);
-        const bool distance = activityHasTrackFlag(kCruncherFlagDistanceAndTiming);
+        const bool speed = activityHasTrackFlag(TrackFlagSpeedAndTiming);
+        const bool distance = activityHasTrackFlag(TrackFlagDistanceAndTiming);
         if (speed && distance) {
             m_usePrecalculatedSpeed = true;
             m_usePrecalculatedDistance = true;
@@ -401,11 +388,11 @@ void KesaDataCruncher::presetLastPointValueToIndex(int64_t index, KLChartType ty
     uint64_t needed = 0;
     switch (type) {
     case KLHeartRateChartType:
-    case KLHeartRatePercentHRmaxChartType: needed = kCruncherFlagHeartrate; break;
-    case KLCadenceChartType: needed = kCruncherFlagCadence; break;
-    case KLPowerChartType: needed = kCruncherFlagPower; break;
-    case KLGradientChartType: needed = kCruncherFlagElevation; break;
-    case KLGearsChartType: needed = kCruncherFlagGear; break;
+    case KLHeartRatePercentHRmaxChartType: needed = TrackFlagHeartrate; break;
+    case KLCadenceChartType: needed = TrackFlagCadence; break;
+    case KLPowerChartType: needed = TrackFlagPower; break;
+    case KLGradientChartType: needed = TrackFlagRawElevation; break;
+    case KLGearsChartType: needed = TrackFlagGear; break;
     default: return;
     }
     if (!activityHasTrackFlag(needed) || m_activityTrack.empty()) return;

@@ -319,7 +319,7 @@ int64_t Activity::trackPointStartIndexForLapEndingAtIndex(int64_t index) const
 
 void Activity::updateTrackFlags()
 {
-    int64_t flags = 0x1;
+    int64_t flags = TrackFlagComputed;
     TrackFlagsContext context;
     for (const TrackPoint& point : trackPoints()) point.updateTrackFlags(&flags, &context);
     setTrackFlags(uint64_t(flags));

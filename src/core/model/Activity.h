@@ -173,28 +173,28 @@ public:
     const TrackPoint* movingTrackPointWithValidCoordinateBeginningAtIndex(int64_t index, int direction) const;
     int64_t trackPointStartIndexForLapEndingAtIndex(int64_t index) const;
 
-    // --- Track flags: bit 0x1 = computed; every other bit = at least two points carry the channel ---
+    // --- Track flags (the TrackFlag bits of TrackPoint.h) ---
     void updateTrackFlags();
     bool hasTrackFlag(uint64_t mask) const { return (m_trackFlags & mask) == mask; }
-    bool hasTrackFlags() const { return hasTrackFlag(0x1); }
-    bool hasTrackTimingInformation() const { return hasTrackFlag(0x2); }
-    bool hasTrackDataAndTimingInformation() const { return hasTrackFlag(0x4); }
-    bool hasTrackDataCoordinatesInformation() const { return hasTrackFlag(0x8); }
-    bool hasDistanceAndTimingInformation() const { return hasTrackFlag(0x10); }
-    bool hasSpeedAndTimingInformation() const { return hasTrackFlag(0x20); }
-    bool hasSpeedInformation() const { return hasTrackFlag(0x40); }
-    bool hasTemperatureInformation() const { return hasTrackFlag(0x80); }
-    bool hasTrackDataAndElevationInformation() const { return hasTrackFlag(0x200); }
-    bool hasElevationInformation() const { return hasTrackFlag(0x400); }
-    bool hasPowerAndTimingInformation() const { return hasTrackFlag(0x800); }
-    bool hasHeartrateTrackInformation() const { return hasTrackFlag(0x1000); }
-    bool hasCadenceTrackInformation() const { return hasTrackFlag(0x2000); }
-    bool hasPowerTrackInformation() const { return hasTrackFlag(0x4000); }
-    bool hasVerticalOscillationInformation() const { return hasTrackFlag(0x8000); }
-    bool hasStanceTimeInformation() const { return hasTrackFlag(0x10000); }
-    bool hasLeftRightBalanceInformation() const { return hasTrackFlag(0x20000); }
-    bool hasGearInformation() const { return hasTrackFlag(0x40000); }
-    bool hasDistanceTrackInformation() const { return hasTrackFlag(0x80000); }
+    bool hasTrackFlags() const { return hasTrackFlag(TrackFlagComputed); }
+    bool hasTrackTimingInformation() const { return hasTrackFlag(TrackFlagTiming); }
+    bool hasTrackDataAndTimingInformation() const { return hasTrackFlag(TrackFlagCoordinatesAndTiming); }
+    bool hasTrackDataCoordinatesInformation() const { return hasTrackFlag(TrackFlagCoordinates); }
+    bool hasDistanceAndTimingInformation() const { return hasTrackFlag(TrackFlagDistanceAndTiming); }
+    bool hasSpeedAndTimingInformation() const { return hasTrackFlag(TrackFlagSpeedAndTiming); }
+    bool hasSpeedInformation() const { return hasTrackFlag(TrackFlagSpeed); }
+    bool hasTemperatureInformation() const { return hasTrackFlag(TrackFlagTemperature); }
+    bool hasTrackDataAndElevationInformation() const { return hasTrackFlag(TrackFlagElevationWithCoordinates); }
+    bool hasElevationInformation() const { return hasTrackFlag(TrackFlagRawElevation); }
+    bool hasPowerAndTimingInformation() const { return hasTrackFlag(TrackFlagPowerAndTiming); }
+    bool hasHeartrateTrackInformation() const { return hasTrackFlag(TrackFlagHeartrate); }
+    bool hasCadenceTrackInformation() const { return hasTrackFlag(TrackFlagCadence); }
+    bool hasPowerTrackInformation() const { return hasTrackFlag(TrackFlagPower); }
+    bool hasVerticalOscillationInformation() const { return hasTrackFlag(TrackFlagVerticalOscillation); }
+    bool hasStanceTimeInformation() const { return hasTrackFlag(TrackFlagStanceTime); }
+    bool hasLeftRightBalanceInformation() const { return hasTrackFlag(TrackFlagLeftRightBalance); }
+    bool hasGearInformation() const { return hasTrackFlag(TrackFlagGear); }
+    bool hasDistanceTrackInformation() const { return hasTrackFlag(TrackFlagDistance); }
 
     // --- Undoable track editing (main thread). Points are addressed by their track index. ---
     // Records the edit with the undo manager (when there is one), keeps each edited point's values

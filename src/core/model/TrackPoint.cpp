@@ -262,25 +262,25 @@ void TrackPoint::updateTrackFlags(int64_t* flags, TrackFlagsContext* c) const
     };
     const bool valid = hasValidCoordinate();
     if (hasTimeStamp()) {
-        step(0x2, c->timeStamps, true);
-        step(0x4, c->coordinatesWithTime, valid);
-        step(0x10, c->distanceWithTime, distanceValue() > 0);
-        step(0x20, c->speedWithTime, speedValue() > 0);
-        step(0x800, c->powerWithTime, double(powerValue()) > 0);
+        step(TrackFlagTiming, c->timeStamps, true);
+        step(TrackFlagCoordinatesAndTiming, c->coordinatesWithTime, valid);
+        step(TrackFlagDistanceAndTiming, c->distanceWithTime, distanceValue() > 0);
+        step(TrackFlagSpeedAndTiming, c->speedWithTime, speedValue() > 0);
+        step(TrackFlagPowerAndTiming, c->powerWithTime, double(powerValue()) > 0);
     }
-    step(0x8, c->coordinates, valid);
-    step(0x80000, c->distance, distanceValue() > 0);
-    step(0x40, c->speed, speedValue() > 0);
-    step(0x80, c->temperature, has(kTemperature) && m_temperature > -273.15);
-    step(0x200, c->elevationWithCoordinates, valid && m_altitude != 0);
-    step(0x400, c->rawElevation, m_altitudeRaw != 0);
-    step(0x1000, c->heartrate, has(kHeartrate) && m_heartrate >= 21);
-    step(0x2000, c->cadence, cadenceValue() > 0);
-    step(0x4000, c->power, powerValue() > 0);
-    step(0x8000, c->verticalOscillation, has(kVerticalOscillation));
-    step(0x10000, c->stanceTime, has(kStanceTime));
-    step(0x20000, c->leftRightBalance, has(kLeftRightBalance));
-    step(0x40000, c->gear, m_gearInfo > 0);
+    step(TrackFlagCoordinates, c->coordinates, valid);
+    step(TrackFlagDistance, c->distance, distanceValue() > 0);
+    step(TrackFlagSpeed, c->speed, speedValue() > 0);
+    step(TrackFlagTemperature, c->temperature, has(kTemperature) && m_temperature > -273.15);
+    step(TrackFlagElevationWithCoordinates, c->elevationWithCoordinates, valid && m_altitude != 0);
+    step(TrackFlagRawElevation, c->rawElevation, m_altitudeRaw != 0);
+    step(TrackFlagHeartrate, c->heartrate, has(kHeartrate) && m_heartrate >= 21);
+    step(TrackFlagCadence, c->cadence, cadenceValue() > 0);
+    step(TrackFlagPower, c->power, powerValue() > 0);
+    step(TrackFlagVerticalOscillation, c->verticalOscillation, has(kVerticalOscillation));
+    step(TrackFlagStanceTime, c->stanceTime, has(kStanceTime));
+    step(TrackFlagLeftRightBalance, c->leftRightBalance, has(kLeftRightBalance));
+    step(TrackFlagGear, c->gear, m_gearInfo > 0);
 }
 
 double TrackPoint::distanceTo(const TrackPoint& other, bool usingCoordinates) const

@@ -25,27 +25,52 @@ enum TrackPointFlags : int64_t {
     TrackPointFlagStop = 4,
 };
 
+// The bits of an activity's track flags (Activity::trackFlags, stored with the activity): which
+// channels its track carries. Every bit but TrackFlagComputed is set once at least two points
+// qualify (TrackPoint::updateTrackFlags); the comment says what qualifies a point. 0x100 is unused.
+enum TrackFlag : uint64_t {
+    TrackFlagComputed = 0x1,              // the flags were computed
+    TrackFlagTiming = 0x2,                // time stamps
+    TrackFlagCoordinatesAndTiming = 0x4,  // valid coordinates with time stamps
+    TrackFlagCoordinates = 0x8,           // valid coordinates
+    TrackFlagDistanceAndTiming = 0x10,    // a recorded distance with time stamps
+    TrackFlagSpeedAndTiming = 0x20,       // a recorded speed with time stamps
+    TrackFlagSpeed = 0x40,                // a recorded speed
+    TrackFlagTemperature = 0x80,          // a temperature above absolute zero
+    TrackFlagElevationWithCoordinates = 0x200,// a non-zero altitude at a valid coordinate
+    TrackFlagRawElevation = 0x400,        // a non-zero altitude as recorded
+    TrackFlagPowerAndTiming = 0x800,      // power with time stamps
+    TrackFlagHeartrate = 0x1000,          // a heart rate of at least 21 bpm
+    TrackFlagCadence = 0x2000,            // a cadence
+    TrackFlagPower = 0x4000,              // power
+    TrackFlagVerticalOscillation = 0x8000,// vertical oscillation
+    TrackFlagStanceTime = 0x10000,        // stance time
+    TrackFlagLeftRightBalance = 0x20000,  // left/right balance
+    TrackFlagGear = 0x40000,              // gear information
+    TrackFlagDistance = 0x80000,          // a recorded distance
+};
+
 // Counters of one track-flags computation, one per flag, all zero at the start: a flag is set only
 // once a second point qualifies for it.
 struct TrackFlagsContext {
-    int64_t timeStamps = 0;                 // 0x2
-    int64_t coordinatesWithTime = 0;        // 0x4
-    int64_t coordinates = 0;                // 0x8
-    int64_t distanceWithTime = 0;           // 0x10
-    int64_t distance = 0;                   // 0x80000
-    int64_t speedWithTime = 0;              // 0x20
-    int64_t speed = 0;                      // 0x40
-    int64_t temperature = 0;                // 0x80
-    int64_t elevationWithCoordinates = 0;   // 0x200
-    int64_t rawElevation = 0;               // 0x400
-    int64_t powerWithTime = 0;              // 0x800
-    int64_t heartrate = 0;                  // 0x1000
-    int64_t cadence = 0;                    // 0x2000
-    int64_t power = 0;                      // 0x4000
-    int64_t verticalOscillation = 0;        // 0x8000
-    int64_t stanceTime = 0;                 // 0x10000
-    int64_t leftRightBalance = 0;           // 0x20000
-    int64_t gear = 0;                       // 0x40000
+    int64_t timeStamps = 0;                 // TrackFlagTiming
+    int64_t coordinatesWithTime = 0;        // TrackFlagCoordinatesAndTiming
+    int64_t coordinates = 0;                // TrackFlagCoordinates
+    int64_t distanceWithTime = 0;           // TrackFlagDistanceAndTiming
+    int64_t distance = 0;                   // TrackFlagDistance
+    int64_t speedWithTime = 0;              // TrackFlagSpeedAndTiming
+    int64_t speed = 0;                      // TrackFlagSpeed
+    int64_t temperature = 0;                // TrackFlagTemperature
+    int64_t elevationWithCoordinates = 0;   // TrackFlagElevationWithCoordinates
+    int64_t rawElevation = 0;               // TrackFlagRawElevation
+    int64_t powerWithTime = 0;              // TrackFlagPowerAndTiming
+    int64_t heartrate = 0;                  // TrackFlagHeartrate
+    int64_t cadence = 0;                    // TrackFlagCadence
+    int64_t power = 0;                      // TrackFlagPower
+    int64_t verticalOscillation = 0;        // TrackFlagVerticalOscillation
+    int64_t stanceTime = 0;                 // TrackFlagStanceTime
+    int64_t leftRightBalance = 0;           // TrackFlagLeftRightBalance
+    int64_t gear = 0;                       // TrackFlagGear
 };
 
 // One sample of an activity's track: when, where, and the value of every channel the device

@@ -131,7 +131,7 @@ TEST(KesaBestEfforts, LongActivityGetsEveryTargetInOrder)
 {
     ScopedSeriesSource series;
     Activity activity(fakeSeriesTrack(std::vector<double>(6000, 10.0), 1, 200, 150));
-    activity.setTrackFlags(0x1 | 0x800 | 0x1000);
+    activity.setTrackFlags(TrackFlagComputed | TrackFlagPowerAndTiming | TrackFlagHeartrate);
     std::vector<BRChartPoint> flat;
     for (int64_t i = 0; i < 100; ++i)
         flat.push_back(BRChartPoint::chartDataPointWithValue(0.0, QString(), 60, i * 60, i * 60 + 60));
@@ -205,7 +205,7 @@ TEST(KesaBestEfforts, PowerAndTrimpSegmentsFollowTheTrackFlags)
     ScopedSeriesSource series;
     std::vector<double> speeds(1300, 8.0);
     Activity activity(fakeSeriesTrack(speeds, 1, 200, 150));
-    activity.setTrackFlags(0x1 | 0x800 | 0x1000);
+    activity.setTrackFlags(TrackFlagComputed | TrackFlagPowerAndTiming | TrackFlagHeartrate);
     KesaBestEfforts::calculateSegmentsWithAthlete(activity, nullptr);
     const auto power = activity.segmentOfType(KesaActivitySegmentTypePowerDuration, 1200);
     ASSERT_TRUE(power);

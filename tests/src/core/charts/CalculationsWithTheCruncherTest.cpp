@@ -65,7 +65,7 @@ TEST(KesaBestEfforts, WithTheDataCruncher)
     const WithTheCruncher cruncher;
     // 25 minutes at 4 m/s with power and heart rate, one sample a second.
     Activity activity(fakeSeriesTrack(std::vector<double>(1500, 4.0), 1, 250, 140));
-    activity.setTrackFlags(0x1 | 0x800 | 0x1000);
+    activity.setTrackFlags(TrackFlagComputed | TrackFlagPowerAndTiming | TrackFlagHeartrate);
     KesaBestEfforts::calculateSegmentsWithAthlete(activity, nullptr);
 
     struct Case {

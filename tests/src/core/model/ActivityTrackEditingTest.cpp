@@ -253,7 +253,7 @@ TEST_F(ActivityTrackEditingTest, WithoutUndoManagerEditsApply)
 
 TEST_F(ActivityTrackEditingTest, OptionChangesRecalculate)
 {
-    constexpr uint64_t kPowerFlags = 0x1 | 0x4000;
+    constexpr uint64_t kPowerFlags = TrackFlagComputed | TrackFlagPower;
     struct Case {
         const char* name;
         uint64_t flags;

@@ -166,15 +166,15 @@ TEST(ActivityTrackTest, TrackFlags)
         uint64_t flags;
     };
     const Case cases[] = {
-        {"empty", {}, 0x1},
-        {"heart rate on one point", {trackTestPoint(0, 47, 8, 130), trackTestPoint(1, 47, 8)}, 0x1 | 0x2 | 0x4 | 0x8},
+        {"empty", {}, TrackFlagComputed},
+        {"heart rate on one point", {trackTestPoint(0, 47, 8, 130), trackTestPoint(1, 47, 8)}, TrackFlagComputed | TrackFlagTiming | TrackFlagCoordinatesAndTiming | TrackFlagCoordinates},
         {"heart rate on two points", {trackTestPoint(0, 47, 8, 130), trackTestPoint(1, 47, 8, 130)},
-         0x1 | 0x2 | 0x4 | 0x8 | 0x1000},
-        {"heart rate 20 does not count", {trackTestPoint(0, 0, 0, 20), trackTestPoint(1, 0, 0, 20)}, 0x1 | 0x2},
+         TrackFlagComputed | TrackFlagTiming | TrackFlagCoordinatesAndTiming | TrackFlagCoordinates | TrackFlagHeartrate},
+        {"heart rate 20 does not count", {trackTestPoint(0, 0, 0, 20), trackTestPoint(1, 0, 0, 20)}, TrackFlagComputed | TrackFlagTiming},
         {"channels without time", {full(std::nullopt, false), full(std::nullopt, false)},
-         0x1 | 0x8 | 0x40 | 0x80 | 0x200 | 0x400 | 0x2000 | 0x4000 | 0x80000},
+         TrackFlagComputed | TrackFlagCoordinates | TrackFlagSpeed | TrackFlagTemperature | TrackFlagElevationWithCoordinates | TrackFlagRawElevation | TrackFlagCadence | TrackFlagPower | TrackFlagDistance},
         {"channels with time", {full(0, true), full(1, true)},
-         0x1 | 0x2 | 0x4 | 0x8 | 0x10 | 0x20 | 0x40 | 0x80 | 0x200 | 0x400 | 0x800 | 0x1000 | 0x2000 | 0x4000 | 0x80000},
+         TrackFlagComputed | TrackFlagTiming | TrackFlagCoordinatesAndTiming | TrackFlagCoordinates | TrackFlagDistanceAndTiming | TrackFlagSpeedAndTiming | TrackFlagSpeed | TrackFlagTemperature | TrackFlagElevationWithCoordinates | TrackFlagRawElevation | TrackFlagPowerAndTiming | TrackFlagHeartrate | TrackFlagCadence | TrackFlagPower | TrackFlagDistance},
     };
     for (const Case& c : cases) {
         ActivityPtr a = Activity::activityWithTrack(c.track);
@@ -187,8 +187,8 @@ TEST(ActivityTrackTest, TrackFlags)
     EXPECT_TRUE(a->hasHeartrateTrackInformation());
     EXPECT_TRUE(a->hasPowerAndTimingInformation());
     EXPECT_FALSE(a->hasGearInformation());
-    EXPECT_TRUE(a->hasTrackFlag(0x1000 | 0x4000));
-    EXPECT_FALSE(a->hasTrackFlag(0x1000 | 0x40000));
+    EXPECT_TRUE(a->hasTrackFlag(TrackFlagHeartrate | TrackFlagPower));
+    EXPECT_FALSE(a->hasTrackFlag(TrackFlagHeartrate | TrackFlagGear));
     EXPECT_EQ(a->valueForKey(QStringLiteral("hasCadenceTrackInformation")).toBool(), true);
 }
 

@@ -227,7 +227,7 @@ TEST(TrackPoint, InterpolationRules)
 TEST(TrackPoint, TrackFlagsNeedTwoQualifyingPoints)
 {
     const auto flagsOf = [](const TrackPointVector& track) {
-        int64_t flags = 0x1;
+        int64_t flags = TrackFlagComputed;
         TrackFlagsContext context;
         for (const TrackPoint& p : track) p.updateTrackFlags(&flags, &context);
         return flags;
@@ -236,13 +236,13 @@ TEST(TrackPoint, TrackFlagsNeedTwoQualifyingPoints)
     hr150.setHeartrate(150);
     TrackPoint hr20;
     hr20.setHeartrate(20);
-    EXPECT_EQ(flagsOf({hr150}) & 0x1000, 0);
-    EXPECT_EQ(flagsOf({hr150, hr150}) & 0x1000, 0x1000);
-    EXPECT_EQ(flagsOf({hr20, hr20}) & 0x1000, 0);
+    EXPECT_EQ(flagsOf({hr150}) & TrackFlagHeartrate, 0);
+    EXPECT_EQ(flagsOf({hr150, hr150}) & TrackFlagHeartrate, TrackFlagHeartrate);
+    EXPECT_EQ(flagsOf({hr20, hr20}) & TrackFlagHeartrate, 0);
 
     const TrackPoint f = fullPoint();
-    EXPECT_EQ(flagsOf({f, f}), 0x1 | 0x2 | 0x4 | 0x8 | 0x10 | 0x20 | 0x40 | 0x80 | 0x200 | 0x400 | 0x800 | 0x1000 |
-                                   0x2000 | 0x4000 | 0x8000 | 0x10000 | 0x20000 | 0x40000 | 0x80000);
+    EXPECT_EQ(flagsOf({f, f}), TrackFlagComputed | TrackFlagTiming | TrackFlagCoordinatesAndTiming | TrackFlagCoordinates | TrackFlagDistanceAndTiming | TrackFlagSpeedAndTiming | TrackFlagSpeed | TrackFlagTemperature | TrackFlagElevationWithCoordinates | TrackFlagRawElevation | TrackFlagPowerAndTiming | TrackFlagHeartrate |
+                                   TrackFlagCadence | TrackFlagPower | TrackFlagVerticalOscillation | TrackFlagStanceTime | TrackFlagLeftRightBalance | TrackFlagGear | TrackFlagDistance);
 }
 
 TEST(TrackPoint, MergingFillsOnlyGaps)
