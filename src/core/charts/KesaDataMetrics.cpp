@@ -54,16 +54,6 @@ QString metricsTwoValues(const QString& first, const QString& second)
     return platform::format(metricsText("METR-TWOVAL:%@\\U200A/\\U200A%@"), first, second);
 }
 
-// Location and route joined: the trimmed location, the trimmed route, or both.
-QString metricsLocationAndRoute(const Activity& activity)
-{
-    const QString location = activity.location().trimmed();
-    const QString route = activity.route().trimmed();
-    if (location.isEmpty()) return route.isEmpty() ? QString() : route;
-    if (route.isEmpty()) return location;
-    return platform::format(metricsText("METR_LOC:%@, %@"), location, route);
-}
-
 platform::TimeZone metricsTimeZone(const Activity* activity)
 {
     if (activity && !activity->timeZoneName().isEmpty())
@@ -167,7 +157,7 @@ void KesaDataMetrics::updateProperties()
     const auto add = [&texts](const char* key, const QString& text) { texts.emplace_back(key, text); };
 
     // Where and when.
-    const QString locationAndRoute = activity ? metricsLocationAndRoute(*activity) : QString();
+    const QString locationAndRoute = activity ? activity->trimmedLocationAndRoute() : QString();
     QString dateText;
     if (v.date) {
         auto& formatter = dateFormatter();

@@ -267,11 +267,13 @@ void Activity::setBestSegments(std::optional<std::vector<KesaActivitySegmentPtr>
 
 void Activity::setStartLocation(const GeoCoordinatePtr& v)
 {
+    if (v == m_startLocation) return;
     changeValue(QStringLiteral("startLocation"), m_startLocation, v ? v->copy() : nullptr);
 }
 
 void Activity::setEndLocation(const GeoCoordinatePtr& v)
 {
+    if (v == m_endLocation) return;
     changeValue(QStringLiteral("endLocation"), m_endLocation, v ? v->copy() : nullptr);
 }
 
@@ -1094,6 +1096,36 @@ const platform::PropertyTable& Activity::staticPropertyTable()
                              const auto laps = a.lapsForOutline();
                              return laps ? objectArrayValue(*laps) : Value();
                          })
+            .property("trimmedLocation", &A::trimmedLocation)
+            .property("trimmedRoute", &A::trimmedRoute)
+            .property("locationAndRoute", &A::locationAndRoute)
+            .property("trimmedLocationAndRoute", &A::trimmedLocationAndRoute)
+            .property("equipment", &A::equipment)
+            .property("tagList", &A::tagList)
+            .property("regionInfoCountryCodeDivisionPath", &A::regionInfoCountryCodeDivisionPath)
+            .property("regionInfoCountryCodeDivisionCityPath", &A::regionInfoCountryCodeDivisionCityPath)
+            .property("regionInfoCountryCodeDivisionCityLocationPath", &A::regionInfoCountryCodeDivisionCityLocationPath)
+            .property("regionInfoCountryCodeDivisionCityLocationRoutePath",
+                      &A::regionInfoCountryCodeDivisionCityLocationRoutePath)
+            .dependsOn("trimmedLocation", {QStringLiteral("location")})
+            .dependsOn("trimmedRoute", {QStringLiteral("route")})
+            .dependsOn("locationAndRoute", {QStringLiteral("location"), QStringLiteral("route")})
+            .dependsOn("trimmedLocationAndRoute", {QStringLiteral("location"), QStringLiteral("route")})
+            .dependsOn("equipment", {QStringLiteral("equipmentIds")})
+            .dependsOn("tagList", {QStringLiteral("tags")})
+            .dependsOn("regionInfoCountryCodeDivisionPath",
+                       {QStringLiteral("regionInfoCountryCode"), QStringLiteral("regionInfoDivision")})
+            .dependsOn("regionInfoCountryCodeDivisionCityPath",
+                       {QStringLiteral("regionInfoCountryCode"), QStringLiteral("regionInfoDivision"),
+                        QStringLiteral("regionInfoCity")})
+            .dependsOn("regionInfoCountryCodeDivisionCityLocationPath",
+                       {QStringLiteral("regionInfoCountryCode"), QStringLiteral("regionInfoDivision"),
+                        QStringLiteral("regionInfoCity"), QStringLiteral("location")})
+            .dependsOn("regionInfoCountryCodeDivisionCityLocationRoutePath",
+                       {QStringLiteral("regionInfoCountryCode"), QStringLiteral("regionInfoDivision"),
+                        QStringLiteral("regionInfoCity"), QStringLiteral("location"), QStringLiteral("route")})
+            .dependsOn("startLocation", {QStringLiteral("extents")})
+            .dependsOn("endLocation", {QStringLiteral("startLocation"), QStringLiteral("extents")})
             .dependsOn("lapsForOutline", {QStringLiteral("laps")})
             .dependsOn("timeOfDayString", {QStringLiteral("date"), QStringLiteral("timeZoneName")})
             .dependsOn("timeOfDay", {QStringLiteral("date"), QStringLiteral("timeZoneName")})

@@ -3,6 +3,7 @@
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Observable.h"
 #include "platform/foundation/Value.h"
+#include "BRFramework/map/BRMapCountryIndex.h"
 #include "src/core/model/GeoCoordinate.h"
 #include "src/core/model/GeoMapExtents.h"
 #include "src/core/model/KesaActivitySegment.h"
@@ -13,6 +14,7 @@
 #include "src/core/model/TrackPointMarker.h"
 
 #include <QByteArray>
+#include <QSet>
 #include <QImage>
 #include <QSizeF>
 #include <QString>
@@ -300,10 +302,86 @@ public:
     // --- Where ---
     const GeoMapExtentsPtr& extents() const { return m_extents; }
     void setExtents(GeoMapExtentsPtr v) { changeValue(QStringLiteral("extents"), m_extents, std::move(v)); }
-    const GeoCoordinatePtr& startLocation() const { return m_startLocation; }
+    // The stored start location, else the centre of valid extents, else none.
+    GeoCoordinatePtr startLocation() const;
+    // The stored end location, else startLocation().
+    GeoCoordinatePtr endLocation() const;
+    // Store a copy (nothing changes when the same object is stored already).
     void setStartLocation(const GeoCoordinatePtr& v);
-    const GeoCoordinatePtr& endLocation() const { return m_endLocation; }
     void setEndLocation(const GeoCoordinatePtr& v);
+
+    // --- Region, location, equipment and tags (Activity+Region.cpp) ---
+    //
+    // Where the activity took place, named by the offline region index (BRMapCountryIndex): a
+    // country code, a division and the nearest city, found from the start location, else the end
+    // location, else the first track point that lies in a division. Main thread, like every
+    // change of the activity.
+
+    // Both a start and an end location are stored.
+    bool hasStartEndLocation() const { return m_startLocation && m_endLocation; }
+    // For an activity without track coordinates: start and end become the coordinate when both
+    // are unset or both are set and equal; when they differ they stay.
+    void updateStartEndLocationForTrackLessActivity(const GeoCoordinatePtr& coordinate);
+    // Start and end become the coordinate of the set city of the set division, else the centre of
+    // the division's first polygon; nothing when the division is not found.
+    void autoSetStartEndLocationToCityCoordinate();
+    void autoSetStartEndLocationToCityCoordinate(const BRMapCountryIndex* index);
+
+    bool hasRegionInformation() const;
+    bool hasFullRegionInformation() const;
+    bool hasCountryDivisionRegionInformation() const;
+    // Determines country code, division and city (nothing without a stored start location, or
+    // with a country code already set unless forced). The track is the last resort.
+    void updateRegionInformation(bool force, std::span<const TrackPoint> track = {});
+    // The same against another index (nothing without one).
+    void updateRegionInformation(bool force, std::span<const TrackPoint> track, const BRMapCountryIndex* index);
+    // The division of the first track point with a valid coordinate that lies in one of the
+    // candidates; *infoIndex gets that candidate's position.
+    static BRMapCountryDivisionPtr mapCountryDivisionUsingTrack(std::span<const TrackPoint> track,
+                                                                const BRMapCountryIndex& index,
+                                                                const std::vector<BRMapPolygonInfo>& candidates,
+                                                                size_t* infoIndex);
+    // Keys of the region information dictionary (each present only when its field is set).
+    static constexpr const char* kRegionInfoStartLocationKey = "kActivityRegionInfoDictionaryStartLocationKey";
+    static constexpr const char* kRegionInfoEndLocationKey = "kActivityRegionInfoDictionaryEndLocationKey";
+    static constexpr const char* kRegionInfoCountryCodeKey = "kActivityRegionInfoDictionaryCountryCodeKey";
+    static constexpr const char* kRegionInfoDivisionKey = "kActivityRegionInfoDictionaryDivisionKey";
+    static constexpr const char* kRegionInfoCityKey = "kActivityRegionInfoDictionaryCityKey";
+    // The stored locations and region fields; nullopt when none is set.
+    std::optional<platform::ValueDictionary> regionInfoDictionary() const;
+    // Sets each field whose key is present, through its setter.
+    void copyRegionInformationFromInfoDictionary(const platform::ValueDictionary& info);
+    // Country, division, city, location, route (trimmed), up to the first empty part, joined by
+    // the separator (reversed: from the last part to the country). Without country or division
+    // only the country part. The long form shows the country's display name.
+    QString regionPathWithSeparator(const QString& separator, bool includeCity, bool includeLocation,
+                                    bool includeRoute, bool reverse, bool longCountry) const;
+    QString regionInfoCountryCodeDivisionPath() const;
+    QString regionInfoCountryCodeDivisionCityPath() const;
+    QString regionInfoCountryCodeDivisionCityLocationPath() const;
+    QString regionInfoCountryCodeDivisionCityLocationRoutePath() const;
+
+    // Texts without leading and trailing white space (a null text stays null).
+    QString trimmedLocation() const;
+    QString trimmedRoute() const;
+    // Location and route as "METR_LOC:%@, %@" when both are there, else the one that is; null
+    // when neither. The trimmed form counts a text of white space only as absent.
+    QString locationAndRoute() const;
+    QString trimmedLocationAndRoute() const;
+
+    // The names of the equipment in use, from the document; null without a document or ids.
+    QString equipment() const;
+    // Removes the id (with its parts) when in use, else adds it (followed by its parts).
+    void toggleEquipmentId(const QString& equipmentId);
+    void switchEquipmentId(const QString& equipmentId, bool include, bool exclude);
+    // Applies an editor's selection limited to the ids the editor showed (changeSet).
+    void setEquipmentIds(const QStringList& ids, const QSet<QString>& changeSet);
+    void removeEquipment(const QString& equipmentId);
+
+    // The tags joined with "TAGLIST:, %@"; null without tags.
+    QString tagList() const;
+    // Splits at "," (pieces trimmed, empty ones dropped); an empty text clears the tags.
+    void setTagList(const QString& text);
 
     // --- Descriptive values (null texts mean none) ---
     std::optional<platform::Date> date() const override { return m_date; }
