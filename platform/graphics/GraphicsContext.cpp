@@ -4,6 +4,7 @@
 
 #include <QLinearGradient>
 #include <QPaintDevice>
+#include <QPixmap>
 #include <algorithm>
 #include <cmath>
 
@@ -444,9 +445,12 @@ Rect GraphicsContext::clipBoundingBox() const
 QRectF GraphicsContext::deviceRect() const
 {
     const QPaintDevice* device = m_painter->device();
+    // Images and pixmaps report pixels; the painter's logical coordinates are those over the ratio.
     if (device->devType() == QInternal::Image) {
-        const auto* image = static_cast<const QImage*>(device);
-        return QRectF(QPointF(0, 0), image->deviceIndependentSize());
+        return QRectF(QPointF(0, 0), static_cast<const QImage*>(device)->deviceIndependentSize());
+    }
+    if (device->devType() == QInternal::Pixmap) {
+        return QRectF(QPointF(0, 0), static_cast<const QPixmap*>(device)->deviceIndependentSize());
     }
     return QRectF(0, 0, device->width(), device->height());
 }

@@ -346,3 +346,39 @@ TEST(GraphicsContext, LongLinesStrokedInRunsLookLikeOneStroke)
         EXPECT_NEAR(maxAlpha, alpha * 255, 2); // overlapping runs never show twice
     }
 }
+
+TEST(GraphicsContext, GroupCastsOneShadowAndPixmapHostsDrawInLogicalUnits)
+{
+    // Two overlapping squares in a transparency layer under a sharp shadow: the shadow is that of
+    // the group, so where the squares overlap it is no darker.
+    BitmapContext bitmap({60, 40}, 1.0);
+    GraphicsContext& ctx = bitmap.context();
+    ctx.setShadow({{0, -20}, 0, Color::calibratedRGB(0, 0, 0, 0.5)});
+    ctx.beginTransparencyLayer();
+    ctx.setFillColor(kRed);
+    ctx.fillRect(Rect(0, 20, 30, 20));
+    ctx.fillRect(Rect(20, 20, 30, 20));
+    ctx.endTransparencyLayer();
+    const QImage image = bitmap.image();
+    EXPECT_EQ(pixelUp(image, 25, 30), QColor(Qt::red));
+    EXPECT_NEAR(pixelUp(image, 10, 10).alpha(), 128, 2);
+    EXPECT_NEAR(pixelUp(image, 25, 10).alpha(), 128, 2); // under the overlap
+    EXPECT_EQ(pixelUp(image, 55, 10).alpha(), 0);
+
+    // A 2x pixmap host: its logical size bounds the layer buffer, and drawing lands where asked.
+    QPixmap pixmap(40, 40);
+    pixmap.setDevicePixelRatio(2.0);
+    pixmap.fill(Qt::transparent);
+    {
+        QPainter painter(&pixmap);
+        GraphicsContext host(painter, FlipY{20});
+        host.setAlpha(0.5);
+        host.beginTransparencyLayer();
+        host.setFillColor(kBlue);
+        host.fillRect(Rect(0, 0, 10, 10));
+        host.endTransparencyLayer();
+    }
+    const QImage drawn = pixmap.toImage();
+    EXPECT_NEAR(drawn.pixelColor(5, 35).alpha(), 128, 2); // bottom-left quarter in pixels
+    EXPECT_EQ(drawn.pixelColor(25, 5).alpha(), 0);
+}
