@@ -281,11 +281,12 @@ Value KeyedUnarchiver::decodeUid(uint64_t uid, const ArchiveClassList& accepted,
             refuse(s.cls, s.cls ? QByteArray() : s.value.toObject<ArchivedObject>()->archivedClassName(), accepted);
             return Value();
         }
-        // A reference back to an object still being decoded: registered classes decide how they
-        // hold it (weakly, as a parent); values and preserved objects hold every member strongly,
-        // so a cycle through them could neither be built nor ever be freed.
-        if (s.state == 1 && (!s.value.isObject() || !s.cls)) {
-            fail(QStringLiteral("Cyclic reference between value objects"));
+        // A reference back to an object still being decoded. A registered class's codec asking
+        // for it decides how to hold it (weakly, as a parent). Collections, preserved objects and
+        // content decoded as any object hold every member strongly: a cycle through them could
+        // not be freed, so it is refused.
+        if (s.state == 1 && (!s.value.isObject() || !s.cls || preserve || m_frames.back().holdsMembers)) {
+            fail(QStringLiteral("Cyclic reference through values or carried objects"));
             return Value();
         }
         return s.value;
@@ -315,7 +316,7 @@ Value KeyedUnarchiver::decodeUid(uint64_t uid, const ArchiveClassList& accepted,
     const size_t slot = m_slots.size() - 1;
     m_slotIndex[size_t(uid)] = uint32_t(slot + 1);
 
-    m_frames.push_back(Frame{o, 0});
+    m_frames.push_back(Frame{o, 0, !cls || cls->builtin != 0});
     // `accepted` may be m_accepted itself (a collection passes its own list on to its members):
     // take the copy before the member replaces it.
     ArchiveClassList nestedAccepted = accepted;

@@ -86,6 +86,7 @@ private:
     struct Frame {
         BinaryPlistReader::Object dict;
         uint64_t hint = 0;
+        bool holdsMembers = false; // a collection or preserved object: its members are held strongly
     };
     struct Slot {
         Value value;

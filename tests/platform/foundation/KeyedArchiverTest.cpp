@@ -469,18 +469,29 @@ TEST(KeyedArchiver, UnknownObjectsArePreservedWithNestedObjects)
     }
     EXPECT_TRUE(v.isNull());
 
-    // Preserved objects hold their members strongly: one that refers back to an object still being
-    // decoded is refused rather than kept in a cycle that is never freed.
-    const QByteArray cycle = BinaryPlist::write(ValueDictionary{
-        {"$archiver", "NSKeyedArchiver"},
-        {"$version", 100000},
-        {"$top", ValueDictionary{{"root", Value::uid(2)}}},
-        {"$objects", ValueArray{"$null", ValueDictionary{{"$classname", "BRNotRegistered"}, {"$classes", ValueArray{"BRNotRegistered"}}},
-                                ValueDictionary{{"$class", Value::uid(1)}, {"next", Value::uid(3)}},
-                                ValueDictionary{{"$class", Value::uid(1)}, {"back", Value::uid(2)}}}}});
-    KeyedUnarchiver cyclic(cycle);
-    EXPECT_TRUE(cyclic.decodeAnyObject(u"root").isNull());
-    EXPECT_TRUE(cyclic.hasFailed());
+    // Preserved objects, collections and content read as any object hold their members strongly:
+    // a reference back to an object still being decoded is refused there rather than kept in a
+    // cycle that is never freed.
+    auto archiveOf = [](ValueArray objects) {
+        return BinaryPlist::write(ValueDictionary{{"$archiver", "NSKeyedArchiver"},
+                                                  {"$version", 100000},
+                                                  {"$top", ValueDictionary{{"root", Value::uid(2)}}},
+                                                  {"$objects", std::move(objects)}});
+    };
+    const QByteArray preservedCycle = archiveOf(
+        {"$null", ValueDictionary{{"$classname", "BRNotRegistered"}, {"$classes", ValueArray{"BRNotRegistered"}}},
+         ValueDictionary{{"$class", Value::uid(1)}, {"next", Value::uid(3)}},
+         ValueDictionary{{"$class", Value::uid(1)}, {"back", Value::uid(2)}}});
+    const QByteArray attributesCycle = archiveOf(
+        {"$null", ValueDictionary{{"$classname", "NSAttributedString"}, {"$classes", ValueArray{"NSAttributedString", "NSObject"}}},
+         ValueDictionary{{"$class", Value::uid(1)}, {"NSString", "abc"}, {"NSAttributes", Value::uid(3)}},
+         ValueDictionary{{"$class", Value::uid(4)}, {"NS.keys", ValueArray{Value::uid(5)}}, {"NS.objects", ValueArray{Value::uid(2)}}},
+         ValueDictionary{{"$classname", "NSDictionary"}, {"$classes", ValueArray{"NSDictionary", "NSObject"}}}, "self"});
+    for (const QByteArray& cycle : {preservedCycle, attributesCycle}) {
+        KeyedUnarchiver cyclic(cycle);
+        EXPECT_TRUE(cyclic.decodeAnyObject(u"root").isNull());
+        EXPECT_TRUE(cyclic.hasFailed());
+    }
 
     // The property-list fixture read as content that is only carried: written back, it reads the same.
     KeyedUnarchiver fixture(readFixture(QStringLiteral("archive.bplist")));
