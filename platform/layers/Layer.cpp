@@ -319,6 +319,7 @@ void Layer::detachFromSuperlayer()
 std::vector<Layer*> Layer::sublayersInDrawingOrder(bool presentation) const
 {
     std::vector<Layer*> order;
+    if (m_sublayers.empty()) return order;
     order.reserve(m_sublayers.size());
     for (const auto& l : m_sublayers) order.push_back(l.get());
     bool sorted = true;

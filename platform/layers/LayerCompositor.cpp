@@ -222,7 +222,14 @@ void LayerCompositor::drawLayer(GraphicsContext& context, Layer& layer, const Re
             context.drawImage(image, Layer::contentsPlacement(shown.contentsGravity(), bounds, size));
         }
     }
+    const AffineTransform ctm = layer.sublayers().empty() ? AffineTransform() : context.ctm();
     for (Layer* sublayer : layer.sublayersInDrawingOrder(true)) {
+        // A leaf outside the region to draw costs no state change (most markers of a large tree).
+        if (sublayer->sublayers().empty()) {
+            const Layer& leaf = sublayer->presentation();
+            Rect area = sublayer->transformToSuperlayer(true).concatenating(ctm).applyToRect(leaf.bounds());
+            if (leaf.isHidden() || !area.intersects(cullRect)) continue;
+        }
         GraphicsStateSaver sublayerSaver(context);
         context.concatCTM(sublayer->transformToSuperlayer(true));
         drawLayer(context, *sublayer, cullRect);
