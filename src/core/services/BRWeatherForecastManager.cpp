@@ -2,6 +2,7 @@
 
 #include "BRFramework/map/BRMapCoordinate.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/JsonValue.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/UserDefaults.h"
@@ -12,7 +13,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <nlohmann/json.hpp>
 
 #include <mutex>
 
@@ -27,42 +27,6 @@ constexpr int kMaximumForecastAnswerDepth = 64;
 constexpr int kDefaultForecastTransferTimeoutMs = 60000;
 const char* const kForecastCancelledProperty = "brForecastCancelled";
 const char* const kForecastTooLargeProperty = "brForecastTooLarge";
-
-using ForecastJson = nlohmann::ordered_json;
-
-bool forecastJsonToValue(const ForecastJson& j, int depth, Value* out)
-{
-    if (depth > kMaximumForecastAnswerDepth) return false;
-    switch (j.type()) {
-    case ForecastJson::value_t::object: {
-        platform::ValueDictionary dict;
-        for (auto it = j.begin(); it != j.end(); ++it) {
-            Value member;
-            if (!forecastJsonToValue(it.value(), depth + 1, &member)) return false;
-            dict.insert(QString::fromStdString(it.key()), std::move(member));
-        }
-        *out = Value(std::move(dict));
-        return true;
-    }
-    case ForecastJson::value_t::array: {
-        platform::ValueArray items;
-        for (const auto& item : j) {
-            Value member;
-            if (!forecastJsonToValue(item, depth + 1, &member)) return false;
-            items.push_back(std::move(member));
-        }
-        *out = Value(std::move(items));
-        return true;
-    }
-    case ForecastJson::value_t::string: *out = Value(QString::fromStdString(j.get<std::string>())); return true;
-    case ForecastJson::value_t::boolean: *out = Value(j.get<bool>()); return true;
-    case ForecastJson::value_t::number_integer: *out = Value(static_cast<long long>(j.get<int64_t>())); return true;
-    case ForecastJson::value_t::number_unsigned: *out = Value(static_cast<unsigned long long>(j.get<uint64_t>())); return true;
-    case ForecastJson::value_t::number_float: *out = Value(j.get<double>()); return true;
-    case ForecastJson::value_t::null: *out = Value(); return true;
-    default: return false;
-    }
-}
 
 platform::Error forecastError(int code, const QString& text)
 {
@@ -283,13 +247,12 @@ void BRWeatherForecastManager::finished(QNetworkReply* reply, const Success& suc
         return;
     }
     const QByteArray body = reply->readAll();
-    const ForecastJson json = ForecastJson::parse(body.constBegin(), body.constEnd(), nullptr, false);
-    Value answer;
-    if (json.is_discarded() || !forecastJsonToValue(json, 0, &answer)) {
+    const std::optional<Value> answer = platform::valueFromJson(body, kMaximumForecastAnswerDepth);
+    if (!answer) {
         fail(forecastError(ErrorCannotDecode, QStringLiteral("The answer is not valid JSON")));
         return;
     }
-    if (success) success(answer);
+    if (success) success(*answer);
 }
 
 void BRWeatherForecastManager::invalidateAndCancel()
