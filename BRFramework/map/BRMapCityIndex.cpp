@@ -1,12 +1,11 @@
 #include "BRFramework/map/BRMapCityIndex.h"
 
+#include "BRFramework/map/BRMapArchiveFile.h"
 #include "BRFramework/map/BRMapCountryIndex.h"
 #include "platform/foundation/ArchiveClassRegistry.h"
-#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 
-#include <QFile>
 #include <mutex>
 
 namespace {
@@ -55,25 +54,13 @@ bool BRMapCityIndex::initWithCoder(platform::KeyedUnarchiver& coder)
 BRMapCityIndexPtr BRMapCityIndex::indexWithContentsOfURL(const QString& path, platform::Error* error)
 {
     registerArchiveClass();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        platform::setError(error, QString::fromLatin1(platform::kCocoaErrorDomain), platform::kFileReadUnknownError,
-                           file.errorString());
-        return nullptr;
-    }
-    const auto value =
-        platform::KeyedUnarchiver::unarchivedObjectOfClasses({"BRMapCityIndex"}, file.readAll(), u"root", error);
-    return value ? value->toObject<BRMapCityIndex>() : nullptr;
+    return BRMapUnarchivedRootOfFile<BRMapCityIndex>(path, "BRMapCityIndex", error);
 }
 
 bool BRMapCityIndex::writeToURL(const QString& path, platform::Error* error) const
 {
     registerArchiveClass();
-    const QByteArray bytes = platform::KeyedArchiver::archivedData(
-        platform::Value(std::const_pointer_cast<BRMapCityIndex>(
-            std::static_pointer_cast<const BRMapCityIndex>(shared_from_this()))),
-        u"root");
-    return platform::writeFileAtomically(path, bytes, error);
+    return BRMapWriteArchivedRoot(*this, path, error);
 }
 
 void BRMapCityIndex::addCityToIndex(BRMapCityPtr city)
@@ -99,9 +86,8 @@ bool BRMapCityIndex::addCityWithGeonameTableRecord(const QString& line,
 
 int BRMapCityIndex::loadGeonamesTable(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return 0;
-    return loadGeonamesText(QString::fromUtf8(file.readAll()));
+    const auto bytes = BRMapReadFile(path, nullptr);
+    return bytes ? loadGeonamesText(QString::fromUtf8(*bytes)) : 0;
 }
 
 int BRMapCityIndex::loadGeonamesText(const QString& text)

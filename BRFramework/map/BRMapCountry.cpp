@@ -1,14 +1,13 @@
 #include "BRFramework/map/BRMapCountry.h"
 
 #include "BRFramework/BRNumbers.h"
+#include "BRFramework/map/BRMapArchiveFile.h"
 #include "platform/foundation/ArchiveClassRegistry.h"
-#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/StringCompare.h"
 
-#include <QFile>
 #include <algorithm>
 #include <mutex>
 
@@ -55,23 +54,13 @@ bool BRMapCountry::initWithCoder(platform::KeyedUnarchiver& coder)
 BRMapCountryPtr BRMapCountry::countryWithData(const QByteArray& bytes, platform::Error* error)
 {
     registerArchiveClass();
-    const auto value = platform::KeyedUnarchiver::unarchivedObjectOfClasses({"BRMapCountry"}, bytes, u"root", error);
-    if (!value) return nullptr;
-    auto country = value->toObject<BRMapCountry>();
-    if (!country) platform::setError(error, QString::fromLatin1(platform::kCocoaErrorDomain),
-                                     platform::kCoderValueNotFoundError, QStringLiteral("No country in the file"));
-    return country;
+    return BRMapUnarchivedRoot<BRMapCountry>(bytes, "BRMapCountry", error);
 }
 
 BRMapCountryPtr BRMapCountry::countryWithContentsOfURL(const QString& path, platform::Error* error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        platform::setError(error, QString::fromLatin1(platform::kCocoaErrorDomain), platform::kFileReadUnknownError,
-                           file.errorString());
-        return nullptr;
-    }
-    return countryWithData(file.readAll(), error);
+    registerArchiveClass();
+    return BRMapUnarchivedRootOfFile<BRMapCountry>(path, "BRMapCountry", error);
 }
 
 QStringList BRMapCountry::localizedDivisionNames() const
@@ -115,15 +104,13 @@ void BRMapCountry::sortDivisionsBySize()
 QByteArray BRMapCountry::archivedData() const
 {
     registerArchiveClass();
-    return platform::KeyedArchiver::archivedData(
-        platform::Value(std::const_pointer_cast<BRMapCountry>(
-            std::static_pointer_cast<const BRMapCountry>(shared_from_this()))),
-        u"root");
+    return BRMapArchivedRoot(*this);
 }
 
 bool BRMapCountry::writeToURL(const QString& path, platform::Error* error) const
 {
-    return platform::writeFileAtomically(path, archivedData(), error);
+    registerArchiveClass();
+    return BRMapWriteArchivedRoot(*this, path, error);
 }
 
 void BRMapCountry::rebuildDivisionIndex()

@@ -1,7 +1,7 @@
 #include "BRFramework/map/BRMapCountryIndex.h"
 
+#include "BRFramework/map/BRMapArchiveFile.h"
 #include "platform/foundation/ArchiveClassRegistry.h"
-#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/Log.h"
@@ -9,7 +9,6 @@
 #include "platform/foundation/StringCompare.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 
@@ -78,17 +77,6 @@ std::optional<BRMapCountryIndexEntry> decodeCountryEntry(const platform::Value& 
     return entry;
 }
 
-QByteArray readWorldIndexFile(const QString& path, platform::Error* error)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        platform::setError(error, QString::fromLatin1(platform::kCocoaErrorDomain), platform::kFileReadUnknownError,
-                           file.errorString());
-        return {};
-    }
-    return file.readAll();
-}
-
 } // namespace
 
 platform::ValueDictionary BRMapPolygonInfo::dictionary() const
@@ -145,23 +133,13 @@ bool BRMapCountryIndex::initWithCoder(platform::KeyedUnarchiver& coder)
 BRMapCountryIndexPtr BRMapCountryIndex::indexWithData(const QByteArray& bytes, platform::Error* error)
 {
     registerArchiveClass();
-    const auto value = platform::KeyedUnarchiver::unarchivedObjectOfClasses({"BRMapCountryIndex"}, bytes, u"root", error);
-    if (!value) return nullptr;
-    auto index = value->toObject<BRMapCountryIndex>();
-    if (!index) platform::setError(error, QString::fromLatin1(platform::kCocoaErrorDomain),
-                                   platform::kCoderValueNotFoundError, QStringLiteral("No world index in the file"));
-    return index;
+    return BRMapUnarchivedRoot<BRMapCountryIndex>(bytes, "BRMapCountryIndex", error);
 }
 
 BRMapCountryIndexPtr BRMapCountryIndex::indexWithContentsOfURL(const QString& path, platform::Error* error)
 {
-    platform::Error readError;
-    const QByteArray bytes = readWorldIndexFile(path, &readError);
-    if (readError.isSet()) {
-        if (error) *error = readError;
-        return nullptr;
-    }
-    return indexWithData(bytes, error);
+    registerArchiveClass();
+    return BRMapUnarchivedRootOfFile<BRMapCountryIndex>(path, "BRMapCountryIndex", error);
 }
 
 QString BRMapCountryIndex::bundleRegionsDirectory()
@@ -336,15 +314,13 @@ void BRMapCountryIndex::addCountry(BRMapCountry& country)
 QByteArray BRMapCountryIndex::archivedData() const
 {
     registerArchiveClass();
-    return platform::KeyedArchiver::archivedData(
-        platform::Value(std::const_pointer_cast<BRMapCountryIndex>(
-            std::static_pointer_cast<const BRMapCountryIndex>(shared_from_this()))),
-        u"root");
+    return BRMapArchivedRoot(*this);
 }
 
 bool BRMapCountryIndex::writeToURL(const QString& path, platform::Error* error) const
 {
-    return platform::writeFileAtomically(path, archivedData(), error);
+    registerArchiveClass();
+    return BRMapWriteArchivedRoot(*this, path, error);
 }
 
 bool BRMapCountryIndex::saveCountryWithCode(const QString& code, platform::Error* error) const

@@ -11,27 +11,9 @@
 
 namespace {
 
+using regiontest::lookUp;
+using regiontest::RegionAnswer;
 using regiontest::writeDataSet;
-
-struct RegionAnswer {
-    QString countryCode;
-    QString division;
-    QString city;
-};
-
-// What a lookup answers for a point, as the activity code asks it: candidates, first match, the
-// country of the matching candidate and the nearest city of its division.
-RegionAnswer lookUp(const BRMapCountryIndex& index, double latitude, double longitude)
-{
-    const BRMapCoordinate point(latitude, longitude, 0);
-    const auto candidates = index.polygonInfoForCountryDivisionPolygonsContainingCoordinate(point);
-    size_t infoIndex = SIZE_MAX;
-    const auto division = index.divisionContainingCoordinate(point, candidates, &infoIndex);
-    if (!division) return {};
-    double distance = 0;
-    const auto city = division->nearestCity(point, &distance);
-    return {candidates[infoIndex].countryCode, division->name(), city ? city->name() : QString()};
-}
 
 class RegionIndexTest : public ::testing::Test {
 protected:

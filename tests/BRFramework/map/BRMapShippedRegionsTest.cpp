@@ -1,4 +1,5 @@
 #include "BRFramework/map/BRMapCountryIndex.h"
+#include "RegionTestData.h"
 
 #include <gtest/gtest.h>
 
@@ -29,22 +30,11 @@ TEST(ShippedRegions, NameCountryDivisionAndCityOfWellKnownPlaces)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const BRMapCoordinate point(c.latitude, c.longitude, 0);
-        const auto candidates = index->polygonInfoForCountryDivisionPolygonsContainingCoordinate(point);
-        size_t infoIndex = SIZE_MAX;
-        const auto division = index->divisionContainingCoordinate(point, candidates, &infoIndex);
-        if (!*c.country) {
-            EXPECT_FALSE(division);
-            continue;
-        }
-        ASSERT_TRUE(division);
-        EXPECT_EQ(candidates[infoIndex].countryCode, QString::fromLatin1(c.country));
-        EXPECT_EQ(division->name(), QString::fromUtf8(c.division));
-        double distance = 0;
-        const auto city = division->nearestCity(point, &distance);
-        ASSERT_TRUE(city);
-        EXPECT_EQ(city->name(), QString::fromUtf8(c.city));
-        EXPECT_LT(distance, 10000);
+        const regiontest::RegionAnswer answer = regiontest::lookUp(*index, c.latitude, c.longitude);
+        EXPECT_EQ(answer.countryCode, QString::fromLatin1(c.country));
+        EXPECT_EQ(answer.division, QString::fromUtf8(c.division));
+        EXPECT_EQ(answer.city, QString::fromUtf8(c.city));
+        if (*c.city) EXPECT_LT(answer.cityDistance, 10000);
     }
 }
 

@@ -73,4 +73,25 @@ inline BRMapCountryIndexPtr writeDataSet(const QString& folder)
     return index;
 }
 
+// What a lookup answers for a point, as the activity code asks it: candidates, first match, the
+// country of the matching candidate and the nearest city of its division.
+struct RegionAnswer {
+    QString countryCode;
+    QString division;
+    QString city;
+    double cityDistance = -1;
+};
+
+inline RegionAnswer lookUp(const BRMapCountryIndex& index, double latitude, double longitude)
+{
+    const BRMapCoordinate point(latitude, longitude, 0);
+    const auto candidates = index.polygonInfoForCountryDivisionPolygonsContainingCoordinate(point);
+    size_t infoIndex = SIZE_MAX;
+    const auto division = index.divisionContainingCoordinate(point, candidates, &infoIndex);
+    if (!division) return {};
+    RegionAnswer answer{candidates[infoIndex].countryCode, division->name(), {}, -1};
+    if (const auto city = division->nearestCity(point, &answer.cityDistance)) answer.city = city->name();
+    return answer;
+}
+
 } // namespace regiontest
