@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <mutex>
 
 BRMapCountryDivision::BRMapCountryDivision(QString name, std::vector<BRMapPolygon> polygons)
@@ -99,12 +100,54 @@ BRMapExtentsPtr BRMapCountryDivision::extentsOfPolygonAtIndex(size_t index) cons
     return nullptr;
 }
 
+namespace {
+
+// Great-circle distance on a sphere of the mean earth radius: within 0.6 % of the ellipsoidal
+// distance, and a few times cheaper to compute.
+double sphericalDistance(double latitude1, double longitude1, double latitude2, double longitude2)
+{
+    constexpr double kRadians = M_PI / 180.0;
+    constexpr double kMeanEarthRadius = 6371008.8;
+    const double sinLatitude = std::sin((latitude2 - latitude1) * kRadians / 2);
+    const double sinLongitude = std::sin((longitude2 - longitude1) * kRadians / 2);
+    const double h = sinLatitude * sinLatitude +
+                     std::cos(latitude1 * kRadians) * std::cos(latitude2 * kRadians) * sinLongitude * sinLongitude;
+    return 2 * kMeanEarthRadius * std::asin(std::min(1.0, std::sqrt(h)));
+}
+
+// Cities whose spherical distance exceeds the shortest one by more than this share cannot be
+// the nearest by ellipsoidal distance (twice the largest difference between the two measures).
+constexpr double kSphericalMargin = 1.012;
+
+} // namespace
+
 BRMapCityPtr BRMapCountryDivision::nearestCity(const BRMapCoordinate& coordinate, double* distance) const
 {
+    // A division may hold hundreds of cities: a cheap first pass leaves the ellipsoidal distance
+    // to the few that can be nearest. Invalid positions measure 0 to everything (distanceTo), so
+    // with one among them every city is measured, as without the first pass.
+    const bool prefilter = coordinate.isValid() && m_cities.size() > 8;
+    std::vector<double> rough;
+    double roughShortest = DBL_MAX;
+    if (prefilter) {
+        rough.reserve(m_cities.size());
+        for (const auto& city : m_cities) {
+            const auto& c = city->coordinate();
+            const double d = !c ? DBL_MAX
+                             : c->isValid()
+                                 ? sphericalDistance(c->latitude(), c->longitude(), coordinate.latitude(),
+                                                     coordinate.longitude())
+                                 : 0;
+            rough.push_back(d);
+            roughShortest = std::min(roughShortest, d);
+        }
+    }
     BRMapCityPtr best;
     double shortest = DBL_MAX;
-    for (const auto& city : m_cities) {
+    for (size_t i = 0; i < m_cities.size(); ++i) {
+        const auto& city = m_cities[i];
         if (!city->coordinate()) continue;
+        if (prefilter && rough[i] > roughShortest * kSphericalMargin + 1) continue;
         const double d = city->coordinate()->distanceTo(coordinate);
         if (d < shortest) {
             best = city;

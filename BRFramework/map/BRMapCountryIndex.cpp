@@ -222,7 +222,7 @@ std::vector<BRMapPolygonInfo> BRMapCountryIndex::polygonInfoForCountryDivisionPo
     const BRMapCoordinate& coordinate) const
 {
     std::vector<BRMapPolygonInfo> infos;
-    for (auto it = m_index.cbegin(); it != m_index.cend(); ++it) addPolygonInfoToArray(infos, coordinate, it.key());
+    for (auto it = m_index.cbegin(); it != m_index.cend(); ++it) addPolygonInfoOfEntry(infos, coordinate, it.key(), *it);
     return infos;
 }
 
@@ -237,9 +237,15 @@ std::vector<BRMapPolygonInfo> BRMapCountryIndex::polygonInfoForCountryDivisionPo
 void BRMapCountryIndex::addPolygonInfoToArray(std::vector<BRMapPolygonInfo>& infos, const BRMapCoordinate& coordinate,
                                               const QString& code) const
 {
-    const BRMapCountryIndexEntry* entry = countryIndexEntryForCode(code);
-    if (!entry || !entry->extents->containsCoordinate(coordinate)) return;
-    for (const auto& division : entry->divisions) {
+    if (const BRMapCountryIndexEntry* entry = countryIndexEntryForCode(code))
+        addPolygonInfoOfEntry(infos, coordinate, code, *entry);
+}
+
+void BRMapCountryIndex::addPolygonInfoOfEntry(std::vector<BRMapPolygonInfo>& infos, const BRMapCoordinate& coordinate,
+                                              const QString& code, const BRMapCountryIndexEntry& entry)
+{
+    if (!entry.extents->containsCoordinate(coordinate)) return;
+    for (const auto& division : entry.divisions) {
         if (!division.extents->containsCoordinate(coordinate)) continue;
         for (size_t i = 0; i < division.polygonExtents.size(); ++i) {
             if (division.polygonExtents[i]->containsCoordinate(coordinate))

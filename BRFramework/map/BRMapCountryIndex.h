@@ -148,6 +148,8 @@ public:
 
 private:
     QString bundleCountryFilePath(const QString& code) const;
+    static void addPolygonInfoOfEntry(std::vector<BRMapPolygonInfo>& infos, const BRMapCoordinate& coordinate,
+                                      const QString& code, const BRMapCountryIndexEntry& entry);
 
     QMap<QString, BRMapCountryIndexEntry> m_index; // stored; code order is the visiting order
     QString m_countryFilesURL;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
+
 namespace {
 
 // The region files shipped in resources/regions answer for well-known places.
@@ -45,6 +47,33 @@ TEST(ShippedRegions, EveryCountryOfTheIndexIsInTheCountryTable)
     const auto codes = index->countryCodesInIndex();
     EXPECT_GT(codes.size(), 200);
     for (const QString& code : codes) EXPECT_TRUE(BRMapCountryIndex::countryISOIndex().contains(code)) << qPrintable(code);
+}
+
+} // namespace
+
+namespace {
+
+// The nearest city is the one with the shortest ellipsoidal distance, found by measuring every
+// city, however the division narrows the cities it measures.
+TEST(ShippedRegions, NearestCityIsTheNearestOfAllCities)
+{
+    const auto index = BRMapCountryIndex::sharedIndex();
+    ASSERT_TRUE(index);
+    int compared = 0;
+    for (int i = 0; i < 400; ++i) {
+        const BRMapCoordinate point(36 + (i * 7919 % 3400) / 100.0, -9 + (i * 104729 % 5300) / 100.0, 0);
+        const auto candidates = index->polygonInfoForCountryDivisionPolygonsContainingCoordinate(point);
+        size_t infoIndex = 0;
+        const auto division = index->divisionContainingCoordinate(point, candidates, &infoIndex);
+        if (!division || division->cities().empty()) continue;
+        double expected = DBL_MAX;
+        for (const auto& city : division->cities()) expected = std::min(expected, city->coordinate()->distanceTo(point));
+        double distance = -1;
+        ASSERT_TRUE(division->nearestCity(point, &distance));
+        EXPECT_EQ(distance, expected) << point.latitude() << "," << point.longitude();
+        ++compared;
+    }
+    EXPECT_GT(compared, 100);
 }
 
 } // namespace
