@@ -91,3 +91,31 @@ TEST(TrackPreferences, DecorationDerivedFlags)
     EXPECT_TRUE(copy->showStops());
     EXPECT_NE(copy->decorationStyles()[0], original->decorationStyles()[0]);
 }
+
+// Every stored form read and written again, a new object and one with every value changed: the
+// bytes are the ones the hand-written archiving produced.
+TEST(TrackPreferences, ArchivesStayByteIdentical)
+{
+    Track::registerArchiveClasses();
+    auto changed = std::make_shared<Track>();
+    changed->setShowDirection(false);
+    changed->setShowMyMarkers(false);
+    changed->setShowSplitMarkers(false);
+    changed->setAbsoluteSplitMetrics(true);
+    changed->setShowStops(true);
+    changed->setShowStopDuration(false);
+    changed->setShowPeaks(false);
+    changed->setNumberOfPeaks(9);
+    changed->setShowSegments(false);
+    changed->setDecoration(Track::DecorationOnTrack);
+    changed->setDecorationOrientation(1);
+    changed->setPrimaryZonesIndex(4);
+    changed->setSecondaryZonesIndex(2);
+    changed->setCollapseSelectionMetrics(true);
+    changed->setMapProviderIndex(6);
+    changed->setTrackDrawingStyle(3);
+    changed->setAutomaticallyShowPointInfo(true);
+    expectArchivesAsGolden<Track>("settings/track-preferences.archive", "KesaDocumentTrackPreferences",
+                                  {{QStringLiteral("new"), std::make_shared<Track>()}, {QStringLiteral("changed"), changed}},
+                                  "settings/track-preferences.golden.archive");
+}
