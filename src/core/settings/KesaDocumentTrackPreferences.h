@@ -80,6 +80,8 @@ public:
     bool hasZonesOrientation() const { return m_decoration == DecorationBand || m_decoration == DecorationFur; }
 
 private:
+    struct Declared; // the property rows (KesaDocumentTrackPreferences.cpp)
+
     bool m_showDirection = true;
     bool m_showMyMarkers = true;
     bool m_showSplitMarkers = true;

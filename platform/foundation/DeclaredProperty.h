@@ -1,0 +1,146 @@
+#pragma once
+
+// A property written down once. One row names the key (the key-value name and the key its changes
+// are announced under), the member that holds the value, whether and under which key it is
+// archived, and whether its changes are announced; the row then gives the setter, the key-value
+// table entry, both archive directions and the copy. The default is the member's initialiser.
+//
+//     // In the header, inside the class:  private: struct Declared;
+//     struct KesaDocumentTrackPreferences::Declared {
+//         using C = KesaDocumentTrackPreferences;
+//         static constexpr platform::DeclaredProperty<C, bool> showPeaks{"showPeaks", &C::m_showPeaks};
+//         static constexpr platform::DeclaredProperty<C, int64_t> mapProviderIndex{
+//             "mapProviderIndex", &C::m_mapProviderIndex, platform::Archived::As, "mapProviderIndex_3_3"};
+//         static constexpr platform::DeclaredProperties all{showPeaks, mapProviderIndex};
+//     };
+//     void C::setShowPeaks(bool v) { Declared::showPeaks.set(*this, v); }
+//     void C::encodeWithCoder(KeyedArchiver& coder) const { Declared::all.encode(*this, coder); }
+//
+// The rows of `all` are archived in their order: keep it when converting a class so that its
+// archives stay byte-identical. Legacy keys and value fixes stay in the class's initWithCoder,
+// after Declared::all.decode. A nested struct reaches the class's private members, so the rows
+// need no accessors; the class type C must derive from Observable.
+//
+// Archive forms by type: bool as a boolean; int32_t read with decodeInt32, other integers and
+// enums with decodeInt64, all written as 64-bit integers; double and float as doubles.
+
+#include "platform/foundation/KeyedArchiver.h"
+#include "platform/foundation/KeyedUnarchiver.h"
+#include "platform/foundation/Observable.h"
+#include "platform/foundation/PropertyTable.h"
+
+#include <QString>
+#include <tuple>
+#include <type_traits>
+
+namespace platform {
+
+enum class Archived {
+    Yes,            // under the key; an absent key reads as NO / 0
+    YesIfPresent,   // under the key; an absent key keeps the value the object had (its default)
+    As,             // under the archive key given in the row (an absent key reads as NO / 0)
+    No,             // not stored
+};
+
+enum class Announced { Yes, No };
+
+template <class T, class = void>
+struct DeclaredArchiveForm;
+
+template <>
+struct DeclaredArchiveForm<bool> {
+    static void encode(KeyedArchiver& coder, bool value, const char* key) { coder.encodeBool(value, QLatin1StringView(key)); }
+    static bool decode(KeyedUnarchiver& coder, const char* key) { return coder.decodeBoolForKey(QLatin1StringView(key)); }
+};
+template <class T>
+struct DeclaredArchiveForm<T, std::enable_if_t<(std::is_integral_v<T> && !std::is_same_v<T, bool>) || std::is_enum_v<T>>> {
+    static void encode(KeyedArchiver& coder, T value, const char* key)
+    {
+        coder.encodeInt64(int64_t(value), QLatin1StringView(key));
+    }
+    static T decode(KeyedUnarchiver& coder, const char* key)
+    {
+        if constexpr (std::is_same_v<T, int32_t>) return coder.decodeInt32ForKey(QLatin1StringView(key));
+        else return T(coder.decodeInt64ForKey(QLatin1StringView(key)));
+    }
+};
+template <class T>
+struct DeclaredArchiveForm<T, std::enable_if_t<std::is_floating_point_v<T>>> {
+    static void encode(KeyedArchiver& coder, T value, const char* key) { coder.encodeDouble(double(value), QLatin1StringView(key)); }
+    static T decode(KeyedUnarchiver& coder, const char* key) { return T(coder.decodeDoubleForKey(QLatin1StringView(key))); }
+};
+
+template <class C, class T>
+struct DeclaredProperty {
+    const char* key;
+    T C::*member;
+    Archived archived = Archived::Yes;
+    const char* archiveKey = nullptr; // with Archived::As
+    Announced announced = Announced::Yes;
+
+    const char* storedKey() const { return archived == Archived::As ? archiveKey : key; }
+
+    // The setter: stores the value, announced under key unless the row says otherwise.
+    void set(C& object, T value) const
+    {
+        if (announced == Announced::No) {
+            object.*member = std::move(value);
+            return;
+        }
+        const QString name = QString::fromLatin1(key);
+        object.willChange(name);
+        object.*member = std::move(value);
+        object.didChange(name);
+    }
+    void encode(const C& object, KeyedArchiver& coder) const
+    {
+        if (archived != Archived::No) DeclaredArchiveForm<T>::encode(coder, object.*member, storedKey());
+    }
+    void decode(C& object, KeyedUnarchiver& coder) const
+    {
+        if (archived == Archived::No) return;
+        if (archived == Archived::YesIfPresent && !coder.containsValueForKey(QLatin1StringView(key))) return;
+        object.*member = DeclaredArchiveForm<T>::decode(coder, storedKey());
+    }
+    void copy(const C& from, C& to) const { to.*member = from.*member; }
+    void addTo(PropertyTable& table) const
+    {
+        PropertyTable::Property p;
+        const T C::*m = member;
+        p.get = [m](const Object& o) { return ValueConvert<T>::to(static_cast<const C&>(o).*m); };
+        p.set = [row = *this](Object& o, const Value& v) { row.set(static_cast<C&>(o), ValueConvert<T>::from(v)); };
+        p.scalar = ValueConvert<T>::scalar;
+        table.add(QString::fromLatin1(key), std::move(p));
+    }
+};
+
+// The rows of one class, in archive order.
+template <class C, class... T>
+class DeclaredProperties {
+public:
+    constexpr DeclaredProperties(DeclaredProperty<C, T>... rows) : m_rows(rows...) {}
+
+    void encode(const C& object, KeyedArchiver& coder) const
+    {
+        std::apply([&](const auto&... row) { (row.encode(object, coder), ...); }, m_rows);
+    }
+    void decode(C& object, KeyedUnarchiver& coder) const
+    {
+        std::apply([&](const auto&... row) { (row.decode(object, coder), ...); }, m_rows);
+    }
+    void copy(const C& from, C& to) const
+    {
+        std::apply([&](const auto&... row) { (row.copy(from, to), ...); }, m_rows);
+    }
+    // Adds a key-value entry per row (getter and setter) to a table being built.
+    PropertyTable& addTo(PropertyTable& table) const
+    {
+        std::apply([&](const auto&... row) { (row.addTo(table), ...); }, m_rows);
+        return table;
+    }
+
+private:
+    std::tuple<DeclaredProperty<C, T>...> m_rows;
+};
+
+} // namespace platform

@@ -1,0 +1,108 @@
+#include "platform/foundation/DeclaredProperty.h"
+
+#include <gtest/gtest.h>
+
+using platform::Archived;
+using platform::Value;
+
+namespace {
+
+class Sample : public platform::Observable {
+public:
+    const char* className() const override { return "Sample"; }
+    const platform::PropertyTable& propertyTable() const override;
+
+    struct Declared;
+    bool flag = true;
+    int32_t small = 7;
+    int64_t big = 1;
+    double ratio = 0.5;
+    int64_t renamed = 2;
+    int64_t cache = 3;
+    int64_t quiet = 4;
+};
+
+struct Sample::Declared {
+    template <class T>
+    using Row = platform::DeclaredProperty<Sample, T>;
+    static constexpr Row<bool> flag{"flag", &Sample::flag};
+    static constexpr Row<int32_t> small{"small", &Sample::small, Archived::YesIfPresent};
+    static constexpr Row<int64_t> big{"big", &Sample::big};
+    static constexpr Row<double> ratio{"ratio", &Sample::ratio};
+    static constexpr Row<int64_t> renamed{"renamed", &Sample::renamed, Archived::As, "renamed_v2"};
+    static constexpr Row<int64_t> cache{"cache", &Sample::cache, Archived::No};
+    static constexpr Row<int64_t> quiet{"quiet", &Sample::quiet, Archived::Yes, nullptr, platform::Announced::No};
+    static constexpr platform::DeclaredProperties all{flag, small, big, ratio, renamed, cache, quiet};
+};
+
+const platform::PropertyTable& Sample::propertyTable() const
+{
+    static const platform::PropertyTable table = [] {
+        platform::PropertyTable t(platform::Observable::staticPropertyTable());
+        Declared::all.addTo(t);
+        return t;
+    }();
+    return table;
+}
+
+struct Keys : platform::KeyValueObserver {
+    QStringList seen;
+    void observeValueForKeyPath(const QString& key, platform::Object*, const platform::ValueDictionary&,
+                                const void*) override
+    {
+        seen.append(key);
+    }
+};
+
+} // namespace
+
+TEST(DeclaredProperty, OneRowGivesSetterTableArchiveAndCopy)
+{
+    Sample s;
+    Keys keys;
+    for (const char* key : {"flag", "big", "quiet"}) s.addObserver(&keys, QString::fromLatin1(key));
+    Sample::Declared::flag.set(s, false);
+    Sample::Declared::quiet.set(s, 40); // not announced
+    s.setValueForKey(Value(9), QStringLiteral("big"));
+    EXPECT_EQ(keys.seen, (QStringList{QStringLiteral("flag"), QStringLiteral("big")}));
+    EXPECT_EQ(s.big, 9);
+    EXPECT_EQ(s.valueForKey(QStringLiteral("flag")), Value(false));
+    EXPECT_EQ(s.valueForKey(QStringLiteral("ratio")), Value(0.5));
+    s.removeObserver(&keys);
+
+    s.small = -3;
+    s.renamed = 22;
+    s.cache = 33;
+    platform::KeyedArchiver archiver;
+    Sample::Declared::all.encode(s, archiver);
+    const QByteArray bytes = archiver.encodedData();
+    platform::KeyedUnarchiver reader(bytes);
+    const QStringList stored = reader.allKeys();
+    for (const char* key : {"flag", "small", "big", "ratio", "renamed_v2", "quiet"})
+        EXPECT_TRUE(stored.contains(QString::fromLatin1(key))) << key;
+    EXPECT_FALSE(stored.contains(QStringLiteral("renamed")));
+    EXPECT_FALSE(stored.contains(QStringLiteral("cache")));
+
+    Sample back;
+    Sample::Declared::all.decode(back, reader);
+    EXPECT_FALSE(back.flag);
+    EXPECT_EQ(back.small, -3);
+    EXPECT_EQ(back.big, 9);
+    EXPECT_EQ(back.renamed, 22);
+    EXPECT_EQ(back.cache, 3); // not stored: keeps its default
+    EXPECT_EQ(back.quiet, 40);
+
+    // Absent keys read as NO / 0, except a row that keeps its default when absent.
+    platform::KeyedArchiver emptyArchiver;
+    platform::KeyedUnarchiver empty(emptyArchiver.encodedData());
+    Sample fresh;
+    Sample::Declared::all.decode(fresh, empty);
+    EXPECT_FALSE(fresh.flag);
+    EXPECT_EQ(fresh.big, 0);
+    EXPECT_EQ(fresh.small, 7);
+
+    Sample copy;
+    Sample::Declared::all.copy(s, copy);
+    EXPECT_EQ(copy.renamed, 22);
+    EXPECT_EQ(copy.cache, 33);
+}
