@@ -101,17 +101,17 @@ bool GarminFitDecoder::decodeData(const QByteArray& data, platform::Error* error
     if (data.isEmpty()) return fail(Code::EmptyFile, errorText("FIT:The file is empty."));
     const auto* bytes = reinterpret_cast<const uint8_t*>(data.constData());
     const size_t length = size_t(data.size());
-    // One pass over the whole piece; every message ready is dispatched when asked.
-    const auto run = [&](bool dispatch) {
-        KesaFitDecoderReset(m_state, true);
+    // One pass over the whole piece; every message ready is dispatched.
+    const auto run = [&](KesaFitDecoderMode mode) {
+        KesaFitDecoderReset(m_state, true, mode);
         for (;;) {
             const FitDecodeStatus status = KesaFitDecoderRead(m_state, bytes, length);
             if (status != FitDecodeStatus::MessageReady) return status;
-            if (dispatch) dispatchMessage();
+            dispatchMessage();
         }
     };
     // The file must decode to its end with a good CRC before anything of it is reported.
-    switch (run(false)) {
+    switch (run(KesaFitDecoderMode::Check)) {
     case FitDecodeStatus::EndOfFile: break;
     case FitDecodeStatus::Continue:
         if (m_state.decodeState == KesaFitDecoderState::DecodeState::FileHeader)
@@ -140,7 +140,7 @@ bool GarminFitDecoder::decodeData(const QByteArray& data, platform::Error* error
                                          int64_t(m_state.fileOffset)));
         }
     }
-    run(true);
+    run(KesaFitDecoderMode::DecodeChecked);
     return true;
 }
 

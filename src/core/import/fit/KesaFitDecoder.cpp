@@ -68,7 +68,8 @@ void beginDataRecord(KesaFitDecoderState& s, uint8_t localType, bool compressed)
     s.localMessageType = localType;
     s.recordOffset = 0;
     const KesaFitLocalDefinition& definition = s.localDefinitions[localType];
-    if (const KesaFitMessageDefinition* entry = definition.message) {
+    const KesaFitMessageDefinition* entry = definition.message;
+    if (entry && s.mode != KesaFitDecoderMode::Check) {
         KesaFitInitMessage(*entry, s.messageBuffer.data());
         if (compressed && entry->timestampOffset != kKesaFitNoField)
             writeLittleEndian32(s.messageBuffer.data() + entry->timestampOffset, s.timeStamp);
@@ -80,7 +81,7 @@ void beginDataRecord(KesaFitDecoderState& s, uint8_t localType, bool compressed)
 void consumeRecordBytes(KesaFitDecoderState& s, const uint8_t* bytes, size_t n)
 {
     if (s.fileBytesLeft > 0) {
-        s.crc = KesaFitCRC16(s.crc, bytes, n);
+        if (s.mode != KesaFitDecoderMode::DecodeChecked) s.crc = KesaFitCRC16(s.crc, bytes, n);
         s.fileBytesLeft -= int64_t(n);
     }
     s.fileOffset += n;
@@ -88,14 +89,17 @@ void consumeRecordBytes(KesaFitDecoderState& s, const uint8_t* bytes, size_t n)
     const size_t start = s.recordOffset;
     const size_t end = start + n;
     s.recordOffset = uint32_t(end);
-    if (!definition.message) return;
+    if (!definition.message || s.mode == KesaFitDecoderMode::Check) return;
+    uint8_t* message = s.messageBuffer.data();
     for (uint8_t i = 0; i < definition.convertedFieldCount; ++i) {
         const KesaFitConvertedField& field = definition.convertedFields[i];
         if (field.dataOffset >= end) break; // converted fields follow the record's order
         const size_t lo = std::max<size_t>(start, field.dataOffset);
         const size_t hi = std::min<size_t>(end, size_t(field.dataOffset) + field.size);
-        if (lo < hi)
-            std::memcpy(s.messageBuffer.data() + field.messageOffset + (lo - field.dataOffset), bytes + (lo - start), hi - lo);
+        // Fields are a few bytes: a plain loop beats a call of memcpy.
+        uint8_t* to = message + field.messageOffset + (lo - field.dataOffset);
+        const uint8_t* from = bytes + (lo - start);
+        for (size_t k = 0; k + lo < hi; ++k) to[k] = from[k];
     }
 }
 
@@ -122,17 +126,20 @@ FitDecodeStatus finishDataRecord(KesaFitDecoderState& s)
     const KesaFitLocalDefinition& definition = s.localDefinitions[s.localMessageType];
     const KesaFitMessageDefinition* entry = definition.message;
     if (!entry || definition.convertedFieldCount == 0) return FitDecodeStatus::Continue;
-    const bool bigEndian = definition.architecture & 1;
+    if (definition.hasUnknownSwappedType) return fail(s, KesaFitDecoderError::UnknownBaseType);
+    if (s.mode == KesaFitDecoderMode::Check) return FitDecodeStatus::Continue;
     uint8_t* message = s.messageBuffer.data();
-    for (uint8_t i = 0; i < definition.convertedFieldCount; ++i) {
-        const KesaFitConvertedField& field = definition.convertedFields[i];
-        uint8_t* value = message + field.messageOffset;
-        if (bigEndian && (field.baseType & kKesaFitEndianFlag)) {
-            const size_t elementSize = KesaFitBaseTypeSize(field.baseType);
-            if (elementSize == 0) return fail(s, KesaFitDecoderError::UnknownBaseType);
-            for (size_t k = 0; k + elementSize <= field.size; k += elementSize) std::reverse(value + k, value + k + elementSize);
+    if (definition.needsFixing) {
+        const bool bigEndian = definition.architecture & 1;
+        for (uint8_t i = 0; i < definition.convertedFieldCount; ++i) {
+            const KesaFitConvertedField& field = definition.convertedFields[i];
+            uint8_t* value = message + field.messageOffset;
+            if (bigEndian && (field.baseType & kKesaFitEndianFlag)) {
+                const size_t elementSize = KesaFitBaseTypeSize(field.baseType);
+                for (size_t k = 0; k + elementSize <= field.size; k += elementSize) std::reverse(value + k, value + k + elementSize);
+            }
+            if (field.baseType == KesaFitBaseString) clearCutCharacter(value, field.size);
         }
-        if (field.baseType == KesaFitBaseString) clearCutCharacter(value, field.size);
     }
     if (entry->timestampOffset != kKesaFitNoField) {
         const uint32_t time = readLittleEndian32(message + entry->timestampOffset);
@@ -178,6 +185,8 @@ FitDecodeStatus readByte(KesaFitDecoderState& s, uint8_t byte)
             KesaFitLocalDefinition& redefined = s.localDefinitions[s.localMessageType];
             redefined.recordSize = 0;
             redefined.convertedFieldCount = 0;
+            redefined.needsFixing = false;
+            redefined.hasUnknownSwappedType = false;
             redefined.message = nullptr;
             s.definitionHasDeveloperData = byte & kDeveloperDataFlag;
             s.recordOffset = 0;
@@ -240,8 +249,12 @@ FitDecodeStatus readByte(KesaFitDecoderState& s, uint8_t byte)
         s.decodeState = DecodeState::BaseType;
         return FitDecodeStatus::Continue;
     case DecodeState::BaseType:
-        if (s.fieldNumberFound != kKesaFitNoField)
+        if (s.fieldNumberFound != kKesaFitNoField) {
             definition.convertedFields[definition.convertedFieldCount++].baseType = byte;
+            const bool swapped = (definition.architecture & 1) && (byte & kKesaFitEndianFlag);
+            if (swapped && KesaFitBaseTypeSize(byte) == 0) definition.hasUnknownSwappedType = true;
+            if (swapped || byte == KesaFitBaseString) definition.needsFixing = true;
+        }
         if (++s.fieldIndex == s.numberOfFields) endFieldDefinitions(s);
         else s.decodeState = DecodeState::FieldNumber;
         return FitDecodeStatus::Continue;
@@ -280,9 +293,10 @@ uint16_t KesaFitCRC16(uint16_t crc, const uint8_t* data, size_t length)
     return crc;
 }
 
-void KesaFitDecoderReset(KesaFitDecoderState& state, bool readHeader)
+void KesaFitDecoderReset(KesaFitDecoderState& state, bool readHeader, KesaFitDecoderMode mode)
 {
     state = KesaFitDecoderState{};
+    state.mode = mode;
     // The header-size byte and the two CRC bytes at least.
     state.fileBytesLeft = readHeader ? 3 : 0;
     state.decodeState = readHeader ? DecodeState::FileHeader : DecodeState::RecordHeader;
@@ -317,7 +331,8 @@ FitDecodeStatus KesaFitDecoderRead(KesaFitDecoderState& s, const uint8_t* data, 
             s.crc = KesaFitCRC16(s.crc, byte);
             if (--s.fileBytesLeft == 0) {
                 s.dataOffset = 0;
-                return s.crc == 0 ? FitDecodeStatus::EndOfFile : fail(s, KesaFitDecoderError::CRCMismatch);
+                const bool good = s.crc == 0 || s.mode == KesaFitDecoderMode::DecodeChecked;
+                return good ? FitDecodeStatus::EndOfFile : fail(s, KesaFitDecoderError::CRCMismatch);
             }
             if (s.fileBytesLeft == 1) continue; // the CRC's first byte
         }

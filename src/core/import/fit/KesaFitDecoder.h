@@ -39,6 +39,13 @@ enum class KesaFitDecoderError : uint8_t {
     UnknownBaseType,  // a byte-swapped field of a type the protocol does not define
 };
 
+// What a read does with the records of a file.
+enum class KesaFitDecoderMode : uint8_t {
+    Decode,        // copy each known message into the message record and report it; check the CRC
+    Check,         // only check: the CRC and that the records fill the data exactly; no message is reported
+    DecodeChecked, // as Decode, without computing the CRC again: for bytes that a Check pass found sound
+};
+
 // One converted field of a local definition: a field of the file that the table knows.
 struct KesaFitConvertedField {
     uint16_t dataOffset = 0;   // offset in the data record
@@ -55,6 +62,10 @@ struct KesaFitLocalDefinition {
     const KesaFitMessageDefinition* message = nullptr; // the table entry, nullptr when unknown
     uint32_t recordSize = 0;                           // data bytes of one record, developer fields included
     uint8_t convertedFieldCount = 0;
+    // A converted field needs more than its copy: bytes swapped (big-endian) or a string cut.
+    bool needsFixing = false;
+    // A converted field would be byte-swapped but its base type is unknown: its records are errors.
+    bool hasUnknownSwappedType = false;
     std::array<KesaFitConvertedField, kKesaFitMaxConvertedFields> convertedFields{};
 };
 
@@ -97,6 +108,7 @@ struct KesaFitDecoderState {
     std::array<KesaFitLocalDefinition, kKesaFitLocalMessageTypes> localDefinitions{};
     uint16_t crc = 0;
     DecodeState decodeState = DecodeState::FileHeader;
+    KesaFitDecoderMode mode = KesaFitDecoderMode::Decode;
     KesaFitDecoderError error = KesaFitDecoderError::None;
     uint8_t localMessageType = 0;
     uint8_t headerSize = 0;
@@ -111,8 +123,9 @@ struct KesaFitDecoderState {
 };
 
 // Starts a file. With readHeader the file header comes first and the file's CRC is checked at its
-// end; without, records come at once and are neither counted nor checked.
-void KesaFitDecoderReset(KesaFitDecoderState& state, bool readHeader);
+// end (not in DecodeChecked mode); without, records come at once and are neither counted nor
+// checked.
+void KesaFitDecoderReset(KesaFitDecoderState& state, bool readHeader, KesaFitDecoderMode mode = KesaFitDecoderMode::Decode);
 
 // Reads from data[state.dataOffset] on. After MessageReady the message record is in
 // state.messageBuffer, laid out by KesaFitDecoderMessageDefinition(state); call again with the

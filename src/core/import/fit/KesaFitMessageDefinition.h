@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 // The FIT messages this reader knows, each with the fields the message decoder reads, laid out as
@@ -159,6 +160,9 @@ constexpr uint8_t KesaFitFieldOffset(const KesaFitMessageDefinition& entry, uint
     return kKesaFitNoField;
 }
 
-// Fills the entry's message record in buffer (at least kKesaFitMessageBufferSize bytes) with the
-// invalid values of its fields.
-void KesaFitInitMessage(const KesaFitMessageDefinition& entry, uint8_t* buffer);
+// Fills the entry's message record in buffer (kKesaFitMessageBufferSize bytes, all written: a copy
+// of fixed size is cheaper than an exact one) with the invalid values of its fields.
+inline void KesaFitInitMessage(const KesaFitMessageDefinition& entry, uint8_t* buffer)
+{
+    std::memcpy(buffer, entry.fill.data(), entry.fill.size());
+}

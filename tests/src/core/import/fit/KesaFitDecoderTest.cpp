@@ -25,10 +25,11 @@ struct Result {
 };
 
 // Decodes bytes fed in pieces of pieceSize (0: all at once).
-Result decode(const QByteArray& bytes, size_t pieceSize = 0, bool readHeader = true)
+Result decode(const QByteArray& bytes, size_t pieceSize = 0, bool readHeader = true,
+              KesaFitDecoderMode mode = KesaFitDecoderMode::Decode)
 {
     KesaFitDecoderState state;
-    KesaFitDecoderReset(state, readHeader);
+    KesaFitDecoderReset(state, readHeader, mode);
     Result result;
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
     const size_t length = size_t(bytes.size());
@@ -305,7 +306,27 @@ TEST(KesaFitDecoderTest, DamagedFilesStopWithAReason)
         const Result result = decode(c.bytes);
         EXPECT_EQ(result.status, c.status) << c.name;
         EXPECT_EQ(result.error, c.error) << c.name;
+        // A check finds the same, in pieces too, and reports no message.
+        for (size_t piece : {0, 3}) {
+            const Result check = decode(c.bytes, piece, true, KesaFitDecoderMode::Check);
+            EXPECT_EQ(check.status, c.status) << c.name;
+            EXPECT_EQ(check.error, c.error) << c.name;
+            EXPECT_TRUE(check.messages.empty()) << c.name;
+        }
     }
+}
+
+TEST(KesaFitDecoderTest, CheckedBytesDecodeWithoutTheCRCAgain)
+{
+    const QByteArray file = smallFile({}, true);
+    const Result check = decode(file, 0, true, KesaFitDecoderMode::Check);
+    EXPECT_EQ(check.status, FitDecodeStatus::EndOfFile);
+    EXPECT_TRUE(check.messages.empty());
+    const Result decoded = decode(file);
+    const Result checked = decode(file, 5, true, KesaFitDecoderMode::DecodeChecked);
+    EXPECT_EQ(checked.status, FitDecodeStatus::EndOfFile);
+    ASSERT_EQ(checked.messages.size(), decoded.messages.size());
+    for (size_t i = 0; i < decoded.messages.size(); ++i) EXPECT_EQ(checked.messages[i].record, decoded.messages[i].record);
 }
 
 TEST(KesaFitDecoderTest, OddDefinitionsStayInsideTheState)

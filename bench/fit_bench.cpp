@@ -1,0 +1,141 @@
+// Decoding a FIT activity of 42,700 records (about 1.1 MB, one a second for almost 12 hours, a lap
+// every kilometre) against a bare pass over the same bytes that only checks the CRC.
+
+#include "src/core/import/fit/GarminFitDecoder.h"
+#include "tests/support/FitFileWriter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QFile>
+#include <cmath>
+
+namespace {
+
+using namespace fitwriter;
+namespace F = KesaFitField;
+
+constexpr int kRecords = 42700;
+
+QByteArray makeActivity()
+{
+    FitFileWriter w;
+    enum : uint8_t { kFileId, kEvent, kRecord, kLap, kSession, kActivity };
+    w.define(kFileId, KesaFitMesgFileId, profile::fileId());
+    w.data(kFileId, {{F::FileId::type, int64_t(KesaFitValue::fileActivity)}, {F::FileId::manufacturer, int64_t(1)}});
+    w.define(kEvent, KesaFitMesgEvent, profile::event());
+    w.define(kRecord, KesaFitMesgRecord, profile::record());
+    w.define(kLap, KesaFitMesgLap, profile::lap());
+    w.define(kSession, KesaFitMesgSession, profile::session());
+    w.define(kActivity, KesaFitMesgActivity, profile::activity());
+    const int64_t start = 1000000000;
+    w.data(kEvent, {{F::timestamp, start}, {F::Event::event, int64_t(0)}, {F::Event::eventType, int64_t(0)}});
+    int64_t lapStart = start;
+    double distance = 0;
+    for (int i = 0; i < kRecords; ++i) {
+        const double speed = 2.8 + 0.5 * std::sin(i / 300.0);
+        distance += speed;
+        w.data(kRecord, {{F::timestamp, start + i},
+                         {F::Record::positionLat, int64_t(560000000 + i * 37)},
+                         {F::Record::positionLong, int64_t(100000000 - i * 29)},
+                         {F::Record::altitude, int64_t(2500 + 5 * (200 + 50 * std::sin(i / 900.0)))},
+                         {F::Record::heartRate, int64_t(130 + i % 30)},
+                         {F::Record::cadence, int64_t(85 + i % 7)},
+                         {F::Record::distance, int64_t(distance * 100)},
+                         {F::Record::speed, int64_t(speed * 1000)},
+                         {F::Record::power, int64_t(200 + i % 50)},
+                         {F::Record::temperature, int64_t(18)}});
+        if (i % 360 == 359) {
+            w.data(kLap, {{F::timestamp, start + i}, {F::Lap::startTime, lapStart}, {F::Lap::totalTimerTime, (start + i - lapStart) * 1000},
+                          {F::Lap::totalDistance, int64_t(100000)}});
+            lapStart = start + i;
+        }
+    }
+    w.data(kSession, {{F::timestamp, start + kRecords}, {F::Session::startTime, start}, {F::Session::sport, int64_t(1)},
+                      {F::Session::totalTimerTime, int64_t(kRecords) * 1000}, {F::Session::totalDistance, int64_t(distance * 100)}});
+    w.data(kActivity, {{F::timestamp, start + kRecords}});
+    return w.bytes();
+}
+
+const QByteArray& activity()
+{
+    static const QByteArray bytes = [] {
+        QByteArray b = makeActivity();
+        // FIT_BENCH_WRITE=<path> keeps the file for comparisons with other readers.
+        if (const QByteArray path = qgetenv("FIT_BENCH_WRITE"); !path.isEmpty()) {
+            QFile file(QString::fromLocal8Bit(path));
+            if (file.open(QIODevice::WriteOnly)) file.write(b);
+        }
+        return b;
+    }();
+    return bytes;
+}
+
+// Takes what a collector would take, so that nothing is optimised away.
+struct CountingDelegate : GarminFitDecoderDelegate {
+    int64_t points = 0, laps = 0;
+    double distance = 0;
+    void garminFitDecoderFoundActivityWithTimestamp(GarminFitDecoder&, std::optional<platform::Date>,
+                                                    std::optional<platform::Date>, const GarminFitRRData&) override {}
+    void garminFitDecoderFoundSessionWithTimestamp(GarminFitDecoder&, const GarminFitSession&, std::optional<platform::Date>,
+                                                   const GarminFitRRData&) override {}
+    void garminFitDecoderFoundLapWithTimestamp(GarminFitDecoder&, const GarminFitLap&) override { ++laps; }
+    void garminFitDecoderFoundLengthWithTimestamp(GarminFitDecoder&, const GarminFitLength&) override {}
+    void garminFitDecoderFoundCoordinateWithTimestamp(GarminFitDecoder&, const GarminFitCoordinate& p) override
+    {
+        ++points;
+        distance += p.distance.value_or(0) + p.latitude.value_or(0) + double(p.heartrate.value_or(0));
+    }
+    void garminFitDecoderFoundWeightScaleRecordWithDate(GarminFitDecoder&, const GarminFitWeightScaleRecord&) override {}
+    void garminFitDecoderWillProcessFile(GarminFitDecoder&, uint64_t) override {}
+    void garminFitDecoderFoundBloodPressureRecordWithDate(GarminFitDecoder&, const GarminFitBloodPressureRecord&) override {}
+    void garminFitDecoderFoundRecoveryHeartrate(GarminFitDecoder&, int64_t, platform::Date) override {}
+    void garminFitDecoderGearChangedToFrontToothCount(GarminFitDecoder&, const GarminFitGearChange&) override {}
+};
+
+void BM_FitCRCPass(benchmark::State& state)
+{
+    const QByteArray& bytes = activity();
+    for (auto _ : state) benchmark::DoNotOptimize(GarminFitDecoder::isValidFitData(bytes));
+    state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
+}
+BENCHMARK(BM_FitCRCPass)->Unit(benchmark::kMillisecond);
+
+// One pass of the byte decoder: every record copied into its message record, nothing converted.
+void BM_FitByteDecoderPass(benchmark::State& state)
+{
+    const QByteArray& bytes = activity();
+    KesaFitDecoderState decoder;
+    for (auto _ : state) {
+        KesaFitDecoderReset(decoder, true);
+        int64_t messages = 0;
+        FitDecodeStatus status;
+        while ((status = KesaFitDecoderRead(decoder, reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()))) ==
+               FitDecodeStatus::MessageReady)
+            ++messages;
+        if (status != FitDecodeStatus::EndOfFile) state.SkipWithError("the file did not decode");
+        benchmark::DoNotOptimize(messages);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
+}
+BENCHMARK(BM_FitByteDecoderPass)->Unit(benchmark::kMillisecond);
+
+// The whole decode: the checking pass, then the pass that converts and calls the delegate.
+void BM_FitDecode(benchmark::State& state)
+{
+    const QByteArray& bytes = activity();
+    for (auto _ : state) {
+        CountingDelegate delegate;
+        GarminFitDecoder decoder;
+        decoder.setDelegate(&delegate);
+        if (!decoder.decodeData(bytes)) state.SkipWithError("the file did not decode");
+        if (delegate.points != kRecords) state.SkipWithError("records missing");
+        benchmark::DoNotOptimize(delegate.distance);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
+    state.counters["bytes"] = double(bytes.size());
+}
+BENCHMARK(BM_FitDecode)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
