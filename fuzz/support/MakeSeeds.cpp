@@ -11,6 +11,7 @@
 #include "src/core/model/Activity.h"
 #include "src/core/settings/KesaDocumentPreferences.h"
 #include "src/core/services/SecretStore.h"
+#include "tests/support/FitFileWriter.h"
 
 #include <QDir>
 #include <QFile>
@@ -66,6 +67,63 @@ ActivityPtr activity()
     a->setDistance(12.0);
     a->setAverageHeartrate(131);
     return a;
+}
+
+// FIT files as devices write them, made with the FIT writer of the tests: an activity with timer
+// events, laps, compressed time stamps and R-R intervals; a pool swim; a weight-scale and blood-
+// pressure file; and a file of protocol 2.0 with developer fields and big-endian definitions.
+void saveFitSeeds()
+{
+    using namespace fitwriter;
+    namespace F = KesaFitField;
+    const int64_t t0 = 1000000000;
+    {
+        FitFileWriter w;
+        w.define(0, KesaFitMesgFileId, profile::fileId()).data(0, {{F::FileId::type, int64_t(KesaFitValue::fileActivity)}});
+        w.define(1, KesaFitMesgEvent, profile::event());
+        w.define(2, KesaFitMesgRecord, profile::record());
+        w.define(3, KesaFitMesgRecord, {{F::Record::heartRate, 1, KesaFitBaseUInt8}, {F::Record::compressedSpeedDistance, 3, KesaFitBaseByte}});
+        w.define(4, KesaFitMesgLap, profile::lap());
+        w.define(5, KesaFitMesgHrv, profile::hrv(2));
+        w.data(1, {{F::timestamp, t0}, {F::Event::event, int64_t(0)}, {F::Event::eventType, int64_t(0)}});
+        for (int i = 0; i < 4; ++i)
+            w.data(2, {{F::timestamp, t0 + i}, {F::Record::positionLat, int64_t(500000000 + i)}, {F::Record::heartRate, int64_t(120 + i)},
+                       {F::Record::distance, int64_t(300 * i)}});
+        w.compressedData(3, uint8_t((t0 + 5) & 0x1F), {{F::Record::heartRate, int64_t(130)}, {F::Record::compressedSpeedDistance, std::string("\xfa\x00\x10", 3)}});
+        w.data(5, {{F::Hrv::time, std::vector<int64_t>{810, 820}}});
+        w.data(1, {{F::timestamp, t0 + 6}, {F::Event::event, int64_t(0)}, {F::Event::eventType, int64_t(4)}});
+        w.data(1, {{F::timestamp, t0 + 8}, {F::Event::event, int64_t(0)}, {F::Event::eventType, int64_t(0)}});
+        w.data(1, {{F::timestamp, t0 + 9}, {F::Event::event, int64_t(43)}, {F::Event::data, int64_t(0x34020F05)}});
+        w.data(4, {{F::timestamp, t0 + 9}, {F::Lap::startTime, t0}, {F::Lap::totalTimerTime, int64_t(8000)}, {F::Lap::swimStroke, int64_t(0)}});
+        w.define(6, KesaFitMesgSession, profile::session());
+        w.data(6, {{F::timestamp, t0 + 9}, {F::Session::startTime, t0}, {F::Session::sport, int64_t(2)}, {F::Session::totalDistance, int64_t(900)}});
+        w.define(7, KesaFitMesgActivity, profile::activity()).data(7, {{F::timestamp, t0 + 10}});
+        save("fit_decoder", "activity.fit", w.bytes());
+    }
+    {
+        FitFileWriter w({.headerSize = 12});
+        w.define(0, KesaFitMesgFileId, profile::fileId()).data(0, {{F::FileId::type, int64_t(KesaFitValue::fileActivity)}});
+        w.define(1, KesaFitMesgLength, profile::length());
+        for (int i = 0; i < 3; ++i)
+            w.data(1, {{F::timestamp, t0 + 30 * i}, {F::Length::totalTimerTime, int64_t(30000)}, {F::Length::totalStrokes, int64_t(15)},
+                       {F::Length::swimStroke, int64_t(i)}, {F::Length::lengthType, int64_t(1)}});
+        save("fit_decoder", "pool-swim.fit", w.bytes());
+    }
+    {
+        FitFileWriter w;
+        w.define(0, KesaFitMesgFileId, profile::fileId()).data(0, {{F::FileId::type, int64_t(KesaFitValue::fileWeight)}});
+        w.define(1, KesaFitMesgWeightScale, profile::weightScale()).data(1, {{F::timestamp, t0}, {F::WeightScale::weight, int64_t(7000)}});
+        w.define(2, KesaFitMesgBloodPressure, profile::bloodPressure())
+            .data(2, {{F::timestamp, t0}, {F::BloodPressure::systolicPressure, int64_t(120)}, {F::BloodPressure::heartRateType, int64_t(0)}});
+        save("fit_decoder", "weight.fit", w.bytes());
+    }
+    {
+        FitFileWriter w({.protocolVersion = 0x20});
+        w.define(0, KesaFitMesgRecord, profile::record(), true, {{0, 2, 0}});
+        w.data(0, {{F::timestamp, t0}, {F::Record::heartRate, int64_t(140)}, {F::Record::speed, int64_t(3000)}}, "\x01\x02");
+        w.define(1, KesaFitMesgSport, profile::sport(6)).data(1, {{F::Sport::name, std::string("L\xC3\xA4ufe")}});
+        save("fit_decoder", "protocol-2-developer.fit", w.bytes());
+    }
 }
 
 } // namespace
@@ -125,5 +183,7 @@ int main(int argc, char** argv)
     regions->addCountry(*country);
     save("keyed_archive_regions", "country.border", QByteArray(1, '\1') + country->archivedData());
     save("keyed_archive_regions", "world.index", QByteArray(1, '\0') + regions->archivedData());
+
+    saveFitSeeds();
     return 0;
 }
