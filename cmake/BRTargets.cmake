@@ -24,6 +24,7 @@ function(br_library name folder)
   set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
   target_precompile_headers(${name} PRIVATE ${BR_PCH_HEADERS})
   set_property(GLOBAL APPEND PROPERTY BR_LIBRARIES ${name})
+  set_property(GLOBAL APPEND PROPERTY BR_LIBRARY_FOLDERS "${name}=${folder}")
 
   if(BR_BUILD_TESTS)
     file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp)
@@ -59,4 +60,48 @@ function(br_benchmark name)
   add_executable(${name} ${CMAKE_SOURCE_DIR}/bench/${name}.cpp)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
+endfunction()
+
+# The layer guard: a test that fails when a library not named as hosting widgets includes a
+# QtWidgets header (cmake/CheckHeadless.cmake). The link alone would not catch a header-only use,
+# and <QtWidgets/...> resolves through the shared Qt include folder. A second test runs the check
+# on a sample folder that must fail, so that the guard itself is known to work.
+function(br_layer_guard)
+  cmake_parse_arguments(ARG "" "" "WIDGET_LIBRARIES" ${ARGN})
+  if(NOT BR_BUILD_TESTS)
+    return()
+  endif()
+  get_property(_pairs GLOBAL PROPERTY BR_LIBRARY_FOLDERS)
+  set(_headless)
+  foreach(_pair IN LISTS _pairs)
+    string(REPLACE "=" ";" _parts "${_pair}")
+    list(GET _parts 0 _name)
+    list(GET _parts 1 _folder)
+    if(NOT _name IN_LIST ARG_WIDGET_LIBRARIES)
+      list(APPEND _headless "${CMAKE_SOURCE_DIR}/${_folder}")
+    endif()
+  endforeach()
+  get_target_property(_widgets_dirs Qt6::Widgets INTERFACE_INCLUDE_DIRECTORIES)
+  get_target_property(_gui_dirs Qt6::Gui INTERFACE_INCLUDE_DIRECTORIES)
+  get_target_property(_core_dirs Qt6::Core INTERFACE_INCLUDE_DIRECTORIES)
+  set(_widgets_dir)
+  set(_others)
+  foreach(_dir IN LISTS _widgets_dirs _gui_dirs _core_dirs)
+    if(_dir MATCHES "QtWidgets$")
+      set(_widgets_dir "${_dir}")
+    elseif(_dir MATCHES "Qt(Gui|Core)$")
+      list(APPEND _others "${_dir}")
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES _others)
+  string(REPLACE ";" "|" _headless "${_headless}")
+  string(REPLACE ";" "|" _others "${_others}")
+  add_test(NAME layers.headless_libraries_include_no_widgets
+           COMMAND ${CMAKE_COMMAND} "-DFOLDERS=${_headless}" "-DWIDGETS_HEADERS=${_widgets_dir}"
+                   "-DOTHER_HEADERS=${_others}" -P ${CMAKE_SOURCE_DIR}/cmake/CheckHeadless.cmake)
+  add_test(NAME layers.guard_catches_every_spelling
+           COMMAND ${CMAKE_COMMAND} "-DFOLDERS=${CMAKE_SOURCE_DIR}/tests/fixtures/layers" "-DWIDGETS_HEADERS=${_widgets_dir}"
+                   "-DOTHER_HEADERS=${_others}" -P ${CMAKE_SOURCE_DIR}/cmake/CheckHeadless.cmake)
+  set_tests_properties(layers.guard_catches_every_spelling PROPERTIES
+      PASS_REGULAR_EXPRESSION "6 QtWidgets include\\(s\\)")
 endfunction()
