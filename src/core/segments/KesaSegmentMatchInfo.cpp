@@ -1,0 +1,172 @@
+#include "src/core/segments/KesaSegmentMatchInfo.h"
+
+#include "platform/foundation/ArchiveClassRegistry.h"
+#include "platform/foundation/Format.h"
+#include "platform/foundation/KeyedArchiver.h"
+#include "platform/foundation/KeyedUnarchiver.h"
+#include "platform/foundation/PropertyTable.h"
+#include "src/core/calculations/KesaDataCalculations.h"
+#include "src/core/model/Activity.h"
+
+#include <mutex>
+
+namespace {
+
+constexpr const char* kSegmentIdKey = "segmentId";
+constexpr const char* kActivityIdKey = "activityId";
+constexpr const char* kTimestampKey = "timestamp";
+constexpr const char* kStartIndexKey = "startIndex";
+constexpr const char* kEndIndexKey = "endIndex";
+constexpr const char* kDurationKey = "duration";
+constexpr const char* kDistanceKey = "distance";
+constexpr const char* kRankKey = "rank";
+
+std::optional<int64_t> atLeastOne(int64_t value)
+{
+    return value >= 1 ? std::optional<int64_t>(value) : std::nullopt;
+}
+
+} // namespace
+
+KesaSegmentMatchInfo::KesaSegmentMatchInfo(QString segmentId, std::optional<platform::Date> timestamp,
+                                           int64_t startIndex, int64_t endIndex, double duration, double distance)
+    : m_segmentId(std::move(segmentId)), m_timestamp(timestamp), m_startIndex(startIndex), m_endIndex(endIndex),
+      m_duration(duration), m_distance(distance)
+{
+}
+
+KesaSegmentMatchInfoPtr KesaSegmentMatchInfo::matchInfoWithSegmentId(QString segmentId,
+                                                                     std::optional<platform::Date> timestamp,
+                                                                     int64_t startIndex, int64_t endIndex,
+                                                                     double duration, double distance)
+{
+    return std::make_shared<KesaSegmentMatchInfo>(std::move(segmentId), timestamp, startIndex, endIndex, duration,
+                                                  distance);
+}
+
+void KesaSegmentMatchInfo::registerArchiveClasses()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { platform::ArchiveClassRegistry::registerClass<KesaSegmentMatchInfo>("KesaSegmentMatchInfo"); });
+}
+
+const platform::PropertyTable& KesaSegmentMatchInfo::staticPropertyTable()
+{
+    using M = KesaSegmentMatchInfo;
+    static const platform::PropertyTable table = platform::PropertyTable(Object::staticPropertyTable())
+        .property(kSegmentIdKey, &M::segmentId, &M::setSegmentId)
+        .property(kActivityIdKey, &M::activityId, &M::setActivityId)
+        .property(kTimestampKey, &M::timestamp, &M::setTimestamp)
+        .property(kStartIndexKey, &M::startIndex, &M::setStartIndex)
+        .property(kEndIndexKey, &M::endIndex, &M::setEndIndex)
+        .property(kDurationKey, &M::duration, &M::setDuration)
+        .property(kDistanceKey, &M::distance, &M::setDistance)
+        .property(kRankKey, &M::rank, &M::setRank)
+        .property("averageHeartrate", &M::averageHeartrate, &M::setAverageHeartrate)
+        .property("averageCadence", &M::averageCadence, &M::setAverageCadence)
+        .property("averagePower", &M::averagePower, &M::setAveragePower)
+        .property("effectivePower", &M::effectivePower, &M::setEffectivePower)
+        .property("averageSpeed", &M::averageSpeed);
+    return table;
+}
+
+KesaSegmentMatchInfoPtr KesaSegmentMatchInfo::copy() const
+{
+    auto info = matchInfoWithSegmentId(m_segmentId, m_timestamp, m_startIndex, m_endIndex, m_duration, m_distance);
+    info->m_activityId = m_activityId;
+    return info;
+}
+
+std::optional<double> KesaSegmentMatchInfo::averageSpeed() const
+{
+    if (m_duration > 0) return m_distance / m_duration;
+    return std::nullopt;
+}
+
+std::optional<platform::ValueDictionary> KesaSegmentMatchInfo::propertiesDictionaryWithActivity(
+    const Activity& activity, const TrackPointVector& track, KesaAthlete* athlete) const
+{
+    const KesaQuickStats stats =
+        KesaDataCalculations::shared().quickStatsInTrack(activity, track, m_startIndex, m_endIndex, false, athlete);
+    platform::ValueDictionary properties;
+    const std::pair<const char*, std::optional<int64_t>> averages[] = {
+        {"averageHeartrate", atLeastOne(stats.averageHR)},
+        {"averageCadence", atLeastOne(stats.averageCadence)},
+        {"averagePower", atLeastOne(stats.averagePower)},
+        {"effectivePower", atLeastOne(stats.effectivePower.value_or(0))}};
+    for (const auto& [key, value] : averages)
+        if (value) properties.insert(QString::fromLatin1(key), platform::Value(*value));
+    if (!m_timestamp && m_startIndex >= 0 && m_startIndex < int64_t(track.size())) {
+        if (const auto stamp = track[size_t(m_startIndex)].timeStamp())
+            properties.insert(QString::fromLatin1(kTimestampKey), platform::Value(*stamp));
+    }
+    if (properties.isEmpty()) return std::nullopt;
+    return properties;
+}
+
+void KesaSegmentMatchInfo::updatePropertiesWithActivity(const Activity& activity, const TrackPointVector& track,
+                                                        KesaAthlete* athlete)
+{
+    m_averageHeartrate.reset();
+    m_averageCadence.reset();
+    m_averagePower.reset();
+    m_effectivePower.reset();
+    if (const auto properties = propertiesDictionaryWithActivity(activity, track, athlete))
+        applyPropertiesFromDictionary(*properties);
+}
+
+void KesaSegmentMatchInfo::applyPropertiesFromDictionary(const platform::ValueDictionary& properties)
+{
+    for (const auto& [key, value] : properties) setValueForKey(value, key);
+}
+
+QString KesaSegmentMatchInfo::description() const
+{
+    return platform::format(QStringLiteral("{ segment: %@; activity: %@; startIndex: %ld; endIndex: %ld }"),
+                            m_segmentId, m_activityId, m_startIndex, m_endIndex);
+}
+
+void KesaSegmentMatchInfo::encodeWithCoder(platform::KeyedArchiver& coder) const
+{
+    coder.encodeObject(platform::Value(m_segmentId), kSegmentIdKey);
+    if (!m_activityId.isNull()) coder.encodeObject(platform::Value(m_activityId), kActivityIdKey);
+    coder.encodeObject(m_timestamp ? platform::Value(*m_timestamp) : platform::Value(), kTimestampKey);
+    coder.encodeInt64(m_startIndex, kStartIndexKey);
+    coder.encodeInt64(m_endIndex, kEndIndexKey);
+    coder.encodeDouble(m_duration, kDurationKey);
+    coder.encodeDouble(m_distance, kDistanceKey);
+    coder.encodeInt64(m_rank, kRankKey);
+    const std::pair<const char*, const std::optional<int64_t>*> averages[] = {
+        {"averageHeartrate", &m_averageHeartrate},
+        {"averageCadence", &m_averageCadence},
+        {"averagePower", &m_averagePower},
+        {"effectivePower", &m_effectivePower}};
+    for (const auto& [key, value] : averages)
+        if (*value) coder.encodeObject(platform::Value(**value), key);
+}
+
+bool KesaSegmentMatchInfo::initWithCoder(platform::KeyedUnarchiver& coder)
+{
+    const auto text = [&](const char* key) {
+        const platform::Value value = coder.decodeObjectOfClass("NSString", key);
+        return value.isString() ? value.toString() : QString();
+    };
+    const auto number = [&](const char* key) -> std::optional<int64_t> {
+        const platform::Value value = coder.decodeObjectOfClass("NSNumber", key);
+        return value.isNumber() ? std::optional<int64_t>(value.toInt()) : std::nullopt;
+    };
+    m_segmentId = text(kSegmentIdKey);
+    m_activityId = text(kActivityIdKey);
+    const platform::Value stamp = coder.decodeObjectOfClass("NSDate", kTimestampKey);
+    m_timestamp = stamp.isDate() ? std::optional<platform::Date>(stamp.toDate()) : std::nullopt;
+    m_startIndex = coder.decodeInt64ForKey(kStartIndexKey);
+    m_endIndex = coder.decodeInt64ForKey(kEndIndexKey);
+    m_duration = coder.decodeDoubleForKey(kDurationKey);
+    m_distance = coder.decodeDoubleForKey(kDistanceKey);
+    m_rank = coder.decodeInt64ForKey(kRankKey);
+    m_averageHeartrate = number("averageHeartrate");
+    m_averageCadence = number("averageCadence");
+    m_averagePower = number("averagePower");
+    m_effectivePower = number("effectivePower");
+    return !coder.hasFailed();
+}
