@@ -297,6 +297,25 @@ void KeyedArchiver::encodeBytes(const QByteArray& bytes, QAnyStringView key)
     put(key, m_writer.addData(bytes));
 }
 
+void KeyedArchiver::encodeDictionaryWithIntegerKeys(const std::vector<std::pair<int64_t, Value>>& entries,
+                                                    QAnyStringView key, Mutability mutability)
+{
+    if (m_finished) return;
+    const uint64_t uid = newUid();
+    beginObject(builtinClass(mutability == Mutability::Mutable ? "NSMutableDictionary" : "NSDictionary"));
+    std::vector<Ref> keys, objects;
+    keys.reserve(entries.size());
+    objects.reserve(entries.size());
+    for (const auto& [k, v] : entries) {
+        keys.push_back(m_writer.addUid(uidFor(Value(k), Mutability::Immutable)));
+        objects.push_back(m_writer.addUid(uidFor(v, Mutability::Immutable)));
+    }
+    put(u"NS.keys", m_writer.addArray(keys));
+    put(u"NS.objects", m_writer.addArray(objects));
+    endObject(uid);
+    put(key, m_writer.addUid(uid));
+}
+
 void KeyedArchiver::encodeArrayOfObjects(const ValueArray& objects, QAnyStringView key)
 {
     if (m_finished) return;

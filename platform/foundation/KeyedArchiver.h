@@ -48,6 +48,11 @@ public:
     void encodeDouble(double value, QAnyStringView key);
     void encodeFloat(float value, QAnyStringView key);
     void encodeBytes(const QByteArray& bytes, QAnyStringView key);
+    // A dictionary whose keys are numbers (an NSDictionary with NSNumber keys), for stored forms
+    // that key by integers; plain dictionaries (string keys) go through encodeObject. Reading gives
+    // the keys as their decimal text.
+    void encodeDictionaryWithIntegerKeys(const std::vector<std::pair<int64_t, Value>>& entries, QAnyStringView key,
+                                         Mutability mutability = Mutability::Immutable);
     // An inline array of object references (what NSArray writes under "NS.objects").
     void encodeArrayOfObjects(const ValueArray& objects, QAnyStringView key);
     // A property-list value stored inline under key, not as an object (object references inside

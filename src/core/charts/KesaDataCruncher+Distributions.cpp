@@ -78,6 +78,9 @@ void KesaDataCruncher::updateDistributionCountersForActivity(const ActivityPtr& 
     m_globalSplitDistance = 0;
     m_splitDistances = nullptr;
     m_lastPointValue = 0;
+    // Each activity starts without a gear: the previous activity's last gear is not carried over.
+    m_lastFrontGearToothCount = 0;
+    m_lastRearGearToothCount = 0;
     presetLastPointValueToIndex(0, type);
     generateSplitsForType(basis, type, KesaChartValueTypeAverage, 0, int64_t(track.size()) - 1, m_lastPointValue);
 
@@ -162,13 +165,11 @@ QString KesaDataCruncher::distributionLegendDescriptionForCounterValue(double un
 
 void KesaDataCruncher::addGearDistributionCountersToResult(KesaChartSeries& result, double sum, KesaChartBasis basis)
 {
-    auto counters = m_zonesCounter->allCounters();
-    std::stable_sort(counters.begin(), counters.end(),
-                     [](const auto& a, const auto& b) { return a.zoneIndex < b.zoneIndex; });
+    // By gear combination: the counters come in key order, and gears have no negative side.
     int64_t position = 0;
-    for (const auto& counter : counters) {
-        if (std::isnan(counter.units)) continue;
-        addGearDistributionCounter(counter.units, sum, counter.zoneIndex, position++, result, basis);
+    for (const auto& counter : m_zonesCounter->allCounters()) {
+        if (std::isnan(counter->units())) continue;
+        addGearDistributionCounter(counter->units(), sum, counter->zoneIndex(), position++, result, basis);
     }
 }
 

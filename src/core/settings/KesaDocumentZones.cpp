@@ -279,6 +279,8 @@ int64_t KesaDocumentZones::zoneIndexOfValue(double value) const
 
 KesaDocumentZonePtr KesaDocumentZones::zoneOfValue(double value) const
 {
+    // A split without a value (a gap) lies in no zone; the index search alone would give the top.
+    if (std::isnan(value)) return nullptr;
     const int64_t index = zoneIndexOfValue(value);
     return index >= 0 && index < int64_t(m_items.size()) ? m_items[size_t(index)] : nullptr;
 }

@@ -89,6 +89,7 @@ public:
     // The zone a value falls into: zone 0 up to its bound, zone k above bound k-1 up to bound k,
     // the top zone above that (and NaN).
     int64_t zoneIndexOfValue(double value) const;
+    // The zone of a value; null for NaN (a split without a value is counted in no zone).
     KesaDocumentZonePtr zoneOfValue(double value) const;
 
     // Heart-rate sets: converts every bound to the option (0, 1 or 2) with the maximum and

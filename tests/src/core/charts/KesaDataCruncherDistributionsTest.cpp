@@ -183,6 +183,30 @@ TEST_F(CruncherDistributionsTest, ZoneIndexCountersInMetricUnits)
     EXPECT_TRUE(heart.allCounters().empty());
 }
 
+TEST_F(CruncherDistributionsTest, ZoneIndexCountingStartsEachActivityWithoutAGear)
+{
+    // The first activity ends in 53x11; the next one has no gear data for its first ten minutes.
+    std::vector<Sample> first, second;
+    for (int k = 0; k <= 10; ++k) first.push_back({.t = k * 60.0, .heartrate = 120, .frontTeeth = 53, .rearTeeth = 11});
+    for (int k = 0; k <= 20; ++k) {
+        Sample s{.t = k * 60.0, .heartrate = 120};
+        if (k > 10) s.frontTeeth = 39, s.rearTeeth = 21;
+        second.push_back(s);
+    }
+    auto cruncher = KesaDataCruncher::cruncherForSummaryWithAthlete(nullptr);
+    const auto a = makeActivity(makeTrack(first));
+    const auto b = makeActivity(makeTrack(second));
+    KesaDocumentZonesCounter countedA(KesaChartBasisTime, KLGearsChartType);
+    KesaDocumentZonesCounter countedB(KesaChartBasisTime, KLGearsChartType);
+    cruncher->updateDistributionCountersForActivity(a, *a->track(), KesaChartBasisTime, KLGearsChartType, nullptr,
+                                                    countedA);
+    cruncher->updateDistributionCountersForActivity(b, *b->track(), KesaChartBasisTime, KLGearsChartType, nullptr,
+                                                    countedB);
+    EXPECT_GT(countedA.unitsInZoneWithIndex(53011, false), 0);
+    EXPECT_TRUE(std::isnan(countedB.unitsInZoneWithIndex(53011, false)));
+    EXPECT_GT(countedB.unitsInZoneWithIndex(39021, false), 0);
+}
+
 TEST_F(CruncherDistributionsTest, ZoneCounter)
 {
     KesaDocumentZonesCounter counter(KesaChartBasisTime, KLGradientChartType);
