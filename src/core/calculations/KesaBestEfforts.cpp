@@ -118,27 +118,33 @@ double biggestAverageOrTotalValueWithSamples(std::span<const Sample> samples, do
     double units = 0, values = 0;
     int64_t gaps = 0;
     size_t first = 0;
+    // Scores the window first..last (which covers the width).
+    const auto score = [&](size_t first, size_t last) {
+        if (gaps != 0) return;
+        double ratio = buildTotal ? values : values / units;
+        if (inverted && ratio != 0) ratio = 1.0 / ratio;
+        if (ratio > best) {
+            best = ratio;
+            if (startIndex) *startIndex = samples[first].startIndex;
+            if (endIndex) *endIndex = samples[last].endIndex;
+        }
+    };
     for (size_t last = 0; last < samples.size(); ++last) {
         values += contribution(samples[last]);
         units += samples[last].units;
         gaps += std::isnan(samples[last].value);
         if (units < width) continue;
-        if (gaps == 0) {
-            double ratio = buildTotal ? values : values / units;
-            if (inverted && ratio != 0) ratio = 1.0 / ratio;
-            if (ratio > best) {
-                best = ratio;
-                if (startIndex) *startIndex = samples[first].startIndex;
-                if (endIndex) *endIndex = samples[last].endIndex;
-            }
-        }
-        // Shrink from the front until the window is narrower than the width again.
+        score(first, last);
+        // Shrink from the front until the window is narrower than the width again; every narrower
+        // window that still covers the width is a candidate too (with uneven steps it may cover
+        // the width exactly only after a drop).
         while (first < last) {
             values -= contribution(samples[first]);
             units -= samples[first].units;
             gaps -= std::isnan(samples[first].value);
             ++first;
             if (units < width) break;
+            score(first, last);
         }
     }
     return best;

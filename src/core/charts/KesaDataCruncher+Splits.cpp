@@ -242,6 +242,9 @@ KesaChartSeries KesaDataCruncher::generateSplitsForType(KesaChartBasis basis, KL
     m_lastPointValue = preset;
     bool skippedSplit = false;
     bool skippedSplitForSections = false;
+    // A carried channel has nothing to carry before its first reading: those samples count in no
+    // average (instead of as a carried 0).
+    bool readingSeen = !splitsIsCarriedChannel(type) || preset != 0;
 
     // Sections.
     std::vector<BRChartSeriesSection> sections;
@@ -311,7 +314,8 @@ KesaChartSeries KesaDataCruncher::generateSplitsForType(KesaChartBasis basis, KL
         }
 
         const double value = crunchValueFromPoint(*sample, i, *reference, basis, type);
-        if (!std::isnan(value) || m_singlePointSplits) {
+        readingSeen = readingSeen || m_lastValueWasValid;
+        if ((!std::isnan(value) && readingSeen) || m_singlePointSplits) {
             // (One sum at a time: the sums were just stored one by one when the last split closed,
             // and reading them back as a pair stalls.)
             m_runningSum += value;
@@ -382,6 +386,7 @@ KesaChartSeries KesaDataCruncher::generateSplitsForType(KesaChartBasis basis, KL
             }
             const TrackPoint* y = &track[size_t(i)];
             crunchValueFromPoint(*y, i, *x, basis, type);
+            readingSeen = readingSeen || m_lastValueWasValid;
             x = y;
             if (x->isSplitPoint()) {
                 skippedSplitForSections = true;

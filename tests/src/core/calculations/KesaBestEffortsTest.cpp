@@ -60,6 +60,10 @@ TEST(KesaBestEfforts, WindowSearch)
         {"a gap keeps its windows out", gapFirst, 1000, false, false, true, 1000.0 / 245, 1, 10},
         {"an all-zero duration does not divide by zero", repeated({}, 10, {100, 0}), 1000, false, false, true, 0, -7,
          -7},
+        // Windows that cover the width only after a drop from the front.
+        {"1000 m at 5 m/s after a 4 m lead-in: exactly 5 m/s", repeated({{4, 0.8}}, 200, {5, 1}), 1000, false,
+         false, true, 5.0, 1, 200},
+        {"uneven steps: the true best", {{4, 2}, {5, 0.5}, {5, 0.5}, {5, 5}}, 10, false, false, true, 10.0, 1, 2},
     };
     for (const Case& c : cases) {
         int64_t start = -7, end = -7;

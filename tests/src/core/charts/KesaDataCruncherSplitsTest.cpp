@@ -199,6 +199,24 @@ TEST_F(CruncherSplitsTest, ChannelSplitsWithoutReadingsAreGaps)
                  {130, 140, 140, 140, 140, 140}, {{10, 1, 1}, {10, 2, 2}});
 }
 
+TEST_F(CruncherSplitsTest, SamplesBeforeTheFirstReadingCountInNoAverage)
+{
+    // A kilometre in 4 m steps: 49 samples without heart rate, then 201 at 150 bpm.
+    auto samples = evenRun(1000, 4, 1);
+    for (size_t k = 50; k < samples.size(); ++k) samples[k].heartrate = 150;
+    auto cruncher = makeCruncher(makeActivity(makeTrack(samples)));
+    struct Case {
+        KesaChartValueType valueType;
+        double expected;
+    };
+    const Case cases[] = {{KesaChartValueTypeAverage, 150}, {KesaChartValueTypeMinimum, 150}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "value type " << c.valueType);
+        expectPoints(cruncher->generateSplitsForBasis(KesaChartBasisDistance, 1000, KLHeartRateChartType, c.valueType),
+                     {c.expected}, {});
+    }
+}
+
 TEST_F(CruncherSplitsTest, SequenceStartsFromTheLastReadingBeforeTheRange)
 {
     auto samples = evenRun(50, 10, 10);
