@@ -238,15 +238,17 @@ TEST(KesaBackgroundProcessor, DestroyedWhileRunningWaitsForItsWorker)
     FakeDocument document;
     std::vector<ActivityPtr> many;
     for (int i = 0; i < 20; ++i) many.push_back(document.add());
+    document.segments.holdFirst = true;
     {
         KesaBackgroundProcessor processor(&document);
         processor.addTask(KesaBackgroundTask::backgroundTaskWithType(KesaBackgroundTaskTypeFindSegments, many, {}));
-        ASSERT_TRUE(testsupport::runUntil([&] { return !document.segments.applied.isEmpty(); }));
+        ASSERT_TRUE(testsupport::runUntil([&] { return document.segments.entered.load(); }));
+        document.segments.released = true;
     }
-    const auto appliedAtEnd = document.segments.applied.size();
+    // The worker finished the activity under way, found the processor gone and stopped.
     testsupport::runFor(50);
-    EXPECT_EQ(document.segments.applied.size(), appliedAtEnd);
-    EXPECT_LT(appliedAtEnd, 20);
+    EXPECT_EQ(document.segments.processed.size(), 1);
+    EXPECT_TRUE(document.segments.applied.isEmpty());
 }
 
 TEST(KesaBackgroundTask, ArchivesItsKindIdsAndInfo)

@@ -61,7 +61,7 @@ TEST(KesaBestEfforts, WindowSearch)
         {"an all-zero duration does not divide by zero", repeated({}, 10, {100, 0}), 1000, false, false, true, 0, -7,
          -7},
         // Windows that cover the width only after a drop from the front.
-        {"1000 m at 5 m/s after a 4 m lead-in: exactly 5 m/s", repeated({{4, 0.8}}, 200, {5, 1}), 1000, false,
+        {"1000 m at 5 m/s after a slower 4 m lead-in: exactly 5 m/s", repeated({{4, 1}}, 200, {5, 1}), 1000, false,
          false, true, 5.0, 1, 200},
         {"uneven steps: the true best", {{4, 2}, {5, 0.5}, {5, 0.5}, {5, 5}}, 10, false, false, true, 10.0, 1, 2},
     };
@@ -112,10 +112,10 @@ TEST(KesaBestEfforts, SegmentsInOrderWithNames)
     };
     EXPECT_EQ(segmentKeys(activity), expected);
     const auto& segments = *activity.bestSegments();
-    // Each window is looked at when it first reaches the width and then shrunk below it: the
-    // exact kilometre 601-728 is passed over, the next one is found.
+    // Every window that covers the width is looked at, also one reached by shrinking: the exact
+    // kilometre 601-728, the earliest of the fastest, is found.
     EXPECT_DOUBLE_EQ(segments[3]->value(), 7.8125);
-    EXPECT_EQ(std::tuple(segments[3]->trackStartIndex(), segments[3]->trackEndIndex()), std::tuple(602, 729));
+    EXPECT_EQ(std::tuple(segments[3]->trackStartIndex(), segments[3]->trackEndIndex()), std::tuple(601, 728));
     EXPECT_TRUE(segments[0]->name().isNull());
     EXPECT_EQ(segments[5]->name(), QStringLiteral("200m"));
     EXPECT_TRUE(segments[6]->name().isNull());
