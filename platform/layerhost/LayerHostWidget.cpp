@@ -14,8 +14,8 @@ LayerHostWidget::LayerHostWidget(QWidget* parent)
         QMetaObject::invokeMethod(this, &LayerHostWidget::flushDamage, Qt::QueuedConnection);
     })
 {
-    // Every pixel is drawn by the compositor over the cleared background; nothing else paints here.
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    // The widget's background is cleared before each paint (no opaque-paint attribute): the
+    // compositor draws the layers over it, and layers may leave parts transparent.
     m_compositor.setViewSize({double(width()), double(height())});
     m_compositor.setContentsScale(devicePixelRatioF());
 }

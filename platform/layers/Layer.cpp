@@ -310,10 +310,8 @@ void Layer::detachFromSuperlayer()
     if (LayerTreeHost* h = host()) h->layerWillLeaveTree(*this);
     auto& siblings = m_superlayer->m_sublayers;
     auto it = std::find_if(siblings.begin(), siblings.end(), [this](const auto& l) { return l.get() == this; });
-    Layer* former = m_superlayer;
     m_superlayer = nullptr;
     if (it != siblings.end()) siblings.erase(it);
-    (void)former;
 }
 
 std::vector<Layer*> Layer::sublayersInDrawingOrder(bool presentation) const

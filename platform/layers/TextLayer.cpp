@@ -1,9 +1,7 @@
 #include "platform/layers/TextLayer.h"
 
 #include "platform/graphics/GraphicsContext.h"
-
-#include <QFontMetricsF>
-#include <QPaintDevice>
+#include "platform/graphics/TextDrawing.h"
 
 namespace platform {
 
@@ -36,7 +34,7 @@ void TextLayer::setForegroundColor(const std::optional<Color>& color)
     changeProperty(Keys::foregroundColor, m_text.foregroundColor, color);
 }
 
-void TextLayer::setAlignmentMode(Alignment alignment)
+void TextLayer::setAlignmentMode(TextAlignment alignment)
 {
     if (m_text.alignment == alignment) return;
     m_text.alignment = alignment;
@@ -60,38 +58,23 @@ void TextLayer::setWrapped(bool wrapped)
 void TextLayer::drawInContext(GraphicsContext& context)
 {
     const Text& t = m_text;
-    if (t.string.isEmpty() || !t.foregroundColor || !(t.fontSize > 0.0)) return;
-    const Rect b = bounds();
-    if (b.isEmpty()) return;
+    if (t.string.isEmpty() || !t.foregroundColor || !(t.fontSize > 0.0) || bounds().isEmpty()) return;
     QFont font = t.font;
-    // The font size is in units of the layer's coordinate space; Qt's points follow the device's
-    // resolution, which a bitmap context sets to its scale.
-    font.setPointSizeF(t.fontSize * 72.0 / 96.0);
-    int flags = Qt::AlignTop;
-    switch (t.alignment) {
-    case Alignment::Natural:
-    case Alignment::Left: flags |= Qt::AlignLeft; break;
-    case Alignment::Right: flags |= Qt::AlignRight; break;
-    case Alignment::Center: flags |= Qt::AlignHCenter; break;
-    case Alignment::Justified: flags |= Qt::AlignJustify; break;
+    font.setPointSizeF(t.fontSize);
+    ParagraphStyle paragraph{t.alignment, LineBreakMode::ByWordWrapping};
+    if (!t.wrapped) {
+        switch (t.truncation) {
+        case Truncation::None: paragraph.lineBreakMode = LineBreakMode::ByClipping; break;
+        case Truncation::Start: paragraph.lineBreakMode = LineBreakMode::ByTruncatingHead; break;
+        case Truncation::Middle: paragraph.lineBreakMode = LineBreakMode::ByTruncatingMiddle; break;
+        case Truncation::End: paragraph.lineBreakMode = LineBreakMode::ByTruncatingTail; break;
+        }
     }
-    QString text = t.string;
-    if (t.wrapped)
-        flags |= Qt::TextWordWrap;
-    else if (t.truncation != Truncation::None) {
-        Qt::TextElideMode mode = t.truncation == Truncation::Start ? Qt::ElideLeft
-            : t.truncation == Truncation::Middle                   ? Qt::ElideMiddle
-                                                                   : Qt::ElideRight;
-        text = QFontMetricsF(font).elidedText(text, mode, b.width());
-    }
-    const QColor color = t.foregroundColor->toQColor();
-    context.drawUpright(b, [&](QPainter& p) {
-        QFont sized = font;
-        sized.setPointSizeF(t.fontSize * 72.0 / p.device()->logicalDpiY());
-        p.setFont(sized);
-        p.setPen(color);
-        p.drawText(QRectF(0, 0, b.width(), b.height()), flags, text);
-    });
+    TextAttributes attributes;
+    attributes.setFont(font);
+    attributes.setForegroundColor(*t.foregroundColor);
+    attributes.setParagraphStyle(paragraph);
+    drawInRect(context, t.string, bounds(), attributes);
 }
 
 LayerValue TextLayer::valueForKey(const QString& key) const

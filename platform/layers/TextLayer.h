@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/graphics/TextAttributes.h"
 #include "platform/layers/Layer.h"
 
 #include <QFont>
@@ -7,7 +8,8 @@
 namespace platform {
 
 // A layer that draws one text, from the top of its bounds, in its font and foreground colour
-// (default opaque white), aligned and wrapped or truncated to the bounds width. The text is drawn
+// (default opaque white), aligned and wrapped or truncated to the bounds width (not wrapped and
+// not truncated, it is cut off at the bounds). The text is drawn
 // content: kept until one of these properties changes. foregroundColor and fontSize animate.
 // Main thread only.
 class TextLayer : public Layer {
@@ -15,7 +17,6 @@ public:
     static std::shared_ptr<TextLayer> layer() { return std::make_shared<TextLayer>(); }
     TextLayer() = default;
 
-    enum class Alignment { Natural, Left, Right, Center, Justified };
     enum class Truncation { None, Start, Middle, End };
 
     struct Keys {
@@ -30,15 +31,15 @@ public:
 
     const QString& string() const { return m_text.string; }
     void setString(const QString& string);
-    // The font's family, weight and style; its size is fontSize (default 36 points).
+    // The font's family, weight and style; its size is fontSize (default 36, in units of the layer).
     const QFont& font() const { return m_text.font; }
     void setFont(const QFont& font);
     double fontSize() const { return m_text.fontSize; }
     void setFontSize(double size);
     const std::optional<Color>& foregroundColor() const { return m_text.foregroundColor; }
     void setForegroundColor(const std::optional<Color>& color);
-    Alignment alignmentMode() const { return m_text.alignment; }
-    void setAlignmentMode(Alignment alignment);
+    TextAlignment alignmentMode() const { return m_text.alignment; }
+    void setAlignmentMode(TextAlignment alignment);
     Truncation truncationMode() const { return m_text.truncation; }
     void setTruncationMode(Truncation truncation);
     bool isWrapped() const { return m_text.wrapped; }
@@ -62,7 +63,7 @@ private:
         QFont font;
         double fontSize = 36.0;
         std::optional<Color> foregroundColor = Color::calibratedRGB(1, 1, 1, 1);
-        Alignment alignment = Alignment::Natural;
+        TextAlignment alignment = TextAlignment::Natural;
         Truncation truncation = Truncation::None;
         bool wrapped = false;
     };

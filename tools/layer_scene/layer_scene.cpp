@@ -2,6 +2,7 @@
 // twice the point size): shapes, a gradient, a shadow, text, contents with rounded corners and
 // borders, and nested layers at half opacity. For looking at the drawing of the layer tree by eye.
 //   build/tools/layer_scene out.png
+#include "BRFramework/NSBezierPath+BRFramework.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Gradient.h"
 #include "platform/layers/LayerCompositor.h"
@@ -30,19 +31,6 @@ struct CardDrawing : LayerDrawingDelegate {
         context.fillEllipseInRect(Rect(b.midX() - 20, b.midY() - 20, 40, 40));
     }
 };
-
-BezierPath star(Point c, double r)
-{
-    BezierPath path;
-    for (int i = 0; i < 10; ++i) {
-        double radius = i % 2 ? r * 0.38196601125 : r;
-        double angle = M_PI / 2 + i * M_PI / 5;
-        Point p{c.x + radius * std::cos(angle), c.y + radius * std::sin(angle)};
-        i ? path.lineTo(p) : path.moveTo(p);
-    }
-    path.closePath();
-    return path;
-}
 
 LayerPtr box(const Rect& frame, const Color& color)
 {
@@ -88,7 +76,7 @@ int main(int argc, char** argv)
     // A star and a stroked circle as shape layers; the star turned by 15 degrees.
     auto starLayer = ShapeLayer::layer();
     starLayer->setFrame(Rect(150, 100, 70, 70));
-    starLayer->setPath(star({35, 35}, 32));
+    starLayer->setPath(bezierPathWithFivePointStarCenteredAt({35, 35}, 32));
     starLayer->setFillColor(Color::calibratedRGB(0.95, 0.3, 0.2));
     starLayer->setStrokeColor(Color::calibratedRGB(0.4, 0.1, 0.05));
     starLayer->setLineWidth(2);

@@ -111,8 +111,6 @@ TEST(LayerTest, SublayersAreOrderedByZPositionThenByAdding)
     EXPECT_EQ(order[1], layers[3].get());
     EXPECT_EQ(order[2], layers[2].get());
     EXPECT_EQ(order[3], layers[0].get());
-    root->removeAllAnimations();
-    for (auto& l : layers) l->removeAllAnimations();
     settle();
 }
 
