@@ -182,3 +182,24 @@ TEST_F(LayerCompositorTest, ShapeAndTextLayersDrawThemselves)
     EXPECT_GT(dark, 30);
     EXPECT_EQ(compositor.contentDrawCount(), 1u); // the text; the shape is drawn directly
 }
+
+TEST_F(LayerCompositorTest, ContentsImageIsPlacedByGravityAndScale)
+{
+    QImage dot(10, 10, QImage::Format_ARGB32_Premultiplied);
+    dot.fill(Qt::red);
+    auto layer = addLayer(Rect(20, 20, 40, 40), std::nullopt);
+    layer->setContents(dot);
+    layer->setContentsScale(2.0);  // 10 pixels are 5 points
+    layer->setContentsGravity(ContentsGravity::Center);
+    QImage image = render();
+    EXPECT_EQ(pixel(image, 40, 40), QColor(Qt::red));
+    EXPECT_EQ(pixel(image, 36, 36), QColor(Qt::white));
+    layer->setContentsGravity(ContentsGravity::TopLeft);
+    image = render();
+    EXPECT_EQ(pixel(image, 21, 58), QColor(Qt::red));
+    EXPECT_EQ(pixel(image, 40, 40), QColor(Qt::white));
+    layer->setContentsGravity(ContentsGravity::Resize);
+    image = render();
+    EXPECT_EQ(pixel(image, 21, 21), QColor(Qt::red));
+    EXPECT_EQ(pixel(image, 58, 58), QColor(Qt::red));
+}
