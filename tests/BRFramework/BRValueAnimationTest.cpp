@@ -148,3 +148,13 @@ TEST(BRValueAnimationTest, StopKeepsTheLastValue)
     EXPECT_EQ(target->writes.size(), written);
     EXPECT_EQ(target->level(), last);
 }
+
+TEST(BRValueAnimationTest, StartAfterStopWritesAgain)
+{
+    auto target = std::make_shared<Target>();
+    auto animation = std::make_shared<BRValueAnimation>(0.05, FrameAnimation::Linear, target, "level", 0.0, 1.0, false);
+    animation->startAnimation();
+    animation->stopAnimation();
+    animation->startAnimation();
+    ASSERT_TRUE(testsupport::runUntil([&] { return !target->writes.empty() && target->writes.back() == 1.0; }));
+}
