@@ -89,7 +89,6 @@ enum KesaFitMessageNumber : uint16_t {
 // Field numbers, by message.
 namespace KesaFitField {
 inline constexpr uint8_t timestamp = 253; // seconds since the FIT epoch, in every message that has it
-inline constexpr uint8_t messageIndex = 254;
 
 namespace FileId {
 inline constexpr uint8_t type = 0;
@@ -210,7 +209,7 @@ inline constexpr uint8_t eventTypeStop = 1;
 inline constexpr uint8_t eventTypeStopAll = 4;
 inline constexpr uint8_t lengthTypeActive = 1;
 inline constexpr uint8_t heartRateTypeAverage = 0;
-// File types of the file id message.
+// File types of the file id message (what the tests write; the decoder maps them in fileTypeCode).
 inline constexpr uint8_t fileActivity = 4;
 inline constexpr uint8_t fileWeight = 9;
 inline constexpr uint8_t fileBloodPressure = 14;
