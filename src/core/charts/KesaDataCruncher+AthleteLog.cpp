@@ -28,7 +28,6 @@ KesaChartSeries KesaDataCruncher::calendarChartForAthleteHistoryWithChartType(
 {
     if (!BR_ASSERT(KLIsAthleteChartType(type) && "Illegal chart type: Activity chart types not allowed here"))
         return {};
-    refreshUnitOptions();
     m_lastValidVitals = {};
     KesaChartSeries vitals;
     const double weightFactor =

@@ -498,7 +498,6 @@ KesaChartSeries KesaDataCruncher::calendarChartPointsFromOrderedActivities(
     const KesaDocumentVariableConfiguration* variableConfiguration, int64_t numberOfAdditionalEndRanges,
     std::optional<platform::Date>* firstDateInTimeline)
 {
-    refreshUnitOptions();
     const platform::Calendar calendar = currentCalendarWithCustomFirstWeekDay();
     std::vector<KesaDataCruncherDateRange> ranges;
     // Sorted: stacked values keep the same order from one chart to the next.

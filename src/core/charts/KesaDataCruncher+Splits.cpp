@@ -210,7 +210,6 @@ KesaChartSeries KesaDataCruncher::generateSplitsForType(KesaChartBasis basis, KL
     const auto& track = m_activityTrack;
     const int64_t count = int64_t(track.size());
     if (count < 2) return {};
-    refreshUnitOptions();
     loadAthleteValues();
 
     KesaChartSeries result;

@@ -21,7 +21,6 @@ constexpr double kSwimNaN = std::numeric_limits<double>::quiet_NaN();
 KesaChartSeries KesaDataCruncher::generateLapSequenceForBasis(KesaChartBasis basis, KLChartType type,
                                                                         bool showInactive, bool showAnnotations)
 {
-    refreshUnitOptions();
     KesaChartSeries points;
     if (!m_activity || !m_activity->laps()) return points;
     const bool metricSwimDistances = units::isIncludedUnitFlag(m_unitOptions, kUnitOptionMetricSwimDistance);
@@ -64,9 +63,10 @@ KesaChartSeries KesaDataCruncher::generateLapSequenceForBasis(KesaChartBasis bas
     return points;
 }
 
-KesaActivitySegmentType KesaDataCruncher::activitySegmentTypeWithBasis(KesaChartBasis basis, KLChartType type)
+KesaActivitySegmentType KesaDataCruncher::activitySegmentTypeWithBasis(KesaChartBasis basis, KLChartType type,
+                                                                       int64_t unitOptions)
 {
-    const bool metric = units::isIncludedUnitFlag(units::currentUnitOptions(), kUnitOptionMetricDistance);
+    const bool metric = units::isIncludedUnitFlag(unitOptions, kUnitOptionMetricDistance);
     if (basis == KesaChartBasisDistance) {
         if (type == KLBestPowerChartType)
             return metric ? KesaActivitySegmentTypePowerMetricDistance : KesaActivitySegmentTypePowerMileDistance;
@@ -146,8 +146,7 @@ int64_t KesaDataCruncher::maximumNumberOfBestsForSegmentType(
 KesaChartSeries KesaDataCruncher::generateBestsForBasis(
     KesaChartBasis basis, KLChartType type, const std::vector<std::vector<KesaActivitySegmentPtr>>* comparisonSegments)
 {
-    refreshUnitOptions();
-    const KesaActivitySegmentType segmentType = activitySegmentTypeWithBasis(basis, type);
+    const KesaActivitySegmentType segmentType = activitySegmentTypeWithBasis(basis, type, m_unitOptions);
     const int64_t minimum = comparisonSegments ? maximumNumberOfBestsForSegmentType(segmentType, *comparisonSegments) : 0;
     std::vector<KesaDataCruncherBestsEntry> bests;
     if (m_activity && m_activity->bestSegments())
@@ -188,11 +187,10 @@ KesaChartSeries KesaDataCruncher::buildBestsChartWithBests(const std::vector<Kes
 KesaChartSeries KesaDataCruncher::bestsChartFromOrderedActivities(const std::vector<ActivityPtr>& activities,
                                                                             KesaChartBasis basis, KLChartType type)
 {
-    refreshUnitOptions();
     platform::DateFormatter formatter;
     formatter.setDateStyle(platform::DateFormatter::Style::Short);
     formatter.setTimeStyle(platform::DateFormatter::Style::None);
-    const KesaActivitySegmentType segmentType = activitySegmentTypeWithBasis(basis, type);
+    const KesaActivitySegmentType segmentType = activitySegmentTypeWithBasis(basis, type, m_unitOptions);
     std::map<double, KesaDataCruncherBestsEntry> combined;
     for (const ActivityPtr& activity : activities) {
         if (!activity || !activity->useForBestsHistory() || !activity->bestSegments()) continue;

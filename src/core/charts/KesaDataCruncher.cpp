@@ -7,45 +7,33 @@
 
 double KesaChartValueInDisplayUnits(KLChartType type, bool nautical, double value, int64_t unitOptions)
 {
-    const bool metricSpeed = units::isIncludedUnitFlag(unitOptions, kUnitOptionMetricSpeed);
+    using units::ChartQuantity;
     switch (type) {
     case KLSpeedChartType:
     case KLNormalizedSpeedChartType:
-    case KLWindSpeedChartType:
-        if (nautical) return value / units::kKilometresPerNauticalMile;
-        return metricSpeed ? value : value / units::kKilometresPerMile;
-    case KLBestSpeedChartType:
-        return metricSpeed ? value : value / units::kKilometresPerMile;
+    case KLWindSpeedChartType: return units::chartValueInDisplayUnits(ChartQuantity::Speed, value, unitOptions, nautical);
+    // Best speeds are never shown in knots.
+    case KLBestSpeedChartType: return units::chartValueInDisplayUnits(ChartQuantity::Speed, value, unitOptions, false);
     case KLPaceChartType:
-    case KLBestPaceChartType:
-        return metricSpeed ? value : value * units::kKilometresPerMile;
+    case KLBestPaceChartType: return units::chartValueInDisplayUnits(ChartQuantity::Pace, value, unitOptions, nautical);
     case KLDistanceChartType:
-        if (nautical) return value / units::kKilometresPerNauticalMile;
-        return units::isIncludedUnitFlag(unitOptions, kUnitOptionMetricDistance) ? value
-                                                                                 : value / units::kKilometresPerMile;
+        return units::chartValueInDisplayUnits(ChartQuantity::Distance, value, unitOptions, nautical);
     case KLElevationChartType:
     case KLRawElevationChartType:
     case KLAscentChartType:
-    case KLClimbChartType:
-        return units::isIncludedUnitFlag(unitOptions, kUnitOptionMetricElevation) ? value
-                                                                                  : value * units::kFeetPerMetre;
+    case KLClimbChartType: return units::chartValueInDisplayUnits(ChartQuantity::Elevation, value, unitOptions, nautical);
     case KLTemperatureChartType:
     case KLApparentTemperatureChartType:
-        return units::isIncludedUnitFlag(unitOptions, kUnitOptionMetricTemperature) ? value : value * 1.8 + 32.0;
+        return units::chartValueInDisplayUnits(ChartQuantity::Temperature, value, unitOptions, nautical);
     default: return value;
     }
 }
 
-double KesaChartValueInDisplayUnits(KLChartType type, bool nautical, double value)
-{
-    return KesaChartValueInDisplayUnits(type, nautical, value, units::currentUnitOptions());
-}
-
 // ---- Creation ----------------------------------------------------------------------------------
 
-KesaDataCruncher::KesaDataCruncher() { refreshUnitOptions(); }
+KesaDataCruncher::KesaDataCruncher() {}
 
-KesaDataCruncher::KesaDataCruncher(AthletePtr athlete) : m_athlete(std::move(athlete)) { refreshUnitOptions(); }
+KesaDataCruncher::KesaDataCruncher(AthletePtr athlete) : m_athlete(std::move(athlete)) {}
 
 KesaDataCruncher::KesaDataCruncher(ActivityPtr activity, TrackPointVector track, AthletePtr athlete)
     : m_activity(std::move(activity)),
@@ -53,19 +41,16 @@ KesaDataCruncher::KesaDataCruncher(ActivityPtr activity, TrackPointVector track,
       m_athlete(std::move(athlete))
 {
     m_activityTrack = std::span<const TrackPoint>(*m_ownedTrack);
-    refreshUnitOptions();
 }
 
 KesaDataCruncher::KesaDataCruncher(ActivityPtr activity, std::span<const TrackPoint> track, AthletePtr athlete)
     : m_activity(std::move(activity)), m_activityTrack(track), m_athlete(std::move(athlete))
 {
-    refreshUnitOptions();
 }
 
 KesaDataCruncher::KesaDataCruncher(std::vector<HistoryItemPtr> sortedHistory)
     : m_weightHistory(std::move(sortedHistory))
 {
-    refreshUnitOptions();
 }
 
 KesaDataCruncher::~KesaDataCruncher() = default;
@@ -94,8 +79,6 @@ std::shared_ptr<KesaDataCruncher> KesaDataCruncher::cruncherForSortedHistory(std
 }
 
 // ---- Units -------------------------------------------------------------------------------------
-
-void KesaDataCruncher::refreshUnitOptions() { m_unitOptions = units::currentUnitOptions(); }
 
 double KesaDataCruncher::convertValue(double value, KLChartType type) const
 {

@@ -10,6 +10,7 @@
 #include "src/core/charts/KesaDataCruncherDateRange.h"
 #include "src/core/settings/KesaDocumentChartConfigurationItem.h"
 #include "src/core/settings/KesaDocumentZonesCounter.h"
+#include "src/core/units/Units.h"
 #include "src/core/model/TrackPoint.h"
 
 #include <QString>
@@ -40,10 +41,9 @@ using ActivityPtr = std::shared_ptr<Activity>;
 using KesaChartSeries = std::vector<BRChartPoint>;
 
 // The value of a chart type in the user's display units, from the metric value a series is
-// computed in (km/h, s/km, km, m, °C; every other type is passed through). `unitOptions` are the
-// unit choices of the application settings; the short form reads the current ones.
+// computed in (km/h, s/km, km, m, °C; every other type is passed through) under the unit choices
+// unitOptions (units::chartValueInDisplayUnits).
 double KesaChartValueInDisplayUnits(KLChartType type, bool nautical, double value, int64_t unitOptions);
-double KesaChartValueInDisplayUnits(KLChartType type, bool nautical, double value);
 
 // A route segment matched on an activity's track, as the section maker needs it.
 struct KesaDataCruncherSegmentMatch {
@@ -110,6 +110,11 @@ public:
     void setUseSpeedDataIfAvailable(bool v) { m_useSpeedDataIfAvailable = v; }
     bool strictlyUseMetricUnits() const { return m_strictlyUseMetricUnits; }
     void setStrictlyUseMetricUnits(bool v) { m_strictlyUseMetricUnits = v; }
+    // The unit choices display values are converted with: the caller's, taken where the settings
+    // live (the main thread: units::currentUnitOptions()); every metric unit until set. The cruncher
+    // itself never reads the settings, so it may work on any thread.
+    int64_t unitOptions() const { return m_unitOptions; }
+    void setUnitOptions(int64_t options) { m_unitOptions = options; }
     bool useNauticalUnits() const { return m_useNauticalUnits; }
     void setUseNauticalUnits(bool v) { m_useNauticalUnits = v; }
     bool generateActivitySections() const { return m_generateActivitySections; }
@@ -145,11 +150,8 @@ public:
     const std::vector<BRChartSeriesSection>& chartSections() const { return m_chartSections; }
 
     // ---- Units ---------------------------------------------------------------------------
-    // The value unchanged with strictlyUseMetricUnits, else in display units (by the unit
-    // choices read when the cruncher was made or its last producer started).
+    // The value unchanged with strictlyUseMetricUnits, else in display units (by unitOptions).
     double convertValue(double value, KLChartType type) const;
-    // Reads the unit choices of the application settings again; every producer starts with it.
-    void refreshUnitOptions();
     // Appends a point (no colour) and returns it.
     BRChartPoint& addToPoints(KesaChartSeries& points, double value, const QString& text, double units,
                               KLChartType type, int64_t startIndex, int64_t endIndex);
@@ -323,7 +325,8 @@ public:
     KesaChartSeries generateLapSequenceForBasis(KesaChartBasis basis, KLChartType type, bool showInactive,
                                                           bool showAnnotations);
     // The kind of best-effort segment a best-effort chart of the basis shows.
-    static KesaActivitySegmentType activitySegmentTypeWithBasis(KesaChartBasis basis, KLChartType type);
+    static KesaActivitySegmentType activitySegmentTypeWithBasis(KesaChartBasis basis, KLChartType type,
+                                                                int64_t unitOptions);
     // Points of the entries of the segment type, padded with NaN points to at least
     // mustHaveNumberOfPoints.
     KesaChartSeries generateBestsWithSegments(const std::vector<KesaDataCruncherBestsEntry>& segments,
@@ -482,7 +485,7 @@ private:
 
     // ---- Caches of a run ----
     // The unit choices read once per run: the settings are shared with the main thread.
-    int64_t m_unitOptions = 0;
+    int64_t m_unitOptions = kUnitOptionsAllMetric;
     // The geodesic length of the step into each sample (NaN: not worked out yet); kept for the
     // cruncher's life, since the track does not change.
     std::vector<double> m_stepDistances;

@@ -7,6 +7,7 @@
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/PropertyTable.h"
 #include "platform/foundation/TextTable.h"
+#include "src/core/units/Units.h"
 
 #include <cmath>
 #include <mutex>
@@ -69,7 +70,7 @@ KesaWeatherDataPtr KesaWeatherData::weatherDataDecodedWithDate(const QString& da
         if (auto d = dateWithGPSTimeStamp(date)) when = platform::Date(d->timeIntervalSinceReferenceDate - timeZoneOffset);
     }
     std::optional<double> celsius = number(temperature);
-    if (celsius && temperatureInFahrenheit) celsius = (*celsius - 32.0) / 1.8;
+    if (celsius && temperatureInFahrenheit) celsius = units::celsiusFromTemperature(*celsius, false);
     std::optional<double> relativeHumidity = number(humidity);
     if (relativeHumidity && *relativeHumidity < 0) relativeHumidity.reset();
     return weatherDataWithDate(when, celsius, text(condition), text(windDirection), speed(windSpeed), std::nullopt,
@@ -181,14 +182,14 @@ std::optional<double> KesaWeatherData::heatIndex() const
 {
     const double t = m_temperature.value_or(0.0);
     if (t < 18.0) return std::nullopt;
-    const double T = t * 1.8 + 32.0;
+    const double T = units::temperatureFromCelsius(t, false); // the formula is in °F
     const double R = m_humidity.value_or(0.0);
     const double T2 = T * T, T3 = T2 * T, R2 = R * R, R3 = R2 * R;
     const double hi = 16.923 + 0.185212 * T + 5.37941 * R - 0.100254 * T * R + 0.00941695 * T2 + 0.00728898 * R2 +
                       0.000345372 * T2 * R - 0.000814971 * T * R2 + 0.0000102102 * T2 * R2 - 0.000038646 * T3 +
                       0.0000291583 * R3 + 0.00000142721 * T3 * R + 0.000000197483 * T * R3 -
                       0.0000000218429 * T3 * R2 + 0.000000000843296 * T2 * R3 - 0.0000000000481975 * T3 * R3;
-    return (hi - 32.0) / 1.8;
+    return units::celsiusFromTemperature(hi, false);
 }
 
 std::optional<double> KesaWeatherData::windChill() const

@@ -79,6 +79,25 @@ double celsiusFromTemperature(double temperature, bool metric)
 {
     return metric ? temperature : (temperature - 32.0) / 1.8;
 }
+double chartValueInDisplayUnits(ChartQuantity quantity, double value, int64_t options, bool nautical)
+{
+    switch (quantity) {
+    case ChartQuantity::Speed:
+        if (nautical) return value / kKilometresPerNauticalMile;
+        return isIncludedUnitFlag(options, kUnitOptionMetricSpeed) ? value : value / kKilometresPerMile;
+    case ChartQuantity::Pace:
+        return isIncludedUnitFlag(options, kUnitOptionMetricSpeed) ? value : value * kKilometresPerMile;
+    case ChartQuantity::Distance:
+        if (nautical) return value / kKilometresPerNauticalMile;
+        return isIncludedUnitFlag(options, kUnitOptionMetricDistance) ? value : value / kKilometresPerMile;
+    case ChartQuantity::Elevation:
+        return isIncludedUnitFlag(options, kUnitOptionMetricElevation) ? value : value * kFeetPerMetre;
+    case ChartQuantity::Temperature:
+        return temperatureFromCelsius(value, isIncludedUnitFlag(options, kUnitOptionMetricTemperature));
+    case ChartQuantity::None: break;
+    }
+    return value;
+}
 double weightFromKilograms(double kilograms, bool metric) { return metric ? kilograms : kilograms * kPoundsPerKilogram; }
 double kilogramsFromWeight(double weight, bool metric) { return metric ? weight : weight / kPoundsPerKilogram; }
 double bodySizeFromMetres(double metres, bool metric) { return metric ? metres * 100.0 : metres * kFeetPerMetre; }

@@ -113,6 +113,12 @@ double mmollFromTriglyceride(double value, bool metric);
 double bloodSugarFromMmoll(double value, bool metric);
 double mmollFromBloodSugar(double value, bool metric);
 
+// What a chart value measures, in the metric unit charts compute in (km/h, s/km, km, m, °C).
+enum class ChartQuantity { None, Speed, Pace, Distance, Elevation, Temperature };
+// A chart value in display units under the given unit choices. nautical: speeds in knots and
+// distances in nautical miles, whatever the choices; ChartQuantity::None passes the value through.
+double chartValueInDisplayUnits(ChartQuantity quantity, double value, int64_t options, bool nautical);
+
 // The text-table key of a unit name under the given unit choices ("UNIT:km", "UNIT:mi." ...).
 // Keys written with "\U" and four hex digits hold those six characters literally.
 QString unitNameKey(UnitName name, int64_t options);

@@ -40,6 +40,7 @@ KesaChartSeries chart(std::vector<ItemPtr> log, KLChartType type, double paramet
                       const Item* reference = nullptr, std::optional<platform::Date>* firstDate = nullptr)
 {
     KesaDataCruncher cruncher(std::move(log));
+    cruncher.setUnitOptions(units::currentUnitOptions()); // taken by the caller, as on the main thread
     return cruncher.calendarChartForAthleteHistoryWithChartType(type, KLHistoryItemKeysFromAthleteChartType(type),
                                                                 parameter, reference, firstDate);
 }

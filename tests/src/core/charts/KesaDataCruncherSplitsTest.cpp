@@ -67,7 +67,7 @@ TEST_F(CruncherSplitsTest, KilometreSplitsOfARunEndWithTheRemainder)
     EXPECT_EQ(minutes[0].units(), 60);
     EXPECT_NEAR(minutes.back().units(), 30, 1e-9);
 
-    ScopedUnitOptions imperial(0);
+    cruncher->setUnitOptions(0);
     EXPECT_NEAR(cruncher->generateSplitsForBasis(KesaChartBasisDistance, 1000, KLSpeedChartType,
                                                  KesaChartValueTypeAverage)[0]
                     .valueAtIndex(0),
@@ -314,7 +314,7 @@ TEST_F(CruncherSplitsTest, ElevationHolesAreInterpolatedAlongTheTrack)
     expectPoints(cruncher->generateSequenceForBasis(KesaChartBasisDistance, KLElevationChartType,
                                                     KesaChartValueTypeAverage),
                  {104, 110}, {});
-    ScopedUnitOptions imperial(0);
+    cruncher->setUnitOptions(0);
     expectPoints(cruncher->generateSequenceForBasis(KesaChartBasisDistance, KLElevationChartType,
                                                     KesaChartValueTypeAverage),
                  {104 * 3.2808399, 110 * 3.2808399}, {});

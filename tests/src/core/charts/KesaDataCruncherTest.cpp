@@ -49,10 +49,12 @@ TEST(KesaDataCruncher, DisplayUnitsOfChartTypes)
             << "type " << c.type << " nautical " << c.nautical << " options " << c.options;
 }
 
-TEST(KesaDataCruncher, ConvertsThroughTheSettingsUnlessStrictlyMetric)
+TEST(KesaDataCruncher, ConvertsWithTheCallersUnitChoicesUnlessStrictlyMetric)
 {
-    ScopedUnitOptions imperial(kImperial);
     auto cruncher = KesaDataCruncher::cruncherForSummaryWithAthlete(nullptr);
+    EXPECT_EQ(cruncher->unitOptions(), kUnitOptionsAllMetric);
+    EXPECT_EQ(cruncher->convertValue(20, KLTemperatureChartType), 20);
+    cruncher->setUnitOptions(kImperial);
     EXPECT_NEAR(cruncher->convertValue(20, KLTemperatureChartType), 68, 1e-12);
     cruncher->setUseNauticalUnits(true);
     EXPECT_NEAR(cruncher->convertValue(36, KLSpeedChartType), 19.438444924406046, 1e-9);
