@@ -6,7 +6,7 @@
 #include "src/core/segments/KesaPolyline.h"
 #include "src/core/segments/KesaSegment.h"
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/JsonValue.h"
 
 namespace {
 
@@ -30,15 +30,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray input = fuzzsupport::bytes(data, size);
     (void)KesaMakeCoordinatesFromPolyline(QString::fromUtf8(input), nullptr);
 
-    const auto document = nlohmann::json::parse(input.begin(), input.end(), nullptr, false);
-    if (document.is_discarded()) return 0;
-    const auto take = [](const nlohmann::json& description) {
-        if (const auto segment = KesaSegment::segmentWithStravaJSON(description)) matchAgainstOwnLine(*segment);
+    const auto document = platform::valueFromJson(input);
+    if (!document) return 0;
+    const auto take = [](const platform::Value& description) {
+        if (!description.isDictionary()) return;
+        if (const auto segment = KesaSegment::segmentWithStravaJSON(description.toDictionary()))
+            matchAgainstOwnLine(*segment);
     };
-    if (document.is_array()) {
-        for (const auto& entry : document) take(entry);
+    if (document->isArray()) {
+        for (const auto& entry : document->toArray()) take(entry);
     } else {
-        take(document);
+        take(*document);
     }
     return 0;
 }

@@ -15,7 +15,6 @@
 #include <cfloat>
 #include <cmath>
 #include <mutex>
-#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -33,33 +32,29 @@ constexpr double kLengthToleranceMaximum = 200.0;
 constexpr double kCategoryScores[] = {80000, 64000, 32000, 16000, 8000};
 constexpr double kCategoryMinimumGradientPercent = 3;
 
-std::optional<double> jsonNumber(const nlohmann::json& object, const char* key)
+// JSON numbers only: true and false are no numbers here.
+std::optional<double> jsonNumber(const platform::ValueDictionary& object, const char* key)
 {
-    const auto found = object.find(key);
-    if (found == object.end() || !found->is_number()) return std::nullopt;
-    const double value = found->get<double>();
-    return std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
+    const platform::Value& value = object.value(QString::fromLatin1(key));
+    if (!value.isInt() && !value.isDouble()) return std::nullopt;
+    const double number = value.toDouble();
+    return std::isfinite(number) ? std::optional<double>(number) : std::nullopt;
 }
 
-std::optional<QString> jsonString(const nlohmann::json& object, const char* key)
+std::optional<QString> jsonString(const platform::ValueDictionary& object, const char* key)
 {
-    const auto found = object.find(key);
-    if (found == object.end() || !found->is_string()) return std::nullopt;
-    return QString::fromStdString(found->get_ref<const std::string&>());
+    const platform::Value& value = object.value(QString::fromLatin1(key));
+    return value.isString() ? std::optional<QString>(value.toString()) : std::nullopt;
 }
 
-std::optional<int64_t> jsonIdentifier(const nlohmann::json& object, const char* key)
+// An integer, or a double without a fraction that fits in 64 bits.
+std::optional<int64_t> jsonIdentifier(const platform::ValueDictionary& object, const char* key)
 {
-    const auto found = object.find(key);
-    if (found == object.end()) return std::nullopt;
-    if (found->is_number_integer()) return found->get<int64_t>();
-    if (found->is_number_unsigned()) {
-        const auto value = found->get<uint64_t>();
-        return value <= uint64_t(INT64_MAX) ? std::optional<int64_t>(int64_t(value)) : std::nullopt;
-    }
-    if (found->is_number_float()) {
-        const double value = found->get<double>();
-        if (std::isfinite(value) && std::trunc(value) == value && std::fabs(value) < 9.0e18) return int64_t(value);
+    const platform::Value& value = object.value(QString::fromLatin1(key));
+    if (value.isInt()) return value.toInt();
+    if (value.isDouble()) {
+        const double number = value.toDouble();
+        if (std::isfinite(number) && std::trunc(number) == number && std::fabs(number) < 9.0e18) return int64_t(number);
     }
     return std::nullopt;
 }
@@ -153,15 +148,14 @@ KesaSegmentPtr KesaSegment::copy() const
 // Keys read: "id" (number), "name" (string), "distance", "average_grade" and "maximum_grade" (per
 // cent, stored as fractions), "elevation_high", "elevation_low", "total_elevation_gain",
 // "star_count" (numbers), the line from "map" -> "polyline" or else from "points" (strings).
-KesaSegmentPtr KesaSegment::segmentWithStravaJSON(const nlohmann::json& description)
+KesaSegmentPtr KesaSegment::segmentWithStravaJSON(const platform::ValueDictionary& description)
 {
-    if (!description.is_object()) return nullptr;
     const auto identifier = jsonIdentifier(description, "id");
     if (!identifier) return nullptr;
 
     std::vector<GeoCoordinatePtr> line;
-    const auto map = description.find("map");
-    if (map != description.end() && map->is_object()) line = decodedLine(jsonString(*map, "polyline"));
+    const platform::Value& map = description.value(QStringLiteral("map"));
+    if (map.isDictionary()) line = decodedLine(jsonString(map.toDictionary(), "polyline"));
     if (line.empty()) line = decodedLine(jsonString(description, "points"));
     if (line.size() < 3) return nullptr;
 

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
-#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <vector>
 
@@ -36,10 +35,11 @@ public:
                 std::vector<GeoCoordinatePtr> filteredTrack);
     static KesaSegmentPtr initWithName(QString name, GeoCoordinatePtr startLocation, GeoCoordinatePtr endLocation,
                                        GeoMapExtentsPtr extents, std::vector<GeoCoordinatePtr> filteredTrack);
-    // The segment from a web service's segment description (a JSON object): see the .cpp for the
-    // keys read. A value of the wrong kind counts as absent; nullptr without "id" or with fewer
-    // than 3 points in the line, or when the line does not decode.
-    static KesaSegmentPtr segmentWithStravaJSON(const nlohmann::json& description);
+    // The segment from a web service's segment description (a JSON object read by
+    // platform::valueFromJson): see the .cpp for the keys read. A value of the wrong kind counts as
+    // absent; nullptr without "id" or with fewer than 3 points in the line (a line that does not
+    // decode has none).
+    static KesaSegmentPtr segmentWithStravaJSON(const platform::ValueDictionary& description);
     static void registerArchiveClasses();
 
     const char* className() const override { return "KesaSegment"; }

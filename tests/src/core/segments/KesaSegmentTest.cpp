@@ -1,6 +1,7 @@
 #include "SegmentsTestSupport.h"
 
 #include "platform/foundation/Error.h"
+#include "platform/foundation/JsonValue.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "src/core/model/Activity.h"
@@ -8,7 +9,6 @@
 #include "src/core/segments/KesaSegmentMatchInfoCollection.h"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 using namespace segtest;
 
@@ -104,20 +104,25 @@ TEST(KesaPolyline, NumbersAreZigzagAndStopAtTheEnd)
     }
 }
 
+namespace {
+
+// The description in JSON text, with EXAMPLE standing for the example line.
+platform::ValueDictionary description(QString text)
+{
+    text.replace(QStringLiteral("EXAMPLE"), QString::fromLatin1(kExampleLine));
+    const auto value = platform::valueFromJson(text.toUtf8());
+    EXPECT_TRUE(value && value->isDictionary()) << text.toStdString();
+    return value && value->isDictionary() ? value->toDictionary() : platform::ValueDictionary();
+}
+
+} // namespace
+
 TEST(KesaSegmentJSON, AcceptsDescriptionsWithIdAndThreePoints)
 {
-    using json = nlohmann::json;
-    const json full = {{"id", 42},
-                       {"name", "Col"},
-                       {"distance", 1500.5},
-                       {"average_grade", 5.5},
-                       {"maximum_grade", 12},
-                       {"elevation_high", 900},
-                       {"elevation_low", 818.5},
-                       {"total_elevation_gain", 81.5},
-                       {"star_count", 3},
-                       {"map", {{"polyline", kExampleLine}}}};
-    const auto segment = KesaSegment::segmentWithStravaJSON(full);
+    const auto segment = KesaSegment::segmentWithStravaJSON(description(QStringLiteral(
+        R"({"id": 42, "name": "Col", "distance": 1500.5, "average_grade": 5.5, "maximum_grade": 12,
+            "elevation_high": 900, "elevation_low": 818.5, "total_elevation_gain": 81.5, "star_count": 3,
+            "map": {"polyline": "EXAMPLE"}})")));
     ASSERT_TRUE(segment);
     EXPECT_EQ(segment->stravaId(), 42);
     EXPECT_EQ(segment->name(), QStringLiteral("Col"));
@@ -138,34 +143,37 @@ TEST(KesaSegmentJSON, AcceptsDescriptionsWithIdAndThreePoints)
 
     struct Case {
         const char* what;
-        json description;
+        const char* json;
         bool accepted;
         size_t points;
     };
     const Case cases[] = {
-        {"no id", {{"map", {{"polyline", kExampleLine}}}}, false, 0},
-        {"id as text", {{"id", "42"}, {"map", {{"polyline", kExampleLine}}}}, false, 0},
-        {"two points", {{"id", 1}, {"map", {{"polyline", "_p~iF~ps|U_ulLnnqC"}}}}, false, 0},
-        {"points instead of the map", {{"id", 1}, {"map", {{"summary_polyline", "x"}}}, {"points", kExampleLine}}, true, 3},
-        {"map not an object", {{"id", 1}, {"map", kExampleLine}, {"points", kExampleLine}}, true, 3},
-        {"malformed polyline, good points", {{"id", 1}, {"map", {{"polyline", "a b"}}}, {"points", kExampleLine}}, true, 3},
-        {"malformed everything", {{"id", 1}, {"map", {{"polyline", "a b"}}}, {"points", 7}}, false, 0},
-        {"not an object", json::array({1, 2, 3}), false, 0},
+        {"no id", R"({"map": {"polyline": "EXAMPLE"}})", false, 0},
+        {"id as text", R"({"id": "42", "map": {"polyline": "EXAMPLE"}})", false, 0},
+        {"id as a bool", R"({"id": true, "map": {"polyline": "EXAMPLE"}})", false, 0},
+        {"id with a fraction", R"({"id": 4.5, "map": {"polyline": "EXAMPLE"}})", false, 0},
+        {"id written as a double", R"({"id": 4.0, "map": {"polyline": "EXAMPLE"}})", true, 3},
+        {"two points", R"({"id": 1, "map": {"polyline": "_p~iF~ps|U_ulLnnqC"}})", false, 0},
+        {"points instead of the map", R"({"id": 1, "map": {"summary_polyline": "x"}, "points": "EXAMPLE"})", true, 3},
+        {"map not an object", R"({"id": 1, "map": "EXAMPLE", "points": "EXAMPLE"})", true, 3},
+        {"malformed polyline, good points", R"({"id": 1, "map": {"polyline": "a b"}, "points": "EXAMPLE"})", true, 3},
+        {"malformed everything", R"({"id": 1, "map": {"polyline": "a b"}, "points": 7})", false, 0},
     };
     for (const auto& c : cases) {
-        const auto made = KesaSegment::segmentWithStravaJSON(c.description);
+        const auto made = KesaSegment::segmentWithStravaJSON(description(QString::fromUtf8(c.json)));
         EXPECT_EQ(bool(made), c.accepted) << c.what;
         if (made) EXPECT_EQ(made->track().size(), c.points) << c.what;
     }
 
     // Values of the wrong kind count as absent.
-    const json wrongKinds = {{"id", 7},          {"name", 3},           {"distance", "1500"},
-                             {"average_grade", nullptr}, {"star_count", json::array()}, {"points", kExampleLine}};
-    const auto lenient = KesaSegment::segmentWithStravaJSON(wrongKinds);
+    const auto lenient = KesaSegment::segmentWithStravaJSON(description(QStringLiteral(
+        R"({"id": 7, "name": 3, "distance": "1500", "average_grade": null, "maximum_grade": true,
+            "star_count": [], "points": "EXAMPLE"})")));
     ASSERT_TRUE(lenient);
     EXPECT_TRUE(lenient->name().isEmpty());
     EXPECT_FALSE(lenient->distance().has_value());
     EXPECT_FALSE(lenient->gradientAverage().has_value());
+    EXPECT_FALSE(lenient->gradientMax().has_value());
     EXPECT_FALSE(lenient->rating().has_value());
 }
 
