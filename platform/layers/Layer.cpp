@@ -145,7 +145,12 @@ Point Layer::anchorPointInBounds() const
 
 Rect Layer::frame() const
 {
-    return transformToSuperlayer().applyToRect(m_state.bounds);
+    // The layer's own placement only: the superlayer's sublayer transform is not part of a frame.
+    Point anchor = anchorPointInBounds();
+    AffineTransform t = AffineTransform::translation(-anchor.x, -anchor.y);
+    if (!m_state.transform.isIdentity()) t = t.concatenating(m_state.transform.affinePart());
+    t = t.concatenating(AffineTransform::translation(m_state.position.x, m_state.position.y));
+    return t.applyToRect(m_state.bounds);
 }
 
 void Layer::setFrame(const Rect& frame)

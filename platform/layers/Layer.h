@@ -120,8 +120,9 @@ public:
     void setSublayerTransform(const Transform3D& transform);
     // The anchor point in bounds coordinates: the point that position places and transforms turn about.
     Point anchorPointInBounds() const;
-    // The bounds as the superlayer sees them: the enclosing rectangle of the transformed bounds.
-    // Setting it sets the bounds size and the position (meant for layers without a transform).
+    // The bounds placed in the superlayer: the enclosing rectangle of the transformed bounds (the
+    // superlayer's sublayer transform not included). Setting it sets the bounds size and the
+    // position (meant for layers without a transform).
     Rect frame() const;
     void setFrame(const Rect& frame);
 

@@ -54,6 +54,7 @@ TEST(LayerTest, ConvertsPointsThroughTransformsAndSublayerTransform)
     root->setSublayerTransform(Transform3D::makeScale(2, 2));
     Transaction::commit();
     EXPECT_EQ(child->convertPointToLayer({0, 0}, root.get()), (Point{0, -10}));
+    EXPECT_EQ(child->frame(), Rect(50, 20, 20, 10)); // a frame leaves the sublayer transform out
     Point back = child->convertPointFromLayer({0, -10}, root.get());
     EXPECT_NEAR(back.x, 0, 1e-9);
     EXPECT_NEAR(back.y, 0, 1e-9);
