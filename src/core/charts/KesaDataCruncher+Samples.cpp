@@ -36,19 +36,6 @@ double cruncherSeconds(const TrackPoint& from, const TrackPoint& to)
     return b->timeIntervalSinceReferenceDate - a->timeIntervalSinceReferenceDate;
 }
 
-bool cruncherIsAltitudeType(KLChartType type)
-{
-    switch (type) {
-    case KLElevationChartType:
-    case KLRawElevationChartType:
-    case KLGradientChartType:
-    case KLAscentChartType:
-    case KLClimbChartType:
-    case KLRateOfClimbChartType: return true;
-    default: return false;
-    }
-}
-
 } // namespace
 
 bool KesaDataCruncher::activityHasTrackFlag(uint64_t mask) const
@@ -232,7 +219,7 @@ double KesaDataCruncher::crunchValueFromPoint(const TrackPoint& s, int64_t index
 {
     m_lastValueWasValid = false;
     double altitude = 0.0;
-    if (cruncherIsAltitudeType(type)) {
+    if (KLChartTypeTraitsOf(type).altitudeBased) {
         altitude = altitudeForTrackPoint(s);
         if (altitude == 0) altitude = interpolatedAltitudeAtPointIndex(index);
         m_lastValueWasValid = !std::isnan(altitude);
@@ -385,16 +372,8 @@ bool KesaDataCruncher::rememberLastPointValueForPoint(const TrackPoint& point, K
 
 void KesaDataCruncher::presetLastPointValueToIndex(int64_t index, KLChartType type)
 {
-    uint64_t needed = 0;
-    switch (type) {
-    case KLHeartRateChartType:
-    case KLHeartRatePercentHRmaxChartType: needed = TrackFlagHeartrate; break;
-    case KLCadenceChartType: needed = TrackFlagCadence; break;
-    case KLPowerChartType: needed = TrackFlagPower; break;
-    case KLGradientChartType: needed = TrackFlagRawElevation; break;
-    case KLGearsChartType: needed = TrackFlagGear; break;
-    default: return;
-    }
+    const uint64_t needed = KLChartTypeTraitsOf(type).neededTrackFlag;
+    if (needed == 0) return;
     if (!activityHasTrackFlag(needed) || m_activityTrack.empty()) return;
     int64_t k = std::min<int64_t>(index, int64_t(m_activityTrack.size()) - 1);
     for (; k >= 0; --k)

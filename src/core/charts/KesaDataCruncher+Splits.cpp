@@ -22,56 +22,9 @@ bool splitsUsesWeightedAverage(KLChartType type)
     return type == KLGradientChartType || type == KLLeftRightBalanceChartType;
 }
 
-bool splitsProducesAverageResult(KLChartType type)
-{
-    switch (type) {
-    case KLElevationChartType:
-    case KLRawElevationChartType:
-    case KLHeartRateChartType:
-    case KLCadenceChartType:
-    case KLPowerChartType:
-    case KLTemperatureChartType:
-    case KLTrimpChartType:
-    case KLTSLChartType:
-    case KLVerticalOscillationChartType:
-    case KLStanceTimeChartType:
-    case KLHumidityChartType:
-    case KLApparentTemperatureChartType:
-    case KLHeartRatePercentHRmaxChartType: return true;
-    default: return false;
-    }
-}
-
 double splitsRoundedSplitValue(double value, KLChartType type)
 {
-    switch (type) {
-    case KLHeartRateChartType:
-    case KLCadenceChartType:
-    case KLPowerChartType:
-    case KLCaloriesChartType:
-    case KLTemperatureChartType:
-    case KLApparentTemperatureChartType: return std::round(value);
-    default: return value;
-    }
-}
-
-// Channels whose value of a sample without a reading is the carried last reading: a split with
-// no reading at all has no value.
-bool splitsIsCarriedChannel(KLChartType type)
-{
-    switch (type) {
-    case KLElevationChartType:
-    case KLRawElevationChartType:
-    case KLHeartRateChartType:
-    case KLCadenceChartType:
-    case KLPowerChartType:
-    case KLTemperatureChartType:
-    case KLVerticalOscillationChartType:
-    case KLStanceTimeChartType:
-    case KLLeftRightBalanceChartType:
-    case KLHeartRatePercentHRmaxChartType: return true;
-    default: return false;
-    }
+    return KLChartTypeTraitsOf(type).rounded ? std::round(value) : value;
 }
 
 double splitsSeconds(const TrackPoint& from, const TrackPoint& to)
@@ -243,7 +196,7 @@ KesaChartSeries KesaDataCruncher::generateSplitsForType(KesaChartBasis basis, KL
     bool skippedSplitForSections = false;
     // A carried channel has nothing to carry before its first reading: those samples count in no
     // average (instead of as a carried 0).
-    bool readingSeen = !splitsIsCarriedChannel(type) || preset != 0;
+    bool readingSeen = !KLChartTypeTraitsOf(type).carried || preset != 0;
 
     // Sections.
     std::vector<BRChartSeriesSection> sections;
@@ -421,13 +374,13 @@ void KesaDataCruncher::addToPoints(KesaChartSeries& points, double units, KesaCh
     double raw;
     if (splitsUsesWeightedAverage(type))
         raw = m_runningSumWeighted / units;
-    else if (splitsProducesAverageResult(type))
+    else if (KLChartTypeTraitsOf(type).averaged)
         raw = m_runningDivisor > 0 ? splitsRoundedSplitValue(m_runningSum / m_runningDivisor, type) : 0.0;
     else
         raw = m_runningSum;
     // A split without a single reading of its channel has no value: a gap, not a 0 (or the
     // reading carried over from an earlier split), whatever the value type.
-    const bool gap = !m_singlePointSplits && splitsIsCarriedChannel(type) && m_runningValidSamples == 0;
+    const bool gap = !m_singlePointSplits && KLChartTypeTraitsOf(type).carried && m_runningValidSamples == 0;
     if (gap) raw = std::numeric_limits<double>::quiet_NaN();
 
     // Only the rate of climb looks at the elapsed time: a point per step has start = end.

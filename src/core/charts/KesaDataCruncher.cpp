@@ -7,26 +7,8 @@
 
 double KesaChartValueInDisplayUnits(KLChartType type, bool nautical, double value, int64_t unitOptions)
 {
-    using units::ChartQuantity;
-    switch (type) {
-    case KLSpeedChartType:
-    case KLNormalizedSpeedChartType:
-    case KLWindSpeedChartType: return units::chartValueInDisplayUnits(ChartQuantity::Speed, value, unitOptions, nautical);
-    // Best speeds are never shown in knots.
-    case KLBestSpeedChartType: return units::chartValueInDisplayUnits(ChartQuantity::Speed, value, unitOptions, false);
-    case KLPaceChartType:
-    case KLBestPaceChartType: return units::chartValueInDisplayUnits(ChartQuantity::Pace, value, unitOptions, nautical);
-    case KLDistanceChartType:
-        return units::chartValueInDisplayUnits(ChartQuantity::Distance, value, unitOptions, nautical);
-    case KLElevationChartType:
-    case KLRawElevationChartType:
-    case KLAscentChartType:
-    case KLClimbChartType: return units::chartValueInDisplayUnits(ChartQuantity::Elevation, value, unitOptions, nautical);
-    case KLTemperatureChartType:
-    case KLApparentTemperatureChartType:
-        return units::chartValueInDisplayUnits(ChartQuantity::Temperature, value, unitOptions, nautical);
-    default: return value;
-    }
+    const KLChartTypeTraits& traits = KLChartTypeTraitsOf(type);
+    return units::chartValueInDisplayUnits(traits.displayQuantity, value, unitOptions, nautical && traits.nauticalUnits);
 }
 
 // ---- Creation ----------------------------------------------------------------------------------

@@ -1,6 +1,9 @@
 #include "src/core/settings/KesaCharting.h"
 
 #include "platform/foundation/Log.h"
+#include "src/core/model/TrackPoint.h"
+
+#include <array>
 #include "platform/foundation/TextTable.h"
 
 namespace {
@@ -150,4 +153,56 @@ bool KLChartTypeAllowsStackedGroups(KLChartType type)
     case KLEnergyChartType: return true;
     default: return false;
     }
+}
+
+// ---- Traits ------------------------------------------------------------------------------------
+
+namespace {
+
+using units::ChartQuantity;
+
+constexpr std::array<KLChartTypeTraits, KLChartTypeCount> makeChartTypeTraits()
+{
+    std::array<KLChartTypeTraits, KLChartTypeCount> t{};
+    const auto row = [&t](KLChartType type) -> KLChartTypeTraits& { return t[size_t(type)]; };
+    //                                          averaged carried rounded altitude display quantity    nautical track flag
+    row(KLSpeedChartType) =                    {false,   false,  false,  false,   ChartQuantity::Speed,       true,  0};
+    row(KLNormalizedSpeedChartType) =          {false,   false,  false,  false,   ChartQuantity::Speed,       true,  0};
+    row(KLWindSpeedChartType) =                {false,   false,  false,  false,   ChartQuantity::Speed,       true,  0};
+    row(KLBestSpeedChartType) =                {false,   false,  false,  false,   ChartQuantity::Speed,       false, 0};
+    row(KLPaceChartType) =                     {false,   false,  false,  false,   ChartQuantity::Pace,        false, 0};
+    row(KLBestPaceChartType) =                 {false,   false,  false,  false,   ChartQuantity::Pace,        false, 0};
+    row(KLDistanceChartType) =                 {false,   false,  false,  false,   ChartQuantity::Distance,    true,  0};
+    row(KLElevationChartType) =                {true,    true,   false,  true,    ChartQuantity::Elevation,   false, 0};
+    row(KLRawElevationChartType) =             {true,    true,   false,  true,    ChartQuantity::Elevation,   false, 0};
+    row(KLAscentChartType) =                   {false,   false,  false,  true,    ChartQuantity::Elevation,   false, 0};
+    row(KLClimbChartType) =                    {false,   false,  false,  true,    ChartQuantity::Elevation,   false, 0};
+    row(KLGradientChartType) =                 {false,   false,  false,  true,    ChartQuantity::None,        false, TrackFlagRawElevation};
+    row(KLRateOfClimbChartType) =              {false,   false,  false,  true,    ChartQuantity::None,        false, 0};
+    row(KLHeartRateChartType) =                {true,    true,   true,   false,   ChartQuantity::None,        false, TrackFlagHeartrate};
+    row(KLHeartRatePercentHRmaxChartType) =    {true,    true,   false,  false,   ChartQuantity::None,        false, TrackFlagHeartrate};
+    row(KLCadenceChartType) =                  {true,    true,   true,   false,   ChartQuantity::None,        false, TrackFlagCadence};
+    row(KLPowerChartType) =                    {true,    true,   true,   false,   ChartQuantity::None,        false, TrackFlagPower};
+    row(KLCaloriesChartType) =                 {false,   false,  true,   false,   ChartQuantity::None,        false, 0};
+    row(KLTemperatureChartType) =              {true,    true,   true,   false,   ChartQuantity::Temperature, false, 0};
+    row(KLApparentTemperatureChartType) =      {true,    false,  true,   false,   ChartQuantity::Temperature, false, 0};
+    row(KLHumidityChartType) =                 {true,    false,  false,  false,   ChartQuantity::None,        false, 0};
+    row(KLTrimpChartType) =                    {true,    false,  false,  false,   ChartQuantity::None,        false, 0};
+    row(KLTSLChartType) =                      {true,    false,  false,  false,   ChartQuantity::None,        false, 0};
+    row(KLVerticalOscillationChartType) =      {true,    true,   false,  false,   ChartQuantity::None,        false, 0};
+    row(KLStanceTimeChartType) =               {true,    true,   false,  false,   ChartQuantity::None,        false, 0};
+    row(KLLeftRightBalanceChartType) =         {false,   true,   false,  false,   ChartQuantity::None,        false, 0};
+    row(KLGearsChartType) =                    {false,   false,  false,  false,   ChartQuantity::None,        false, TrackFlagGear};
+    return t;
+}
+
+constexpr std::array<KLChartTypeTraits, KLChartTypeCount> kChartTypeTraits = makeChartTypeTraits();
+
+} // namespace
+
+const KLChartTypeTraits& KLChartTypeTraitsOf(KLChartType type)
+{
+    static const KLChartTypeTraits none;
+    if (type < 0 || type >= KLChartTypeCount) return none;
+    return kChartTypeTraits[size_t(type)];
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BRFramework/chart/BRChartValueType.h"
+#include "src/core/units/Units.h"
 
 #include <QString>
 #include <QStringList>
@@ -115,6 +116,22 @@ constexpr bool KLIsAthleteChartType(int32_t t)
     return (t >= 37 && t <= 56) || t == 59 || t == 60 || t == 61 || t == 64;
 }
 constexpr bool KLIsWeatherChartType(int32_t t) { return t == 57 || t == 58 || t == 62; }
+
+// What the series producers need to know of a chart type, one row per type in KesaCharting.cpp
+// (types without a row have none of these traits). Algorithms that differ per type stay in the
+// producers; these are the yes/no facts they would otherwise each switch over.
+struct KLChartTypeTraits {
+    bool averaged = false;      // a split's value is the (time- or distance-weighted) average of its samples
+    bool carried = false;       // a sample without a reading carries the last one; a split without any has none
+    bool rounded = false;       // split values are whole numbers
+    bool altitudeBased = false; // computed from the altitude, gaps interpolated along the track
+    units::ChartQuantity displayQuantity = units::ChartQuantity::None; // what the display units convert
+    bool nauticalUnits = false; // shown in knots or nautical miles when nautical units are asked for
+    uint64_t neededTrackFlag = 0; // the TrackFlag bit the activity must have before a last value is looked up
+};
+// The row of a type; the empty row for a value outside the enumeration.
+const KLChartTypeTraits& KLChartTypeTraitsOf(KLChartType type);
+
 
 // The localised title of a chart type; type 14 in a history chart is "CT:Number of Activities".
 // A null text for a value outside 0 to 67.
