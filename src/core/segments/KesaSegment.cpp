@@ -18,12 +18,6 @@
 
 namespace {
 
-// The optional numbers of the stored form, in stored order (after the line).
-struct NumberKey {
-    const char* key;
-    std::optional<double> KesaSegment::*field;
-};
-
 // Tolerance of a pass's length: 10 % of the segment, at most 200 m.
 constexpr double kLengthToleranceShare = 0.1;
 constexpr double kLengthToleranceMaximum = 200.0;
@@ -73,6 +67,17 @@ platform::Value optionalValue(const std::optional<double>& v)
 }
 
 } // namespace
+
+const KesaSegment::NumberField KesaSegment::kNumberFields[8] = {
+    {"distance", &KesaSegment::m_distance},
+    {"elevationLowest", &KesaSegment::m_elevationLowest},
+    {"elevationHighest", &KesaSegment::m_elevationHighest},
+    {"ascent", &KesaSegment::m_ascent},
+    {"descent", &KesaSegment::m_descent},
+    {"gradientAverage", &KesaSegment::m_gradientAverage},
+    {"gradientMax", &KesaSegment::m_gradientMax},
+    {"rating", &KesaSegment::m_rating},
+};
 
 KesaSegment::KesaSegment(QString name, GeoCoordinatePtr startLocation, GeoCoordinatePtr endLocation,
                          GeoMapExtentsPtr extents, std::vector<GeoCoordinatePtr> filteredTrack)
@@ -340,14 +345,7 @@ void KesaSegment::encodeWithCoder(platform::KeyedArchiver& coder) const
     coder.encodeObject(object(m_endLocation), "endLocation");
     coder.encodeObject(object(m_extents), "extents");
     coder.encodeObject(platform::Value(std::move(line)), "track");
-    coder.encodeObject(optionalValue(m_distance), "distance");
-    coder.encodeObject(optionalValue(m_elevationLowest), "elevationLowest");
-    coder.encodeObject(optionalValue(m_elevationHighest), "elevationHighest");
-    coder.encodeObject(optionalValue(m_ascent), "ascent");
-    coder.encodeObject(optionalValue(m_descent), "descent");
-    coder.encodeObject(optionalValue(m_gradientAverage), "gradientAverage");
-    coder.encodeObject(optionalValue(m_gradientMax), "gradientMax");
-    coder.encodeObject(optionalValue(m_rating), "rating");
+    for (const auto& [key, field] : kNumberFields) coder.encodeObject(optionalValue(this->*field), key);
     coder.encodeObject(m_stravaId ? platform::Value(*m_stravaId) : platform::Value(), "stravaId");
     coder.encodeObject(platform::Value(std::move(matches)), "matches", platform::KeyedArchiver::Mutability::Mutable);
 }
@@ -372,14 +370,7 @@ bool KesaSegment::initWithCoder(platform::KeyedUnarchiver& coder)
     if (line.isArray())
         for (const auto& entry : line.toArray())
             if (auto coordinate = entry.toObject<GeoCoordinate>()) m_track.push_back(std::move(coordinate));
-    m_distance = number("distance");
-    m_elevationLowest = number("elevationLowest");
-    m_elevationHighest = number("elevationHighest");
-    m_ascent = number("ascent");
-    m_descent = number("descent");
-    m_gradientAverage = number("gradientAverage");
-    m_gradientMax = number("gradientMax");
-    m_rating = number("rating");
+    for (const auto& [key, field] : kNumberFields) this->*field = number(key);
     const platform::Value identifier = coder.decodeObjectOfClass("NSNumber", "stravaId");
     m_stravaId = identifier.isNumber() ? std::optional<int64_t>(identifier.toInt()) : std::nullopt;
     m_matches.clear();

@@ -119,6 +119,13 @@ public:
     bool initWithCoder(platform::KeyedUnarchiver& coder);
 
 private:
+    // The optional numbers of the stored form, by key, in stored order.
+    struct NumberField {
+        const char* key;
+        std::optional<double> KesaSegment::*field;
+    };
+    static const NumberField kNumberFields[8];
+
     QString m_uniqueId;
     QString m_name;
     GeoCoordinatePtr m_startLocation;

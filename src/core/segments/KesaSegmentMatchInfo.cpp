@@ -28,6 +28,13 @@ std::optional<int64_t> atLeastOne(int64_t value)
 
 } // namespace
 
+const KesaSegmentMatchInfo::AverageField KesaSegmentMatchInfo::kAverageFields[4] = {
+    {"averageHeartrate", &KesaSegmentMatchInfo::m_averageHeartrate},
+    {"averageCadence", &KesaSegmentMatchInfo::m_averageCadence},
+    {"averagePower", &KesaSegmentMatchInfo::m_averagePower},
+    {"effectivePower", &KesaSegmentMatchInfo::m_effectivePower},
+};
+
 KesaSegmentMatchInfo::KesaSegmentMatchInfo(QString segmentId, std::optional<platform::Date> timestamp,
                                            int64_t startIndex, int64_t endIndex, double duration, double distance)
     : m_segmentId(std::move(segmentId)), m_timestamp(timestamp), m_startIndex(startIndex), m_endIndex(endIndex),
@@ -89,13 +96,12 @@ std::optional<platform::ValueDictionary> KesaSegmentMatchInfo::propertiesDiction
     const KesaQuickStats stats =
         KesaDataCalculations::shared().quickStatsInTrack(activity, track, m_startIndex, m_endIndex, false, athlete);
     platform::ValueDictionary properties;
-    const std::pair<const char*, std::optional<int64_t>> averages[] = {
-        {"averageHeartrate", atLeastOne(stats.averageHR)},
-        {"averageCadence", atLeastOne(stats.averageCadence)},
-        {"averagePower", atLeastOne(stats.averagePower)},
-        {"effectivePower", atLeastOne(stats.effectivePower.value_or(0))}};
-    for (const auto& [key, value] : averages)
-        if (value) properties.insert(QString::fromLatin1(key), platform::Value(*value));
+    // In the order of kAverageFields.
+    const int64_t averages[4] = {stats.averageHR, stats.averageCadence, stats.averagePower,
+                                 stats.effectivePower.value_or(0)};
+    for (size_t k = 0; k < 4; ++k)
+        if (const auto value = atLeastOne(averages[k]))
+            properties.insert(QString::fromLatin1(kAverageFields[k].key), platform::Value(*value));
     if (!m_timestamp && m_startIndex >= 0 && m_startIndex < int64_t(track.size())) {
         if (const auto stamp = track[size_t(m_startIndex)].timeStamp())
             properties.insert(QString::fromLatin1(kTimestampKey), platform::Value(*stamp));
@@ -107,10 +113,7 @@ std::optional<platform::ValueDictionary> KesaSegmentMatchInfo::propertiesDiction
 void KesaSegmentMatchInfo::updatePropertiesWithActivity(const Activity& activity, const TrackPointVector& track,
                                                         KesaAthlete* athlete)
 {
-    m_averageHeartrate.reset();
-    m_averageCadence.reset();
-    m_averagePower.reset();
-    m_effectivePower.reset();
+    for (const auto& [key, field] : kAverageFields) (this->*field).reset();
     if (const auto properties = propertiesDictionaryWithActivity(activity, track, athlete))
         applyPropertiesFromDictionary(*properties);
 }
@@ -136,13 +139,8 @@ void KesaSegmentMatchInfo::encodeWithCoder(platform::KeyedArchiver& coder) const
     coder.encodeDouble(m_duration, kDurationKey);
     coder.encodeDouble(m_distance, kDistanceKey);
     coder.encodeInt64(m_rank, kRankKey);
-    const std::pair<const char*, const std::optional<int64_t>*> averages[] = {
-        {"averageHeartrate", &m_averageHeartrate},
-        {"averageCadence", &m_averageCadence},
-        {"averagePower", &m_averagePower},
-        {"effectivePower", &m_effectivePower}};
-    for (const auto& [key, value] : averages)
-        if (*value) coder.encodeObject(platform::Value(**value), key);
+    for (const auto& [key, field] : kAverageFields)
+        if (const auto& value = this->*field) coder.encodeObject(platform::Value(*value), key);
 }
 
 bool KesaSegmentMatchInfo::initWithCoder(platform::KeyedUnarchiver& coder)
@@ -164,9 +162,6 @@ bool KesaSegmentMatchInfo::initWithCoder(platform::KeyedUnarchiver& coder)
     m_duration = coder.decodeDoubleForKey(kDurationKey);
     m_distance = coder.decodeDoubleForKey(kDistanceKey);
     m_rank = coder.decodeInt64ForKey(kRankKey);
-    m_averageHeartrate = number("averageHeartrate");
-    m_averageCadence = number("averageCadence");
-    m_averagePower = number("averagePower");
-    m_effectivePower = number("effectivePower");
+    for (const auto& [key, field] : kAverageFields) this->*field = number(key);
     return !coder.hasFailed();
 }

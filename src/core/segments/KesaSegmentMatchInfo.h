@@ -94,6 +94,13 @@ public:
     bool initWithCoder(platform::KeyedUnarchiver& coder);
 
 private:
+    // The four averages by key, in stored order.
+    struct AverageField {
+        const char* key;
+        std::optional<int64_t> KesaSegmentMatchInfo::*field;
+    };
+    static const AverageField kAverageFields[4];
+
     QString m_segmentId;
     QString m_activityId;
     std::optional<platform::Date> m_timestamp;
