@@ -9,11 +9,14 @@
 #include "platform/foundation/Compression.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "src/core/model/Activity.h"
+#include "src/core/store/KesaData.h"
 #include "src/core/settings/KesaDocumentPreferences.h"
 #include "src/core/services/SecretStore.h"
 #include "tests/support/FitFileWriter.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QTemporaryDir>
 #include <QFile>
 #include <cstdio>
 
@@ -185,5 +188,24 @@ int main(int argc, char** argv)
     save("keyed_archive_regions", "world.index", QByteArray(1, '\0') + regions->archivedData());
 
     saveFitSeeds();
+
+    // A saved document: each of its files, in sorted order, behind the byte that chooses it.
+    {
+        QTemporaryDir folder;
+        const QString path = folder.path() + QStringLiteral("/Seed.kesa");
+        KesaData data;
+        data.addActivitiesNotUndoable({a});
+        data.writeToPackage(path);
+        QStringList files;
+        QDirIterator it(path, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) files.append(QDir(path).relativeFilePath(it.next()));
+        files.sort();
+        for (int i = 0; i < files.size(); ++i) {
+            QFile file(path + QLatin1Char('/') + files[i]);
+            if (!file.open(QIODevice::ReadOnly)) continue;
+            const QString name = files[i].contains(QLatin1Char('/')) ? files[i].section(QLatin1Char('/'), 0, 0) : files[i];
+            save("store_package", (name + QStringLiteral(".part")).toLatin1().constData(), QByteArray(1, char(i)) + file.readAll());
+        }
+    }
     return 0;
 }

@@ -340,9 +340,14 @@ std::optional<std::vector<LapMetricsPtr>> Activity::lapsForOutline() const
     return m_laps;
 }
 
+bool KesaDocumentServices::isLatestImportActivity(const Activity& activity) const
+{
+    return latestImportActivityIds().contains(activity.uniqueId());
+}
+
 bool Activity::isNewImport() const
 {
-    return m_kesaData && m_kesaData->latestImportActivityIds().contains(m_uniqueId);
+    return m_kesaData && m_kesaData->isLatestImportActivity(*this);
 }
 
 double Activity::paceOrSwimPaceForSpeed(std::optional<double> speed) const
@@ -986,8 +991,10 @@ const platform::PropertyTable& Activity::staticPropertyTable()
             .property("notes", &A::notes, &A::setNotes)
             .property("weatherData", &A::weatherData)
             .property("extents", &A::extents)
-            .property("startLocation", &A::startLocation)
-            .property("endLocation", &A::endLocation)
+            .property("startLocation", &A::startLocation, &A::setStartLocation)
+            .property("endLocation", &A::endLocation, &A::setEndLocation)
+            .property("originalLapData", &A::originalLapData, &A::setOriginalLapData)
+            .property("stravaSegmentIds", &A::stravaSegmentIds, &A::setStravaSegmentIds)
             .property("rawDuration", &A::rawDuration, &A::setRawDuration)
             .property("duration", &A::duration, &A::setDuration)
             .property("rawDistance", &A::rawDistance, &A::setRawDistance)
@@ -1033,6 +1040,8 @@ const platform::PropertyTable& Activity::staticPropertyTable()
             .property("powerInformationIsEstimated", &A::powerInformationIsEstimated,
                       &A::setPowerInformationIsEstimated)
             .property("recordedOnIOSDevice", &A::recordedOnIOSDevice, &A::setRecordedOnIOSDevice)
+            .property("usesEstimatedPowerInformation", &A::usesEstimatedPowerInformation,
+                      &A::setPowerInformationIsEstimated)
             .property("startDate", &A::startDate)
             .property("dateDependingOnSelectionOrderIndex", &A::dateDependingOnSelectionOrderIndex)
             .property("lastModified", &A::lastModified)
@@ -1171,6 +1180,14 @@ const platform::PropertyTable& Activity::staticPropertyTable()
             .dependsOn("useForBestsHistory", {QStringLiteral("flags")})
             .dependsOn("usesSpeedSensorDataIfAvailable", {QStringLiteral("flags")})
             .dependsOn("powerInformationIsEstimated", {QStringLiteral("flags")})
-            .dependsOn("recordedOnIOSDevice", {QStringLiteral("flags")});
+            .dependsOn("recordedOnIOSDevice", {QStringLiteral("flags")})
+            .dependsOn("usesEstimatedPowerInformation", {QStringLiteral("flags")})
+            .computed<A>(
+                "bestSegments",
+                [](const A& a) { return a.bestSegments() ? objectArrayValue(*a.bestSegments()) : Value(); },
+                [](A& a, const Value& v) {
+                    if (v.isNull()) return a.setBestSegments(std::nullopt);
+                    a.setBestSegments(toObjects<KesaActivitySegment>(v.toArray()));
+                });
     return table;
 }

@@ -98,6 +98,9 @@ public:
     virtual QStringList findPartsOf(const QStringList& ids) const = 0;
     // The unique ids of the activities the latest import added.
     virtual QStringList latestImportActivityIds() const = 0;
+    // Whether the activity came with the latest import (a set lookup in the document).
+    // (The default looks the id up in latestImportActivityIds.)
+    virtual bool isLatestImportActivity(const Activity& activity) const;
     virtual KesaAthlete* athlete() const = 0;
     virtual KesaDocumentPreferences* preferences() const = 0;
     // The package's track file of the activity with that id (a keyed archive holding the compressed

@@ -1,6 +1,10 @@
 #include "src/core/model/KesaAthlete.h"
 
+#include "platform/foundation/ArchiveClassRegistry.h"
 #include "platform/foundation/Calendar.h"
+#include "platform/foundation/KeyedArchiver.h"
+#include "platform/foundation/KeyedUnarchiver.h"
+#include "platform/foundation/PropertyTable.h"
 
 #include <algorithm>
 
@@ -208,4 +212,97 @@ bool KesaAthlete::historyAvailableForKey(QStringView key) const
         const auto& v = item->value(*numberKey);
         return v && *v != 0;
     });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Key-value table and archive
+
+const platform::PropertyTable& KesaAthlete::staticPropertyTable()
+{
+    using A = KesaAthlete;
+    static const platform::PropertyTable table = platform::PropertyTable(platform::Observable::staticPropertyTable())
+                                                     .property("name", &A::name, &A::setName)
+                                                     .property("birthDay", &A::birthDay, &A::setBirthDay)
+                                                     .property("gender", &A::gender, &A::setGender)
+                                                     .property("size", &A::size, &A::setSize)
+                                                     .property("picture", &A::picturePng, &A::setPicturePng)
+                                                     .property("syncUsingFitbit", &A::syncUsingFitbit, &A::setSyncUsingFitbit)
+                                                     .property("lastWithingsTimeStamp", &A::lastWithingsTimeStamp,
+                                                               &A::setLastWithingsTimeStamp)
+                                                     .property("lastFitbitTimeStamp", &A::lastFitbitTimeStamp,
+                                                               &A::setLastFitbitTimeStamp)
+                                                     .property("lastRunKeeperTimeStamp", &A::lastRunKeeperTimeStamp,
+                                                               &A::setLastRunKeeperTimeStamp);
+    return table;
+}
+
+void KesaAthlete::registerArchiveClasses()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        KesaAthleteWeightHistoryItem::registerArchiveClasses();
+        platform::ArchiveClassRegistry::registerClass<KesaAthlete>("KesaAthlete");
+    });
+}
+
+namespace {
+
+platform::Value optionalDate(const std::optional<platform::Date>& date)
+{
+    return date ? platform::Value(*date) : platform::Value();
+}
+
+std::optional<platform::Date> decodeOptionalDate(platform::KeyedUnarchiver& coder, QAnyStringView key)
+{
+    const platform::Value v = coder.decodeObjectOfClass("NSDate", key);
+    return v.isDate() ? std::optional<platform::Date>(v.toDate()) : std::nullopt;
+}
+
+} // namespace
+
+void KesaAthlete::encodeWithCoder(platform::KeyedArchiver& coder) const
+{
+    if (!m_name.isNull()) coder.encodeObject(platform::Value(m_name), u"name");
+    if (m_birthDay) coder.encodeObject(platform::Value(*m_birthDay), u"birthDay");
+    coder.encodeInt32(m_gender, u"gender");
+    if (m_size) coder.encodeObject(platform::Value(*m_size), u"size");
+    if (!m_picturePng.isEmpty()) coder.encodeObject(platform::Value(m_picturePng), u"picture_png");
+    platform::ValueArray entries;
+    entries.reserve(m_weightHistory.size());
+    for (const ItemPtr& item : m_weightHistory) entries.emplace_back(platform::ObjectPtr(item));
+    coder.encodeObject(platform::Value(std::move(entries)), u"weightHistory", platform::KeyedArchiver::Mutability::Mutable);
+    coder.encodeBool(true, u"didCleanupHistoryVersion302");
+    coder.encodeBool(true, u"historyUpdatedV23");
+    coder.encodeBool(m_syncUsingFitbit, u"syncUsingFitbit");
+    if (m_lastWithingsTimeStamp) coder.encodeObject(optionalDate(m_lastWithingsTimeStamp), u"lastWithingsTimeStamp");
+    if (m_lastFitbitTimeStamp) coder.encodeObject(optionalDate(m_lastFitbitTimeStamp), u"lastFitbitTimeStamp");
+    if (m_lastRunKeeperTimeStamp) coder.encodeObject(optionalDate(m_lastRunKeeperTimeStamp), u"lastRunKeeperTimeStamp");
+    platform::ValueArray removed;
+    for (platform::Date d : m_removedHistoryItemDates) removed.emplace_back(d);
+    coder.encodeObject(platform::Value::setOfDistinct(std::move(removed)), u"removedHistoryItemDates");
+}
+
+bool KesaAthlete::initWithCoder(platform::KeyedUnarchiver& coder)
+{
+    const platform::Value name = coder.decodeObjectOfClasses({"NSString", "NSMutableString"}, u"name");
+    m_name = name.isString() ? name.toString() : QString();
+    m_birthDay = decodeOptionalDate(coder, u"birthDay");
+    m_gender = coder.decodeInt32ForKey(u"gender");
+    const platform::Value size = coder.decodeObjectOfClass("NSNumber", u"size");
+    m_size = size.isNumber() ? std::optional<double>(size.toDouble()) : std::nullopt;
+    const platform::Value png = coder.decodeObjectOfClasses({"NSData", "NSMutableData"}, u"picture_png");
+    m_picturePng = png.isData() ? png.toData() : QByteArray();
+    m_weightHistory.clear();
+    for (const platform::Value& v :
+         coder.decodeObjectOfClasses({"NSArray", "NSMutableArray", "KesaAthleteWeightHistoryItem"}, u"weightHistory").toArray())
+        if (auto item = v.toObject<KesaAthleteWeightHistoryItem>()) m_weightHistory.push_back(std::move(item));
+    m_syncUsingFitbit = coder.decodeBoolForKey(u"syncUsingFitbit");
+    m_lastWithingsTimeStamp = decodeOptionalDate(coder, u"lastWithingsTimeStamp");
+    m_lastFitbitTimeStamp = decodeOptionalDate(coder, u"lastFitbitTimeStamp");
+    m_lastRunKeeperTimeStamp = decodeOptionalDate(coder, u"lastRunKeeperTimeStamp");
+    m_removedHistoryItemDates.clear();
+    for (const platform::Value& v : coder.decodeObjectOfClasses({"NSSet", "NSMutableSet", "NSDate"}, u"removedHistoryItemDates").toArray())
+        if (v.isDate()) m_removedHistoryItemDates.push_back(v.toDate());
+    clearCachedSortedWeightHistory();
+    return !coder.hasFailed();
 }

@@ -1,6 +1,11 @@
 #include "src/core/model/KesaAthleteWeightHistoryItem.h"
 
+#include "platform/foundation/ArchiveClassRegistry.h"
+#include "platform/foundation/KeyedArchiver.h"
+#include "platform/foundation/KeyedUnarchiver.h"
+
 #include <cmath>
+#include <mutex>
 
 namespace {
 
@@ -129,4 +134,69 @@ KesaAthleteWeightHistoryItem::interpolatedHistoryItemWithDate(platform::Date dat
     for (NumberKey key : {KeyLactateThresholdPace, KeyLactateThresholdPower, KeyLactateThresholdTrimp, KeyLactateThresholdSwimPace})
         item->setValue(key, earlier.value(key));
     return item;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Archive
+
+void KesaAthleteWeightHistoryItem::registerArchiveClasses()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        platform::ArchiveClassRegistry::registerClass<KesaAthleteWeightHistoryItem>("KesaAthleteWeightHistoryItem");
+    });
+}
+
+namespace {
+
+// The archive key of a value: the weight moved to "nweight" when older archives kept a plain
+// double under "weight".
+QString archiveKeyOfNumber(KesaAthleteWeightHistoryItem::NumberKey key)
+{
+    return key == KesaAthleteWeightHistoryItem::KeyWeight ? QStringLiteral("nweight")
+                                                          : KesaAthleteWeightHistoryItem::nameOfNumberKey(key);
+}
+
+} // namespace
+
+void KesaAthleteWeightHistoryItem::encodeWithCoder(platform::KeyedArchiver& coder) const
+{
+    coder.encodeObject(m_date ? platform::Value(*m_date) : platform::Value(), u"date");
+    const auto encodeNumbers = [&](int from, int to) {
+        for (int k = from; k <= to; ++k)
+            if (const auto& v = m_values[size_t(k)]) coder.encodeObject(platform::Value(*v), archiveKeyOfNumber(NumberKey(k)));
+    };
+    encodeNumbers(KeyWeight, KeyRecoveryHeartrate);
+    coder.encodeInt64(int64_t(m_flags), u"flags");
+    if (!m_flagNotes.isNull()) coder.encodeObject(platform::Value(m_flagNotes), u"flagNotes");
+    if (!m_notes.isNull()) coder.encodeObject(m_notes, u"notes");
+    if (!m_picturePng.isEmpty()) coder.encodeObject(platform::Value(m_picturePng), u"picture_png");
+    encodeNumbers(KeyLactateThresholdPace, KeyLactateThresholdSwimPace);
+    if (!m_thresholdSourceActivityTypeId.isNull())
+        coder.encodeObject(platform::Value(m_thresholdSourceActivityTypeId), u"thresholdSourceActivityTypeId");
+    encodeNumbers(KeyCholesterolLowDensity, KeyBoneDensity);
+}
+
+bool KesaAthleteWeightHistoryItem::initWithCoder(platform::KeyedUnarchiver& coder)
+{
+    const platform::Value date = coder.decodeObjectOfClass("NSDate", u"date");
+    m_date = date.isDate() ? std::optional<platform::Date>(date.toDate()) : std::nullopt;
+    for (int k = 0; k < NumberKeyCount; ++k) {
+        const platform::Value v = coder.decodeObjectOfClass("NSNumber", archiveKeyOfNumber(NumberKey(k)));
+        m_values[size_t(k)] = v.isNumber() ? std::optional<double>(v.toDouble()) : std::nullopt;
+    }
+    if (!m_values[KeyWeight] && coder.containsValueForKey(u"weight")) {
+        const double weight = coder.decodeDoubleForKey(u"weight");
+        if (weight > 0) m_values[KeyWeight] = weight;
+    }
+    m_flags = uint64_t(coder.decodeInt64ForKey(u"flags"));
+    const platform::Value flagNotes = coder.decodeObjectOfClasses({"NSString", "NSMutableString"}, u"flagNotes");
+    m_flagNotes = flagNotes.isString() ? flagNotes.toString() : QString();
+    m_notes = coder.decodeObjectOfClasses({"NSAttributedString", "NSMutableAttributedString", "NSString", "NSMutableString"},
+                                          u"notes");
+    const platform::Value png = coder.decodeObjectOfClasses({"NSData", "NSMutableData"}, u"picture_png");
+    m_picturePng = png.isData() ? png.toData() : QByteArray();
+    const platform::Value typeId = coder.decodeObjectOfClasses({"NSString", "NSMutableString"}, u"thresholdSourceActivityTypeId");
+    m_thresholdSourceActivityTypeId = typeId.isString() ? typeId.toString() : QString();
+    return !coder.hasFailed();
 }

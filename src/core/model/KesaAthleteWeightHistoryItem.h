@@ -1,6 +1,8 @@
 #pragma once
 
 #include "platform/foundation/Date.h"
+#include "platform/foundation/Object.h"
+#include "platform/foundation/Value.h"
 
 #include <QString>
 #include <QStringView>
@@ -9,11 +11,23 @@
 #include <memory>
 #include <optional>
 
+namespace platform {
+class KeyedArchiver;
+class KeyedUnarchiver;
+} // namespace platform
+
 // One dated entry of the athlete log: the body and health values recorded for one moment. Every
 // value is optional; an absent value means the entry records nothing for it. The calculations,
 // zone sets and charts read entries by their accessors or by key ("weight", "VO2max", ...).
-class KesaAthleteWeightHistoryItem {
+class KesaAthleteWeightHistoryItem : public platform::Object {
 public:
+    static void registerArchiveClasses();
+    const char* className() const override { return "KesaAthleteWeightHistoryItem"; }
+    // The archived form: "date" always, each present value under its key (the weight under
+    // "nweight"), "flags" always, the notes and picture as they were read.
+    void encodeWithCoder(platform::KeyedArchiver& coder) const;
+    bool initWithCoder(platform::KeyedUnarchiver& coder);
+
     // The numeric values, in the order of the log's value keys (the date comes before them).
     enum NumberKey : int {
         KeyWeight,
@@ -109,6 +123,12 @@ public:
     const QString& thresholdSourceActivityTypeId() const { return m_thresholdSourceActivityTypeId; }
     void setThresholdSourceActivityTypeId(const QString& id) { m_thresholdSourceActivityTypeId = id; }
 
+    // Styled free notes (an attributed string object, or null) and the picture's PNG form.
+    const platform::Value& notes() const { return m_notes; }
+    void setNotes(const platform::Value& notes) { m_notes = notes; }
+    const QByteArray& picturePng() const { return m_picturePng; }
+    void setPicturePng(const QByteArray& png) { m_picturePng = png; }
+
     bool isPreExisting() const { return m_isPreExisting; }
     void setIsPreExisting(bool value) { m_isPreExisting = value; }
 
@@ -129,4 +149,7 @@ private:
     QString m_flagNotes;
     QString m_thresholdSourceActivityTypeId;
     bool m_isPreExisting = false;
+    // Kept as read and written back unchanged (styled notes, the picture's PNG form).
+    platform::Value m_notes;
+    QByteArray m_picturePng;
 };

@@ -1,0 +1,127 @@
+// The document store with a training log of 10,000 activities (each with a short track file):
+// opening it (summaries only, tracks stay in the package), saving after one edit, and the zlib
+// level for a large track (a ten-hour recording of 36,000 points) that saving compresses.
+
+#include "bench/BenchMain.h"
+#include "bench/BenchTracks.h"
+#include "platform/foundation/Compression.h"
+#include "platform/foundation/KeyedArchiver.h"
+#include "src/core/store/KesaData.h"
+#include "src/core/store/KesaDataPackageSave.h"
+
+#include <QDir>
+#include <chrono>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kActivities = 10000;
+
+TrackPointVector smallTrack(double start)
+{
+    TrackPointVector track;
+    for (int i = 0; i < 60; ++i)
+        track.push_back(TrackPoint::initWithGPSTime(platform::Date(start + i), i, 47.0 + i * 1e-4, 8.0 + i * 1e-4, 400,
+                                                    i * 5.0, 5.0, 20.0, 120 + i % 10, 80, 200));
+    return track;
+}
+
+// The generated document, written once per run.
+const QString& packagePath()
+{
+    static QTemporaryDir folder;
+    static const QString path = [] {
+        const QString p = folder.path() + QStringLiteral("/Large.kesa");
+        KesaData data;
+        std::vector<ActivityPtr> activities;
+        activities.reserve(kActivities);
+        for (int i = 0; i < kActivities; ++i) {
+            ActivityPtr a = Activity::activityWithTrack(smallTrack(600000000.0 + i * 86400.0));
+            a->setDate(platform::Date(600000000.0 + i * 86400.0));
+            a->setDistance(10000.0 + i);
+            a->setDuration(3600.0);
+            a->setLocation(QStringLiteral("Place %1").arg(i % 50));
+            a->updateTrackFlags();
+            activities.push_back(a);
+        }
+        data.addActivitiesNotUndoable(activities);
+        for (const ActivityPtr& a : activities) {
+            a->setSummaryIsDirty(true);
+            a->setTrackIsDirty(true);
+        }
+        KesaDataPackageSave::Options options;
+        options.sync = false;
+        auto save = data.prepareSave(p, true);
+        save->write(options);
+        return p;
+    }();
+    return path;
+}
+
+void BM_OpenTenThousandActivities(benchmark::State& state)
+{
+    const QString& path = packagePath();
+    for (auto _ : state) {
+        auto data = KesaData::kesaDataWithContentsOfPackage(path, false);
+        if (!data || data->countOfActivities() != kActivities) state.SkipWithError("open failed");
+        state.PauseTiming(); // closing is not opening
+        data.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_OpenTenThousandActivities)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// One summary changed; arg 1: flushed to the disk (the default), 0: not flushed.
+void BM_SaveAfterOneEdit(benchmark::State& state)
+{
+    auto data = KesaData::kesaDataWithContentsOfPackage(packagePath(), false);
+    KesaDataPackageSave::Options options;
+    options.sync = state.range(0) != 0;
+    int round = 0;
+    double prepare = 0, write = 0;
+    for (auto _ : state) {
+        data->activities()[size_t(round * 37 % kActivities)]->setLocation(QStringLiteral("Edited %1").arg(round));
+        ++round;
+        const auto t0 = std::chrono::steady_clock::now();
+        auto save = data->prepareSave(data->packagePath(), false);
+        const auto t1 = std::chrono::steady_clock::now();
+        const bool ok = save->write(options);
+        const auto t2 = std::chrono::steady_clock::now();
+        data->completeSave(save, ok);
+        prepare += std::chrono::duration<double, std::milli>(t1 - t0).count();
+        write += std::chrono::duration<double, std::milli>(t2 - t1).count();
+        if (!ok) state.SkipWithError("save failed");
+    }
+    // Milliseconds per save on the main thread (taking what changed) and writing it.
+    state.counters["prepareMs"] = prepare / double(round);
+    state.counters["writeMs"] = write / double(round);
+}
+BENCHMARK(BM_SaveAfterOneEdit)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// The stored form of a ten-hour track at a zlib level; reports the compressed size.
+void BM_CompressLargeTrack(benchmark::State& state)
+{
+    Activity::registerArchiveClasses();
+    const TrackPointVector track = benchtracks::windingTrack(benchtracks::kTenHourPoints, 0.5);
+    platform::KeyedArchiver archiver;
+    TrackPoint::encodeTrack(archiver, track, u"track");
+    const QByteArray archive = archiver.encodedData();
+    qsizetype size = 0;
+    for (auto _ : state) {
+        const auto compressed = platform::zlibDeflate(archive, int(state.range(0)));
+        size = compressed ? compressed->size() : 0;
+        benchmark::DoNotOptimize(size);
+    }
+    state.counters["points"] = double(track.size());
+    state.counters["archiveKB"] = double(archive.size()) / 1024.0;
+    state.counters["compressedKB"] = double(size) / 1024.0;
+}
+BENCHMARK(BM_CompressLargeTrack)->Arg(1)->Arg(3)->Arg(6)->Arg(9)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return benchmain::runWithMetricUnits(argc, argv);
+}

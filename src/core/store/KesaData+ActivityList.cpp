@@ -1,0 +1,362 @@
+// Putting activities into the document's list and taking them out again: the two primitives that
+// register the inverse step, the undo operations those steps call, the undoable import of a batch,
+// peer replacements, deletion with the memory of deleted ids and import hashes, the latest-import
+// set, and the equipment and power steps that follow an import.
+//
+// The primitives never name an undo step and leave the group trees to their callers, so that a
+// batch is one change of the list and one update of the trees.
+
+#include "src/core/store/KesaData.h"
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UndoManager.h"
+#include "src/core/calculations/KesaDataCalculations.h"
+#include "src/core/model/KesaAthlete.h"
+#include "src/core/model/KesaDataTrackCoordinator.h"
+#include "src/core/settings/KesaDocumentPreferences.h"
+#include "src/core/store/ActivityGroups.h"
+#include "src/core/store/KesaActivityTypes.h"
+#include "src/core/store/KesaDataZonesDistributionIndex.h"
+#include "src/core/store/KesaEquipment.h"
+#include "src/core/store/KesaSegments.h"
+
+namespace {
+
+const QString kUndoActivityImport = QStringLiteral("UNDO:Activity Import");
+const QString kUndoNewActivity = QStringLiteral("UNDO:New Activity");
+// KesaIntensityAssignment: power.
+constexpr int32_t kIntensityAssignmentPower = 2;
+
+std::optional<QSet<QString>> unionOf(const std::optional<QSet<QString>>& set, const QSet<QString>& added)
+{
+    QSet<QString> result = set.value_or(QSet<QString>());
+    result.unite(added);
+    return result;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Primitives
+
+void KesaData::internalAddActivity(const ActivityPtr& activity, const QString& undoChangeName, bool changeState,
+                                   bool addToActivities)
+{
+    registerUndoForActivity(activity, undoChangeName);
+    startObservingActivity(*activity);
+    activity->setUndoManager(m_undoManager);
+    activity->setTrackIsDirty(true);
+    activity->setSummaryIsDirty(true);
+    if (changeState) m_removedActivityIds.remove(activity->uniqueId());
+    if (addToActivities) appendActivities({activity});
+    if (m_segments) m_segments->updateSegmentsForActivity(*activity, activity->track(), m_athlete.get());
+    if (m_zonesIndex) m_zonesIndex->buildCountersForActivity(*activity, m_preferences.get(), m_athlete.get());
+}
+
+void KesaData::internalRemoveActivity(const ActivityPtr& activity, const QString& undoChangeName, bool changeState)
+{
+    if (changeState) {
+        m_removedActivityIds.insert(activity->uniqueId());
+        // Still observed: clearing the ids is an undoable change that counts the activity out of
+        // the equipment usage.
+        if (activity->equipmentIds() && !activity->equipmentIds()->isEmpty()) activity->setEquipmentIds(std::nullopt);
+    }
+    registerUndoForActivity(activity, undoChangeName);
+    m_activityGroups->removeActivity(*activity);
+    m_activityGroups->updateCustomGroupCountersForActivities({activity}, KesaCustomGroupCounterMode::Subtract);
+    stopObservingActivity(*activity);
+    if (m_segments) m_segments->removeActivityWithId(activity->uniqueId());
+    if (m_zonesIndex) m_zonesIndex->removeActivityWithId(activity->uniqueId());
+}
+
+void KesaData::internalAddActivity(const ActivityPtr& activity)
+{
+    internalAddActivity(activity, kKesaDataUndoActivityAddedContext, true, true);
+}
+
+void KesaData::internalRemoveActivity(const ActivityPtr& activity)
+{
+    internalRemoveActivity(activity, kKesaDataUndoActivityRemovedContext, true);
+}
+
+ActivityPtr KesaData::addNewActivity()
+{
+    ActivityPtr activity = Activity::activity();
+    internalAddActivity(activity);
+    return activity;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Undo operations
+
+void KesaData::undoActivityAdditionForActivity(const ActivityPtr& activity)
+{
+    internalRemoveActivity(activity);
+    removeActivitiesAtIndexes({indexOfActivity(*activity)});
+}
+
+void KesaData::undoActivityAdditionNoStateChangeForActivity(const ActivityPtr& activity)
+{
+    internalRemoveActivity(activity, kKesaDataUndoActivityRemovedNoStateChangeContext, false);
+    removeActivitiesAtIndexes({indexOfActivity(*activity)});
+}
+
+void KesaData::undoActivityRemovalForActivity(const ActivityPtr& activity)
+{
+    internalAddActivity(activity);
+    m_activityGroups->makeGroupsForActivities({activity}, false);
+    m_activityGroups->updateCustomGroupCountersForActivities({activity}, KesaCustomGroupCounterMode::Add);
+}
+
+void KesaData::undoActivityRemovalNoStateChangeForActivity(const ActivityPtr& activity)
+{
+    internalAddActivity(activity, kKesaDataUndoActivityAddedNoStateChangeContext, false, true);
+    m_activityGroups->makeGroupsForActivities({activity}, false);
+    m_activityGroups->updateCustomGroupCountersForActivities({activity}, KesaCustomGroupCounterMode::Add);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Adding
+
+void KesaData::addActivitiesNotUndoable(const std::vector<ActivityPtr>& activities)
+{
+    appendActivities(activities);
+    for (const ActivityPtr& activity : activities) startObservingActivity(*activity);
+}
+
+void KesaData::addActivitiesUndoable(const std::vector<ActivityPtr>& activities)
+{
+    nameUndoAction(kUndoActivityImport);
+    addLatestImportActivities(activities);
+    // Equipment the files named: resolved before observation starts, so no undo step of its own.
+    for (const ActivityPtr& activity : activities) {
+        const auto& names = activity->importEquipmentIds();
+        if (!names) continue;
+        QSet<QString> ids;
+        for (const QString& name : *names) {
+            const QString id = m_equipment->addEquipmentNamed(name);
+            if (!id.isEmpty()) ids.insert(id);
+        }
+        const std::optional<QStringList> newIds =
+            ids.isEmpty() ? std::nullopt : std::optional<QStringList>(QStringList(ids.begin(), ids.end()));
+        activity->setEquipmentIds(newIds);
+        m_equipment->takeNoteOfEquipmentChangeForActivity(*activity, std::nullopt, newIds);
+    }
+    for (const ActivityPtr& activity : activities)
+        internalAddActivity(activity, kKesaDataUndoActivityAddedContext, false, false);
+    appendActivities(activities);
+    m_activityGroups->makeGroupsForActivities(activities, false);
+    m_activityGroups->updateCustomGroupCountersForActivities(activities, KesaCustomGroupCounterMode::Add);
+    if (m_observingData)
+        platform::NotificationCenter::defaultCenter().post(kKesaDataDidFinishUpdatingActivityGroupsNotificationName, this);
+}
+
+void KesaData::addActivitiesFromNetworkSync(const std::vector<ActivityPtr>& received)
+{
+    // A peer's id names files here only when it is a valid id (a refused activity is reported), and
+    // of two versions of one activity the newer stays: an older copy replaces nothing.
+    std::vector<ActivityPtr> activities;
+    for (const ActivityPtr& activity : acceptActivities(received, QStringLiteral("a peer"))) {
+        const ActivityPtr existing = m_activityIndex.value(activity->uniqueId());
+        const auto mine = existing ? existing->modifiedDate() : std::nullopt;
+        const auto theirs = activity->modifiedDate();
+        if (mine && (!theirs || *theirs < *mine)) continue;
+        activities.push_back(activity);
+    }
+    nameUndoAction(kUndoActivityImport);
+    addLatestImportActivities(activities);
+    m_activityGroups->setIgnoreIsNewImportRemovals(true);
+    std::vector<int64_t> replacedIndexes;
+    for (const ActivityPtr& activity : activities) {
+        if (!activity->track() && activity->numberOfTrackPoints() > 0 && m_trackCoordinator)
+            m_trackCoordinator->makeTrackAvailableForActivityImmediately(*activity);
+        if (const ActivityPtr existing = m_activityIndex.value(activity->uniqueId())) {
+            internalRemoveActivity(existing, kKesaDataUndoActivityRemovedNoStateChangeContext, false);
+            replacedIndexes.push_back(indexOfActivity(*existing));
+        }
+        upgradeNetworkSyncActivity(*activity);
+    }
+    m_activityGroups->setIgnoreIsNewImportRemovals(false);
+    removeActivitiesAtIndexes(replacedIndexes);
+    for (const ActivityPtr& activity : activities) {
+        activity->updateTrackFlags();
+        internalAddActivity(activity, kKesaDataUndoActivityAddedNoStateChangeContext, false, false);
+    }
+    appendActivities(activities);
+    m_activityGroups->makeGroupsForActivities(activities, false);
+    m_activityGroups->updateCustomGroupCountersForActivities(activities, KesaCustomGroupCounterMode::Add);
+}
+
+void KesaData::upgradeNetworkSyncActivity(Activity& activity)
+{
+    activity.updateTrackFlags();
+    if (activity.startLocation() && activity.endLocation()) return;
+    if (const TrackPointVector* track = activity.track()) activity.recalculateExtentsAndStartEndLocationUsingTrack(*track);
+    // Region information and weather lookups are filled in by their own services once they exist.
+}
+
+void KesaData::addKesaData(KesaData& collector, bool addEstimatedPower)
+{
+    m_activityTypes->addUniqueTypesFrom(*collector.m_activityTypes);
+    QSet<QString> equipmentIdsNotAdded;
+    m_equipment->addUniqueItemsFrom(*collector.m_equipment, &equipmentIdsNotAdded);
+    const std::vector<ActivityPtr> activities = acceptActivities(collector.activities(), QStringLiteral("the import"));
+    addActivitiesUndoable(activities);
+    if (!equipmentIdsNotAdded.isEmpty()) takeNoteOfEquipmentWithIds(equipmentIdsNotAdded, activities);
+    autoAssignEquipmentForActivities(activities);
+    if (addEstimatedPower) addEstimatedPowerForSuitableActivities(activities);
+}
+
+void KesaData::addRecordedActivity(const ActivityPtr& activity, bool addEstimatedPower)
+{
+    addActivitiesUndoable({activity});
+    autoAssignEquipmentForActivities({activity});
+    if (addEstimatedPower) addEstimatedPowerForSuitableActivities({activity});
+}
+
+void KesaData::addManualActivity(const ActivityPtr& activity)
+{
+    nameUndoAction(kUndoNewActivity);
+    const std::optional<QStringList> equipmentIds = activity->equipmentIds();
+    activity->setEquipmentIds(std::nullopt);
+    activity->setEditable(true);
+    KesaDataCalculations::shared().calculatePropertiesForAthlete(*activity, m_athlete.get(), m_preferences.get(), false);
+    internalAddActivity(activity);
+    m_activityGroups->makeGroupsForActivities({activity}, false);
+    m_activityGroups->updateCustomGroupCountersForActivities({activity}, KesaCustomGroupCounterMode::Add);
+    // Observed by now: its own undo step, and the equipment usage follows.
+    activity->setEquipmentIds(equipmentIds);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Equipment and power after an import
+
+void KesaData::takeNoteOfEquipmentWithIds(const QSet<QString>& equipmentIds, const std::vector<ActivityPtr>& activities)
+{
+    for (const ActivityPtr& activity : activities) {
+        QStringList used;
+        for (const QString& id : activity->equipmentIds().value_or(QStringList()))
+            if (equipmentIds.contains(id)) used.append(id);
+        if (!used.isEmpty()) m_equipment->takeNoteOfActivity(*activity, used);
+    }
+}
+
+void KesaData::autoAssignEquipmentForActivities(const std::vector<ActivityPtr>& activities)
+{
+    for (const ActivityPtr& activity : activities) {
+        QStringList ids = m_equipment->autoAssignableItemIdsMatchingActivityTypeId(activity->activityTypeId());
+        if (ids.isEmpty()) continue;
+        ids.append(m_equipment->findPartsOf(ids));
+        activity->setEquipmentIds(ids);
+    }
+}
+
+void KesaData::addEstimatedPowerForSuitableActivities(const std::vector<ActivityPtr>& activities)
+{
+    for (const ActivityPtr& activity : activities) {
+        if (!activityTypeForId(activity->activityTypeId())) continue;
+        if (intensityAssignmentForActivity(*activity) != kIntensityAssignmentPower) continue;
+        if (activity->hasPowerTrackInformation()) continue;
+        activity->setValueForKey(platform::Value(true), QStringLiteral("usesEstimatedPowerInformation"));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Removing
+
+void KesaData::removeActivities(const std::vector<ActivityPtr>& activities, bool storeDeletedActivityIdAndImportHash)
+{
+    if (storeDeletedActivityIdAndImportHash) addActivitiesToDeletedActivityImportHashes(activities);
+    std::vector<int64_t> indexes;
+    for (const ActivityPtr& activity : activities) {
+        const int64_t index = indexOfActivity(*activity);
+        if (index >= 0) indexes.push_back(index);
+        internalRemoveActivity(activity);
+    }
+    removeActivitiesAtIndexes(indexes);
+}
+
+void KesaData::removeActivitiesWithIds(const QStringList& uniqueIds)
+{
+    std::vector<ActivityPtr> found;
+    for (const QString& id : uniqueIds)
+        if (const ActivityPtr activity = m_activityIndex.value(id)) found.push_back(activity);
+    if (!found.empty()) removeActivities(found, true);
+}
+
+void KesaData::removeActivitiesWithIndexesNotUndoable(std::vector<int64_t> indexes)
+{
+    if (indexes.empty()) return;
+    for (int64_t index : indexes)
+        if (index >= 0 && index < countOfActivities()) stopObservingActivity(*m_activities[size_t(index)]);
+    removeActivitiesAtIndexes(std::move(indexes));
+}
+
+void KesaData::clear()
+{
+    stopObservingData();
+    std::vector<int64_t> all(m_activities.size());
+    for (size_t i = 0; i < all.size(); ++i) all[i] = int64_t(i);
+    removeActivitiesAtIndexes(std::move(all));
+    m_activityGroups->clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Deletion memory
+
+QSet<QString> KesaData::importHashesForActivities(const std::vector<ActivityPtr>& activities)
+{
+    QSet<QString> hashes;
+    for (const ActivityPtr& activity : activities) {
+        if (activity->importHash().isEmpty()) activity->makeImportHash();
+        if (!activity->importHash().isEmpty()) hashes.insert(activity->importHash());
+    }
+    return hashes;
+}
+
+QSet<QString> KesaData::uniqueIdsForActivities(const std::vector<ActivityPtr>& activities)
+{
+    QSet<QString> ids;
+    for (const ActivityPtr& activity : activities)
+        if (!activity->uniqueId().isEmpty()) ids.insert(activity->uniqueId());
+    return ids;
+}
+
+void KesaData::addActivitiesToDeletedActivityImportHashes(const std::vector<ActivityPtr>& activities)
+{
+    const QSet<QString> hashes = importHashesForActivities(activities);
+    if (!hashes.isEmpty()) setDeletedActivityImportHashes(unionOf(m_deletedActivityImportHashes, hashes));
+    const QSet<QString> ids = uniqueIdsForActivities(activities);
+    if (!ids.isEmpty()) setDeletedActivityIdsLocal(unionOf(m_deletedActivityIdsLocal, ids));
+}
+
+std::optional<QSet<QString>> KesaData::allDeletedActivityIds() const
+{
+    QSet<QString> all = m_deletedActivityIdsGlobal.value_or(QSet<QString>());
+    all.unite(m_deletedActivityIdsLocal.value_or(QSet<QString>()));
+    if (all.isEmpty()) return std::nullopt;
+    return all;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Latest import
+
+void KesaData::addLatestImportActivity(const Activity& activity)
+{
+    setLatestImportActivityIds(unionOf(m_latestImportActivityIds, {activity.uniqueId()}));
+}
+
+void KesaData::resetLatestImportActivityIds(std::optional<QSet<QString>> ids)
+{
+    if (m_clearLatestImportWithFirstNew) m_activityGroups->resetNewImportCounter();
+    setLatestImportActivityIds(std::move(ids));
+}
+
+void KesaData::addLatestImportActivities(const std::vector<ActivityPtr>& activities)
+{
+    QSet<QString> ids;
+    if (m_latestImportActivityIds && !m_clearLatestImportWithFirstNew) ids = *m_latestImportActivityIds;
+    for (const ActivityPtr& activity : activities) ids.insert(activity->uniqueId());
+    resetLatestImportActivityIds(ids);
+    m_clearLatestImportWithFirstNew = false;
+}

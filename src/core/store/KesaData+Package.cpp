@@ -1,0 +1,637 @@
+// The document package: reading it into a root and saving the root into it.
+//
+// Layout (every file a keyed archive, binary property list, under the key named):
+//   "core"                   the root ("core")
+//   "activityIds"            the activities' unique ids in document order ("activityIds")
+//   "activities"/c1/c2/c3/id one activity's summary ("activity")
+//   "tracks"/c1/c2/c3/id     one activity's compressed track ("compressedTrackCache")
+//   "athlete", "equipment", "events", "segments", "zdindex", "preferences" (keys = file names)
+// c1, c2 and c3 are the first three characters of the id. How a save writes this safely in place
+// is described in KesaDataPackageSave.h.
+
+#include "src/core/store/KesaData.h"
+
+#include "BRFramework/NSObject+NSFileWrapper.h"
+#include "platform/foundation/ArchiveClassRegistry.h"
+#include "platform/foundation/KeyedArchiver.h"
+#include "platform/foundation/KeyedUnarchiver.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "src/core/model/KesaAthlete.h"
+#include "src/core/model/KesaDataTrackCoordinator.h"
+#include "src/core/model/NSCoder+KesaSyncArchiver.h"
+#include "src/core/settings/KesaDocumentPreferences.h"
+#include "src/core/store/ActivityGroups.h"
+#include "src/core/store/KesaActivityTypes.h"
+#include "src/core/store/KesaDataAuxiliaryProperties.h"
+#include "src/core/store/KesaDataPackageSave.h"
+#include "src/core/store/KesaDataZonesDistributionIndex.h"
+#include "src/core/store/KesaEquipment.h"
+#include "src/core/store/KesaEvents.h"
+#include "src/core/store/KesaSegments.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+namespace {
+
+
+// The cocoa code of a file that is corrupt.
+constexpr long long kFileReadCorruptFileError = 259;
+
+platform::Value archivedSetValue(const std::optional<QSet<QString>>& set)
+{
+    if (!set) return platform::Value();
+    platform::ValueArray members;
+    members.reserve(size_t(set->size()));
+    for (const QString& s : *set) members.emplace_back(s);
+    return platform::Value::setOfDistinct(std::move(members));
+}
+
+std::optional<QSet<QString>> decodeStringSet(platform::KeyedUnarchiver& coder, QAnyStringView key)
+{
+    const platform::Value v = coder.decodeObjectOfClasses({"NSSet", "NSMutableSet", "NSString", "NSMutableString"}, key);
+    if (!v.isSet()) return std::nullopt;
+    QSet<QString> set;
+    for (const platform::Value& member : v.toArray())
+        if (member.isString()) set.insert(member.toString());
+    return set;
+}
+
+template <class T> std::shared_ptr<T> decodePart(const platform::FileWrapperPtr& folder, const QString& name, const char* cls)
+{
+    if (!folder->fileWrapperNamed(name)) return nullptr;
+    return objectByDecodingArchiveContainedInDirectoryWrapper(folder, name, name, {cls}).toObject<T>();
+}
+
+QByteArray archivedPart(const platform::ObjectPtr& object, const QString& key)
+{
+    return platform::KeyedArchiver::archivedData(platform::Value(object), key);
+}
+
+// The file at the detail path of the id below folder, when its name is the id.
+platform::FileWrapperPtr detailWrapper(const platform::FileWrapperPtr& folder, const QString& uniqueId)
+{
+    if (!folder) return nullptr;
+    platform::FileWrapperPtr wrapper = folder;
+    for (const QString& component : KesaData::activityDetailWrapperPathForUniqueId(uniqueId, true)) {
+        wrapper = wrapper->isDirectory() ? wrapper->fileWrapperNamed(component) : nullptr;
+        if (!wrapper) {
+            BR_LOG("Warning: No %s wrapper found for activity %s", qPrintable(folder->filename()), qPrintable(uniqueId));
+            return nullptr;
+        }
+    }
+    return wrapper->isRegularFile() && wrapper->filename() == uniqueId ? wrapper : nullptr;
+}
+
+// Every regular file four levels below folder (c1/c2/c3/name), as "c1/c2/c3/name".
+void collectDetailFiles(const platform::FileWrapperPtr& folder, const QString& prefix, int depth, QStringList* out)
+{
+    for (const auto& [name, child] : folder->fileWrappers()) {
+        const QString relative = prefix.isEmpty() ? name : prefix + QLatin1Char('/') + name;
+        if (child->isDirectory() && depth < 3) collectDetailFiles(child, relative, depth + 1, out);
+        else out->append(relative);
+    }
+}
+
+// Runs work(0 ... count-1) on up to four threads (this one among them) and returns when all ran.
+// Decoding a summary touches only the new activity and the thread-safe archive class registry.
+void decodeSummaries(size_t count, const std::function<void(size_t)>& work)
+{
+    const size_t threads = count < 32 ? 1 : std::min<size_t>(4, std::max(1u, std::thread::hardware_concurrency()));
+    std::atomic<size_t> next{0};
+    const auto run = [&] {
+        for (size_t i = next++; i < count; i = next++) work(i);
+    };
+    std::vector<std::thread> helpers;
+    for (size_t t = 1; t < threads; ++t) helpers.emplace_back(run);
+    run();
+    for (std::thread& helper : helpers) helper.join();
+}
+
+} // namespace
+
+QStringList KesaData::activityDetailWrapperPathForUniqueId(const QString& uniqueId, bool includingId)
+{
+    if (!BR_ASSERT(uniqueId.size() >= 3)) return {};
+    QStringList path{uniqueId.mid(0, 1), uniqueId.mid(1, 1), uniqueId.mid(2, 1)};
+    if (includingId) path.append(uniqueId);
+    return path;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading
+
+void KesaData::postLoadingProgressNotification(const QString& url, int64_t counter, int64_t total) const
+{
+    if (!m_postProgressNotifications) return;
+    platform::ValueDictionary info;
+    // The URL comes first: without one the notification carries nothing.
+    if (!url.isNull()) {
+        info.insert(kKesaDataActivityDocumentLoadingProgressURLKeyName, url);
+        info.insert(kKesaDataActivityDocumentLoadingProgressTotalActivitiesKeyName, platform::Value(total));
+        info.insert(kKesaDataActivityDocumentLoadingProgressCounterKeyName, platform::Value(counter));
+    }
+    platform::NotificationCenter::defaultCenter().post(kKesaDataActivityDocumentLoadingProgressNotificationName, nullptr,
+                                                       info);
+}
+
+std::shared_ptr<KesaData> KesaData::kesaDataWithFileWrapper(const platform::FileWrapperPtr& package,
+                                                            const QString& documentURL, bool postProgressNotifications,
+                                                            platform::Error* error)
+{
+    registerArchiveClasses();
+    if (!package || !package->isDirectory() || !package->fileWrapperNamed(KesaDataPackagePart::core)) return nullptr;
+    auto data = decodePart<KesaData>(package, KesaDataPackagePart::core, "KesaData");
+    if (!data) return nullptr;
+    data->m_postProgressNotifications = postProgressNotifications;
+    bool ok = false;
+    data->readPackage(package, documentURL, error, &ok);
+    if (!ok) return nullptr;
+    data->finalizeDecodingSetupConnectionsAndStartObservingData();
+    return data;
+}
+
+std::shared_ptr<KesaData> KesaData::kesaDataWithContentsOfPackage(const QString& path, bool postProgressNotifications,
+                                                                  platform::Error* error)
+{
+    const platform::FileWrapperPtr package = platform::FileWrapper::fromPath(path, error);
+    if (!package) return nullptr;
+    auto data = kesaDataWithFileWrapper(package, QFileInfo(path).absoluteFilePath(), postProgressNotifications, error);
+    if (!data) return nullptr;
+    std::lock_guard<std::mutex> lock(data->m_packageMutex);
+    data->m_packagePath = path;
+    return data;
+}
+
+void KesaData::readPackage(const platform::FileWrapperPtr& package, const QString& url, platform::Error* error, bool* ok)
+{
+    *ok = false;
+    {
+        std::lock_guard<std::mutex> lock(m_packageMutex);
+        m_rootFileWrapper = package;
+    }
+    postLoadingProgressNotification(url, 0, 10);
+    int64_t base = 0, total = 0;
+    bool haveActivities = false;
+    const platform::FileWrapperPtr summaries = package->fileWrapperNamed(KesaDataPackagePart::activities);
+    if (summaries && summaries->isDirectory()) {
+        haveActivities = true;
+        QStringList ids;
+        bool listed = false;
+        if (package->fileWrapperNamed(KesaDataPackagePart::activityIds)) {
+            const platform::Value v = objectByDecodingArchiveContainedInDirectoryWrapper(
+                package, KesaDataPackagePart::activityIds, KesaDataPackagePart::activityIds, {"NSArray", "NSMutableArray", "NSString", "NSMutableString"});
+            if (v.isArray()) {
+                listed = true;
+                for (const platform::Value& id : v.toArray()) ids.append(id.toString());
+                m_packageActivityIds = ids;
+            }
+        }
+        QStringList files;
+        collectDetailFiles(summaries, QString(), 0, &files);
+        if (!listed) {
+            BR_LOG("Activity Ids could not be loaded, possibly corrupt archive, reconstructing activity Ids from summaries");
+            for (const QString& relative : files) {
+                const QString name = relative.section(QLatin1Char('/'), -1);
+                if (isAcceptableActivityId(name) && relative == KesaDataPackageSave::detailFolder(name) + QLatin1Char('/') + name)
+                    ids.append(name);
+            }
+            BR_LOG("%ld activity ids recovered through summary files", long(ids.size()));
+        }
+        const int64_t n = ids.size();
+        base = n;
+        total = n + 5;
+        postLoadingProgressNotification(url, 1, total);
+        decodeActivitiesFromIds(summaries, ids, 5, 1, url);
+
+        // Files that no list names (left by an interrupted save) go with the next save.
+        const QSet<QString> listedIds(ids.begin(), ids.end());
+        const auto collectStrays = [&](const QString& part, const QStringList& relatives) {
+            for (const QString& relative : relatives) {
+                const QString name = relative.section(QLatin1Char('/'), -1);
+                if (!listedIds.contains(name) || relative != KesaDataPackageSave::detailFolder(name) + QLatin1Char('/') + name)
+                    m_strayPaths.insert(part + QLatin1Char('/') + relative);
+            }
+        };
+        collectStrays(KesaDataPackagePart::activities, files);
+        // Temporary files of a save that was stopped before it renamed them.
+        for (const auto& [name, child] : package->fileWrappers())
+            if (name.startsWith(QLatin1Char('.')) && name.contains(QLatin1String(".saving-")) && child->isRegularFile())
+                m_strayPaths.insert(name);
+        if (const auto tracks = package->fileWrapperNamed(KesaDataPackagePart::tracks); tracks && tracks->isDirectory()) {
+            QStringList trackFiles;
+            collectDetailFiles(tracks, QString(), 0, &trackFiles);
+            collectStrays(KesaDataPackagePart::tracks, trackFiles);
+        }
+    } else if (summaries) {
+        // An older package: the whole activity list in one archive.
+        const platform::Value v = objectByDecodingArchiveContainedInDirectoryWrapper(
+            package, KesaDataPackagePart::activities, KesaDataPackagePart::activities, {"NSArray", "NSMutableArray", "Activity"});
+        if (v.isArray()) {
+            haveActivities = true;
+            std::vector<ActivityPtr> activities;
+            for (const platform::Value& item : v.toArray())
+                if (auto activity = item.toObject<Activity>()) activities.push_back(activity);
+            m_activities = acceptActivities(activities, QStringLiteral("the document"));
+        }
+    }
+
+    m_athlete = decodePart<KesaAthlete>(package, KesaDataPackagePart::athlete, "KesaAthlete");
+    postLoadingProgressNotification(url, base + 2, total);
+    m_equipment = decodePart<KesaEquipment>(package, KesaDataPackagePart::equipment, "KesaEquipment");
+    postLoadingProgressNotification(url, base + 3, total);
+    m_events = decodePart<KesaEvents>(package, KesaDataPackagePart::events, "KesaEvents");
+    if (!m_events) m_events = std::make_shared<KesaEvents>();
+    postLoadingProgressNotification(url, base + 4, total);
+    m_segments = decodePart<KesaSegments>(package, KesaDataPackagePart::segments, "KesaSegments");
+    if (!m_segments) m_segments = std::make_shared<KesaSegments>();
+    m_zonesIndex = decodePart<KesaDataZonesDistributionIndex>(package, KesaDataPackagePart::zonesIndex, "KesaDataZonesDistributionIndex");
+    if (!m_zonesIndex) m_zonesIndex = std::make_shared<KesaDataZonesDistributionIndex>();
+    postLoadingProgressNotification(url, base + 5, total);
+    m_preferences = decodePart<KesaDocumentPreferences>(package, KesaDataPackagePart::preferences, "KesaDocumentPreferences");
+    {
+        std::lock_guard<std::mutex> lock(m_packageMutex);
+        const auto tracks = package->fileWrapperNamed(KesaDataPackagePart::tracks);
+        m_activityTracksWrapper = tracks && tracks->isDirectory() ? tracks : nullptr;
+    }
+
+    QStringList missing;
+    if (!haveActivities) missing << KesaDataPackagePart::activities;
+    if (!m_athlete) missing << KesaDataPackagePart::athlete;
+    if (!m_equipment) missing << KesaDataPackagePart::equipment;
+    if (!m_events) missing << KesaDataPackagePart::events;
+    if (!m_segments) missing << KesaDataPackagePart::segments;
+    if (!m_zonesIndex) missing << KesaDataPackagePart::zonesIndex;
+    if (!m_preferences) missing << KesaDataPackagePart::preferences;
+    if (!m_activityTypes) m_activityTypes = std::make_shared<KesaActivityTypes>();
+    if (!missing.isEmpty()) {
+        BR_LOG("The package file \"%s\" is corrupt: Missing package parts: { %s }", qPrintable(package->filename()),
+               qPrintable(missing.join(QStringLiteral(", "))));
+        platform::setError(error, QString::fromLatin1(platform::kCocoaErrorDomain), kFileReadCorruptFileError,
+                           QStringLiteral("Missing package parts: %1").arg(missing.join(QStringLiteral(", "))));
+        return;
+    }
+    *ok = true;
+}
+
+void KesaData::decodeActivitiesFromIds(const platform::FileWrapperPtr& summaries, const QStringList& ids,
+                                       int64_t additional, int64_t completed, const QString& url)
+{
+    const int64_t n = ids.size();
+    const int64_t step = n / 20 + 1;
+    int64_t threshold = 0;
+    m_activities.clear();
+    m_activities.reserve(size_t(n));
+    // Summaries decode on several threads, a progress step's worth at a time; what follows each
+    // batch (problems, the list, progress) runs here in document order.
+    struct Slot {
+        platform::FileWrapperPtr file;
+        ActivityPtr activity;
+        platform::Error error;
+    };
+    std::vector<Slot> batch;
+    for (int64_t first = 0; first < n; first += step) {
+        const int64_t last = std::min(n, first + step);
+        batch.assign(size_t(last - first), Slot());
+        for (int64_t k = first; k < last; ++k)
+            if (isAcceptableActivityId(ids[int(k)])) batch[size_t(k - first)].file = detailWrapper(summaries, ids[int(k)]);
+        decodeSummaries(batch.size(), [&](size_t i) {
+            Slot& slot = batch[i];
+            if (!slot.file) return;
+            const std::optional<QByteArray> bytes = slot.file->regularFileContents(&slot.error);
+            if (bytes) slot.activity = Activity::activityFromArchive(*bytes, &slot.error);
+        });
+        for (int64_t k = first; k < last; ++k) {
+            const QString& id = ids[int(k)];
+            Slot& slot = batch[size_t(k - first)];
+            if (!isAcceptableActivityId(id)) {
+                noteProblem(id, QStringLiteral("The document lists an activity under the id \"%1\", which is no valid "
+                                               "activity id; it was left out")
+                                    .arg(id.left(80)));
+            } else if (!slot.file) {
+                m_unreadableActivityIds.append(id);
+                noteProblem(id, QStringLiteral("The summary of activity %1 is missing from the document; the activity "
+                                               "was left out and its files are kept")
+                                    .arg(id));
+            } else {
+                if (slot.activity && slot.activity->uniqueId() != id) {
+                    platform::setError(&slot.error, QString::fromLatin1(platform::kCocoaErrorDomain),
+                                       kFileReadCorruptFileError,
+                                       QStringLiteral("it holds activity %1").arg(slot.activity->uniqueId().left(80)));
+                    slot.activity = nullptr;
+                }
+                if (slot.activity) {
+                    m_activities.push_back(std::move(slot.activity));
+                } else {
+                    m_unreadableActivityIds.append(id);
+                    noteProblem(id, QStringLiteral("The summary of activity %1 could not be read (%2); the activity "
+                                                   "was left out and its files are kept")
+                                        .arg(id, slot.error.text));
+                }
+            }
+            if (k + 1 >= threshold) {
+                postLoadingProgressNotification(url, completed + k + 1, additional + n);
+                threshold = k + step >= n ? n - 1 : k + step;
+            }
+        }
+    }
+}
+
+void KesaData::finalizeDecodingSetupConnectionsAndStartObservingData()
+{
+    m_activityIndex.clear();
+    m_activityIndex.reserve(qsizetype(m_activities.size()));
+    // A list holds an id once; a second entry under one id (a damaged list) is reported, not kept.
+    std::vector<ActivityPtr> unique;
+    unique.reserve(m_activities.size());
+    for (const ActivityPtr& activity : m_activities) {
+        if (m_activityIndex.contains(activity->uniqueId())) {
+            noteProblem(activity->uniqueId(),
+                        QStringLiteral("The document lists activity %1 twice; the second entry was left out")
+                            .arg(activity->uniqueId()),
+                        activity);
+            continue;
+        }
+        m_activityIndex.insert(activity->uniqueId(), activity);
+        unique.push_back(activity);
+    }
+    m_activities = std::move(unique);
+    if (auto sanitized = sanitizeDeletedActivityIds(m_deletedActivityIdsGlobal); sanitized != m_deletedActivityIdsGlobal)
+        m_deletedActivityIdsGlobal = std::move(sanitized);
+    if (auto sanitized = sanitizeDeletedActivityIds(m_deletedActivityIdsLocal); sanitized != m_deletedActivityIdsLocal)
+        m_deletedActivityIdsLocal = std::move(sanitized);
+    if (!m_auxiliaryProperties) m_auxiliaryProperties = std::make_shared<KesaDataAuxiliaryProperties>();
+    wireMembers();
+    m_equipment->upgradeActivityTypesIfNecessary();
+    m_equipment->makeGroups();
+    m_activityGroups->makeGroupsForActivities(m_activities, true);
+    startObservingData();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The root's own archive ("core")
+
+void KesaData::encodeWithCoder(platform::KeyedArchiver& coder) const
+{
+    if (encodeForLegacySyncing(coder)) {
+        coder.encodeBool(true, u"activitiesStoredSeparately");
+        coder.encodeInt64(countOfActivities(), u"numberOfActivities");
+        for (int64_t i = 0; i < countOfActivities(); ++i)
+            coder.encodeObject(platform::Value(Activity::archivedSummary(m_activities[size_t(i)], true)),
+                               QStringLiteral("act%1").arg(i));
+    }
+    coder.encodeBool(true, u"activityTypesUpdatedV225");
+    coder.encodeBool(true, u"energyUpdatedV2");
+    coder.encodeBool(true, u"packageDocument");
+    coder.encodeObject(platform::Value(platform::ObjectPtr(m_activityTypes)), u"activityTypes");
+    if (m_deletedActivityImportHashes) coder.encodeObject(archivedSetValue(m_deletedActivityImportHashes), u"deletedActivityImportHashes");
+    if (m_deletedActivityIdsGlobal) coder.encodeObject(archivedSetValue(m_deletedActivityIdsGlobal), u"deletedActivityIdsGlobal");
+    if (m_deletedActivityIdsLocal) coder.encodeObject(archivedSetValue(m_deletedActivityIdsLocal), u"deletedActivityIdsLocal");
+    if (m_latestImportActivityIds) coder.encodeObject(archivedSetValue(m_latestImportActivityIds), u"latestImportActivityIds");
+    coder.encodeObject(platform::Value(platform::ObjectPtr(m_auxiliaryProperties)), u"auxiliaryProperties");
+}
+
+bool KesaData::initWithCoder(platform::KeyedUnarchiver& coder)
+{
+    const bool package = coder.decodeBoolForKey(u"packageDocument");
+    if (!package) {
+        // A flat document of an older version: everything but the settings is in this archive.
+        std::vector<ActivityPtr> activities;
+        if (coder.decodeBoolForKey(u"activitiesStoredSeparately")) {
+            const int64_t count = coder.decodeInt64ForKey(u"numberOfActivities");
+            for (int64_t i = 0; i < count && !coder.hasFailed(); ++i) {
+                const platform::Value data = coder.decodeObjectOfClasses({"NSData", "NSMutableData"}, QStringLiteral("act%1").arg(i));
+                if (!data.isData()) continue;
+                if (ActivityPtr activity = Activity::activityFromArchive(data.toData())) activities.push_back(activity);
+            }
+        } else {
+            for (const platform::Value& item :
+                 coder.decodeObjectOfClasses({"NSArray", "NSMutableArray", "Activity"}, u"activities").toArray())
+                if (auto activity = item.toObject<Activity>()) activities.push_back(activity);
+        }
+        m_activities = acceptActivities(activities, QStringLiteral("the document"));
+        m_athlete = coder.decodeObjectOfClass<KesaAthlete>("KesaAthlete", u"athlete");
+        if (!m_athlete) m_athlete = std::make_shared<KesaAthlete>();
+        m_equipment = coder.decodeObjectOfClass<KesaEquipment>("KesaEquipment", u"equipment");
+        if (!m_equipment) m_equipment = std::make_shared<KesaEquipment>();
+        m_events = std::make_shared<KesaEvents>();
+        m_segments = std::make_shared<KesaSegments>();
+        m_zonesIndex = std::make_shared<KesaDataZonesDistributionIndex>();
+        // Until usePreferences hands over the outer archive's settings.
+        m_preferences = std::make_shared<KesaDocumentPreferences>();
+    }
+    m_activityTypes = coder.decodeObjectOfClass<KesaActivityTypes>("KesaActivityTypes", u"activityTypes");
+    if (!m_activityTypes) m_activityTypes = std::make_shared<KesaActivityTypes>();
+    m_deletedActivityImportHashes = decodeStringSet(coder, u"deletedActivityImportHashes");
+    m_deletedActivityIdsGlobal = decodeStringSet(coder, u"deletedActivityIdsGlobal");
+    m_deletedActivityIdsLocal = decodeStringSet(coder, u"deletedActivityIdsLocal");
+    m_latestImportActivityIds = decodeStringSet(coder, u"latestImportActivityIds");
+    m_auxiliaryProperties =
+        coder.decodeObjectOfClass<KesaDataAuxiliaryProperties>("KesaDataAuxiliaryProperties", u"auxiliaryProperties");
+    if (coder.hasFailed()) return false;
+    if (!package) finalizeDecodingSetupConnectionsAndStartObservingData();
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writing
+
+bool KesaData::hasFileWrapper() const
+{
+    std::lock_guard<std::mutex> lock(m_packageMutex);
+    return !m_packagePath.isEmpty() || m_rootFileWrapper;
+}
+
+void KesaData::invalidateFileWrappers()
+{
+    std::lock_guard<std::mutex> lock(m_packageMutex);
+    m_packagePath.clear();
+    m_rootFileWrapper.reset();
+    m_activityTracksWrapper.reset();
+}
+
+platform::FileWrapperPtr KesaData::preferencesFileWrapper() const
+{
+    registerArchiveClasses();
+    return fileWrapperByArchivingUsingKey(platform::Value(platform::ObjectPtr(m_preferences)), KesaDataPackagePart::preferences,
+                                          BRPropertyListBinaryFormat, KesaDataPackagePart::preferences);
+}
+
+platform::FileWrapperPtr KesaData::orderedActivityIdsFileWrapper() const
+{
+    platform::ValueArray ids;
+    for (const ActivityPtr& activity : m_activities) ids.emplace_back(activity->uniqueId());
+    return fileWrapperByArchivingUsingKey(platform::Value(std::move(ids)), KesaDataPackagePart::activityIds, BRPropertyListBinaryFormat,
+                                          KesaDataPackagePart::activityIds);
+}
+
+platform::FileWrapperPtr KesaData::trackWrapperForUniqueId(const QString& uniqueId) const
+{
+    if (!isAcceptableActivityId(uniqueId)) return nullptr;
+    QString path;
+    platform::FileWrapperPtr tracks;
+    {
+        std::lock_guard<std::mutex> lock(m_packageMutex);
+        path = m_packagePath;
+        tracks = m_activityTracksWrapper;
+    }
+    if (path.isEmpty()) return detailWrapper(tracks, uniqueId);
+    // Read at once: a save may rename a newer file over this one at any moment, and each version is
+    // complete in itself.
+    QFile file(path + QLatin1Char('/') + KesaDataPackagePart::tracks + QLatin1Char('/') + KesaDataPackageSave::detailFolder(uniqueId) +
+               QLatin1Char('/') + uniqueId);
+    if (!file.open(QIODevice::ReadOnly)) return nullptr;
+    auto wrapper = platform::FileWrapper::regularFileWithContents(file.readAll());
+    wrapper->setPreferredFilename(uniqueId);
+    wrapper->setFilename(uniqueId);
+    return wrapper;
+}
+
+platform::FileWrapperPtr KesaData::summaryWrapperForUniqueId(const QString& uniqueId) const
+{
+    if (!isAcceptableActivityId(uniqueId)) return nullptr;
+    QString path;
+    platform::FileWrapperPtr root;
+    {
+        std::lock_guard<std::mutex> lock(m_packageMutex);
+        path = m_packagePath;
+        root = m_rootFileWrapper;
+    }
+    if (path.isEmpty()) return root ? detailWrapper(root->fileWrapperNamed(KesaDataPackagePart::activities), uniqueId) : nullptr;
+    QFile file(path + QLatin1Char('/') + KesaDataPackagePart::activities + QLatin1Char('/') + KesaDataPackageSave::detailFolder(uniqueId) +
+               QLatin1Char('/') + uniqueId);
+    if (!file.open(QIODevice::ReadOnly)) return nullptr;
+    auto wrapper = platform::FileWrapper::regularFileWithContents(file.readAll());
+    wrapper->setPreferredFilename(uniqueId);
+    wrapper->setFilename(uniqueId);
+    return wrapper;
+}
+
+platform::FileWrapperPtr KesaData::storedDetailFile(const QString& part, const QString& uniqueId) const
+{
+    QString path;
+    platform::FileWrapperPtr root;
+    {
+        std::lock_guard<std::mutex> lock(m_packageMutex);
+        path = m_packagePath;
+        root = m_rootFileWrapper;
+    }
+    if (!path.isEmpty()) {
+        // Contents are read when the file is written, or hard-linked when it did not change.
+        auto file = platform::FileWrapper::fromPath(path + QLatin1Char('/') + part + QLatin1Char('/') +
+                                                    KesaDataPackageSave::detailFolder(uniqueId) + QLatin1Char('/') + uniqueId);
+        return file && file->isRegularFile() ? file : nullptr;
+    }
+    return root ? detailWrapper(root->fileWrapperNamed(part), uniqueId) : nullptr;
+}
+
+std::shared_ptr<KesaDataPackageSave> KesaData::prepareSave(const QString& path, bool writeAll)
+{
+    registerArchiveClasses();
+    auto save = std::make_shared<KesaDataPackageSave>();
+    QString previousPath;
+    {
+        std::lock_guard<std::mutex> lock(m_packageMutex);
+        previousPath = m_packagePath;
+    }
+    save->path = path;
+    save->writeAll = writeAll || previousPath.isEmpty() || path != previousPath ||
+                     !QFileInfo::exists(path + QLatin1Char('/') + KesaDataPackagePart::core);
+
+    for (const ActivityPtr& activity : m_activities) {
+        KesaDataPackageSave::Detail detail;
+        detail.uniqueId = activity->uniqueId();
+        if (save->writeAll || activity->summaryIsDirty()) {
+            detail.summary = Activity::archivedSummary(activity);
+            activity->setSummaryIsDirty(false);
+            save->takenSummaries.push_back(activity);
+        }
+        if (activity->hasTrackFileWrapper() && (save->writeAll || activity->trackIsDirty())) {
+            if (!activity->compressedTrackCache().isEmpty()) detail.compressedTrack = activity->compressedTrackCache();
+            else if (const TrackPointVector* track = activity->track()) detail.track = *track;
+            else if (auto file = storedDetailFile(KesaDataPackagePart::tracks, detail.uniqueId)) // not loaded: as stored
+                save->carriedFiles.emplace_back(KesaDataPackagePart::tracks, detail.uniqueId, std::move(file));
+            activity->setTrackIsDirty(false);
+            save->takenTracks.push_back(activity);
+        }
+        if (detail.summary || detail.compressedTrack || detail.track) save->details.push_back(std::move(detail));
+    }
+    for (const ActivityPtr& activity : m_activities) save->activityIds.append(activity->uniqueId());
+    save->activityIds.append(m_unreadableActivityIds);
+    if (save->writeAll)
+        for (const QString& id : m_unreadableActivityIds)
+            for (const QString& part : {KesaDataPackagePart::tracks, KesaDataPackagePart::activities})
+                if (auto file = storedDetailFile(part, id)) save->carriedFiles.emplace_back(part, id, std::move(file));
+
+    // Removed ids whose activity came back, or that are kept unread, keep their files.
+    const QSet<QString> kept(save->activityIds.begin(), save->activityIds.end());
+    save->takenRemovedIds = m_removedActivityIds;
+    for (const QString& id : std::as_const(m_removedActivityIds))
+        if (!kept.contains(id) && isAcceptableActivityId(id)) save->removedIds.append(id);
+    m_removedActivityIds.clear();
+    save->takenStrayPaths = m_strayPaths;
+    save->strayRelativePaths = QStringList(m_strayPaths.begin(), m_strayPaths.end());
+    m_strayPaths.clear();
+    save->writeActivityIds = save->writeAll || save->activityIds != m_packageActivityIds;
+
+    save->parts = {{KesaDataPackagePart::athlete, archivedPart(m_athlete, KesaDataPackagePart::athlete)},
+                   {KesaDataPackagePart::equipment, archivedPart(m_equipment, KesaDataPackagePart::equipment)},
+                   {KesaDataPackagePart::events, archivedPart(m_events, KesaDataPackagePart::events)},
+                   {KesaDataPackagePart::segments, archivedPart(m_segments, KesaDataPackagePart::segments)},
+                   {KesaDataPackagePart::zonesIndex, archivedPart(m_zonesIndex, KesaDataPackagePart::zonesIndex)},
+                   {KesaDataPackagePart::preferences, archivedPart(m_preferences, KesaDataPackagePart::preferences)},
+                   {KesaDataPackagePart::core, archivedPart(platform::ObjectPtr(std::shared_ptr<void>(), this), KesaDataPackagePart::core)}};
+    m_athlete->setIsDirty(false);
+    m_equipment->setIsDirty(false);
+    m_events->setIsDirty(false);
+    m_segments->setIsDirty(false);
+    m_zonesIndex->setIsDirty(false);
+    save->tookRootDirty = isDirty();
+    setIsDirty(false);
+    return save;
+}
+
+void KesaData::completeSave(const std::shared_ptr<KesaDataPackageSave>& save, bool success)
+{
+    if (success) {
+        {
+            std::lock_guard<std::mutex> lock(m_packageMutex);
+            m_packagePath = save->path;
+            m_rootFileWrapper.reset();
+            m_activityTracksWrapper.reset();
+        }
+        if (save->writeActivityIds) m_packageActivityIds = save->activityIds;
+        // The track is in the package now; a copy in memory is not needed any more.
+        for (const auto& weak : save->takenTracks)
+            if (ActivityPtr activity = weak.lock(); activity && !activity->trackIsDirty())
+                activity->deleteCompressedTrackCache();
+        return;
+    }
+    // Nothing was cleared for good: the next save writes the same again.
+    for (const auto& weak : save->takenSummaries)
+        if (ActivityPtr activity = weak.lock()) activity->setSummaryIsDirty(true);
+    for (const auto& weak : save->takenTracks)
+        if (ActivityPtr activity = weak.lock()) activity->setTrackIsDirty(true);
+    for (const QString& id : save->takenRemovedIds)
+        if (!m_activityIndex.contains(id)) m_removedActivityIds.insert(id);
+    m_strayPaths.unite(save->takenStrayPaths);
+    m_athlete->setIsDirty(true);
+    m_equipment->setIsDirty(true);
+    m_events->setIsDirty(true);
+    m_segments->setIsDirty(true);
+    m_zonesIndex->setIsDirty(true);
+    if (save->tookRootDirty) setIsDirty(true);
+}
+
+bool KesaData::writeToPackage(const QString& path, bool writeAll, platform::Error* error)
+{
+    const std::shared_ptr<KesaDataPackageSave> save = prepareSave(path, writeAll);
+    const bool ok = save->write(error);
+    completeSave(save, ok);
+    return ok;
+}

@@ -1,0 +1,470 @@
+#include "src/core/store/KesaData.h"
+
+#include "platform/foundation/ArchiveClassRegistry.h"
+#include "platform/foundation/ArchiveTypes.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/PropertyTable.h"
+#include "platform/foundation/TextTable.h"
+#include "platform/foundation/UndoManager.h"
+#include "platform/foundation/Uuid.h"
+#include "src/core/model/KesaAthlete.h"
+#include "src/core/model/KesaDataTrackCoordinator.h"
+#include "src/core/settings/AppPreferences.h"
+#include "src/core/settings/KesaDocumentPreferences.h"
+#include "src/core/store/ActivityGroups.h"
+#include "src/core/store/KesaActivityTypes.h"
+#include "src/core/store/KesaDataAuxiliaryProperties.h"
+#include "src/core/store/KesaDataDateGroupsUpdateHelper.h"
+#include "src/core/store/KesaDataZonesDistributionIndex.h"
+#include "src/core/store/KesaEquipment.h"
+#include "src/core/store/KesaEvents.h"
+#include "src/core/store/KesaSegments.h"
+
+#include <algorithm>
+
+namespace {
+
+platform::Value setPropertyValue(const std::optional<QSet<QString>>& set)
+{
+    if (!set) return platform::Value();
+    platform::ValueArray members;
+    members.reserve(size_t(set->size()));
+    for (const QString& s : *set) members.emplace_back(s);
+    return platform::Value::setOfDistinct(std::move(members));
+}
+
+std::optional<QSet<QString>> stringSet(const platform::Value& value)
+{
+    if (value.isNull()) return std::nullopt;
+    QSet<QString> set;
+    for (const platform::Value& v : value.toArray())
+        if (v.isString()) set.insert(v.toString());
+    return set;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Creation and teardown
+
+KesaData::KesaData() : KesaData(Decoded{})
+{
+    m_preferences = std::make_shared<KesaDocumentPreferences>();
+    m_athlete = std::make_shared<KesaAthlete>();
+    m_equipment = std::make_shared<KesaEquipment>();
+    m_activityTypes = std::make_shared<KesaActivityTypes>();
+    m_events = std::make_shared<KesaEvents>();
+    m_segments = std::make_shared<KesaSegments>();
+    m_zonesIndex = std::make_shared<KesaDataZonesDistributionIndex>();
+    m_auxiliaryProperties = std::make_shared<KesaDataAuxiliaryProperties>();
+    wireMembers();
+    m_activityGroups->makeGroupsForActivities(m_activities, true);
+    m_equipment->updateGroups();
+    startObservingData();
+}
+
+// The common part of a new and a decoded root: group trees, removed ids, track coordinator and the
+// delayed recount; the members come from the caller.
+KesaData::KesaData(Decoded)
+    : m_activityGroups(std::make_shared<ActivityGroups>(AppPreferences::sharedPreferences().metricUnitsForDistance(),
+                                                        AppPreferences::sharedPreferences().activityGroupsHiddenRootNodes())),
+      m_trackCoordinator(std::make_unique<KesaDataTrackCoordinator>(this)),
+      m_customGroupsRecount(std::make_unique<platform::Coalescer>(kCustomGroupsRecountDelay,
+                                                                   [this] { updateCustomActivityGroupsAfterDelay(); }))
+{
+}
+
+KesaData::KesaData(ForImport)
+    : m_isImportContainer(true),
+      m_activityGroups(std::make_shared<ActivityGroups>(AppPreferences::sharedPreferences().metricUnitsForDistance(),
+                                                        AppPreferences::sharedPreferences().activityGroupsHiddenRootNodes()))
+{
+    m_activityGroups->makeGroupsForActivities(m_activities, true);
+    m_athlete = KesaAthlete::athleteForImport();
+    m_equipment = std::make_shared<KesaEquipment>();
+    m_activityTypes = std::make_shared<KesaActivityTypes>();
+    m_events = std::make_shared<KesaEvents>();
+    m_equipment->setObserveData(false);
+    m_activityTypes->setObserveData(false);
+}
+
+std::shared_ptr<KesaData> KesaData::kesaDataForImport()
+{
+    return std::shared_ptr<KesaData>(new KesaData(ForImport{}));
+}
+
+void KesaData::wireMembers()
+{
+    m_equipment->setPreferences(m_preferences.get());
+    m_equipment->setActivityTypes(m_activityTypes.get());
+    m_activityGroups->setKesaData(this);
+    m_activityGroups->setKesaEquipment(m_equipment.get());
+    m_activityGroups->setActivityTypes(m_activityTypes.get());
+}
+
+KesaData::~KesaData()
+{
+    m_customGroupsRecount.reset();
+    stopRegularDateGroupsUpdates();
+    stopObservingData();
+    // Activities may outlive the root (undo stacks, views): none keeps a pointer to it.
+    for (const ActivityPtr& activity : m_activities)
+        if (activity->kesaData() == this) activity->setKesaData(nullptr);
+    if (m_undoManager) m_undoManager->removeAllActionsWithTarget(this);
+    // The coordinator goes before the package state it reads.
+    m_trackCoordinator.reset();
+    if (m_activityGroups) m_activityGroups->cleanup();
+}
+
+void KesaData::registerArchiveClasses()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        platform::registerFoundationArchiveTypes();
+        Activity::registerArchiveClasses();
+        KesaAthlete::registerArchiveClasses();
+        KesaDocumentPreferences::registerArchiveClasses();
+        KesaActivityTypes::registerArchiveClasses();
+        KesaEquipment::registerArchiveClasses();
+        KesaEvents::registerArchiveClasses();
+        KesaSegments::registerArchiveClasses();
+        KesaDataZonesDistributionIndex::registerArchiveClasses();
+        KesaDataAuxiliaryProperties::registerArchiveClasses();
+        // A decoded root starts without members: the archive and the package parts bring them.
+        platform::ArchiveClass cls;
+        cls.name = "KesaData";
+        cls.classes = {"KesaData", "NSObject"};
+        cls.create = [] { return std::shared_ptr<KesaData>(new KesaData(Decoded{})); };
+        cls.decode = [](platform::Object& o, platform::KeyedUnarchiver& coder) {
+            return static_cast<KesaData&>(o).initWithCoder(coder);
+        };
+        cls.encode = [](const platform::Object& o, platform::KeyedArchiver& coder) {
+            static_cast<const KesaData&>(o).encodeWithCoder(coder);
+        };
+        platform::ArchiveClassRegistry::registerClass(std::move(cls));
+    });
+}
+
+void KesaData::setActivityGroups(std::shared_ptr<ActivityGroups> groups)
+{
+    if (m_activityGroups) m_activityGroups->cleanup();
+    m_activityGroups = std::move(groups);
+    wireMembers();
+    m_activityGroups->setUndoManager(m_undoManager);
+    m_activityGroups->makeGroupsForActivities(m_activities, true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The activity list
+
+void KesaData::insertObjectInActivitiesAtIndex(const ActivityPtr& activity, int64_t index)
+{
+    const std::vector<int> at{int(index)};
+    willChange(platform::KeyValueChange::Insertion, at, QStringLiteral("activities"));
+    m_activities.insert(m_activities.begin() + index, activity);
+    m_activityIndex.insert(activity->uniqueId(), activity);
+    didChange(platform::KeyValueChange::Insertion, at, QStringLiteral("activities"));
+}
+
+void KesaData::removeObjectFromActivitiesAtIndex(int64_t index)
+{
+    removeActivitiesAtIndexes({index});
+}
+
+void KesaData::replaceObjectInActivitiesAtIndex(int64_t index, const ActivityPtr& activity)
+{
+    const std::vector<int> at{int(index)};
+    willChange(platform::KeyValueChange::Replacement, at, QStringLiteral("activities"));
+    m_activityIndex.remove(m_activities[size_t(index)]->uniqueId());
+    m_activities[size_t(index)] = activity;
+    m_activityIndex.insert(activity->uniqueId(), activity);
+    didChange(platform::KeyValueChange::Replacement, at, QStringLiteral("activities"));
+}
+
+void KesaData::appendActivities(const std::vector<ActivityPtr>& activities)
+{
+    if (activities.empty()) return;
+    std::vector<int> at(activities.size());
+    for (size_t i = 0; i < activities.size(); ++i) at[i] = int(m_activities.size() + i);
+    willChange(platform::KeyValueChange::Insertion, at, QStringLiteral("activities"));
+    m_activities.insert(m_activities.end(), activities.begin(), activities.end());
+    for (const ActivityPtr& a : activities) m_activityIndex.insert(a->uniqueId(), a);
+    didChange(platform::KeyValueChange::Insertion, at, QStringLiteral("activities"));
+}
+
+void KesaData::removeActivitiesAtIndexes(std::vector<int64_t> indexes)
+{
+    std::sort(indexes.begin(), indexes.end());
+    indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
+    indexes.erase(std::remove_if(indexes.begin(), indexes.end(),
+                                 [this](int64_t i) { return i < 0 || i >= countOfActivities(); }),
+                  indexes.end());
+    if (indexes.empty()) return;
+    const std::vector<int> at(indexes.begin(), indexes.end());
+    willChange(platform::KeyValueChange::Removal, at, QStringLiteral("activities"));
+    for (auto it = indexes.rbegin(); it != indexes.rend(); ++it) {
+        const ActivityPtr& activity = m_activities[size_t(*it)];
+        // Two list entries never share an id, but a replaced entry must not take its successor's.
+        if (m_activityIndex.value(activity->uniqueId()) == activity) m_activityIndex.remove(activity->uniqueId());
+        m_activities.erase(m_activities.begin() + *it);
+    }
+    didChange(platform::KeyValueChange::Removal, at, QStringLiteral("activities"));
+}
+
+int64_t KesaData::indexOfActivity(const Activity& activity) const
+{
+    for (size_t i = 0; i < m_activities.size(); ++i)
+        if (m_activities[i].get() == &activity) return int64_t(i);
+    return -1;
+}
+
+QHash<QString, ActivityPtr> KesaData::activityImportHashIndex() const
+{
+    QHash<QString, ActivityPtr> index;
+    for (const ActivityPtr& activity : m_activities) {
+        const QString& hash = activity->importHash();
+        if (hash.isEmpty()) continue;
+        auto it = index.find(hash);
+        if (it == index.end()) {
+            index.insert(hash, activity);
+            continue;
+        }
+        const auto later = activity->modifiedDate();
+        const auto earlier = (*it)->modifiedDate();
+        if (later && (!earlier || *earlier == *later)) *it = activity;
+    }
+    return index;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sets
+
+void KesaData::changeSet(const QString& key, std::optional<QSet<QString>>& field, std::optional<QSet<QString>> value)
+{
+    willChange(key);
+    field = std::move(value);
+    didChange(key);
+}
+
+void KesaData::setDeletedActivityImportHashes(std::optional<QSet<QString>> v)
+{
+    changeSet(QStringLiteral("deletedActivityImportHashes"), m_deletedActivityImportHashes, std::move(v));
+}
+
+void KesaData::setDeletedActivityIdsGlobal(std::optional<QSet<QString>> v)
+{
+    changeSet(QStringLiteral("deletedActivityIdsGlobal"), m_deletedActivityIdsGlobal, std::move(v));
+}
+
+void KesaData::setDeletedActivityIdsLocal(std::optional<QSet<QString>> v)
+{
+    changeSet(QStringLiteral("deletedActivityIdsLocal"), m_deletedActivityIdsLocal, std::move(v));
+}
+
+void KesaData::setLatestImportActivityIds(std::optional<QSet<QString>> v)
+{
+    changeSet(QStringLiteral("latestImportActivityIds"), m_latestImportActivityIds, std::move(v));
+}
+
+std::optional<QSet<QString>> KesaData::sanitizeDeletedActivityIds(const std::optional<QSet<QString>>& ids) const
+{
+    if (!ids) return ids;
+    QSet<QString> remaining = *ids;
+    bool removed = false;
+    for (const ActivityPtr& activity : m_activities) removed |= remaining.remove(activity->uniqueId());
+    if (!removed) return ids;
+    if (remaining.isEmpty()) return std::nullopt;
+    return remaining;
+}
+
+const platform::PropertyTable& KesaData::staticPropertyTable()
+{
+    using D = KesaData;
+    static const platform::PropertyTable table =
+        platform::PropertyTable(Observable::staticPropertyTable())
+            .toMany<D>(
+                "activities", [](const D& d) { return int(d.countOfActivities()); },
+                [](const D& d, int i) { return platform::Value(platform::ObjectPtr(d.objectInActivitiesAtIndex(i))); },
+                [](D& d, const platform::Value& v, int i) {
+                    if (auto a = v.toObject<Activity>()) d.insertObjectInActivitiesAtIndex(a, i);
+                },
+                [](D& d, int i) { d.removeObjectFromActivitiesAtIndex(i); },
+                [](D& d, int i, const platform::Value& v) {
+                    if (auto a = v.toObject<Activity>()) d.replaceObjectInActivitiesAtIndex(i, a);
+                })
+            .computed<D>(
+                "deletedActivityImportHashes", [](const D& d) { return setPropertyValue(d.deletedActivityImportHashes()); },
+                [](D& d, const platform::Value& v) { d.setDeletedActivityImportHashes(stringSet(v)); })
+            .computed<D>(
+                "deletedActivityIdsGlobal", [](const D& d) { return setPropertyValue(d.deletedActivityIdsGlobal()); },
+                [](D& d, const platform::Value& v) { d.setDeletedActivityIdsGlobal(stringSet(v)); })
+            .computed<D>(
+                "deletedActivityIdsLocal", [](const D& d) { return setPropertyValue(d.deletedActivityIdsLocal()); },
+                [](D& d, const platform::Value& v) { d.setDeletedActivityIdsLocal(stringSet(v)); })
+            .computed<D>(
+                "latestImportActivityIds", [](const D& d) { return setPropertyValue(d.latestImportActivityIdSet()); },
+                [](D& d, const platform::Value& v) { d.setLatestImportActivityIds(stringSet(v)); })
+            .computed<D>("preferences", [](const D& d) { return platform::Value(platform::ObjectPtr(d.preferencesObject())); });
+    return table;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Settings, flags and undo manager
+
+void KesaData::usePreferences(std::shared_ptr<KesaDocumentPreferences> preferences)
+{
+    willChange(QStringLiteral("preferences"));
+    m_preferences = std::move(preferences);
+    didChange(QStringLiteral("preferences"));
+    if (m_equipment) m_equipment->setPreferences(m_preferences.get());
+}
+
+bool KesaData::isDirty() const
+{
+    return m_isDirty || (m_activityTypes && m_activityTypes->isDirty());
+}
+
+void KesaData::setIsDirty(bool dirty)
+{
+    m_isDirty = dirty;
+    if (m_activityTypes) m_activityTypes->setIsDirty(dirty);
+}
+
+void KesaData::setUndoManager(platform::UndoManager* manager)
+{
+    if (m_undoManager && m_undoManager != manager) m_undoManager->removeAllActionsWithTarget(this);
+    m_undoManager = manager;
+    m_activityGroups->setUndoManager(manager);
+    m_athlete->setUndoManager(manager);
+    m_equipment->setUndoManager(manager);
+    for (const ActivityPtr& activity : m_activities) activity->setUndoManager(manager);
+    m_activityTypes->setUndoManager(manager);
+    m_events->setUndoManager(manager);
+    if (m_segments) m_segments->setUndoManager(manager);
+}
+
+QString KesaData::undoName(const QString& key)
+{
+    return platform::localized(key);
+}
+
+void KesaData::nameUndoAction(const QString& key) const
+{
+    if (m_undoManager && m_undoManager->groupingLevel() <= 1) m_undoManager->setActionName(undoName(key));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Date groups
+
+void KesaData::startRegularDateGroupsUpdates()
+{
+    if (!m_dateGroupsUpdateHelper) m_dateGroupsUpdateHelper = std::make_unique<KesaDataDateGroupsUpdateHelper>(this);
+    m_dateGroupsUpdateHelper->startUpdate();
+}
+
+void KesaData::stopRegularDateGroupsUpdates()
+{
+    m_dateGroupsUpdateHelper.reset();
+}
+
+bool KesaData::isUpdatingDateGroupsRegularly() const
+{
+    return m_dateGroupsUpdateHelper && m_dateGroupsUpdateHelper->isUpdating();
+}
+
+void KesaData::dateGroupsUpdateTimerFired()
+{
+    if (m_activityGroups) m_activityGroups->updateDateGroupsForActivities(m_activities);
+}
+
+// ---------------------------------------------------------------------------------------------
+// What activities and the track coordinator ask
+
+KesaTrackCoordinator* KesaData::trackCoordinator()
+{
+    return m_trackCoordinator.get();
+}
+
+std::shared_ptr<KesaActivityType> KesaData::activityTypeForId(const QString& typeId) const
+{
+    return m_activityTypes ? m_activityTypes->activityTypeForId(typeId) : nullptr;
+}
+
+std::shared_ptr<KesaActivityType> KesaData::activityTypeForIdOrName(const QString& idOrName) const
+{
+    return m_activityTypes ? m_activityTypes->activityTypeForIdOrName(idOrName, false) : nullptr;
+}
+
+std::shared_ptr<KesaActivityType> KesaData::defaultActivityType() const
+{
+    return m_activityTypes ? m_activityTypes->defaultActivityType() : nullptr;
+}
+
+QString KesaData::makeEquipmentListForIds(const QStringList& ids) const
+{
+    return m_equipment ? m_equipment->makeEquipmentListForIds(ids) : QString();
+}
+
+QStringList KesaData::findPartsOf(const QStringList& ids) const
+{
+    return m_equipment ? m_equipment->findPartsOf(ids) : QStringList();
+}
+
+QStringList KesaData::latestImportActivityIds() const
+{
+    return m_latestImportActivityIds ? QStringList(m_latestImportActivityIds->begin(), m_latestImportActivityIds->end())
+                                     : QStringList();
+}
+
+bool KesaData::isLatestImportActivity(const Activity& activity) const
+{
+    return m_latestImportActivityIds && m_latestImportActivityIds->contains(activity.uniqueId());
+}
+
+double KesaData::weightForEquipmentWithIds(const QStringList& ids) const
+{
+    return m_equipment ? m_equipment->weightForEquipmentWithIds(ids) : 0;
+}
+
+int32_t KesaData::intensityAssignmentForActivity(const Activity& activity) const
+{
+    return m_activityTypes ? m_activityTypes->intensityAssignmentForId(activity.activityTypeId()) : 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Activity ids
+
+bool KesaData::isAcceptableActivityId(const QString& uniqueId)
+{
+    if (uniqueId.size() != 36) return false;
+    for (int i = 0; i < 36; ++i) {
+        const QChar c = uniqueId[i];
+        const bool hyphenPlace = i == 8 || i == 13 || i == 18 || i == 23;
+        if (hyphenPlace ? c != QLatin1Char('-') : !isxdigit(c.unicode() < 128 ? int(c.unicode()) : 0)) return false;
+    }
+    return true;
+}
+
+void KesaData::noteProblem(const QString& id, const QString& description, const ActivityPtr& activity)
+{
+    platform::logText(description);
+    m_activityProblems.push_back({id, description, activity});
+}
+
+std::vector<ActivityPtr> KesaData::acceptActivities(const std::vector<ActivityPtr>& activities, const QString& source)
+{
+    std::vector<ActivityPtr> accepted;
+    accepted.reserve(activities.size());
+    for (const ActivityPtr& activity : activities) {
+        if (isAcceptableActivityId(activity->uniqueId())) {
+            accepted.push_back(activity);
+            continue;
+        }
+        const QString date = activity->date() ? activity->date()->iso8601String() : QStringLiteral("without date");
+        noteProblem(activity->uniqueId(),
+                    QStringLiteral("The activity of %1 from %2 was refused: its id \"%3\" is no valid activity id")
+                        .arg(date, source, activity->uniqueId().left(80).toHtmlEscaped()),
+                    activity);
+    }
+    return accepted;
+}

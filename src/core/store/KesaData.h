@@ -1,0 +1,383 @@
+#pragma once
+
+#include "platform/foundation/Coalescer.h"
+#include "platform/foundation/Error.h"
+#include "platform/foundation/FileWrapper.h"
+#include "platform/foundation/Observable.h"
+#include "platform/foundation/Value.h"
+#include "src/core/model/Activity.h"
+#include "src/core/model/KesaActivityServices.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+class ActivityGroups;
+class KesaActivityTypes;
+class KesaAthlete;
+class KesaDataAuxiliaryProperties;
+class KesaDataDateGroupsUpdateHelper;
+class KesaDataPackageSave;
+class KesaDataTrackCoordinator;
+class KesaDataZonesDistributionIndex;
+class KesaDocumentPreferences;
+class KesaEquipment;
+class KesaEvents;
+class KesaSegments;
+namespace platform {
+class KeyedArchiver;
+class KeyedUnarchiver;
+class UndoManager;
+} // namespace platform
+
+// Posted while a package is read (no sender; see KesaData+Package.cpp for the steps counted).
+inline const QString kKesaDataActivityDocumentLoadingProgressNotificationName =
+    QStringLiteral("kKesaDataActivityDocumentLoadingProgressNotificationName");
+inline const QString kKesaDataActivityDocumentLoadingProgressURLKeyName =
+    QStringLiteral("kKesaDataActivityDocumentLoadingProgressURLKeyName");
+inline const QString kKesaDataActivityDocumentLoadingProgressTotalActivitiesKeyName =
+    QStringLiteral("kKesaDataActivityDocumentLoadingProgressTotalActivitiesKeyName");
+inline const QString kKesaDataActivityDocumentLoadingProgressCounterKeyName =
+    QStringLiteral("kKesaDataActivityDocumentLoadingProgressCounterKeyName");
+// Posted (sender: the root) after an import changed the group trees.
+inline const QString kKesaDataDidFinishUpdatingActivityGroupsNotificationName =
+    QStringLiteral("kKesaDataDidFinishUpdatingActivityGroupsNotificationName");
+
+// The list changes an undo record names in place of a key path.
+inline const QString kKesaDataUndoActivityAddedContext = QStringLiteral("kKesaDataUndoActivityAddedContext");
+inline const QString kKesaDataUndoActivityRemovedContext = QStringLiteral("kKesaDataUndoActivityRemovedContext");
+inline const QString kKesaDataUndoActivityAddedNoStateChangeContext =
+    QStringLiteral("kKesaDataUndoActivityAddedNoStateChangeContext");
+inline const QString kKesaDataUndoActivityRemovedNoStateChangeContext =
+    QStringLiteral("kKesaDataUndoActivityRemovedNoStateChangeContext");
+
+// An activity the store could not take as it was: refused (its id cannot name a file) or left
+// out while a document was read (its summary is missing or unreadable). The document shows these
+// to the user; nothing is dropped without a report.
+struct KesaDataActivityProblem {
+    QString activityId;   // as found (may be any text for a refused id)
+    QString description;  // for the user: which activity, and why
+    ActivityPtr activity; // the refused activity, when there was one to refuse
+};
+
+// The root of everything one document stores: the activity list in document order with its index
+// by unique id, the group trees of the sidebar, the athlete, the equipment, the activity types, the
+// calendar events, the route segments, the zones index, the memory of deleted activities, the set
+// of the latest import, the web services' download states and the document's settings.
+//
+// Observation and undo: the root observes its activities (the keys of KesaData+Observation.cpp),
+// their weather records, the athlete, its own sets and the download states, and turns every change
+// into one undo record on the document's undo manager, marks what the next save must write and keeps
+// the derived values and the group trees in step. An observed activity holds a plain pointer to
+// the root (Activity::kesaData), set when its observation starts and cleared when it stops; the
+// root stops observing every activity and removes its undo actions when it goes.
+//
+// Storage: the package of KesaData+Package.cpp. Reading may run on a reading thread before anyone
+// else can reach the root; saving is prepared on the main thread and written on any thread
+// (KesaDataPackageSave). The track coordinator's worker asks trackWrapperForUniqueId from its own
+// thread; that lookup is guarded against a save running at the same time.
+//
+// A second, light form (forImport) is the container that file import, sync and peer code fill
+// before merging it into a document: no package, no undo, no observation, no segments, zones
+// index or track coordinator.
+//
+// Everything else: main thread only.
+class KesaData : public platform::Observable, public KesaDocumentServices, public platform::KeyValueObserver {
+public:
+    // A new, empty document (observing from the start).
+    KesaData();
+    // The light import container.
+    static std::shared_ptr<KesaData> kesaDataForImport();
+    ~KesaData() override;
+    KesaData(const KesaData&) = delete;
+    KesaData& operator=(const KesaData&) = delete;
+
+    // Registers every archive class a document holds (the root, its members, activities and their
+    // parts, settings). Package reading, the importer and peer messages call it once.
+    static void registerArchiveClasses();
+    const char* className() const override { return "KesaData"; }
+    const platform::PropertyTable& propertyTable() const override { return staticPropertyTable(); }
+    static const platform::PropertyTable& staticPropertyTable();
+
+    bool isImportContainer() const { return m_isImportContainer; }
+
+    // --- The activity list (key "activities") ---
+    // Every change goes through these accessors, so observers see each insertion and removal and
+    // the index follows.
+    const std::vector<ActivityPtr>& activities() const { return m_activities; }
+    int64_t countOfActivities() const { return int64_t(m_activities.size()); }
+    const ActivityPtr& objectInActivitiesAtIndex(int64_t index) const { return m_activities[size_t(index)]; }
+    void insertObjectInActivitiesAtIndex(const ActivityPtr& activity, int64_t index);
+    void removeObjectFromActivitiesAtIndex(int64_t index);
+    void replaceObjectInActivitiesAtIndex(int64_t index, const ActivityPtr& activity);
+    // Batches, each one change of the list.
+    void appendActivities(const std::vector<ActivityPtr>& activities);
+    void removeActivitiesAtIndexes(std::vector<int64_t> indexes);
+    // Position of the activity in the list, or -1.
+    int64_t indexOfActivity(const Activity& activity) const;
+
+    // Lookups.
+    ActivityPtr activityWithUniqueId(const QString& uniqueId) const { return m_activityIndex.value(uniqueId); }
+    QHash<QString, ActivityPtr> activityIndex() const { return m_activityIndex; }
+    // Import hash -> activity; of two activities with one hash the later wins only when it has a
+    // modification date and the earlier has none or the same. Empty when no activity has a hash.
+    QHash<QString, ActivityPtr> activityImportHashIndex() const;
+
+    // --- Members ---
+    const std::shared_ptr<ActivityGroups>& activityGroups() const { return m_activityGroups; }
+    // Replaces the group trees (the document's own, or a test's recording trees).
+    void setActivityGroups(std::shared_ptr<ActivityGroups> groups);
+    const std::shared_ptr<KesaAthlete>& athleteObject() const { return m_athlete; }
+    const std::shared_ptr<KesaEquipment>& equipment() const { return m_equipment; }
+    const std::shared_ptr<KesaActivityTypes>& activityTypes() const { return m_activityTypes; }
+    const std::shared_ptr<KesaEvents>& events() const { return m_events; }
+    const std::shared_ptr<KesaSegments>& segments() const { return m_segments; }
+    const std::shared_ptr<KesaDataZonesDistributionIndex>& zonesDistributionIndex() const { return m_zonesIndex; }
+    const std::shared_ptr<KesaDataAuxiliaryProperties>& auxiliaryProperties() const { return m_auxiliaryProperties; }
+    const std::shared_ptr<KesaDocumentPreferences>& preferencesObject() const { return m_preferences; }
+    // Replaces the settings (announced as "preferences"); the equipment gets them too, so that a
+    // flat older document, whose settings arrive after its data, hands them on.
+    void usePreferences(std::shared_ptr<KesaDocumentPreferences> preferences);
+
+    // --- Sets (replaced whole through their setters, which the root observes for undo) ---
+    const std::optional<QSet<QString>>& deletedActivityImportHashes() const { return m_deletedActivityImportHashes; }
+    void setDeletedActivityImportHashes(std::optional<QSet<QString>> v);
+    const std::optional<QSet<QString>>& deletedActivityIdsGlobal() const { return m_deletedActivityIdsGlobal; }
+    void setDeletedActivityIdsGlobal(std::optional<QSet<QString>> v);
+    const std::optional<QSet<QString>>& deletedActivityIdsLocal() const { return m_deletedActivityIdsLocal; }
+    void setDeletedActivityIdsLocal(std::optional<QSet<QString>> v);
+    const std::optional<QSet<QString>>& latestImportActivityIdSet() const { return m_latestImportActivityIds; }
+    void setLatestImportActivityIds(std::optional<QSet<QString>> v);
+    bool clearLatestImportActivityIdsWithFirstNewActivity() const { return m_clearLatestImportWithFirstNew; }
+    void setClearLatestImportActivityIdsWithFirstNewActivity(bool v) { m_clearLatestImportWithFirstNew = v; }
+    // Ids of activities removed since the last successful save (their files go at the next save).
+    const QSet<QString>& removedActivityIds() const { return m_removedActivityIds; }
+    // The set without the ids of listed activities; the set itself when none was listed, nullopt
+    // when nothing remains.
+    std::optional<QSet<QString>> sanitizeDeletedActivityIds(const std::optional<QSet<QString>>& ids) const;
+
+    // --- Changed flags and undo ---
+    // The root's own flag or the activity types'.
+    bool isDirty() const;
+    void setIsDirty(bool dirty);
+    platform::UndoManager* undoManager() const { return m_undoManager; }
+    // Not owned; handed on to the group trees, the athlete, the equipment, every activity, the
+    // activity types, the events and the segments.
+    void setUndoManager(platform::UndoManager* manager);
+    // YES while a document upgrade runs: every change notice is ignored.
+    bool undoDisabled() const { return m_undoDisabled; }
+    void setUndoDisabled(bool disabled) { m_undoDisabled = disabled; }
+    // YES while location or route propagation writes other activities.
+    bool automaticallySettingLocationsOrRoute() const { return m_automaticallySettingLocationsOrRoute; }
+    void setAutomaticallySettingLocationsOrRoute(bool v) { m_automaticallySettingLocationsOrRoute = v; }
+
+    // --- The once-a-minute refresh of the date groups (while the document's window is open) ---
+    void startRegularDateGroupsUpdates();
+    void stopRegularDateGroupsUpdates();
+    bool isUpdatingDateGroupsRegularly() const;
+    void dateGroupsUpdateTimerFired();
+
+    // --- What activities and the track coordinator ask (KesaDocumentServices) ---
+    KesaTrackCoordinator* trackCoordinator() override;
+    KesaDataTrackCoordinator* dataTrackCoordinator() const { return m_trackCoordinator.get(); }
+    std::shared_ptr<KesaActivityType> activityTypeForId(const QString& typeId) const override;
+    std::shared_ptr<KesaActivityType> activityTypeForIdOrName(const QString& idOrName) const override;
+    std::shared_ptr<KesaActivityType> defaultActivityType() const override;
+    QString makeEquipmentListForIds(const QStringList& ids) const override;
+    QStringList findPartsOf(const QStringList& ids) const override;
+    QStringList latestImportActivityIds() const override;
+    bool isLatestImportActivity(const Activity& activity) const override;
+    KesaAthlete* athlete() const override { return m_athlete.get(); }
+    KesaDocumentPreferences* preferences() const override { return m_preferences.get(); }
+    double weightForEquipmentWithIds(const QStringList& ids) const override;
+    int32_t intensityAssignmentForActivity(const Activity& activity) const override;
+    // The package's track file of the activity, or nullptr (no package, no such file, or an id
+    // that cannot name a file). Safe on any thread while a save runs.
+    platform::FileWrapperPtr trackWrapperForUniqueId(const QString& uniqueId) const override;
+    platform::FileWrapperPtr summaryWrapperForUniqueId(const QString& uniqueId) const;
+
+    // --- Activity ids ---
+    // Ids name package files: only UUID texts (36 characters, hex digits and hyphens in their
+    // places) are taken.
+    static bool isAcceptableActivityId(const QString& uniqueId);
+    // The activities whose ids are acceptable; each refused one is logged and reported in
+    // activityProblems() with the source named ("a peer", "the document"...).
+    std::vector<ActivityPtr> acceptActivities(const std::vector<ActivityPtr>& activities, const QString& source);
+    const std::vector<KesaDataActivityProblem>& activityProblems() const { return m_activityProblems; }
+    void clearActivityProblems() { m_activityProblems.clear(); }
+
+    // --- Package (KesaData+Package.cpp) ---
+    static QStringList activityDetailWrapperPathForUniqueId(const QString& uniqueId, bool includingId);
+    // Reads a package tree; nullptr with *error (code 259, parts named in the log) when parts are
+    // missing, nullptr without an error when "core" does not decode.
+    static std::shared_ptr<KesaData> kesaDataWithFileWrapper(const platform::FileWrapperPtr& package,
+                                                             const QString& documentURL,
+                                                             bool postProgressNotifications,
+                                                             platform::Error* error = nullptr);
+    // Reads the package at path and remembers it: later saves to the same path write in place.
+    static std::shared_ptr<KesaData> kesaDataWithContentsOfPackage(const QString& path,
+                                                                   bool postProgressNotifications,
+                                                                   platform::Error* error = nullptr);
+    // Saves to path: prepareSave, write and completeSave in one (see KesaDataPackageSave).
+    bool writeToPackage(const QString& path, bool writeAll = false, platform::Error* error = nullptr);
+    // Main thread: takes what must be written (dirty activities, removed ids, every small part)
+    // and clears those marks; edits made afterwards are marked anew for the next save.
+    std::shared_ptr<KesaDataPackageSave> prepareSave(const QString& path, bool writeAll);
+    // Main thread, after the save was written: on success the written package becomes the one
+    // saved in place next time; on failure the marks taken are set again.
+    void completeSave(const std::shared_ptr<KesaDataPackageSave>& save, bool success);
+    const QString& packagePath() const { return m_packagePath; }
+    bool hasFileWrapper() const;
+    void invalidateFileWrappers();
+    platform::FileWrapperPtr preferencesFileWrapper() const;
+    platform::FileWrapperPtr orderedActivityIdsFileWrapper() const;
+    bool postProgressNotifications() const { return m_postProgressNotifications; }
+    void postLoadingProgressNotification(const QString& url, int64_t counter, int64_t total) const;
+
+    void encodeWithCoder(platform::KeyedArchiver& coder) const;
+    bool initWithCoder(platform::KeyedUnarchiver& coder);
+
+    // --- Observation and undo (KesaData+Observation.cpp) ---
+    struct UndoRecord {
+        platform::ObjectPtr object; // null: the root itself
+        QString keyPath;            // or a list-change name
+        platform::Value value;      // the old value, or the added/removed activity
+    };
+    bool observingData() const { return m_observingData; }
+    void startObservingData();
+    void stopObservingData();
+    void startObservingActivity(Activity& activity);
+    void stopObservingActivity(Activity& activity);
+    void registerUndoForActivity(const ActivityPtr& activity, const QString& change);
+    void executeUndo(const UndoRecord& record);
+    void observeValueForKeyPath(const QString& keyPath, platform::Object* object, const platform::ValueDictionary& change,
+                                const void* context) override;
+    // The delayed recount of the user-defined groups (3 s after the last activity change).
+    static constexpr double kCustomGroupsRecountDelay = 3.0;
+    bool isCustomGroupsRecountPending() const { return m_customGroupsRecount && m_customGroupsRecount->isScheduled(); }
+    void updateCustomActivityGroupsAfterDelay();
+    // Location and route propagation to similar activities (not built yet; the observation calls
+    // them only when allowed).
+    virtual void setLocationForActivitiesSimilarTo(Activity& activity, const QString& previousLocation,
+                                                   const QString& newLocation);
+    virtual void setRouteForActivitiesSimilarTo(Activity& activity, const QString& previousRoute,
+                                                const QString& newRoute);
+
+    // --- Activity list changes and import (KesaData+ActivityList.cpp) ---
+    void internalAddActivity(const ActivityPtr& activity, const QString& undoChangeName, bool changeState,
+                             bool addToActivities);
+    void internalRemoveActivity(const ActivityPtr& activity, const QString& undoChangeName, bool changeState);
+    void internalAddActivity(const ActivityPtr& activity);
+    void internalRemoveActivity(const ActivityPtr& activity);
+    void addActivity(const ActivityPtr& activity) { internalAddActivity(activity); }
+    ActivityPtr addNewActivity();
+    void undoActivityAdditionForActivity(const ActivityPtr& activity);
+    void undoActivityAdditionNoStateChangeForActivity(const ActivityPtr& activity);
+    void undoActivityRemovalForActivity(const ActivityPtr& activity);
+    void undoActivityRemovalNoStateChangeForActivity(const ActivityPtr& activity);
+    void addActivitiesNotUndoable(const std::vector<ActivityPtr>& activities);
+    void addActivitiesUndoable(const std::vector<ActivityPtr>& activities);
+    void addActivitiesFromNetworkSync(const std::vector<ActivityPtr>& activities);
+    void upgradeNetworkSyncActivity(Activity& activity);
+    void addKesaData(KesaData& collector, bool addEstimatedPower);
+    void addRecordedActivity(const ActivityPtr& activity, bool addEstimatedPower);
+    void addManualActivity(const ActivityPtr& activity);
+    void takeNoteOfEquipmentWithIds(const QSet<QString>& equipmentIds, const std::vector<ActivityPtr>& activities);
+    void autoAssignEquipmentForActivities(const std::vector<ActivityPtr>& activities);
+    void addEstimatedPowerForSuitableActivities(const std::vector<ActivityPtr>& activities);
+    void removeActivities(const std::vector<ActivityPtr>& activities, bool storeDeletedActivityIdAndImportHash = true);
+    void removeActivitiesWithIds(const QStringList& uniqueIds);
+    void removeActivitiesWithIndexesNotUndoable(std::vector<int64_t> indexes);
+    void clear();
+    static QSet<QString> importHashesForActivities(const std::vector<ActivityPtr>& activities);
+    static QSet<QString> uniqueIdsForActivities(const std::vector<ActivityPtr>& activities);
+    void addActivitiesToDeletedActivityImportHashes(const std::vector<ActivityPtr>& activities);
+    std::optional<QSet<QString>> allDeletedActivityIds() const;
+    void addLatestImportActivity(const Activity& activity);
+    void resetLatestImportActivityIds(std::optional<QSet<QString>> ids);
+    void addLatestImportActivities(const std::vector<ActivityPtr>& activities);
+
+    // The localized undo name of a text key ("UNDO:Activity Import").
+    static QString undoName(const QString& key);
+    // Names the current undo step unless an enclosing group (grouping level above 1) has one.
+    void nameUndoAction(const QString& key) const;
+
+private:
+    struct ForImport {};
+    explicit KesaData(ForImport);
+    struct Decoded {};
+    explicit KesaData(Decoded);
+
+    void wireMembers();
+    void finalizeDecodingSetupConnectionsAndStartObservingData();
+    void changeSet(const QString& key, std::optional<QSet<QString>>& field, std::optional<QSet<QString>> value);
+    void startObservingAdditionalData();
+    void stopObservingAdditionalData();
+    void startObservingAthlete();
+    void stopObservingAthlete();
+    void reactToActivityChange(Activity& activity, int row, const platform::ValueDictionary& change);
+    void reactToWeatherChange(platform::Object* weather, int row, const platform::ValueDictionary& change);
+    void registerUndoForKeyPath(const QString& keyPath, platform::Object* object, const platform::ValueDictionary& change);
+    void updateTrainingStressLevel(Activity& activity);
+    bool isUndoing() const;
+    bool isUndoingOrRedoing() const;
+    void readPackage(const platform::FileWrapperPtr& package, const QString& url, platform::Error* error, bool* ok);
+    void decodeActivitiesFromIds(const platform::FileWrapperPtr& summaries, const QStringList& ids, int64_t additional,
+                                 int64_t completed, const QString& url);
+    // The file of the activity in the package as it is stored (contents read when needed).
+    platform::FileWrapperPtr storedDetailFile(const QString& part, const QString& uniqueId) const;
+    void noteProblem(const QString& id, const QString& description, const ActivityPtr& activity = nullptr);
+
+    const bool m_isImportContainer = false;
+    bool m_observingData = false;
+    bool m_undoDisabled = false;
+    bool m_automaticallySettingLocationsOrRoute = false;
+    bool m_isDirty = false;
+    bool m_postProgressNotifications = false;
+    bool m_clearLatestImportWithFirstNew = false;
+
+    std::vector<ActivityPtr> m_activities;
+    QHash<QString, ActivityPtr> m_activityIndex;
+    std::shared_ptr<ActivityGroups> m_activityGroups;
+    std::shared_ptr<KesaAthlete> m_athlete;
+    std::shared_ptr<KesaEquipment> m_equipment;
+    std::shared_ptr<KesaActivityTypes> m_activityTypes;
+    std::shared_ptr<KesaEvents> m_events;
+    std::shared_ptr<KesaSegments> m_segments;
+    std::shared_ptr<KesaDataZonesDistributionIndex> m_zonesIndex;
+    std::shared_ptr<KesaDataAuxiliaryProperties> m_auxiliaryProperties;
+    std::shared_ptr<KesaDocumentPreferences> m_preferences;
+    std::unique_ptr<KesaDataTrackCoordinator> m_trackCoordinator;
+    platform::UndoManager* m_undoManager = nullptr;
+
+    std::optional<QSet<QString>> m_deletedActivityImportHashes;
+    std::optional<QSet<QString>> m_deletedActivityIdsGlobal;
+    std::optional<QSet<QString>> m_deletedActivityIdsLocal;
+    std::optional<QSet<QString>> m_latestImportActivityIds;
+    QSet<QString> m_removedActivityIds;
+
+    std::unique_ptr<platform::Coalescer> m_customGroupsRecount;
+    std::unique_ptr<KesaDataDateGroupsUpdateHelper> m_dateGroupsUpdateHelper;
+    std::vector<KesaDataActivityProblem> m_activityProblems;
+
+    // Package state. The path and the tree are read by the track coordinator's worker, so they
+    // are replaced under the lock and read as snapshots.
+    mutable std::mutex m_packageMutex;
+    QString m_packagePath;                            // the package saved in place next time
+    platform::FileWrapperPtr m_rootFileWrapper;       // the tree read (no path known)
+    platform::FileWrapperPtr m_activityTracksWrapper; // its "tracks" folder
+    // Ids listed in the package whose summaries could not be read: kept in the list, their files
+    // never removed, so that a later version can still read them.
+    QStringList m_unreadableActivityIds;
+    // The id list as the package holds it (read or last saved): rewritten only when it differs.
+    QStringList m_packageActivityIds;
+    // Files in the package that no list names (left by an interrupted save): removed next save.
+    QSet<QString> m_strayPaths; // relative to the package
+};
+
+using KesaDataPtr = std::shared_ptr<KesaData>;

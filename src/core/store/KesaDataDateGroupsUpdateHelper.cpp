@@ -1,0 +1,22 @@
+#include "src/core/store/KesaDataDateGroupsUpdateHelper.h"
+
+#include "platform/foundation/Timer.h"
+#include "src/core/store/KesaData.h"
+
+void KesaDataDateGroupsUpdateHelper::startUpdate()
+{
+    if (m_timer) return;
+    m_timer = platform::Timer::scheduledTimer(kInterval, true, [this] { updateTimerFired(); });
+}
+
+void KesaDataDateGroupsUpdateHelper::stopUpdate()
+{
+    if (!m_timer) return;
+    m_timer->invalidate();
+    m_timer.reset();
+}
+
+void KesaDataDateGroupsUpdateHelper::updateTimerFired()
+{
+    if (m_data) m_data->dateGroupsUpdateTimerFired();
+}

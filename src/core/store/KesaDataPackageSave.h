@@ -1,0 +1,114 @@
+#pragma once
+
+#include "platform/foundation/Error.h"
+#include "src/core/model/TrackPoint.h"
+
+#include <QByteArray>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+class Activity;
+namespace platform {
+class FileWrapper;
+}
+
+// The file names of the package's parts (each also the archive key of its contents).
+namespace KesaDataPackagePart {
+inline const QString core = QStringLiteral("core");
+inline const QString activityIds = QStringLiteral("activityIds");
+inline const QString activities = QStringLiteral("activities");
+inline const QString tracks = QStringLiteral("tracks");
+inline const QString athlete = QStringLiteral("athlete");
+inline const QString equipment = QStringLiteral("equipment");
+inline const QString events = QStringLiteral("events");
+inline const QString segments = QStringLiteral("segments");
+inline const QString zonesIndex = QStringLiteral("zdindex");
+inline const QString preferences = QStringLiteral("preferences");
+} // namespace KesaDataPackagePart
+
+// One save of a document package: what the root took when it prepared the save (KesaData::
+// prepareSave, main thread), and the writing of it (write, any thread).
+//
+// Writing in place (the package the root last read or wrote):
+//   1. every changed summary and track file is written under a temporary name beside its final
+//      place and renamed over it, so each detail file is the old or the new version, never a part;
+//   2. then the lists that name them: "activityIds", the small parts and "core" last, each the
+//      same way;
+//   3. only then the files of removed activities (and stray files no list names) are deleted, and
+//      folders they leave empty with them.
+// A list never names a file that is not complete on disk, and a file is deleted only once no list
+// names it, so a save stopped at any moment (a crash, a kill, a full disk) leaves a package that
+// opens with all of its activities — those of the previous save or of this one. Files written for
+// activities that no list names yet are ignored by readers and removed by the next save.
+// Unchanged files are not touched: a save costs in proportion to what changed.
+//
+// Writing anew (first save, save elsewhere, or a full rewrite): the whole package is built in a
+// hidden sibling folder and swapped in; the previous package stays whole until the swap.
+class KesaDataPackageSave {
+public:
+    // Test seams: called before each step; a non-zero errno fails the step (and the save) as an
+    // error would; kStopHere stops the writing on the spot with nothing cleaned up, as a killed
+    // process would.
+    enum class Step { DetailFile, ListFile, Remove, Swap };
+    static constexpr int kStopHere = -1;
+
+    struct Options {
+        // Flush each file before it is renamed into place and the folders after (survives a power
+        // failure, not only a crash of the program).
+        bool sync = true;
+        std::function<int(Step step, const QString& relativePath)> faultHook;
+    };
+
+    struct Detail {
+        QString uniqueId;
+        std::optional<QByteArray> summary;        // the summary archive ("activity")
+        std::optional<QByteArray> compressedTrack; // the compressed track, when already made
+        std::optional<TrackPointVector> track;    // else the track, compressed while writing
+    };
+
+    // zlib level of tracks compressed while writing (see bench/store_bench.cpp for the choice).
+    static constexpr int kTrackCompressionLevel = 1;
+
+    // --- What the root prepared ---
+    QString path;        // the package
+    bool writeAll = false; // write anew (see above)
+    QStringList activityIds;
+    bool writeActivityIds = false;
+    std::vector<Detail> details;
+    // Written anew: files taken as they are stored (tracks not loaded, summaries that could not be
+    // read), as (part, id, file).
+    std::vector<std::tuple<QString, QString, std::shared_ptr<platform::FileWrapper>>> carriedFiles;
+    QStringList removedIds;         // their detail files go after the lists are written
+    QStringList strayRelativePaths; // files no list names
+    std::vector<std::pair<QString, QByteArray>> parts; // small parts, in order, "core" last
+
+    // --- What the root took (main thread; for KesaData::completeSave) ---
+    std::vector<std::weak_ptr<Activity>> takenSummaries;
+    std::vector<std::weak_ptr<Activity>> takenTracks;
+    QSet<QString> takenRemovedIds;
+    QSet<QString> takenStrayPaths;
+    bool tookRootDirty = false;
+
+    // --- What the writing did ---
+    int64_t tracksWritten = 0, summariesWritten = 0, tracksRemoved = 0, summariesRemoved = 0;
+
+    // Writes the package; false with *error when a step failed (the package on disk is then the
+    // previous one or a mix as described above, and opens).
+    bool write(const Options& options, platform::Error* error = nullptr);
+    bool write(platform::Error* error = nullptr) { return write(Options(), error); }
+
+    // The track file's contents: the compressed track archived under "compressedTrackCache".
+    static QByteArray trackFileContents(const QByteArray& compressedTrack);
+    // "c1/c2/c3" of an id (its first three characters).
+    static QString detailFolder(const QString& uniqueId);
+
+private:
+    struct Writer;
+};

@@ -1,0 +1,217 @@
+#include "src/core/store/KesaData.h"
+
+#include "platform/foundation/UndoManager.h"
+#include "src/core/model/KesaWeatherData.h"
+#include "src/core/settings/AppPreferences.h"
+#include "src/core/store/ActivityGroups.h"
+#include "src/core/store/StoreTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace storetest;
+
+namespace {
+
+// Group trees that note what the root reports.
+class RecordingGroups : public ActivityGroups {
+public:
+    RecordingGroups() : ActivityGroups(true, 0) {}
+    QStringList refiled;
+    std::vector<std::pair<std::optional<double>, std::optional<double>>> usage;
+    int recounts = 0;
+    int madeGroups = 0;
+
+    void updateActivity(Activity&, const QString& key, const platform::Value&, const platform::Value&) override
+    {
+        refiled << key;
+    }
+    void updateUsageCountersForActivity(Activity&, std::optional<double> oldDistance, std::optional<double> oldDuration) override
+    {
+        usage.emplace_back(oldDistance, oldDuration);
+    }
+    void updateCustomGroupCountersForActivities(const std::vector<ActivityPtr>&, KesaCustomGroupCounterMode mode) override
+    {
+        if (mode == KesaCustomGroupCounterMode::Recount) ++recounts;
+    }
+    void makeGroupsForActivities(const std::vector<ActivityPtr>&, bool) override { ++madeGroups; }
+    int dateRefreshes = 0;
+    void updateDateGroupsForActivities(const std::vector<ActivityPtr>&) override { ++dateRefreshes; }
+};
+
+// A root that counts the location propagations it is asked for.
+class PropagationCountingData : public KesaData {
+public:
+    int locationPropagations = 0;
+    void setLocationForActivitiesSimilarTo(Activity&, const QString&, const QString&) override { ++locationPropagations; }
+};
+
+struct ObservedDocument {
+    platform::UndoManager undo;
+    std::shared_ptr<PropagationCountingData> data = std::make_shared<PropagationCountingData>();
+    std::shared_ptr<RecordingGroups> groups = std::make_shared<RecordingGroups>();
+    ActivityPtr activity = makeActivity(0);
+
+    ObservedDocument()
+    {
+        undo.setGroupsByEvent(false);
+        data->setActivityGroups(groups);
+        data->setUndoManager(&undo);
+        data->addActivitiesNotUndoable({activity});
+        activity->setSummaryIsDirty(false);
+    }
+    // One user edit: one undo step.
+    template <class F> void edit(F&& change)
+    {
+        undo.beginUndoGrouping();
+        change();
+        undo.endUndoGrouping();
+    }
+};
+
+TEST(KesaDataObservation, ADistanceEditRecomputesTheAverageSpeedAndMovesTheUsageCounters)
+{
+    ObservedDocument doc;
+    doc.edit([&] { doc.activity->setDistance(1500.0); });
+    EXPECT_EQ(doc.activity->averageSpeed(), 3.0);
+    ASSERT_EQ(doc.groups->usage.size(), 1u);
+    EXPECT_EQ(doc.groups->usage[0].first, 1000.0);
+    EXPECT_EQ(doc.groups->usage[0].second, std::nullopt);
+    EXPECT_TRUE(doc.groups->refiled.contains(QStringLiteral("distance")));
+    EXPECT_TRUE(doc.activity->summaryIsDirty());
+    EXPECT_TRUE(doc.activity->modifiedDate());
+
+    doc.edit([&] { doc.activity->setDuration(0.0); });
+    EXPECT_EQ(doc.activity->averageSpeed(), std::nullopt);
+
+    doc.undo.undo();
+    doc.undo.undo();
+    EXPECT_EQ(doc.activity->distance(), 1000.0);
+    EXPECT_EQ(doc.activity->duration(), 500.0);
+    // The value from before the edit comes back through its own record (the activity had none).
+    EXPECT_EQ(doc.activity->averageSpeed(), std::nullopt);
+    doc.undo.redo();
+    EXPECT_EQ(doc.activity->distance(), 1500.0);
+    EXPECT_EQ(doc.activity->averageSpeed(), 3.0);
+}
+
+TEST(KesaDataObservation, AWeatherEditIsNamedMarksTheActivityAndRefilesNothing)
+{
+    ObservedDocument doc;
+    doc.edit([&] { doc.activity->weatherData()->setTemperature(21.5); });
+    EXPECT_EQ(doc.undo.undoActionName(), QStringLiteral("Weather"));
+    EXPECT_TRUE(doc.activity->summaryIsDirty());
+    EXPECT_FALSE(doc.groups->refiled.contains(QStringLiteral("temperature")));
+    doc.undo.undo();
+    EXPECT_NE(doc.activity->weatherData()->temperature(), std::optional<double>(21.5));
+}
+
+TEST(KesaDataObservation, OptionSwitchesAreNamedOnlyWhenTheyChange)
+{
+    ObservedDocument doc;
+    doc.edit([&] { doc.activity->setUsesStopDetection(!doc.activity->usesStopDetection()); });
+    EXPECT_EQ(doc.undo.undoActionName(), QStringLiteral("Change Stop Detection"));
+    doc.undo.undo();
+    EXPECT_TRUE(doc.activity->usesStopDetection());
+    // Switching one bit announces every option; only the switched one is a change.
+    doc.edit([&] { doc.activity->setUsesElevationCorrection(!doc.activity->usesElevationCorrection()); });
+    EXPECT_EQ(doc.undo.undoActionName(), QStringLiteral("Change Elevation Smoothing"));
+    for (int i = 0; i < 3; ++i) {
+        doc.undo.undo();
+        doc.undo.redo();
+    }
+    EXPECT_FALSE(doc.activity->usesElevationCorrection());
+    EXPECT_TRUE(doc.activity->usesStopDetection());
+}
+
+TEST(KesaDataObservation, AnEnclosingGroupKeepsItsName)
+{
+    ObservedDocument doc;
+    doc.undo.beginUndoGrouping();
+    doc.undo.setActionName(QStringLiteral("Activity Import"));
+    doc.undo.beginUndoGrouping();
+    doc.activity->setUsesOriginalLapData(true);
+    doc.undo.endUndoGrouping();
+    doc.undo.endUndoGrouping();
+    EXPECT_EQ(doc.undo.undoActionName(), QStringLiteral("Activity Import"));
+}
+
+TEST(KesaDataObservation, ABurstOfEditsCausesOneRecountThreeSecondsAfterTheLast)
+{
+    ObservedDocument doc;
+    doc.activity->setLocation(QStringLiteral("a"));
+    doc.activity->setLocation(QStringLiteral("b"));
+    doc.activity->setRating(3.0);
+    EXPECT_TRUE(doc.data->isCustomGroupsRecountPending());
+    testsupport::runFor(2000);
+    EXPECT_EQ(doc.groups->recounts, 0);
+    EXPECT_TRUE(testsupport::runUntil([&] { return doc.groups->recounts > 0; }, 3000));
+    testsupport::runFor(200);
+    EXPECT_EQ(doc.groups->recounts, 1);
+}
+
+TEST(KesaDataObservation, UndoingALocationChangeDoesNotPropagateItOrDateTheActivity)
+{
+    AppPreferences& preferences = AppPreferences::sharedPreferences();
+    const bool saved = preferences.applyLocationChangeToOtherActivities();
+    preferences.setApplyLocationChangeToOtherActivities(true);
+    ObservedDocument doc;
+    const auto modified = doc.activity->modifiedDate();
+    doc.edit([&] { doc.activity->setLocation(QStringLiteral("Ridge")); });
+    EXPECT_EQ(doc.data->locationPropagations, 1);
+    EXPECT_NE(doc.activity->modifiedDate(), modified);
+    doc.undo.undo();
+    EXPECT_EQ(doc.activity->location(), QString());
+    EXPECT_EQ(doc.data->locationPropagations, 1);
+    EXPECT_EQ(doc.activity->modifiedDate(), modified);
+    doc.undo.redo();
+    EXPECT_EQ(doc.data->locationPropagations, 1);
+    // Nor while propagation itself writes other activities, nor for an empty location.
+    doc.data->setAutomaticallySettingLocationsOrRoute(true);
+    doc.edit([&] { doc.activity->setLocation(QStringLiteral("Valley")); });
+    doc.data->setAutomaticallySettingLocationsOrRoute(false);
+    doc.edit([&] { doc.activity->setLocation(QString()); });
+    EXPECT_EQ(doc.data->locationPropagations, 1);
+    preferences.setApplyLocationChangeToOtherActivities(saved);
+}
+
+TEST(KesaDataObservation, AnObservedActivityPointsToItsRootUntilObservationEnds)
+{
+    ActivityPtr activity = makeActivity(0);
+    {
+        KesaData data;
+        data.addActivitiesNotUndoable({activity});
+        EXPECT_EQ(activity->kesaData(), &data);
+        data.stopObservingData();
+        EXPECT_EQ(activity->kesaData(), nullptr);
+        data.startObservingData();
+        EXPECT_EQ(activity->kesaData(), &data);
+    }
+    EXPECT_EQ(activity->kesaData(), nullptr);
+    // Edits after the root went reach nobody.
+    activity->setDistance(5.0);
+}
+
+TEST(KesaDataObservation, TheRootsSetsAreUndoableAndMarkItChanged)
+{
+    ObservedDocument doc;
+    doc.data->setIsDirty(false);
+    doc.edit([&] { doc.data->setDeletedActivityIdsGlobal(QSet<QString>{QStringLiteral("x")}); });
+    EXPECT_TRUE(doc.data->isDirty());
+    doc.undo.undo();
+    EXPECT_EQ(doc.data->deletedActivityIdsGlobal(), std::nullopt);
+}
+
+TEST(KesaDataObservation, TheDateGroupRefreshRunsOneTimerAndStops)
+{
+    ObservedDocument doc;
+    doc.data->startRegularDateGroupsUpdates();
+    doc.data->startRegularDateGroupsUpdates();
+    EXPECT_TRUE(doc.data->isUpdatingDateGroupsRegularly());
+    doc.data->dateGroupsUpdateTimerFired();
+    EXPECT_EQ(doc.groups->dateRefreshes, 1);
+    doc.data->stopRegularDateGroupsUpdates();
+    doc.data->stopRegularDateGroupsUpdates();
+    EXPECT_FALSE(doc.data->isUpdatingDateGroupsRegularly());
+}
+
+} // namespace

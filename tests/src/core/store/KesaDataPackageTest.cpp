@@ -1,0 +1,430 @@
+#include "src/core/store/KesaData.h"
+
+#include "platform/foundation/FileWrapper.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "src/core/model/KesaAthlete.h"
+#include "src/core/model/KesaDataTrackCoordinator.h"
+#include "src/core/settings/KesaDocumentPreferences.h"
+#include "src/core/store/KesaEquipment.h"
+#include "src/core/store/KesaDataPackageSave.h"
+#include "src/core/store/StoreTestSupport.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QThread>
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+using namespace storetest;
+
+namespace {
+
+// A saved document of two activities: one with a track, one entered by hand.
+struct SavedDocument {
+    QString path;
+    std::shared_ptr<KesaData> data;
+    ActivityPtr tracked, manual;
+
+    SavedDocument()
+    {
+        path = testsupport::temporaryFolder() + QStringLiteral("/Log.kesa");
+        data = std::make_shared<KesaData>();
+        tracked = makeActivity(20);
+        manual = makeActivity(0, 700100000.0);
+        data->addActivitiesUndoable({tracked, manual});
+        platform::Error error;
+        EXPECT_TRUE(data->writeToPackage(path, false, &error)) << qPrintable(error.text);
+    }
+};
+
+TEST(KesaDataPackage, ASavedDocumentHasEveryPartAndADetailFilePerActivity)
+{
+    SavedDocument doc;
+    QStringList expected{QStringLiteral("activityIds"), QStringLiteral("athlete"),    QStringLiteral("core"),
+                         QStringLiteral("equipment"),   QStringLiteral("events"),     QStringLiteral("preferences"),
+                         QStringLiteral("segments"),    QStringLiteral("zdindex"),
+                         detailPath(QStringLiteral("activities"), doc.tracked->uniqueId()),
+                         detailPath(QStringLiteral("activities"), doc.manual->uniqueId()),
+                         detailPath(QStringLiteral("tracks"), doc.tracked->uniqueId())};
+    expected.sort();
+    EXPECT_EQ(filesBelow(doc.path), expected);
+    EXPECT_TRUE(QFileInfo(doc.path + QStringLiteral("/tracks")).isDir());
+
+    platform::Error error;
+    auto read = KesaData::kesaDataWithContentsOfPackage(doc.path, false, &error);
+    ASSERT_TRUE(read) << qPrintable(error.text);
+    EXPECT_EQ(idsOf(*read), idsOf(*doc.data));
+    EXPECT_TRUE(read->activityProblems().empty());
+    // Tracks stay in the package until asked for.
+    const ActivityPtr& tracked = read->activities().front();
+    EXPECT_FALSE(tracked->isTrackLoaded());
+    read->trackCoordinator()->makeTrackAvailableForActivityImmediately(*tracked);
+    ASSERT_TRUE(tracked->isTrackLoaded());
+    EXPECT_EQ(tracked->track()->size(), 20u);
+    EXPECT_EQ(tracked->distance(), 1000.0);
+}
+
+TEST(KesaDataPackage, SavingAgainRewritesNoDetailFileAndSavingAnEditRewritesOnlyItsSummary)
+{
+    SavedDocument doc;
+    const auto before = identities(doc.path);
+    auto save = doc.data->prepareSave(doc.path, false);
+    EXPECT_FALSE(save->writeAll);
+    EXPECT_TRUE(save->details.empty());
+    EXPECT_FALSE(save->writeActivityIds);
+    ASSERT_TRUE(save->write());
+    doc.data->completeSave(save, true);
+    const auto after = identities(doc.path);
+    for (const auto& [file, identity] : before) {
+        SCOPED_TRACE(file.toStdString());
+        const bool isDetailOrList = file.startsWith(QLatin1String("activities/")) ||
+                                    file.startsWith(QLatin1String("tracks/")) || file == QLatin1String("activityIds");
+        if (isDetailOrList) EXPECT_EQ(after.at(file), identity);
+    }
+
+    doc.manual->setLocation(QStringLiteral("Lakeside"));
+    save = doc.data->prepareSave(doc.path, false);
+    ASSERT_TRUE(save->write());
+    doc.data->completeSave(save, true);
+    EXPECT_EQ(save->summariesWritten, 1);
+    EXPECT_EQ(save->tracksWritten, 0);
+    const auto edited = identities(doc.path);
+    const QString manualSummary = detailPath(QStringLiteral("activities"), doc.manual->uniqueId());
+    EXPECT_NE(edited.at(manualSummary), after.at(manualSummary));
+    const QString trackedSummary = detailPath(QStringLiteral("activities"), doc.tracked->uniqueId());
+    EXPECT_EQ(edited.at(trackedSummary), after.at(trackedSummary));
+    auto read = KesaData::kesaDataWithContentsOfPackage(doc.path, false);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->activityWithUniqueId(doc.manual->uniqueId())->location(), QStringLiteral("Lakeside"));
+}
+
+TEST(KesaDataPackage, RemovingAnActivityDeletesItsFilesAndTheFoldersItEmptied)
+{
+    SavedDocument doc;
+    const QString id = doc.tracked->uniqueId();
+    doc.data->removeActivities({doc.tracked});
+    platform::Error error;
+    ASSERT_TRUE(doc.data->writeToPackage(doc.path, false, &error)) << qPrintable(error.text);
+    for (const QString& part : {QStringLiteral("activities"), QStringLiteral("tracks")}) {
+        SCOPED_TRACE(part.toStdString());
+        EXPECT_FALSE(QFileInfo::exists(doc.path + QLatin1Char('/') + detailPath(part, id)));
+        // The emptied c1 folder went (the other activity's folders differ in the first character
+        // only by chance; check the c3 folder, which is the id's own).
+        const QString c3 = doc.path + QLatin1Char('/') + part + QLatin1Char('/') + id.left(1) + QLatin1Char('/') +
+                           id.mid(1, 1) + QLatin1Char('/') + id.mid(2, 1);
+        EXPECT_FALSE(QFileInfo::exists(c3));
+    }
+    EXPECT_TRUE(foldersBelow(doc.path + QStringLiteral("/tracks")).isEmpty());
+    EXPECT_TRUE(doc.data->removedActivityIds().isEmpty());
+    auto read = KesaData::kesaDataWithContentsOfPackage(doc.path, false);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(idsOf(*read), QStringList{doc.manual->uniqueId()});
+}
+
+TEST(KesaDataPackage, APackageMissingPartsIsCorruptAndNamesThem)
+{
+    struct Case {
+        const char* name;
+        QStringList removed;
+        QString named; // the parts the error names; empty: opens
+    };
+    const Case cases[] = {
+        {"athlete and settings", {QStringLiteral("athlete"), QStringLiteral("preferences")},
+         QStringLiteral("athlete, preferences")},
+        {"activities", {QStringLiteral("activities")}, QStringLiteral("activities")},
+        {"equipment", {QStringLiteral("equipment")}, QStringLiteral("equipment")},
+        {"events, segments, zones index", {QStringLiteral("events"), QStringLiteral("segments"), QStringLiteral("zdindex")}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SavedDocument doc;
+        for (const QString& part : c.removed) {
+            const QString p = doc.path + QLatin1Char('/') + part;
+            if (QFileInfo(p).isDir()) QDir(p).removeRecursively();
+            else QFile::remove(p);
+        }
+        platform::Error error;
+        auto read = KesaData::kesaDataWithContentsOfPackage(doc.path, false, &error);
+        if (c.named.isEmpty()) {
+            EXPECT_TRUE(read);
+            continue;
+        }
+        EXPECT_FALSE(read);
+        EXPECT_EQ(error.code, 259);
+        EXPECT_EQ(error.text, QStringLiteral("Missing package parts: ") + c.named);
+    }
+}
+
+TEST(KesaDataPackage, IdsThatCannotNameAFileAreRefusedAndReported)
+{
+    for (const char* id : {"../x", "..", "abc", "8C2B3E1A-0F3D-4E9B-9A44-1B2C3D4E5F6G", "8C2B3E1A/0F3D-4E9B-9A44-1B2C3D4E5F60"})
+        EXPECT_FALSE(KesaData::isAcceptableActivityId(QString::fromLatin1(id))) << id;
+    EXPECT_TRUE(KesaData::isAcceptableActivityId(QStringLiteral("8c2b3e1a-0f3d-4e9b-9a44-1b2c3d4e5f60")));
+
+    KesaData data;
+    EXPECT_EQ(data.trackWrapperForUniqueId(QStringLiteral("../x")), nullptr);
+    // An activity from a peer whose id would name a file outside the package.
+    ActivityPtr good = makeActivity(3);
+    QByteArray archive = Activity::archivedSummary(good);
+    // The id is read-only; a decoded archive is what a peer or a file would bring.
+    archive.replace(good->uniqueId().toUtf8(), QByteArray("../x/../../") + QByteArray(25, 'a'));
+    ActivityPtr hostile = Activity::activityFromArchive(archive);
+    ASSERT_TRUE(hostile);
+    ASSERT_EQ(hostile->uniqueId(), QStringLiteral("../x/../../") + QString(25, QLatin1Char('a')));
+    data.addActivitiesFromNetworkSync({good, hostile});
+    EXPECT_EQ(idsOf(data), QStringList{good->uniqueId()});
+    ASSERT_EQ(data.activityProblems().size(), 1u);
+    EXPECT_EQ(data.activityProblems().front().activity, hostile);
+    EXPECT_TRUE(data.activityProblems().front().description.contains(QStringLiteral("a peer")));
+}
+
+TEST(KesaDataPackage, AnUnreadableSummaryIsReportedItsIdKeptAndItsTrackNotDeleted)
+{
+    SavedDocument doc;
+    const QString id = doc.tracked->uniqueId();
+    QFile summary(doc.path + QLatin1Char('/') + detailPath(QStringLiteral("activities"), id));
+    ASSERT_TRUE(summary.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    summary.write("not an archive");
+    summary.close();
+
+    auto read = KesaData::kesaDataWithContentsOfPackage(doc.path, false);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(idsOf(*read), QStringList{doc.manual->uniqueId()});
+    ASSERT_EQ(read->activityProblems().size(), 1u);
+    EXPECT_EQ(read->activityProblems().front().activityId, id);
+    // Saving (also after removing the other activity) keeps the id listed and its files in place.
+    read->removeActivities({read->activities().front()});
+    ASSERT_TRUE(read->writeToPackage(doc.path));
+    EXPECT_TRUE(QFileInfo::exists(doc.path + QLatin1Char('/') + detailPath(QStringLiteral("tracks"), id)));
+    EXPECT_TRUE(QFileInfo::exists(doc.path + QLatin1Char('/') + detailPath(QStringLiteral("activities"), id)));
+    auto again = KesaData::kesaDataWithContentsOfPackage(doc.path, false);
+    ASSERT_TRUE(again);
+    ASSERT_EQ(again->activityProblems().size(), 1u);
+    EXPECT_EQ(again->activityProblems().front().activityId, id);
+}
+
+TEST(KesaDataPackage, AMissingIdListIsRebuiltFromTheSummaries)
+{
+    SavedDocument doc;
+    QFile::remove(doc.path + QStringLiteral("/activityIds"));
+    auto read = KesaData::kesaDataWithContentsOfPackage(doc.path, false);
+    ASSERT_TRUE(read);
+    QStringList ids = idsOf(*read), expected = idsOf(*doc.data);
+    ids.sort();
+    expected.sort();
+    EXPECT_EQ(ids, expected);
+}
+
+TEST(KesaDataPackage, OpeningPostsProgressAboutTwentyTimes)
+{
+    const QString path = testsupport::temporaryFolder() + QStringLiteral("/Hundred.kesa");
+    {
+        KesaData data;
+        std::vector<ActivityPtr> activities;
+        for (int i = 0; i < 100; ++i) activities.push_back(makeActivity(0, 700000000.0 + i * 3600));
+        data.addActivitiesUndoable(activities);
+        ASSERT_TRUE(data.writeToPackage(path));
+    }
+    std::vector<std::pair<int64_t, int64_t>> posted;
+    const auto token = platform::NotificationCenter::defaultCenter().addObserver(
+        kKesaDataActivityDocumentLoadingProgressNotificationName, nullptr, [&](const platform::Notification& n) {
+            EXPECT_EQ(n.userInfo.value(kKesaDataActivityDocumentLoadingProgressURLKeyName).toString(), QStringLiteral("file:doc"));
+            posted.emplace_back(n.userInfo.value(kKesaDataActivityDocumentLoadingProgressCounterKeyName).toInt(),
+                                n.userInfo.value(kKesaDataActivityDocumentLoadingProgressTotalActivitiesKeyName).toInt());
+        });
+    auto read = KesaData::kesaDataWithFileWrapper(platform::FileWrapper::fromPath(path), QStringLiteral("file:doc"), true);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->countOfActivities(), 100);
+    auto quiet = KesaData::kesaDataWithFileWrapper(platform::FileWrapper::fromPath(path), QStringLiteral("file:doc"), false);
+    platform::NotificationCenter::defaultCenter().removeObserver(token);
+
+    std::vector<std::pair<int64_t, int64_t>> expected{{0, 10}, {1, 105}};
+    for (int64_t c = 2; c <= 97; c += 5) expected.emplace_back(c, 105);
+    for (int64_t c : {100, 101, 102, 103, 104, 105}) expected.emplace_back(c, 105);
+    EXPECT_EQ(posted, expected);
+}
+
+TEST(KesaDataPackage, AFailedSaveLeavesThePreviousPackageAndTheNextSaveWritesTheSame)
+{
+    SavedDocument doc;
+    doc.manual->setLocation(QStringLiteral("Harbour"));
+    ActivityPtr added = makeActivity(5, 700300000.0);
+    doc.data->addActivitiesUndoable({added});
+    const auto before = identities(doc.path);
+
+    auto save = doc.data->prepareSave(doc.path, false);
+    KesaDataPackageSave::Options options;
+    options.faultHook = [](KesaDataPackageSave::Step step, const QString&) {
+        return step == KesaDataPackageSave::Step::ListFile ? ENOSPC : 0;
+    };
+    platform::Error error;
+    EXPECT_FALSE(save->write(options, &error));
+    EXPECT_EQ(error.code, ENOSPC);
+    doc.data->completeSave(save, false);
+    EXPECT_TRUE(doc.manual->summaryIsDirty());
+    EXPECT_TRUE(added->trackIsDirty());
+    // The lists are the previous ones: the package opens as it was saved before.
+    auto previous = KesaData::kesaDataWithContentsOfPackage(doc.path, false);
+    ASSERT_TRUE(previous);
+    EXPECT_EQ(previous->countOfActivities(), 2);
+    EXPECT_TRUE(previous->activityProblems().empty());
+    EXPECT_EQ(identities(doc.path).at(QStringLiteral("core")), before.at(QStringLiteral("core")));
+
+    ASSERT_TRUE(doc.data->writeToPackage(doc.path));
+    auto read = KesaData::kesaDataWithContentsOfPackage(doc.path, false);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->countOfActivities(), 3);
+    EXPECT_EQ(read->activityWithUniqueId(doc.manual->uniqueId())->location(), QStringLiteral("Harbour"));
+}
+
+TEST(KesaDataPackage, AnEditMadeWhileASaveRunsIsWrittenByTheNextSave)
+{
+    SavedDocument doc;
+    doc.manual->setLocation(QStringLiteral("Before"));
+    auto save = doc.data->prepareSave(doc.path, false);
+    doc.manual->setLocation(QStringLiteral("During"));
+    ASSERT_TRUE(save->write());
+    doc.data->completeSave(save, true);
+    EXPECT_TRUE(doc.manual->summaryIsDirty());
+    ASSERT_TRUE(doc.data->writeToPackage(doc.path));
+    auto read = KesaData::kesaDataWithContentsOfPackage(doc.path, false);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->activityWithUniqueId(doc.manual->uniqueId())->location(), QStringLiteral("During"));
+}
+
+// A save stopped at each of its steps in turn, as if the program had been killed there: the package
+// always opens with every activity of the previous or of the new save, and the next save removes
+// what the stopped one left behind.
+TEST(KesaDataPackage, ASaveStoppedAtAnyStepLeavesAPackageThatOpensWithAllItsActivities)
+{
+    for (int stopAt = 0;; ++stopAt) {
+        SCOPED_TRACE(stopAt);
+        SavedDocument doc;
+        const QStringList oldIds = idsOf(*doc.data);
+        doc.data->removeActivities({doc.tracked});
+        doc.manual->setLocation(QStringLiteral("Moved"));
+        doc.data->addActivitiesUndoable({makeActivity(8, 700400000.0), makeActivity(0, 700500000.0)});
+        const QStringList newIds = idsOf(*doc.data);
+
+        auto save = doc.data->prepareSave(doc.path, false);
+        int step = 0;
+        KesaDataPackageSave::Options options;
+        options.faultHook = [&](KesaDataPackageSave::Step, const QString&) {
+            return step++ == stopAt ? KesaDataPackageSave::kStopHere : 0;
+        };
+        const bool finished = save->write(options);
+        auto read = KesaData::kesaDataWithContentsOfPackage(doc.path, false);
+        ASSERT_TRUE(read);
+        EXPECT_TRUE(read->activityProblems().empty());
+        const QStringList ids = idsOf(*read);
+        EXPECT_TRUE(ids == oldIds || ids == newIds) << qPrintable(ids.join(u' '));
+        for (const ActivityPtr& activity : read->activities())
+            if (activity->numberOfTrackPoints() > 0) EXPECT_TRUE(activity->trackOrLoadedTrackData());
+        // The next save from the reopened document leaves only what its lists name.
+        ASSERT_TRUE(read->writeToPackage(doc.path));
+        for (const QString& file : filesBelow(doc.path)) {
+            if (!file.startsWith(QLatin1String("activities/")) && !file.startsWith(QLatin1String("tracks/"))) continue;
+            EXPECT_TRUE(ids.contains(file.section(QLatin1Char('/'), -1))) << qPrintable(file);
+        }
+        if (finished) break;
+    }
+}
+
+// A child process saving in a loop is killed at random moments; the package opens each time.
+TEST(KesaDataPackage, ASaveKilledAtRandomMomentsLeavesAPackageThatOpens)
+{
+    const QByteArray childFolder = qgetenv("BR_STORE_SAVE_CHILD");
+    if (!childFolder.isEmpty()) {
+        // The child: edit, add and remove activities and save, until it is killed.
+        auto data = KesaData::kesaDataWithContentsOfPackage(QString::fromLocal8Bit(childFolder), false);
+        ASSERT_TRUE(data);
+        for (int round = 0;; ++round) {
+            data->addActivitiesUndoable({makeActivity(200, 710000000.0 + round), makeActivity(0, 720000000.0 + round)});
+            if (data->countOfActivities() > 12) data->removeActivities({data->activities().front()});
+            data->activities().back()->setLocation(QString::number(round));
+            data->writeToPackage(QString::fromLocal8Bit(childFolder));
+        }
+    }
+    SavedDocument doc;
+    const int rounds = qEnvironmentVariableIntValue("BR_STORE_KILL_ROUNDS") > 0
+                           ? qEnvironmentVariableIntValue("BR_STORE_KILL_ROUNDS")
+                           : 4;
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE(round);
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("BR_STORE_SAVE_CHILD"), doc.path);
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=KesaDataPackage.ASaveKilledAtRandomMomentsLeavesAPackageThatOpens")});
+        ASSERT_TRUE(child.waitForStarted());
+        QThread::msleep(100 + QRandomGenerator::global()->bounded(250));
+        child.kill();
+        child.waitForFinished();
+        auto read = KesaData::kesaDataWithContentsOfPackage(doc.path, false);
+        ASSERT_TRUE(read);
+        EXPECT_TRUE(read->activityProblems().empty());
+        EXPECT_GE(read->countOfActivities(), 2);
+        for (const ActivityPtr& activity : read->activities())
+            if (activity->numberOfTrackPoints() > 0) EXPECT_TRUE(activity->trackOrLoadedTrackData());
+    }
+}
+
+TEST(KesaDataPackage, TheTrackLookupAnswersOnlyFilesNamedByTheirId)
+{
+    SavedDocument doc;
+    auto read = KesaData::kesaDataWithFileWrapper(platform::FileWrapper::fromPath(doc.path), QString(), false);
+    ASSERT_TRUE(read);
+    const QString id = doc.tracked->uniqueId();
+    ASSERT_TRUE(read->trackWrapperForUniqueId(id));
+    EXPECT_EQ(read->trackWrapperForUniqueId(id)->filename(), id);
+    EXPECT_FALSE(read->trackWrapperForUniqueId(doc.manual->uniqueId()));
+    EXPECT_FALSE(read->trackWrapperForUniqueId(id.left(35) + QLatin1Char('/')));
+}
+
+} // namespace
+
+namespace {
+
+TEST(KesaDataPackage, SavingElsewhereCarriesTracksThatWereNeverLoadedAndTheAthleteLog)
+{
+    SavedDocument doc;
+    auto read = KesaData::kesaDataWithContentsOfPackage(doc.path, false);
+    ASSERT_TRUE(read);
+    read->athlete()->setName(QStringLiteral("Kim"));
+    auto entry = std::make_shared<KesaAthleteWeightHistoryItem>(platform::Date(700000000.0), 61.5, 48.0, 188.0, std::nullopt);
+    entry->setFlagNotes(QStringLiteral("rest day"));
+    read->athlete()->addNewItem(entry);
+    const QString copy = testsupport::temporaryFolder() + QStringLiteral("/Copy.kesa");
+    platform::Error error;
+    ASSERT_TRUE(read->writeToPackage(copy, false, &error)) << qPrintable(error.text);
+    EXPECT_EQ(read->packagePath(), copy);
+
+    auto again = KesaData::kesaDataWithContentsOfPackage(copy, false);
+    ASSERT_TRUE(again);
+    const ActivityPtr tracked = again->activityWithUniqueId(doc.tracked->uniqueId());
+    ASSERT_TRUE(tracked);
+    const auto track = tracked->trackOrLoadedTrackData();
+    ASSERT_TRUE(track);
+    EXPECT_EQ(track->size(), 20u);
+    EXPECT_EQ(again->athlete()->name(), QStringLiteral("Kim"));
+    ASSERT_EQ(again->athlete()->weightHistory().size(), 1u);
+    const auto& stored = again->athlete()->weightHistory().front();
+    EXPECT_EQ(stored->weight(), 61.5);
+    EXPECT_EQ(stored->maximumHeartrate(), 188.0);
+    EXPECT_EQ(stored->VO2max(), std::nullopt);
+    EXPECT_EQ(stored->flagNotes(), QStringLiteral("rest day"));
+    EXPECT_EQ(stored->date(), platform::Date(700000000.0));
+}
+
+TEST(KesaDataPackage, SettingsHandedOverLaterReachTheEquipmentToo)
+{
+    KesaData data;
+    auto settings = std::make_shared<KesaDocumentPreferences>();
+    data.usePreferences(settings);
+    EXPECT_EQ(data.preferences(), settings.get());
+    EXPECT_EQ(data.equipment()->preferences(), settings.get());
+}
+
+} // namespace

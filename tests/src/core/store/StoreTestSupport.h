@@ -1,0 +1,85 @@
+#pragma once
+
+// Small documents for the store tests: activities with short tracks, and what a package folder
+// holds on disk.
+
+#include "src/core/model/Activity.h"
+#include "src/core/store/KesaData.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QStringList>
+#include <map>
+#include <sys/stat.h>
+
+namespace storetest {
+
+inline TrackPointVector shortTrack(int count, double start = 700000000.0)
+{
+    TrackPointVector track;
+    for (int i = 0; i < count; ++i)
+        track.push_back(TrackPoint::initWithGPSTime(platform::Date(start + i), i, 47.0 + i * 1e-4, 8.0 + i * 1e-4, 400,
+                                                    i * 5.0, 5.0, 20.0, 120 + i % 10, 80, 200));
+    return track;
+}
+
+// An activity with `points` track points (none: a hand-entered one) and a distance and duration.
+inline ActivityPtr makeActivity(int points, double startDate = 700000000.0)
+{
+    ActivityPtr activity = points > 0 ? Activity::activityWithTrack(shortTrack(points, startDate)) : Activity::activity();
+    activity->setDate(platform::Date(startDate));
+    activity->setDistance(1000.0);
+    activity->setDuration(500.0);
+    return activity;
+}
+
+// Every file below the folder, as sorted relative paths.
+inline QStringList filesBelow(const QString& folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) files.append(QDir(folder).relativeFilePath(it.next()));
+    files.sort();
+    return files;
+}
+
+inline QStringList foldersBelow(const QString& folder)
+{
+    QStringList folders;
+    QDirIterator it(folder, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) folders.append(QDir(folder).relativeFilePath(it.next()));
+    folders.sort();
+    return folders;
+}
+
+// What identifies one version of a file: a file replaced by a save gets another inode.
+inline std::pair<qint64, qint64> fileIdentity(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return {-1, -1};
+    return {qint64(st.st_ino), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+inline std::map<QString, std::pair<qint64, qint64>> identities(const QString& folder)
+{
+    std::map<QString, std::pair<qint64, qint64>> result;
+    for (const QString& file : filesBelow(folder)) result[file] = fileIdentity(folder + QLatin1Char('/') + file);
+    return result;
+}
+
+inline QString detailPath(const QString& part, const QString& id)
+{
+    return part + QLatin1Char('/') + id.left(1) + QLatin1Char('/') + id.mid(1, 1) + QLatin1Char('/') + id.mid(2, 1) +
+           QLatin1Char('/') + id;
+}
+
+inline QStringList idsOf(const KesaData& data)
+{
+    QStringList ids;
+    for (const ActivityPtr& a : data.activities()) ids.append(a->uniqueId());
+    return ids;
+}
+
+} // namespace storetest
