@@ -196,13 +196,9 @@ constexpr std::array<KLChartTypeTraits, KLChartTypeCount> makeChartTypeTraits()
     return t;
 }
 
-constexpr std::array<KLChartTypeTraits, KLChartTypeCount> kChartTypeTraits = makeChartTypeTraits();
-
 } // namespace
 
-const KLChartTypeTraits& KLChartTypeTraitsOf(KLChartType type)
-{
-    static const KLChartTypeTraits none;
-    if (type < 0 || type >= KLChartTypeCount) return none;
-    return kChartTypeTraits[size_t(type)];
-}
+namespace klcharting {
+const std::array<KLChartTypeTraits, KLChartTypeCount> kChartTypeTraits = makeChartTypeTraits();
+} // namespace klcharting
+

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <cstdint>
 
 // The chart types every chart names what it shows by, with their companion enumerations and the
@@ -129,8 +130,17 @@ struct KLChartTypeTraits {
     bool nauticalUnits = false; // shown in knots or nautical miles when nautical units are asked for
     uint64_t neededTrackFlag = 0; // the TrackFlag bit the activity must have before a last value is looked up
 };
+namespace klcharting {
+// The rows (KesaCharting.cpp); read through KLChartTypeTraitsOf, which the per-sample loops inline.
+extern const std::array<KLChartTypeTraits, KLChartTypeCount> kChartTypeTraits;
+inline constexpr KLChartTypeTraits kNoChartTypeTraits{};
+} // namespace klcharting
 // The row of a type; the empty row for a value outside the enumeration.
-const KLChartTypeTraits& KLChartTypeTraitsOf(KLChartType type);
+inline const KLChartTypeTraits& KLChartTypeTraitsOf(KLChartType type)
+{
+    if (type < 0 || type >= KLChartTypeCount) return klcharting::kNoChartTypeTraits;
+    return klcharting::kChartTypeTraits[size_t(type)];
+}
 
 
 // The localised title of a chart type; type 14 in a history chart is "CT:Number of Activities".
