@@ -22,14 +22,18 @@
 // need no accessors; the class type C must derive from Observable.
 //
 // Archive forms by type: bool as a boolean; int32_t read with decodeInt32, other integers and
-// enums with decodeInt64, all written as 64-bit integers; double and float as doubles.
+// enums with decodeInt64, all written as 64-bit integers; double and float as doubles. Optional
+// numbers, booleans and dates, texts, data and optional lists of texts as objects (below).
 
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/Observable.h"
 #include "platform/foundation/PropertyTable.h"
 
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
+#include <optional>
 #include <tuple>
 #include <type_traits>
 
@@ -68,6 +72,90 @@ template <class T>
 struct DeclaredArchiveForm<T, std::enable_if_t<std::is_floating_point_v<T>>> {
     static void encode(KeyedArchiver& coder, T value, const char* key) { coder.encodeDouble(double(value), QLatin1StringView(key)); }
     static T decode(KeyedUnarchiver& coder, const char* key) { return T(coder.decodeDoubleForKey(QLatin1StringView(key))); }
+};
+
+// Objects are written with encodeObject, also when absent (an empty optional, a null text); they are
+// read from the classes that can hold them, and a value of another kind reads as absent.
+template <class T>
+struct DeclaredObjectForm {
+    static void encode(KeyedArchiver& coder, const T& value, const char* key)
+    {
+        coder.encodeObject(ValueConvert<T>::to(value), QLatin1StringView(key));
+    }
+};
+template <>
+struct DeclaredArchiveForm<std::optional<double>> : DeclaredObjectForm<std::optional<double>> {
+    static std::optional<double> decode(KeyedUnarchiver& coder, const char* key)
+    {
+        const Value v = coder.decodeObjectOfClass("NSNumber", QLatin1StringView(key));
+        return v.isNumber() ? std::optional<double>(v.toDouble()) : std::nullopt;
+    }
+};
+template <>
+struct DeclaredArchiveForm<std::optional<int64_t>> : DeclaredObjectForm<std::optional<int64_t>> {
+    static std::optional<int64_t> decode(KeyedUnarchiver& coder, const char* key)
+    {
+        const Value v = coder.decodeObjectOfClass("NSNumber", QLatin1StringView(key));
+        return v.isNumber() ? std::optional<int64_t>(v.toInt()) : std::nullopt;
+    }
+};
+template <>
+struct DeclaredArchiveForm<std::optional<bool>> : DeclaredObjectForm<std::optional<bool>> {
+    static std::optional<bool> decode(KeyedUnarchiver& coder, const char* key)
+    {
+        const Value v = coder.decodeObjectOfClass("NSNumber", QLatin1StringView(key));
+        return v.isNumber() ? std::optional<bool>(v.toBool()) : std::nullopt;
+    }
+};
+template <>
+struct DeclaredArchiveForm<std::optional<Date>> : DeclaredObjectForm<std::optional<Date>> {
+    static std::optional<Date> decode(KeyedUnarchiver& coder, const char* key)
+    {
+        const Value v = coder.decodeObjectOfClass("NSDate", QLatin1StringView(key));
+        return v.isDate() ? std::optional<Date>(v.toDate()) : std::nullopt;
+    }
+};
+template <>
+struct DeclaredArchiveForm<QString> : DeclaredObjectForm<QString> {
+    static QString decode(KeyedUnarchiver& coder, const char* key)
+    {
+        const Value v = coder.decodeObjectOfClasses({"NSString", "NSMutableString"}, QLatin1StringView(key));
+        return v.isString() ? v.toString() : QString();
+    }
+};
+template <>
+struct DeclaredArchiveForm<QByteArray> : DeclaredObjectForm<QByteArray> {
+    static QByteArray decode(KeyedUnarchiver& coder, const char* key)
+    {
+        const Value v = coder.decodeObjectOfClasses({"NSData", "NSMutableData"}, QLatin1StringView(key));
+        return v.isData() ? v.toData() : QByteArray();
+    }
+};
+// A list of texts; the elements that are not texts are dropped.
+template <>
+struct DeclaredArchiveForm<std::optional<QStringList>> : DeclaredObjectForm<std::optional<QStringList>> {
+    static std::optional<QStringList> decode(KeyedUnarchiver& coder, const char* key)
+    {
+        const Value v = coder.decodeObjectOfClasses({"NSArray", "NSMutableArray", "NSString", "NSMutableString"},
+                                                    QLatin1StringView(key));
+        if (!v.isArray()) return std::nullopt;
+        QStringList list;
+        for (const Value& item : v.toArray())
+            if (item.isString()) list.append(item.toString());
+        return list;
+    }
+};
+
+// A set of texts (an NSSet of strings).
+template <>
+struct DeclaredArchiveForm<std::optional<QSet<QString>>> : DeclaredObjectForm<std::optional<QSet<QString>>> {
+    static std::optional<QSet<QString>> decode(KeyedUnarchiver& coder, const char* key)
+    {
+        const Value v = coder.decodeObjectOfClasses({"NSSet", "NSMutableSet", "NSString", "NSMutableString"},
+                                                    QLatin1StringView(key));
+        if (!v.isSet()) return std::nullopt;
+        return ValueConvert<QSet<QString>>::from(v);
+    }
 };
 
 template <class C, class T>

@@ -3,6 +3,7 @@
 #include "platform/foundation/Value.h"
 
 #include <QHash>
+#include <QSet>
 #include <QStringList>
 #include <functional>
 #include <optional>
@@ -91,6 +92,25 @@ struct ValueConvert<QStringList> {
         QStringList list;
         for (const Value& item : v.toArray()) list.append(item.toString());
         return list;
+    }
+};
+// A set of texts as a set value; members that are not texts are dropped when reading.
+template <>
+struct ValueConvert<QSet<QString>> {
+    static constexpr bool scalar = false;
+    static Value to(const QSet<QString>& set)
+    {
+        ValueArray members;
+        members.reserve(size_t(set.size()));
+        for (const QString& s : set) members.emplace_back(s);
+        return Value::setOfDistinct(std::move(members));
+    }
+    static QSet<QString> from(const Value& v)
+    {
+        QSet<QString> set;
+        for (const Value& member : v.toArray())
+            if (member.isString()) set.insert(member.toString());
+        return set;
     }
 };
 template <class T>

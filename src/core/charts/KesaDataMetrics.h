@@ -29,7 +29,7 @@ public:
     virtual std::optional<double> duration() const = 0;  // s
     virtual std::optional<int64_t> usageCount() const = 0;
     virtual std::optional<double> ascent() const = 0;    // m
-    virtual std::optional<double> descent() const = 0;   // m, 0 or less
+    virtual std::optional<double> descent() const = 0;   // m, counted as a positive amount
     virtual std::optional<double> price() const = 0;
     virtual QString store() const = 0;
 };

@@ -7,6 +7,7 @@
 #include "platform/foundation/Value.h"
 #include "src/core/model/Activity.h"
 #include "src/core/model/KesaActivityServices.h"
+#include "src/core/store/KesaSelectionChoices.h"
 
 #include <QHash>
 #include <QSet>
@@ -140,6 +141,8 @@ public:
     const std::shared_ptr<KesaDataZonesDistributionIndex>& zonesDistributionIndex() const { return m_zonesIndex; }
     const std::shared_ptr<KesaDataAuxiliaryProperties>& auxiliaryProperties() const { return m_auxiliaryProperties; }
     const std::shared_ptr<KesaDocumentPreferences>& preferencesObject() const { return m_preferences; }
+    // The editors' pick lists over this document's activities and equipment.
+    const KesaSelectionChoices& selectionChoices() const { return m_selectionChoices; }
     // Replaces the settings (announced as "preferences"); the equipment gets them too, so that a
     // flat older document, whose settings arrive after its data, hands them on.
     void usePreferences(std::shared_ptr<KesaDocumentPreferences> preferences);
@@ -346,6 +349,7 @@ private:
     std::shared_ptr<ActivityGroups> m_activityGroups;
     std::shared_ptr<KesaAthlete> m_athlete;
     std::shared_ptr<KesaEquipment> m_equipment;
+    KesaSelectionChoices m_selectionChoices{this};
     std::shared_ptr<KesaActivityTypes> m_activityTypes;
     std::shared_ptr<KesaEvents> m_events;
     std::shared_ptr<KesaSegments> m_segments;

@@ -1,49 +1,537 @@
 #include "src/core/store/KesaEquipment.h"
 
 #include "platform/foundation/ArchiveClassRegistry.h"
+#include "platform/foundation/DeclaredProperty.h"
+#include "platform/foundation/KeyedArchiver.h"
+#include "platform/foundation/KeyedUnarchiver.h"
+#include "platform/foundation/PropertyTable.h"
+#include "platform/foundation/StringCompare.h"
+#include "platform/foundation/TextTable.h"
+#include "platform/foundation/Format.h"
+#include "platform/foundation/Timer.h"
+#include "platform/foundation/UndoManager.h"
+#include "src/core/model/Activity.h"
+#include "src/core/settings/KesaDocumentPreferences.h"
+#include "src/core/store/KesaActivityTypes.h"
 
+#include <algorithm>
 #include <mutex>
+
+namespace {
+
+constexpr platform::ObservingOptions kEquipmentObservingOptions = platform::ObservingOptionOld | platform::ObservingOptionNew;
+constexpr double kExpirationCheckInterval = 24 * 3600.0;
+// Observation contexts: a change of an item, of a check.
+const char kEquipmentItemContext = 0;
+const char kEquipmentCheckContext = 0;
+
+const QStringList& maintenanceCheckKeys()
+{
+    static const QStringList keys{QStringLiteral("type"), QStringLiteral("fired"), QStringLiteral("value"),
+                                  QStringLiteral("message"), QStringLiteral("sound")};
+    return keys;
+}
+
+} // namespace
+
+
+KesaEquipment::KesaEquipment() = default;
+
+KesaEquipment::~KesaEquipment()
+{
+    if (m_expirationTimer) m_expirationTimer->invalidate();
+    if (isObservingData()) stopObservingData();
+}
 
 void KesaEquipment::registerArchiveClasses()
 {
     static std::once_flag once;
-    std::call_once(once, [] { platform::ArchiveClassRegistry::registerClass<KesaEquipment>("KesaEquipment"); });
+    std::call_once(once, [] {
+        Equipment::registerArchiveClasses();
+        platform::ArchiveClassRegistry::registerClass<KesaEquipment>("KesaEquipment");
+    });
 }
+
+const platform::PropertyTable& KesaEquipment::propertyTable() const
+{
+    using C = KesaEquipment;
+    static const platform::PropertyTable table = [] {
+        platform::PropertyTable t(platform::Observable::staticPropertyTable());
+        t.computed<C>("items", [](const C& c) {
+            platform::ValueArray list;
+            for (const auto& item : c.m_items) list.emplace_back(item);
+            return platform::Value(std::move(list));
+        });
+        t.property("deletedEquipmentIdsGlobal", &C::deletedEquipmentIdsGlobal, &C::setDeletedEquipmentIdsGlobal)
+            .property("deletedEquipmentIdsLocal", &C::deletedEquipmentIdsLocal, &C::setDeletedEquipmentIdsLocal);
+        return t;
+    }();
+    return table;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Archive
+
+void KesaEquipment::encodeContents(platform::KeyedArchiver& coder) const
+{
+    platform::ValueArray items;
+    items.reserve(m_items.size());
+    for (const auto& item : m_items) items.emplace_back(item);
+    coder.encodeObject(platform::Value(std::move(items)), u"items", platform::KeyedArchiver::Mutability::Mutable);
+    // Items name their activity type by id from the first save on.
+    coder.encodeBool(true, u"didUpgradeActivityTypesToV3");
+    platform::DeclaredArchiveForm<std::optional<QSet<QString>>>::encode(coder, m_deletedEquipmentIdsGlobal,
+                                                                         "deletedEquipmentIdsGlobal");
+    platform::DeclaredArchiveForm<std::optional<QSet<QString>>>::encode(coder, m_deletedEquipmentIdsLocal,
+                                                                         "deletedEquipmentIdsLocal");
+}
+
+bool KesaEquipment::decodeContents(platform::KeyedUnarchiver& coder)
+{
+    m_items.clear();
+    m_itemsById.clear();
+    const platform::Value items = coder.decodeObjectOfClasses({"NSArray", "NSMutableArray", "Equipment"}, u"items");
+    for (const platform::Value& v : items.isArray() ? items.toArray() : platform::ValueArray()) {
+        auto item = v.toObject<Equipment>();
+        // A second item of an id already held would leave the index and the list apart.
+        if (!item || m_itemsById.contains(item->uniqueId())) continue;
+        internalAddEquipment(item);
+    }
+    m_didUpgradeActivityTypes = coder.decodeBoolForKey(u"didUpgradeActivityTypesToV3");
+    using SetForm = platform::DeclaredArchiveForm<std::optional<QSet<QString>>>;
+    m_deletedEquipmentIdsGlobal = sanitizedIdsSet(SetForm::decode(coder, "deletedEquipmentIdsGlobal"));
+    m_deletedEquipmentIdsLocal = sanitizedIdsSet(SetForm::decode(coder, "deletedEquipmentIdsLocal"));
+    return !coder.hasFailed();
+}
+
+std::optional<QSet<QString>> KesaEquipment::sanitizedIdsSet(const std::optional<QSet<QString>>& ids) const
+{
+    if (!ids) return std::nullopt;
+    QSet<QString> rest = *ids;
+    for (const auto& item : m_items) rest.remove(item->uniqueId());
+    return rest.isEmpty() ? std::nullopt : std::optional<QSet<QString>>(rest);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Set-up
 
 void KesaEquipment::makeGroups() {}
 void KesaEquipment::updateGroups() {}
-void KesaEquipment::upgradeActivityTypesIfNecessary() {}
 
-void KesaEquipment::takeNoteOfEquipmentChangeForActivity(Activity&, const std::optional<QStringList>&,
-                                                         const std::optional<QStringList>&)
+void KesaEquipment::upgradeActivityTypesIfNecessary()
 {
+    if (m_didUpgradeActivityTypes || !m_activityTypes) return;
+    for (const auto& item : m_items) {
+        if (item->activityTypeId().isEmpty()) continue;
+        if (const auto type = m_activityTypes->activityTypeForIdOrName(item->activityTypeId(), true))
+            item->setActivityTypeId(type->uniqueId());
+    }
 }
 
-void KesaEquipment::takeNoteOfActivity(Activity&, const QStringList&) {}
+// ---------------------------------------------------------------------------------------------
+// Items
 
-QString KesaEquipment::addEquipmentNamed(const QString&)
+EquipmentPtr KesaEquipment::findEquipmentWithId(const QString& uniqueId) const
 {
-    return QString();
+    return m_itemsById.value(uniqueId);
 }
 
-void KesaEquipment::addUniqueItemsFrom(const KesaEquipment&, QSet<QString>*) {}
-
-QStringList KesaEquipment::autoAssignableItemIdsMatchingActivityTypeId(const QString&) const
+EquipmentPtr KesaEquipment::findEquipmentNamed(const QString& name) const
 {
-    return {};
+    for (const auto& item : m_items)
+        if (!item->name().isEmpty() && platform::localizedCaseInsensitiveCompare(item->name(), name) == 0) return item;
+    return nullptr;
 }
 
-QStringList KesaEquipment::findPartsOf(const QStringList&) const
+std::vector<EquipmentPtr> KesaEquipment::equipmentWithIds(const QStringList& ids) const
 {
-    return {};
+    std::vector<EquipmentPtr> found;
+    for (const QString& id : ids)
+        if (auto item = m_itemsById.value(id)) found.push_back(std::move(item));
+    return found;
 }
 
-QString KesaEquipment::makeEquipmentListForIds(const QStringList&) const
+QSet<QString> KesaEquipment::allEquipmentIds() const
 {
-    return QString();
+    QSet<QString> ids;
+    for (const auto& item : m_items) ids.insert(item->uniqueId());
+    return ids;
 }
 
-double KesaEquipment::weightForEquipmentWithIds(const QStringList&) const
+std::vector<EquipmentPtr> KesaEquipment::itemsSortedByName() const
 {
-    return 0;
+    std::vector<EquipmentPtr> sorted = m_items;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const EquipmentPtr& a, const EquipmentPtr& b) { return a->nameAndBrandSortComparator(*b) < 0; });
+    return sorted;
+}
+
+void KesaEquipment::internalAddEquipment(const EquipmentPtr& item)
+{
+    willChange(QStringLiteral("items"));
+    m_items.push_back(item);
+    m_itemsById.insert(item->uniqueId(), item);
+    item->setKesaEquipment(this);
+    didChange(QStringLiteral("items"));
+}
+
+void KesaEquipment::internalRemoveEquipment(const EquipmentPtr& item)
+{
+    const auto it = std::find(m_items.begin(), m_items.end(), item);
+    if (it == m_items.end()) return;
+    willChange(QStringLiteral("items"));
+    m_items.erase(it);
+    m_itemsById.remove(item->uniqueId());
+    item->setKesaEquipment(nullptr);
+    didChange(QStringLiteral("items"));
+}
+
+void KesaEquipment::addEquipment(const EquipmentPtr& item)
+{
+    if (!item || m_itemsById.contains(item->uniqueId())) return;
+    registerUndo([this, item] { removeEquipment(item); });
+    internalAddEquipment(item);
+    if (isObservingData()) startObservingEquipment(*item);
+}
+
+void KesaEquipment::removeEquipment(const EquipmentPtr& item)
+{
+    if (!item || m_itemsById.value(item->uniqueId()) != item) return;
+    QSet<QString> deleted = m_deletedEquipmentIdsLocal.value_or(QSet<QString>());
+    if (!deleted.contains(item->uniqueId())) {
+        deleted.insert(item->uniqueId());
+        setDeletedEquipmentIdsLocal(deleted);
+    }
+    registerUndo([this, item] { addEquipment(item); });
+    if (isObservingData()) stopObservingEquipment(*item);
+    internalRemoveEquipment(item);
+}
+
+void KesaEquipment::removeEquipmentWithIds(const QStringList& ids)
+{
+    for (const auto& item : equipmentWithIds(ids)) removeEquipment(item);
+}
+
+void KesaEquipment::addMaintenanceCheck(const MaintenanceCheckPtr& check, const EquipmentPtr& item)
+{
+    item->undoableAddMaintenanceCheck(check);
+    registerUndo([this, check, item] { removeMaintenanceCheck(check, item); });
+    if (isObservingData()) startObservingCheck(*check);
+}
+
+MaintenanceCheckPtr KesaEquipment::addNewMaintenanceCheckToEquipment(const EquipmentPtr& item)
+{
+    auto check = MaintenanceCheck::maintenanceCheckWithType(MaintenanceCheckMileage);
+    addMaintenanceCheck(check, item);
+    return check;
+}
+
+void KesaEquipment::removeMaintenanceCheck(const MaintenanceCheckPtr& check, const EquipmentPtr& item)
+{
+    if (check->owner() != item.get()) return;
+    if (isObservingData()) stopObservingCheck(*check);
+    registerUndo([this, check, item] { addMaintenanceCheck(check, item); });
+    item->undoableRemoveMaintenanceCheck(check);
+}
+
+QString KesaEquipment::addEquipmentNamed(const QString& name)
+{
+    if (name.isEmpty()) return QString();
+    if (auto item = findEquipmentNamed(name)) return item->uniqueId();
+    auto item = Equipment::equipmentNamed(name);
+    addEquipment(item);
+    return item->uniqueId();
+}
+
+void KesaEquipment::addUniqueItemsFrom(const KesaEquipment& other, QSet<QString>* notAdded)
+{
+    for (const auto& item : other.m_items) {
+        if (m_itemsById.contains(item->uniqueId())) {
+            if (notAdded) notAdded->insert(item->uniqueId());
+        } else {
+            addEquipment(item);
+        }
+    }
+}
+
+void KesaEquipment::addEquipmentFromNetworkSync(const std::vector<EquipmentPtr>& items)
+{
+    for (const auto& received : items) {
+        const EquipmentPtr held = received ? m_itemsById.value(received->uniqueId()) : nullptr;
+        if (!held) continue;
+        // Replaced, not deleted: the id stays out of deletedEquipmentIdsLocal.
+        registerUndo([this, held] { addEquipment(held); });
+        if (isObservingData()) stopObservingEquipment(*held);
+        internalRemoveEquipment(held);
+    }
+    for (const auto& received : items)
+        if (received) addEquipment(received);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Deleted ids
+
+void KesaEquipment::setDeletedEquipmentIdsGlobal(std::optional<QSet<QString>> ids)
+{
+    const auto old = m_deletedEquipmentIdsGlobal;
+    willChange(QStringLiteral("deletedEquipmentIdsGlobal"));
+    m_deletedEquipmentIdsGlobal = std::move(ids);
+    didChange(QStringLiteral("deletedEquipmentIdsGlobal"));
+    if (isObservingData()) registerUndo([this, old] { setDeletedEquipmentIdsGlobal(old); });
+}
+
+void KesaEquipment::setDeletedEquipmentIdsLocal(std::optional<QSet<QString>> ids)
+{
+    const auto old = m_deletedEquipmentIdsLocal;
+    willChange(QStringLiteral("deletedEquipmentIdsLocal"));
+    m_deletedEquipmentIdsLocal = std::move(ids);
+    didChange(QStringLiteral("deletedEquipmentIdsLocal"));
+    if (isObservingData()) registerUndo([this, old] { setDeletedEquipmentIdsLocal(old); });
+}
+
+QSet<QString> KesaEquipment::allDeletedEquipmentIds() const
+{
+    return m_deletedEquipmentIdsGlobal.value_or(QSet<QString>()) | m_deletedEquipmentIdsLocal.value_or(QSet<QString>());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Usage and maintenance
+
+void KesaEquipment::takeNoteOfActivity(Activity& activity, const QStringList& equipmentIds, double direction,
+                                       bool validatingMaintenanceChecks)
+{
+    const QString documentId = m_preferences ? m_preferences->documentID() : QString();
+    for (const QString& id : equipmentIds) {
+        const EquipmentPtr item = m_itemsById.value(id);
+        if (!item) continue;
+        if (!validatingMaintenanceChecks) {
+            item->takeNoteOfActivity(activity, direction);
+            continue;
+        }
+        const auto before = item->maintenanceChecksSatisfyingFiringCriteria();
+        item->takeNoteOfActivity(activity, direction);
+        std::vector<MaintenanceCheckPtr> newlyDue;
+        for (const auto& check : item->maintenanceChecksSatisfyingFiringCriteria())
+            if (std::find(before.begin(), before.end(), check) == before.end()) newlyDue.push_back(check);
+        if (!newlyDue.empty()) item->fireMaintenanceChecks(newlyDue, documentId);
+    }
+}
+
+void KesaEquipment::takeNoteOfEquipmentChangeForActivity(Activity& activity, const std::optional<QStringList>& oldIds,
+                                                         const std::optional<QStringList>& newIds)
+{
+    const QStringList before = oldIds.value_or(QStringList());
+    const QStringList after = newIds.value_or(QStringList());
+    QStringList removed, added;
+    for (const QString& id : before)
+        if (!after.contains(id) && !removed.contains(id)) removed.append(id);
+    for (const QString& id : after)
+        if (!before.contains(id) && !added.contains(id)) added.append(id);
+    takeNoteOfActivity(activity, removed, -1, false);
+    takeNoteOfActivity(activity, added, 1, true);
+}
+
+void KesaEquipment::resetCountersForItems(const std::vector<EquipmentPtr>& items,
+                                          const std::vector<std::shared_ptr<Activity>>& activities)
+{
+    m_resettingCounters = true;
+    for (const auto& item : items)
+        if (item && !item->isUmbrellaItem()) item->resetCountersUsingAssignedActivitiesFrom(activities);
+    m_resettingCounters = false;
+}
+
+void KesaEquipment::resetCountersForAllItemsUsingAssignedActivitiesFrom(const std::vector<std::shared_ptr<Activity>>& activities)
+{
+    resetCountersForItems(m_items, activities);
+}
+
+void KesaEquipment::fireDueExpirationChecks()
+{
+    const QString documentId = m_preferences ? m_preferences->documentID() : QString();
+    for (const auto& item : m_items) {
+        std::vector<MaintenanceCheckPtr> due;
+        for (const auto& check : item->maintenanceChecksSatisfyingFiringCriteria())
+            if (check->type() == MaintenanceCheckExpiration) due.push_back(check);
+        if (!due.empty()) item->fireMaintenanceChecks(due, documentId);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Queries
+
+QStringList KesaEquipment::autoAssignableItemIdsMatchingActivityTypeId(const QString& typeId) const
+{
+    QStringList ids;
+    if (typeId.isEmpty()) return ids;
+    for (const auto& item : m_items)
+        if (!item->isRetired() && item->isAutoAssign() && item->activityTypeId() == typeId) ids.append(item->uniqueId());
+    return ids;
+}
+
+void KesaEquipment::findPartsOfEquipmentWithId(const QString& id, QSet<QString>& visited, QSet<QString>& parts) const
+{
+    if (visited.contains(id)) return;
+    visited.insert(id);
+    const EquipmentPtr item = m_itemsById.value(id);
+    if (!item || !item->partIds()) return;
+    for (const QString& partId : *item->partIds()) {
+        parts.insert(partId);
+        findPartsOfEquipmentWithId(partId, visited, parts);
+    }
+}
+
+QStringList KesaEquipment::findPartsOf(const QStringList& ids) const
+{
+    QSet<QString> visited, parts;
+    for (const QString& id : ids) findPartsOfEquipmentWithId(id, visited, parts);
+    for (const QString& id : ids) parts.remove(id);
+    return QStringList(parts.begin(), parts.end());
+}
+
+QString KesaEquipment::makeEquipmentListForIds(const QStringList& ids) const
+{
+    QString list;
+    const QString separator = platform::localized(QStringLiteral("TAGLIST:, %@"));
+    bool first = true;
+    for (const auto& item : equipmentWithIds(ids)) {
+        if (first) list = item->name().isNull() ? QStringLiteral("") : item->name();
+        else list += platform::format(separator, item->name());
+        first = false;
+    }
+    return list;
+}
+
+double KesaEquipment::weightForEquipmentWithIds(const QStringList& ids) const
+{
+    double weight = 0;
+    for (const auto& item : equipmentWithIds(ids)) weight += item->weight().value_or(0);
+    for (const auto& part : equipmentWithIds(findPartsOf(ids))) weight += part->weight().value_or(0);
+    return weight;
+}
+
+QStringList KesaEquipment::allUsedEquipmentNamesExcept(const std::vector<EquipmentPtr>& except) const
+{
+    QStringList names;
+    for (const auto& item : m_items) {
+        if (item->isRetired() || item->name().isEmpty() || names.contains(item->name())) continue;
+        if (std::find(except.begin(), except.end(), item) != except.end()) continue;
+        names.append(item->name());
+    }
+    return names;
+}
+
+QStringList KesaEquipment::usedAndOrderedByNameEquipmentIdsExcept(const std::vector<EquipmentPtr>& except) const
+{
+    QStringList ids;
+    for (const auto& item : itemsSortedByName())
+        if (!item->isRetired() && std::find(except.begin(), except.end(), item) == except.end()) ids.append(item->uniqueId());
+    return ids;
+}
+
+int64_t KesaEquipment::numberOfActiveEquipmentGroups(int64_t* groups, int64_t* items) const
+{
+    int64_t active = 0, withParts = 0;
+    for (const auto& item : m_items) {
+        if (item->isRetired()) continue;
+        ++active;
+        if (item->partIds() && !item->partIds()->isEmpty()) ++withParts;
+    }
+    if (active > 0) {
+        if (groups) *groups = withParts;
+        if (items) *items = active - withParts;
+    }
+    return active;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Observation and undo
+
+bool KesaEquipment::isReplayingUndo() const
+{
+    // A redo replays recorded changes just as an undo does: the counter's own recorded change
+    // restores it, so shifting it again would count the edit twice.
+    return undoManager() && (undoManager()->isUndoing() || undoManager()->isRedoing());
+}
+
+void KesaEquipment::registerUndo(std::function<void()> action)
+{
+    if (!undoManager()) return;
+    undoManager()->registerUndo(this, std::move(action));
+    setIsDirty(true);
+}
+
+void KesaEquipment::registerUndoForValue(const platform::ObjectPtr& object, const QString& key, const platform::Value& oldValue)
+{
+    registerUndo([object, key, oldValue] { object->setValueForKey(oldValue, key); });
+}
+
+void KesaEquipment::startObservingItems()
+{
+    for (const auto& item : m_items) startObservingEquipment(*item);
+    // A date check is due by the calendar, not by an activity: look when the document opens and
+    // once a day while it stays open.
+    fireDueExpirationChecks();
+    m_expirationTimer = platform::Timer::scheduledTimer(kExpirationCheckInterval, true, [this] { fireDueExpirationChecks(); });
+}
+
+void KesaEquipment::stopObservingItems()
+{
+    if (m_expirationTimer) m_expirationTimer->invalidate();
+    m_expirationTimer.reset();
+    for (const auto& item : m_items) stopObservingEquipment(*item);
+}
+
+void KesaEquipment::startObservingEquipment(Equipment& item)
+{
+    for (const QString& key : Equipment::observedKeys()) item.addObserver(this, key, kEquipmentObservingOptions, &kEquipmentItemContext);
+    for (const auto& check : item.maintenanceChecks()) startObservingCheck(*check);
+}
+
+void KesaEquipment::stopObservingEquipment(Equipment& item)
+{
+    for (const auto& check : item.maintenanceChecks()) stopObservingCheck(*check);
+    item.removeObserver(this);
+}
+
+void KesaEquipment::startObservingCheck(MaintenanceCheck& check)
+{
+    for (const QString& key : maintenanceCheckKeys()) check.addObserver(this, key, kEquipmentObservingOptions, &kEquipmentCheckContext);
+}
+
+void KesaEquipment::stopObservingCheck(MaintenanceCheck& check)
+{
+    check.removeObserver(this);
+}
+
+void KesaEquipment::observeValueForKeyPath(const QString& keyPath, platform::Object* object,
+                                           const platform::ValueDictionary& change, const void* context)
+{
+    const platform::Value oldValue = change.value(platform::kKeyValueChangeOldKey);
+    if (context == &kEquipmentItemContext) {
+        auto* changed = static_cast<Equipment*>(object);
+        const EquipmentPtr item = m_itemsById.value(changed->uniqueId());
+        if (!item) return;
+        if (keyPath != QLatin1String("modifiedDate") && !isReplayingUndo()) item->setModifiedDate(platform::Date::now());
+        const QString counterKey = Equipment::counterKeyForInitialKey(keyPath);
+        if (!counterKey.isNull() && !m_resettingCounters && !isReplayingUndo()) {
+            const platform::Value newValue = change.value(platform::kKeyValueChangeNewKey);
+            const double delta = newValue.toDouble() - oldValue.toDouble();
+            if (delta != 0) item->applyCounterDelta(delta, counterKey);
+        }
+        registerUndoForValue(item, keyPath, oldValue);
+        return;
+    }
+    if (context == &kEquipmentCheckContext) {
+        auto* changed = static_cast<MaintenanceCheck*>(object);
+        Equipment* owner = changed->owner();
+        const EquipmentPtr item = owner ? m_itemsById.value(owner->uniqueId()) : nullptr;
+        if (!item) return;
+        const auto& checks = item->maintenanceChecks();
+        const auto it = std::find_if(checks.begin(), checks.end(), [&](const auto& c) { return c.get() == changed; });
+        if (it == checks.end()) return;
+        const MaintenanceCheckPtr check = *it;
+        registerUndoForValue(check, keyPath, oldValue);
+        // A new threshold is a new reminder.
+        if (keyPath == QLatin1String("value") && !isReplayingUndo() && check->fired()) check->setFired(false);
+    }
 }

@@ -1,24 +1,45 @@
 #pragma once
 
+#include "platform/foundation/Observable.h"
+#include "src/core/store/Equipment.h"
 #include "src/core/store/KesaDataCollection.h"
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class Activity;
 class KesaActivityTypes;
 class KesaDocumentPreferences;
+namespace platform {
+class Timer;
+}
 
-// The document's equipment items, stored as the package part "equipment". It holds no items yet;
-// the root already reports every change of an activity's equipment ids and every import, so that
-// usage counters, auto-assignment and parts can be filled in here without touching the root.
-class KesaEquipment : public KesaDataCollection {
+// The document's equipment items (Equipment), stored as the package part "equipment": the items
+// in order with an index by unique id, and the ids of deleted items so that peers and imports do
+// not bring them back.
+//
+// While it observes its data (KesaDataCollection::startObservingData) it watches every stored key
+// of every item and check: each change is recorded with the undo manager (when one is set) as the
+// old value set back through key-value access, so that an undo is recorded again as its redo; an
+// item's modifiedDate is stamped; an edited initial amount shifts its counter by the difference
+// (not while undoing and not during a recount); an edited check threshold clears the check's
+// fired flag. Counting activities in fires the checks the activity newly makes due; expiration
+// checks are looked at when observation starts (the document opens) and once a day after that.
+//
+// Main thread only. Items are held by shared pointers (undo records keep removed items alive);
+// the back references of items and checks are plain pointers cleared on removal.
+class KesaEquipment : public KesaDataCollection, public platform::KeyValueObserver {
 public:
+    KesaEquipment();
+    ~KesaEquipment() override;
     static void registerArchiveClasses();
     const char* className() const override { return "KesaEquipment"; }
+    const platform::PropertyTable& propertyTable() const override;
 
     // The document's settings and activity types (not owned; set by the root).
     KesaDocumentPreferences* preferences() const { return m_preferences; }
@@ -28,31 +49,113 @@ public:
 
     void makeGroups();
     void updateGroups();
+    // Older documents named an item's activity type; the name becomes the type's id (a type is
+    // created when none has that id or name). Runs once per document, before observation.
     void upgradeActivityTypesIfNecessary();
+    bool didUpgradeActivityTypes() const { return m_didUpgradeActivityTypes; }
 
-    // An activity's equipment ids changed from oldIds to newIds: move the usage counters.
-    void takeNoteOfEquipmentChangeForActivity(Activity& activity, const std::optional<QStringList>& oldIds,
-                                              const std::optional<QStringList>& newIds);
-    // Items the document already had were used by an imported activity.
-    void takeNoteOfActivity(Activity& activity, const QStringList& equipmentIds);
-    // The unique id of the item of that name, created and added when missing; a null text when no
-    // item can be made.
+    // --- Items ---
+    const std::vector<EquipmentPtr>& items() const { return m_items; }
+    EquipmentPtr findEquipmentWithId(const QString& uniqueId) const;
+    // The first item whose name equals `name` ignoring case (localized); items without a name are skipped.
+    EquipmentPtr findEquipmentNamed(const QString& name) const;
+    // The known items of the ids, in the order of the ids.
+    std::vector<EquipmentPtr> equipmentWithIds(const QStringList& ids) const;
+    QSet<QString> allEquipmentIds() const;
+    std::vector<EquipmentPtr> itemsSortedByName() const;
+
+    // Recorded for undo: adding, removing (the id goes into deletedEquipmentIdsLocal), and the
+    // checks of an item.
+    void addEquipment(const EquipmentPtr& item);
+    void removeEquipment(const EquipmentPtr& item);
+    void removeEquipmentWithIds(const QStringList& ids);
+    void addMaintenanceCheck(const MaintenanceCheckPtr& check, const EquipmentPtr& item);
+    MaintenanceCheckPtr addNewMaintenanceCheckToEquipment(const EquipmentPtr& item);
+    void removeMaintenanceCheck(const MaintenanceCheckPtr& check, const EquipmentPtr& item);
+
+    // The unique id of the item of that name, created and added when missing.
     QString addEquipmentNamed(const QString& name);
     // Adds the other collection's items this one lacks; the ids of the items it has already go into
     // *notAdded.
     void addUniqueItemsFrom(const KesaEquipment& other, QSet<QString>* notAdded);
-    // Items assigned automatically to new activities of that type.
+    // A peer's items replace the items of the same id as a whole (not recorded as deletions);
+    // items the peer does not know stay.
+    void addEquipmentFromNetworkSync(const std::vector<EquipmentPtr>& items);
+
+    // --- Deleted ids ---
+    const std::optional<QSet<QString>>& deletedEquipmentIdsGlobal() const { return m_deletedEquipmentIdsGlobal; }
+    void setDeletedEquipmentIdsGlobal(std::optional<QSet<QString>> ids);
+    const std::optional<QSet<QString>>& deletedEquipmentIdsLocal() const { return m_deletedEquipmentIdsLocal; }
+    void setDeletedEquipmentIdsLocal(std::optional<QSet<QString>> ids);
+    // Both sets together; empty when neither holds anything.
+    QSet<QString> allDeletedEquipmentIds() const;
+
+    // --- Usage and maintenance ---
+    // Counts the activity into (+1) or out of (-1) the items of those ids (unknown ids skipped);
+    // with validation the checks that become due by it fire.
+    void takeNoteOfActivity(Activity& activity, const QStringList& equipmentIds, double direction = 1,
+                            bool validatingMaintenanceChecks = true);
+    // An activity's equipment ids changed from oldIds to newIds: ids only in the old list are
+    // counted out, ids only in the new one counted in (with validation).
+    void takeNoteOfEquipmentChangeForActivity(Activity& activity, const std::optional<QStringList>& oldIds,
+                                              const std::optional<QStringList>& newIds);
+    // Recounts the items (umbrella items skipped) from the activities.
+    void resetCountersForItems(const std::vector<EquipmentPtr>& items, const std::vector<std::shared_ptr<Activity>>& activities);
+    void resetCountersForAllItemsUsingAssignedActivitiesFrom(const std::vector<std::shared_ptr<Activity>>& activities);
+    bool currentlyResettingEquipmentCounters() const { return m_resettingCounters; }
+    // Fires the unfired expiration checks whose date has passed (on opening and once a day).
+    void fireDueExpirationChecks();
+
+    // --- Queries ---
+    // Items assigned automatically to new activities of that type: not retired, autoAssign set.
     QStringList autoAssignableItemIdsMatchingActivityTypeId(const QString& typeId) const;
-    // The ids of every part reachable from the given items, without the items themselves.
+    // The ids of every part reachable from the given items, without the items themselves; cycles end.
     QStringList findPartsOf(const QStringList& ids) const;
     // The names of the items with those ids; a null text when no id names an item.
     QString makeEquipmentListForIds(const QStringList& ids) const;
-    // Kilograms of the items and of their parts.
+    // Kilograms of the items and of their parts: an id given twice counts twice, a part reached
+    // twice once; unknown ids and missing weights count 0.
     double weightForEquipmentWithIds(const QStringList& ids) const;
+    // Names of the items that are not retired and not excepted, non-empty, each once.
+    QStringList allUsedEquipmentNamesExcept(const std::vector<EquipmentPtr>& except = {}) const;
+    QStringList usedAndOrderedByNameEquipmentIdsExcept(const std::vector<EquipmentPtr>& except = {}) const;
+    // The number of items not retired; when above 0, *groups / *items receive how many of them
+    // have parts and how many have none.
+    int64_t numberOfActiveEquipmentGroups(int64_t* groups, int64_t* items) const;
+
+    void observeValueForKeyPath(const QString& keyPath, platform::Object* object, const platform::ValueDictionary& change,
+                                const void* context) override;
+
+protected:
+    void startObservingItems() override;
+    void stopObservingItems() override;
+    void encodeContents(platform::KeyedArchiver& coder) const override;
+    bool decodeContents(platform::KeyedUnarchiver& coder) override;
 
 private:
+    void internalAddEquipment(const EquipmentPtr& item);
+    void internalRemoveEquipment(const EquipmentPtr& item);
+    void startObservingEquipment(Equipment& item);
+    void stopObservingEquipment(Equipment& item);
+    void startObservingCheck(MaintenanceCheck& check);
+    void stopObservingCheck(MaintenanceCheck& check);
+    // Records the restoring action with the undo manager and marks the collection changed.
+    void registerUndo(std::function<void()> action);
+    void registerUndoForValue(const platform::ObjectPtr& object, const QString& key, const platform::Value& oldValue);
+    std::optional<QSet<QString>> sanitizedIdsSet(const std::optional<QSet<QString>>& ids) const;
+    void findPartsOfEquipmentWithId(const QString& id, QSet<QString>& visited, QSet<QString>& parts) const;
+    // Undoing or redoing: recorded values are being put back.
+    bool isReplayingUndo() const;
+
+    std::vector<EquipmentPtr> m_items;
+    QHash<QString, EquipmentPtr> m_itemsById;
     KesaDocumentPreferences* m_preferences = nullptr;
     KesaActivityTypes* m_activityTypes = nullptr;
+    std::optional<QSet<QString>> m_deletedEquipmentIdsGlobal;
+    std::optional<QSet<QString>> m_deletedEquipmentIdsLocal;
+    bool m_didUpgradeActivityTypes = false;
+    bool m_resettingCounters = false;
+    std::shared_ptr<platform::Timer> m_expirationTimer;
 };
 
 using KesaEquipmentPtr = std::shared_ptr<KesaEquipment>;

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class KesaData;
+
+// The pick lists of the activity and equipment editors: the distinct values a document already
+// uses for a key, sorted with the localized comparison. Texts count when not empty, lists of
+// texts count element by element; anything else counts nothing. Comparison is exact (letter case
+// kept). Computed on every request from the document's current data; nothing is cached.
+// Main thread only.
+class KesaSelectionChoices {
+public:
+    explicit KesaSelectionChoices(KesaData* data = nullptr) : m_data(data) {}
+    KesaData* data() const { return m_data; }
+    void setData(KesaData* data) { m_data = data; }
+
+    // Over the document's activities / equipment items.
+    QStringList sortedSelectionChoicesForActivityKey(const QString& key) const;
+    QStringList sortedSelectionChoicesForEquipmentKey(const QString& key) const;
+
+    QStringList locations() const;
+    QStringList routes() const;
+    QStringList weatherDescriptions() const;
+    QStringList moodDescriptions() const;
+    QStringList constitutionDescriptions() const;
+    QStringList intensityDescriptions() const;
+    QStringList tags() const;
+    QStringList equipmentNames() const;
+    QStringList equipmentBrands() const;
+    QStringList equipmentStores() const;
+    // Equipment descriptions are not offered from the document: always an empty (null) list.
+    QStringList equipmentDescriptions() const { return {}; }
+
+private:
+    KesaData* m_data = nullptr;
+};

@@ -1,0 +1,248 @@
+#include "src/core/store/KesaEquipment.h"
+
+#include "platform/foundation/KeyedArchiver.h"
+#include "platform/foundation/KeyedUnarchiver.h"
+#include "src/core/model/Activity.h"
+#include "src/core/store/EquipmentTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace equipmenttest;
+
+namespace {
+
+ActivityPtr ride(double distance = 1000.0)
+{
+    ActivityPtr activity = Activity::activity();
+    activity->setDate(platform::Date(700000000.0));
+    activity->setDistance(distance);
+    activity->setDuration(600.0);
+    return activity;
+}
+
+QSet<QString> asSet(const QStringList& list)
+{
+    return QSet<QString>(list.begin(), list.end());
+}
+
+TEST(KesaEquipment, EditingAnInitialAmountShiftsTheCounterAndUndoRestoresBothOnce)
+{
+    ObservedEquipment doc;
+    auto item = doc.add(QStringLiteral("Bike"));
+    doc.step([&] {
+        item->setDistance(5000.0);
+        item->setInitialDistance(1000.0);
+    });
+    EXPECT_EQ(item->distance(), 6000.0);
+    doc.step([&] { item->setInitialDistance(3000.0); });
+    EXPECT_EQ(item->distance(), 8000.0);
+    doc.undo.undo();
+    EXPECT_EQ(item->initialDistance(), 1000.0);
+    EXPECT_EQ(item->distance(), 6000.0);
+    doc.undo.redo();
+    EXPECT_EQ(item->initialDistance(), 3000.0);
+    EXPECT_EQ(item->distance(), 8000.0);
+    // Lowering below what the counter holds clamps it at 0.
+    doc.step([&] { item->setInitialDistance(-20000.0); });
+    EXPECT_EQ(item->distance(), 0.0);
+}
+
+TEST(KesaEquipment, AnEditIsStampedAndItsUndoIsNotStampedAgain)
+{
+    ObservedEquipment doc;
+    auto item = doc.add(QStringLiteral("Bike"));
+    item->setModifiedDate(platform::Date(1.0));
+    doc.undo.removeAllActions();
+    doc.step([&] { item->setName(QStringLiteral("Racer")); });
+    ASSERT_TRUE(item->modifiedDate());
+    EXPECT_GT(*item->modifiedDate(), platform::Date(1.0));
+    doc.undo.undo();
+    EXPECT_EQ(item->name(), QStringLiteral("Bike"));
+    EXPECT_EQ(item->modifiedDate(), platform::Date(1.0));
+}
+
+TEST(KesaEquipment, ATenUseCheckFiresOnce)
+{
+    NotificationSink sink;
+    ObservedEquipment doc;
+    auto item = doc.add(QStringLiteral("Chain"));
+    item->setUsageCount(8);
+    auto check = MaintenanceCheck::maintenanceCheckWithType(MaintenanceCheckUsages);
+    check->setMessage(QStringLiteral("Replace the chain"));
+    check->setSound(QStringLiteral("../../etc/passwd"));
+    doc.step([&] { doc.equipment->addMaintenanceCheck(check, item); });
+
+    const QStringList ids{item->uniqueId()};
+    auto first = ride(), second = ride(), third = ride();
+    doc.equipment->takeNoteOfEquipmentChangeForActivity(*first, std::nullopt, ids);
+    EXPECT_FALSE(check->fired());
+    doc.equipment->takeNoteOfEquipmentChangeForActivity(*second, std::nullopt, ids);
+    EXPECT_TRUE(check->fired());
+    ASSERT_EQ(sink.notes.size(), 1u);
+    EXPECT_EQ(sink.notes[0].title, QStringLiteral("Chain"));
+    EXPECT_EQ(sink.notes[0].informativeText, QStringLiteral("Replace the chain"));
+    EXPECT_TRUE(sink.notes[0].soundName.isEmpty()); // a path is never a sound name
+    EXPECT_EQ(sink.notes[0].userInfo.value(QStringLiteral("kKesaEquipmentUserNotificationEquipmentIdKey")).toString(),
+              item->uniqueId());
+
+    doc.equipment->takeNoteOfEquipmentChangeForActivity(*third, std::nullopt, ids);
+    doc.equipment->takeNoteOfEquipmentChangeForActivity(*third, ids, std::nullopt);
+    doc.equipment->takeNoteOfEquipmentChangeForActivity(*second, ids, ids); // unchanged list: nothing
+    EXPECT_EQ(item->usageCount(), 10);
+    EXPECT_EQ(sink.notes.size(), 1u);
+
+    // A new threshold clears the fired flag; undoing brings back the old threshold and flag.
+    doc.step([&] { check->setValue(platform::Value(int64_t(20))); });
+    EXPECT_FALSE(check->fired());
+    doc.undo.undo();
+    EXPECT_EQ(check->value().toInt(), 10);
+    EXPECT_TRUE(check->fired());
+}
+
+TEST(KesaEquipment, APassedExpirationDateFiresWhenTheDocumentOpens)
+{
+    NotificationSink sink;
+    KesaEquipment equipment;
+    auto item = Equipment::equipmentNamed(QStringLiteral("Helmet"));
+    auto check = MaintenanceCheck::maintenanceCheckWithType(MaintenanceCheckExpiration);
+    check->setValue(platform::Value(platform::Date::now().dateByAddingTimeInterval(-60)));
+    item->undoableAddMaintenanceCheck(check);
+    equipment.addEquipment(item);
+    EXPECT_TRUE(sink.notes.empty());
+    equipment.startObservingData();
+    EXPECT_TRUE(check->fired());
+    EXPECT_EQ(sink.notes.size(), 1u);
+    equipment.fireDueExpirationChecks(); // the daily look: already fired
+    EXPECT_EQ(sink.notes.size(), 1u);
+    equipment.stopObservingData();
+}
+
+TEST(KesaEquipment, PartsReachableThroughCyclesEnd)
+{
+    KesaEquipment equipment;
+    auto a = Equipment::equipmentNamed(QStringLiteral("A"));
+    auto b = Equipment::equipmentNamed(QStringLiteral("B"));
+    auto c = Equipment::equipmentNamed(QStringLiteral("C"));
+    for (const auto& item : {a, b, c}) equipment.addEquipment(item);
+    a->setPartIds(QStringList{a->uniqueId(), b->uniqueId()});
+    b->setPartIds(QStringList{a->uniqueId(), c->uniqueId(), QStringLiteral("unknown")});
+    c->setPartIds(QStringList{b->uniqueId()});
+    EXPECT_EQ(asSet(equipment.findPartsOf({a->uniqueId()})),
+              (QSet<QString>{b->uniqueId(), c->uniqueId(), QStringLiteral("unknown")}));
+    EXPECT_EQ(asSet(equipment.findPartsOf({b->uniqueId(), c->uniqueId()})),
+              (QSet<QString>{a->uniqueId(), QStringLiteral("unknown")}));
+}
+
+TEST(KesaEquipment, WeightsCountAPartOnce)
+{
+    KesaEquipment equipment;
+    auto bike = Equipment::equipmentNamed(QStringLiteral("Bike"));
+    auto wheel = Equipment::equipmentNamed(QStringLiteral("Wheel"));
+    bike->setWeight(8.0);
+    wheel->setWeight(1.5);
+    bike->setPartIds(QStringList{wheel->uniqueId()});
+    equipment.addEquipment(bike);
+    equipment.addEquipment(wheel);
+    struct Case {
+        const char* name;
+        QStringList ids;
+        double kg;
+    } cases[] = {
+        {"item with its own part", {bike->uniqueId(), wheel->uniqueId()}, 9.5},
+        {"item alone brings its part", {bike->uniqueId()}, 9.5},
+        {"same id twice counts twice", {wheel->uniqueId(), wheel->uniqueId()}, 3.0},
+        {"unknown ids weigh nothing", {QStringLiteral("x"), QStringLiteral("y")}, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_DOUBLE_EQ(equipment.weightForEquipmentWithIds(c.ids), c.kg);
+    }
+}
+
+TEST(KesaEquipment, AutoAssignmentIgnoresRetiredItems)
+{
+    KesaEquipment equipment;
+    auto shoe = Equipment::equipmentNamed(QStringLiteral("Shoe"));
+    auto oldShoe = Equipment::equipmentNamed(QStringLiteral("Old shoe"));
+    auto bike = Equipment::equipmentNamed(QStringLiteral("Bike"));
+    for (const auto& item : {shoe, oldShoe, bike}) {
+        item->setAutoAssign(true);
+        item->setActivityTypeId(QStringLiteral("Running"));
+        equipment.addEquipment(item);
+    }
+    oldShoe->setRetired(true);
+    bike->setActivityTypeId(QStringLiteral("Cycling"));
+    EXPECT_EQ(equipment.autoAssignableItemIdsMatchingActivityTypeId(QStringLiteral("Running")),
+              QStringList{shoe->uniqueId()});
+    EXPECT_TRUE(equipment.autoAssignableItemIdsMatchingActivityTypeId(QStringLiteral("Swimming")).isEmpty());
+    EXPECT_TRUE(equipment.autoAssignableItemIdsMatchingActivityTypeId(QString()).isEmpty());
+}
+
+TEST(KesaEquipment, RemovingAndAddingAreUndoneWithTheDeletedIds)
+{
+    ObservedEquipment doc;
+    auto item = doc.add(QStringLiteral("Bike"));
+    doc.step([&] { doc.equipment->removeEquipment(item); });
+    EXPECT_FALSE(doc.equipment->findEquipmentWithId(item->uniqueId()));
+    EXPECT_EQ(doc.equipment->deletedEquipmentIdsLocal(), QSet<QString>{item->uniqueId()});
+    doc.undo.undo();
+    EXPECT_EQ(doc.equipment->findEquipmentWithId(item->uniqueId()), item);
+    EXPECT_EQ(doc.equipment->deletedEquipmentIdsLocal(), std::nullopt);
+
+    // Undoing the addition removes the item and remembers its id; redo restores the set.
+    doc.undo.undo();
+    EXPECT_TRUE(doc.equipment->items().empty());
+    EXPECT_EQ(doc.equipment->deletedEquipmentIdsLocal(), QSet<QString>{item->uniqueId()});
+    doc.undo.redo();
+    EXPECT_EQ(doc.equipment->items().size(), 1u);
+    EXPECT_EQ(doc.equipment->deletedEquipmentIdsLocal(), std::nullopt);
+}
+
+TEST(KesaEquipment, APeerReplacesHeldItemsAndKeepsTheOthers)
+{
+    ObservedEquipment doc;
+    auto shared = doc.add(QStringLiteral("Shared"));
+    auto local = doc.add(QStringLiteral("Local only"));
+    Equipment::registerArchiveClasses();
+    const QByteArray sent = platform::KeyedArchiver::archivedData(platform::Value(shared));
+    auto received = platform::KeyedUnarchiver::unarchivedObjectOfClasses({"Equipment"}, sent)->toObject<Equipment>();
+    received->setName(QStringLiteral("Shared, newer"));
+    doc.step([&] { doc.equipment->addEquipmentFromNetworkSync({received}); });
+    EXPECT_EQ(doc.equipment->items().size(), 2u);
+    EXPECT_EQ(doc.equipment->findEquipmentWithId(shared->uniqueId()), received);
+    EXPECT_EQ(doc.equipment->findEquipmentWithId(local->uniqueId()), local);
+    EXPECT_TRUE(doc.equipment->allDeletedEquipmentIds().isEmpty());
+}
+
+TEST(KesaEquipment, StoredDeletedIdsNeverNameAHeldItem)
+{
+    KesaEquipment::registerArchiveClasses();
+    auto equipment = std::make_shared<KesaEquipment>();
+    auto item = Equipment::equipmentNamed(QStringLiteral("Bike"));
+    equipment->addEquipment(item);
+    equipment->setDeletedEquipmentIdsLocal(QSet<QString>{item->uniqueId(), QStringLiteral("gone")});
+    equipment->setDeletedEquipmentIdsGlobal(QSet<QString>{item->uniqueId()});
+    const QByteArray data = platform::KeyedArchiver::archivedData(platform::Value(equipment));
+    const auto copy = platform::KeyedUnarchiver::unarchivedObjectOfClasses({"KesaEquipment"}, data)->toObject<KesaEquipment>();
+    ASSERT_TRUE(copy);
+    ASSERT_EQ(copy->items().size(), 1u);
+    EXPECT_EQ(copy->items()[0]->kesaEquipment(), copy.get());
+    EXPECT_EQ(copy->deletedEquipmentIdsLocal(), QSet<QString>{QStringLiteral("gone")});
+    EXPECT_EQ(copy->deletedEquipmentIdsGlobal(), std::nullopt);
+    EXPECT_TRUE(copy->didUpgradeActivityTypes());
+}
+
+TEST(KesaEquipment, TheEquipmentTextNamesKnownItemsInOrder)
+{
+    KesaEquipment equipment;
+    auto bike = Equipment::equipmentNamed(QStringLiteral("Bike"));
+    auto shoe = Equipment::equipmentNamed(QStringLiteral("Shoe"));
+    equipment.addEquipment(bike);
+    equipment.addEquipment(shoe);
+    EXPECT_EQ(equipment.makeEquipmentListForIds({shoe->uniqueId(), QStringLiteral("x"), bike->uniqueId()}),
+              QStringLiteral("Shoe, Bike"));
+    EXPECT_TRUE(equipment.makeEquipmentListForIds({QStringLiteral("x")}).isNull());
+    EXPECT_EQ(equipment.addEquipmentNamed(QStringLiteral("shoe")), shoe->uniqueId());
+}
+
+} // namespace
