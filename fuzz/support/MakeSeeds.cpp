@@ -10,6 +10,7 @@
 #include "platform/foundation/KeyedArchiver.h"
 #include "src/core/model/Activity.h"
 #include "src/core/store/KesaData.h"
+#include "src/core/store/KesaEquipment.h"
 #include "src/core/settings/KesaDocumentPreferences.h"
 #include "src/core/services/SecretStore.h"
 #include "tests/support/FitFileWriter.h"
@@ -195,6 +196,16 @@ int main(int argc, char** argv)
         const QString path = folder.path() + QStringLiteral("/Seed.kesa");
         KesaData data;
         data.addActivitiesNotUndoable({a});
+        // Equipment with a part and a maintenance check, so that the item and check readers are fuzzed.
+        auto bike = Equipment::equipmentNamed(QStringLiteral("Bike"));
+        auto wheel = Equipment::equipmentNamed(QStringLiteral("Wheel"));
+        bike->setPartIds(QStringList{wheel->uniqueId()});
+        bike->setWeight(8.5);
+        bike->setTags(QStringList{QStringLiteral("road")});
+        bike->undoableAddMaintenanceCheck(MaintenanceCheck::maintenanceCheckWithType(MaintenanceCheckUsages));
+        data.equipment()->addEquipment(bike);
+        data.equipment()->addEquipment(wheel);
+        data.equipment()->setDeletedEquipmentIdsLocal(QSet<QString>{QStringLiteral("gone")});
         data.writeToPackage(path);
         QStringList files;
         QDirIterator it(path, QDir::Files, QDirIterator::Subdirectories);
