@@ -83,28 +83,13 @@ struct DeclaredObjectForm {
         coder.encodeObject(ValueConvert<T>::to(value), QLatin1StringView(key));
     }
 };
-template <>
-struct DeclaredArchiveForm<std::optional<double>> : DeclaredObjectForm<std::optional<double>> {
-    static std::optional<double> decode(KeyedUnarchiver& coder, const char* key)
+// An optional number or boolean (an NSNumber).
+template <class T>
+struct DeclaredArchiveForm<std::optional<T>, std::enable_if_t<std::is_arithmetic_v<T>>> : DeclaredObjectForm<std::optional<T>> {
+    static std::optional<T> decode(KeyedUnarchiver& coder, const char* key)
     {
         const Value v = coder.decodeObjectOfClass("NSNumber", QLatin1StringView(key));
-        return v.isNumber() ? std::optional<double>(v.toDouble()) : std::nullopt;
-    }
-};
-template <>
-struct DeclaredArchiveForm<std::optional<int64_t>> : DeclaredObjectForm<std::optional<int64_t>> {
-    static std::optional<int64_t> decode(KeyedUnarchiver& coder, const char* key)
-    {
-        const Value v = coder.decodeObjectOfClass("NSNumber", QLatin1StringView(key));
-        return v.isNumber() ? std::optional<int64_t>(v.toInt()) : std::nullopt;
-    }
-};
-template <>
-struct DeclaredArchiveForm<std::optional<bool>> : DeclaredObjectForm<std::optional<bool>> {
-    static std::optional<bool> decode(KeyedUnarchiver& coder, const char* key)
-    {
-        const Value v = coder.decodeObjectOfClass("NSNumber", QLatin1StringView(key));
-        return v.isNumber() ? std::optional<bool>(v.toBool()) : std::nullopt;
+        return v.isNumber() ? std::optional<T>(ValueConvert<T>::from(v)) : std::nullopt;
     }
 };
 template <>
