@@ -2,7 +2,9 @@
 
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
+#include "src/core/charts/KesaDataMetrics.h"
 #include "src/core/model/Activity.h"
+#include "src/core/settings/UnitOptionsSupport.h"
 #include "src/core/store/EquipmentTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -162,6 +164,21 @@ TEST(Equipment, TheArchiveKeepsFieldsAndChecks)
     EXPECT_EQ(copy->maintenanceChecks()[0]->owner(), copy.get());
     EXPECT_EQ(copy->maintenanceChecks()[0]->message(), QStringLiteral("New shoes"));
     EXPECT_EQ(copy->maintenanceChecks()[0]->value().toInt(), 10);
+}
+
+TEST(Equipment, TheDisplayMetricsShowTheItemsCountersWithAPositiveDescent)
+{
+    ScopedUnitOptions metric{kUnitOptionsAllMetric};
+    Equipment item;
+    item.setName(QStringLiteral("Bike"));
+    item.takeNoteOfActivity(*activityWith(12345.0, 300.0, -250.0));
+    KesaDataMetrics metrics;
+    metrics.updateForEquipment(item);
+    const QString hs = QStringLiteral("\u200A");
+    EXPECT_EQ(metrics.metric("name"), QStringLiteral("Bike"));
+    EXPECT_EQ(metrics.metric("distance"), "12.35" + hs + "km");
+    EXPECT_EQ(metrics.metric("usageCount"), QStringLiteral("1x"));
+    EXPECT_EQ(metrics.metric("descent"), "250" + hs + "m");
 }
 
 } // namespace
