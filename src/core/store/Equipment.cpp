@@ -15,6 +15,8 @@
 #include "src/core/store/KesaEquipment.h"
 
 #include <QSet>
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <mutex>
 
