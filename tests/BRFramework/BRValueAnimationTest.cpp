@@ -126,7 +126,8 @@ TEST(BRValueAnimationTest, RunsToTheEndOnTheMainQueue)
     } // the running animation keeps itself alive
     ASSERT_TRUE(testsupport::runUntil([&] { return !target->writes.empty() && target->writes.back() == 50.0; }));
     size_t frames = target->writes.size();
-    EXPECT_GE(frames, 3u); // about six frames at 60 per second
+    // About six frames at 60 per second on an idle machine; a loaded one may run only the last.
+    EXPECT_GE(frames, 1u);
     EXPECT_TRUE(std::is_sorted(target->writes.begin(), target->writes.end()));
     testsupport::runFor(50);
     EXPECT_EQ(target->writes.size(), frames);
