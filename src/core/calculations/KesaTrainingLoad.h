@@ -1,5 +1,6 @@
 #pragma once
 
+#include "src/core/model/KesaActivityType.h"
 #include "src/core/model/TrackPoint.h"
 
 #include <QStringView>
@@ -8,15 +9,6 @@
 class Activity;
 class KesaAthlete;
 class KesaDocumentPreferences;
-
-// How an activity type measures training load.
-enum KesaIntensityAssignment : int32_t {
-    KesaIntensityAssignmentNone = 0,
-    KesaIntensityAssignmentRunPace = 1,
-    KesaIntensityAssignmentPower = 2,
-    KesaIntensityAssignmentSwimPace = 3,
-    KesaIntensityAssignmentTrimp = 4,
-};
 
 // The training load of an activity: the intensity relative to the athlete's threshold in force on
 // the day before the activity, the training stress level derived from it, the TRIMP and the

@@ -5,6 +5,7 @@
 #include "platform/foundation/Object.h"
 #include "platform/foundation/Value.h"
 #include "platform/graphics/Color.h"
+#include "src/core/model/KesaActivityType.h"
 #include "src/core/model/TrackPoint.h"
 
 #include <QString>
@@ -49,24 +50,6 @@ class Activity;
 class LapMetrics;
 class KesaAthlete;
 class KesaDocumentPreferences;
-
-// One activity type of the document, as the activity reads it.
-class KesaActivityType {
-public:
-    virtual ~KesaActivityType() = default;
-    virtual QString uniqueId() const = 0;
-    virtual QString localizedName() const = 0;
-    // The type's unique id is "Swimming".
-    virtual bool isSwimmingActivity() const = 0;
-    // Distances and speeds in nautical miles and knots.
-    virtual bool usesNauticalUnits() const = 0;
-    // May be null or empty.
-    virtual QString category() const = 0;
-    // The words for one lap ("Length") and for a group of laps ("Interval") of this type, or
-    // null texts when the type has none.
-    virtual QString localizedActivityPartName() const { return QString(); }
-    virtual QString localizedExerciseGroupName() const { return QString(); }
-};
 
 // Loads and releases the tracks of a document's activities.
 class KesaTrackCoordinator {
@@ -125,6 +108,12 @@ public:
     {
         Q_UNUSED(ids);
         return 0;
+    }
+    // Whether speeds of that type are shown as pace; no without activity types.
+    virtual bool usesPaceForActivityType(const QString& typeId) const
+    {
+        Q_UNUSED(typeId);
+        return false;
     }
     // The training-load measure of the activity's type (KesaIntensityAssignment: 0 none, 1 run
     // pace, 2 power, 3 swim pace, 4 TRIMP); none without activity types.

@@ -1,5 +1,7 @@
 #include "src/core/settings/KesaDocumentChartConfiguration.h"
 
+#include "src/core/model/Activity.h"
+
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/PropertyTable.h"
@@ -51,6 +53,12 @@ KesaDocumentChartConfiguration::Items KesaDocumentChartConfiguration::defaultCon
 KesaDocumentChartConfigurationPtr KesaDocumentChartConfiguration::defaultForActivities()
 {
     return configurationWithItems(defaultConfigurationItemsForActivities());
+}
+
+KesaDocumentChartConfigurationPtr KesaDocumentChartConfiguration::forActivity(const Activity& activity)
+{
+    const KesaDocumentServices* document = activity.kesaData();
+    return forActivity(document && document->usesPaceForActivityType(activity.activityTypeId()));
 }
 
 KesaDocumentChartConfigurationPtr KesaDocumentChartConfiguration::forActivity(bool activityTypeUsesPace)

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+class Activity;
 class KesaDocumentChartConfiguration;
 using KesaDocumentChartConfigurationPtr = std::shared_ptr<KesaDocumentChartConfiguration>;
 
@@ -29,6 +30,8 @@ public:
     // The default items less the speed item when the activity's type is shown as pace, else less
     // the pace item. The caller answers usesPace from the activity type list.
     static KesaDocumentChartConfigurationPtr forActivity(bool activityTypeUsesPace);
+    // The same, asking the activity's document whether its type is shown as pace.
+    static KesaDocumentChartConfigurationPtr forActivity(const Activity& activity);
 
     const char* className() const override { return "KesaDocumentChartConfiguration"; }
     const platform::PropertyTable& propertyTable() const override { return staticPropertyTable(); }

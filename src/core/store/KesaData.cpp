@@ -397,7 +397,9 @@ std::shared_ptr<KesaActivityType> KesaData::activityTypeForIdOrName(const QStrin
 
 std::shared_ptr<KesaActivityType> KesaData::defaultActivityType() const
 {
-    return m_activityTypes ? m_activityTypes->defaultActivityType() : nullptr;
+    // The placeholder (no id) stands for no type.
+    const auto type = m_activityTypes ? m_activityTypes->defaultActivityType() : nullptr;
+    return type && !type->uniqueId().isEmpty() ? type : nullptr;
 }
 
 QString KesaData::makeEquipmentListForIds(const QStringList& ids) const
@@ -424,6 +426,11 @@ bool KesaData::isLatestImportActivity(const Activity& activity) const
 double KesaData::weightForEquipmentWithIds(const QStringList& ids) const
 {
     return m_equipment ? m_equipment->weightForEquipmentWithIds(ids) : 0;
+}
+
+bool KesaData::usesPaceForActivityType(const QString& typeId) const
+{
+    return m_activityTypes && m_activityTypes->usesPaceForActivityType(typeId);
 }
 
 int32_t KesaData::intensityAssignmentForActivity(const Activity& activity) const

@@ -199,6 +199,7 @@ public:
     KesaDocumentPreferences* preferences() const override { return m_preferences.get(); }
     double weightForEquipmentWithIds(const QStringList& ids) const override;
     int32_t intensityAssignmentForActivity(const Activity& activity) const override;
+    bool usesPaceForActivityType(const QString& typeId) const override;
     // The package's track file of the activity, or nullptr (no package, no such file, or an id
     // that cannot name a file). Safe on any thread while a save runs.
     platform::FileWrapperPtr trackWrapperForUniqueId(const QString& uniqueId) const override;

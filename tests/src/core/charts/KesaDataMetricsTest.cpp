@@ -16,21 +16,15 @@ namespace {
 
 const QString hs = QStringLiteral("\u200A");  // between number and unit
 
-class NamedPartsType : public FakeActivityType {
-public:
-    using FakeActivityType::FakeActivityType;
-    QString localizedActivityPartName() const override { return QStringLiteral("Length"); }
-    QString localizedExerciseGroupName() const override
-    {
-        return uniqueId() == QLatin1String("Swimming") ? QStringLiteral("Interval") : QString();
-    }
-};
-
 class NamedPartsDocument : public FakeDocument {
 public:
     std::shared_ptr<KesaActivityType> activityTypeForId(const QString& typeId) const override
     {
-        return typeId.isEmpty() ? nullptr : std::make_shared<NamedPartsType>(typeId);
+        if (typeId.isEmpty()) return nullptr;
+        auto type = makeFakeActivityType(typeId);
+        type->setLocalizedActivityPartName(QStringLiteral("Length"));
+        type->setLocalizedExerciseGroupName(typeId == QLatin1String("Swimming") ? QStringLiteral("Interval") : QString());
+        return type;
     }
 };
 

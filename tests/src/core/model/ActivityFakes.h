@@ -8,18 +8,12 @@
 
 #include <map>
 
-class FakeActivityType : public KesaActivityType {
-public:
-    explicit FakeActivityType(QString id) : m_id(std::move(id)) {}
-    QString uniqueId() const override { return m_id; }
-    QString localizedName() const override { return QStringLiteral("Type ") + m_id; }
-    bool isSwimmingActivity() const override { return m_id == QLatin1String("Swimming"); }
-    bool usesNauticalUnits() const override { return false; }
-    QString category() const override { return QString(); }
-
-private:
-    QString m_id;
-};
+// A type of that id named "Type <id>" (no category, no words).
+inline std::shared_ptr<KesaActivityType> makeFakeActivityType(const QString& id)
+{
+    return std::make_shared<KesaActivityType>(nullptr, id, QStringLiteral("Type ") + id, QString(), std::nullopt,
+                                              QString(), KesaIntensityAssignmentNone, false);
+}
 
 // Loads tracks from the activity's compressed cache, or from a "package" of compressed tracks by
 // unique id, as the document does.
@@ -53,7 +47,7 @@ public:
     KesaTrackCoordinator* trackCoordinator() override { return &coordinator; }
     std::shared_ptr<KesaActivityType> activityTypeForId(const QString& typeId) const override
     {
-        return typeId.isEmpty() ? nullptr : std::make_shared<FakeActivityType>(typeId);
+        return typeId.isEmpty() ? nullptr : makeFakeActivityType(typeId);
     }
     QString makeEquipmentListForIds(const QStringList& ids) const override { return ids.join(QStringLiteral(", ")); }
     QStringList findPartsOf(const QStringList&) const override { return {}; }
