@@ -5,6 +5,7 @@
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/PropertyTable.h"
+#include "src/core/model/KesaLegacyPicture.h"
 
 #include <algorithm>
 
@@ -49,37 +50,6 @@ double KesaAthlete::ageOn(std::optional<platform::Date> date) const
     return date->timeIntervalSinceDate(*m_birthDay) / kAthleteSecondsPerYear;
 }
 
-void KesaAthlete::addNewItem(ItemPtr item)
-{
-    if (!item)
-        return;
-    m_weightHistory.push_back(std::move(item));
-    clearCachedSortedWeightHistory();
-}
-
-void KesaAthlete::removeWeightHistoryItem(const ItemPtr& item)
-{
-    const auto it = std::find(m_weightHistory.begin(), m_weightHistory.end(), item);
-    if (it == m_weightHistory.end())
-        return;
-    m_weightHistory.erase(it);
-    clearCachedSortedWeightHistory();
-}
-
-KesaAthlete::ItemPtr KesaAthlete::addItemToHistoryForDate(platform::Date date, bool replacingExistingEntry)
-{
-    if (replacingExistingEntry) {
-        const platform::Calendar& calendar = platform::Calendar::current();
-        const auto sameDay = std::find_if(m_weightHistory.begin(), m_weightHistory.end(), [&](const ItemPtr& item) {
-            return item->date() && calendar.isDateInSameDayAsDate(*item->date(), date);
-        });
-        if (sameDay != m_weightHistory.end()) removeWeightHistoryItem(*sameDay);
-    }
-    auto item = std::make_shared<Item>(date);
-    addNewItem(item);
-    return item;
-}
-
 bool KesaAthlete::setValueForKeyOfHistoryItem(const ItemPtr& item, QStringView key, std::optional<double> value)
 {
     if (!item || !item->setValueForKey(key, value))
@@ -93,6 +63,7 @@ void KesaAthlete::clearCachedSortedWeightHistory()
     std::lock_guard lock(m_cacheMutex);
     m_sortedWeightHistory.reset();
     m_cachedWeightHistoryItems.clear();
+    m_currentAccumulatedHistoryItem.reset();
 }
 
 std::vector<KesaAthlete::ItemPtr> KesaAthlete::sortedWeightHistory() const
@@ -291,7 +262,8 @@ bool KesaAthlete::initWithCoder(platform::KeyedUnarchiver& coder)
     const platform::Value size = coder.decodeObjectOfClass("NSNumber", u"size");
     m_size = size.isNumber() ? std::optional<double>(size.toDouble()) : std::nullopt;
     const platform::Value png = coder.decodeObjectOfClasses({"NSData", "NSMutableData"}, u"picture_png");
-    m_picturePng = png.isData() ? png.toData() : QByteArray();
+    m_picturePng = png.isData() ? png.toData() : decodeLegacyPicture(coder, u"picture", "athlete");
+    for (const ItemPtr& item : m_weightHistory) removeObserverForWeightHistoryItem(*item);
     m_weightHistory.clear();
     for (const platform::Value& v :
          coder.decodeObjectOfClasses({"NSArray", "NSMutableArray", "KesaAthleteWeightHistoryItem"}, u"weightHistory").toArray())
@@ -304,5 +276,9 @@ bool KesaAthlete::initWithCoder(platform::KeyedUnarchiver& coder)
     for (const platform::Value& v : coder.decodeObjectOfClasses({"NSSet", "NSMutableSet", "NSDate"}, u"removedHistoryItemDates").toArray())
         if (v.isDate()) m_removedHistoryItemDates.push_back(v.toDate());
     clearCachedSortedWeightHistory();
+    // Older archives: heart rates and VO2max recorded as 0 everywhere, and duplicated entries.
+    if (!coder.decodeBoolForKey(u"historyUpdatedV23")) updateHistory();
+    if (!coder.decodeBoolForKey(u"didCleanupHistoryVersion302")) cleanupHistory();
+    for (const ItemPtr& item : m_weightHistory) addObserverForWeightHistoryItem(*item);
     return !coder.hasFailed();
 }

@@ -5,9 +5,11 @@
 #include "src/core/model/KesaAthleteWeightHistoryItem.h"
 
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 #include <QStringView>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <memory>
@@ -20,6 +22,8 @@ class KeyedUnarchiver;
 class UndoManager;
 } // namespace platform
 
+class Activity;
+
 // The athlete a document belongs to: birthday, gender, height and the athlete log (dated body and
 // health entries). The calculations and charts read the values in effect at a date through
 // historyItemForDate(), which interpolates between entries and fills gaps from neighbours.
@@ -27,7 +31,17 @@ class UndoManager;
 // The athlete's own values (name, birthday, gender, height, picture, the sync choices and stamps)
 // announce their changes; the document root observes them for undo and marks the athlete changed
 // (isDirty) until the next successful save. The archived form is the package part "athlete".
-class KesaAthlete : public platform::Observable {
+//
+// The log (KesaAthlete+Log.cpp): a document athlete observes every entry of its log; with an undo
+// manager every addition, removal and value change of an entry is one undo record and marks the
+// athlete changed, and a changed weight or body-fat value adjusts the values that depend on it in
+// the same undo step. Removed entries leave their dates behind (removedHistoryItemDates) so that
+// imports and peers do not bring them back. A light athlete (athleteForImport) observes nothing
+// and registers no undo: the import container and the calculations' private copies.
+//
+// Threads: the document athlete belongs to the main thread. The caches and the import filter may
+// be used from other threads; log changes and the filter's snapshot take the cache lock.
+class KesaAthlete : public platform::Observable, private platform::KeyValueObserver {
 public:
     using Item = KesaAthleteWeightHistoryItem;
     using ItemPtr = std::shared_ptr<KesaAthleteWeightHistoryItem>;
@@ -36,9 +50,10 @@ public:
     KesaAthlete();
     KesaAthlete(const KesaAthlete&) = delete;
     KesaAthlete& operator=(const KesaAthlete&) = delete;
-    ~KesaAthlete() override = default;
-    // The athlete of an import container: the same, never observed and without undo.
-    static std::shared_ptr<KesaAthlete> athleteForImport() { return std::make_shared<KesaAthlete>(); }
+    ~KesaAthlete() override;
+    // A light athlete (the import container's): never observes its entries, registers no undo.
+    static std::shared_ptr<KesaAthlete> athleteForImport();
+    bool observesWeightHistory() const { return m_observesWeightHistory; }
 
     static void registerArchiveClasses();
     const char* className() const override { return "KesaAthlete"; }
@@ -80,6 +95,8 @@ public:
     }
     // Dates of log entries the user removed.
     const std::vector<platform::Date>& removedHistoryItemDates() const { return m_removedHistoryItemDates; }
+    // The picture, reduced to fit 1024 × 1024 (null image: none).
+    void setPicture(const QImage& image);
 
     // Changed since the last successful save (set by the document root).
     bool isDirty() const { return m_isDirty; }
@@ -93,9 +110,79 @@ public:
 
     // The log in insertion order.
     const std::vector<ItemPtr>& weightHistory() const { return m_weightHistory; }
-    // Appends an entry. (Undo registration comes with the document's store.)
+    // Adds an entry to the log (undoably); its date leaves the removed dates.
     void addNewItem(ItemPtr item);
+    // Removes entries held by the log (undoably); their dates become removed dates.
     void removeWeightHistoryItem(const ItemPtr& item);
+    void removeWeightHistoryItems(const std::vector<ItemPtr>& items);
+    void undoableAddWeightHistoryItems(const std::vector<ItemPtr>& items);
+    void undoableRemoveWeightHistoryItems(const std::vector<ItemPtr>& items);
+    // As addItemToHistoryForDate, then sets the four values on the new entry.
+    ItemPtr addItemToHistoryForDate(platform::Date date, std::optional<double> weight, std::optional<double> restingHR,
+                                    std::optional<double> maxHR, std::optional<double> vo2max,
+                                    bool replacingExistingEntry);
+    // An entry at the date with the current entry's weight, heart rates and VO2max; nothing replaced.
+    ItemPtr addNewItemToHistoryForDate(platform::Date date);
+    // A new current value: nothing when absent or equal to the current entry's; else today's entry
+    // (if any) takes the value in place, keeping everything else recorded today, or a new entry
+    // dated now gets it with the current entry's other three values.
+    void setCurrentWeight(std::optional<double> value);
+    void setCurrentRestingHeartrate(std::optional<double> value);
+    void setCurrentMaximumHeartrate(std::optional<double> value);
+    void setCurrentVO2max(std::optional<double> value);
+    // Sets the key absent in every entry.
+    void clearHistoryForKey(QStringView key);
+    // An entry on the same calendar day as the date (current calendar), or null.
+    ItemPtr findWeightByDate(platform::Date date) const;
+    // Entry date (seconds since the reference date) → entry; for equal dates the later in the log.
+    std::map<double, ItemPtr> historyIndex() const;
+    // The latest entry with missing filled values taken from earlier ones (cached); null when empty.
+    ItemPtr currentAccumulatedHistoryItem() const;
+    // Raised by one with every change of a value inside an entry of the log.
+    int64_t historyUpdateCounter() const { return m_historyUpdateCounter; }
+
+    // --- Imports and peers (KesaAthlete+Log.cpp) ---
+    // An imported entry whose date is logged and that holds more values than the logged one.
+    struct UpdateCandidate {
+        ItemPtr existingItem;
+        ItemPtr newItem;
+    };
+    // Makes this a light copy of `other` for an import: birthday, gender, height, copies of the
+    // entries marked pre-existing and the removed dates.
+    void copyDataForImportFrom(const KesaAthlete& other);
+    // The entries to add: not pre-existing, not at a removed date, not at a logged instant; a
+    // logged instant with more values goes to *candidates when given. Reads only (any thread).
+    std::vector<ItemPtr> filterHistoryItems(const std::vector<ItemPtr>& items,
+                                            std::vector<UpdateCandidate>* candidates) const;
+    // Entries added plus entries updated; posts the will/did-add notifications when there are any.
+    int64_t importHistoryItems(std::vector<ItemPtr> items, bool verifyingUniqueness);
+    int64_t importHistoryItemsFromAthlete(const KesaAthlete& other);
+    void applyLogUpdatesWithCandidates(const std::vector<UpdateCandidate>& candidates);
+    // Measures with the same "date" merged (later keys win), undated dropped, sorted by date.
+    static std::vector<platform::ValueDictionary> consolidateWithingsHistory(const std::vector<platform::ValueDictionary>& measures);
+    int64_t importWithingsHistory(const std::vector<platform::ValueDictionary>& measures, bool verifyingUniqueness);
+    // Takes a peer's athlete: its removals (only entries at exactly the named instants), its log,
+    // the name, picture and height this athlete lacks and later download stamps.
+    void updateAthleteWithDataFrom(const KesaAthlete& peer);
+
+    // --- Estimates (KesaAthlete+Log.cpp) ---
+    enum MetabolicRateCalculationOption : unsigned { Cunningham = 0x2, MifflinStJeor = 0x4, HarrisBenedict = 0x8 };
+    // Missing maximum and resting heart rates from the age.
+    static void calculateHeartratesForItem(Item& item, double age);
+    void calculateHeartratesForItem(Item& item) const;
+    void calculateHeartrates();
+    static double totalActiveHoursInActivities(const std::vector<std::shared_ptr<Activity>>& activities);
+    static double activityIntensityRatingFactorForDate(platform::Date date,
+                                                       const std::vector<std::shared_ptr<Activity>>& activities);
+    // Basal and active metabolic rate of the entry; a factor of 0 is worked out from the training.
+    void calculateMetabolicRatesForItem(Item& item, unsigned options, bool overwrite, double activityLevelFactor,
+                                        const std::vector<std::shared_ptr<Activity>>& activities) const;
+    void calculateMetabolicRatesWithOptions(unsigned options, double activityLevelFactor,
+                                            const std::vector<std::shared_ptr<Activity>>& activities);
+
+    // Load-time steps of older archives (no undo: they run before observation starts).
+    void updateHistory();
+    void cleanupHistory();
     // Drops the cached sorted log and filled entries; call after changing a value inside an entry.
     void clearCachedSortedWeightHistory();
     // Makes an entry dated `date` and appends it; with `replacingExistingEntry` an entry on the same
@@ -126,6 +213,16 @@ public:
                                 int direction);
 
 private:
+    void addObserverForWeightHistoryItem(Item& item);
+    void removeObserverForWeightHistoryItem(Item& item);
+    void observeValueForKeyPath(const QString& keyPath, platform::Object* object, const platform::ValueDictionary& change,
+                                const void* context) override;
+    void notifyCurrentPropertiesChanged();
+    void registerUndo(std::function<void(KesaAthlete&)> action);
+    void setCurrentValue(Item::NumberKey key, std::optional<double> value);
+    void addRemovedDate(platform::Date date);
+    void removeRemovedDate(platform::Date date);
+
     QString m_name;
     std::optional<platform::Date> m_birthDay;
     int32_t m_gender = 0;
@@ -141,4 +238,8 @@ private:
     mutable std::mutex m_cacheMutex;
     mutable std::optional<std::vector<ItemPtr>> m_sortedWeightHistory;
     mutable std::map<double, ItemPtr> m_cachedWeightHistoryItems;
+    mutable ItemPtr m_currentAccumulatedHistoryItem;
+    bool m_observesWeightHistory = true;
+    bool m_autoAdjustingDependendKeys = false;
+    int64_t m_historyUpdateCounter = 0;
 };

@@ -1,9 +1,10 @@
 #pragma once
 
 #include "platform/foundation/Date.h"
-#include "platform/foundation/Object.h"
+#include "platform/foundation/Observable.h"
 #include "platform/foundation/Value.h"
 
+#include <QImage>
 #include <QString>
 #include <QStringView>
 #include <array>
@@ -19,8 +20,13 @@ class KeyedUnarchiver;
 // One dated entry of the athlete log: the body and health values recorded for one moment. Every
 // value is optional; an absent value means the entry records nothing for it. The calculations,
 // zone sets and charts read entries by their accessors or by key ("weight", "VO2max", ...).
-class KesaAthleteWeightHistoryItem : public platform::Object {
+//
+// Every setter announces its change under the value's key ("weight", "date", "injured"...); the
+// athlete observes the entries of its log for undo. Main thread while in a document's log.
+class KesaAthleteWeightHistoryItem : public platform::Observable {
 public:
+    const platform::PropertyTable& propertyTable() const override { return staticPropertyTable(); }
+    static const platform::PropertyTable& staticPropertyTable();
     static void registerArchiveClasses();
     const char* className() const override { return "KesaAthleteWeightHistoryItem"; }
     // The archived form: "date" always, each present value under its key (the weight under
@@ -80,10 +86,17 @@ public:
     std::shared_ptr<KesaAthleteWeightHistoryItem> copy() const;
 
     const std::optional<platform::Date>& date() const { return m_date; }
-    void setDate(std::optional<platform::Date> date) { m_date = date; }
+    void setDate(std::optional<platform::Date> date) { changeValue(QStringLiteral("date"), m_date, date); }
+    // Keeps the hour and minute and takes the day of `day` (current calendar); seconds 0.
+    void setDateOnly(std::optional<platform::Date> day);
+    // Keeps the day and takes the hour and minute of `time`; seconds 0.
+    void setTime(std::optional<platform::Date> time);
 
     const std::optional<double>& value(NumberKey key) const { return m_values[static_cast<size_t>(key)]; }
-    void setValue(NumberKey key, std::optional<double> value) { m_values[static_cast<size_t>(key)] = value; }
+    void setValue(NumberKey key, std::optional<double> value)
+    {
+        changeValue(nameOfNumberKey(key), m_values[static_cast<size_t>(key)], value);
+    }
 
     // By key name ("weight", "restingHeartrate", ..., as stored); nullopt for an unknown name.
     static std::optional<NumberKey> numberKeyForName(QStringView name);
@@ -117,17 +130,42 @@ public:
     void setLactateThresholdSwimPace(std::optional<double> v) { setValue(KeyLactateThresholdSwimPace, v); }
 
     uint64_t flags() const { return m_flags; }
-    void setFlags(uint64_t flags) { m_flags = flags; }
+    void setFlags(uint64_t flags) { changeValue(QStringLiteral("flags"), m_flags, flags); }
+    // One bit of flags each; setting one announces "flags" (and itself).
+    bool injured() const { return m_flags & Injured; }
+    void setInjured(bool on) { setFlag(QStringLiteral("injured"), Injured, on); }
+    bool sick() const { return m_flags & Sick; }
+    void setSick(bool on) { setFlag(QStringLiteral("sick"), Sick, on); }
+    bool pain() const { return m_flags & Pain; }
+    void setPain(bool on) { setFlag(QStringLiteral("pain"), Pain, on); }
     const QString& flagNotes() const { return m_flagNotes; }
-    void setFlagNotes(const QString& notes) { m_flagNotes = notes; }
+    void setFlagNotes(const QString& notes) { changeValue(QStringLiteral("flagNotes"), m_flagNotes, notes); }
     const QString& thresholdSourceActivityTypeId() const { return m_thresholdSourceActivityTypeId; }
-    void setThresholdSourceActivityTypeId(const QString& id) { m_thresholdSourceActivityTypeId = id; }
+    void setThresholdSourceActivityTypeId(const QString& id)
+    {
+        changeValue(QStringLiteral("thresholdSourceActivityTypeId"), m_thresholdSourceActivityTypeId, id);
+    }
 
-    // Styled free notes (an attributed string object, or null) and the picture's PNG form.
+    // Styled free notes (an attributed string object, or null) and the picture's PNG form (empty
+    // for none). Pictures are stored reduced to fit 1024 × 1024 (setPicture).
     const platform::Value& notes() const { return m_notes; }
-    void setNotes(const platform::Value& notes) { m_notes = notes; }
+    void setNotes(const platform::Value& notes) { changeValue(QStringLiteral("notes"), m_notes, notes); }
     const QByteArray& picturePng() const { return m_picturePng; }
-    void setPicturePng(const QByteArray& png) { m_picturePng = png; }
+    void setPicturePng(const QByteArray& png) { changeValue(QStringLiteral("picture"), m_picturePng, png); }
+    void setPicture(const QImage& image);
+
+    // Fills the body-fat and visceral-fat pairs from each other and the weight (importers, after
+    // setting values); the ForKey form after the user changed `key` (a new weight keeps the
+    // percentages and recomputes the masses). Nothing without a positive weight.
+    void adjustDependendKeys();
+    void adjustDependendKeysForKey(QStringView key);
+    // The value keys (the date and the 34 values, in order) this entry has.
+    int numberOfClonableNonNilValues() const;
+    // Fills values this entry lacks from the other; present values are never overwritten.
+    void cloneNonNilValuesFromItem(const KesaAthleteWeightHistoryItem& other);
+    // Chained comparison over the value keys: −1, 0, 1. With treatNilAsEqual, 0 means the other
+    // entry duplicates this one (every value it has is equal here; this one may hold more).
+    int cleanupCompare(const KesaAthleteWeightHistoryItem& other, bool treatNilAsEqual) const;
 
     bool isPreExisting() const { return m_isPreExisting; }
     void setIsPreExisting(bool value) { m_isPreExisting = value; }
@@ -143,6 +181,8 @@ public:
                                     const KesaAthleteWeightHistoryItem& later, double ratio);
 
 private:
+    void setFlag(const QString& key, uint64_t bit, bool on);
+
     std::optional<platform::Date> m_date;
     std::array<std::optional<double>, NumberKeyCount> m_values{};
     uint64_t m_flags = 0;
