@@ -9,8 +9,11 @@
 #include "platform/foundation/Compression.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "src/core/model/Activity.h"
+#include "src/core/model/KesaAthlete.h"
+#include "src/core/store/KesaActivityTypes.h"
 #include "src/core/store/KesaData.h"
 #include "src/core/store/KesaEquipment.h"
+#include "src/core/store/KesaEvents.h"
 #include "src/core/settings/KesaDocumentPreferences.h"
 #include "src/core/services/SecretStore.h"
 #include "tests/support/FitFileWriter.h"
@@ -206,6 +209,13 @@ int main(int argc, char** argv)
         data.equipment()->addEquipment(bike);
         data.equipment()->addEquipment(wheel);
         data.equipment()->setDeletedEquipmentIdsLocal(QSet<QString>{QStringLiteral("gone")});
+        data.activityTypes()->addNewType()->setImage(QImage(4, 4, QImage::Format_ARGB32));
+        auto event = std::make_shared<KesaEvent>(platform::Date(700000000.0));
+        event->setName(QStringLiteral("Race"));
+        data.events()->addEvent(event);
+        auto entry = std::make_shared<KesaAthleteWeightHistoryItem>(platform::Date(700000000.0), 70.0, 50.0, 185.0, 52.0);
+        entry->setValue(KesaAthleteWeightHistoryItem::KeyBodyFatPercent, 15.0);
+        data.athleteObject()->addNewItem(entry);
         data.writeToPackage(path);
         QStringList files;
         QDirIterator it(path, QDir::Files, QDirIterator::Subdirectories);
