@@ -1,16 +1,19 @@
 // Draws the template icons of the weather conditions ("wib_...") and wind directions ("wdb_..."),
-// and the logos of the sync sources ("logo_..." and "folder"), into resources/images/ as small
-// black-on-transparent PNGs; the program tints them at run time.
-// Run once after a change, from the repository root:
-//   g++ -std=c++20 -fPIC tools/make_icons/make_icons.cpp -o /tmp/make_icons \
-//       $(pkg-config --cflags --libs Qt6Gui) && QT_QPA_PLATFORM=offscreen /tmp/make_icons resources/images
+// the logos of the sync sources ("logo_..." and "folder"), the built-in activity types ("atb_...":
+// their category's sign over their initials, taken from the type collection itself) and the
+// athlete placeholder ("pl_athlete") into resources/images/ as small black-on-transparent PNGs;
+// the program tints them at run time. Run once after a change, from the repository root:
+//   cmake --build build --target make_icons && QT_QPA_PLATFORM=offscreen build/tools/make_icons resources/images
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegularExpression>
 #include <QtMath>
 #include <functional>
+
+#include "src/core/store/KesaActivityTypes.h"
 
 namespace {
 
@@ -104,6 +107,61 @@ void initials(QPainter& p, const QString& text)
     font.setBold(true);
     p.setFont(font);
     p.drawText(QRectF(0, 0, kSize, kSize), Qt::AlignCenter, text);
+}
+
+// The sign of an activity category, drawn in the upper part of the icon.
+void categorySign(QPainter& p, const QString& category)
+{
+    if (category == QLatin1String("AC:Biking")) {
+        p.drawEllipse(QPointF(9, 13), 5, 5);
+        p.drawEllipse(QPointF(23, 13), 5, 5);
+        p.drawPolyline(QPolygonF({QPointF(9, 13), QPointF(14, 6), QPointF(21, 6), QPointF(23, 13)}));
+    } else if (category == QLatin1String("AC:Running")) {
+        p.drawEllipse(QPointF(19, 3.5), 2, 2);
+        p.drawPolyline(QPolygonF({QPointF(10, 10), QPointF(15, 7), QPointF(18, 8), QPointF(21, 12)}));
+        p.drawPolyline(QPolygonF({QPointF(9, 18), QPointF(14, 14), QPointF(17, 8), QPointF(19, 14), QPointF(24, 17)}));
+    } else if (category == QLatin1String("AC:Water Sports")) {
+        for (double y : {7.0, 13.0}) {
+            QPainterPath wave;
+            wave.moveTo(4, y);
+            for (int i = 0; i < 4; ++i) wave.quadTo(7 + i * 6, y + (i % 2 ? 4 : -4), 10 + i * 6, y);
+            p.drawPath(wave);
+        }
+    } else if (category == QLatin1String("AC:Outdoors")) {
+        p.drawPolyline(QPolygonF({QPointF(3, 18), QPointF(12, 4), QPointF(17, 11), QPointF(21, 7), QPointF(29, 18)}));
+    } else if (category == QLatin1String("AC:Winter Sports")) {
+        for (int i = 0; i < 3; ++i) {
+            const double a = i * M_PI / 3;
+            const QPointF d(std::cos(a) * 8, std::sin(a) * 8);
+            p.drawLine(QPointF(16, 10) - d, QPointF(16, 10) + d);
+        }
+    } else if (category == QLatin1String("AC:Indoors")) {
+        p.drawLine(QPointF(8, 10), QPointF(24, 10));
+        p.drawRect(QRectF(5, 5, 3, 10));
+        p.drawRect(QRectF(24, 5, 3, 10));
+    } else if (category == QLatin1String("AC:Ball Game")) {
+        p.drawEllipse(QPointF(16, 10), 8, 8);
+        p.drawArc(QRectF(10, 2, 12, 16), 60 * 16, 240 * 16);
+    } else {
+        QPainterPath diamond;
+        diamond.moveTo(16, 2);
+        diamond.lineTo(23, 10);
+        diamond.lineTo(16, 18);
+        diamond.lineTo(9, 10);
+        diamond.closeSubpath();
+        p.drawPath(diamond);
+    }
+}
+
+// The initials of a type's name ("Mountain Biking" → "MB"); two letters of a one-word name.
+QString typeInitials(const QString& name)
+{
+    const QStringList words = name.split(QRegularExpression(QStringLiteral("[ -]")), Qt::SkipEmptyParts);
+    if (words.size() == 1) return name.left(2);
+    QString text;
+    for (const QString& word : words)
+        if (word != QLatin1String("and") && text.size() < 3) text += word.left(1).toUpper();
+    return text;
 }
 
 } // namespace
@@ -203,6 +261,25 @@ int main(int argc, char** argv)
         path.closeSubpath();
         p.drawPath(path);
         p.drawLine(QPointF(4, 15), QPointF(28, 15));
+    });
+
+    KesaActivityTypes types;
+    for (const KesaActivityTypePtr& type : types.items()) {
+        save(folder, type->imageName(), [category = type->category(), text = typeInitials(type->name())](QPainter& p) {
+            categorySign(p, category);
+            QFont font = p.font();
+            font.setPixelSize(10);
+            font.setBold(true);
+            p.setFont(font);
+            p.drawText(QRectF(0, 20, kSize, 12), Qt::AlignCenter, text);
+        });
+    }
+    save(folder, QStringLiteral("pl_athlete"), [](QPainter& p) {
+        p.drawEllipse(QPointF(16, 10), 6, 6);
+        QPainterPath body;
+        body.moveTo(5, 30);
+        body.cubicTo(5, 18, 27, 18, 27, 30);
+        p.drawPath(body);
     });
     return 0;
 }

@@ -137,6 +137,8 @@ TEST(KesaActivityTypes, EveryBuiltInTypeHasATextAColourAndItsWordsHaveTexts)
                                     type->exerciseCountedUnitsName(), type->exerciseIsActiveName()})
             if (!word.isNull()) EXPECT_TRUE(table->contains(word)) << qPrintable(word);
         EXPECT_FALSE(type->localizedName().isEmpty());
+        const auto image = type->imageWithColor(platform::Color::calibratedWhite(0), QSize(16, 16));
+        EXPECT_TRUE(image && !image->isNull()) << qPrintable(type->imageName());
     }
     for (const auto& [value, title] : types.availableIntensityAssignments()) EXPECT_FALSE(title.isEmpty()) << value;
     // A name that is no key (the user's own) shows unchanged, never as an empty label.
