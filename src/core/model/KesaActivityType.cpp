@@ -25,15 +25,6 @@ const char* const KesaActivityType::kLocalizedWordKeys[kWordCount] = {
 
 namespace {
 
-// The text of a key, or the key itself when the table has none: a missing text never shows as an
-// empty label, and a user's own name (no key) shows as typed.
-QString typeLocalizedOrKey(const QString& key)
-{
-    if (key.isEmpty()) return key;
-    const QString text = platform::localized(key);
-    return text.isEmpty() ? key : text;
-}
-
 constexpr uint64_t typeWordFlag(int index) { return uint64_t(1) << index; }
 
 platform::Value typeColorValue(const std::optional<platform::Color>& color)
@@ -48,6 +39,13 @@ std::optional<platform::Color> typeColorFromValue(const platform::Value& value)
 }
 
 } // namespace
+
+QString KesaActivityType::localizedTextOrKey(const QString& key)
+{
+    if (key.isEmpty()) return key;
+    const QString text = platform::localized(key);
+    return text.isEmpty() ? key : text;
+}
 
 KesaActivityType::KesaActivityType() : m_name(QStringLiteral("None")), m_active(false) {}
 
@@ -91,7 +89,7 @@ std::optional<platform::Color> KesaActivityType::defaultColorForCategory(const Q
 
 void KesaActivityType::setName(const QString& name) { changeValue(QStringLiteral("name"), m_name, name); }
 
-QString KesaActivityType::localizedName() const { return typeLocalizedOrKey(m_name); }
+QString KesaActivityType::localizedName() const { return localizedTextOrKey(m_name); }
 
 void KesaActivityType::setLocalizedName(const QString& localizedName)
 {
@@ -111,7 +109,7 @@ void KesaActivityType::setCategory(const QString& category)
     changeValue(QStringLiteral("category"), m_category, category);
 }
 
-QString KesaActivityType::localizedCategory() const { return typeLocalizedOrKey(m_category); }
+QString KesaActivityType::localizedCategory() const { return localizedTextOrKey(m_category); }
 
 void KesaActivityType::setLocalizedCategory(const QString& localizedCategory)
 {
@@ -207,7 +205,7 @@ QString KesaActivityType::localizedWord(int index) const
 {
     if (hasLocalizedNameFlagSet(typeWordFlag(index))) return m_words[index].userText;
     if (m_words[index].key.isNull()) return QString();
-    return typeLocalizedOrKey(m_words[index].key);
+    return localizedTextOrKey(m_words[index].key);
 }
 
 void KesaActivityType::setLocalizedWord(int index, const QString& text)

@@ -82,6 +82,9 @@ public:
     // A copy of everything but the owner and the user's picture.
     std::shared_ptr<KesaActivityType> copy() const;
 
+    // The text of a text-table key, or the key itself when the table has none: a missing text
+    // never shows as an empty label, and a user's own name (no key) shows as typed.
+    static QString localizedTextOrKey(const QString& key);
     // The palette colour of a built-in category key; nullopt for any other key.
     static std::optional<platform::Color> defaultColorForCategory(const QString& category);
 

@@ -33,12 +33,6 @@ const char* const kObservedTypeKeys[] = {
     "localizedExerciseIsActiveName",
 };
 
-QString typesLocalizedOrKey(const QString& key)
-{
-    const QString text = platform::localized(key);
-    return text.isEmpty() ? key : text;
-}
-
 const QString kTypesMiscCategory = QStringLiteral("AC:Misc");
 const QString kTypesOtherImage = QStringLiteral("atb_other");
 
@@ -147,7 +141,7 @@ void KesaActivityTypes::addActivityTypeToNameIndexes(const KesaActivityType& typ
 void KesaActivityTypes::addCategoryToIndex(const QString& category)
 {
     if (category.isEmpty()) return;
-    const QString localizedCategory = typesLocalizedOrKey(category);
+    const QString localizedCategory = KesaActivityType::localizedTextOrKey(category);
     const QString key = localizedCategory.toLower();
     if (!m_localizedCategories.contains(key)) m_localizedCategories.insert(key, CategoryEntry{category, localizedCategory});
 }
@@ -296,7 +290,7 @@ std::vector<std::pair<int32_t, QString>> KesaActivityTypes::availableIntensityAs
 {
     static const char* const kTitles[] = {"IA:none", "IA:Run Pace", "IA:Power", "IA:Swim Pace", "IA:Trimp"};
     std::vector<std::pair<int32_t, QString>> list;
-    for (int32_t value = 0; value < 5; ++value) list.emplace_back(value, typesLocalizedOrKey(QString::fromLatin1(kTitles[value])));
+    for (int32_t value = 0; value < 5; ++value) list.emplace_back(value, KesaActivityType::localizedTextOrKey(QString::fromLatin1(kTitles[value])));
     return list;
 }
 
@@ -336,9 +330,9 @@ bool KesaActivityTypes::removeTypes(const std::vector<KesaActivityTypePtr>& type
 
 QString KesaActivityTypes::nextAvailableTypeName()
 {
-    const QString name = typesLocalizedOrKey(QStringLiteral("New Activity Type"));
+    const QString name = KesaActivityType::localizedTextOrKey(QStringLiteral("New Activity Type"));
     if (!activityTypeForIdOrName(name, false)) return name;
-    const QString format = typesLocalizedOrKey(QStringLiteral("New Activity Type (%ld)"));
+    const QString format = KesaActivityType::localizedTextOrKey(QStringLiteral("New Activity Type (%ld)"));
     for (long n = 1;; ++n) {
         const QString candidate = platform::format(format, n);
         if (!activityTypeForIdOrName(candidate, false)) return candidate;
@@ -524,7 +518,7 @@ bool KesaActivityTypes::decodeContents(platform::KeyedUnarchiver& coder)
         if (!updated322) append("322");
         if (!coder.decodeBoolForKey(u"updated_v340")) append("340");
         if (!coder.decodeBoolForKey(u"updated_v400")) append("400");
-        const QString unnamedFormat = typesLocalizedOrKey(QStringLiteral("AT:NAME:Unnamed %ld"));
+        const QString unnamedFormat = KesaActivityType::localizedTextOrKey(QStringLiteral("AT:NAME:Unnamed %ld"));
         long unnamed = 0;
         for (const KesaActivityTypePtr& type : items) {
             type->setOwner(this);
