@@ -10,6 +10,7 @@
 #include "platform/foundation/KeyedArchiver.h"
 #include "src/core/model/Activity.h"
 #include "src/core/model/KesaAthlete.h"
+#include "src/core/store/ActivityGroups.h"
 #include "src/core/store/KesaActivityTypes.h"
 #include "src/core/store/KesaData.h"
 #include "src/core/store/KesaEquipment.h"
@@ -216,6 +217,11 @@ int main(int argc, char** argv)
         auto entry = std::make_shared<KesaAthleteWeightHistoryItem>(platform::Date(700000000.0), 70.0, 50.0, 185.0, 52.0);
         entry->setValue(KesaAthleteWeightHistoryItem::KeyBodyFatPercent, 15.0);
         data.athleteObject()->addNewItem(entry);
+        // User-defined groups, one nested, one on a key path of an older version.
+        auto group = data.activityGroups()->defaultCustomGroup();
+        data.activityGroups()->addCustomGroup(group);
+        group->addNode(data.activityGroups()->customGroupWithPredicate(platform::ComparisonPredicate::keyPathComparison(
+            QStringLiteral("weather"), platform::ComparisonPredicate::Operator::Contains, QStringLiteral("rain"))));
         data.writeToPackage(path);
         QStringList files;
         QDirIterator it(path, QDir::Files, QDirIterator::Subdirectories);

@@ -370,6 +370,7 @@ void KesaData::finalizeDecodingSetupConnectionsAndStartObservingData()
     m_equipment->upgradeActivityTypesIfNecessary();
     m_equipment->makeGroups();
     m_activityGroups->makeGroupsForActivities(m_activities, true);
+    m_activityGroups->restoreCustomGroups(std::exchange(m_decodedCustomActivityGroups, nullptr));
     startObservingData();
 }
 
@@ -394,6 +395,10 @@ void KesaData::encodeWithCoder(platform::KeyedArchiver& coder) const
     if (m_deletedActivityIdsLocal) coder.encodeObject(archivedSetValue(m_deletedActivityIdsLocal), u"deletedActivityIdsLocal");
     if (m_latestImportActivityIds) coder.encodeObject(archivedSetValue(m_latestImportActivityIds), u"latestImportActivityIds");
     coder.encodeObject(platform::Value(platform::ObjectPtr(m_auxiliaryProperties)), u"auxiliaryProperties");
+    // The user-defined groups, when there are any; the other trees are made from the activities.
+    if (const ActivityGroupNodePtr custom = m_activityGroups ? m_activityGroups->customGroupsRoot() : nullptr;
+        custom && !custom->isLeaf())
+        coder.encodeObject(platform::Value(custom), u"customActivityGroups");
 }
 
 bool KesaData::initWithCoder(platform::KeyedUnarchiver& coder)
@@ -433,6 +438,7 @@ bool KesaData::initWithCoder(platform::KeyedUnarchiver& coder)
     m_latestImportActivityIds = decodeStringSet(coder, u"latestImportActivityIds");
     m_auxiliaryProperties =
         coder.decodeObjectOfClass<KesaDataAuxiliaryProperties>("KesaDataAuxiliaryProperties", u"auxiliaryProperties");
+    m_decodedCustomActivityGroups = coder.decodeObjectOfClass<ActivityGroupNode>("ActivityGroupNode", u"customActivityGroups");
     if (coder.hasFailed()) return false;
     if (!package) finalizeDecodingSetupConnectionsAndStartObservingData();
     return true;

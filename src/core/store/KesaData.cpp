@@ -130,6 +130,7 @@ void KesaData::registerArchiveClasses()
         KesaSegments::registerArchiveClasses();
         KesaDataZonesDistributionIndex::registerArchiveClasses();
         KesaDataAuxiliaryProperties::registerArchiveClasses();
+        ActivityGroupNode::registerArchiveClasses();
         // A decoded root starts without members: the archive and the package parts bring them.
         platform::ArchiveClass cls;
         cls.name = "KesaData";

@@ -18,6 +18,7 @@
 #include <optional>
 #include <vector>
 
+class ActivityGroupNode;
 class ActivityGroups;
 class KesaActivityTypes;
 class KesaAthlete;
@@ -348,6 +349,8 @@ private:
     std::vector<ActivityPtr> m_activities;
     QHash<QString, ActivityPtr> m_activityIndex;
     std::shared_ptr<ActivityGroups> m_activityGroups;
+    // The stored user-defined groups between decoding and the first build of the trees.
+    std::shared_ptr<ActivityGroupNode> m_decodedCustomActivityGroups;
     std::shared_ptr<KesaAthlete> m_athlete;
     std::shared_ptr<KesaEquipment> m_equipment;
     KesaSelectionChoices m_selectionChoices{this};

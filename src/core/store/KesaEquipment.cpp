@@ -11,6 +11,8 @@
 #include "platform/foundation/Timer.h"
 #include "platform/foundation/UndoManager.h"
 #include "src/core/model/Activity.h"
+#include "src/core/settings/AppPreferences.h"
+#include "src/core/store/ActivityGroups.h"
 #include "src/core/settings/KesaDocumentPreferences.h"
 #include "src/core/store/KesaActivityTypes.h"
 
@@ -39,6 +41,7 @@ KesaEquipment::KesaEquipment() = default;
 
 KesaEquipment::~KesaEquipment()
 {
+    if (m_groups) m_groups->cleanup();
     if (m_expirationTimer) m_expirationTimer->invalidate();
     if (isObservingData()) stopObservingData();
 }
@@ -115,8 +118,28 @@ std::optional<QSet<QString>> KesaEquipment::sanitizedIdsSet(const std::optional<
 // ---------------------------------------------------------------------------------------------
 // Set-up
 
-void KesaEquipment::makeGroups() {}
-void KesaEquipment::updateGroups() {}
+void KesaEquipment::makeGroups()
+{
+    if (m_groups) m_groups->cleanup();
+    const AppPreferences& settings = AppPreferences::sharedPreferences();
+    m_groups = std::make_shared<ActivityGroups>(settings.metricUnitsForDistance(), settings.equipmentGroupsHiddenRootNodes());
+    m_groups->setKesaEquipment(this);
+    m_groups->setActivityTypes(m_activityTypes);
+    m_groups->makeGroupsForEquipment(m_items);
+}
+
+void KesaEquipment::updateGroups()
+{
+    if (!m_groups) {
+        makeGroups();
+        return;
+    }
+    const AppPreferences& settings = AppPreferences::sharedPreferences();
+    m_groups->setMetricUnitsForDistance(settings.metricUnitsForDistance());
+    m_groups->setHiddenRootNodes(settings.equipmentGroupsHiddenRootNodes());
+    m_groups->setActivityTypes(m_activityTypes);
+    m_groups->resetGroupsWithEquipment(m_items);
+}
 
 void KesaEquipment::upgradeActivityTypesIfNecessary()
 {
@@ -173,6 +196,7 @@ void KesaEquipment::internalAddEquipment(const EquipmentPtr& item)
     m_itemsById.insert(item->uniqueId(), item);
     item->setKesaEquipment(this);
     didChange(QStringLiteral("items"));
+    if (m_groups) m_groups->addEquipment(item.get());
 }
 
 void KesaEquipment::internalRemoveEquipment(const EquipmentPtr& item)
@@ -184,6 +208,7 @@ void KesaEquipment::internalRemoveEquipment(const EquipmentPtr& item)
     m_itemsById.remove(item->uniqueId());
     item->setKesaEquipment(nullptr);
     didChange(QStringLiteral("items"));
+    if (m_groups) m_groups->removeEquipment(*item);
 }
 
 void KesaEquipment::addEquipment(const EquipmentPtr& item)
@@ -519,6 +544,7 @@ void KesaEquipment::observeValueForKeyPath(const QString& keyPath, platform::Obj
             if (delta != 0) item->applyCounterDelta(delta, counterKey);
         }
         registerUndoForValue(item, keyPath, oldValue);
+        if (m_groups) m_groups->updateEquipment(*item, keyPath, oldValue);
         return;
     }
     if (context == &kEquipmentCheckContext) {

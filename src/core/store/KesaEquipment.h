@@ -13,6 +13,7 @@
 #include <vector>
 
 class Activity;
+class ActivityGroups;
 class KesaActivityTypes;
 class KesaDocumentPreferences;
 namespace platform {
@@ -47,6 +48,10 @@ public:
     KesaActivityTypes* activityTypes() const { return m_activityTypes; }
     void setActivityTypes(KesaActivityTypes* types) { m_activityTypes = types; }
 
+    // The equipment view's group tree over the items (nullptr until makeGroups). makeGroups builds
+    // it with the application's unit and hidden-kind settings; updateGroups builds it again (after
+    // those settings changed). Added and removed items and changed fields keep it current.
+    const std::shared_ptr<ActivityGroups>& equipmentGroups() const { return m_groups; }
     void makeGroups();
     void updateGroups();
     // Older documents named an item's activity type; the name becomes the type's id (a type is
@@ -156,6 +161,7 @@ private:
     bool m_didUpgradeActivityTypes = false;
     bool m_resettingCounters = false;
     std::shared_ptr<platform::Timer> m_expirationTimer;
+    std::shared_ptr<ActivityGroups> m_groups;
 };
 
 using KesaEquipmentPtr = std::shared_ptr<KesaEquipment>;

@@ -1,0 +1,618 @@
+#include "src/core/store/ActivityGroupNode.h"
+
+#include "platform/foundation/ArchiveClassRegistry.h"
+#include "platform/foundation/KeyedArchiver.h"
+#include "platform/foundation/KeyedUnarchiver.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/PropertyTable.h"
+#include "platform/foundation/StringCompare.h"
+#include "platform/foundation/TextTable.h"
+#include "platform/foundation/Uuid.h"
+#include "src/core/model/Activity.h"
+#include "src/core/model/KesaWeatherData.h"
+
+#include <QStringList>
+#include <algorithm>
+#include <mutex>
+
+using platform::ComparisonPredicate;
+using platform::CompoundPredicate;
+using platform::Expression;
+using platform::Predicate;
+using platform::PredicatePtr;
+using platform::Value;
+
+namespace {
+
+struct GroupTypeTexts {
+    const char* prefix;
+    const char* titleKey; // nullptr: no root title (types 5 and 6)
+};
+
+// Indexed by ActivityGroupType.
+constexpr GroupTypeTexts kGroupTypeTexts[] = {
+    {"special:", ""},
+    {"all:", "GRP:ACTIVITIES"},
+    {"region-country:", "GRP:PLACES"},
+    {"region-division:", "GRP:PLACES"},
+    {"region-city:", "GRP:PLACES"},
+    {"region-location:", nullptr},
+    {"region-route:", nullptr},
+    {"location:", "GRP:LOCATION"},
+    {"location:", "GRP:LOCATION"},
+    {"date:", "GRP:DATE"},
+    {"distance:", "GRP:DISTANCE"},
+    {"duration:", "GRP:DURATION"},
+    {"rating:", "GRP:RATING"},
+    {"tags:", "GRP:TAG"},
+    {"equipment:", "GRP:EQUIPMENT"},
+    {"mileage:", "GRP:MILEAGE"},
+    {"brand:", "GRP:BRAND"},
+    {"usage:", "GRP:USAGE"},
+    {"custom:", "GRP:MY GROUPS"},
+};
+static_assert(std::size(kGroupTypeTexts) == kActivityGroupTypeLast + 1);
+
+bool isKnownGroupType(int32_t type)
+{
+    return type >= 0 && type <= kActivityGroupTypeLast;
+}
+
+const Activity* asActivity(const platform::Object* object)
+{
+    return dynamic_cast<const Activity*>(object);
+}
+
+// The properties of the objects an activity's key paths pass through, for the key check of
+// user-defined predicates: the activity's own, and the weather record's under "weatherData".
+bool isKnownActivityKeyPath(const QString& keyPath)
+{
+    const QStringList keys = keyPath.split(QLatin1Char('.'));
+    if (!Activity::staticPropertyTable().contains(keys.first())) return false;
+    if (keys.size() == 1) return true;
+    if (keys.first() == QLatin1String("weatherData"))
+        return keys.size() == 2 && KesaWeatherData::staticPropertyTable().contains(keys[1]);
+    return true; // other related objects are not checked further
+}
+
+void collectKeyPaths(const Predicate& predicate, QStringList& out)
+{
+    if (predicate.kind() == Predicate::Kind::Compound) {
+        for (const PredicatePtr& sub : static_cast<const CompoundPredicate&>(predicate).subpredicates())
+            collectKeyPaths(*sub, out);
+    } else if (predicate.kind() == Predicate::Kind::Comparison) {
+        const auto& comparison = static_cast<const ComparisonPredicate&>(predicate);
+        for (const auto& e : {comparison.leftExpression(), comparison.rightExpression()})
+            if (e && e->expressionType() == Expression::Type::KeyPath) out.append(e->keyPath());
+    }
+}
+
+const QString kUsageCounterKey = QStringLiteral("usageCounter");
+const QString kNodesKey = QStringLiteral("nodes");
+const QString kIsLeafKey = QStringLiteral("isLeaf");
+
+} // namespace
+
+QString KesaMakeValue(ActivityGroupType type, const QString& text)
+{
+    if (!BR_ASSERT(isKnownGroupType(type) && "no activity group type mapping for this type")) return QString();
+    const QString prefix = QString::fromLatin1(kGroupTypeTexts[type].prefix);
+    return text.isNull() ? prefix : prefix + text;
+}
+
+QString KesaMakeActivityGroupTypeTitle(ActivityGroupType type)
+{
+    if (!BR_ASSERT(isKnownGroupType(type) && kGroupTypeTexts[type].titleKey &&
+                   "no activity group type mapping for this type"))
+        return QString();
+    if (type == ActivityGroupTypeSpecial) return QString(QLatin1String(""));
+    return platform::localized(QString::fromLatin1(kGroupTypeTexts[type].titleKey));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Creation, table, archive
+
+ActivityGroupNode::ActivityGroupNode(ActivityGroupType type, const QString& title, const QString& value, int64_t sortKey)
+    : m_groupType(type), m_sortGroupType(type), m_title(title), m_value(value), m_sortKey(sortKey)
+{
+}
+
+ActivityGroupNodePtr ActivityGroupNode::nodeWithGroupType(ActivityGroupType type, const QString& title,
+                                                          const QString& value, int64_t sortKey)
+{
+    return std::make_shared<ActivityGroupNode>(type, title, value, sortKey);
+}
+
+void ActivityGroupNode::registerArchiveClasses()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { platform::ArchiveClassRegistry::registerClass<ActivityGroupNode>("ActivityGroupNode"); });
+}
+
+const platform::PropertyTable& ActivityGroupNode::staticPropertyTable()
+{
+    using N = ActivityGroupNode;
+    static const platform::PropertyTable table = [] {
+        platform::PropertyTable t(Observable::staticPropertyTable());
+        t.property("title", &N::title, &N::setTitle)
+            .property("value", &N::value, &N::setValue)
+            .property("groupType", &N::groupType)
+            .property("sortKey", &N::sortKey, &N::setSortKey)
+            .property("usageCounter", &N::usageCounter)
+            .property("usageDistance", &N::usageDistance)
+            .property("usageDuration", &N::usageDuration)
+            .property("imageName", &N::imageName, &N::setImageName)
+            .property("showsProgress", &N::showsProgress, &N::setShowsProgress)
+            .property("isGroupRoot", &N::isGroupRoot)
+            .property("isFixedNode", &N::isFixedNode)
+            .property("activityTypeId", &N::activityTypeId)
+            .property("isLeaf", &N::isLeaf)
+            .property("count", &N::count)
+            .computed<N>("predicate", [](const N& n) { return n.m_predicate ? Value(n.m_predicate) : Value(); },
+                         [](N& n, const Value& v) { n.setPredicate(v.toObject<Predicate>()); })
+            .toMany<N>(
+                "nodes", [](const N& n) { return int(n.m_nodes.size()); },
+                [](const N& n, int i) { return Value(n.m_nodes[size_t(i)]); },
+                [](N& n, const Value& v, int i) {
+                    if (auto node = v.toObject<N>()) n.insertObjectInNodesAtIndex(node, i);
+                },
+                [](N& n, int i) { n.removeObjectFromNodesAtIndex(i); },
+                [](N& n, int i, const Value& v) {
+                    if (auto node = v.toObject<N>()) n.replaceObjectInNodesAtIndex(i, node);
+                })
+            .dependsOn("title", {kUsageCounterKey});
+        return t;
+    }();
+    return table;
+}
+
+void ActivityGroupNode::encodeWithCoder(platform::KeyedArchiver& coder) const
+{
+    platform::ValueArray children;
+    children.reserve(m_nodes.size());
+    for (const auto& node : m_nodes) children.emplace_back(node);
+    coder.encodeObject(Value(std::move(children)), u"nodes", platform::KeyedArchiver::Mutability::Mutable);
+    coder.encodeInt64(m_groupType, u"groupType");
+    coder.encodeObject(m_title.isNull() ? Value() : Value(m_title), u"title");
+    coder.encodeObject(m_value.isNull() ? Value() : Value(m_value), u"value");
+    coder.encodeInt64(m_sortKey, u"sortKey");
+    coder.encodeObject(m_predicate ? Value(m_predicate) : Value(), u"predicate");
+    coder.encodeBool(m_isFixedNode, u"isFixedNode");
+    coder.encodeInt64(m_usageCounter, u"usageCounter");
+    coder.encodeDouble(m_usageDistance, u"usageDistance");
+    coder.encodeDouble(m_usageDuration, u"usageDuration");
+    coder.encodeObject(m_imageName.isNull() ? Value() : Value(m_imageName), u"imageName");
+    coder.encodeBool(m_showsProgress, u"showsProgress");
+    coder.encodeBool(m_isGroupRoot, u"isGroupRoot");
+    coder.encodeObject(m_activityTypeId.isNull() ? Value() : Value(m_activityTypeId), u"activityTypeId");
+}
+
+bool ActivityGroupNode::initWithCoder(platform::KeyedUnarchiver& coder)
+{
+    static const platform::ArchiveClassList textClasses = {"NSString", "NSMutableString"};
+    const Value children = coder.decodeObjectOfClasses({"NSArray", "NSMutableArray", "ActivityGroupNode"}, u"nodes");
+    for (const Value& v : children.toArray())
+        if (auto node = v.toObject<ActivityGroupNode>()) m_nodes.push_back(node);
+    const int64_t type = coder.decodeInt64ForKey(u"groupType");
+    // Stored trees are user-defined ones; a number this program does not know is taken as such.
+    m_groupType = type >= 0 && type <= kActivityGroupTypeLast ? ActivityGroupType(type) : ActivityGroupTypeCustom;
+    m_sortGroupType = m_groupType;
+    m_title = coder.decodeObjectOfClasses(textClasses, u"title").toString();
+    const Value value = coder.decodeObjectOfClasses(textClasses, u"value");
+    m_value = value.isString() ? value.toString() : QString();
+    m_sortKey = coder.decodeInt64ForKey(u"sortKey");
+    m_predicate =
+        coder.decodeObjectOfClasses({"NSPredicate", "NSComparisonPredicate", "NSCompoundPredicate"}, u"predicate")
+            .toObject<Predicate>();
+    m_isFixedNode = coder.decodeBoolForKey(u"isFixedNode");
+    m_usageCounter = coder.decodeInt64ForKey(u"usageCounter");
+    m_usageDistance = coder.decodeDoubleForKey(u"usageDistance");
+    m_usageDuration = coder.decodeDoubleForKey(u"usageDuration");
+    const Value image = coder.decodeObjectOfClasses(textClasses, u"imageName");
+    m_imageName = image.isString() ? image.toString() : QString();
+    m_showsProgress = coder.decodeBoolForKey(u"showsProgress");
+    m_isGroupRoot = coder.decodeBoolForKey(u"isGroupRoot");
+    const Value typeId = coder.decodeObjectOfClasses(textClasses, u"activityTypeId");
+    m_activityTypeId = typeId.isString() ? typeId.toString() : QString();
+    return !coder.hasFailed();
+}
+
+ActivityGroupNodePtr ActivityGroupNode::copy() const
+{
+    auto node = nodeWithGroupType(m_groupType, m_title, m_value, m_sortKey);
+    node->m_predicate = m_predicate;
+    node->m_isFixedNode = m_isFixedNode;
+    node->m_usageCounter = m_usageCounter;
+    node->m_usageDistance = m_usageDistance;
+    node->m_usageDuration = m_usageDuration;
+    node->m_imageName = m_imageName;
+    node->m_showsProgress = m_showsProgress;
+    node->m_isGroupRoot = m_isGroupRoot;
+    node->m_activityTypeId = m_activityTypeId;
+    return node;
+}
+
+void ActivityGroupNode::setTitle(const QString& title)
+{
+    changeValue(QStringLiteral("title"), m_title, title);
+}
+
+void ActivityGroupNode::setValue(const QString& value)
+{
+    changeValue(QStringLiteral("value"), m_value, value);
+}
+
+void ActivityGroupNode::setPredicate(platform::PredicatePtr predicate)
+{
+    willChange(QStringLiteral("predicate"));
+    m_predicate = std::move(predicate);
+    m_checkedPredicate = nullptr;
+    didChange(QStringLiteral("predicate"));
+}
+
+void ActivityGroupNode::setShowsProgress(bool shows)
+{
+    changeValue(QStringLiteral("showsProgress"), m_showsProgress, shows);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Children
+
+void ActivityGroupNode::insertObjectInNodesAtIndex(const ActivityGroupNodePtr& node, int64_t index)
+{
+    if (!node) return;
+    index = std::clamp<int64_t>(index, 0, count());
+    const bool firstChild = m_nodes.empty();
+    if (firstChild) willChange(kIsLeafKey);
+    willChange(platform::KeyValueChange::Insertion, {int(index)}, kNodesKey);
+    m_nodes.insert(m_nodes.begin() + index, node);
+    didChange(platform::KeyValueChange::Insertion, {int(index)}, kNodesKey);
+    if (firstChild) didChange(kIsLeafKey);
+}
+
+void ActivityGroupNode::removeObjectFromNodesAtIndex(int64_t index)
+{
+    if (index < 0 || index >= count()) return;
+    willChange(platform::KeyValueChange::Removal, {int(index)}, kNodesKey);
+    m_nodes.erase(m_nodes.begin() + index);
+    didChange(platform::KeyValueChange::Removal, {int(index)}, kNodesKey);
+}
+
+void ActivityGroupNode::replaceObjectInNodesAtIndex(int64_t index, const ActivityGroupNodePtr& node)
+{
+    if (!node || index < 0 || index >= count()) return;
+    willChange(platform::KeyValueChange::Replacement, {int(index)}, kNodesKey);
+    m_nodes[size_t(index)] = node;
+    didChange(platform::KeyValueChange::Replacement, {int(index)}, kNodesKey);
+}
+
+int64_t ActivityGroupNode::indexOfNode(const ActivityGroupNode* node) const
+{
+    for (size_t i = 0; i < m_nodes.size(); ++i)
+        if (m_nodes[i].get() == node) return int64_t(i);
+    return -1;
+}
+
+void ActivityGroupNode::addNode(const ActivityGroupNodePtr& node)
+{
+    insertObjectInNodesAtIndex(node, count());
+}
+
+ActivityGroupNodePtr ActivityGroupNode::internalAddNodeWithGroupType(ActivityGroupType type, bool isRoot,
+                                                                     const QString& title, const QString& value,
+                                                                     int64_t sortKey)
+{
+    auto node = nodeWithGroupType(type, title, value, sortKey);
+    node->m_isGroupRoot = isRoot;
+    addNode(node);
+    return node;
+}
+
+ActivityGroupNodePtr ActivityGroupNode::addRootNodeOfType(ActivityGroupType type)
+{
+    if (auto root = findNodeOfType(type)) return root;
+    return internalAddNodeWithGroupType(type, true, KesaMakeActivityGroupTypeTitle(type), KesaMakeValue(type), type);
+}
+
+ActivityGroupNodePtr ActivityGroupNode::addNodeOfType(ActivityGroupType type, const QString& value,
+                                                      const QString& title, int64_t sortKey,
+                                                      const platform::Object* object)
+{
+    const QString key = KesaMakeValue(type, value);
+    ActivityGroupNodePtr node = findNodeOfValue(key);
+    if (!node) node = addNodeWithGroupType(type, title, key, sortKey);
+    node->increaseUsageCounterForObject(object);
+    return node;
+}
+
+void ActivityGroupNode::insertNode(const ActivityGroupNodePtr& node, int64_t index)
+{
+    if (!node) return;
+    index = std::clamp<int64_t>(index, 0, count());
+    updateSortKeysForInsertAtIndex(index);
+    node->m_sortKey = index;
+    insertObjectInNodesAtIndex(node, index);
+}
+
+void ActivityGroupNode::removeNode(const ActivityGroupNode* node)
+{
+    const int64_t index = indexOfNode(node);
+    if (index >= 0) removeObjectFromNodesAtIndex(index);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Finding
+
+ActivityGroupNodePtr ActivityGroupNode::findNodeOfType(ActivityGroupType type) const
+{
+    for (const auto& node : m_nodes)
+        if (node->m_groupType == type) return node;
+    return nullptr;
+}
+
+ActivityGroupNodePtr ActivityGroupNode::findNodeOfValue(const QString& value) const
+{
+    for (const auto& node : m_nodes)
+        if (node->m_value == value) return node;
+    return nullptr;
+}
+
+ActivityGroupNodePtr ActivityGroupNode::findNodeOfType(ActivityGroupType type, const QString& value) const
+{
+    const ActivityGroupNodePtr root = findNodeOfType(type);
+    return root ? root->findNodeOfValue(KesaMakeValue(type, value)) : nullptr;
+}
+
+ActivityGroupNode* ActivityGroupNode::findRootOfNode(const ActivityGroupNode* node)
+{
+    for (const auto& child : m_nodes) {
+        if (child.get() == node) return this;
+        if (ActivityGroupNode* found = child->findRootOfNode(node)) return found;
+    }
+    return nullptr;
+}
+
+bool ActivityGroupNode::isRootOfNode(const ActivityGroupNode* node) const
+{
+    for (const auto& child : m_nodes)
+        if (child.get() == node || child->isRootOfNode(node)) return true;
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Counters
+
+void ActivityGroupNode::announceCounters(int64_t count, double distance, double duration)
+{
+    willChange(kUsageCounterKey);
+    m_usageCounter = count;
+    m_usageDistance = std::max(0.0, distance);
+    m_usageDuration = std::max(0.0, duration);
+    didChange(kUsageCounterKey);
+}
+
+void ActivityGroupNode::increaseUsageCounterForObject(const platform::Object* object)
+{
+    if (!object) return;
+    const Activity* activity = asActivity(object);
+    announceCounters(m_usageCounter + 1, m_usageDistance + (activity ? activity->distance().value_or(0) : 0),
+                     m_usageDuration + (activity ? activity->duration().value_or(0) : 0));
+}
+
+void ActivityGroupNode::decreaseUsageCounterForObject(const platform::Object* object,
+                                                      std::optional<double> overrideDistance,
+                                                      std::optional<double> overrideDuration)
+{
+    if (!object) return;
+    const Activity* activity = asActivity(object);
+    double distance = 0, duration = 0;
+    if (activity) {
+        distance = overrideDistance ? *overrideDistance : activity->distance().value_or(0);
+        duration = overrideDuration ? *overrideDuration : activity->duration().value_or(0);
+    }
+    announceCounters(m_usageCounter - 1, m_usageDistance - distance, m_usageDuration - duration);
+}
+
+void ActivityGroupNode::applyCounterChangesForObject(const platform::Object* object,
+                                                     std::optional<double> distanceDelta,
+                                                     std::optional<double> durationDelta)
+{
+    if (!asActivity(object) || (!distanceDelta && !durationDelta)) return;
+    announceCounters(m_usageCounter, m_usageDistance + distanceDelta.value_or(0),
+                     m_usageDuration + durationDelta.value_or(0));
+}
+
+void ActivityGroupNode::resetUsageCounters()
+{
+    m_usageCounter = 0;
+    m_usageDistance = 0;
+    m_usageDuration = 0;
+}
+
+void ActivityGroupNode::resetUsageCountersRecursively()
+{
+    if (m_groupType == ActivityGroupTypeCustom) return;
+    for (const auto& node : m_nodes) node->resetUsageCountersRecursively();
+    resetUsageCounters();
+}
+
+bool ActivityGroupNode::predicateReadsKnownActivityKeys()
+{
+    if (!m_predicate) return true;
+    if (m_checkedPredicate == m_predicate.get()) return m_predicateKeysKnown;
+    m_checkedPredicate = m_predicate.get();
+    QStringList keyPaths;
+    collectKeyPaths(*m_predicate, keyPaths);
+    m_predicateKeysKnown = true;
+    for (const QString& keyPath : keyPaths) {
+        if (isKnownActivityKeyPath(keyPath)) continue;
+        platform::logText(QStringLiteral("Activity groups: group \"%1\" asks for the unknown key \"%2\"; it matches nothing")
+                              .arg(m_title, keyPath));
+        m_predicateKeysKnown = false;
+        break;
+    }
+    return m_predicateKeysKnown;
+}
+
+void ActivityGroupNode::updateUsageCounterByCountingMatchingActivities(
+    const std::vector<std::shared_ptr<Activity>>& activities, int mode, bool recursive)
+{
+    int64_t members = 0;
+    double distance = 0, duration = 0;
+    if (predicateReadsKnownActivityKeys()) {
+        for (const auto& activity : activities) {
+            if (!activity || (m_predicate && !m_predicate->evaluateWithObject(Value(activity)))) continue;
+            ++members;
+            distance += activity->distance().value_or(0);
+            duration += activity->duration().value_or(0);
+        }
+    }
+    // Modes 1 and 2 change the counters by what matched; they are not held at 0 here.
+    switch (mode) {
+    case 0:
+        willChange(kUsageCounterKey);
+        m_usageCounter = members;
+        m_usageDistance = distance;
+        m_usageDuration = duration;
+        didChange(kUsageCounterKey);
+        break;
+    case 1:
+    case 2: {
+        const int sign = mode == 1 ? 1 : -1;
+        willChange(kUsageCounterKey);
+        m_usageCounter += sign * members;
+        m_usageDistance += sign * distance;
+        m_usageDuration += sign * duration;
+        didChange(kUsageCounterKey);
+        break;
+    }
+    default: break;
+    }
+    if (recursive)
+        for (const auto& node : m_nodes) node->updateUsageCounterByCountingMatchingActivities(activities, mode, true);
+}
+
+void ActivityGroupNode::updateCustomGroupUsageCounterByCountingMatchingActivities(
+    const std::vector<std::shared_ptr<Activity>>& activities, int mode, bool recursive)
+{
+    if (m_groupType == ActivityGroupTypeCustom) updateUsageCounterByCountingMatchingActivities(activities, mode, recursive);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Ordering
+
+int ActivityGroupNode::compare(const ActivityGroupNode& other) const
+{
+    if (m_isGroupRoot && other.m_isGroupRoot)
+        return m_sortGroupType < other.m_sortGroupType ? -1 : (m_sortGroupType > other.m_sortGroupType ? 1 : 0);
+    switch (m_groupType) {
+    case ActivityGroupTypeLocation:
+    case ActivityGroupTypeRoute:
+    case ActivityGroupTypeTags:
+    case ActivityGroupTypeEquipment:
+    case ActivityGroupTypeBrand: return platform::localizedCompare(m_value, other.m_value);
+    default: break;
+    }
+    if (m_sortKey != other.m_sortKey) return m_sortKey < other.m_sortKey ? -1 : 1;
+    if (m_groupType >= ActivityGroupTypeAll && m_groupType <= ActivityGroupTypeRegionRoute)
+        return platform::localizedCompare(m_title, other.m_title);
+    return 0;
+}
+
+int ActivityGroupNode::groupTypeCompare(const ActivityGroupNode& other) const
+{
+    return m_groupType < other.m_groupType ? -1 : (m_groupType > other.m_groupType ? 1 : 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// User-defined trees and upkeep
+
+void ActivityGroupNode::setCustomGroupTypeRecursively(ActivityGroupType type)
+{
+    m_groupType = type;
+    m_sortGroupType = type;
+    for (const auto& node : m_nodes) node->setCustomGroupTypeRecursively(type);
+}
+
+void ActivityGroupNode::removeUnusedNodes()
+{
+    if (m_groupType == ActivityGroupTypeCustom) return;
+    for (const auto& node : m_nodes) node->removeUnusedNodes();
+    for (int64_t i = count() - 1; i >= 0; --i) {
+        const ActivityGroupNode& node = *m_nodes[size_t(i)];
+        if (node.isLeaf() && node.m_usageCounter < 1 && !node.m_isFixedNode) removeObjectFromNodesAtIndex(i);
+    }
+}
+
+QString ActivityGroupNode::uniqueValueIDForCustomNode()
+{
+    return platform::uuidString();
+}
+
+void ActivityGroupNode::updateUniqueValueIDsRecursively()
+{
+    if (!m_isGroupRoot && m_value.isEmpty()) m_value = uniqueValueIDForCustomNode();
+    for (const auto& node : m_nodes) node->updateUniqueValueIDsRecursively();
+}
+
+void ActivityGroupNode::updateSortKeysRecursively()
+{
+    for (size_t i = 0; i < m_nodes.size(); ++i) {
+        m_nodes[i]->m_sortKey = int64_t(i);
+        m_nodes[i]->updateSortKeysRecursively();
+    }
+}
+
+void ActivityGroupNode::updateSortKeysForInsertAtIndex(int64_t index)
+{
+    for (size_t i = 0; i < m_nodes.size(); ++i) m_nodes[i]->m_sortKey = int64_t(i) < index ? int64_t(i) : int64_t(i) + 1;
+}
+
+PredicatePtr ActivityGroupNode::upgradePredicate(const PredicatePtr& predicate)
+{
+    if (!predicate) return predicate;
+    if (predicate->kind() == Predicate::Kind::Compound) {
+        const auto& compound = static_cast<const CompoundPredicate&>(*predicate);
+        std::vector<PredicatePtr> upgraded;
+        bool changed = false;
+        for (const PredicatePtr& sub : compound.subpredicates()) {
+            upgraded.push_back(upgradePredicate(sub));
+            changed = changed || upgraded.back() != sub;
+        }
+        if (!changed) return predicate;
+        return CompoundPredicate::create(compound.compoundPredicateType(), std::move(upgraded));
+    }
+    if (predicate->kind() != Predicate::Kind::Comparison) return predicate;
+    const auto& comparison = static_cast<const ComparisonPredicate&>(*predicate);
+    const auto& left = comparison.leftExpression();
+    if (!left || left->expressionType() != Expression::Type::KeyPath) return predicate;
+    QString keyPath;
+    if (left->keyPath() == QLatin1String("weather")) keyPath = QStringLiteral("weatherData.condition");
+    else if (left->keyPath() == QLatin1String("temperature")) keyPath = QStringLiteral("weatherData.temperature");
+    else return predicate;
+    return ComparisonPredicate::create(Expression::keyPath(keyPath), comparison.rightExpression(),
+                                       comparison.comparisonPredicateModifier(), comparison.predicateOperatorType(),
+                                       comparison.options());
+}
+
+void ActivityGroupNode::updatePredicatesRecursively()
+{
+    if (PredicatePtr upgraded = upgradePredicate(m_predicate); upgraded != m_predicate) setPredicate(upgraded);
+    for (const auto& node : m_nodes) node->updatePredicatesRecursively();
+}
+
+bool ActivityGroupNode::isActivityTypePredicate(const PredicatePtr& predicate)
+{
+    if (!predicate) return false;
+    if (predicate->kind() == Predicate::Kind::Compound) {
+        const auto& subs = static_cast<const CompoundPredicate&>(*predicate).subpredicates();
+        return !subs.empty() && std::all_of(subs.begin(), subs.end(), [](const PredicatePtr& p) {
+            return isActivityTypePredicate(p);
+        });
+    }
+    if (predicate->kind() != Predicate::Kind::Comparison) return false;
+    const auto& left = static_cast<const ComparisonPredicate&>(*predicate).leftExpression();
+    return left && left->expressionType() == Expression::Type::KeyPath &&
+           (left->keyPath() == QLatin1String("activityTypeId") ||
+            left->keyPath() == QLatin1String("localizedActivityType"));
+}
