@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QStringView>
+#include <cstdint>
+#include <optional>
+
+// Numbers as activity files write them. Files are read in the C locale whatever the user's locale
+// is, and a text that is not a number is a missing value, never 0: a reader leaves the value out
+// instead of recording a zero the device never measured.
+
+// The whole text (white space at both ends ignored) as a finite number; nothing otherwise.
+std::optional<double> KesaImportDouble(QStringView text);
+// A whole number: the number of KesaImportDouble truncated towards zero ("150.7" gives 150);
+// nothing when the text is not a number or lies outside the signed 64-bit range.
+std::optional<int64_t> KesaImportInteger(QStringView text);
+// Durations written "h:m:s" or "m:s" (the last part may have a fraction, each part a number):
+// seconds. Every other form, a part that is not a number included, gives -1.
+double timeIntervalFromTimestampString(QStringView text);

@@ -1,0 +1,73 @@
+#include "src/core/import/KesaImportNumbers.h"
+
+#include <gtest/gtest.h>
+
+#include <QLocale>
+#include <clocale>
+#include <cmath>
+
+namespace {
+
+// A user's locale with a decimal comma must not change how a file's numbers read.
+class ScopedDecimalCommaLocale {
+public:
+    ScopedDecimalCommaLocale()
+    {
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    }
+    ~ScopedDecimalCommaLocale()
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        std::setlocale(LC_NUMERIC, "C.UTF-8");
+    }
+};
+
+} // namespace
+
+TEST(KesaImportNumbers, NumbersReadInTheCLocaleAndMalformedOnesAreMissing)
+{
+    ScopedDecimalCommaLocale locale;
+    struct Case {
+        const char* text;
+        std::optional<double> number;
+        std::optional<int64_t> whole;
+    };
+    const Case cases[] = {
+        {"12.5", 12.5, 12},
+        {" -3.75\n", -3.75, -3},
+        {"150.7", 150.7, 150},
+        {"1e3", 1000, 1000},
+        {"1,5", std::nullopt, std::nullopt},
+        {"12abc", std::nullopt, std::nullopt},
+        {"", std::nullopt, std::nullopt},
+        {"nan", std::nullopt, std::nullopt},
+        {"inf", std::nullopt, std::nullopt},
+        {"1e400", std::nullopt, std::nullopt},
+        {"1e19", 1e19, std::nullopt},
+        {"-9223372036854775808", -9223372036854775808.0, INT64_MIN},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const QString text = QString::fromUtf8(c.text);
+        EXPECT_EQ(KesaImportDouble(text), c.number);
+        EXPECT_EQ(KesaImportInteger(text), c.whole);
+    }
+    EXPECT_EQ(KesaImportDouble(QString()), std::nullopt);
+}
+
+TEST(KesaImportNumbers, DurationTextsInHoursMinutesAndSeconds)
+{
+    struct Case {
+        const char* text;
+        double seconds;
+    };
+    const Case cases[] = {
+        {"1:02:03", 3723}, {"5:00", 300}, {"4:30.5", 270.5}, {"0:05:00", 300},
+        {"90", -1},        {"1:2:3:4", -1}, {"a:10", -1},     {"1::2", -1}, {"", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_DOUBLE_EQ(timeIntervalFromTimestampString(QString::fromUtf8(c.text)), c.seconds);
+    }
+}
