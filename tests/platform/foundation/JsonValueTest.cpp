@@ -58,4 +58,31 @@ TEST(JsonValue, BadOrTooDeepTextGivesNothing)
     // Far deeper than any limit: refused without exhausting the stack.
     const QByteArray abyss = QByteArray(200000, '[') + QByteArray(200000, ']');
     EXPECT_FALSE(valueFromJson(abyss));
+    QByteArray objects;
+    for (int i = 0; i < 200000; ++i) objects += "{\"k\":";
+    objects += "1" + QByteArray(200000, '}');
+    EXPECT_FALSE(valueFromJson(objects));
+    // The limit counts every value, not only containers.
+    EXPECT_TRUE(valueFromJson(R"({"a": [1]})", 2));
+    EXPECT_FALSE(valueFromJson(R"({"a": [1]})", 1));
+}
+
+// What JSON cannot hold must not slip through as a value: a number beyond the double range
+// (never an infinity), a string that is not UTF-8, a top value followed by more text.
+TEST(JsonValue, NumbersStayFiniteAndStringsValid)
+{
+    for (const QByteArray& text : {QByteArray("1e999"), QByteArray("[-1e400]"), QByteArray("\"\xff\xfe\""),
+                                   QByteArray("{\"\xc3\": 1}"), QByteArray("[1] x")})
+        EXPECT_FALSE(valueFromJson(text)) << text.toHex().constData();
+    const auto tiny = valueFromJson("[1e-400, 1.7976931348623157e308]");
+    ASSERT_TRUE(tiny);
+    EXPECT_EQ(tiny->toArray().at(0).toDouble(), 0.0);
+    EXPECT_EQ(tiny->toArray().at(1).toDouble(), std::numeric_limits<double>::max());
+}
+
+TEST(JsonValue, TextLongerThanTheLimitIsRefused)
+{
+    const QByteArray text = "[\"" + QByteArray(100, 'x') + "\"]";
+    EXPECT_TRUE(valueFromJson(text, 64, text.size()));
+    EXPECT_FALSE(valueFromJson(text, 64, text.size() - 1));
 }
