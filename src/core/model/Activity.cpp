@@ -565,8 +565,9 @@ bool Activity::isSameActivity(const Activity& other, bool compareTimestampsOnly,
     const TrackPointVector& candidate = other.trackPoints();
     if (m_numberOfTrackPoints > 0 && int64_t(candidate.size()) == m_numberOfTrackPoints) {
         // The document's activities change on the main thread only: an import's background check
-        // has the main thread load the track and waits for it.
-        platform::MainQueue::postAndWait([this] { makeTrackAvailableImmediately(); });
+        // has the main thread load the track and waits for it. A loaded track (an import
+        // collector's own activities) needs no trip.
+        if (!isTrackLoaded()) platform::MainQueue::postAndWait([this] { makeTrackAvailableImmediately(); });
         const TrackPointVector& mine = trackPoints();
         // A track that cannot be loaded (no source, damaged data) proves nothing: treating it as a
         // match would drop the new import because of a broken old file.

@@ -16,7 +16,7 @@
 #include <vector>
 
 // What the parts of an activity (laps, the weather record) ask of the activity that owns them,
-// and what the activity asks of the calculations, the data store and the importer. The activity
+// and what the activity asks of the calculations and the data store. The activity
 // and those services implement these interfaces; tests replace them with small fakes, so that
 // each piece can be built and tested before the others exist.
 
@@ -151,24 +151,6 @@ public:
     // From the activity's gzip-compressed RR intervals (no track needed); nullopt without data or
     // without a positive result.
     virtual std::optional<double> heartrateVariabilityFromCompressedRRData(const Activity& activity) = 0;
-};
-
-// The file import, where it writes into activities and their points.
-class KesaActivityImporter {
-public:
-    virtual ~KesaActivityImporter() = default;
-    // Copies an importer's values (summary values, time zone, RR intervals, import flags and
-    // equipment) into the activity.
-    virtual void setActivityInfo(const platform::ValueDictionary& info, Activity& activity) = 0;
-    // Marks the points at the given times as splits or forced stops.
-    virtual void setTrackMarkers(const std::vector<platform::Date>& times, bool isSplits, bool isStops) = 0;
-    // On the last imported point: metres, seconds, the left side's percentage.
-    virtual void updateCurrentTrackpointWithVerticalOscillation(std::optional<double> verticalOscillation,
-                                                                std::optional<double> stanceTime,
-                                                                std::optional<int64_t> leftRightBalance) = 0;
-    virtual void updateCurrentTrackpointWithPendingGearInfo() = 0;
-    // Drops later activities of one import that repeat an earlier preferred one.
-    virtual void prefilterImportedActivities(std::vector<std::shared_ptr<Activity>>& activities) = 0;
 };
 
 // ---------------------------------------------------------------------------------------------

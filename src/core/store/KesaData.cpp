@@ -93,6 +93,13 @@ std::shared_ptr<KesaData> KesaData::kesaDataForImport()
     return std::shared_ptr<KesaData>(new KesaData(ForImport{}));
 }
 
+void KesaData::setActivityTypes(std::shared_ptr<KesaActivityTypes> types)
+{
+    if (!BR_ASSERT(m_isImportContainer && types)) return;
+    m_activityTypes = std::move(types);
+    m_activityTypes->setObserveData(false);
+}
+
 void KesaData::wireMembers()
 {
     m_equipment->setPreferences(m_preferences.get());

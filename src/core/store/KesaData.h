@@ -137,6 +137,9 @@ public:
     const std::shared_ptr<KesaAthlete>& athleteObject() const { return m_athlete; }
     const std::shared_ptr<KesaEquipment>& equipment() const { return m_equipment; }
     const std::shared_ptr<KesaActivityTypes>& activityTypes() const { return m_activityTypes; }
+    // Replaces the activity types of an import container (an import works on a copy of the
+    // document's types). A document keeps its own: the call is refused there.
+    void setActivityTypes(std::shared_ptr<KesaActivityTypes> types);
     const std::shared_ptr<KesaEvents>& events() const { return m_events; }
     const std::shared_ptr<KesaSegments>& segments() const { return m_segments; }
     const std::shared_ptr<KesaDataZonesDistributionIndex>& zonesDistributionIndex() const { return m_zonesIndex; }
@@ -298,7 +301,11 @@ public:
     void removeActivities(const std::vector<ActivityPtr>& activities, bool storeDeletedActivityIdAndImportHash = true);
     void removeActivitiesWithIds(const QStringList& uniqueIds);
     void removeActivitiesWithIndexesNotUndoable(std::vector<int64_t> indexes);
-    void clear();
+    // Stops observing, removes every activity (no undo) and empties the group trees.
+    virtual void clear();
+    // The first activity of the list that Activity::isSameActivity (import hashes not ignored)
+    // finds equal to `activity`, or nullptr. May load an activity's track (main thread).
+    ActivityPtr existingActivityMatchingActivity(const Activity& activity, bool compareTimestampsOnly) const;
     static QSet<QString> importHashesForActivities(const std::vector<ActivityPtr>& activities);
     static QSet<QString> uniqueIdsForActivities(const std::vector<ActivityPtr>& activities);
     void addActivitiesToDeletedActivityImportHashes(const std::vector<ActivityPtr>& activities);
@@ -312,9 +319,12 @@ public:
     // Names the current undo step unless an enclosing group (grouping level above 1) has one.
     void nameUndoAction(const QString& key) const;
 
-private:
+protected:
+    // The light import container (see kesaDataForImport); the import collector derives from it.
     struct ForImport {};
     explicit KesaData(ForImport);
+
+private:
     struct Decoded {};
     explicit KesaData(Decoded);
 

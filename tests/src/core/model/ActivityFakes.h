@@ -1,7 +1,7 @@
 #pragma once
 
 // Small stand-ins for the neighbours of Activity: the document, its track coordinator, activity
-// types, the calculations and the importer. Each records what it was asked.
+// types and the calculations. Each records what it was asked.
 
 #include "src/core/model/Activity.h"
 #include "src/core/model/KesaActivityServices.h"
@@ -80,18 +80,4 @@ public:
 
 private:
     void note(const char* what, const Activity& a) { calls << QString::fromLatin1(what) + QLatin1Char(':') + a.uniqueId(); }
-};
-
-class FakeImporter : public KesaActivityImporter {
-public:
-    QStringList calls;
-    void setActivityInfo(const platform::ValueDictionary&, Activity&) override { calls << QStringLiteral("info"); }
-    void setTrackMarkers(const std::vector<platform::Date>&, bool, bool) override { calls << QStringLiteral("markers"); }
-    void updateCurrentTrackpointWithVerticalOscillation(std::optional<double>, std::optional<double>,
-                                                        std::optional<int64_t>) override
-    {
-        calls << QStringLiteral("dynamics");
-    }
-    void updateCurrentTrackpointWithPendingGearInfo() override { calls << QStringLiteral("gear"); }
-    void prefilterImportedActivities(std::vector<std::shared_ptr<Activity>>&) override { calls << QStringLiteral("prefilter"); }
 };

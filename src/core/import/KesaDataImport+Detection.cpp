@@ -1,0 +1,100 @@
+// Format detection: the collector's three entry points. File extensions are not trusted: every
+// file and data object is offered to the registry's readers in their order until one recognises
+// it. What nothing recognises, and files that cannot be read, are recorded in the import result.
+
+#include "src/core/import/KesaDataImport.h"
+
+#include "platform/foundation/Format.h"
+#include "platform/foundation/Log.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+// The whole regular file, or nullopt with the reason it could not be read.
+std::optional<QByteArray> readWholeFile(const QString& path, QString* reason)
+{
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        *reason = QStringLiteral("The file does not exist.");
+        return std::nullopt;
+    }
+    // Only regular files: a pipe or a device would block the run or never end.
+    if (!info.isFile() || info.isDir()) {
+        *reason = QStringLiteral("Not a regular file.");
+        return std::nullopt;
+    }
+    if (info.size() > KesaDataImport::kMaxImportFileBytes) {
+        *reason = platform::formatC(QStringLiteral("The file is larger than %lld bytes."),
+                                    (long long)KesaDataImport::kMaxImportFileBytes);
+        return std::nullopt;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *reason = file.errorString();
+        return std::nullopt;
+    }
+    // Bounded even when the file grew since it was measured.
+    QByteArray data = file.read(KesaDataImport::kMaxImportFileBytes + 1);
+    if (file.error() != QFileDevice::NoError) {
+        *reason = file.errorString();
+        return std::nullopt;
+    }
+    if (data.size() > KesaDataImport::kMaxImportFileBytes) {
+        *reason = platform::formatC(QStringLiteral("The file is larger than %lld bytes."),
+                                    (long long)KesaDataImport::kMaxImportFileBytes);
+        return std::nullopt;
+    }
+    return data;
+}
+
+} // namespace
+
+bool KesaDataImport::importFromURL(const QString& path)
+{
+    QString reason;
+    const std::optional<QByteArray> data = readWholeFile(path, &reason);
+    if (!data) {
+        platform::logText(platform::formatC(QStringLiteral("Could not read %@: %@"), path, reason));
+        m_importResult.addOpenErrorURL(path, reason);
+        m_importResult.setFileOpenErrors(true);
+        return false;
+    }
+    if (m_readers) {
+        for (const auto& reader : m_readers->readers())
+            if (reader->importData(*this, *data, path)) return true;
+    }
+    m_importResult.addUnknownFormatURL(path);
+    m_importResult.setDataInUnknownFormat(true);
+    return false;
+}
+
+bool KesaDataImport::importFromData(const QByteArray& data)
+{
+    if (m_readers) {
+        for (const auto& reader : m_readers->readers())
+            if (reader->importData(*this, data, QString())) return true;
+    }
+    m_importResult.setDataInUnknownFormat(true);
+    return false;
+}
+
+bool KesaDataImport::importFromObject(const platform::Value& object, KesaImportObjectOrigin origin)
+{
+    if (object.isData()) return importFromData(object.toData());
+    if (object.isDictionary()) {
+        if (m_readers) {
+            for (const auto& reader : m_readers->readers())
+                if (reader->importDictionary(*this, object.toDictionary())) return true;
+        }
+        return false;
+    }
+    if (object.isString()) {
+        if (origin == KesaImportObjectOrigin::LocalItem) return importFromURL(object.toString());
+        // A text from a web service is data, never a path to open.
+        platform::logText(QStringLiteral("Ignoring a text handed over as downloaded data"));
+        return false;
+    }
+    return false;
+}

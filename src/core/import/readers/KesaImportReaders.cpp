@@ -1,0 +1,19 @@
+#include "src/core/import/readers/KesaImportReaders.h"
+
+void registerBuiltInImportReaders(KesaImportReaderRegistry& registry)
+{
+    // One line per family, in this order (detection stops at the first reader that recognises the
+    // content, and the text formats must not see FIT bytes first):
+    // 1. FIT (src/core/import/fit)
+    // 2. XML dispatch (src/core/import/xml)
+    // 3. JSON dispatch (src/core/import/json)
+    // 4. Line-oriented dispatch (src/core/import/line)
+    (void)registry;
+}
+
+KesaImportReaderRegistryPtr makeBuiltInImportReaderRegistry()
+{
+    auto registry = std::make_shared<KesaImportReaderRegistry>();
+    registerBuiltInImportReaders(*registry);
+    return registry;
+}

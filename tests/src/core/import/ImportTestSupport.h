@@ -1,0 +1,110 @@
+#pragma once
+
+// A small text format for the pipeline's tests and benchmark, read by a fake reader through the
+// collector's shared operations, so that detection, the controller and post-processing can be
+// tested without any real file format:
+//
+//   TEST-ACTIVITY start=<seconds since 2001> points=<n> [fit] [type=<id or name>] [rr] [laps]
+//
+// one activity a line: n points one second apart (none: a 600 s activity without track), "fit"
+// marks it read from a FIT file, "rr" adds R-R data, "laps" one device lap. A file whose first line
+// is not such a line is not recognised.
+
+#include "platform/foundation/Value.h"
+#include "src/core/import/KesaDataImport.h"
+#include "src/core/import/KesaDataImportKeys.h"
+#include "src/core/import/KesaImportReader.h"
+
+#include <QFile>
+#include <QStringList>
+#include <atomic>
+#include <functional>
+
+namespace importtest {
+
+inline const QByteArray kActivityLine = QByteArrayLiteral("TEST-ACTIVITY");
+
+// One activity line.
+inline QByteArray activityLine(double start, int points, const QByteArray& extra = {})
+{
+    QByteArray line = kActivityLine + " start=" + QByteArray::number(start, 'f', 0) + " points=" + QByteArray::number(points);
+    if (!extra.isEmpty()) line += ' ' + extra;
+    return line + '\n';
+}
+
+inline bool readActivityLines(KesaDataImport& collector, const QByteArray& data)
+{
+    if (!data.startsWith(kActivityLine)) return false;
+    for (const QByteArray& line : data.split('\n')) {
+        if (!line.startsWith(kActivityLine)) continue;
+        double start = 0;
+        int points = 0;
+        platform::ValueDictionary info;
+        bool laps = false;
+        for (const QByteArray& word : line.split(' ')) {
+            if (word.startsWith("start=")) start = word.mid(6).toDouble();
+            else if (word.startsWith("points=")) points = word.mid(7).toInt();
+            else if (word == "fit") info.insert(kKesaImportInfoGarminFitSportKey, 1);
+            else if (word.startsWith("type=")) info.insert(kKesaImportInfoActivityTypeKey, QString::fromUtf8(word.mid(5)));
+            else if (word == "rr") info.insert(kKesaImportInfoRRDataKey, QByteArray("\xe8\x03\xe8\x03", 4));
+            else if (word == "laps") laps = true;
+        }
+        collector.resetTCXStoredProperties();
+        if (laps)
+            collector.TCXLapData().push_back(platform::ValueDictionary{{kKesaLapTotalTimeKey, 60.0}, {kKesaLapDistanceKey, 100.0}});
+        if (points == 0) {
+            collector.setTCXTotalTimeSeconds(600);
+            collector.setTCXDistanceMeters(1000);
+            collector.addTrackDataLessActivityForDate(platform::Date(start), info);
+            continue;
+        }
+        for (int i = 0; i < points; ++i)
+            collector.importTrackPointWithTimestamp(platform::Date(start + i), 0, 47.0 + i * 1e-4, 8.0 + i * 1e-4, 400,
+                                                    i * 3.0, 3.0, std::nullopt, 120 + i % 7, std::nullopt,
+                                                    std::nullopt, false, false);
+        collector.addImportedActivityWithSplits({}, {}, info);
+    }
+    return true;
+}
+
+// A reader for the format above. `name` is its format name; every call is counted.
+class FakeReader : public KesaImportReader {
+public:
+    explicit FakeReader(QString name = QStringLiteral("fake"), QByteArray recognisedPrefix = kActivityLine)
+        : m_name(std::move(name)), m_prefix(std::move(recognisedPrefix))
+    {
+    }
+    QString formatName() const override { return m_name; }
+    bool importData(KesaDataImport& collector, const QByteArray& data, const QString& localPath) override
+    {
+        ++calls;
+        paths.append(localPath);
+        if (onImport) onImport();
+        if (!data.startsWith(m_prefix)) return false;
+        if (m_prefix == kActivityLine) return readActivityLines(collector, data);
+        return true;
+    }
+    bool importDictionary(KesaDataImport& collector, const platform::ValueDictionary& object) override
+    {
+        ++dictionaryCalls;
+        return object.contains(m_name);
+    }
+
+    std::atomic<int> calls{0};
+    int dictionaryCalls = 0;
+    QStringList paths;
+    std::function<void()> onImport; // runs inside every importData call (on the import thread)
+
+private:
+    QString m_name;
+    QByteArray m_prefix;
+};
+
+inline bool writeFile(const QString& path, const QByteArray& data)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    return file.write(data) == data.size();
+}
+
+} // namespace importtest
