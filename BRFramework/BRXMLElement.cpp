@@ -52,6 +52,42 @@ QString BRXMLElement::stringValue() const
     return value.isEmpty() ? QStringLiteral("") : value;
 }
 
+std::string_view BRXMLElement::utf8StringValue(std::string& scratch) const
+{
+    std::string_view text;
+    bool joined = false;
+    if (node_) {
+        for (pugi::xml_node child = pugi::xml_node(node_).first_child(); child; child = child.next_sibling()) {
+            if (child.type() == pugi::node_element) return {};
+            if (child.type() != pugi::node_pcdata && child.type() != pugi::node_cdata) continue;
+            if (text.empty() && !joined) {
+                text = child.value();
+                continue;
+            }
+            if (!joined) scratch.assign(text);
+            scratch += child.value();
+            joined = true;
+        }
+    }
+    if (joined) text = scratch;
+    const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
+    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+std::optional<std::string_view> BRXMLElement::utf8AttributeForName(std::string_view name) const
+{
+    if (!node_) return std::nullopt;
+    for (pugi::xml_attribute attribute = pugi::xml_node(node_).first_attribute(); attribute;
+         attribute = attribute.next_attribute()) {
+        const char* own = attribute.name();
+        if (std::strlen(own) == name.size() && std::memcmp(own, name.data(), name.size()) == 0)
+            return std::string_view(attribute.value());
+    }
+    return std::nullopt;
+}
+
 QString BRXMLElement::attributeForName(std::string_view name) const
 {
     if (!node_) return {};

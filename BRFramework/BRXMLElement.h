@@ -4,7 +4,9 @@
 
 #include <cstddef>
 #include <initializer_list>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace pugi { struct xml_node_struct; }
@@ -31,9 +33,16 @@ public:
     // The character data of an element without child elements (CDATA included), with white space
     // at both ends removed; the empty text (never null) for an element with child elements.
     QString stringValue() const;
+    // The same text as UTF-8 without making a text object (for readers of large files): a view
+    // into the tree when the character data is one piece, else `scratch` holding the pieces
+    // joined. Only ASCII white space is removed at the ends. Valid while the document and
+    // `scratch` live.
+    std::string_view utf8StringValue(std::string& scratch) const;
     // The attribute's value as written, or a null text when there is no such attribute.
     QString attributeForName(std::string_view name) const;
     QString attributeWithName(std::string_view name) const { return attributeForName(name); }
+    // The attribute's value as UTF-8 (a view into the tree), or nothing when there is none.
+    std::optional<std::string_view> utf8AttributeForName(std::string_view name) const;
 
     // Lookups used by the file readers.
     bool isElementNodeWithName(std::string_view name) const;

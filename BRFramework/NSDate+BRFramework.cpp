@@ -219,7 +219,85 @@ std::optional<Date> couldNotDecodeDate(const QString& text)
     return std::nullopt;
 }
 
+// The common form of activity files, "yyyy-MM-ddTHH:mm:ss" with an optional fraction and "Z" or a
+// numeric offset ("+hh:mm", "+hhmm"), read without the formatter: a track holds one per point.
+// Anything else (other widths, blanks, zone names, years before 1900, values out of range) is
+// left to the formatter, so both paths give the same date for every text the fast one takes.
+struct FastTimestamp {
+    Date date;
+    bool hasDesignator = false;
+};
+
+template <typename Text>
+std::optional<FastTimestamp> readCanonicalTimestamp(const Text& text, qsizetype size)
+{
+    const auto digit = [&](qsizetype i) -> int {
+        if (i >= size) return -1;
+        const auto c = text(i);
+        return c >= '0' && c <= '9' ? int(c - '0') : -1;
+    };
+    const auto number = [&](qsizetype at, int width) -> int {
+        int value = 0;
+        for (int k = 0; k < width; ++k) {
+            const int d = digit(at + k);
+            if (d < 0) return -1;
+            value = value * 10 + d;
+        }
+        return value;
+    };
+    if (size < 19 || text(4) != '-' || text(7) != '-' || (text(10) != 'T' && text(10) != ' ') || text(13) != ':'
+        || text(16) != ':')
+        return std::nullopt;
+    const int year = number(0, 4), month = number(5, 2), day = number(8, 2);
+    const int hour = number(11, 2), minute = number(14, 2), second = number(17, 2);
+    if (year < 1900 || month < 1 || month > 12 || day < 1 || hour < 0 || hour > 23 || minute < 0 || minute > 59
+        || second < 0 || second > 59)
+        return std::nullopt;
+    static constexpr int kDaysInMonth[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    if (day > kDaysInMonth[month - 1] + (month == 2 && leap ? 1 : 0)) return std::nullopt;
+
+    qsizetype i = 19;
+    if (i < size && text(i) == '.') {
+        ++i;
+        while (digit(i) >= 0) ++i;
+    }
+    int offsetSeconds = 0;
+    bool hasDesignator = false;
+    if (i < size) {
+        hasDesignator = true;
+        const auto c = text(i);
+        if (c == 'Z' && i + 1 == size) {
+        } else if (c == '+' || c == '-') {
+            const int hours = number(i + 1, 2);
+            const bool colon = i + 3 < size && text(i + 3) == ':';
+            const int minutes = number(i + (colon ? 4 : 3), 2);
+            if (hours < 0 || minutes < 0 || i + (colon ? 6 : 5) != size) return std::nullopt;
+            offsetSeconds = (hours * 3600 + minutes * 60) * (c == '-' ? -1 : 1);
+        } else {
+            return std::nullopt;
+        }
+    }
+    // Days since 1970-01-01 of the proleptic Gregorian calendar (civil-from-days inverted).
+    const int y = month <= 2 ? year - 1 : year;
+    const int era = y / 400;
+    const int yearOfEra = y - era * 400;
+    const int dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    const int64_t days = int64_t(era) * 146097 + dayOfEra - 719468;
+    const double unix = double(days * 86400 + hour * 3600 + minute * 60 + second - offsetSeconds);
+    return FastTimestamp{Date::fromUnixTime(unix), hasDesignator};
+}
+
 } // namespace
+
+std::optional<Date> dateWithGPSTimeStampUTF8(std::string_view text)
+{
+    const auto at = [&](qsizetype i) { return text[size_t(i)]; };
+    if (const std::optional<FastTimestamp> fast = readCanonicalTimestamp(at, qsizetype(text.size())))
+        return fast->date;
+    return dateWithGPSTimeStamp(QString::fromUtf8(text.data(), qsizetype(text.size())));
+}
 
 std::optional<Date> dateWithTimestamp(const QString& text)
 {
@@ -230,6 +308,11 @@ std::optional<Date> dateWithGPSTimeStampInTimeZone(const QString& text, const st
                                                    bool useTimeZone)
 {
     if (text.isNull()) return std::nullopt;
+    const auto at = [&](qsizetype i) { return text[i].unicode(); };
+    if (const std::optional<FastTimestamp> fast = readCanonicalTimestamp(at, text.size())) {
+        // A text without zone may stand for wall-clock time of the caller's zone.
+        if (fast->hasDesignator || !useTimeZone || !zone) return fast->date;
+    }
 
     TimestampScanner scanner(text);
     const QStringView datePart = scanner.scanUpTo([](QChar c) { return c == QLatin1Char('T') || c == QLatin1Char(' '); });

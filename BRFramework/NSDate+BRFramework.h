@@ -7,6 +7,7 @@
 #include <QString>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 // Calendar arithmetic on dates and the time-stamp texts of activity files. Each function with a
 // calendar argument has a twin without it that uses currentCalendarWithCustomFirstWeekDay().
@@ -81,6 +82,9 @@ std::optional<platform::Date> dateWithGPSTimeStampInTimeZone(const QString& text
 // With useLocalTimeZone a text without zone is local time, else UTC.
 std::optional<platform::Date> dateWithGPSTimeStampUsingLocalTimezone(const QString& text, bool useLocalTimeZone);
 std::optional<platform::Date> dateWithGPSTimeStamp(const QString& text);
+// dateWithGPSTimeStamp of UTF-8 text (the time stamps of a parsed file, without a text object
+// for the common form).
+std::optional<platform::Date> dateWithGPSTimeStampUTF8(std::string_view text);
 
 // UTC texts of exported files and import hashes: "2014-05-01T10:00:00Z" and "2014-05-01".
 QString GPSTimeStamp(platform::Date date);

@@ -72,6 +72,36 @@ TEST(BRGPSTimeStamps, Forms)
     }
 }
 
+// The common form is read without the formatter; it must give what the formatter gives, and
+// anything outside it (out-of-range values, early years, odd widths) must still go through it.
+TEST(BRGPSTimeStamps, CommonFormAgreesWithTheFormatter)
+{
+    struct Case { const char* text; const char* formatterForm; };
+    const Case cases[] = {
+        {"2014-05-01T10:00:00Z", "2014-05-01 10:00:00 +0000"},
+        {"2000-02-29T23:59:59Z", "2000-02-29 23:59:59 +0000"},
+        {"2024-02-29T00:00:00.123456Z", "2024-02-29 00:00:00 +0000"},
+        {"1900-03-01T00:00:00Z", "1900-03-01 00:00:00 +0000"},
+        {"2099-12-31 23:59:59", "2099-12-31 23:59:59 +0000"},
+        {"2014-01-01T01:30:00+02:00", "2014-01-01 01:30:00 +0200"},
+        {"2014-12-31T22:30:00-0330", "2014-12-31 22:30:00 -0330"},
+        {"1970-01-01T00:00:00Z", "1970-01-01 00:00:00 +0000"},
+    };
+    for (const Case& c : cases) {
+        const std::optional<Date> expected = dateWithTimestamp(QString::fromLatin1(c.formatterForm));
+        ASSERT_TRUE(expected) << c.formatterForm;
+        EXPECT_EQ(text(dateWithGPSTimeStamp(QString::fromLatin1(c.text))), text(expected)) << c.text;
+        EXPECT_EQ(text(dateWithGPSTimeStampUTF8(c.text)), text(expected)) << c.text;
+    }
+    // Texts the common form refuses reach the formatter (same answers as the text form).
+    for (const char* other : {"2014-02-29T10:00:00Z", "2014-05-01T24:00:00Z", "1899-12-31T10:00:00Z",
+                              " 2014-05-01T10:00:00Z", "2014-5-1T10:00:00Z", "2014-05-01T10:00:00+05",
+                              "2014-05-01T10:00:00Europe/Berlin", "2014-05-01T10:00:60Z", "x"}) {
+        EXPECT_EQ(text(dateWithGPSTimeStampUTF8(other)), text(dateWithGPSTimeStamp(QString::fromLatin1(other)))) << other;
+    }
+    EXPECT_EQ(text(dateWithGPSTimeStampUTF8("")), "nothing");
+}
+
 TEST(BRGPSTimeStamps, GivenZoneOnlyForTextsWithoutZone)
 {
     const TimeZone newYork = *TimeZone::fromName("America/New_York");

@@ -63,6 +63,16 @@ TEST(BRXMLDocument, TreeFacts)
     EXPECT_FALSE(activity.stringValue().isNull());
     EXPECT_TRUE(activity.nodeContentForSubNode("Lap").isNull());
 
+    // The UTF-8 forms give the same texts without text objects.
+    std::string scratch;
+    EXPECT_EQ(activity.firstSubNodeNamed("Id").utf8StringValue(scratch), "2020-05-01T10:00:00Z");
+    EXPECT_EQ(activity.firstSubNodeNamed("Notes").utf8StringValue(scratch), "a <b> & c");
+    EXPECT_EQ(activity.firstSubNodeNamed("Mixed").utf8StringValue(scratch), "onetwo");
+    EXPECT_EQ(activity.utf8StringValue(scratch), "");
+    EXPECT_EQ(BRXMLElement().utf8StringValue(scratch), "");
+    EXPECT_EQ(activity.utf8AttributeForName("Sport"), std::optional<std::string_view>("Running"));
+    EXPECT_FALSE(activity.utf8AttributeForName("SPORT"));
+
     // The namespace prefix is part of the name.
     EXPECT_TRUE(activity.firstSubNodeNamed("gpx:trkpt"));
     EXPECT_FALSE(activity.firstSubNodeNamed("trkpt"));
