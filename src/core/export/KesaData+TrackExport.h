@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/foundation/Error.h"
+#include "src/core/model/Activity.h"
+
+#include <QIODevice>
+#include <QString>
+#include <vector>
+
+class KesaData;
+
+// The file formats of the track export, the number the export command passes down.
+enum KesaExportFormat : int {
+    KesaExportFormatGPX = 0,           // GPX 1.1: tracks with heart rate, cadence and laps
+    KesaExportFormatTCXActivities = 1, // Training Center activities with laps and forced stops
+    KesaExportFormatTCXCourses = 2,    // Training Center courses
+    KesaExportFormatCSV = 3,           // the semicolon-separated track file the CSV import reads
+};
+
+inline constexpr const char* kKesaProductName = "Kesalog";
+inline constexpr const char* kKesaProductWebAddress = "https://kesalog.example";
+
+// Writes activities with their tracks to one file (the document's export command). Activities go
+// in the given order; each one's track is loaded only while it is written. Names and notes are
+// escaped for XML. Points without a valid coordinate are left out of GPX files and courses but kept
+// (without position) in TCX activities and CSV files; points without a time stamp have no time line
+// in GPX files and are left out of TCX files, where every track point needs one.
+//
+// The file is written atomically: a temporary file beside it is renamed over the path only when
+// every byte was written, so a failed export (unwritable folder, full disk) leaves no file or the
+// old one and answers false with *error saying why. Main thread (it loads tracks through the
+// document).
+bool exportActivities(KesaData& data, const std::vector<ActivityPtr>& activities, const QString& path,
+                      KesaExportFormat format, platform::Error* error = nullptr);
+// The same onto an open device; false (with *error) when a write failed, after which the device
+// holds an unfinished text.
+bool exportActivitiesToStream(KesaData& data, const std::vector<ActivityPtr>& activities, QIODevice& stream,
+                              KesaExportFormat format, platform::Error* error = nullptr);
+
+// The name of a GPX track: the location, then " ---- " and the type's localized name when the
+// activity has a type ("---- <type>" without a location); null when there is neither. The GPX
+// import splits such names at "----" again.
+QString encodedLocationAndActivityType(const KesaData& data, const Activity& activity);
+// The name of a TCX course: location and route, else the activity's date as GPS time stamp.
+QString TCXCourseName(const Activity& activity);
