@@ -3,13 +3,12 @@
 // checked bytes gives the same messages; and a file that does not decode to its end reports
 // nothing. The input is also decoded once more with its header's data size and its CRC made to
 // fit, so that the message decoder sees what lies behind the CRC.
+#include "fuzz/support/FitFuzzSupport.h"
 #include "fuzz/support/FuzzSupport.h"
 
 #include "src/core/import/fit/GarminFitDecoder.h"
 
 #include <cstdlib>
-#include <cstring>
-#include <vector>
 
 namespace {
 
@@ -127,15 +126,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     decodeWhole(fuzzsupport::bytes(data, size), whole);
 
     // The same bytes with the header's data size and the CRC made to fit.
-    if (size >= 14 && data[0] >= 12 && data[0] <= size - 2) {
-        std::vector<uint8_t> repaired(data, data + size);
-        const uint32_t dataSize = uint32_t(size - data[0] - 2);
-        for (int i = 0; i < 4; ++i) repaired[size_t(4 + i)] = uint8_t(dataSize >> (8 * i));
-        const uint16_t crc = KesaFitCRC16(0, repaired.data(), size - 2);
-        repaired[size - 2] = uint8_t(crc & 0xFF);
-        repaired[size - 1] = uint8_t(crc >> 8);
-        const ByteRun run = runBytes(repaired.data(), size, KesaFitDecoderMode::Decode, size);
-        decodeWhole(fuzzsupport::bytes(repaired.data(), size), run);
+    if (const auto repaired = fuzzsupport::fitWithRepairedSizeAndCRC(data, size)) {
+        const ByteRun run = runBytes(repaired->data(), size, KesaFitDecoderMode::Decode, size);
+        decodeWhole(fuzzsupport::bytes(repaired->data(), size), run);
     }
     return 0;
 }

@@ -269,4 +269,43 @@ inline std::vector<FieldDef> sport(uint8_t nameSize)
 }
 } // namespace profile
 
+// An activity file as the tests write it: times in seconds after kStart, the usual definitions
+// under fixed local types.
+namespace activity {
+// 2024-05-01 10:00:00 UTC.
+inline const platform::Date kStart = platform::Date::fromUnixTime(1714557600);
+inline int64_t at(double seconds) { return fitTime(kStart.dateByAddingTimeInterval(seconds)); }
+
+// Local types of activityWriter; kLength and kHrv are free for the tests' own definitions.
+enum : uint8_t { kFileId, kEvent, kRecord, kLap, kSession, kActivity, kLength, kHrv };
+
+// A writer with a file id of fileType and the definitions of events, records, laps, sessions and
+// activities.
+inline FitFileWriter activityWriter(FitFileWriter::Options options = {}, uint8_t fileType = KesaFitValue::fileActivity)
+{
+    FitFileWriter w(options);
+    w.define(kFileId, KesaFitMesgFileId, profile::fileId());
+    w.data(kFileId, {{KesaFitField::FileId::type, int64_t(fileType)}});
+    w.define(kEvent, KesaFitMesgEvent, profile::event());
+    w.define(kRecord, KesaFitMesgRecord, profile::record());
+    w.define(kLap, KesaFitMesgLap, profile::lap());
+    w.define(kSession, KesaFitMesgSession, profile::session());
+    w.define(kActivity, KesaFitMesgActivity, profile::activity());
+    return w;
+}
+
+inline void timer(FitFileWriter& w, double t, uint8_t type)
+{
+    w.data(kEvent, {{KesaFitField::timestamp, at(t)}, {KesaFitField::Event::event, int64_t(KesaFitValue::eventTimer)}, {KesaFitField::Event::eventType, int64_t(type)}});
+}
+
+// A record with a heart rate and, when not negative, a distance in centimetres.
+inline void point(FitFileWriter& w, double t, int64_t heartRate, int64_t distanceCm = -1)
+{
+    Values v{{KesaFitField::timestamp, at(t)}, {KesaFitField::Record::heartRate, heartRate}};
+    if (distanceCm >= 0) v[KesaFitField::Record::distance] = distanceCm;
+    w.data(kRecord, v);
+}
+} // namespace activity
+
 } // namespace fitwriter

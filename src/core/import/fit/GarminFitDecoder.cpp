@@ -3,6 +3,7 @@
 #include "platform/foundation/Format.h"
 #include "platform/foundation/TextTable.h"
 
+#include <cstring>
 #include <type_traits>
 
 namespace {
@@ -10,7 +11,6 @@ namespace {
 namespace F = KesaFitField;
 
 constexpr double kSemicirclesToDegrees = 180.0 / 2147483647.0;
-constexpr int64_t kLowestHeartrate = 20; // heart rates below are taken as no reading
 
 constexpr uint8_t tableBaseType(const KesaFitMessageDefinition& entry, uint8_t fieldNumber)
 {
@@ -77,12 +77,20 @@ QString errorText(const char* key) { return platform::localized(QString::fromLat
 
 } // namespace
 
-bool GarminFitDecoder::isValidFitData(const QByteArray& data)
+bool GarminFitDecoder::isValidFitData(const QByteArray& data, platform::Error* error)
 {
-    if (data.size() < 3) return false;
     const auto* bytes = reinterpret_cast<const uint8_t*>(data.constData());
     const size_t n = size_t(data.size()) - 2;
-    return KesaFitCRC16(0, bytes, n) == uint16_t(bytes[n] | bytes[n + 1] << 8);
+    if (data.size() >= 3 && KesaFitCRC16(0, bytes, n) == uint16_t(bytes[n] | bytes[n + 1] << 8)) return true;
+    // A header size, then ".FIT" at the end of the smallest header.
+    const bool fitHeader = data.size() >= 12 && bytes[0] >= 12 && std::memcmp(bytes + 8, ".FIT", 4) == 0;
+    if (!fitHeader)
+        return platform::setError(error, QString::fromLatin1(kGarminFitDecoderErrorDomain),
+                                  static_cast<long long>(GarminFitDecoderErrorCode::NotFitFile),
+                                  errorText("FIT:The file is not a FIT file."));
+    return platform::setError(error, QString::fromLatin1(kGarminFitDecoderErrorDomain),
+                              static_cast<long long>(GarminFitDecoderErrorCode::CRCMismatch),
+                              errorText("FIT:The file is damaged: its checksum does not match its contents."));
 }
 
 std::optional<platform::Date> GarminFitDecoder::timestampForFitDateTime(uint32_t fitTime)
@@ -275,7 +283,7 @@ void GarminFitDecoder::foundRecord(const uint8_t* m)
     if (!time) return;
     const bool hasValue = (point.latitude.value_or(0) != 0 && point.longitude.value_or(0) != 0) || point.distance ||
                           point.speed || point.altitude.value_or(0) != 0 ||
-                          point.heartrate.value_or(0) >= kLowestHeartrate || point.cadence || point.power ||
+                          point.heartrate.value_or(0) >= kGarminFitLowestHeartrate || point.cadence || point.power ||
                           point.verticalOscillation || point.stanceTime || point.leftRightBalance;
     if (!hasValue) return;
     point.timestamp = *time;
@@ -310,8 +318,8 @@ void GarminFitDecoder::foundEvent(const uint8_t* m)
     case KesaFitValue::eventRecoveryHr: {
         const auto data16 = fieldValue<E, F::Event::data16>(m);
         std::optional<int64_t> heartrate;
-        if (data.value_or(0) >= kLowestHeartrate) heartrate = data;
-        else if (data16.value_or(0) >= kLowestHeartrate) heartrate = data16;
+        if (data.value_or(0) >= kGarminFitLowestHeartrate) heartrate = data;
+        else if (data16.value_or(0) >= kGarminFitLowestHeartrate) heartrate = data16;
         if (heartrate && time) m_delegate->garminFitDecoderFoundRecoveryHeartrate(*this, *heartrate, *time);
         return;
     }
@@ -380,38 +388,41 @@ void GarminFitDecoder::foundHrv(const uint8_t* m)
 int GarminFitDecoder::sportCode(uint8_t fitSport)
 {
     // generic 0 .. training 10, then walking 11 (no code), cross-country skiing 12 .. paddling 19.
+    static_assert(GarminFitSportGeneric == 0 + 2 && GarminFitSportTraining == 10 + 2);
+    static_assert(GarminFitSportCrossCountrySkiing == 12 + 1 && GarminFitSportPaddling == 19 + 1);
     if (fitSport <= 10) return fitSport + 2;
-    if (fitSport == 11) return 0;
+    if (fitSport == 11) return GarminFitSportNone;
     if (fitSport <= 19) return fitSport + 1;
-    return fitSport == 0xFF ? 1 : 0;
+    return fitSport == 0xFF ? GarminFitSportInvalid : GarminFitSportNone;
 }
 
 int GarminFitDecoder::subSportCode(uint8_t fitSubSport)
 {
+    static_assert(GarminFitSubSportGeneric == 0 + 2 && GarminFitSubSportIndoorWalking == 27 + 2);
     if (fitSubSport <= 27) return fitSubSport + 2;
-    return fitSubSport == 0xFF ? 1 : 0;
+    return fitSubSport == 0xFF ? GarminFitSubSportInvalid : GarminFitSubSportNone;
 }
 
 uint64_t GarminFitDecoder::fileTypeCode(uint8_t fitFileType)
 {
     switch (fitFileType) {
-    case 1: return 2;  // device
-    case 2: return 3;  // settings
-    case 3: return 4;  // sport
-    case 4: return 5;  // activity
-    case 5: return 6;  // workout
-    case 6: return 7;  // course
-    case 7: return 8;  // schedules
-    case 9: return 9;  // weight
-    case 10: return 10; // totals
-    case 11: return 11; // goals
-    case 14: return 12; // blood pressure
-    case 15: return 13; // monitoring A
-    case 32: return 14; // monitoring B
-    case 20: return 15; // activity summary
-    case 28: return 16; // monitoring daily
-    case 0xFF: return 1;
-    default: return 0;
+    case 1: return GarminFitFileDevice;
+    case 2: return GarminFitFileSettings;
+    case 3: return GarminFitFileSport;
+    case KesaFitValue::fileActivity: return GarminFitFileActivity;
+    case 5: return GarminFitFileWorkout;
+    case 6: return GarminFitFileCourse;
+    case 7: return GarminFitFileSchedules;
+    case KesaFitValue::fileWeight: return GarminFitFileWeight;
+    case 10: return GarminFitFileTotals;
+    case 11: return GarminFitFileGoals;
+    case KesaFitValue::fileBloodPressure: return GarminFitFileBloodPressure;
+    case KesaFitValue::fileMonitoringA: return GarminFitFileMonitoringA;
+    case KesaFitValue::fileMonitoringB: return GarminFitFileMonitoringB;
+    case 20: return GarminFitFileActivitySummary;
+    case KesaFitValue::fileMonitoringDaily: return GarminFitFileMonitoringDaily;
+    case 0xFF: return GarminFitFileInvalid;
+    default: return GarminFitFileNone;
     }
 }
 

@@ -47,8 +47,9 @@ public:
     GarminFitDecoderDelegate* delegate() const { return m_delegate; }
     void setDelegate(GarminFitDecoderDelegate* delegate) { m_delegate = delegate; }
 
-    // At least 3 bytes whose last two (little-endian) are the FIT CRC of all the others.
-    static bool isValidFitData(const QByteArray& data);
+    // At least 3 bytes whose last two (little-endian) are the FIT CRC of all the others. Otherwise
+    // error (when given) is NotFitFile, or CRCMismatch when the bytes start with a FIT header.
+    static bool isValidFitData(const QByteArray& data, platform::Error* error = nullptr);
     // Decodes the file and calls the delegate. True when the file decoded to its end with a good
     // CRC; otherwise nothing was passed to the delegate and error (when given) says why.
     bool decodeData(const QByteArray& data, platform::Error* error = nullptr);

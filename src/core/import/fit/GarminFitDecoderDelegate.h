@@ -13,6 +13,88 @@ class GarminFitDecoder;
 // second, degrees, degrees Celsius, kcal, beats and strokes per minute, watts. A value the file
 // does not hold (its field missing or at its base type's invalid value) is nullopt.
 
+// The program's codes of FIT enumerations (GarminFitDecoder::sportCode, subSportCode and
+// fileTypeCode). 1 stands for the file's invalid value, 0 for a value without a code.
+enum GarminFitSportCode : int {
+    GarminFitSportNone = 0, // walking and values without a code
+    GarminFitSportInvalid = 1,
+    GarminFitSportGeneric = 2,
+    GarminFitSportRunning = 3,
+    GarminFitSportCycling = 4,
+    GarminFitSportTransition = 5,
+    GarminFitSportFitnessEquipment = 6,
+    GarminFitSportSwimming = 7,
+    GarminFitSportBasketball = 8,
+    GarminFitSportSoccer = 9,
+    GarminFitSportTennis = 10,
+    GarminFitSportAmericanFootball = 11,
+    GarminFitSportTraining = 12,
+    GarminFitSportCrossCountrySkiing = 13,
+    GarminFitSportAlpineSkiing = 14,
+    GarminFitSportSnowboarding = 15,
+    GarminFitSportRowing = 16,
+    GarminFitSportMountaineering = 17,
+    GarminFitSportHiking = 18,
+    GarminFitSportMultisport = 19,
+    GarminFitSportPaddling = 20,
+};
+
+enum GarminFitSubSportCode : int {
+    GarminFitSubSportNone = 0,
+    GarminFitSubSportInvalid = 1,
+    GarminFitSubSportGeneric = 2,
+    GarminFitSubSportTreadmill = 3,
+    GarminFitSubSportStreet = 4,
+    GarminFitSubSportTrail = 5,
+    GarminFitSubSportTrack = 6,
+    GarminFitSubSportSpin = 7,
+    GarminFitSubSportIndoorCycling = 8,
+    GarminFitSubSportRoad = 9,
+    GarminFitSubSportMountain = 10,
+    GarminFitSubSportDownhill = 11,
+    GarminFitSubSportRecumbent = 12,
+    GarminFitSubSportCyclocross = 13,
+    GarminFitSubSportHandCycling = 14,
+    GarminFitSubSportTrackCycling = 15,
+    GarminFitSubSportIndoorRowing = 16,
+    GarminFitSubSportElliptical = 17,
+    GarminFitSubSportStairClimbing = 18,
+    GarminFitSubSportLapSwimming = 19,
+    GarminFitSubSportOpenWater = 20,
+    GarminFitSubSportFlexibilityTraining = 21,
+    GarminFitSubSportStrengthTraining = 22,
+    GarminFitSubSportWarmUp = 23,
+    GarminFitSubSportMatch = 24,
+    GarminFitSubSportExercise = 25,
+    GarminFitSubSportChallenge = 26,
+    GarminFitSubSportIndoorSkiing = 27,
+    GarminFitSubSportCardioTraining = 28,
+    GarminFitSubSportIndoorWalking = 29,
+};
+
+enum GarminFitFileTypeCode : uint64_t {
+    GarminFitFileNone = 0,
+    GarminFitFileInvalid = 1,
+    GarminFitFileDevice = 2,
+    GarminFitFileSettings = 3,
+    GarminFitFileSport = 4,
+    GarminFitFileActivity = 5,
+    GarminFitFileWorkout = 6,
+    GarminFitFileCourse = 7,
+    GarminFitFileSchedules = 8,
+    GarminFitFileWeight = 9,
+    GarminFitFileTotals = 10,
+    GarminFitFileGoals = 11,
+    GarminFitFileBloodPressure = 12,
+    GarminFitFileMonitoringA = 13,
+    GarminFitFileMonitoringB = 14,
+    GarminFitFileActivitySummary = 15,
+    GarminFitFileMonitoringDaily = 16,
+};
+
+// Heart rates below this are no reading.
+inline constexpr int64_t kGarminFitLowestHeartrate = 20;
+
 // R-R intervals in milliseconds, in file order.
 using GarminFitRRData = std::vector<uint16_t>;
 
@@ -21,8 +103,8 @@ struct GarminFitSession {
     std::optional<double> totalDistance;
     std::optional<double> totalTime; // timer time
     std::optional<int64_t> totalCalories;
-    int sport = 1; // GarminFitDecoder::sportCode
-    int subSport = 1; // GarminFitDecoder::subSportCode
+    int sport = GarminFitSportInvalid;       // GarminFitSportCode
+    int subSport = GarminFitSubSportInvalid; // GarminFitSubSportCode
 };
 
 struct GarminFitLap {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 using namespace fitwriter;
+using namespace fitwriter::activity;
 using platform::Date;
 
 namespace {
@@ -87,39 +88,6 @@ struct RecordingDelegate : GarminFitDecoderDelegate {
         gearChanges.push_back(change);
     }
 };
-
-// 2024-05-01 10:00:00 UTC.
-const Date kStart = Date::fromUnixTime(1714557600);
-int64_t at(double seconds) { return fitTime(kStart.dateByAddingTimeInterval(seconds)); }
-
-// Local types used by the activity writer.
-enum : uint8_t { kFileId, kEvent, kRecord, kLap, kSession, kActivity, kLength, kHrv };
-
-// A writer with the usual definitions of an activity file.
-FitFileWriter activityWriter(FitFileWriter::Options options = {})
-{
-    FitFileWriter w(options);
-    w.define(kFileId, KesaFitMesgFileId, profile::fileId());
-    w.data(kFileId, {{F::FileId::type, int64_t(KesaFitValue::fileActivity)}});
-    w.define(kEvent, KesaFitMesgEvent, profile::event());
-    w.define(kRecord, KesaFitMesgRecord, profile::record());
-    w.define(kLap, KesaFitMesgLap, profile::lap());
-    w.define(kSession, KesaFitMesgSession, profile::session());
-    w.define(kActivity, KesaFitMesgActivity, profile::activity());
-    return w;
-}
-
-void timer(FitFileWriter& w, double t, uint8_t type)
-{
-    w.data(kEvent, {{F::timestamp, at(t)}, {F::Event::event, int64_t(KesaFitValue::eventTimer)}, {F::Event::eventType, int64_t(type)}});
-}
-
-void point(FitFileWriter& w, double t, int64_t heartRate, int64_t distanceCm = -1)
-{
-    Values v{{F::timestamp, at(t)}, {F::Record::heartRate, heartRate}};
-    if (distanceCm >= 0) v[F::Record::distance] = distanceCm;
-    w.data(kRecord, v);
-}
 
 RecordingDelegate decode(const QByteArray& bytes, bool expectSuccess = true)
 {
@@ -453,7 +421,19 @@ TEST(GarminFitDecoderTest, ADamagedFileGivesAReasonAndNothingElse)
         // The records before the damage are not reported either.
         EXPECT_TRUE(delegate.calls.empty()) << c.name;
     }
-    EXPECT_FALSE(GarminFitDecoder::isValidFitData(badCRC));
-    EXPECT_FALSE(GarminFitDecoder::isValidFitData(good.left(2)));
-    EXPECT_FALSE(GarminFitDecoder::isValidFitData(good.left(good.size() - 1)));
+
+    // The quick test before decoding: a failed checksum is named only for bytes with a FIT header.
+    const std::pair<QByteArray, Code> checks[] = {{badCRC, Code::CRCMismatch},
+                                                  {good.left(good.size() - 1), Code::CRCMismatch},
+                                                  {good.left(2), Code::NotFitFile},
+                                                  {QByteArray("<?xml version=\"1.0\"?><gpx></gpx>"), Code::NotFitFile}};
+    for (const auto& [bytes, code] : checks) {
+        platform::Error error;
+        EXPECT_FALSE(GarminFitDecoder::isValidFitData(bytes, &error)) << bytes.size();
+        EXPECT_EQ(error.code, static_cast<long long>(code)) << bytes.size();
+        EXPECT_FALSE(error.text.isEmpty());
+    }
+    platform::Error untouched;
+    EXPECT_TRUE(GarminFitDecoder::isValidFitData(good, &untouched));
+    EXPECT_FALSE(untouched.isSet());
 }
