@@ -37,10 +37,13 @@ struct Log {
             a->setDate(platform::Date(600000000.0 + i * 17280.0)); // five a day over about five years
             a->setDistance(1000.0 + (i * 7919) % 180000);
             a->setDuration(600.0 + (i * 104729) % 30000);
-            a->setRegionInfoCountryCode(QString::fromLatin1(countries[i % 5]));
-            a->setRegionInfoDivision(QStringLiteral("Division %1").arg(i % 7));
-            a->setRegionInfoCity(QStringLiteral("City %1").arg(i % 23));
-            a->setLocation(QStringLiteral("Place %1").arg(i % 50));
+            // 50 places, each in one city of one division of one of five countries, with up to
+            // nine routes each.
+            const int place = i % 50;
+            a->setRegionInfoCountryCode(QString::fromLatin1(countries[place % 5]));
+            a->setRegionInfoDivision(QStringLiteral("Division %1").arg(place % 10));
+            a->setRegionInfoCity(QStringLiteral("City %1").arg(place % 25));
+            a->setLocation(QStringLiteral("Place %1").arg(place));
             a->setRoute(QStringLiteral("Route %1").arg(i % 9));
             a->setRating(double(i % 6));
             a->setTags(QStringList{QStringLiteral("tag %1").arg(i % 20), QStringLiteral("tag %1").arg(i % 13)});

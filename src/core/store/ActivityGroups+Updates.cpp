@@ -7,6 +7,8 @@
 #include "platform/foundation/UndoManager.h"
 #include "src/core/model/Activity.h"
 
+#include <unordered_set>
+
 using platform::Value;
 
 namespace {
@@ -272,9 +274,27 @@ void ActivityGroups::addCustomNodesGroup(const ActivityGroupNodePtr& root)
     if (m_groups->indexOfNode(root.get()) < 0) m_groups->addNode(root);
 }
 
+namespace {
+
+// A stored tree may name one group in several places (an archive shares objects): each group keeps
+// its first place only, so that every later operation sees a tree (a move could otherwise close a
+// cycle).
+void keepFirstPlaces(ActivityGroupNode& node, std::unordered_set<const ActivityGroupNode*>& seen)
+{
+    std::vector<int64_t> repeated;
+    for (int64_t i = 0; i < node.count(); ++i)
+        if (!seen.insert(node.objectInNodesAtIndex(i).get()).second) repeated.push_back(i);
+    for (auto it = repeated.rbegin(); it != repeated.rend(); ++it) node.removeObjectFromNodesAtIndex(*it);
+    for (const auto& child : node.nodes()) keepFirstPlaces(*child, seen);
+}
+
+} // namespace
+
 void ActivityGroups::restoreCustomGroups(const ActivityGroupNodePtr& root)
 {
     if (!root) return;
+    std::unordered_set<const ActivityGroupNode*> seen{root.get()};
+    keepFirstPlaces(*root, seen);
     root->updateSortKeysRecursively();
     root->updateUniqueValueIDsRecursively();
     root->updatePredicatesRecursively();

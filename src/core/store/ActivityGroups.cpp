@@ -106,6 +106,7 @@ void ActivityGroups::makeGroupsForActivities(const std::vector<std::shared_ptr<A
 
 void ActivityGroups::addActivity(const Activity* activity)
 {
+    if (!m_dates.calendar) prepareDates(false);
     m_observationMode = ObservationMode::Add;
     internalObserveActivity(activity, false, false);
 }
@@ -419,9 +420,10 @@ void ActivityGroups::observeDuration(const Activity& activity, double x)
 
 void ActivityGroups::prepareDates(bool remember)
 {
-    const platform::Calendar calendar = currentCalendarWithCustomFirstWeekDay();
-    const Date current = now();
     DateReferences& r = m_dates;
+    r.calendar = currentCalendarWithCustomFirstWeekDay();
+    const platform::Calendar& calendar = *r.calendar;
+    const Date current = now();
     r.today = calendar.startOfDay(current);
     r.yesterday = calendar.dateByAddingUnit(platform::Calendar::Day, -1, r.today);
     r.thisWeekStart = calendar.startOfWeek(current);
@@ -457,7 +459,8 @@ void ActivityGroups::observeDate(const Activity& activity, std::optional<Date> d
     else if (atOrAfter(r.lastWeekStart)) node(text("GRP:Last Week"), "3", 3, r.lastWeekStart, r.thisWeekStart);
     if (atOrAfter(r.monthStart)) node(r.monthName, "4", 4, r.monthStart, std::nullopt);
     else if (atOrAfter(r.lastMonthStart)) node(r.lastMonthName, "5", 5, r.lastMonthStart, r.monthStart);
-    const platform::Calendar calendar = currentCalendarWithCustomFirstWeekDay();
+    if (!r.calendar) return; // no reference days made yet
+    const platform::Calendar& calendar = *r.calendar;
     const int64_t year = calendar.component(platform::Calendar::Year, d);
     if (atOrAfter(r.yearStart)) {
         addDateNode(activity, QString::number(year), QStringLiteral("6"), 6, r.yearStart, std::nullopt, overrideNodeProperties);

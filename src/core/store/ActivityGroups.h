@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/foundation/Calendar.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Observable.h"
 #include "platform/foundation/Value.h"
@@ -248,8 +249,9 @@ private:
     bool m_ignoreIsNewImportRemovals = false;
     Clock m_clock;
 
-    // The reference days of the date groups (prepareDates).
+    // The reference days of the date groups and the calendar they were made with (prepareDates).
     struct DateReferences {
+        std::optional<platform::Calendar> calendar;
         platform::Date today, yesterday, thisWeekStart, lastWeekStart, monthStart, lastMonthStart, yearStart;
         QString monthName, lastMonthName;
         int64_t currentYear = 0;

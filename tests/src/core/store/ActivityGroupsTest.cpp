@@ -5,6 +5,7 @@
 #include "BRFramework/NSCalendar+BRFramework.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/KeyedArchiver.h"
+#include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/UndoManager.h"
 #include "platform/foundation/Uuid.h"
 #include "src/core/model/Activity.h"
@@ -473,4 +474,38 @@ TEST(ActivityGroups, EquipmentTreeFollowsItemChanges)
     doc.data->equipment()->removeEquipment(roller);
     EXPECT_EQ(usage("11-25"), nullptr);
     EXPECT_EQ(tree->groups()->findNodeOfType(ActivityGroupTypeAll, QStringLiteral("all"))->usageCounter(), 2);
+}
+
+TEST(ActivityGroups, StoredGroupNamedTwiceKeepsItsFirstPlace)
+{
+    KesaData::registerArchiveClasses();
+    // An archive may name one object in several places; a group must not end up with two parents
+    // (moving one of them into the other would close a cycle).
+    auto root = ActivityGroupNode::nodeWithGroupType(ActivityGroupTypeCustom, QString(), QStringLiteral("custom:"), 18);
+    root->setIsGroupRoot(true);
+    auto a = ActivityGroupNode::nodeWithGroupType(ActivityGroupTypeCustom, QStringLiteral("A"), QStringLiteral("a"), 0);
+    auto shared = ActivityGroupNode::nodeWithGroupType(ActivityGroupTypeCustom, QStringLiteral("S"), QStringLiteral("s"), 0);
+    root->addNode(a);
+    root->addNode(shared);
+    a->addNode(shared);
+    a->addNode(shared);
+    const auto decoded = platform::KeyedUnarchiver::unarchivedObjectOfClasses(
+        {"ActivityGroupNode"}, platform::KeyedArchiver::archivedData(Value(root)));
+    ASSERT_TRUE(decoded.has_value());
+    const auto stored = decoded->toObject<ActivityGroupNode>();
+    ASSERT_TRUE(stored);
+    ASSERT_EQ(stored->nodes()[0]->count(), 2); // the archive shares the object
+
+    ActivityGroups groups(true, 0);
+    groups.restoreCustomGroups(stored);
+    ASSERT_EQ(groups.customGroupsRoot(), stored);
+    EXPECT_EQ(stored->count(), 2);
+    EXPECT_EQ(stored->nodes()[0]->count(), 0);
+    const auto storedA = stored->nodes()[0];
+    const auto s = stored->nodes()[1];
+    groups.moveNodes({storedA}, s, 0);
+    groups.moveNodes({s}, storedA, 0); // storedA is now below s: refused
+    EXPECT_EQ(stored->count(), 1);
+    EXPECT_EQ(s->count(), 1);
+    EXPECT_EQ(storedA->count(), 0);
 }
