@@ -1,5 +1,7 @@
 #include "src/core/import/readers/KesaImportReaders.h"
 
+#include "src/core/import/xml/KesaXMLImportReader.h"
+
 void registerBuiltInImportReaders(KesaImportReaderRegistry& registry)
 {
     // One line per family, in this order (detection stops at the first reader that recognises the
@@ -8,7 +10,7 @@ void registerBuiltInImportReaders(KesaImportReaderRegistry& registry)
     // 2. XML dispatch (src/core/import/xml)
     // 3. JSON dispatch (src/core/import/json)
     // 4. Line-oriented dispatch (src/core/import/line)
-    (void)registry;
+    registry.addReader(std::make_unique<KesaXMLImportReader>());
 }
 
 KesaImportReaderRegistryPtr makeBuiltInImportReaderRegistry()

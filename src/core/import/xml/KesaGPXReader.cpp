@@ -1,0 +1,212 @@
+#include "src/core/import/xml/KesaGPXReader.h"
+
+#include "BRFramework/NSDate+BRFramework.h"
+#include "src/core/import/KesaDataImport.h"
+#include "src/core/import/KesaDataImportKeys.h"
+
+#include <string_view>
+
+using platform::Date;
+using platform::Value;
+using platform::ValueArray;
+using platform::ValueDictionary;
+
+namespace {
+
+// Element names of one reading mode.
+struct GPXNames {
+    std::string_view segment, point, name, description, time, elevation, extensions;
+};
+
+const GPXNames& namesFor(bool namespaced, bool route)
+{
+    static const GPXNames kNames[4] = {
+        {"trkseg", "trkpt", "name", "desc", "time", "ele", "extensions"},
+        {"rte", "rtept", "name", "desc", "time", "ele", "extensions"},
+        {"gpx:trkseg", "gpx:trkpt", "gpx:name", "gpx:desc", "gpx:time", "gpx:ele", "gpx:extensions"},
+        {"gpx:rte", "gpx:rtept", "gpx:name", "gpx:desc", "gpx:time", "gpx:ele", "gpx:extensions"},
+    };
+    return kNames[(namespaced ? 2 : 0) + (route ? 1 : 0)];
+}
+
+QString trimmedOfBlanksAndTabs(const QString& text)
+{
+    qsizetype begin = 0, end = text.size();
+    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    while (begin < end && blank(text[begin])) ++begin;
+    while (end > begin && blank(text[end - 1])) --end;
+    return text.mid(begin, end - begin);
+}
+
+QString qstring(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+} // namespace
+
+QString KesaGPXReader::mapSporttracksWeatherCondition(const QString& condition)
+{
+    // Built once (thread-safe static initialisation), only read afterwards.
+    static const QHash<QString, QString> kConditions = {
+        {QStringLiteral("Clear"), QStringLiteral("clear")},
+        {QStringLiteral("ScatterClouds"), QStringLiteral("scattered clouds")},
+        {QStringLiteral("PartClouds"), QStringLiteral("partly cloudy")},
+        {QStringLiteral("Overcast"), QStringLiteral("overcast")},
+        {QStringLiteral("MostClouds"), QStringLiteral("mostly cloudy")},
+        {QStringLiteral("Clouds"), QStringLiteral("overcast")},
+        {QStringLiteral("ChanceRain"), QStringLiteral("overcast")},
+        {QStringLiteral("LightDrizzle"), QStringLiteral("light drizzle")},
+        {QStringLiteral("LightRain"), QStringLiteral("light rain")},
+        {QStringLiteral("Rain"), QStringLiteral("rain")},
+        {QStringLiteral("HeavyRain"), QStringLiteral("heavy rain")},
+        {QStringLiteral("ChanceThunder"), QStringLiteral("thunderstorm")},
+        {QStringLiteral("Thunder"), QStringLiteral("thunderstorm")},
+        {QStringLiteral("Snow"), QStringLiteral("snow")},
+        {QStringLiteral("Haze"), QStringLiteral("haze")},
+        {QStringLiteral("Foggy"), QStringLiteral("fog")},
+        {QStringLiteral("Hail"), QStringLiteral("hail")},
+        {QStringLiteral("Frosty"), QStringLiteral("clear")},
+    };
+    return kConditions.value(condition);
+}
+
+void KesaGPXReader::decodeiPhoneGPXName(const QString& name, QString& notes, QString& type)
+{
+    notes = name;
+    type = QString();
+    const qsizetype separator = name.indexOf(QLatin1String("----"));
+    if (separator < 0) return;
+    notes = trimmedOfBlanksAndTabs(name.left(separator));
+    const QString rest = trimmedOfBlanksAndTabs(name.mid(separator + 4));
+    if (!rest.isEmpty()) type = rest;
+}
+
+void KesaGPXReader::importGPXSportTracksData(const BRXMLElement& root, FileData& file)
+{
+    const BRXMLElement activity = root.findNodeWithPath({"gpx", "extensions", "st:activity"});
+    if (!activity) return;
+    if (const BRXMLElement track = activity.firstSubNodeNamed("st:heartRateTrack")) {
+        QHash<QString, QString> table;
+        for (BRXMLElement entry = track.firstChild(); entry; entry = entry.nextSibling()) {
+            if (!entry.isElementNodeWithName("st:heartRate")) continue;
+            const QString time = entry.attributeWithName("time");
+            const QString bpm = entry.attributeWithName("bpm");
+            if (!time.isNull() && !bpm.isNull()) table.insert(time, bpm);
+        }
+        file.heartrates = std::move(table);
+    }
+
+    ValueDictionary info;
+    for (const char* key : {"dataSource", "created", "startTime", "distanceEntered", "timeEntered", "location",
+                            "notes", "intensity"}) {
+        const QString value = activity.attributeWithName(key);
+        if (!value.isNull()) info.insert(QString::fromLatin1(key), Value(value));
+    }
+    const QString weather = mapSporttracksWeatherCondition(activity.attributeWithName("weather"));
+    if (!weather.isNull()) info.insert(kKesaImportInfoWeatherKey, Value(weather));
+
+    const std::optional<Date> start = dateWithGPSTimeStamp(info.value(QStringLiteral("startTime")).toString());
+    file.info = std::move(info);
+    if (!start) return;
+    if (const BRXMLElement splits = activity.firstSubNodeNamed("st:splits")) {
+        ValueArray list;
+        for (BRXMLElement split = splits.firstChild(); split; split = split.nextSibling()) {
+            if (!split.isElementNodeWithName("st:split")) continue;
+            if (const std::optional<std::string_view> time = split.utf8AttributeForName("time"))
+                if (const std::optional<double> seconds = KesaXMLValues::importDouble(*time)) list.push_back(Value(*seconds));
+        }
+        file.splits = std::move(list);
+    }
+}
+
+void KesaGPXReader::importAscentData(const BRXMLElement& root, std::optional<ValueArray>& splits)
+{
+    for (BRXMLElement lap = root.findNodeWithPath({"gpx", "extensions", "gpxdata:lap"}); lap; lap = lap.nextSibling()) {
+        if (!lap.isElementNodeWithName("gpxdata:lap")) continue;
+        const std::optional<std::string_view> text = m_text.childText(lap, "startTime");
+        const std::optional<Date> start = text ? dateWithGPSTimeStampUTF8(*text) : std::nullopt;
+        if (!start) continue;
+        if (!splits) splits = ValueArray();
+        splits->push_back(Value(*start));
+    }
+}
+
+void KesaGPXReader::importGPXTracks(const BRXMLElement& first, FileData& file, bool namespaced, bool route)
+{
+    const GPXNames& names = namesFor(namespaced, route);
+    for (BRXMLElement track = first; track; track = route ? BRXMLElement() : track.nextSibling()) {
+        bool firstSegment = true;
+        for (BRXMLElement child = track.firstChild(); child; child = child.nextSibling()) {
+            if (child.isElementNodeWithName(names.segment)) {
+                bool firstPoint = true;
+                for (BRXMLElement point = child.firstChild(); point; point = point.nextSibling()) {
+                    if (!point.isElementNodeWithName(names.point)) continue;
+                    importGPXTrackPoint(point, file, namespaced, firstPoint && !firstSegment);
+                    firstPoint = false;
+                }
+                firstSegment = false;
+            } else if (child.isElementNodeWithName(names.name)) {
+                QString notes, type;
+                decodeiPhoneGPXName(child.stringValue(), notes, type);
+                if (!notes.isEmpty() || !type.isNull()) {
+                    if (!file.info) file.info = ValueDictionary();
+                    if (!notes.isEmpty()) file.info->insert(kKesaImportInfoNotesKey, Value(notes));
+                    if (!type.isNull()) file.info->insert(kKesaImportInfoActivityTypeKey, Value(type));
+                }
+            } else if (child.isElementNodeWithName(names.description)) {
+                if (!file.info) file.info = ValueDictionary();
+                file.info->insert(kKesaImportInfoNotesKey, Value(child.stringValue()));
+            }
+        }
+        // A sibling without points finishes nothing: no activity is under way.
+        m_collector.addImportedActivityWithSplits(file.splits.value_or(ValueArray()), {}, file.info);
+    }
+}
+
+void KesaGPXReader::importGPXTrackPoint(const BRXMLElement& point, const FileData& file, bool namespaced,
+                                        bool pointIsStop)
+{
+    const std::optional<std::string_view> latitude = point.utf8AttributeForName("lat");
+    const std::optional<std::string_view> longitude = point.utf8AttributeForName("lon");
+    if (!latitude || !longitude) return;
+    const std::optional<double> lat = KesaXMLValues::importDouble(*latitude);
+    const std::optional<double> lon = KesaXMLValues::importDouble(*longitude);
+    if (!lat || !lon) return;
+    const GPXNames& names = namesFor(namespaced, false);
+    const std::optional<double> altitude = m_text.childDouble(point, names.elevation);
+
+    std::optional<double> distance, temperature;
+    std::optional<int64_t> heartrate, cadence, power;
+    std::optional<Date> timeStamp;
+    if (file.heartrates) {
+        // The file's heart-rate track is the only source; entries match the time text exactly.
+        const std::optional<std::string_view> time = m_text.childText(point, names.time);
+        if (time) {
+            const QString timeText = qstring(*time);
+            timeStamp = dateWithGPSTimeStamp(timeText);
+            const auto found = file.heartrates->constFind(timeText);
+            if (found != file.heartrates->constEnd())
+                heartrate = KesaXMLValues::importInteger(found.value().toUtf8().constData());
+        }
+    } else {
+        if (const std::optional<std::string_view> time = m_text.childText(point, names.time))
+            timeStamp = dateWithGPSTimeStampUTF8(*time);
+        if (const BRXMLElement extensions = point.firstSubNodeNamed(names.extensions)) {
+            heartrate = m_text.childInteger(extensions, "gpxdata:hr");
+            cadence = m_text.childInteger(extensions, "gpxdata:cadence");
+            distance = m_text.childDouble(extensions, "gpxdata:distance");
+            if (!heartrate && !cadence) {
+                if (const BRXMLElement tpx = extensions.firstSubNodeNamed("gpxtpx:TrackPointExtension")) {
+                    heartrate = m_text.childInteger(tpx, "gpxtpx:hr");
+                    cadence = m_text.childInteger(tpx, "gpxtpx:cad");
+                    power = m_text.childInteger(tpx, "gpxtpx:power");
+                    temperature = m_text.childDouble(tpx, "gpxtpx:atemp");
+                    distance = m_text.childDouble(extensions, "gpxtpx:distance");
+                }
+            }
+        }
+    }
+    m_collector.importTrackPointWithTimestamp(timeStamp, 0, *lat, *lon, altitude.value_or(0), distance, std::nullopt,
+                                              temperature, heartrate, cadence, power, false, pointIsStop);
+}

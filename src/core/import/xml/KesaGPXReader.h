@@ -1,0 +1,62 @@
+#pragma once
+
+#include "BRFramework/BRXMLElement.h"
+#include "platform/foundation/Value.h"
+#include "src/core/import/xml/KesaXMLValues.h"
+
+#include <QHash>
+#include <QString>
+#include <optional>
+
+class KesaDataImport;
+
+// Reads GPX documents (1.0 and 1.1, plain or with a "gpx:" prefix on every element): each track
+// becomes one activity, all routes of a file together one activity. Waypoints and metadata are
+// not read.
+//
+// Point values come from the standard elements and from three extension families, in this order
+// of precedence: a heart-rate track of the whole file (then nothing else is read from a point's
+// extensions), the "gpxdata" point extension, the "gpxtpx" track point extension (only when the
+// gpxdata one has neither heart rate nor cadence). A file's activity block may also give split
+// times, details (location, notes, weather...) and "gpxdata:lap" laps.
+//
+// One reader per document, used on the import thread; element handles are valid only while the
+// document lives.
+class KesaGPXReader {
+public:
+    // What a file states for all of its activities.
+    struct FileData {
+        // Point time text (as written) -> heart-rate text; present when the file has a heart-rate
+        // track, even an empty one.
+        std::optional<QHash<QString, QString>> heartrates;
+        // Seconds after the activity start (numbers) or dates; present when the file lists splits.
+        std::optional<platform::ValueArray> splits;
+        // The activity-info dictionary shared by every activity of the file: what one track's
+        // name sets stays for the following tracks unless they set it again.
+        std::optional<platform::ValueDictionary> info;
+    };
+
+    explicit KesaGPXReader(KesaDataImport& collector) : m_collector(collector) {}
+
+    // The file-level activity block (gpx/extensions/st:activity): heart-rate track, details and,
+    // when its start time reads, split times.
+    void importGPXSportTracksData(const BRXMLElement& root, FileData& file);
+    // Laps of gpx/extensions/gpxdata:lap as split dates; the list is made on the first date.
+    void importAscentData(const BRXMLElement& root, std::optional<platform::ValueArray>& splits);
+    // In track mode the given trk and each following sibling, one activity each; in route mode
+    // (given the gpx root) every rte of it together as one activity.
+    void importGPXTracks(const BRXMLElement& first, FileData& file, bool namespaced, bool route);
+    // One point; skipped without both coordinates.
+    void importGPXTrackPoint(const BRXMLElement& point, const FileData& file, bool namespaced, bool pointIsStop);
+
+    // The stored weather condition of an activity block's condition text, or a null text.
+    static QString mapSporttracksWeatherCondition(const QString& condition);
+    // A track name as this program writes it: "notes ---- activity type". Without the separator
+    // the whole name is the notes (untrimmed); with it both parts are trimmed of blanks and tabs
+    // and the type is left null when nothing follows the separator.
+    static void decodeiPhoneGPXName(const QString& name, QString& notes, QString& type);
+
+private:
+    KesaDataImport& m_collector;
+    KesaXMLValues::TextReader m_text;
+};

@@ -1,0 +1,225 @@
+#include "src/core/import/xml/KesaTCXReader.h"
+
+#include "BRFramework/NSDate+BRFramework.h"
+#include "src/core/import/KesaDataImport.h"
+#include "src/core/import/KesaDataImportKeys.h"
+
+#include <cmath>
+#include <limits>
+
+using platform::Date;
+using platform::Value;
+using platform::ValueDictionary;
+
+namespace {
+
+std::optional<Date> timeStampOfText(std::optional<std::string_view> text)
+{
+    return text ? dateWithGPSTimeStampUTF8(*text) : std::nullopt;
+}
+
+// The extension block of a track point: "TPX", else "ns3:TPX" (whose children then carry the
+// prefix too).
+struct ExtensionBlock {
+    BRXMLElement element;
+    bool prefixed = false;
+};
+
+ExtensionBlock extensionBlockOf(const BRXMLElement& trackPoint)
+{
+    const BRXMLElement extensions = trackPoint.firstSubNodeNamed("Extensions");
+    if (!extensions) return {};
+    if (const BRXMLElement plain = extensions.firstSubNodeNamed("TPX")) return {plain, false};
+    return {extensions.firstSubNodeNamed("ns3:TPX"), true};
+}
+
+} // namespace
+
+void KesaTCXReader::resetStoredProperties()
+{
+    m_collector.resetTCXStoredProperties();
+    m_lastTrackPointElement = {};
+}
+
+void KesaTCXReader::importTCXActivities(const BRXMLElement& firstActivity)
+{
+    for (BRXMLElement activity = firstActivity; activity; activity = activity.nextSibling()) {
+        if (!activity.isElementNodeWithName("Activity")) continue;
+        resetStoredProperties();
+
+        std::optional<ValueDictionary> info;
+        const QString sport = activity.attributeWithName("Sport");
+        if (m_collector.useActivityTypeFromTCXData() && !sport.isNull()
+            && sport.toLower() != QLatin1String("other")) {
+            info = ValueDictionary();
+            info->insert(kKesaImportInfoActivityTypeKey, Value(sport));
+        }
+
+        m_collector.setTCXStopMarkerCounter(0);
+        const BRXMLElement firstLap = activity.firstSubNodeNamed("Lap");
+        if (!firstLap) continue;
+        if (importTCXLaps(firstLap)) {
+            m_collector.addImportedActivityWithSplits({}, {}, info);
+            continue;
+        }
+        // No point carried data: an activity from the laps' totals, timed by the last point when
+        // the laps state no time.
+        const std::optional<Date> start = dateWithGPSTimeStamp(firstLap.attributeWithName("StartTime"));
+        if (m_lastTrackPointElement && start && m_collector.TCXTotalTimeSeconds() == 0) {
+            if (const std::optional<Date> last = timeStampOfText(m_text.childText(m_lastTrackPointElement, "Time")))
+                m_collector.setTCXTotalTimeSeconds(std::trunc(std::fabs(last->timeIntervalSinceDate(*start))));
+        }
+        m_collector.addTrackDataLessActivityForDate(start, info, false);
+    }
+}
+
+void KesaTCXReader::importTCXMultiSportSession(const BRXMLElement& firstSport)
+{
+    for (BRXMLElement sport = firstSport; sport; sport = sport.nextSibling()) {
+        if (!sport.isElementNodeWithName("FirstSport") && !sport.isElementNodeWithName("NextSport")) continue;
+        if (const BRXMLElement activity = sport.firstSubNodeNamed("Activity")) importTCXActivities(activity);
+    }
+}
+
+bool KesaTCXReader::importTCXLaps(const BRXMLElement& firstLap)
+{
+    bool imported = false;
+    for (BRXMLElement element = firstLap; element; element = element.nextSibling()) {
+        if (element.isElementNodeWithName("Lap")) {
+            m_firstPointIsSplit = true;
+            storeTCXProperties(element);
+            const std::optional<Date> start = dateWithGPSTimeStamp(element.attributeWithName("StartTime"));
+            const BRXMLElement track = element.firstSubNodeNamed("Track");
+            if (track && importTCXTracks(track, false, start)) {
+                storeTCXLapDistanceIfNeeded();
+                imported = true;
+            }
+        } else if (element.isElementNodeWithName("Notes")) {
+            // Notes follow the laps, so they reach an activity that already has points.
+            const QString notes = element.stringValue();
+            if (!notes.isEmpty())
+                KesaDataImport::addNotesToImportedActivity(notes, m_collector.currentImportActivity().get());
+        }
+    }
+    return imported;
+}
+
+bool KesaTCXReader::importTCXTracks(const BRXMLElement& firstTrack, bool creatingActivitiesPerTrack,
+                                    std::optional<Date> lapStartTimestamp)
+{
+    bool imported = false;
+    for (BRXMLElement track = firstTrack; track; track = track.nextSibling()) {
+        if (!track.isElementNodeWithName("Track")) continue;
+        if (creatingActivitiesPerTrack) m_collector.setTCXStopMarkerCounter(0);
+        for (BRXMLElement point = track.firstChild(); point; point = point.nextSibling()) {
+            if (!point.isElementNodeWithName("Trackpoint")) continue;
+            if (importTCXTrackPoint(point, lapStartTimestamp)) {
+                lapStartTimestamp.reset();
+                imported = true;
+            } else {
+                m_lastTrackPointElement = point;
+            }
+        }
+        if (creatingActivitiesPerTrack)
+            m_collector.addImportedActivityWithSplits();
+    }
+    return imported;
+}
+
+bool KesaTCXReader::importTCXTrackPoint(const BRXMLElement& trackPoint, std::optional<Date> lapStartTimestamp)
+{
+    // Every point raises the lap's distance so far, imported or not.
+    const std::optional<double> distance = m_text.childDouble(trackPoint, "DistanceMeters");
+    if (distance && *distance > m_collector.TCXLapDistanceLast()) m_collector.setTCXLapDistanceLast(*distance);
+
+    const std::optional<std::string_view> timeText = m_text.childText(trackPoint, "Time");
+    if (!timeText) return false;
+    const std::optional<Date> timeStamp = dateWithGPSTimeStampUTF8(*timeText);
+
+    std::optional<double> latitude, longitude;
+    for (BRXMLElement position = trackPoint.firstChild(); position; position = position.nextSibling()) {
+        if (!position.isElementNodeWithName("Position")) continue;
+        if (!latitude) latitude = m_text.childDouble(position, "LatitudeDegrees");
+        if (!longitude) longitude = m_text.childDouble(position, "LongitudeDegrees");
+    }
+    const std::optional<double> altitude = m_text.childDouble(trackPoint, "AltitudeMeters");
+
+    std::optional<int64_t> heartrate = m_text.childInteger(trackPoint, "HeartRateBpm");
+    if (!heartrate) {
+        for (BRXMLElement bpm = trackPoint.firstChild(); bpm && !heartrate; bpm = bpm.nextSibling())
+            if (bpm.isElementNodeWithName("HeartRateBpm")) heartrate = m_text.childInteger(bpm, "Value");
+    }
+    std::optional<int64_t> cadence = m_text.childInteger(trackPoint, "Cadence");
+    if (!cadence) {
+        for (BRXMLElement c = trackPoint.firstChild(); c && !cadence; c = c.nextSibling())
+            if (c.isElementNodeWithName("Cadence")) cadence = m_text.childInteger(c, "Value");
+    }
+    std::optional<double> speed;
+    std::optional<int64_t> power;
+    if (const ExtensionBlock block = extensionBlockOf(trackPoint); block.element) {
+        speed = m_text.childDouble(block.element, block.prefixed ? "ns3:Speed" : "Speed");
+        power = m_text.childInteger(block.element, block.prefixed ? "ns3:Watts" : "Watts");
+        if (!cadence) cadence = m_text.childInteger(block.element, block.prefixed ? "ns3:RunCadence" : "RunCadence");
+    }
+
+    const bool hasData = (latitude && longitude) || distance || speed || altitude || heartrate || cadence || power;
+    if (!hasData) {
+        m_collector.setTCXStopMarkerCounter(m_collector.TCXStopMarkerCounter() + 1);
+        return false;
+    }
+    const bool split = m_firstPointIsSplit || trackPoint.utf8AttributeForName("split").has_value();
+    double offset = 0;
+    if (lapStartTimestamp && timeStamp) offset = lapStartTimestamp->timeIntervalSinceDate(*timeStamp);
+    m_collector.setImportCounter(m_collector.importCounter() + 1);
+    m_collector.importTrackPointWithTimestamp(timeStamp, offset, latitude.value_or(0), longitude.value_or(0),
+                                              altitude.value_or(0), distance, speed, std::nullopt, heartrate,
+                                              cadence, power, split, m_collector.TCXStopMarkerCounter() > 1);
+    m_firstPointIsSplit = false;
+    m_collector.setTCXStopMarkerCounter(0);
+    return true;
+}
+
+void KesaTCXReader::storeTCXProperties(const BRXMLElement& lap)
+{
+    ValueDictionary values;
+    const std::optional<double> totalTime = m_text.childDouble(lap, "TotalTimeSeconds");
+    const std::optional<double> distance = m_text.childDouble(lap, "DistanceMeters");
+    const std::optional<int64_t> calories = m_text.childInteger(lap, "Calories");
+    if (totalTime) values.insert(kKesaLapTotalTimeKey, Value(*totalTime));
+    if (distance) values.insert(kKesaLapDistanceKey, Value(*distance));
+    if (const std::optional<double> maxSpeed = m_text.childDouble(lap, "MaximumSpeed"))
+        values.insert(kKesaLapMaxSpeedKey, Value(*maxSpeed));
+    if (calories) values.insert(kKesaLapCaloriesKey, Value(*calories));
+    if (const std::optional<int64_t> cadence = m_text.childInteger(lap, "Cadence"))
+        values.insert(kKesaLapAvgCadenceKey, Value(*cadence));
+    if (const BRXMLElement average = lap.firstSubNodeNamed("AverageHeartRateBpm"))
+        if (const std::optional<int64_t> bpm = m_text.childInteger(average, "Value"))
+            values.insert(kKesaLapAvgHeartrateKey, Value(*bpm));
+    if (const BRXMLElement maximum = lap.firstSubNodeNamed("MaximumHeartRateBpm"))
+        if (const std::optional<int64_t> bpm = m_text.childInteger(maximum, "Value"))
+            values.insert(kKesaLapMaxHeartrateKey, Value(*bpm));
+    m_collector.TCXLapData().push_back(Value(std::move(values)));
+
+    m_collector.setTCXTotalTimeSeconds(m_collector.TCXTotalTimeSeconds() + totalTime.value_or(0));
+    m_collector.setTCXDistanceMeters(m_collector.TCXDistanceMeters() + distance.value_or(0));
+    // A damaged file may state any number: the sum stays within 64 bits.
+    int64_t sum = 0;
+    if (__builtin_add_overflow(m_collector.TCXCalories(), calories.value_or(0), &sum))
+        sum = calories.value_or(0) < 0 ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
+    m_collector.setTCXCalories(sum);
+}
+
+void KesaTCXReader::storeTCXLapDistanceIfNeeded()
+{
+    const double covered = m_collector.TCXLapDistanceLast() - m_collector.TCXLapDistanceStart();
+    platform::ValueArray& laps = m_collector.TCXLapData();
+    if (covered > 0 && !laps.empty()) {
+        ValueDictionary last = laps.back().toDictionary();
+        if (!last.contains(kKesaLapDistanceKey)) {
+            last.insert(kKesaLapDistanceKey, Value(covered));
+            laps.back() = Value(std::move(last));
+        }
+    }
+    m_collector.setTCXLapDistanceStart(m_collector.TCXLapDistanceLast());
+    m_collector.setTCXLapDistanceLast(0);
+}

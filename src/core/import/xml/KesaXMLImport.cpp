@@ -1,0 +1,161 @@
+#include "src/core/import/xml/KesaXMLImport.h"
+
+#include "platform/foundation/Log.h"
+#include "src/core/import/xml/KesaGPXReader.h"
+#include "src/core/import/xml/KesaTCXReader.h"
+
+#include <cstring>
+
+namespace {
+
+using Roots = KesaXMLImport::Roots;
+
+// --- Dispatch functions, one per format family ---
+
+bool readTCX(KesaDataImport& collector, const Roots& roots)
+{
+    KesaTCXReader reader(collector);
+    if (const BRXMLElement activity = roots.root.findNodeWithPath({"TrainingCenterDatabase", "Activities", "Activity"})) {
+        reader.importTCXActivities(activity);
+        return true;
+    }
+    if (const BRXMLElement sport =
+            roots.root.findNodeWithPath({"TrainingCenterDatabase", "Activities", "MultiSportSession", "FirstSport"})) {
+        reader.importTCXMultiSportSession(sport);
+        return true;
+    }
+    // The older history form: every Track of the first Lap of the first Run is an activity.
+    if (const BRXMLElement track =
+            roots.root.findNodeWithPath({"TrainingCenterDatabase", "History", "Running", "Run", "Lap", "Track"})) {
+        reader.importTCXTracks(track, true, std::nullopt);
+        return true;
+    }
+    return false; // e.g. a file of courses only
+}
+
+bool readGPX(KesaDataImport& collector, const Roots& roots)
+{
+    const bool namespaced = roots.root.isElementNodeWithName("gpx:gpx");
+    KesaGPXReader reader(collector);
+    KesaGPXReader::FileData file;
+    if (!namespaced) {
+        // The file-level extensions are read under their plain names only.
+        reader.importGPXSportTracksData(roots.root, file);
+        if (!file.splits) reader.importAscentData(roots.root, file.splits);
+    }
+    const BRXMLElement track = namespaced ? roots.root.findNodeWithPath({"gpx:gpx", "gpx:trk"})
+                                          : roots.root.findNodeWithPath({"gpx", "trk"});
+    if (track) {
+        reader.importGPXTracks(track, file, namespaced, false);
+        return true;
+    }
+    // Routes are read from plain files only; all of them together make one activity.
+    if (roots.root.findNodeWithPath({"gpx", "rte"})) {
+        reader.importGPXTracks(roots.root.findNodeWithPath({"gpx"}), file, namespaced, true);
+        return true;
+    }
+    return false;
+}
+
+// The rows are in no particular order; a root name appears once.
+constexpr KesaXMLImport::RootEntry kXMLRootReaders[] = {
+    {"TrainingCenterDatabase", readTCX},
+    {"gpx", readGPX},
+    {"gpx:gpx", readGPX},
+    // FitnessWorkbook/AthleteLog/Activity, NO when absent.
+    {"FitnessWorkbook", nullptr},
+    // The root itself (always YES).
+    {"sportsData", nullptr},
+    // plusService/sportsData, NO when absent.
+    {"plusService", nullptr},
+    // Logbook/Athlete/History, NO when absent.
+    {"Logbook", nullptr},
+    // pwx/workout (YES whatever the reader answers), NO when absent.
+    {"pwx", nullptr},
+    // The root itself; the reader's answer.
+    {"MovesCount", nullptr},
+    // polar-exercise-data/calendar-items/exercise; the reader's answer, NO when absent.
+    {"polar-exercise-data", nullptr},
+    // Moveslink 2 files: found from the document root, so only re-rooted files are read
+    // (fixroot/sml/DeviceLog/Header and .../Samples, else fixroot/header with samples, Laps,
+    // Samples and R-R beside it); the reader's answer, NO when neither form is found.
+    {"sml", nullptr},
+    {"header", nullptr},
+    {"samples", nullptr},
+    {"Laps", nullptr},
+    {"Samples", nullptr},
+};
+
+} // namespace
+
+std::span<const KesaXMLImport::RootEntry> KesaXMLImport::rootReaders()
+{
+    return kXMLRootReaders;
+}
+
+std::optional<qsizetype> KesaXMLImport::rangeOfXMLHeaderInData(const QByteArray& data)
+{
+    // Only the first bytes are looked at: a declaration far into the file is not a header.
+    constexpr qsizetype kMinimumLength = 81;
+    constexpr qsizetype kLastOffset = 73;
+    if (data.size() < kMinimumLength) return std::nullopt;
+    const char* bytes = data.constData();
+    bool declarationSeen = false;
+    for (qsizetype offset = 0; offset <= kLastOffset; ++offset) {
+        if (bytes[offset] != '<') continue;
+        if (!declarationSeen) {
+            if (std::memcmp(bytes + offset + 1, "?xml ", 5) == 0) {
+                declarationSeen = true;
+                offset += 5; // past "?xml" and the blank
+            }
+        } else if (bytes[offset + 1] != '!') {
+            return offset; // comments and document types before the element stay outside
+        }
+    }
+    return std::nullopt;
+}
+
+QByteArray KesaXMLImport::rerootXMLData(const QByteArray& data)
+{
+    const std::optional<qsizetype> header = rangeOfXMLHeaderInData(data);
+    if (!header) return {};
+    const QByteArray name(kFixRootElementName.data(), qsizetype(kFixRootElementName.size()));
+    QByteArray rerooted;
+    rerooted.reserve(data.size() + 2 * name.size() + 5);
+    rerooted.append(data.constData(), *header);
+    rerooted.append('<').append(name).append('>');
+    rerooted.append(data.constData() + *header, data.size() - *header);
+    rerooted.append("</").append(name).append('>');
+    return rerooted;
+}
+
+BRXMLElement KesaXMLImport::rootElementInDocument(const BRXMLDocument& document, bool usingFixRoot)
+{
+    const BRXMLElement root = document.rootElement();
+    if (usingFixRoot && root) return root.firstChild();
+    return root;
+}
+
+bool KesaXMLImport::importXMLDocument(KesaDataImport& collector, const BRXMLDocument& document, bool usingFixRoot)
+{
+    const BRXMLElement root = rootElementInDocument(document, usingFixRoot);
+    if (!root) return false;
+    for (const RootEntry& entry : kXMLRootReaders) {
+        if (!root.isElementNodeWithName(entry.rootName)) continue;
+        return entry.read && entry.read(collector, Roots{root, document.rootElement(), usingFixRoot});
+    }
+    return false;
+}
+
+bool KesaXMLImport::importXMLData(KesaDataImport& collector, const QByteArray& data)
+{
+    const QByteArray rerooted = rerootXMLData(data);
+    const bool usingFixRoot = !rerooted.isNull();
+    platform::Error error;
+    const BRXMLDocument document = BRXMLDocument::initWithData(usingFixRoot ? rerooted : data, &error);
+    if (!document.rootElement()) {
+        platform::logText(QStringLiteral("Error in XML document: %1").arg(error.description()));
+        return false;
+    }
+    return importXMLDocument(collector, document, usingFixRoot);
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "BRFramework/BRXMLDocument.h"
+
+#include <QByteArray>
+#include <optional>
+#include <span>
+#include <string_view>
+
+class KesaDataImport;
+
+// The XML side of import: the bytes of a file or download are parsed into the read-only element
+// tree (BRXMLDocument), the name of the root element picks the format, and that format's reader
+// gets the element it starts from. Every XML format the importer knows comes through here.
+//
+// Re-rooting: a file that begins with an XML declaration is wrapped in an artificial root element
+// "fixroot" (inserted right before its first element), so that files made of several top-level
+// elements are read whole; the tree itself only reaches the first top-level element. A file that
+// is re-rooted is dispatched on the first child of "fixroot", so the wrapper is invisible to the
+// readers that do not look for it.
+//
+// Adding a reader of a new root element:
+//   1. Write the reader as one class in this folder (e.g. KesaFitlogReader.h/.cpp) that takes the
+//      collector and the element it starts from, and reads through the collector's operations.
+//   2. Write a dispatch function in KesaXMLImport.cpp next to the others: it locates the starting
+//      element(s) from KesaXMLRoots (paths of findNodeWithPath), calls the reader and answers YES
+//      when the format was recognised (the reader's answer where the format says so).
+//   3. Put that function into the root's row of kXMLRootReaders (rows whose reader is not built
+//      yet hold nullptr and answer NO).
+//
+// Threads: a document, its tree and every element handle live for one importXMLData call on the
+// import thread; readers keep no handle beyond their call.
+class KesaXMLImport {
+public:
+    // What a root reader is handed: the root element whose name chose it, and the document's own
+    // root element: "fixroot" when the bytes were re-rooted, else the same element as root.
+    struct Roots {
+        BRXMLElement root;
+        BRXMLElement documentRoot;
+        bool usingFixRoot = false;
+    };
+    // Locates its starting element(s) and reads them; YES when the format was recognised.
+    using RootReader = bool (*)(KesaDataImport& collector, const Roots& roots);
+    struct RootEntry {
+        std::string_view rootName;
+        RootReader read; // nullptr: the format is known but not read (answers NO)
+    };
+    // Every root element name of a known format, with its reader.
+    static std::span<const RootEntry> rootReaders();
+
+    // Parses the bytes (re-rooted when they begin with a declaration) and dispatches them; YES
+    // when a known format was recognised. Bytes that are not XML log "Error in XML document: ..."
+    // and answer NO.
+    static bool importXMLData(KesaDataImport& collector, const QByteArray& data);
+    // Dispatches a parsed document by its root element's name.
+    static bool importXMLDocument(KesaDataImport& collector, const BRXMLDocument& document, bool usingFixRoot);
+    // The element the dispatch looks at: the document's root, or, when re-rooted, its first child.
+    static BRXMLElement rootElementInDocument(const BRXMLDocument& document, bool usingFixRoot);
+
+    // The number of bytes before the first element after an XML declaration, for data of at least
+    // 81 bytes whose declaration and first element start early (the element at offset 73 at the
+    // latest); comments and document types between them are passed over. Nothing otherwise.
+    static std::optional<qsizetype> rangeOfXMLHeaderInData(const QByteArray& data);
+    // The bytes with "<fixroot>" inserted before the first element and "</fixroot>" appended; a
+    // null array when the header range was not found.
+    static QByteArray rerootXMLData(const QByteArray& data);
+
+    static constexpr std::string_view kFixRootElementName = "fixroot";
+};

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "BRFramework/BRXMLElement.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Values from the element texts of a parsed file, read as UTF-8 straight from the tree (a large
+// track has millions of them) by the rules of KesaImportNumbers.h: C locale, the whole text a
+// finite number (white space at both ends ignored), else a missing value; a missing or empty
+// element is a missing value too.
+namespace KesaXMLValues {
+
+// KesaImportDouble of UTF-8 text.
+std::optional<double> importDouble(std::string_view text);
+// KesaImportInteger of UTF-8 text: the number truncated towards zero, missing outside 64 bits.
+std::optional<int64_t> importInteger(std::string_view text);
+
+// Reads child texts of elements; one reader serves many reads (it keeps the buffer that joins a
+// text written in pieces). A returned view is valid until the next read.
+class TextReader {
+public:
+    // The text of the first child of that name; nothing when there is none or its text is empty
+    // (a later child of the same name is not consulted).
+    std::optional<std::string_view> childText(const BRXMLElement& parent, std::string_view name);
+    // The element's own text; nothing when empty.
+    std::optional<std::string_view> text(const BRXMLElement& element);
+    std::optional<double> childDouble(const BRXMLElement& parent, std::string_view name)
+    {
+        const std::optional<std::string_view> t = childText(parent, name);
+        return t ? importDouble(*t) : std::nullopt;
+    }
+    std::optional<int64_t> childInteger(const BRXMLElement& parent, std::string_view name)
+    {
+        const std::optional<std::string_view> t = childText(parent, name);
+        return t ? importInteger(*t) : std::nullopt;
+    }
+
+private:
+    std::string m_scratch;
+};
+
+} // namespace KesaXMLValues
