@@ -31,12 +31,14 @@ void ActivityGroups::makeGroupsForEquipment(const std::vector<std::shared_ptr<Eq
 
 void ActivityGroups::addEquipment(const Equipment* item)
 {
+    m_holdsEquipment = true;
     m_observationMode = ObservationMode::Add;
     internalObserveEquipment(item);
 }
 
 void ActivityGroups::removeEquipment(const Equipment& item)
 {
+    m_holdsEquipment = true;
     m_observationMode = ObservationMode::Remove;
     internalObserveEquipment(&item);
     m_groups->removeUnusedNodes();

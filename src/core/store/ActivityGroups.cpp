@@ -88,7 +88,21 @@ void ActivityGroups::cleanup()
 
 void ActivityGroups::clear()
 {
+    releaseActivityTypeCounts();
     while (m_groups->count() > 0) m_groups->removeObjectFromNodesAtIndex(m_groups->count() - 1);
+}
+
+void ActivityGroups::releaseActivityTypeCounts()
+{
+    const ActivityGroupNodePtr root = m_groups->findNodeOfType(ActivityGroupTypeAll);
+    if (!root || !m_activityTypes) return;
+    for (const auto& node : root->nodes()) {
+        if (node->activityTypeId().isEmpty()) continue;
+        const KesaActivityTypePtr type = m_activityTypes->activityTypeForId(node->activityTypeId());
+        if (!type) continue;
+        if (m_holdsEquipment) type->increaseEquipmentUsageCounterBy(-node->usageCounter());
+        else type->increaseActivityUsageCounterBy(-node->usageCounter());
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -116,7 +116,8 @@ public:
     void resetGroupsWithActivities(const std::vector<std::shared_ptr<Activity>>& activities);
     // Places the activities' date groups again when the day changed since the last full placement.
     virtual void updateDateGroupsForActivities(const std::vector<std::shared_ptr<Activity>>& activities);
-    // Removes every root (the user-defined one included).
+    // Removes every root (the user-defined one included); the activity types' usage counters give
+    // back what this tree counted into them, so that a rebuild does not count twice.
     virtual void clear();
     // Drops every reference (and this tree's undo actions) before the owner goes away.
     virtual void cleanup();
@@ -235,6 +236,8 @@ private:
     void prepareDates(bool remember);
     platform::Date now() const { return m_clock ? m_clock() : platform::Date::now(); }
     void registerCustomGroupUndo(CustomGroupUndoRecord record);
+    // Lowers each activity type's usage counter by the members of its node.
+    void releaseActivityTypeCounts();
 
     ActivityGroupNodePtr m_groups;
     ObservationMode m_observationMode = ObservationMode::Add;
@@ -247,6 +250,8 @@ private:
     bool m_metricUnitsForDistance = true;
     int64_t m_hiddenRootNodes = 0;
     bool m_ignoreIsNewImportRemovals = false;
+    // Whether the tree counts equipment items (their types' equipment counters) or activities.
+    bool m_holdsEquipment = false;
     Clock m_clock;
 
     // The reference days of the date groups and the calendar they were made with (prepareDates).

@@ -155,7 +155,10 @@ void KesaData::registerArchiveClasses()
 
 void KesaData::setActivityGroups(std::shared_ptr<ActivityGroups> groups)
 {
-    if (m_activityGroups) m_activityGroups->cleanup();
+    if (m_activityGroups) {
+        m_activityGroups->clear(); // gives back the types' counts
+        m_activityGroups->cleanup();
+    }
     m_activityGroups = std::move(groups);
     wireMembers();
     m_activityGroups->setUndoManager(m_undoManager);

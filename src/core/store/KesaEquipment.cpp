@@ -12,8 +12,8 @@
 #include "platform/foundation/UndoManager.h"
 #include "src/core/model/Activity.h"
 #include "src/core/settings/AppPreferences.h"
-#include "src/core/store/ActivityGroups.h"
 #include "src/core/settings/KesaDocumentPreferences.h"
+#include "src/core/store/ActivityGroups.h"
 #include "src/core/store/KesaActivityTypes.h"
 
 #include <algorithm>
@@ -120,7 +120,10 @@ std::optional<QSet<QString>> KesaEquipment::sanitizedIdsSet(const std::optional<
 
 void KesaEquipment::makeGroups()
 {
-    if (m_groups) m_groups->cleanup();
+    if (m_groups) {
+        m_groups->clear(); // gives back the types' counts
+        m_groups->cleanup();
+    }
     const AppPreferences& settings = AppPreferences::sharedPreferences();
     m_groups = std::make_shared<ActivityGroups>(settings.metricUnitsForDistance(), settings.equipmentGroupsHiddenRootNodes());
     m_groups->setKesaEquipment(this);

@@ -9,8 +9,10 @@
 #include "platform/foundation/UndoManager.h"
 #include "platform/foundation/Uuid.h"
 #include "src/core/model/Activity.h"
+#include "src/core/model/KesaActivityType.h"
 #include "src/core/store/ActivityGroups.h"
 #include "src/core/store/Equipment.h"
+#include "src/core/store/KesaActivityTypes.h"
 #include "src/core/store/KesaData.h"
 #include "src/core/store/KesaEquipment.h"
 #include "support/TestSupport.h"
@@ -508,4 +510,30 @@ TEST(ActivityGroups, StoredGroupNamedTwiceKeepsItsFirstPlace)
     EXPECT_EQ(stored->count(), 1);
     EXPECT_EQ(s->count(), 1);
     EXPECT_EQ(storedA->count(), 0);
+}
+
+TEST(ActivityGroups, RebuildsDoNotCountActivityTypesTwice)
+{
+    GroupsDocument doc;
+    const auto running = doc.data->activityTypes()->activityTypeForId(QStringLiteral("Running"));
+    ASSERT_TRUE(running);
+    struct Step {
+        const char* name;
+        std::function<void()> run;
+    };
+    const Step steps[] = {
+        {"built", [] {}},
+        {"reset", [&] { doc.groups->resetGroupsWithActivities(doc.data->activities()); }},
+        {"replaced", [&] { doc.data->setActivityGroups(doc.makeGroups()); }},
+        {"equipment rebuilt", [&] { doc.data->equipment()->updateGroups(); }},
+        {"equipment made again", [&] { doc.data->equipment()->makeGroups(); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.run();
+        EXPECT_EQ(running->activityUsageCounter(), 3);
+        EXPECT_EQ(running->equipmentUsageCounter(), 1);
+    }
+    doc.data->removeActivities({doc.activities[0]});
+    EXPECT_EQ(running->activityUsageCounter(), 2);
 }
