@@ -38,7 +38,21 @@ void runExchange(const BRURLRequest& request, SynchronousExchange* out)
     std::unique_ptr<QNetworkReply> reply(manager.sendCustomRequest(networkRequest, request.method, request.body));
     QEventLoop loop;
     QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    bool tooLarge = false;
+    if (request.maximumBodyBytes > 0)
+        QObject::connect(reply.get(), &QNetworkReply::downloadProgress, &loop,
+                         [&tooLarge, &reply, limit = request.maximumBodyBytes](qint64 received, qint64) {
+                             if (received <= limit || tooLarge) return;
+                             tooLarge = true;
+                             reply->abort();
+                         });
     if (!reply->isFinished()) loop.exec();
+    if (tooLarge) {
+        out->response.url = reply->url();
+        out->error = platform::Error(QString::fromLatin1(kBRURLErrorDomain), kBRURLErrorDataLengthExceedsMaximum,
+                                     QStringLiteral("The answer is larger than expected"));
+        return;
+    }
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid()) {

@@ -16,6 +16,9 @@ struct BRURLRequest {
     QByteArray method = "GET";
     QByteArray body;
     double timeoutInterval = 60.0; // seconds; used when the request sets no transfer timeout
+    // A body growing past this many bytes ends the exchange with kBRURLErrorDataLengthExceedsMaximum
+    // (for answers of outside services that have a known, small size); 0: no limit.
+    qint64 maximumBodyBytes = 0;
 };
 
 // What came back apart from the body.
@@ -35,6 +38,7 @@ inline constexpr long long kBRURLErrorCannotFindHost = -1003;
 inline constexpr long long kBRURLErrorCannotConnectToHost = -1004;
 inline constexpr long long kBRURLErrorNetworkConnectionLost = -1005;
 inline constexpr long long kBRURLErrorSecureConnectionFailed = -1200;
+inline constexpr long long kBRURLErrorDataLengthExceedsMaximum = -1103;
 
 // Sends the request and blocks the calling thread until it ends; redirections are followed. The
 // body when an answer arrived (whatever its HTTP status, which is in *response), nothing with

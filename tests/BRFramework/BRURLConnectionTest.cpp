@@ -49,7 +49,7 @@ struct Outcome {
 };
 
 // Sends from a worker thread while the main loop serves the server.
-Outcome sendFromWorker(const QUrl& url)
+Outcome sendFromWorker(const QUrl& url, qint64 maximumBodyBytes = 0)
 {
     Outcome outcome;
     std::atomic<bool> finished{false};
@@ -57,6 +57,7 @@ Outcome sendFromWorker(const QUrl& url)
         BRURLRequest request;
         request.request = QNetworkRequest(url);
         request.timeoutInterval = 5;
+        request.maximumBodyBytes = maximumBodyBytes;
         outcome.body = sendSynchronousRequest(request, &outcome.response, &outcome.error, true);
         finished = true;
     });
@@ -84,6 +85,12 @@ TEST(BRURLConnection, SynchronousRequests)
     ASSERT_TRUE(missing.body);
     EXPECT_EQ(*missing.body, "nope");
     EXPECT_EQ(missing.response.statusCode, 404);
+
+    // A body past the caller's limit ends the exchange.
+    Outcome large = sendFromWorker(server.url("/ok"), 4);
+    EXPECT_FALSE(large.body);
+    EXPECT_EQ(large.error.code, kBRURLErrorDataLengthExceedsMaximum);
+    EXPECT_TRUE(sendFromWorker(server.url("/ok"), 5).body);
 
     // Nobody listening: no body, a transport error.
     const QUrl closed = server.url("/ok");

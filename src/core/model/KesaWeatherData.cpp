@@ -248,15 +248,16 @@ QString KesaWeatherData::debugDescription() const
            QStringLiteral("\n    Humidity: ") + d(weatherNumber(m_humidity)) + QStringLiteral("\n}");
 }
 
-void KesaWeatherData::setForecastIOWeatherInformation(const Value& answer, KesaWeatherUpdateMode mode)
+bool KesaWeatherData::setForecastIOWeatherInformation(const Value& answer, KesaWeatherUpdateMode mode)
 {
-    static const platform::ValueDictionary empty;
-    const Value* block = nullptr;
-    if (answer.isDictionary() && answer.toDictionary().value(QStringLiteral("currently")).isDictionary())
-        block = &answer.toDictionary().value(QStringLiteral("currently"));
-    const platform::ValueDictionary& currently = block ? block->toDictionary() : empty;
+    // Without its block the answer says nothing about the weather: reading it as an empty block
+    // would store "clear" and, replacing, wipe every value.
+    if (!answer.isDictionary()) return false;
+    const Value block = answer.toDictionary().value(QStringLiteral("currently"));
+    if (!block.isDictionary()) return false;
+    const platform::ValueDictionary& currently = block.toDictionary();
     // Only a time: the service had no data for this place and moment.
-    if (currently.size() == 1 && currently.contains(QStringLiteral("time"))) return;
+    if (currently.size() == 1 && currently.contains(QStringLiteral("time"))) return true;
 
     const auto member = [&currently](const char* key) { return answerNumber(currently.value(QString::fromLatin1(key))); };
     const std::optional<double> temperature = member("temperature");
@@ -298,6 +299,7 @@ void KesaWeatherData::setForecastIOWeatherInformation(const Value& answer, KesaW
     if (all || !hasWindAngle()) setWindAngle(windAngle);
     if (all || !hasWindSpeed()) setWindSpeed(windSpeed);
     if (all || !hasHumidity()) setHumidity(humidity);
+    return true;
 }
 
 bool KesaWeatherData::hasAllForecastIOSuppliedWeatherData() const

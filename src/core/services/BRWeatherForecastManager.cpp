@@ -14,6 +14,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
+#include <atomic>
 #include <mutex>
 
 using platform::Value;
@@ -59,12 +60,21 @@ BRWeatherForecastManager& BRWeatherForecastManager::sharedManager()
     return *shared;
 }
 
+namespace {
+std::atomic<bool> g_allowsPlainHTTPToLoopback{false};
+}
+
+void BRWeatherForecastManager::setAllowsPlainHTTPToLoopbackForTesting(bool allowed)
+{
+    g_allowsPlainHTTPToLoopback = allowed;
+}
+
 bool BRWeatherForecastManager::isUsableServiceURL(const QUrl& url)
 {
     if (!url.isValid() || url.host().isEmpty()) return false;
     const QString scheme = url.scheme().toLower();
     if (scheme == u"https") return true;
-    if (scheme != u"http") return false;
+    if (scheme != u"http" || !g_allowsPlainHTTPToLoopback) return false;
     const QString host = url.host();
     return host.compare(u"localhost", Qt::CaseInsensitive) == 0 || QHostAddress(host).isLoopback();
 }
@@ -80,6 +90,11 @@ bool BRWeatherForecastManager::configureFromSettings()
         setBaseURL(QUrl());
     } else {
         setBaseURL(address.isEmpty() ? QUrl() : url);
+    }
+    // Without a service there is nothing to ask the keyring for (which may have to ask the user).
+    if (m_baseURL.isEmpty()) {
+        setAPIKey(QString());
+        return false;
     }
     platform::Error error;
     const std::optional<QByteArray> key =
@@ -151,13 +166,13 @@ QString BRWeatherForecastManager::urlStringforLatitude(double latitude, double l
     return url;
 }
 
-QString BRWeatherForecastManager::redacted(const QString& text) const
+QString BRWeatherForecastManager::redactedText(const QString& text, const QString& secret)
 {
-    if (m_apiKey.isEmpty()) return text;
+    if (secret.isEmpty()) return text;
     QString out = text;
-    out.replace(m_apiKey, QStringLiteral("<redacted>"));
-    const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(m_apiKey));
-    if (encoded != m_apiKey) out.replace(encoded, QStringLiteral("<redacted>"));
+    out.replace(secret, QStringLiteral("<redacted>"));
+    const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(secret));
+    if (encoded != secret) out.replace(encoded, QStringLiteral("<redacted>"));
     return out;
 }
 

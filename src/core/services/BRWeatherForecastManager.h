@@ -67,9 +67,11 @@ public:
     // the setting. Then configures this client from them. False, with *error, when the keyring
     // refuses the key or the address is not usable; nothing is stored then.
     bool storeConfiguration(const QUrl& baseURL, const QString& apiKey, platform::Error* error = nullptr);
-    // The key travels in the request path: only HTTPS addresses are used, and plain HTTP to this
-    // computer (loopback addresses, "localhost").
+    // The key travels in the request path: only HTTPS addresses are used. Plain HTTP to this
+    // computer (loopback addresses, "localhost") is taken only while a test allows it.
     static bool isUsableServiceURL(const QUrl& url);
+    // For tests that serve answers from 127.0.0.1 without TLS; off unless a test switches it on.
+    static void setAllowsPlainHTTPToLoopbackForTesting(bool allowed);
 
     QString APIKey() const { return m_apiKey; }
     void setAPIKey(const QString& key) { m_apiKey = key; }
@@ -99,7 +101,9 @@ public:
     int runningRequestCount() const { return int(m_running.size()); }
 
     // The text with the API key replaced by "<redacted>".
-    QString redacted(const QString& text) const;
+    QString redacted(const QString& text) const { return redactedText(text, m_apiKey); }
+    // The text with the secret (as it is and percent-encoded) replaced by "<redacted>".
+    static QString redactedText(const QString& text, const QString& secret);
 
 private:
     void send(const QUrl& url, Success success, Failure failure);

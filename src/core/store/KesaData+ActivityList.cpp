@@ -192,7 +192,8 @@ void KesaData::upgradeNetworkSyncActivity(Activity& activity)
     activity.updateTrackFlags();
     if (activity.startLocation() && activity.endLocation()) return;
     if (const TrackPointVector* track = activity.track()) activity.recalculateExtentsAndStartEndLocationUsingTrack(*track);
-    // Region information and weather lookups are filled in by their own services once they exist.
+    activity.updateRegionInformation(false, activity.trackPoints());
+    if (!activity.weatherData()->hasAnyWeatherInformation()) activity.gatherWeatherInformation();
 }
 
 void KesaData::addKesaData(KesaData& collector, bool addEstimatedPower)

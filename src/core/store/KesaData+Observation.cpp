@@ -399,9 +399,6 @@ void KesaData::updateCustomActivityGroupsAfterDelay()
     if (m_activityGroups) m_activityGroups->updateCustomGroupCountersForActivities(m_activities, KesaCustomGroupCounterMode::Recount);
 }
 
-void KesaData::setLocationForActivitiesSimilarTo(Activity&, const QString&, const QString&) {}
-
-void KesaData::setRouteForActivitiesSimilarTo(Activity&, const QString&, const QString&) {}
 
 // ---------------------------------------------------------------------------------------------
 // Undo records

@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <vector>
 
 class ActivityGroupNode;
@@ -34,6 +35,7 @@ class KesaSegments;
 namespace platform {
 class KeyedArchiver;
 class KeyedUnarchiver;
+class Predicate;
 class UndoManager;
 } // namespace platform
 
@@ -49,6 +51,11 @@ inline const QString kKesaDataActivityDocumentLoadingProgressCounterKeyName =
 // Posted (sender: the root) after an import changed the group trees.
 inline const QString kKesaDataDidFinishUpdatingActivityGroupsNotificationName =
     QStringLiteral("kKesaDataDidFinishUpdatingActivityGroupsNotificationName");
+
+// Posted (sender: the root) before each activity of an upgrade, on the upgrading thread.
+inline const QString kKesaDataUpgradeStepNotificationName = QStringLiteral("kKesaDataUpgradeStepNotificationName");
+inline const QString kKesaDataUpgradeProgressStepKey = QStringLiteral("kKesaDataUpgradeProgressStepKey");
+inline const QString kKesaDataUpgradeProgressTotalStepsKey = QStringLiteral("kKesaDataUpgradeProgressTotalStepsKey");
 
 // The list changes an undo record names in place of a key path.
 inline const QString kKesaDataUndoActivityAddedContext = QStringLiteral("kKesaDataUndoActivityAddedContext");
@@ -269,8 +276,9 @@ public:
     static constexpr double kCustomGroupsRecountDelay = 3.0;
     bool isCustomGroupsRecountPending() const { return m_customGroupsRecount && m_customGroupsRecount->isScheduled(); }
     void updateCustomActivityGroupsAfterDelay();
-    // Location and route propagation to similar activities (not built yet; the observation calls
-    // them only when allowed).
+    // Location and route propagation (KesaData+Locations.cpp): the observation calls these when the
+    // user gives an activity a location or route, unless propagating already, undoing or redoing,
+    // or switched off in the settings. Virtual so that a test can count the calls.
     virtual void setLocationForActivitiesSimilarTo(Activity& activity, const QString& previousLocation,
                                                    const QString& newLocation);
     virtual void setRouteForActivitiesSimilarTo(Activity& activity, const QString& previousRoute,
@@ -313,6 +321,147 @@ public:
     void addLatestImportActivity(const Activity& activity);
     void resetLatestImportActivityIds(std::optional<QSet<QString>> ids);
     void addLatestImportActivities(const std::vector<ActivityPtr>& activities);
+
+    // --- Activities made from activities (KesaData+DerivedActivities.cpp) ---
+    //
+    // The commands (split, duplicate, join, merge, copy of a range) run on the main thread on a
+    // document and add the new activity beside its sources as one undoable change; the sources stay.
+    // The import helpers (isActivityJoinable, autoJoinActivities, autoMergeActivities) run on an
+    // import container on whichever thread the import post-processing uses; they touch only that
+    // container and its activities, whose tracks are loaded. The duplicate test may run on a worker
+    // against a document: an activity of the document whose track must be compared has it loaded by
+    // the main thread while the caller waits (so the main thread must not wait for that caller).
+
+    // Copies of the points (no backups), each moved by the offset in seconds when it is not 0.
+    static TrackPointVector copyTrackFromTrack(std::span<const TrackPoint> track, double offsetTimestampBy);
+    // Takes the source's descriptive values into a new activity and recomputes its own: with points,
+    // track flags, the static values, the summary values, extents and locations, and the date of its
+    // first time stamp; without points every value of the source. Then the start date when one is
+    // given, and an import hash of its own. Segment passes are found when the copy is added.
+    void internalSetupCopiedActivity(Activity& newActivity, const Activity& originalActivity,
+                                     std::optional<platform::Date> startDate);
+    // A new activity (not in any list) from the points [location, location + length) of the source's
+    // track, moved by the start date's distance from the source's date when a start date is given;
+    // set up when finalize is set. The source's track is loaded when it is not.
+    ActivityPtr internalCreateActivityByUsingTrackFromActivity(Activity& source, int64_t location, int64_t length,
+                                                               std::optional<platform::Date> startDate,
+                                                               bool finalizeActivitySetup);
+    // Adds new activities with undo (or without), notes their equipment and files them into the groups.
+    void internalAddClonedActivities(const std::vector<ActivityPtr>& activities);
+    void internalAddClonedActivitiesNotUndoable(const std::vector<ActivityPtr>& activities);
+
+    ActivityPtr createActivityByUsingTrackFromActivity(Activity& source, int64_t location, int64_t length,
+                                                       std::optional<platform::Date> startDate);
+    // Two pieces sharing the point at the index: [0, index] and [index, n - 1]. Nothing (an empty
+    // list) for an index outside the track.
+    std::vector<ActivityPtr> createActivitiesBySplittingActivity(Activity& activity, int64_t index);
+    // A copy moved to the date; its weather is looked up for the new date when it has a start location.
+    ActivityPtr createActivityByDuplicatingActivity(Activity& activity, platform::Date date);
+    // The activities one after the other in selection order (later points that start too early are
+    // moved to 1 s after the end so far); null for fewer than two.
+    ActivityPtr createActivityByJoiningActivities(std::vector<ActivityPtr> activities);
+    // Simultaneous recordings merged into one (KesaActivityMerger), primary the first selected; null
+    // when fewer than two have points.
+    ActivityPtr createActivityByMergingActivities(const std::vector<ActivityPtr>& activities);
+
+    // The second starts 0 to threshold seconds (both included) after the first ends.
+    static bool isActivityJoinable(const Activity& first, const Activity& second, double threshold);
+    // Collapses chains of joinable recordings of this container into their first member.
+    void autoJoinActivities(double threshold);
+    // Merges recordings of this container that started less than kAutoMergeWindow seconds apart.
+    static constexpr double kAutoMergeWindow = 5.0;
+    void autoMergeActivities();
+
+    // The first activity of the list that is the same as the given one (import hashes, else the
+    // points, else the dates of track-less ones); null when none is.
+    ActivityPtr existingActivityMatchingActivity(const Activity& activity, bool compareTimestampsOnly);
+    bool containsActivityMatchingActivity(const Activity& activity, bool compareTimestampsOnly)
+    {
+        return existingActivityMatchingActivity(activity, compareTimestampsOnly) != nullptr;
+    }
+
+    // --- Locations and routes of new activities (KesaData+Locations.cpp) ---
+    //
+    // Every test works on extents and summary values; no track is loaded. The searches only read
+    // this document's list: the import post-processing calls findLocationAndRouteOfActivity from
+    // its worker for activities of its container while the document is not being changed.
+
+    struct ProximityEntry {
+        double proximity = 0; // share of the given activity's extents covered by the other's
+        ActivityPtr activity;
+    };
+    // The other activities (with a location, or without one, as the flags say) whose extents
+    // overlap the activity's, most overlapping first; empty when none does.
+    std::vector<ProximityEntry> activitiesInProximityOf(const Activity& activity, bool locationRequired,
+                                                        bool locationMustBeEmpty) const;
+    ActivityPtr findActivityInSameArea(const Activity& activity) const;
+    // The activity nearest the end of the list with a route (with routeSet: a non-empty one) on the
+    // same route as the given one.
+    ActivityPtr findActivityWithSameRoute(const Activity& activity, bool routeSet) const;
+    // A new activity without location takes the one of the most overlapping activity, then the
+    // route of an activity on the same route.
+    void findLocationAndRouteOfActivity(Activity& activity) const;
+    // On an import container: findLocationAndRouteOfActivity of the document for each activity here.
+    void automaticallyFindLocationAndRoutesUsingKesaData(const KesaData& document);
+
+    // --- Recalculation, upgrades and queries (KesaData+Recalculation.cpp) ---
+    //
+    // Main thread, except where noted: the import runs postProcessAndUpdateTrainingThresholds,
+    // updateAllTrackFlags and updateRegionInformation on its container on its worker, and the
+    // document's upgrade runs on a worker while nothing else uses the document.
+
+    // Raises (or lowers) the athlete's training threshold of the activity's intensity assignment
+    // from its best efforts; nothing for an activity whose type has no assignment.
+    void updateAthleteThresholdsForActivity(Activity& activity);
+    // The activity's training load with the assignment of its type (0 for an unknown type).
+    void updateEffortForActivity(Activity& activity);
+    // Summary values of each activity, then (with the flag) the thresholds from all of them, then
+    // the effort of each: so no effort is computed with a threshold that a later activity raises.
+    // One track is loaded at a time.
+    void calculatePropertiesForActivities(const std::vector<ActivityPtr>& activities, bool updatingTrainingThresholds);
+    void calculatePropertiesForAllActivitiesUpdatingTrainingThresholds(bool updatingTrainingThresholds);
+    void postProcessAndUpdateTrainingThresholds(bool updatingTrainingThresholds);
+
+    // Option bits of upgradeDataFromPreviousVersion.
+    enum UpgradeOptions : int64_t {
+        UpgradeRecalculateActivities = 1, // recompute the activities' values
+        UpgradeTrainingThresholds = 2,    // update the athlete's thresholds
+    };
+    // Brings the data of a document written by an older version up to date; posts the step
+    // notification (on the calling thread) before each activity. Changes made meanwhile are not
+    // recorded for undo.
+    void upgradeDataFromPreviousVersion(int64_t previousVersion, int64_t options);
+    static constexpr int64_t kLastDataVersionWithoutDerivedValues = 3;
+
+    // Rebuilds the group trees from every activity.
+    void resetActivityGroups();
+
+    // Activity type id -> region information of the newest activity of that type that has some.
+    QHash<QString, platform::ValueDictionary> regionActivityTypeIndex() const;
+    // Region information from each activity's start location (kept unless forced); with an index,
+    // an activity without coordinates takes the region of its type's entry.
+    void updateRegionInformation(bool force, const QHash<QString, platform::ValueDictionary>* regionInfoIndex = nullptr);
+    void updateAllTrackFlags();
+
+    // Queries.
+    QSet<QString> allActivityIds() const;
+    // Sorted by date, oldest first, undated last; only those the predicate accepts when one is given.
+    std::vector<ActivityPtr> dateSortedActivitiesFilteredBy(const platform::Predicate* predicate) const;
+    std::vector<ActivityPtr> activitiesSortedByDate() const { return dateSortedActivitiesFilteredBy(nullptr); }
+    // The activities a peer is offered (by age in days or by number; see the .cpp for the table);
+    // nullopt where the table says nothing. `now` is the current time unless a caller gives one.
+    std::optional<std::vector<ActivityPtr>> activitiesMatchingSelectionOption(
+        int64_t option, int64_t number, std::optional<platform::Date> now = std::nullopt) const;
+    // The activities naming the equipment item, in document order.
+    std::vector<ActivityPtr> activitiesUsingEquipment(const QString& equipmentId) const;
+    // 0: none of the activities uses the item (or there are none), 1: all, 2: some.
+    static int usageStateForEquipmentId(const QString& equipmentId, const std::vector<ActivityPtr>& activities);
+    // Adds the item (with its parts) to every activity unless all have it; then removes it from all.
+    static void toggleEquipmentId(const QString& equipmentId, const std::vector<ActivityPtr>& activities);
+    std::vector<ActivityPtr> allIOSDeviceRecordedActivities() const;
+
+    // Looks up the weather of every activity whose record has no condition yet.
+    void gatherWeatherInformation();
 
     // The localized undo name of a text key ("UNDO:Activity Import").
     static QString undoName(const QString& key);

@@ -225,7 +225,20 @@ TEST(KesaWeatherData, RecordFromForecastAnswer)
 
     KesaWeatherData unchanged;
     unchanged.setCondition(QStringLiteral("snow"));
-    unchanged.setForecastIOWeatherInformation(answerWith({{QStringLiteral("time"), Value(1)}}),
-                                              KesaWeatherUpdateModeReplaceAll);
+    EXPECT_TRUE(unchanged.setForecastIOWeatherInformation(answerWith({{QStringLiteral("time"), Value(1)}}),
+                                                          KesaWeatherUpdateModeReplaceAll));
     EXPECT_EQ(unchanged.condition(), QStringLiteral("snow"));
+
+    // An answer without its "currently" block is no answer: nothing becomes "clear", nothing is wiped.
+    const Value noBlocks[] = {Value(ValueDictionary{{QStringLiteral("hourly"), Value(ValueDictionary{})}}),
+                              Value(ValueDictionary{{QStringLiteral("currently"), Value(QStringLiteral("clear"))}}),
+                              Value(platform::ValueArray{}), Value()};
+    for (const Value& answer : noBlocks) {
+        KesaWeatherData kept;
+        kept.setCondition(QStringLiteral("snow"));
+        kept.setTemperature(-2);
+        EXPECT_FALSE(kept.setForecastIOWeatherInformation(answer, KesaWeatherUpdateModeReplaceAll));
+        EXPECT_EQ(kept.condition(), QStringLiteral("snow"));
+        EXPECT_EQ(kept.temperature(), -2.0);
+    }
 }

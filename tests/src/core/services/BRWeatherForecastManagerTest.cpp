@@ -4,12 +4,10 @@
 #include "platform/foundation/UserDefaults.h"
 
 #include "BRFramework/map/BRMapCoordinate.h"
+#include "support/LocalHttpServer.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
-#include <QHostAddress>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <gtest/gtest.h>
 
 using platform::Value;
@@ -18,40 +16,11 @@ namespace {
 
 const QString kKey = QStringLiteral("0123456789abcdef0123456789abcdef");
 
-// A one-answer-per-connection HTTP server on 127.0.0.1 for the client under test. With no
-// status set it keeps the connection open without answering.
-class FakeForecastServer {
+// The fake service: plain HTTP on 127.0.0.1, which the client takes only while a test allows it.
+class FakeForecastServer : public testsupport::LocalHttpServer {
 public:
-    FakeForecastServer()
-    {
-        EXPECT_TRUE(m_server.listen(QHostAddress::LocalHost, 0));
-        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
-            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-                    m_pending += socket->readAll();
-                    const int end = m_pending.indexOf("\r\n\r\n");
-                    if (end < 0) return;
-                    requests.append(QString::fromLatin1(m_pending.left(m_pending.indexOf("\r\n"))));
-                    m_pending.clear();
-                    if (status == 0) return;
-                    QByteArray answer = "HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Type: application/json\r\n"
-                                        "Content-Length: " + QByteArray::number(body.size()) +
-                                        "\r\nConnection: close\r\n\r\n" + body;
-                    socket->write(answer);
-                    socket->disconnectFromHost();
-                });
-            }
-        });
-    }
-    QUrl baseURL() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/forecast").arg(m_server.serverPort())); }
-
-    int status = 200;
-    QByteArray body;
-    QStringList requests;
-
-private:
-    QTcpServer m_server;
-    QByteArray m_pending;
+    FakeForecastServer() { BRWeatherForecastManager::setAllowsPlainHTTPToLoopbackForTesting(true); }
+    QUrl baseURL() const { return url(QStringLiteral("/forecast")); }
 };
 
 struct Outcome {
@@ -204,6 +173,14 @@ TEST(BRWeatherForecastManager, AddressAndKeyComeFromTheSettings)
                           {"http://weather.example/forecast/", false}, {"ftp://weather.example/", false},
                           {"https:///forecast/", false},               {"not a url", false}};
     for (const Case& c : cases) EXPECT_EQ(BRWeatherForecastManager::isUsableServiceURL(QUrl(c.url)), c.usable) << c.url;
+    // Outside tests plain HTTP is refused even to this computer.
+    BRWeatherForecastManager::setAllowsPlainHTTPToLoopbackForTesting(false);
+    for (const Case& c : cases) {
+        if (QUrl(c.url).scheme() == u"http") {
+            EXPECT_FALSE(BRWeatherForecastManager::isUsableServiceURL(QUrl(c.url))) << c.url;
+        }
+    }
+    BRWeatherForecastManager::setAllowsPlainHTTPToLoopbackForTesting(true);
     platform::Error error;
     EXPECT_FALSE(later.storeConfiguration(QUrl("http://weather.example/forecast/"), kKey, &error));
     EXPECT_EQ(error.code, BRWeatherForecastManager::ErrorUnsupportedURL);

@@ -1,0 +1,39 @@
+// Answers of the weather services: the input is read as JSON (with the clients' depth bound) and
+// taken as every kind of answer: a forecast applied to a record in both update modes, a list of
+// cities, a list of stations, an hourly history (plain and grouped) and a single entry.
+#include "fuzz/support/FuzzSupport.h"
+
+#include "src/core/model/KesaWeatherData.h"
+#include "src/core/weather/KesaWeatherImportOpenWeatherMap.h"
+
+#include "platform/foundation/JsonValue.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QByteArray input = fuzzsupport::bytes(data, size);
+    const auto answer = platform::valueFromJson(input, 64);
+    if (!answer) return 0;
+    for (const KesaWeatherUpdateMode mode : {KesaWeatherUpdateModeReplaceAll, KesaWeatherUpdateModeFillMissing}) {
+        KesaWeatherData record;
+        record.setTemperature(1.0);
+        if (record.setForecastIOWeatherInformation(*answer, mode)) {
+            (void)record.hasAllForecastIOSuppliedWeatherData();
+            (void)record.apparentTemperature();
+            (void)record.localizedCondition();
+        }
+    }
+
+    using Client = KesaWeatherImportOpenWeatherMap;
+    const GeoCoordinate asked(47.0, 8.0, 0, 0);
+    auto nodes = Client::cityWeatherNodesForCoordinate(asked, *answer);
+    const auto stations = Client::stationWeatherNodesForCoordinate(asked, *answer);
+    nodes.insert(nodes.end(), stations.begin(), stations.end());
+    for (const auto& node : nodes) (void)node->description();
+    (void)Client::firstNodeWithConditionInNodes(nodes);
+    for (const bool grouped : {false, true}) {
+        const auto history = Client::weatherConditionsWithJSON(*answer, grouped);
+        (void)Client::nearestWeatherDataIndexFromHistory(history, platform::Date(0));
+        if (answer->isDictionary()) (void)KesaWeatherData::weatherDataWithOpenWeatherMapJSON(answer->toDictionary(), grouped);
+    }
+    return 0;
+}

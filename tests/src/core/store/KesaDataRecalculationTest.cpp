@@ -1,0 +1,202 @@
+#include "src/core/store/KesaData.h"
+
+#include "platform/foundation/NotificationCenter.h"
+#include "src/core/calculations/KesaActivitySeriesSource.h"
+#include "src/core/charts/KesaDataCruncherSeriesSource.h"
+#include "src/core/model/KesaAthlete.h"
+#include "src/core/model/KesaAthleteWeightHistoryItem.h"
+#include "src/core/services/BRWeatherForecastManager.h"
+#include "src/core/services/SecretStore.h"
+#include "src/core/store/KesaActivityTypes.h"
+#include "src/core/store/RecordingTestSupport.h"
+#include "src/core/store/StoreTestSupport.h"
+#include "support/LocalHttpServer.h"
+
+#include <gtest/gtest.h>
+
+using namespace recordingtest;
+
+namespace {
+
+constexpr double kDay = 86400.0;
+const platform::Date kNow(800000000.0);
+
+ActivityPtr daysAgo(double days) { return storetest::makeActivity(0, kNow.timeIntervalSinceReferenceDate - days * kDay); }
+
+QString typeWithAssignment(const KesaData& data, int32_t assignment)
+{
+    for (const auto& type : data.activityTypes()->items())
+        if (type->intensityAssignment() == assignment) return type->uniqueId();
+    return QString();
+}
+
+} // namespace
+
+TEST(KesaDataRecalculation, SelectionOptionsChooseByAgeOrNumber)
+{
+    // Document order differs from date order: 40, 35 and 50 days old.
+    KesaData old;
+    const ActivityPtr a = daysAgo(40), b = daysAgo(35), c = daysAgo(50);
+    old.appendActivities({a, b, c});
+    KesaData recent;
+    const ActivityPtr d = daysAgo(10), e = daysAgo(2), exactly = daysAgo(30);
+    recent.appendActivities({d, e, exactly});
+
+    using List = std::optional<std::vector<ActivityPtr>>;
+    struct Case {
+        const char* what;
+        const KesaData& data;
+        int64_t option, number;
+        List expected;
+    };
+    const Case cases[] = {
+        {"everything, document order", old, 0, 0, List{{a, b, c}}},
+        {"all older than 30 days, oldest first", old, 1, 30, List{{c, a, b}}},
+        {"none older (the oldest is exactly 30 days old): nothing", recent, 1, 30, std::nullopt},
+        {"older than 3 days", recent, 1, 3, List{{exactly, d}}},
+        {"all but the newest 1", old, 2, 1, List{{c, a}}},
+        {"no more than N: nothing", old, 2, 3, std::nullopt},
+        {"newer than 30 days: none", old, 3, 30, List{std::vector<ActivityPtr>{}}},
+        {"newer than 30 days: all, oldest first", recent, 3, 31, List{{exactly, d, e}}},
+        {"newer than 30 days; exactly 30 days is neither", recent, 3, 30, List{{d, e}}},
+        {"the newest 2, oldest first", old, 4, 2, List{{a, b}}},
+        {"the newest 5 of 3: document order", old, 4, 5, List{{a, b, c}}},
+        {"the newest 0: nothing", old, 4, 0, std::nullopt},
+        {"an unknown option", old, 7, 1, std::nullopt},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(k.data.activitiesMatchingSelectionOption(k.option, k.number, kNow), k.expected) << k.what;
+}
+
+TEST(KesaDataRecalculation, AnUpgradePostsOneStepPerActivityWithUndoSwitchedOff)
+{
+    KesaData data;
+    data.appendActivities({storetest::makeActivity(5), storetest::makeActivity(0), storetest::makeActivity(3)});
+    for (const int64_t version : {3, 4}) {
+        SCOPED_TRACE(version);
+        std::vector<std::pair<int64_t, int64_t>> steps;
+        bool undoDisabledThroughout = true;
+        const auto token = platform::NotificationCenter::defaultCenter().addObserver(
+            kKesaDataUpgradeStepNotificationName, &data, [&](const platform::Notification& n) {
+                steps.emplace_back(n.userInfo.value(kKesaDataUpgradeProgressStepKey).toInt(),
+                                   n.userInfo.value(kKesaDataUpgradeProgressTotalStepsKey).toInt());
+                undoDisabledThroughout = undoDisabledThroughout && data.undoDisabled();
+            });
+        data.upgradeDataFromPreviousVersion(version, KesaData::UpgradeRecalculateActivities |
+                                                         KesaData::UpgradeTrainingThresholds);
+        platform::NotificationCenter::defaultCenter().removeObserver(token);
+        EXPECT_EQ(steps, (std::vector<std::pair<int64_t, int64_t>>{{0, 3}, {1, 3}, {2, 3}}));
+        EXPECT_TRUE(undoDisabledThroughout);
+        EXPECT_FALSE(data.undoDisabled());
+        EXPECT_TRUE(data.activities()[0]->hasTrackFlags());
+    }
+}
+
+TEST(KesaDataRecalculation, RecalculationRaisesTheThresholdOfTheActivityTypeFromItsBestEfforts)
+{
+    // Best efforts read the cruncher's series, as in the program.
+    KesaActivitySeriesSource::setShared(std::make_shared<KesaDataCruncherSeriesSource>());
+    KesaData data;
+    const QString cycling = typeWithAssignment(data, KesaIntensityAssignmentPower);
+    ASSERT_FALSE(cycling.isEmpty());
+    // 25 minutes at 200 W: the best 20 minutes give a threshold of 95 %.
+    TrackPointVector steady = recordedTrack({.coordinates = true, .power = true}, 1500, 700000000.0);
+    for (TrackPoint& point : steady) point.setPower(200);
+    ActivityPtr ride = Activity::activityWithTrack(steady);
+    ride->setDate(platform::Date(700000000.0));
+    ride->setActivityTypeId(cycling);
+    ActivityPtr untyped = Activity::activityWithTrack(recordedTrack({.power = true}, 1500, 700000000.0));
+    untyped->setDate(platform::Date(700000000.0));
+    data.appendActivities({untyped});
+    data.calculatePropertiesForAllActivitiesUpdatingTrainingThresholds(true);
+    EXPECT_TRUE(data.athleteObject()->weightHistory().empty()); // no type, no assignment, no threshold
+
+    data.appendActivities({ride});
+    data.calculatePropertiesForActivities({ride}, false);
+    EXPECT_TRUE(data.athleteObject()->weightHistory().empty());
+    data.calculatePropertiesForActivities({ride}, true);
+    const auto& log = data.athleteObject()->weightHistory();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log.front()->date(), ride->date());
+    EXPECT_NEAR(log.front()->valueForKey(u"lactateThresholdPower").value_or(0), 190, 1);
+    KesaActivitySeriesSource::setShared(nullptr);
+}
+
+TEST(KesaDataRecalculation, EquipmentUsageStatesAndToggling)
+{
+    const QString item = QStringLiteral("bike");
+    ActivityPtr with = storetest::makeActivity(0), without = storetest::makeActivity(0);
+    with->setEquipmentIds(QStringList{item});
+    struct Case {
+        std::vector<ActivityPtr> activities;
+        int state;
+    };
+    const Case cases[] = {{{}, 0}, {{without}, 0}, {{with}, 1}, {{with, without}, 2}};
+    for (const Case& c : cases) EXPECT_EQ(KesaData::usageStateForEquipmentId(item, c.activities), c.state);
+
+    KesaData::toggleEquipmentId(item, {with, without});
+    EXPECT_EQ(KesaData::usageStateForEquipmentId(item, {with, without}), 1);
+    KesaData::toggleEquipmentId(item, {with, without});
+    EXPECT_EQ(KesaData::usageStateForEquipmentId(item, {with, without}), 0);
+    EXPECT_FALSE(with->equipmentIds()); // none, not an empty list
+}
+
+TEST(KesaDataRecalculation, ActivitiesWithoutCoordinatesTakeTheRegionOfTheirTypesNewestActivity)
+{
+    KesaData data;
+    const auto regioned = [](double date, const char* city) {
+        ActivityPtr activity = storetest::makeActivity(0, date);
+        activity->setActivityTypeId(QStringLiteral("Running"));
+        activity->setRegionInfoCountryCode(QStringLiteral("CHE"));
+        activity->setRegionInfoDivision(QStringLiteral("Zurich"));
+        activity->setRegionInfoCity(QString::fromLatin1(city));
+        return activity;
+    };
+    ActivityPtr older = regioned(700000000.0, "Winterthur");
+    ActivityPtr newer = regioned(700100000.0, "Zurich");
+    data.appendActivities({newer, older});
+    const auto index = data.regionActivityTypeIndex();
+    ASSERT_EQ(index.size(), 1);
+    EXPECT_EQ(index.value(QStringLiteral("Running")).value(QString::fromLatin1(Activity::kRegionInfoCityKey)),
+              platform::Value(QStringLiteral("Zurich")));
+
+    auto collector = KesaData::kesaDataForImport();
+    ActivityPtr treadmill = storetest::makeActivity(0);
+    treadmill->setActivityTypeId(QStringLiteral("Running"));
+    ActivityPtr other = storetest::makeActivity(0);
+    other->setActivityTypeId(QStringLiteral("Rowing"));
+    collector->appendActivities({treadmill, other});
+    collector->updateRegionInformation(false, &index);
+    EXPECT_EQ(treadmill->regionInfoCity(), QStringLiteral("Zurich"));
+    EXPECT_FALSE(other->hasRegionInformation());
+}
+
+TEST(KesaDataRecalculation, WeatherIsLookedUpForActivitiesWithoutACondition)
+{
+    SecretStore::setShared(std::make_shared<InMemorySecretStore>());
+    testsupport::LocalHttpServer server;
+    server.body = R"({"currently":{"time":1,"cloudCover":0.95,"temperature":3}})";
+    BRWeatherForecastManager::setAllowsPlainHTTPToLoopbackForTesting(true);
+    BRWeatherForecastManager& client = BRWeatherForecastManager::sharedManager();
+    client.setBaseURL(server.url(QStringLiteral("/forecast/")));
+    client.setAPIKey(QStringLiteral("0123456789abcdef0123456789abcdef"));
+
+    const auto placed = [](const char* condition) {
+        ActivityPtr activity = storetest::makeActivity(0);
+        activity->setStartLocation(GeoCoordinate::geoCoordinateWithLatitude(46.95, 7.45, 540));
+        activity->setEndLocation(GeoCoordinate::geoCoordinateWithLatitude(46.95, 7.45, 540));
+        if (condition) activity->weatherData()->setCondition(QString::fromLatin1(condition));
+        return activity;
+    };
+    KesaData data;
+    const ActivityPtr sunny = placed("clear"), unknown1 = placed(nullptr), unknown2 = placed(nullptr);
+    data.appendActivities({sunny, unknown1, unknown2});
+    data.gatherWeatherInformation();
+    ASSERT_TRUE(testsupport::runUntil([&] { return unknown1->weatherData()->hasCondition() && unknown2->weatherData()->hasCondition(); }));
+    EXPECT_EQ(server.requests.size(), 2);
+    EXPECT_EQ(unknown2->weatherData()->condition(), QStringLiteral("overcast"));
+    EXPECT_EQ(sunny->weatherData()->condition(), QStringLiteral("clear"));
+
+    client.setAPIKey(QString());
+    client.setBaseURL(QUrl());
+}
