@@ -127,7 +127,12 @@ void KesaData::upgradeDataFromPreviousVersion(int64_t previousVersion, int64_t o
 
 void KesaData::resetActivityGroups()
 {
-    m_activityGroups->makeGroupsForActivities(m_activities, true);
+    m_activityGroups->resetGroupsWithActivities(m_activities);
+}
+
+void KesaData::resetEquipmentGroups()
+{
+    if (const auto& groups = m_equipment->equipmentGroups()) groups->resetGroupsWithEquipment(m_equipment->items());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -433,8 +433,10 @@ public:
     void upgradeDataFromPreviousVersion(int64_t previousVersion, int64_t options);
     static constexpr int64_t kLastDataVersionWithoutDerivedValues = 3;
 
-    // Rebuilds the group trees from every activity.
+    // Rebuild the group trees from every activity (all but the user-defined groups), and the
+    // equipment collection's tree from its items.
     void resetActivityGroups();
+    void resetEquipmentGroups();
 
     // Activity type id -> region information of the newest activity of that type that has some.
     QHash<QString, platform::ValueDictionary> regionActivityTypeIndex() const;
