@@ -417,7 +417,7 @@ public:
     void updateEffortForActivity(Activity& activity);
     // Summary values of each activity, then (with the flag) the thresholds from all of them, then
     // the effort of each: so no effort is computed with a threshold that a later activity raises.
-    // One track is loaded at a time.
+    // Each track is asked for when its activity is reached and released after its effort.
     void calculatePropertiesForActivities(const std::vector<ActivityPtr>& activities, bool updatingTrainingThresholds);
     void calculatePropertiesForAllActivitiesUpdatingTrainingThresholds(bool updatingTrainingThresholds);
     void postProcessAndUpdateTrainingThresholds(bool updatingTrainingThresholds);
