@@ -189,7 +189,11 @@ void ActivityGroupNode::encodeWithCoder(platform::KeyedArchiver& coder) const
 
 bool ActivityGroupNode::initWithCoder(platform::KeyedUnarchiver& coder)
 {
-    static const platform::ArchiveClassList textClasses = {"NSString", "NSMutableString"};
+    // A text, or null when absent or of another kind.
+    auto text = [&](QAnyStringView key) {
+        const Value v = coder.decodeObjectOfClasses({"NSString", "NSMutableString"}, key);
+        return v.isString() ? v.toString() : QString();
+    };
     const Value children = coder.decodeObjectOfClasses({"NSArray", "NSMutableArray", "ActivityGroupNode"}, u"nodes");
     for (const Value& v : children.toArray())
         if (auto node = v.toObject<ActivityGroupNode>()) m_nodes.push_back(node);
@@ -197,9 +201,8 @@ bool ActivityGroupNode::initWithCoder(platform::KeyedUnarchiver& coder)
     // Stored trees are user-defined ones; a number this program does not know is taken as such.
     m_groupType = type >= 0 && type <= kActivityGroupTypeLast ? ActivityGroupType(type) : ActivityGroupTypeCustom;
     m_sortGroupType = m_groupType;
-    m_title = coder.decodeObjectOfClasses(textClasses, u"title").toString();
-    const Value value = coder.decodeObjectOfClasses(textClasses, u"value");
-    m_value = value.isString() ? value.toString() : QString();
+    m_title = text(u"title");
+    m_value = text(u"value");
     m_sortKey = coder.decodeInt64ForKey(u"sortKey");
     m_predicate =
         coder.decodeObjectOfClasses({"NSPredicate", "NSComparisonPredicate", "NSCompoundPredicate"}, u"predicate")
@@ -208,12 +211,10 @@ bool ActivityGroupNode::initWithCoder(platform::KeyedUnarchiver& coder)
     m_usageCounter = coder.decodeInt64ForKey(u"usageCounter");
     m_usageDistance = coder.decodeDoubleForKey(u"usageDistance");
     m_usageDuration = coder.decodeDoubleForKey(u"usageDuration");
-    const Value image = coder.decodeObjectOfClasses(textClasses, u"imageName");
-    m_imageName = image.isString() ? image.toString() : QString();
+    m_imageName = text(u"imageName");
     m_showsProgress = coder.decodeBoolForKey(u"showsProgress");
     m_isGroupRoot = coder.decodeBoolForKey(u"isGroupRoot");
-    const Value typeId = coder.decodeObjectOfClasses(textClasses, u"activityTypeId");
-    m_activityTypeId = typeId.isString() ? typeId.toString() : QString();
+    m_activityTypeId = text(u"activityTypeId");
     return !coder.hasFailed();
 }
 

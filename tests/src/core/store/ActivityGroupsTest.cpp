@@ -75,7 +75,7 @@ void expectGolden(const QString& text, const QString& name)
     EXPECT_EQ(text, QString::fromUtf8(file.readAll()));
 }
 
-struct ActivitySpec {
+struct ActivityRow {
     const char* type;
     Date date;
     double distance, duration;
@@ -116,7 +116,7 @@ struct GroupsDocument {
         items["Trail Shoe"]->setTags(QStringList{QStringLiteral("trail")});
         items["Trail Shoe"]->setRating(4);
 
-        const ActivitySpec specs[] = {
+        const ActivityRow rows[] = {
             {"Running", berlin(2026, 3, 18, 7), 10000, 3000, QStringLiteral("DE"), "Bayern", "München", "Englischer Garten",
              "Loop", 5, {"morning"}, {"Trail Shoe"}, true},
             {"Biking", berlin(2026, 3, 17, 18), 42000, 7200, QStringLiteral(" DE"), "Bayern", "München",
@@ -133,7 +133,7 @@ struct GroupsDocument {
              false},
         };
         QSet<QString> latest;
-        for (const ActivitySpec& s : specs) {
+        for (const ActivityRow& s : rows) {
             ActivityPtr a = Activity::activity();
             a->setActivityTypeId(QString::fromUtf8(s.type));
             a->setDate(s.date);
