@@ -1,0 +1,135 @@
+#include "src/core/import/line/KesaNMEALineReader.h"
+
+#include "src/core/import/KesaDataImport.h"
+#include "src/core/import/line/KesaLineValues.h"
+
+namespace {
+
+const QString kRMCTag = QStringLiteral("$GPRMC,");
+const QString kGGATag = QStringLiteral("$GPGGA,");
+constexpr qsizetype kMinimumFields = 11;
+
+// The fix's moment: date ("yyyy-MM-dd") and time of day ("HH:mm:ss") as UTC; nothing for a day or
+// time that does not exist. (The strict reader: a log holds a sentence a second.)
+std::optional<platform::Date> timestampFromDateAndTime(const QString& date, const QString& time)
+{
+    return platform::Date::fromISO8601(QString(date + u' ' + time));
+}
+
+} // namespace
+
+bool KesaNMEALineReader::importNMEALines(KesaDataImport& collector, const QStringList& lines)
+{
+    std::optional<QString> currentDate;
+    bool sawRMC = false;
+    bool readGGA = false;
+    for (const QString& line : lines) {
+        if (line.startsWith(kRMCTag)) {
+            sawRMC = true;
+            if (auto date = decodeRMCDateFromLine(line))
+                currentDate = std::move(date);
+        } else if (currentDate && line.startsWith(kGGATag)) {
+            if (importNMEAGGALine(collector, line, *currentDate))
+                readGGA = true;
+        }
+    }
+    bool readRMC = false;
+    if (!readGGA && sawRMC) {
+        for (const QString& line : lines) {
+            if (line.startsWith(kRMCTag) && importNMEARMCLine(collector, line))
+                readRMC = true;
+        }
+    }
+    if (!readGGA && !readRMC)
+        return false;
+    collector.addImportedActivityWithSplits();
+    return true;
+}
+
+bool KesaNMEALineReader::importNMEAGGALine(KesaDataImport& collector, const QString& line, const QString& date)
+{
+    const QStringList fields = line.split(u',');
+    if (fields.size() < kMinimumFields)
+        return false;
+    const auto time = decodeNMEATime(fields[1]);
+    if (!time)
+        return false;
+    if (const auto timestamp = timestampFromDateAndTime(date, *time)) {
+        collector.importTrackPointWithTimestamp(*timestamp, 0, decodeNMEAAngle(fields[2], fields[3]),
+                                                decodeNMEAAngle(fields[4], fields[5]),
+                                                KesaLineDouble(fields[9]).value_or(0), std::nullopt, std::nullopt,
+                                                std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, false);
+    }
+    return true;
+}
+
+bool KesaNMEALineReader::importNMEARMCLine(KesaDataImport& collector, const QString& line)
+{
+    const QStringList fields = line.split(u',');
+    if (fields.size() < kMinimumFields)
+        return false;
+    const auto time = decodeNMEATime(fields[1]);
+    const auto date = GPSDateFromRMCDate(fields[9]);
+    if (!time || !date)
+        return false;
+    if (const auto timestamp = timestampFromDateAndTime(*date, *time)) {
+        collector.importTrackPointWithTimestamp(*timestamp, 0, decodeNMEAAngle(fields[3], fields[4]),
+                                                decodeNMEAAngle(fields[5], fields[6]), 0, std::nullopt, std::nullopt,
+                                                std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, false);
+    }
+    return true;
+}
+
+std::optional<QString> KesaNMEALineReader::decodeRMCDateFromLine(const QString& line)
+{
+    const QStringList fields = line.split(u',');
+    if (fields.size() < 10)
+        return std::nullopt;
+    return GPSDateFromRMCDate(fields[9]);
+}
+
+std::optional<QString> KesaNMEALineReader::GPSDateFromRMCDate(QStringView text)
+{
+    if (text.size() != 6)
+        return std::nullopt;
+    const auto day = KesaLineDigits(text.mid(0, 2), 2);
+    const auto month = KesaLineDigits(text.mid(2, 2), 2);
+    const auto year = KesaLineDigits(text.mid(4, 2), 2);
+    if (!day || !month || !year || *day <= 0 || *month <= 0)
+        return std::nullopt;
+    // Two-digit years: the format dates from 1984 on.
+    const int64_t century = *year < 84 ? 20 : 19;
+    return QStringLiteral("%1%2-%3-%4")
+        .arg(century, 2, 10, QChar(u'0'))
+        .arg(*year, 2, 10, QChar(u'0'))
+        .arg(*month, 2, 10, QChar(u'0'))
+        .arg(*day, 2, 10, QChar(u'0'));
+}
+
+std::optional<QString> KesaNMEALineReader::decodeNMEATime(QStringView text)
+{
+    if (text.size() < 6)
+        return std::nullopt;
+    const auto hours = KesaLineDigits(text.mid(0, 2), 2);
+    const auto minutes = KesaLineDigits(text.mid(2, 2), 2);
+    const auto seconds = KesaLineDigits(text.mid(4, 2), 2);
+    if (!hours || !minutes || !seconds)
+        return std::nullopt;
+    return QStringLiteral("%1:%2:%3")
+        .arg(*hours, 2, 10, QChar(u'0'))
+        .arg(*minutes, 2, 10, QChar(u'0'))
+        .arg(*seconds, 2, 10, QChar(u'0'));
+}
+
+double KesaNMEALineReader::decodeNMEAAngle(QStringView angle, QStringView sign)
+{
+    const qsizetype point = angle.indexOf(u'.');
+    if (point < 3)
+        return 0;
+    const auto degrees = KesaLineDouble(angle.first(point - 2));
+    const auto minutes = KesaLineDouble(angle.sliced(point - 2));
+    if (!degrees || !minutes)
+        return 0;
+    const double value = *degrees + *minutes / 60.0;
+    return sign == u"S" || sign == u"W" ? -value : value;
+}

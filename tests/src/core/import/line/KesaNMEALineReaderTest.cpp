@@ -1,0 +1,80 @@
+#include "LineTestSupport.h"
+
+#include "src/core/import/line/KesaNMEALineReader.h"
+#include "support/TestSupport.h"
+
+#include <QFile>
+
+TEST(KesaNMEALineReader, Decoders)
+{
+    struct TimeCase { const char* text; std::optional<QString> time; };
+    for (const auto& c : {TimeCase{"123519", "12:35:19"}, TimeCase{"123519.75", "12:35:19"}, TimeCase{"12351", {}},
+                          TimeCase{"12a519", {}}, TimeCase{"", {}}})
+        EXPECT_EQ(KesaNMEALineReader::decodeNMEATime(QString::fromLatin1(c.text)), c.time) << c.text;
+
+    struct DateCase { const char* text; std::optional<QString> date; };
+    for (const auto& c : {DateCase{"230394", "1994-03-23"}, DateCase{"010184", "1984-01-01"},
+                          DateCase{"311283", "2083-12-31"}, DateCase{"000394", {}}, DateCase{"230094", {}},
+                          DateCase{"2303941", {}}, DateCase{"23-394", {}}})
+        EXPECT_EQ(KesaNMEALineReader::GPSDateFromRMCDate(QString::fromLatin1(c.text)), c.date) << c.text;
+
+    struct AngleCase { const char* angle; const char* sign; double degrees; };
+    const AngleCase angles[] = {
+        {"4807.038", "N", 48.1173},  {"4807.038", "S", -48.1173}, {"01131.000", "E", 11.516666666666667},
+        {"1131.000", "W", -11.516666666666667}, // four digits before the point: 11 degrees 31 minutes
+        {"123.5", "N", 1.3916666666666666},      {"12.5", "N", 0}, {"4807", "N", 0}, {"48x7.038", "N", 0},
+    };
+    for (const auto& c : angles)
+        EXPECT_NEAR(KesaNMEALineReader::decodeNMEAAngle(QString::fromLatin1(c.angle), QString::fromLatin1(c.sign)),
+                    c.degrees, 1e-9)
+            << c.angle << c.sign;
+}
+
+TEST(KesaNMEALineReader, RMCSentencesAloneGiveOnePointEach)
+{
+    LineImport import;
+    ASSERT_TRUE(import.read("$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A\n"));
+    ASSERT_EQ(import.activityCount(), 1u);
+    ASSERT_EQ(import.track().size(), 1u);
+    const TrackPoint& point = import.track()[0];
+    EXPECT_EQ(point.timeStamp(), utc("1994-03-23 12:35:19"));
+    EXPECT_NEAR(point.latitude(), 48.1173, 1e-9);
+    EXPECT_NEAR(point.longitude(), 11.516666666666667, 1e-9);
+    EXPECT_EQ(point.altitude(), 0);
+}
+
+TEST(KesaNMEALineReader, GGASentencesTakeTheDateOfTheLatestRMCSentence)
+{
+    // RMC, GGA a second later, a sentence of another kind, a GGA with a wrong checksum (not
+    // examined), a cut-off GGA (too few fields) and a GGA on the southern and western hemisphere.
+    QFile file(testsupport::fixturePath(QStringLiteral("import/line/logger.nmea")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    LineImport import;
+    ASSERT_TRUE(import.read(file.readAll()));
+    const TrackPointVector& track = import.track();
+    ASSERT_EQ(track.size(), 3u); // the RMC sentence itself gives no point
+    EXPECT_EQ(track[0].timeStamp(), utc("1994-03-23 12:35:20"));
+    EXPECT_DOUBLE_EQ(track[0].altitude(), 545.4);
+    EXPECT_DOUBLE_EQ(track[1].altitude(), 546.0);
+    EXPECT_EQ(track[2].timeStamp(), utc("1994-03-23 12:35:23"));
+    EXPECT_LT(track[2].latitude(), 0);
+    EXPECT_LT(track[2].longitude(), 0);
+}
+
+TEST(KesaNMEALineReader, WhatGivesNoPoint)
+{
+    struct Case { const char* name; const char* text; };
+    const Case cases[] = {
+        // A GGA sentence before any RMC date, an RMC sentence without a usable date.
+        {"gga before rmc", "$GPGGA,123520,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*4D\n"},
+        {"rmc without date", "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,,003.1,W*6A\n"},
+        {"five-digit time", "$GPRMC,12351,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A\n"},
+        {"too few fields", "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394\n"},
+        {"other talker", "$GNRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A\n"},
+    };
+    for (const auto& c : cases) {
+        LineImport import;
+        EXPECT_FALSE(import.read(c.text)) << c.name;
+        EXPECT_EQ(import.activityCount(), 0u) << c.name;
+    }
+}
