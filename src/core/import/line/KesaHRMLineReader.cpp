@@ -6,7 +6,6 @@
 #include "src/core/import/line/KesaLineValues.h"
 #include "src/core/units/Units.h"
 
-#include <QRegularExpression>
 #include <cmath>
 
 namespace {
@@ -17,6 +16,23 @@ constexpr double kMinimumPointSpacing = 2.0;
 enum class Section { None, Params, Note, IntTimes, HRData };
 
 bool isSectionLine(const QString& line) { return line.startsWith(u'[') && line.endsWith(u']'); }
+
+// The columns of a sample line: the runs of characters between white space.
+std::vector<QStringView> columnsOfLine(QStringView line)
+{
+    std::vector<QStringView> columns;
+    qsizetype start = -1;
+    for (qsizetype i = 0; i <= line.size(); ++i) {
+        const bool space = i == line.size() || line[i].isSpace();
+        if (space && start >= 0) {
+            columns.push_back(line.sliced(start, i - start));
+            start = -1;
+        } else if (!space && start < 0) {
+            start = i;
+        }
+    }
+    return columns;
+}
 
 } // namespace
 
@@ -35,14 +51,13 @@ KesaHRMLineReader::SMode KesaHRMLineReader::decodePolarSMode(QStringView text)
 
 bool KesaHRMLineReader::importPolarHRDataLine(KesaDataImport& collector, const QString& line, HRDataContext& context)
 {
-    static const QRegularExpression whiteSpace(QStringLiteral("\\s+"));
-    const QStringList columns = line.split(whiteSpace, Qt::SkipEmptyParts);
+    const std::vector<QStringView> columns = columnsOfLine(line);
     qsizetype next = 0;
     const auto column = [&](bool present) -> std::optional<double> {
         if (!present)
             return std::nullopt;
         const qsizetype index = next++;
-        return index < columns.size() ? KesaLineDouble(columns[index]) : std::nullopt;
+        return index < qsizetype(columns.size()) ? KesaLineDouble(columns[size_t(index)]) : std::nullopt;
     };
     const auto firstColumn = column(true);
     const auto speedColumn = column(context.mode.haveSpeed);
