@@ -4,6 +4,7 @@
 #include "BRFramework/NSDate+BRFramework.h"
 #include "BRFramework/map/BRMapCountryIndex.h"
 #include "src/core/import/KesaDataImport.h"
+#include "src/core/import/KesaImportNumbers.h"
 #include "src/core/import/line/KesaLineValues.h"
 #include "src/core/model/KesaAthlete.h"
 #include "src/core/model/KesaAthleteWeightHistoryItem.h"
@@ -41,7 +42,7 @@ std::optional<double> columnNumber(const QString& text, CSVImportColumnMapping& 
     QString decimal = text;
     if (commaDigitSeparator)
         decimal.replace(u',', u'.');
-    const auto number = KesaLineDouble(decimal);
+    const auto number = KesaImportDouble(decimal);
     if (!number)
         return std::nullopt;
     double value = *number * mapping.valueFactor + double(mapping.valueShift);
@@ -134,7 +135,7 @@ bool CSVFile::importActivityTrackRecord(const QStringList& fields)
                 return;
             GearInfo values{};
             for (size_t i = 0; i < 4; ++i) {
-                const auto value = KesaLineInteger(parts[qsizetype(i)]);
+                const auto value = KesaImportInteger(parts[qsizetype(i)]);
                 if (!value)
                     return;
                 values[i] = *value;
@@ -274,7 +275,7 @@ std::optional<double> durationFromText(const QString& text)
     double seconds = 0;
     double multiplier = 1;
     for (qsizetype i = pieces.size() - 1; i >= 0; --i) {
-        const auto piece = KesaLineDouble(pieces[i]);
+        const auto piece = KesaImportDouble(pieces[i]);
         if (!piece)
             return std::nullopt;
         seconds += *piece * multiplier;
@@ -298,7 +299,7 @@ void CSVFile::importActivitySummaryField(const QString& text, const CSVImportCol
         return;
     }
     if (mapping.isInt || mapping.isDouble || mapping.isTimeInterval) {
-        std::optional<double> number = mapping.isTimeInterval ? durationFromText(text) : KesaLineDouble(text);
+        std::optional<double> number = mapping.isTimeInterval ? durationFromText(text) : KesaImportDouble(text);
         if (mapping.isInt)
             number = KesaLineNumber(KesaLineRoundedInteger(number));
         if (!number)

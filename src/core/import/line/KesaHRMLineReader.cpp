@@ -3,6 +3,7 @@
 #include "BRFramework/NSDate+BRFramework.h"
 #include "src/core/import/KesaDataImport.h"
 #include "src/core/import/KesaDataImportKeys.h"
+#include "src/core/import/KesaImportNumbers.h"
 #include "src/core/import/line/KesaLineValues.h"
 #include "src/core/units/Units.h"
 
@@ -57,7 +58,7 @@ bool KesaHRMLineReader::importPolarHRDataLine(KesaDataImport& collector, const Q
         if (!present)
             return std::nullopt;
         const qsizetype index = next++;
-        return index < qsizetype(columns.size()) ? KesaLineDouble(columns[size_t(index)]) : std::nullopt;
+        return index < qsizetype(columns.size()) ? KesaImportDouble(columns[size_t(index)]) : std::nullopt;
     };
     const auto firstColumn = column(true);
     const auto speedColumn = column(context.mode.haveSpeed);
@@ -147,7 +148,7 @@ bool KesaHRMLineReader::importPolarHRMLines(KesaDataImport& collector, const QSt
         switch (section) {
         case Section::Params:
             if (!interval && parameterContentInINIParametersLine(line, u"Interval=", &content))
-                interval = KesaLineInteger(content);
+                interval = KesaImportInteger(content);
             else if (!date && parameterContentInINIParametersLine(line, u"Date=", &content))
                 date = content;
             else if (!startText && parameterContentInINIParametersLine(line, u"StartTime=", &content))
@@ -166,7 +167,7 @@ bool KesaHRMLineReader::importPolarHRMLines(KesaDataImport& collector, const QSt
         case Section::IntTimes: {
             const QStringList parts = line.split(u'\t');
             if (parts.size() > 1) {
-                if (const double seconds = KesaLineTimeInterval(parts[0].trimmed()); seconds > 0)
+                if (const double seconds = timeIntervalFromTimestampString(parts[0].trimmed()); seconds > 0)
                     context.lapOffsets.push_back(seconds);
             }
             break;

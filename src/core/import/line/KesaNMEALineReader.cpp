@@ -1,6 +1,7 @@
 #include "src/core/import/line/KesaNMEALineReader.h"
 
 #include "src/core/import/KesaDataImport.h"
+#include "src/core/import/KesaImportNumbers.h"
 #include "src/core/import/line/KesaLineValues.h"
 
 namespace {
@@ -57,7 +58,7 @@ bool KesaNMEALineReader::importNMEAGGALine(KesaDataImport& collector, const QStr
     if (const auto timestamp = timestampFromDateAndTime(date, *time)) {
         collector.importTrackPointWithTimestamp(*timestamp, 0, decodeNMEAAngle(fields[2], fields[3]),
                                                 decodeNMEAAngle(fields[4], fields[5]),
-                                                KesaLineDouble(fields[9]).value_or(0), std::nullopt, std::nullopt,
+                                                KesaImportDouble(fields[9]).value_or(0), std::nullopt, std::nullopt,
                                                 std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, false);
     }
     return true;
@@ -126,8 +127,8 @@ double KesaNMEALineReader::decodeNMEAAngle(QStringView angle, QStringView sign)
     const qsizetype point = angle.indexOf(u'.');
     if (point < 3)
         return 0;
-    const auto degrees = KesaLineDouble(angle.first(point - 2));
-    const auto minutes = KesaLineDouble(angle.sliced(point - 2));
+    const auto degrees = KesaImportDouble(angle.first(point - 2));
+    const auto minutes = KesaImportDouble(angle.sliced(point - 2));
     if (!degrees || !minutes)
         return 0;
     const double value = *degrees + *minutes / 60.0;

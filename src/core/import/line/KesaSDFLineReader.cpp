@@ -3,6 +3,7 @@
 #include "BRFramework/NSDate+BRFramework.h"
 #include "src/core/import/KesaDataImport.h"
 #include "src/core/import/KesaDataImportKeys.h"
+#include "src/core/import/KesaImportNumbers.h"
 #include "src/core/import/line/KesaLineValues.h"
 
 namespace {
@@ -57,7 +58,7 @@ void readHeaderLine(KesaDataImport& collector, SDFHeader& header, const QString&
     const auto heartrate = [&](std::optional<int64_t>& slot, QStringView parameter) {
         if (slot || !parameterContentInINIParametersLine(line, parameter, &content))
             return false;
-        if (const auto value = KesaLineInteger(content); value && *value > kLowestHeaderHeartrate)
+        if (const auto value = KesaImportInteger(content); value && *value > kLowestHeaderHeartrate)
             slot = value;
         return true;
     };
@@ -65,15 +66,15 @@ void readHeaderLine(KesaDataImport& collector, SDFHeader& header, const QString&
         text(header.startTime, u"STARTTIME="))
         return;
     if (collector.TCXCalories() == 0 && parameterContentInINIParametersLine(line, u"TOTENERGYCONSUMPTION=", &content)) {
-        collector.setTCXCalories(KesaLineInteger(content).value_or(0));
+        collector.setTCXCalories(KesaImportInteger(content).value_or(0));
         return;
     }
     if (collector.TCXTotalTimeSeconds() == 0 && parameterContentInINIParametersLine(line, u"DURATION=", &content)) {
-        collector.setTCXTotalTimeSeconds(KesaLineDouble(content).value_or(0));
+        collector.setTCXTotalTimeSeconds(KesaImportDouble(content).value_or(0));
         return;
     }
     if (collector.TCXDistanceMeters() == 0 && parameterContentInINIParametersLine(line, u"DISTANCE=", &content)) {
-        collector.setTCXDistanceMeters(KesaLineDouble(content).value_or(0));
+        collector.setTCXDistanceMeters(KesaImportDouble(content).value_or(0));
         return;
     }
     if (heartrate(header.avgHR, u"AVGHR=") || heartrate(header.minHR, u"MINHR="))
@@ -86,7 +87,7 @@ QStringList sampleFields(const QString& line) { return line.split(u','); }
 
 std::optional<double> fieldNumber(const QStringList& fields, qsizetype index)
 {
-    return index < fields.size() ? KesaLineDouble(fields[index]) : std::nullopt;
+    return index < fields.size() ? KesaImportDouble(fields[index]) : std::nullopt;
 }
 
 std::optional<int64_t> fieldInteger(const QStringList& fields, qsizetype index)
@@ -208,9 +209,9 @@ std::optional<QString> KesaSDFLineReader::GPSTimeStampFromSuuntoSDFDate(const QS
     if (dateParts.size() < 3)
         return std::nullopt;
     // The year is what follows the second point.
-    const auto day = KesaLineInteger(dateParts[0]);
-    const auto month = KesaLineInteger(dateParts[1]);
-    const auto year = KesaLineInteger(date.section(u'.', 2));
+    const auto day = KesaImportInteger(dateParts[0]);
+    const auto month = KesaImportInteger(dateParts[1]);
+    const auto year = KesaImportInteger(date.section(u'.', 2));
     if (!day || !month || !year || *month < 1 || *month > 12 || *day < 1 || *day > 31 || *year < 0 || *year > 9999)
         return std::nullopt;
     QString clock = time;
