@@ -7,9 +7,9 @@
 #include <QFileInfo>
 
 KesaDeviceSync::KesaDeviceSync(KesaDataImport& collector, Options options, KesaDeviceFolders::Environment environment,
-                               const std::atomic<bool>* stopped)
+                               std::function<bool()> isStopped)
     : m_collector(collector), m_options(std::move(options)),
-      m_folders(m_options.folders, std::move(environment)), m_stopped(stopped)
+      m_folders(m_options.folders, std::move(environment)), m_isStopped(std::move(isStopped))
 {
 }
 

@@ -4,7 +4,7 @@
 #include "src/core/import/device/KesaGPSBabel.h"
 
 #include <QByteArray>
-#include <atomic>
+#include <functional>
 #include <optional>
 
 class KesaDataImport;
@@ -31,9 +31,10 @@ public:
     // What the controller does with the collector afterwards.
     enum class Finish { PostProcess, CleanUp };
 
-    // collector and stopped belong to the controller and outlive the sync.
+    // The collector belongs to the caller and outlives the sync; isStopped (may be empty) tells
+    // whether a stop was requested.
     KesaDeviceSync(KesaDataImport& collector, Options options, KesaDeviceFolders::Environment environment,
-                   const std::atomic<bool>* stopped);
+                   std::function<bool()> isStopped = {});
 
     Finish executeSyncWithDevice();
 
@@ -47,7 +48,7 @@ public:
     KesaGPSBabel& gpsBabel() { return m_gpsBabel; }
 
 private:
-    bool isStopped() const { return m_stopped && m_stopped->load(); }
+    bool isStopped() const { return m_isStopped && m_isStopped(); }
     std::optional<QByteArray> runGPSBabel(const QStringList& arguments);
     void importConverterOutput(const QByteArray& data);
 
@@ -55,5 +56,5 @@ private:
     Options m_options;
     KesaDeviceFolders m_folders;
     KesaGPSBabel m_gpsBabel;
-    const std::atomic<bool>* m_stopped; // not owned; may be null
+    std::function<bool()> m_isStopped;
 };

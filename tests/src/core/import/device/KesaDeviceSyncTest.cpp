@@ -69,7 +69,7 @@ TEST(KesaDeviceSync, AConverterThatFailsMeansNoDevice)
 {
     FakeGPSBabel babel("exit 1\n");
     Collector collector;
-    KesaDeviceSync sync(collector, {}, emptySystem(), nullptr);
+    KesaDeviceSync sync(collector, {}, emptySystem());
     sync.gpsBabel().setDeviceFolder(testsupport::temporaryFolder()); // no serial logger either
     EXPECT_EQ(sync.executeSyncWithDevice(), KesaDeviceSync::Finish::CleanUp);
     EXPECT_TRUE(collector.importResult().GPSDeviceNotAvailable());
@@ -84,7 +84,7 @@ TEST(KesaDeviceSync, TheConvertersTCXIsImported)
     Collector collector;
     if (!collector.readerRegistry()->readerNamed(QStringLiteral("xml")))
         GTEST_SKIP() << "no XML reader registered";
-    KesaDeviceSync sync(collector, {}, emptySystem(), nullptr);
+    KesaDeviceSync sync(collector, {}, emptySystem());
     EXPECT_EQ(sync.executeSyncWithDevice(), KesaDeviceSync::Finish::PostProcess);
     EXPECT_FALSE(collector.importResult().GPSDeviceNotAvailable());
     ASSERT_EQ(collector.activities().size(), 1u);
@@ -95,7 +95,7 @@ TEST(KesaDeviceSync, AConverterThatHangsIsStopped)
 {
     FakeGPSBabel babel("exec sleep 30\n");
     Collector collector;
-    KesaDeviceSync sync(collector, {}, emptySystem(), nullptr);
+    KesaDeviceSync sync(collector, {}, emptySystem());
     sync.gpsBabel().setTimeLimitMilliseconds(300);
     sync.gpsBabel().setDeviceFolder(testsupport::temporaryFolder());
     EXPECT_EQ(sync.executeSyncWithDevice(), KesaDeviceSync::Finish::CleanUp);
@@ -127,7 +127,7 @@ TEST(KesaDeviceSync, TheSerialLoggerIsNamedByItsWholeNameOrItsBeginning)
     Collector collector;
     KesaDeviceSync::Options options;
     options.GRaysDeviceName = QStringLiteral("ttyS0; touch");
-    KesaDeviceSync sync(collector, options, emptySystem(), nullptr);
+    KesaDeviceSync sync(collector, options, emptySystem());
     sync.gpsBabel().setDeviceFolder(devices);
     EXPECT_EQ(sync.readDataFromDeviceUsingGPSBabel(), std::nullopt);
     EXPECT_EQ(babel.arguments(), KesaGPSBabel::GPSBabelForWinRaysCommandLineArguments(devices + QStringLiteral("/ttyS0; touch pwned")));
@@ -139,7 +139,7 @@ TEST(KesaDeviceSync, NoConverterOnThePath)
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", testsupport::temporaryFolder().toUtf8());
     Collector collector;
-    KesaDeviceSync sync(collector, {}, emptySystem(), nullptr);
+    KesaDeviceSync sync(collector, {}, emptySystem());
     EXPECT_EQ(sync.readDataFromDeviceUsingGPSBabel(), std::nullopt);
     qputenv("PATH", path);
     EXPECT_EQ(sync.gpsBabel().outcome(), KesaGPSBabel::Outcome::NotFound);
@@ -148,7 +148,7 @@ TEST(KesaDeviceSync, NoConverterOnThePath)
     KesaDeviceSync::Options disabled;
     disabled.dontSyncUsingLegacyMethod = true;
     Collector other;
-    EXPECT_EQ(KesaDeviceSync(other, disabled, emptySystem(), nullptr).readDataFromDeviceUsingGPSBabel(), std::nullopt);
+    EXPECT_EQ(KesaDeviceSync(other, disabled, emptySystem()).readDataFromDeviceUsingGPSBabel(), std::nullopt);
     EXPECT_FALSE(other.importResult().GPSDeviceNotAvailable());
 }
 
@@ -167,7 +167,7 @@ TEST(KesaDeviceSync, DeviceFolders)
     environment.mediaFolders = {root + QStringLiteral("/media")};
 
     Collector collector;
-    KesaDeviceSync sync(collector, {}, environment, nullptr);
+    KesaDeviceSync sync(collector, {}, environment);
     EXPECT_EQ(sync.executeSyncWithDevice(), KesaDeviceSync::Finish::CleanUp);
     EXPECT_TRUE(collector.importResult().noDataToImport());
 
@@ -175,7 +175,7 @@ TEST(KesaDeviceSync, DeviceFolders)
     QFile(volume + QStringLiteral("/Garmin/Activities/notes.txt")).open(QIODevice::WriteOnly);
     QFile(volume + QStringLiteral("/Garmin/Activities/Laps")).open(QIODevice::WriteOnly);
     Collector second;
-    KesaDeviceSync again(second, {}, environment, nullptr);
+    KesaDeviceSync again(second, {}, environment);
     EXPECT_EQ(again.executeSyncWithDevice(), KesaDeviceSync::Finish::PostProcess);
     EXPECT_EQ(second.importResult().urlsWithUnknownFormat().size(), 1);
 }
