@@ -181,6 +181,18 @@ TEST(KesaCSVLineReader, ActivityListsAreInDisplayUnitsAndLocalTime)
     }
 }
 
+TEST(KesaCSVLineReader, ActivityListDatesWithoutZoneAreLocalTime)
+{
+    struct Case { const char* date; const char* utcTime; };
+    for (const auto& c : {Case{"2014-01-10 12:00:00", "2014-01-10 11:00:00"}, // Berlin winter time
+                          Case{"2014-05-01T12:00:00Z", "2014-05-01 12:00:00"},  // a zone of its own is kept
+                          Case{"2014-05-01T12:00:00+01:00", "2014-05-01 11:00:00"}}) {
+        LineImport import;
+        ASSERT_TRUE(import.read(QByteArray("date,location\n") + c.date + ",Park\n")) << c.date;
+        EXPECT_EQ(import.activity().date(), utc(c.utcTime)) << c.date;
+    }
+}
+
 TEST(KesaCSVLineReader, CountryCodesAreStoredInTheRegionIndexForm)
 {
     struct Case { const char* code; const char* stored; };
