@@ -1,5 +1,5 @@
 // The line-oriented readers (CSV, NMEA, SDF, HRM) behind their dispatch, on any bytes: each input
-// is read into a fresh collector, whose activities and log entries are then looked at, and the
+// is read into an empty collector, whose activities and log entries are then looked at, and the
 // framework's CSV reader reads the same lines.
 #include "fuzz/support/FuzzSupport.h"
 
@@ -9,6 +9,7 @@
 #include "src/core/model/KesaAthlete.h"
 
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -31,8 +32,14 @@ struct AcceptingDelegate : BRCSVReaderDelegate {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static KesaLineImportReader reader;
+    // A collector is costly to make (its activity types); one is cleared between inputs, and made
+    // anew only after an input left athlete-log entries, which clearing keeps.
+    static std::unique_ptr<KesaDataImport> shared;
+    if (!shared || !shared->athlete()->weightHistory().empty())
+        shared = std::make_unique<KesaDataImport>();
+    KesaDataImport& collector = *shared;
+    collector.clear();
     const QByteArray bytes = fuzzsupport::bytes(data, size);
-    KesaDataImport collector;
     (void)reader.importData(collector, bytes, QString());
     double sum = 0;
     for (const ActivityPtr& activity : collector.activities()) {

@@ -439,9 +439,16 @@ int KesaCSVLineReader::numberOfMatchingFieldsForColumns(const QStringList& colum
 std::optional<KesaCSVLineReader::CSVHeader> KesaCSVLineReader::bestMatchingCSVMappingForLines(const QStringList& lines,
                                                                                             bool metricUnitsForWeight)
 {
-    std::vector<CSVColumnTable> tables;
-    for (const CSVTableKind kind : kCSVTableCandidateOrder)
-        tables.push_back(CSVColumnTableOfKind(kind, metricUnitsForWeight));
+    // The header is only matched against the tables' names: tables made once serve every file.
+    const auto makeTables = [](bool metric) {
+        std::vector<CSVColumnTable> tables;
+        for (const CSVTableKind kind : kCSVTableCandidateOrder)
+            tables.push_back(CSVColumnTableOfKind(kind, metric));
+        return tables;
+    };
+    static const std::vector<CSVColumnTable> metricTables = makeTables(true);
+    static const std::vector<CSVColumnTable> poundTables = makeTables(false);
+    const std::vector<CSVColumnTable>& tables = metricUnitsForWeight ? metricTables : poundTables;
     std::optional<CSVHeader> best;
     const qsizetype searched = std::min(lines.size(), kHeaderSearchLines);
     for (qsizetype i = 0; i < searched; ++i) {

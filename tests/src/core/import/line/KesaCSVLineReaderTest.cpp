@@ -159,8 +159,8 @@ TEST(KesaCSVLineReader, ActivityListsAreInDisplayUnitsAndLocalTime)
 {
     struct Case { int64_t units; double metres; };
     for (const auto& c : {Case{kUnitOptionsAllMetric, 10000}, Case{0, 16093.44}}) {
+        LineImport import; // first: the collector's settings install their own unit choices
         ScopedUnits units(c.units);
-        LineImport import;
         ASSERT_TRUE(import.read("date;distance;duration;countrycode;avgheartrate;equipment;notes;tags\n"
                                 "2014-05-01 12:00:00;10;1:02:03;DEU;141.6;shoe-1;Easy;a, b\n"
                                 "2014-05-01 12:00:00;10;1:02:03;DEU;141.6;shoe-1;Easy;a, b\n" // the same again
