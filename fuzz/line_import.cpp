@@ -33,9 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static KesaLineImportReader reader;
     // A collector is costly to make (its activity types); one is cleared between inputs, and made
-    // anew only after an input left athlete-log entries, which clearing keeps.
+    // anew after an input left athlete-log entries (which clearing keeps) and every 256 inputs
+    // (a cleared collector keeps some bookkeeping of what it held).
     static std::unique_ptr<KesaDataImport> shared;
-    if (!shared || !shared->athlete()->weightHistory().empty())
+    static unsigned inputs = 0;
+    if (!shared || !shared->athlete()->weightHistory().empty() || ++inputs % 256 == 0)
         shared = std::make_unique<KesaDataImport>();
     KesaDataImport& collector = *shared;
     collector.clear();
