@@ -1,12 +1,19 @@
 // Decoding a FIT activity of 42,700 records (about 1.1 MB, one a second for almost 12 hours, a lap
-// every kilometre) against a bare pass over the same bytes that only checks the CRC.
+// every kilometre) against a bare pass over the same bytes that only checks the CRC; importing it
+// into an import collector; and, for scale, the time gpsbabel (when installed) takes to read it.
 
+#include "src/core/import/KesaDataImport.h"
 #include "src/core/import/fit/GarminFitDecoder.h"
+#include "src/core/import/fit/KesaFitImportReader.h"
+#include "src/core/model/Activity.h"
 #include "tests/support/FitFileWriter.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <cmath>
 
 namespace {
@@ -135,6 +142,51 @@ void BM_FitDecode(benchmark::State& state)
     state.counters["bytes"] = double(bytes.size());
 }
 BENCHMARK(BM_FitDecode)->Unit(benchmark::kMillisecond);
+
+// The import into a collector: the decode, every record a track point, the laps as split markers
+// and original lap data, the finished activity with its import hash.
+void BM_FitImport(benchmark::State& state)
+{
+    const QByteArray& bytes = activity();
+    for (auto _ : state) {
+        KesaDataImport collector;
+        KesaFitImportReader reader;
+        if (!reader.importData(collector, bytes, {})) state.SkipWithError("the file was not imported");
+        if (collector.activities().size() != 1 || collector.activities()[0]->trackPoints().size() != size_t(kRecords))
+            state.SkipWithError("records missing");
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
+}
+BENCHMARK(BM_FitImport)->Unit(benchmark::kMillisecond);
+
+// gpsbabel reading the same file and writing nothing: a process start, the read and its exit.
+void BM_GpsbabelRead(benchmark::State& state)
+{
+    const QString gpsbabel = QStandardPaths::findExecutable(QStringLiteral("gpsbabel"));
+    if (gpsbabel.isEmpty()) {
+        state.SkipWithError("gpsbabel is not installed");
+        return;
+    }
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("activity.fit"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(activity()) != activity().size()) {
+        state.SkipWithError("the file could not be written");
+        return;
+    }
+    file.close();
+    const QStringList arguments{QStringLiteral("-i"), QStringLiteral("garmin_fit"), QStringLiteral("-f"), path};
+    for (auto _ : state) {
+        QProcess process;
+        process.start(gpsbabel, arguments);
+        if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+            state.SkipWithError("gpsbabel failed");
+            break;
+        }
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * activity().size());
+}
+BENCHMARK(BM_GpsbabelRead)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 

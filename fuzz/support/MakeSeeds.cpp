@@ -79,12 +79,17 @@ ActivityPtr activity()
 
 // FIT files as devices write them, made with the FIT writer of the tests: an activity with timer
 // events, laps, compressed time stamps and R-R intervals; a pool swim; a weight-scale and blood-
-// pressure file; and a file of protocol 2.0 with developer fields and big-endian definitions.
+// pressure file; and a file of protocol 2.0 with developer fields and big-endian definitions. They
+// seed both the decoder's target and the reader's.
 void saveFitSeeds()
 {
     using namespace fitwriter;
     namespace F = KesaFitField;
     const int64_t t0 = 1000000000;
+    const auto saveFit = [](const char* name, const QByteArray& bytes) {
+        save("fit_decoder", name, bytes);
+        save("fit_import", name, bytes);
+    };
     {
         FitFileWriter w;
         w.define(0, KesaFitMesgFileId, profile::fileId()).data(0, {{F::FileId::type, int64_t(KesaFitValue::fileActivity)}});
@@ -106,7 +111,7 @@ void saveFitSeeds()
         w.define(6, KesaFitMesgSession, profile::session());
         w.data(6, {{F::timestamp, t0 + 9}, {F::Session::startTime, t0}, {F::Session::sport, int64_t(2)}, {F::Session::totalDistance, int64_t(900)}});
         w.define(7, KesaFitMesgActivity, profile::activity()).data(7, {{F::timestamp, t0 + 10}});
-        save("fit_decoder", "activity.fit", w.bytes());
+        saveFit("activity.fit", w.bytes());
     }
     {
         FitFileWriter w({.headerSize = 12});
@@ -115,7 +120,10 @@ void saveFitSeeds()
         for (int i = 0; i < 3; ++i)
             w.data(1, {{F::timestamp, t0 + 30 * i}, {F::Length::totalTimerTime, int64_t(30000)}, {F::Length::totalStrokes, int64_t(15)},
                        {F::Length::swimStroke, int64_t(i)}, {F::Length::lengthType, int64_t(1)}});
-        save("fit_decoder", "pool-swim.fit", w.bytes());
+        w.define(2, KesaFitMesgSession, profile::session());
+        w.data(2, {{F::timestamp, t0 + 60}, {F::Session::startTime, t0 - 30}, {F::Session::sport, int64_t(5)},
+                   {F::Session::subSport, int64_t(17)}, {F::Session::totalTimerTime, int64_t(90000)}});
+        saveFit("pool-swim.fit", w.bytes());
     }
     {
         FitFileWriter w;
@@ -123,14 +131,14 @@ void saveFitSeeds()
         w.define(1, KesaFitMesgWeightScale, profile::weightScale()).data(1, {{F::timestamp, t0}, {F::WeightScale::weight, int64_t(7000)}});
         w.define(2, KesaFitMesgBloodPressure, profile::bloodPressure())
             .data(2, {{F::timestamp, t0}, {F::BloodPressure::systolicPressure, int64_t(120)}, {F::BloodPressure::heartRateType, int64_t(0)}});
-        save("fit_decoder", "weight.fit", w.bytes());
+        saveFit("weight.fit", w.bytes());
     }
     {
         FitFileWriter w({.protocolVersion = 0x20});
         w.define(0, KesaFitMesgRecord, profile::record(), true, {{0, 2, 0}});
         w.data(0, {{F::timestamp, t0}, {F::Record::heartRate, int64_t(140)}, {F::Record::speed, int64_t(3000)}}, "\x01\x02");
         w.define(1, KesaFitMesgSport, profile::sport(6)).data(1, {{F::Sport::name, std::string("L\xC3\xA4ufe")}});
-        save("fit_decoder", "protocol-2-developer.fit", w.bytes());
+        saveFit("protocol-2-developer.fit", w.bytes());
     }
 }
 

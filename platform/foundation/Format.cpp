@@ -300,4 +300,19 @@ QString formatWithArguments(const QString& fmt, const ValueArray& arguments, For
     return out;
 }
 
+void appendFixedC(std::string& out, double v, int precision)
+{
+    // The rules of formatFloating for "%.<precision>f" in the C flavour, without the text objects.
+    if (std::signbit(v) && !std::isnan(v)) out.push_back('-');
+    const double magnitude = std::fabs(v);
+    if (std::isnan(magnitude) || std::isinf(magnitude)) {
+        out.append(std::isnan(magnitude) ? "nan" : "inf");
+        return;
+    }
+    char buffer[kMaxPrecision + 400];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::fixed,
+                                      std::clamp(precision, 0, kMaxPrecision));
+    out.append(buffer, size_t(result.ptr - buffer));
+}
+
 } // namespace platform

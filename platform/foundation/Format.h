@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "platform/foundation/Value.h"
 
 #include <QString>
@@ -34,6 +36,10 @@ QString formatC(const QString& fmt, const Args&... args)
 {
     return formatWithArguments(fmt, ValueArray{Value(args)...}, FormatFlavour::C);
 }
+
+// Appends v as formatC("%.<precision>f") writes it (sign only when negative, "nan" and "inf" for
+// values that are no numbers), as ASCII bytes: for loops that build machine-read texts in bulk.
+void appendFixedC(std::string& out, double v, int precision);
 
 // The text %@ gives for a value: strings as they are, numbers in their shortest exact form,
 // dates as "2001-01-01 00:00:00 +0000", nil as "(null)".

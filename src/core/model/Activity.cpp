@@ -443,13 +443,19 @@ void Activity::makeImportHash()
     if (hasTrackData()) {
         BRSHA256HashValue sha;
         bool any = false;
+        // The digest of the points' texts one after the other is that of their concatenation:
+        // they are fed in blocks, which is much faster than a call for each point.
+        std::string text;
+        constexpr size_t kBlock = 64 * 1024;
+        text.reserve(kBlock + 512);
         for (const TrackPoint& point : trackPoints()) {
-            const std::optional<QString> text = point.newHashableString();
-            if (!text) continue;
-            const QByteArray bytes = text->toUtf8();
-            sha.hashBytes(bytes.constData(), size_t(bytes.size()));
-            any = true;
+            if (point.appendHashableText(text)) any = true;
+            if (text.size() >= kBlock) {
+                sha.hashBytes(text.data(), text.size());
+                text.clear();
+            }
         }
+        sha.hashBytes(text.data(), text.size());
         if (any) {
             sha.finish();
             hash = sha.hash();

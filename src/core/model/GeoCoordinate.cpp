@@ -141,9 +141,26 @@ bool GeoCoordinate::isEqualToCoordinate(const GeoCoordinate& other) const
 
 std::optional<QString> GeoCoordinate::newHashableString() const
 {
-    if (isValid()) return platform::formatC(QStringLiteral("c%.7f/%.7fA%.2f"), m_latitude, m_longitude, m_altitudeRaw);
-    if (m_altitudeRaw != 0) return platform::formatC(QStringLiteral("A%.2f"), m_altitudeRaw);
-    return std::nullopt;
+    std::string text;
+    if (!appendHashableText(text)) return std::nullopt;
+    return QString::fromLatin1(text.data(), qsizetype(text.size()));
+}
+
+bool GeoCoordinate::appendHashableText(std::string& out) const
+{
+    // "c%.7f/%.7fA%.2f" or "A%.2f" in the C locale, built without format parsing: an import hashes
+    // one of these for every point of a track.
+    if (isValid()) {
+        out.push_back('c');
+        platform::appendFixedC(out, m_latitude, 7);
+        out.push_back('/');
+        platform::appendFixedC(out, m_longitude, 7);
+    } else if (m_altitudeRaw == 0) {
+        return false;
+    }
+    out.push_back('A');
+    platform::appendFixedC(out, m_altitudeRaw, 2);
+    return true;
 }
 
 QString GeoCoordinate::description() const

@@ -5,6 +5,7 @@
 #include <QString>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace platform {
 class KeyedArchiver;
@@ -80,6 +81,8 @@ public:
     // This coordinate's share of an activity's import hash: "c<lat>/<lon>A<raw alt>" when valid,
     // "A<raw alt>" when not valid but the raw altitude is not 0, otherwise nothing.
     std::optional<QString> newHashableString() const;
+    // The same text appended to out as ASCII bytes; false (and nothing appended) for no text.
+    bool appendHashableText(std::string& out) const;
 
     QString description() const;
 

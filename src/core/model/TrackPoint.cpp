@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <mutex>
@@ -309,16 +310,38 @@ int TrackPoint::compare(const TrackPoint& o) const
 
 std::optional<QString> TrackPoint::newHashableString() const
 {
-    QStringList parts;
-    if (auto c = coordinate().newHashableString()) parts.append(*c);
-    if (has(kDistance)) parts.append(platform::formatC(QStringLiteral("D%.2f"), m_distance));
-    if (has(kSpeed)) parts.append(platform::formatC(QStringLiteral("S%.2f"), m_speed));
-    if (has(kHeartrate)) parts.append(platform::formatC(QStringLiteral("H%ld"), int64_t(m_heartrate)));
-    if (has(kCadence)) parts.append(platform::formatC(QStringLiteral("C%ld"), int64_t(m_cadence)));
-    if (has(kPower)) parts.append(platform::formatC(QStringLiteral("P%ld"), int64_t(m_power)));
-    if (has(kTemperature)) parts.append(platform::formatC(QStringLiteral("T%.1f"), m_temperature));
-    if (parts.isEmpty()) return std::nullopt;
-    return parts.join(QLatin1Char(';'));
+    std::string text;
+    if (!appendHashableText(text)) return std::nullopt;
+    return QString::fromLatin1(text.data(), qsizetype(text.size()));
+}
+
+bool TrackPoint::appendHashableText(std::string& out) const
+{
+    // The parts "<coordinate>", "D%.2f", "S%.2f", "H%ld", "C%ld", "P%ld", "T%.1f" (C locale) of the
+    // values present, joined by ";".
+    const size_t start = out.size();
+    const auto tag = [&](char name) {
+        if (out.size() > start) out.push_back(';');
+        out.push_back(name);
+    };
+    const auto fixed = [&](char name, double v, int precision) {
+        tag(name);
+        platform::appendFixedC(out, v, precision);
+    };
+    const auto integer = [&](char name, int64_t v) {
+        tag(name);
+        char buffer[24];
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, v);
+        out.append(buffer, size_t(result.ptr - buffer));
+    };
+    coordinate().appendHashableText(out);
+    if (has(kDistance)) fixed('D', m_distance, 2);
+    if (has(kSpeed)) fixed('S', m_speed, 2);
+    if (has(kHeartrate)) integer('H', int64_t(m_heartrate));
+    if (has(kCadence)) integer('C', int64_t(m_cadence));
+    if (has(kPower)) integer('P', int64_t(m_power));
+    if (has(kTemperature)) fixed('T', m_temperature, 1);
+    return out.size() > start;
 }
 
 QString TrackPoint::debugDescription() const

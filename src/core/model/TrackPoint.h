@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -227,6 +228,8 @@ public:
     int compare(const TrackPoint& other) const;
     // This point's share of the activity's import hash; nullopt with nothing to contribute.
     std::optional<QString> newHashableString() const;
+    // The same text appended to out as ASCII bytes; false (and nothing appended) for no text.
+    bool appendHashableText(std::string& out) const;
     QString debugDescription() const;
 
     // Key-value access for the track editor and undo: "timeStamp", "timeStampOffset",

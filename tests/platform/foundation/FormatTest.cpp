@@ -4,6 +4,8 @@
 
 #include <QLocale>
 #include <clocale>
+#include <limits>
+#include <string>
 
 using namespace platform;
 
@@ -100,4 +102,18 @@ TEST(Format, LocalizedUsesTheUserDecimalSeparatorAndCFlavourNeverDoes)
             << c.format;
     }
     EXPECT_EQ(format("%2$.2f / %1$@", "x", 3.14159), QStringLiteral("3,14 / x"));
+}
+
+TEST(Format, FixedBytesMatchTheFormattedText)
+{
+    const double values[] = {0.0, -0.0, 0.125, 2.5, -3.255, 1e-300, -1e-9, 47.37690000000001, 8.5417, 1e22, 123456789.987654321,
+                             std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::max()};
+    for (const double v : values)
+        for (const int precision : {0, 1, 2, 7}) {
+            std::string bytes = "x";
+            platform::appendFixedC(bytes, v, precision);
+            const QString text = platform::formatC(QStringLiteral("x%.") + QString::number(precision) + u'f', v);
+            EXPECT_EQ(QString::fromStdString(bytes), text) << v << " " << precision;
+        }
 }

@@ -1,5 +1,6 @@
 #include "src/core/import/readers/KesaImportReaders.h"
 
+#include "src/core/import/fit/KesaFitImportReader.h"
 #include "src/core/import/line/KesaLineImportReader.h"
 #include "src/core/import/xml/KesaXMLImportReader.h"
 
@@ -11,6 +12,7 @@ void registerBuiltInImportReaders(KesaImportReaderRegistry& registry)
     // 2. XML dispatch (src/core/import/xml)
     // 3. JSON dispatch (src/core/import/json)
     // 4. Line-oriented dispatch (src/core/import/line)
+    registry.addReader(std::make_unique<KesaFitImportReader>());
     registry.addReader(std::make_unique<KesaXMLImportReader>());
     registry.addReader(std::make_unique<KesaLineImportReader>());
 }

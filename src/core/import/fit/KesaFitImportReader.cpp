@@ -1,0 +1,350 @@
+#include "src/core/import/fit/KesaFitImportReader.h"
+
+#include "platform/foundation/Log.h"
+#include "platform/foundation/TextTable.h"
+#include "src/core/calculations/KesaDataCalculations.h"
+#include "src/core/import/KesaDataImport.h"
+#include "src/core/import/KesaDataImportKeys.h"
+#include "src/core/import/fit/GarminFitDecoder.h"
+#include "src/core/model/Activity.h"
+#include "src/core/model/KesaAthlete.h"
+#include "src/core/model/KesaAthleteWeightHistoryItem.h"
+
+#include <cmath>
+
+namespace {
+
+using platform::Date;
+using platform::Value;
+using platform::ValueArray;
+using platform::ValueDictionary;
+using Item = KesaAthleteWeightHistoryItem;
+
+static_assert(kKesaFitSportSwimming == GarminFitSportSwimming, "the collector's swimming code is the decoder's");
+
+constexpr double kLowestTemperature = -273.15;     // the decoder passes no temperature below this
+
+// Puts a value under key when it is present and not below the lowest value the key takes.
+template <typename T>
+void putAtLeast(ValueDictionary& dictionary, const QString& key, const std::optional<T>& value, T lowest = T(0))
+{
+    if (value && *value >= lowest) dictionary.insert(key, Value(*value));
+}
+
+void setAtLeastZero(Item& item, Item::NumberKey key, std::optional<double> value)
+{
+    if (value && *value >= 0) item.setValue(key, value);
+}
+
+QByteArray rrBytes(const GarminFitRRData& rrData)
+{
+    QByteArray bytes;
+    bytes.reserve(qsizetype(rrData.size() * 2));
+    for (const uint16_t rr : rrData) KesaAppendRRValue(rr, bytes);
+    return bytes;
+}
+
+} // namespace
+
+bool KesaFitImportReader::importData(KesaDataImport& collector, const QByteArray& data, const QString& /*localPath*/)
+{
+    m_fitActivityAdded = false;
+    m_fitAthleteLogAdded = false;
+    m_fitRecordsDidHaveLaps = false;
+    m_lastError = {};
+    GarminFitDecoder decoder;
+    if (!GarminFitDecoder::isValidFitData(data, &m_lastError)) {
+        // Other formats end here quietly. A FIT file whose checksum fails gets the decoder's
+        // closer reason when it has one (cut short, ends inside a record).
+        if (m_lastError.code != static_cast<long long>(GarminFitDecoderErrorCode::CRCMismatch)) return false;
+        platform::Error reason;
+        if (!decoder.decodeData(data, &reason)) m_lastError = reason;
+        platform::logText(QStringLiteral("FIT import refused a file: %1").arg(m_lastError.text));
+        return false;
+    }
+
+    m_collector = &collector;
+    resetStoredProperties();
+    decoder.setDelegate(this);
+    const bool decoded = decoder.decodeData(data, &m_lastError);
+    if (decoded && (collector.currentImportActivity() || !collector.TCXLapData().empty()))
+        importGarminFitActivityWithStartTimestamp(decoder.startTimestamp(), m_garminFitSport, m_garminFitSubSport,
+                                                  decoder.RRData());
+    m_collector = nullptr;
+    if (!decoded) {
+        platform::logText(QStringLiteral("FIT import refused a file: %1").arg(m_lastError.text));
+        return false;
+    }
+    return m_fitActivityAdded || m_fitAthleteLogAdded;
+}
+
+std::optional<QString> KesaFitImportReader::activityTypeIdFromGarminFitSport(int sport, int subSport)
+{
+    const auto name = [](const char* text) { return std::optional<QString>(QString::fromLatin1(text)); };
+    switch (sport) {
+    case GarminFitSportRunning:
+        switch (subSport) {
+        case GarminFitSubSportTreadmill: return name("Treadmill");
+        case GarminFitSubSportTrail: return name("Trail Running");
+        case GarminFitSubSportTrack: return name("Track Running");
+        default: return name("Running");
+        }
+    case GarminFitSportCycling:
+        switch (subSport) {
+        case GarminFitSubSportSpin: return name("Spinning");
+        case GarminFitSubSportIndoorCycling: return name("Exercise Biking");
+        case GarminFitSubSportRoad: return name("Road Cycling");
+        case GarminFitSubSportMountain:
+        case GarminFitSubSportDownhill: return name("Mountain Biking");
+        case GarminFitSubSportRecumbent: return name("Recumbent Cycling");
+        case GarminFitSubSportCyclocross: return name("Cyclo-Cross");
+        case GarminFitSubSportHandCycling: return name("Hand Cycling");
+        case GarminFitSubSportTrackCycling: return name("Track Cycling");
+        default: return name("Biking");
+        }
+    case GarminFitSportFitnessEquipment:
+        switch (subSport) {
+        case GarminFitSubSportIndoorRowing: return name("Indoor Rowing");
+        case GarminFitSubSportElliptical: return name("Elliptical");
+        case GarminFitSubSportStairClimbing: return name("Stair Climbing");
+        case GarminFitSubSportIndoorSkiing: return name("Indoor Skiing");
+        case GarminFitSubSportIndoorWalking: return name("Walking");
+        default: return name("Workout");
+        }
+    case GarminFitSportSwimming:
+        switch (subSport) {
+        case GarminFitSubSportOpenWater: return name("Open Water Swimming");
+        case GarminFitSubSportLapSwimming: return name("Swimming");
+        default: return std::nullopt;
+        }
+    case GarminFitSportBasketball: return name("Basketball");
+    case GarminFitSportSoccer: return name("Soccer");
+    case GarminFitSportTennis: return name("Tennis");
+    case GarminFitSportAmericanFootball: return name("Football");
+    case GarminFitSportTraining:
+        switch (subSport) {
+        case GarminFitSubSportStrengthTraining: return name("Power");
+        case GarminFitSubSportFlexibilityTraining: return name("Stretching");
+        default: return name("Workout");
+        }
+    case GarminFitSportCrossCountrySkiing: return name("Cross Country Skiing");
+    case GarminFitSportAlpineSkiing: return name("Skiing");
+    case GarminFitSportSnowboarding: return name("Snowboarding");
+    case GarminFitSportRowing: return name("Rowing");
+    case GarminFitSportMountaineering: return name("Mountaineering");
+    case GarminFitSportHiking: return name("Hiking");
+    case GarminFitSportMultisport: return name("Other");
+    case GarminFitSportPaddling: return name("Paddling");
+    default: return std::nullopt; // generic, transition, walking, invalid, unknown
+    }
+}
+
+void KesaFitImportReader::resetStoredProperties()
+{
+    m_collector->resetTCXStoredProperties();
+    m_garminFitSport = GarminFitSportInvalid;
+    m_garminFitSubSport = GarminFitSubSportInvalid;
+    m_garminFitLapTimestamps.clear();
+}
+
+void KesaFitImportReader::importGarminFitActivityWithStartTimestamp(std::optional<Date> startTimestamp, int sport,
+                                                                     int subSport, const GarminFitRRData& rrData)
+{
+    KesaDataImport& collector = *m_collector;
+    ValueDictionary info;
+    if (startTimestamp) info.insert(kKesaImportInfoStartTimestampKey, Value(*startTimestamp));
+    if (!rrData.empty()) info.insert(kKesaImportInfoRRDataKey, Value(rrBytes(rrData)));
+    info.insert(kKesaImportInfoGarminFitSportKey, Value(sport));
+    if (const auto type = activityTypeIdFromGarminFitSport(sport, subSport))
+        info.insert(kKesaImportInfoActivityTypeKey, Value(*type));
+
+    const bool poolSwim = sport == GarminFitSportSwimming && collector.TCXLapDataHasSwimLengths();
+    if (!collector.currentImportActivity() || poolSwim) {
+        // Without records (or with a pool swim's lengths) the pending totals and the lap list
+        // describe the activity.
+        if (collector.TCXLapData().empty()) return;
+        // Without a start time nothing can be made; the file then has no activity to show for it.
+        if (!collector.addTrackDataLessActivityForDate(startTimestamp, info, true)) {
+            resetStoredProperties();
+            return;
+        }
+    } else {
+        // The lap times mark splits only when no record was marked as a lap start.
+        ValueArray splits;
+        if (!m_fitRecordsDidHaveLaps) {
+            splits.reserve(m_garminFitLapTimestamps.size());
+            for (const Date& time : m_garminFitLapTimestamps) splits.push_back(Value(time));
+        }
+        collector.addImportedActivityWithSplits(splits, {}, info);
+    }
+    resetStoredProperties();
+    m_fitActivityAdded = true;
+}
+
+void KesaFitImportReader::updateCurrentTrackpointWithPendingGearInfo()
+{
+    GarminFitGearChange& gear = m_pendingGear;
+    if (gear.frontToothCount < 1 || gear.rearToothCount < 1 || gear.frontNumber < 1 || gear.rearNumber < 1) return;
+    if (Activity* activity = m_collector->currentImportActivity().get()) {
+        if (TrackPointVector* track = activity->mutableTrack(); track && !track->empty())
+            track->back().setGearInfoFrontNumber(gear.frontNumber, gear.frontToothCount, gear.rearNumber,
+                                                 gear.rearToothCount);
+    }
+    gear = GarminFitGearChange{};
+}
+
+void KesaFitImportReader::addLogEntry(std::shared_ptr<KesaAthleteWeightHistoryItem> item)
+{
+    m_collector->athlete()->addNewItem(std::move(item));
+    m_fitAthleteLogAdded = true;
+}
+
+// --- Decoder calls ---
+
+void KesaFitImportReader::garminFitDecoderWillProcessFile(GarminFitDecoder&, uint64_t fileType)
+{
+    // Body-value files count as recognised even when they hold nothing the collector takes.
+    switch (fileType) {
+    case GarminFitFileWeight:
+    case GarminFitFileMonitoringA:
+    case GarminFitFileMonitoringB:
+    case GarminFitFileMonitoringDaily: m_fitAthleteLogAdded = true; break;
+    default: break;
+    }
+}
+
+void KesaFitImportReader::garminFitDecoderFoundActivityWithTimestamp(GarminFitDecoder&, std::optional<Date>,
+                                                                     std::optional<Date> startTimestamp,
+                                                                     const GarminFitRRData& rrData)
+{
+    // After a session finished the activity this finds neither a current activity nor lap data.
+    importGarminFitActivityWithStartTimestamp(startTimestamp, GarminFitSportNone, GarminFitSubSportNone, rrData);
+}
+
+void KesaFitImportReader::garminFitDecoderFoundSessionWithTimestamp(GarminFitDecoder&, const GarminFitSession& session,
+                                                                    std::optional<Date> startTimestamp,
+                                                                    const GarminFitRRData& rrData)
+{
+    KesaDataImport& collector = *m_collector;
+    if (session.totalDistance.value_or(0) > 0) collector.setTCXDistanceMeters(*session.totalDistance);
+    if (session.totalTime.value_or(0) > 0) collector.setTCXTotalTimeSeconds(*session.totalTime);
+    if (session.totalCalories.value_or(-1) >= 0) collector.setTCXCalories(*session.totalCalories);
+    // The decoder's start time is the first timer start; a file without one starts at its
+    // first session.
+    importGarminFitActivityWithStartTimestamp(startTimestamp ? startTimestamp : session.timestamp, session.sport,
+                                              session.subSport, rrData);
+    m_garminFitSport = session.sport;
+    m_garminFitSubSport = session.subSport;
+}
+
+void KesaFitImportReader::garminFitDecoderFoundLapWithTimestamp(GarminFitDecoder&, const GarminFitLap& lap)
+{
+    KesaDataImport& collector = *m_collector;
+    // A lap of a pool swim closes a swim interval; its lengths carry the values.
+    if (collector.TCXLapDataHasSwimLengths()) {
+        collector.setTCXSwimInterval(collector.TCXSwimInterval() + 1);
+        return;
+    }
+    ValueDictionary dictionary;
+    putAtLeast(dictionary, kKesaLapTotalTimeKey, lap.totalTime);
+    putAtLeast(dictionary, kKesaLapDistanceKey, lap.distance);
+    putAtLeast(dictionary, kKesaLapAvgSpeedKey, lap.avgSpeed);
+    putAtLeast(dictionary, kKesaLapMaxSpeedKey, lap.maxSpeed);
+    putAtLeast(dictionary, kKesaLapCaloriesKey, lap.calories);
+    putAtLeast(dictionary, kKesaLapAvgCadenceKey, lap.avgCadence);
+    putAtLeast(dictionary, kKesaLapMaxCadenceKey, lap.maxCadence);
+    putAtLeast(dictionary, kKesaLapAvgHeartrateKey, lap.avgHeartrate);
+    putAtLeast(dictionary, kKesaLapMaxHeartrateKey, lap.maxHeartrate);
+    putAtLeast(dictionary, kKesaLapAvgPowerKey, lap.avgPower);
+    putAtLeast(dictionary, kKesaLapMaxPowerKey, lap.maxPower);
+    putAtLeast(dictionary, kKesaLapTotalAscentKey, lap.totalAscent);
+    putAtLeast(dictionary, kKesaLapTotalDescentKey, lap.totalDescent);
+    collector.TCXLapData().push_back(Value(std::move(dictionary)));
+    m_garminFitLapTimestamps.push_back(lap.timestamp);
+}
+
+void KesaFitImportReader::garminFitDecoderFoundLengthWithTimestamp(GarminFitDecoder&, const GarminFitLength& length)
+{
+    KesaDataImport& collector = *m_collector;
+    collector.setTCXLapDataHasSwimLengths(true);
+    ValueDictionary dictionary;
+    dictionary.insert(kKesaLapTimestampKey, Value(length.timestamp));
+    putAtLeast(dictionary, kKesaLapTotalTimeKey, length.totalTime);
+    putAtLeast(dictionary, kKesaLapAvgSpeedKey, length.avgSpeed);
+    if (length.totalTime.value_or(0) > 0 && length.avgSpeed.value_or(0) > 0)
+        dictionary.insert(kKesaLapDistanceKey, Value(std::round(*length.totalTime * *length.avgSpeed)));
+    putAtLeast(dictionary, kKesaLapCaloriesKey, length.calories);
+    putAtLeast(dictionary, kKesaLapAvgCadenceKey, length.cadence);
+    putAtLeast(dictionary, kKesaLapNumberOfExerciseUnitsKey, length.totalStrokes);
+    dictionary.insert(kKesaLapIsActiveExerciseKey, Value(length.active));
+    dictionary.insert(kKesaLapExerciseGroupKey, Value(int64_t(collector.TCXSwimInterval())));
+    if (length.active && length.swimStroke)
+        dictionary.insert(kKesaLapExerciseDescriptionKey, Value(*length.swimStroke));
+    collector.TCXLapData().push_back(Value(std::move(dictionary)));
+}
+
+void KesaFitImportReader::garminFitDecoderFoundCoordinateWithTimestamp(GarminFitDecoder&, const GarminFitCoordinate& p)
+{
+    KesaDataImport& collector = *m_collector;
+    // A pool swim's records hold no track: the lengths describe it.
+    if (collector.TCXLapDataHasSwimLengths()) return;
+    const auto atLeast = [](const auto& value, auto lowest) {
+        return value && *value >= lowest ? value : std::nullopt;
+    };
+    collector.importTrackPointWithTimestamp(p.timestamp, p.offset, p.latitude.value_or(0), p.longitude.value_or(0),
+                                            p.altitude.value_or(0), atLeast(p.distance, 0.0), atLeast(p.speed, 0.0),
+                                            atLeast(p.temperature, kLowestTemperature),
+                                            atLeast(p.heartrate, kGarminFitLowestHeartrate), atLeast(p.cadence, int64_t(0)),
+                                            atLeast(p.power, int64_t(0)), p.isLapStart, p.forcedStop);
+    collector.updateCurrentTrackpointWithVerticalOscillation(p.verticalOscillation.value_or(-1), p.stanceTime.value_or(-1),
+                                                             p.leftRightBalance.value_or(KesaDataImport::kMissingLeftRightBalance));
+    if (m_pendingGear.frontToothCount > 0) updateCurrentTrackpointWithPendingGearInfo();
+    if (p.isLapStart) m_fitRecordsDidHaveLaps = true;
+}
+
+void KesaFitImportReader::garminFitDecoderGearChangedToFrontToothCount(GarminFitDecoder&, const GarminFitGearChange& change)
+{
+    m_pendingGear = change;
+    m_pendingGear.timestamp.reset(); // the next track point takes it, whatever the event's time
+}
+
+void KesaFitImportReader::garminFitDecoderFoundWeightScaleRecordWithDate(GarminFitDecoder&,
+                                                                         const GarminFitWeightScaleRecord& record)
+{
+    auto item = std::make_shared<Item>(record.date);
+    setAtLeastZero(*item, Item::KeyWeight, record.weight);
+    setAtLeastZero(*item, Item::KeyBodyFatPercent, record.fatPercent);
+    setAtLeastZero(*item, Item::KeyTotalBodyWater, record.waterPercent);
+    setAtLeastZero(*item, Item::KeyVisceralFatMass, record.visceralFatMass);
+    setAtLeastZero(*item, Item::KeyBoneMass, record.boneMass);
+    setAtLeastZero(*item, Item::KeyMuscleMass, record.muscleMass);
+    // Metabolic rates in whole kcal per day.
+    if (record.bmr.value_or(-1) >= 0) item->setValue(Item::KeyBasalMetabolicRate, std::trunc(*record.bmr));
+    if (record.amr.value_or(-1) >= 0) item->setValue(Item::KeyActiveMetabolicRate, std::trunc(*record.amr));
+    if (record.physique.value_or(-1) >= 0) item->setValue(Item::KeyPhysiqueRating, double(*record.physique));
+    if (record.metabolicAge.value_or(-1) >= 0) item->setValue(Item::KeyMetabolicAge, double(*record.metabolicAge));
+    if (record.visceralFatRating.value_or(-1) >= 0)
+        item->setValue(Item::KeyVisceralFatRating, double(*record.visceralFatRating));
+    item->adjustDependendKeys();
+    addLogEntry(std::move(item));
+}
+
+void KesaFitImportReader::garminFitDecoderFoundBloodPressureRecordWithDate(GarminFitDecoder&,
+                                                                           const GarminFitBloodPressureRecord& record)
+{
+    auto item = std::make_shared<Item>(record.date);
+    if (record.heartrate.value_or(0) >= kGarminFitLowestHeartrate) item->setRestingHeartrate(double(*record.heartrate));
+    if (record.systolicPressure.value_or(-1) >= 0)
+        item->setValue(Item::KeyBloodPressureSystolic, double(*record.systolicPressure));
+    if (record.diastolicPressure.value_or(-1) >= 0)
+        item->setValue(Item::KeyBloodPressureDiastolic, double(*record.diastolicPressure));
+    addLogEntry(std::move(item));
+}
+
+void KesaFitImportReader::garminFitDecoderFoundRecoveryHeartrate(GarminFitDecoder&, int64_t heartrate, Date timestamp)
+{
+    if (heartrate < kGarminFitLowestHeartrate) return;
+    auto item = std::make_shared<Item>(timestamp);
+    item->setRecoveryHeartrate(double(heartrate));
+    addLogEntry(std::move(item));
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "platform/foundation/Date.h"
+#include "platform/foundation/Error.h"
+#include "src/core/import/KesaImportReader.h"
+#include "src/core/import/fit/GarminFitDecoderDelegate.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+// Reads FIT files into an import collector: activity files become activities with their track
+// points, splits, the device's laps or pool-swim lengths, running dynamics, gear changes and R-R
+// intervals; weight-scale, blood-pressure and recovery-heart-rate values become athlete-log
+// entries. It is the delegate of the GarminFitDecoder it makes for each file.
+//
+// A file is recognised when it decodes to its end with a good CRC and gives an activity or a log
+// entry, or when it is a weight or monitoring file (which may hold nothing the collector takes).
+// A damaged file (bad CRC, cut short, not decodable) gives nothing at all: lastError() says why
+// and the reason is logged when the bytes start like a FIT file.
+//
+// The working state below lives for one file (the flags) or one activity (sport, lap times,
+// pending gear); the collector's shared pending totals and lap list serve the activity being read.
+// Made once, used by one import thread at a time.
+class KesaFitImportReader final : public KesaImportReader, private GarminFitDecoderDelegate {
+public:
+    QString formatName() const override { return QStringLiteral("fit"); }
+    bool importData(KesaDataImport& collector, const QByteArray& data, const QString& localPath) override;
+
+    // Why the last file given to importData was not read; not set after a file that decoded.
+    const platform::Error& lastError() const { return m_lastError; }
+
+    // The name of the activity type of a FIT sport and sub-sport (GarminFitSportCode and
+    // GarminFitSubSportCode), nullopt when the file's sport says nothing about the type.
+    static std::optional<QString> activityTypeIdFromGarminFitSport(int sport, int subSport);
+
+private:
+    // Finishes the activity read so far: with its track, or without one from the pending totals
+    // and the lap list (pool swims, files with laps but no records).
+    void importGarminFitActivityWithStartTimestamp(std::optional<platform::Date> startTimestamp, int sport, int subSport,
+                                                   const GarminFitRRData& rrData);
+    // The collector's stored properties of one activity and this reader's own.
+    void resetStoredProperties();
+    // Gives the last track point the pending gear change when all four values are there.
+    void updateCurrentTrackpointWithPendingGearInfo();
+    void addLogEntry(std::shared_ptr<class KesaAthleteWeightHistoryItem> item);
+
+    void garminFitDecoderFoundActivityWithTimestamp(GarminFitDecoder& decoder, std::optional<platform::Date> timestamp,
+                                                    std::optional<platform::Date> startTimestamp,
+                                                    const GarminFitRRData& rrData) override;
+    void garminFitDecoderFoundSessionWithTimestamp(GarminFitDecoder& decoder, const GarminFitSession& session,
+                                                   std::optional<platform::Date> startTimestamp,
+                                                   const GarminFitRRData& rrData) override;
+    void garminFitDecoderFoundLapWithTimestamp(GarminFitDecoder& decoder, const GarminFitLap& lap) override;
+    void garminFitDecoderFoundLengthWithTimestamp(GarminFitDecoder& decoder, const GarminFitLength& length) override;
+    void garminFitDecoderFoundCoordinateWithTimestamp(GarminFitDecoder& decoder, const GarminFitCoordinate& point) override;
+    void garminFitDecoderFoundWeightScaleRecordWithDate(GarminFitDecoder& decoder,
+                                                        const GarminFitWeightScaleRecord& record) override;
+    void garminFitDecoderWillProcessFile(GarminFitDecoder& decoder, uint64_t fileType) override;
+    void garminFitDecoderFoundBloodPressureRecordWithDate(GarminFitDecoder& decoder,
+                                                          const GarminFitBloodPressureRecord& record) override;
+    void garminFitDecoderFoundRecoveryHeartrate(GarminFitDecoder& decoder, int64_t heartrate,
+                                                platform::Date timestamp) override;
+    void garminFitDecoderGearChangedToFrontToothCount(GarminFitDecoder& decoder, const GarminFitGearChange& change) override;
+
+    // The collector of the file being read (set only inside importData).
+    KesaDataImport* m_collector = nullptr;
+    platform::Error m_lastError;
+
+    // For one file.
+    bool m_fitActivityAdded = false;   // an activity was finished
+    bool m_fitAthleteLogAdded = false; // a log entry was made, or the file holds only body values
+    bool m_fitRecordsDidHaveLaps = false; // a track point was marked as a lap start
+
+    // For one activity.
+    int m_garminFitSport = GarminFitSportInvalid; // of the last session
+    int m_garminFitSubSport = GarminFitSubSportInvalid;
+    std::vector<platform::Date> m_garminFitLapTimestamps; // split markers when no record started a lap
+    GarminFitGearChange m_pendingGear;                     // waits for the next track point
+};

@@ -1,0 +1,60 @@
+#include "src/core/import/KesaDataImport.h"
+#include "src/core/import/readers/KesaImportReaders.h"
+
+#include "support/FitFileWriter.h"
+#include "support/TestSupport.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace fitwriter;
+using namespace fitwriter::activity;
+
+namespace {
+
+QString writeFile(const QString& name, const QByteArray& data)
+{
+    const QString path = testsupport::temporaryFolder() + QLatin1Char('/') + name;
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(data) == data.size());
+    return path;
+}
+
+} // namespace
+
+TEST(FitDetection, TheFitReaderIsTriedFirst)
+{
+    const KesaImportReaderRegistryPtr registry = makeBuiltInImportReaderRegistry();
+    ASSERT_FALSE(registry->isEmpty());
+    EXPECT_EQ(registry->readers().front()->formatName(), QStringLiteral("fit"));
+}
+
+TEST(FitDetection, FitFilesAreRecognisedByContentAndDamagedOnesListed)
+{
+    FitFileWriter w = activityWriter();
+    for (int t = 0; t < 3; ++t) point(w, t, 120 + t);
+    const QByteArray good = w.bytes();
+    QByteArray badCRC = good;
+    badCRC[good.size() - 1] = char(badCRC[good.size() - 1] ^ 0xFF);
+    const QByteArray settings = activityWriter({}, 2).bytes(); // sound, but nothing to import
+
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool recognised;
+    };
+    const Case cases[] = {{"activity.txt", good, true}, {"damaged.fit", badCRC, false}, {"settings.fit", settings, false}};
+    for (const Case& c : cases) {
+        KesaDataImport collector;
+        collector.setReaderRegistry(makeBuiltInImportReaderRegistry());
+        const QString path = writeFile(QString::fromLatin1(c.name), c.bytes);
+        EXPECT_EQ(collector.importFromURL(path), c.recognised) << c.name;
+        EXPECT_EQ(collector.activities().size(), c.recognised ? 1u : 0u) << c.name;
+        EXPECT_EQ(collector.importResult().urlsWithUnknownFormat(), c.recognised ? QStringList{} : QStringList{path}) << c.name;
+        // Downloaded bytes go the same way.
+        KesaDataImport downloaded;
+        downloaded.setReaderRegistry(makeBuiltInImportReaderRegistry());
+        EXPECT_EQ(downloaded.importFromData(c.bytes), c.recognised) << c.name;
+        EXPECT_EQ(downloaded.importResult().dataInUnknownFormat(), !c.recognised) << c.name;
+    }
+}
