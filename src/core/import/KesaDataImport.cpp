@@ -7,7 +7,11 @@
 #include "platform/foundation/ArchiveTypes.h"
 #include "platform/foundation/Compression.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/MainQueue.h"
+#include "platform/foundation/UndoManager.h"
+#include "src/core/calculations/KesaDataCalculations.h"
 #include "src/core/import/KesaDataImportKeys.h"
+#include "src/core/model/KesaAthlete.h"
 #include "src/core/model/KesaWeatherData.h"
 #include "src/core/store/KesaActivityTypes.h"
 
@@ -71,6 +75,7 @@ void KesaDataImport::clear()
 {
     KesaData::clear();
     m_importResult.reset();
+    m_pendingUpdates.clear();
     m_currentImportActivity.reset();
     resetTCXStoredProperties();
 }
@@ -78,6 +83,36 @@ void KesaDataImport::clear()
 void KesaDataImport::updateImportHashes()
 {
     for (const ActivityPtr& activity : activities()) activity->makeImportHash();
+}
+
+void KesaDataImport::recalculateImportedActivities()
+{
+    for (const ActivityPtr& activity : activities()) {
+        // The collector answers the activity's questions (types, settings) while it computes.
+        activity->setKesaData(this);
+        KesaDataCalculations::shared().calculatePropertiesForAthlete(*activity, athleteObject().get(),
+                                                                     preferencesObject().get(), true);
+        activity->setKesaData(nullptr);
+    }
+}
+
+int64_t KesaDataImport::mergeIntoDocument(KesaData& document, bool addEstimatedPower)
+{
+    BR_ASSERT(platform::MainQueue::isMainThread());
+    platform::UndoManager* undo = document.undoManager();
+    if (undo) undo->beginUndoGrouping();
+    for (const ActivityUpdate& update : m_pendingUpdates)
+        if (update.existing && update.imported) update.existing->updateActivityUsingDataFromActivity(*update.imported);
+    int64_t logEntries = 0;
+    if (document.athleteObject() && !athleteObject()->weightHistory().empty())
+        logEntries = document.athleteObject()->importHistoryItemsFromAthlete(*athleteObject());
+    if (!activities().empty()) document.addKesaData(*this, addEstimatedPower);
+    if (undo) {
+        undo->setActionName(KesaData::undoName(QStringLiteral("UNDO:Activity Import")));
+        undo->endUndoGrouping();
+    }
+    m_pendingUpdates.clear();
+    return logEntries;
 }
 
 void KesaDataImport::resetTCXStoredProperties()

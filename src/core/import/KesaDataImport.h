@@ -60,6 +60,25 @@ public:
     void clear() override;
     // makeImportHash on every collected activity (a hash that exists is kept).
     void updateImportHashes();
+    // Recomputes the derived values of every collected activity against the collector's settings,
+    // athlete and activity types (the copies the controller made of the document's).
+    void recalculateImportedActivities();
+
+    // --- Handing over to the document ---
+    // A document activity that already holds an imported activity and lacks data the imported
+    // copy has (device laps, R-R data, web segment ids). Found by post-processing on the run's
+    // thread; applied by mergeIntoDocument on the main thread.
+    struct ActivityUpdate {
+        ActivityPtr existing; // the document's
+        ActivityPtr imported; // the run's copy (no longer in the collector)
+    };
+    const std::vector<ActivityUpdate>& pendingActivityUpdates() const { return m_pendingUpdates; }
+    void addPendingActivityUpdate(ActivityUpdate update) { m_pendingUpdates.push_back(std::move(update)); }
+    // Main thread, after the run ended: one undo step on the document's undo manager that lets the
+    // existing activities take their data, imports the new athlete-log entries and adds the
+    // collected activities with their types and equipment (KesaData::addKesaData). The number of
+    // log entries the document took is returned.
+    int64_t mergeIntoDocument(KesaData& document, bool addEstimatedPower);
 
     // --- Readers ---
     const KesaImportReaderRegistryPtr& readerRegistry() const { return m_readers; }
@@ -222,6 +241,7 @@ public:
 
 private:
     KesaImportResult m_importResult;
+    std::vector<ActivityUpdate> m_pendingUpdates;
     KesaImportReaderRegistryPtr m_readers;
     ActivityPtr m_currentImportActivity;
 

@@ -531,6 +531,13 @@ void Activity::copyAllPropertiesFrom(const Activity& other)
     setEndLocation(other.m_endLocation);
 }
 
+bool Activity::hasDataToTakeFromActivity(const Activity& other) const
+{
+    return (!m_originalLapData && other.m_originalLapData) ||
+           (m_compressedRRData.isEmpty() && !other.m_compressedRRData.isEmpty()) ||
+           (!m_stravaSegmentIds && other.m_stravaSegmentIds);
+}
+
 bool Activity::updateActivityUsingDataFromActivity(const Activity& other)
 {
     const bool takeLaps = !m_originalLapData && other.m_originalLapData;

@@ -553,6 +553,8 @@ public:
     // Takes lap data, RR data and segment ids that only the re-imported activity has; false when
     // there was nothing to take.
     bool updateActivityUsingDataFromActivity(const Activity& other);
+    // Whether updateActivityUsingDataFromActivity would take anything (reads only).
+    bool hasDataToTakeFromActivity(const Activity& other) const;
 
     // --- Ordering and comparison (-1, 0, 1) ---
     int dateCompare(const Activity& other) const;

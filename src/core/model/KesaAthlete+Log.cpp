@@ -311,6 +311,16 @@ void KesaAthlete::copyDataForImportFrom(const KesaAthlete& other)
     clearCachedSortedWeightHistory();
 }
 
+void KesaAthlete::setWeightHistoryForImport(std::vector<ItemPtr> items)
+{
+    if (!BR_ASSERT(!m_observesWeightHistory)) return;
+    {
+        std::lock_guard lock(m_cacheMutex);
+        m_weightHistory = std::move(items);
+    }
+    clearCachedSortedWeightHistory();
+}
+
 std::vector<KesaAthlete::ItemPtr> KesaAthlete::filterHistoryItems(const std::vector<ItemPtr>& items,
                                                                   std::vector<UpdateCandidate>* candidates) const
 {

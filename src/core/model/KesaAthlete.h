@@ -150,6 +150,9 @@ public:
     // Makes this a light copy of `other` for an import: birthday, gender, height, copies of the
     // entries marked pre-existing and the removed dates.
     void copyDataForImportFrom(const KesaAthlete& other);
+    // A light athlete's log becomes the given entries (an import keeps the entries that passed
+    // its filter); a document athlete keeps its log.
+    void setWeightHistoryForImport(std::vector<ItemPtr> items);
     // The entries to add: not pre-existing, not at a removed date, not at a logged instant; a
     // logged instant with more values goes to *candidates when given. Reads only (any thread).
     std::vector<ItemPtr> filterHistoryItems(const std::vector<ItemPtr>& items,

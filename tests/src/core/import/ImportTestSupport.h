@@ -4,25 +4,30 @@
 // collector's shared operations, so that detection, the controller and post-processing can be
 // tested without any real file format:
 //
-//   TEST-ACTIVITY start=<seconds since 2001> points=<n> [fit] [type=<id or name>] [rr] [laps]
+//   TEST-ACTIVITY start=<seconds since 2001> points=<n> [fit] [type=<id or name>] [rr] [laps] [alt=<m>]
+//   TEST-LOG date=<seconds since 2001> weight=<kg>
 //
-// one activity a line: n points one second apart (none: a 600 s activity without track), "fit"
-// marks it read from a FIT file, "rr" adds R-R data, "laps" one device lap. A file whose first line
-// is not such a line is not recognised.
+// one activity or athlete-log entry a line: n points one second apart (none: a 600 s activity
+// without track) at the altitude given (400 m), "fit" marks it read from a FIT file, "rr" adds R-R
+// data, "laps" one device lap. A file whose first line is neither is not recognised.
 
 #include "platform/foundation/Value.h"
 #include "src/core/import/KesaDataImport.h"
 #include "src/core/import/KesaDataImportKeys.h"
 #include "src/core/import/KesaImportReader.h"
+#include "src/core/model/KesaAthlete.h"
+#include "src/core/model/KesaAthleteWeightHistoryItem.h"
 
 #include <QFile>
 #include <QStringList>
 #include <atomic>
+#include <cmath>
 #include <functional>
 
 namespace importtest {
 
 inline const QByteArray kActivityLine = QByteArrayLiteral("TEST-ACTIVITY");
+inline const QByteArray kLogLine = QByteArrayLiteral("TEST-LOG");
 
 // One activity line.
 inline QByteArray activityLine(double start, int points, const QByteArray& extra = {})
@@ -32,12 +37,28 @@ inline QByteArray activityLine(double start, int points, const QByteArray& extra
     return line + '\n';
 }
 
+inline QByteArray logLine(double date, double weight)
+{
+    return kLogLine + " date=" + QByteArray::number(date, 'f', 0) + " weight=" + QByteArray::number(weight) + '\n';
+}
+
 inline bool readActivityLines(KesaDataImport& collector, const QByteArray& data)
 {
-    if (!data.startsWith(kActivityLine)) return false;
+    if (!data.startsWith(kActivityLine) && !data.startsWith(kLogLine)) return false;
     for (const QByteArray& line : data.split('\n')) {
+        if (line.startsWith(kLogLine)) {
+            double date = 0, weight = 0;
+            for (const QByteArray& word : line.split(' ')) {
+                if (word.startsWith("date=")) date = word.mid(5).toDouble();
+                else if (word.startsWith("weight=")) weight = word.mid(7).toDouble();
+            }
+            auto item = std::make_shared<KesaAthleteWeightHistoryItem>(platform::Date(date));
+            item->setWeight(weight);
+            collector.athleteObject()->addNewItem(item);
+            continue;
+        }
         if (!line.startsWith(kActivityLine)) continue;
-        double start = 0;
+        double start = 0, altitude = 400;
         int points = 0;
         platform::ValueDictionary info;
         bool laps = false;
@@ -48,6 +69,7 @@ inline bool readActivityLines(KesaDataImport& collector, const QByteArray& data)
             else if (word.startsWith("type=")) info.insert(kKesaImportInfoActivityTypeKey, QString::fromUtf8(word.mid(5)));
             else if (word == "rr") info.insert(kKesaImportInfoRRDataKey, QByteArray("\xe8\x03\xe8\x03", 4));
             else if (word == "laps") laps = true;
+            else if (word.startsWith("alt=")) altitude = word.mid(4).toDouble();
         }
         collector.resetTCXStoredProperties();
         if (laps)
@@ -58,8 +80,10 @@ inline bool readActivityLines(KesaDataImport& collector, const QByteArray& data)
             collector.addTrackDataLessActivityForDate(platform::Date(start), info);
             continue;
         }
+        // Positions differ between activities (the import hash does not read time stamps).
+        const double latitude = 46.0 + std::fmod(start / 3600.0, 100.0) * 0.01;
         for (int i = 0; i < points; ++i)
-            collector.importTrackPointWithTimestamp(platform::Date(start + i), 0, 47.0 + i * 1e-4, 8.0 + i * 1e-4, 400,
+            collector.importTrackPointWithTimestamp(platform::Date(start + i), 0, latitude + i * 1e-4, 8.0 + i * 1e-4, altitude,
                                                     i * 3.0, 3.0, std::nullopt, 120 + i % 7, std::nullopt,
                                                     std::nullopt, false, false);
         collector.addImportedActivityWithSplits({}, {}, info);
@@ -80,8 +104,8 @@ public:
         ++calls;
         paths.append(localPath);
         if (onImport) onImport();
-        if (!data.startsWith(m_prefix)) return false;
         if (m_prefix == kActivityLine) return readActivityLines(collector, data);
+        if (!data.startsWith(m_prefix)) return false;
         return true;
     }
     bool importDictionary(KesaDataImport& collector, const platform::ValueDictionary& object) override
