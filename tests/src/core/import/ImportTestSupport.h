@@ -82,8 +82,9 @@ inline bool readActivityLines(KesaDataImport& collector, const QByteArray& data)
         }
         // Positions differ between activities (the import hash does not read time stamps).
         const double latitude = 46.0 + std::fmod(start / 3600.0, 100.0) * 0.01;
+        const double longitude = 8.0 + std::fmod(std::floor(start / 86400.0), 1000.0) * 1e-3;
         for (int i = 0; i < points; ++i)
-            collector.importTrackPointWithTimestamp(platform::Date(start + i), 0, latitude + i * 1e-4, 8.0 + i * 1e-4, altitude,
+            collector.importTrackPointWithTimestamp(platform::Date(start + i), 0, latitude + i * 1e-4, longitude + i * 1e-5, altitude,
                                                     i * 3.0, 3.0, std::nullopt, 120 + i % 7, std::nullopt,
                                                     std::nullopt, false, false);
         collector.addImportedActivityWithSplits({}, {}, info);
