@@ -5,6 +5,7 @@
 #include "bench/BenchMain.h"
 
 #include "BRFramework/BRSharedOperationQueue.h"
+#include "platform/foundation/MainQueue.h"
 #include "platform/foundation/UndoManager.h"
 #include "src/core/import/KesaImportController.h"
 #include "tests/src/core/import/ImportTestSupport.h"
@@ -19,9 +20,12 @@ constexpr int kFiles = 200;
 
 struct Delegate : KesaImportControllerDelegate {
     KesaData* document = nullptr;
-    std::atomic<bool> finished{false};
+    QEventLoop* loop = nullptr;
     KesaData* kesaDataForKesaImportController(KesaImportController&) override { return document; }
-    void kesaImportControllerDidFinishImportingData(KesaImportController&, KesaDataImport&) override { finished = true; }
+    void kesaImportControllerDidFinishImportingData(KesaImportController&, KesaDataImport&) override
+    {
+        platform::MainQueue::post([loop = loop] { loop->quit(); });
+    }
 };
 
 const QString& folderOfFiles()
@@ -46,15 +50,17 @@ void importFolder(benchmark::State& state, bool merge)
         undo.setGroupsByEvent(false);
         auto document = std::make_shared<KesaData>();
         document->setUndoManager(&undo);
+        QEventLoop loop;
         Delegate delegate;
         delegate.document = document.get();
+        delegate.loop = &loop;
         auto registry = std::make_shared<KesaImportReaderRegistry>();
         registry->addReader(std::make_unique<importtest::FakeReader>());
         KesaImportController controller(registry);
         controller.prepareImportWithDelegate(&delegate, false);
         controller.importURLs({folder}, true);
         // The main thread serves the run's trips to the document while it waits.
-        while (!delegate.finished) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        loop.exec();
         BRSharedOperationQueue().waitUntilAllOperationsAreFinished();
         if (controller.importData().countOfActivities() != kFiles) state.SkipWithError("activities missing");
         if (merge) controller.importData().mergeIntoDocument(*document, false);
