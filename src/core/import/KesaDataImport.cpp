@@ -9,7 +9,6 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/UndoManager.h"
-#include "src/core/calculations/KesaDataCalculations.h"
 #include "src/core/import/KesaDataImportKeys.h"
 #include "src/core/model/KesaAthlete.h"
 #include "src/core/model/KesaWeatherData.h"
@@ -83,17 +82,6 @@ void KesaDataImport::clear()
 void KesaDataImport::updateImportHashes()
 {
     for (const ActivityPtr& activity : activities()) activity->makeImportHash();
-}
-
-void KesaDataImport::recalculateImportedActivities()
-{
-    for (const ActivityPtr& activity : activities()) {
-        // The collector answers the activity's questions (types, settings) while it computes.
-        activity->setKesaData(this);
-        KesaDataCalculations::shared().calculatePropertiesForAthlete(*activity, athleteObject().get(),
-                                                                     preferencesObject().get(), true);
-        activity->setKesaData(nullptr);
-    }
 }
 
 int64_t KesaDataImport::mergeIntoDocument(KesaData& document, bool addEstimatedPower)

@@ -60,9 +60,6 @@ public:
     void clear() override;
     // makeImportHash on every collected activity (a hash that exists is kept).
     void updateImportHashes();
-    // Recomputes the derived values of every collected activity against the collector's settings,
-    // athlete and activity types (the copies the controller made of the document's).
-    void recalculateImportedActivities();
 
     // --- Handing over to the document ---
     // A document activity that already holds an imported activity and lacks data the imported

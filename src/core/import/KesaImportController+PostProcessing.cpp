@@ -2,7 +2,8 @@
 // delegate. Drops second readings of one recording, joins activities that follow each other,
 // drops what the document already holds or the user deleted (noting what existing activities may
 // take from their new copy), gives new activities their options, default type and derived values,
-// filters the athlete-log entries and names regions. The result counters are filled on the way.
+// filters the athlete-log entries, names regions and locations and asks for the weather. The
+// result counters are filled on the way.
 //
 // Runs on the run's thread. The collector is changed freely; the document is only read, and only
 // on the main thread (withDocument). Updates of existing document activities are not made here:
@@ -28,14 +29,18 @@ void KesaImportController::postProcessImportData()
     KesaDataImport& collector = *m_importData;
     prefilterImportedActivities();
     if (m_options.activityJoinEnabled) collector.autoJoinActivities(m_options.activityJoinThreshold);
-    // Merging activities that start within seconds of each other (activityMergeEnabled) waits for
-    // the model's activity merger; the option is off unless the user turns it on.
+    if (m_options.activityMergeEnabled) collector.autoMergeActivities();
     collector.updateImportHashes();
     filterImportedActivities();
     collector.importResult().increaseNumberOfImportedActivitiesBy(collector.countOfActivities());
     collector.updateAllTrackFlags();
     setImportParameters();
-    collector.recalculateImportedActivities();
+    // The derived values against the collector's copies of the document's settings, athlete and
+    // types (the document itself belongs to the main thread); thresholds the recalculation raises
+    // stay with the collector's athlete.
+    for (const ActivityPtr& activity : collector.activities()) activity->setKesaData(&collector);
+    collector.postProcessAndUpdateTrainingThresholds(m_options.updateTrainingThresholds);
+    for (const ActivityPtr& activity : collector.activities()) activity->setKesaData(nullptr);
     filterImportedAthleteLogs();
     collector.importResult().increaseNumberOfImportedAthleteLogEntriesBy(
         int64_t(collector.athleteObject()->weightHistory().size()));
@@ -45,6 +50,10 @@ void KesaImportController::postProcessImportData()
             withDocument([&](KesaData& document) { regionIndex = document.regionActivityTypeIndex(); });
         collector.updateRegionInformation(false, regionIndex ? &*regionIndex : nullptr);
     }
+    // Read on the main thread, written into the collector's activities while this thread waits.
+    if (m_options.findLocations)
+        withDocument([&](KesaData& document) { collector.automaticallyFindLocationAndRoutesUsingKesaData(document); });
+    if (m_options.obtainWeatherInformation && !m_importingFromKesalogDocument) collector.gatherWeatherInformation();
 }
 
 void KesaImportController::prefilterImportedActivities()

@@ -302,13 +302,6 @@ void KesaData::clear()
     m_activityGroups->clear();
 }
 
-ActivityPtr KesaData::existingActivityMatchingActivity(const Activity& activity, bool compareTimestampsOnly) const
-{
-    for (const ActivityPtr& candidate : m_activities)
-        if (candidate->isSameActivity(activity, compareTimestampsOnly, false)) return candidate;
-    return nullptr;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Deletion memory
 

@@ -311,22 +311,6 @@ public:
     void removeActivitiesWithIndexesNotUndoable(std::vector<int64_t> indexes);
     // Stops observing, removes every activity (no undo) and empties the group trees.
     virtual void clear();
-    // The first activity of the list that Activity::isSameActivity (import hashes not ignored)
-    // finds equal to `activity`, or nullptr. May load an activity's track (main thread).
-    ActivityPtr existingActivityMatchingActivity(const Activity& activity, bool compareTimestampsOnly) const;
-    // --- What an import run does to its container (KesaData+Import.cpp; no undo) ---
-    // Joins activities that follow each other: with those without track points first and the rest
-    // by date, going backwards over neighbours, a later activity whose first time-stamped point
-    // lies 0 to `threshold` seconds after the earlier one's last gives it its points, device laps
-    // and calories and goes. Nothing for a threshold of 0 or less.
-    void autoJoinActivities(double threshold);
-    void updateAllTrackFlags();
-    // Activity type id -> region information (Activity::regionInfoDictionary) of the newest
-    // activity of that type that has region information.
-    QHash<QString, platform::ValueDictionary> regionActivityTypeIndex() const;
-    // Every activity with a start location names its region (those that have one keep it unless
-    // forced); with an index, one still without region and start location takes its type's entry.
-    void updateRegionInformation(bool force, const QHash<QString, platform::ValueDictionary>* regionInfoIndex);
     static QSet<QString> importHashesForActivities(const std::vector<ActivityPtr>& activities);
     static QSet<QString> uniqueIdsForActivities(const std::vector<ActivityPtr>& activities);
     void addActivitiesToDeletedActivityImportHashes(const std::vector<ActivityPtr>& activities);
