@@ -4,6 +4,7 @@
 
 #include "platform/foundation/Compression.h"
 #include "platform/foundation/Log.h"
+#include "src/core/units/Units.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -26,8 +27,6 @@ constexpr double kAge[2] = {0.074, 0.2017};
 constexpr double kWeight[2] = {-0.1263, 0.1988};
 constexpr double kHeartrate[2] = {0.4472, 0.6309};
 
-constexpr double kKilojoulesPerKilocalorie = 4.184;
-
 } // namespace
 
 double KesaCaloriesFromHeartRate(int32_t gender, double seconds, double heartrate, double weight, double age,
@@ -42,7 +41,7 @@ double KesaCaloriesFromHeartRate(int32_t gender, double seconds, double heartrat
     } else {
         kjPerMinute = kConstant[g] + kHeartrate[g] * heartrate + kWeight[g] * weight + kAge[g] * age;
     }
-    const double kcal = kjPerMinute / kKilojoulesPerKilocalorie * seconds / 60.0;
+    const double kcal = kjPerMinute / units::kKilojoulesPerKilocalorie * seconds / 60.0;
     return kcal < 0 ? 0.0 : kcal;
 }
 

@@ -13,14 +13,19 @@ std::optional<double> KesaImportDouble(QStringView text)
     return value;
 }
 
+std::optional<int64_t> KesaImportWholeNumber(double value)
+{
+    const double whole = std::trunc(value);
+    // 2^63 is exactly representable; anything at or beyond it does not fit (NaN fails both).
+    if (!(whole < 9223372036854775808.0 && whole >= -9223372036854775808.0)) return std::nullopt;
+    return static_cast<int64_t>(whole);
+}
+
 std::optional<int64_t> KesaImportInteger(QStringView text)
 {
     auto value = KesaImportDouble(text);
     if (!value) return std::nullopt;
-    double whole = std::trunc(*value);
-    // 2^63 is exactly representable; anything at or beyond it does not fit.
-    if (whole >= 9223372036854775808.0 || whole < -9223372036854775808.0) return std::nullopt;
-    return static_cast<int64_t>(whole);
+    return KesaImportWholeNumber(*value);
 }
 
 double timeIntervalFromTimestampString(QStringView text)

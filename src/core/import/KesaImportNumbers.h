@@ -13,6 +13,9 @@ std::optional<double> KesaImportDouble(QStringView text);
 // A whole number: the number of KesaImportDouble truncated towards zero ("150.7" gives 150);
 // nothing when the text is not a number or lies outside the signed 64-bit range.
 std::optional<int64_t> KesaImportInteger(QStringView text);
+// A computed value as a whole number: truncated towards zero; nothing when it is not finite or
+// lies outside the signed 64-bit range.
+std::optional<int64_t> KesaImportWholeNumber(double value);
 // Durations written "h:m:s" or "m:s" (the last part may have a fraction, each part a number):
 // seconds. Every other form, a part that is not a number included, gives -1.
 double timeIntervalFromTimestampString(QStringView text);

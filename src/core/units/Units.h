@@ -59,6 +59,11 @@ inline constexpr double kPoundsPerKilogram = 2.20462262;
 inline constexpr double kCholesterolMgdlPerMmoll = 38.67;
 inline constexpr double kTriglycerideMgdlPerMmoll = 88.57;
 inline constexpr double kBloodSugarMgdlPerMmoll = 18.02;
+// Energy: the thermochemical calorie, and both directions for joules read from files.
+inline constexpr double kKilojoulesPerKilocalorie = 4.184;
+inline constexpr double kKilocaloriesPerJoule = 0.000239005736;
+// Temperature: kelvin of 0 °C.
+inline constexpr double kKelvinAtZeroCelsius = 273.15;
 
 // The unit choices in force now, read from the installed source at every call, so a changed
 // choice applies to the next value converted. The application settings install theirs when they are
