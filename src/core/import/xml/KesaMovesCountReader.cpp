@@ -1,0 +1,176 @@
+#include "src/core/import/xml/KesaMovesCountReader.h"
+
+#include "BRFramework/NSDate+BRFramework.h"
+#include "src/core/import/KesaDataImport.h"
+#include "src/core/import/KesaDataImportKeys.h"
+#include "src/core/import/KesaImportNumbers.h"
+#include "src/core/import/xml/KesaXMLReaderSupport.h"
+
+namespace {
+
+using namespace KesaXMLReaderSupport;
+
+std::optional<double> valueAt(const QStringList& list, qsizetype i)
+{
+    return i < list.size() ? KesaImportDouble(list[i]) : std::nullopt;
+}
+std::optional<int64_t> wholeValueAt(const QStringList& list, qsizetype i)
+{
+    return i < list.size() ? KesaImportInteger(list[i]) : std::nullopt;
+}
+
+std::optional<platform::Date> localDate(const QString& text)
+{
+    return dateWithGPSTimeStampUsingLocalTimezone(text, true);
+}
+
+} // namespace
+
+bool KesaMovesCountReader::importSuuntoMovesCount(const BRXMLElement& root)
+{
+    bool imported = false;
+    for (BRXMLElement move = root.findNodeWithPath({"MovesCount", "Moves", "Move"}); move; move = move.nextSibling())
+        if (move.isElementNodeWithName("Move")) imported |= importMovesCountMove(move);
+    return imported;
+}
+
+QStringList KesaMovesCountReader::movesCountSamplesForValue(std::string_view name, const BRXMLElement& samples)
+{
+    const QString text = samples.nodeContentForSubNode(name).trimmed();
+    if (text.isEmpty()) return {};
+    return text.split(u' ');
+}
+
+std::vector<KesaMovesCountReader::Sample>
+KesaMovesCountReader::condenseSuuntoMovesCountSamples(platform::Date start, double sampleRate, const QStringList& altitudes,
+                                                      const QStringList& cadences, const QStringList& distances,
+                                                      const QStringList& heartrates, const QStringList& temperatures)
+{
+    const qsizetype count = std::max({altitudes.size(), cadences.size(), distances.size(), heartrates.size(),
+                                      temperatures.size()});
+    std::vector<Sample> samples;
+    samples.reserve(size_t(count));
+    double distanceSum = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        Sample sample;
+        sample.time = start.dateByAddingTimeInterval(double(i) * sampleRate);
+        sample.altitude = valueAt(altitudes, i);
+        sample.cadence = wholeValueAt(cadences, i);
+        // An increment that does not read leaves this sample without a distance and the sum as it is.
+        if (auto increment = valueAt(distances, i)) {
+            distanceSum += *increment;
+            sample.distance = distanceSum;
+        }
+        sample.heartrate = wholeValueAt(heartrates, i);
+        sample.temperature = valueAt(temperatures, i);
+        samples.push_back(sample);
+    }
+    return samples;
+}
+
+bool KesaMovesCountReader::importMovesCountMove(const BRXMLElement& move)
+{
+    m_collector.resetTCXStoredProperties();
+    const BRXMLElement header = move.firstSubNodeNamed("Header");
+    const double sampleRate = double(childWholeNumber(header, "SampleRate").value_or(0));
+    const std::optional<platform::Date> start = localDate(header.nodeContentForSubNode("Time"));
+    const QString duration = header.nodeContentForSubNode("Duration");
+    if (!duration.isNull()) m_collector.setTCXTotalTimeSeconds(timeIntervalFromTimestampString(duration));
+    if (auto distance = childNumber(header, "Distance"))
+        m_collector.setTCXDistanceMeters(*distance);
+    if (auto calories = childWholeNumber(header, "Calories")) m_collector.setTCXCalories(*calories);
+    const auto averageHeartrate = childWholeNumber(header, "HRAvg");
+    const auto maximumHeartrate = childWholeNumber(header, "HRMax");
+
+    // Samples are timed from the header's start; without one there is nothing to time them by.
+    std::vector<Sample> samples;
+    if (const BRXMLElement values = move.firstSubNodeNamed("Samples"); values && start) {
+        samples = condenseSuuntoMovesCountSamples(*start, sampleRate, movesCountSamplesForValue("Altitude", values),
+                                                  movesCountSamplesForValue("Cadence", values),
+                                                  movesCountSamplesForValue("Distance", values),
+                                                  movesCountSamplesForValue("HR", values),
+                                                  movesCountSamplesForValue("Temperature", values));
+    }
+
+    bool hadFix = false;
+    if (const BRXMLElement gps = move.firstSubNodeNamed("GPS"))
+        hadFix = importSuuntoMovesCountGPSData(gps.firstSubNodeNamed("Mark"), samples);
+
+    platform::ValueArray splits;
+    if (const BRXMLElement marks = move.firstSubNodeNamed("Marks"))
+        importSuuntoMovesCountMarks(marks.firstSubNodeNamed("Mark"), splits);
+
+    if (!hadFix) {
+        if (samples.empty()) {
+            if (!start) return false;
+            platform::ValueDictionary info;
+            insertPresent(info, kKesaImportInfoAvgHRKey, averageHeartrate);
+            insertPresent(info, kKesaImportInfoMaxHRKey, maximumHeartrate);
+            m_collector.addTrackDataLessActivityForDate(start, dictionaryOrNone(info), false);
+            return true;
+        }
+        importSuuntoSamples(samples, std::nullopt, 0, std::nullopt, false);
+    }
+    m_collector.addImportedActivityWithSplits(splits);
+    return true;
+}
+
+size_t KesaMovesCountReader::importSuuntoSamples(const std::vector<Sample>& samples, std::optional<platform::Date> upUntil,
+                                                 size_t startIndex, std::optional<platform::Date> ignoringSamplesUntil,
+                                                 bool ignoreAltitudes)
+{
+    size_t i = startIndex;
+    for (; i < samples.size(); ++i) {
+        const Sample& sample = samples[i];
+        if (upUntil && upUntil->timeIntervalSinceDate(sample.time) < 1) break;
+        if (ignoringSamplesUntil && sample.time < *ignoringSamplesUntil) continue;
+        const std::optional<double> altitude = ignoreAltitudes ? std::nullopt : sample.altitude;
+        if (!altitude && !sample.distance && !sample.temperature && !sample.heartrate && !sample.cadence) continue;
+        m_collector.importTrackPointWithTimestamp(sample.time, 0, 0, 0, altitude.value_or(0), sample.distance,
+                                                  std::nullopt, sample.temperature, sample.heartrate, sample.cadence,
+                                                  std::nullopt, false, false);
+    }
+    return i;
+}
+
+bool KesaMovesCountReader::importSuuntoMovesCountGPSData(const BRXMLElement& firstMark, const std::vector<Sample>& samples)
+{
+    bool imported = false;
+    size_t index = 0;
+    std::optional<platform::Date> previousFix;
+    for (BRXMLElement mark = firstMark; mark; mark = mark.nextSibling()) {
+        if (!mark.isElementNodeWithName("Mark")) continue;
+        auto time = localDate(mark.nodeContentForSubNode("Time"));
+        if (!time) continue;
+        index = importSuuntoSamples(samples, time, index,
+                                    previousFix ? std::optional(previousFix->dateByAddingTimeInterval(1)) : std::nullopt,
+                                    true);
+        auto number = [&](std::string_view name) { return childNumber(mark, name); };
+        m_collector.importTrackPointWithTimestamp(*time, 0, number("Latitude").value_or(0), number("Longitude").value_or(0),
+                                                  number("Altitude").value_or(0), std::nullopt, number("Speed"),
+                                                  std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, false);
+        previousFix = time;
+        imported = true;
+    }
+    return imported;
+}
+
+void KesaMovesCountReader::importSuuntoMovesCountMarks(const BRXMLElement& firstMark, platform::ValueArray& splits)
+{
+    double splitTime = 0;
+    for (BRXMLElement mark = firstMark; mark; mark = mark.nextSibling()) {
+        if (!mark.isElementNodeWithName("Mark")) continue;
+        const double time = timeIntervalFromTimestampString(mark.nodeContentForSubNode("Time"));
+        if (!(time > 0)) continue;
+        splitTime += time;
+        splits.push_back(splitTime);
+        platform::ValueDictionary lap;
+        lap.insert(kKesaLapTotalTimeKey, time);
+        insertPresent(lap, kKesaLapDistanceKey, childNumber(mark, "Distance"));
+        insertPresent(lap, kKesaLapMaxSpeedKey, childNumber(mark, "MaxSpeed"));
+        insertPresent(lap, kKesaLapCaloriesKey, childWholeNumber(mark, "Calories"));
+        insertPresent(lap, kKesaLapAvgCadenceKey, childWholeNumber(mark, "Cadence"));
+        insertPresent(lap, kKesaLapAvgHeartrateKey, childWholeNumber(mark, "HR"));
+        m_collector.TCXLapData().push_back(std::move(lap));
+    }
+}
