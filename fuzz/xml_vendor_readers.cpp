@@ -7,6 +7,7 @@
 #include "BRFramework/BRXMLDocument.h"
 #include "src/core/import/KesaDataImport.h"
 #include "src/core/import/xml/KesaExerciseXMLReader.h"
+#include "src/core/import/xml/KesaFitlogReader.h"
 #include "src/core/import/xml/KesaLogbookReader.h"
 #include "src/core/import/xml/KesaMovesCountReader.h"
 #include "src/core/import/xml/KesaPwxReader.h"
@@ -19,6 +20,7 @@ void readWith(uint8_t selector, KesaDataImport& collector, const BRXMLElement& r
 {
     switch (selector % 7) {
     case 0:
+        KesaFitlogReader(collector).importFitlogActivities(root.findNodeWithPath({"FitnessWorkbook", "AthleteLog", "Activity"}));
         break;
     case 1:
         KesaSportsDataReader(collector).importNikePlusSportsData(

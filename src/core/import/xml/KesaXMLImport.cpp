@@ -1,7 +1,14 @@
 #include "src/core/import/xml/KesaXMLImport.h"
 
 #include "platform/foundation/Log.h"
+#include "src/core/import/xml/KesaExerciseXMLReader.h"
+#include "src/core/import/xml/KesaFitlogReader.h"
 #include "src/core/import/xml/KesaGPXReader.h"
+#include "src/core/import/xml/KesaLogbookReader.h"
+#include "src/core/import/xml/KesaMovesCountReader.h"
+#include "src/core/import/xml/KesaPwxReader.h"
+#include "src/core/import/xml/KesaSmlReader.h"
+#include "src/core/import/xml/KesaSportsDataReader.h"
 #include "src/core/import/xml/KesaTCXReader.h"
 
 #include <cstring>
@@ -57,33 +64,102 @@ bool readGPX(KesaDataImport& collector, const Roots& roots)
     return false;
 }
 
+bool readFitlog(KesaDataImport& collector, const Roots& roots)
+{
+    const BRXMLElement activity = roots.root.findNodeWithPath({"FitnessWorkbook", "AthleteLog", "Activity"});
+    if (!activity) return false;
+    KesaFitlogReader(collector).importFitlogActivities(activity);
+    return true;
+}
+
+bool readSportsData(KesaDataImport& collector, const Roots& roots)
+{
+    KesaSportsDataReader(collector).importNikePlusSportsData(roots.root);
+    return true;
+}
+
+bool readWrappedSportsData(KesaDataImport& collector, const Roots& roots)
+{
+    const BRXMLElement sportsData = roots.root.findNodeWithPath({"plusService", "sportsData"});
+    if (!sportsData) return false;
+    KesaSportsDataReader(collector).importNikePlusSportsData(sportsData);
+    return true;
+}
+
+bool readLogbook(KesaDataImport& collector, const Roots& roots)
+{
+    const BRXMLElement history = roots.root.findNodeWithPath({"Logbook", "Athlete", "History"});
+    if (!history.isElementNodeWithName("History")) return false;
+    KesaLogbookReader(collector).importLogBookHistory(history);
+    return true;
+}
+
+bool readPwx(KesaDataImport& collector, const Roots& roots)
+{
+    const BRXMLElement workout = roots.root.findNodeWithPath({"pwx", "workout"});
+    if (!workout.isElementNodeWithName("workout")) return false;
+    // A workout that yields no activity is still a known file.
+    KesaPwxReader(collector).importPeakswareWorkout(workout);
+    return true;
+}
+
+bool readMovesCount(KesaDataImport& collector, const Roots& roots)
+{
+    return KesaMovesCountReader(collector).importSuuntoMovesCount(roots.root);
+}
+
+bool readExerciseXML(KesaDataImport& collector, const Roots& roots)
+{
+    const BRXMLElement exercise = roots.root.findNodeWithPath({"polar-exercise-data", "calendar-items", "exercise"});
+    if (!exercise.isElementNodeWithName("exercise")) return false;
+    return KesaExerciseXMLReader(collector).importPolarXML(exercise);
+}
+
+// Both sample forms are found from the document root: only re-rooted files are read whole.
+bool readWatchSamples(KesaDataImport& collector, const Roots& roots)
+{
+    const BRXMLElement& top = roots.documentRoot;
+    KesaSmlReader reader(collector);
+    const BRXMLElement header = top.findNodeWithPath({"fixroot", "sml", "DeviceLog", "Header"});
+    const BRXMLElement samples = top.findNodeWithPath({"fixroot", "sml", "DeviceLog", "Samples"});
+    if (header.isElementNodeWithName("Header") && samples.isElementNodeWithName("Samples"))
+        return reader.importSuuntoMovescount2XML(header, {}, {}, samples,
+                                                 top.findNodeWithPath({"fixroot", "sml", "DeviceLog", "R-R"}));
+    const BRXMLElement olderHeader = top.findNodeWithPath({"fixroot", "header"});
+    if (!olderHeader.isElementNodeWithName("header")) return false;
+    return reader.importSuuntoMovescount2XML(olderHeader, top.findNodeWithPath({"fixroot", "samples"}),
+                                             top.findNodeWithPath({"fixroot", "Laps"}),
+                                             top.findNodeWithPath({"fixroot", "Samples"}),
+                                             top.findNodeWithPath({"fixroot", "R-R"}));
+}
+
 // The rows are in no particular order; a root name appears once.
 constexpr KesaXMLImport::RootEntry kXMLRootReaders[] = {
     {"TrainingCenterDatabase", readTCX},
     {"gpx", readGPX},
     {"gpx:gpx", readGPX},
     // FitnessWorkbook/AthleteLog/Activity, NO when absent.
-    {"FitnessWorkbook", nullptr},
+    {"FitnessWorkbook", readFitlog},
     // The root itself (always YES).
-    {"sportsData", nullptr},
+    {"sportsData", readSportsData},
     // plusService/sportsData, NO when absent.
-    {"plusService", nullptr},
+    {"plusService", readWrappedSportsData},
     // Logbook/Athlete/History, NO when absent.
-    {"Logbook", nullptr},
+    {"Logbook", readLogbook},
     // pwx/workout (YES whatever the reader answers), NO when absent.
-    {"pwx", nullptr},
+    {"pwx", readPwx},
     // The root itself; the reader's answer.
-    {"MovesCount", nullptr},
+    {"MovesCount", readMovesCount},
     // polar-exercise-data/calendar-items/exercise; the reader's answer, NO when absent.
-    {"polar-exercise-data", nullptr},
+    {"polar-exercise-data", readExerciseXML},
     // Moveslink 2 files: found from the document root, so only re-rooted files are read
     // (fixroot/sml/DeviceLog/Header and .../Samples, else fixroot/header with samples, Laps,
     // Samples and R-R beside it); the reader's answer, NO when neither form is found.
-    {"sml", nullptr},
-    {"header", nullptr},
-    {"samples", nullptr},
-    {"Laps", nullptr},
-    {"Samples", nullptr},
+    {"sml", readWatchSamples},
+    {"header", readWatchSamples},
+    {"samples", readWatchSamples},
+    {"Laps", readWatchSamples},
+    {"Samples", readWatchSamples},
 };
 
 } // namespace
