@@ -64,8 +64,8 @@ void readWith(uint8_t selector, KesaDataImport& collector, const BRXMLElement& r
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1) return 0;
-    static const std::shared_ptr<KesaDataImport> collector = std::make_shared<KesaDataImport>();
-    collector->clear();
+    // A fresh collector each time: clearing one keeps its athlete log, which logbooks fill.
+    const auto collector = std::make_shared<KesaDataImport>();
     const BRXMLDocument document = BRXMLDocument::initWithData(fuzzsupport::bytes(data + 1, size - 1));
     if (const BRXMLElement root = document.rootElement()) readWith(data[0], *collector, root);
     return 0;
