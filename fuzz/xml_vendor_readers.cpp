@@ -64,8 +64,12 @@ void readWith(uint8_t selector, KesaDataImport& collector, const BRXMLElement& r
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1) return 0;
-    // A fresh collector each time: clearing one keeps its athlete log, which logbooks fill.
-    const auto collector = std::make_shared<KesaDataImport>();
+    // One collector, cleared for every input; clearing keeps the athlete log, so logbooks (which
+    // fill it) get a fresh one. A collector is slow to make, the others share one.
+    static const std::shared_ptr<KesaDataImport> shared = std::make_shared<KesaDataImport>();
+    const bool logbook = data[0] % 7 == 6;
+    const std::shared_ptr<KesaDataImport> collector = logbook ? std::make_shared<KesaDataImport>() : shared;
+    collector->clear();
     const BRXMLDocument document = BRXMLDocument::initWithData(fuzzsupport::bytes(data + 1, size - 1));
     if (const BRXMLElement root = document.rootElement()) readWith(data[0], *collector, root);
     return 0;
