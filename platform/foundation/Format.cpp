@@ -300,6 +300,59 @@ QString formatWithArguments(const QString& fmt, const ValueArray& arguments, For
     return out;
 }
 
+namespace {
+
+// The digits of "%.<precision>f" for a finite magnitude in integer arithmetic: the double is
+// m × 2^e exactly, so magnitude × 10^precision rounded half to even (as the C library prints)
+// is an integer division with a remainder. False for what does not fit 64 bits of digits (huge
+// values) and for more than 9 decimals: to_chars writes those.
+bool appendFixedDigits(std::string& out, double magnitude, int precision)
+{
+    static constexpr uint64_t kPowersOfTen[] = {1,      10,      100,      1000,      10000,
+                                                100000, 1000000, 10000000, 100000000, 1000000000};
+    if (precision < 0 || precision > 9) return false;
+    int exponent = 0;
+    const double fraction = std::frexp(magnitude, &exponent); // magnitude = fraction × 2^exponent
+    const auto mantissa = uint64_t(std::ldexp(fraction, 53)); // exact: 53 bits
+    const int shift = 53 - exponent;                          // magnitude = mantissa / 2^shift
+    using u128 = unsigned __int128;
+    const u128 scaled = u128(mantissa) * kPowersOfTen[precision]; // below 2^83
+    u128 digits;
+    if (shift <= 0) {
+        if (shift < -40) return false;
+        digits = scaled << -shift; // below 2^123
+    } else if (shift >= 100) {
+        digits = 0; // below half a unit of the last digit
+    } else {
+        digits = scaled >> shift;
+        const u128 remainder = scaled - (digits << shift);
+        const u128 half = u128(1) << (shift - 1);
+        if (remainder > half || (remainder == half && (digits & 1))) ++digits;
+    }
+    if (digits > u128(UINT64_MAX)) return false;
+    char buffer[32];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, uint64_t(digits)).ptr;
+    const auto length = size_t(end - buffer);
+    const auto p = size_t(precision);
+    if (length <= p) { // "0." and leading zeros
+        out.push_back('0');
+        if (p > 0) {
+            out.push_back('.');
+            out.append(p - length, '0');
+            out.append(buffer, length);
+        }
+        return true;
+    }
+    out.append(buffer, length - p);
+    if (p > 0) {
+        out.push_back('.');
+        out.append(end - p, p);
+    }
+    return true;
+}
+
+} // namespace
+
 void appendFixedC(std::string& out, double v, int precision)
 {
     // The rules of formatFloating for "%.<precision>f" in the C flavour, without the text objects.
@@ -309,6 +362,7 @@ void appendFixedC(std::string& out, double v, int precision)
         out.append(std::isnan(magnitude) ? "nan" : "inf");
         return;
     }
+    if (appendFixedDigits(out, magnitude, precision)) return;
     char buffer[kMaxPrecision + 400];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::fixed,
                                       std::clamp(precision, 0, kMaxPrecision));

@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <clocale>
 #include <limits>
+#include <random>
 #include <string>
 
 using namespace platform;
@@ -116,4 +117,16 @@ TEST(Format, FixedBytesMatchTheFormattedText)
             const QString text = platform::formatC(QStringLiteral("x%.") + QString::number(precision) + u'f', v);
             EXPECT_EQ(QString::fromStdString(bytes), text) << v << " " << precision;
         }
+    // Values of every size, exact binary ties among them, against the formatted text.
+    std::mt19937_64 generator(7);
+    for (int i = 0; i < 100000; ++i) {
+        const int precision = int(generator() % 10);
+        double v = std::ldexp(double(generator() >> 11), int(generator() % 120) - 100);
+        if (i % 4 == 0) v = std::ldexp(double(generator() % 4096), -int(generator() % 12)); // ties
+        if (i % 2) v = -v;
+        std::string bytes;
+        platform::appendFixedC(bytes, v, precision);
+        ASSERT_EQ(QString::fromStdString(bytes), platform::formatC(QStringLiteral("%.") + QString::number(precision) + u'f', v))
+            << v << " " << precision;
+    }
 }
