@@ -23,13 +23,32 @@ bool BRXMLDocument::load(const QByteArray& bytes, bool utf8, platform::Error* er
     const pugi::xml_parse_result result =
         document_->load_buffer(bytes.constData(), std::size_t(bytes.size()), kXMLParseOptions,
                                utf8 ? pugi::encoding_utf8 : pugi::encoding_auto);
-    parsed_ = bool(result);
+    return report(bool(result), result.status, result.description(), result.offset, error);
+}
+
+bool BRXMLDocument::report(bool parsed, int status, const char* description, std::ptrdiff_t offset,
+                           platform::Error* error)
+{
+    parsed_ = parsed;
     if (parsed_) return true;
     document_->reset();
-    return platform::setError(error, kBRXMLErrorDomain, static_cast<long long>(result.status),
-                              QStringLiteral("%1 at offset %2")
-                                  .arg(QString::fromUtf8(result.description()))
-                                  .arg(qlonglong(result.offset)));
+    buffer_.clear();
+    return platform::setError(error, kBRXMLErrorDomain, static_cast<long long>(status),
+                              QStringLiteral("%1 at offset %2").arg(QString::fromUtf8(description)).arg(qlonglong(offset)));
+}
+
+BRXMLDocument BRXMLDocument::initWithOwnedData(QByteArray data, platform::Error* error)
+{
+    BRXMLDocument document;
+    document.buffer_ = std::move(data);
+    // An empty array has no bytes of its own to parse in; the parser sees an empty buffer.
+    char* bytes = document.buffer_.isEmpty() ? nullptr : document.buffer_.data(); // detaches: the bytes are ours
+    const pugi::xml_parse_result result =
+        bytes ? document.document_->load_buffer_inplace(bytes, std::size_t(document.buffer_.size()), kXMLParseOptions,
+                                                        pugi::encoding_auto)
+              : document.document_->load_buffer("", 0, kXMLParseOptions, pugi::encoding_auto);
+    document.report(bool(result), result.status, result.description(), result.offset, error);
+    return document;
 }
 
 BRXMLDocument BRXMLDocument::initWithData(const QByteArray& data, platform::Error* error)

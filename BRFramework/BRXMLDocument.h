@@ -27,6 +27,9 @@ public:
     BRXMLDocument& operator=(BRXMLDocument&&) noexcept;
 
     static BRXMLDocument initWithData(const QByteArray& data, platform::Error* error = nullptr);
+    // The same without a copy of the bytes: the document parses them in place and keeps them (a
+    // large file is held once, not twice).
+    static BRXMLDocument initWithOwnedData(QByteArray data, platform::Error* error = nullptr);
     static BRXMLDocument initWithXMLString(const QString& text, platform::Error* error = nullptr);
     // Reads a local file; when it cannot be read the document is empty and *error says why.
     static BRXMLDocument initWithContentsOfURL(const QUrl& url, platform::Error* error = nullptr);
@@ -36,7 +39,9 @@ public:
 
 private:
     bool load(const QByteArray& bytes, bool utf8, platform::Error* error);
+    bool report(bool parsed, int status, const char* description, std::ptrdiff_t offset, platform::Error* error);
 
     std::unique_ptr<pugi::xml_document> document_;
+    QByteArray buffer_; // the bytes parsed in place (their text lives in them)
     bool parsed_ = false;
 };

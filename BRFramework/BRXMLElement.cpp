@@ -6,10 +6,15 @@
 
 namespace {
 
+// Names compared without measuring the node's name first: strncmp stops at its end.
+bool xmlNameIs(const char* own, std::string_view name)
+{
+    return std::strncmp(own, name.data(), name.size()) == 0 && own[name.size()] == '\0';
+}
+
 bool xmlElementNameIs(const pugi::xml_node& node, std::string_view name)
 {
-    const char* own = node.name();
-    return std::strlen(own) == name.size() && std::memcmp(own, name.data(), name.size()) == 0;
+    return xmlNameIs(node.name(), name);
 }
 
 pugi::xml_node xmlFirstElementFrom(pugi::xml_node node)
@@ -23,6 +28,11 @@ pugi::xml_node xmlFirstElementFrom(pugi::xml_node node)
 QString BRXMLElement::name() const
 {
     return node_ ? QString::fromUtf8(pugi::xml_node(node_).name()) : QString();
+}
+
+std::string_view BRXMLElement::utf8Name() const
+{
+    return node_ ? std::string_view(pugi::xml_node(node_).name()) : std::string_view();
 }
 
 BRXMLElement BRXMLElement::firstChild() const
@@ -81,9 +91,7 @@ std::optional<std::string_view> BRXMLElement::utf8AttributeForName(std::string_v
     if (!node_) return std::nullopt;
     for (pugi::xml_attribute attribute = pugi::xml_node(node_).first_attribute(); attribute;
          attribute = attribute.next_attribute()) {
-        const char* own = attribute.name();
-        if (std::strlen(own) == name.size() && std::memcmp(own, name.data(), name.size()) == 0)
-            return std::string_view(attribute.value());
+        if (xmlNameIs(attribute.name(), name)) return std::string_view(attribute.value());
     }
     return std::nullopt;
 }
@@ -93,8 +101,7 @@ QString BRXMLElement::attributeForName(std::string_view name) const
     if (!node_) return {};
     for (pugi::xml_attribute attribute = pugi::xml_node(node_).first_attribute(); attribute;
          attribute = attribute.next_attribute()) {
-        const char* own = attribute.name();
-        if (std::strlen(own) == name.size() && std::memcmp(own, name.data(), name.size()) == 0) {
+        if (xmlNameIs(attribute.name(), name)) {
             const QString value = QString::fromUtf8(attribute.value());
             return value.isNull() ? QStringLiteral("") : value;
         }

@@ -26,6 +26,8 @@ public:
 
     // The element name as written; empty for a null handle.
     QString name() const;
+    // The same as UTF-8, a view into the tree.
+    std::string_view utf8Name() const;
     // First child element / next sibling element; comments and text are skipped. The root element
     // of a document has no next sibling: further top-level elements are not reachable.
     BRXMLElement firstChild() const;

@@ -172,6 +172,8 @@ TEST(BRXMLDocument, EncodingsAndSources)
         {"utf-16 with BOM", BRXMLDocument::initWithData(QByteArray(utf16(text))), "Zoë 😀"},
         {"latin-1 declared", BRXMLDocument::initWithData(latin1), "Zoë"},
         {"text", BRXMLDocument::initWithXMLString(text), "Zoë 😀"},
+        {"owned utf-8", BRXMLDocument::initWithOwnedData(text.toUtf8()), "Zoë 😀"},
+        {"owned utf-16", BRXMLDocument::initWithOwnedData(QByteArray(utf16(text))), "Zoë 😀"},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(c.document.rootElement()) << c.label;
@@ -203,6 +205,9 @@ TEST(BRXMLDocument, FailuresGiveNoRootAndAnError)
         EXPECT_FALSE(document.rootElement()) << bytes.constData();
         EXPECT_EQ(error.domain, kBRXMLErrorDomain) << bytes.constData();
         EXPECT_FALSE(error.text.isEmpty()) << bytes.constData();
+        Error ownedError;
+        EXPECT_FALSE(BRXMLDocument::initWithOwnedData(bytes, &ownedError).rootElement()) << bytes.constData();
+        EXPECT_EQ(ownedError.domain, kBRXMLErrorDomain) << bytes.constData();
     }
     Error error;
     const BRXMLDocument missing =

@@ -1,13 +1,13 @@
 #include "src/core/export/KesaData+TrackExport.h"
 
 #include "BRFramework/NSDate+BRFramework.h"
+#include "platform/foundation/Format.h"
 #include "src/core/calculations/KesaDataCalculations.h"
 #include "src/core/model/KesaActivityType.h"
 #include "src/core/store/KesaData.h"
 
 #include <QSaveFile>
 
-#include <charconv>
 #include <cmath>
 
 using platform::Date;
@@ -27,13 +27,12 @@ constexpr const char* kCSVColumns[] = {"timestamp", "time",        "lat",      "
                                        "dist",      "speed",       "heartrate", "cadence",   "power",    "temperature",
                                        "vertosci",  "stancetime",  "lrbalance", "gearinfo",  "split",    "stop"};
 
-// Numbers as "%.Nf" writes them in the C locale, whatever the process's locale.
+// Numbers as "%.Nf" and "%ld" write them in the C locale, whatever the process's locale.
 QByteArray fixed(double value, int precision)
 {
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, precision);
-    if (result.ec != std::errc()) return QByteArrayLiteral("0");
-    return QByteArray(buffer, result.ptr - buffer);
+    std::string text;
+    platform::appendFixedC(text, value, precision);
+    return QByteArray::fromStdString(text);
 }
 
 QByteArray whole(int64_t value)

@@ -173,37 +173,44 @@ void KesaGPXReader::importGPXTrackPoint(const BRXMLElement& point, const FileDat
     const std::optional<double> lat = KesaXMLValues::importDouble(*latitude);
     const std::optional<double> lon = KesaXMLValues::importDouble(*longitude);
     if (!lat || !lon) return;
+
+    // One pass over the point's children; the first of each name counts.
     const GPXNames& names = namesFor(namespaced, false);
-    const std::optional<double> altitude = m_text.childDouble(point, names.elevation);
+    BRXMLElement elevation, time, extensions;
+    for (BRXMLElement child = point.firstChild(); child; child = child.nextSibling()) {
+        const std::string_view name = child.utf8Name();
+        if (name == names.elevation) {
+            if (!elevation) elevation = child;
+        } else if (name == names.time) {
+            if (!time) time = child;
+        } else if (name == names.extensions) {
+            if (!extensions) extensions = child;
+        }
+    }
+    const std::optional<double> altitude = elevation ? m_text.doubleValue(elevation) : std::nullopt;
+    const std::optional<std::string_view> timeText = time ? m_text.text(time) : std::nullopt;
+    std::optional<Date> timeStamp = timeText ? dateWithGPSTimeStampUTF8(*timeText) : std::nullopt;
 
     std::optional<double> distance, temperature;
     std::optional<int64_t> heartrate, cadence, power;
-    std::optional<Date> timeStamp;
     if (file.heartrates) {
         // The file's heart-rate track is the only source; entries match the time text exactly.
-        const std::optional<std::string_view> time = m_text.childText(point, names.time);
-        if (time) {
-            const QString timeText = qstring(*time);
-            timeStamp = dateWithGPSTimeStamp(timeText);
-            const auto found = file.heartrates->constFind(timeText);
+        if (timeText) {
+            const auto found = file.heartrates->constFind(qstring(*timeText));
             if (found != file.heartrates->constEnd())
                 heartrate = KesaXMLValues::importInteger(found.value().toUtf8().constData());
         }
-    } else {
-        if (const std::optional<std::string_view> time = m_text.childText(point, names.time))
-            timeStamp = dateWithGPSTimeStampUTF8(*time);
-        if (const BRXMLElement extensions = point.firstSubNodeNamed(names.extensions)) {
-            heartrate = m_text.childInteger(extensions, "gpxdata:hr");
-            cadence = m_text.childInteger(extensions, "gpxdata:cadence");
-            distance = m_text.childDouble(extensions, "gpxdata:distance");
-            if (!heartrate && !cadence) {
-                if (const BRXMLElement tpx = extensions.firstSubNodeNamed("gpxtpx:TrackPointExtension")) {
-                    heartrate = m_text.childInteger(tpx, "gpxtpx:hr");
-                    cadence = m_text.childInteger(tpx, "gpxtpx:cad");
-                    power = m_text.childInteger(tpx, "gpxtpx:power");
-                    temperature = m_text.childDouble(tpx, "gpxtpx:atemp");
-                    distance = m_text.childDouble(extensions, "gpxtpx:distance");
-                }
+    } else if (extensions) {
+        heartrate = m_text.childInteger(extensions, "gpxdata:hr");
+        cadence = m_text.childInteger(extensions, "gpxdata:cadence");
+        distance = m_text.childDouble(extensions, "gpxdata:distance");
+        if (!heartrate && !cadence) {
+            if (const BRXMLElement tpx = extensions.firstSubNodeNamed("gpxtpx:TrackPointExtension")) {
+                heartrate = m_text.childInteger(tpx, "gpxtpx:hr");
+                cadence = m_text.childInteger(tpx, "gpxtpx:cad");
+                power = m_text.childInteger(tpx, "gpxtpx:power");
+                temperature = m_text.childDouble(tpx, "gpxtpx:atemp");
+                distance = m_text.childDouble(extensions, "gpxtpx:distance");
             }
         }
     }

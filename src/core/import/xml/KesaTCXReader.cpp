@@ -18,21 +18,6 @@ std::optional<Date> timeStampOfText(std::optional<std::string_view> text)
     return text ? dateWithGPSTimeStampUTF8(*text) : std::nullopt;
 }
 
-// The extension block of a track point: "TPX", else "ns3:TPX" (whose children then carry the
-// prefix too).
-struct ExtensionBlock {
-    BRXMLElement element;
-    bool prefixed = false;
-};
-
-ExtensionBlock extensionBlockOf(const BRXMLElement& trackPoint)
-{
-    const BRXMLElement extensions = trackPoint.firstSubNodeNamed("Extensions");
-    if (!extensions) return {};
-    if (const BRXMLElement plain = extensions.firstSubNodeNamed("TPX")) return {plain, false};
-    return {extensions.firstSubNodeNamed("ns3:TPX"), true};
-}
-
 } // namespace
 
 void KesaTCXReader::resetStoredProperties()
@@ -128,38 +113,58 @@ bool KesaTCXReader::importTCXTracks(const BRXMLElement& firstTrack, bool creatin
 
 bool KesaTCXReader::importTCXTrackPoint(const BRXMLElement& trackPoint, std::optional<Date> lapStartTimestamp)
 {
+    // One pass over the point's children (a large file has millions): the first child of a name
+    // gives its value; Position, HeartRateBpm and Cadence are looked at until one gives a value.
+    std::optional<std::string_view> timeText;
+    std::optional<double> latitude, longitude, altitude, distance, speed;
+    std::optional<int64_t> heartrate, cadence, power;
+    bool seenTime = false, seenAltitude = false, seenDistance = false, seenHeartrate = false, seenCadence = false;
+    BRXMLElement extensions;
+    std::string timeScratch; // the time stays in view while other texts are read
+    for (BRXMLElement child = trackPoint.firstChild(); child; child = child.nextSibling()) {
+        const std::string_view name = child.utf8Name();
+        if (name == "Time") {
+            if (seenTime) continue;
+            seenTime = true;
+            const std::string_view text = child.utf8StringValue(timeScratch);
+            if (!text.empty()) timeText = text;
+        } else if (name == "Position") {
+            if (!latitude) latitude = m_text.childDouble(child, "LatitudeDegrees");
+            if (!longitude) longitude = m_text.childDouble(child, "LongitudeDegrees");
+        } else if (name == "AltitudeMeters") {
+            if (!seenAltitude) altitude = m_text.doubleValue(child);
+            seenAltitude = true;
+        } else if (name == "DistanceMeters") {
+            if (!seenDistance) distance = m_text.doubleValue(child);
+            seenDistance = true;
+        } else if (name == "HeartRateBpm") {
+            // Plain text (version 1) in the first one, else a Value inside one of them (version 2).
+            if (!seenHeartrate) heartrate = m_text.integerValue(child);
+            seenHeartrate = true;
+            if (!heartrate) heartrate = m_text.childInteger(child, "Value");
+        } else if (name == "Cadence") {
+            if (!seenCadence) cadence = m_text.integerValue(child);
+            seenCadence = true;
+            if (!cadence) cadence = m_text.childInteger(child, "Value");
+        } else if (name == "Extensions") {
+            if (!extensions) extensions = child;
+        }
+    }
     // Every point raises the lap's distance so far, imported or not.
-    const std::optional<double> distance = m_text.childDouble(trackPoint, "DistanceMeters");
     if (distance && *distance > m_collector.TCXLapDistanceLast()) m_collector.setTCXLapDistanceLast(*distance);
-
-    const std::optional<std::string_view> timeText = m_text.childText(trackPoint, "Time");
     if (!timeText) return false;
     const std::optional<Date> timeStamp = dateWithGPSTimeStampUTF8(*timeText);
 
-    std::optional<double> latitude, longitude;
-    for (BRXMLElement position = trackPoint.firstChild(); position; position = position.nextSibling()) {
-        if (!position.isElementNodeWithName("Position")) continue;
-        if (!latitude) latitude = m_text.childDouble(position, "LatitudeDegrees");
-        if (!longitude) longitude = m_text.childDouble(position, "LongitudeDegrees");
-    }
-    const std::optional<double> altitude = m_text.childDouble(trackPoint, "AltitudeMeters");
-
-    std::optional<int64_t> heartrate = m_text.childInteger(trackPoint, "HeartRateBpm");
-    if (!heartrate) {
-        for (BRXMLElement bpm = trackPoint.firstChild(); bpm && !heartrate; bpm = bpm.nextSibling())
-            if (bpm.isElementNodeWithName("HeartRateBpm")) heartrate = m_text.childInteger(bpm, "Value");
-    }
-    std::optional<int64_t> cadence = m_text.childInteger(trackPoint, "Cadence");
-    if (!cadence) {
-        for (BRXMLElement c = trackPoint.firstChild(); c && !cadence; c = c.nextSibling())
-            if (c.isElementNodeWithName("Cadence")) cadence = m_text.childInteger(c, "Value");
-    }
-    std::optional<double> speed;
-    std::optional<int64_t> power;
-    if (const ExtensionBlock block = extensionBlockOf(trackPoint); block.element) {
-        speed = m_text.childDouble(block.element, block.prefixed ? "ns3:Speed" : "Speed");
-        power = m_text.childInteger(block.element, block.prefixed ? "ns3:Watts" : "Watts");
-        if (!cadence) cadence = m_text.childInteger(block.element, block.prefixed ? "ns3:RunCadence" : "RunCadence");
+    // The extension block: "TPX", else "ns3:TPX" (whose children then carry the prefix too).
+    if (extensions) {
+        BRXMLElement block = extensions.firstSubNodeNamed("TPX");
+        const bool prefixed = !block;
+        if (prefixed) block = extensions.firstSubNodeNamed("ns3:TPX");
+        if (block) {
+            speed = m_text.childDouble(block, prefixed ? "ns3:Speed" : "Speed");
+            power = m_text.childInteger(block, prefixed ? "ns3:Watts" : "Watts");
+            if (!cadence) cadence = m_text.childInteger(block, prefixed ? "ns3:RunCadence" : "RunCadence");
+        }
     }
 
     const bool hasData = (latitude && longitude) || distance || speed || altitude || heartrate || cadence || power;

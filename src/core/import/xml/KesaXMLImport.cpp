@@ -225,10 +225,12 @@ bool KesaXMLImport::importXMLDocument(KesaDataImport& collector, const BRXMLDocu
 
 bool KesaXMLImport::importXMLData(KesaDataImport& collector, const QByteArray& data)
 {
-    const QByteArray rerooted = rerootXMLData(data);
+    QByteArray rerooted = rerootXMLData(data);
     const bool usingFixRoot = !rerooted.isNull();
     platform::Error error;
-    const BRXMLDocument document = BRXMLDocument::initWithData(usingFixRoot ? rerooted : data, &error);
+    // The re-rooted copy is ours: parsed in place, it is the only copy.
+    const BRXMLDocument document = usingFixRoot ? BRXMLDocument::initWithOwnedData(std::move(rerooted), &error)
+                                                : BRXMLDocument::initWithData(data, &error);
     if (!document.rootElement()) {
         platform::logText(QStringLiteral("Error in XML document: %1").arg(error.description()));
         return false;

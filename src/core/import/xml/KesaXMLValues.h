@@ -27,6 +27,17 @@ public:
     std::optional<std::string_view> childText(const BRXMLElement& parent, std::string_view name);
     // The element's own text; nothing when empty.
     std::optional<std::string_view> text(const BRXMLElement& element);
+    // The numbers of an element's own text and of a child's text.
+    std::optional<double> doubleValue(const BRXMLElement& element)
+    {
+        const std::optional<std::string_view> t = text(element);
+        return t ? importDouble(*t) : std::nullopt;
+    }
+    std::optional<int64_t> integerValue(const BRXMLElement& element)
+    {
+        const std::optional<std::string_view> t = text(element);
+        return t ? importInteger(*t) : std::nullopt;
+    }
     std::optional<double> childDouble(const BRXMLElement& parent, std::string_view name)
     {
         const std::optional<std::string_view> t = childText(parent, name);
