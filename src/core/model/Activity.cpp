@@ -21,6 +21,7 @@
 #include "platform/foundation/Uuid.h"
 #include "src/core/units/Units.h"
 #include "src/core/model/NSCoder+KesaSyncArchiver.h"
+#include "src/core/model/PlainNotes.h"
 
 #include <QDateTime>
 #include <cmath>
@@ -282,9 +283,7 @@ void Activity::setEndLocation(const GeoCoordinatePtr& v)
 
 QString Activity::plainNotes() const
 {
-    if (auto text = m_notes.toObject<platform::AttributedString>()) return text->string();
-    if (m_notes.isString()) return m_notes.toString();
-    return QString();
+    return plainTextOfNotes(m_notes);
 }
 
 QString Activity::timeOfDayString() const

@@ -8,6 +8,7 @@
 #include "platform/foundation/Calendar.h"
 #include "platform/foundation/PropertyTable.h"
 #include "src/core/model/KesaLegacyPicture.h"
+#include "src/core/model/PlainNotes.h"
 
 #include <cmath>
 #include <mutex>
@@ -181,6 +182,11 @@ void KesaAthleteWeightHistoryItem::setFlag(const QString& key, uint64_t bit, boo
     willChange(key);
     setFlags(on ? (m_flags | bit) : (m_flags & ~bit));
     didChange(key);
+}
+
+QString KesaAthleteWeightHistoryItem::plainNotes() const
+{
+    return plainTextOfNotes(m_notes);
 }
 
 void KesaAthleteWeightHistoryItem::setPicture(const QImage& image)

@@ -150,6 +150,8 @@ public:
     // for none). Pictures are stored reduced to fit 1024 × 1024 (setPicture).
     const platform::Value& notes() const { return m_notes; }
     void setNotes(const platform::Value& notes) { changeValue(QStringLiteral("notes"), m_notes, notes); }
+    // The notes as plain text; empty when there are none.
+    QString plainNotes() const;
     const QByteArray& picturePng() const { return m_picturePng; }
     void setPicturePng(const QByteArray& png) { changeValue(QStringLiteral("picture"), m_picturePng, png); }
     void setPicture(const QImage& image);

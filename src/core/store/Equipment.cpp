@@ -11,6 +11,7 @@
 #include "platform/foundation/UserNotificationCenter.h"
 #include "platform/foundation/Uuid.h"
 #include "src/core/model/Activity.h"
+#include "src/core/model/PlainNotes.h"
 #include "src/core/store/KesaActivityTypes.h"
 #include "src/core/store/KesaEquipment.h"
 
@@ -235,6 +236,11 @@ void Equipment::setIsUmbrellaItem(bool v) { Declared::isUmbrellaItem.set(*this, 
 void Equipment::setPartIds(std::optional<QStringList> v) { Declared::partIds.set(*this, std::move(v)); }
 void Equipment::setModifiedDate(std::optional<platform::Date> v) { Declared::modifiedDate.set(*this, v); }
 void Equipment::setUserAssignedPicture(bool v) { Declared::userAssignedPicture.set(*this, v); }
+
+QString Equipment::plainNotes() const
+{
+    return plainTextOfNotes(m_notes);
+}
 
 void Equipment::setNotes(const platform::Value& v)
 {

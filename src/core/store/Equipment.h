@@ -112,6 +112,8 @@ public:
     // Styled notes (an attributed text or a text), kept as read.
     const platform::Value& notes() const { return m_notes; }
     void setNotes(const platform::Value& v);
+    // The notes as plain text; empty when there are none.
+    QString plainNotes() const;
     bool isUmbrellaItem() const { return m_isUmbrellaItem; }
     void setIsUmbrellaItem(bool v);
     // Unique ids of the parts; nullopt when there are none.

@@ -7,6 +7,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PropertyTable.h"
 #include "platform/foundation/StringCompare.h"
+#include "platform/foundation/SystemBeep.h"
 #include "platform/foundation/TextTable.h"
 #include "platform/foundation/UndoManager.h"
 #include "src/core/model/KesaLegacyPicture.h"
@@ -401,7 +402,10 @@ void KesaActivityTypes::validateNameForType(QString* value, const KesaActivityTy
         if (localized != m_localizedNames.constEnd()) rejected = localized->uniqueId != type.uniqueId();
         else if (m_nameIndex.contains(key)) rejected = m_nameIndex.value(key) != type.uniqueId();
     }
-    if (rejected) *value = type.localizedName();
+    if (!rejected) return;
+    *value = type.localizedName();
+    // The clash only puts the old name back; the beep is the user's sole sign of it.
+    platform::systemBeep();
 }
 
 void KesaActivityTypes::nameOfTypeChanged(KesaActivityType& type, const QString&, const QString&)

@@ -1,5 +1,7 @@
 #include "src/core/model/KesaAthlete.h"
 
+#include "platform/foundation/ArchiveTypes.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -11,6 +13,16 @@ std::shared_ptr<Item> entry(double day, std::optional<double> weight, std::optio
                             std::optional<double> max = {}, std::optional<double> vo2 = {})
 {
     return std::make_shared<Item>(platform::Date(day * kDay), weight, rest, max, vo2);
+}
+
+TEST(KesaAthleteLog, PlainNotesAreTheTextOfTheNotesOrEmpty)
+{
+    auto item = entry(1, 70.0);
+    EXPECT_TRUE(item->plainNotes().isEmpty());
+    item->setNotes(platform::Value(std::make_shared<platform::AttributedString>(QStringLiteral("Felt tired"))));
+    EXPECT_EQ(item->plainNotes(), QStringLiteral("Felt tired"));
+    item->setNotes(platform::Value(QStringLiteral("Rest day")));
+    EXPECT_EQ(item->plainNotes(), QStringLiteral("Rest day"));
 }
 
 TEST(KesaAthleteLog, InterpolatedEntryTakesThresholdsFromTheEarlierOnly)

@@ -1,5 +1,6 @@
 #include "src/core/store/Equipment.h"
 
+#include "platform/foundation/ArchiveTypes.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "src/core/charts/KesaDataMetrics.h"
@@ -110,6 +111,29 @@ TEST(Equipment, UsageAndExpirationThresholds)
     duration->setType(MaintenanceCheckMileage);
     EXPECT_EQ(duration->value().toDouble(), 0.0);
     EXPECT_FALSE(duration->fired());
+}
+
+// Notes are kept as read: a styled text, a plain text from older files, nothing, or (in a damaged
+// file) something else; the plain form is the text alone and empty for anything but a text.
+TEST(Equipment, PlainNotesOfEveryStoredForm)
+{
+    const struct {
+        const char* name;
+        platform::Value notes;
+        QString expected;
+    } cases[] = {
+        {"none", platform::Value(), QString()},
+        {"styled", platform::Value(std::make_shared<platform::AttributedString>(QStringLiteral("Chain waxed"))),
+         QStringLiteral("Chain waxed")},
+        {"plain", platform::Value(QStringLiteral("New cleats")), QStringLiteral("New cleats")},
+        {"number", platform::Value(12.5), QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Equipment item;
+        item.setNotes(c.notes);
+        EXPECT_EQ(item.plainNotes(), c.expected);
+    }
 }
 
 TEST(Equipment, TextsOfNameBrandAndTags)

@@ -3,6 +3,7 @@
 #include "src/core/model/KesaLegacyPicture.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
+#include "platform/foundation/SystemBeep.h"
 #include "platform/foundation/TextTable.h"
 #include "platform/foundation/UndoManager.h"
 #include "platform/graphics/ColorObject.h"
@@ -303,16 +304,23 @@ TEST(KesaActivityTypes, NextAvailableNameAndNameClashes)
     EXPECT_EQ(types.addNewType()->name(), s("New Activity Type (1)"));
     EXPECT_EQ(types.nextAvailableTypeName(), s("New Activity Type (2)"));
 
-    // A clash with another type's name reverts the edit; the type's own name in other letters is kept.
+    // A clash with another type's name reverts the edit with a beep; the type's own name in other
+    // letters is kept without one.
+    int beeps = 0;
+    const platform::SystemBeepHandler previous = platform::setSystemBeepHandler([&beeps] { ++beeps; });
     QString proposed = s("running");
     EXPECT_TRUE(first->validateLocalizedName(&proposed));
     EXPECT_EQ(proposed, s("New Activity Type"));
+    EXPECT_EQ(beeps, 1);
     proposed = s("NEW activity type");
     first->validateLocalizedName(&proposed);
     EXPECT_EQ(proposed, s("NEW activity type"));
+    EXPECT_EQ(beeps, 1);
     QString none;
     first->validateLocalizedName(&none);
     EXPECT_EQ(none, s("New Activity Type"));
+    EXPECT_EQ(beeps, 2);
+    platform::setSystemBeepHandler(previous);
 
     first->setLocalizedName(s("Kettlebell"));
     EXPECT_EQ(types.activityTypeForIdOrName(s("kettlebell"), false), first);
