@@ -1,6 +1,7 @@
 #include "src/core/import/readers/KesaImportReaders.h"
 
 #include "src/core/import/fit/KesaFitImportReader.h"
+#include "src/core/import/json/KesaJSONImportReader.h"
 #include "src/core/import/line/KesaLineImportReader.h"
 #include "src/core/import/xml/KesaXMLImportReader.h"
 
@@ -14,6 +15,7 @@ void registerBuiltInImportReaders(KesaImportReaderRegistry& registry)
     // 4. Line-oriented dispatch (src/core/import/line)
     registry.addReader(std::make_unique<KesaFitImportReader>());
     registry.addReader(std::make_unique<KesaXMLImportReader>());
+    registry.addReader(std::make_unique<KesaJSONImportReader>());
     registry.addReader(std::make_unique<KesaLineImportReader>());
 }
 
