@@ -2,8 +2,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QtGlobal>
-#include <unistd.h>
 
 namespace fuzzsupport {
 
@@ -17,10 +17,10 @@ void setUp()
 {
     static const bool done = [] {
         if (!qEnvironmentVariableIsSet("BR_FUZZ_VERBOSE")) qInstallMessageHandler(discardMessage);
-        // Settings a target may touch go to a private folder, never to the user's.
-        const QString config = QDir::tempPath() + QStringLiteral("/br-fuzz-config-%1").arg(::getpid());
-        QDir().mkpath(config);
-        qputenv("BR_CONFIG_HOME", QFile::encodeName(config));
+        // Settings a target may touch go to a private folder, never to the user's; the folder goes
+        // when the process ends normally.
+        static QTemporaryDir config(QDir::tempPath() + QStringLiteral("/br-fuzz-config-XXXXXX"));
+        qputenv("BR_CONFIG_HOME", QFile::encodeName(config.path()));
         if (!qEnvironmentVariableIsSet("BR_RESOURCES_DIR")) qputenv("BR_RESOURCES_DIR", BR_RESOURCES_DIR);
         qputenv("QT_QPA_PLATFORM", "offscreen");
         return true;
