@@ -897,13 +897,16 @@ ActivityPtr Activity::activityFromArchive(const QByteArray& data, platform::Erro
 
 QByteArray Activity::compressedTrackData(bool legacy) const
 {
-    if (!m_track) return QByteArray();
+    return m_track ? compressedTrackData(*m_track, legacy) : QByteArray();
+}
+
+QByteArray Activity::compressedTrackData(const TrackPointVector& track, bool legacy)
+{
     registerArchiveClasses();
     platform::KeyedArchiver archiver;
     setEncodeForLegacySyncing(archiver, legacy);
-    TrackPoint::encodeTrack(archiver, *m_track, u"track");
-    const QByteArray archive = archiver.encodedData();
-    return platform::zlibDeflate(archive).value_or(QByteArray());
+    TrackPoint::encodeTrack(archiver, track, u"track");
+    return platform::zlibDeflate(archiver.encodedData(), kTrackCompressionLevel).value_or(QByteArray());
 }
 
 void Activity::compressTrack()

@@ -579,6 +579,12 @@ public:
     // The zlib-compressed keyed archive of the loaded track under "track" (points in their legacy
     // form when asked); empty without a loaded track.
     QByteArray compressedTrackData(bool legacy) const;
+    // The same stored form for any track (what a save writes for a track not compressed yet).
+    static QByteArray compressedTrackData(const TrackPointVector& track, bool legacy);
+    // zlib level of every compressed track (see bench/store_bench.cpp for the choice): reading
+    // does not depend on it, and level 1 compresses a track several times faster than the default
+    // for a blob only slightly larger.
+    static constexpr int kTrackCompressionLevel = 1;
     void compressTrack();
     // nullopt when the blob does not inflate (within bounds) or holds no track-point array;
     // *error then says why (a blob inflating past kMaxInflatedTrackBytes is refused as soon as it

@@ -158,11 +158,9 @@ struct KesaDataPackageSave::Writer {
     {
         if (detail.compressedTrack) return detail.compressedTrack;
         if (!detail.track) return std::nullopt;
-        Activity::registerArchiveClasses();
-        // The same stored form as Activity::compressedTrackData, at the level chosen for saving.
-        platform::KeyedArchiver archiver;
-        TrackPoint::encodeTrack(archiver, *detail.track, u"track");
-        return platform::zlibDeflate(archiver.encodedData(), kTrackCompressionLevel);
+        QByteArray compressed = Activity::compressedTrackData(*detail.track, false);
+        if (compressed.isEmpty()) return std::nullopt;
+        return compressed;
     }
 
     bool writeInPlace()

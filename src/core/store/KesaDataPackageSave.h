@@ -73,8 +73,6 @@ public:
         std::optional<TrackPointVector> track;    // else the track, compressed while writing
     };
 
-    // zlib level of tracks compressed while writing (see bench/store_bench.cpp for the choice).
-    static constexpr int kTrackCompressionLevel = 1;
 
     // --- What the root prepared ---
     QString path;        // the package
