@@ -55,6 +55,9 @@ struct KesaBackgroundTaskContext {
     const platform::ValueDictionary* info = nullptr;
     const KesaAthlete* athlete = nullptr;
     int64_t unitOptions = 0;
+
+    // The athlete copy for the calculations that take a mutable athlete but only read it.
+    KesaAthlete* readOnlyAthlete() const { return const_cast<KesaAthlete*>(athlete); }
 };
 
 // The work of one kind (the segment collection, the zones distribution index).

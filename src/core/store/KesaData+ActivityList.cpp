@@ -50,7 +50,7 @@ void KesaData::internalAddActivity(const ActivityPtr& activity, const QString& u
     if (changeState) m_removedActivityIds.remove(activity->uniqueId());
     if (addToActivities) appendActivities({activity});
     if (m_segments) m_segments->updateSegmentsForActivity(*activity, activity->track(), m_athlete.get());
-    if (m_zonesIndex) m_zonesIndex->buildCountersForActivity(*activity, m_preferences.get(), m_athlete.get());
+    if (m_zonesIndex) m_zonesIndex->buildCountersForActivity(*activity, m_preferences.get(), m_athlete);
 }
 
 void KesaData::internalRemoveActivity(const ActivityPtr& activity, const QString& undoChangeName, bool changeState)

@@ -254,11 +254,6 @@ void KesaData::readPackage(const platform::FileWrapperPtr& package, const QStrin
     if (!m_zonesIndex) m_zonesIndex = std::make_shared<KesaDataZonesDistributionIndex>();
     postLoadingProgressNotification(url, base + 5, total);
     m_preferences = decodePart<KesaDocumentPreferences>(package, KesaDataPackagePart::preferences, "KesaDocumentPreferences");
-    {
-        std::lock_guard<std::mutex> lock(m_packageMutex);
-        const auto tracks = package->fileWrapperNamed(KesaDataPackagePart::tracks);
-        m_activityTracksWrapper = tracks && tracks->isDirectory() ? tracks : nullptr;
-    }
 
     QStringList missing;
     if (!haveActivities) missing << KesaDataPackagePart::activities;
@@ -458,7 +453,6 @@ void KesaData::invalidateFileWrappers()
     std::lock_guard<std::mutex> lock(m_packageMutex);
     m_packagePath.clear();
     m_rootFileWrapper.reset();
-    m_activityTracksWrapper.reset();
 }
 
 platform::FileWrapperPtr KesaData::preferencesFileWrapper() const
@@ -478,28 +472,18 @@ platform::FileWrapperPtr KesaData::orderedActivityIdsFileWrapper() const
 
 platform::FileWrapperPtr KesaData::trackWrapperForUniqueId(const QString& uniqueId) const
 {
-    if (!isAcceptableActivityId(uniqueId)) return nullptr;
-    QString path;
-    platform::FileWrapperPtr tracks;
-    {
-        std::lock_guard<std::mutex> lock(m_packageMutex);
-        path = m_packagePath;
-        tracks = m_activityTracksWrapper;
-    }
-    if (path.isEmpty()) return detailWrapper(tracks, uniqueId);
     // Read at once: a save may rename a newer file over this one at any moment, and each version is
     // complete in itself.
-    QFile file(path + QLatin1Char('/') + KesaDataPackagePart::tracks + QLatin1Char('/') + KesaDataPackageSave::detailFolder(uniqueId) +
-               QLatin1Char('/') + uniqueId);
-    if (!file.open(QIODevice::ReadOnly)) return nullptr;
-    auto wrapper = platform::FileWrapper::regularFileWithContents(file.readAll());
-    wrapper->setPreferredFilename(uniqueId);
-    wrapper->setFilename(uniqueId);
-    return wrapper;
+    return storedDetailFile(KesaDataPackagePart::tracks, uniqueId, DetailRead::now);
 }
 
 platform::FileWrapperPtr KesaData::summaryWrapperForUniqueId(const QString& uniqueId) const
 {
+    return storedDetailFile(KesaDataPackagePart::activities, uniqueId, DetailRead::now);
+}
+
+platform::FileWrapperPtr KesaData::storedDetailFile(const QString& part, const QString& uniqueId, DetailRead read) const
+{
     if (!isAcceptableActivityId(uniqueId)) return nullptr;
     QString path;
     platform::FileWrapperPtr root;
@@ -508,32 +492,20 @@ platform::FileWrapperPtr KesaData::summaryWrapperForUniqueId(const QString& uniq
         path = m_packagePath;
         root = m_rootFileWrapper;
     }
-    if (path.isEmpty()) return root ? detailWrapper(root->fileWrapperNamed(KesaDataPackagePart::activities), uniqueId) : nullptr;
-    QFile file(path + QLatin1Char('/') + KesaDataPackagePart::activities + QLatin1Char('/') + KesaDataPackageSave::detailFolder(uniqueId) +
-               QLatin1Char('/') + uniqueId);
+    if (path.isEmpty()) return root ? detailWrapper(root->fileWrapperNamed(part), uniqueId) : nullptr;
+    const QString filePath = path + QLatin1Char('/') + part + QLatin1Char('/') + KesaDataPackageSave::detailFolder(uniqueId) +
+                             QLatin1Char('/') + uniqueId;
+    if (read == DetailRead::whenNeeded) {
+        // Contents are read when the file is written, or hard-linked when it did not change.
+        auto file = platform::FileWrapper::fromPath(filePath);
+        return file && file->isRegularFile() ? file : nullptr;
+    }
+    QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly)) return nullptr;
     auto wrapper = platform::FileWrapper::regularFileWithContents(file.readAll());
     wrapper->setPreferredFilename(uniqueId);
     wrapper->setFilename(uniqueId);
     return wrapper;
-}
-
-platform::FileWrapperPtr KesaData::storedDetailFile(const QString& part, const QString& uniqueId) const
-{
-    QString path;
-    platform::FileWrapperPtr root;
-    {
-        std::lock_guard<std::mutex> lock(m_packageMutex);
-        path = m_packagePath;
-        root = m_rootFileWrapper;
-    }
-    if (!path.isEmpty()) {
-        // Contents are read when the file is written, or hard-linked when it did not change.
-        auto file = platform::FileWrapper::fromPath(path + QLatin1Char('/') + part + QLatin1Char('/') +
-                                                    KesaDataPackageSave::detailFolder(uniqueId) + QLatin1Char('/') + uniqueId);
-        return file && file->isRegularFile() ? file : nullptr;
-    }
-    return root ? detailWrapper(root->fileWrapperNamed(part), uniqueId) : nullptr;
 }
 
 std::shared_ptr<KesaDataPackageSave> KesaData::prepareSave(const QString& path, bool writeAll)
@@ -560,7 +532,7 @@ std::shared_ptr<KesaDataPackageSave> KesaData::prepareSave(const QString& path, 
         if (activity->hasTrackFileWrapper() && (save->writeAll || activity->trackIsDirty())) {
             if (!activity->compressedTrackCache().isEmpty()) detail.compressedTrack = activity->compressedTrackCache();
             else if (const TrackPointVector* track = activity->track()) detail.track = *track;
-            else if (auto file = storedDetailFile(KesaDataPackagePart::tracks, detail.uniqueId)) // not loaded: as stored
+            else if (auto file = storedDetailFile(KesaDataPackagePart::tracks, detail.uniqueId, DetailRead::whenNeeded)) // not loaded: as stored
                 save->carriedFiles.emplace_back(KesaDataPackagePart::tracks, detail.uniqueId, std::move(file));
             activity->setTrackIsDirty(false);
             save->takenTracks.push_back(activity);
@@ -572,7 +544,7 @@ std::shared_ptr<KesaDataPackageSave> KesaData::prepareSave(const QString& path, 
     if (save->writeAll)
         for (const QString& id : m_unreadableActivityIds)
             for (const QString& part : {KesaDataPackagePart::tracks, KesaDataPackagePart::activities})
-                if (auto file = storedDetailFile(part, id)) save->carriedFiles.emplace_back(part, id, std::move(file));
+                if (auto file = storedDetailFile(part, id, DetailRead::whenNeeded)) save->carriedFiles.emplace_back(part, id, std::move(file));
 
     // Removed ids whose activity came back, or that are kept unread, keep their files.
     const QSet<QString> kept(save->activityIds.begin(), save->activityIds.end());
@@ -609,7 +581,6 @@ void KesaData::completeSave(const std::shared_ptr<KesaDataPackageSave>& save, bo
             std::lock_guard<std::mutex> lock(m_packageMutex);
             m_packagePath = save->path;
             m_rootFileWrapper.reset();
-            m_activityTracksWrapper.reset();
         }
         if (save->writeActivityIds) m_packageActivityIds = save->activityIds;
         // The track is in the package now; a copy in memory is not needed any more.

@@ -111,6 +111,8 @@ void KesaData::wireMembers()
 
 KesaData::~KesaData()
 {
+    // First: it waits for a running worker, which may still ask the root for snapshots.
+    m_backgroundProcessor.reset();
     m_customGroupsRecount.reset();
     stopRegularDateGroupsUpdates();
     stopObservingData();
@@ -121,6 +123,27 @@ KesaData::~KesaData()
     // The coordinator goes before the package state it reads.
     m_trackCoordinator.reset();
     if (m_activityGroups) m_activityGroups->cleanup();
+}
+
+KesaBackgroundProcessor& KesaData::backgroundProcessor()
+{
+    if (!m_backgroundProcessor) m_backgroundProcessor = std::make_unique<KesaBackgroundProcessor>(this);
+    return *m_backgroundProcessor;
+}
+
+const KesaAthlete* KesaData::backgroundAthlete() const { return m_athlete.get(); }
+
+KesaBackgroundTaskTarget* KesaData::backgroundTaskTarget(int32_t type)
+{
+    switch (type) {
+    case KesaBackgroundTaskTypeFindSegments:
+    case KesaBackgroundTaskTypeUpdateSegmentMatches:
+        return m_segments.get();
+    case KesaBackgroundTaskTypeZonesIndexUpdate:
+        return m_zonesIndex.get();
+    default:
+        return nullptr;
+    }
 }
 
 void KesaData::registerArchiveClasses()

@@ -5,6 +5,7 @@
 #include "platform/foundation/FileWrapper.h"
 #include "platform/foundation/Observable.h"
 #include "platform/foundation/Value.h"
+#include "src/core/background/KesaBackgroundProcessor.h"
 #include "src/core/model/Activity.h"
 #include "src/core/model/KesaActivityServices.h"
 #include "src/core/store/KesaSelectionChoices.h"
@@ -95,8 +96,15 @@ struct KesaDataActivityProblem {
 // before merging it into a document: no package, no undo, no observation, no segments, zones
 // index or track coordinator.
 //
+// Background work: the root owns the document's background processor (made on first use, gone
+// before everything it reads) and is its data source: the segment collection serves the segment
+// kinds, the zones index the zone recount.
+//
 // Everything else: main thread only.
-class KesaData : public platform::Observable, public KesaDocumentServices, public platform::KeyValueObserver {
+class KesaData : public platform::Observable,
+                 public KesaDocumentServices,
+                 public platform::KeyValueObserver,
+                 public KesaBackgroundProcessorData {
 public:
     // A new, empty document (observing from the start).
     KesaData();
@@ -131,7 +139,7 @@ public:
     int64_t indexOfActivity(const Activity& activity) const;
 
     // Lookups.
-    ActivityPtr activityWithUniqueId(const QString& uniqueId) const { return m_activityIndex.value(uniqueId); }
+    ActivityPtr activityWithUniqueId(const QString& uniqueId) const override { return m_activityIndex.value(uniqueId); }
     QHash<QString, ActivityPtr> activityIndex() const { return m_activityIndex; }
     // Import hash -> activity; of two activities with one hash the later wins only when it has a
     // modification date and the earlier has none or the same. Empty when no activity has a hash.
@@ -150,6 +158,10 @@ public:
     const std::shared_ptr<KesaEvents>& events() const { return m_events; }
     const std::shared_ptr<KesaSegments>& segments() const { return m_segments; }
     const std::shared_ptr<KesaDataZonesDistributionIndex>& zonesDistributionIndex() const { return m_zonesIndex; }
+    // The document's background processor (segment searches, zone recounts). Main thread.
+    KesaBackgroundProcessor& backgroundProcessor();
+    const KesaAthlete* backgroundAthlete() const override;
+    KesaBackgroundTaskTarget* backgroundTaskTarget(int32_t type) override;
     const std::shared_ptr<KesaDataAuxiliaryProperties>& auxiliaryProperties() const { return m_auxiliaryProperties; }
     const std::shared_ptr<KesaDocumentPreferences>& preferencesObject() const { return m_preferences; }
     // The editors' pick lists over this document's activities and equipment.
@@ -492,8 +504,12 @@ private:
     void readPackage(const platform::FileWrapperPtr& package, const QString& url, platform::Error* error, bool* ok);
     void decodeActivitiesFromIds(const platform::FileWrapperPtr& summaries, const QStringList& ids, int64_t additional,
                                  int64_t completed, const QString& url);
-    // The file of the activity in the package as it is stored (contents read when needed).
-    platform::FileWrapperPtr storedDetailFile(const QString& part, const QString& uniqueId) const;
+    // The activity's file of a package part as it is stored, or nullptr (no such file, or an id
+    // that cannot name a file). From a package on disk its contents are read at once (now) or when
+    // the file is used (whenNeeded: a save hard-links it when it did not change); from a package
+    // held in memory it is the wrapper at the id's detail path.
+    enum class DetailRead { now, whenNeeded };
+    platform::FileWrapperPtr storedDetailFile(const QString& part, const QString& uniqueId, DetailRead read) const;
     void noteProblem(const QString& id, const QString& description, const ActivityPtr& activity = nullptr);
 
     const bool m_isImportContainer = false;
@@ -519,6 +535,7 @@ private:
     std::shared_ptr<KesaDataAuxiliaryProperties> m_auxiliaryProperties;
     std::shared_ptr<KesaDocumentPreferences> m_preferences;
     std::unique_ptr<KesaDataTrackCoordinator> m_trackCoordinator;
+    std::unique_ptr<KesaBackgroundProcessor> m_backgroundProcessor;
     platform::UndoManager* m_undoManager = nullptr;
 
     std::optional<QSet<QString>> m_deletedActivityImportHashes;
@@ -536,7 +553,6 @@ private:
     mutable std::mutex m_packageMutex;
     QString m_packagePath;                            // the package saved in place next time
     platform::FileWrapperPtr m_rootFileWrapper;       // the tree read (no path known)
-    platform::FileWrapperPtr m_activityTracksWrapper; // its "tracks" folder
     // Ids listed in the package whose summaries could not be read: kept in the list, their files
     // never removed, so that a later version can still read them.
     QStringList m_unreadableActivityIds;
