@@ -700,6 +700,8 @@ void Activity::encodeWithCoder(platform::KeyedArchiver& coder) const
     coder.encodeObject(textValue(m_mood), u"mood");
     coder.encodeObject(textValue(m_constitution), u"constitution");
     coder.encodeObject(textValue(m_intensity), u"intensity");
+    // The free equipment text of an older document stays with the activity it came with.
+    if (!m_equipmentOld.isEmpty()) coder.encodeObject(textValue(m_equipmentOld), u"equipment");
     coder.encodeObject(stringListValue(m_equipmentIds), u"equipmentIds");
     coder.encodeObject(m_notes, u"notes");
     coder.encodeObject(stringListValue(m_tags), u"tags");

@@ -400,8 +400,9 @@ public:
     ACTIVITY_TEXT(regionInfoDivision, RegionInfoDivision)
     ACTIVITY_TEXT(regionInfoCity, RegionInfoCity)
 #undef ACTIVITY_TEXT
-    // Read from older documents only.
+    // The free equipment text of older documents (the store turns it into equipment items).
     QString equipmentOld() const { return m_equipmentOld; }
+    void setEquipmentOld(const QString& text) { m_equipmentOld = text; }
     const std::optional<QStringList>& equipmentIds() const { return m_equipmentIds; }
     void setEquipmentIds(std::optional<QStringList> v) { changeValue(QStringLiteral("equipmentIds"), m_equipmentIds, std::move(v)); }
     const std::optional<QStringList>& tags() const { return m_tags; }

@@ -17,6 +17,7 @@
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "src/core/calculations/KesaDataCalculations.h"
 #include "src/core/model/KesaAthlete.h"
 #include "src/core/model/KesaDataTrackCoordinator.h"
 #include "src/core/model/NSCoder+KesaSyncArchiver.h"
@@ -399,6 +400,7 @@ void KesaData::encodeWithCoder(platform::KeyedArchiver& coder) const
 bool KesaData::initWithCoder(platform::KeyedUnarchiver& coder)
 {
     const bool package = coder.decodeBoolForKey(u"packageDocument");
+    bool needsEquipmentUpdate = false;
     if (!package) {
         // A flat document of an older version: everything but the settings is in this archive.
         std::vector<ActivityPtr> activities;
@@ -418,6 +420,7 @@ bool KesaData::initWithCoder(platform::KeyedUnarchiver& coder)
         m_athlete = coder.decodeObjectOfClass<KesaAthlete>("KesaAthlete", u"athlete");
         if (!m_athlete) m_athlete = std::make_shared<KesaAthlete>();
         m_equipment = coder.decodeObjectOfClass<KesaEquipment>("KesaEquipment", u"equipment");
+        needsEquipmentUpdate = !m_equipment;
         if (!m_equipment) m_equipment = std::make_shared<KesaEquipment>();
         m_events = std::make_shared<KesaEvents>();
         m_segments = std::make_shared<KesaSegments>();
@@ -426,6 +429,7 @@ bool KesaData::initWithCoder(platform::KeyedUnarchiver& coder)
         m_preferences = std::make_shared<KesaDocumentPreferences>();
     }
     m_activityTypes = coder.decodeObjectOfClass<KesaActivityTypes>("KesaActivityTypes", u"activityTypes");
+    const bool needsActivityTypeUpgrade = !m_activityTypes && !package;
     if (!m_activityTypes) m_activityTypes = std::make_shared<KesaActivityTypes>();
     m_deletedActivityImportHashes = decodeStringSet(coder, u"deletedActivityImportHashes");
     m_deletedActivityIdsGlobal = decodeStringSet(coder, u"deletedActivityIdsGlobal");
@@ -435,8 +439,53 @@ bool KesaData::initWithCoder(platform::KeyedUnarchiver& coder)
         coder.decodeObjectOfClass<KesaDataAuxiliaryProperties>("KesaDataAuxiliaryProperties", u"auxiliaryProperties");
     m_decodedCustomActivityGroups = coder.decodeObjectOfClass<ActivityGroupNode>("ActivityGroupNode", u"customActivityGroups");
     if (coder.hasFailed()) return false;
-    if (!package) finalizeDecodingSetupConnectionsAndStartObservingData();
+    if (!package) {
+        if (needsActivityTypeUpgrade) upgradeActivityTypes();
+        if (needsEquipmentUpdate) updateEquipment();
+        if (!coder.decodeBoolForKey(u"energyUpdatedV2")) updateEnergy();
+        finalizeDecodingSetupConnectionsAndStartObservingData();
+    }
     return true;
+}
+
+void KesaData::updateEquipment()
+{
+    for (const ActivityPtr& activity : m_activities) {
+        const QString text = activity->equipmentOld().trimmed();
+        if (text.isEmpty()) continue;
+        // Lists were written with either separator: the one that splits more wins, "," on a tie.
+        const QStringList byComma = text.split(QLatin1Char(','));
+        const QStringList bySemicolon = text.split(QLatin1Char(';'));
+        for (const QString& part : bySemicolon.size() > byComma.size() ? bySemicolon : byComma)
+            if (const QString name = part.trimmed(); !name.isEmpty()) m_equipment->assignEquipmentNamed(name, *activity);
+    }
+}
+
+void KesaData::updateEnergy()
+{
+    const KesaDataCalculations& calculations = KesaDataCalculations::shared();
+    for (const ActivityPtr& activity : m_activities) {
+        if (!activity->hasPowerInformation() || activity->totalEnergy()) continue;
+        activity->makeTrackAvailableImmediately(); // from the archive's inline track: nothing observes it yet
+        const TrackPointVector* track = activity->track();
+        if (!track || track->empty()) continue;
+        const int64_t last = int64_t(track->size()) - 1;
+        activity->setTotalEnergy(calculations.quickStatsInTrack(*activity, *track, 0, last, false, nullptr).energy);
+        if (!activity->laps()) continue;
+        for (const LapMetricsPtr& lap : *activity->laps())
+            if (!lap->totalEnergy())
+                lap->setTotalEnergy(calculations
+                                        .quickStatsInTrack(*activity, *track, lap->trackStartIndex(), lap->trackEndIndex(),
+                                                           false, nullptr)
+                                        .energy);
+    }
+}
+
+void KesaData::upgradeActivityTypes()
+{
+    for (const ActivityPtr& activity : m_activities)
+        if (const KesaActivityTypePtr type = m_activityTypes->activityTypeForIdOrName(activity->activityTypeId(), true))
+            activity->setActivityTypeId(type->uniqueId());
 }
 
 // ---------------------------------------------------------------------------------------------

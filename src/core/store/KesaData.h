@@ -169,6 +169,13 @@ public:
     // Replaces the settings (announced as "preferences"); the equipment gets them too, so that a
     // flat older document, whose settings arrive after its data, hands them on.
     void usePreferences(std::shared_ptr<KesaDocumentPreferences> preferences);
+    // Maintenance of flat documents of older versions, run while they are read, before anything
+    // observes the activities (a flat document without equipment, activity types or the energy
+    // mark): the free equipment text becomes equipment items, a missing energy is computed from
+    // power, and type names become the ids of (possibly new) activity types.
+    void updateEquipment();
+    void updateEnergy();
+    void upgradeActivityTypes();
 
     // --- Sets (replaced whole through their setters, which the root observes for undo) ---
     const std::optional<QSet<QString>>& deletedActivityImportHashes() const { return m_deletedActivityImportHashes; }
@@ -490,6 +497,7 @@ private:
 
     void wireMembers();
     void finalizeDecodingSetupConnectionsAndStartObservingData();
+
     void changeSet(const QString& key, std::optional<QSet<QString>>& field, std::optional<QSet<QString>> value);
     void startObservingAdditionalData();
     void stopObservingAdditionalData();

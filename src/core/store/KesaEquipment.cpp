@@ -271,6 +271,22 @@ QString KesaEquipment::addEquipmentNamed(const QString& name)
     return item->uniqueId();
 }
 
+void KesaEquipment::assignEquipmentNamed(const QString& name, Activity& activity)
+{
+    if (name.isEmpty()) return;
+    EquipmentPtr item = findEquipmentNamed(name);
+    if (!item) {
+        item = Equipment::equipmentNamed(name);
+        internalAddEquipment(item);
+        if (isObservingData()) startObservingEquipment(*item);
+    }
+    QStringList ids = activity.equipmentIds().value_or(QStringList());
+    if (ids.contains(item->uniqueId())) return; // a name given twice counts once
+    takeNoteOfActivity(activity, {item->uniqueId()});
+    ids.append(item->uniqueId());
+    activity.setEquipmentIds(ids);
+}
+
 void KesaEquipment::addUniqueItemsFrom(const KesaEquipment& other, QSet<QString>* notAdded)
 {
     for (const auto& item : other.m_items) {

@@ -80,6 +80,9 @@ public:
 
     // The unique id of the item of that name, created and added when missing.
     QString addEquipmentNamed(const QString& name);
+    // The free equipment text of older documents: the item of that name (made and added when
+    // missing, not recorded) counts the activity and joins its equipment ids.
+    void assignEquipmentNamed(const QString& name, Activity& activity);
     // Adds the other collection's items this one lacks; the ids of the items it has already go into
     // *notAdded.
     void addUniqueItemsFrom(const KesaEquipment& other, QSet<QString>* notAdded);

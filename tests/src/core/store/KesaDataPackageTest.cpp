@@ -1,4 +1,9 @@
 #include "src/core/store/KesaData.h"
+#include "src/core/store/KesaActivityTypes.h"
+#include "src/core/store/KesaEquipment.h"
+#include "src/core/store/Equipment.h"
+#include "src/core/model/KesaActivityType.h"
+#include "src/core/model/LapMetrics.h"
 
 #include "platform/foundation/FileWrapper.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -425,6 +430,58 @@ TEST(KesaDataPackage, SettingsHandedOverLaterReachTheEquipmentToo)
     data.usePreferences(settings);
     EXPECT_EQ(data.preferences(), settings.get());
     EXPECT_EQ(data.equipment()->preferences(), settings.get());
+}
+
+} // namespace
+
+namespace {
+
+TEST(KesaDataPackage, FlatDocumentsGetEquipmentEnergyAndTypesOfTheirTime)
+{
+    const auto data = KesaData::kesaDataForImport();
+    // Free equipment text: the separator that splits more wins, names are trimmed, a name given
+    // twice counts once, an existing item is reused.
+    const auto commas = storetest::makeActivity(3);
+    commas->setEquipmentOld(QStringLiteral(" Bike A , Shoes; old ,Bike A\n"));
+    const auto semicolons = storetest::makeActivity(3, 700100000.0);
+    semicolons->setEquipmentOld(QStringLiteral("Shoes; old;bike a"));
+    // Power without energy: energy from the track, for the activity and its lap.
+    const auto powered = storetest::makeActivity(30, 700200000.0);
+    powered->setAveragePower(200);
+    powered->setLaps(std::vector<LapMetricsPtr>{std::make_shared<LapMetrics>(powered.get(), 0, 9, 1)});
+    // A type named by its name.
+    powered->setActivityTypeId(QStringLiteral("Running"));
+    const auto unknownType = storetest::makeActivity(0, 700300000.0);
+    unknownType->setActivityTypeId(QStringLiteral("Unicycling"));
+    data->appendActivities({commas, semicolons, powered, unknownType});
+
+    data->updateEquipment();
+    QStringList names;
+    for (const auto& item : data->equipment()->items()) names.append(item->name());
+    EXPECT_EQ(names, (QStringList{"Bike A", "Shoes; old", "Shoes", "old"}));
+    ASSERT_TRUE(commas->equipmentIds());
+    EXPECT_EQ(commas->equipmentIds()->size(), 2);
+    ASSERT_TRUE(semicolons->equipmentIds());
+    // "Shoes", "old" and "bike a": three parts against one, so the semicolons split; "bike a"
+    // is the existing "Bike A".
+    EXPECT_EQ(semicolons->equipmentIds()->size(), 3);
+    EXPECT_TRUE(semicolons->equipmentIds()->contains(commas->equipmentIds()->front()));
+    EXPECT_EQ(data->equipment()->findEquipmentNamed(QStringLiteral("Bike A"))->usageCount(), 2);
+
+    data->updateEnergy();
+    ASSERT_TRUE(powered->totalEnergy());
+    EXPECT_GT(*powered->totalEnergy(), 0);
+    ASSERT_TRUE(powered->laps()->front()->totalEnergy());
+    EXPECT_LT(*powered->laps()->front()->totalEnergy(), *powered->totalEnergy());
+    EXPECT_FALSE(commas->totalEnergy());
+
+    data->upgradeActivityTypes();
+    const auto running = data->activityTypes()->activityTypeForIdOrName(QStringLiteral("Running"), false);
+    ASSERT_TRUE(running);
+    EXPECT_EQ(powered->activityTypeId(), running->uniqueId());
+    const auto made = data->activityTypes()->activityTypeForIdOrName(QStringLiteral("Unicycling"), false);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(unknownType->activityTypeId(), made->uniqueId());
 }
 
 } // namespace
