@@ -22,7 +22,16 @@ function(br_library name folder)
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${_deps})
   set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
-  target_precompile_headers(${name} PRIVATE ${BR_PCH_HEADERS})
+  # One precompiled header for all libraries: one per library cost ~100 MB of build folder and a
+  # compile each, for the same headers. gcc takes a precompiled header only where every macro
+  # defined when it was made is defined alike, so it is made by a target of its own that defines
+  # no more than every library does (Qt Core's macros).
+  if(NOT TARGET br_shared_pch)
+    add_library(br_shared_pch OBJECT ${CMAKE_SOURCE_DIR}/cmake/SharedPrecompiledHeader.cpp)
+    target_link_libraries(br_shared_pch PRIVATE Qt6::Core)
+    target_precompile_headers(br_shared_pch PRIVATE ${BR_PCH_HEADERS})
+  endif()
+  target_precompile_headers(${name} REUSE_FROM br_shared_pch)
   set_property(GLOBAL APPEND PROPERTY BR_LIBRARIES ${name})
   set_property(GLOBAL APPEND PROPERTY BR_LIBRARY_FOLDERS "${name}=${folder}")
 
@@ -47,7 +56,15 @@ function(br_library name folder)
         target_link_libraries(${_test} PRIVATE Qt6::Gui)
         target_compile_definitions(${_test} PRIVATE BR_TEST_GUI=1)
       endif()
-      target_precompile_headers(${_test} PRIVATE <gtest/gtest.h> ${BR_PCH_HEADERS})
+      # Likewise one for all test programs, made by the first (its macros are those every test
+      # program defines).
+      get_property(_pch_test GLOBAL PROPERTY BR_PCH_TEST)
+      if(_pch_test)
+        target_precompile_headers(${_test} REUSE_FROM ${_pch_test})
+      else()
+        target_precompile_headers(${_test} PRIVATE <gtest/gtest.h> ${BR_PCH_HEADERS})
+        set_property(GLOBAL PROPERTY BR_PCH_TEST ${_test})
+      endif()
       gtest_discover_tests(${_test} DISCOVERY_TIMEOUT 60
           PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
     endif()
