@@ -117,7 +117,7 @@ void KesaData::upgradeDataFromPreviousVersion(int64_t previousVersion, int64_t o
             calculations.calculateSegmentsWithAthlete(activity, m_athlete.get());
             if (options & UpgradeTrainingThresholds) updateAthleteThresholdsForActivity(activity);
             if (options & UpgradeRecalculateActivities) updateEffortForActivity(activity);
-            if (m_zonesIndex) m_zonesIndex->buildCountersForActivity(activity, m_preferences.get(), m_athlete.get());
+            if (m_zonesIndex) m_zonesIndex->buildCountersForActivity(activity, m_preferences.get(), m_athlete);
         }
         activity.relinquishTrack();
     }
