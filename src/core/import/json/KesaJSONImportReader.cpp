@@ -5,6 +5,7 @@
 #include "src/core/import/json/KesaNikePlusJSONReader.h"
 #include "src/core/import/json/KesaRunKeeperJSONReader.h"
 #include "src/core/import/json/KesaStravaJSONReader.h"
+#include "src/core/import/json/KesaSuuntoMovescountJSONReader.h"
 
 #include "platform/foundation/JsonValue.h"
 
@@ -16,6 +17,7 @@ KesaJSONImportReader::KesaJSONImportReader()
     m_forms.push_back(std::make_unique<KesaGarminConnectJSONReader>());
     m_forms.push_back(std::make_unique<KesaRunKeeperJSONReader>());
     m_forms.push_back(std::make_unique<KesaStravaJSONReader>());
+    m_forms.push_back(std::make_unique<KesaSuuntoMovescountJSONReader>());
     m_forms.push_back(std::make_unique<KesaNikePlusJSONReader>(KesaNikePlusJSONReader::Shape::ActivityDocument));
     m_forms.push_back(std::make_unique<KesaNikePlusJSONReader>(KesaNikePlusJSONReader::Shape::RunDocument));
 }
