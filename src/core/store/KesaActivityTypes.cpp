@@ -17,22 +17,21 @@
 
 namespace {
 
-// The observation context of the types' undoable keys.
-const char kTypePropertyChangeContext = 0;
-
 // The keys of a type whose changes are undoable and mark the collection changed.
-const char* const kObservedTypeKeys[] = {
-    "name",
-    "category",
-    "color",
-    "image",
-    "active",
-    "localizedActivityPartName",
-    "localizedExerciseName",
-    "localizedExerciseGroupName",
-    "localizedExerciseCountedUnitsName",
-    "localizedExerciseIsActiveName",
-};
+const QStringList& observedTypeKeys()
+{
+    static const QStringList keys{QStringLiteral("name"),
+                                  QStringLiteral("category"),
+                                  QStringLiteral("color"),
+                                  QStringLiteral("image"),
+                                  QStringLiteral("active"),
+                                  QStringLiteral("localizedActivityPartName"),
+                                  QStringLiteral("localizedExerciseName"),
+                                  QStringLiteral("localizedExerciseGroupName"),
+                                  QStringLiteral("localizedExerciseCountedUnitsName"),
+                                  QStringLiteral("localizedExerciseIsActiveName")};
+    return keys;
+}
 
 const QString kTypesMiscCategory = QStringLiteral("AC:Misc");
 const QString kTypesOtherImage = QStringLiteral("atb_other");
@@ -374,7 +373,7 @@ void KesaActivityTypes::setDefaultActivityType(const KesaActivityTypePtr& type)
     changeValue(QStringLiteral("defaultActivityType"), m_defaultActivityType, type);
     if (type && type != old) type->didChange(QStringLiteral("isDefault"));
     if (old) old->didChange(QStringLiteral("isDefault"));
-    if (isObservingData()) registerUndo([old](KesaActivityTypes& c) { c.setDefaultActivityType(old); });
+    if (isObservingData()) registerUndo([this, old] { setDefaultActivityType(old); });
 }
 
 void KesaActivityTypes::setActivityTypeIsDefault(KesaActivityType* type, bool isDefault)
@@ -433,50 +432,20 @@ void KesaActivityTypes::stopObservingItems()
 
 void KesaActivityTypes::startObservingActivityType(KesaActivityType& type)
 {
-    if (!isObservingData()) return;
-    for (const char* key : kObservedTypeKeys)
-        type.addObserver(this, QString::fromLatin1(key), platform::ObservingOptionNew | platform::ObservingOptionOld,
-                         &kTypePropertyChangeContext);
+    startObservingKeys(type, observedTypeKeys());
 }
 
 void KesaActivityTypes::stopObservingActivityType(KesaActivityType& type)
 {
-    if (!isObservingData()) return;
-    for (const char* key : kObservedTypeKeys)
-        type.removeObserver(this, QString::fromLatin1(key), &kTypePropertyChangeContext);
-}
-
-void KesaActivityTypes::observeValueForKeyPath(const QString& keyPath, platform::Object* object,
-                                               const platform::ValueDictionary& change, const void* context)
-{
-    if (context != &kTypePropertyChangeContext || !object) return;
-    const auto type = std::dynamic_pointer_cast<KesaActivityType>(object->shared_from_this());
-    if (!type) return;
-    const platform::Value old = change.value(platform::kKeyValueChangeOldKey);
-    registerUndo([type, keyPath, old](KesaActivityTypes&) { type->setValueForKey(old, keyPath); });
-}
-
-bool KesaActivityTypes::canRegisterUndo() const
-{
-    return undoManager() && undoManager()->isUndoRegistrationEnabled();
-}
-
-void KesaActivityTypes::registerUndo(std::function<void(KesaActivityTypes&)> action)
-{
-    if (!undoManager()) return;
-    std::weak_ptr<platform::Object> weak = weak_from_this();
-    undoManager()->registerUndo(this, [weak, action = std::move(action)] {
-        if (const auto self = std::static_pointer_cast<KesaActivityTypes>(weak.lock())) action(*self);
-    });
-    setIsDirty(true);
+    stopObservingKeys(type, observedTypeKeys());
 }
 
 void KesaActivityTypes::registerUndoForActivityType(const KesaActivityTypePtr& type, const QString& change)
 {
     if (change == kActivityTypeAdded)
-        registerUndo([type](KesaActivityTypes& c) { c.removeActivityType(type); });
+        registerUndo([this, type] { removeActivityType(type); });
     else
-        registerUndo([type](KesaActivityTypes& c) { c.addActivityType(type); });
+        registerUndo([this, type] { addActivityType(type); });
 }
 
 // ---------------------------------------------------------------------------------------------

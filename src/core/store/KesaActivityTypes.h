@@ -27,8 +27,7 @@
 // Main thread only; an import works on a copy() of its own (no undo manager, no observation).
 class KesaActivityTypes : public KesaDataCollection,
                           public KesaActivityTypeOwner,
-                          public KesaActivityTypesServices,
-                          private platform::KeyValueObserver {
+                          public KesaActivityTypesServices {
 public:
     // The change names an undo record carries in place of a key path.
     static inline const QString kActivityTypeAdded = QStringLiteral("KesaDataChangeActivityTypeAdded");
@@ -141,10 +140,6 @@ private:
 
     void startObservingActivityType(KesaActivityType& type);
     void stopObservingActivityType(KesaActivityType& type);
-    void observeValueForKeyPath(const QString& keyPath, platform::Object* object, const platform::ValueDictionary& change,
-                                const void* context) override;
-    bool canRegisterUndo() const;
-    void registerUndo(std::function<void(KesaActivityTypes&)> action);
     void registerUndoForActivityType(const KesaActivityTypePtr& type, const QString& change);
 
     std::vector<KesaActivityTypePtr> m_items;

@@ -2,6 +2,9 @@
 
 #include "platform/foundation/Observable.h"
 
+#include <QStringList>
+#include <functional>
+
 namespace platform {
 class KeyedArchiver;
 class KeyedUnarchiver;
@@ -14,8 +17,13 @@ class UndoManager;
 //
 // The collection archives itself as one keyed-archive object; a collection that holds nothing yet
 // writes an archive without keys, so that a package has every part from its first save on.
+//
+// Undo: a collection records each change as an action that restores the old state through the
+// collection's own operations and setters, so that running it records the inverse step again (the
+// redo). A collection given an undo manager is held by a shared pointer (the document root makes
+// them so): its recorded actions hold it weakly and do nothing once it is gone.
 // Main thread only.
-class KesaDataCollection : public platform::Observable {
+class KesaDataCollection : public platform::Observable, protected platform::KeyValueObserver {
 public:
     bool isDirty() const { return m_isDirty; }
     virtual void setIsDirty(bool dirty) { m_isDirty = dirty; }
@@ -43,6 +51,28 @@ protected:
     // The archived form of the subclass (nothing yet for the empty collections).
     virtual void encodeContents(platform::KeyedArchiver&) const {}
     virtual bool decodeContents(platform::KeyedUnarchiver&) { return true; }
+
+    // The context under which an observed change of an item is simply recorded for undo
+    // (registerUndoForChange, by the default observeValueForKeyPath).
+    static const void* undoableChangeContext();
+    // Observes (stops observing) these keys of one item with old and new values under the context;
+    // nothing while the collection does not observe its data.
+    void startObservingKeys(platform::Observable& item, const QStringList& keys,
+                            const void* context = undoableChangeContext());
+    void stopObservingKeys(platform::Observable& item, const QStringList& keys,
+                           const void* context = undoableChangeContext());
+    // Records the changes observed under undoableChangeContext(); ignores every other notice. A
+    // subclass that observes with contexts of its own overrides it.
+    void observeValueForKeyPath(const QString& keyPath, platform::Object* object, const platform::ValueDictionary& change,
+                                const void* context) override;
+
+    // Records the action with the undo manager and marks the collection changed; nothing without
+    // an undo manager. The action runs only while the collection lives (it may use `this`).
+    void registerUndo(std::function<void()> action);
+    // The undo step of an observed change of an item's key: the change's old value set back on the
+    // item under the key (observed again, so it records the redo).
+    void registerUndoForChange(const platform::ObjectPtr& item, const QString& keyPath,
+                               const platform::ValueDictionary& change);
 
 private:
     bool m_isDirty = false;

@@ -11,8 +11,13 @@
 
 namespace {
 
-const char kEventPropertyChangeContext = 0;
-const char* const kObservedEventKeys[] = {"name", "location", "date", "notes", "allDay", "duration"};
+// The event values a user can change.
+const QStringList& observedEventKeys()
+{
+    static const QStringList keys{QStringLiteral("name"),  QStringLiteral("location"), QStringLiteral("date"),
+                                  QStringLiteral("notes"), QStringLiteral("allDay"),   QStringLiteral("duration")};
+    return keys;
+}
 
 } // namespace
 
@@ -43,7 +48,7 @@ void KesaEvents::addEvent(const KesaEventPtr& event)
 {
     if (!event) return;
     internalAddEvent(event);
-    registerUndo([event](KesaEvents& c) { c.removeEvents({event}); });
+    registerUndo([this, event] { removeEvents({event}); });
     startObservingEvent(*event);
 }
 
@@ -52,7 +57,7 @@ void KesaEvents::removeEvents(const std::vector<KesaEventPtr>& events)
     for (const KesaEventPtr& event : events) {
         if (!event || std::find(m_items.begin(), m_items.end(), event) == m_items.end()) continue;
         stopObservingEvent(*event);
-        registerUndo([event](KesaEvents& c) { c.addEvent(event); });
+        registerUndo([this, event] { addEvent(event); });
         internalRemoveEvent(event);
     }
 }
@@ -87,37 +92,12 @@ void KesaEvents::stopObservingItems()
 
 void KesaEvents::startObservingEvent(KesaEvent& event)
 {
-    if (!isObservingData()) return;
-    for (const char* key : kObservedEventKeys)
-        event.addObserver(this, QString::fromLatin1(key), platform::ObservingOptionNew | platform::ObservingOptionOld,
-                          &kEventPropertyChangeContext);
+    startObservingKeys(event, observedEventKeys());
 }
 
 void KesaEvents::stopObservingEvent(KesaEvent& event)
 {
-    if (!isObservingData()) return;
-    for (const char* key : kObservedEventKeys)
-        event.removeObserver(this, QString::fromLatin1(key), &kEventPropertyChangeContext);
-}
-
-void KesaEvents::observeValueForKeyPath(const QString& keyPath, platform::Object* object,
-                                        const platform::ValueDictionary& change, const void* context)
-{
-    if (context != &kEventPropertyChangeContext || !object) return;
-    const auto event = std::dynamic_pointer_cast<KesaEvent>(object->shared_from_this());
-    if (!event) return;
-    const platform::Value old = change.value(platform::kKeyValueChangeOldKey);
-    registerUndo([event, keyPath, old](KesaEvents&) { event->setValueForKey(old, keyPath); });
-}
-
-void KesaEvents::registerUndo(std::function<void(KesaEvents&)> action)
-{
-    if (!undoManager()) return;
-    std::weak_ptr<platform::Object> weak = weak_from_this();
-    undoManager()->registerUndo(this, [weak, action = std::move(action)] {
-        if (const auto self = std::static_pointer_cast<KesaEvents>(weak.lock())) action(*self);
-    });
-    setIsDirty(true);
+    stopObservingKeys(event, observedEventKeys());
 }
 
 void KesaEvents::encodeContents(platform::KeyedArchiver& coder) const

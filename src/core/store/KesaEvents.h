@@ -3,7 +3,6 @@
 #include "src/core/store/KesaDataCollection.h"
 #include "src/core/store/KesaEvent.h"
 
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -13,7 +12,7 @@
 // notes, all-day flag or duration is one undo record (undone through the same operations, so the
 // redo is recorded again) and marks the collection changed. No undo action name is set here.
 // Main thread only.
-class KesaEvents : public KesaDataCollection, private platform::KeyValueObserver {
+class KesaEvents : public KesaDataCollection {
 public:
     static inline const QString kEventAdded = QStringLiteral("kKesaDataChangeEventAdded");
     static inline const QString kEventRemoved = QStringLiteral("kKesaDataChangeEventRemoved");
@@ -44,9 +43,6 @@ private:
     void internalRemoveEvent(const KesaEventPtr& event);
     void startObservingEvent(KesaEvent& event);
     void stopObservingEvent(KesaEvent& event);
-    void observeValueForKeyPath(const QString& keyPath, platform::Object* object, const platform::ValueDictionary& change,
-                                const void* context) override;
-    void registerUndo(std::function<void(KesaEvents&)> action);
 
     std::vector<KesaEventPtr> m_items;
 };

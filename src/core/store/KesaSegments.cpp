@@ -13,11 +13,16 @@
 
 namespace {
 
-const char kSegmentPropertyChangeContext = 0;
 // The segment values a user can change (the line, its ends and its box never change after making).
-const char* const kObservedSegmentKeys[] = {"name",          "distance",        "elevationLowest", "elevationHighest",
-                                            "ascent",        "descent",         "gradientAverage", "gradientMax",
-                                            "rating",        "stravaId"};
+const QStringList& observedSegmentKeys()
+{
+    static const QStringList keys{QStringLiteral("name"),           QStringLiteral("distance"),
+                                  QStringLiteral("elevationLowest"), QStringLiteral("elevationHighest"),
+                                  QStringLiteral("ascent"),         QStringLiteral("descent"),
+                                  QStringLiteral("gradientAverage"), QStringLiteral("gradientMax"),
+                                  QStringLiteral("rating"),         QStringLiteral("stravaId")};
+    return keys;
+}
 
 // Whether the segment's box lies inside the box widened by the match margin on every side.
 bool extentsHold(const GeoMapExtents& outer, const KesaSegment& segment)
@@ -203,7 +208,7 @@ void KesaSegments::postNotification(const QString& name, const QString& segmentI
 void KesaSegments::undoableAddSegment(const KesaSegmentPtr& segment)
 {
     if (!segment || m_segmentIndex.contains(segment->uniqueId())) return;
-    registerUndo([segment](KesaSegments& c) { c.undoableRemoveSegment(segment); });
+    registerUndo([this, segment] { undoableRemoveSegment(segment); });
     startObservingSegment(*segment);
     insertItem(segment);
     QStringList activityIds;
@@ -226,7 +231,7 @@ void KesaSegments::undoableRemoveSegment(const KesaSegmentPtr& segment)
     postNotification(kKesaSegmentRemovedNotificationName, segment->uniqueId(), activityIds);
     stopObservingSegment(*segment);
     // The segment keeps its passes, so that undoing restores them and their index entries.
-    registerUndo([segment](KesaSegments& c) { c.undoableAddSegment(segment); });
+    registerUndo([this, segment] { undoableAddSegment(segment); });
     removeItem(segment);
 }
 
@@ -260,37 +265,12 @@ void KesaSegments::stopObservingItems()
 
 void KesaSegments::startObservingSegment(KesaSegment& segment)
 {
-    if (!isObservingData()) return;
-    for (const char* key : kObservedSegmentKeys)
-        segment.addObserver(this, QString::fromLatin1(key), platform::ObservingOptionNew | platform::ObservingOptionOld,
-                            &kSegmentPropertyChangeContext);
+    startObservingKeys(segment, observedSegmentKeys());
 }
 
 void KesaSegments::stopObservingSegment(KesaSegment& segment)
 {
-    if (!isObservingData()) return;
-    for (const char* key : kObservedSegmentKeys)
-        segment.removeObserver(this, QString::fromLatin1(key), &kSegmentPropertyChangeContext);
-}
-
-void KesaSegments::observeValueForKeyPath(const QString& keyPath, platform::Object* object,
-                                          const platform::ValueDictionary& change, const void* context)
-{
-    if (context != &kSegmentPropertyChangeContext || !object) return;
-    const auto segment = std::dynamic_pointer_cast<KesaSegment>(object->shared_from_this());
-    if (!segment) return;
-    const platform::Value old = change.value(platform::kKeyValueChangeOldKey);
-    registerUndo([segment, keyPath, old](KesaSegments&) { segment->setValueForKey(old, keyPath); });
-}
-
-void KesaSegments::registerUndo(std::function<void(KesaSegments&)> action)
-{
-    if (!undoManager()) return;
-    std::weak_ptr<platform::Object> weak = weak_from_this();
-    undoManager()->registerUndo(this, [weak, action = std::move(action)] {
-        if (const auto self = std::static_pointer_cast<KesaSegments>(weak.lock())) action(*self);
-    });
-    setIsDirty(true);
+    stopObservingKeys(segment, observedSegmentKeys());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -45,7 +45,7 @@ inline const QString kKesaSegmentMatchInfoUpdatePropertiesKey = QStringLiteral("
 // Threads: every change happens on the main thread. The background workers read the segments of
 // their task, the passes of their activity (matchInfosForActivity, under a lock) and the snapshot
 // track; passes they make are private until applyBackgroundTaskResults adds them.
-class KesaSegments : public KesaDataCollection, public KesaBackgroundTaskTarget, private platform::KeyValueObserver {
+class KesaSegments : public KesaDataCollection, public KesaBackgroundTaskTarget {
 public:
     static inline const QString kSegmentAdded = QStringLiteral("kKesaDataChangeSegmentAdded");
     static inline const QString kSegmentRemoved = QStringLiteral("kKesaDataChangeSegmentRemoved");
@@ -159,9 +159,6 @@ private:
     void postNotification(const QString& name, const QString& segmentId, const QStringList& activityIds);
     void startObservingSegment(KesaSegment& segment);
     void stopObservingSegment(KesaSegment& segment);
-    void observeValueForKeyPath(const QString& keyPath, platform::Object* object, const platform::ValueDictionary& change,
-                                const void* context) override;
-    void registerUndo(std::function<void(KesaSegments&)> action);
 
     std::vector<KesaSegmentPtr> m_items;
     QHash<QString, KesaSegmentPtr> m_segmentIndex;
