@@ -1,5 +1,6 @@
 #include "src/core/store/Equipment.h"
 
+#include "BRFramework/NSImage+BRUtilities.h"
 #include "platform/foundation/ArchiveClassRegistry.h"
 #include "platform/foundation/DeclaredProperty.h"
 #include "platform/foundation/Format.h"
@@ -11,6 +12,7 @@
 #include "platform/foundation/UserNotificationCenter.h"
 #include "platform/foundation/Uuid.h"
 #include "src/core/model/Activity.h"
+#include "src/core/model/KesaLegacyPicture.h"
 #include "src/core/model/PlainNotes.h"
 #include "src/core/store/KesaActivityTypes.h"
 #include "src/core/store/KesaEquipment.h"
@@ -186,7 +188,9 @@ bool Equipment::initWithCoder(platform::KeyedUnarchiver& coder)
 {
     Declared::head.decode(*this, coder);
     if (m_uniqueId.isEmpty()) m_uniqueId = platform::uuidString();
-    m_picturePng = platform::DeclaredArchiveForm<QByteArray>::decode(coder, "picture_png");
+    m_picturePng = coder.containsValueForKey(u"picture_png")
+                       ? platform::DeclaredArchiveForm<QByteArray>::decode(coder, "picture_png")
+                       : decodeLegacyPicture(coder, u"picture", "equipment item");
     Declared::middle.decode(*this, coder);
     // Older documents named the activity type instead of giving its id; the collection converts it.
     if (m_activityTypeId.isNull() && coder.containsValueForKey(u"activityType"))
@@ -212,6 +216,16 @@ bool Equipment::initWithCoder(platform::KeyedUnarchiver& coder)
 void Equipment::setName(const QString& v) { Declared::name.set(*this, v); }
 void Equipment::setBrand(const QString& v) { Declared::brand.set(*this, v); }
 void Equipment::setPicturePng(const QByteArray& v) { Declared::picturePng.set(*this, v); }
+
+QImage Equipment::picture() const
+{
+    return m_picturePng.isEmpty() ? QImage() : imageWithData(m_picturePng);
+}
+
+void Equipment::setPicture(const QImage& image)
+{
+    setPicturePng(image.isNull() ? QByteArray() : PNGDataRepresentation(imageReducedToFit(image, kMaxPictureSide)));
+}
 void Equipment::setActivityTypeId(const QString& v) { Declared::activityTypeId.set(*this, v); }
 void Equipment::setPurchasedOn(std::optional<platform::Date> v) { Declared::purchasedOn.set(*this, v); }
 void Equipment::setStore(const QString& v) { Declared::store.set(*this, v); }
@@ -383,10 +397,15 @@ double Equipment::counter(const QString& key) const
     return valueForKey(key).toDouble();
 }
 
+platform::Value Equipment::counterValue(const QString& key, double value)
+{
+    if (key == QLatin1String("usageCount")) return platform::Value(int64_t(std::trunc(value)));
+    return platform::Value(value);
+}
+
 void Equipment::setCounter(const QString& key, double value)
 {
-    if (key == QLatin1String("usageCount")) setValueForKey(platform::Value(int64_t(std::trunc(value))), key);
-    else setValueForKey(platform::Value(value), key);
+    setValueForKey(counterValue(key, value), key);
 }
 
 void Equipment::takeNoteOfActivity(const Activity& activity, double direction)
@@ -421,7 +440,8 @@ void Equipment::applyCounterDelta(double delta, const QString& counterKey)
     setCounter(counterKey, std::max(counter(counterKey) + delta, 0.0));
 }
 
-void Equipment::resetCountersUsingAssignedActivitiesFrom(const std::vector<std::shared_ptr<Activity>>& activities)
+void Equipment::resetCountersUsingAssignedActivitiesFrom(const std::vector<std::shared_ptr<Activity>>& activities,
+                                                        EquipmentCounterApplyDelegate* applyDelegate)
 {
     // The counted values: the initial amounts, then every activity that uses the item.
     std::array<std::optional<double>, 5> counted{};
@@ -440,6 +460,10 @@ void Equipment::resetCountersUsingAssignedActivitiesFrom(const std::vector<std::
         add(3, activity->ascent().value_or(0));
         add(4, std::abs(activity->descent().value_or(0)));
     }
+    const auto apply = [this, applyDelegate](const platform::Value& value, const QString& key) {
+        if (applyDelegate) applyDelegate->equipmentNeedsToApplyValue(*this, value, key);
+        else setValueForKey(value, key);
+    };
     for (int i = 0; i < 5; ++i) {
         const QString& key = counterKeys().at(i);
         const QString& initialKey = initialCounterKeys().at(i);
@@ -447,11 +471,9 @@ void Equipment::resetCountersUsingAssignedActivitiesFrom(const std::vector<std::
         if (std::abs(difference) < kRecountTolerance) continue;
         if (valueForKey(initialKey).isNull() && difference > 0) {
             // What the counter holds beyond its activities was used before the item was recorded.
-            setValueForKey(platform::Value(int64_t(std::trunc(difference))), initialKey);
-        } else if (counted[size_t(i)]) {
-            setCounter(key, *counted[size_t(i)]);
+            apply(platform::Value(int64_t(std::trunc(difference))), initialKey);
         } else {
-            setValueForKey(platform::Value(), key);
+            apply(counted[size_t(i)] ? counterValue(key, *counted[size_t(i)]) : platform::Value(), key);
         }
     }
 }

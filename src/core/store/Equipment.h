@@ -7,6 +7,7 @@
 #include "src/core/store/MaintenanceCheck.h"
 
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -20,7 +21,19 @@ class KeyedUnarchiver;
 class PropertyTable;
 } // namespace platform
 class Activity;
+class Equipment;
 class KesaEquipment;
+
+// Receives the values a recount arrives at (Equipment::resetCountersUsingAssignedActivitiesFrom),
+// one call per counter or initial amount that would change, instead of the item: a caller that
+// wants to show or confirm them first passes one. Without a delegate the recount sets them.
+class EquipmentCounterApplyDelegate {
+public:
+    virtual ~EquipmentCounterApplyDelegate() = default;
+    // value: the new counter or initial amount (an integer for the usage count, a null value for
+    // a counter that nothing counts); key: its key ("distance", "initialDistance", ...).
+    virtual void equipmentNeedsToApplyValue(Equipment& item, const platform::Value& value, const QString& key) = 0;
+};
 
 // An equipment item: a thing the athlete uses in activities, possibly made of other items (its
 // parts, by unique id). Besides its descriptive data it keeps five usage counters — distance,
@@ -60,9 +73,16 @@ public:
     void setName(const QString& v);
     QString brand() const override { return m_brand; }
     void setBrand(const QString& v);
-    // The picture's PNG bytes as stored.
+    // The picture's PNG bytes as stored (observed under "picture_png"). Older documents kept an
+    // archived image object under "picture"; it is read into PNG bytes where its form is known.
     const QByteArray& picturePng() const { return m_picturePng; }
     void setPicturePng(const QByteArray& v);
+    // The picture as an image; null without one (or when the bytes do not read as an image).
+    QImage picture() const;
+    // Stores the image as PNG bytes, reduced to fit kMaxPictureSide × kMaxPictureSide; a null
+    // image removes the picture.
+    void setPicture(const QImage& image);
+    static constexpr int kMaxPictureSide = 1024;
     const QString& activityTypeId() const { return m_activityTypeId; }
     void setActivityTypeId(const QString& v);
     const std::optional<platform::Date>& purchasedOn() const { return m_purchasedOn; }
@@ -165,8 +185,10 @@ public:
     // Recounts the counters from the activities that use the item. Where the counter holds more
     // than the activities and there is no initial amount, the excess becomes the initial amount
     // (whole units) and the counter stays; otherwise the counter becomes initial amount +
-    // activities. Differences below 0.01 change nothing.
-    void resetCountersUsingAssignedActivitiesFrom(const std::vector<std::shared_ptr<Activity>>& activities);
+    // activities. Differences below 0.01 change nothing. With a delegate the new values go to it
+    // and the item stays as it is.
+    void resetCountersUsingAssignedActivitiesFrom(const std::vector<std::shared_ptr<Activity>>& activities,
+                                                  EquipmentCounterApplyDelegate* applyDelegate = nullptr);
 
     // Adds the id to the parts, or removes it when present (nullopt when none are left).
     void togglePartId(const QString& partId);
@@ -175,6 +197,8 @@ private:
     struct Declared;
     double counter(const QString& key) const;
     void setCounter(const QString& key, double value);
+    // The stored form of a counter or initial amount: an integer for the usage counts.
+    static platform::Value counterValue(const QString& key, double value);
 
     KesaEquipment* m_kesaEquipment = nullptr;
     QString m_uniqueId;

@@ -122,6 +122,7 @@ void KesaData::upgradeDataFromPreviousVersion(int64_t previousVersion, int64_t o
         activity.relinquishTrack();
     }
     m_equipment->resetCountersForAllItemsUsingAssignedActivitiesFrom(activities);
+    m_equipment->updatePartsPicturesForAllGroupItems();
     resetActivityGroups();
 }
 

@@ -1,9 +1,11 @@
 #include "src/core/store/KesaEquipment.h"
 
+#include "BRFramework/NSImage+BRUtilities.h"
 #include "platform/foundation/ArchiveClassRegistry.h"
 #include "platform/foundation/DeclaredProperty.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/PropertyTable.h"
 #include "platform/foundation/StringCompare.h"
 #include "platform/foundation/TextTable.h"
@@ -11,21 +13,37 @@
 #include "platform/foundation/Timer.h"
 #include "platform/foundation/UndoManager.h"
 #include "src/core/model/Activity.h"
+#include "src/core/model/KesaLegacyPicture.h"
 #include "src/core/settings/AppPreferences.h"
 #include "src/core/settings/KesaDocumentPreferences.h"
 #include "src/core/store/ActivityGroups.h"
 #include "src/core/store/KesaActivityTypes.h"
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 
 namespace {
 
-constexpr platform::ObservingOptions kEquipmentObservingOptions = platform::ObservingOptionOld | platform::ObservingOptionNew;
 constexpr double kExpirationCheckInterval = 24 * 3600.0;
 // Observation contexts: a change of an item, of a check.
 const char kEquipmentItemContext = 0;
 const char kEquipmentCheckContext = 0;
+
+// Part pictures are reduced to a cell of the stack before stacking, so that the stack of many
+// large pictures stays near Equipment::kMaxPictureSide (cells are never below 64 points).
+constexpr int kMinimumPartsPictureCell = 64;
+
+// An item from outside (an import, a peer) keeps its picture only when it reads as an image within
+// the size limits.
+void dropUnacceptablePicture(Equipment& item)
+{
+    if (item.picturePng().isEmpty() || isAcceptablePicturePng(item.picturePng())) return;
+    platform::log("Equipment item %s: its picture (%lld bytes) is not a readable image within the size limits and "
+                  "was dropped",
+                  qPrintable(item.uniqueId()), static_cast<long long>(item.picturePng().size()));
+    item.setPicturePng(QByteArray());
+}
 
 const QStringList& maintenanceCheckKeys()
 {
@@ -43,7 +61,10 @@ KesaEquipment::~KesaEquipment()
 {
     if (m_groups) m_groups->cleanup();
     if (m_expirationTimer) m_expirationTimer->invalidate();
-    if (isObservingData()) stopObservingData();
+    stopObservingData();
+    // Items may outlive the collection (undo records, a peer exchange): no back reference dangles.
+    for (const auto& item : m_items)
+        if (item->kesaEquipment() == this) item->setKesaEquipment(nullptr);
 }
 
 void KesaEquipment::registerArchiveClasses()
@@ -219,7 +240,7 @@ void KesaEquipment::addEquipment(const EquipmentPtr& item)
     if (!item || m_itemsById.contains(item->uniqueId())) return;
     registerUndo([this, item] { removeEquipment(item); });
     internalAddEquipment(item);
-    if (isObservingData()) startObservingEquipment(*item);
+    startObservingEquipment(*item);
 }
 
 void KesaEquipment::removeEquipment(const EquipmentPtr& item)
@@ -231,7 +252,7 @@ void KesaEquipment::removeEquipment(const EquipmentPtr& item)
         setDeletedEquipmentIdsLocal(deleted);
     }
     registerUndo([this, item] { addEquipment(item); });
-    if (isObservingData()) stopObservingEquipment(*item);
+    stopObservingEquipment(*item);
     internalRemoveEquipment(item);
 }
 
@@ -244,7 +265,7 @@ void KesaEquipment::addMaintenanceCheck(const MaintenanceCheckPtr& check, const 
 {
     item->undoableAddMaintenanceCheck(check);
     registerUndo([this, check, item] { removeMaintenanceCheck(check, item); });
-    if (isObservingData()) startObservingCheck(*check);
+    startObservingCheck(*check);
 }
 
 MaintenanceCheckPtr KesaEquipment::addNewMaintenanceCheckToEquipment(const EquipmentPtr& item)
@@ -257,7 +278,7 @@ MaintenanceCheckPtr KesaEquipment::addNewMaintenanceCheckToEquipment(const Equip
 void KesaEquipment::removeMaintenanceCheck(const MaintenanceCheckPtr& check, const EquipmentPtr& item)
 {
     if (check->owner() != item.get()) return;
-    if (isObservingData()) stopObservingCheck(*check);
+    stopObservingCheck(*check);
     registerUndo([this, check, item] { addMaintenanceCheck(check, item); });
     item->undoableRemoveMaintenanceCheck(check);
 }
@@ -278,7 +299,7 @@ void KesaEquipment::assignEquipmentNamed(const QString& name, Activity& activity
     if (!item) {
         item = Equipment::equipmentNamed(name);
         internalAddEquipment(item);
-        if (isObservingData()) startObservingEquipment(*item);
+        startObservingEquipment(*item);
     }
     QStringList ids = activity.equipmentIds().value_or(QStringList());
     if (ids.contains(item->uniqueId())) return; // a name given twice counts once
@@ -293,6 +314,7 @@ void KesaEquipment::addUniqueItemsFrom(const KesaEquipment& other, QSet<QString>
         if (m_itemsById.contains(item->uniqueId())) {
             if (notAdded) notAdded->insert(item->uniqueId());
         } else {
+            dropUnacceptablePicture(*item);
             addEquipment(item);
         }
     }
@@ -305,11 +327,39 @@ void KesaEquipment::addEquipmentFromNetworkSync(const std::vector<EquipmentPtr>&
         if (!held) continue;
         // Replaced, not deleted: the id stays out of deletedEquipmentIdsLocal.
         registerUndo([this, held] { addEquipment(held); });
-        if (isObservingData()) stopObservingEquipment(*held);
+        stopObservingEquipment(*held);
         internalRemoveEquipment(held);
     }
-    for (const auto& received : items)
-        if (received) addEquipment(received);
+    for (const auto& received : items) {
+        if (!received) continue;
+        dropUnacceptablePicture(*received);
+        addEquipment(received);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pictures of items made of parts
+
+void KesaEquipment::updatePartsPictureForEquipment(Equipment& item)
+{
+    if (item.userAssignedPicture() || !item.partIds()) return;
+    std::vector<QImage> pictures;
+    for (const QString& partId : *item.partIds()) {
+        const EquipmentPtr part = m_itemsById.value(partId);
+        if (!part || part.get() == &item) continue;
+        if (QImage picture = part->picture(); !picture.isNull()) pictures.push_back(std::move(picture));
+    }
+    if (pictures.empty()) return;
+    const int perRow = int(std::ceil(std::sqrt(double(pictures.size()))));
+    const int cell = std::max(kMinimumPartsPictureCell, Equipment::kMaxPictureSide / perRow);
+    for (QImage& picture : pictures) picture = imageReducedToFit(picture, cell);
+    item.setPicture(imageStackWithImages(pictures));
+}
+
+void KesaEquipment::updatePartsPicturesForAllGroupItems()
+{
+    for (const auto& item : m_items)
+        if (item->partIds() && !item->partIds()->isEmpty()) updatePartsPictureForEquipment(*item);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -376,11 +426,12 @@ void KesaEquipment::takeNoteOfEquipmentChangeForActivity(Activity& activity, con
 }
 
 void KesaEquipment::resetCountersForItems(const std::vector<EquipmentPtr>& items,
-                                          const std::vector<std::shared_ptr<Activity>>& activities)
+                                          const std::vector<std::shared_ptr<Activity>>& activities,
+                                          EquipmentCounterApplyDelegate* applyDelegate)
 {
     m_resettingCounters = true;
     for (const auto& item : items)
-        if (item && !item->isUmbrellaItem()) item->resetCountersUsingAssignedActivitiesFrom(activities);
+        if (item && !item->isUmbrellaItem()) item->resetCountersUsingAssignedActivitiesFrom(activities, applyDelegate);
     m_resettingCounters = false;
 }
 
@@ -497,18 +548,6 @@ bool KesaEquipment::isReplayingUndo() const
     return undoManager() && (undoManager()->isUndoing() || undoManager()->isRedoing());
 }
 
-void KesaEquipment::registerUndo(std::function<void()> action)
-{
-    if (!undoManager()) return;
-    undoManager()->registerUndo(this, std::move(action));
-    setIsDirty(true);
-}
-
-void KesaEquipment::registerUndoForValue(const platform::ObjectPtr& object, const QString& key, const platform::Value& oldValue)
-{
-    registerUndo([object, key, oldValue] { object->setValueForKey(oldValue, key); });
-}
-
 void KesaEquipment::startObservingItems()
 {
     for (const auto& item : m_items) startObservingEquipment(*item);
@@ -527,24 +566,24 @@ void KesaEquipment::stopObservingItems()
 
 void KesaEquipment::startObservingEquipment(Equipment& item)
 {
-    for (const QString& key : Equipment::observedKeys()) item.addObserver(this, key, kEquipmentObservingOptions, &kEquipmentItemContext);
+    startObservingKeys(item, Equipment::observedKeys(), &kEquipmentItemContext);
     for (const auto& check : item.maintenanceChecks()) startObservingCheck(*check);
 }
 
 void KesaEquipment::stopObservingEquipment(Equipment& item)
 {
     for (const auto& check : item.maintenanceChecks()) stopObservingCheck(*check);
-    item.removeObserver(this);
+    stopObservingKeys(item, Equipment::observedKeys(), &kEquipmentItemContext);
 }
 
 void KesaEquipment::startObservingCheck(MaintenanceCheck& check)
 {
-    for (const QString& key : maintenanceCheckKeys()) check.addObserver(this, key, kEquipmentObservingOptions, &kEquipmentCheckContext);
+    startObservingKeys(check, maintenanceCheckKeys(), &kEquipmentCheckContext);
 }
 
 void KesaEquipment::stopObservingCheck(MaintenanceCheck& check)
 {
-    check.removeObserver(this);
+    stopObservingKeys(check, maintenanceCheckKeys(), &kEquipmentCheckContext);
 }
 
 void KesaEquipment::observeValueForKeyPath(const QString& keyPath, platform::Object* object,
@@ -555,6 +594,7 @@ void KesaEquipment::observeValueForKeyPath(const QString& keyPath, platform::Obj
         auto* changed = static_cast<Equipment*>(object);
         const EquipmentPtr item = m_itemsById.value(changed->uniqueId());
         if (!item) return;
+        if (keyPath == QLatin1String("partIds") && !isReplayingUndo()) updatePartsPictureForEquipment(*item);
         if (keyPath != QLatin1String("modifiedDate") && !isReplayingUndo()) item->setModifiedDate(platform::Date::now());
         const QString counterKey = Equipment::counterKeyForInitialKey(keyPath);
         if (!counterKey.isNull() && !m_resettingCounters && !isReplayingUndo()) {
@@ -562,7 +602,7 @@ void KesaEquipment::observeValueForKeyPath(const QString& keyPath, platform::Obj
             const double delta = newValue.toDouble() - oldValue.toDouble();
             if (delta != 0) item->applyCounterDelta(delta, counterKey);
         }
-        registerUndoForValue(item, keyPath, oldValue);
+        registerUndoForChange(item, keyPath, change);
         if (m_groups) m_groups->updateEquipment(*item, keyPath, oldValue);
         return;
     }
@@ -575,7 +615,7 @@ void KesaEquipment::observeValueForKeyPath(const QString& keyPath, platform::Obj
         const auto it = std::find_if(checks.begin(), checks.end(), [&](const auto& c) { return c.get() == changed; });
         if (it == checks.end()) return;
         const MaintenanceCheckPtr check = *it;
-        registerUndoForValue(check, keyPath, oldValue);
+        registerUndoForChange(check, keyPath, change);
         // A new threshold is a new reminder.
         if (keyPath == QLatin1String("value") && !isReplayingUndo() && check->fired()) check->setFired(false);
     }

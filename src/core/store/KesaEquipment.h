@@ -34,7 +34,7 @@ class Timer;
 //
 // Main thread only. Items are held by shared pointers (undo records keep removed items alive);
 // the back references of items and checks are plain pointers cleared on removal.
-class KesaEquipment : public KesaDataCollection, public platform::KeyValueObserver {
+class KesaEquipment : public KesaDataCollection {
 public:
     KesaEquipment();
     ~KesaEquipment() override;
@@ -89,6 +89,16 @@ public:
     // A peer's items replace the items of the same id as a whole (not recorded as deletions);
     // items the peer does not know stay.
     void addEquipmentFromNetworkSync(const std::vector<EquipmentPtr>& items);
+    // Items of an import or a peer enter without a picture that is not a readable image within the
+    // size limits (isAcceptablePicturePng); the rest of the item is kept.
+
+    // --- Pictures of items made of parts ---
+    // Unless the user chose the item's picture, the known parts' pictures (in partIds order)
+    // stacked into one become it; nothing when no part has a picture. Runs when an item's parts
+    // change (not while undoing or redoing: the recorded picture change restores it); the
+    // document upgrade runs it for every item with parts.
+    void updatePartsPictureForEquipment(Equipment& item);
+    void updatePartsPicturesForAllGroupItems();
 
     // --- Deleted ids ---
     const std::optional<QSet<QString>>& deletedEquipmentIdsGlobal() const { return m_deletedEquipmentIdsGlobal; }
@@ -107,8 +117,10 @@ public:
     // counted out, ids only in the new one counted in (with validation).
     void takeNoteOfEquipmentChangeForActivity(Activity& activity, const std::optional<QStringList>& oldIds,
                                               const std::optional<QStringList>& newIds);
-    // Recounts the items (umbrella items skipped) from the activities.
-    void resetCountersForItems(const std::vector<EquipmentPtr>& items, const std::vector<std::shared_ptr<Activity>>& activities);
+    // Recounts the items (umbrella items skipped) from the activities; with a delegate the new
+    // values go to it instead (Equipment::resetCountersUsingAssignedActivitiesFrom).
+    void resetCountersForItems(const std::vector<EquipmentPtr>& items, const std::vector<std::shared_ptr<Activity>>& activities,
+                               EquipmentCounterApplyDelegate* applyDelegate = nullptr);
     void resetCountersForAllItemsUsingAssignedActivitiesFrom(const std::vector<std::shared_ptr<Activity>>& activities);
     bool currentlyResettingEquipmentCounters() const { return m_resettingCounters; }
     // Fires the unfired expiration checks whose date has passed (on opening and once a day).
@@ -131,10 +143,9 @@ public:
     // have parts and how many have none.
     int64_t numberOfActiveEquipmentGroups(int64_t* groups, int64_t* items) const;
 
+protected:
     void observeValueForKeyPath(const QString& keyPath, platform::Object* object, const platform::ValueDictionary& change,
                                 const void* context) override;
-
-protected:
     void startObservingItems() override;
     void stopObservingItems() override;
     void encodeContents(platform::KeyedArchiver& coder) const override;
@@ -147,9 +158,6 @@ private:
     void stopObservingEquipment(Equipment& item);
     void startObservingCheck(MaintenanceCheck& check);
     void stopObservingCheck(MaintenanceCheck& check);
-    // Records the restoring action with the undo manager and marks the collection changed.
-    void registerUndo(std::function<void()> action);
-    void registerUndoForValue(const platform::ObjectPtr& object, const QString& key, const platform::Value& oldValue);
     std::optional<QSet<QString>> sanitizedIdsSet(const std::optional<QSet<QString>>& ids) const;
     void findPartsOfEquipmentWithId(const QString& id, QSet<QString>& visited, QSet<QString>& parts) const;
     // Undoing or redoing: recorded values are being put back.

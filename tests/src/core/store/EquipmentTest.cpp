@@ -1,5 +1,6 @@
 #include "src/core/store/Equipment.h"
 
+#include "BRFramework/NSImage+BRUtilities.h"
 #include "platform/foundation/ArchiveTypes.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
@@ -87,6 +88,53 @@ TEST(Equipment, ARecountTurnsExcessIntoAnInitialAmount)
     item->setDistance(99999.0);
     item->resetCountersUsingAssignedActivitiesFrom({activity});
     EXPECT_EQ(item->distance(), 13700.0);
+}
+
+// Keeps what a recount hands over.
+struct RecordingApplyDelegate : EquipmentCounterApplyDelegate {
+    std::vector<std::pair<QString, platform::Value>> values;
+    void equipmentNeedsToApplyValue(Equipment&, const platform::Value& value, const QString& key) override
+    {
+        values.emplace_back(key, value);
+    }
+};
+
+TEST(Equipment, ARecountWithADelegateHandsItTheValuesAndLeavesTheItem)
+{
+    auto activity = activityWith(1000.0);
+    // Two identical items: one recounted as usual, one through a delegate.
+    const auto makeItem = [&] {
+        auto item = std::make_shared<Equipment>();
+        item->setDistance(13700.0);       // excess, no initial amount: becomes the initial amount
+        item->setInitialDuration(60.0);   // initial amount present: the counter is recounted
+        item->setDuration(5.0);
+        item->setUsageCount(3);           // two uses before the item was recorded
+        item->setAscent(0.004);           // within the tolerance: untouched
+        item->setInitialDescent(0.0);     // an initial amount of 0 and no activity descent:
+        item->setDescent(50.0);           // nothing counts it, so it is cleared
+        return item;
+    };
+    const auto plain = makeItem();
+    const auto delegated = makeItem();
+    activity->setEquipmentIds(QStringList{plain->uniqueId(), delegated->uniqueId()});
+
+    plain->resetCountersUsingAssignedActivitiesFrom({activity});
+    RecordingApplyDelegate delegate;
+    delegated->resetCountersUsingAssignedActivitiesFrom({activity}, &delegate);
+
+    EXPECT_EQ(delegated->initialDistance(), std::nullopt);
+    EXPECT_EQ(delegated->duration(), 5.0);
+    EXPECT_EQ(delegated->descent(), 50.0);
+    using Entry = std::pair<QString, platform::Value>;
+    const std::vector<Entry> expected{{"initialDistance", platform::Value(int64_t(12700))},
+                                      {"duration", platform::Value(660.0)},
+                                      {"initialUsageCount", platform::Value(int64_t(2))},
+                                      {"descent", platform::Value()}};
+    EXPECT_EQ(delegate.values, expected);
+    // What the delegate received is exactly what the recount without one set.
+    for (const auto& [key, value] : delegate.values) delegated->setValueForKey(value, key);
+    for (const QString& key : Equipment::counterKeys() + Equipment::initialCounterKeys())
+        EXPECT_EQ(delegated->valueForKey(key), plain->valueForKey(key)) << qPrintable(key);
 }
 
 TEST(Equipment, UsageAndExpirationThresholds)
@@ -188,6 +236,66 @@ TEST(Equipment, TheArchiveKeepsFieldsAndChecks)
     EXPECT_EQ(copy->maintenanceChecks()[0]->owner(), copy.get());
     EXPECT_EQ(copy->maintenanceChecks()[0]->message(), QStringLiteral("New shoes"));
     EXPECT_EQ(copy->maintenanceChecks()[0]->value().toInt(), 10);
+}
+
+TEST(Equipment, OlderArchivesGiveTheirPictureAndTypeNameAndAreWrittenInTodaysForm)
+{
+    Equipment::registerArchiveClasses();
+    QImage image(6, 4, QImage::Format_ARGB32);
+    image.fill(Qt::green);
+    const auto decode = [](const QByteArray& data) {
+        const auto read = platform::KeyedUnarchiver::unarchivedObjectOfClasses({"Equipment"}, data);
+        return read ? read->toObject<Equipment>() : nullptr;
+    };
+
+    // An item of an older version: the picture as image bytes under "picture", the activity type
+    // by name under "activityType", no checks.
+    platform::KeyedArchiver old;
+    old.encodeObject(platform::Value(QStringLiteral("Old Bike")), u"name");
+    old.encodeObject(platform::Value(PNGDataRepresentation(image)), u"picture");
+    old.encodeObject(platform::Value(QStringLiteral("Mountain Biking")), u"activityType");
+    old.finishEncoding();
+    auto item = std::make_shared<Equipment>();
+    {
+        platform::KeyedUnarchiver coder(old.encodedData());
+        ASSERT_TRUE(item->initWithCoder(coder));
+    }
+    EXPECT_EQ(item->name(), QStringLiteral("Old Bike"));
+    EXPECT_EQ(item->picture().size(), QSize(6, 4));
+    EXPECT_EQ(item->activityTypeId(), QStringLiteral("Mountain Biking"));
+    EXPECT_FALSE(item->uniqueId().isEmpty());
+    item->undoableAddMaintenanceCheck(MaintenanceCheck::maintenanceCheckWithType(MaintenanceCheckUsages));
+    EXPECT_EQ(item->maintenanceChecks().size(), 1u);
+
+    // Written back, the picture is PNG bytes under "picture_png" and reads the same.
+    const QByteArray written = platform::KeyedArchiver::archivedData(platform::Value(item));
+    const auto again = decode(written);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->picturePng(), item->picturePng());
+    EXPECT_EQ(again->picture().pixelColor(0, 0), QColor(Qt::green));
+
+    // A picture of a form that cannot be read is dropped and the rest of the item kept.
+    platform::KeyedArchiver unreadable;
+    unreadable.encodeObject(platform::Value(QStringLiteral("Kept")), u"name");
+    unreadable.encodeObject(platform::Value(QByteArray("not an image")), u"picture");
+    unreadable.finishEncoding();
+    Equipment other;
+    platform::KeyedUnarchiver coder(unreadable.encodedData());
+    ASSERT_TRUE(other.initWithCoder(coder));
+    EXPECT_EQ(other.name(), QStringLiteral("Kept"));
+    EXPECT_TRUE(other.picturePng().isEmpty());
+}
+
+TEST(Equipment, APictureIsStoredReducedAndANullImageRemovesIt)
+{
+    Equipment item;
+    QImage wide(3000, 1500, QImage::Format_ARGB32);
+    wide.fill(Qt::red);
+    item.setPicture(wide);
+    EXPECT_EQ(item.picture().size(), QSize(Equipment::kMaxPictureSide, Equipment::kMaxPictureSide / 2));
+    item.setPicture(QImage());
+    EXPECT_TRUE(item.picturePng().isEmpty());
+    EXPECT_TRUE(item.picture().isNull());
 }
 
 TEST(Equipment, TheDisplayMetricsShowTheItemsCountersWithAPositiveDescent)

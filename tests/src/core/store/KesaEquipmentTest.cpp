@@ -1,9 +1,12 @@
 #include "src/core/store/KesaEquipment.h"
 
+#include "BRFramework/NSImage+BRUtilities.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "src/core/model/Activity.h"
+#include "src/core/model/KesaLegacyPicture.h"
 #include "src/core/store/EquipmentTestSupport.h"
+#include "src/core/store/KesaActivityTypes.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +21,13 @@ ActivityPtr ride(double distance = 1000.0)
     activity->setDistance(distance);
     activity->setDuration(600.0);
     return activity;
+}
+
+QImage filled(int width, int height, Qt::GlobalColor color)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(color);
+    return image;
 }
 
 QSet<QString> asSet(const QStringList& list)
@@ -243,6 +253,189 @@ TEST(KesaEquipment, TheEquipmentTextNamesKnownItemsInOrder)
               QStringLiteral("Shoe, Bike"));
     EXPECT_TRUE(equipment.makeEquipmentListForIds({QStringLiteral("x")}).isNull());
     EXPECT_EQ(equipment.addEquipmentNamed(QStringLiteral("shoe")), shoe->uniqueId());
+}
+
+TEST(KesaEquipment, ThePartsPicturesStackIntoTheItemsPictureUnlessTheUserChoseOne)
+{
+    ObservedEquipment doc;
+    auto red = doc.add(QStringLiteral("Frame"));
+    auto bare = doc.add(QStringLiteral("Chain"));
+    auto blue = doc.add(QStringLiteral("Wheel"));
+    doc.step([&] {
+        red->setPicture(filled(32, 32, Qt::red));
+        blue->setPicture(filled(32, 32, Qt::blue));
+    });
+    auto bike = doc.add(QStringLiteral("Bike"));
+
+    // Two pictures (the part without one is skipped): a 2 × 2 mosaic filled from the top left.
+    doc.step([&] { bike->setPartIds(QStringList{red->uniqueId(), bare->uniqueId(), blue->uniqueId()}); });
+    const QImage stack = bike->picture();
+    ASSERT_FALSE(stack.isNull());
+    EXPECT_EQ(stack.width(), stack.height());
+    EXPECT_EQ(stack.pixelColor(stack.width() / 4, stack.height() / 4), QColor(Qt::red));
+    EXPECT_EQ(stack.pixelColor(stack.width() * 3 / 4, stack.height() / 4), QColor(Qt::blue));
+    // One step: undo takes back the parts and the picture, redo brings both.
+    doc.undo.undo();
+    EXPECT_EQ(bike->partIds(), std::nullopt);
+    EXPECT_TRUE(bike->picturePng().isEmpty());
+    doc.undo.redo();
+    EXPECT_EQ(bike->picture().size(), stack.size());
+
+    // Parts without pictures leave the picture as it is; a picture of the user's is never replaced.
+    doc.step([&] { bike->setPartIds(QStringList{bare->uniqueId()}); });
+    EXPECT_EQ(bike->picture().size(), stack.size());
+    doc.step([&] {
+        bike->setPicture(filled(8, 8, Qt::green));
+        bike->setUserAssignedPicture(true);
+    });
+    doc.step([&] { bike->setPartIds(QStringList{red->uniqueId()}); });
+    EXPECT_EQ(bike->picture().pixelColor(0, 0), QColor(Qt::green));
+}
+
+TEST(KesaEquipment, TheStackOfManyLargePartPicturesStaysSmall)
+{
+    KesaEquipment equipment;
+    QStringList ids;
+    for (int i = 0; i < 5; ++i) {
+        auto part = Equipment::equipmentNamed(QStringLiteral("Part %1").arg(i));
+        part->setPicturePng(PNGDataRepresentation(filled(2000, 2000, Qt::darkGray)));
+        equipment.addEquipment(part);
+        ids.append(part->uniqueId());
+    }
+    auto group = Equipment::equipmentNamed(QStringLiteral("Group"));
+    group->setPartIds(ids);
+    equipment.addEquipment(group);
+    equipment.updatePartsPicturesForAllGroupItems();
+    const QImage stack = group->picture();
+    ASSERT_FALSE(stack.isNull());
+    EXPECT_LE(stack.width(), Equipment::kMaxPictureSide);
+    EXPECT_GE(stack.width(), Equipment::kMaxPictureSide - 3); // three cells of a third each
+}
+
+TEST(KesaEquipment, ItemsFromOutsideLoseOnlyAPictureBeyondTheLimits)
+{
+    const QByteArray small = PNGDataRepresentation(filled(16, 16, Qt::red));
+    const QByteArray huge = PNGDataRepresentation(filled(kKesaMaxPicturePixels + 1, 1, Qt::red));
+    const auto itemWith = [](const QString& name, const QByteArray& png) {
+        auto item = Equipment::equipmentNamed(name);
+        item->setPicturePng(png);
+        return item;
+    };
+    ObservedEquipment doc;
+    // A peer's items.
+    auto peerSmall = itemWith(QStringLiteral("Peer small"), small);
+    auto peerHuge = itemWith(QStringLiteral("Peer huge"), huge);
+    doc.step([&] { doc.equipment->addEquipmentFromNetworkSync({peerSmall, peerHuge}); });
+    // An imported document's items.
+    KesaEquipment imported;
+    auto importedSmall = itemWith(QStringLiteral("Imported small"), small);
+    auto importedBroken = itemWith(QStringLiteral("Imported broken"), QByteArray("\x89PNG not really"));
+    imported.addEquipment(importedSmall);
+    imported.addEquipment(importedBroken);
+    QSet<QString> notAdded;
+    doc.step([&] { doc.equipment->addUniqueItemsFrom(imported, &notAdded); });
+
+    EXPECT_EQ(doc.equipment->items().size(), 4u);
+    EXPECT_EQ(peerSmall->picturePng(), small);
+    EXPECT_EQ(importedSmall->picturePng(), small);
+    EXPECT_TRUE(peerHuge->picturePng().isEmpty());
+    EXPECT_TRUE(importedBroken->picturePng().isEmpty());
+    EXPECT_EQ(peerHuge->name(), QStringLiteral("Peer huge"));
+}
+
+TEST(KesaEquipment, TheTypeUpgradeNamesEveryItemsTypeByItsId)
+{
+    const auto types = std::make_shared<KesaActivityTypes>();
+    KesaEquipment equipment;
+    equipment.setActivityTypes(types.get());
+    struct Case {
+        const char* stored;
+        const char* expectedId; // nullptr: a type made for the name
+    };
+    const Case cases[] = {
+        {"Mountain Biking", "Mountain Biking"}, // an id
+        {"running", "Running"},                 // a name in another case
+        {"Underwater Rugby", nullptr},          // a name no type has
+        {"", ""},                               // no type at all
+    };
+    std::vector<EquipmentPtr> items;
+    for (const Case& c : cases) {
+        auto item = Equipment::equipmentNamed(QString::fromUtf8(c.stored));
+        item->setActivityTypeId(QString::fromUtf8(c.stored));
+        equipment.addEquipment(item);
+        items.push_back(item);
+    }
+    ASSERT_FALSE(equipment.didUpgradeActivityTypes());
+    equipment.upgradeActivityTypesIfNecessary();
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (cases[i].expectedId) {
+            EXPECT_EQ(items[i]->activityTypeId(), QString::fromUtf8(cases[i].expectedId)) << cases[i].stored;
+        } else {
+            const auto made = types->activityTypeForIdOrName(QString::fromUtf8(cases[i].stored), false);
+            ASSERT_TRUE(made);
+            EXPECT_EQ(items[i]->activityTypeId(), made->uniqueId());
+            EXPECT_EQ(made->name(), QString::fromUtf8(cases[i].stored));
+        }
+    }
+
+    // A collection saved since is never converted again.
+    KesaEquipment::registerArchiveClasses();
+    const auto saved = std::make_shared<KesaEquipment>();
+    auto kept = Equipment::equipmentNamed(QStringLiteral("Kayak"));
+    kept->setActivityTypeId(QStringLiteral("Kayak Polo"));
+    saved->addEquipment(kept);
+    const QByteArray data = platform::KeyedArchiver::archivedData(platform::Value(saved));
+    const auto read = platform::KeyedUnarchiver::unarchivedObjectOfClasses({"KesaEquipment"}, data)->toObject<KesaEquipment>();
+    read->setActivityTypes(types.get());
+    read->upgradeActivityTypesIfNecessary();
+    EXPECT_EQ(read->items()[0]->activityTypeId(), QStringLiteral("Kayak Polo"));
+    EXPECT_FALSE(types->activityTypeForIdOrName(QStringLiteral("Kayak Polo"), false));
+}
+
+TEST(KesaEquipment, ARecountThroughADelegateRecordsNothing)
+{
+    struct Delegate : EquipmentCounterApplyDelegate {
+        int calls = 0;
+        void equipmentNeedsToApplyValue(Equipment&, const platform::Value&, const QString&) override { ++calls; }
+    } delegate;
+    ObservedEquipment doc;
+    auto item = doc.add(QStringLiteral("Bike"));
+    doc.step([&] { item->setDistance(5000.0); });
+    doc.equipment->setIsDirty(false);
+    doc.undo.removeAllActions();
+
+    doc.equipment->resetCountersForItems({item}, {}, &delegate);
+    EXPECT_EQ(delegate.calls, 1);
+    EXPECT_FALSE(doc.undo.canUndo());
+    EXPECT_FALSE(doc.equipment->isDirty());
+
+    // Without one the excess becomes the initial amount, and writing it does not shift the counter.
+    doc.step([&] { doc.equipment->resetCountersForItems({item}, {}); });
+    EXPECT_EQ(item->initialDistance(), 5000.0);
+    EXPECT_EQ(item->distance(), 5000.0);
+    doc.undo.undo();
+    EXPECT_EQ(item->initialDistance(), std::nullopt);
+    EXPECT_EQ(item->distance(), 5000.0);
+}
+
+TEST(KesaEquipment, AnUndoStepOutlivingItsCollectionDoesNothing)
+{
+    platform::UndoManager undo;
+    undo.setGroupsByEvent(false);
+    auto item = Equipment::equipmentNamed(QStringLiteral("Bike"));
+    {
+        auto equipment = std::make_shared<KesaEquipment>();
+        equipment->setUndoManager(&undo);
+        equipment->startObservingData();
+        undo.beginUndoGrouping();
+        equipment->addEquipment(item);
+        item->setName(QStringLiteral("Racer"));
+        undo.endUndoGrouping();
+    }
+    ASSERT_TRUE(undo.canUndo());
+    undo.undo(); // no step touches the gone collection or puts values back for it
+    EXPECT_EQ(item->name(), QStringLiteral("Racer"));
+    EXPECT_EQ(item->kesaEquipment(), nullptr);
 }
 
 } // namespace
