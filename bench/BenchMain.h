@@ -16,12 +16,10 @@
 
 namespace benchmain {
 
-// What the program installs at start-up for the calculations: the data cruncher's series and the
-// calculations a track edit runs.
+// What the program installs at start-up for the calculations: the data cruncher's series.
 inline void installCalculationServices()
 {
     KesaActivitySeriesSource::setShared(std::make_shared<KesaDataCruncherSeriesSource>());
-    Activity::setActivityCalculations(&KesaDataCalculations::shared());
 }
 
 inline int runWithMetricUnits(int argc, char** argv)

@@ -20,7 +20,6 @@
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/UndoManager.h"
 #include "src/core/calculations/KesaActivitySeriesSource.h"
-#include "src/core/calculations/KesaDataCalculations.h"
 #include "src/core/charts/KesaDataCruncherSeriesSource.h"
 #include "src/core/import/KesaImportController.h"
 #include "src/core/import/readers/KesaImportReaders.h"
@@ -91,7 +90,6 @@ int main(int argc, char** argv)
         return 2;
     }
     KesaActivitySeriesSource::setShared(std::make_shared<KesaDataCruncherSeriesSource>());
-    Activity::setActivityCalculations(&KesaDataCalculations::shared());
     KesaData::registerArchiveClasses();
 
     QTemporaryDir folder;

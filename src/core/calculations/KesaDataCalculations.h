@@ -52,27 +52,6 @@ struct KesaCalorieAthleteValues {
 int64_t KesaCaloriesForTrackRange(std::span<const TrackPoint> track, const KesaCalorieAthleteValues& athlete,
                                   int64_t startIndex, int64_t endIndex);
 
-// ---- RR data and heart-rate variability ---------------------------------------------------
-
-// RR data: one unsigned 16-bit little-endian integer per beat, the interval in milliseconds.
-
-// Appends one interval (its low 16 bits).
-void KesaAppendRRValue(int64_t rr, QByteArray& data);
-// The integers of a text separated by single spaces; empty data when the text has fewer than
-// two parts. A part that is not a number counts as 0.
-QByteArray KesaRRDataFromNumbersInSource(const QString& source);
-// One heart rate per second: second s carries the rounded rate of the first beat starting in or
-// after it; rates outside 20..200 bpm become -1. nullopt for data without an interval.
-std::optional<std::vector<int64_t>> KesaHeartRateTrackWithRRData(const QByteArray& rrData);
-
-// The standard deviation of the instantaneous heart rate (bpm) over the intervals of at most
-// 1000 ms; mean and variance are taken over those intervals only. nullopt when none is kept or
-// when the deviation is not above 0 (equal intervals, an interval of 0 ms).
-std::optional<double> KesaHeartrateVariabilityFromRRData(const QByteArray& rrData);
-// The same from gzip-compressed RR data (nullopt when it is empty or does not inflate). Writes a
-// diagnostic line with the deviation and the inflating and computing times to the log.
-std::optional<double> KesaHeartrateVariabilityFromCompressedRRData(const QByteArray& compressedRRData);
-
 // ---- Summary values of a track range ------------------------------------------------------
 
 // The results of one summary pass. The values that are only written when found keep their
@@ -127,7 +106,7 @@ struct KesaQuickStats {
 
 // The activity calculations: summary values, stops, peaks, the type guess, calories, laps, quick
 // statistics, heart-rate variability and the recalculation that runs them in order. Stateless:
-// one shared instance serves every activity (Activity::calculations()). Everything runs on the
+// one shared instance serves every activity (KesaDataCalculations::shared()). Everything runs on the
 // caller's thread and needs the activity's track loaded unless said otherwise.
 class KesaDataCalculations : public KesaActivityCalculations {
 public:

@@ -3,6 +3,7 @@
 #include "platform/foundation/TextTable.h"
 #include "src/core/model/Activity.h"
 #include "src/core/calculations/KesaActivitySeriesSource.h"
+#include "src/core/model/KesaActivityTrackEditor.h"
 #include "src/core/model/KesaAthlete.h"
 #include "src/core/settings/KesaCharting.h"
 #include "src/core/calculations/KesaDataCalculations.h"
@@ -30,9 +31,11 @@ const QSet<QString>& estimatedPowerSummaryKeys()
 }
 
 // Applies the edit as one undo step, then brings the power summary and the effort up to date.
-void estimatedPowerApply(Activity& activity, const Activity::TrackPointChanges& changes, KesaAthlete* athlete)
+void estimatedPowerApply(Activity& activity, const KesaActivityTrackEditor::TrackPointChanges& changes,
+                         KesaAthlete* athlete)
 {
-    activity.modifyTrackPointsWithChanges(changes, platform::localized(QStringLiteral("UNDO:Power Calculation")));
+    KesaActivityTrackEditor(activity, &KesaDataCalculations::shared())
+        .modifyTrackPointsWithChanges(changes, platform::localized(QStringLiteral("UNDO:Power Calculation")));
     KesaDataCalculations::shared().updateAutomaticPropertiesWithAthlete(activity, nullptr,
                                                                         &estimatedPowerSummaryKeys());
     KesaDocumentServices* document = activity.kesaData();
@@ -76,7 +79,7 @@ void calculatePowerWithAthlete(Activity& activity, KesaAthlete* athlete, double 
     if (athlete)
         if (const auto entry = athlete->historyItemForDate(activity.date())) mass += entry->weight().value_or(0);
 
-    Activity::TrackPointChanges changes;
+    KesaActivityTrackEditor::TrackPointChanges changes;
     changes.reserve(size_t(count));
     int64_t speedPosition = 0, gradientPosition = 0;
     for (int64_t index = 0; index < count; ++index) {
@@ -110,7 +113,7 @@ void resetPower(Activity& activity)
 {
     activity.prepareForTrackEditing();
     if (!activity.track()) return;
-    Activity::TrackPointChanges changes;
+    KesaActivityTrackEditor::TrackPointChanges changes;
     const TrackPointVector& track = *activity.track();
     for (int64_t index = 0; index < int64_t(track.size()); ++index)
         if (track[size_t(index)].power()) changes.push_back({index, QStringLiteral("power"), platform::Value()});

@@ -11,6 +11,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
 #include "src/core/model/KesaAthlete.h"
+#include "src/core/model/KesaTrackThumbnailRenderer.h"
 #include "src/core/settings/AppPreferences.h"
 #include "src/core/store/KesaActivityTypes.h"
 
@@ -148,7 +149,7 @@ void KesaImportController::resetData()
 
 void KesaImportController::updateActivityThumbnails()
 {
-    for (const ActivityPtr& activity : m_importData->activities()) activity->updateThumbnails();
+    for (const ActivityPtr& activity : m_importData->activities()) KesaTrackThumbnailRenderer::updateThumbnails(*activity);
 }
 
 KesaImportProgress KesaImportController::progress() const

@@ -4,26 +4,10 @@
 
 #include "BRFramework/NSDate+BRFramework.h"
 
-#include <atomic>
+#include "platform/foundation/NotificationCenter.h"
 
 using platform::Date;
 using platform::Value;
-
-namespace {
-
-std::atomic<KesaActivityCalculations*> activityTrackCalculations{nullptr};
-
-} // namespace
-
-KesaActivityCalculations* Activity::activityCalculations()
-{
-    return activityTrackCalculations.load(std::memory_order_acquire);
-}
-
-void Activity::setActivityCalculations(KesaActivityCalculations* calculations)
-{
-    activityTrackCalculations.store(calculations, std::memory_order_release);
-}
 
 // ---------------------------------------------------------------------------------------------
 // Loading on demand
@@ -416,4 +400,31 @@ std::vector<LapMetricsPtr> Activity::trackLessLapsWithAthlete(KesaAthlete* athle
         laps.push_back(std::move(lap));
     }
     return laps;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Track changes
+
+void Activity::trackDidChange(const std::optional<std::vector<int64_t>>& changedPoints)
+{
+    updateTrackFlags();
+    setTrackChangeCounter(m_trackChangeCounter + 1);
+    platform::ValueDictionary info;
+    if (changedPoints && !changedPoints->empty()) {
+        platform::ValueArray indexes;
+        indexes.reserve(changedPoints->size());
+        for (int64_t i : *changedPoints) indexes.emplace_back(i);
+        info.insert(kKesaDataActivityTrackNotificationPointsKey, Value(std::move(indexes)));
+    }
+    platform::NotificationCenter::defaultCenter().post(kKesaDataActivityTrackChangeNotificationName, this, info);
+    m_trackIsDirty = true;
+}
+
+void Activity::setNewTrack(TrackPointVector track)
+{
+    const int64_t count = int64_t(track.size());
+    setTrack(std::move(track));
+    setNumberOfTrackPoints(count);
+    recalculateExtentsAndStartEndLocation();
+    m_trackIsDirty = true;
 }

@@ -21,6 +21,7 @@
 #include "platform/foundation/Uuid.h"
 #include "src/core/units/Units.h"
 #include "src/core/model/NSCoder+KesaSyncArchiver.h"
+#include "src/core/model/KesaTrackThumbnailRenderer.h"
 #include "src/core/model/PlainNotes.h"
 
 #include <QDateTime>
@@ -637,6 +638,53 @@ bool Activity::isActivityWithSameRoute(const Activity& other) const
 }
 
 // ---------------------------------------------------------------------------------------------
+// Thumbnails
+
+QImage Activity::loadTrackThumbnailPhone()
+{
+    if (m_trackThumbnailPhone.isNull() && !m_trackThumbnailPhonePng.isEmpty())
+        m_trackThumbnailPhone = KesaTrackThumbnailRenderer::trackThumbnailFromPng(m_trackThumbnailPhonePng);
+    return m_trackThumbnailPhone;
+}
+
+QImage Activity::loadTrackThumbnailPad()
+{
+    if (m_trackThumbnailPad.isNull() && !m_trackThumbnailPadPng.isEmpty())
+        m_trackThumbnailPad = KesaTrackThumbnailRenderer::trackThumbnailFromPng(m_trackThumbnailPadPng);
+    return m_trackThumbnailPad;
+}
+
+void Activity::setTrackThumbnailPhone(const QImage& image, bool updatePng)
+{
+    m_trackThumbnailPhone = image;
+    if (updatePng) setTrackThumbnailPhone_png(KesaTrackThumbnailRenderer::pngWithImage(image));
+}
+
+void Activity::setTrackThumbnailPad(const QImage& image, bool updatePng)
+{
+    m_trackThumbnailPad = image;
+    if (updatePng) setTrackThumbnailPad_png(KesaTrackThumbnailRenderer::pngWithImage(image));
+}
+
+void Activity::copyTrackThumbnailPhoneFrom(const Activity& other)
+{
+    m_trackThumbnailPhone = other.m_trackThumbnailPhone;
+    setTrackThumbnailPhone_png(other.m_trackThumbnailPhonePng);
+}
+
+void Activity::copyTrackThumbnailPadFrom(const Activity& other)
+{
+    m_trackThumbnailPad = other.m_trackThumbnailPad;
+    setTrackThumbnailPad_png(other.m_trackThumbnailPadPng);
+}
+
+void Activity::unloadTrackThumbnails()
+{
+    m_trackThumbnailPhone = QImage();
+    m_trackThumbnailPad = QImage();
+}
+
+// ---------------------------------------------------------------------------------------------
 // Stored forms
 
 void Activity::encodeTrackWithCoder(platform::KeyedArchiver& coder) const
@@ -656,8 +704,9 @@ void Activity::encodeTrackWithCoder(platform::KeyedArchiver& coder) const
         compressed = compressedTrackData(encodeForLegacySyncing(coder));
     }
     if (thumbnails)
-        self->updateTrackThumbnailsWithPhoneSize(QSizeF(kPhoneThumbnailWidth, kPhoneThumbnailHeight),
-                                                 QSizeF(kPadThumbnailWidth, kPadThumbnailHeight), false);
+        KesaTrackThumbnailRenderer::updateTrackThumbnailsWithPhoneSize(
+            *self, KesaTrackThumbnailRenderer::phoneThumbnailSize(), KesaTrackThumbnailRenderer::padThumbnailSize(),
+            false);
     if (!m_track) self->finalizeTrackEdits();
     coder.encodeBool(true, u"trackCompressed");
     coder.encodeObject(Value(compressed), u"compressedTrackData");

@@ -16,7 +16,6 @@
 #include <QByteArray>
 #include <QSet>
 #include <QImage>
-#include <QSizeF>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -40,14 +39,6 @@ using ActivityPtr = std::shared_ptr<Activity>;
 // points under kKesaDataActivityTrackNotificationPointsKey, or nothing for a whole-track change.
 inline const QString kKesaDataActivityTrackChangeNotificationName = QStringLiteral("kKesaDataActivityTrackChangeNotificationName");
 inline const QString kKesaDataActivityTrackNotificationPointsKey = QStringLiteral("kKesaDataActivityTrackNotificationPointsKey");
-
-// The operations of the activity's own undo steps.
-inline const QString kKesaDataUndoTrackPointModifiedContext = QStringLiteral("kKesaDataUndoTrackPointModifiedContext");
-inline const QString kKesaDataUndoMultipleTrackPointsModifiedContext = QStringLiteral("kKesaDataUndoMultipleTrackPointsModifiedContext");
-inline const QString kKesaDataUndoTrackPointsCutFromBeginningContext = QStringLiteral("kKesaDataUndoTrackPointsCutFromBeginningContext");
-inline const QString kKesaDataUndoTrackPointsCutFromEndContext = QStringLiteral("kKesaDataUndoTrackPointsCutFromEndContext");
-inline const QString kKesaDataUndoTrackPointsAttachToBeginningContext = QStringLiteral("kKesaDataUndoTrackPointsAttachToBeginningContext");
-inline const QString kKesaDataUndoTrackPointsAttachToEndContext = QStringLiteral("kKesaDataUndoTrackPointsAttachToEndContext");
 
 // Option bits of Activity::flags(). Several bits switch a feature OFF when set.
 enum ActivityFlags : uint64_t {
@@ -198,80 +189,28 @@ public:
     bool hasGearInformation() const { return hasTrackFlag(TrackFlagGear); }
     bool hasDistanceTrackInformation() const { return hasTrackFlag(TrackFlagDistance); }
 
-    // --- Undoable track editing (main thread). Points are addressed by their track index. ---
-    // Records the edit with the undo manager (when there is one), keeps each edited point's values
-    // from before its first edit as its backup, marks the track dirty and posts
-    // kKesaDataActivityTrackChangeNotificationName.
-    struct TrackPointChange {
-        int64_t trackPoint = -1; // index in the track
-        QString keyPath;         // relative to the point: "coordinate.latitude", "heartrate", "backup"...
-        platform::Value value;   // null stands for nil
-    };
-    using TrackPointChanges = std::vector<TrackPointChange>;
-    // What one undo step replays.
-    struct UndoRecord {
-        QString operation;
-        enum class Target { TrackPoint, Track, Activity } target = Target::Activity;
-        int64_t trackPoint = -1;
-        QString keyPath;
-        platform::Value value;     // old value of a point, or the index of a cut
-        TrackPointChanges changes; // multi-point steps
-        TrackPointVector points;   // attach steps
-    };
-    void executeUndo(const UndoRecord& record);
+    // --- Track changes (main thread) ---
     // Flags, change counter, notification (with the changed indexes; none = the whole track), dirty.
+    // Every edit of the loaded track ends with it; the undoable edits are KesaActivityTrackEditor's.
     void trackDidChange(const std::optional<std::vector<int64_t>>& changedPoints);
-    void undoableModificationOfTrackPoint(int64_t index, const QString& keyPath, const platform::Value& value);
-    void modifyTrackPoint(int64_t index, const QString& keyPath, const platform::Value& value);
-    void undoableModificationOfTrackPointsWithChanges(const TrackPointChanges& changes);
-    void modifyTrackPointsWithChanges(const TrackPointChanges& changes, const QString& undoActionName);
-    void restoreTrackPoints(const std::vector<int64_t>& indexes);
-    void restoreTrackPoint(int64_t index, TrackPointChanges& changeDescriptions);
-    void conditionallyRestoreTrackPoint(int64_t index, const TrackPoint& backup, const QString& keyPath,
-                                        TrackPointChanges& changeDescriptions);
-    // Installs a new track with its point count, extents and locations; registers no undo.
-    void setNewTrack(TrackPointVector track, bool calculateProperties);
-    // Operation: kKesaDataUndoTrackPointsCutFromBeginningContext (points before index go) or
-    // kKesaDataUndoTrackPointsCutFromEndContext (points after index go).
-    void trimTrackAt(int64_t index, const QString& operation);
-    void trimTrackBefore(int64_t index);
-    void trimTrackAfter(int64_t index);
-    // Operation: kKesaDataUndoTrackPointsAttachToBeginningContext or ...AttachToEndContext.
-    void attachToTrack(TrackPointVector points, const QString& operation);
-    // Recalculations the document runs when option flags change (the argument is not used, except
-    // for estimated power, where it switches the estimate on or off).
-    void updateWithStopDetection(bool on);
-    void updateWithElevationCorrection(bool on);
-    void updateWithOriginalLapData(bool on);
-    void updateWithEstimatedTrackPower(bool on);
+    // Installs a new track with its point count, extents and locations, and marks it dirty;
+    // registers no undo and recalculates nothing.
+    void setNewTrack(TrackPointVector track);
 
-    // --- Thumbnails: small drawings of the track for the phone and tablet peers ---
-    static constexpr double kPhoneThumbnailWidth = 63, kPhoneThumbnailHeight = 68;
-    static constexpr double kPadThumbnailWidth = 91, kPadThumbnailHeight = 90;
-    // The track fitted into the size (in points) less a margin, drawn at twice the size in pixels;
-    // a null image when the track's projected extents are empty.
-    static QImage thumbnailWithTrack(const TrackPointVector& track, QSizeF size);
-    static QImage trackThumbnailFromPng(const QByteArray& png);
+    // --- Thumbnails of the track for the phone and tablet peers (drawn by KesaTrackThumbnailRenderer) ---
+    // The PNG data is what is stored; the images are made from it when a view asks for them.
     QImage loadTrackThumbnailPhone();
     QImage loadTrackThumbnailPad();
     bool hasTrackThumbnailPhoneAvailable() const { return !m_trackThumbnailPhonePng.isEmpty() && m_trackThumbnailPhone.isNull(); }
     bool hasTrackThumbnailPadAvailable() const { return !m_trackThumbnailPadPng.isEmpty() && m_trackThumbnailPad.isNull(); }
     const QImage& trackThumbnailPhone() const { return m_trackThumbnailPhone; }
     const QImage& trackThumbnailPad() const { return m_trackThumbnailPad; }
+    // With updatePng, the PNG data becomes the image's.
     void setTrackThumbnailPhone(const QImage& image, bool updatePng);
     void setTrackThumbnailPad(const QImage& image, bool updatePng);
     void copyTrackThumbnailPhoneFrom(const Activity& other);
     void copyTrackThumbnailPadFrom(const Activity& other);
     void unloadTrackThumbnails();
-    // Nothing without a loaded track; draws each thumbnail that has no PNG yet (or every one when
-    // forced) with its PNG.
-    void updateTrackThumbnailsWithPhoneSize(QSizeF phoneSize, QSizeF padSize, bool forced);
-    void updateThumbnails();
-
-    // The calculations a track edit runs afterwards (summary values, power): none until the program
-    // (or a test) installs them; a track edit without them leaves the derived values as they are.
-    static KesaActivityCalculations* activityCalculations();
-    static void setActivityCalculations(KesaActivityCalculations* calculations);
 
     // --- Laps, markers, segments ---
     // nullopt: none computed.
@@ -610,10 +549,6 @@ private:
     bool decodeTrackWithCoder(platform::KeyedUnarchiver& coder);
     void bindChildren();
     KesaTrackCoordinator* trackCoordinator() const;
-    void nameUndoAction(const QString& key);
-    void registerUndoOperation(const QString& operation, const QString& keyPath, UndoRecord::Target target,
-                               int64_t trackPoint, const platform::Value& value, TrackPointChanges changes = {},
-                               TrackPointVector points = {});
     void setTrackChangeCounter(int64_t v) { changeValue(QStringLiteral("trackChangeCounter"), m_trackChangeCounter, v); }
 
     KesaDocumentServices* m_kesaData = nullptr;

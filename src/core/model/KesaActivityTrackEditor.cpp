@@ -1,10 +1,8 @@
-// Undoable track edits: single points, many points as one step, trimming, attaching and restoring
-// points from their backups. The activity records these steps itself; every other change of an
-// activity is recorded by its document.
+#include "src/core/model/KesaActivityTrackEditor.h"
+
 #include "src/core/model/Activity.h"
 
 #include "platform/foundation/Log.h"
-#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/TextTable.h"
 #include "platform/foundation/UndoManager.h"
 
@@ -26,17 +24,24 @@ Value activityEditBackupValue(const TrackPoint& point)
 
 } // namespace
 
-void Activity::nameUndoAction(const QString& key)
+KesaActivityTrackEditor::KesaActivityTrackEditor(Activity& activity, KesaActivityCalculations* calculations)
+    : m_activity(activity), m_calculations(calculations)
 {
-    // An enclosing group (an import, a sync) keeps its own name.
-    if (m_undoManager && m_undoManager->groupingLevel() <= 1) m_undoManager->setActionName(platform::localized(key));
 }
 
-void Activity::registerUndoOperation(const QString& operation, const QString& keyPath, UndoRecord::Target target,
-                                     int64_t trackPoint, const Value& value, TrackPointChanges changes,
-                                     TrackPointVector points)
+void KesaActivityTrackEditor::nameUndoAction(const QString& key)
 {
-    if (!m_undoManager) return;
+    // An enclosing group (an import, a sync) keeps its own name.
+    platform::UndoManager* manager = m_activity.undoManager();
+    if (manager && manager->groupingLevel() <= 1) manager->setActionName(platform::localized(key));
+}
+
+void KesaActivityTrackEditor::registerUndoOperation(const QString& operation, const QString& keyPath,
+                                                    UndoRecord::Target target, int64_t trackPoint, const Value& value,
+                                                    TrackPointChanges changes, TrackPointVector points)
+{
+    platform::UndoManager* manager = m_activity.undoManager();
+    if (!manager) return;
     UndoRecord record;
     record.operation = operation;
     record.target = target;
@@ -47,16 +52,18 @@ void Activity::registerUndoOperation(const QString& operation, const QString& ke
     record.points = std::move(points);
     // An activity owned by a shared pointer is not kept alive by its undo steps: a step whose
     // activity is gone does nothing.
-    std::weak_ptr<platform::Object> weak = weak_from_this();
+    Activity* activity = &m_activity;
+    std::weak_ptr<platform::Object> weak = activity->weak_from_this();
     const bool shared = !weak.expired();
-    m_undoManager->registerUndo(this, [this, weak, shared, record = std::move(record)] {
+    manager->registerUndo(activity, [activity, weak, shared, calculations = m_calculations,
+                                     record = std::move(record)] {
         std::shared_ptr<platform::Object> alive = weak.lock();
         if (shared && !alive) return;
-        executeUndo(record);
+        KesaActivityTrackEditor(*activity, calculations).executeUndo(record);
     });
 }
 
-void Activity::executeUndo(const UndoRecord& record)
+void KesaActivityTrackEditor::executeUndo(const UndoRecord& record)
 {
     if (record.operation == kKesaDataUndoMultipleTrackPointsModifiedContext) {
         undoableModificationOfTrackPointsWithChanges(record.changes);
@@ -73,65 +80,55 @@ void Activity::executeUndo(const UndoRecord& record)
     }
 }
 
-void Activity::trackDidChange(const std::optional<std::vector<int64_t>>& changedPoints)
-{
-    updateTrackFlags();
-    setTrackChangeCounter(m_trackChangeCounter + 1);
-    platform::ValueDictionary info;
-    if (changedPoints && !changedPoints->empty()) {
-        platform::ValueArray indexes;
-        indexes.reserve(changedPoints->size());
-        for (int64_t i : *changedPoints) indexes.emplace_back(i);
-        info.insert(kKesaDataActivityTrackNotificationPointsKey, Value(std::move(indexes)));
-    }
-    platform::NotificationCenter::defaultCenter().post(kKesaDataActivityTrackChangeNotificationName, this, info);
-    m_trackIsDirty = true;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Point edits
 
-void Activity::undoableModificationOfTrackPoint(int64_t index, const QString& keyPath, const Value& value)
+void KesaActivityTrackEditor::undoableModificationOfTrackPoint(int64_t index, const QString& keyPath,
+                                                               const Value& value)
 {
-    if (!m_track || index < 0 || index >= int64_t(m_track->size())) return;
-    TrackPoint& point = (*m_track)[size_t(index)];
+    TrackPointVector* track = m_activity.mutableTrack();
+    if (!track || index < 0 || index >= int64_t(track->size())) return;
+    TrackPoint& point = (*track)[size_t(index)];
     registerUndoOperation(kKesaDataUndoTrackPointModifiedContext, keyPath, UndoRecord::Target::TrackPoint, index,
                           point.valueForKeyPath(keyPath));
     point.setValueForKeyPath(value, keyPath);
-    if (keyPath.startsWith(QLatin1String("coordinate."))) recalculateExtentsAndStartEndLocation();
-    trackDidChange(std::vector<int64_t>{index});
+    if (keyPath.startsWith(QLatin1String("coordinate."))) m_activity.recalculateExtentsAndStartEndLocation();
+    m_activity.trackDidChange(std::vector<int64_t>{index});
 }
 
-void Activity::modifyTrackPoint(int64_t index, const QString& keyPath, const Value& value)
+void KesaActivityTrackEditor::modifyTrackPoint(int64_t index, const QString& keyPath, const Value& value)
 {
-    prepareForTrackEditing();
-    if (!m_track || index < 0 || index >= int64_t(m_track->size())) {
-        finalizeTrackEdits();
+    m_activity.prepareForTrackEditing();
+    const TrackPointVector* track = m_activity.track();
+    if (!track || index < 0 || index >= int64_t(track->size())) {
+        m_activity.finalizeTrackEdits();
         return;
     }
-    const TrackPoint& point = (*m_track)[size_t(index)];
-    if (!activityEditIsPlayback(m_undoManager) && point.needsBackup())
+    const TrackPoint& point = (*track)[size_t(index)];
+    if (!activityEditIsPlayback(m_activity.undoManager()) && point.needsBackup())
         undoableModificationOfTrackPoint(index, QStringLiteral("backup"), activityEditBackupValue(point));
     undoableModificationOfTrackPoint(index, keyPath, value);
     nameUndoAction(QStringLiteral("UNDO:Change Track"));
-    finalizeTrackEdits();
+    m_activity.finalizeTrackEdits();
     if (keyPath == QLatin1String("isSplitPoint")) {
-        if (usesOriginalLapData()) updateWithOriginalLapData(false);
-        prepareLapsWithAthlete(m_kesaData ? m_kesaData->athlete() : nullptr, activityCalculations());
+        if (m_activity.usesOriginalLapData()) updateWithOriginalLapData(false);
+        KesaDocumentServices* document = m_activity.kesaData();
+        m_activity.prepareLapsWithAthlete(document ? document->athlete() : nullptr, m_calculations);
     }
 }
 
-void Activity::undoableModificationOfTrackPointsWithChanges(const TrackPointChanges& changes)
+void KesaActivityTrackEditor::undoableModificationOfTrackPointsWithChanges(const TrackPointChanges& changes)
 {
-    if (!m_track) return;
+    TrackPointVector* track = m_activity.mutableTrack();
+    if (!track) return;
     TrackPointChanges undo;
     undo.reserve(changes.size() + 1);
     std::vector<int64_t> changed;
     changed.reserve(changes.size());
-    const bool playback = activityEditIsPlayback(m_undoManager);
+    const bool playback = activityEditIsPlayback(m_activity.undoManager());
     for (const TrackPointChange& change : changes) {
-        if (change.trackPoint < 0 || change.trackPoint >= int64_t(m_track->size())) continue;
-        TrackPoint& point = (*m_track)[size_t(change.trackPoint)];
+        if (change.trackPoint < 0 || change.trackPoint >= int64_t(track->size())) continue;
+        TrackPoint& point = (*track)[size_t(change.trackPoint)];
         const Value current = point.valueForKeyPath(change.keyPath);
         if (!playback && point.needsBackup() && change.keyPath != QLatin1String("backup")) {
             undo.push_back({change.trackPoint, QStringLiteral("backup"), Value()});
@@ -145,24 +142,27 @@ void Activity::undoableModificationOfTrackPointsWithChanges(const TrackPointChan
     std::reverse(undo.begin(), undo.end());
     registerUndoOperation(kKesaDataUndoMultipleTrackPointsModifiedContext, QStringLiteral("*"),
                           UndoRecord::Target::Track, -1, Value(), std::move(undo));
-    trackDidChange(changed);
+    m_activity.trackDidChange(changed);
 }
 
-void Activity::modifyTrackPointsWithChanges(const TrackPointChanges& changes, const QString& undoActionName)
+void KesaActivityTrackEditor::modifyTrackPointsWithChanges(const TrackPointChanges& changes,
+                                                           const QString& undoActionName)
 {
-    prepareForTrackEditing();
+    m_activity.prepareForTrackEditing();
     undoableModificationOfTrackPointsWithChanges(changes);
-    if (m_undoManager && m_undoManager->groupingLevel() <= 1) m_undoManager->setActionName(undoActionName);
-    finalizeTrackEdits();
+    platform::UndoManager* manager = m_activity.undoManager();
+    if (manager && manager->groupingLevel() <= 1) manager->setActionName(undoActionName);
+    m_activity.finalizeTrackEdits();
 }
 
 // ---------------------------------------------------------------------------------------------
 // Restoring from backups
 
-void Activity::conditionallyRestoreTrackPoint(int64_t index, const TrackPoint& backup, const QString& keyPath,
-                                              TrackPointChanges& changeDescriptions)
+void KesaActivityTrackEditor::conditionallyRestoreTrackPoint(int64_t index, const TrackPoint& backup,
+                                                             const QString& keyPath,
+                                                             TrackPointChanges& changeDescriptions)
 {
-    TrackPoint& point = (*m_track)[size_t(index)];
+    TrackPoint& point = (*m_activity.mutableTrack())[size_t(index)];
     const Value current = point.valueForKeyPath(keyPath);
     const Value saved = backup.valueForKeyPath(keyPath);
     const bool differ = current.isNull() != saved.isNull() || (!current.isNull() && !(current == saved));
@@ -171,66 +171,62 @@ void Activity::conditionallyRestoreTrackPoint(int64_t index, const TrackPoint& b
     point.setValueForKeyPath(saved, keyPath);
 }
 
-void Activity::restoreTrackPoint(int64_t index, TrackPointChanges& changeDescriptions)
+void KesaActivityTrackEditor::restoreTrackPoint(int64_t index, TrackPointChanges& changeDescriptions)
 {
-    if (!m_track || index < 0 || index >= int64_t(m_track->size())) return;
-    TrackPoint& point = (*m_track)[size_t(index)];
+    TrackPointVector* track = m_activity.mutableTrack();
+    if (!track || index < 0 || index >= int64_t(track->size())) return;
+    TrackPoint& point = (*track)[size_t(index)];
     if (!point.backupAvailable()) return;
     // The backup is shared and immutable: hold it while the point's values are set from it.
     const std::shared_ptr<const TrackPoint> backup = point.sharedBackup();
     for (const QString& keyPath : TrackPoint::restorableKeyPaths())
         conditionallyRestoreTrackPoint(index, *backup, keyPath, changeDescriptions);
     changeDescriptions.push_back({index, QStringLiteral("backup"), Value(std::make_shared<TrackPointBox>(*backup))});
-    (*m_track)[size_t(index)].setBackup(nullptr);
+    (*track)[size_t(index)].setBackup(nullptr);
 }
 
-void Activity::restoreTrackPoints(const std::vector<int64_t>& indexes)
+void KesaActivityTrackEditor::restoreTrackPoints(const std::vector<int64_t>& indexes)
 {
-    prepareForTrackEditing();
+    m_activity.prepareForTrackEditing();
     TrackPointChanges changes;
     for (int64_t index : indexes) restoreTrackPoint(index, changes);
-    recalculateExtentsAndStartEndLocation();
+    m_activity.recalculateExtentsAndStartEndLocation();
     std::reverse(changes.begin(), changes.end());
     registerUndoOperation(kKesaDataUndoMultipleTrackPointsModifiedContext, QStringLiteral("*"),
                           UndoRecord::Target::Track, -1, Value(), std::move(changes));
     nameUndoAction(QStringLiteral("UNDO:Restore Track"));
-    trackDidChange(indexes);
-    finalizeTrackEdits();
+    m_activity.trackDidChange(indexes);
+    m_activity.finalizeTrackEdits();
 }
 
 // ---------------------------------------------------------------------------------------------
 // Whole-track edits
 
-void Activity::setNewTrack(TrackPointVector track, bool calculateProperties)
+void KesaActivityTrackEditor::setNewTrack(TrackPointVector track, bool calculateProperties)
 {
-    const int64_t count = int64_t(track.size());
-    setTrack(std::move(track));
-    setNumberOfTrackPoints(count);
-    recalculateExtentsAndStartEndLocation();
-    if (calculateProperties) {
-        if (KesaActivityCalculations* calculations = activityCalculations())
-            calculations->calculateSimplifiedPropertiesUsingTrackDataForAthlete(
-                *this, m_kesaData ? m_kesaData->athlete() : nullptr, m_kesaData ? m_kesaData->preferences() : nullptr,
-                true);
+    m_activity.setNewTrack(std::move(track));
+    if (calculateProperties && m_calculations) {
+        KesaDocumentServices* document = m_activity.kesaData();
+        m_calculations->calculateSimplifiedPropertiesUsingTrackDataForAthlete(
+            m_activity, document ? document->athlete() : nullptr, document ? document->preferences() : nullptr, true);
     }
-    m_trackIsDirty = true;
 }
 
-void Activity::trimTrackAt(int64_t index, const QString& operation)
+void KesaActivityTrackEditor::trimTrackAt(int64_t index, const QString& operation)
 {
-    prepareForTrackEditing();
+    m_activity.prepareForTrackEditing();
     const bool fromBeginning = operation == kKesaDataUndoTrackPointsCutFromBeginningContext;
     const bool fromEnd = operation == kKesaDataUndoTrackPointsCutFromEndContext;
-    const int64_t n = int64_t(trackPoints().size());
+    const int64_t n = int64_t(m_activity.trackPoints().size());
     // Indexes outside the track would cut nothing sensible; callers pass indexes of existing points.
     const bool inside = fromBeginning ? (index >= 0 && index <= n) : (index >= 0 && index < n);
-    if (!(fromBeginning || fromEnd) || !m_track || !inside) {
+    if (!(fromBeginning || fromEnd) || !m_activity.track() || !inside) {
         if ((fromBeginning || fromEnd) && !inside)
             platform::logText(QStringLiteral("Track trim index outside the track: ignored"));
-        finalizeTrackEdits();
+        m_activity.finalizeTrackEdits();
         return;
     }
-    const TrackPointVector& track = *m_track;
+    const TrackPointVector& track = *m_activity.track();
     TrackPointVector kept, removed;
     QString undoOperation;
     if (fromBeginning) {
@@ -245,27 +241,27 @@ void Activity::trimTrackAt(int64_t index, const QString& operation)
     registerUndoOperation(undoOperation, QString(), UndoRecord::Target::Activity, -1, Value(), {}, std::move(removed));
     nameUndoAction(QStringLiteral("UNDO:Trim Track"));
     setNewTrack(std::move(kept), true);
-    trackDidChange(std::nullopt);
-    finalizeTrackEdits();
+    m_activity.trackDidChange(std::nullopt);
+    m_activity.finalizeTrackEdits();
 }
 
-void Activity::trimTrackBefore(int64_t index)
+void KesaActivityTrackEditor::trimTrackBefore(int64_t index)
 {
     trimTrackAt(index, kKesaDataUndoTrackPointsCutFromBeginningContext);
 }
 
-void Activity::trimTrackAfter(int64_t index)
+void KesaActivityTrackEditor::trimTrackAfter(int64_t index)
 {
     trimTrackAt(index, kKesaDataUndoTrackPointsCutFromEndContext);
 }
 
-void Activity::attachToTrack(TrackPointVector points, const QString& operation)
+void KesaActivityTrackEditor::attachToTrack(TrackPointVector points, const QString& operation)
 {
-    prepareForTrackEditing();
+    m_activity.prepareForTrackEditing();
     const bool toBeginning = operation == kKesaDataUndoTrackPointsAttachToBeginningContext;
     const bool toEnd = operation == kKesaDataUndoTrackPointsAttachToEndContext;
     if (!toBeginning && !toEnd) return;
-    const TrackPointVector& track = trackPoints();
+    const TrackPointVector& track = m_activity.trackPoints();
     const int64_t oldCount = int64_t(track.size());
     const int64_t attached = int64_t(points.size());
     TrackPointVector joined;
@@ -283,51 +279,56 @@ void Activity::attachToTrack(TrackPointVector points, const QString& operation)
                           Value(toBeginning ? attached : oldCount - 1));
     nameUndoAction(QStringLiteral("UNDO:Trim Track"));
     setNewTrack(std::move(joined), true);
-    trackDidChange(std::nullopt);
+    m_activity.trackDidChange(std::nullopt);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Recalculations after option changes
 
-void Activity::updateWithStopDetection(bool)
+void KesaActivityTrackEditor::recalculateProperties()
 {
-    prepareForTrackEditing();
-    if (KesaActivityCalculations* calculations = activityCalculations())
-        calculations->calculatePropertiesForAthlete(*this, m_kesaData ? m_kesaData->athlete() : nullptr,
-                                                    m_kesaData ? m_kesaData->preferences() : nullptr, true);
-    trackDidChange(std::nullopt);
-    finalizeTrackEdits();
+    if (!m_calculations) return;
+    KesaDocumentServices* document = m_activity.kesaData();
+    m_calculations->calculatePropertiesForAthlete(m_activity, document ? document->athlete() : nullptr,
+                                                  document ? document->preferences() : nullptr, true);
 }
 
-void Activity::updateWithElevationCorrection(bool on)
+void KesaActivityTrackEditor::updateWithStopDetection(bool)
+{
+    m_activity.prepareForTrackEditing();
+    recalculateProperties();
+    m_activity.trackDidChange(std::nullopt);
+    m_activity.finalizeTrackEdits();
+}
+
+void KesaActivityTrackEditor::updateWithElevationCorrection(bool on)
 {
     updateWithStopDetection(on);
 }
 
-void Activity::updateWithOriginalLapData(bool)
+void KesaActivityTrackEditor::updateWithOriginalLapData(bool)
 {
-    prepareForTrackEditing();
-    if (KesaActivityCalculations* calculations = activityCalculations())
-        calculations->calculatePropertiesForAthlete(*this, m_kesaData ? m_kesaData->athlete() : nullptr,
-                                                    m_kesaData ? m_kesaData->preferences() : nullptr, true);
-    finalizeTrackEdits();
+    m_activity.prepareForTrackEditing();
+    recalculateProperties();
+    m_activity.finalizeTrackEdits();
 }
 
-void Activity::updateWithEstimatedTrackPower(bool on)
+void KesaActivityTrackEditor::updateWithEstimatedTrackPower(bool on)
 {
-    if (hasPowerTrackInformation() && !powerInformationIsEstimated()) return; // measured power stays
-    if (hasPowerTrackInformation() == on) return;
-    prepareForTrackEditing();
-    if (KesaActivityCalculations* calculations = activityCalculations()) {
+    if (m_activity.hasPowerTrackInformation() && !m_activity.powerInformationIsEstimated())
+        return; // measured power stays
+    if (m_activity.hasPowerTrackInformation() == on) return;
+    m_activity.prepareForTrackEditing();
+    if (m_calculations) {
         if (on) {
-            setPowerInformationIsEstimated(true);
-            calculations->calculatePower(*this);
-            calculations->addPowerSegments(*this);
+            m_activity.setPowerInformationIsEstimated(true);
+            m_calculations->calculatePower(m_activity);
+            m_calculations->addPowerSegments(m_activity);
         } else {
-            setPowerInformationIsEstimated(false);
-            calculations->removePowerSegments(*this);
-            calculations->resetPower(*this);
+            m_activity.setPowerInformationIsEstimated(false);
+            m_calculations->removePowerSegments(m_activity);
+            m_calculations->resetPower(m_activity);
         }
     }
-    finalizeTrackEdits();
+    m_activity.finalizeTrackEdits();
 }

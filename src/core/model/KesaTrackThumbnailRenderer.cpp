@@ -1,5 +1,5 @@
-// The two small drawings of an activity's track that travel with its summary to the phone and
-// tablet peers: kept as PNG data, turned into images only when asked for.
+#include "src/core/model/KesaTrackThumbnailRenderer.h"
+
 #include "src/core/model/Activity.h"
 
 #include "BRFramework/BRColors.h"
@@ -24,7 +24,9 @@ QPointF activityThumbnailProjection(double latitude, double longitude)
     return QPointF(longitude / 360.0 + 0.5, std::log(std::tan(M_PI / 4.0 + phi / 2.0)) / (2.0 * M_PI) + 0.5);
 }
 
-QByteArray activityThumbnailPng(const QImage& image)
+} // namespace
+
+QByteArray KesaTrackThumbnailRenderer::pngWithImage(const QImage& image)
 {
     if (image.isNull()) return QByteArray();
     QByteArray png;
@@ -34,9 +36,7 @@ QByteArray activityThumbnailPng(const QImage& image)
     return png;
 }
 
-} // namespace
-
-QImage Activity::thumbnailWithTrack(const TrackPointVector& track, QSizeF size)
+QImage KesaTrackThumbnailRenderer::thumbnailWithTrack(const TrackPointVector& track, QSizeF size)
 {
     std::vector<QPointF> projected;
     projected.reserve(track.size());
@@ -83,65 +83,24 @@ QImage Activity::thumbnailWithTrack(const TrackPointVector& track, QSizeF size)
     return image;
 }
 
-QImage Activity::trackThumbnailFromPng(const QByteArray& png)
+QImage KesaTrackThumbnailRenderer::trackThumbnailFromPng(const QByteArray& png)
 {
     if (png.isEmpty()) return QImage();
     return QImage::fromData(png, "PNG");
 }
 
-QImage Activity::loadTrackThumbnailPhone()
+void KesaTrackThumbnailRenderer::updateTrackThumbnailsWithPhoneSize(Activity& activity, QSizeF phoneSize,
+                                                                    QSizeF padSize, bool forced)
 {
-    if (m_trackThumbnailPhone.isNull() && !m_trackThumbnailPhonePng.isEmpty())
-        m_trackThumbnailPhone = trackThumbnailFromPng(m_trackThumbnailPhonePng);
-    return m_trackThumbnailPhone;
+    const TrackPointVector* track = activity.track();
+    if (!track) return;
+    if (forced || activity.trackThumbnailPhone_png().isEmpty())
+        activity.setTrackThumbnailPhone(thumbnailWithTrack(*track, phoneSize), true);
+    if (forced || activity.trackThumbnailPad_png().isEmpty())
+        activity.setTrackThumbnailPad(thumbnailWithTrack(*track, padSize), true);
 }
 
-QImage Activity::loadTrackThumbnailPad()
+void KesaTrackThumbnailRenderer::updateThumbnails(Activity& activity)
 {
-    if (m_trackThumbnailPad.isNull() && !m_trackThumbnailPadPng.isEmpty())
-        m_trackThumbnailPad = trackThumbnailFromPng(m_trackThumbnailPadPng);
-    return m_trackThumbnailPad;
-}
-
-void Activity::setTrackThumbnailPhone(const QImage& image, bool updatePng)
-{
-    m_trackThumbnailPhone = image;
-    if (updatePng) setTrackThumbnailPhone_png(activityThumbnailPng(image));
-}
-
-void Activity::setTrackThumbnailPad(const QImage& image, bool updatePng)
-{
-    m_trackThumbnailPad = image;
-    if (updatePng) setTrackThumbnailPad_png(activityThumbnailPng(image));
-}
-
-void Activity::copyTrackThumbnailPhoneFrom(const Activity& other)
-{
-    m_trackThumbnailPhone = other.m_trackThumbnailPhone;
-    setTrackThumbnailPhone_png(other.m_trackThumbnailPhonePng);
-}
-
-void Activity::copyTrackThumbnailPadFrom(const Activity& other)
-{
-    m_trackThumbnailPad = other.m_trackThumbnailPad;
-    setTrackThumbnailPad_png(other.m_trackThumbnailPadPng);
-}
-
-void Activity::unloadTrackThumbnails()
-{
-    m_trackThumbnailPhone = QImage();
-    m_trackThumbnailPad = QImage();
-}
-
-void Activity::updateTrackThumbnailsWithPhoneSize(QSizeF phoneSize, QSizeF padSize, bool forced)
-{
-    if (!m_track) return;
-    if (forced || m_trackThumbnailPhonePng.isEmpty()) setTrackThumbnailPhone(thumbnailWithTrack(*m_track, phoneSize), true);
-    if (forced || m_trackThumbnailPadPng.isEmpty()) setTrackThumbnailPad(thumbnailWithTrack(*m_track, padSize), true);
-}
-
-void Activity::updateThumbnails()
-{
-    updateTrackThumbnailsWithPhoneSize(QSizeF(kPhoneThumbnailWidth, kPhoneThumbnailHeight),
-                                       QSizeF(kPadThumbnailWidth, kPadThumbnailHeight), true);
+    updateTrackThumbnailsWithPhoneSize(activity, phoneThumbnailSize(), padThumbnailSize(), true);
 }

@@ -260,7 +260,7 @@ void KesaData::autoMergeActivities()
         TrackPointVector merged = merger.mergeActivityTracks({first, second}, false, false, true, &primary, &didMergeData);
         if (!didMergeData || !primary) continue;
         const ActivityPtr& removed = primary == first ? second : first;
-        primary->setNewTrack(std::move(merged), false);
+        primary->setNewTrack(std::move(merged));
         if (primary->notes().isNull() && !removed->notes().isNull()) primary->setNotes(removed->notes());
         mergedInto.insert(removed.get(), primary);
     }

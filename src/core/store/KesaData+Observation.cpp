@@ -11,7 +11,9 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/UndoManager.h"
+#include "src/core/calculations/KesaDataCalculations.h"
 #include "src/core/calculations/KesaTrainingLoad.h"
+#include "src/core/model/KesaActivityTrackEditor.h"
 #include "src/core/model/KesaAthlete.h"
 #include "src/core/model/KesaWeatherData.h"
 #include "src/core/settings/AppPreferences.h"
@@ -342,13 +344,14 @@ void KesaData::reactToActivityChange(Activity& activity, int row, const platform
         break;
     }
     case Reaction::StopDetection:
-        activity.updateWithStopDetection(newValue.toBool());
+        KesaActivityTrackEditor(activity, &KesaDataCalculations::shared()).updateWithStopDetection(newValue.toBool());
         break;
     case Reaction::ElevationCorrection:
-        activity.updateWithElevationCorrection(newValue.toBool());
+        KesaActivityTrackEditor(activity, &KesaDataCalculations::shared())
+            .updateWithElevationCorrection(newValue.toBool());
         break;
     case Reaction::OriginalLapData:
-        activity.updateWithOriginalLapData(newValue.toBool());
+        KesaActivityTrackEditor(activity, &KesaDataCalculations::shared()).updateWithOriginalLapData(newValue.toBool());
         break;
     case Reaction::EquipmentIds:
     case Reaction::TrainingIntensity:

@@ -2,7 +2,7 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/TextTable.h"
-#include "src/core/calculations/KesaDataCalculations.h"
+#include "src/core/calculations/KesaRRData.h"
 #include "src/core/import/KesaDataImport.h"
 #include "src/core/import/KesaDataImportKeys.h"
 #include "src/core/import/fit/GarminFitDecoder.h"

@@ -3,7 +3,7 @@
 #include "BRFramework/NSDate+BRFramework.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/TextTable.h"
-#include "src/core/calculations/KesaDataCalculations.h"
+#include "src/core/calculations/KesaRRData.h"
 #include "src/core/import/KesaDataImport.h"
 #include "src/core/import/KesaDataImportKeys.h"
 #include "src/core/import/KesaImportNumbers.h"

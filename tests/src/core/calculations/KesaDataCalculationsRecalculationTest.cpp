@@ -2,6 +2,7 @@
 #include "src/core/calculations/CalculationsTestSupport.h"
 #include "src/core/settings/KesaCharting.h"
 #include "src/core/calculations/KesaDataCalculations.h"
+#include "src/core/calculations/KesaRRData.h"
 
 #include "platform/foundation/Compression.h"
 #include "src/core/settings/AppPreferences.h"

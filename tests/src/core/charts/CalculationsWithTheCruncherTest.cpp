@@ -13,6 +13,7 @@
 #include "src/core/calculations/KesaTrainingLoad.h"
 #include "src/core/charts/KesaDataCruncherSeriesSource.h"
 #include "src/core/model/Activity.h"
+#include "src/core/model/KesaActivityTrackEditor.h"
 #include "src/core/model/KesaAthlete.h"
 
 #include <gtest/gtest.h>
@@ -26,20 +27,17 @@ namespace {
 constexpr double kLoadDay = 86400;
 const platform::Date kLoadDate(800000000);
 
-// Installs the data cruncher's series (and, for track edits, the activity calculations) for the
-// duration of a test.
+// Installs the data cruncher's series for the duration of a test.
 struct WithTheCruncher {
-    WithTheCruncher()
-    {
-        KesaActivitySeriesSource::setShared(std::make_shared<KesaDataCruncherSeriesSource>());
-        Activity::setActivityCalculations(&KesaDataCalculations::shared());
-    }
-    ~WithTheCruncher()
-    {
-        KesaActivitySeriesSource::setShared(nullptr);
-        Activity::setActivityCalculations(nullptr);
-    }
+    WithTheCruncher() { KesaActivitySeriesSource::setShared(std::make_shared<KesaDataCruncherSeriesSource>()); }
+    ~WithTheCruncher() { KesaActivitySeriesSource::setShared(nullptr); }
 };
+
+// The track editor of the program: the activity calculations recalculate after its edits.
+KesaActivityTrackEditor editorOf(Activity& activity)
+{
+    return KesaActivityTrackEditor(activity, &KesaDataCalculations::shared());
+}
 
 // A document with an athlete of 70 kg, 10 kg of equipment and the power assignment.
 class PowerDocument : public FakeDocument {
@@ -194,7 +192,7 @@ TEST(KesaEstimatedPowerSwitch, OnAndOffThroughTheActivity)
     const size_t withoutPower = activity->bestSegments()->size();
 
     undo.beginUndoGrouping();
-    activity->updateWithEstimatedTrackPower(true);
+    editorOf(*activity).updateWithEstimatedTrackPower(true);
     undo.endUndoGrouping();
     EXPECT_TRUE(activity->powerInformationIsEstimated());
     EXPECT_TRUE(activity->hasPowerTrackInformation());
@@ -213,7 +211,7 @@ TEST(KesaEstimatedPowerSwitch, OnAndOffThroughTheActivity)
     EXPECT_NEAR(double((*activity->track())[700].power().value_or(0)), double(expected), 1);
 
     undo.beginUndoGrouping();
-    activity->updateWithEstimatedTrackPower(false);
+    editorOf(*activity).updateWithEstimatedTrackPower(false);
     undo.endUndoGrouping();
     EXPECT_FALSE(activity->powerInformationIsEstimated());
     EXPECT_FALSE((*activity->track())[700].power().has_value());
@@ -242,11 +240,11 @@ TEST(KesaRecalculation, EstimatedPowerThroughTheActivity)
     }
     const WithTheCruncher cruncher;
     ActivityPtr ride = calctest::makeActivity(samples);
-    ride->updateWithEstimatedTrackPower(true);
+    editorOf(*ride).updateWithEstimatedTrackPower(true);
     EXPECT_TRUE(ride->powerInformationIsEstimated());
     EXPECT_TRUE(ride->trackPoints()[5].power());
     EXPECT_GT(ride->averagePower().value_or(0), 80);
-    ride->updateWithEstimatedTrackPower(false);
+    editorOf(*ride).updateWithEstimatedTrackPower(false);
     EXPECT_FALSE(ride->powerInformationIsEstimated());
     EXPECT_FALSE(ride->trackPoints()[5].power());
 }

@@ -3,6 +3,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UndoManager.h"
 #include "src/core/model/Activity.h"
+#include "src/core/model/KesaActivityTrackEditor.h"
 
 #include <gtest/gtest.h>
 #include <functional>
@@ -35,13 +36,9 @@ protected:
         token = platform::NotificationCenter::defaultCenter().addObserver(
             kKesaDataActivityTrackChangeNotificationName, activity.get(),
             [this](const platform::Notification& n) { notifications.push_back(n.userInfo); });
-        Activity::setActivityCalculations(&calculations);
     }
-    void TearDown() override
-    {
-        platform::NotificationCenter::defaultCenter().removeObserver(token);
-        Activity::setActivityCalculations(nullptr);
-    }
+    void TearDown() override { platform::NotificationCenter::defaultCenter().removeObserver(token); }
+    KesaActivityTrackEditor edit() { return KesaActivityTrackEditor(*activity, &calculations); }
     template <class F> void step(F edit)
     {
         undo.beginUndoGrouping();
@@ -70,7 +67,7 @@ protected:
 TEST_F(ActivityTrackEditingTest, OnePointEditUndoesAndRedoesWithItsBackup)
 {
     const int64_t counter = activity->trackChangeCounter();
-    step([&] { activity->modifyTrackPoint(2, QStringLiteral("heartrate"), Value(int64_t(150))); });
+    step([&] { edit().modifyTrackPoint(2, QStringLiteral("heartrate"), Value(int64_t(150))); });
     EXPECT_EQ(point(2).heartrate(), 150);
     ASSERT_TRUE(point(2).backupAvailable());
     EXPECT_EQ(point(2).backup()->heartrate(), 122);
@@ -92,7 +89,7 @@ TEST_F(ActivityTrackEditingTest, OnePointEditUndoesAndRedoesWithItsBackup)
 
 TEST_F(ActivityTrackEditingTest, CoordinateEditMovesExtentsAndStart)
 {
-    step([&] { activity->modifyTrackPoint(0, QStringLiteral("coordinate.latitude"), Value(46.5)); });
+    step([&] { edit().modifyTrackPoint(0, QStringLiteral("coordinate.latitude"), Value(46.5)); });
     EXPECT_EQ(activity->startLocation()->latitude(), 46.5);
     EXPECT_EQ(activity->extents()->southWest()->latitude(), 46.5);
     undo.undo();
@@ -103,12 +100,12 @@ TEST_F(ActivityTrackEditingTest, CoordinateEditMovesExtentsAndStart)
 TEST_F(ActivityTrackEditingTest, ManyPointsAreOneStep)
 {
     // The same key twice in one change: undo must end at the first value.
-    const Activity::TrackPointChanges changes = {{1, QStringLiteral("heartrate"), Value(int64_t(140))},
+    const KesaActivityTrackEditor::TrackPointChanges changes = {{1, QStringLiteral("heartrate"), Value(int64_t(140))},
                                                  {1, QStringLiteral("heartrate"), Value(int64_t(160))},
                                                  {4, QStringLiteral("power"), Value(int64_t(250))},
                                                  {5, QStringLiteral("speed"), Value()}};
     notifications.clear();
-    step([&] { activity->modifyTrackPointsWithChanges(changes, QStringLiteral("Power")); });
+    step([&] { edit().modifyTrackPointsWithChanges(changes, QStringLiteral("Power")); });
     EXPECT_EQ(point(1).heartrate(), 160);
     EXPECT_EQ(point(4).power(), 250);
     EXPECT_FALSE(point(5).speed());
@@ -131,15 +128,15 @@ TEST_F(ActivityTrackEditingTest, ManyPointsAreOneStep)
 TEST_F(ActivityTrackEditingTest, TrimAndAttach)
 {
     struct Case {
-        void (Activity::*trim)(int64_t);
+        void (KesaActivityTrackEditor::*trim)(int64_t);
         int64_t index;
         size_t first, count;
     };
-    const Case cases[] = {{&Activity::trimTrackBefore, 3, 3, 7}, {&Activity::trimTrackAfter, 6, 0, 7},
-                          {&Activity::trimTrackBefore, 0, 0, 10}, {&Activity::trimTrackAfter, 9, 0, 10}};
+    const Case cases[] = {{&KesaActivityTrackEditor::trimTrackBefore, 3, 3, 7}, {&KesaActivityTrackEditor::trimTrackAfter, 6, 0, 7},
+                          {&KesaActivityTrackEditor::trimTrackBefore, 0, 0, 10}, {&KesaActivityTrackEditor::trimTrackAfter, 9, 0, 10}};
     for (const Case& c : cases) {
         notifications.clear();
-        step([&] { ((*activity).*c.trim)(c.index); });
+        step([&] { (edit().*c.trim)(c.index); });
         const TrackPointVector kept(original.begin() + c.first, original.begin() + c.first + c.count);
         EXPECT_EQ(*activity->track(), kept) << c.index;
         EXPECT_EQ(activity->numberOfTrackPoints(), int64_t(c.count));
@@ -162,7 +159,7 @@ TEST_F(ActivityTrackEditingTest, TrimAndAttach)
     // Attaching is undone by cutting.
     const TrackPointVector extra = editingTrack(13);
     const TrackPointVector tail(extra.begin() + 10, extra.end());
-    step([&] { activity->attachToTrack(tail, kKesaDataUndoTrackPointsAttachToEndContext); });
+    step([&] { edit().attachToTrack(tail, kKesaDataUndoTrackPointsAttachToEndContext); });
     EXPECT_EQ(*activity->track(), extra);
     EXPECT_EQ(activity->numberOfTrackPoints(), 13);
     EXPECT_EQ(undo.undoActionName(), QStringLiteral("Trim Track"));
@@ -174,7 +171,7 @@ TEST_F(ActivityTrackEditingTest, TrimAndAttach)
     const TrackPointVector head(extra.begin() + 10, extra.end());
     TrackPointVector headFirst = head;
     headFirst.insert(headFirst.end(), original.begin(), original.end());
-    step([&] { activity->attachToTrack(head, kKesaDataUndoTrackPointsAttachToBeginningContext); });
+    step([&] { edit().attachToTrack(head, kKesaDataUndoTrackPointsAttachToBeginningContext); });
     EXPECT_EQ(*activity->track(), headFirst);
     undo.undo();
     EXPECT_EQ(*activity->track(), original);
@@ -183,22 +180,22 @@ TEST_F(ActivityTrackEditingTest, TrimAndAttach)
     undo.undo();
 
     // An index outside the track changes nothing.
-    step([&] { activity->trimTrackAfter(10); });
+    step([&] { edit().trimTrackAfter(10); });
     EXPECT_EQ(*activity->track(), original);
 }
 
 TEST_F(ActivityTrackEditingTest, RestoreFromBackups)
 {
     step([&] {
-        activity->modifyTrackPoint(3, QStringLiteral("heartrate"), Value(int64_t(99)));
-        activity->modifyTrackPoint(3, QStringLiteral("coordinate.latitude"), Value(50.0));
-        activity->modifyTrackPoint(6, QStringLiteral("isSplitPoint"), Value(true));
+        edit().modifyTrackPoint(3, QStringLiteral("heartrate"), Value(int64_t(99)));
+        edit().modifyTrackPoint(3, QStringLiteral("coordinate.latitude"), Value(50.0));
+        edit().modifyTrackPoint(6, QStringLiteral("isSplitPoint"), Value(true));
     });
     const TrackPointVector edited = *activity->track();
     EXPECT_EQ(activity->extents()->northEast()->latitude(), 50.0);
 
     notifications.clear();
-    step([&] { activity->restoreTrackPoints({3, 6, 8}); });
+    step([&] { edit().restoreTrackPoints({3, 6, 8}); });
     EXPECT_EQ(*activity->track(), original) << "values back, backups removed";
     EXPECT_EQ(activity->extents()->northEast()->latitude(), original.back().latitude());
     ASSERT_EQ(notifications.size(), 1u);
@@ -212,7 +209,7 @@ TEST_F(ActivityTrackEditingTest, RestoreFromBackups)
 
     // Points without backup: nothing changes, but the step and the notice are there.
     notifications.clear();
-    step([&] { activity->restoreTrackPoints({1}); });
+    step([&] { edit().restoreTrackPoints({1}); });
     EXPECT_EQ(*activity->track(), original);
     EXPECT_TRUE(undo.canUndo());
     ASSERT_EQ(notifications.size(), 1u);
@@ -221,7 +218,7 @@ TEST_F(ActivityTrackEditingTest, RestoreFromBackups)
 
 TEST_F(ActivityTrackEditingTest, SplitPointEditRebuildsLaps)
 {
-    step([&] { activity->modifyTrackPoint(5, QStringLiteral("isSplitPoint"), Value(true)); });
+    step([&] { edit().modifyTrackPoint(5, QStringLiteral("isSplitPoint"), Value(true)); });
     ASSERT_TRUE(activity->laps());
     ASSERT_EQ(activity->laps()->size(), 2u);
     EXPECT_EQ((*activity->laps())[1]->trackStartIndex(), 5);
@@ -232,9 +229,9 @@ TEST_F(ActivityTrackEditingTest, EnclosingGroupKeepsItsName)
     undo.beginUndoGrouping();
     undo.setActionName(QStringLiteral("Import"));
     step([&] {
-        activity->modifyTrackPoint(1, QStringLiteral("cadence"), Value(int64_t(90)));
-        activity->trimTrackBefore(2);
-        activity->restoreTrackPoints({0});
+        edit().modifyTrackPoint(1, QStringLiteral("cadence"), Value(int64_t(90)));
+        edit().trimTrackBefore(2);
+        edit().restoreTrackPoints({0});
     });
     undo.endUndoGrouping();
     EXPECT_EQ(undo.undoActionName(), QStringLiteral("Import"));
@@ -245,8 +242,8 @@ TEST_F(ActivityTrackEditingTest, EnclosingGroupKeepsItsName)
 TEST_F(ActivityTrackEditingTest, WithoutUndoManagerEditsApply)
 {
     activity->setUndoManager(nullptr);
-    activity->modifyTrackPoint(2, QStringLiteral("heartrate"), Value(int64_t(150)));
-    activity->trimTrackBefore(5);
+    edit().modifyTrackPoint(2, QStringLiteral("heartrate"), Value(int64_t(150)));
+    edit().trimTrackBefore(5);
     EXPECT_EQ(activity->numberOfTrackPoints(), 5);
     EXPECT_FALSE(undo.canUndo());
 }
@@ -258,24 +255,24 @@ TEST_F(ActivityTrackEditingTest, OptionChangesRecalculate)
         const char* name;
         uint64_t flags;
         bool estimated;
-        std::function<void(Activity&)> change;
+        std::function<void(KesaActivityTrackEditor&)> change;
         QStringList calls;
         size_t notifications;
         bool estimatedAfter;
     };
     const Case cases[] = {
-        {"stop detection", 0x1, false, [](Activity& a) { a.updateWithStopDetection(true); }, {"properties"}, 1, false},
-        {"elevation correction", 0x1, false, [](Activity& a) { a.updateWithElevationCorrection(false); },
+        {"stop detection", 0x1, false, [](KesaActivityTrackEditor& a) { a.updateWithStopDetection(true); }, {"properties"}, 1, false},
+        {"elevation correction", 0x1, false, [](KesaActivityTrackEditor& a) { a.updateWithElevationCorrection(false); },
          {"properties"}, 1, false},
-        {"device laps", 0x1, false, [](Activity& a) { a.updateWithOriginalLapData(true); }, {"properties"}, 0, false},
-        {"estimate power", 0x1, false, [](Activity& a) { a.updateWithEstimatedTrackPower(true); },
+        {"device laps", 0x1, false, [](KesaActivityTrackEditor& a) { a.updateWithOriginalLapData(true); }, {"properties"}, 0, false},
+        {"estimate power", 0x1, false, [](KesaActivityTrackEditor& a) { a.updateWithEstimatedTrackPower(true); },
          {"power", "addPowerSegments"}, 0, true},
-        {"no power to remove", 0x1, false, [](Activity& a) { a.updateWithEstimatedTrackPower(false); }, {}, 0, false},
-        {"remove estimate", kPowerFlags, true, [](Activity& a) { a.updateWithEstimatedTrackPower(false); },
+        {"no power to remove", 0x1, false, [](KesaActivityTrackEditor& a) { a.updateWithEstimatedTrackPower(false); }, {}, 0, false},
+        {"remove estimate", kPowerFlags, true, [](KesaActivityTrackEditor& a) { a.updateWithEstimatedTrackPower(false); },
          {"removePowerSegments", "resetPower"}, 0, false},
-        {"estimate already there", kPowerFlags, true, [](Activity& a) { a.updateWithEstimatedTrackPower(true); }, {},
+        {"estimate already there", kPowerFlags, true, [](KesaActivityTrackEditor& a) { a.updateWithEstimatedTrackPower(true); }, {},
          0, true},
-        {"measured power stays", kPowerFlags, false, [](Activity& a) { a.updateWithEstimatedTrackPower(false); }, {},
+        {"measured power stays", kPowerFlags, false, [](KesaActivityTrackEditor& a) { a.updateWithEstimatedTrackPower(false); }, {},
          0, false},
     };
     for (const Case& c : cases) {
@@ -283,7 +280,8 @@ TEST_F(ActivityTrackEditingTest, OptionChangesRecalculate)
         activity->setPowerInformationIsEstimated(c.estimated);
         calculations.calls.clear();
         notifications.clear();
-        c.change(*activity);
+        KesaActivityTrackEditor editor = edit();
+        c.change(editor);
         QStringList expected;
         for (const QString& call : c.calls) expected << call + QLatin1Char(':') + activity->uniqueId();
         EXPECT_EQ(calculations.calls, expected) << c.name;

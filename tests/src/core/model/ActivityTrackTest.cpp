@@ -3,6 +3,7 @@
 #include "BRFramework/BRColors.h"
 #include "platform/foundation/Observable.h"
 #include "src/core/model/Activity.h"
+#include "src/core/model/KesaTrackThumbnailRenderer.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -258,10 +259,10 @@ TEST(ActivityTrackTest, MarkersThroughTheObservableList)
 TEST(ActivityTrackTest, ThumbnailSizesAndEmptyExtents)
 {
     ActivityPtr a = activityWithSplits(50, {});
-    const QImage phone = Activity::thumbnailWithTrack(*a->track(), QSizeF(63, 68));
+    const QImage phone = KesaTrackThumbnailRenderer::thumbnailWithTrack(*a->track(), QSizeF(63, 68));
     ASSERT_FALSE(phone.isNull());
     EXPECT_EQ(phone.size(), QSize(126, 136)) << "twice the size in pixels";
-    const QImage pad = Activity::thumbnailWithTrack(*a->track(), QSizeF(91, 90));
+    const QImage pad = KesaTrackThumbnailRenderer::thumbnailWithTrack(*a->track(), QSizeF(91, 90));
     EXPECT_EQ(pad.size(), QSize(182, 180));
     int drawn = 0;
     for (int y = 0; y < phone.height(); ++y)
@@ -279,25 +280,26 @@ TEST(ActivityTrackTest, ThumbnailSizesAndEmptyExtents)
 
     const TrackPointVector noExtent[] = {{}, {trackTestPoint(0, 0, 0), trackTestPoint(1, 0, 0)},
                                          {trackTestPoint(0, 47, 8), trackTestPoint(1, 47, 8)}};
-    for (const TrackPointVector& track : noExtent) EXPECT_TRUE(Activity::thumbnailWithTrack(track, QSizeF(63, 68)).isNull());
+    for (const TrackPointVector& track : noExtent)
+        EXPECT_TRUE(KesaTrackThumbnailRenderer::thumbnailWithTrack(track, QSizeF(63, 68)).isNull());
 }
 
 TEST(ActivityTrackTest, ThumbnailsAreKeptAsPng)
 {
     ActivityPtr a = activityWithSplits(20, {});
-    a->updateTrackThumbnailsWithPhoneSize(QSizeF(63, 68), QSizeF(91, 90), false);
+    KesaTrackThumbnailRenderer::updateTrackThumbnailsWithPhoneSize(*a, QSizeF(63, 68), QSizeF(91, 90), false);
     const QByteArray phonePng = a->trackThumbnailPhone_png(), padPng = a->trackThumbnailPad_png();
     ASSERT_FALSE(phonePng.isEmpty());
     ASSERT_FALSE(padPng.isEmpty());
 
     // Not forced: drawings that exist stay as they are.
-    a->updateTrackThumbnailsWithPhoneSize(QSizeF(30, 30), QSizeF(30, 30), false);
+    KesaTrackThumbnailRenderer::updateTrackThumbnailsWithPhoneSize(*a, QSizeF(30, 30), QSizeF(30, 30), false);
     EXPECT_EQ(a->trackThumbnailPhone_png(), phonePng);
     EXPECT_EQ(a->trackThumbnailPad_png(), padPng);
-    a->updateTrackThumbnailsWithPhoneSize(QSizeF(30, 30), QSizeF(30, 30), true);
-    EXPECT_EQ(Activity::trackThumbnailFromPng(a->trackThumbnailPhone_png()).size(), QSize(60, 60));
-    a->updateThumbnails();
-    EXPECT_EQ(Activity::trackThumbnailFromPng(a->trackThumbnailPad_png()).size(), QSize(182, 180));
+    KesaTrackThumbnailRenderer::updateTrackThumbnailsWithPhoneSize(*a, QSizeF(30, 30), QSizeF(30, 30), true);
+    EXPECT_EQ(KesaTrackThumbnailRenderer::trackThumbnailFromPng(a->trackThumbnailPhone_png()).size(), QSize(60, 60));
+    KesaTrackThumbnailRenderer::updateThumbnails(*a);
+    EXPECT_EQ(KesaTrackThumbnailRenderer::trackThumbnailFromPng(a->trackThumbnailPad_png()).size(), QSize(182, 180));
 
     a->unloadTrackThumbnails();
     EXPECT_TRUE(a->trackThumbnailPhone().isNull());
@@ -308,7 +310,7 @@ TEST(ActivityTrackTest, ThumbnailsAreKeptAsPng)
     ActivityPtr b = Activity::activity();
     b->copyTrackThumbnailPadFrom(*a);
     EXPECT_EQ(b->trackThumbnailPad_png(), a->trackThumbnailPad_png());
-    EXPECT_TRUE(Activity::trackThumbnailFromPng(QByteArray()).isNull());
+    EXPECT_TRUE(KesaTrackThumbnailRenderer::trackThumbnailFromPng(QByteArray()).isNull());
 }
 
 TEST(ActivityTrackTest, PeerArchiveCarriesThumbnails)

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "src/core/model/TrackPoint.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QSizeF>
+
+class Activity;
+
+// Draws the small pictures of an activity's track that travel with its summary to the phone and
+// tablet peers, and turns them into PNG data and back. The activity keeps only the PNG data (and
+// the image made from it while a view holds it); the drawing lives here. Any thread; no state.
+class KesaTrackThumbnailRenderer {
+public:
+    // The sizes (in points) the peers show.
+    static constexpr double kPhoneThumbnailWidth = 63, kPhoneThumbnailHeight = 68;
+    static constexpr double kPadThumbnailWidth = 91, kPadThumbnailHeight = 90;
+    static QSizeF phoneThumbnailSize() { return QSizeF(kPhoneThumbnailWidth, kPhoneThumbnailHeight); }
+    static QSizeF padThumbnailSize() { return QSizeF(kPadThumbnailWidth, kPadThumbnailHeight); }
+
+    // The track's valid coordinates fitted into the size (in points) less a margin, drawn at
+    // twice the size in pixels; a null image when the track's projected extents are empty.
+    static QImage thumbnailWithTrack(const TrackPointVector& track, QSizeF size);
+    // Empty data for a null image.
+    static QByteArray pngWithImage(const QImage& image);
+    // A null image for empty or unreadable data.
+    static QImage trackThumbnailFromPng(const QByteArray& png);
+
+    // Nothing without a loaded track; draws each thumbnail that has no PNG yet (or every one when
+    // forced) and stores it with its PNG data.
+    static void updateTrackThumbnailsWithPhoneSize(Activity& activity, QSizeF phoneSize, QSizeF padSize, bool forced);
+    // Both thumbnails at the peers' sizes, always redrawn.
+    static void updateThumbnails(Activity& activity);
+};
