@@ -22,7 +22,7 @@
 #include "src/core/calculations/KesaActivitySeriesSource.h"
 #include "src/core/charts/KesaDataCruncherSeriesSource.h"
 #include "src/core/import/KesaImportController.h"
-#include "src/core/import/readers/KesaImportReaders.h"
+#include "src/core/import/device/KesaImportControllerDeviceSync.h"
 #include "src/core/store/KesaData.h"
 
 namespace {
@@ -103,7 +103,8 @@ int main(int argc, char** argv)
     QElapsedTimer timer;
 
     timer.start();
-    KesaImportController controller(makeBuiltInImportReaderRegistry());
+    const std::unique_ptr<KesaImportController> made = makeBuiltInImportController();
+    KesaImportController& controller = *made;
     controller.setImportResult(std::make_shared<KesaImportResult>());
     controller.prepareImportWithDelegate(&delegate, false);
     controller.importURLs(paths, true);

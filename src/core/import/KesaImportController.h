@@ -38,7 +38,9 @@ struct KesaImportProgress {
 };
 
 // The reading of device folders and devices, built on the controller's operations. A controller
-// without one answers syncDevice with "no data to import".
+// without one answers syncDevice with "no data to import". The program's controllers get theirs
+// from makeBuiltInImportController (src/core/import/device), so that this library does not
+// depend on the device code.
 class KesaImportDeviceSync {
 public:
     virtual ~KesaImportDeviceSync() = default;
@@ -46,8 +48,10 @@ public:
     // post-processes or cleans up (postProcessImportData / cleanupImportData). The controller
     // finishes the run afterwards.
     virtual void executeSyncWithDevice(KesaImportController& controller) = 0;
-    virtual bool isVolumeMountedDevice() const { return false; }
-    virtual bool isLocalSyncPathsAvailable() const { return false; }
+    // Whether device volumes, or vendor folders in the user's folders, are there now (with the
+    // controller's current options).
+    virtual bool isVolumeMountedDevice(const KesaImportController& /*controller*/) const { return false; }
+    virtual bool isLocalSyncPathsAvailable(const KesaImportController& /*controller*/) const { return false; }
 };
 
 // Runs one import at a time for its delegate: files and folders the user chose, a watched
@@ -114,8 +118,8 @@ public:
     void setProgressHandler(std::function<void(const KesaImportProgress&)> handler) { m_progressHandler = std::move(handler); }
     void setDeviceSync(std::unique_ptr<KesaImportDeviceSync> deviceSync) { m_deviceSync = std::move(deviceSync); }
     KesaImportDeviceSync* deviceSync() const { return m_deviceSync.get(); }
-    bool isVolumeMountedDevice() const { return m_deviceSync && m_deviceSync->isVolumeMountedDevice(); }
-    bool isLocalSyncPathsAvailable() const { return m_deviceSync && m_deviceSync->isLocalSyncPathsAvailable(); }
+    bool isVolumeMountedDevice() const { return m_deviceSync && m_deviceSync->isVolumeMountedDevice(*this); }
+    bool isLocalSyncPathsAvailable() const { return m_deviceSync && m_deviceSync->isLocalSyncPathsAvailable(*this); }
     bool importingFromFiles() const { return m_importingFromFiles; }
     bool importingFromKesalogDocument() const { return m_importingFromKesalogDocument; }
     const QString& defaultActivityTypeId() const { return m_defaultActivityTypeId; }
