@@ -125,29 +125,17 @@ void KesaDataImport::createCurrentImportActivity()
     if (!m_currentImportActivity) m_currentImportActivity = Activity::activity();
 }
 
-bool KesaDataImport::importTrackPointWithTimestamp(std::optional<Date> timeStamp, double offset, double latitude,
-                                                   double longitude, double altitude, std::optional<double> distance,
-                                                   std::optional<double> speed, std::optional<double> temperature,
-                                                   std::optional<int64_t> heartrate, std::optional<int64_t> cadence,
-                                                   std::optional<int64_t> power, bool isSplit, bool forcedStop)
+bool KesaDataImport::importTrackPointWithTimestamp(const TrackPointValues& point)
 {
     createCurrentImportActivity();
-    return m_currentImportActivity->addTrackPointWithTimestamp(timeStamp, offset, latitude, longitude, altitude, distance,
-                                                               speed, temperature, heartrate, cadence, power, isSplit,
-                                                               forcedStop);
+    return m_currentImportActivity->addTrackPointWithTimestamp(point);
 }
 
 bool KesaDataImport::importTrackPointWithGPSData(const QString& gpsTimeStamp, std::optional<Date> offsetRelativeTo,
-                                                 std::optional<double> latitude, std::optional<double> longitude,
-                                                 std::optional<double> altitude, std::optional<double> distance,
-                                                 std::optional<double> speed, std::optional<double> temperature,
-                                                 std::optional<int64_t> heartrate, std::optional<int64_t> cadence,
-                                                 std::optional<int64_t> power, bool split, bool forcedStop)
+                                                 const TrackPointValues& point)
 {
     createCurrentImportActivity();
-    return m_currentImportActivity->addTrackPointWithGPSData(gpsTimeStamp, offsetRelativeTo, latitude, longitude,
-                                                             altitude, distance, speed, temperature, heartrate, cadence,
-                                                             power, split, forcedStop);
+    return m_currentImportActivity->addTrackPointWithGPSData(gpsTimeStamp, offsetRelativeTo, point);
 }
 
 void KesaDataImport::updateCurrentTrackpointWithVerticalOscillation(double verticalOscillation, double stanceTime,

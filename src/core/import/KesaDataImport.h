@@ -30,7 +30,7 @@ enum class KesaImportObjectOrigin { LocalItem, Download };
 //
 //   resetTCXStoredProperties();                 // before every activity
 //   setTCXStartDate(...);                       // optional
-//   importTrackPointWithTimestamp(...) ...      // any number of points; the first one makes the
+//   importTrackPointWithTimestamp({...}) ...    // any number of points; the first one makes the
 //                                               // current activity
 //   TCXLapData().push_back(lap) ...             // the device's laps (KesaDataImportKeys.h)
 //   setTCXTotalTimeSeconds(...) ...             // pending totals, applied only when above 0
@@ -175,19 +175,11 @@ public:
     // Appends a point to the current activity (made when needed); a point with the last point's
     // time stamp updates that point. Latitude and longitude 0 mean no position. The activity
     // takes its date from its first time-stamped point. True when a point was appended.
-    bool importTrackPointWithTimestamp(std::optional<platform::Date> timeStamp, double offset, double latitude,
-                                       double longitude, double altitude, std::optional<double> distance,
-                                       std::optional<double> speed, std::optional<double> temperature,
-                                       std::optional<int64_t> heartrate, std::optional<int64_t> cadence,
-                                       std::optional<int64_t> power, bool isSplit, bool forcedStop);
-    // The same with the time as a GPS / ISO-8601 time-stamp text (no zone: UTC); the offset is
-    // offsetRelativeTo minus the point's time.
+    bool importTrackPointWithTimestamp(const TrackPointValues& point);
+    // The same with the time as a GPS / ISO-8601 time-stamp text (no zone: UTC) instead of the
+    // point's time stamp; the offset is offsetRelativeTo minus the point's time.
     bool importTrackPointWithGPSData(const QString& gpsTimeStamp, std::optional<platform::Date> offsetRelativeTo,
-                                     std::optional<double> latitude, std::optional<double> longitude,
-                                     std::optional<double> altitude, std::optional<double> distance,
-                                     std::optional<double> speed, std::optional<double> temperature,
-                                     std::optional<int64_t> heartrate, std::optional<int64_t> cadence,
-                                     std::optional<int64_t> power, bool split, bool forcedStop);
+                                     const TrackPointValues& point);
     // Marks a value as missing in updateCurrentTrackpointWithVerticalOscillation.
     static constexpr int64_t kMissingLeftRightBalance = std::numeric_limits<int64_t>::max();
     // The last point of the current activity takes each present value: vertical oscillation

@@ -1,16 +1,44 @@
 #include "src/core/import/KesaImportNumbers.h"
 
 #include <QList>
+#include <charconv>
 #include <cmath>
+#include <string>
+
+std::optional<double> KesaImportDouble(std::string_view text)
+{
+    const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
+    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+    // from_chars takes no '+' sign.
+    if (text.size() > 1 && text.front() == '+' && text[1] != '-' && text[1] != '+') text.remove_prefix(1);
+    if (text.empty()) return std::nullopt;
+    // from_chars reads the C locale's form whatever the process's locale; "inf" and "nan", which
+    // no device writes for a measured value, fail the finiteness test.
+    double value = 0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+    if (result.ec != std::errc() || result.ptr != text.data() + text.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
 
 std::optional<double> KesaImportDouble(QStringView text)
 {
-    // QStringView::toDouble reads the C locale and ignores white space at both ends; it accepts
-    // "inf" and "nan", which no device writes for a measured value.
-    bool ok = false;
-    double value = text.toDouble(&ok);
-    if (!ok || !std::isfinite(value)) return std::nullopt;
-    return value;
+    // Numbers are ASCII: the text is narrowed into a buffer (on the stack for every usual length).
+    constexpr qsizetype kOnStack = 64;
+    char stack[kOnStack];
+    std::string heap;
+    char* ascii = stack;
+    if (text.size() > kOnStack) {
+        heap.resize(size_t(text.size()));
+        ascii = heap.data();
+    }
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c > 0x7F) return std::nullopt;
+        ascii[i] = char(c);
+    }
+    return KesaImportDouble(std::string_view(ascii, size_t(text.size())));
 }
 
 std::optional<int64_t> KesaImportWholeNumber(double value)
@@ -21,9 +49,16 @@ std::optional<int64_t> KesaImportWholeNumber(double value)
     return static_cast<int64_t>(whole);
 }
 
+std::optional<int64_t> KesaImportInteger(std::string_view text)
+{
+    const std::optional<double> value = KesaImportDouble(text);
+    if (!value) return std::nullopt;
+    return KesaImportWholeNumber(*value);
+}
+
 std::optional<int64_t> KesaImportInteger(QStringView text)
 {
-    auto value = KesaImportDouble(text);
+    const std::optional<double> value = KesaImportDouble(text);
     if (!value) return std::nullopt;
     return KesaImportWholeNumber(*value);
 }

@@ -53,10 +53,13 @@ void mergeInto(KesaSuuntoSampleRecord& record, const KesaSuuntoSampleRecord& oth
 void importRecord(KesaDataImport& collector, const KesaSuuntoSampleRecord& record,
                   std::optional<double> altitude, bool extraStop)
 {
-    collector.importTrackPointWithTimestamp(record.time, 0, record.latitude.value_or(0), record.longitude.value_or(0),
-                                            altitude.value_or(0), record.distance, record.speed, record.temperature,
-                                            record.heartrate, record.cadence, record.power, record.isLap,
-                                            record.isStop || extraStop);
+    collector.importTrackPointWithTimestamp({.timeStamp = record.time, .latitude = record.latitude.value_or(0),
+                                             .longitude = record.longitude.value_or(0),
+                                             .altitude = altitude.value_or(0), .distance = record.distance,
+                                             .speed = record.speed, .temperature = record.temperature,
+                                             .heartrate = record.heartrate, .cadence = record.cadence,
+                                             .power = record.power, .isSplit = record.isLap,
+                                             .forcedStop = record.isStop || extraStop});
 }
 
 } // namespace

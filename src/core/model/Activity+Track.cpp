@@ -111,23 +111,20 @@ void Activity::takeNoteOfNewPoint(const TrackPoint& point, bool setDateIfNil, Ge
     if (valid && updateEndLocation) setEndLocation(where);
 }
 
-bool Activity::addTrackPointWithTimestamp(std::optional<Date> timeStamp, double offset, double latitude,
-                                          double longitude, double altitude, std::optional<double> distance,
-                                          std::optional<double> speed, std::optional<double> temperature,
-                                          std::optional<int64_t> heartrate, std::optional<int64_t> cadence,
-                                          std::optional<int64_t> power, bool isSplit, bool forcedStop)
+bool Activity::addTrackPointWithTimestamp(const TrackPointValues& values)
 {
     if (!m_track) m_track = TrackPointVector();
-    TrackPoint point = TrackPoint::initWithGPSTime(timeStamp, offset, latitude, longitude, altitude, distance, speed,
-                                                   temperature, heartrate, cadence, power);
+    TrackPoint point = TrackPoint::initWithGPSTime(values.timeStamp, values.offset, values.latitude, values.longitude,
+                                                   values.altitude, values.distance, values.speed, values.temperature,
+                                                   values.heartrate, values.cadence, values.power);
     TrackPoint* last = m_track->empty() ? nullptr : &m_track->back();
     if (!last || last->compare(point) != 0) {
         const bool sameTime = last && last->hasTimeStamp() && point.hasTimeStamp() &&
                               last->timeStamp()->timeIntervalSinceReferenceDate ==
                                   point.timeStamp()->timeIntervalSinceReferenceDate;
         if (!sameTime) {
-            point.setIsSplitPoint(isSplit);
-            point.setIsForcedStop(forcedStop);
+            point.setIsSplitPoint(values.isSplit);
+            point.setIsForcedStop(values.forcedStop);
             takeNoteOfNewPoint(point, m_track->empty(), nullptr, true);
             m_track->push_back(std::move(point));
             setNumberOfTrackPoints(int64_t(m_track->size()));
@@ -136,25 +133,19 @@ bool Activity::addTrackPointWithTimestamp(std::optional<Date> timeStamp, double 
         if (!last->hasValidCoordinate() && point.hasValidCoordinate()) takeNoteOfNewPoint(point, false, nullptr, true);
         last->updateWithDataFromPoint(point);
     }
-    last->setIsSplitPoint(last->isSplitPoint() || isSplit);
-    last->setIsForcedStop(last->isForcedStop() || forcedStop);
+    last->setIsSplitPoint(last->isSplitPoint() || values.isSplit);
+    last->setIsForcedStop(last->isForcedStop() || values.forcedStop);
     return false;
 }
 
 bool Activity::addTrackPointWithGPSData(const QString& gpsTimeStamp, std::optional<Date> offsetRelativeTo,
-                                        std::optional<double> latitude, std::optional<double> longitude,
-                                        std::optional<double> altitude, std::optional<double> distance,
-                                        std::optional<double> speed, std::optional<double> temperature,
-                                        std::optional<int64_t> heartrate, std::optional<int64_t> cadence,
-                                        std::optional<int64_t> power, bool split, bool forcedStop)
+                                        TrackPointValues point)
 {
-    const std::optional<Date> timeStamp = dateWithGPSTimeStamp(gpsTimeStamp);
-    double offset = 0;
-    if (timeStamp && offsetRelativeTo)
-        offset = offsetRelativeTo->timeIntervalSinceReferenceDate - timeStamp->timeIntervalSinceReferenceDate;
-    return addTrackPointWithTimestamp(timeStamp, offset, latitude.value_or(0), longitude.value_or(0),
-                                      altitude.value_or(0), distance, speed, temperature, heartrate, cadence, power,
-                                      split, forcedStop);
+    point.timeStamp = dateWithGPSTimeStamp(gpsTimeStamp);
+    point.offset = 0;
+    if (point.timeStamp && offsetRelativeTo)
+        point.offset = offsetRelativeTo->timeIntervalSinceReferenceDate - point.timeStamp->timeIntervalSinceReferenceDate;
+    return addTrackPointWithTimestamp(point);
 }
 
 void Activity::recalculateExtentsAndStartEndLocationUsingTrack(std::span<const TrackPoint> track)

@@ -130,18 +130,11 @@ public:
     // --- Track building (on the loaded track) ---
     // Appends a point, or folds it into the last one when both carry the same time stamp; true
     // when a point was appended.
-    bool addTrackPointWithTimestamp(std::optional<platform::Date> timeStamp, double offset, double latitude,
-                                    double longitude, double altitude, std::optional<double> distance,
-                                    std::optional<double> speed, std::optional<double> temperature,
-                                    std::optional<int64_t> heartrate, std::optional<int64_t> cadence,
-                                    std::optional<int64_t> power, bool isSplit, bool forcedStop);
-    // The same from a GPS time-stamp text; the offset is the reference date's distance from it.
+    bool addTrackPointWithTimestamp(const TrackPointValues& point);
+    // The same with the time from a GPS time-stamp text (the point's own time stamp and offset are
+    // not used); the offset is the reference date's distance from it.
     bool addTrackPointWithGPSData(const QString& gpsTimeStamp, std::optional<platform::Date> offsetRelativeTo,
-                                  std::optional<double> latitude, std::optional<double> longitude,
-                                  std::optional<double> altitude, std::optional<double> distance,
-                                  std::optional<double> speed, std::optional<double> temperature,
-                                  std::optional<int64_t> heartrate, std::optional<int64_t> cadence,
-                                  std::optional<int64_t> power, bool split, bool forcedStop);
+                                  TrackPointValues point);
     // Bookkeeping for a point about to be appended: extents, date, start and end location.
     void takeNoteOfNewPoint(const TrackPoint& point, bool setDateIfNil, GeoCoordinate* coordinate,
                             bool updateEndLocation);

@@ -74,6 +74,25 @@ struct TrackFlagsContext {
     int64_t gear = 0;                       // TrackFlagGear
 };
 
+// The values of one new track point as a file or a service gives them, for appending it to an
+// activity (Activity::addTrackPointWithTimestamp). Named fields, so that a reader states what it
+// has ({.timeStamp = t, .heartrate = hr}) and leaves the rest absent.
+struct TrackPointValues {
+    std::optional<platform::Date> timeStamp;
+    double offset = 0;    // seconds: where a split lies relative to this point's time, 0 for none
+    double latitude = 0;  // degrees; latitude and longitude 0 mean no position
+    double longitude = 0;
+    double altitude = 0;  // metres, taken as both the raw and the corrected altitude
+    std::optional<double> distance;
+    std::optional<double> speed;
+    std::optional<double> temperature;
+    std::optional<int64_t> heartrate;
+    std::optional<int64_t> cadence;
+    std::optional<int64_t> power;
+    bool isSplit = false;
+    bool forcedStop = false;
+};
+
 // One sample of an activity's track: when, where, and the value of every channel the device
 // delivered at that moment.
 //

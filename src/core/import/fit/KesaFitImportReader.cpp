@@ -291,11 +291,15 @@ void KesaFitImportReader::garminFitDecoderFoundCoordinateWithTimestamp(GarminFit
     const auto atLeast = [](const auto& value, auto lowest) {
         return value && *value >= lowest ? value : std::nullopt;
     };
-    collector.importTrackPointWithTimestamp(p.timestamp, p.offset, p.latitude.value_or(0), p.longitude.value_or(0),
-                                            p.altitude.value_or(0), atLeast(p.distance, 0.0), atLeast(p.speed, 0.0),
-                                            atLeast(p.temperature, kLowestTemperature),
-                                            atLeast(p.heartrate, kGarminFitLowestHeartrate), atLeast(p.cadence, int64_t(0)),
-                                            atLeast(p.power, int64_t(0)), p.isLapStart, p.forcedStop);
+    collector.importTrackPointWithTimestamp({.timeStamp = p.timestamp, .offset = p.offset,
+                                             .latitude = p.latitude.value_or(0), .longitude = p.longitude.value_or(0),
+                                             .altitude = p.altitude.value_or(0), .distance = atLeast(p.distance, 0.0),
+                                             .speed = atLeast(p.speed, 0.0),
+                                             .temperature = atLeast(p.temperature, kLowestTemperature),
+                                             .heartrate = atLeast(p.heartrate, kGarminFitLowestHeartrate),
+                                             .cadence = atLeast(p.cadence, int64_t(0)),
+                                             .power = atLeast(p.power, int64_t(0)), .isSplit = p.isLapStart,
+                                             .forcedStop = p.forcedStop});
     collector.updateCurrentTrackpointWithVerticalOscillation(p.verticalOscillation.value_or(-1), p.stanceTime.value_or(-1),
                                                              p.leftRightBalance.value_or(KesaDataImport::kMissingLeftRightBalance));
     if (m_pendingGear.frontToothCount > 0) updateCurrentTrackpointWithPendingGearInfo();

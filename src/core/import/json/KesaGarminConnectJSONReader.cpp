@@ -170,9 +170,10 @@ bool importGarminConnectJSONActivityMetric(KesaDataImport& collector, const Valu
         }
     }
     if (!time || !(*time > 0.0)) return false;
-    collector.importTrackPointWithTimestamp(Date::fromUnixTime(*time), 0.0, latitude.value_or(0.0),
-                                            longitude.value_or(0.0), altitude.value_or(0.0), std::nullopt, speed,
-                                            temperature, heartrate, cadence, power, false, false);
+    collector.importTrackPointWithTimestamp({.timeStamp = Date::fromUnixTime(*time), .latitude = latitude.value_or(0.0),
+                                             .longitude = longitude.value_or(0.0), .altitude = altitude.value_or(0.0),
+                                             .speed = speed, .temperature = temperature, .heartrate = heartrate,
+                                             .cadence = cadence, .power = power});
     collector.updateCurrentTrackpointWithVerticalOscillation(verticalOscillation.value_or(-1.0),
                                                              stanceTime.value_or(-1.0),
                                                              leftRightBalance.value_or(std::numeric_limits<int64_t>::max()));

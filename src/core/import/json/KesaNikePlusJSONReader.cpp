@@ -148,10 +148,10 @@ bool KesaNikePlusJSONReader::importNikePlusJSONWaypointList(KesaDataImport& coll
         const std::optional<double> milliseconds = kesajson::number(*waypoint, QStringLiteral("time"));
         if (!latitude || !longitude || !milliseconds) continue;
         const Date time = Date::fromUnixTime(*milliseconds / 1000.0);
-        collector.importTrackPointWithTimestamp(time, 0.0, *latitude, *longitude,
-                                                kesajson::number(*waypoint, QStringLiteral("alt")).value_or(0.0),
-                                                std::nullopt, std::nullopt, std::nullopt, heartrates.valueAt(time),
-                                                cadences.valueAt(time), std::nullopt, false, false);
+        collector.importTrackPointWithTimestamp({.timeStamp = time, .latitude = *latitude, .longitude = *longitude,
+                                                 .altitude = kesajson::number(*waypoint, QStringLiteral("alt")).value_or(0.0),
+                                                 .heartrate = heartrates.valueAt(time),
+                                                 .cadence = cadences.valueAt(time)});
         imported = true;
     }
     return imported;
@@ -177,10 +177,8 @@ bool KesaNikePlusJSONReader::importNikePlusActivityJSON(KesaDataImport& collecto
             const std::optional<double> latitude = kesajson::number(*waypoint, QStringLiteral("lat"));
             const std::optional<double> longitude = kesajson::number(*waypoint, QStringLiteral("lon"));
             if (!latitude || !longitude) continue;
-            collector.importTrackPointWithTimestamp(std::nullopt, 0.0, *latitude, *longitude,
-                                                    kesajson::number(*waypoint, QStringLiteral("ele")).value_or(0.0),
-                                                    std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                                                    std::nullopt, std::nullopt, false, false);
+            collector.importTrackPointWithTimestamp({.latitude = *latitude, .longitude = *longitude,
+                                                     .altitude = kesajson::number(*waypoint, QStringLiteral("ele")).value_or(0.0)});
             imported = true;
         }
     }

@@ -105,10 +105,12 @@ bool KesaRunKeeperJSONReader::importRunKeeperTrackPoint(KesaDataImport& collecto
     std::optional<int64_t> heartrate;
     if (const std::optional<double> value = number("heart_rate")) heartrate = kesajson::integerPart(*value);
     const bool resumes = kesajson::string(record, QStringLiteral("type")) == QStringLiteral("resume");
-    collector.importTrackPointWithTimestamp(start.dateByAddingTimeInterval(offset), 0.0, number("latitude").value_or(0.0),
-                                            number("longitude").value_or(0.0), number("altitude").value_or(0.0),
-                                            number("distance"), std::nullopt, std::nullopt, heartrate, std::nullopt,
-                                            std::nullopt, false, resumes);
+    collector.importTrackPointWithTimestamp({.timeStamp = start.dateByAddingTimeInterval(offset),
+                                             .latitude = number("latitude").value_or(0.0),
+                                             .longitude = number("longitude").value_or(0.0),
+                                             .altitude = number("altitude").value_or(0.0),
+                                             .distance = number("distance"), .heartrate = heartrate,
+                                             .forcedStop = resumes});
     return true;
 }
 

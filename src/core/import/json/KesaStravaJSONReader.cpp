@@ -179,12 +179,17 @@ bool importStravaStreamPointWithIndex(KesaDataImport& collector, size_t index, c
     if (!state.isSwimmingActivity) {
         if (!timestamp) return false;
         const bool forcedStop = !isFirstPoint && moving.has_value() && !*moving;
-        collector.importTrackPointWithTimestamp(timestamp, 0.0, latitude.value_or(0.0), longitude.value_or(0.0),
-                                                value(SeriesKind::Altitude).value_or(0.0), value(SeriesKind::Distance),
-                                                value(SeriesKind::Speed), value(SeriesKind::Temperature),
-                                                integer(SeriesKind::HeartRate), integer(SeriesKind::Cadence),
-                                                integer(SeriesKind::Power), state.lapIndexes.count(int64_t(index)) > 0,
-                                                forcedStop);
+        collector.importTrackPointWithTimestamp({.timeStamp = timestamp, .latitude = latitude.value_or(0.0),
+                                                 .longitude = longitude.value_or(0.0),
+                                                 .altitude = value(SeriesKind::Altitude).value_or(0.0),
+                                                 .distance = value(SeriesKind::Distance),
+                                                 .speed = value(SeriesKind::Speed),
+                                                 .temperature = value(SeriesKind::Temperature),
+                                                 .heartrate = integer(SeriesKind::HeartRate),
+                                                 .cadence = integer(SeriesKind::Cadence),
+                                                 .power = integer(SeriesKind::Power),
+                                                 .isSplit = state.lapIndexes.count(int64_t(index)) > 0,
+                                                 .forcedStop = forcedStop});
         return true;
     }
 

@@ -182,9 +182,12 @@ bool CSVFile::importActivityTrackRecord(const QStringList& fields)
     if (!time || (!hasPosition && !hasValue))
         return false;
     collector.setImportCounter(collector.importCounter() + 1);
-    collector.importTrackPointWithTimestamp(*time, 0, latitude.value_or(0), longitude.value_or(0),
-                                            altitudeRaw ? *altitudeRaw : altitude.value_or(0), distance, speed,
-                                            temperature, heartrate, cadence, power, split, stop);
+    collector.importTrackPointWithTimestamp({.timeStamp = *time, .latitude = latitude.value_or(0),
+                                             .longitude = longitude.value_or(0),
+                                             .altitude = altitudeRaw ? *altitudeRaw : altitude.value_or(0),
+                                             .distance = distance, .speed = speed, .temperature = temperature,
+                                             .heartrate = heartrate, .cadence = cadence, .power = power,
+                                             .isSplit = split, .forcedStop = stop});
     if (verticalOscillation || stanceTime || leftRightBalance) {
         collector.updateCurrentTrackpointWithVerticalOscillation(
             verticalOscillation.value_or(-1), stanceTime.value_or(-1),
@@ -257,9 +260,10 @@ bool CSVFile::importMotoACTVRecord(const QStringList& fields)
         *longitude == *previousLongitude)
         return false;
     collector.setImportCounter(collector.importCounter() + 1);
-    collector.importTrackPointWithTimestamp(*time, 0, latitude.value_or(0), longitude.value_or(0),
-                                            elevation.value_or(0), distance, speed, temperature, heartrate, cadence,
-                                            power, false, false);
+    collector.importTrackPointWithTimestamp({.timeStamp = *time, .latitude = latitude.value_or(0),
+                                             .longitude = longitude.value_or(0), .altitude = elevation.value_or(0),
+                                             .distance = distance, .speed = speed, .temperature = temperature,
+                                             .heartrate = heartrate, .cadence = cadence, .power = power});
     previousLatitude = latitude;
     previousLongitude = longitude;
     return true;

@@ -104,9 +104,10 @@ bool KesaHRMLineReader::importPolarHRDataLine(KesaDataImport& collector, const Q
         context.lapOffsets.erase(context.lapOffsets.begin());
         isSplit = true;
     }
-    collector.importTrackPointWithTimestamp(context.startTime.dateByAddingTimeInterval(double(*offset)), splitOffset,
-                                            0, 0, altitude.value_or(0), distance, speed, std::nullopt, heartrate,
-                                            cadence, power, isSplit, false);
+    collector.importTrackPointWithTimestamp({.timeStamp = context.startTime.dateByAddingTimeInterval(double(*offset)),
+                                             .offset = splitOffset, .altitude = altitude.value_or(0),
+                                             .distance = distance, .speed = speed, .heartrate = heartrate,
+                                             .cadence = cadence, .power = power, .isSplit = isSplit});
     return true;
 }
 

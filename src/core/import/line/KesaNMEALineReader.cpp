@@ -56,10 +56,10 @@ bool KesaNMEALineReader::importNMEAGGALine(KesaDataImport& collector, const QStr
     if (!time)
         return false;
     if (const auto timestamp = timestampFromDateAndTime(date, *time)) {
-        collector.importTrackPointWithTimestamp(*timestamp, 0, decodeNMEAAngle(fields[2], fields[3]),
-                                                decodeNMEAAngle(fields[4], fields[5]),
-                                                KesaImportDouble(fields[9]).value_or(0), std::nullopt, std::nullopt,
-                                                std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, false);
+        collector.importTrackPointWithTimestamp({.timeStamp = *timestamp,
+                                                 .latitude = decodeNMEAAngle(fields[2], fields[3]),
+                                                 .longitude = decodeNMEAAngle(fields[4], fields[5]),
+                                                 .altitude = KesaImportDouble(fields[9]).value_or(0)});
     }
     return true;
 }
@@ -74,9 +74,9 @@ bool KesaNMEALineReader::importNMEARMCLine(KesaDataImport& collector, const QStr
     if (!time || !date)
         return false;
     if (const auto timestamp = timestampFromDateAndTime(*date, *time)) {
-        collector.importTrackPointWithTimestamp(*timestamp, 0, decodeNMEAAngle(fields[3], fields[4]),
-                                                decodeNMEAAngle(fields[5], fields[6]), 0, std::nullopt, std::nullopt,
-                                                std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, false);
+        collector.importTrackPointWithTimestamp({.timeStamp = *timestamp,
+                                                 .latitude = decodeNMEAAngle(fields[3], fields[4]),
+                                                 .longitude = decodeNMEAAngle(fields[5], fields[6])});
     }
     return true;
 }

@@ -153,9 +153,11 @@ bool KesaSDFLineReader::importSuuntoSDFTPLine(KesaDataImport& collector, const Q
     const auto stamp = GPSTimeStampFromSuuntoSDFDate(fields[1], fields[2]);
     if (!stamp)
         return false;
-    collector.importTrackPointWithGPSData(*stamp, std::nullopt, fieldNumber(fields, 3), fieldNumber(fields, 4),
-                                          fieldNumber(fields, 5), fieldNumber(fields, 7), fieldNumber(fields, 6),
-                                          std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, false);
+    collector.importTrackPointWithGPSData(*stamp, std::nullopt, {.latitude = fieldNumber(fields, 3).value_or(0),
+                                                                 .longitude = fieldNumber(fields, 4).value_or(0),
+                                                                 .altitude = fieldNumber(fields, 5).value_or(0),
+                                                                 .distance = fieldNumber(fields, 7),
+                                                                 .speed = fieldNumber(fields, 6)});
     return true;
 }
 
@@ -167,9 +169,10 @@ bool KesaSDFLineReader::importSuuntoSDFT6Line(KesaDataImport& collector, const Q
     const auto stamp = GPSTimeStampFromSuuntoSDFDate(fields[1], fields[2]);
     if (!stamp)
         return false;
-    collector.importTrackPointWithGPSData(*stamp, std::nullopt, std::nullopt, std::nullopt, fieldNumber(fields, 3),
-                                          fieldNumber(fields, 14), fieldNumber(fields, 15), std::nullopt,
-                                          fieldInteger(fields, 6), std::nullopt, std::nullopt, false, false);
+    collector.importTrackPointWithGPSData(*stamp, std::nullopt, {.altitude = fieldNumber(fields, 3).value_or(0),
+                                                                 .distance = fieldNumber(fields, 14),
+                                                                 .speed = fieldNumber(fields, 15),
+                                                                 .heartrate = fieldInteger(fields, 6)});
     return true;
 }
 
@@ -182,10 +185,9 @@ bool KesaSDFLineReader::importSuuntoSDFALTHRLine(KesaDataImport& collector, cons
     const auto seconds = fieldInteger(fields, 1);
     // A sample without its time cannot be placed; it still counts as a line of the format.
     if (seconds) {
-        collector.importTrackPointWithTimestamp(startTime->dateByAddingTimeInterval(double(*seconds)), 0, 0, 0,
-                                                double(fieldInteger(fields, 2).value_or(0)), std::nullopt,
-                                                std::nullopt, std::nullopt, fieldInteger(fields, 3), std::nullopt,
-                                                std::nullopt, false, false);
+        collector.importTrackPointWithTimestamp({.timeStamp = startTime->dateByAddingTimeInterval(double(*seconds)),
+                                                 .altitude = double(fieldInteger(fields, 2).value_or(0)),
+                                                 .heartrate = fieldInteger(fields, 3)});
     }
     return true;
 }
@@ -197,9 +199,8 @@ bool KesaSDFLineReader::importSuuntoSDFMONITORLOGLine(KesaDataImport& collector,
     const QStringList fields = sampleFields(line);
     if (fields.size() < 2 || !startTime)
         return false;
-    collector.importTrackPointWithTimestamp(startTime->dateByAddingTimeInterval(double(secondsSinceStart)), 0, 0, 0,
-                                            0, std::nullopt, std::nullopt, std::nullopt, fieldInteger(fields, 1),
-                                            std::nullopt, std::nullopt, false, false);
+    collector.importTrackPointWithTimestamp({.timeStamp = startTime->dateByAddingTimeInterval(double(secondsSinceStart)),
+                                             .heartrate = fieldInteger(fields, 1)});
     return true;
 }
 

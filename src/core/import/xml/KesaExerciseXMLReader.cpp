@@ -149,9 +149,10 @@ bool KesaExerciseXMLReader::importPolarXMLSamples(const SampleLists& samples, do
         }
         previousSpeed = speed;
         if (!heartrate && !cadence && !temperature && !altitude && !speed && !distance) continue;
-        m_collector.importTrackPointWithTimestamp(startTime.dateByAddingTimeInterval(double(i) * sampleRate), 0, 0, 0,
-                                                  altitude.value_or(0), distance, speed, temperature, heartrate, cadence,
-                                                  std::nullopt, false, false);
+        m_collector.importTrackPointWithTimestamp({.timeStamp = startTime.dateByAddingTimeInterval(double(i) * sampleRate),
+                                                   .altitude = altitude.value_or(0), .distance = distance,
+                                                   .speed = speed, .temperature = temperature, .heartrate = heartrate,
+                                                   .cadence = cadence});
         imported = true;
     }
     return imported;

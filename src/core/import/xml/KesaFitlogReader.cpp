@@ -148,8 +148,9 @@ void KesaFitlogReader::importFitlogTrackPoint(const BRXMLElement& point, platfor
     auto power = attributeWholeNumber(point, "power");
     const bool hasPosition = latitude && longitude;
     if (!hasPosition && !distance && !altitude && !heartrate && !cadence && !power) return;
-    m_collector.importTrackPointWithTimestamp(startDate.dateByAddingTimeInterval(*offset), 0,
-                                              hasPosition ? *latitude : 0, hasPosition ? *longitude : 0,
-                                              altitude.value_or(0), distance, std::nullopt, std::nullopt,
-                                              heartrate, cadence, power, false, false);
+    m_collector.importTrackPointWithTimestamp({.timeStamp = startDate.dateByAddingTimeInterval(*offset),
+                                               .latitude = hasPosition ? *latitude : 0,
+                                               .longitude = hasPosition ? *longitude : 0,
+                                               .altitude = altitude.value_or(0), .distance = distance,
+                                               .heartrate = heartrate, .cadence = cadence, .power = power});
 }

@@ -114,7 +114,7 @@ void KesaGPXReader::importGPXSportTracksData(const BRXMLElement& root, FileData&
         for (BRXMLElement split = splits.firstChild(); split; split = split.nextSibling()) {
             if (!split.isElementNodeWithName("st:split")) continue;
             if (const std::optional<std::string_view> time = split.utf8AttributeForName("time"))
-                if (const std::optional<double> seconds = KesaXMLValues::importDouble(*time)) list.push_back(Value(*seconds));
+                if (const std::optional<double> seconds = KesaImportDouble(*time)) list.push_back(Value(*seconds));
         }
         file.splits = std::move(list);
     }
@@ -170,8 +170,8 @@ void KesaGPXReader::importGPXTrackPoint(const BRXMLElement& point, const FileDat
     const std::optional<std::string_view> latitude = point.utf8AttributeForName("lat");
     const std::optional<std::string_view> longitude = point.utf8AttributeForName("lon");
     if (!latitude || !longitude) return;
-    const std::optional<double> lat = KesaXMLValues::importDouble(*latitude);
-    const std::optional<double> lon = KesaXMLValues::importDouble(*longitude);
+    const std::optional<double> lat = KesaImportDouble(*latitude);
+    const std::optional<double> lon = KesaImportDouble(*longitude);
     if (!lat || !lon) return;
 
     // One pass over the point's children; the first of each name counts.
@@ -198,7 +198,7 @@ void KesaGPXReader::importGPXTrackPoint(const BRXMLElement& point, const FileDat
         if (timeText) {
             const auto found = file.heartrates->constFind(qstring(*timeText));
             if (found != file.heartrates->constEnd())
-                heartrate = KesaXMLValues::importInteger(found.value().toUtf8().constData());
+                heartrate = KesaImportInteger(found.value());
         }
     } else if (extensions) {
         heartrate = m_text.childInteger(extensions, "gpxdata:hr");
@@ -214,6 +214,8 @@ void KesaGPXReader::importGPXTrackPoint(const BRXMLElement& point, const FileDat
             }
         }
     }
-    m_collector.importTrackPointWithTimestamp(timeStamp, 0, *lat, *lon, altitude.value_or(0), distance, std::nullopt,
-                                              temperature, heartrate, cadence, power, false, pointIsStop);
+    m_collector.importTrackPointWithTimestamp({.timeStamp = timeStamp, .latitude = *lat, .longitude = *lon,
+                                               .altitude = altitude.value_or(0), .distance = distance,
+                                               .temperature = temperature, .heartrate = heartrate, .cadence = cadence,
+                                               .power = power, .forcedStop = pointIsStop});
 }

@@ -126,9 +126,9 @@ size_t KesaMovesCountReader::importSuuntoSamples(const std::vector<Sample>& samp
         if (ignoringSamplesUntil && sample.time < *ignoringSamplesUntil) continue;
         const std::optional<double> altitude = ignoreAltitudes ? std::nullopt : sample.altitude;
         if (!altitude && !sample.distance && !sample.temperature && !sample.heartrate && !sample.cadence) continue;
-        m_collector.importTrackPointWithTimestamp(sample.time, 0, 0, 0, altitude.value_or(0), sample.distance,
-                                                  std::nullopt, sample.temperature, sample.heartrate, sample.cadence,
-                                                  std::nullopt, false, false);
+        m_collector.importTrackPointWithTimestamp({.timeStamp = sample.time, .altitude = altitude.value_or(0),
+                                                   .distance = sample.distance, .temperature = sample.temperature,
+                                                   .heartrate = sample.heartrate, .cadence = sample.cadence});
     }
     return i;
 }
@@ -146,9 +146,10 @@ bool KesaMovesCountReader::importSuuntoMovesCountGPSData(const BRXMLElement& fir
                                     previousFix ? std::optional(previousFix->dateByAddingTimeInterval(1)) : std::nullopt,
                                     true);
         auto number = [&](std::string_view name) { return childNumber(mark, name); };
-        m_collector.importTrackPointWithTimestamp(*time, 0, number("Latitude").value_or(0), number("Longitude").value_or(0),
-                                                  number("Altitude").value_or(0), std::nullopt, number("Speed"),
-                                                  std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, false);
+        m_collector.importTrackPointWithTimestamp({.timeStamp = *time, .latitude = number("Latitude").value_or(0),
+                                                   .longitude = number("Longitude").value_or(0),
+                                                   .altitude = number("Altitude").value_or(0),
+                                                   .speed = number("Speed")});
         previousFix = time;
         imported = true;
     }

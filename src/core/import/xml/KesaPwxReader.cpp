@@ -98,10 +98,12 @@ bool KesaPwxReader::importPeakswareSample(const BRXMLElement& sample, platform::
     if (!offset) return false;
     auto number = [&](std::string_view name) { return childNumber(sample, name); };
     auto whole = [&](std::string_view name) { return childWholeNumber(sample, name); };
-    m_collector.importTrackPointWithTimestamp(startTime.dateByAddingTimeInterval(std::trunc(*offset)), 0,
-                                              number("lat").value_or(0), number("lon").value_or(0),
-                                              number("alt").value_or(0), number("dist"), number("spd"), std::nullopt,
-                                              whole("hr"), whole("cad"), whole("pwr"), false, false);
+    m_collector.importTrackPointWithTimestamp({.timeStamp = startTime.dateByAddingTimeInterval(std::trunc(*offset)),
+                                               .latitude = number("lat").value_or(0),
+                                               .longitude = number("lon").value_or(0),
+                                               .altitude = number("alt").value_or(0), .distance = number("dist"),
+                                               .speed = number("spd"), .heartrate = whole("hr"),
+                                               .cadence = whole("cad"), .power = whole("pwr")});
     m_collector.updateCurrentTrackpointWithVerticalOscillation(number("vertical_oscillation").value_or(-1),
                                                                number("stance_time").value_or(-1),
                                                                KesaDataImport::kMissingLeftRightBalance);

@@ -146,9 +146,9 @@ bool KesaSportsDataReader::importNikePlusExtendedData(const BRXMLElement& distan
         if (heartrate && *heartrate < kLowestSampleHeartrate) heartrate.reset();
         std::optional<int64_t> cadence = i < cadData.size() ? KesaImportInteger(cadData[i]) : std::nullopt;
         if (cadence && *cadence < 0) cadence.reset();
-        m_collector.importTrackPointWithTimestamp(startDate.dateByAddingTimeInterval(double(i) * interval), 0, 0, 0, 0,
-                                                  *distance * distanceUnitFactor, std::nullopt, std::nullopt,
-                                                  heartrate, cadence, std::nullopt, false, false);
+        m_collector.importTrackPointWithTimestamp({.timeStamp = startDate.dateByAddingTimeInterval(double(i) * interval),
+                                                   .distance = *distance * distanceUnitFactor, .heartrate = heartrate,
+                                                   .cadence = cadence});
         imported = true;
     }
     return imported;

@@ -176,9 +176,11 @@ bool KesaTCXReader::importTCXTrackPoint(const BRXMLElement& trackPoint, std::opt
     double offset = 0;
     if (lapStartTimestamp && timeStamp) offset = lapStartTimestamp->timeIntervalSinceDate(*timeStamp);
     m_collector.setImportCounter(m_collector.importCounter() + 1);
-    m_collector.importTrackPointWithTimestamp(timeStamp, offset, latitude.value_or(0), longitude.value_or(0),
-                                              altitude.value_or(0), distance, speed, std::nullopt, heartrate,
-                                              cadence, power, split, m_collector.TCXStopMarkerCounter() > 1);
+    m_collector.importTrackPointWithTimestamp({.timeStamp = timeStamp, .offset = offset,
+                                               .latitude = latitude.value_or(0), .longitude = longitude.value_or(0),
+                                               .altitude = altitude.value_or(0), .distance = distance, .speed = speed,
+                                               .heartrate = heartrate, .cadence = cadence, .power = power,
+                                               .isSplit = split, .forcedStop = m_collector.TCXStopMarkerCounter() > 1});
     m_firstPointIsSplit = false;
     m_collector.setTCXStopMarkerCounter(0);
     return true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BRFramework/BRXMLElement.h"
+#include "src/core/import/KesaImportNumbers.h"
 
 #include <cstdint>
 #include <optional>
@@ -8,15 +9,9 @@
 #include <string_view>
 
 // Values from the element texts of a parsed file, read as UTF-8 straight from the tree (a large
-// track has millions of them) by the rules of KesaImportNumbers.h: C locale, the whole text a
-// finite number (white space at both ends ignored), else a missing value; a missing or empty
+// track has millions of them) by the number rules of KesaImportNumbers.h; a missing or empty
 // element is a missing value too.
 namespace KesaXMLValues {
-
-// KesaImportDouble of UTF-8 text.
-std::optional<double> importDouble(std::string_view text);
-// KesaImportInteger of UTF-8 text: the number truncated towards zero, missing outside 64 bits.
-std::optional<int64_t> importInteger(std::string_view text);
 
 // Reads child texts of elements; one reader serves many reads (it keeps the buffer that joins a
 // text written in pieces). A returned view is valid until the next read.
@@ -31,22 +26,22 @@ public:
     std::optional<double> doubleValue(const BRXMLElement& element)
     {
         const std::optional<std::string_view> t = text(element);
-        return t ? importDouble(*t) : std::nullopt;
+        return t ? KesaImportDouble(*t) : std::nullopt;
     }
     std::optional<int64_t> integerValue(const BRXMLElement& element)
     {
         const std::optional<std::string_view> t = text(element);
-        return t ? importInteger(*t) : std::nullopt;
+        return t ? KesaImportInteger(*t) : std::nullopt;
     }
     std::optional<double> childDouble(const BRXMLElement& parent, std::string_view name)
     {
         const std::optional<std::string_view> t = childText(parent, name);
-        return t ? importDouble(*t) : std::nullopt;
+        return t ? KesaImportDouble(*t) : std::nullopt;
     }
     std::optional<int64_t> childInteger(const BRXMLElement& parent, std::string_view name)
     {
         const std::optional<std::string_view> t = childText(parent, name);
-        return t ? importInteger(*t) : std::nullopt;
+        return t ? KesaImportInteger(*t) : std::nullopt;
     }
 
 private:

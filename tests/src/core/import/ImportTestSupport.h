@@ -84,9 +84,10 @@ inline bool readActivityLines(KesaDataImport& collector, const QByteArray& data)
         const double latitude = 46.0 + std::fmod(start / 3600.0, 100.0) * 0.01;
         const double longitude = 8.0 + std::fmod(std::floor(start / 86400.0), 1000.0) * 1e-3;
         for (int i = 0; i < points; ++i)
-            collector.importTrackPointWithTimestamp(platform::Date(start + i), 0, latitude + i * 1e-4, longitude + i * 1e-5, altitude,
-                                                    i * 3.0, 3.0, std::nullopt, 120 + i % 7, std::nullopt,
-                                                    std::nullopt, false, false);
+            collector.importTrackPointWithTimestamp({.timeStamp = platform::Date(start + i),
+                                                     .latitude = latitude + i * 1e-4, .longitude = longitude + i * 1e-5,
+                                                     .altitude = altitude, .distance = i * 3.0, .speed = 3.0,
+                                                     .heartrate = 120 + i % 7});
         collector.addImportedActivityWithSplits({}, {}, info);
     }
     return true;

@@ -20,8 +20,7 @@ constexpr double kStart = 700000000.0;
 void addPoints(KesaDataImport& collector, std::initializer_list<double> seconds)
 {
     for (double s : seconds)
-        collector.importTrackPointWithTimestamp(Date(kStart + s), 0, 0, 0, 0, std::nullopt, std::nullopt, std::nullopt,
-                                                100, std::nullopt, std::nullopt, false, false);
+        collector.importTrackPointWithTimestamp({.timeStamp = Date(kStart + s), .heartrate = 100});
 }
 
 ActivityPtr finishWithInfo(KesaDataImport& collector, const ValueDictionary& info)

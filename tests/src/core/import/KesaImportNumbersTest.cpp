@@ -5,6 +5,8 @@
 #include <QLocale>
 #include <clocale>
 #include <cmath>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -52,8 +54,28 @@ TEST(KesaImportNumbers, NumbersReadInTheCLocaleAndMalformedOnesAreMissing)
         const QString text = QString::fromUtf8(c.text);
         EXPECT_EQ(KesaImportDouble(text), c.number);
         EXPECT_EQ(KesaImportInteger(text), c.whole);
+        EXPECT_EQ(KesaImportDouble(std::string_view(c.text)), c.number);
+        EXPECT_EQ(KesaImportInteger(std::string_view(c.text)), c.whole);
     }
     EXPECT_EQ(KesaImportDouble(QString()), std::nullopt);
+}
+
+// The UTF-8 texts of the XML readers and the UTF-16 texts of the other readers read alike.
+TEST(KesaImportNumbers, TheTwoTextFormsAgree)
+{
+    const std::string longBlank(100, ' ');
+    const std::string padded = longBlank + "42.5" + longBlank;
+    for (const char* text : {"12", " 12.5 ", "-3", "+4.25", "1e3", "1.5E-2", ".5", "5.", "0", "-0", "  ", "", "abc",
+                             "12abc", "1,5", "nan", "inf", "-inf", "1e999", "++1", "+-1", "0x10", "9223372036854775807",
+                             "9223372036854775808", "-9223372036854775808", "150.7", "-150.7", "\t7\n", "\xC2\xA0" "12",
+                             "1\xC2\xB7" "5", padded.c_str()}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(KesaImportDouble(std::string_view(text)), KesaImportDouble(QString::fromUtf8(text)));
+        EXPECT_EQ(KesaImportInteger(std::string_view(text)), KesaImportInteger(QString::fromUtf8(text)));
+    }
+    EXPECT_EQ(KesaImportDouble(QString::fromStdString(padded)), 42.5);
+    // A non-breaking space is not white space of a number.
+    EXPECT_EQ(KesaImportDouble(QStringLiteral("\u00A012")), std::nullopt);
 }
 
 TEST(KesaImportNumbers, DurationTextsInHoursMinutesAndSeconds)

@@ -27,8 +27,13 @@ TrackPoint trackTestPoint(std::optional<double> seconds, double latitude, double
 bool appendTestPoint(Activity& a, double seconds, double latitude, double longitude, std::optional<int64_t> heartrate,
                      bool split = false, bool stop = false)
 {
-    return a.addTrackPointWithTimestamp(Date(kTrackT0 + seconds), seconds, latitude, longitude, 0, std::nullopt,
-                                        std::nullopt, std::nullopt, heartrate, std::nullopt, std::nullopt, split, stop);
+    return a.addTrackPointWithTimestamp({.timeStamp = Date(kTrackT0 + seconds),
+                                         .offset = seconds,
+                                         .latitude = latitude,
+                                         .longitude = longitude,
+                                         .heartrate = heartrate,
+                                         .isSplit = split,
+                                         .forcedStop = stop});
 }
 
 ActivityPtr activityWithSplits(int count, std::initializer_list<int> splits)
@@ -71,8 +76,9 @@ TEST(ActivityTrackTest, AppendingAndFoldingPoints)
 
     // From a GPS text, with the offset from the reference date.
     EXPECT_TRUE(a->addTrackPointWithGPSData(QStringLiteral("2023-03-07T10:00:05Z"),
-                                            Date(kTrackT0 + 100), 47.7, 8.7, 420.0, 12.0, std::nullopt,
-                                            std::nullopt, 130, std::nullopt, std::nullopt, false, false));
+                                            Date(kTrackT0 + 100),
+                                            {.latitude = 47.7, .longitude = 8.7, .altitude = 420.0, .distance = 12.0,
+                                             .heartrate = 130}));
     const TrackPoint& gps = a->track()->back();
     const double stamp = gps.timeStamp()->timeIntervalSinceReferenceDate;
     EXPECT_DOUBLE_EQ(gps.timeStampOffset(), kTrackT0 + 100 - stamp);
