@@ -1,6 +1,9 @@
 // Format detection: the collector's three entry points. File extensions are not trusted: every
 // file and data object is offered to the registry's readers in their order until one recognises
 // it. What nothing recognises, and files that cannot be read, are recorded in the import result.
+// Every reader starts without a current activity: points that a file which broke off (or another
+// reader of the same bytes) left unfinished are dropped, so that they never become part of the
+// next file's activity.
 
 #include "src/core/import/KesaDataImport.h"
 
@@ -51,6 +54,14 @@ std::optional<QByteArray> readWholeFile(const QString& path, QString* reason)
 
 } // namespace
 
+void KesaDataImport::discardUnfinishedImportActivity()
+{
+    if (!m_currentImportActivity) return;
+    platform::logText(platform::formatC(QStringLiteral("Dropping %lld track points an import left unfinished"),
+                                        (long long)m_currentImportActivity->numberOfTrackPoints()));
+    m_currentImportActivity.reset();
+}
+
 bool KesaDataImport::importFromURL(const QString& path)
 {
     QString reason;
@@ -62,8 +73,10 @@ bool KesaDataImport::importFromURL(const QString& path)
         return false;
     }
     if (m_readers) {
-        for (const auto& reader : m_readers->readers())
+        for (const auto& reader : m_readers->readers()) {
+            discardUnfinishedImportActivity();
             if (reader->importData(*this, *data, path)) return true;
+        }
     }
     m_importResult.addUnknownFormatURL(path);
     m_importResult.setDataInUnknownFormat(true);
@@ -73,8 +86,10 @@ bool KesaDataImport::importFromURL(const QString& path)
 bool KesaDataImport::importFromData(const QByteArray& data)
 {
     if (m_readers) {
-        for (const auto& reader : m_readers->readers())
+        for (const auto& reader : m_readers->readers()) {
+            discardUnfinishedImportActivity();
             if (reader->importData(*this, data, QString())) return true;
+        }
     }
     m_importResult.setDataInUnknownFormat(true);
     return false;
@@ -85,8 +100,10 @@ bool KesaDataImport::importFromObject(const platform::Value& object, KesaImportO
     if (object.isData()) return importFromData(object.toData());
     if (object.isDictionary()) {
         if (m_readers) {
-            for (const auto& reader : m_readers->readers())
+            for (const auto& reader : m_readers->readers()) {
+                discardUnfinishedImportActivity();
                 if (reader->importDictionary(*this, object.toDictionary())) return true;
+            }
         }
         return false;
     }

@@ -96,6 +96,9 @@ public:
     bool importFromObject(const platform::Value& object, KesaImportObjectOrigin origin);
     // Largest file format detection reads into memory.
     static constexpr qint64 kMaxImportFileBytes = qint64(1) << 30;
+    // Drops the current activity with its points (a reader that ended without finishing it);
+    // format detection calls it before every reader.
+    void discardUnfinishedImportActivity();
 
     // --- Options (copied from the application settings by the import controller) ---
     bool useActivityTypePreset() const { return m_useActivityTypePreset; }

@@ -58,3 +58,28 @@ TEST(FitDetection, FitFilesAreRecognisedByContentAndDamagedOnesListed)
         EXPECT_EQ(downloaded.importResult().dataInUnknownFormat(), !c.recognised) << c.name;
     }
 }
+
+// Points another reader left unfinished (a file that broke off) never join the next file's
+// activity, and do not make a file without activities pass for one.
+TEST(FitDetection, EachFileStartsWithoutAnUnfinishedActivity)
+{
+    FitFileWriter w = activityWriter();
+    for (int t = 0; t < 3; ++t) point(w, t, 120 + t);
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool recognised;
+        int64_t points;
+    };
+    const Case cases[] = {{"activity", w.bytes(), true, 3}, {"settings", activityWriter({}, 2).bytes(), false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KesaDataImport collector;
+        collector.setReaderRegistry(makeBuiltInImportReaderRegistry());
+        // What a reader that stopped halfway leaves behind.
+        collector.importTrackPointWithTimestamp({.timeStamp = platform::Date(1.0e8), .heartrate = 99});
+        EXPECT_EQ(collector.importFromData(c.bytes), c.recognised);
+        ASSERT_EQ(collector.activities().size(), c.recognised ? 1u : 0u);
+        if (c.recognised) EXPECT_EQ(collector.activities()[0]->numberOfTrackPoints(), c.points);
+    }
+}
