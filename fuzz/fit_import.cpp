@@ -4,11 +4,9 @@
 // the reader sees decoded messages and not only failed checksums.
 #include "fuzz/support/FitFuzzSupport.h"
 #include "fuzz/support/FuzzSupport.h"
+#include "fuzz/support/ImportFuzzSupport.h"
 
-#include "src/core/import/KesaDataImport.h"
 #include "src/core/import/fit/KesaFitImportReader.h"
-#include "src/core/model/Activity.h"
-#include "src/core/model/KesaAthlete.h"
 
 #include <cstdlib>
 
@@ -21,14 +19,14 @@ void check(bool condition)
 
 void importOnce(const QByteArray& bytes)
 {
-    const auto collector = std::make_unique<KesaDataImport>();
-    KesaFitImportReader reader;
-    const bool recognised = reader.importData(*collector, bytes, {});
+    static KesaFitImportReader reader;
+    KesaDataImport& collector = fuzzsupport::reusedCollector();
+    const bool recognised = reader.importData(collector, bytes, {});
     if (!recognised && reader.lastError().isSet()) {
-        check(collector->activities().empty() && collector->athlete()->weightHistory().empty());
+        check(collector.activities().empty() && collector.athlete()->weightHistory().empty());
         check(!reader.lastError().text.isEmpty());
     }
-    for (const auto& activity : collector->activities()) {
+    for (const auto& activity : collector.activities()) {
         activity->makeImportHash();
         check(!activity->importHash().isEmpty());
     }

@@ -2,14 +2,13 @@
 // is read into an empty collector, whose activities and log entries are then looked at, and the
 // framework's CSV reader reads the same lines.
 #include "fuzz/support/FuzzSupport.h"
+#include "fuzz/support/ImportFuzzSupport.h"
 
 #include "BRFramework/BRCSVReader.h"
-#include "src/core/import/KesaDataImport.h"
 #include "src/core/import/line/KesaLineImportReader.h"
 #include "src/core/model/KesaAthlete.h"
 
 #include <cstdlib>
-#include <memory>
 
 namespace {
 
@@ -32,26 +31,11 @@ struct AcceptingDelegate : BRCSVReaderDelegate {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static KesaLineImportReader reader;
-    // A collector is costly to make (its activity types); one is cleared between inputs, and made
-    // anew after an input left athlete-log entries (which clearing keeps) and every 256 inputs
-    // (a cleared collector keeps some bookkeeping of what it held).
-    static std::unique_ptr<KesaDataImport> shared;
-    static unsigned inputs = 0;
-    if (!shared || !shared->athlete()->weightHistory().empty() || ++inputs % 256 == 0)
-        shared = std::make_unique<KesaDataImport>();
-    KesaDataImport& collector = *shared;
-    collector.clear();
+    KesaDataImport& collector = fuzzsupport::reusedCollector();
     const QByteArray bytes = fuzzsupport::bytes(data, size);
     (void)reader.importData(collector, bytes, QString());
-    double sum = 0;
-    for (const ActivityPtr& activity : collector.activities()) {
-        if (const TrackPointVector* track = activity->track()) {
-            for (const TrackPoint& point : *track)
-                sum += point.latitude() + point.altitude() + point.distanceValue() + double(point.heartrateValue());
-        }
-    }
-    sum += double(collector.athlete()->weightHistory().size());
-    (void)sum;
+    (void)fuzzsupport::walkCollectedTracks(collector);
+    (void)collector.athlete()->weightHistory().size();
 
     if (const auto lines = KesaLineImportReader::linesFromData(bytes)) {
         static const BRCSVReaderMappings mappings = [] {

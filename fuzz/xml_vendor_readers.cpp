@@ -3,9 +3,9 @@
 // reader is reached without the fuzzer having to find its root element first; the rest is the
 // document, whose starting element is located the way the root dispatch locates it.
 #include "fuzz/support/FuzzSupport.h"
+#include "fuzz/support/ImportFuzzSupport.h"
 
 #include "BRFramework/BRXMLDocument.h"
-#include "src/core/import/KesaDataImport.h"
 #include "src/core/import/xml/KesaExerciseXMLReader.h"
 #include "src/core/import/xml/KesaFitlogReader.h"
 #include "src/core/import/xml/KesaLogbookReader.h"
@@ -64,13 +64,8 @@ void readWith(uint8_t selector, KesaDataImport& collector, const BRXMLElement& r
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1) return 0;
-    // One collector, cleared for every input; clearing keeps the athlete log, so logbooks (which
-    // fill it) get a fresh one. A collector is slow to make, the others share one.
-    static const std::shared_ptr<KesaDataImport> shared = std::make_shared<KesaDataImport>();
-    const bool logbook = data[0] % 7 == 6;
-    const std::shared_ptr<KesaDataImport> collector = logbook ? std::make_shared<KesaDataImport>() : shared;
-    collector->clear();
+    KesaDataImport& collector = fuzzsupport::reusedCollector();
     const BRXMLDocument document = BRXMLDocument::initWithData(fuzzsupport::bytes(data + 1, size - 1));
-    if (const BRXMLElement root = document.rootElement()) readWith(data[0], *collector, root);
+    if (const BRXMLElement root = document.rootElement()) readWith(data[0], collector, root);
     return 0;
 }

@@ -1,0 +1,49 @@
+#pragma once
+
+// What the import targets share: one collector for many inputs, and the walk over what an input
+// left in it.
+
+#include "src/core/import/KesaDataImport.h"
+#include "src/core/model/Activity.h"
+#include "src/core/model/KesaAthlete.h"
+
+#include <memory>
+
+namespace fuzzsupport {
+
+// An empty import collector, the same one for every input of the process, the way an import run
+// uses its collector: cleared between inputs. Making one costs milliseconds (its activity types),
+// far more than most inputs take. Clearing keeps the athlete log (a run's controller replaces it
+// when it prepares the next run), so a collector that took log entries is replaced; the working
+// values that outlive a clear within a run are set back, so that every input starts alike.
+inline void setBackWorkingValues(KesaDataImport& collector)
+{
+    collector.setTCXStartDate(std::nullopt);
+    collector.setImportCounter(0);
+    collector.setTCXStopMarkerCounter(0);
+}
+
+inline KesaDataImport& reusedCollector()
+{
+    static std::unique_ptr<KesaDataImport> collector;
+    if (!collector || !collector->athlete()->weightHistory().empty()) collector = std::make_unique<KesaDataImport>();
+    collector->clear();
+    setBackWorkingValues(*collector);
+    return *collector;
+}
+
+// Reads every value of every collected track, so that a point left half made is touched.
+inline double walkCollectedTracks(const KesaDataImport& collector)
+{
+    double sum = 0;
+    for (const ActivityPtr& activity : collector.activities()) {
+        activity->makeTrackAvailableImmediately();
+        for (const TrackPoint& point : activity->trackPoints())
+            sum += point.latitude() + point.altitude() + point.distanceValue() + double(point.heartrateValue()) +
+                   (point.isForcedStop() ? 1 : 0);
+        sum += activity->duration().value_or(0);
+    }
+    return sum;
+}
+
+} // namespace fuzzsupport
