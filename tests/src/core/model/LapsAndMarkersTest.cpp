@@ -6,6 +6,7 @@
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/PropertyTable.h"
+#include "support/GoldenArchive.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
@@ -130,6 +131,43 @@ TEST(LapMetrics, StoredDescentIsNeverPositive)
     EXPECT_EQ(negative->descent(), -35.0);
     EXPECT_EQ(positive->trackStartIndex(), 3);
     EXPECT_EQ(positive->lapNumber(), 2);
+}
+
+// The stored laps read and written again, a new lap and one with every value set: the bytes are
+// the ones the hand-written archiving produced.
+TEST(LapMetrics, ArchivesStayByteIdentical)
+{
+    LapMetrics::registerArchiveClasses();
+    auto full = LapMetrics::lapMetricsWithActivity(nullptr, 4, 31, 3);
+    full->setRawDuration(640.25);
+    full->setDuration(600.5);
+    full->setRawDistance(2050.0);
+    full->setDistance(2000.75);
+    full->setMinSpeed(1.5);
+    full->setMaxSpeed(6.25);
+    full->setAverageSpeed(3.33);
+    full->setAscent(41.0);
+    full->setDescent(-12.0);
+    full->setAverageHeartrate(141);
+    full->setMinHeartrate(98);
+    full->setMaxHeartrate(176);
+    full->setCalories(212);
+    full->setAverageCadence(86);
+    full->setMinCadence(0);
+    full->setMaxCadence(110);
+    full->setAveragePower(231);
+    full->setMinPower(12);
+    full->setMaxPower(420);
+    full->setTotalEnergy(123456.0);
+    full->setEffectivePower(244);
+    full->setExerciseGroup(7);
+    full->setIsActiveExercise(false);
+    full->setNumberOfExerciseUnits(12.0);
+    full->setExerciseDescription(QStringLiteral("Squat"));
+    testsupport::expectArchivesAsGolden<LapMetrics>(
+        "model/legacy-model.archive", "LapMetrics",
+        {{QStringLiteral("new"), std::make_shared<LapMetrics>()}, {QStringLiteral("full"), full}},
+        "model/laps.golden.archive", {"lapPositiveDescent", "lapNegativeDescent"});
 }
 
 TEST(LapMetrics, StartDateAndActivityKeys)

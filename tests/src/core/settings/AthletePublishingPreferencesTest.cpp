@@ -1,4 +1,5 @@
 #include "src/core/settings/SecretSettingsTestSupport.h"
+#include "support/GoldenArchive.h"
 
 #include "src/core/settings/KesaDocumentAthletePreferences.h"
 #include "src/core/settings/KesaDocumentPublishingPreferences.h"
@@ -105,6 +106,64 @@ TEST_F(AthletePublishingTest, PublishingCopyAndRoundTrip)
     EXPECT_EQ(prefs->filenamePrefix(), "week-");
 
     EXPECT_TRUE(*roundTrip(prefs, "KesaDocumentPublishingPreferences") == *prefs);
+}
+
+} // namespace
+
+namespace {
+
+// Every stored form read and written again, new objects and ones with every value changed: the
+// bytes are the ones the hand-written archiving produced.
+TEST_F(AthletePublishingTest, ArchivesStayByteIdentical)
+{
+    using Athlete = KesaDocumentAthletePreferences;
+    auto changedAthlete = std::make_shared<Athlete>();
+    changedAthlete->setTableColumnSetup(platform::Value(platform::ValueArray{"date", "weight"}));
+    changedAthlete->setTableSortDescriptorKey("weight");
+    changedAthlete->setTableSortDescriptorAscending(false);
+    changedAthlete->setShowTable(false);
+    changedAthlete->setLastTableSize(240);
+    changedAthlete->setShowInspector(false);
+    changedAthlete->setDisplayBasicChartMembers(false);
+    changedAthlete->setDisplayFitnessChartMembers(true);
+    changedAthlete->setDisplayTrainingChartMembers(false);
+    changedAthlete->setDisplayBodyChartMembers(true);
+    changedAthlete->setDisplayConstitutionChartMembers(true);
+    changedAthlete->setDisplayInfoChartMembers(true);
+    changedAthlete->setPictureInspectorTabIndex(2);
+    changedAthlete->setFilterSelectionIndex(4);
+    changedAthlete->layoutIndex().insert("chart", platform::Value(platform::ValueDictionary{{"a", 1}}));
+    testsupport::expectArchivesAsGolden<Athlete>("settings/athlete.archive", "KesaDocumentAthletePreferences",
+                                                 {{QStringLiteral("new"), std::make_shared<Athlete>()},
+                                                  {QStringLiteral("changed"), changedAthlete}},
+                                                 "settings/athlete.golden.archive");
+
+    using Publishing = KesaDocumentPublishingPreferences;
+    // A new object points at the home folder, which differs between machines.
+    auto fresh = std::make_shared<Publishing>();
+    fresh->setURL(platform::URL::fileURLWithPath("/srv/www"));
+    auto changed = std::make_shared<Publishing>();
+    changed->setURL(platform::URL::fileURLWithPath("/srv/www/log"));
+    changed->setBaseFilenameKind(2);
+    changed->setFilenamePrefix("week-");
+    changed->setPublishAll(true);
+    changed->setCreateActivityIcon(false);
+    changed->setCreateLapIcons(false);
+    changed->setCreateChart(false);
+    changed->setChartSizeX(900);
+    changed->setChartSizeY(300);
+    changed->setCreateHTMLFile(false);
+    changed->setCreateCSSFile(false);
+    changed->setOverwriteCSSFile(true);
+    changed->setAddTrack(false);
+    changed->setTrackSizeX(640);
+    changed->setTrackSizeY(480);
+    auto noURL = std::make_shared<Publishing>();
+    noURL->setURL(nullptr);
+    testsupport::expectArchivesAsGolden<Publishing>(
+        "settings/publishing.archive", "KesaDocumentPublishingPreferences",
+        {{QStringLiteral("new"), fresh}, {QStringLiteral("changed"), changed}, {QStringLiteral("noURL"), noURL}},
+        "settings/publishing.golden.archive");
 }
 
 } // namespace

@@ -228,3 +228,45 @@ TEST_F(ChartSettings, ChartPreferencesListsSplitsAndLegacySubdivision)
     EXPECT_TRUE(back->showGridLines());
     EXPECT_EQ(back->subdivision(), KesaChartSubdivisionSegments);
 }
+
+// Every stored form read and written again, new objects and ones with every value changed: the
+// bytes are the ones the hand-written archiving produced.
+TEST_F(ChartSettings, ArchivesStayByteIdentical)
+{
+    auto changedPreferences = std::make_shared<KesaDocumentChartPreferences>();
+    changedPreferences->setShowGridLines(false);
+    changedPreferences->setSelectionMetricsHidden(true);
+    changedPreferences->setSubdivision(KesaChartSubdivisionNone);
+    changedPreferences->setChartBasis(1);
+    expectArchivesAsGolden<KesaDocumentChartPreferences>(
+        "settings/chart-preferences.archive", "KesaDocumentChartPreferences",
+        {{QStringLiteral("new"), std::make_shared<KesaDocumentChartPreferences>()},
+         {QStringLiteral("changed"), changedPreferences}},
+        "settings/chart-preferences.golden.archive");
+
+    auto changedItem = Item::itemWithChartType(KLPowerChartType, KesaChartItemKindDistribution,
+                                               KesaChartValueTypeMaximum, KesaChartDisplayTypeDot, 0.5);
+    changedItem->setDistributionBasis(1);
+    changedItem->setLegendKind(1);
+    changedItem->setBarSplitIndex(7);
+    changedItem->setZones(false);
+    changedItem->setShowAverage(true);
+    changedItem->setSyncWithSelection(false);
+    changedItem->setGroupByActivityType(true);
+    changedItem->setStackedGroups(true);
+    changedItem->setShowInactiveLengths(false);
+    changedItem->setShowAnnotations(true);
+    changedItem->setMinYAxisValue(-12.5);
+    changedItem->setMaxYAxisValue(400.0);
+    changedItem->setForecastDays(21);
+    auto negativeForecast = Item::itemWithChartType(KLLTSChartType, KesaChartItemKindPlain, KesaChartValueTypeTotal,
+                                                    KesaChartDisplayTypeLine);
+    negativeForecast->setForecastDays(-3);
+    negativeForecast->setMaxYAxisValue(0.0);
+    expectArchivesAsGolden<Item>("settings/chart-configuration.archive", "KesaDocumentChartConfigurationItem",
+                                 {{QStringLiteral("new"), std::make_shared<Item>()},
+                                  {QStringLiteral("changed"), changedItem},
+                                  {QStringLiteral("negativeForecast"), negativeForecast}},
+                                 "settings/chart-configuration-items.golden.archive",
+                                 {"onlyChartType", "zoneDistributionNo", "zoneDistributionYes"});
+}

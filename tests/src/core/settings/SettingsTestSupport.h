@@ -2,6 +2,7 @@
 
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
+#include "support/GoldenArchive.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
@@ -58,34 +59,6 @@ std::shared_ptr<T> fixtureObject(const QByteArray& bytes, const char* className,
     return object;
 }
 
-// Stored bytes that must not change when a class's archiving is rewritten: every top-level object
-// of a fixture archive read and written again, with the extra objects given, in one archive of a
-// dictionary (in key order). The result is compared with a golden file written by the code before
-// the rewrite; BR_WRITE_GOLDEN=1 writes the golden file instead (then review and commit it).
-template <class T>
-void expectArchivesAsGolden(const char* fixture, const char* className,
-                            const std::vector<std::pair<QString, std::shared_ptr<T>>>& extra, const char* golden)
-{
-    const QByteArray bytes = readFixture(fixture);
-    platform::KeyedUnarchiver reader(bytes);
-    QStringList keys = reader.allKeys();
-    keys.sort();
-    platform::ValueDictionary objects;
-    for (const QString& key : keys) {
-        if (key.startsWith(u'$')) continue;
-        auto object = fixtureObject<T>(bytes, className, key.toUtf8().constData());
-        if (object) objects.insert(key, platform::Value(platform::ObjectPtr(object)));
-    }
-    for (const auto& [key, object] : extra) objects.insert(key, platform::Value(platform::ObjectPtr(object)));
-    const QByteArray written = platform::KeyedArchiver::archivedData(platform::Value(std::move(objects)), u"root");
-    QFile file(testsupport::fixturePath(QString::fromLatin1(golden)));
-    if (qEnvironmentVariableIntValue("BR_WRITE_GOLDEN") == 1) {
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << golden;
-        file.write(written);
-        return;
-    }
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << golden;
-    EXPECT_TRUE(file.readAll() == written) << golden << ": the archive bytes changed";
-}
+using testsupport::expectArchivesAsGolden;
 
 } // namespace settingstest
