@@ -18,13 +18,23 @@
 //
 // The rows of `all` are archived in their order: keep it when converting a class so that its
 // archives stay byte-identical. Legacy keys and value fixes stay in the class's initWithCoder,
-// after Declared::all.decode. A nested struct reaches the class's private members, so the rows
-// need no accessors; the class type C must derive from Observable.
+// after Declared::all.decode; a value stored in a form no row describes is written by hand under
+// the row's key (`Declared::row.key`), so that the key is still written once. A nested struct
+// reaches the class's private members, so the rows need no accessors.
+//
+// Rows name their less common fields by designation:
+//     static constexpr Row<KesaChartValueType> valueType{.key = "valueType", .member = &C::m_valueType,
+//                                                        .setter = &C::setValueType};
+// `setter` is the class's own setter when it does more than store (the key-value table calls it);
+// `mutability` writes a collection as its mutable class.
+//
+// Classes derived from Observable announce changes; for plain Objects the setter only stores.
 //
 // Archive forms by type: bool as a boolean; int32_t read with decodeInt32, other integers and
 // enums with decodeInt64, all written as 64-bit integers; double and float as doubles. Optional
 // numbers, booleans and dates, texts, data and optional lists of texts as objects (below).
 
+#include "platform/foundation/ArchiveTypes.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/Observable.h"
@@ -39,10 +49,13 @@
 
 namespace platform {
 
+// How a row is stored. The key is the row's archive key when it has one, else its key.
 enum class Archived {
     Yes,            // under the key; an absent key reads as NO / 0
     YesIfPresent,   // under the key; an absent key keeps the value the object had (its default)
     As,             // under the archive key given in the row (an absent key reads as NO / 0)
+    IfSet,          // an optional: written only when it holds a value; an absent key reads as none
+    Negated,        // a boolean stored negated under the archive key; an absent key reads as YES
     No,             // not stored
 };
 
@@ -64,7 +77,9 @@ struct DeclaredArchiveForm<T, std::enable_if_t<(std::is_integral_v<T> && !std::i
     }
     static T decode(KeyedUnarchiver& coder, const char* key)
     {
-        if constexpr (std::is_same_v<T, int32_t>) return coder.decodeInt32ForKey(QLatin1StringView(key));
+        // 32-bit integers and enums are read clamped to their range.
+        if constexpr (std::is_same_v<T, int32_t> || (std::is_enum_v<T> && sizeof(T) <= sizeof(int32_t)))
+            return T(coder.decodeInt32ForKey(QLatin1StringView(key)));
         else return T(coder.decodeInt64ForKey(QLatin1StringView(key)));
     }
 };
@@ -78,9 +93,10 @@ struct DeclaredArchiveForm<T, std::enable_if_t<std::is_floating_point_v<T>>> {
 // read from the classes that can hold them, and a value of another kind reads as absent.
 template <class T>
 struct DeclaredObjectForm {
-    static void encode(KeyedArchiver& coder, const T& value, const char* key)
+    static void encode(KeyedArchiver& coder, const T& value, const char* key,
+                       KeyedArchiver::Mutability mutability = KeyedArchiver::Mutability::Immutable)
     {
-        coder.encodeObject(ValueConvert<T>::to(value), QLatin1StringView(key));
+        coder.encodeObject(ValueConvert<T>::to(value), QLatin1StringView(key), mutability);
     }
 };
 // An optional number or boolean (an NSNumber).
@@ -143,36 +159,100 @@ struct DeclaredArchiveForm<std::optional<QSet<QString>>> : DeclaredObjectForm<st
     }
 };
 
+// Any object, as stored (its classes are those registered for archives).
+template <>
+struct DeclaredArchiveForm<Value> : DeclaredObjectForm<Value> {
+    static Value decode(KeyedUnarchiver& coder, const char* key) { return coder.decodeAnyObject(QLatin1StringView(key)); }
+};
+// A dictionary or list of any objects; another object reads as an empty one.
+template <>
+struct DeclaredArchiveForm<ValueDictionary> : DeclaredObjectForm<ValueDictionary> {
+    static ValueDictionary decode(KeyedUnarchiver& coder, const char* key)
+    {
+        return coder.decodeAnyObject(QLatin1StringView(key)).toDictionary();
+    }
+};
+template <>
+struct DeclaredArchiveForm<ValueArray> : DeclaredObjectForm<ValueArray> {
+    static ValueArray decode(KeyedUnarchiver& coder, const char* key)
+    {
+        return coder.decodeAnyObject(QLatin1StringView(key)).toArray();
+    }
+};
+// A URL; absent or of another class reads as none.
+template <>
+struct DeclaredArchiveForm<std::shared_ptr<URL>> : DeclaredObjectForm<std::shared_ptr<URL>> {
+    static std::shared_ptr<URL> decode(KeyedUnarchiver& coder, const char* key)
+    {
+        return coder.decodeObjectOfClass("NSURL", QLatin1StringView(key)).toObject<URL>();
+    }
+};
+
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+
 template <class C, class T>
 struct DeclaredProperty {
     const char* key;
     T C::*member;
     Archived archived = Archived::Yes;
-    const char* archiveKey = nullptr; // with Archived::As
+    const char* archiveKey = nullptr; // with Archived::As and Archived::Negated
     Announced announced = Announced::Yes;
+    void (C::*setter)(T) = nullptr;   // the class's own setter, for the key-value table
+    KeyedArchiver::Mutability mutability = KeyedArchiver::Mutability::Immutable;
 
-    const char* storedKey() const { return archived == Archived::As ? archiveKey : key; }
+    static_assert(std::is_base_of_v<Object, C>);
 
-    // The setter: stores the value, announced under key unless the row says otherwise.
+    const char* storedKey() const { return archiveKey ? archiveKey : key; }
+
+    // Stores the value, announced under key unless the row says otherwise (or C is no Observable).
     void set(C& object, T value) const
     {
-        if (announced == Announced::No) {
-            object.*member = std::move(value);
-            return;
+        if constexpr (std::is_base_of_v<Observable, C>) {
+            if (announced == Announced::Yes) {
+                const QString name = QString::fromLatin1(key);
+                object.willChange(name);
+                object.*member = std::move(value);
+                object.didChange(name);
+                return;
+            }
         }
-        const QString name = QString::fromLatin1(key);
-        object.willChange(name);
         object.*member = std::move(value);
-        object.didChange(name);
     }
     void encode(const C& object, KeyedArchiver& coder) const
     {
-        if (archived != Archived::No) DeclaredArchiveForm<T>::encode(coder, object.*member, storedKey());
+        const T& value = object.*member;
+        switch (archived) {
+        case Archived::No: return;
+        case Archived::Negated:
+            if constexpr (std::is_same_v<T, bool>) DeclaredArchiveForm<bool>::encode(coder, !value, storedKey());
+            return;
+        case Archived::IfSet:
+            if constexpr (IsOptional<T>::value)
+                if (!value) return;
+            break;
+        default: break;
+        }
+        if constexpr (std::is_base_of_v<DeclaredObjectForm<T>, DeclaredArchiveForm<T>>)
+            DeclaredArchiveForm<T>::encode(coder, value, storedKey(), mutability);
+        else
+            DeclaredArchiveForm<T>::encode(coder, value, storedKey());
     }
     void decode(C& object, KeyedUnarchiver& coder) const
     {
-        if (archived == Archived::No) return;
-        if (archived == Archived::YesIfPresent && !coder.containsValueForKey(QLatin1StringView(key))) return;
+        switch (archived) {
+        case Archived::No: return;
+        case Archived::YesIfPresent:
+            if (!coder.containsValueForKey(QLatin1StringView(storedKey()))) return;
+            break;
+        case Archived::Negated:
+            if constexpr (std::is_same_v<T, bool>)
+                object.*member = !DeclaredArchiveForm<bool>::decode(coder, storedKey());
+            return;
+        default: break;
+        }
         object.*member = DeclaredArchiveForm<T>::decode(coder, storedKey());
     }
     void copy(const C& from, C& to) const { to.*member = from.*member; }
@@ -181,7 +261,11 @@ struct DeclaredProperty {
         PropertyTable::Property p;
         const T C::*m = member;
         p.get = [m](const Object& o) { return ValueConvert<T>::to(static_cast<const C&>(o).*m); };
-        p.set = [row = *this](Object& o, const Value& v) { row.set(static_cast<C&>(o), ValueConvert<T>::from(v)); };
+        if (setter) {
+            p.set = [s = setter](Object& o, const Value& v) { (static_cast<C&>(o).*s)(ValueConvert<T>::from(v)); };
+        } else {
+            p.set = [row = *this](Object& o, const Value& v) { row.set(static_cast<C&>(o), ValueConvert<T>::from(v)); };
+        }
         p.scalar = ValueConvert<T>::scalar;
         table.add(QString::fromLatin1(key), std::move(p));
     }

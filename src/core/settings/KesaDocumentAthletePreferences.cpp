@@ -1,10 +1,11 @@
 #include "src/core/settings/KesaDocumentAthletePreferences.h"
 
+#include "platform/foundation/DeclaredProperty.h"
 #include "platform/foundation/KeyedArchiver.h"
-#include <mutex>
 #include "platform/foundation/KeyedUnarchiver.h"
 
 #include <iterator>
+#include <mutex>
 
 namespace {
 
@@ -13,7 +14,56 @@ const char* const kLegacyAuthorizationClassesNames[] = {
     "NSNumber",     "NSDate",              "NSData",  "NSMutableData",  "NSNull"};
 const platform::ArchiveClassList kLegacyAuthorizationClasses(kLegacyAuthorizationClassesNames, std::size(kLegacyAuthorizationClassesNames));
 
+// Written with every archive: the filter index already counts the entries added in front.
+const char* const kFilterIndexUpdatedKey = "filterSelectionIndex_updated342";
+
 } // namespace
+
+// One row per stored property, in archive order. The object read starts as a new one; absent keys
+// then read as NO / 0, but for the training chart members, which stay shown.
+struct KesaDocumentAthletePreferences::Declared {
+    using C = KesaDocumentAthletePreferences;
+    template <class T>
+    using Row = platform::DeclaredProperty<C, T>;
+    using Archived = platform::Archived;
+
+    static constexpr Row<platform::Value> tableColumnSetup{"tableColumnSetup", &C::m_tableColumnSetup};
+    static constexpr Row<QString> tableSortDescriptorKey{"tableSortDescriptorKey", &C::m_tableSortDescriptorKey};
+    static constexpr Row<bool> tableSortDescriptorAscending{"tableSortDescriptorAscending",
+                                                            &C::m_tableSortDescriptorAscending};
+    static constexpr Row<bool> showTable{"showTable", &C::m_showTable};
+    static constexpr Row<int64_t> lastTableSize{"lastTableSize", &C::m_lastTableSize};
+    static constexpr Row<bool> showInspector{"showInspector", &C::m_showInspector};
+    static constexpr Row<bool> displayBasicChartMembers{"displayBasicChartMembers", &C::m_displayBasicChartMembers};
+    static constexpr Row<bool> displayFitnessChartMembers{"displayFitnessChartMembers",
+                                                          &C::m_displayFitnessChartMembers};
+    static constexpr Row<bool> displayTrainingChartMembers{"displayTrainingChartMembers",
+                                                           &C::m_displayTrainingChartMembers, Archived::YesIfPresent};
+    static constexpr Row<bool> displayBodyChartMembers{"displayBodyChartMembers", &C::m_displayBodyChartMembers};
+    static constexpr Row<bool> displayConstitutionChartMembers{"displayConstitutionChartMembers",
+                                                               &C::m_displayConstitutionChartMembers};
+    static constexpr Row<bool> displayInfoChartMembers{"displayInfoChartMembers", &C::m_displayInfoChartMembers};
+    static constexpr Row<int64_t> pictureInspectorTabIndex{"pictureInspectorTabIndex", &C::m_pictureInspectorTabIndex};
+    static constexpr Row<int64_t> filterSelectionIndex{"filterSelectionIndex", &C::m_filterSelectionIndex};
+    static constexpr Row<platform::ValueDictionary> layoutIndex{
+        .key = "layoutIndex", .member = &C::m_layoutIndex, .mutability = platform::KeyedArchiver::Mutability::Mutable};
+
+    static constexpr platform::DeclaredProperties all{tableColumnSetup,
+                                                      tableSortDescriptorKey,
+                                                      tableSortDescriptorAscending,
+                                                      showTable,
+                                                      lastTableSize,
+                                                      showInspector,
+                                                      displayBasicChartMembers,
+                                                      displayFitnessChartMembers,
+                                                      displayTrainingChartMembers,
+                                                      displayBodyChartMembers,
+                                                      displayConstitutionChartMembers,
+                                                      displayInfoChartMembers,
+                                                      pictureInspectorTabIndex,
+                                                      filterSelectionIndex,
+                                                      layoutIndex};
+};
 
 void KesaDocumentAthletePreferences::registerArchiveClasses()
 {
@@ -25,18 +75,6 @@ void KesaDocumentAthletePreferences::registerArchiveClasses()
 
 KesaDocumentAthletePreferences::KesaDocumentAthletePreferences() = default;
 
-KesaDocumentAthletePreferences::KesaDocumentAthletePreferences(Empty)
-    : m_showTable(false),
-      m_lastTableSize(0),
-      m_showInspector(false),
-      m_displayBasicChartMembers(false),
-      m_displayFitnessChartMembers(false),
-      m_displayTrainingChartMembers(false),
-      m_displayConstitutionChartMembers(false),
-      m_filterSelectionIndex(0)
-{
-}
-
 void KesaDocumentAthletePreferences::clearLegacyAuthorizationInfo()
 {
     m_withingsAuthorizationInfo = {};
@@ -45,54 +83,20 @@ void KesaDocumentAthletePreferences::clearLegacyAuthorizationInfo()
 
 void KesaDocumentAthletePreferences::encodeWithCoder(platform::KeyedArchiver& coder) const
 {
-    coder.encodeObject(m_tableColumnSetup, u"tableColumnSetup");
-    coder.encodeObject(m_tableSortDescriptorKey.isNull() ? platform::Value() : platform::Value(m_tableSortDescriptorKey),
-                       u"tableSortDescriptorKey");
-    coder.encodeBool(m_tableSortDescriptorAscending, u"tableSortDescriptorAscending");
-    coder.encodeBool(m_showTable, u"showTable");
-    coder.encodeInt64(m_lastTableSize, u"lastTableSize");
-    coder.encodeBool(m_showInspector, u"showInspector");
-    coder.encodeBool(m_displayBasicChartMembers, u"displayBasicChartMembers");
-    coder.encodeBool(m_displayFitnessChartMembers, u"displayFitnessChartMembers");
-    coder.encodeBool(m_displayTrainingChartMembers, u"displayTrainingChartMembers");
-    coder.encodeBool(m_displayBodyChartMembers, u"displayBodyChartMembers");
-    coder.encodeBool(m_displayConstitutionChartMembers, u"displayConstitutionChartMembers");
-    coder.encodeBool(m_displayInfoChartMembers, u"displayInfoChartMembers");
     // The legacy authorisation keys are never written: the sync items keep that information.
-    coder.encodeInt64(m_pictureInspectorTabIndex, u"pictureInspectorTabIndex");
-    coder.encodeInt64(m_filterSelectionIndex, u"filterSelectionIndex");
-    coder.encodeObject(platform::Value(m_layoutIndex), u"layoutIndex", platform::KeyedArchiver::Mutability::Mutable);
-    coder.encodeBool(true, u"filterSelectionIndex_updated342");
+    Declared::all.encode(*this, coder);
+    coder.encodeBool(true, kFilterIndexUpdatedKey);
 }
 
 bool KesaDocumentAthletePreferences::initWithCoder(platform::KeyedUnarchiver& coder)
 {
-    // Reading starts from a cleared object, not from the defaults of a new one.
-    *this = KesaDocumentAthletePreferences(Empty{});
-    m_tableColumnSetup = coder.decodeAnyObject(u"tableColumnSetup");
-    const platform::Value sortKey = coder.decodeObjectOfClass("NSString", u"tableSortDescriptorKey");
-    m_tableSortDescriptorKey = sortKey.isNull() ? QString() : sortKey.toString();
-    m_tableSortDescriptorAscending = coder.decodeBoolForKey(u"tableSortDescriptorAscending");
-    m_showTable = coder.decodeBoolForKey(u"showTable");
-    m_lastTableSize = coder.decodeInt64ForKey(u"lastTableSize");
-    m_showInspector = coder.decodeBoolForKey(u"showInspector");
-    m_displayBasicChartMembers = coder.decodeBoolForKey(u"displayBasicChartMembers");
-    m_displayFitnessChartMembers = coder.decodeBoolForKey(u"displayFitnessChartMembers");
-    m_displayTrainingChartMembers = coder.containsValueForKey(u"displayTrainingChartMembers")
-                                        ? coder.decodeBoolForKey(u"displayTrainingChartMembers")
-                                        : true;
-    m_displayBodyChartMembers = coder.decodeBoolForKey(u"displayBodyChartMembers");
-    m_displayConstitutionChartMembers = coder.decodeBoolForKey(u"displayConstitutionChartMembers");
-    m_displayInfoChartMembers = coder.decodeBoolForKey(u"displayInfoChartMembers");
+    Declared::all.decode(*this, coder);
     m_withingsAuthorizationInfo = coder.decodeObjectOfClasses(kLegacyAuthorizationClasses, u"withingsAuthorizationInfo");
     m_fitbitAuthorizationInfo = coder.decodeObjectOfClasses(kLegacyAuthorizationClasses, u"fitbitAuthorizationInfo");
-    m_pictureInspectorTabIndex = coder.decodeInt64ForKey(u"pictureInspectorTabIndex");
-    m_filterSelectionIndex = coder.decodeInt64ForKey(u"filterSelectionIndex");
     // The filter list grew by nine entries in front; older indexes move past them.
     // A stored index beyond any list stays beyond it rather than overflowing.
-    if (!coder.containsValueForKey(u"filterSelectionIndex_updated342") && m_filterSelectionIndex > 0)
+    if (!coder.containsValueForKey(kFilterIndexUpdatedKey) && m_filterSelectionIndex > 0)
         m_filterSelectionIndex = m_filterSelectionIndex > INT64_MAX - 9 ? INT64_MAX : m_filterSelectionIndex + 9;
-    m_layoutIndex = coder.decodeAnyObject(u"layoutIndex").toDictionary();
     return !coder.hasFailed();
 }
 

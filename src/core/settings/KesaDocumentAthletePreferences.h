@@ -23,9 +23,6 @@ class KesaDocumentAthletePreferences : public platform::Object {
 public:
     // A new object (the defaults of a new document).
     KesaDocumentAthletePreferences();
-    // An object with every field cleared, as reading starts from.
-    struct Empty {};
-    explicit KesaDocumentAthletePreferences(Empty);
 
     const char* className() const override { return "KesaDocumentAthletePreferences"; }
 
@@ -74,6 +71,8 @@ public:
     bool operator==(const KesaDocumentAthletePreferences& other) const;
 
 private:
+    struct Declared; // the stored properties (KesaDocumentAthletePreferences.cpp)
+
     platform::Value m_tableColumnSetup;
     QString m_tableSortDescriptorKey;
     bool m_tableSortDescriptorAscending = false;

@@ -2,6 +2,7 @@
 
 #include "BRFramework/BRColors.h"
 #include "platform/foundation/ArchiveClassRegistry.h"
+#include "platform/foundation/DeclaredProperty.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/PropertyTable.h"
@@ -10,17 +11,44 @@
 
 #include <mutex>
 
-namespace {
+// One row per property, in archive order. A stored item takes the archive's values: absent keys
+// read as 0 / NO, which differs from the defaults of a new item.
+struct KesaDocumentChartConfigurationItem::Declared {
+    using C = KesaDocumentChartConfigurationItem;
+    template <class T>
+    using Row = platform::DeclaredProperty<C, T>;
+    using Archived = platform::Archived;
 
-// Reads a stored number object; none when absent or not a number.
-std::optional<double> decodeOptionalNumber(platform::KeyedUnarchiver& coder, const char* key)
-{
-    const platform::Value v = coder.decodeObjectOfClass("NSNumber", key);
-    if (!v.isNumber()) return std::nullopt;
-    return v.toDouble();
-}
+    static constexpr Row<KLChartType> chartType{"chartType", &C::m_chartType};
+    // Older items stored a switch for distributions instead, read in initWithCoder.
+    static constexpr Row<KesaChartItemKind> kind{"kind", &C::m_kind};
+    static constexpr Row<int32_t> distributionBasis{"distributionBasis", &C::m_distributionBasis};
+    static constexpr Row<int32_t> legendKind{"legendKind", &C::m_legendKind};
+    // Both setters keep the value type fitting the display type.
+    static constexpr Row<KesaChartValueType> valueType{.key = "valueType", .member = &C::m_valueType,
+                                                       .setter = &C::setValueType};
+    static constexpr Row<KesaChartDisplayType> displayType{.key = "displayType", .member = &C::m_displayType,
+                                                           .setter = &C::setDisplayType};
+    static constexpr Row<double> smoothingLevel{"smoothingLevel", &C::m_smoothingLevel};
+    static constexpr Row<int64_t> barSplitIndex{"barSplitIndex", &C::m_barSplitIndex};
+    static constexpr Row<bool> zones{"zones", &C::m_zones, Archived::Negated, "hideZones"};
+    static constexpr Row<bool> showAverage{"showAverage", &C::m_showAverage};
+    static constexpr Row<bool> syncWithSelection{"syncWithSelection", &C::m_syncWithSelection};
+    static constexpr Row<bool> groupByActivityType{"groupByActivityType", &C::m_groupByActivityType};
+    static constexpr Row<bool> stackedGroups{"stackedGroups", &C::m_stackedGroups};
+    static constexpr Row<bool> showInactiveLengths{"showInactiveLengths", &C::m_showInactiveLengths};
+    static constexpr Row<bool> showAnnotations{"showAnnotations", &C::m_showAnnotations};
+    static constexpr Row<std::optional<double>> minYAxisValue{"minYAxisValue", &C::m_minYAxisValue, Archived::IfSet};
+    static constexpr Row<std::optional<double>> maxYAxisValue{"maxYAxisValue", &C::m_maxYAxisValue, Archived::IfSet};
+    // Written only when above 0, by hand in encodeWithCoder.
+    static constexpr Row<int64_t> forecastDays{"forecastDays", &C::m_forecastDays, Archived::No};
 
-} // namespace
+    static constexpr platform::DeclaredProperties all{
+        chartType,     kind,           distributionBasis, legendKind,          valueType,
+        displayType,   smoothingLevel, barSplitIndex,     zones,               showAverage,
+        syncWithSelection, groupByActivityType, stackedGroups, showInactiveLengths, showAnnotations,
+        minYAxisValue, maxYAxisValue,  forecastDays};
+};
 
 KesaDocumentChartConfigurationItem::KesaDocumentChartConfigurationItem() = default;
 
@@ -53,26 +81,10 @@ void KesaDocumentChartConfigurationItem::registerArchiveClasses()
 const platform::PropertyTable& KesaDocumentChartConfigurationItem::staticPropertyTable()
 {
     using C = KesaDocumentChartConfigurationItem;
-    static const platform::PropertyTable table =
-        platform::PropertyTable(platform::Observable::staticPropertyTable())
-            .property("chartType", &C::chartType, &C::setChartType)
-            .property("kind", &C::kind, &C::setKind)
-            .property("distributionBasis", &C::distributionBasis, &C::setDistributionBasis)
-            .property("legendKind", &C::legendKind, &C::setLegendKind)
-            .property("valueType", &C::valueType, &C::setValueType)
-            .property("displayType", &C::displayType, &C::setDisplayType)
-            .property("smoothingLevel", &C::smoothingLevel, &C::setSmoothingLevel)
-            .property("barSplitIndex", &C::barSplitIndex, &C::setBarSplitIndex)
-            .property("zones", &C::zones, &C::setZones)
-            .property("showAverage", &C::showAverage, &C::setShowAverage)
-            .property("syncWithSelection", &C::syncWithSelection, &C::setSyncWithSelection)
-            .property("groupByActivityType", &C::groupByActivityType, &C::setGroupByActivityType)
-            .property("stackedGroups", &C::stackedGroups, &C::setStackedGroups)
-            .property("showInactiveLengths", &C::showInactiveLengths, &C::setShowInactiveLengths)
-            .property("showAnnotations", &C::showAnnotations, &C::setShowAnnotations)
-            .property("minYAxisValue", &C::minYAxisValue, &C::setMinYAxisValue)
-            .property("maxYAxisValue", &C::maxYAxisValue, &C::setMaxYAxisValue)
-            .property("forecastDays", &C::forecastDays, &C::setForecastDays)
+    static const platform::PropertyTable table = [] {
+        const auto keyOf = [](const auto& row) { return QStringList{QString::fromLatin1(row.key)}; };
+        platform::PropertyTable t(platform::Observable::staticPropertyTable());
+        Declared::all.addTo(t)
             .property("chartTypeName", &C::chartTypeName)
             .property("valueTypeName", &C::valueTypeName)
             .property("displayTypeName", &C::displayTypeName)
@@ -82,86 +94,36 @@ const platform::PropertyTable& KesaDocumentChartConfigurationItem::staticPropert
                          })
             .property("isStressChartItem", &C::isStressChartItem)
             .property("supportsAnnotations", &C::supportsAnnotations)
-            .dependsOn("chartTypeName", {"chartType"})
-            .dependsOn("chartTypeColor", {"chartType"})
-            .dependsOn("isStressChartItem", {"chartType"})
-            .dependsOn("valueTypeName", {"valueType"})
-            .dependsOn("displayTypeName", {"displayType"})
-            .dependsOn("supportsAnnotations", {"displayType"});
+            .dependsOn("chartTypeName", keyOf(Declared::chartType))
+            .dependsOn("chartTypeColor", keyOf(Declared::chartType))
+            .dependsOn("isStressChartItem", keyOf(Declared::chartType))
+            .dependsOn("valueTypeName", keyOf(Declared::valueType))
+            .dependsOn("displayTypeName", keyOf(Declared::displayType))
+            .dependsOn("supportsAnnotations", keyOf(Declared::displayType));
+        return t;
+    }();
     return table;
 }
 
 void KesaDocumentChartConfigurationItem::encodeWithCoder(platform::KeyedArchiver& coder) const
 {
-    coder.encodeInt64(m_chartType, "chartType");
-    coder.encodeInt64(m_kind, "kind");
-    coder.encodeInt64(m_distributionBasis, "distributionBasis");
-    coder.encodeInt64(m_legendKind, "legendKind");
-    coder.encodeInt64(m_valueType, "valueType");
-    coder.encodeInt64(m_displayType, "displayType");
-    coder.encodeDouble(m_smoothingLevel, "smoothingLevel");
-    coder.encodeInt64(m_barSplitIndex, "barSplitIndex");
-    coder.encodeBool(!m_zones, "hideZones");
-    coder.encodeBool(m_showAverage, "showAverage");
-    coder.encodeBool(m_syncWithSelection, "syncWithSelection");
-    coder.encodeBool(m_groupByActivityType, "groupByActivityType");
-    coder.encodeBool(m_stackedGroups, "stackedGroups");
-    coder.encodeBool(m_showInactiveLengths, "showInactiveLengths");
-    coder.encodeBool(m_showAnnotations, "showAnnotations");
-    if (m_minYAxisValue) coder.encodeObject(platform::Value(*m_minYAxisValue), "minYAxisValue");
-    if (m_maxYAxisValue) coder.encodeObject(platform::Value(*m_maxYAxisValue), "maxYAxisValue");
-    if (m_forecastDays > 0) coder.encodeInt64(m_forecastDays, "forecastDays");
+    Declared::all.encode(*this, coder);
+    if (m_forecastDays > 0) coder.encodeInt64(m_forecastDays, Declared::forecastDays.key);
 }
 
 bool KesaDocumentChartConfigurationItem::initWithCoder(platform::KeyedUnarchiver& coder)
 {
-    // A stored item takes the archive's values; absent keys read as 0 / NO, which differs from
-    // the defaults of a new item.
-    m_chartType = KLChartType(coder.decodeInt32ForKey("chartType"));
-    if (coder.containsValueForKey("zoneDistribution"))
-        m_kind = coder.decodeBoolForKey("zoneDistribution") ? KesaChartItemKindDistribution : KesaChartItemKindPlain;
-    else
-        m_kind = KesaChartItemKind(coder.decodeInt32ForKey("kind"));
-    m_distributionBasis = coder.decodeInt32ForKey("distributionBasis");
-    m_legendKind = coder.decodeInt32ForKey("legendKind");
-    m_valueType = KesaChartValueType(coder.decodeInt32ForKey("valueType"));
-    m_displayType = KesaChartDisplayType(coder.decodeInt32ForKey("displayType"));
-    m_smoothingLevel = coder.decodeDoubleForKey("smoothingLevel");
-    m_barSplitIndex = coder.decodeInt64ForKey("barSplitIndex");
-    m_zones = !coder.decodeBoolForKey("hideZones");
-    m_showAverage = coder.decodeBoolForKey("showAverage");
-    m_syncWithSelection = coder.decodeBoolForKey("syncWithSelection");
-    m_groupByActivityType = coder.decodeBoolForKey("groupByActivityType");
-    m_stackedGroups = coder.decodeBoolForKey("stackedGroups");
-    m_showInactiveLengths = coder.decodeBoolForKey("showInactiveLengths");
-    m_showAnnotations = coder.decodeBoolForKey("showAnnotations");
-    m_minYAxisValue = decodeOptionalNumber(coder, "minYAxisValue");
-    m_maxYAxisValue = decodeOptionalNumber(coder, "maxYAxisValue");
-    m_forecastDays = coder.decodeInt64ForKey("forecastDays");
+    Declared::all.decode(*this, coder);
+    if (const char* legacy = "zoneDistribution"; coder.containsValueForKey(legacy))
+        m_kind = coder.decodeBoolForKey(legacy) ? KesaChartItemKindDistribution : KesaChartItemKindPlain;
+    m_forecastDays = coder.decodeInt64ForKey(Declared::forecastDays.key);
     return !coder.hasFailed();
 }
 
 KesaDocumentChartConfigurationItemPtr KesaDocumentChartConfigurationItem::copy() const
 {
     auto item = std::make_shared<KesaDocumentChartConfigurationItem>();
-    item->m_chartType = m_chartType;
-    item->m_kind = m_kind;
-    item->m_distributionBasis = m_distributionBasis;
-    item->m_legendKind = m_legendKind;
-    item->m_valueType = m_valueType;
-    item->m_displayType = m_displayType;
-    item->m_smoothingLevel = m_smoothingLevel;
-    item->m_barSplitIndex = m_barSplitIndex;
-    item->m_zones = m_zones;
-    item->m_showAverage = m_showAverage;
-    item->m_syncWithSelection = m_syncWithSelection;
-    item->m_groupByActivityType = m_groupByActivityType;
-    item->m_stackedGroups = m_stackedGroups;
-    item->m_showInactiveLengths = m_showInactiveLengths;
-    item->m_showAnnotations = m_showAnnotations;
-    item->m_minYAxisValue = m_minYAxisValue;
-    item->m_maxYAxisValue = m_maxYAxisValue;
-    item->m_forecastDays = m_forecastDays;
+    Declared::all.copy(*this, *item);
     return item;
 }
 
@@ -196,70 +158,37 @@ double KesaDocumentChartConfigurationItem::smoothingWidthForBasis(int32_t basis)
     return base * m_smoothingLevel;
 }
 
-void KesaDocumentChartConfigurationItem::setChartType(KLChartType value) { changeValue("chartType", m_chartType, value); }
-void KesaDocumentChartConfigurationItem::setKind(KesaChartItemKind value) { changeValue("kind", m_kind, value); }
-void KesaDocumentChartConfigurationItem::setDistributionBasis(int32_t value)
-{
-    changeValue("distributionBasis", m_distributionBasis, value);
-}
-void KesaDocumentChartConfigurationItem::setLegendKind(int32_t value) { changeValue("legendKind", m_legendKind, value); }
+void KesaDocumentChartConfigurationItem::setChartType(KLChartType value) { Declared::chartType.set(*this, value); }
+void KesaDocumentChartConfigurationItem::setKind(KesaChartItemKind value) { Declared::kind.set(*this, value); }
+void KesaDocumentChartConfigurationItem::setDistributionBasis(int32_t value) { Declared::distributionBasis.set(*this, value); }
+void KesaDocumentChartConfigurationItem::setLegendKind(int32_t value) { Declared::legendKind.set(*this, value); }
 
 void KesaDocumentChartConfigurationItem::setValueType(KesaChartValueType value)
 {
     const KesaChartValueType adjusted = adjustedValueTypeForDisplayType(m_displayType, value);
-    if (adjusted != m_valueType) changeValue("valueType", m_valueType, adjusted);
+    if (adjusted != m_valueType) Declared::valueType.set(*this, adjusted);
 }
 
 void KesaDocumentChartConfigurationItem::setDisplayType(KesaChartDisplayType value)
 {
     if (value == m_displayType) return;
     const KesaChartValueType adjusted = adjustedValueTypeForDisplayType(value, m_valueType);
-    changeValue("displayType", m_displayType, value);
+    Declared::displayType.set(*this, value);
     if (adjusted != m_valueType) setValueType(adjusted);
 }
 
-void KesaDocumentChartConfigurationItem::setSmoothingLevel(double value)
-{
-    changeValue("smoothingLevel", m_smoothingLevel, value);
-}
-void KesaDocumentChartConfigurationItem::setBarSplitIndex(int64_t value)
-{
-    changeValue("barSplitIndex", m_barSplitIndex, value);
-}
-void KesaDocumentChartConfigurationItem::setZones(bool value) { changeValue("zones", m_zones, value); }
-void KesaDocumentChartConfigurationItem::setShowAverage(bool value) { changeValue("showAverage", m_showAverage, value); }
-void KesaDocumentChartConfigurationItem::setSyncWithSelection(bool value)
-{
-    changeValue("syncWithSelection", m_syncWithSelection, value);
-}
-void KesaDocumentChartConfigurationItem::setGroupByActivityType(bool value)
-{
-    changeValue("groupByActivityType", m_groupByActivityType, value);
-}
-void KesaDocumentChartConfigurationItem::setStackedGroups(bool value)
-{
-    changeValue("stackedGroups", m_stackedGroups, value);
-}
-void KesaDocumentChartConfigurationItem::setShowInactiveLengths(bool value)
-{
-    changeValue("showInactiveLengths", m_showInactiveLengths, value);
-}
-void KesaDocumentChartConfigurationItem::setShowAnnotations(bool value)
-{
-    changeValue("showAnnotations", m_showAnnotations, value);
-}
-void KesaDocumentChartConfigurationItem::setMinYAxisValue(std::optional<double> value)
-{
-    changeValue("minYAxisValue", m_minYAxisValue, value);
-}
-void KesaDocumentChartConfigurationItem::setMaxYAxisValue(std::optional<double> value)
-{
-    changeValue("maxYAxisValue", m_maxYAxisValue, value);
-}
-void KesaDocumentChartConfigurationItem::setForecastDays(int64_t value)
-{
-    changeValue("forecastDays", m_forecastDays, value);
-}
+void KesaDocumentChartConfigurationItem::setSmoothingLevel(double value) { Declared::smoothingLevel.set(*this, value); }
+void KesaDocumentChartConfigurationItem::setBarSplitIndex(int64_t value) { Declared::barSplitIndex.set(*this, value); }
+void KesaDocumentChartConfigurationItem::setZones(bool value) { Declared::zones.set(*this, value); }
+void KesaDocumentChartConfigurationItem::setShowAverage(bool value) { Declared::showAverage.set(*this, value); }
+void KesaDocumentChartConfigurationItem::setSyncWithSelection(bool value) { Declared::syncWithSelection.set(*this, value); }
+void KesaDocumentChartConfigurationItem::setGroupByActivityType(bool value) { Declared::groupByActivityType.set(*this, value); }
+void KesaDocumentChartConfigurationItem::setStackedGroups(bool value) { Declared::stackedGroups.set(*this, value); }
+void KesaDocumentChartConfigurationItem::setShowInactiveLengths(bool value) { Declared::showInactiveLengths.set(*this, value); }
+void KesaDocumentChartConfigurationItem::setShowAnnotations(bool value) { Declared::showAnnotations.set(*this, value); }
+void KesaDocumentChartConfigurationItem::setMinYAxisValue(std::optional<double> value) { Declared::minYAxisValue.set(*this, value); }
+void KesaDocumentChartConfigurationItem::setMaxYAxisValue(std::optional<double> value) { Declared::maxYAxisValue.set(*this, value); }
+void KesaDocumentChartConfigurationItem::setForecastDays(int64_t value) { Declared::forecastDays.set(*this, value); }
 
 QString KesaDocumentChartConfigurationItem::chartTypeName() const { return KLMakeChartTypeTitle(m_chartType); }
 QString KesaDocumentChartConfigurationItem::valueTypeName() const { return KLMakeChartValueTypeTitle(m_valueType); }

@@ -121,6 +121,8 @@ public:
     }
 
 private:
+    struct Declared; // the property rows (KesaDocumentChartConfigurationItem.cpp)
+
     KLChartType m_chartType = KLSpeedChartType;
     KesaChartItemKind m_kind = KesaChartItemKindPlain;
     int32_t m_distributionBasis = 0;

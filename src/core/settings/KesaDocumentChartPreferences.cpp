@@ -1,11 +1,28 @@
 #include "src/core/settings/KesaDocumentChartPreferences.h"
 
 #include "platform/foundation/ArchiveClassRegistry.h"
+#include "platform/foundation/DeclaredProperty.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/PropertyTable.h"
 
 #include <mutex>
+
+// One row per property, in archive order.
+struct KesaDocumentChartPreferences::Declared {
+    using C = KesaDocumentChartPreferences;
+    template <class T>
+    using Row = platform::DeclaredProperty<C, T>;
+    using Archived = platform::Archived;
+
+    static constexpr Row<bool> showGridLines{"showGridLines", &C::m_showGridLines};
+    static constexpr Row<bool> selectionMetricsHidden{"selectionMetricsHidden", &C::m_selectionMetricsHidden};
+    // Older settings had only a switch for the sections, read in initWithCoder.
+    static constexpr Row<int32_t> subdivision{"subdivision", &C::m_subdivision, Archived::YesIfPresent};
+    static constexpr Row<int32_t> chartBasis{"chartBasis", &C::m_chartBasis};
+
+    static constexpr platform::DeclaredProperties all{showGridLines, selectionMetricsHidden, subdivision, chartBasis};
+};
 
 KesaDocumentChartPreferences::KesaDocumentChartPreferences()
 {
@@ -84,42 +101,30 @@ void KesaDocumentChartPreferences::registerArchiveClasses()
 const platform::PropertyTable& KesaDocumentChartPreferences::staticPropertyTable()
 {
     using C = KesaDocumentChartPreferences;
-    static const platform::PropertyTable table =
-        platform::PropertyTable(KesaDocumentBaseChartPreferences::staticPropertyTable())
-            .computed<C>("possibleSplitValues",
-                         [](const C& c) {
-                             platform::ValueArray list;
-                             for (const SplitValue& v : c.m_possibleSplitValues)
-                                 list.emplace_back(platform::ValueArray{v[0], v[1]});
-                             return platform::Value(std::move(list));
-                         })
-            .property("chartBasis", &C::chartBasis, &C::setChartBasis)
-            .property("showGridLines", &C::showGridLines, &C::setShowGridLines)
-            .property("selectionMetricsHidden", &C::selectionMetricsHidden, &C::setSelectionMetricsHidden)
-            .property("subdivision", &C::subdivision, &C::setSubdivision);
+    static const platform::PropertyTable table = [] {
+        platform::PropertyTable t(KesaDocumentBaseChartPreferences::staticPropertyTable());
+        Declared::all.addTo(t).computed<C>("possibleSplitValues", [](const C& c) {
+            platform::ValueArray list;
+            for (const SplitValue& v : c.m_possibleSplitValues) list.emplace_back(platform::ValueArray{v[0], v[1]});
+            return platform::Value(std::move(list));
+        });
+        return t;
+    }();
     return table;
 }
 
 void KesaDocumentChartPreferences::encodeWithCoder(platform::KeyedArchiver& coder) const
 {
     KesaDocumentBaseChartPreferences::encodeWithCoder(coder);
-    coder.encodeBool(m_showGridLines, "showGridLines");
-    coder.encodeBool(m_selectionMetricsHidden, "selectionMetricsHidden");
-    coder.encodeInt64(m_subdivision, "subdivision");
-    coder.encodeInt64(m_chartBasis, "chartBasis");
+    Declared::all.encode(*this, coder);
 }
 
 bool KesaDocumentChartPreferences::initWithCoder(platform::KeyedUnarchiver& coder)
 {
     if (!KesaDocumentBaseChartPreferences::initWithCoder(coder)) return false;
-    m_showGridLines = coder.decodeBoolForKey("showGridLines");
-    m_selectionMetricsHidden = coder.decodeBoolForKey("selectionMetricsHidden");
-    m_chartBasis = coder.decodeInt32ForKey("chartBasis");
-    if (coder.containsValueForKey("subdivision"))
-        m_subdivision = coder.decodeInt32ForKey("subdivision");
-    else // older settings had only a switch for the sections
-        m_subdivision = coder.decodeBoolForKey("sectionsHidden") ? KesaChartSubdivisionNone
-                                                                 : KesaChartSubdivisionSections;
+    Declared::all.decode(*this, coder);
+    if (!coder.containsValueForKey(Declared::subdivision.key)) // older settings: a switch for the sections
+        m_subdivision = coder.decodeBoolForKey("sectionsHidden") ? KesaChartSubdivisionNone : KesaChartSubdivisionSections;
     return !coder.hasFailed();
 }
 
@@ -129,10 +134,7 @@ double KesaDocumentChartPreferences::chartSplitValueForBasis(int32_t basis, int6
     return m_possibleSplitValues[size_t(index)][size_t(basis)];
 }
 
-void KesaDocumentChartPreferences::setChartBasis(int32_t v) { changeValue("chartBasis", m_chartBasis, v); }
-void KesaDocumentChartPreferences::setShowGridLines(bool v) { changeValue("showGridLines", m_showGridLines, v); }
-void KesaDocumentChartPreferences::setSelectionMetricsHidden(bool v)
-{
-    changeValue("selectionMetricsHidden", m_selectionMetricsHidden, v);
-}
-void KesaDocumentChartPreferences::setSubdivision(int32_t v) { changeValue("subdivision", m_subdivision, v); }
+void KesaDocumentChartPreferences::setChartBasis(int32_t v) { Declared::chartBasis.set(*this, v); }
+void KesaDocumentChartPreferences::setShowGridLines(bool v) { Declared::showGridLines.set(*this, v); }
+void KesaDocumentChartPreferences::setSelectionMetricsHidden(bool v) { Declared::selectionMetricsHidden.set(*this, v); }
+void KesaDocumentChartPreferences::setSubdivision(int32_t v) { Declared::subdivision.set(*this, v); }

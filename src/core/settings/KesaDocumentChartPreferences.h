@@ -51,6 +51,8 @@ public:
     void setSubdivision(int32_t value);
 
 private:
+    struct Declared; // the property rows (KesaDocumentChartPreferences.cpp)
+
     std::vector<SplitValue> m_possibleSplitValues;
     int32_t m_chartBasis = 0;
     bool m_showGridLines = true;

@@ -1,8 +1,10 @@
 #include "src/core/settings/KesaDocumentPublishingPreferences.h"
 
+#include "platform/foundation/DeclaredProperty.h"
 #include "platform/foundation/KeyedArchiver.h"
-#include <mutex>
 #include "platform/foundation/KeyedUnarchiver.h"
+
+#include <mutex>
 
 #include <QDir>
 
@@ -15,6 +17,35 @@ int64_t sizeOr(int64_t size, int64_t fallback)
 }
 
 } // namespace
+
+// One row per stored property, in archive order; absent keys read as NO / 0 (the sizes then
+// fall back in initWithCoder).
+struct KesaDocumentPublishingPreferences::Declared {
+    using C = KesaDocumentPublishingPreferences;
+    template <class T>
+    using Row = platform::DeclaredProperty<C, T>;
+
+    static constexpr Row<std::shared_ptr<platform::URL>> URL{"URL", &C::m_URL};
+    static constexpr Row<int32_t> baseFilenameKind{"baseFilenameKind", &C::m_baseFilenameKind};
+    static constexpr Row<QString> filenamePrefix{"filenamePrefix", &C::m_filenamePrefix};
+    static constexpr Row<bool> publishAll{"publishAll", &C::m_publishAll};
+    static constexpr Row<bool> createActivityIcon{"createActivityIcon", &C::m_createActivityIcon};
+    static constexpr Row<bool> createLapIcons{"createLapIcons", &C::m_createLapIcons};
+    static constexpr Row<bool> createChart{"createChart", &C::m_createChart};
+    static constexpr Row<int64_t> chartSizeX{"chartSizeX", &C::m_chartSizeX};
+    static constexpr Row<int64_t> chartSizeY{"chartSizeY", &C::m_chartSizeY};
+    static constexpr Row<bool> createHTMLFile{"createHTMLFile", &C::m_createHTMLFile};
+    static constexpr Row<bool> createCSSFile{"createCSSFile", &C::m_createCSSFile};
+    static constexpr Row<bool> overwriteCSSFile{"overwriteCSSFile", &C::m_overwriteCSSFile};
+    static constexpr Row<bool> addTrack{"addTrack", &C::m_addTrack};
+    static constexpr Row<int64_t> trackSizeX{"trackSizeX", &C::m_trackSizeX};
+    static constexpr Row<int64_t> trackSizeY{"trackSizeY", &C::m_trackSizeY};
+
+    static constexpr platform::DeclaredProperties all{
+        URL,          baseFilenameKind, filenamePrefix, publishAll,       createActivityIcon,
+        createLapIcons, createChart,    chartSizeX,     chartSizeY,       createHTMLFile,
+        createCSSFile, overwriteCSSFile, addTrack,      trackSizeX,       trackSizeY};
+};
 
 void KesaDocumentPublishingPreferences::registerArchiveClasses()
 {
@@ -29,59 +60,18 @@ KesaDocumentPublishingPreferences::KesaDocumentPublishingPreferences()
 {
 }
 
-KesaDocumentPublishingPreferences::KesaDocumentPublishingPreferences(Empty)
-    : m_createActivityIcon(false),
-      m_createLapIcons(false),
-      m_createChart(false),
-      m_chartSizeX(0),
-      m_chartSizeY(0),
-      m_createHTMLFile(false),
-      m_createCSSFile(false),
-      m_addTrack(false),
-      m_trackSizeX(0),
-      m_trackSizeY(0)
-{
-}
-
 void KesaDocumentPublishingPreferences::encodeWithCoder(platform::KeyedArchiver& coder) const
 {
-    coder.encodeObject(m_URL ? platform::Value(m_URL) : platform::Value(), u"URL");
-    coder.encodeInt64(m_baseFilenameKind, u"baseFilenameKind");
-    coder.encodeObject(m_filenamePrefix.isNull() ? platform::Value() : platform::Value(m_filenamePrefix),
-                       u"filenamePrefix");
-    coder.encodeBool(m_publishAll, u"publishAll");
-    coder.encodeBool(m_createActivityIcon, u"createActivityIcon");
-    coder.encodeBool(m_createLapIcons, u"createLapIcons");
-    coder.encodeBool(m_createChart, u"createChart");
-    coder.encodeInt64(m_chartSizeX, u"chartSizeX");
-    coder.encodeInt64(m_chartSizeY, u"chartSizeY");
-    coder.encodeBool(m_createHTMLFile, u"createHTMLFile");
-    coder.encodeBool(m_createCSSFile, u"createCSSFile");
-    coder.encodeBool(m_overwriteCSSFile, u"overwriteCSSFile");
-    coder.encodeBool(m_addTrack, u"addTrack");
-    coder.encodeInt64(m_trackSizeX, u"trackSizeX");
-    coder.encodeInt64(m_trackSizeY, u"trackSizeY");
+    Declared::all.encode(*this, coder);
 }
 
 bool KesaDocumentPublishingPreferences::initWithCoder(platform::KeyedUnarchiver& coder)
 {
-    *this = KesaDocumentPublishingPreferences(Empty{});
-    m_URL = coder.decodeObjectOfClass("NSURL", u"URL").toObject<platform::URL>();
-    m_baseFilenameKind = coder.decodeInt32ForKey(u"baseFilenameKind");
-    const platform::Value prefix = coder.decodeObjectOfClass("NSString", u"filenamePrefix");
-    m_filenamePrefix = prefix.isNull() ? QString() : prefix.toString();
-    m_publishAll = coder.decodeBoolForKey(u"publishAll");
-    m_createActivityIcon = coder.decodeBoolForKey(u"createActivityIcon");
-    m_createLapIcons = coder.decodeBoolForKey(u"createLapIcons");
-    m_createChart = coder.decodeBoolForKey(u"createChart");
-    m_chartSizeX = sizeOr(coder.decodeInt64ForKey(u"chartSizeX"), 600);
-    m_chartSizeY = sizeOr(coder.decodeInt64ForKey(u"chartSizeY"), 250);
-    m_createHTMLFile = coder.decodeBoolForKey(u"createHTMLFile");
-    m_createCSSFile = coder.decodeBoolForKey(u"createCSSFile");
-    m_overwriteCSSFile = coder.decodeBoolForKey(u"overwriteCSSFile");
-    m_addTrack = coder.decodeBoolForKey(u"addTrack");
-    m_trackSizeX = sizeOr(coder.decodeInt64ForKey(u"trackSizeX"), 400);
-    m_trackSizeY = sizeOr(coder.decodeInt64ForKey(u"trackSizeY"), 400);
+    Declared::all.decode(*this, coder);
+    m_chartSizeX = sizeOr(m_chartSizeX, 600);
+    m_chartSizeY = sizeOr(m_chartSizeY, 250);
+    m_trackSizeX = sizeOr(m_trackSizeX, 400);
+    m_trackSizeY = sizeOr(m_trackSizeY, 400);
     return !coder.hasFailed();
 }
 

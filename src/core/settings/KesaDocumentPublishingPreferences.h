@@ -21,8 +21,6 @@ class KesaDocumentPublishingPreferences : public platform::Object {
 public:
     // A new object: the home folder as target and the defaults of a new document.
     KesaDocumentPublishingPreferences();
-    struct Empty {};
-    explicit KesaDocumentPublishingPreferences(Empty);
 
     const char* className() const override { return "KesaDocumentPublishingPreferences"; }
 
@@ -67,6 +65,8 @@ public:
     bool operator==(const KesaDocumentPublishingPreferences& other) const;
 
 private:
+    struct Declared; // the stored properties (KesaDocumentPublishingPreferences.cpp)
+
     std::shared_ptr<platform::URL> m_URL;
     int32_t m_baseFilenameKind = 0;
     QString m_filenamePrefix;

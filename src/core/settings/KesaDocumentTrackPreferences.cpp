@@ -12,13 +12,13 @@
 
 namespace {
 
-// Provider lists have been rearranged twice: "mapProviderIndex_3_2" counted one entry more at the
-// front, plain "mapProviderIndex" used an older list of four.
-int64_t mapProviderIndexFromArchive(platform::KeyedUnarchiver& coder)
+// Provider lists have been rearranged twice: the key before the current one counted one entry
+// more at the front, the plain key used an older list of four.
+int64_t mapProviderIndexFromArchive(platform::KeyedUnarchiver& coder, const char* currentKey)
 {
-    if (coder.containsValueForKey("mapProviderIndex_3_3")) return coder.decodeInt64ForKey("mapProviderIndex_3_3");
-    if (coder.containsValueForKey("mapProviderIndex_3_2")) {
-        const int64_t m = coder.decodeInt64ForKey("mapProviderIndex_3_2");
+    if (coder.containsValueForKey(currentKey)) return coder.decodeInt64ForKey(currentKey);
+    if (const char* previous = "mapProviderIndex_3_2"; coder.containsValueForKey(previous)) {
+        const int64_t m = coder.decodeInt64ForKey(previous);
         return m > 0 ? m - 1 : m;
     }
     const int64_t m = coder.decodeInt64ForKey("mapProviderIndex");
@@ -124,14 +124,14 @@ bool KesaDocumentTrackPreferences::initWithCoder(platform::KeyedUnarchiver& code
     // The object starts with the values of a new one; most keys then read as stored (NO or 0
     // when absent).
     Declared::all.decode(*this, coder);
-    if (coder.containsValueForKey("zonesIndex")) {
+    if (const char* legacy = "zonesIndex"; coder.containsValueForKey(legacy)) {
         // A single zone set coloured the track: it becomes the primary set of a band.
-        m_primaryZonesIndex = coder.decodeInt64ForKey("zonesIndex");
+        m_primaryZonesIndex = coder.decodeInt64ForKey(legacy);
         m_secondaryZonesIndex = m_primaryZonesIndex == 3 ? 0 : 3;
         m_decoration = DecorationBand;
         m_decorationOrientation = 0;
     }
-    m_mapProviderIndex = mapProviderIndexFromArchive(coder);
+    m_mapProviderIndex = mapProviderIndexFromArchive(coder, Declared::mapProviderIndex.storedKey());
     if (m_trackDrawingStyle == 0) m_trackDrawingStyle = 1;
     return !coder.hasFailed();
 }

@@ -106,3 +106,96 @@ TEST(DeclaredProperty, OneRowGivesSetterTableArchiveAndCopy)
     EXPECT_EQ(copy.renamed, 22);
     EXPECT_EQ(copy.cache, 33);
 }
+
+namespace {
+
+enum Colour : int32_t { Red = 0, Blue = 2 };
+
+// A plain object (no announcements) with the less common row forms.
+class Forms : public platform::Object {
+public:
+    const char* className() const override { return "Forms"; }
+    const platform::PropertyTable& propertyTable() const override;
+
+    struct Declared;
+    bool visible = true;
+    std::optional<double> limit;
+    Colour colour = Red;
+    int setterCalls = 0;
+    void setColour(Colour c)
+    {
+        ++setterCalls;
+        colour = c;
+    }
+};
+
+struct Forms::Declared {
+    template <class T>
+    using Row = platform::DeclaredProperty<Forms, T>;
+    static constexpr Row<bool> visible{"visible", &Forms::visible, Archived::Negated, "hidden"};
+    static constexpr Row<std::optional<double>> limit{"limit", &Forms::limit, Archived::IfSet};
+    static constexpr Row<Colour> colour{.key = "colour", .member = &Forms::colour, .setter = &Forms::setColour};
+    static constexpr platform::DeclaredProperties all{visible, limit, colour};
+};
+
+const platform::PropertyTable& Forms::propertyTable() const
+{
+    static const platform::PropertyTable table = [] {
+        platform::PropertyTable t(platform::Object::staticPropertyTable());
+        return Declared::all.addTo(t);
+    }();
+    return table;
+}
+
+QStringList storedKeys(const Forms& f)
+{
+    platform::KeyedArchiver archiver;
+    Forms::Declared::all.encode(f, archiver);
+    return platform::KeyedUnarchiver(archiver.encodedData()).allKeys();
+}
+
+} // namespace
+
+TEST(DeclaredProperty, NegatedOptionalAndCustomSetterRows)
+{
+    Forms f;
+    // Negated under its archive key; an optional only while it holds a value.
+    EXPECT_EQ(storedKeys(f), (QStringList{QStringLiteral("hidden"), QStringLiteral("colour")}));
+    f.visible = false;
+    f.limit = 2.5;
+    f.colour = Blue;
+    platform::KeyedArchiver archiver;
+    Forms::Declared::all.encode(f, archiver);
+    platform::KeyedUnarchiver reader(archiver.encodedData());
+    EXPECT_TRUE(reader.decodeBoolForKey("hidden"));
+    Forms back;
+    Forms::Declared::all.decode(back, reader);
+    EXPECT_FALSE(back.visible);
+    EXPECT_EQ(back.limit, 2.5);
+    EXPECT_EQ(back.colour, Blue);
+
+    // Absent keys: a negated boolean reads as YES, an optional as none.
+    platform::KeyedArchiver emptyArchiver;
+    platform::KeyedUnarchiver empty(emptyArchiver.encodedData());
+    Forms::Declared::all.decode(back, empty);
+    EXPECT_TRUE(back.visible);
+    EXPECT_FALSE(back.limit);
+
+    // The key-value table goes through the class's own setter where the row names one; the plain
+    // object's rows store without announcing.
+    f.setValueForKey(Value(0), QStringLiteral("colour"));
+    EXPECT_EQ(f.setterCalls, 1);
+    EXPECT_EQ(f.colour, Red);
+    f.setValueForKey(Value(true), QStringLiteral("visible"));
+    EXPECT_TRUE(f.visible);
+}
+
+TEST(DeclaredProperty, ThirtyTwoBitIntegersAndEnumsReadClamped)
+{
+    platform::KeyedArchiver archiver;
+    archiver.encodeInt64(int64_t(1) << 40, u"colour");
+    platform::KeyedUnarchiver reader(archiver.encodedData());
+    Forms f;
+    Forms::Declared::colour.decode(f, reader);
+    EXPECT_EQ(int64_t(f.colour), INT32_MAX);
+}
