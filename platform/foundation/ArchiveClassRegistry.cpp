@@ -1,8 +1,6 @@
 #include "platform/foundation/ArchiveClassRegistry.h"
 
-#include "platform/foundation/ArchiveTypes.h"
 #include "platform/foundation/KeyedArchiveBuiltins.h"
-#include "platform/foundation/Predicate.h"
 
 #include <QHash>
 #include <deque>
@@ -81,13 +79,9 @@ void ensureBuiltins()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        {
-            Registry& r = registry();
-            std::lock_guard lock(r.mutex);
-            registerBuiltins(r);
-        }
-        registerFoundationArchiveTypes();
-        registerPredicateArchiveClasses();
+        Registry& r = registry();
+        std::lock_guard lock(r.mutex);
+        registerBuiltins(r);
     });
 }
 

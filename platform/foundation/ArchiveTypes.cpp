@@ -6,6 +6,7 @@
 
 #include <QUrl>
 #include <QUuid>
+#include <mutex>
 
 #include <vector>
 
@@ -350,29 +351,38 @@ void ArchivedObject::encodeWithCoder(KeyedArchiver& coder) const
 
 void registerFoundationArchiveTypes()
 {
-    ArchiveClass null;
-    null.name = "NSNull";
-    null.create = [] { return ObjectPtr(NullObject::shared()); };
-    null.decode = [](Object&, KeyedUnarchiver&) { return true; };
-    null.encode = [](const Object&, KeyedArchiver&) {};
-    ArchiveClassRegistry::registerClass(std::move(null));
+    static std::once_flag once;
+    std::call_once(once, [] {
+        ArchiveClass null;
+        null.name = "NSNull";
+        null.create = [] { return ObjectPtr(NullObject::shared()); };
+        null.decode = [](Object&, KeyedUnarchiver&) { return true; };
+        null.encode = [](const Object&, KeyedArchiver&) {};
+        ArchiveClassRegistry::registerClass(std::move(null));
 
-    ArchiveClassRegistry::registerClass<URL>("NSURL");
-    ArchiveClassRegistry::registerClass<UUID>("NSUUID");
-    ArchiveClassRegistry::registerClass<DecimalNumber>("NSDecimalNumber", {"NSNumber", "NSValue"});
-    ArchiveClassRegistry::registerClass<AttributedString>("NSAttributedString");
+        ArchiveClassRegistry::registerClass<URL>("NSURL");
+        ArchiveClassRegistry::registerClass<UUID>("NSUUID");
+        ArchiveClassRegistry::registerClass<DecimalNumber>("NSDecimalNumber", {"NSNumber", "NSValue"});
+        ArchiveClassRegistry::registerClass<AttributedString>("NSAttributedString");
 
-    ArchiveClass mutableAttributed;
-    mutableAttributed.name = "NSMutableAttributedString";
-    mutableAttributed.classes = {"NSMutableAttributedString", "NSAttributedString", "NSObject"};
-    mutableAttributed.create = [] {
-        auto s = std::make_shared<AttributedString>();
-        s->m_mutable = true;
-        return ObjectPtr(s);
-    };
-    mutableAttributed.decode = [](Object& o, KeyedUnarchiver& c) { return static_cast<AttributedString&>(o).initWithCoder(c); };
-    mutableAttributed.encode = [](const Object& o, KeyedArchiver& c) { static_cast<const AttributedString&>(o).encodeWithCoder(c); };
-    ArchiveClassRegistry::registerClass(std::move(mutableAttributed));
+        ArchiveClass mutableAttributed;
+        mutableAttributed.name = "NSMutableAttributedString";
+        mutableAttributed.classes = {"NSMutableAttributedString", "NSAttributedString", "NSObject"};
+        mutableAttributed.create = [] {
+            auto s = std::make_shared<AttributedString>();
+            s->m_mutable = true;
+            return ObjectPtr(s);
+        };
+        mutableAttributed.decode = [](Object& o, KeyedUnarchiver& c) { return static_cast<AttributedString&>(o).initWithCoder(c); };
+        mutableAttributed.encode = [](const Object& o, KeyedArchiver& c) { static_cast<const AttributedString&>(o).encodeWithCoder(c); };
+        ArchiveClassRegistry::registerClass(std::move(mutableAttributed));
+    });
 }
+
+namespace {
+// The unarchiver keeps unknown classes as ArchivedObject, so this file is in every program that
+// reads archives and the classes above are registered before main runs.
+[[maybe_unused]] const bool kFoundationArchiveTypesRegistered = (registerFoundationArchiveTypes(), true);
+} // namespace
 
 } // namespace platform

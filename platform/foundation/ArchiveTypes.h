@@ -148,7 +148,8 @@ private:
     QStringList m_arrayKeys;  // keys whose values are inline arrays of object references
 };
 
-// Registers the classes above; called by the registry itself.
+// Registers the classes above (repeated calls are free). They also register themselves when the
+// program starts; registerFoundationArchiveClasses() is the library's entry point that calls this.
 void registerFoundationArchiveTypes();
 
 } // namespace platform

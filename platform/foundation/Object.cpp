@@ -1,7 +1,6 @@
 #include "platform/foundation/Object.h"
 
 #include "platform/foundation/Log.h"
-#include "platform/foundation/Observable.h"
 #include "platform/foundation/PropertyTable.h"
 #include "platform/foundation/Value.h"
 
@@ -51,10 +50,9 @@ void Object::setValueForKey(const Value& value, const QString& key)
         setNilValueForKey(key);
         return;
     }
-    auto* observable = dynamic_cast<Observable*>(this);
-    if (observable) observable->willChange(key);
+    willChange(key);
     property->set(*this, value);
-    if (observable) observable->didChange(key);
+    didChange(key);
 }
 
 Value Object::valueForKeyPath(const QString& keyPath) const
@@ -113,7 +111,7 @@ namespace {
 enum class ListEdit { Insert, Remove, Replace };
 
 // Applies one edit of a to-many property, through its accessors or, for a plain array property,
-// by writing back the edited array; announces it as an index change on observable objects.
+// by writing back the edited array; announces it through the object's change hooks.
 void editList(Object& object, ListEdit edit, int index, const Value& value, const QString& key)
 {
     const PropertyTable::Property* property = object.propertyTable().find(key);
@@ -135,9 +133,8 @@ void editList(Object& object, ListEdit edit, int index, const Value& value, cons
     const KeyValueChange kind = edit == ListEdit::Insert   ? KeyValueChange::Insertion
                                 : edit == ListEdit::Remove ? KeyValueChange::Removal
                                                            : KeyValueChange::Replacement;
-    auto* observable = dynamic_cast<Observable*>(&object);
     const std::vector<int> indexes{index};
-    if (observable) observable->willChange(kind, indexes, key);
+    object.willChange(kind, indexes, key);
     if (accessors) {
         switch (edit) {
         case ListEdit::Insert: property->insert(object, value, index); break;
@@ -160,7 +157,7 @@ void editList(Object& object, ListEdit edit, int index, const Value& value, cons
         }
         property->set(object, Value(std::move(list)));
     }
-    if (observable) observable->didChange(kind, indexes, key);
+    object.didChange(kind, indexes, key);
 }
 
 } // namespace

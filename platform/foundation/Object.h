@@ -9,12 +9,16 @@ namespace platform {
 class Value;
 class PropertyTable;
 
+// Kinds of change (values as stored under "kind" in change notices).
+enum class KeyValueChange : int { Setting = 1, Insertion = 2, Removal = 3, Replacement = 4 };
+
 // Common base of every object with identity that values can refer to (model objects, settings
 // objects, archived objects). Key-value access and observation build on this.
 //
 // Key-value access goes through the class's property table (PropertyTable.h): a subclass overrides
 // propertyTable() to return its own static table, which extends the table of its base class.
-// On an Observable the setters and to-many mutators below announce the change to observers.
+// The setters and to-many mutators below announce each change through the change hooks, which
+// Observable overrides to tell its observers.
 class Object : public std::enable_shared_from_this<Object> {
 public:
     virtual ~Object() = default;
@@ -42,6 +46,21 @@ public:
     void insertValueAtIndexForKey(const Value& value, int index, const QString& key);
     void removeValueAtIndexForKey(int index, const QString& key);
     void replaceValueAtIndexForKey(int index, const Value& value, const QString& key);
+
+    // Change hooks, called around every write that goes through the key-value setters and to-many
+    // mutators above (and by setters that announce their own changes). A plain object does nothing;
+    // Observable overrides them to tell its observers. To-many changes carry sorted indexes (for an
+    // insertion: the indexes in the new list).
+    virtual void willChange(const QString& key) { (void)key; }
+    virtual void didChange(const QString& key) { (void)key; }
+    virtual void willChange(KeyValueChange kind, const std::vector<int>& indexes, const QString& key)
+    {
+        (void)kind, (void)indexes, (void)key;
+    }
+    virtual void didChange(KeyValueChange kind, const std::vector<int>& indexes, const QString& key)
+    {
+        (void)kind, (void)indexes, (void)key;
+    }
 
     // Hooks. The defaults log the fault and leave the object unchanged (reading gives null).
     virtual void setNilValueForKey(const QString& key);

@@ -18,9 +18,6 @@ enum ObservingOption : unsigned {
 };
 using ObservingOptions = unsigned;
 
-// Kinds of change (values as stored under "kind").
-enum class KeyValueChange : int { Setting = 1, Insertion = 2, Removal = 3, Replacement = 4 };
-
 // Keys of the change dictionary handed to observers. For a setting, "old" and "new" are present
 // whenever they were asked for (a missing value is null). For insertion, removal and replacement,
 // "indexes" holds the sorted indexes as an array of integers, "old" (removal, replacement) and "new"
@@ -81,11 +78,13 @@ public:
 
     bool hasObservers() const;
 
-    void willChange(const QString& key);
-    void didChange(const QString& key);
+    // The change hooks of Object, announcing to the observers. Final, so that setters of
+    // subclasses call them directly.
+    void willChange(const QString& key) final;
+    void didChange(const QString& key) final;
     // To-many changes at sorted indexes (for insertion: the indexes in the new list).
-    void willChange(KeyValueChange kind, const std::vector<int>& indexes, const QString& key);
-    void didChange(KeyValueChange kind, const std::vector<int>& indexes, const QString& key);
+    void willChange(KeyValueChange kind, const std::vector<int>& indexes, const QString& key) final;
+    void didChange(KeyValueChange kind, const std::vector<int>& indexes, const QString& key) final;
 
 protected:
     // Setter helper: stores value into field between willChange and didChange.

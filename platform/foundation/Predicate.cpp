@@ -805,4 +805,8 @@ void registerPredicateArchiveClasses()
     });
 }
 
+namespace {
+[[maybe_unused]] const bool kPredicateArchiveClassesRegistered = (registerPredicateArchiveClasses(), true);
+} // namespace
+
 } // namespace platform

@@ -15,7 +15,8 @@ class KeyedUnarchiver;
 
 // Registers the archived forms (NSComparisonPredicate, NSCompoundPredicate, NSTruePredicate,
 // NSFalsePredicate, their operator objects and the constant-value, self and key-path expressions)
-// with the archive class registry. Called by the registry itself; repeated calls are free.
+// with the archive class registry; repeated calls are free. The classes also register themselves
+// when the program starts (wherever predicates are linked in), so a decode finds them without a call.
 void registerPredicateArchiveClasses();
 
 // One side of a comparison: a constant, a key path into the evaluated object, or the object
