@@ -1,7 +1,7 @@
 // Ten years of daily activities: what a weekly history chart, a stacked monthly chart and the
 // daily training-stress chart with a week of forecast cost the history pane.
 #include "src/core/model/Activity.h"
-#include "src/core/model/KesaActivityServices.h"
+#include "src/core/model/KesaActivityTypesServices.h"
 #include "src/core/charts/KesaDataCruncher.h"
 
 #include <benchmark/benchmark.h>

@@ -3,53 +3,26 @@
 #include "bench/BenchTracks.h"
 #include "src/core/model/Activity.h"
 #include "src/core/model/KesaDataTrackCoordinator.h"
+#include "tests/support/FakeDocument.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
-#include <map>
-#include <mutex>
 
 namespace {
 
-// A document whose package holds one track file per activity.
-class LoadingBenchDocument : public KesaDocumentServices {
+// A document whose package holds one track file per activity, loading through its coordinator.
+class LoadingBenchDocument : public testsupport::FakeDocument {
 public:
-    explicit LoadingBenchDocument(double delay) : coordinator(this, delay) {}
+    explicit LoadingBenchDocument(double delay) : FakeDocument(Loading::Queued, delay) {}
 
     // Summary-only activities whose tracks sit in the package, as after opening a document.
     std::vector<ActivityPtr> packagedActivities(int count, int points)
     {
         std::vector<ActivityPtr> out;
         const TrackPointVector track = benchtracks::circleTrack(points, false);
-        for (int i = 0; i < count; ++i) {
-            ActivityPtr original = Activity::activityWithTrack(track);
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                files[original->uniqueId()] = original->makeTrackFileWrapper();
-            }
-            out.push_back(Activity::activityFromArchive(Activity::archivedSummary(original)));
-            out.back()->setKesaData(this);
-        }
+        for (int i = 0; i < count; ++i) out.push_back(addPackagedActivity(track));
         return out;
     }
-
-    KesaTrackCoordinator* trackCoordinator() override { return &coordinator; }
-    std::shared_ptr<KesaActivityType> activityTypeForId(const QString&) const override { return nullptr; }
-    QString makeEquipmentListForIds(const QStringList&) const override { return {}; }
-    QStringList findPartsOf(const QStringList&) const override { return {}; }
-    QStringList latestImportActivityIds() const override { return {}; }
-    KesaAthlete* athlete() const override { return nullptr; }
-    KesaDocumentPreferences* preferences() const override { return nullptr; }
-    platform::FileWrapperPtr trackWrapperForUniqueId(const QString& id) const override
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        auto it = files.find(id);
-        return it == files.end() ? nullptr : it->second;
-    }
-
-    mutable std::mutex mutex;
-    std::map<QString, platform::FileWrapperPtr> files;
-    KesaDataTrackCoordinator coordinator;
 };
 
 // 100 activities of one hour each, requested together; the main loop runs until the last track is

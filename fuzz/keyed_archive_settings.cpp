@@ -5,12 +5,12 @@
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "src/core/settings/KesaDocumentPreferences.h"
-#include "src/core/services/SecretStore.h"
+#include "platform/keyring/SecretStore.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool ready = [] {
-        SecretStore::setShared(std::make_shared<InMemorySecretStore>());
+        platform::SecretStore::setShared(std::make_shared<platform::InMemorySecretStore>());
         KesaDocumentPreferences::registerArchiveClasses();
         return true;
     }();

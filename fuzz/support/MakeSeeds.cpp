@@ -16,7 +16,7 @@
 #include "src/core/store/KesaEquipment.h"
 #include "src/core/store/KesaEvents.h"
 #include "src/core/settings/KesaDocumentPreferences.h"
-#include "src/core/services/SecretStore.h"
+#include "platform/keyring/SecretStore.h"
 #include "tests/support/FitFileWriter.h"
 
 #include <QDir>
@@ -151,7 +151,7 @@ int main(int argc, char** argv)
         return 2;
     }
     g_root = QString::fromLocal8Bit(argv[1]);
-    SecretStore::setShared(std::make_shared<InMemorySecretStore>());
+    platform::SecretStore::setShared(std::make_shared<platform::InMemorySecretStore>());
 
     const Value values(platform::ValueDictionary{
         {"text", "Morning run"}, {"wide", QStringLiteral("Z\u00fcrich \u2192 Bern")}, {"int", int64_t(-42)},

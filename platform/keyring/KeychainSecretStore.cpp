@@ -1,9 +1,11 @@
-#include "src/core/services/KeychainSecretStore.h"
+#include "platform/keyring/KeychainSecretStore.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
 #include <qt6keychain/keychain.h>
+
+namespace platform {
 
 namespace {
 
@@ -55,13 +57,13 @@ std::shared_ptr<JobOutcome> runJob(QKeychain::Job* job, int timeoutMs, bool read
     return outcome;
 }
 
-bool report(const JobOutcome& outcome, const QString& reference, platform::Error* error)
+bool report(const JobOutcome& outcome, const QString& reference, Error* error)
 {
     if (!outcome.finished)
-        return platform::setError(error, SecretStore::kErrorDomain, SecretStore::TimedOut,
+        return setError(error, SecretStore::kErrorDomain, SecretStore::TimedOut,
                                   QStringLiteral("the keyring did not answer for ") + reference);
     if (outcome.error != QKeychain::NoError)
-        return platform::setError(error, SecretStore::kErrorDomain, errorCode(outcome.error),
+        return setError(error, SecretStore::kErrorDomain, errorCode(outcome.error),
                                   outcome.errorText + QStringLiteral(" (") + reference + QStringLiteral(")"));
     return true;
 }
@@ -75,16 +77,16 @@ KeychainSecretStore::KeychainSecretStore(QString service, int timeoutMs)
     if (m_service.isEmpty()) m_service = QStringLiteral("traininglog");
 }
 
-bool KeychainSecretStore::store(const QString& reference, const QByteArray& secret, platform::Error* error)
+bool KeychainSecretStore::store(const QString& reference, const QByteArray& secret, Error* error)
 {
-    if (reference.isEmpty()) return platform::setError(error, kErrorDomain, Failed, QStringLiteral("empty reference"));
+    if (reference.isEmpty()) return setError(error, kErrorDomain, Failed, QStringLiteral("empty reference"));
     auto* job = new QKeychain::WritePasswordJob(m_service);
     job->setKey(reference);
     job->setBinaryData(secret);
     return report(*runJob(job, m_timeoutMs, false), reference, error);
 }
 
-std::optional<QByteArray> KeychainSecretStore::read(const QString& reference, platform::Error* error)
+std::optional<QByteArray> KeychainSecretStore::read(const QString& reference, Error* error)
 {
     auto* job = new QKeychain::ReadPasswordJob(m_service);
     job->setKey(reference);
@@ -93,7 +95,7 @@ std::optional<QByteArray> KeychainSecretStore::read(const QString& reference, pl
     return outcome->data;
 }
 
-bool KeychainSecretStore::remove(const QString& reference, platform::Error* error)
+bool KeychainSecretStore::remove(const QString& reference, Error* error)
 {
     auto* job = new QKeychain::DeletePasswordJob(m_service);
     job->setKey(reference);
@@ -101,3 +103,5 @@ bool KeychainSecretStore::remove(const QString& reference, platform::Error* erro
     if (outcome->finished && outcome->error == QKeychain::EntryNotFound) return true;
     return report(*outcome, reference, error);
 }
+
+} // namespace platform

@@ -1,6 +1,4 @@
-#include "src/core/services/SecretStore.h"
-
-#include "src/core/services/KeychainSecretStore.h"
+#include "platform/keyring/SecretStore.h"
 
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
@@ -9,10 +7,30 @@
 
 #include <iterator>
 
+namespace platform {
+
 namespace {
 
 std::mutex g_sharedMutex;
 std::shared_ptr<SecretStore> g_shared;
+
+// Stands in while no store is installed: keeps nothing and says so.
+class UnavailableSecretStore final : public SecretStore {
+public:
+    bool store(const QString&, const QByteArray&, Error* error) override { return refuse(error); }
+    std::optional<QByteArray> read(const QString&, Error* error) override
+    {
+        refuse(error);
+        return std::nullopt;
+    }
+    bool remove(const QString&, Error* error) override { return refuse(error); }
+
+private:
+    static bool refuse(Error* error)
+    {
+        return setError(error, kErrorDomain, Unavailable, QStringLiteral("no secret store is installed"));
+    }
+};
 
 } // namespace
 
@@ -20,14 +38,15 @@ const QString SecretStore::kErrorDomain = QStringLiteral("KesaSecretStoreErrorDo
 
 QString SecretStore::newReference()
 {
-    return platform::uuidString();
+    return uuidString();
 }
 
 std::shared_ptr<SecretStore> SecretStore::shared()
 {
     std::lock_guard lock(g_sharedMutex);
-    if (!g_shared) g_shared = std::make_shared<KeychainSecretStore>();
-    return g_shared;
+    if (g_shared) return g_shared;
+    static const auto unavailable = std::make_shared<UnavailableSecretStore>();
+    return unavailable;
 }
 
 void SecretStore::setShared(std::shared_ptr<SecretStore> store)
@@ -36,26 +55,26 @@ void SecretStore::setShared(std::shared_ptr<SecretStore> store)
     g_shared = std::move(store);
 }
 
-bool InMemorySecretStore::store(const QString& reference, const QByteArray& secret, platform::Error* error)
+bool InMemorySecretStore::store(const QString& reference, const QByteArray& secret, Error* error)
 {
-    if (reference.isEmpty()) return platform::setError(error, kErrorDomain, Failed, QStringLiteral("empty reference"));
+    if (reference.isEmpty()) return setError(error, kErrorDomain, Failed, QStringLiteral("empty reference"));
     std::lock_guard lock(m_mutex);
     m_secrets.insert(reference, secret);
     return true;
 }
 
-std::optional<QByteArray> InMemorySecretStore::read(const QString& reference, platform::Error* error)
+std::optional<QByteArray> InMemorySecretStore::read(const QString& reference, Error* error)
 {
     std::lock_guard lock(m_mutex);
     const auto it = m_secrets.constFind(reference);
     if (it == m_secrets.constEnd()) {
-        platform::setError(error, kErrorDomain, NotFound, QStringLiteral("no secret under ") + reference);
+        setError(error, kErrorDomain, NotFound, QStringLiteral("no secret under ") + reference);
         return std::nullopt;
     }
     return *it;
 }
 
-bool InMemorySecretStore::remove(const QString& reference, platform::Error*)
+bool InMemorySecretStore::remove(const QString& reference, Error*)
 {
     std::lock_guard lock(m_mutex);
     m_secrets.remove(reference);
@@ -88,32 +107,32 @@ namespace {
 const char* const kSecretValueClassesNames[] = {
     "NSDictionary", "NSMutableDictionary", "NSArray", "NSMutableArray", "NSString", "NSMutableString",
     "NSNumber", "NSDate", "NSData", "NSMutableData", "NSNull"};
-const platform::ArchiveClassList kSecretValueClasses(kSecretValueClassesNames, std::size(kSecretValueClassesNames));
+const ArchiveClassList kSecretValueClasses(kSecretValueClassesNames, std::size(kSecretValueClassesNames));
 
 const QString kSecretRootKey = QStringLiteral("secret");
 
 } // namespace
 
-QByteArray SecretValue::encodeValue(const platform::Value& value)
+QByteArray SecretValue::encodeValue(const Value& value)
 {
-    return platform::KeyedArchiver::archivedData(value, kSecretRootKey);
+    return KeyedArchiver::archivedData(value, kSecretRootKey);
 }
 
-std::optional<platform::Value> SecretValue::decodeValue(const QByteArray& bytes)
+std::optional<Value> SecretValue::decodeValue(const QByteArray& bytes)
 {
-    return platform::KeyedUnarchiver::unarchivedObjectOfClasses(kSecretValueClasses, bytes, kSecretRootKey);
+    return KeyedUnarchiver::unarchivedObjectOfClasses(kSecretValueClasses, bytes, kSecretRootKey);
 }
 
-platform::Value SecretValue::value() const
+Value SecretValue::value() const
 {
     if (m_reference.isEmpty()) return {};
-    platform::Error error;
+    Error error;
     const std::optional<QByteArray> bytes = SecretStore::shared()->read(m_reference, &error);
     if (!bytes) {
         BR_LOG("secret %s could not be read: %s", qPrintable(m_reference), qPrintable(error.description()));
         return {};
     }
-    const std::optional<platform::Value> value = decodeValue(*bytes);
+    const std::optional<Value> value = decodeValue(*bytes);
     if (!value) {
         BR_LOG("secret %s does not hold a readable value", qPrintable(m_reference));
         return {};
@@ -121,11 +140,11 @@ platform::Value SecretValue::value() const
     return *value;
 }
 
-bool SecretValue::setValue(const platform::Value& value)
+bool SecretValue::setValue(const Value& value)
 {
     if (value.isNull() && m_reference.isEmpty()) return true;
     const std::shared_ptr<SecretStore> store = SecretStore::shared();
-    platform::Error error;
+    Error error;
     if (value.isNull()) {
         if (!m_reference.isEmpty() && !store->remove(m_reference, &error))
             BR_LOG("secret %s could not be removed: %s", qPrintable(m_reference), qPrintable(error.description()));
@@ -141,3 +160,5 @@ bool SecretValue::setValue(const platform::Value& value)
     m_reference = reference;
     return true;
 }
+
+} // namespace platform

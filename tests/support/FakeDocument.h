@@ -1,12 +1,20 @@
 #pragma once
 
-// Small stand-ins for the neighbours of Activity: the document, its track coordinator, activity
-// types and the calculations. Each records what it was asked.
+// The document as its activities and the track coordinator see it, for tests and benchmarks: a
+// package of track files by unique id, activity types made up from their ids, the ids of the latest
+// import, and no athlete or preferences. Tracks load either at once on the calling thread (the
+// default, so that a test reads a track right after asking for it) or through the document's own
+// queued loads (KesaDataTrackCoordinator with its wait).
 
+#include "platform/foundation/KeyedArchiver.h"
 #include "src/core/model/Activity.h"
-#include "src/core/model/KesaActivityServices.h"
+#include "src/core/model/KesaDataTrackCoordinator.h"
+#include "src/core/model/KesaDocumentServices.h"
 
 #include <map>
+#include <mutex>
+
+namespace testsupport {
 
 // A type of that id named "Type <id>" (no category, no words).
 inline std::shared_ptr<KesaActivityType> makeFakeActivityType(const QString& id)
@@ -15,36 +23,71 @@ inline std::shared_ptr<KesaActivityType> makeFakeActivityType(const QString& id)
                                               QString(), KesaIntensityAssignmentNone, false);
 }
 
-// Loads tracks from the activity's compressed cache, or from a "package" of compressed tracks by
-// unique id, as the document does.
-class FakeTrackCoordinator : public KesaTrackCoordinator {
+// Loads a track at once on the calling thread, decoding it as the document's coordinator does
+// (its pure read), and installs it; nothing is queued or pending.
+class ImmediateTrackCoordinator : public KesaTrackCoordinator {
 public:
-    std::map<QString, QByteArray> trackFiles;
-    int immediateLoads = 0;
-    int relinquished = 0;
+    explicit ImmediateTrackCoordinator(KesaDataTrackCoordinator& reader) : m_reader(reader) {}
 
     void makeTrackAvailableForActivity(Activity& activity) override { makeTrackAvailableForActivityImmediately(activity); }
     void makeTrackAvailableForActivityImmediately(Activity& activity) override
     {
-        ++immediateLoads;
         activity.setTrack(loadTrackForActivityImmediately(activity));
     }
     std::optional<TrackPointVector> loadTrackForActivityImmediately(Activity& activity) override
     {
-        if (!activity.compressedTrackCache().isEmpty()) return activity.trackFromCompressedCache();
-        const auto file = trackFiles.find(activity.uniqueId());
-        if (file == trackFiles.end()) return std::nullopt;
-        return Activity::trackFromCompressedData(file->second);
+        return m_reader.loadTrackForActivityImmediately(activity);
     }
-    void relinquishTrackForActivity(Activity&) override { ++relinquished; }
+    void relinquishTrackForActivity(Activity&) override {}
+
+private:
+    KesaDataTrackCoordinator& m_reader;
 };
 
 class FakeDocument : public KesaDocumentServices {
 public:
-    FakeTrackCoordinator coordinator;
-    QStringList latestImports;
+    enum class Loading { Immediate, Queued };
 
-    KesaTrackCoordinator* trackCoordinator() override { return &coordinator; }
+    // loadDelaySeconds: the wait of each queued load (Loading::Queued).
+    explicit FakeDocument(Loading loading = Loading::Immediate, double loadDelaySeconds = 0.05)
+        : coordinator(this, loadDelaySeconds), m_immediate(coordinator), m_loading(loading)
+    {
+    }
+
+    // The package's track file of an activity (nullptr removes it).
+    void setTrackFile(const QString& uniqueId, platform::FileWrapperPtr wrapper)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (wrapper) m_files[uniqueId] = std::move(wrapper);
+        else m_files.erase(uniqueId);
+    }
+    // A track file holding those compressed bytes, as Activity::makeTrackFileWrapper writes it.
+    void setCompressedTrack(const QString& uniqueId, const QByteArray& compressed)
+    {
+        platform::KeyedArchiver archiver;
+        archiver.encodeObject(platform::Value(compressed), u"compressedTrackCache");
+        setTrackFile(uniqueId, platform::FileWrapper::regularFileWithContents(archiver.encodedData()));
+    }
+    void removeTrackFiles()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_files.clear();
+    }
+    // An activity as the document holds it after opening: the summary only, the track in the
+    // package.
+    ActivityPtr addPackagedActivity(const TrackPointVector& track)
+    {
+        ActivityPtr original = Activity::activityWithTrack(track);
+        setTrackFile(original->uniqueId(), original->makeTrackFileWrapper());
+        ActivityPtr stored = Activity::activityFromArchive(Activity::archivedSummary(original));
+        stored->setKesaData(this);
+        return stored;
+    }
+
+    KesaTrackCoordinator* trackCoordinator() override
+    {
+        return m_loading == Loading::Queued ? static_cast<KesaTrackCoordinator*>(&coordinator) : &m_immediate;
+    }
     std::shared_ptr<KesaActivityType> activityTypeForId(const QString& typeId) const override
     {
         return typeId.isEmpty() ? nullptr : makeFakeActivityType(typeId);
@@ -54,30 +97,28 @@ public:
     QStringList latestImportActivityIds() const override { return latestImports; }
     KesaAthlete* athlete() const override { return nullptr; }
     KesaDocumentPreferences* preferences() const override { return nullptr; }
-};
-
-// Records which calculation ran on which activity.
-class FakeCalculations : public KesaActivityCalculations {
-public:
-    QStringList calls;
-
-    void calculatePropertiesForAthlete(Activity& a, KesaAthlete*, KesaDocumentPreferences*, bool) override { note("properties", a); }
-    void calculateSimplifiedPropertiesUsingTrackDataForAthlete(Activity& a, KesaAthlete*, KesaDocumentPreferences*,
-                                                               bool) override
+    platform::FileWrapperPtr trackWrapperForUniqueId(const QString& uniqueId) const override
     {
-        note("simplified", a);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto it = m_files.find(uniqueId);
+        return it == m_files.end() ? nullptr : it->second;
     }
-    void updatePropertiesForLap(Activity& a, LapMetrics&, KesaAthlete*) override { note("lap", a); }
-    void calculatePower(Activity& a) override { note("power", a); }
-    void resetPower(Activity& a) override { note("resetPower", a); }
-    void addPowerSegments(Activity& a) override { note("addPowerSegments", a); }
-    void removePowerSegments(Activity& a) override { note("removePowerSegments", a); }
-    void findStopsWithThreshold(Activity& a, double, bool, bool*) override { note("stops", a); }
-    void clearAllStops(Activity& a) override { note("clearStops", a); }
-    void smoothenTrack(TrackPointVector&) override { calls << QStringLiteral("smoothen"); }
-    void calculateSegmentsWithAthlete(Activity& a, KesaAthlete*) override { note("segments", a); }
-    std::optional<double> heartrateVariabilityFromCompressedRRData(const Activity&) override { return std::nullopt; }
+
+    QStringList latestImports;
 
 private:
-    void note(const char* what, const Activity& a) { calls << QString::fromLatin1(what) + QLatin1Char(':') + a.uniqueId(); }
+    // Declared before the coordinator: a queued load still running when the document goes reads
+    // them until the coordinator's destructor has waited for it.
+    mutable std::mutex m_mutex;
+    std::map<QString, platform::FileWrapperPtr> m_files;
+
+public:
+    // The document's own coordinator; it serves the queued loads and reads for the immediate ones.
+    KesaDataTrackCoordinator coordinator;
+
+private:
+    ImmediateTrackCoordinator m_immediate;
+    Loading m_loading;
 };
+
+} // namespace testsupport

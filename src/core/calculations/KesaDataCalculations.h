@@ -1,7 +1,8 @@
 #pragma once
 
 #include "platform/foundation/Date.h"
-#include "src/core/model/KesaActivityServices.h"
+#include "src/core/model/KesaActivityCalculations.h"
+#include "src/core/model/KesaActivityType.h"
 #include "src/core/model/TrackPoint.h"
 
 #include <QByteArray>

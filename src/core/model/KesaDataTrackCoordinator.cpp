@@ -44,8 +44,8 @@ struct KesaDataTrackCoordinator::State {
     }
 };
 
-KesaDataTrackCoordinator::KesaDataTrackCoordinator(KesaDocumentServices* owner, double loadDelaySeconds)
-    : m_owner(owner), m_loadDelay(loadDelaySeconds), m_state(std::make_shared<State>()),
+KesaDataTrackCoordinator::KesaDataTrackCoordinator(KesaTrackFileSource* trackFiles, double loadDelaySeconds)
+    : m_trackFiles(trackFiles), m_loadDelay(loadDelaySeconds), m_state(std::make_shared<State>()),
       m_queue(QStringLiteral("KesaDataTrackCoordinator"))
 {
     m_queue.setMaxConcurrentOperationCount(1);
@@ -73,8 +73,8 @@ std::optional<KesaDataTrackCoordinator::LoadInfo> KesaDataTrackCoordinator::load
         info.compressedCache = activity.compressedTrackCache();
         return info;
     }
-    if (!m_owner) return std::nullopt;
-    info.wrapper = m_owner->trackWrapperForUniqueId(activity.uniqueId());
+    if (!m_trackFiles) return std::nullopt;
+    info.wrapper = m_trackFiles->trackWrapperForUniqueId(activity.uniqueId());
     if (!info.wrapper) return std::nullopt;
     return info;
 }

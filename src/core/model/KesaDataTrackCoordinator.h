@@ -2,7 +2,8 @@
 
 #include "platform/foundation/FileWrapper.h"
 #include "platform/foundation/OperationQueue.h"
-#include "src/core/model/KesaActivityServices.h"
+#include "src/core/model/KesaTrackCoordinator.h"
+#include "src/core/model/KesaTrackFileSource.h"
 
 #include <QByteArray>
 #include <memory>
@@ -32,9 +33,9 @@ public:
         bool loadImmediately = false;     // deliver on the loading thread
     };
 
-    // The owner supplies the track files; it must outlive the coordinator. The delay is how long a
-    // queued load waits before it reads.
-    explicit KesaDataTrackCoordinator(KesaDocumentServices* owner, double loadDelaySeconds = 0.1);
+    // The source supplies the track files (the document); it must outlive the coordinator. The
+    // delay is how long a queued load waits before it reads.
+    explicit KesaDataTrackCoordinator(KesaTrackFileSource* trackFiles, double loadDelaySeconds = 0.1);
     // Queued loads never start; one already running delivers nothing.
     ~KesaDataTrackCoordinator() override;
     KesaDataTrackCoordinator(const KesaDataTrackCoordinator&) = delete;
@@ -57,7 +58,7 @@ public:
     struct State;
 
 private:
-    KesaDocumentServices* m_owner;
+    KesaTrackFileSource* m_trackFiles;
     double m_loadDelay;
     std::shared_ptr<State> m_state;
     platform::OperationQueue m_queue;

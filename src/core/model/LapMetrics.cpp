@@ -5,7 +5,7 @@
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/PropertyTable.h"
-#include "src/core/model/KesaActivityServices.h"
+#include "src/core/model/KesaLapOwner.h"
 
 #include <QSet>
 #include <mutex>

@@ -6,7 +6,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/UserDefaults.h"
-#include "src/core/services/SecretStore.h"
+#include "platform/keyring/SecretStore.h"
 
 #include <QDateTime>
 #include <QHostAddress>
@@ -98,8 +98,8 @@ bool BRWeatherForecastManager::configureFromSettings()
     }
     platform::Error error;
     const std::optional<QByteArray> key =
-        SecretStore::shared()->read(QString::fromLatin1(kAPIKeySecretReference), &error);
-    if (!key && error.isSet() && error.code != SecretStore::NotFound)
+        platform::SecretStore::shared()->read(QString::fromLatin1(kAPIKeySecretReference), &error);
+    if (!key && error.isSet() && error.code != platform::SecretStore::NotFound)
         platform::logText(QStringLiteral("BRWeatherForcastManager: the API key could not be read from the keyring: %1")
                               .arg(error.text));
     setAPIKey(key ? QString::fromUtf8(*key) : QString());
@@ -112,8 +112,8 @@ bool BRWeatherForecastManager::storeConfiguration(const QUrl& baseURL, const QSt
         return platform::setError(error, QString::fromLatin1(kErrorDomain), ErrorUnsupportedURL,
                                   QStringLiteral("The address of the weather service must be an HTTPS address"));
     const QString reference = QString::fromLatin1(kAPIKeySecretReference);
-    const bool stored = apiKey.isEmpty() ? SecretStore::shared()->remove(reference, error)
-                                         : SecretStore::shared()->store(reference, apiKey.toUtf8(), error);
+    const bool stored = apiKey.isEmpty() ? platform::SecretStore::shared()->remove(reference, error)
+                                         : platform::SecretStore::shared()->store(reference, apiKey.toUtf8(), error);
     if (!stored) return false;
     platform::UserDefaults& defaults = platform::UserDefaults::standardUserDefaults();
     const QString defaultsKey = QString::fromLatin1(kServiceURLDefaultsKey);

@@ -42,7 +42,7 @@ platform::Value stringValue(const QString& text)
 
 // A secret that the archive holds either by reference or, from an older version, in the clear
 // under legacyKey: the clear value moves to the secret store.
-void readSecret(platform::KeyedUnarchiver& coder, SecretValue& secret, const QString& referenceKey,
+void readSecret(platform::KeyedUnarchiver& coder, platform::SecretValue& secret, const QString& referenceKey,
                 QAnyStringView legacyKey)
 {
     secret.setReference(optionalString(coder, referenceKey));
@@ -50,7 +50,7 @@ void readSecret(platform::KeyedUnarchiver& coder, SecretValue& secret, const QSt
     if (!clear.isNull()) secret.setValue(clear);
 }
 
-void writeSecret(platform::KeyedArchiver& coder, const SecretValue& secret, const QString& referenceKey)
+void writeSecret(platform::KeyedArchiver& coder, const platform::SecretValue& secret, const QString& referenceKey)
 {
     if (secret.isSet()) coder.encodeObject(secret.reference(), referenceKey);
 }

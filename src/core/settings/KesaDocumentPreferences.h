@@ -2,7 +2,7 @@
 
 #include "platform/foundation/Observable.h"
 #include "platform/foundation/Value.h"
-#include "src/core/services/SecretStore.h"
+#include "platform/keyring/SecretStore.h"
 
 #include <QString>
 #include <QStringList>
@@ -205,8 +205,8 @@ private:
     platform::Value m_equipmentOutlineColumnSetup;
     QString m_equipmentOutlineSortDescriptorKey = QStringLiteral("name");
     bool m_equipmentOutlineSortDescriptorAscending = true;
-    SecretValue m_twitterAuthorizationInfo;
-    SecretValue m_facebookAuthorizationInfo;
+    platform::SecretValue m_twitterAuthorizationInfo;
+    platform::SecretValue m_facebookAuthorizationInfo;
     bool m_publishLocationInfoOnTwitter = false;
     bool m_publishChartOnFacebook = false;
     int32_t m_statusMessageVerbosity = 1;
@@ -219,7 +219,7 @@ private:
     std::shared_ptr<BRMapCoordinate> m_startupMapCoordinate;
     double m_startupMapZoom = 0.0;
     std::shared_ptr<KesaDocumentTrackPreferences> m_recorderTrackPreferences;
-    SecretValue m_issuedNetworkSyncPasscodes;
-    SecretValue m_receivedNetworkSyncPasscodes;
+    platform::SecretValue m_issuedNetworkSyncPasscodes;
+    platform::SecretValue m_receivedNetworkSyncPasscodes;
     bool m_editingTrackData = false;
 };

@@ -1,7 +1,6 @@
 #include "src/core/settings/KesaDocumentVariableConfiguration.h"
 
 #include "src/core/model/Activity.h"
-#include "src/core/model/KesaActivityServices.h"
 #include "src/core/settings/KesaDocumentChartConfiguration.h"
 #include "src/core/settings/KesaDocumentTrackPreferences.h"
 #include "src/core/settings/KesaDocumentZonesPreferences.h"

@@ -2,7 +2,7 @@
 
 #include "platform/foundation/Observable.h"
 #include "platform/foundation/Value.h"
-#include "src/core/services/SecretStore.h"
+#include "platform/keyring/SecretStore.h"
 
 #include <QString>
 #include <QStringList>
@@ -94,5 +94,5 @@ private:
     KesaSyncItemType m_type = KesaSyncItemTypeLocalDevice;
     bool m_active = false;
     platform::Value m_info;     // types without secrets
-    SecretValue m_secretInfo;   // web services
+    platform::SecretValue m_secretInfo;   // web services
 };

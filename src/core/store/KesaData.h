@@ -7,7 +7,8 @@
 #include "platform/foundation/Value.h"
 #include "src/core/background/KesaBackgroundProcessor.h"
 #include "src/core/model/Activity.h"
-#include "src/core/model/KesaActivityServices.h"
+#include "src/core/model/KesaDocumentServices.h"
+#include "src/core/model/KesaTrackCoordinator.h"
 #include "src/core/store/KesaSelectionChoices.h"
 
 #include <QHash>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "src/core/background/KesaBackgroundProcessor.h"
-#include "src/core/model/KesaActivityServices.h"
+#include "src/core/model/KesaZonesDistributionIndexServices.h"
 #include "src/core/settings/KesaCharting.h"
 #include "src/core/settings/KesaDocumentZonesCounter.h"
 #include "src/core/store/KesaDataCollection.h"

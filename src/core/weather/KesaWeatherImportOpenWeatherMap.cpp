@@ -7,7 +7,7 @@
 #include "platform/foundation/TextTable.h"
 #include "platform/foundation/UserDefaults.h"
 #include "src/core/services/BRWeatherForecastManager.h"
-#include "src/core/services/SecretStore.h"
+#include "platform/keyring/SecretStore.h"
 #include "src/core/settings/AppPreferences.h"
 #include "src/core/units/DistanceValueTransformer.h"
 
@@ -162,7 +162,7 @@ bool KesaWeatherImportOpenWeatherMap::configureFromSettings()
     m_apiKey.clear();
     if (m_baseURL.isEmpty()) return false; // nothing to ask the keyring for
     platform::Error error;
-    const std::optional<QByteArray> key = SecretStore::shared()->read(QString::fromLatin1(kAPIKeySecretReference), &error);
+    const std::optional<QByteArray> key = platform::SecretStore::shared()->read(QString::fromLatin1(kAPIKeySecretReference), &error);
     m_apiKey = key ? QString::fromUtf8(*key) : QString();
     return isConfigured();
 }

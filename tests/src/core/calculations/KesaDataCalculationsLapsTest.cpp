@@ -1,4 +1,5 @@
-#include "src/core/model/ActivityFakes.h"
+#include "support/FakeDocument.h"
+#include "support/FakeCalculations.h"
 #include "src/core/calculations/CalculationsTestSupport.h"
 #include "src/core/calculations/KesaDataCalculations.h"
 
@@ -6,6 +7,8 @@
 
 #include <cmath>
 #include <vector>
+
+using testsupport::FakeCalculations;
 
 using calctest::Sample;
 using platform::Value;

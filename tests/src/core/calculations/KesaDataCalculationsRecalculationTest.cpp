@@ -1,4 +1,4 @@
-#include "src/core/model/ActivityFakes.h"
+#include "support/FakeDocument.h"
 #include "src/core/calculations/CalculationsTestSupport.h"
 #include "src/core/settings/KesaCharting.h"
 #include "src/core/calculations/KesaDataCalculations.h"
@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <vector>
+
+using testsupport::FakeDocument;
 
 using calctest::Sample;
 using platform::Value;

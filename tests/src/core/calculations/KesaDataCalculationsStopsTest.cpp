@@ -1,10 +1,12 @@
-#include "src/core/model/ActivityFakes.h"
+#include "support/FakeDocument.h"
 #include "src/core/calculations/CalculationsTestSupport.h"
 #include "src/core/calculations/KesaDataCalculations.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
+
+using testsupport::FakeDocument;
 
 using calctest::Sample;
 

@@ -1,6 +1,6 @@
 #include "src/core/calculations/KesaEstimatedPower.h"
 
-#include "src/core/model/ActivityFakes.h"
+#include "support/FakeDocument.h"
 #include "src/core/calculations/ActivitySeriesFakes.h"
 #include "platform/foundation/TextTable.h"
 #include "platform/foundation/UndoManager.h"
@@ -14,6 +14,8 @@
 #include <cmath>
 #include <optional>
 #include <vector>
+
+using testsupport::FakeDocument;
 
 namespace {
 

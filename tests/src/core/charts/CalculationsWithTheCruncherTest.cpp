@@ -4,7 +4,7 @@
 // live here.
 #include "src/core/calculations/ActivitySeriesFakes.h"
 #include "src/core/calculations/CalculationsTestSupport.h"
-#include "src/core/model/ActivityFakes.h"
+#include "support/FakeDocument.h"
 
 #include "platform/foundation/UndoManager.h"
 #include "src/core/calculations/KesaBestEfforts.h"
@@ -21,6 +21,8 @@
 #include <cmath>
 #include <optional>
 #include <vector>
+
+using testsupport::FakeDocument;
 
 namespace {
 

@@ -1,13 +1,15 @@
 #include "src/core/charts/KesaChartAvailability.h"
 
 #include "src/core/calculations/CalculationsTestSupport.h"
-#include "src/core/model/ActivityFakes.h"
+#include "support/FakeDocument.h"
 #include "src/core/settings/AppPreferences.h"
 #include "src/core/settings/KesaCharting.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
+
+using testsupport::FakeDocument;
 
 using calctest::Sample;
 

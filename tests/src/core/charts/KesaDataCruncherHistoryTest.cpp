@@ -2,7 +2,8 @@
 
 #include "BRFramework/NSCalendar+BRFramework.h"
 #include "src/core/model/Activity.h"
-#include "src/core/model/KesaActivityServices.h"
+#include "src/core/model/KesaActivityTypesServices.h"
+#include "src/core/model/KesaZonesDistributionIndexServices.h"
 #include "src/core/settings/KesaDocumentVariableConfiguration.h"
 #include "src/core/settings/KesaDocumentZones.h"
 #include "src/core/settings/KesaDocumentZonesCounter.h"

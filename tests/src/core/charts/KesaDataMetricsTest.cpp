@@ -5,12 +5,15 @@
 #include "src/core/model/Activity.h"
 #include "src/core/model/LapMetrics.h"
 
-#include "src/core/model/ActivityFakes.h"
+#include "support/FakeDocument.h"
 #include "src/core/settings/UnitOptionsSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
+
+using testsupport::FakeDocument;
+using testsupport::makeFakeActivityType;
 
 namespace {
 

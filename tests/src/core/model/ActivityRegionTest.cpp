@@ -1,9 +1,11 @@
 #include "BRFramework/map/RegionTestData.h"
 #include "src/core/model/Activity.h"
 #include "support/TestSupport.h"
-#include "src/core/model/ActivityFakes.h"
+#include "support/FakeDocument.h"
 
 #include <gtest/gtest.h>
+
+using testsupport::FakeDocument;
 
 namespace {
 

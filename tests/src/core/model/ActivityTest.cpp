@@ -1,5 +1,5 @@
 #include "src/core/model/Activity.h"
-#include "src/core/model/ActivityFakes.h"
+#include "support/FakeDocument.h"
 #include "src/core/model/NSCoder+KesaSyncArchiver.h"
 
 #include "platform/foundation/ArchiveTypes.h"
@@ -12,6 +12,8 @@
 #include <QFile>
 #include <cmath>
 #include <gtest/gtest.h>
+
+using testsupport::FakeDocument;
 
 using platform::Date;
 using platform::Value;
@@ -159,7 +161,7 @@ TEST(ActivityTest, SummaryArchiveAndTrackFileReadBackEqual)
 
     // The document loads it on demand.
     FakeDocument document;
-    document.coordinator.trackFiles[read->uniqueId()] = blob;
+    document.setCompressedTrack(read->uniqueId(), blob);
     read->setKesaData(&document);
     read->makeTrackAvailableImmediately();
     ASSERT_TRUE(read->isTrackLoaded());
@@ -445,9 +447,9 @@ TEST(ActivityTest, DuplicateTest)
         if (c.mineHash) stored->setImportHash(QString::fromLatin1(c.mineHash));
         auto mine = Activity::activityFromArchive(Activity::archivedSummary(stored));
         ASSERT_TRUE(mine);
-        document.coordinator.trackFiles.clear();
-        if (c.stored == FromFile) document.coordinator.trackFiles[mine->uniqueId()] = stored->compressedTrackData(false);
-        if (c.stored == CorruptFile) document.coordinator.trackFiles[mine->uniqueId()] = blob.left(blob.size() / 2);
+        document.removeTrackFiles();
+        if (c.stored == FromFile) document.setCompressedTrack(mine->uniqueId(), stored->compressedTrackData(false));
+        if (c.stored == CorruptFile) document.setCompressedTrack(mine->uniqueId(), blob.left(blob.size() / 2));
         mine->setKesaData(&document);
 
         Activity candidate(c.candidate);

@@ -1,4 +1,5 @@
-#include "src/core/model/ActivityFakes.h"
+#include "support/FakeDocument.h"
+#include "support/FakeCalculations.h"
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UndoManager.h"
@@ -7,6 +8,9 @@
 
 #include <gtest/gtest.h>
 #include <functional>
+
+using testsupport::FakeCalculations;
+using testsupport::FakeDocument;
 
 using platform::Date;
 using platform::Value;

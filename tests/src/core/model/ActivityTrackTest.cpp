@@ -1,4 +1,5 @@
-#include "src/core/model/ActivityFakes.h"
+#include "support/FakeDocument.h"
+#include "support/FakeCalculations.h"
 
 #include "BRFramework/BRColors.h"
 #include "platform/foundation/Observable.h"
@@ -7,6 +8,9 @@
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+using testsupport::FakeCalculations;
+using testsupport::FakeDocument;
 
 using platform::Date;
 using platform::Value;
@@ -323,7 +327,7 @@ TEST(ActivityTrackTest, PeerArchiveCarriesThumbnails)
 {
     FakeDocument document;
     ActivityPtr packaged = activityWithSplits(30, {});
-    document.coordinator.trackFiles[packaged->uniqueId()] = packaged->compressedTrackData(false);
+    document.setCompressedTrack(packaged->uniqueId(), packaged->compressedTrackData(false));
     ActivityPtr stored = Activity::activityFromArchive(Activity::archivedSummary(packaged));
     stored->setKesaData(&document);
     ASSERT_FALSE(stored->isTrackLoaded());

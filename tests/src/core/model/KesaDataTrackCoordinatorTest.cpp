@@ -3,6 +3,7 @@
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/Observable.h"
 #include "src/core/model/Activity.h"
+#include "support/FakeDocument.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -24,46 +25,12 @@ TrackPointVector coordinatorTrack(int count)
     return track;
 }
 
-// A document whose package holds track files by unique id, with a real coordinator.
-class CoordinatorDocument : public KesaDocumentServices {
+// A document whose package holds track files by unique id, with the real coordinator.
+class CoordinatorDocument : public testsupport::FakeDocument {
 public:
-    explicit CoordinatorDocument(double delay = 0.05) : coordinator(this, delay) {}
+    explicit CoordinatorDocument(double delay = 0.05) : FakeDocument(Loading::Queued, delay) {}
 
-    // An activity as a document holds it after opening: summary only, track in the package.
-    ActivityPtr addPackagedActivity(int points)
-    {
-        ActivityPtr original = Activity::activityWithTrack(coordinatorTrack(points));
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            files[original->uniqueId()] = original->makeTrackFileWrapper();
-        }
-        ActivityPtr stored = Activity::activityFromArchive(Activity::archivedSummary(original));
-        stored->setKesaData(this);
-        return stored;
-    }
-    void setFile(const QString& id, platform::FileWrapperPtr wrapper)
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        files[id] = std::move(wrapper);
-    }
-
-    KesaTrackCoordinator* trackCoordinator() override { return &coordinator; }
-    std::shared_ptr<KesaActivityType> activityTypeForId(const QString&) const override { return nullptr; }
-    QString makeEquipmentListForIds(const QStringList&) const override { return {}; }
-    QStringList findPartsOf(const QStringList&) const override { return {}; }
-    QStringList latestImportActivityIds() const override { return {}; }
-    KesaAthlete* athlete() const override { return nullptr; }
-    KesaDocumentPreferences* preferences() const override { return nullptr; }
-    platform::FileWrapperPtr trackWrapperForUniqueId(const QString& id) const override
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        auto it = files.find(id);
-        return it == files.end() ? nullptr : it->second;
-    }
-
-    mutable std::mutex mutex;
-    std::map<QString, platform::FileWrapperPtr> files;
-    KesaDataTrackCoordinator coordinator;
+    ActivityPtr addPackagedActivity(int points) { return FakeDocument::addPackagedActivity(coordinatorTrack(points)); }
 };
 
 // Counts installations of the track and notes whether each came on the main thread.
@@ -174,7 +141,7 @@ TEST(KesaDataTrackCoordinatorTest, RequestsWithNothingToLoad)
     EXPECT_FALSE(empty->trackOrLoadedTrackData());
 
     ActivityPtr missing = document.addPackagedActivity(5);
-    document.setFile(missing->uniqueId(), nullptr);
+    document.setTrackFile(missing->uniqueId(), nullptr);
     EXPECT_TRUE(missing->makeTrackAvailable()) << "it asked";
     EXPECT_EQ(document.coordinator.numberOfPendingLoads(), 0) << "but nothing was queued";
     missing->makeTrackAvailableImmediately();
@@ -187,14 +154,14 @@ TEST(KesaDataTrackCoordinatorTest, DamagedTrackFileLeavesActivityAvailableForAno
     CoordinatorDocument document;
     ActivityPtr activity = document.addPackagedActivity(6);
     const platform::FileWrapperPtr good = document.trackWrapperForUniqueId(activity->uniqueId());
-    document.setFile(activity->uniqueId(), platform::FileWrapper::regularFileWithContents("not an archive"));
+    document.setTrackFile(activity->uniqueId(), platform::FileWrapper::regularFileWithContents("not an archive"));
 
     EXPECT_TRUE(activity->makeTrackAvailable());
     ASSERT_TRUE(testsupport::runUntil([&] { return document.coordinator.numberOfPendingLoads() == 0; }));
     EXPECT_FALSE(activity->isTrackLoaded());
     EXPECT_TRUE(activity->hasTrackAvailableForLoading());
 
-    document.setFile(activity->uniqueId(), good);
+    document.setTrackFile(activity->uniqueId(), good);
     EXPECT_TRUE(activity->makeTrackAvailable());
     ASSERT_TRUE(testsupport::runUntil([&] { return activity->isTrackLoaded(); }));
     EXPECT_EQ(activity->track()->size(), 6u);

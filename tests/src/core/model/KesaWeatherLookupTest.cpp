@@ -1,7 +1,7 @@
 #include "src/core/model/Activity.h"
 #include "src/core/model/KesaWeatherData.h"
 #include "src/core/services/BRWeatherForecastManager.h"
-#include "src/core/services/SecretStore.h"
+#include "platform/keyring/SecretStore.h"
 
 #include "BRFramework/map/BRMapCoordinate.h"
 #include "support/LocalHttpServer.h"
@@ -35,7 +35,7 @@ class WeatherLookup : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SecretStore::setShared(std::make_shared<InMemorySecretStore>());
+        platform::SecretStore::setShared(std::make_shared<platform::InMemorySecretStore>());
         BRWeatherForecastManager::setAllowsPlainHTTPToLoopbackForTesting(true);
         client().setBaseURL(server.url(QStringLiteral("/forecast/")));
         client().setAPIKey(kKey);

@@ -1,4 +1,4 @@
-#include "src/core/model/KesaActivityServices.h"
+#include "src/core/model/KesaLapOwner.h"
 #include "src/core/model/KesaActivitySegment.h"
 #include "src/core/model/LapMetrics.h"
 #include "src/core/model/TrackPointMarker.h"

@@ -1,5 +1,5 @@
 #include "src/core/services/BRWeatherForecastManager.h"
-#include "src/core/services/SecretStore.h"
+#include "platform/keyring/SecretStore.h"
 
 #include "platform/foundation/UserDefaults.h"
 
@@ -138,8 +138,8 @@ TEST(BRWeatherForecastManager, AgainstALocalServer)
 
 TEST(BRWeatherForecastManager, AddressAndKeyComeFromTheSettings)
 {
-    auto secrets = std::make_shared<InMemorySecretStore>();
-    SecretStore::setShared(secrets);
+    auto secrets = std::make_shared<platform::InMemorySecretStore>();
+    platform::SecretStore::setShared(secrets);
     platform::UserDefaults& defaults = platform::UserDefaults::standardUserDefaults();
     const QString urlKey = QString::fromLatin1(BRWeatherForecastManager::kServiceURLDefaultsKey);
     FakeForecastServer server;
@@ -197,5 +197,5 @@ TEST(BRWeatherForecastManager, AddressAndKeyComeFromTheSettings)
     EXPECT_TRUE(defaults.objectForKey(urlKey).isNull());
     EXPECT_EQ(secrets->count(), 0);
     EXPECT_TRUE(later.APIKey().isEmpty());
-    SecretStore::setShared(std::make_shared<InMemorySecretStore>());
+    platform::SecretStore::setShared(std::make_shared<platform::InMemorySecretStore>());
 }

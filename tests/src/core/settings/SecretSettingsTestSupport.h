@@ -1,6 +1,6 @@
 #pragma once
 
-#include "src/core/services/SecretStore.h"
+#include "platform/keyring/SecretStore.h"
 
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
@@ -15,10 +15,10 @@ class SettingsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        secrets = std::make_shared<InMemorySecretStore>();
-        SecretStore::setShared(secrets);
+        secrets = std::make_shared<platform::InMemorySecretStore>();
+        platform::SecretStore::setShared(secrets);
     }
-    void TearDown() override { SecretStore::setShared(std::make_shared<InMemorySecretStore>()); }
+    void TearDown() override { platform::SecretStore::setShared(std::make_shared<platform::InMemorySecretStore>()); }
 
     static QByteArray fixture(const char* name)
     {
@@ -57,5 +57,5 @@ protected:
         return bytes.contains(text.toUtf8()) || bytes.contains(utf16) || bytes.contains(utf16be);
     }
 
-    std::shared_ptr<InMemorySecretStore> secrets;
+    std::shared_ptr<platform::InMemorySecretStore> secrets;
 };

@@ -1,7 +1,7 @@
 #include "src/core/store/KesaData.h"
 
 #include "platform/foundation/UndoManager.h"
-#include "src/core/services/SecretStore.h"
+#include "platform/keyring/SecretStore.h"
 #include "src/core/store/RecordingTestSupport.h"
 #include "src/core/store/StoreTestSupport.h"
 
@@ -73,7 +73,7 @@ TEST(KesaDataDerivedActivities, SplittingGivesTwoPiecesThatShareThePointAtTheInd
 TEST(KesaDataDerivedActivities, DuplicatingOntoADateShiftsEveryPointAndMakesAHashOfItsOwn)
 {
     // The copy asks for its weather; no service is configured here, so nothing is sent.
-    SecretStore::setShared(std::make_shared<InMemorySecretStore>());
+    platform::SecretStore::setShared(std::make_shared<platform::InMemorySecretStore>());
     Document doc;
     ActivityPtr source = storetest::makeActivity(20);
     source->setLocation(QStringLiteral("Hills"));

@@ -6,7 +6,7 @@
 #include "src/core/model/KesaAthlete.h"
 #include "src/core/model/KesaAthleteWeightHistoryItem.h"
 #include "src/core/services/BRWeatherForecastManager.h"
-#include "src/core/services/SecretStore.h"
+#include "platform/keyring/SecretStore.h"
 #include "src/core/store/KesaActivityTypes.h"
 #include "src/core/store/RecordingTestSupport.h"
 #include "src/core/store/StoreTestSupport.h"
@@ -173,7 +173,7 @@ TEST(KesaDataRecalculation, ActivitiesWithoutCoordinatesTakeTheRegionOfTheirType
 
 TEST(KesaDataRecalculation, WeatherIsLookedUpForActivitiesWithoutACondition)
 {
-    SecretStore::setShared(std::make_shared<InMemorySecretStore>());
+    platform::SecretStore::setShared(std::make_shared<platform::InMemorySecretStore>());
     testsupport::LocalHttpServer server;
     server.body = R"({"currently":{"time":1,"cloudCover":0.95,"temperature":3}})";
     BRWeatherForecastManager::setAllowsPlainHTTPToLoopbackForTesting(true);

@@ -2,7 +2,7 @@
 
 #include "platform/foundation/JsonValue.h"
 #include "src/core/services/BRWeatherForecastManager.h"
-#include "src/core/services/SecretStore.h"
+#include "platform/keyring/SecretStore.h"
 #include "support/LocalHttpServer.h"
 #include "support/TestSupport.h"
 
@@ -133,7 +133,7 @@ struct FakeStationService {
 
     FakeStationService()
     {
-        SecretStore::setShared(std::make_shared<InMemorySecretStore>());
+        platform::SecretStore::setShared(std::make_shared<platform::InMemorySecretStore>());
         BRWeatherForecastManager::setAllowsPlainHTTPToLoopbackForTesting(true);
         client.setBaseURL(server.url(QStringLiteral("/")));
         client.setAPIKey(kKey);

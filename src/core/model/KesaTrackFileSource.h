@@ -1,0 +1,20 @@
+#pragma once
+
+#include "platform/foundation/FileWrapper.h"
+
+#include <QString>
+
+// Where the track coordinator finds the stored track of an activity: the document's package.
+class KesaTrackFileSource {
+public:
+    virtual ~KesaTrackFileSource() = default;
+    // The package's track file of the activity with that id (a keyed archive holding the compressed
+    // track under "compressedTrackCache"); nullptr when there is none. Called from the main thread
+    // and from the track coordinator's callers on other threads, so implementations guard what
+    // they read.
+    virtual platform::FileWrapperPtr trackWrapperForUniqueId(const QString& uniqueId) const
+    {
+        (void)uniqueId;
+        return nullptr;
+    }
+};
