@@ -1,10 +1,12 @@
 // The document store with a training log of 10,000 activities (each with a short track file):
-// opening it (summaries only, tracks stay in the package), saving after one edit, and the zlib
-// level for a large track (a ten-hour recording of 36,000 points) that saving compresses.
+// opening it (summaries only, tracks stay in the package), saving after one edit (in place, and
+// through the document's package tree), and the zlib level for a large track (a ten-hour
+// recording of 36,000 points) that saving compresses.
 
 #include "bench/BenchMain.h"
 #include "bench/BenchTracks.h"
 #include "platform/foundation/Compression.h"
+#include "platform/foundation/FileWrapper.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "src/core/store/KesaData.h"
 #include "src/core/store/KesaDataPackageSave.h"
@@ -98,6 +100,36 @@ void BM_SaveAfterOneEdit(benchmark::State& state)
     state.counters["writeMs"] = write / double(round);
 }
 BENCHMARK(BM_SaveAfterOneEdit)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// The document class's save after one edit: the package tree with the change put in, written by
+// the file-wrapper layer (a new folder tree beside the old one, a hard link per unchanged file,
+// swapped in); arg 1: flushed to the disk, 0: not flushed.
+void BM_DocumentSaveAfterOneEdit(benchmark::State& state)
+{
+    const QString& path = packagePath();
+    auto data = KesaData::kesaDataWithContentsOfPackage(path, false);
+    platform::FileWrapper::WriteOptions options;
+    options.sync = state.range(0) != 0;
+    int round = 0;
+    double tree = 0, write = 0;
+    for (auto _ : state) {
+        data->activities()[size_t(round * 41 % kActivities)]->setLocation(QStringLiteral("Tree %1").arg(round));
+        ++round;
+        const auto t0 = std::chrono::steady_clock::now();
+        data->willBeginSaveOperation();
+        const platform::FileWrapperPtr wrapper = data->documentFileWrapper(false);
+        const auto t1 = std::chrono::steady_clock::now();
+        const bool ok = wrapper && wrapper->write(path, options);
+        const auto t2 = std::chrono::steady_clock::now();
+        data->didCompleteSaveOperationSuccessfully(ok);
+        tree += std::chrono::duration<double, std::milli>(t1 - t0).count();
+        write += std::chrono::duration<double, std::milli>(t2 - t1).count();
+        if (!ok) state.SkipWithError("save failed");
+    }
+    state.counters["treeMs"] = tree / double(round);
+    state.counters["writeMs"] = write / double(round);
+}
+BENCHMARK(BM_DocumentSaveAfterOneEdit)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The stored form of a ten-hour track at a zlib level; reports the compressed size.
 void BM_CompressLargeTrack(benchmark::State& state)

@@ -550,6 +550,9 @@ struct FileWrapperIO {
                 written.wrapper->backing_ =
                     backingFor(written.relativePath.isEmpty() ? destination : joinPath(destination, written.relativePath),
                                written.st);
+                // Read again from the file when asked, as in a tree read from disk: a tree saved
+                // again and again does not keep every file it ever wrote in memory.
+                written.wrapper->contents_.reset();
             }
             std::lock_guard lock(w.mutex_);
             w.filename_ = fileName;

@@ -51,8 +51,9 @@ public:
     };
 
     struct WriteOptions {
-        // Afterwards the written wrappers are backed by the files just written, so the next save
-        // of the same tree to the same place carries them over. Off for a copy saved elsewhere.
+        // Afterwards the written wrappers are backed by the files just written (their contents
+        // are read from there again when asked, not kept), so the next save of the same tree to
+        // the same place carries them over. Off for a copy saved elsewhere.
         bool updateBacking = true;
         // Flush the new version to the disk before it is swapped in, and the swap afterwards.
         bool sync = true;

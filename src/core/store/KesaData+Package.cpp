@@ -494,14 +494,37 @@ void KesaData::upgradeActivityTypes()
 bool KesaData::hasFileWrapper() const
 {
     std::lock_guard<std::mutex> lock(m_packageMutex);
-    return !m_packagePath.isEmpty() || m_rootFileWrapper;
+    return !m_rewriteAtNextSave && (!m_packagePath.isEmpty() || m_rootFileWrapper);
 }
 
 void KesaData::invalidateFileWrappers()
 {
+    // Only the request: dropping the package here would leave every track that was never loaded
+    // without a source, and the next save would write the document without them.
+    m_rewriteAtNextSave = true;
+}
+
+bool KesaData::updateRootFileWrapperFromURL(const QString& path, platform::Error* error)
+{
+    platform::FileWrapperPtr tree;
+    {
+        std::lock_guard<std::mutex> lock(m_packageMutex);
+        tree = m_rootFileWrapper;
+    }
+    // The tree keeps its wrappers (a track being read keeps its file); a package saved in place
+    // has no tree yet and is read anew.
+    if (tree) {
+        if (!tree->readFromPath(path, error)) return false;
+    } else if (!(tree = platform::FileWrapper::fromPath(path, error))) {
+        return false;
+    }
+    if (!tree->isDirectory())
+        return platform::setError(error, QString::fromLatin1(platform::kCocoaErrorDomain), kFileReadCorruptFileError,
+                                  QStringLiteral("\"%1\" is not a package").arg(path));
     std::lock_guard<std::mutex> lock(m_packageMutex);
-    m_packagePath.clear();
-    m_rootFileWrapper.reset();
+    m_rootFileWrapper = tree;
+    if (!m_packagePath.isEmpty()) m_packagePath = path;
+    return true;
 }
 
 platform::FileWrapperPtr KesaData::preferencesFileWrapper() const
@@ -559,16 +582,60 @@ platform::FileWrapperPtr KesaData::storedDetailFile(const QString& part, const Q
 
 std::shared_ptr<KesaDataPackageSave> KesaData::prepareSave(const QString& path, bool writeAll)
 {
-    registerArchiveClasses();
-    auto save = std::make_shared<KesaDataPackageSave>();
     QString previousPath;
     {
         std::lock_guard<std::mutex> lock(m_packageMutex);
         previousPath = m_packagePath;
     }
+    auto save = takeSave(writeAll || m_rewriteAtNextSave || previousPath.isEmpty() || path != previousPath ||
+                         !QFileInfo::exists(path + QLatin1Char('/') + KesaDataPackagePart::core));
     save->path = path;
-    save->writeAll = writeAll || previousPath.isEmpty() || path != previousPath ||
-                     !QFileInfo::exists(path + QLatin1Char('/') + KesaDataPackagePart::core);
+    return save;
+}
+
+platform::FileWrapperPtr KesaData::documentFileWrapper(bool rewriteEverything, platform::Error* error)
+{
+    // A save that never reported its end wrote nothing as far as anyone knows.
+    if (m_documentSave) didCompleteSaveOperationSuccessfully(false);
+    if (rewriteEverything) invalidateFileWrappers();
+    platform::FileWrapperPtr tree;
+    QString path;
+    {
+        std::lock_guard<std::mutex> lock(m_packageMutex);
+        tree = m_rootFileWrapper;
+        path = m_packagePath;
+    }
+    // Saved in place so far: the package as it is on disk.
+    if (!tree && !path.isEmpty()) tree = platform::FileWrapper::fromPath(path);
+    const auto isFolder = [&](const QString& name) {
+        const platform::FileWrapperPtr folder = tree->fileWrapperNamed(name);
+        return folder && folder->isDirectory();
+    };
+    // Without both detail folders nothing of the package can be relied on: everything is written.
+    const bool writeAll = m_rewriteAtNextSave || !tree || !tree->isDirectory() || !isFolder(KesaDataPackagePart::tracks) ||
+                          !isFolder(KesaDataPackagePart::activities);
+    auto save = takeSave(writeAll);
+    save->tree = save->treeWithChanges(writeAll ? nullptr : tree, error);
+    save->logCounts();
+    if (!save->tree) {
+        completeSave(save, false);
+        return nullptr;
+    }
+    m_documentSave = save;
+    return save->tree;
+}
+
+void KesaData::didCompleteSaveOperationSuccessfully(bool success)
+{
+    if (const std::shared_ptr<KesaDataPackageSave> save = std::exchange(m_documentSave, nullptr)) completeSave(save, success);
+}
+
+std::shared_ptr<KesaDataPackageSave> KesaData::takeSave(bool writeAll)
+{
+    registerArchiveClasses();
+    auto save = std::make_shared<KesaDataPackageSave>();
+    save->writeAll = writeAll;
+    save->tookRewriteRequest = std::exchange(m_rewriteAtNextSave, false);
 
     for (const ActivityPtr& activity : m_activities) {
         KesaDataPackageSave::Detail detail;
@@ -618,6 +685,7 @@ std::shared_ptr<KesaDataPackageSave> KesaData::prepareSave(const QString& path, 
     m_events->setIsDirty(false);
     m_segments->setIsDirty(false);
     m_zonesIndex->setIsDirty(false);
+    m_preferences->setIsDirty(false);
     save->tookRootDirty = isDirty();
     setIsDirty(false);
     return save;
@@ -628,8 +696,15 @@ void KesaData::completeSave(const std::shared_ptr<KesaDataPackageSave>& save, bo
     if (success) {
         {
             std::lock_guard<std::mutex> lock(m_packageMutex);
-            m_packagePath = save->path;
-            m_rootFileWrapper.reset();
+            if (save->tree) {
+                // The document wrote the tree where it chose: from now on files not in memory are
+                // read from the tree (backed by what was written), and the next save updates it.
+                m_rootFileWrapper = save->tree;
+                m_packagePath.clear();
+            } else {
+                m_packagePath = save->path;
+                m_rootFileWrapper.reset();
+            }
         }
         if (save->writeActivityIds) m_packageActivityIds = save->activityIds;
         // The track is in the package now; a copy in memory is not needed any more.
@@ -651,7 +726,9 @@ void KesaData::completeSave(const std::shared_ptr<KesaDataPackageSave>& save, bo
     m_events->setIsDirty(true);
     m_segments->setIsDirty(true);
     m_zonesIndex->setIsDirty(true);
+    m_preferences->setIsDirty(true);
     if (save->tookRootDirty) setIsDirty(true);
+    if (save->tookRewriteRequest) m_rewriteAtNextSave = true;
 }
 
 bool KesaData::writeToPackage(const QString& path, bool writeAll, platform::Error* error)

@@ -264,10 +264,34 @@ public:
     // and clears those marks; edits made afterwards are marked anew for the next save.
     std::shared_ptr<KesaDataPackageSave> prepareSave(const QString& path, bool writeAll);
     // Main thread, after the save was written: on success the written package becomes the one
-    // saved in place next time; on failure the marks taken are set again.
+    // saved in place next time (or, for a tree save, the tree becomes the package read from); on
+    // failure the marks taken are set again.
     void completeSave(const std::shared_ptr<KesaDataPackageSave>& save, bool success);
     const QString& packagePath() const { return m_packagePath; }
+
+    // --- The document class's save ---
+    // One save: willBeginSaveOperation; documentFileWrapper (main thread, or the saving thread
+    // while the main thread waits), whose tree the document writes (FileWrapper::write, which
+    // carries unchanged files over by hard links); then didCompleteSaveOperationSuccessfully on
+    // the main thread with whether the write succeeded. Between the two the marks of what the save
+    // writes are taken (as prepareSave does): an edit made meanwhile is written by the next save,
+    // and a failed save gives every mark back.
+    void willBeginSaveOperation() {}
+    // The package tree: the one last read or saved with this save's changes put in (a copy: that
+    // one stays as it was), or a new tree with everything when rewriteEverything is set, after
+    // invalidateFileWrappers, or when there is no package yet. nullptr with *error when the tree
+    // cannot be made (nothing is taken then).
+    platform::FileWrapperPtr documentFileWrapper(bool rewriteEverything, platform::Error* error = nullptr);
+    void didCompleteSaveOperationSuccessfully(bool success);
+    // The document's file moved: the package tree is read again from its new place (files keep
+    // their wrappers, now backed by the files there), so the next save carries them over from
+    // there. False with *error when nothing can be read there.
+    bool updateRootFileWrapperFromURL(const QString& path, platform::Error* error = nullptr);
+    // Whether a package is known that the next save updates (false after invalidateFileWrappers).
     bool hasFileWrapper() const;
+    // The next save writes every part anew. The package read so far stays the source of files not
+    // in memory (tracks never loaded, summaries that could not be read), so they are carried into
+    // the new package instead of being lost.
     void invalidateFileWrappers();
     platform::FileWrapperPtr preferencesFileWrapper() const;
     platform::FileWrapperPtr orderedActivityIdsFileWrapper() const;
@@ -482,6 +506,13 @@ public:
     // Looks up the weather of every activity whose record has no condition yet.
     void gatherWeatherInformation();
 
+    // Work a document read from an older version needs once it is open (the document calls this
+    // shortly after its window is set up): the segment pass refresh when the segment collection
+    // requires it. Queued once per document, however often it is called.
+    void startUpgradeTasksIfNecessary();
+    // Queues the refresh of every segment pass's values on the background processor.
+    void startSegmentsUpgradeTask();
+
     // The localized undo name of a text key ("UNDO:Activity Import").
     static QString undoName(const QString& key);
     // Names the current undo step unless an enclosing group (grouping level above 1) has one.
@@ -510,6 +541,8 @@ private:
     void updateTrainingStressLevel(Activity& activity);
     bool isUndoing() const;
     bool isUndoingOrRedoing() const;
+    // Takes the marks of what a save writes (see prepareSave) into a new save.
+    std::shared_ptr<KesaDataPackageSave> takeSave(bool writeAll);
     void readPackage(const platform::FileWrapperPtr& package, const QString& url, platform::Error* error, bool* ok);
     void decodeActivitiesFromIds(const platform::FileWrapperPtr& summaries, const QStringList& ids, int64_t additional,
                                  int64_t completed, const QString& url);
@@ -528,6 +561,7 @@ private:
     bool m_isDirty = false;
     bool m_postProgressNotifications = false;
     bool m_clearLatestImportWithFirstNew = false;
+    bool m_segmentsUpgradeQueued = false;
 
     std::vector<ActivityPtr> m_activities;
     QHash<QString, ActivityPtr> m_activityIndex;
@@ -560,8 +594,8 @@ private:
     // Package state. The path and the tree are read by the track coordinator's worker, so they
     // are replaced under the lock and read as snapshots.
     mutable std::mutex m_packageMutex;
-    QString m_packagePath;                            // the package saved in place next time
-    platform::FileWrapperPtr m_rootFileWrapper;       // the tree read (no path known)
+    QString m_packagePath;                      // the package saved in place next time
+    platform::FileWrapperPtr m_rootFileWrapper; // the tree read or saved last (files come from it when no path is known)
     // Ids listed in the package whose summaries could not be read: kept in the list, their files
     // never removed, so that a later version can still read them.
     QStringList m_unreadableActivityIds;
@@ -569,6 +603,11 @@ private:
     QStringList m_packageActivityIds;
     // Files in the package that no list names (left by an interrupted save): removed next save.
     QSet<QString> m_strayPaths; // relative to the package
+    // Set by invalidateFileWrappers: the next save writes everything (the package stays readable).
+    // Main thread.
+    bool m_rewriteAtNextSave = false;
+    // The document's save between documentFileWrapper and didCompleteSaveOperationSuccessfully.
+    std::shared_ptr<KesaDataPackageSave> m_documentSave;
 };
 
 using KesaDataPtr = std::shared_ptr<KesaData>;

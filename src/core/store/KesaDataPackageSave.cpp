@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <set>
+#include <unordered_set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,6 +29,109 @@ bool packageWriteError(platform::Error* error, int err, const QString& what, con
     return platform::setError(error, QString::fromLatin1(platform::kPOSIXErrorDomain), err,
                               QStringLiteral("%1 \"%2\": %3").arg(what, path, qt_error_string(err)));
 }
+
+QString detailPath(const QString& part, const QString& id)
+{
+    return part + QLatin1Char('/') + KesaDataPackageSave::detailFolder(id) + QLatin1Char('/') + id;
+}
+
+// The "activityIds" file.
+QByteArray activityIdsContents(const QStringList& activityIds)
+{
+    platform::ValueArray ids;
+    ids.reserve(size_t(activityIds.size()));
+    for (const QString& id : activityIds) ids.emplace_back(id);
+    return platform::KeyedArchiver::archivedData(platform::Value(std::move(ids)), KesaDataPackagePart::activityIds);
+}
+
+// The detail's track file contents, compressing the track when no compressed copy was taken.
+std::optional<QByteArray> compressedTrackOf(const KesaDataPackageSave::Detail& detail)
+{
+    if (detail.compressedTrack) return detail.compressedTrack;
+    if (!detail.track) return std::nullopt;
+    QByteArray compressed = Activity::compressedTrackData(*detail.track, false);
+    if (compressed.isEmpty()) return std::nullopt;
+    return compressed;
+}
+
+bool compressionError(platform::Error* error, const QString& uniqueId)
+{
+    return platform::setError(error, QString::fromLatin1(platform::kCocoaErrorDomain), 512,
+                              QStringLiteral("The track of activity %1 could not be compressed").arg(uniqueId));
+}
+
+// Changes to a package tree made on a copy: the root and every folder on the path of a change are
+// copied before they change (sharing their other entries), so the tree the changes start from
+// stays as it was. A save that fails leaves the package it would have replaced untouched, in
+// memory as on disk.
+class TreeEditor {
+public:
+    explicit TreeEditor(const platform::FileWrapperPtr& base)
+        : m_root(base ? platform::FileWrapper::directoryWithFileWrappers(base->fileWrappers())
+                      : platform::FileWrapper::directoryWithFileWrappers())
+    {
+        m_own.insert(m_root.get());
+    }
+
+    const platform::FileWrapperPtr& root() const { return m_root; }
+
+    // Puts file at the relative path, making the folders on the way.
+    bool put(const QString& relative, platform::FileWrapperPtr file, platform::Error* error)
+    {
+        const QStringList parts = relative.split(QLatin1Char('/'));
+        const std::vector<platform::FileWrapperPtr> folders = ownFolders(parts, error);
+        return !folders.empty() && folders.back()->setFileWrapper(parts.last(), std::move(file), error);
+    }
+
+    // Puts an empty folder at name unless a folder is there.
+    bool ensureFolder(const QString& name, platform::Error* error)
+    {
+        const platform::FileWrapperPtr existing = m_root->fileWrapperNamed(name);
+        return (existing && existing->isDirectory()) ||
+               m_root->setFileWrapper(name, platform::FileWrapper::directoryWithFileWrappers(), error);
+    }
+
+    // Removes the file (not a folder) at the relative path, then the folders it leaves empty, up
+    // to (not including) the top folder of the part. Returns whether the file was there.
+    bool remove(const QString& relative)
+    {
+        const QStringList parts = relative.split(QLatin1Char('/'));
+        platform::FileWrapperPtr folder = m_root;
+        for (int i = 0; i + 1 < parts.size() && folder; ++i) {
+            folder = folder->fileWrapperNamed(parts[i]);
+            if (folder && !folder->isDirectory()) folder = nullptr;
+        }
+        const platform::FileWrapperPtr file = folder ? folder->fileWrapperNamed(parts.last()) : nullptr;
+        if (!file || file->isDirectory()) return false;
+        const std::vector<platform::FileWrapperPtr> folders = ownFolders(parts, nullptr);
+        if (folders.empty() || !folders.back()->removeFileWrapper(file)) return false;
+        for (size_t level = folders.size() - 1; level >= 2 && folders[level]->fileWrappers().empty(); --level)
+            folders[level - 1]->removeFileWrapper(folders[level]);
+        return true;
+    }
+
+private:
+    // The root and the folders of the path (its last part is the file), each this editor's own
+    // copy, made when missing; empty with *error when a folder cannot be put.
+    std::vector<platform::FileWrapperPtr> ownFolders(const QStringList& parts, platform::Error* error)
+    {
+        std::vector<platform::FileWrapperPtr> folders{m_root};
+        for (int i = 0; i + 1 < parts.size(); ++i) {
+            platform::FileWrapperPtr next = folders.back()->fileWrapperNamed(parts[i]);
+            if (!next || !next->isDirectory()) next = platform::FileWrapper::directoryWithFileWrappers();
+            else if (!m_own.contains(next.get())) next = platform::FileWrapper::directoryWithFileWrappers(next->fileWrappers());
+            if (!m_own.contains(next.get())) {
+                if (!folders.back()->setFileWrapper(parts[i], next, error)) return {};
+                m_own.insert(next.get());
+            }
+            folders.push_back(std::move(next));
+        }
+        return folders;
+    }
+
+    platform::FileWrapperPtr m_root;
+    std::unordered_set<const platform::FileWrapper*> m_own; // folders copied or made here
+};
 
 } // namespace
 
@@ -154,15 +258,6 @@ struct KesaDataPackageSave::Writer {
         return true;
     }
 
-    std::optional<QByteArray> compressedTrackOf(const Detail& detail)
-    {
-        if (detail.compressedTrack) return detail.compressedTrack;
-        if (!detail.track) return std::nullopt;
-        QByteArray compressed = Activity::compressedTrackData(*detail.track, false);
-        if (compressed.isEmpty()) return std::nullopt;
-        return compressed;
-    }
-
     bool writeInPlace()
     {
         bool stopped = false;
@@ -178,9 +273,7 @@ struct KesaDataPackageSave::Writer {
             }
             if (detail.compressedTrack || detail.track) {
                 const std::optional<QByteArray> compressed = compressedTrackOf(detail);
-                if (!compressed || compressed->isEmpty())
-                    return platform::setError(error, QString::fromLatin1(platform::kCocoaErrorDomain), 512,
-                                              QStringLiteral("The track of activity %1 could not be compressed").arg(detail.uniqueId));
+                if (!compressed) return compressionError(error, detail.uniqueId);
                 if (!makeFolders(KesaDataPackagePart::tracks + QLatin1Char('/') + folder)) return false;
                 if (!replaceFile(Step::DetailFile, KesaDataPackagePart::tracks + QLatin1Char('/') + folder + QLatin1Char('/') + detail.uniqueId,
                                  trackFileContents(*compressed), &stopped))
@@ -191,7 +284,7 @@ struct KesaDataPackageSave::Writer {
         if (!makeFolders(KesaDataPackagePart::tracks) || !makeFolders(KesaDataPackagePart::activities)) return false;
         if (!flushFolders()) return false;
         // 2. The lists, "core" last.
-        if (save.writeActivityIds && !replaceFile(Step::ListFile, KesaDataPackagePart::activityIds, activityIdsContents(), &stopped))
+        if (save.writeActivityIds && !replaceFile(Step::ListFile, KesaDataPackagePart::activityIds, activityIdsContents(save.activityIds), &stopped))
             return false;
         for (const auto& [name, bytes] : save.parts)
             if (!replaceFile(Step::ListFile, name, bytes, &stopped)) return false;
@@ -212,60 +305,12 @@ struct KesaDataPackageSave::Writer {
         return true;
     }
 
-    QByteArray activityIdsContents() const
-    {
-        platform::ValueArray ids;
-        ids.reserve(size_t(save.activityIds.size()));
-        for (const QString& id : save.activityIds) ids.emplace_back(id);
-        return platform::KeyedArchiver::archivedData(platform::Value(std::move(ids)), u"activityIds");
-    }
-
     bool writeAnew()
     {
-        using platform::FileWrapper;
-        auto root = FileWrapper::directoryWithFileWrappers();
-        // Puts file at the relative path below root, making the folders on the way.
-        const auto put = [&](const QString& relative, platform::FileWrapperPtr file) {
-            const QStringList parts = relative.split(QLatin1Char('/'));
-            platform::FileWrapperPtr folder = root;
-            for (int i = 0; i + 1 < parts.size(); ++i) {
-                platform::FileWrapperPtr next = folder->fileWrapperNamed(parts[i]);
-                if (!next) {
-                    next = FileWrapper::directoryWithFileWrappers();
-                    if (!folder->setFileWrapper(parts[i], next, error)) return false;
-                }
-                folder = next;
-            }
-            return folder->setFileWrapper(parts.last(), std::move(file), error);
-        };
-        const auto detailPath = [](const QString& part, const QString& id) {
-            return part + QLatin1Char('/') + detailFolder(id) + QLatin1Char('/') + id;
-        };
-        for (const Detail& detail : save.details) {
-            if (detail.summary) {
-                if (!put(detailPath(KesaDataPackagePart::activities, detail.uniqueId),
-                         FileWrapper::regularFileWithContents(*detail.summary)))
-                    return false;
-                ++save.summariesWritten;
-            }
-            if (detail.compressedTrack || detail.track) {
-                const std::optional<QByteArray> compressed = compressedTrackOf(detail);
-                if (!compressed || compressed->isEmpty()) continue;
-                if (!put(detailPath(KesaDataPackagePart::tracks, detail.uniqueId),
-                         FileWrapper::regularFileWithContents(trackFileContents(*compressed))))
-                    return false;
-                ++save.tracksWritten;
-            }
-        }
-        // Files taken over as they are (tracks not loaded, summaries that could not be read).
-        for (const auto& [part, id, file] : save.carriedFiles)
-            if (!put(detailPath(part, id), file)) return false;
-        for (const QString& folder : {KesaDataPackagePart::tracks, KesaDataPackagePart::activities})
-            if (!root->fileWrapperNamed(folder)) root->setFileWrapper(folder, FileWrapper::directoryWithFileWrappers());
-        root->setFileWrapper(KesaDataPackagePart::activityIds, FileWrapper::regularFileWithContents(activityIdsContents()));
-        for (const auto& [name, bytes] : save.parts) root->setFileWrapper(name, FileWrapper::regularFileWithContents(bytes));
+        const platform::FileWrapperPtr root = save.treeWithChanges(nullptr, error);
+        if (!root) return false;
         if (fault(Step::Swap, QString()) == kStopHere) return false;
-        FileWrapper::WriteOptions writeOptions;
+        platform::FileWrapper::WriteOptions writeOptions;
         writeOptions.sync = options.sync;
         writeOptions.updateBacking = false;
         return root->write(save.path, writeOptions, error);
@@ -276,8 +321,54 @@ bool KesaDataPackageSave::write(const Options& options, platform::Error* error)
 {
     Writer writer{*this, options, error, {}};
     const bool ok = writeAll ? writer.writeAnew() : writer.writeInPlace();
+    logCounts();
+    return ok;
+}
+
+platform::FileWrapperPtr KesaDataPackageSave::treeWithChanges(const platform::FileWrapperPtr& base, platform::Error* error)
+{
+    using platform::FileWrapper;
+    TreeEditor tree(base);
+    for (const Detail& detail : details) {
+        if (detail.summary) {
+            if (!tree.put(detailPath(KesaDataPackagePart::activities, detail.uniqueId),
+                          FileWrapper::regularFileWithContents(*detail.summary), error))
+                return nullptr;
+            ++summariesWritten;
+        }
+        if (detail.compressedTrack || detail.track) {
+            const std::optional<QByteArray> compressed = compressedTrackOf(detail);
+            if (!compressed) {
+                compressionError(error, detail.uniqueId);
+                return nullptr;
+            }
+            if (!tree.put(detailPath(KesaDataPackagePart::tracks, detail.uniqueId),
+                          FileWrapper::regularFileWithContents(trackFileContents(*compressed)), error))
+                return nullptr;
+            ++tracksWritten;
+        }
+    }
+    // Files taken over as they are (tracks not loaded, summaries that could not be read).
+    for (const auto& [part, id, file] : carriedFiles)
+        if (!tree.put(detailPath(part, id), file, error)) return nullptr;
+    if (!tree.ensureFolder(KesaDataPackagePart::tracks, error) || !tree.ensureFolder(KesaDataPackagePart::activities, error))
+        return nullptr;
+    if (writeActivityIds &&
+        !tree.put(KesaDataPackagePart::activityIds, FileWrapper::regularFileWithContents(activityIdsContents(activityIds)), error))
+        return nullptr;
+    for (const auto& [name, bytes] : parts)
+        if (!tree.put(name, FileWrapper::regularFileWithContents(bytes), error)) return nullptr;
+    for (const QString& id : removedIds) {
+        if (tree.remove(detailPath(KesaDataPackagePart::tracks, id))) ++tracksRemoved;
+        if (tree.remove(detailPath(KesaDataPackagePart::activities, id))) ++summariesRemoved;
+    }
+    for (const QString& relative : strayRelativePaths) tree.remove(relative);
+    return tree.root();
+}
+
+void KesaDataPackageSave::logCounts() const
+{
     BR_LOG("Wrappers: Tracks +%lld/-%lld; Summaries: +%lld/-%lld; Total: -%lld", (long long)tracksWritten,
            (long long)tracksRemoved, (long long)summariesWritten, (long long)summariesRemoved,
            (long long)removedIds.size());
-    return ok;
 }

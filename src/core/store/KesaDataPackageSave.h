@@ -51,6 +51,11 @@ inline const QString preferences = QStringLiteral("preferences");
 //
 // Writing anew (first save, save elsewhere, or a full rewrite): the whole package is built in a
 // hidden sibling folder and swapped in; the previous package stays whole until the swap.
+//
+// Or as a tree (KesaData::documentFileWrapper): the same changes put into a copy of the package
+// tree as last read or saved (or a new tree when everything is written), which the document
+// writes itself; files the save did not change are the wrappers read before, so that writing the
+// tree carries them over.
 class KesaDataPackageSave {
 public:
     // Test seams: called before each step; a non-zero errno fails the step (and the save) as an
@@ -86,6 +91,8 @@ public:
     QStringList removedIds;         // their detail files go after the lists are written
     QStringList strayRelativePaths; // files no list names
     std::vector<std::pair<QString, QByteArray>> parts; // small parts, in order, "core" last
+    // The tree the save was put into (documentFileWrapper), else null.
+    std::shared_ptr<platform::FileWrapper> tree;
 
     // --- What the root took (main thread; for KesaData::completeSave) ---
     std::vector<std::weak_ptr<Activity>> takenSummaries;
@@ -93,6 +100,7 @@ public:
     QSet<QString> takenRemovedIds;
     QSet<QString> takenStrayPaths;
     bool tookRootDirty = false;
+    bool tookRewriteRequest = false; // the request to write everything (KesaData::invalidateFileWrappers)
 
     // --- What the writing did ---
     int64_t tracksWritten = 0, summariesWritten = 0, tracksRemoved = 0, summariesRemoved = 0;
@@ -101,6 +109,17 @@ public:
     // previous one or a mix as described above, and opens).
     bool write(const Options& options, platform::Error* error = nullptr);
     bool write(platform::Error* error = nullptr) { return write(Options(), error); }
+
+    // The package tree with what was prepared put in: the base tree (the package as read or last
+    // saved; null for a new one) with the changed detail files and the carried ones, the id list
+    // when it changed and every small part, without the detail files of removed activities and
+    // stray files and the c1/c2/c3 folders they leave empty. The base tree is not changed: the
+    // folders on the way of a change are copied. Tracks are compressed here. nullptr with *error
+    // when a track cannot be compressed or a name is refused.
+    std::shared_ptr<platform::FileWrapper> treeWithChanges(const std::shared_ptr<platform::FileWrapper>& base,
+                                                           platform::Error* error = nullptr);
+    // Logs what was written and removed.
+    void logCounts() const;
 
     // The track file's contents: the compressed track archived under "compressedTrackCache".
     static QByteArray trackFileContents(const QByteArray& compressedTrack);
