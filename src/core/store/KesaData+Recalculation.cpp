@@ -11,6 +11,7 @@
 #include "src/core/store/ActivityGroups.h"
 #include "src/core/store/KesaDataZonesDistributionIndex.h"
 #include "src/core/store/KesaEquipment.h"
+#include "src/core/store/KesaSegments.h"
 
 #include <algorithm>
 
@@ -257,6 +258,25 @@ std::vector<ActivityPtr> KesaData::allIOSDeviceRecordedActivities() const
     for (const ActivityPtr& activity : m_activities)
         if (activity->recordedOnIOSDevice()) recorded.push_back(activity);
     return recorded;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Upgrade tasks
+
+void KesaData::startUpgradeTasksIfNecessary()
+{
+    // The collection keeps reporting the upgrade until the document is saved and read again.
+    if (m_segments && m_segments->requiresUpgrade() && !m_segmentsUpgradeQueued) {
+        m_segmentsUpgradeQueued = true;
+        startSegmentsUpgradeTask();
+    }
+}
+
+void KesaData::startSegmentsUpgradeTask()
+{
+    // Only the activities with passes are visited; with none there is nothing to refresh.
+    const KesaBackgroundTaskPtr task = m_segments->makeBackgroundTaskForUpdatingMatchInfoPropertiesWithActivities(m_activities);
+    if (task && !task->activityIds().isEmpty()) backgroundProcessor().addTask(task);
 }
 
 // ---------------------------------------------------------------------------------------------

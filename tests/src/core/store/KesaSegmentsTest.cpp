@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QStringList>
 
 using namespace segtest;
@@ -216,4 +217,44 @@ TEST(KesaSegments, DocumentMatchesNewActivitiesAndSearchesForNewSegments)
     data->removeActivities({activity});
     EXPECT_TRUE(segment->matches().empty());
     EXPECT_TRUE(later->matches().empty());
+}
+
+// A document whose segments were stored by an older version refreshes every pass's values once
+// after it is opened; a current one has nothing to do.
+TEST(KesaSegments, AnOlderDocumentQueuesThePassRefreshOnce)
+{
+    const QString path = testsupport::temporaryFolder() + QStringLiteral("/Segments.kesa");
+    const auto activity = activityAlongTheLine();
+    {
+        KesaData data;
+        data.segments()->addSegments({straightSegment(0, 1000, 1000)});
+        data.addActivitiesUndoable({activity, prepared(Activity::activityWithTrack(track({{50000, 0, 0}, {51000, 0, 200}})))});
+        ASSERT_TRUE(data.writeToPackage(path));
+    }
+    const auto current = KesaData::kesaDataWithContentsOfPackage(path, false);
+    ASSERT_TRUE(current);
+    current->startUpgradeTasksIfNecessary();
+    EXPECT_FALSE(current->backgroundProcessor().isBusy());
+
+    // The older form: the archive without the version key.
+    QFile file(path + QStringLiteral("/segments"));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    ASSERT_EQ(bytes.count("segments_v410"), 1);
+    bytes.replace("segments_v410", "segments_v409");
+    ASSERT_TRUE(file.seek(0) && file.write(bytes) == bytes.size());
+    file.close();
+    const auto older = KesaData::kesaDataWithContentsOfPackage(path, false);
+    ASSERT_TRUE(older);
+    ASSERT_TRUE(older->segments()->requiresUpgrade());
+    older->startUpgradeTasksIfNecessary();
+    older->startUpgradeTasksIfNecessary();
+    KesaBackgroundProcessor& processor = older->backgroundProcessor();
+    ASSERT_TRUE(processor.currentTask());
+    EXPECT_EQ(processor.currentTask()->type(), KesaBackgroundTaskTypeUpdateSegmentMatches);
+    EXPECT_EQ(processor.currentTask()->activityIds(), QStringList{activity->uniqueId()}); // only the one with a pass
+    EXPECT_EQ(processor.pendingTaskCount(), 0u);
+    ASSERT_TRUE(testsupport::runUntil([&] { return !processor.isBusy(); }));
+    older->startUpgradeTasksIfNecessary();
+    EXPECT_FALSE(processor.isBusy());
 }
