@@ -188,6 +188,24 @@ Value KeyedUnarchiver::decodeObjectOfClasses(ArchiveClassList classes, QAnyStrin
     return decodeRef(ref, classes, false);
 }
 
+Value KeyedUnarchiver::decodeObjectOfClassesSkippingFault(ArchiveClassList classes, QAnyStringView key, Error* fault)
+{
+    if (hasFailed()) return Value();
+    const size_t firstSlot = m_slots.size();
+    const Value value = decodeObjectOfClasses(classes, key);
+    if (!hasFailed()) return value;
+    if (fault) *fault = m_error;
+    m_error = Error();
+    // Every frame opened inside was closed on the way out; what the fault interrupted stays out of
+    // reach. Objects finished before the fault are whole and stay shared.
+    for (size_t i = firstSlot; i < m_slots.size(); ++i)
+        if (m_slots[i].state != 2) {
+            m_slots[i].state = 3;
+            m_slots[i].value = Value();
+        }
+    return Value();
+}
+
 Value KeyedUnarchiver::decodeAnyObject(QAnyStringView key)
 {
     uint64_t ref = 0;
@@ -277,6 +295,10 @@ Value KeyedUnarchiver::decodeUid(uint64_t uid, const ArchiveClassList& accepted,
     }
     if (const uint32_t idx = m_slotIndex[size_t(uid)]) {
         const Slot& s = m_slots[idx - 1];
+        if (s.state == 3) {
+            fail(QStringLiteral("Reference to an object that could not be decoded"));
+            return Value();
+        }
         if (s.cls ? !(preserve || s.cls->isAcceptedBy(accepted)) : !preserve) {
             refuse(s.cls, s.cls ? QByteArray() : s.value.toObject<ArchivedObject>()->archivedClassName(), accepted);
             return Value();

@@ -53,6 +53,11 @@ public:
     {
         return decodeObjectOfClasses({className}, key).toObject<T>();
     }
+    // Like decodeObjectOfClasses, but a fault inside this one object does not stop the decode: the
+    // value is null, *fault tells what went wrong and decoding goes on. An object the fault left
+    // half decoded is never handed out: a later reference to it is a fault of its own. For parts a
+    // reader can do without (one user-defined filter among many), never to read past damage.
+    Value decodeObjectOfClassesSkippingFault(ArchiveClassList classes, QAnyStringView key, Error* fault);
     // Accepts every class and keeps objects of unregistered classes as ArchivedObject, so that they
     // are written back unchanged. Only for content that is carried, never interpreted.
     Value decodeAnyObject(QAnyStringView key);
@@ -91,7 +96,7 @@ private:
     struct Slot {
         Value value;
         const ArchiveClass* cls = nullptr;
-        uint8_t state = 0; // 1 being decoded, 2 done
+        uint8_t state = 0; // 1 being decoded, 2 done, 3 failed (decodeObjectOfClassesSkippingFault)
     };
 
     void open(const QByteArray& data);

@@ -195,8 +195,17 @@ bool ActivityGroupNode::initWithCoder(platform::KeyedUnarchiver& coder)
         return v.isString() ? v.toString() : QString();
     };
     const Value children = coder.decodeObjectOfClasses({"NSArray", "NSMutableArray", "ActivityGroupNode"}, u"nodes");
-    for (const Value& v : children.toArray())
-        if (auto node = v.toObject<ActivityGroupNode>()) m_nodes.push_back(node);
+    for (const Value& v : children.toArray()) {
+        auto node = v.toObject<ActivityGroupNode>();
+        if (!node) continue;
+        // One group whose filter this version cannot read costs that group, not the document.
+        if (node->m_unreadablePredicate) {
+            BR_LOG("Left out the group \"%s\" (and its %ld subgroups): its filter cannot be read: %s", qPrintable(node->m_title),
+                   long(node->m_nodes.size()), qPrintable(*node->m_unreadablePredicate));
+            continue;
+        }
+        m_nodes.push_back(node);
+    }
     const int64_t type = coder.decodeInt64ForKey(u"groupType");
     // Stored trees are user-defined ones; a number this program does not know is taken as such.
     m_groupType = type >= 0 && type <= kActivityGroupTypeLast ? ActivityGroupType(type) : ActivityGroupTypeCustom;
@@ -204,9 +213,11 @@ bool ActivityGroupNode::initWithCoder(platform::KeyedUnarchiver& coder)
     m_title = text(u"title");
     m_value = text(u"value");
     m_sortKey = coder.decodeInt64ForKey(u"sortKey");
-    m_predicate =
-        coder.decodeObjectOfClasses({"NSPredicate", "NSComparisonPredicate", "NSCompoundPredicate"}, u"predicate")
-            .toObject<Predicate>();
+    platform::Error predicateFault;
+    m_predicate = coder.decodeObjectOfClassesSkippingFault({"NSPredicate", "NSComparisonPredicate", "NSCompoundPredicate"},
+                                                           u"predicate", &predicateFault)
+                      .toObject<Predicate>();
+    if (predicateFault.isSet()) m_unreadablePredicate = predicateFault.text;
     m_isFixedNode = coder.decodeBoolForKey(u"isFixedNode");
     m_usageCounter = coder.decodeInt64ForKey(u"usageCounter");
     m_usageDistance = coder.decodeDoubleForKey(u"usageDistance");

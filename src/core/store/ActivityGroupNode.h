@@ -228,4 +228,7 @@ private:
     // The predicate whose keys were checked last, and the answer.
     const platform::Predicate* m_checkedPredicate = nullptr;
     bool m_predicateKeysKnown = true;
+    // Read from an archive whose predicate could not be read (why): the parent being read leaves
+    // the node out, since without its filter it would show every activity.
+    std::optional<QString> m_unreadablePredicate;
 };

@@ -368,6 +368,38 @@ TEST(KeyedArchiver, ClassNotAcceptedForKeyIsRefused)
     EXPECT_TRUE(KeyedUnarchiver::unarchivedObjectOfClasses({"NSObject"}, bytes, u"root", &error));
 }
 
+// A fault inside an object read with decodeObjectOfClassesSkippingFault costs that object only:
+// what it finished before the fault stays usable, the half-read object is never handed out.
+TEST(KeyedArchiver, AFaultInsideASkippableObjectLeavesTheRestReadable)
+{
+    registerTestClasses();
+    auto point = std::make_shared<Point>();
+    point->speed = 2.0;
+    auto track = std::make_shared<Track>();
+    track->name = QStringLiteral("mixed");
+    track->points = Value(ValueArray{Value(point), Value(std::make_shared<Sample>())}); // a sample is no point
+    KeyedArchiver archiver;
+    archiver.encodeObject(Value(track), u"track");
+    archiver.encodeObject(Value(QStringLiteral("fine")), u"text");
+    archiver.encodeObject(Value(point), u"point");
+    archiver.encodeObject(Value(track), u"again");
+    const QByteArray bytes = archiver.encodedData();
+
+    KeyedUnarchiver coder(bytes);
+    Error fault;
+    EXPECT_TRUE(coder.decodeObjectOfClassesSkippingFault({"BRTestTrack"}, u"track", &fault).isNull());
+    EXPECT_TRUE(fault.text.contains(QStringLiteral("BRTestSample"))) << text(fault);
+    EXPECT_FALSE(coder.hasFailed());
+    EXPECT_EQ(coder.decodeObjectOfClass("NSString", u"text").toString(), QStringLiteral("fine"));
+    const auto readPoint = coder.decodeObjectOfClass<Point>("BRTestPoint", u"point");
+    ASSERT_TRUE(readPoint);
+    EXPECT_EQ(readPoint->speed, 2.0);
+    EXPECT_FALSE(coder.hasFailed());
+    EXPECT_TRUE(coder.decodeObjectOfClass("BRTestTrack", u"again").isNull());
+    EXPECT_TRUE(coder.hasFailed());
+    EXPECT_TRUE(coder.error().text.contains(QStringLiteral("could not be decoded"))) << text(coder.error());
+}
+
 TEST(KeyedArchiver, CorruptArchivesGiveErrors)
 {
     registerTestClasses();

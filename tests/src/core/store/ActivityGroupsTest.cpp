@@ -450,6 +450,42 @@ TEST(ActivityGroups, CustomGroupsAreStoredWithTheDocument)
     EXPECT_EQ(storedNested->predicate()->predicateFormat(), QStringLiteral("weatherData.temperature < 5"));
 }
 
+// A group whose filter this version cannot read (here a function it does not know) is left out
+// with its subgroups; the other groups and every activity are read.
+TEST(ActivityGroups, AGroupWithAnUnreadableFilterIsLeftOutAndTheDocumentOpens)
+{
+    GroupsDocument doc;
+    const auto far = ComparisonPredicate::keyPathComparison(QStringLiteral("distance"), Op::GreaterThan, 20000.0);
+    doc.groups->addCustomGroup(doc.groups->customGroupWithPredicate(far));
+    // The only filter through a key path of more than one key: the one made unreadable below.
+    auto rain = doc.groups->customGroupWithPredicate(ComparisonPredicate::keyPathComparison(
+        QStringLiteral("weatherData.condition"), Op::Contains, QStringLiteral("rain")));
+    rain->addNode(doc.groups->customGroupWithPredicate(far));
+    doc.groups->addCustomGroup(rain);
+    const auto slow = ComparisonPredicate::keyPathComparison(QStringLiteral("duration"), Op::GreaterThan, 3600.0);
+    doc.groups->addCustomGroup(doc.groups->customGroupWithPredicate(slow));
+
+    const QString path = testsupport::temporaryFolder() + QStringLiteral("/Groups.kesa");
+    ASSERT_TRUE(doc.data->writeToPackage(path, true));
+    QFile core(path + QStringLiteral("/core"));
+    ASSERT_TRUE(core.open(QIODevice::ReadWrite));
+    QByteArray bytes = core.readAll();
+    ASSERT_EQ(bytes.count("valueForKeyPath:"), 1);
+    bytes.replace("valueForKeyPath:", "valueForKeyPatX:");
+    ASSERT_TRUE(core.seek(0) && core.write(bytes) == bytes.size());
+    core.close();
+
+    platform::Error error;
+    auto reopened = KesaData::kesaDataWithContentsOfPackage(path, false, &error);
+    ASSERT_TRUE(reopened) << qPrintable(error.text);
+    EXPECT_EQ(reopened->countOfActivities(), doc.data->countOfActivities());
+    const auto root = reopened->activityGroups()->customGroupsRoot();
+    ASSERT_TRUE(root);
+    ASSERT_EQ(root->count(), 2);
+    EXPECT_EQ(root->nodes()[0]->predicate()->predicateFormat(), far->predicateFormat());
+    EXPECT_EQ(root->nodes()[1]->predicate()->predicateFormat(), slow->predicateFormat());
+}
+
 TEST(ActivityGroups, EquipmentTreeFollowsItemChanges)
 {
     GroupsDocument doc;
