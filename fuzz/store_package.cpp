@@ -1,13 +1,13 @@
 // The document package reader: one file of a small saved document (its parts in sorted order:
 // the summary, "activityIds", "athlete", "core", "equipment", "events", "preferences", "segments",
 // the track file, "zdindex") is replaced by the input without its first byte, which chooses the
-// file. The package is then read; when it opens, every track is loaded and the document is
-// prepared for saving (which archives every part again).
+// file. The package is then read; when it opens, every track is loaded and the document's save
+// puts its changes into the package tree (which archives every part again) and is reported failed
+// (which gives every taken mark back).
 #include "fuzz/support/FuzzSupport.h"
 
 #include "platform/foundation/FileWrapper.h"
 #include "src/core/store/KesaData.h"
-#include "src/core/store/KesaDataPackageSave.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -77,6 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!document) return 0;
     for (const ActivityPtr& activity : document->activities())
         if (activity->numberOfTrackPoints() > 0) (void)activity->trackOrLoadedTrackData();
-    (void)document->prepareSave(QStringLiteral("/nonexistent/Fuzz.kesa"), true);
+    (void)document->documentFileWrapper(false);
+    document->didCompleteSaveOperationSuccessfully(false);
     return 0;
 }
