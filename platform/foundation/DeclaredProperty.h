@@ -35,6 +35,7 @@
 // numbers, booleans and dates, texts, data and optional lists of texts as objects (below).
 
 #include "platform/foundation/ArchiveTypes.h"
+#include "platform/foundation/ArchiveDecoding.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/Observable.h"
@@ -112,24 +113,21 @@ template <>
 struct DeclaredArchiveForm<std::optional<Date>> : DeclaredObjectForm<std::optional<Date>> {
     static std::optional<Date> decode(KeyedUnarchiver& coder, const char* key)
     {
-        const Value v = coder.decodeObjectOfClass("NSDate", QLatin1StringView(key));
-        return v.isDate() ? std::optional<Date>(v.toDate()) : std::nullopt;
+        return decodeDate(coder, QLatin1StringView(key));
     }
 };
 template <>
 struct DeclaredArchiveForm<QString> : DeclaredObjectForm<QString> {
     static QString decode(KeyedUnarchiver& coder, const char* key)
     {
-        const Value v = coder.decodeObjectOfClasses({"NSString", "NSMutableString"}, QLatin1StringView(key));
-        return v.isString() ? v.toString() : QString();
+        return decodeText(coder, QLatin1StringView(key));
     }
 };
 template <>
 struct DeclaredArchiveForm<QByteArray> : DeclaredObjectForm<QByteArray> {
     static QByteArray decode(KeyedUnarchiver& coder, const char* key)
     {
-        const Value v = coder.decodeObjectOfClasses({"NSData", "NSMutableData"}, QLatin1StringView(key));
-        return v.isData() ? v.toData() : QByteArray();
+        return decodeData(coder, QLatin1StringView(key));
     }
 };
 // A list of texts; the elements that are not texts are dropped.
@@ -137,13 +135,7 @@ template <>
 struct DeclaredArchiveForm<std::optional<QStringList>> : DeclaredObjectForm<std::optional<QStringList>> {
     static std::optional<QStringList> decode(KeyedUnarchiver& coder, const char* key)
     {
-        const Value v = coder.decodeObjectOfClasses({"NSArray", "NSMutableArray", "NSString", "NSMutableString"},
-                                                    QLatin1StringView(key));
-        if (!v.isArray()) return std::nullopt;
-        QStringList list;
-        for (const Value& item : v.toArray())
-            if (item.isString()) list.append(item.toString());
-        return list;
+        return decodeTextList(coder, QLatin1StringView(key));
     }
 };
 
@@ -152,10 +144,7 @@ template <>
 struct DeclaredArchiveForm<std::optional<QSet<QString>>> : DeclaredObjectForm<std::optional<QSet<QString>>> {
     static std::optional<QSet<QString>> decode(KeyedUnarchiver& coder, const char* key)
     {
-        const Value v = coder.decodeObjectOfClasses({"NSSet", "NSMutableSet", "NSString", "NSMutableString"},
-                                                    QLatin1StringView(key));
-        if (!v.isSet()) return std::nullopt;
-        return ValueConvert<QSet<QString>>::from(v);
+        return decodeTextSet(coder, QLatin1StringView(key));
     }
 };
 

@@ -3,6 +3,7 @@
 #include "BRFramework/BRSHA256HashValue.h"
 #include "BRFramework/NSDate+BRFramework.h"
 #include "platform/foundation/ArchiveClassRegistry.h"
+#include "platform/foundation/ArchiveDecoding.h"
 #include "platform/foundation/ArchiveTypes.h"
 #include "platform/foundation/Calendar.h"
 #include "platform/foundation/Compression.h"
@@ -66,46 +67,11 @@ template <class T> Value objectArrayValue(const std::vector<std::shared_ptr<T>>&
     return Value(std::move(items));
 }
 
-// Decoding helpers: each names the classes the key may hold; a value of another class fails the
-// whole decode.
-std::optional<double> decodeDoubleNumber(platform::KeyedUnarchiver& coder, QAnyStringView key)
-{
-    const Value v = coder.decodeObjectOfClass("NSNumber", key);
-    if (!v.isNumber()) return std::nullopt;
-    return v.toDouble();
-}
-
-std::optional<int64_t> decodeIntNumber(platform::KeyedUnarchiver& coder, QAnyStringView key)
-{
-    const Value v = coder.decodeObjectOfClass("NSNumber", key);
-    if (!v.isNumber()) return std::nullopt;
-    if (v.isDouble()) {
-        const double d = v.toDouble();
-        // A stored double outside the integer range means nothing; converting it would be undefined.
-        if (!std::isfinite(d) || std::fabs(d) >= 9.2e18) return std::nullopt;
-        return int64_t(d);
-    }
-    return v.toInt();
-}
-
-QString decodeText(platform::KeyedUnarchiver& coder, QAnyStringView key)
-{
-    const Value v = coder.decodeObjectOfClasses({"NSString", "NSMutableString"}, key);
-    return v.isString() ? v.toString() : QString();
-}
-
-std::optional<Date> decodeDate(platform::KeyedUnarchiver& coder, QAnyStringView key)
-{
-    const Value v = coder.decodeObjectOfClass("NSDate", key);
-    if (!v.isDate()) return std::nullopt;
-    return v.toDate();
-}
-
-QByteArray decodeData(platform::KeyedUnarchiver& coder, QAnyStringView key)
-{
-    const Value v = coder.decodeObjectOfClasses({"NSData", "NSMutableData"}, key);
-    return v.isData() ? v.toData() : QByteArray();
-}
+using platform::decodeData;
+using platform::decodeDate;
+using platform::decodeDoubleNumber;
+using platform::decodeIntNumber;
+using platform::decodeText;
 
 // An array whose members are all of the value classes listed; anything else fails the decode.
 std::optional<ValueArray> decodeArray(platform::KeyedUnarchiver& coder, QAnyStringView key,

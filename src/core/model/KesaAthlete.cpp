@@ -1,5 +1,6 @@
 #include "src/core/model/KesaAthlete.h"
 
+#include "platform/foundation/ArchiveDecoding.h"
 #include "platform/foundation/ArchiveClassRegistry.h"
 #include "platform/foundation/Calendar.h"
 #include "platform/foundation/KeyedArchiver.h"
@@ -223,12 +224,6 @@ platform::Value optionalDate(const std::optional<platform::Date>& date)
     return date ? platform::Value(*date) : platform::Value();
 }
 
-std::optional<platform::Date> decodeOptionalDate(platform::KeyedUnarchiver& coder, QAnyStringView key)
-{
-    const platform::Value v = coder.decodeObjectOfClass("NSDate", key);
-    return v.isDate() ? std::optional<platform::Date>(v.toDate()) : std::nullopt;
-}
-
 } // namespace
 
 void KesaAthlete::encodeWithCoder(platform::KeyedArchiver& coder) const
@@ -255,23 +250,19 @@ void KesaAthlete::encodeWithCoder(platform::KeyedArchiver& coder) const
 
 bool KesaAthlete::initWithCoder(platform::KeyedUnarchiver& coder)
 {
-    const platform::Value name = coder.decodeObjectOfClasses({"NSString", "NSMutableString"}, u"name");
-    m_name = name.isString() ? name.toString() : QString();
-    m_birthDay = decodeOptionalDate(coder, u"birthDay");
+    m_name = platform::decodeText(coder, u"name");
+    m_birthDay = platform::decodeDate(coder, u"birthDay");
     m_gender = coder.decodeInt32ForKey(u"gender");
-    const platform::Value size = coder.decodeObjectOfClass("NSNumber", u"size");
-    m_size = size.isNumber() ? std::optional<double>(size.toDouble()) : std::nullopt;
+    m_size = platform::decodeDoubleNumber(coder, u"size");
     const platform::Value png = coder.decodeObjectOfClasses({"NSData", "NSMutableData"}, u"picture_png");
     m_picturePng = png.isData() ? png.toData() : decodeLegacyPicture(coder, u"picture", "athlete");
     for (const ItemPtr& item : m_weightHistory) removeObserverForWeightHistoryItem(*item);
-    m_weightHistory.clear();
-    for (const platform::Value& v :
-         coder.decodeObjectOfClasses({"NSArray", "NSMutableArray", "KesaAthleteWeightHistoryItem"}, u"weightHistory").toArray())
-        if (auto item = v.toObject<KesaAthleteWeightHistoryItem>()) m_weightHistory.push_back(std::move(item));
+    m_weightHistory =
+        platform::decodeArrayOfObjects<KesaAthleteWeightHistoryItem>(coder, "KesaAthleteWeightHistoryItem", u"weightHistory");
     m_syncUsingFitbit = coder.decodeBoolForKey(u"syncUsingFitbit");
-    m_lastWithingsTimeStamp = decodeOptionalDate(coder, u"lastWithingsTimeStamp");
-    m_lastFitbitTimeStamp = decodeOptionalDate(coder, u"lastFitbitTimeStamp");
-    m_lastRunKeeperTimeStamp = decodeOptionalDate(coder, u"lastRunKeeperTimeStamp");
+    m_lastWithingsTimeStamp = platform::decodeDate(coder, u"lastWithingsTimeStamp");
+    m_lastFitbitTimeStamp = platform::decodeDate(coder, u"lastFitbitTimeStamp");
+    m_lastRunKeeperTimeStamp = platform::decodeDate(coder, u"lastRunKeeperTimeStamp");
     m_removedHistoryItemDates.clear();
     for (const platform::Value& v : coder.decodeObjectOfClasses({"NSSet", "NSMutableSet", "NSDate"}, u"removedHistoryItemDates").toArray())
         if (v.isDate()) m_removedHistoryItemDates.push_back(v.toDate());

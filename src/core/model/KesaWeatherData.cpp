@@ -1,6 +1,7 @@
 #include "src/core/model/KesaWeatherData.h"
 
 #include "BRFramework/NSDate+BRFramework.h"
+#include "platform/foundation/ArchiveDecoding.h"
 #include "platform/foundation/ArchiveClassRegistry.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/KeyedArchiver.h"
@@ -369,16 +370,11 @@ void KesaWeatherData::encodeWithCoder(platform::KeyedArchiver& coder) const
 
 bool KesaWeatherData::initWithCoder(platform::KeyedUnarchiver& coder)
 {
-    const Value date = coder.decodeObjectOfClass("NSDate", u"date");
-    m_date = date.isDate() ? std::optional<platform::Date>(date.toDate()) : std::nullopt;
-    const auto n = [&coder](const char16_t* key) -> std::optional<double> {
-        const Value v = coder.decodeObjectOfClass("NSNumber", key);
-        return v.isNull() ? std::nullopt : std::optional<double>(v.toDouble());
-    };
-    const auto s = [&coder](const char16_t* key) {
-        const Value v = coder.decodeObjectOfClass("NSString", key);
-        return v.isString() ? v.toString() : QString();
-    };
+    using platform::decodeDoubleNumber;
+    using platform::decodeText;
+    m_date = platform::decodeDate(coder, u"date");
+    const auto n = [&coder](const char16_t* key) { return decodeDoubleNumber(coder, key); };
+    const auto s = [&coder](const char16_t* key) { return decodeText(coder, key); };
     m_temperature = n(u"temperature");
     m_condition = s(u"condition");
     m_windDirection = s(u"windDirection");

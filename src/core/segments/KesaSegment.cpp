@@ -2,6 +2,7 @@
 // that finds its passes in a track and the reading of a web service's segment description.
 #include "src/core/segments/KesaSegment.h"
 
+#include "platform/foundation/ArchiveDecoding.h"
 #include "platform/foundation/ArchiveClassRegistry.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/KeyedArchiver.h"
@@ -352,31 +353,14 @@ void KesaSegment::encodeWithCoder(platform::KeyedArchiver& coder) const
 
 bool KesaSegment::initWithCoder(platform::KeyedUnarchiver& coder)
 {
-    const auto text = [&](const char* key) {
-        const platform::Value value = coder.decodeObjectOfClass("NSString", key);
-        return value.isString() ? value.toString() : QString();
-    };
-    const auto number = [&](const char* key) -> std::optional<double> {
-        const platform::Value value = coder.decodeObjectOfClass("NSNumber", key);
-        return value.isNumber() ? std::optional<double>(value.toDouble()) : std::nullopt;
-    };
-    m_uniqueId = text("uniqueId");
-    m_name = text("name");
+    m_uniqueId = platform::decodeText(coder, "uniqueId");
+    m_name = platform::decodeText(coder, "name");
     m_startLocation = coder.decodeObjectOfClass<GeoCoordinate>("GeoCoordinate", "startLocation");
     m_endLocation = coder.decodeObjectOfClass<GeoCoordinate>("GeoCoordinate", "endLocation");
     m_extents = coder.decodeObjectOfClass<GeoMapExtents>("GeoMapExtents", "extents");
-    m_track.clear();
-    const platform::Value line = coder.decodeObjectOfClasses({"NSArray", "GeoCoordinate"}, "track");
-    if (line.isArray())
-        for (const auto& entry : line.toArray())
-            if (auto coordinate = entry.toObject<GeoCoordinate>()) m_track.push_back(std::move(coordinate));
-    for (const auto& [key, field] : kNumberFields) this->*field = number(key);
-    const platform::Value identifier = coder.decodeObjectOfClass("NSNumber", "stravaId");
-    m_stravaId = identifier.isNumber() ? std::optional<int64_t>(identifier.toInt()) : std::nullopt;
-    m_matches.clear();
-    const platform::Value matches = coder.decodeObjectOfClasses({"NSArray", "KesaSegmentMatchInfo"}, "matches");
-    if (matches.isArray())
-        for (const auto& entry : matches.toArray())
-            if (auto info = entry.toObject<KesaSegmentMatchInfo>()) m_matches.push_back(std::move(info));
+    m_track = platform::decodeArrayOfObjects<GeoCoordinate>(coder, "GeoCoordinate", "track");
+    for (const auto& [key, field] : kNumberFields) this->*field = platform::decodeDoubleNumber(coder, key);
+    m_stravaId = platform::decodeIntNumber(coder, "stravaId");
+    m_matches = platform::decodeArrayOfObjects<KesaSegmentMatchInfo>(coder, "KesaSegmentMatchInfo", "matches");
     return !coder.hasFailed();
 }

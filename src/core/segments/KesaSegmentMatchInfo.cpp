@@ -1,5 +1,6 @@
 #include "src/core/segments/KesaSegmentMatchInfo.h"
 
+#include "platform/foundation/ArchiveDecoding.h"
 #include "platform/foundation/ArchiveClassRegistry.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/KeyedArchiver.h"
@@ -145,23 +146,14 @@ void KesaSegmentMatchInfo::encodeWithCoder(platform::KeyedArchiver& coder) const
 
 bool KesaSegmentMatchInfo::initWithCoder(platform::KeyedUnarchiver& coder)
 {
-    const auto text = [&](const char* key) {
-        const platform::Value value = coder.decodeObjectOfClass("NSString", key);
-        return value.isString() ? value.toString() : QString();
-    };
-    const auto number = [&](const char* key) -> std::optional<int64_t> {
-        const platform::Value value = coder.decodeObjectOfClass("NSNumber", key);
-        return value.isNumber() ? std::optional<int64_t>(value.toInt()) : std::nullopt;
-    };
-    m_segmentId = text(kSegmentIdKey);
-    m_activityId = text(kActivityIdKey);
-    const platform::Value stamp = coder.decodeObjectOfClass("NSDate", kTimestampKey);
-    m_timestamp = stamp.isDate() ? std::optional<platform::Date>(stamp.toDate()) : std::nullopt;
+    m_segmentId = platform::decodeText(coder, kSegmentIdKey);
+    m_activityId = platform::decodeText(coder, kActivityIdKey);
+    m_timestamp = platform::decodeDate(coder, kTimestampKey);
     m_startIndex = coder.decodeInt64ForKey(kStartIndexKey);
     m_endIndex = coder.decodeInt64ForKey(kEndIndexKey);
     m_duration = coder.decodeDoubleForKey(kDurationKey);
     m_distance = coder.decodeDoubleForKey(kDistanceKey);
     m_rank = coder.decodeInt64ForKey(kRankKey);
-    for (const auto& [key, field] : kAverageFields) this->*field = number(key);
+    for (const auto& [key, field] : kAverageFields) this->*field = platform::decodeIntNumber(coder, key);
     return !coder.hasFailed();
 }

@@ -1,5 +1,6 @@
 #include "src/core/store/ActivityGroupNode.h"
 
+#include "platform/foundation/ArchiveDecoding.h"
 #include "platform/foundation/ArchiveClassRegistry.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
@@ -189,22 +190,15 @@ void ActivityGroupNode::encodeWithCoder(platform::KeyedArchiver& coder) const
 
 bool ActivityGroupNode::initWithCoder(platform::KeyedUnarchiver& coder)
 {
-    // A text, or null when absent or of another kind.
-    auto text = [&](QAnyStringView key) {
-        const Value v = coder.decodeObjectOfClasses({"NSString", "NSMutableString"}, key);
-        return v.isString() ? v.toString() : QString();
-    };
-    const Value children = coder.decodeObjectOfClasses({"NSArray", "NSMutableArray", "ActivityGroupNode"}, u"nodes");
-    for (const Value& v : children.toArray()) {
-        auto node = v.toObject<ActivityGroupNode>();
-        if (!node) continue;
+    const auto text = [&](QAnyStringView key) { return platform::decodeText(coder, key); };
+    for (auto& node : platform::decodeArrayOfObjects<ActivityGroupNode>(coder, "ActivityGroupNode", u"nodes")) {
         // One group whose filter this version cannot read costs that group, not the document.
         if (node->m_unreadablePredicate) {
             BR_LOG("Left out the group \"%s\" (and its %ld subgroups): its filter cannot be read: %s", qPrintable(node->m_title),
                    long(node->m_nodes.size()), qPrintable(*node->m_unreadablePredicate));
             continue;
         }
-        m_nodes.push_back(node);
+        m_nodes.push_back(std::move(node));
     }
     const int64_t type = coder.decodeInt64ForKey(u"groupType");
     // Stored trees are user-defined ones; a number this program does not know is taken as such.

@@ -12,6 +12,7 @@
 #include "src/core/store/KesaData.h"
 
 #include "BRFramework/NSObject+NSFileWrapper.h"
+#include "platform/foundation/ArchiveDecoding.h"
 #include "platform/foundation/ArchiveClassRegistry.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
@@ -51,16 +52,6 @@ platform::Value archivedSetValue(const std::optional<QSet<QString>>& set)
     members.reserve(size_t(set->size()));
     for (const QString& s : *set) members.emplace_back(s);
     return platform::Value::setOfDistinct(std::move(members));
-}
-
-std::optional<QSet<QString>> decodeStringSet(platform::KeyedUnarchiver& coder, QAnyStringView key)
-{
-    const platform::Value v = coder.decodeObjectOfClasses({"NSSet", "NSMutableSet", "NSString", "NSMutableString"}, key);
-    if (!v.isSet()) return std::nullopt;
-    QSet<QString> set;
-    for (const platform::Value& member : v.toArray())
-        if (member.isString()) set.insert(member.toString());
-    return set;
 }
 
 template <class T> std::shared_ptr<T> decodePart(const platform::FileWrapperPtr& folder, const QString& name, const char* cls)
@@ -407,14 +398,12 @@ bool KesaData::initWithCoder(platform::KeyedUnarchiver& coder)
         if (coder.decodeBoolForKey(u"activitiesStoredSeparately")) {
             const int64_t count = coder.decodeInt64ForKey(u"numberOfActivities");
             for (int64_t i = 0; i < count && !coder.hasFailed(); ++i) {
-                const platform::Value data = coder.decodeObjectOfClasses({"NSData", "NSMutableData"}, QStringLiteral("act%1").arg(i));
-                if (!data.isData()) continue;
-                if (ActivityPtr activity = Activity::activityFromArchive(data.toData())) activities.push_back(activity);
+                const QByteArray data = platform::decodeData(coder, QStringLiteral("act%1").arg(i));
+                if (data.isEmpty()) continue;
+                if (ActivityPtr activity = Activity::activityFromArchive(data)) activities.push_back(activity);
             }
         } else {
-            for (const platform::Value& item :
-                 coder.decodeObjectOfClasses({"NSArray", "NSMutableArray", "Activity"}, u"activities").toArray())
-                if (auto activity = item.toObject<Activity>()) activities.push_back(activity);
+            activities = platform::decodeArrayOfObjects<Activity>(coder, "Activity", u"activities");
         }
         m_activities = acceptActivities(activities, QStringLiteral("the document"));
         m_athlete = coder.decodeObjectOfClass<KesaAthlete>("KesaAthlete", u"athlete");
@@ -431,10 +420,10 @@ bool KesaData::initWithCoder(platform::KeyedUnarchiver& coder)
     m_activityTypes = coder.decodeObjectOfClass<KesaActivityTypes>("KesaActivityTypes", u"activityTypes");
     const bool needsActivityTypeUpgrade = !m_activityTypes && !package;
     if (!m_activityTypes) m_activityTypes = std::make_shared<KesaActivityTypes>();
-    m_deletedActivityImportHashes = decodeStringSet(coder, u"deletedActivityImportHashes");
-    m_deletedActivityIdsGlobal = decodeStringSet(coder, u"deletedActivityIdsGlobal");
-    m_deletedActivityIdsLocal = decodeStringSet(coder, u"deletedActivityIdsLocal");
-    m_latestImportActivityIds = decodeStringSet(coder, u"latestImportActivityIds");
+    m_deletedActivityImportHashes = platform::decodeTextSet(coder, u"deletedActivityImportHashes");
+    m_deletedActivityIdsGlobal = platform::decodeTextSet(coder, u"deletedActivityIdsGlobal");
+    m_deletedActivityIdsLocal = platform::decodeTextSet(coder, u"deletedActivityIdsLocal");
+    m_latestImportActivityIds = platform::decodeTextSet(coder, u"latestImportActivityIds");
     m_auxiliaryProperties =
         coder.decodeObjectOfClass<KesaDataAuxiliaryProperties>("KesaDataAuxiliaryProperties", u"auxiliaryProperties");
     m_decodedCustomActivityGroups = coder.decodeObjectOfClass<ActivityGroupNode>("ActivityGroupNode", u"customActivityGroups");
