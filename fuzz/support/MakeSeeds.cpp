@@ -208,9 +208,13 @@ int main(int argc, char** argv)
         const QString path = folder.path() + QStringLiteral("/Seed.kesa");
         KesaData data;
         data.addActivitiesNotUndoable({a});
-        // Equipment with a part and a maintenance check, so that the item and check readers are fuzzed.
+        // Equipment with a part, a picture and a maintenance check, so that the item, picture and
+        // check readers are fuzzed.
         auto bike = Equipment::equipmentNamed(QStringLiteral("Bike"));
         auto wheel = Equipment::equipmentNamed(QStringLiteral("Wheel"));
+        QImage wheelPicture(4, 4, QImage::Format_ARGB32);
+        wheelPicture.fill(Qt::black);
+        wheel->setPicture(wheelPicture);
         bike->setPartIds(QStringList{wheel->uniqueId()});
         bike->setWeight(8.5);
         bike->setTags(QStringList{QStringLiteral("road")});
