@@ -14,17 +14,17 @@ namespace crunchertest {
 // sample has no coordinate (the series then run on the recorded distance).
 struct Sample {
     double t = 0;
-    std::optional<double> distance;
-    std::optional<int64_t> heartrate;
+    std::optional<double> distance{};
+    std::optional<int64_t> heartrate{};
     double altitude = 0;
-    std::optional<double> latitude;
-    std::optional<double> longitude;
-    std::optional<double> speed;
+    std::optional<double> latitude{};
+    std::optional<double> longitude{};
+    std::optional<double> speed{};
     bool split = false;
     bool stop = false;
     int64_t frontTeeth = 0;
     int64_t rearTeeth = 0;
-    std::optional<int64_t> power;
+    std::optional<int64_t> power{};
 };
 
 inline constexpr double kStart = 800000000.0;

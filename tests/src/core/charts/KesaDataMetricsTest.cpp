@@ -200,7 +200,9 @@ TEST_F(MetricsTest, SwimmingLaps)
         EXPECT_EQ(metrics.metric("laps"), "Length 3/Interval 2");
         EXPECT_EQ(!metrics.metric("distance").isNull(), c.hasDistance);
         EXPECT_EQ(!metrics.metric("avgPace").isNull(), c.hasDistance);
-        if (c.hasDistance) EXPECT_EQ(metrics.metric("distance"), "50.00" + hs + "m");
+        if (c.hasDistance) {
+            EXPECT_EQ(metrics.metric("distance"), "50.00" + hs + "m");
+        }
     }
     // A lap of a type with a part name only: the lap's own values (no minimum or maximum speed
     // here), the activity's place and weather.
@@ -246,7 +248,9 @@ TEST_F(MetricsTest, EquipmentItems)
         SCOPED_TRACE(price.toStdString());
         EXPECT_EQ(price.contains("12"), c.priceInText);
         EXPECT_EQ(c.storeInText != nullptr, price.contains("Bike Shop"));
-        if (!c.price.value_or(0) && gear.theStore.isEmpty()) EXPECT_TRUE(price.isNull());
+        if (!c.price.value_or(0) && gear.theStore.isEmpty()) {
+            EXPECT_TRUE(price.isNull());
+        }
     }
     Gear gear;
     KesaDataMetrics metrics;
