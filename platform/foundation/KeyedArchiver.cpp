@@ -121,143 +121,172 @@ const ArchiveClass* KeyedArchiver::classForObject(const Object& object)
 
 uint64_t KeyedArchiver::uidFor(const Value& value, Mutability mutability)
 {
-    using namespace archivebuiltin;
     const bool isMutable = mutability == Mutability::Mutable;
     switch (value.type()) {
     case Value::Type::Null: return 0;
-    case Value::Type::Bool: {
-        uint64_t& slot = m_boolUids[value.toBool() ? 1 : 0];
-        if (!slot) {
-            slot = newUid();
-            m_objects[slot] = m_writer.addBool(value.toBool());
-        }
-        return slot;
-    }
-    case Value::Type::Int: {
-        bool inserted = false;
-        const uint64_t uid = m_intUids.findOrInsert(uint64_t(value.toInt()), m_objects.size(), &inserted);
-        if (inserted) m_objects[newUid()] = m_writer.addInt(value.toInt());
-        return uid;
-    }
-    case Value::Type::Double: {
-        bool inserted = false;
-        const uint64_t uid = m_realUids.findOrInsert(bitsOf(value.toDouble()), m_objects.size(), &inserted);
-        if (inserted) m_objects[newUid()] = m_writer.addReal(value.toDouble());
-        return uid;
-    }
-    case Value::Type::String: {
-        if (isMutable) {
-            // A mutable string is its own object: never shared by value.
-            const uint64_t uid = newUid();
-            beginObject(builtinClass("NSMutableString"));
-            put(u"NS.string", m_writer.addString(value.toString()));
-            endObject(uid);
-            return uid;
-        }
-        const QString s = value.toString();
-        auto it = m_stringUids.constFind(s);
-        if (it != m_stringUids.constEnd()) return *it;
-        const uint64_t uid = newUid();
-        m_objects[uid] = m_writer.addString(s);
-        m_stringUids.insert(s, uid);
-        return uid;
-    }
-    case Value::Type::Date: {
-        const double t = value.toDate().timeIntervalSinceReferenceDate;
-        bool inserted = false;
-        const uint64_t uid = m_dateUids.findOrInsert(bitsOf(t), m_objects.size(), &inserted);
-        if (!inserted) return uid;
-        newUid();
-        beginObject(builtinClass("NSDate"));
-        put(u"NS.time", m_writer.addReal(t));
-        endObject(uid);
-        return uid;
-    }
-    case Value::Type::Data: {
-        const uint64_t uid = newUid();
-        if (isMutable) {
-            beginObject(builtinClass("NSMutableData"));
-            put(u"NS.data", m_writer.addData(value.toData()));
-            endObject(uid);
-        } else {
-            m_objects[uid] = m_writer.addData(value.toData());
-        }
-        return uid;
-    }
+    case Value::Type::Bool: return uidForBool(value.toBool());
+    case Value::Type::Int: return uidForInt(value.toInt());
+    case Value::Type::Double: return uidForDouble(value.toDouble());
+    case Value::Type::String: return isMutable ? uidForMutableString(value.toString()) : uidForString(value.toString());
+    case Value::Type::Date: return uidForDate(value.toDate());
+    case Value::Type::Data: return uidForData(value.toData(), isMutable);
     case Value::Type::Array:
     case Value::Type::Set:
-    case Value::Type::Dictionary: {
-        // The same container (shared, not merely equal) is written once.
-        const void* identity = value.isDictionary() ? static_cast<const void*>(&value.toDictionary())
-                                                    : static_cast<const void*>(&value.toArray());
-        bool inserted = false;
-        const uint64_t uid = m_sharedUids.findOrInsert(uint64_t(reinterpret_cast<uintptr_t>(identity)), m_objects.size(), &inserted);
-        if (!inserted) return uid;
-        m_keepAlive.push_back(value);
-        newUid();
-        const char* name = value.isArray() ? (isMutable ? "NSMutableArray" : "NSArray")
-                           : value.isSet() ? (isMutable ? "NSMutableSet" : "NSSet")
-                                           : (isMutable ? "NSMutableDictionary" : "NSDictionary");
-        beginObject(builtinClass(name));
-        if (value.isDictionary()) {
-            const ValueDictionary& d = value.toDictionary();
-            std::vector<Ref> keys, objects;
-            keys.reserve(size_t(d.size()));
-            objects.reserve(size_t(d.size()));
-            for (const auto& [k, v] : d) {
-                keys.push_back(m_writer.addUid(uidFor(Value(k), Mutability::Immutable)));
-                objects.push_back(m_writer.addUid(uidFor(v, Mutability::Immutable)));
-            }
-            put(u"NS.keys", m_writer.addArray(keys));
-            put(u"NS.objects", m_writer.addArray(objects));
-        } else {
-            encodeArrayOfObjects(value.toArray(), u"NS.objects");
-        }
-        endObject(uid);
-        return uid;
-    }
+    case Value::Type::Dictionary: return uidForContainer(value, isMutable);
     case Value::Type::Uid:
         BR_ASSERT(!"a UID is not an object");
         return 0;
-    case Value::Type::Object: {
-        const ObjectPtr object = value.toObject();
-        if (!object) return 0;
-        bool inserted = false;
-        // Recorded before the contents, so references back to the object resolve.
-        const uint64_t uid = m_sharedUids.findOrInsert(uint64_t(reinterpret_cast<uintptr_t>(object.get())), m_objects.size(), &inserted);
-        if (!inserted) return uid;
-        m_keepAlive.push_back(value);
-        newUid();
-        if (auto archived = std::dynamic_pointer_cast<ArchivedObject>(object)) {
-            ArchiveClass cls;
-            cls.name = archived->archivedClassName();
-            cls.classes = archived->archivedClasses();
-            // Class dictionaries are cached by entry address; keep the entry alive for the run of
-            // this archiver.
-            m_preservedClasses.push_back(std::make_unique<ArchiveClass>(std::move(cls)));
-            const ArchiveClass* entry = m_preservedClasses.back().get();
-            for (const auto& p : m_preservedClasses)
-                if (p->name == entry->name && p->classes == entry->classes) {
-                    entry = p.get();
-                    break;
-                }
-            beginObject(*entry);
-            archived->encodeWithCoder(*this);
-            endObject(uid);
-            return uid;
+    case Value::Type::Object: return uidForObject(value);
+    }
+    return 0;
+}
+
+uint64_t KeyedArchiver::uidForBool(bool value)
+{
+    uint64_t& slot = m_boolUids[value ? 1 : 0];
+    if (!slot) {
+        slot = newUid();
+        m_objects[slot] = m_writer.addBool(value);
+    }
+    return slot;
+}
+
+uint64_t KeyedArchiver::uidForInt(int64_t value)
+{
+    bool inserted = false;
+    const uint64_t uid = m_intUids.findOrInsert(uint64_t(value), m_objects.size(), &inserted);
+    if (inserted) m_objects[newUid()] = m_writer.addInt(value);
+    return uid;
+}
+
+uint64_t KeyedArchiver::uidForDouble(double value)
+{
+    bool inserted = false;
+    const uint64_t uid = m_realUids.findOrInsert(bitsOf(value), m_objects.size(), &inserted);
+    if (inserted) m_objects[newUid()] = m_writer.addReal(value);
+    return uid;
+}
+
+uint64_t KeyedArchiver::uidForString(const QString& value)
+{
+    auto it = m_stringUids.constFind(value);
+    if (it != m_stringUids.constEnd()) return *it;
+    const uint64_t uid = newUid();
+    m_objects[uid] = m_writer.addString(value);
+    m_stringUids.insert(value, uid);
+    return uid;
+}
+
+uint64_t KeyedArchiver::uidForMutableString(const QString& value)
+{
+    // A mutable string is its own object: never shared by value.
+    const uint64_t uid = newUid();
+    beginObject(builtinClass("NSMutableString"));
+    put(u"NS.string", m_writer.addString(value));
+    endObject(uid);
+    return uid;
+}
+
+uint64_t KeyedArchiver::uidForDate(const Date& value)
+{
+    const double t = value.timeIntervalSinceReferenceDate;
+    bool inserted = false;
+    const uint64_t uid = m_dateUids.findOrInsert(bitsOf(t), m_objects.size(), &inserted);
+    if (!inserted) return uid;
+    newUid();
+    beginObject(builtinClass("NSDate"));
+    put(u"NS.time", m_writer.addReal(t));
+    endObject(uid);
+    return uid;
+}
+
+uint64_t KeyedArchiver::uidForData(const QByteArray& value, bool isMutable)
+{
+    const uint64_t uid = newUid();
+    if (isMutable) {
+        beginObject(builtinClass("NSMutableData"));
+        put(u"NS.data", m_writer.addData(value));
+        endObject(uid);
+    } else {
+        m_objects[uid] = m_writer.addData(value);
+    }
+    return uid;
+}
+
+uint64_t KeyedArchiver::uidForContainer(const Value& value, bool isMutable)
+{
+    // The same container (shared, not merely equal) is written once.
+    const void* identity = value.isDictionary() ? static_cast<const void*>(&value.toDictionary())
+                                                : static_cast<const void*>(&value.toArray());
+    bool inserted = false;
+    const uint64_t uid = m_sharedUids.findOrInsert(uint64_t(reinterpret_cast<uintptr_t>(identity)), m_objects.size(), &inserted);
+    if (!inserted) return uid;
+    m_keepAlive.push_back(value);
+    newUid();
+    const char* name = value.isArray() ? (isMutable ? "NSMutableArray" : "NSArray")
+                       : value.isSet() ? (isMutable ? "NSMutableSet" : "NSSet")
+                                       : (isMutable ? "NSMutableDictionary" : "NSDictionary");
+    beginObject(builtinClass(name));
+    if (value.isDictionary()) {
+        const ValueDictionary& d = value.toDictionary();
+        std::vector<Ref> keys, objects;
+        keys.reserve(size_t(d.size()));
+        objects.reserve(size_t(d.size()));
+        for (const auto& [k, v] : d) {
+            keys.push_back(m_writer.addUid(uidFor(Value(k), Mutability::Immutable)));
+            objects.push_back(m_writer.addUid(uidFor(v, Mutability::Immutable)));
         }
-        const ArchiveClass* cls = classForObject(*object);
-        if (!BR_ASSERT(cls && cls->encode)) {
-            m_objects[uid] = m_objects[0];
-            return 0;
-        }
-        beginObject(*cls);
-        cls->encode(*object, *this);
+        put(u"NS.keys", m_writer.addArray(keys));
+        put(u"NS.objects", m_writer.addArray(objects));
+    } else {
+        encodeArrayOfObjects(value.toArray(), u"NS.objects");
+    }
+    endObject(uid);
+    return uid;
+}
+
+uint64_t KeyedArchiver::uidForObject(const Value& value)
+{
+    const ObjectPtr object = value.toObject();
+    if (!object) return 0;
+    bool inserted = false;
+    // Recorded before the contents, so references back to the object resolve.
+    const uint64_t uid = m_sharedUids.findOrInsert(uint64_t(reinterpret_cast<uintptr_t>(object.get())), m_objects.size(), &inserted);
+    if (!inserted) return uid;
+    m_keepAlive.push_back(value);
+    newUid();
+    if (auto archived = std::dynamic_pointer_cast<ArchivedObject>(object)) {
+        beginObject(preservedClassOf(*archived));
+        archived->encodeWithCoder(*this);
         endObject(uid);
         return uid;
     }
+    const ArchiveClass* cls = classForObject(*object);
+    if (!BR_ASSERT(cls && cls->encode)) {
+        m_objects[uid] = m_objects[0];
+        return 0;
     }
-    return 0;
+    beginObject(*cls);
+    cls->encode(*object, *this);
+    endObject(uid);
+    return uid;
+}
+
+const ArchiveClass& KeyedArchiver::preservedClassOf(const ArchivedObject& archived)
+{
+    ArchiveClass cls;
+    cls.name = archived.archivedClassName();
+    cls.classes = archived.archivedClasses();
+    // Class dictionaries are cached by entry address; keep the entry alive for the run of
+    // this archiver.
+    m_preservedClasses.push_back(std::make_unique<ArchiveClass>(std::move(cls)));
+    const ArchiveClass* entry = m_preservedClasses.back().get();
+    for (const auto& p : m_preservedClasses)
+        if (p->name == entry->name && p->classes == entry->classes) {
+            entry = p.get();
+            break;
+        }
+    return *entry;
 }
 
 void KeyedArchiver::encodeObject(const Value& object, QAnyStringView key, Mutability mutability)

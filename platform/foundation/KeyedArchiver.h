@@ -14,6 +14,8 @@
 
 namespace platform {
 
+class ArchivedObject;
+
 // Writes the standard keyed-archive container as a binary property list:
 //   { "$version": 100000, "$archiver": "NSKeyedArchiver", "$top": {key: UID...},
 //     "$objects": ["$null", ...] }
@@ -77,6 +79,18 @@ private:
     Ref keyRef(QAnyStringView key);
     void put(QAnyStringView key, Ref value);
     uint64_t uidFor(const Value& object, Mutability mutability);
+    // One per kind of value; each answers the UID the value is written under (values equal by
+    // content share one, containers and objects by identity).
+    uint64_t uidForBool(bool value);
+    uint64_t uidForInt(int64_t value);
+    uint64_t uidForDouble(double value);
+    uint64_t uidForString(const QString& value);
+    uint64_t uidForMutableString(const QString& value);
+    uint64_t uidForDate(const Date& value);
+    uint64_t uidForData(const QByteArray& value, bool isMutable);
+    uint64_t uidForContainer(const Value& value, bool isMutable);
+    uint64_t uidForObject(const Value& value);
+    const ArchiveClass& preservedClassOf(const ArchivedObject& archived);
     uint64_t newUid();
     uint64_t classUid(const ArchiveClass& cls);
     void beginObject(const ArchiveClass& cls);

@@ -71,6 +71,193 @@ struct SummaryChannel {
     }
 };
 
+
+// One pass of the summary over a track range, a step per concern: the channels (heart rate,
+// cadence, power and energy) of each interval, the altitude, the distance with its moving window,
+// and the speed channel. The steps share nothing but the point; the pass is local to one call.
+class SummaryPass {
+public:
+    SummaryChannel hr, cd, pw;
+
+    explicit SummaryPass(const Activity& activity)
+        : m_altitudeNeedsValidCoordinate(activity.hasTrackDataCoordinatesInformation() ||
+                                         !activity.hasElevationInformation()),
+          m_trackTiming(activity.hasTrackDataAndTimingInformation()),
+          m_distanceTiming(!m_trackTiming && activity.hasDistanceAndTimingInformation()),
+          m_coordinatesOnly(!m_trackTiming && !m_distanceTiming && activity.hasTrackDataCoordinatesInformation()),
+          m_measureByCoordinates(m_trackTiming || m_coordinatesOnly),
+          m_untimed(!m_trackTiming && !m_distanceTiming),
+          m_speedChannel(activity.hasSpeedAndTimingInformation())
+    {
+    }
+
+    void addPoint(const TrackPoint& point)
+    {
+        const bool valid = point.hasValidCoordinate();
+        const double altitude = addAltitude(point, valid);
+        addDistance(point, valid, altitude);
+        addPointSpeed(point);
+    }
+
+    // The interval from the previous point: channel values (a heart rate below 20 is noise; a
+    // point without a value carries the last one), their moving averages and the energy.
+    void addChannelsOfInterval(const TrackPoint& point, const TrackPoint& previous)
+    {
+        if (point.heartrate() && point.heartrateValue() >= 20) hr.last = point.heartrateValue();
+        if (point.cadence() && point.cadenceValue() >= 0) cd.last = point.cadenceValue();
+        if (point.power() && point.powerValue() >= 0) pw.last = point.powerValue();
+        for (SummaryChannel* c : {&hr, &cd, &pw}) {
+            if (c->last < 0) continue;
+            c->allSum += c->last;
+            ++c->allCount;
+        }
+        if (!previous.isStop()) {
+            const double dt = previous.hasTimeStamp() ? summarySeconds(point, previous) : 0.0;
+            hr.addMovingInterval(dt, 20, true);
+            cd.addMovingInterval(dt, 0, false); // a zero cadence stays out of the weighted average
+            pw.addMovingInterval(dt, 0, true);
+            if (m_previousPower > 0 && dt > 0) m_energy += double(m_previousPower) * dt;
+        }
+        if (pw.last >= 0) m_previousPower = pw.last;
+    }
+
+    // The speeds and elevation, distances and channel averages of the pass; the durations are
+    // the caller's.
+    void write(KesaSummaryValues& out, double rawDuration) const
+    {
+        if (m_speedChannel && m_lastPointSpeed >= 0) {
+            out.minSpd = std::min(out.minSpd, m_lowPointSpeed);
+            out.maxSpd = m_highPointSpeed;
+            out.lastSpd = m_lastPointSpeed;
+        } else {
+            out.minSpd = std::min(out.minSpd, m_lowWindowSpeed);
+            out.maxSpd = m_highWindowSpeed;
+            out.lastSpd = m_latestSpeed;
+        }
+        out.rawDur = rawDuration;
+        out.dur = m_movingTime != 0 ? m_movingTime : rawDuration;
+        out.dist = m_movingDistance != 0 ? m_movingDistance : m_totalDistance;
+        out.rawDist = m_totalDistance;
+        out.avgSpd = out.dur != 0 ? out.dist / out.dur : 0.0;
+        out.asc = m_ascent;
+        out.desc = m_descent;
+        out.lowElev = m_lowElev;
+        out.highElev = m_highElev;
+        out.avgGradient = out.dist != 0 ? (m_lastAltitude - m_firstAltitude.value_or(0.0)) / out.dist : 0.0;
+        out.maxGradient = m_maxGradient;
+        out.avgHR = hr.average();
+        out.avgCD = cd.average();
+        out.avgPW = pw.average();
+        if (hr.minimum != KesaSummaryValues::kNoMinimum) out.minHR = hr.minimum;
+        if (cd.minimum != KesaSummaryValues::kNoMinimum) out.minCD = cd.minimum;
+        if (pw.minimum != KesaSummaryValues::kNoMinimum) out.minPW = pw.minimum;
+        out.maxHR = hr.maximum;
+        out.maxCD = cd.maximum;
+        out.maxPW = pw.maximum;
+        out.totalEnergy = m_energy;
+    }
+
+private:
+    // Ascent, descent and the extremes; exactly 0 means no altitude. Answers the point's
+    // altitude (0 for none).
+    double addAltitude(const TrackPoint& point, bool valid)
+    {
+        if ((m_altitudeNeedsValidCoordinate && !valid) || point.altitude() == 0) return 0;
+        const double altitude = point.altitude();
+        if (m_riseReference == 0) {
+            m_riseReference = altitude;
+        } else {
+            const double d = altitude - m_riseReference;
+            if (d > 0) m_ascent += d;
+            else if (d < 0) m_descent += d;
+            if (d != 0) m_riseReference = altitude;
+        }
+        if (!m_firstAltitude) m_firstAltitude = altitude;
+        m_lowElev = std::min(m_lowElev, altitude);
+        m_highElev = std::max(m_highElev, altitude);
+        m_lastAltitude = altitude;
+        return altitude;
+    }
+
+    // The distance from the previous measured point, and over moving intervals the window of the
+    // ten newest (its speeds and the steepest gradient).
+    void addDistance(const TrackPoint& point, bool valid, double altitude)
+    {
+        const bool measured =
+            (m_trackTiming && valid) || (m_distanceTiming && point.isDistanceValid()) || m_coordinatesOnly;
+        if (!measured) return;
+        if (m_previousMeasured) {
+            const double d = point.distanceTo(*m_previousMeasured, m_measureByCoordinates);
+            m_totalDistance += d;
+            if (!m_previousMeasured->isStop() && !m_untimed)
+                addMovingInterval(d, summarySeconds(point, *m_previousMeasured), altitude);
+        }
+        m_previousMeasured = &point;
+    }
+
+    // A moving interval of d metres in dt seconds ending at a point of that altitude (0: none).
+    void addMovingInterval(double d, double dt, double altitude)
+    {
+        if (dt != 0) m_latestSpeed = d / dt;
+        SummaryWindowSlot& slot = m_window[size_t(m_movingIntervals % 10)];
+        slot = SummaryWindowSlot{d, dt, altitude};
+        m_windowDistance += d;
+        m_windowTime += dt;
+        ++m_movingIntervals;
+        if (m_movingIntervals >= 10 && m_windowTime != 0) {
+            const double speed = m_windowDistance / m_windowTime;
+            m_lowWindowSpeed = std::min(m_lowWindowSpeed, speed);
+            m_highWindowSpeed = std::max(m_highWindowSpeed, speed);
+        }
+        m_movingDistance += d;
+        m_movingTime += dt;
+        // Leave the nine newest intervals in the window.
+        const SummaryWindowSlot& oldest = m_window[size_t(m_movingIntervals % 10)];
+        m_windowDistance -= oldest.distance;
+        m_windowTime -= oldest.seconds;
+        if (m_movingIntervals >= 10 && m_windowDistance != 0 && altitude != 0 && oldest.altitude != 0)
+            m_maxGradient = std::max(m_maxGradient, (altitude - oldest.altitude) / m_windowDistance);
+    }
+
+    void addPointSpeed(const TrackPoint& point)
+    {
+        if (!m_speedChannel || !point.speed()) return;
+        const double v = point.speedValue();
+        m_lastPointSpeed = v;
+        m_highPointSpeed = std::max(m_highPointSpeed, v);
+        if (v > 0 && v < m_lowPointSpeed) m_lowPointSpeed = v;
+    }
+
+    // What the activity's track flags say about its points.
+    const bool m_altitudeNeedsValidCoordinate;
+    const bool m_trackTiming;
+    const bool m_distanceTiming;
+    const bool m_coordinatesOnly;
+    const bool m_measureByCoordinates;
+    const bool m_untimed;
+    const bool m_speedChannel;
+
+    double m_ascent = 0, m_descent = 0, m_riseReference = 0;
+    std::optional<double> m_firstAltitude;
+    double m_lastAltitude = 0;
+    double m_lowElev = std::numeric_limits<double>::max();
+    double m_highElev = std::numeric_limits<double>::lowest();
+
+    double m_totalDistance = 0, m_movingDistance = 0, m_movingTime = 0;
+    double m_latestSpeed = 0;
+    double m_lowWindowSpeed = std::numeric_limits<double>::max(), m_highWindowSpeed = 0;
+    double m_maxGradient = 0;
+    std::array<SummaryWindowSlot, 10> m_window{};
+    double m_windowDistance = 0, m_windowTime = 0;
+    int64_t m_movingIntervals = 0;
+    const TrackPoint* m_previousMeasured = nullptr;
+
+    double m_lastPointSpeed = -1, m_highPointSpeed = 0;
+    double m_lowPointSpeed = std::numeric_limits<double>::max();
+    int64_t m_previousPower = -1;
+    double m_energy = 0;
+};
+
 } // namespace
 
 void KesaDataCalculations::fillDataBackwardsUsingTrack(const Activity& activity, std::span<const TrackPoint> track,
@@ -106,130 +293,16 @@ void KesaDataCalculations::calculateAutomaticPropertiesInTrack(const Activity& a
 {
     platform::clearUpperVectorState();
     const int64_t count = int64_t(track.size());
-    SummaryChannel hr, cd, pw;
-    if (startIndex > 0 && startIndex < count) fillDataBackwardsUsingTrack(activity, track, startIndex, hr.last, cd.last, pw.last);
-
-    const bool altitudeNeedsValidCoordinate =
-        activity.hasTrackDataCoordinatesInformation() || !activity.hasElevationInformation();
-    const bool trackTiming = activity.hasTrackDataAndTimingInformation();
-    const bool distanceTiming = !trackTiming && activity.hasDistanceAndTimingInformation();
-    const bool coordinatesOnly = !trackTiming && !distanceTiming && activity.hasTrackDataCoordinatesInformation();
-    const bool measureByCoordinates = trackTiming || coordinatesOnly;
-    const bool untimed = !trackTiming && !distanceTiming;
-    const bool speedChannel = activity.hasSpeedAndTimingInformation();
-
-    double ascent = 0, descent = 0, riseReference = 0;
-    std::optional<double> firstAltitude;
-    double lastAltitude = 0;
-    double lowElev = std::numeric_limits<double>::max();
-    double highElev = std::numeric_limits<double>::lowest();
-
-    double totalDistance = 0, movingDistance = 0, movingTime = 0;
-    double latestSpeed = 0;
-    double lowWindowSpeed = std::numeric_limits<double>::max(), highWindowSpeed = 0;
-    double maxGradient = 0;
-    std::array<SummaryWindowSlot, 10> window{};
-    double windowDistance = 0, windowTime = 0;
-    int64_t movingIntervals = 0;
-    const TrackPoint* previousMeasured = nullptr;
-
-    double lastPointSpeed = -1, highPointSpeed = 0;
-    double lowPointSpeed = std::numeric_limits<double>::max();
-    int64_t previousPower = -1;
-    double energy = 0;
+    SummaryPass pass(activity);
+    if (startIndex > 0 && startIndex < count)
+        fillDataBackwardsUsingTrack(activity, track, startIndex, pass.hr.last, pass.cd.last, pass.pw.last);
 
     const bool visits = startIndex >= 0 && startIndex < count && startIndex <= endIndex;
     const int64_t lastIndex = visits ? std::min(endIndex, count - 1) : -1;
     for (int64_t i = visits ? startIndex : 0; visits && i <= lastIndex; ++i) {
         const TrackPoint& point = track[size_t(i)];
-        if (i > startIndex) {
-            const TrackPoint& previous = track[size_t(i - 1)];
-            // Channel values: a heart rate below 20 is noise; a point without a value carries the last one.
-            if (point.heartrate() && point.heartrateValue() >= 20) hr.last = point.heartrateValue();
-            if (point.cadence() && point.cadenceValue() >= 0) cd.last = point.cadenceValue();
-            if (point.power() && point.powerValue() >= 0) pw.last = point.powerValue();
-            for (SummaryChannel* c : {&hr, &cd, &pw}) {
-                if (c->last < 0) continue;
-                c->allSum += c->last;
-                ++c->allCount;
-            }
-            if (!previous.isStop()) {
-                const double dt = previous.hasTimeStamp() ? summarySeconds(point, previous) : 0.0;
-                hr.addMovingInterval(dt, 20, true);
-                cd.addMovingInterval(dt, 0, false); // a zero cadence stays out of the weighted average
-                pw.addMovingInterval(dt, 0, true);
-                if (previousPower > 0 && dt > 0) energy += double(previousPower) * dt;
-            }
-            if (pw.last >= 0) previousPower = pw.last;
-        }
-
-        // Altitude: exactly 0 means none.
-        const bool valid = point.hasValidCoordinate();
-        double altitude = 0;
-        if (!(altitudeNeedsValidCoordinate && !valid) && point.altitude() != 0) {
-            altitude = point.altitude();
-            if (riseReference == 0) {
-                riseReference = altitude;
-            } else {
-                const double d = altitude - riseReference;
-                if (d > 0) ascent += d;
-                else if (d < 0) descent += d;
-                if (d != 0) riseReference = altitude;
-            }
-            if (!firstAltitude) firstAltitude = altitude;
-            lowElev = std::min(lowElev, altitude);
-            highElev = std::max(highElev, altitude);
-            lastAltitude = altitude;
-        }
-
-        // Distance and the moving window.
-        const bool measured = (trackTiming && valid) || (distanceTiming && point.isDistanceValid()) || coordinatesOnly;
-        if (measured) {
-            if (previousMeasured) {
-                const double d = point.distanceTo(*previousMeasured, measureByCoordinates);
-                totalDistance += d;
-                if (!previousMeasured->isStop() && !untimed) {
-                    const double dt = summarySeconds(point, *previousMeasured);
-                    if (dt != 0) latestSpeed = d / dt;
-                    SummaryWindowSlot& slot = window[size_t(movingIntervals % 10)];
-                    slot = SummaryWindowSlot{d, dt, altitude};
-                    windowDistance += d;
-                    windowTime += dt;
-                    ++movingIntervals;
-                    if (movingIntervals >= 10 && windowTime != 0) {
-                        const double speed = windowDistance / windowTime;
-                        lowWindowSpeed = std::min(lowWindowSpeed, speed);
-                        highWindowSpeed = std::max(highWindowSpeed, speed);
-                    }
-                    movingDistance += d;
-                    movingTime += dt;
-                    // Leave the nine newest intervals in the window.
-                    const SummaryWindowSlot& oldest = window[size_t(movingIntervals % 10)];
-                    windowDistance -= oldest.distance;
-                    windowTime -= oldest.seconds;
-                    if (movingIntervals >= 10 && windowDistance != 0 && altitude != 0 && oldest.altitude != 0)
-                        maxGradient = std::max(maxGradient, (altitude - oldest.altitude) / windowDistance);
-                }
-            }
-            previousMeasured = &point;
-        }
-
-        if (speedChannel && point.speed()) {
-            const double v = point.speedValue();
-            lastPointSpeed = v;
-            highPointSpeed = std::max(highPointSpeed, v);
-            if (v > 0 && v < lowPointSpeed) lowPointSpeed = v;
-        }
-    }
-
-    if (speedChannel && lastPointSpeed >= 0) {
-        out.minSpd = std::min(out.minSpd, lowPointSpeed);
-        out.maxSpd = highPointSpeed;
-        out.lastSpd = lastPointSpeed;
-    } else {
-        out.minSpd = std::min(out.minSpd, lowWindowSpeed);
-        out.maxSpd = highWindowSpeed;
-        out.lastSpd = latestSpeed;
+        if (i > startIndex) pass.addChannelsOfInterval(point, track[size_t(i - 1)]);
+        pass.addPoint(point);
     }
 
     // Elapsed time of the range. Only the whole track falls back to the stored duration (a track
@@ -240,27 +313,7 @@ void KesaDataCalculations::calculateAutomaticPropertiesInTrack(const Activity& a
         if (rawDuration == 0 && startIndex == 0 && lastIndex == count - 1 && count > 1)
             rawDuration = activity.duration().value_or(0.0);
     }
-    out.rawDur = rawDuration;
-    out.dur = movingTime != 0 ? movingTime : rawDuration;
-    out.dist = movingDistance != 0 ? movingDistance : totalDistance;
-    out.rawDist = totalDistance;
-    out.avgSpd = out.dur != 0 ? out.dist / out.dur : 0.0;
-    out.asc = ascent;
-    out.desc = descent;
-    out.lowElev = lowElev;
-    out.highElev = highElev;
-    out.avgGradient = out.dist != 0 ? (lastAltitude - firstAltitude.value_or(0.0)) / out.dist : 0.0;
-    out.maxGradient = maxGradient;
-    out.avgHR = hr.average();
-    out.avgCD = cd.average();
-    out.avgPW = pw.average();
-    if (hr.minimum != KesaSummaryValues::kNoMinimum) out.minHR = hr.minimum;
-    if (cd.minimum != KesaSummaryValues::kNoMinimum) out.minCD = cd.minimum;
-    if (pw.minimum != KesaSummaryValues::kNoMinimum) out.minPW = pw.minimum;
-    out.maxHR = hr.maximum;
-    out.maxCD = cd.maximum;
-    out.maxPW = pw.maximum;
-    out.totalEnergy = energy;
+    pass.write(out, rawDuration);
 }
 
 void KesaDataCalculations::calculateOriginalLapDataPropertiesForLap(const Activity& activity, int64_t lap,

@@ -16,6 +16,9 @@
 #include "src/core/units/Units.h"
 
 #include <cmath>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -60,6 +63,277 @@ platform::TimeZone metricsTimeZone(const Activity* activity)
         if (auto zone = platform::TimeZone::fromName(activity->timeZoneName())) return *zone;
     return platform::TimeZone::local();
 }
+
+
+// One update of an activity's or a lap's texts, a step per group of metrics. Made and used inside
+// KesaDataMetrics::updateProperties on the caller's thread.
+class MetricsUpdate {
+public:
+    MetricsUpdate(const KesaDataMetrics& owner, Activity* activity, LapMetrics* lap)
+        : m_owner(owner), m_activity(activity), m_lap(lap),
+          m_values(lap ? metricsValuesOf(*lap) : metricsValuesOf(*activity)),
+          m_type(activity ? activity->activityType() : nullptr), m_swim(m_type && m_type->isSwimmingActivity()),
+          m_nautical(m_type && m_type->usesNauticalUnits()),
+          m_activeLap(lap && lap->isActiveExercise().value_or(false)), m_restingSwimLap(lap && m_swim && !m_activeLap),
+          m_combined(!owner.skipCombinedMetrics()), m_preferences(AppPreferences::sharedPreferences()),
+          m_unitOptions(units::currentUnitOptions()), m_hasDuration(m_values.duration.value_or(0) > 0),
+          m_hasDistance(m_values.distance.value_or(0) > 0),
+          m_speedUnit(m_nautical ? m_preferences.nauticalSpeedUnitName() : m_preferences.speedUnitName())
+    {
+        m_speeds.setUsesNauticalUnits(m_nautical);
+    }
+
+    KesaDataMetrics::Metrics run()
+    {
+        addPlaceAndDate();
+        addTimes();
+        addDistances();
+        addElevation();
+        addSpeeds();
+        addVitals();
+        addPowerAndEnergy();
+        addWeather();
+        addSwimLap();
+        KesaDataMetrics::Metrics metrics;
+        for (const auto& [key, text] : m_texts)
+            if (!text.isNull()) metrics[QString::fromLatin1(key)] = text;
+        return metrics;
+    }
+
+private:
+    bool supports(const char* key) const { return m_owner.isSupportedMetric(QString::fromLatin1(key)); }
+    void add(const char* key, const QString& text) { m_texts.emplace_back(key, text); }
+
+    // Where and when.
+    void addPlaceAndDate()
+    {
+        const QString locationAndRoute = m_activity ? m_activity->trimmedLocationAndRoute() : QString();
+        QString dateText;
+        if (m_values.date) {
+            auto& formatter = KesaDataMetrics::dateFormatter();
+            formatter.setTimeZone(metricsTimeZone(m_activity));
+            formatter.setDateStyle(m_owner.useShortDateStyle() ? platform::DateFormatter::Style::Short
+                                                               : platform::DateFormatter::Style::Medium);
+            dateText = formatter.stringFromDate(*m_values.date);
+        }
+        QString location = locationAndRoute;
+        if (location.isEmpty()) location = dateText;
+        if (location.isEmpty() && m_activity && m_activity->extents()) {
+            CoordinateValueTransformer coordinates;
+            location = metricsTextOf(coordinates.transformedValue(platform::Value(m_activity->extents()->center())));
+        }
+        add("location", location);
+        add("locationOnly", locationAndRoute);
+        if (m_lap && m_type) {
+            const QString part = m_type->localizedActivityPartName();
+            const QString group = m_type->localizedExerciseGroupName();
+            if (!part.isEmpty() && !group.isEmpty())
+                add("laps", platform::format(metricsText("COLLECTION-PART:%@ %ld/%@ %ld"), part, m_lap->lapNumber(),
+                                             group, m_lap->exerciseGroup().value_or(0) + 1));
+            else if (!part.isEmpty())
+                add("laps", platform::format(metricsText("COLLECTION-PART:%@ %ld"), part, m_lap->lapNumber()));
+        }
+        if (!locationAndRoute.isEmpty()) add("date-inline", dateText);
+        add("date", dateText);
+    }
+
+    // Durations, the friendly time of day and the start time.
+    void addTimes()
+    {
+        if (supports("duration")) {
+            TimeIntervalValueTransformer durations;
+            durations.setShortFormatUnits(true);
+            if (m_hasDuration && m_values.rawDuration)
+                add("totalDuration", metricsTextOf(durations.transformedValue(platform::Value(*m_values.rawDuration))));
+            if (m_values.duration)
+                add("duration", metricsTextOf(durations.transformedValue(platform::Value(*m_values.duration))));
+        }
+        if (supports("timeOfDay") && m_values.date) {
+            FriendlyTimeOfDayValueTransformer timeOfDay;
+            add("timeOfDay", metricsTextOf(timeOfDay.transformedValue(platform::Value(*m_values.date))));
+        }
+        if (supports("time") && m_values.startDate) {
+            auto& formatter = KesaDataMetrics::timeFormatter();
+            formatter.setTimeZone(metricsTimeZone(m_activity));
+            add("time", formatter.stringFromDate(*m_values.startDate));
+        }
+    }
+
+    // Distances by the type's units: swim distances, nautical miles or the distance unit.
+    QString distanceText(double metres) const
+    {
+        double value;
+        QString unit;
+        if (m_swim) {
+            const bool metric = units::isIncludedUnitFlag(m_unitOptions, kUnitOptionMetricSwimDistance);
+            value = units::swimDistanceFromMetres(metres, metric);
+            unit = m_preferences.swimDistanceUnitName();
+        } else if (m_nautical) {
+            value = units::nauticalMilesFromMetres(metres);
+            unit = m_preferences.nauticalDistanceUnitName();
+        } else {
+            value = units::distanceFromMetres(metres, units::isIncludedUnitFlag(m_unitOptions, kUnitOptionMetricDistance));
+            unit = m_preferences.distanceUnitName();
+        }
+        return platform::format(metricsText("METR-DIST:%.2f\\U200A%@"), value, unit);
+    }
+
+    void addDistances()
+    {
+        if (m_restingSwimLap) return;
+        if (supports("distanceRaw") && m_values.rawDistance) add("totalDistance", distanceText(*m_values.rawDistance));
+        if (supports("distance") && m_hasDistance) add("distance", distanceText(*m_values.distance));
+    }
+
+    QString smallDistanceText(double metres) const
+    {
+        const bool metric = units::isIncludedUnitFlag(m_unitOptions, kUnitOptionMetricElevation);
+        return platform::format(metricsText("METR-SDIST:%.0f\\U200A%@"), units::smallDistanceFromMetres(metres, metric),
+                                m_preferences.smallDistanceUnitName());
+    }
+
+    void addElevation()
+    {
+        if (supports("ascent") && (m_values.ascent.value_or(0) != 0 || m_values.descent.value_or(0) != 0)) {
+            m_ascentText = smallDistanceText(m_values.ascent.value_or(0));
+            m_descentText = smallDistanceText(m_values.descent.value_or(0));
+        }
+        add("ascent", m_ascentText);
+        add("descent", m_descentText);
+    }
+
+    QString speedText(std::optional<double> speed) const
+    {
+        const auto value = m_speeds.transformedValue(speed ? platform::Value(*speed) : platform::Value());
+        if (!value.isNumber()) return QString();
+        return platform::format(metricsText("METR-SPEED:%.1f\\U200A%@"), value.toDouble(), m_speedUnit);
+    }
+
+    // Speeds and paces, and the combined elevation text that tiles show beside them.
+    void addSpeeds()
+    {
+        std::unique_ptr<PaceValueTransformer> paces =
+            m_swim ? std::make_unique<SwimPaceValueTransformer>() : std::make_unique<PaceValueTransformer>();
+        const QString paceUnit = m_swim ? m_preferences.swimPaceUnitName() : m_preferences.paceUnitName();
+        const auto plainPaceText = [&](std::optional<double> speed) {
+            return metricsTextOf(paces->transformedValue(platform::Value(speed.value_or(0))));
+        };
+        const auto paceText = [&](std::optional<double> speed) {
+            const QString pace = plainPaceText(speed);
+            return pace.isNull() ? QString() : platform::format(metricsText("METR-PACE:%@\\U200A%@"), pace, paceUnit);
+        };
+        QString minSpeed, maxSpeed, avgSpeed, avgPace, minPace, maxPace, avgSpeedPace, avgPaceSpeed;
+        if (supports("speed") && m_hasDuration && m_hasDistance && !m_restingSwimLap) {
+            minSpeed = speedText(m_values.minSpeed);
+            maxSpeed = speedText(m_values.maxSpeed);
+            avgSpeed = speedText(m_values.averageSpeed);
+            avgPace = paceText(m_values.averageSpeed);
+            minPace = paceText(m_values.minSpeed);
+            maxPace = paceText(m_values.maxSpeed);
+            if (m_combined) {
+                const QString pace = plainPaceText(m_values.averageSpeed);
+                avgSpeedPace = metricsTwoValues(pace, avgSpeed);
+                avgPaceSpeed = metricsTwoValues(avgSpeed, pace);
+            }
+        }
+        add("minSpeed", minSpeed);
+        add("maxSpeed", maxSpeed);
+        add("avgSpeed", avgSpeed);
+        add("avgPace", avgPace);
+        add("minPace", minPace);
+        add("maxPace", maxPace);
+        if (m_combined && !m_ascentText.isNull() && !m_descentText.isNull() && supports("elevation"))
+            add("elevation", metricsTwoValues(m_ascentText, m_descentText));
+        add("avgSpeedPace", avgSpeedPace);
+        add("avgPaceSpeed", avgPaceSpeed);
+    }
+
+    // Heart rate, calories and cadence.
+    void addVitals()
+    {
+        const bool hasHeartrate = m_values.averageHeartrate.value_or(0) > 0;
+        const int64_t calories = m_values.calories.value_or(0);
+        if (m_combined && supports("vitals")) {
+            if (hasHeartrate)
+                add("vitals",
+                    metricsTwoValues(platform::format(metricsText("METR-HR:%ld\\U200Ab"), *m_values.averageHeartrate),
+                                     platform::format(metricsText("METR-CAL:%ld\\U200Ak"), calories)));
+            else if (calories >= 1)
+                add("vitals", platform::format(metricsText("METR-CALv:%ld\\U200Akcal"), calories));
+        }
+        if (supports("heartrate") && hasHeartrate)
+            add("heartrate", platform::format(metricsText("METR-HRv:%ld\\U200Abpm"), *m_values.averageHeartrate));
+        if (supports("calories") && calories >= 1)
+            add("calories", platform::format(metricsText("METR-CALv:%ld\\U200Akcal"), calories));
+        if (supports("cadence") && m_values.averageCadence.value_or(0) > 0)
+            add("cadence",
+                platform::format(metricsText(m_owner.useLongUnits() ? "METR-CADv:%ld\\U200Arpm" : "METR-CAD:%ld\\U200Ar"),
+                                 *m_values.averageCadence));
+    }
+
+    void addPowerAndEnergy()
+    {
+        if (!supports("power")) return;
+        QString powerText, energyText;
+        const char* powerFormat = m_owner.useLongUnits() ? "METR-POWv:%ld\\U200AWatt" : "METR-POW:%ld\\U200AW";
+        const bool hasPower = m_values.averagePower.value_or(0) > 0;
+        if (hasPower) powerText = platform::format(metricsText(powerFormat), *m_values.averagePower);
+        add("power", powerText);
+        if (hasPower && m_values.effectivePower.value_or(0) >= 1)
+            add("power_effective", platform::format(metricsText(powerFormat), int64_t(*m_values.effectivePower)));
+        if (m_values.totalEnergy.value_or(0) > 0) {
+            EnergyValueTransformer energy;
+            const auto kilojoules = energy.transformedValue(platform::Value(*m_values.totalEnergy));
+            energyText = platform::format(metricsText("METR-ENE:%.0f\\U200AkJ"), kilojoules.toDouble());
+        }
+        add("energy", energyText);
+        if (m_combined) {
+            if (!powerText.isNull() && !energyText.isNull())
+                add("powerAndEnergy", metricsTwoValues(powerText, energyText));
+            else
+                add("powerAndEnergy", powerText.isNull() ? energyText : powerText);
+        }
+    }
+
+    void addWeather()
+    {
+        const auto weather = m_activity ? m_activity->weatherData() : nullptr;
+        if (!weather) return;
+        if (supports("temperature") && weather->temperature()) {
+            TemperatureValueTransformer temperatures;
+            const auto value = temperatures.transformedValue(platform::Value(*weather->temperature()));
+            add("temperature", platform::format(metricsText("METR-TEMP:%.1f\\U200A%@"), value.toDouble(),
+                                                m_preferences.temperatureUnitName()));
+        }
+        if (supports("windSpeed") && weather->windSpeed()) add("windSpeed", speedText(weather->windSpeed()));
+    }
+
+    void addSwimLap()
+    {
+        if (!m_lap || !m_swim || !supports("swim")) return;
+        if (m_activeLap) {
+            add("swimStrokes", platform::format(metricsText("SWIM:%ld Strokes"),
+                                                int64_t(m_lap->numberOfExerciseUnits().value_or(0))));
+            add("swimStrokeType", m_lap->exerciseDescription());
+        } else {
+            add("swimStrokes", metricsText("SWIM:Inactive"));
+        }
+    }
+
+    const KesaDataMetrics& m_owner;
+    Activity* const m_activity;
+    LapMetrics* const m_lap;
+    const MetricsValues m_values;
+    const std::shared_ptr<KesaActivityType> m_type;
+    const bool m_swim, m_nautical, m_activeLap, m_restingSwimLap, m_combined;
+    const AppPreferences& m_preferences;
+    const int64_t m_unitOptions;
+    const bool m_hasDuration, m_hasDistance;
+    SpeedValueTransformer m_speeds;
+    const QString m_speedUnit;
+    QString m_ascentText, m_descentText;
+    std::vector<std::pair<const char*, QString>> m_texts;
+};
 
 } // namespace
 
@@ -141,216 +415,7 @@ void KesaDataMetrics::updateForActivityOrLap(LapMetrics& lap)
 
 void KesaDataMetrics::updateProperties()
 {
-    Activity* activity = currentActivity();
-    LapMetrics* lap = currentLap();
-    const MetricsValues v = lap ? metricsValuesOf(*lap) : metricsValuesOf(*activity);
-    const auto type = activity ? activity->activityType() : nullptr;
-    const bool swim = type && type->isSwimmingActivity();
-    const bool nautical = type && type->usesNauticalUnits();
-    const bool activeLap = lap && lap->isActiveExercise().value_or(false);
-    const bool restingSwimLap = lap && swim && !activeLap;
-    const bool combined = !m_skipCombinedMetrics;
-    const auto& preferences = AppPreferences::sharedPreferences();
-    const int64_t unitOptions = units::currentUnitOptions();
-
-    std::vector<std::pair<const char*, QString>> texts;
-    const auto add = [&texts](const char* key, const QString& text) { texts.emplace_back(key, text); };
-
-    // Where and when.
-    const QString locationAndRoute = activity ? activity->trimmedLocationAndRoute() : QString();
-    QString dateText;
-    if (v.date) {
-        auto& formatter = dateFormatter();
-        formatter.setTimeZone(metricsTimeZone(activity));
-        formatter.setDateStyle(m_useShortDateStyle ? platform::DateFormatter::Style::Short
-                                                   : platform::DateFormatter::Style::Medium);
-        dateText = formatter.stringFromDate(*v.date);
-    }
-    QString location = locationAndRoute;
-    if (location.isEmpty()) location = dateText;
-    if (location.isEmpty() && activity && activity->extents()) {
-        CoordinateValueTransformer coordinates;
-        location = metricsTextOf(coordinates.transformedValue(platform::Value(activity->extents()->center())));
-    }
-    add("location", location);
-    add("locationOnly", locationAndRoute);
-    if (lap && type) {
-        const QString part = type->localizedActivityPartName();
-        const QString group = type->localizedExerciseGroupName();
-        if (!part.isEmpty() && !group.isEmpty())
-            add("laps", platform::format(metricsText("COLLECTION-PART:%@ %ld/%@ %ld"), part, lap->lapNumber(), group,
-                                         lap->exerciseGroup().value_or(0) + 1));
-        else if (!part.isEmpty())
-            add("laps", platform::format(metricsText("COLLECTION-PART:%@ %ld"), part, lap->lapNumber()));
-    }
-    if (!locationAndRoute.isEmpty()) add("date-inline", dateText);
-    add("date", dateText);
-
-    const bool hasDuration = v.duration.value_or(0) > 0;
-    const bool hasDistance = v.distance.value_or(0) > 0;
-    if (isSupportedMetric(QStringLiteral("duration"))) {
-        TimeIntervalValueTransformer durations;
-        durations.setShortFormatUnits(true);
-        if (hasDuration && v.rawDuration)
-            add("totalDuration", metricsTextOf(durations.transformedValue(platform::Value(*v.rawDuration))));
-        if (v.duration) add("duration", metricsTextOf(durations.transformedValue(platform::Value(*v.duration))));
-    }
-    if (isSupportedMetric(QStringLiteral("timeOfDay")) && v.date) {
-        FriendlyTimeOfDayValueTransformer timeOfDay;
-        add("timeOfDay", metricsTextOf(timeOfDay.transformedValue(platform::Value(*v.date))));
-    }
-    if (isSupportedMetric(QStringLiteral("time")) && v.startDate) {
-        auto& formatter = timeFormatter();
-        formatter.setTimeZone(metricsTimeZone(activity));
-        add("time", formatter.stringFromDate(*v.startDate));
-    }
-
-    // Distances by the type's units: swim distances, nautical miles or the distance unit.
-    const auto distanceText = [&](double metres) {
-        double value;
-        QString unit;
-        if (swim) {
-            const bool metric = units::isIncludedUnitFlag(unitOptions, kUnitOptionMetricSwimDistance);
-            value = units::swimDistanceFromMetres(metres, metric);
-            unit = preferences.swimDistanceUnitName();
-        } else if (nautical) {
-            value = units::nauticalMilesFromMetres(metres);
-            unit = preferences.nauticalDistanceUnitName();
-        } else {
-            value = units::distanceFromMetres(metres, units::isIncludedUnitFlag(unitOptions, kUnitOptionMetricDistance));
-            unit = preferences.distanceUnitName();
-        }
-        return platform::format(metricsText("METR-DIST:%.2f\\U200A%@"), value, unit);
-    };
-    if (!restingSwimLap) {
-        if (isSupportedMetric(QStringLiteral("distanceRaw")) && v.rawDistance)
-            add("totalDistance", distanceText(*v.rawDistance));
-        if (isSupportedMetric(QStringLiteral("distance")) && hasDistance) add("distance", distanceText(*v.distance));
-    }
-
-    const auto smallDistanceText = [&](double metres) {
-        const bool metric = units::isIncludedUnitFlag(unitOptions, kUnitOptionMetricElevation);
-        return platform::format(metricsText("METR-SDIST:%.0f\\U200A%@"), units::smallDistanceFromMetres(metres, metric),
-                                preferences.smallDistanceUnitName());
-    };
-    QString ascentText, descentText;
-    if (isSupportedMetric(QStringLiteral("ascent")) &&
-        (v.ascent.value_or(0) != 0 || v.descent.value_or(0) != 0)) {
-        ascentText = smallDistanceText(v.ascent.value_or(0));
-        descentText = smallDistanceText(v.descent.value_or(0));
-    }
-    add("ascent", ascentText);
-    add("descent", descentText);
-
-    // Speeds and paces.
-    SpeedValueTransformer speeds;
-    speeds.setUsesNauticalUnits(nautical);
-    const QString speedUnit = nautical ? preferences.nauticalSpeedUnitName() : preferences.speedUnitName();
-    const auto speedText = [&](std::optional<double> speed) {
-        const auto value = speeds.transformedValue(speed ? platform::Value(*speed) : platform::Value());
-        if (!value.isNumber()) return QString();
-        return platform::format(metricsText("METR-SPEED:%.1f\\U200A%@"), value.toDouble(), speedUnit);
-    };
-    std::unique_ptr<PaceValueTransformer> paces =
-        swim ? std::make_unique<SwimPaceValueTransformer>() : std::make_unique<PaceValueTransformer>();
-    const QString paceUnit = swim ? preferences.swimPaceUnitName() : preferences.paceUnitName();
-    const auto plainPaceText = [&](std::optional<double> speed) {
-        return metricsTextOf(paces->transformedValue(platform::Value(speed.value_or(0))));
-    };
-    const auto paceText = [&](std::optional<double> speed) {
-        const QString pace = plainPaceText(speed);
-        return pace.isNull() ? QString() : platform::format(metricsText("METR-PACE:%@\\U200A%@"), pace, paceUnit);
-    };
-    QString minSpeed, maxSpeed, avgSpeed, avgPace, minPace, maxPace, avgSpeedPace, avgPaceSpeed;
-    if (isSupportedMetric(QStringLiteral("speed")) && hasDuration && hasDistance && !restingSwimLap) {
-        minSpeed = speedText(v.minSpeed);
-        maxSpeed = speedText(v.maxSpeed);
-        avgSpeed = speedText(v.averageSpeed);
-        avgPace = paceText(v.averageSpeed);
-        minPace = paceText(v.minSpeed);
-        maxPace = paceText(v.maxSpeed);
-        if (combined) {
-            const QString pace = plainPaceText(v.averageSpeed);
-            avgSpeedPace = metricsTwoValues(pace, avgSpeed);
-            avgPaceSpeed = metricsTwoValues(avgSpeed, pace);
-        }
-    }
-    add("minSpeed", minSpeed);
-    add("maxSpeed", maxSpeed);
-    add("avgSpeed", avgSpeed);
-    add("avgPace", avgPace);
-    add("minPace", minPace);
-    add("maxPace", maxPace);
-    if (combined && !ascentText.isNull() && !descentText.isNull() && isSupportedMetric(QStringLiteral("elevation")))
-        add("elevation", metricsTwoValues(ascentText, descentText));
-    add("avgSpeedPace", avgSpeedPace);
-    add("avgPaceSpeed", avgPaceSpeed);
-
-    // Heart rate, calories, cadence, power and energy.
-    const bool hasHeartrate = v.averageHeartrate.value_or(0) > 0;
-    const int64_t calories = v.calories.value_or(0);
-    if (combined && isSupportedMetric(QStringLiteral("vitals"))) {
-        if (hasHeartrate)
-            add("vitals", metricsTwoValues(platform::format(metricsText("METR-HR:%ld\\U200Ab"), *v.averageHeartrate),
-                                           platform::format(metricsText("METR-CAL:%ld\\U200Ak"), calories)));
-        else if (calories >= 1)
-            add("vitals", platform::format(metricsText("METR-CALv:%ld\\U200Akcal"), calories));
-    }
-    if (isSupportedMetric(QStringLiteral("heartrate")) && hasHeartrate)
-        add("heartrate", platform::format(metricsText("METR-HRv:%ld\\U200Abpm"), *v.averageHeartrate));
-    if (isSupportedMetric(QStringLiteral("calories")) && calories >= 1)
-        add("calories", platform::format(metricsText("METR-CALv:%ld\\U200Akcal"), calories));
-    if (isSupportedMetric(QStringLiteral("cadence")) && v.averageCadence.value_or(0) > 0)
-        add("cadence", platform::format(metricsText(m_useLongUnits ? "METR-CADv:%ld\\U200Arpm" : "METR-CAD:%ld\\U200Ar"),
-                                        *v.averageCadence));
-    QString powerText, energyText;
-    if (isSupportedMetric(QStringLiteral("power"))) {
-        const char* powerFormat = m_useLongUnits ? "METR-POWv:%ld\\U200AWatt" : "METR-POW:%ld\\U200AW";
-        const bool hasPower = v.averagePower.value_or(0) > 0;
-        if (hasPower) powerText = platform::format(metricsText(powerFormat), *v.averagePower);
-        add("power", powerText);
-        if (hasPower && v.effectivePower.value_or(0) >= 1)
-            add("power_effective", platform::format(metricsText(powerFormat), int64_t(*v.effectivePower)));
-        if (v.totalEnergy.value_or(0) > 0) {
-            EnergyValueTransformer energy;
-            const auto kilojoules = energy.transformedValue(platform::Value(*v.totalEnergy));
-            energyText = platform::format(metricsText("METR-ENE:%.0f\\U200AkJ"), kilojoules.toDouble());
-        }
-        add("energy", energyText);
-        if (combined) {
-            if (!powerText.isNull() && !energyText.isNull())
-                add("powerAndEnergy", metricsTwoValues(powerText, energyText));
-            else
-                add("powerAndEnergy", powerText.isNull() ? energyText : powerText);
-        }
-    }
-
-    // Weather.
-    const auto weather = activity ? activity->weatherData() : nullptr;
-    if (weather && isSupportedMetric(QStringLiteral("temperature")) && weather->temperature()) {
-        TemperatureValueTransformer temperatures;
-        const auto value = temperatures.transformedValue(platform::Value(*weather->temperature()));
-        add("temperature", platform::format(metricsText("METR-TEMP:%.1f\\U200A%@"), value.toDouble(),
-                                            preferences.temperatureUnitName()));
-    }
-    if (weather && isSupportedMetric(QStringLiteral("windSpeed")) && weather->windSpeed())
-        add("windSpeed", speedText(weather->windSpeed()));
-
-    // Swimming laps.
-    if (lap && swim && isSupportedMetric(QStringLiteral("swim"))) {
-        if (activeLap) {
-            add("swimStrokes", platform::format(metricsText("SWIM:%ld Strokes"),
-                                                int64_t(lap->numberOfExerciseUnits().value_or(0))));
-            add("swimStrokeType", lap->exerciseDescription());
-        } else {
-            add("swimStrokes", metricsText("SWIM:Inactive"));
-        }
-    }
-
-    Metrics metrics;
-    for (const auto& [key, text] : texts)
-        if (!text.isNull()) metrics[QString::fromLatin1(key)] = text;
-    setMetrics(std::move(metrics));
+    setMetrics(MetricsUpdate(*this, currentActivity(), currentLap()).run());
 }
 
 void KesaDataMetrics::updateForEquipment(const KesaDataMetricsEquipment& item)
