@@ -24,32 +24,20 @@ KesaChartSeries KesaDataCruncher::generateDistributionForBasis(KesaChartBasis ba
                                                                int64_t fromIndex, int64_t toIndex)
 {
     platform::clearUpperVectorState();
-    m_globalSplitDistance = 0;
-    m_splitDistances = nullptr;
-    m_singlePointSplits = true;
-    m_onlyOneSplitValue = false;
-    m_countingZoneDistribution = true;
+    Pass pass;
+    pass.singlePointSplits = true;
+    pass.countingZoneDistribution = true;
+    pass.countingZones = zones;
+    pass.zonesEvaluationFactor = zonesFactor;
+    pass.zonesEvaluationConstant = zonesConstant;
+    pass.ownedZonesCounter = KesaDocumentZonesCounter::initWithBasis(basis, type);
+    pass.zonesCounter = pass.ownedZonesCounter.get();
+    pass.distributionLegend = legend;
+    if (type == KLGearsChartType) setupGearInfo(pass);
 
-    m_countingZones = zones;
-    m_zonesEvaluationFactor = zonesFactor;
-    m_zonesEvaluationConstant = zonesConstant;
-    m_ownedZonesCounter = KesaDocumentZonesCounter::initWithBasis(basis, type);
-    m_zonesCounter = m_ownedZonesCounter.get();
-    m_distributionLegend = legend;
-    m_lastPointValue = 0;
-    m_lastFrontGearToothCount = 0;
-    m_lastRearGearToothCount = 0;
-    if (type == KLGearsChartType) setupGearInfo();
-
-    presetLastPointValueToIndex(fromIndex, type);
-    generateSplitsForType(basis, type, valueType, fromIndex, toIndex, m_lastPointValue);
-    auto points = chartPointsFromZoneDistributionCountersForChartType(type, basis);
-
-    m_ownedZonesCounter.reset();
-    m_zonesCounter = nullptr;
-    m_countingZones = nullptr;
-    m_countingZoneDistribution = false;
-    return points;
+    presetLastPointValueToIndex(pass, fromIndex, type);
+    generateSplitsForType(pass, basis, type, valueType, fromIndex, toIndex, pass.lastPointValue);
+    return chartPointsFromZoneDistributionCountersForChartType(pass, type, basis);
 }
 
 void KesaDataCruncher::updateDistributionCountersForActivity(const ActivityPtr& activity,
@@ -58,9 +46,6 @@ void KesaDataCruncher::updateDistributionCountersForActivity(const ActivityPtr& 
                                                              const std::shared_ptr<KesaDocumentZones>& zones,
                                                              KesaDocumentZonesCounter& counter)
 {
-    m_singlePointSplits = true;
-    m_onlyOneSplitValue = false;
-    m_countingZoneDistribution = true;
     m_strictlyUseMetricUnits = true;
     if (!activity || !chartTypeHasDataInActivity(*activity, type)) return;
 
@@ -69,73 +54,66 @@ void KesaDataCruncher::updateDistributionCountersForActivity(const ActivityPtr& 
     m_ownedTrack.reset();
     m_stepDistances.clear();
     m_stepDistancesTo = -1;
-    m_countingZones = zones.get();
-    m_zonesCounter = &counter;
-    m_zonesEvaluationFactor = 0;
-    m_zonesEvaluationConstant = 0;
-    if (zones) m_zonesEvaluationFactor = zonesValueFactorForActivity(*zones, *activity, &m_zonesEvaluationConstant);
-
-    m_globalSplitDistance = 0;
-    m_splitDistances = nullptr;
-    m_lastPointValue = 0;
-    // Each activity starts without a gear: the previous activity's last gear is not carried over.
-    m_lastFrontGearToothCount = 0;
-    m_lastRearGearToothCount = 0;
-    presetLastPointValueToIndex(0, type);
-    generateSplitsForType(basis, type, KesaChartValueTypeAverage, 0, int64_t(track.size()) - 1, m_lastPointValue);
+    // A pass of its own for each activity: the previous activity's last gear is not carried over.
+    Pass pass;
+    pass.singlePointSplits = true;
+    pass.countingZoneDistribution = true;
+    pass.countingZones = zones.get();
+    pass.zonesCounter = &counter;
+    if (zones) pass.zonesEvaluationFactor = zonesValueFactorForActivity(*zones, *activity, &pass.zonesEvaluationConstant);
+    presetLastPointValueToIndex(pass, 0, type);
+    generateSplitsForType(pass, basis, type, KesaChartValueTypeAverage, 0, int64_t(track.size()) - 1,
+                          pass.lastPointValue);
 
     m_activityTrack = {};
     m_stepDistances.clear();
     m_stepDistancesTo = -1;
     m_activity.reset();
-    m_countingZones = nullptr;
-    m_zonesCounter = nullptr;
-    m_countingZoneDistribution = false;
 }
 
-KesaChartSeries KesaDataCruncher::chartPointsFromZoneDistributionCountersForChartType(KLChartType,
+KesaChartSeries KesaDataCruncher::chartPointsFromZoneDistributionCountersForChartType(Pass& pass, KLChartType,
                                                                                       KesaChartBasis basis)
 {
     KesaChartSeries result;
-    if (!m_zonesCounter) return result;
-    const double sum = m_zonesCounter->sumOfUnits();
+    if (!pass.zonesCounter) return result;
+    const double sum = pass.zonesCounter->sumOfUnits();
     if (sum == 0) return result;
-    if (m_countingZones) {
-        const int64_t last = int64_t(m_countingZones->items().size()) - 1;
-        addDistributionCountersToResult(result, last, -1, sum, true, basis);
-        addDistributionCountersToResult(result, 0, 1, sum, false, basis);
+    if (pass.countingZones) {
+        const int64_t last = int64_t(pass.countingZones->items().size()) - 1;
+        addDistributionCountersToResult(pass, result, last, -1, sum, true, basis);
+        addDistributionCountersToResult(pass, result, 0, 1, sum, false, basis);
     } else {
-        addGearDistributionCountersToResult(result, sum, basis);
+        addGearDistributionCountersToResult(pass, result, sum, basis);
     }
     return result;
 }
 
-void KesaDataCruncher::addDistributionCountersToResult(KesaChartSeries& result, int64_t startingAtIndex,
+void KesaDataCruncher::addDistributionCountersToResult(Pass& pass, KesaChartSeries& result, int64_t startingAtIndex,
                                                        int direction, double sum, bool negative,
                                                        KesaChartBasis basis)
 {
-    const auto& zones = m_countingZones->items();
+    const auto& zones = pass.countingZones->items();
     for (int64_t k = startingAtIndex; k >= 0 && k < int64_t(zones.size()); k += direction) {
-        const double units = m_zonesCounter->unitsInZoneWithIndex(k, negative);
+        const double units = pass.zonesCounter->unitsInZoneWithIndex(k, negative);
         if (std::isnan(units) || !zones[size_t(k)]) continue;
-        addDistributionCounter(units, sum, *zones[size_t(k)], result, negative, basis);
+        addDistributionCounter(pass, units, sum, *zones[size_t(k)], result, negative, basis);
     }
 }
 
-void KesaDataCruncher::addDistributionCounter(double units, double sum, const KesaDocumentZone& zone,
+void KesaDataCruncher::addDistributionCounter(Pass& pass, double units, double sum, const KesaDocumentZone& zone,
                                               KesaChartSeries& result, bool negative, KesaChartBasis basis)
 {
     const double share = units / sum;
-    const QString text = legendTextForDistributionCounter(units, share, &zone, negative, basis);
+    const QString text = legendTextForDistributionCounter(pass, units, share, &zone, negative, basis);
     result.push_back(BRChartPoint::chartDataPointWithValue(share, text, 1, 0, 0, zone.color()));
     if (negative) result.back().setUseFillPattern(true);
 }
 
-QString KesaDataCruncher::legendTextForDistributionCounter(double units, double percentValue,
+QString KesaDataCruncher::legendTextForDistributionCounter(Pass& pass, double units, double percentValue,
                                                            const KesaDocumentZone* zone, bool negative,
                                                            KesaChartBasis basis) const
 {
-    switch (m_distributionLegend) {
+    switch (pass.distributionLegend) {
     case 0:
         if (!zone) return QString();
         return zone->valueBoundsDescriptionWithOptions((negative ? 1 : 0) | (m_useNauticalUnits ? 2 : 0));
@@ -143,12 +121,12 @@ QString KesaDataCruncher::legendTextForDistributionCounter(double units, double 
         return platform::format(platform::localized(QStringLiteral("METR-DISTRIBUTION:%.1f\\U200A%%")),
                                 percentValue * 100.0);
     case 2: return zone ? zone->name() : QString();
-    case 3: return distributionLegendDescriptionForCounterValue(units, basis);
+    case 3: return distributionLegendDescriptionForCounterValue(pass, units, basis);
     default: return QString();
     }
 }
 
-QString KesaDataCruncher::distributionLegendDescriptionForCounterValue(double units, KesaChartBasis basis) const
+QString KesaDataCruncher::distributionLegendDescriptionForCounterValue(Pass& pass, double units, KesaChartBasis basis) const
 {
     if (basis == KesaChartBasisTime) {
         TimeIntervalValueTransformer transformer;
@@ -163,21 +141,21 @@ QString KesaDataCruncher::distributionLegendDescriptionForCounterValue(double un
                             AppPreferences::sharedPreferences().distanceUnitName());
 }
 
-void KesaDataCruncher::addGearDistributionCountersToResult(KesaChartSeries& result, double sum, KesaChartBasis basis)
+void KesaDataCruncher::addGearDistributionCountersToResult(Pass& pass, KesaChartSeries& result, double sum, KesaChartBasis basis)
 {
     // By gear combination: the counters come in key order, and gears have no negative side.
     int64_t position = 0;
-    for (const auto& counter : m_zonesCounter->allCounters()) {
+    for (const auto& counter : pass.zonesCounter->allCounters()) {
         if (std::isnan(counter->units())) continue;
-        addGearDistributionCounter(counter->units(), sum, counter->zoneIndex(), position++, result, basis);
+        addGearDistributionCounter(pass, counter->units(), sum, counter->zoneIndex(), position++, result, basis);
     }
 }
 
-void KesaDataCruncher::addGearDistributionCounter(double units, double sum, int64_t gearIndex, int64_t,
+void KesaDataCruncher::addGearDistributionCounter(Pass& pass, double units, double sum, int64_t gearIndex, int64_t,
                                                   KesaChartSeries& result, KesaChartBasis basis)
 {
     const double share = units / sum;
-    const QString legend = legendTextForDistributionCounter(units, share, nullptr, false, basis);
+    const QString legend = legendTextForDistributionCounter(pass, units, share, nullptr, false, basis);
     const int64_t front = gearIndex / 1000;
     const int64_t rear = gearIndex % 1000;
     const QString gearName = platform::format(QStringLiteral("%ldx%ld"), front, rear);
@@ -188,24 +166,24 @@ void KesaDataCruncher::addGearDistributionCounter(double units, double sum, int6
         const auto found = std::lower_bound(sizes.begin(), sizes.end(), teeth);
         return found != sizes.end() && *found == teeth ? int64_t(found - sizes.begin()) : int64_t(sizes.size());
     };
-    const int64_t frontPosition = rank(m_allFrontGears, front);
-    const int64_t rearPosition = rank(m_allRearGears, rear);
-    const double rearSizes = double(std::max<size_t>(m_allRearGears.size(), 1));
+    const int64_t frontPosition = rank(pass.allFrontGears, front);
+    const int64_t rearPosition = rank(pass.allRearGears, rear);
+    const double rearSizes = double(std::max<size_t>(pass.allRearGears.size(), 1));
     const platform::Color color = BRColors::colorForMultiSeriesChartSeriesWithIndex(frontPosition)
                                       .shadow(double(rearPosition) / rearSizes / 1.25);
     result.push_back(BRChartPoint::chartDataPointWithValue(share, text, 1, 0, 0, color));
 }
 
-void KesaDataCruncher::setupGearInfo()
+void KesaDataCruncher::setupGearInfo(Pass& pass)
 {
-    m_allFrontGears.clear();
-    m_allRearGears.clear();
+    pass.allFrontGears.clear();
+    pass.allRearGears.clear();
     for (const auto& point : m_activityTrack) {
         if (!point.isGearInfoValid()) continue;
-        m_allFrontGears.push_back(point.gearInfoFrontToothCount());
-        m_allRearGears.push_back(point.gearInfoRearToothCount());
+        pass.allFrontGears.push_back(point.gearInfoFrontToothCount());
+        pass.allRearGears.push_back(point.gearInfoRearToothCount());
     }
-    for (auto* sizes : {&m_allFrontGears, &m_allRearGears}) {
+    for (auto* sizes : {&pass.allFrontGears, &pass.allRearGears}) {
         std::sort(sizes->begin(), sizes->end());
         sizes->erase(std::unique(sizes->begin(), sizes->end()), sizes->end());
     }

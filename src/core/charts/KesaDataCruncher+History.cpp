@@ -122,11 +122,10 @@ void KesaDataCruncher::fillGapInRanges(std::vector<KesaDataCruncherDateRange>& r
                                        platform::Date fromDate, const platform::Calendar& calendar,
                                        const platform::DateComponents& deltaComponents, bool forecastRange)
 {
-    m_runningSum = 0;
-    m_runningSumWeighted = 0;
-    m_runningMinimumValue = std::numeric_limits<double>::max();
-    m_runningMaximumValue = -std::numeric_limits<double>::max();
-    m_runningDivisor = 0;
+    m_historySum = 0;
+    m_historyMinimum = std::numeric_limits<double>::max();
+    m_historyMaximum = -std::numeric_limits<double>::max();
+    m_historyDivisor = 0;
     // Each range starts where the one before ends: one calendar step per range.
     platform::Date start = calendar.dateByAddingComponents(deltaComponents, fromDate);
     for (int64_t k = 1; k < gap; ++k) {
@@ -306,9 +305,9 @@ double KesaDataCruncher::valueForActivity(const Activity& activity, KLChartType 
 double KesaDataCruncher::summaryValueForType(KLChartType type, KesaChartValueType valueType,
                                              KesaHistoryInterval /*interval*/)
 {
-    const double sum = m_runningSum;
+    const double sum = m_historySum;
     if (std::isnan(sum)) return kHistoryNaN;
-    const double average = m_runningDivisor != 0 ? sum / m_runningDivisor : sum;
+    const double average = m_historyDivisor != 0 ? sum / m_historyDivisor : sum;
     const bool total = summaryChartTypeSupportsTotal(type);
     const bool averages = summaryChartTypeSupportsAverage(type);
     double result = 0;
@@ -316,16 +315,16 @@ double KesaDataCruncher::summaryValueForType(KLChartType type, KesaChartValueTyp
     case KesaChartValueTypeTotal: result = total ? sum : (averages ? average : sum); break;
     case KesaChartValueTypeMinimum:
     case KesaChartValueTypeMaximum: {
-        if (m_runningDivisor <= 0) return 0;
+        if (m_historyDivisor <= 0) return 0;
         // A larger pace is a slower activity: the minimum pace is the fastest one.
         const bool wantsMinimum = (valueType == KesaChartValueTypeMinimum) != (type == KLPaceChartType);
-        return wantsMinimum ? m_runningMinimumValue : m_runningMaximumValue;
+        return wantsMinimum ? m_historyMinimum : m_historyMaximum;
     }
     default: result = averages ? average : (total ? sum : average); break;
     }
     if (valueType == KesaChartValueTypeDelta) {
-        const double delta = result - m_lastSplitValue;
-        m_lastSplitValue = result;
+        const double delta = result - m_historyLastValue;
+        m_historyLastValue = result;
         return delta;
     }
     return result;
@@ -345,21 +344,21 @@ BRChartPoint& KesaDataCruncher::addSummaryValueToResults(std::vector<BRChartPoin
         mask == 0 ? 0.0 : dateBySubtractingUnits(startDate, mask, 1, calendar).timeIntervalSinceDate(startDate);
 
     std::vector<double> values;
-    if (m_countingZoneDistribution) {
+    if (m_historyCountsZones) {
         // One value per zone, positive counters only. The shares are taken of what is shown, so
         // that they add up to 1 (mirrored negative counters are not part of the sum either).
         const int64_t zones = KesaDocumentZones::numberOfZonesInItems();
         std::vector<double> counters(size_t(zones), kHistoryNaN);
         double shown = 0;
-        if (m_zonesCounter) {
+        if (m_historyZonesCounter) {
             for (int64_t zone = 0; zone < zones; ++zone) {
-                const double counted = m_zonesCounter->unitsInZoneWithIndex(zone, false);
+                const double counted = m_historyZonesCounter->unitsInZoneWithIndex(zone, false);
                 counters[size_t(zone)] = counted;
                 if (!std::isnan(counted)) shown += counted;
             }
         }
         for (const double counter : counters) {
-            if (std::isnan(counter) || !m_zonesCounter)
+            if (std::isnan(counter) || !m_historyZonesCounter)
                 values.push_back(kHistoryNaN);
             else if (relativeDistribution)
                 values.push_back(shown == 0 ? kHistoryNaN : counter / shown);
@@ -394,14 +393,13 @@ void KesaDataCruncher::buildHistoryChartPoints(std::vector<BRChartPoint>& points
                                                KesaHistoryInterval interval, bool useNanForMissing,
                                                const platform::Calendar& calendar)
 {
-    m_lastSplitValue = 0;
+    m_historyLastValue = 0;
     for (size_t k = 0; k < ranges.size(); ++k) {
         const KesaDataCruncherDateRange& range = ranges[k];
-        m_runningSum = 0;
-        m_runningSumWeighted = 0;
-        m_runningDivisor = 0;
-        m_runningMinimumValue = std::numeric_limits<double>::max();
-        m_runningMaximumValue = -std::numeric_limits<double>::max();
+        m_historySum = 0;
+        m_historyDivisor = 0;
+        m_historyMinimum = std::numeric_limits<double>::max();
+        m_historyMaximum = -std::numeric_limits<double>::max();
         bool matched = false;
         bool hasValue = false;
         for (const ActivityPtr& activity : range.activities) {
@@ -411,15 +409,15 @@ void KesaDataCruncher::buildHistoryChartPoints(std::vector<BRChartPoint>& points
             const double value = valueForActivity(*activity, type, valueType, &divisor);
             if (std::isnan(value)) continue;
             hasValue = true;
-            m_runningMinimumValue = std::min(m_runningMinimumValue, value);
-            m_runningMaximumValue = std::max(m_runningMaximumValue, value);
-            m_runningSum += value;
-            m_runningDivisor += divisor;
+            m_historyMinimum = std::min(m_historyMinimum, value);
+            m_historyMaximum = std::max(m_historyMaximum, value);
+            m_historySum += value;
+            m_historyDivisor += divisor;
         }
         if (!matched)
-            m_runningSum = useNanForMissing ? kHistoryNaN : 0;
+            m_historySum = useNanForMissing ? kHistoryNaN : 0;
         else if (!hasValue)
-            m_runningSum = kHistoryNaN; // activities without this value: a gap, not a 0
+            m_historySum = kHistoryNaN; // activities without this value: a gap, not a 0
         if (addingSubValues) {
             if (k < points.size()) addSecondaryValueToPoint(points[k], type, valueType, interval);
         } else {
@@ -449,21 +447,19 @@ void KesaDataCruncher::buildDistributionHistoryChartPoints(
     KLChartType type, KesaChartValueType valueType, KesaHistoryInterval interval, bool relativeDistribution,
     const KesaZonesDistributionIndexServices* zonesDistributionIndex, const platform::Calendar& calendar)
 {
-    const bool wasCounting = m_countingZoneDistribution;
-    m_countingZoneDistribution = true;
+    const bool wasCounting = m_historyCountsZones;
+    m_historyCountsZones = true;
     for (const KesaDataCruncherDateRange& range : ranges) {
         if (!range.activities.empty() && zonesDistributionIndex)
-            m_ownedZonesCounter = zonesDistributionIndex->accumulatedZonesCounterForActivities(range.activities, basis, type);
-        m_zonesCounter = m_ownedZonesCounter.get();
+            m_historyZonesCounter =
+                zonesDistributionIndex->accumulatedZonesCounterForActivities(range.activities, basis, type);
         addSummaryValueToResults(points, range.startDate, range.endDate, range.hitGap, basis, type, valueType,
                                  interval, relativeDistribution, calendar);
-        m_ownedZonesCounter.reset();
-        m_zonesCounter = nullptr;
+        m_historyZonesCounter.reset();
     }
     // Counting mode belongs to this producer only: left on, it would turn the cruncher's later
     // series into zone counts.
-    m_countingZoneDistribution = wasCounting;
-    m_countingZones = nullptr;
+    m_historyCountsZones = wasCounting;
 }
 
 void KesaDataCruncher::setupDistributionHistoryColors(std::vector<platform::Color>* colors,

@@ -43,35 +43,35 @@ bool KesaDataCruncher::activityHasTrackFlag(uint64_t mask) const
     return m_activity && (m_activity->trackFlags() & mask) == mask;
 }
 
-void KesaDataCruncher::prepareDataFlagsForChartType(KLChartType type)
+void KesaDataCruncher::prepareDataFlagsForChartType(Pass& pass, KLChartType type)
 {
-    m_useRawAltitudeWhenRequestingAltitude = false;
+    pass.useRawAltitudeWhenRequestingAltitude = false;
     if (type == KLElevationChartType)
-        m_useRawAltitudeWhenRequestingAltitude =
+        pass.useRawAltitudeWhenRequestingAltitude =
             !activityHasTrackFlag(TrackFlagElevationWithCoordinates) && activityHasTrackFlag(TrackFlagRawElevation);
 
-    m_usePrecalculatedSpeed = false;
-    m_usePrecalculatedDistance = false;
+    pass.usePrecalculatedSpeed = false;
+    pass.usePrecalculatedDistance = false;
     if (m_useSpeedDataIfAvailable) {
         const bool speed = activityHasTrackFlag(TrackFlagSpeedAndTiming);
         const bool distance = activityHasTrackFlag(TrackFlagDistanceAndTiming);
         if (speed && distance) {
-            m_usePrecalculatedSpeed = true;
-            m_usePrecalculatedDistance = true;
+            pass.usePrecalculatedSpeed = true;
+            pass.usePrecalculatedDistance = true;
         } else if (distance) {
-            m_usePrecalculatedDistance = true;
+            pass.usePrecalculatedDistance = true;
         } else if (speed) {
-            m_usePrecalculatedSpeed = true;
+            pass.usePrecalculatedSpeed = true;
         }
     }
-    if (!m_useCoordinatesForDistanceCalculation) m_usePrecalculatedDistance = true;
+    if (!m_useCoordinatesForDistanceCalculation) pass.usePrecalculatedDistance = true;
     // Altitudes and distances are read differently now.
-    m_altitudeIndexReady = false;
+    pass.altitudeIndexReady = false;
 }
 
-double KesaDataCruncher::altitudeForTrackPoint(const TrackPoint& point) const
+double KesaDataCruncher::altitudeForTrackPoint(Pass& pass, const TrackPoint& point) const
 {
-    return m_useRawAltitudeWhenRequestingAltitude ? point.altitudeRaw() : point.altitude();
+    return pass.useRawAltitudeWhenRequestingAltitude ? point.altitudeRaw() : point.altitude();
 }
 
 double KesaDataCruncher::geodesicDistance(const TrackPoint& a, const TrackPoint& b)
@@ -151,183 +151,183 @@ void KesaDataCruncher::prepareStepDistances(int64_t first, int64_t last)
     m_stepDistancesTo = last;
 }
 
-double KesaDataCruncher::distanceFromTrackPoint(const TrackPoint& a, const TrackPoint& b)
+double KesaDataCruncher::distanceFromTrackPoint(Pass& pass, const TrackPoint& a, const TrackPoint& b)
 {
-    if (m_usePrecalculatedDistance) return a.distanceValue() - b.distanceValue();
+    if (pass.usePrecalculatedDistance) return a.distanceValue() - b.distanceValue();
     return geodesicDistance(a, b);
 }
 
-double KesaDataCruncher::nearestAltitudeInTrackFromIndex(int64_t index, int direction, double* distance)
+double KesaDataCruncher::nearestAltitudeInTrackFromIndex(Pass& pass, int64_t index, int direction, double* distance)
 {
     const int64_t count = int64_t(m_activityTrack.size());
     if (index < 0 || index >= count) return kCruncherNaN;
-    if (!m_altitudeIndexReady) {
+    if (!pass.altitudeIndexReady) {
         // Searching sample by sample from every sample of a long hole costs the square of its
         // length; the nearest samples with an altitude and the distance along the track are
         // worked out once instead.
-        m_previousAltitudeIndex.assign(size_t(count), -1);
-        m_nextAltitudeIndex.assign(size_t(count), -1);
-        m_trackDistanceSums.assign(size_t(count), 0.0);
+        pass.previousAltitudeIndex.assign(size_t(count), -1);
+        pass.nextAltitudeIndex.assign(size_t(count), -1);
+        pass.trackDistanceSums.assign(size_t(count), 0.0);
         int64_t previous = -1;
         for (int64_t k = 0; k < count; ++k) {
-            m_previousAltitudeIndex[size_t(k)] = previous;
-            if (altitudeForTrackPoint(m_activityTrack[size_t(k)]) != 0) previous = k;
+            pass.previousAltitudeIndex[size_t(k)] = previous;
+            if (altitudeForTrackPoint(pass, m_activityTrack[size_t(k)]) != 0) previous = k;
             if (k > 0)
-                m_trackDistanceSums[size_t(k)] =
-                    m_trackDistanceSums[size_t(k - 1)] +
-                    std::fabs(distanceFromTrackPoint(m_activityTrack[size_t(k - 1)], m_activityTrack[size_t(k)]));
+                pass.trackDistanceSums[size_t(k)] =
+                    pass.trackDistanceSums[size_t(k - 1)] +
+                    std::fabs(distanceFromTrackPoint(pass, m_activityTrack[size_t(k - 1)], m_activityTrack[size_t(k)]));
         }
         int64_t next = -1;
         for (int64_t k = count - 1; k >= 0; --k) {
-            m_nextAltitudeIndex[size_t(k)] = next;
-            if (altitudeForTrackPoint(m_activityTrack[size_t(k)]) != 0) next = k;
+            pass.nextAltitudeIndex[size_t(k)] = next;
+            if (altitudeForTrackPoint(pass, m_activityTrack[size_t(k)]) != 0) next = k;
         }
-        m_altitudeIndexReady = true;
+        pass.altitudeIndexReady = true;
     }
     const int64_t found =
-        direction < 0 ? m_previousAltitudeIndex[size_t(index)] : m_nextAltitudeIndex[size_t(index)];
+        direction < 0 ? pass.previousAltitudeIndex[size_t(index)] : pass.nextAltitudeIndex[size_t(index)];
     if (found < 0) return kCruncherNaN;
-    if (distance) *distance += std::fabs(m_trackDistanceSums[size_t(found)] - m_trackDistanceSums[size_t(index)]);
-    return altitudeForTrackPoint(m_activityTrack[size_t(found)]);
+    if (distance) *distance += std::fabs(pass.trackDistanceSums[size_t(found)] - pass.trackDistanceSums[size_t(index)]);
+    return altitudeForTrackPoint(pass, m_activityTrack[size_t(found)]);
 }
 
-double KesaDataCruncher::interpolatedAltitudeAtPointIndex(int64_t index)
+double KesaDataCruncher::interpolatedAltitudeAtPointIndex(Pass& pass, int64_t index)
 {
     double db = 0.0, df = 0.0;
-    const double before = nearestAltitudeInTrackFromIndex(index, -1, &db);
-    const double after = nearestAltitudeInTrackFromIndex(index, 1, &df);
+    const double before = nearestAltitudeInTrackFromIndex(pass, index, -1, &db);
+    const double after = nearestAltitudeInTrackFromIndex(pass, index, 1, &df);
     if (std::isnan(before)) return after;
     if (!std::isnan(after) && db + df > 0) return before + db * (after - before) / (db + df);
     return before;
 }
 
-double KesaDataCruncher::splitProgressForType(KesaChartBasis basis, const TrackPoint& from, const TrackPoint& to)
+double KesaDataCruncher::splitProgressForType(Pass& pass, KesaChartBasis basis, const TrackPoint& from, const TrackPoint& to)
 {
     if (basis == KesaChartBasisTime) return cruncherSeconds(from, to);
     if (basis != KesaChartBasisDistance) return 0.0;
-    if (m_usePrecalculatedSpeed) {
+    if (pass.usePrecalculatedSpeed) {
         const double speed = to.speedValue();
         if (speed > 0) return cruncherSeconds(from, to) * speed;
-        return m_usePrecalculatedDistance ? to.distanceValue() - from.distanceValue() : 0.0;
+        return pass.usePrecalculatedDistance ? to.distanceValue() - from.distanceValue() : 0.0;
     }
-    if (m_usePrecalculatedDistance) return to.distanceValue() - from.distanceValue();
+    if (pass.usePrecalculatedDistance) return to.distanceValue() - from.distanceValue();
     return geodesicDistance(from, to);
 }
 
-double KesaDataCruncher::crunchValueFromPoint(const TrackPoint& s, int64_t index, const TrackPoint& r,
+double KesaDataCruncher::crunchValueFromPoint(Pass& pass, const TrackPoint& s, int64_t index, const TrackPoint& r,
                                               KesaChartBasis basis, KLChartType type)
 {
-    m_lastValueWasValid = false;
+    pass.lastValueWasValid = false;
     double altitude = 0.0;
     if (KLChartTypeTraitsOf(type).altitudeBased) {
-        altitude = altitudeForTrackPoint(s);
-        if (altitude == 0) altitude = interpolatedAltitudeAtPointIndex(index);
-        m_lastValueWasValid = !std::isnan(altitude);
+        altitude = altitudeForTrackPoint(pass, s);
+        if (altitude == 0) altitude = interpolatedAltitudeAtPointIndex(pass, index);
+        pass.lastValueWasValid = !std::isnan(altitude);
     }
     switch (type) {
     case KLSpeedChartType:
     case KLPaceChartType:
         if (basis == KesaChartBasisDistance) return cruncherSeconds(r, s);
-        if (m_usePrecalculatedSpeed) return cruncherSeconds(r, s) * s.speedValue();
-        return distanceFromTrackPoint(s, r);
+        if (pass.usePrecalculatedSpeed) return cruncherSeconds(r, s) * s.speedValue();
+        return distanceFromTrackPoint(pass, s, r);
     case KLDurationChartType: return cruncherSeconds(r, s);
-    case KLDistanceChartType: return distanceFromTrackPoint(s, r);
-    case KLElevationChartType: m_lastPointValue = altitude; return altitude;
-    case KLRawElevationChartType: m_lastPointValue = altitude; return s.altitudeRaw();
+    case KLDistanceChartType: return distanceFromTrackPoint(pass, s, r);
+    case KLElevationChartType: pass.lastPointValue = altitude; return altitude;
+    case KLRawElevationChartType: pass.lastPointValue = altitude; return s.altitudeRaw();
     case KLGradientChartType: {
-        const double last = m_lastPointValue;
-        m_lastPointValue = altitude;
+        const double last = pass.lastPointValue;
+        pass.lastPointValue = altitude;
         if (last == 0) return 0.0;
-        const double distance = distanceFromTrackPoint(s, r);
+        const double distance = distanceFromTrackPoint(pass, s, r);
         if (distance == 0) return kCruncherNaN;
         return (altitude - last) / distance;
     }
     case KLAscentChartType: {
-        const double last = m_lastPointValue;
-        m_lastPointValue = altitude;
+        const double last = pass.lastPointValue;
+        pass.lastPointValue = altitude;
         return last == 0 ? 0.0 : altitude - last;
     }
     case KLClimbChartType:
     case KLRateOfClimbChartType: {
-        const double last = m_lastPointValue;
-        m_lastPointValue = altitude;
+        const double last = pass.lastPointValue;
+        pass.lastPointValue = altitude;
         return last == 0 ? 0.0 : std::max(altitude - last, 0.0);
     }
     case KLHeartRateChartType:
         if (s.isHeartrateValid()) {
-            m_lastPointValue = double(s.heartrateValue());
-            m_lastValueWasValid = true;
+            pass.lastPointValue = double(s.heartrateValue());
+            pass.lastValueWasValid = true;
         }
-        return m_lastPointValue;
+        return pass.lastPointValue;
     case KLHeartRatePercentHRmaxChartType: {
         if (s.isHeartrateValid()) {
-            m_lastPointValue = double(s.heartrateValue());
-            m_lastValueWasValid = true;
+            pass.lastPointValue = double(s.heartrateValue());
+            pass.lastValueWasValid = true;
         }
-        const double v = m_lastPointValue;
+        const double v = pass.lastPointValue;
         if (v == 0 || m_athleteHRmax == 0) return kCruncherNaN;
         return v / m_athleteHRmax;
     }
     case KLCadenceChartType:
         if (s.isCadenceValid()) {
-            m_lastPointValue = double(s.cadenceValue());
-            m_lastValueWasValid = true;
+            pass.lastPointValue = double(s.cadenceValue());
+            pass.lastValueWasValid = true;
         }
-        return m_lastPointValue;
+        return pass.lastPointValue;
     case KLPowerChartType:
         if (s.isPowerValid()) {
-            m_lastPointValue = double(s.powerValue());
-            m_lastValueWasValid = true;
+            pass.lastPointValue = double(s.powerValue());
+            pass.lastValueWasValid = true;
         }
-        return m_lastPointValue;
+        return pass.lastPointValue;
     case KLTemperatureChartType:
         if (s.isTemperatureValid()) {
-            m_lastPointValue = s.temperatureValue();
-            m_lastValueWasValid = true;
+            pass.lastPointValue = s.temperatureValue();
+            pass.lastValueWasValid = true;
         }
-        return m_lastPointValue;
+        return pass.lastPointValue;
     case KLVerticalOscillationChartType:
         if (s.isVerticalOscillationValid()) {
-            m_lastPointValue = *s.verticalOscillation() * 1000.0;
-            m_lastValueWasValid = true;
+            pass.lastPointValue = *s.verticalOscillation() * 1000.0;
+            pass.lastValueWasValid = true;
         }
-        return m_lastPointValue;
+        return pass.lastPointValue;
     case KLStanceTimeChartType:
         if (s.isStanceTimeValid()) {
-            m_lastPointValue = *s.stanceTime() * 1000.0;
-            m_lastValueWasValid = true;
+            pass.lastPointValue = *s.stanceTime() * 1000.0;
+            pass.lastValueWasValid = true;
         }
-        return m_lastPointValue;
+        return pass.lastPointValue;
     case KLLeftRightBalanceChartType:
         if (s.isLeftRightBalanceValid()) {
-            m_lastPointValue = (*s.leftRightBalance() - 50.0) / 100.0;
-            m_lastValueWasValid = true;
+            pass.lastPointValue = (*s.leftRightBalance() - 50.0) / 100.0;
+            pass.lastValueWasValid = true;
         }
-        return m_lastPointValue;
+        return pass.lastPointValue;
     case KLCaloriesChartType: {
         if (!m_athlete) return 0.0;
         const bool valid = s.isHeartrateValid();
-        const double heartrate = valid ? (m_lastPointValue + double(s.heartrateValue())) / 2.0 : m_lastPointValue;
+        const double heartrate = valid ? (pass.lastPointValue + double(s.heartrateValue())) / 2.0 : pass.lastPointValue;
         const double calories = KesaHeartRateEnergy(m_athleteGender, cruncherSeconds(r, s), heartrate,
                                                     m_athleteWeight, m_athleteAge, double(m_athleteVO2max));
-        if (valid) m_lastPointValue = double(s.heartrateValue());
-        m_lastValueWasValid = valid;
+        if (valid) pass.lastPointValue = double(s.heartrateValue());
+        pass.lastValueWasValid = valid;
         return calories;
     }
     case KLEnergyChartType: {
-        const double energy = cruncherSeconds(r, s) * m_lastPointValue / 1000.0;
+        const double energy = cruncherSeconds(r, s) * pass.lastPointValue / 1000.0;
         if (s.isPowerValid()) {
-            m_lastPointValue = double(s.powerValue());
-            m_lastValueWasValid = true;
+            pass.lastPointValue = double(s.powerValue());
+            pass.lastValueWasValid = true;
         }
         return energy;
     }
     case KLTrimpChartType: {
         if (s.isHeartrateValid()) {
-            m_lastPointValue = double(s.heartrateValue());
-            m_lastValueWasValid = true;
+            pass.lastPointValue = double(s.heartrateValue());
+            pass.lastValueWasValid = true;
         }
-        const double h = m_lastPointValue;
+        const double h = pass.lastPointValue;
         const double reserve = m_athleteHRmax - m_athleteHRrest;
         if (h <= 0 || reserve <= 0) return 0.0;
         const double x = (h - m_athleteHRrest) / reserve;
@@ -339,48 +339,48 @@ double KesaDataCruncher::crunchValueFromPoint(const TrackPoint& s, int64_t index
     }
 }
 
-bool KesaDataCruncher::rememberLastPointValueForPoint(const TrackPoint& point, KLChartType type)
+bool KesaDataCruncher::rememberLastPointValueForPoint(Pass& pass, const TrackPoint& point, KLChartType type)
 {
     switch (type) {
     case KLHeartRateChartType:
     case KLHeartRatePercentHRmaxChartType:
         if (!point.isHeartrateValid()) return false;
-        m_lastPointValue = double(point.heartrateValue());
+        pass.lastPointValue = double(point.heartrateValue());
         return true;
     case KLCadenceChartType:
         if (!point.isCadenceValid()) return false;
-        m_lastPointValue = double(point.cadenceValue());
+        pass.lastPointValue = double(point.cadenceValue());
         return true;
     case KLPowerChartType:
         if (!point.isPowerValid()) return false;
-        m_lastPointValue = double(point.powerValue());
+        pass.lastPointValue = double(point.powerValue());
         return true;
     case KLGradientChartType: {
         if (point.altitude() == 0) return false;
-        const double altitude = altitudeForTrackPoint(point);
-        if (altitude != 0) m_lastPointValue = altitude;
+        const double altitude = altitudeForTrackPoint(pass, point);
+        if (altitude != 0) pass.lastPointValue = altitude;
         return true;
     }
     case KLGearsChartType:
         if (!point.isGearInfoValid()) return false;
-        m_lastFrontGearToothCount = point.gearInfoFrontToothCount();
-        m_lastRearGearToothCount = point.gearInfoRearToothCount();
+        pass.lastFrontGearToothCount = point.gearInfoFrontToothCount();
+        pass.lastRearGearToothCount = point.gearInfoRearToothCount();
         return true;
     default: return false;
     }
 }
 
-void KesaDataCruncher::presetLastPointValueToIndex(int64_t index, KLChartType type)
+void KesaDataCruncher::presetLastPointValueToIndex(Pass& pass, int64_t index, KLChartType type)
 {
     const uint64_t needed = KLChartTypeTraitsOf(type).neededTrackFlag;
     if (needed == 0) return;
     if (!activityHasTrackFlag(needed) || m_activityTrack.empty()) return;
     int64_t k = std::min<int64_t>(index, int64_t(m_activityTrack.size()) - 1);
     for (; k >= 0; --k)
-        if (rememberLastPointValueForPoint(m_activityTrack[size_t(k)], type)) return;
+        if (rememberLastPointValueForPoint(pass, m_activityTrack[size_t(k)], type)) return;
 }
 
-bool KesaDataCruncher::shouldIgnorePoint(const TrackPoint& s, const TrackPoint* l, KesaChartBasis basis,
+bool KesaDataCruncher::shouldIgnorePoint(Pass& pass, const TrackPoint& s, const TrackPoint* l, KesaChartBasis basis,
                                          KLChartType type, bool* ignoredPointIsSplit,
                                          bool* ignoredPointIsSplitForSections)
 {
@@ -395,20 +395,20 @@ bool KesaDataCruncher::shouldIgnorePoint(const TrackPoint& s, const TrackPoint* 
     };
 
     bool skip;
-    if (m_usePrecalculatedSpeed) {
-        skip = !s.isSpeedValid() || (m_usePrecalculatedDistance && !s.isDistanceValid()) || timeCheckSkips();
+    if (pass.usePrecalculatedSpeed) {
+        skip = !s.isSpeedValid() || (pass.usePrecalculatedDistance && !s.isDistanceValid()) || timeCheckSkips();
     } else {
         const bool needsAltitude = type == KLGradientChartType || type == KLNormalizedSpeedChartType;
-        const auto placed = [this, needsAltitude](const TrackPoint& p) {
-            if (!p.hasValidCoordinate() && !(m_usePrecalculatedDistance && p.isDistanceValid())) return false;
-            return !needsAltitude || altitudeForTrackPoint(p) != 0;
+        const auto placed = [this, &pass, needsAltitude](const TrackPoint& p) {
+            if (!p.hasValidCoordinate() && !(pass.usePrecalculatedDistance && p.isDistanceValid())) return false;
+            return !needsAltitude || altitudeForTrackPoint(pass, p) != 0;
         };
         if (placed(s) && (!l || placed(*l))) {
             const bool movingType = type == KLSpeedChartType || type == KLPaceChartType ||
                                     type == KLGradientChartType || type == KLNormalizedSpeedChartType;
             const bool alongTrack = basis == KesaChartBasisDistance || type == KLGradientChartType ||
                                     type == KLNormalizedSpeedChartType;
-            if (l && movingType && alongTrack && distanceFromTrackPoint(s, *l) == 0)
+            if (l && movingType && alongTrack && distanceFromTrackPoint(pass, s, *l) == 0)
                 skip = true;
             else
                 skip = timeCheckSkips();
@@ -431,7 +431,7 @@ bool KesaDataCruncher::shouldIgnorePoint(const TrackPoint& s, const TrackPoint* 
         }
     }
     if (skip) {
-        rememberLastPointValueForPoint(s, type);
+        rememberLastPointValueForPoint(pass, s, type);
         if (s.isSplitPoint()) {
             if (ignoredPointIsSplit) *ignoredPointIsSplit = true;
             if (ignoredPointIsSplitForSections) *ignoredPointIsSplitForSections = true;
@@ -440,10 +440,10 @@ bool KesaDataCruncher::shouldIgnorePoint(const TrackPoint& s, const TrackPoint* 
     return skip;
 }
 
-int64_t KesaDataCruncher::firstValidPointIndexWithBasis(KesaChartBasis basis, KLChartType type, int64_t index)
+int64_t KesaDataCruncher::firstValidPointIndexWithBasis(Pass& pass, KesaChartBasis basis, KLChartType type, int64_t index)
 {
     const int64_t count = int64_t(m_activityTrack.size());
     for (int64_t k = std::max<int64_t>(index, 0); k < count; ++k)
-        if (!shouldIgnorePoint(m_activityTrack[size_t(k)], nullptr, basis, type, nullptr, nullptr)) return k;
+        if (!shouldIgnorePoint(pass, m_activityTrack[size_t(k)], nullptr, basis, type, nullptr, nullptr)) return k;
     return index;
 }

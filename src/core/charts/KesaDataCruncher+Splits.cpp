@@ -49,14 +49,11 @@ KesaChartSeries KesaDataCruncher::generateSequenceForBasis(KesaChartBasis basis,
                                                            KesaChartValueType valueType, int64_t startIndex,
                                                            int64_t endIndex)
 {
-    m_globalSplitDistance = -1;
-    m_splitDistances = nullptr;
-    m_singlePointSplits = true;
-    m_onlyOneSplitValue = false;
-    m_countingZoneDistribution = false;
-    m_lastPointValue = 0;
-    presetLastPointValueToIndex(startIndex, type);
-    return generateSplitsForType(basis, type, valueType, startIndex, endIndex, m_lastPointValue);
+    Pass pass;
+    pass.globalSplitDistance = -1;
+    pass.singlePointSplits = true;
+    presetLastPointValueToIndex(pass, startIndex, type);
+    return generateSplitsForType(pass, basis, type, valueType, startIndex, endIndex, pass.lastPointValue);
 }
 
 KesaChartSeries KesaDataCruncher::generateSplitsForBasis(KesaChartBasis basis, double splitDistance, KLChartType type,
@@ -69,50 +66,42 @@ KesaChartSeries KesaDataCruncher::generateSplitsForBasis(KesaChartBasis basis, d
                                                          KesaChartValueType valueType, int64_t startAtIndex,
                                                          int64_t upToIndex)
 {
-    m_globalSplitDistance = splitDistance;
-    m_singlePointSplits = false;
-    m_onlyOneSplitValue = false;
-    m_countingZoneDistribution = false;
+    Pass pass;
+    pass.globalSplitDistance = splitDistance;
     if (type == KLNormalizedSpeedChartType)
-        return generateNormalizedSpeedSplitsForType(basis, valueType, startAtIndex, upToIndex);
-    return generateSplitsForType(basis, type, valueType, startAtIndex, upToIndex, 0);
+        return generateNormalizedSpeedSplitsForType(pass, basis, valueType, startAtIndex, upToIndex);
+    return generateSplitsForType(pass, basis, type, valueType, startAtIndex, upToIndex, 0);
 }
 
 KesaChartSeries KesaDataCruncher::generateSplitsForBasis(KesaChartBasis basis,
                                                          const std::vector<double>& splitDistances, KLChartType type,
                                                          KesaChartValueType valueType)
 {
-    m_splitDistances = &splitDistances;
-    m_singlePointSplits = false;
-    m_onlyOneSplitValue = false;
-    m_countingZoneDistribution = false;
-    auto result = generateSplitsForType(basis, type, valueType, 0, int64_t(m_activityTrack.size()) - 1, 0);
-    m_splitDistances = nullptr;
-    return result;
+    Pass pass;
+    pass.splitDistances = &splitDistances;
+    return generateSplitsForType(pass, basis, type, valueType, 0, int64_t(m_activityTrack.size()) - 1, 0);
 }
 
 double KesaDataCruncher::splitValueForBasis(KesaChartBasis basis, KLChartType type, KesaChartValueType valueType,
                                             int64_t startIndex, int64_t endIndex)
 {
-    m_globalSplitDistance = -1;
-    m_singlePointSplits = false;
-    m_onlyOneSplitValue = true;
-    m_countingZoneDistribution = false;
-    m_lastPointValue = 0;
-    presetLastPointValueToIndex(startIndex, type);
-    const auto result = generateSplitsForType(basis, type, valueType, startIndex, endIndex, m_lastPointValue);
+    Pass pass;
+    pass.globalSplitDistance = -1;
+    pass.onlyOneSplitValue = true;
+    presetLastPointValueToIndex(pass, startIndex, type);
+    const auto result = generateSplitsForType(pass, basis, type, valueType, startIndex, endIndex, pass.lastPointValue);
     if (result.empty()) return std::numeric_limits<double>::quiet_NaN();
     return result.front().valueAtIndex(0);
 }
 
-KesaChartSeries KesaDataCruncher::generateNormalizedSpeedSplitsForType(KesaChartBasis basis,
+KesaChartSeries KesaDataCruncher::generateNormalizedSpeedSplitsForType(Pass& pass, KesaChartBasis basis,
                                                                        KesaChartValueType valueType,
                                                                        int64_t startAtIndex, int64_t upToIndex)
 {
-    auto speeds = generateSplitsForType(basis, KLSpeedChartType, KesaChartValueTypeAverage, startAtIndex, upToIndex, 0);
+    auto speeds = generateSplitsForType(pass, basis, KLSpeedChartType, KesaChartValueTypeAverage, startAtIndex, upToIndex, 0);
     if (speeds.empty()) return speeds;
     const auto gradients =
-        generateSplitsForType(basis, KLGradientChartType, KesaChartValueTypeAverage, startAtIndex, upToIndex, 0);
+        generateSplitsForType(pass, basis, KLGradientChartType, KesaChartValueTypeAverage, startAtIndex, upToIndex, 0);
     for (size_t k = 0; k < speeds.size() && k < gradients.size(); ++k) {
         const double speed = speeds[k].valueAtIndex(0);
         const double normalized = normalizeSpeed(speed, gradients[k].valueAtIndex(0));
@@ -131,22 +120,22 @@ double KesaDataCruncher::normalizeSpeed(double speed, double gradient)
 
 // ---- The run ---------------------------------------------------------------------------------
 
-void KesaDataCruncher::resetRunningValues()
+void KesaDataCruncher::resetRunningValues(Pass& pass)
 {
-    m_runningDistance = 0;
-    m_runningSum = 0;
-    m_runningSumWeighted = 0;
-    m_runningDivisor = 0;
-    m_runningValidSamples = 0;
-    m_runningMinimumValue = kSplitsLargestDouble;
-    m_runningMaximumValue = -kSplitsLargestDouble;
+    pass.runningDistance = 0;
+    pass.runningSum = 0;
+    pass.runningSumWeighted = 0;
+    pass.runningDivisor = 0;
+    pass.runningValidSamples = 0;
+    pass.runningMinimumValue = kSplitsLargestDouble;
+    pass.runningMaximumValue = -kSplitsLargestDouble;
 }
 
-double KesaDataCruncher::nextSplitDistance()
+double KesaDataCruncher::nextSplitDistance(Pass& pass)
 {
-    if (!m_splitDistances) return m_globalSplitDistance;
-    if (m_currentSplitDistanceIndex < int64_t(m_splitDistances->size()))
-        return (*m_splitDistances)[size_t(m_currentSplitDistanceIndex++)];
+    if (!pass.splitDistances) return pass.globalSplitDistance;
+    if (pass.currentSplitDistanceIndex < int64_t(pass.splitDistances->size()))
+        return (*pass.splitDistances)[size_t(pass.currentSplitDistanceIndex++)];
     return kSplitsLargestDouble;
 }
 
@@ -155,7 +144,7 @@ void KesaDataCruncher::addSplitDistance(double distance)
     if (m_recordedSplitDistances) m_recordedSplitDistances->push_back(distance);
 }
 
-KesaChartSeries KesaDataCruncher::generateSplitsForType(KesaChartBasis basis, KLChartType type,
+KesaChartSeries KesaDataCruncher::generateSplitsForType(Pass& pass, KesaChartBasis basis, KLChartType type,
                                                         KesaChartValueType valueType, int64_t first, int64_t last,
                                                         double preset)
 {
@@ -166,32 +155,32 @@ KesaChartSeries KesaDataCruncher::generateSplitsForType(KesaChartBasis basis, KL
     loadAthleteValues();
 
     KesaChartSeries result;
-    if (m_singlePointSplits && !m_countingZoneDistribution) {
+    if (pass.singlePointSplits && !pass.countingZoneDistribution) {
         const int64_t steps = std::min(last, count - 1) - std::max<int64_t>(first, 0);
         if (steps > 0) result.reserve(size_t(steps));
     }
-    m_lastStartIndex = 0;
-    resetRunningValues();
-    m_runningTwoPointAverageLastValue.reset();
-    m_lastSplitValue = 0;
+    pass.lastStartIndex = 0;
+    resetRunningValues(pass);
+    pass.runningTwoPointAverageLastValue.reset();
+    pass.lastSplitValue = 0;
 
-    prepareDataFlagsForChartType(type);
-    if (!m_usePrecalculatedDistance) {
-        const bool distanceBasis = basis == KesaChartBasisDistance && !m_usePrecalculatedSpeed;
+    prepareDataFlagsForChartType(pass, type);
+    if (!pass.usePrecalculatedDistance) {
+        const bool distanceBasis = basis == KesaChartBasisDistance && !pass.usePrecalculatedSpeed;
         const bool measuresSteps = type == KLSpeedChartType || type == KLPaceChartType ||
                                    type == KLDistanceChartType || type == KLGradientChartType ||
                                    type == KLNormalizedSpeedChartType;
         if (distanceBasis || measuresSteps) prepareStepDistances(first, last);
     }
-    m_currentSplitDistanceIndex = 0;
-    double splitLength = nextSplitDistance();
+    pass.currentSplitDistanceIndex = 0;
+    double splitLength = nextSplitDistance(pass);
 
     first = std::max<int64_t>(first, 0);
-    const int64_t f = firstValidPointIndexWithBasis(basis, type, first);
+    const int64_t f = firstValidPointIndexWithBasis(pass, basis, type, first);
     m_chartSections.clear();
     if (f >= count) return result;
-    m_lastStartIndex = f;
-    m_lastPointValue = preset;
+    pass.lastStartIndex = f;
+    pass.lastPointValue = preset;
     bool skippedSplit = false;
     bool skippedSplitForSections = false;
     // A carried channel has nothing to carry before its first reading: those samples count in no
@@ -239,56 +228,56 @@ KesaChartSeries KesaDataCruncher::generateSplitsForType(KesaChartBasis basis, KL
     while (!trackEnded && i < count && i <= last) {
         const TrackPoint& s = track[size_t(i)];
         if (s.isGearInfoValid()) {
-            if (m_countingZoneDistribution) {
-                m_lastFrontGearToothCount = s.gearInfoFrontToothCount();
-                m_lastRearGearToothCount = s.gearInfoRearToothCount();
+            if (pass.countingZoneDistribution) {
+                pass.lastFrontGearToothCount = s.gearInfoFrontToothCount();
+                pass.lastRearGearToothCount = s.gearInfoRearToothCount();
             } else if (m_addGearChangeAnnotations) {
-                makeGearInfoAnnotationWithPoint(s);
+                makeGearInfoAnnotationWithPoint(pass, s);
             }
         }
-        if (shouldIgnorePoint(s, reference, basis, type, &skippedSplit, &skippedSplitForSections)) {
+        if (shouldIgnorePoint(pass, s, reference, basis, type, &skippedSplit, &skippedSplitForSections)) {
             ++i;
             continue;
         }
 
-        double progress = splitProgressForType(basis, *reference, s);
-        m_runningDistance += progress;
+        double progress = splitProgressForType(pass, basis, *reference, s);
+        pass.runningDistance += progress;
         const TrackPoint* sample = &s;
         bool cut = false;
-        if (splitLength > 0 && m_runningDistance > splitLength) {
-            const double excess = m_runningDistance - splitLength;
+        if (splitLength > 0 && pass.runningDistance > splitLength) {
+            const double excess = pass.runningDistance - splitLength;
             cutSlot ^= 1;
             cutPoints[cutSlot] = reference->approximateTrackPointTo(s, 1.0 - excess / progress);
             sample = &cutPoints[cutSlot];
             progress -= excess;
-            m_runningDistance = splitLength;
+            pass.runningDistance = splitLength;
             cut = true;
         }
 
-        const double value = crunchValueFromPoint(*sample, i, *reference, basis, type);
-        readingSeen = readingSeen || m_lastValueWasValid;
-        if ((!std::isnan(value) && readingSeen) || m_singlePointSplits) {
+        const double value = crunchValueFromPoint(pass, *sample, i, *reference, basis, type);
+        readingSeen = readingSeen || pass.lastValueWasValid;
+        if ((!std::isnan(value) && readingSeen) || pass.singlePointSplits) {
             // (One sum at a time: the sums were just stored one by one when the last split closed,
             // and reading them back as a pair stalls.)
-            m_runningSum += value;
-            m_runningDivisor += 1;
-            m_runningSumWeighted += value * progress;
+            pass.runningSum += value;
+            pass.runningDivisor += 1;
+            pass.runningSumWeighted += value * progress;
             // The running extremes are read only for those value types.
             if (tracksExtremes)
-                setMinMaxValue(normalizeValue(value, progress, splitsSeconds(*reference, *sample), basis, type), type);
-            if (m_lastValueWasValid) ++m_runningValidSamples;
+                setMinMaxValue(pass, normalizeValue(value, progress, splitsSeconds(*reference, *sample), basis, type), type);
+            if (pass.lastValueWasValid) ++pass.runningValidSamples;
         }
 
-        const bool closes = (splitLength > 0 && m_runningDistance >= splitLength) ||
-                            (!m_onlyOneSplitValue &&
-                             ((splitLength <= 0 && (sample->isSplitPoint() || skippedSplit)) || m_singlePointSplits));
+        const bool closes = (splitLength > 0 && pass.runningDistance >= splitLength) ||
+                            (!pass.onlyOneSplitValue &&
+                             ((splitLength <= 0 && (sample->isSplitPoint() || skippedSplit)) || pass.singlePointSplits));
         if (closes) {
-            const double length = splitLength > 0 ? splitLength : m_runningDistance;
+            const double length = splitLength > 0 ? splitLength : pass.runningDistance;
             addSplitDistance(length);
             // A point per step: its rate of climb is over the step's own time.
-            if (m_singlePointSplits) m_stepSeconds = splitsSeconds(*reference, *sample);
-            addToPoints(result, length, basis, type, valueType, m_singlePointSplits ? i : m_lastStartIndex, i);
-            splitLength = nextSplitDistance();
+            if (pass.singlePointSplits) pass.stepSeconds = splitsSeconds(*reference, *sample);
+            addSplitToPoints(pass, result, length, basis, type, valueType, pass.singlePointSplits ? i : pass.lastStartIndex, i);
+            splitLength = nextSplitDistance(pass);
         }
 
         sectionUnits += progress;
@@ -337,26 +326,26 @@ KesaChartSeries KesaDataCruncher::generateSplitsForType(KesaChartBasis basis, KL
                 break;
             }
             const TrackPoint* y = &track[size_t(i)];
-            crunchValueFromPoint(*y, i, *x, basis, type);
-            readingSeen = readingSeen || m_lastValueWasValid;
+            crunchValueFromPoint(pass, *y, i, *x, basis, type);
+            readingSeen = readingSeen || pass.lastValueWasValid;
             x = y;
             if (x->isSplitPoint()) {
                 skippedSplitForSections = true;
                 if (splitLength <= 0) skippedSplit = true;
             }
             accepted = !x->isStop() &&
-                       !shouldIgnorePoint(*x, reference, basis, type, &skippedSplit, &skippedSplitForSections);
+                       !shouldIgnorePoint(pass, *x, reference, basis, type, &skippedSplit, &skippedSplitForSections);
         }
         if (trackEnded) break;
         reference = x;
         ++i;
     }
 
-    if (m_runningDistance > 0) {
-        addSplitDistance(m_runningDistance);
-        addToPoints(result, m_runningDistance, basis, type, valueType, m_lastStartIndex, std::min(last, count - 1));
+    if (pass.runningDistance > 0) {
+        addSplitDistance(pass.runningDistance);
+        addSplitToPoints(pass, result, pass.runningDistance, basis, type, valueType, pass.lastStartIndex, std::min(last, count - 1));
     }
-    m_runningTwoPointAverageLastValue.reset();
+    pass.runningTwoPointAverageLastValue.reset();
 
     if (sectionUnits > 0) {
         if (activitySections)
@@ -368,50 +357,50 @@ KesaChartSeries KesaDataCruncher::generateSplitsForType(KesaChartBasis basis, KL
     return result;
 }
 
-void KesaDataCruncher::addToPoints(KesaChartSeries& points, double units, KesaChartBasis basis, KLChartType type,
+void KesaDataCruncher::addSplitToPoints(Pass& pass, KesaChartSeries& points, double units, KesaChartBasis basis, KLChartType type,
                                    KesaChartValueType valueType, int64_t startIndex, int64_t endIndex)
 {
     double raw;
     if (splitsUsesWeightedAverage(type))
-        raw = m_runningSumWeighted / units;
+        raw = pass.runningSumWeighted / units;
     else if (KLChartTypeTraitsOf(type).averaged)
-        raw = m_runningDivisor > 0 ? splitsRoundedSplitValue(m_runningSum / m_runningDivisor, type) : 0.0;
+        raw = pass.runningDivisor > 0 ? splitsRoundedSplitValue(pass.runningSum / pass.runningDivisor, type) : 0.0;
     else
-        raw = m_runningSum;
+        raw = pass.runningSum;
     // A split without a single reading of its channel has no value: a gap, not a 0 (or the
     // reading carried over from an earlier split), whatever the value type.
-    const bool gap = !m_singlePointSplits && KLChartTypeTraitsOf(type).carried && m_runningValidSamples == 0;
+    const bool gap = !pass.singlePointSplits && KLChartTypeTraitsOf(type).carried && pass.runningValidSamples == 0;
     if (gap) raw = std::numeric_limits<double>::quiet_NaN();
 
     // Only the rate of climb looks at the elapsed time: a point per step has start = end.
     double elapsed = 0.0;
     if (type == KLRateOfClimbChartType)
-        elapsed = m_singlePointSplits
-                      ? m_stepSeconds
+        elapsed = pass.singlePointSplits
+                      ? pass.stepSeconds
                       : splitsSeconds(m_activityTrack[size_t(startIndex)], m_activityTrack[size_t(endIndex)]);
     const double n = normalizeValue(raw, units, elapsed, basis, type);
     double y = n;
     if (valueType != KesaChartValueTypeAverage && KLChartTypeSupportsValueTypes(type)) {
         const bool reciprocal = type == KLPaceChartType;
         switch (valueType) {
-        case KesaChartValueTypeDelta: y = points.empty() ? 0.0 : n - m_lastSplitValue; break;
-        case KesaChartValueTypeMaximum: y = reciprocal ? m_runningMinimumValue : m_runningMaximumValue; break;
-        case KesaChartValueTypeMinimum: y = reciprocal ? m_runningMaximumValue : m_runningMinimumValue; break;
+        case KesaChartValueTypeDelta: y = points.empty() ? 0.0 : n - pass.lastSplitValue; break;
+        case KesaChartValueTypeMaximum: y = reciprocal ? pass.runningMinimumValue : pass.runningMaximumValue; break;
+        case KesaChartValueTypeMinimum: y = reciprocal ? pass.runningMaximumValue : pass.runningMinimumValue; break;
         default: break;
         }
         // Extremes that took no value (every step a gap) are no value either.
-        if (valueType != KesaChartValueTypeDelta && m_runningMinimumValue > m_runningMaximumValue)
+        if (valueType != KesaChartValueTypeDelta && pass.runningMinimumValue > pass.runningMaximumValue)
             y = std::numeric_limits<double>::quiet_NaN();
     }
     if (gap) y = std::numeric_limits<double>::quiet_NaN();
 
-    if (m_countingZoneDistribution) {
-        if (m_countingZones) {
-            const double factor = m_zonesEvaluationFactor;
-            if (const auto zone = m_countingZones->zoneOfValue((y - m_zonesEvaluationConstant) / factor))
-                m_zonesCounter->addUnits(units, zone->index(), y < 0 && m_countingZones->mirrorNegativeValues());
-        } else if (m_lastFrontGearToothCount != 0) {
-            m_zonesCounter->addUnits(units, m_lastFrontGearToothCount * 1000 + m_lastRearGearToothCount, false);
+    if (pass.countingZoneDistribution) {
+        if (pass.countingZones) {
+            const double factor = pass.zonesEvaluationFactor;
+            if (const auto zone = pass.countingZones->zoneOfValue((y - pass.zonesEvaluationConstant) / factor))
+                pass.zonesCounter->addUnits(units, zone->index(), y < 0 && pass.countingZones->mirrorNegativeValues());
+        } else if (pass.lastFrontGearToothCount != 0) {
+            pass.zonesCounter->addUnits(units, pass.lastFrontGearToothCount * 1000 + pass.lastRearGearToothCount, false);
         }
     } else {
         points.emplace_back(y, QString(), units, startIndex, endIndex);
@@ -422,9 +411,9 @@ void KesaDataCruncher::addToPoints(KesaChartSeries& points, double units, KesaCh
         }
     }
 
-    resetRunningValues();
-    m_lastSplitValue = n;
-    m_lastStartIndex = endIndex;
+    resetRunningValues(pass);
+    pass.lastSplitValue = n;
+    pass.lastStartIndex = endIndex;
 }
 
 double KesaDataCruncher::normalizeValue(double v, double splitDistance, double elapsed, KesaChartBasis basis,
@@ -452,21 +441,21 @@ double KesaDataCruncher::normalizeValue(double v, double splitDistance, double e
     return convertValue(n, type);
 }
 
-double KesaDataCruncher::twoPointAverageValueForValue(double value)
+double KesaDataCruncher::twoPointAverageValueForValue(Pass& pass, double value)
 {
     // After a gap (NaN) the value starts afresh, as the first one does.
-    double previous = m_runningTwoPointAverageLastValue.value_or(value);
+    double previous = pass.runningTwoPointAverageLastValue.value_or(value);
     if (std::isnan(previous)) previous = value;
-    m_runningTwoPointAverageLastValue = value;
+    pass.runningTwoPointAverageLastValue = value;
     return (value + previous) / 2.0;
 }
 
-void KesaDataCruncher::setMinMaxValue(double value, KLChartType type)
+void KesaDataCruncher::setMinMaxValue(Pass& pass, double value, KLChartType type)
 {
     if (type == KLSpeedChartType || type == KLPaceChartType || type == KLGradientChartType)
-        value = twoPointAverageValueForValue(value);
-    if (value < m_runningMinimumValue) m_runningMinimumValue = value;
-    if (value > m_runningMaximumValue) m_runningMaximumValue = value;
+        value = twoPointAverageValueForValue(pass, value);
+    if (value < pass.runningMinimumValue) pass.runningMinimumValue = value;
+    if (value > pass.runningMaximumValue) pass.runningMaximumValue = value;
 }
 
 // ---- Sections and annotations ----------------------------------------------------------------
@@ -485,16 +474,16 @@ void KesaDataCruncher::segmentNameForMatchInfo(const KesaDataCruncherSegmentMatc
         *shortName = platform::format(platform::localized(QStringLiteral("%ld")), index + 1);
 }
 
-void KesaDataCruncher::makeGearInfoAnnotationWithPoint(const TrackPoint& point)
+void KesaDataCruncher::makeGearInfoAnnotationWithPoint(Pass& pass, const TrackPoint& point)
 {
     if (!m_pendingPointAnnotation.isNull()) return;
     const int64_t front = point.gearInfoFrontToothCount();
     const int64_t rear = point.gearInfoRearToothCount();
-    if (front == m_lastFrontGearToothCount) {
+    if (front == pass.lastFrontGearToothCount) {
         m_pendingPointAnnotation = platform::format(QStringLiteral("x%ld"), rear);
         m_pendingAnnotationStyle = 2;
     } else {
-        m_lastFrontGearToothCount = front;
+        pass.lastFrontGearToothCount = front;
         m_pendingPointAnnotation = platform::format(QStringLiteral("%ldx%ld"), front, rear);
         m_pendingAnnotationStyle = 1;
     }

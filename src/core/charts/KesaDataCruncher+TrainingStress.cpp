@@ -43,7 +43,7 @@ void KesaDataCruncher::buildStressChartPoints(std::vector<BRChartPoint>& points,
                                               const std::vector<KesaDataCruncherDateRange>& ranges, KLChartType type,
                                               KesaChartValueType valueType, bool addForecastPoints)
 {
-    m_lastSplitValue = 0;
+    m_historyLastValue = 0;
     if (ranges.empty()) return;
 
     double longTerm = 0;

@@ -66,7 +66,10 @@ public:
 // charts). The caller sets the options, asks for one or more series and lets it go.
 //
 // A cruncher belongs to the thread that made it and keeps no state between requests beyond its
-// options; producers are not reentrant. The track it walks must not change while it lives.
+// options, the caches of its track and the history sums. A request for a track series or a
+// distribution keeps its working state in a pass of its own (Pass, on the producer's stack), so
+// that one request never sees what an earlier one left behind. The track it walks must not change
+// while it lives.
 //
 // The producers live in source files of their own, named after their family
 // (KesaDataCruncher+Splits.cpp, +Distributions.cpp, ...); this header lists them by family too.
@@ -176,8 +179,6 @@ public:
     // The value of a chart type over a track range; NaN when there is none.
     double splitValueForBasis(KesaChartBasis basis, KLChartType type, KesaChartValueType valueType,
                               int64_t startIndex, int64_t endIndex);
-    KesaChartSeries generateNormalizedSpeedSplitsForType(KesaChartBasis basis, KesaChartValueType valueType,
-                                                         int64_t startAtIndex, int64_t upToIndex);
     // The speed a gradient (a fraction) makes worth on the flat.
     static double normalizeSpeed(double speed, double gradient);
 
@@ -350,52 +351,116 @@ public:
                                                               KesaChartBasis basis, KLChartType type);
 
 private:
+    // The working state of one request for a track series or a distribution: what kind of run it
+    // is, how samples are read, the split being summed and the zone or gear counters. Each
+    // producer makes its own on the stack and hands it down, so that nothing of one request
+    // reaches the next and the cruncher's fields are its inputs, options, results and the caches
+    // of the track (which depend on the track only).
+    struct Pass {
+        // ---- The kind of run ----
+        // Split length in metres or seconds (0 or less: at the laps); the list, when set, wins.
+        double globalSplitDistance = 0.0;
+        const std::vector<double>* splitDistances = nullptr;
+        int64_t currentSplitDistanceIndex = 0;
+        bool singlePointSplits = false;
+        bool onlyOneSplitValue = false;
+        bool countingZoneDistribution = false;
+
+        // ---- How samples are read (prepareDataFlagsForChartType) ----
+        bool useRawAltitudeWhenRequestingAltitude = false;
+        bool usePrecalculatedSpeed = false;
+        bool usePrecalculatedDistance = false;
+
+        // ---- The split being summed ----
+        double runningDistance = 0.0;
+        double runningSum = 0.0;
+        double runningSumWeighted = 0.0;
+        double runningMinimumValue = 0.0;
+        double runningMaximumValue = 0.0;
+        double runningDivisor = 0.0;
+        // Samples of the current split that carried a value of the chart type's own channel.
+        int64_t runningValidSamples = 0;
+        // Seconds of the step a point per step closes.
+        double stepSeconds = 0.0;
+        std::optional<double> runningTwoPointAverageLastValue;
+        double lastSplitValue = 0.0;
+        int64_t lastStartIndex = 0;
+        double lastPointValue = 0.0;
+        // Set by crunchValueFromPoint: the sample carried a valid value of the channel.
+        bool lastValueWasValid = false;
+
+        // ---- Zone and gear counting ----
+        const KesaDocumentZones* countingZones = nullptr;
+        double zonesEvaluationFactor = 0.0;
+        double zonesEvaluationConstant = 0.0;
+        KesaDocumentZonesCounter* zonesCounter = nullptr;
+        KesaDocumentZonesCounterPtr ownedZonesCounter;
+        int32_t distributionLegend = 0;
+        int64_t lastFrontGearToothCount = 0;
+        int64_t lastRearGearToothCount = 0;
+        // Ascending tooth counts.
+        std::vector<int64_t> allFrontGears;
+        std::vector<int64_t> allRearGears;
+
+        // ---- Altitude holes: per sample the nearest samples before and after with an altitude,
+        // and the running distance along the track; built on the first hole (they depend on how
+        // the pass reads altitudes and distances). ----
+        bool altitudeIndexReady = false;
+        std::vector<int64_t> previousAltitudeIndex;
+        std::vector<int64_t> nextAltitudeIndex;
+        std::vector<double> trackDistanceSums;
+    };
+
     // Track sample values and filtering (KesaDataCruncher+Samples.cpp).
-    void prepareDataFlagsForChartType(KLChartType type);
-    double altitudeForTrackPoint(const TrackPoint& point) const;
-    double distanceFromTrackPoint(const TrackPoint& a, const TrackPoint& b);
-    double nearestAltitudeInTrackFromIndex(int64_t index, int direction, double* distance);
-    double interpolatedAltitudeAtPointIndex(int64_t index);
-    double crunchValueFromPoint(const TrackPoint& point, int64_t pointIndex, const TrackPoint& referencePoint,
-                                KesaChartBasis basis, KLChartType type);
-    double splitProgressForType(KesaChartBasis basis, const TrackPoint& from, const TrackPoint& to);
-    bool shouldIgnorePoint(const TrackPoint& point, const TrackPoint* lastPoint, KesaChartBasis basis,
+    void prepareDataFlagsForChartType(Pass& pass, KLChartType type);
+    double altitudeForTrackPoint(Pass& pass, const TrackPoint& point) const;
+    double distanceFromTrackPoint(Pass& pass, const TrackPoint& a, const TrackPoint& b);
+    double nearestAltitudeInTrackFromIndex(Pass& pass, int64_t index, int direction, double* distance);
+    double interpolatedAltitudeAtPointIndex(Pass& pass, int64_t index);
+    double crunchValueFromPoint(Pass& pass, const TrackPoint& point, int64_t pointIndex,
+                                const TrackPoint& referencePoint, KesaChartBasis basis, KLChartType type);
+    double splitProgressForType(Pass& pass, KesaChartBasis basis, const TrackPoint& from, const TrackPoint& to);
+    bool shouldIgnorePoint(Pass& pass, const TrackPoint& point, const TrackPoint* lastPoint, KesaChartBasis basis,
                            KLChartType type, bool* ignoredPointIsSplit, bool* ignoredPointIsSplitForSections);
-    bool rememberLastPointValueForPoint(const TrackPoint& point, KLChartType type);
-    void presetLastPointValueToIndex(int64_t index, KLChartType type);
-    int64_t firstValidPointIndexWithBasis(KesaChartBasis basis, KLChartType type, int64_t index);
+    bool rememberLastPointValueForPoint(Pass& pass, const TrackPoint& point, KLChartType type);
+    void presetLastPointValueToIndex(Pass& pass, int64_t index, KLChartType type);
+    int64_t firstValidPointIndexWithBasis(Pass& pass, KesaChartBasis basis, KLChartType type, int64_t index);
     bool activityHasTrackFlag(uint64_t mask) const;
     void loadAthleteValues();
 
     // The split engine (KesaDataCruncher+Splits.cpp).
-    KesaChartSeries generateSplitsForType(KesaChartBasis basis, KLChartType type, KesaChartValueType valueType,
-                                          int64_t startAtIndex, int64_t upToIndex, double lastPointValuePreset);
-    void addToPoints(KesaChartSeries& points, double units, KesaChartBasis basis, KLChartType type,
-                     KesaChartValueType valueType, int64_t startIndex, int64_t endIndex);
+    KesaChartSeries generateSplitsForType(Pass& pass, KesaChartBasis basis, KLChartType type,
+                                          KesaChartValueType valueType, int64_t startAtIndex, int64_t upToIndex,
+                                          double lastPointValuePreset);
+    KesaChartSeries generateNormalizedSpeedSplitsForType(Pass& pass, KesaChartBasis basis, KesaChartValueType valueType,
+                                                         int64_t startAtIndex, int64_t upToIndex);
+    void addSplitToPoints(Pass& pass, KesaChartSeries& points, double units, KesaChartBasis basis, KLChartType type,
+                          KesaChartValueType valueType, int64_t startIndex, int64_t endIndex);
     double normalizeValue(double value, double splitDistance, double elapsedTime, KesaChartBasis basis,
                           KLChartType type) const;
-    void setMinMaxValue(double value, KLChartType type);
-    double twoPointAverageValueForValue(double value);
-    double nextSplitDistance();
+    void setMinMaxValue(Pass& pass, double value, KLChartType type);
+    double twoPointAverageValueForValue(Pass& pass, double value);
+    double nextSplitDistance(Pass& pass);
     void addSplitDistance(double distance);
-    void resetRunningValues();
+    void resetRunningValues(Pass& pass);
     void segmentNameForMatchInfo(const KesaDataCruncherSegmentMatch* match, int64_t index, QString* sectionName,
                                  QString* shortName) const;
-    void makeGearInfoAnnotationWithPoint(const TrackPoint& point);
+    void makeGearInfoAnnotationWithPoint(Pass& pass, const TrackPoint& point);
 
     // Distributions (KesaDataCruncher+Distributions.cpp).
-    KesaChartSeries chartPointsFromZoneDistributionCountersForChartType(KLChartType type, KesaChartBasis basis);
-    void addDistributionCountersToResult(KesaChartSeries& result, int64_t startingAtIndex, int direction,
+    KesaChartSeries chartPointsFromZoneDistributionCountersForChartType(Pass& pass, KLChartType type,
+                                                                        KesaChartBasis basis);
+    void addDistributionCountersToResult(Pass& pass, KesaChartSeries& result, int64_t startingAtIndex, int direction,
                                          double sum, bool negative, KesaChartBasis basis);
-    void addDistributionCounter(double units, double sum, const KesaDocumentZone& zone, KesaChartSeries& result,
-                                bool negative, KesaChartBasis basis);
-    QString legendTextForDistributionCounter(double units, double percentValue, const KesaDocumentZone* zone,
-                                             bool negative, KesaChartBasis basis) const;
-    QString distributionLegendDescriptionForCounterValue(double units, KesaChartBasis basis) const;
-    void addGearDistributionCountersToResult(KesaChartSeries& result, double sum, KesaChartBasis basis);
-    void addGearDistributionCounter(double units, double sum, int64_t gearIndex, int64_t counterIndex,
+    void addDistributionCounter(Pass& pass, double units, double sum, const KesaDocumentZone& zone,
+                                KesaChartSeries& result, bool negative, KesaChartBasis basis);
+    QString legendTextForDistributionCounter(Pass& pass, double units, double percentValue,
+                                             const KesaDocumentZone* zone, bool negative, KesaChartBasis basis) const;
+    QString distributionLegendDescriptionForCounterValue(Pass& pass, double units, KesaChartBasis basis) const;
+    void addGearDistributionCountersToResult(Pass& pass, KesaChartSeries& result, double sum, KesaChartBasis basis);
+    void addGearDistributionCounter(Pass& pass, double units, double sum, int64_t gearIndex, int64_t counterIndex,
                                     KesaChartSeries& result, KesaChartBasis basis);
-    void setupGearInfo();
+    void setupGearInfo(Pass& pass);
 
     // Neighbours: whether an activity carries the data a chart type needs, and what turns the
     // zone set's bounds into series values for an activity and the athlete
@@ -428,63 +493,38 @@ private:
     double m_athleteTrimpFactor = 1.0;
     std::vector<HistoryItemPtr> m_weightHistory;
 
-    // ---- Working state of a run ----
-    double m_runningDistance = 0.0;
-    double m_runningSum = 0.0;
-    double m_runningSumWeighted = 0.0;
-    double m_runningMinimumValue = 0.0;
-    double m_runningMaximumValue = 0.0;
-    double m_runningDivisor = 0.0;
-    // Samples of the current split that carried a value of the chart type's own channel.
-    int64_t m_runningValidSamples = 0;
-    // Seconds of the step a point per step closes.
-    double m_stepSeconds = 0.0;
-    std::optional<double> m_runningTwoPointAverageLastValue;
-    double m_lastSplitValue = 0.0;
-    int64_t m_lastStartIndex = 0;
-    bool m_useRawAltitudeWhenRequestingAltitude = false;
-    double m_lastPointValue = 0.0;
-    // Set by crunchValueFromPoint: the sample carried a valid value of the channel.
-    bool m_lastValueWasValid = false;
-    double m_globalSplitDistance = 0.0;
-    int64_t m_currentSplitDistanceIndex = 0;
-    const std::vector<double>* m_splitDistances = nullptr;
+    // ---- Options and results that the track producers read and write ----
     std::vector<double>* m_recordedSplitDistances = nullptr;
-    bool m_singlePointSplits = false;
-    bool m_onlyOneSplitValue = false;
-    bool m_countingZoneDistribution = false;
     bool m_useCoordinatesForDistanceCalculation = true;
     bool m_useSpeedDataIfAvailable = false;
-    bool m_usePrecalculatedSpeed = false;
-    bool m_usePrecalculatedDistance = false;
     platform::ValueDictionary m_lastValidVitals;
-    const KesaDocumentZones* m_countingZones = nullptr;
-    double m_zonesEvaluationFactor = 0.0;
-    double m_zonesEvaluationConstant = 0.0;
-    KesaDocumentZonesCounter* m_zonesCounter = nullptr;
-    KesaDocumentZonesCounterPtr m_ownedZonesCounter;
-    int32_t m_distributionLegend = 0;
     bool m_strictlyUseMetricUnits = false;
     bool m_useNauticalUnits = false;
-    const Activity* m_firstVisibleActivityInStressChart = nullptr;
-    const Activity* m_lastVisibleActivityInStressChart = nullptr;
     std::vector<BRChartSeriesSection> m_chartSections;
     bool m_generateActivitySections = false;
     bool m_generateSegmentSections = false;
     QString m_activitySectionFormatString;
     std::vector<KesaDataCruncherSegmentMatch> m_orderedSegmentMatchInfos;
     std::shared_ptr<const KesaDataCruncherSegmentNames> m_segments;
-    int64_t m_lastFrontGearToothCount = 0;
-    int64_t m_lastRearGearToothCount = 0;
-    // Ascending tooth counts.
-    std::vector<int64_t> m_allFrontGears;
-    std::vector<int64_t> m_allRearGears;
+    // The annotation the next point takes (set by the caller, or on a gear change) and its style.
     QString m_pendingPointAnnotation;
     int32_t m_pendingAnnotationStyle = 0;
     bool m_addGearChangeAnnotations = false;
 
-    // ---- Caches of a run ----
-    // The unit choices read once per run: the settings are shared with the main thread.
+    // ---- Working state of the history and stress charts ----
+    // Their producers are public steps a caller may run one by one, so their sums stay here.
+    double m_historySum = 0.0;
+    double m_historyDivisor = 0.0;
+    double m_historyMinimum = 0.0;
+    double m_historyMaximum = 0.0;
+    double m_historyLastValue = 0.0;
+    // A range's zone counters while a distribution history is built.
+    bool m_historyCountsZones = false;
+    KesaDocumentZonesCounterPtr m_historyZonesCounter;
+    const Activity* m_firstVisibleActivityInStressChart = nullptr;
+    const Activity* m_lastVisibleActivityInStressChart = nullptr;
+
+    // ---- The caller's unit choices (setUnitOptions) and the caches of the track ----
     int64_t m_unitOptions = kUnitOptionsAllMetric;
     // The geodesic length of the step into each sample (NaN: not worked out yet); kept for the
     // cruncher's life, since the track does not change.
@@ -492,12 +532,6 @@ private:
     // The range of steps measured ahead of a run.
     int64_t m_stepDistancesFrom = 0;
     int64_t m_stepDistancesTo = -1;
-    // For altitude holes: per sample the nearest samples before and after with an altitude, and
-    // the running distance along the track; built on the first hole of a run.
-    bool m_altitudeIndexReady = false;
-    std::vector<int64_t> m_previousAltitudeIndex;
-    std::vector<int64_t> m_nextAltitudeIndex;
-    std::vector<double> m_trackDistanceSums;
 };
 
 using KesaDataCruncherPtr = std::shared_ptr<KesaDataCruncher>;
