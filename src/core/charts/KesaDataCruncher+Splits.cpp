@@ -144,17 +144,105 @@ void KesaDataCruncher::addSplitDistance(double distance)
     if (m_recordedSplitDistances) m_recordedSplitDistances->push_back(distance);
 }
 
-KesaChartSeries KesaDataCruncher::generateSplitsForType(Pass& pass, KesaChartBasis basis, KLChartType type,
-                                                        KesaChartValueType valueType, int64_t first, int64_t last,
-                                                        double preset)
-{
-    platform::clearUpperVectorState();
-    const auto& track = m_activityTrack;
-    const int64_t count = int64_t(track.size());
-    if (count < 2) return {};
-    loadAthleteValues();
+// The sections of the x axis a run divides into: one per lap (activity sections), or one per
+// stretch before, over and between the matched route segments (segment sections).
+class KesaDataCruncher::SplitSections {
+public:
+    explicit SplitSections(const KesaDataCruncher& cruncher)
+        : m_cruncher(cruncher), m_matches(cruncher.m_orderedSegmentMatchInfos),
+          m_activitySections(cruncher.m_generateActivitySections && !cruncher.m_activitySectionFormatString.isEmpty()),
+          m_segmentSections(cruncher.m_generateSegmentSections && !m_matches.empty())
+    {
+        if (!m_segmentSections) return;
+        m_matchIndex = 0;
+        m_boundary = m_matches[0].startIndex;
+        if (m_boundary == 0) {
+            m_boundary = m_matches[0].endIndex;
+            m_currentMatch = &m_matches[0];
+        }
+    }
 
-    KesaChartSeries result;
+    // After each accepted step: its progress, its sample's index, and whether the step reached or
+    // passed a split point.
+    void advance(double progress, int64_t index, bool atSplitPoint)
+    {
+        m_units += progress;
+        if (m_activitySections && atSplitPoint) {
+            addActivitySection();
+            m_units = 0;
+        } else if (m_segmentSections && index >= m_boundary && m_boundary != kSplitsLargestInteger) {
+            if (m_units > 0) addSegmentSection();
+            moveToSegmentBoundaryAfter(index);
+            m_units = 0;
+        }
+    }
+
+    // The sections with the last one, unless it is empty.
+    std::vector<BRChartSeriesSection> finish()
+    {
+        if (m_units > 0) {
+            if (m_activitySections)
+                addActivitySection();
+            else if (m_segmentSections)
+                addSegmentSection();
+        }
+        return std::move(m_sections);
+    }
+
+private:
+    void addActivitySection()
+    {
+        const int64_t number = int64_t(m_sections.size()) + 1;
+        m_sections.push_back(BRChartSeriesSection::sectionWithUnits(
+            m_units, platform::format(m_cruncher.m_activitySectionFormatString, number),
+            platform::format(platform::localized(QStringLiteral("%ld")), number)));
+    }
+
+    void addSegmentSection()
+    {
+        QString name, shortName;
+        m_cruncher.segmentNameForMatchInfo(m_currentMatch, m_matchIndex, &name, &shortName);
+        m_sections.push_back(BRChartSeriesSection::sectionWithUnits(m_units, name, shortName));
+    }
+
+    // The next boundary: the start of the next segment, or the end of the one the index lies in.
+    void moveToSegmentBoundaryAfter(int64_t index)
+    {
+        const int64_t matchCount = int64_t(m_matches.size());
+        while (m_matchIndex < matchCount) {
+            const auto& match = m_matches[size_t(m_matchIndex)];
+            if (index < match.startIndex) {
+                m_boundary = match.startIndex;
+                m_currentMatch = nullptr;
+                return;
+            }
+            if (index < match.endIndex) {
+                m_boundary = match.endIndex;
+                m_currentMatch = &match;
+                return;
+            }
+            ++m_matchIndex;
+        }
+        m_boundary = kSplitsLargestInteger;
+        m_currentMatch = nullptr;
+    }
+
+    const KesaDataCruncher& m_cruncher;
+    const std::vector<KesaDataCruncherSegmentMatch>& m_matches;
+    const bool m_activitySections;
+    const bool m_segmentSections;
+    std::vector<BRChartSeriesSection> m_sections;
+    double m_units = 0;
+    int64_t m_matchIndex = -1;
+    int64_t m_boundary = kSplitsLargestInteger;
+    const KesaDataCruncherSegmentMatch* m_currentMatch = nullptr;
+};
+
+int64_t KesaDataCruncher::beginSplitRun(Pass& pass, KesaChartSeries& result, KesaChartBasis basis, KLChartType type,
+                                        int64_t first, int64_t last, double preset)
+{
+    const int64_t count = int64_t(m_activityTrack.size());
+    loadAthleteValues();
     if (pass.singlePointSplits && !pass.countingZoneDistribution) {
         const int64_t steps = std::min(last, count - 1) - std::max<int64_t>(first, 0);
         if (steps > 0) result.reserve(size_t(steps));
@@ -173,192 +261,164 @@ KesaChartSeries KesaDataCruncher::generateSplitsForType(Pass& pass, KesaChartBas
         if (distanceBasis || measuresSteps) prepareStepDistances(first, last);
     }
     pass.currentSplitDistanceIndex = 0;
-    double splitLength = nextSplitDistance(pass);
+    pass.splitLength = nextSplitDistance(pass);
 
-    first = std::max<int64_t>(first, 0);
-    const int64_t f = firstValidPointIndexWithBasis(pass, basis, type, first);
+    const int64_t f = firstValidPointIndexWithBasis(pass, basis, type, std::max<int64_t>(first, 0));
     m_chartSections.clear();
-    if (f >= count) return result;
+    if (f >= count) return f;
     pass.lastStartIndex = f;
     pass.lastPointValue = preset;
-    bool skippedSplit = false;
-    bool skippedSplitForSections = false;
+    pass.skippedSplit = false;
+    pass.skippedSplitForSections = false;
     // A carried channel has nothing to carry before its first reading: those samples count in no
     // average (instead of as a carried 0).
-    bool readingSeen = !KLChartTypeTraitsOf(type).carried || preset != 0;
+    pass.readingSeen = !KLChartTypeTraitsOf(type).carried || preset != 0;
+    return f;
+}
 
-    // Sections.
-    std::vector<BRChartSeriesSection> sections;
-    double sectionUnits = 0;
-    const bool activitySections = m_generateActivitySections && !m_activitySectionFormatString.isEmpty();
-    const bool segmentSections = m_generateSegmentSections && !m_orderedSegmentMatchInfos.empty();
-    const int64_t matchCount = int64_t(m_orderedSegmentMatchInfos.size());
-    int64_t matchIndex = -1;
-    int64_t boundary = kSplitsLargestInteger;
-    const KesaDataCruncherSegmentMatch* currentMatch = nullptr;
-    if (segmentSections) {
-        matchIndex = 0;
-        boundary = m_orderedSegmentMatchInfos[0].startIndex;
-        if (boundary == 0) {
-            boundary = m_orderedSegmentMatchInfos[0].endIndex;
-            currentMatch = &m_orderedSegmentMatchInfos[0];
-        }
+void KesaDataCruncher::noteGearOfSample(Pass& pass, const TrackPoint& sample)
+{
+    if (!sample.isGearInfoValid()) return;
+    if (pass.countingZoneDistribution) {
+        pass.lastFrontGearToothCount = sample.gearInfoFrontToothCount();
+        pass.lastRearGearToothCount = sample.gearInfoRearToothCount();
+    } else if (m_addGearChangeAnnotations) {
+        makeGearInfoAnnotationWithPoint(pass, sample);
     }
-    const auto addActivitySection = [&]() {
-        const int64_t number = int64_t(sections.size()) + 1;
-        sections.push_back(BRChartSeriesSection::sectionWithUnits(
-            sectionUnits, platform::format(m_activitySectionFormatString, number),
-            platform::format(platform::localized(QStringLiteral("%ld")), number)));
-    };
-    const auto addSegmentSection = [&]() {
-        QString name, shortName;
-        segmentNameForMatchInfo(currentMatch, matchIndex, &name, &shortName);
-        sections.push_back(BRChartSeriesSection::sectionWithUnits(sectionUnits, name, shortName));
-    };
+}
 
+void KesaDataCruncher::addStepToSplit(Pass& pass, int64_t index, const TrackPoint& reference,
+                                      const TrackPoint& sample, double progress, KesaChartBasis basis,
+                                      KLChartType type, bool tracksExtremes)
+{
+    const double value = crunchValueFromPoint(pass, sample, index, reference, basis, type);
+    pass.readingSeen = pass.readingSeen || pass.lastValueWasValid;
+    if ((std::isnan(value) || !pass.readingSeen) && !pass.singlePointSplits) return;
+    // (One sum at a time: the sums were just stored one by one when the last split closed, and
+    // reading them back as a pair stalls.)
+    pass.runningSum += value;
+    pass.runningDivisor += 1;
+    pass.runningSumWeighted += value * progress;
+    // The running extremes are read only for those value types.
+    if (tracksExtremes)
+        setMinMaxValue(pass, normalizeValue(value, progress, splitsSeconds(reference, sample), basis, type), type);
+    if (pass.lastValueWasValid) ++pass.runningValidSamples;
+}
+
+void KesaDataCruncher::closeSplitIfDue(Pass& pass, KesaChartSeries& result, int64_t index,
+                                       const TrackPoint& reference, const TrackPoint& sample, KesaChartBasis basis,
+                                       KLChartType type, KesaChartValueType valueType)
+{
+    const double splitLength = pass.splitLength;
+    const bool closes = (splitLength > 0 && pass.runningDistance >= splitLength) ||
+                        (!pass.onlyOneSplitValue &&
+                         ((splitLength <= 0 && (sample.isSplitPoint() || pass.skippedSplit)) || pass.singlePointSplits));
+    if (!closes) return;
+    const double length = splitLength > 0 ? splitLength : pass.runningDistance;
+    addSplitDistance(length);
+    // A point per step: its rate of climb is over the step's own time.
+    if (pass.singlePointSplits) pass.stepSeconds = splitsSeconds(reference, sample);
+    addSplitToPoints(pass, result, length, basis, type, valueType, pass.singlePointSplits ? index : pass.lastStartIndex,
+                     index);
+    pass.splitLength = nextSplitDistance(pass);
+}
+
+int64_t KesaDataCruncher::skipStopSamples(Pass& pass, int64_t index, const TrackPoint& reference,
+                                          KesaChartBasis basis, KLChartType type)
+{
+    const int64_t count = int64_t(m_activityTrack.size());
+    const TrackPoint* x = &m_activityTrack[size_t(index)];
+    bool accepted = !x->isStop(); // the sample itself was just accepted against this reference
+    while (!accepted) {
+        if (++index >= count) return count;
+        const TrackPoint* y = &m_activityTrack[size_t(index)];
+        crunchValueFromPoint(pass, *y, index, *x, basis, type);
+        pass.readingSeen = pass.readingSeen || pass.lastValueWasValid;
+        x = y;
+        if (x->isSplitPoint()) {
+            pass.skippedSplitForSections = true;
+            if (pass.splitLength <= 0) pass.skippedSplit = true;
+        }
+        accepted = !x->isStop() && !shouldIgnorePoint(pass, *x, &reference, basis, type, &pass.skippedSplit,
+                                                      &pass.skippedSplitForSections);
+    }
+    return index;
+}
+
+KesaChartSeries KesaDataCruncher::generateSplitsForType(Pass& pass, KesaChartBasis basis, KLChartType type,
+                                                        KesaChartValueType valueType, int64_t first, int64_t last,
+                                                        double preset)
+{
+    platform::clearUpperVectorState();
+    const auto& track = m_activityTrack;
+    const int64_t count = int64_t(track.size());
+    if (count < 2) return {};
+    KesaChartSeries result;
+    const int64_t f = beginSplitRun(pass, result, basis, type, first, last, preset);
+    if (f >= count) return result;
+
+    SplitSections sections(*this);
     const bool tracksExtremes = (valueType == KesaChartValueTypeMinimum || valueType == KesaChartValueTypeMaximum) &&
                                 KLChartTypeSupportsValueTypes(type);
-
     // Two slots for points cut at a split boundary: the reference may be the previous cut.
     TrackPoint cutPoints[2];
     int cutSlot = 0;
     const TrackPoint* reference = &track[size_t(f)];
     int64_t i = f + 1;
-    bool trackEnded = false;
-    while (!trackEnded && i < count && i <= last) {
+    while (i < count && i <= last) {
         const TrackPoint& s = track[size_t(i)];
-        if (s.isGearInfoValid()) {
-            if (pass.countingZoneDistribution) {
-                pass.lastFrontGearToothCount = s.gearInfoFrontToothCount();
-                pass.lastRearGearToothCount = s.gearInfoRearToothCount();
-            } else if (m_addGearChangeAnnotations) {
-                makeGearInfoAnnotationWithPoint(pass, s);
-            }
-        }
-        if (shouldIgnorePoint(pass, s, reference, basis, type, &skippedSplit, &skippedSplitForSections)) {
+        noteGearOfSample(pass, s);
+        if (shouldIgnorePoint(pass, s, reference, basis, type, &pass.skippedSplit, &pass.skippedSplitForSections)) {
             ++i;
             continue;
         }
 
+        // The step from the reference, cut where the split ends inside it.
         double progress = splitProgressForType(pass, basis, *reference, s);
         pass.runningDistance += progress;
         const TrackPoint* sample = &s;
-        bool cut = false;
-        if (splitLength > 0 && pass.runningDistance > splitLength) {
-            const double excess = pass.runningDistance - splitLength;
+        const bool cut = pass.splitLength > 0 && pass.runningDistance > pass.splitLength;
+        if (cut) {
+            const double excess = pass.runningDistance - pass.splitLength;
             cutSlot ^= 1;
             cutPoints[cutSlot] = reference->approximateTrackPointTo(s, 1.0 - excess / progress);
             sample = &cutPoints[cutSlot];
             progress -= excess;
-            pass.runningDistance = splitLength;
-            cut = true;
+            pass.runningDistance = pass.splitLength;
         }
 
-        const double value = crunchValueFromPoint(pass, *sample, i, *reference, basis, type);
-        readingSeen = readingSeen || pass.lastValueWasValid;
-        if ((!std::isnan(value) && readingSeen) || pass.singlePointSplits) {
-            // (One sum at a time: the sums were just stored one by one when the last split closed,
-            // and reading them back as a pair stalls.)
-            pass.runningSum += value;
-            pass.runningDivisor += 1;
-            pass.runningSumWeighted += value * progress;
-            // The running extremes are read only for those value types.
-            if (tracksExtremes)
-                setMinMaxValue(pass, normalizeValue(value, progress, splitsSeconds(*reference, *sample), basis, type), type);
-            if (pass.lastValueWasValid) ++pass.runningValidSamples;
-        }
-
-        const bool closes = (splitLength > 0 && pass.runningDistance >= splitLength) ||
-                            (!pass.onlyOneSplitValue &&
-                             ((splitLength <= 0 && (sample->isSplitPoint() || skippedSplit)) || pass.singlePointSplits));
-        if (closes) {
-            const double length = splitLength > 0 ? splitLength : pass.runningDistance;
-            addSplitDistance(length);
-            // A point per step: its rate of climb is over the step's own time.
-            if (pass.singlePointSplits) pass.stepSeconds = splitsSeconds(*reference, *sample);
-            addSplitToPoints(pass, result, length, basis, type, valueType, pass.singlePointSplits ? i : pass.lastStartIndex, i);
-            splitLength = nextSplitDistance(pass);
-        }
-
-        sectionUnits += progress;
-        if (activitySections && (sample->isSplitPoint() || skippedSplitForSections)) {
-            addActivitySection();
-            sectionUnits = 0;
-        } else if (segmentSections && i >= boundary && boundary != kSplitsLargestInteger) {
-            if (sectionUnits > 0) addSegmentSection();
-            while (matchIndex < matchCount) {
-                const auto& match = m_orderedSegmentMatchInfos[size_t(matchIndex)];
-                if (i < match.startIndex) {
-                    boundary = match.startIndex;
-                    currentMatch = nullptr;
-                    break;
-                }
-                if (i < match.endIndex) {
-                    boundary = match.endIndex;
-                    currentMatch = &match;
-                    break;
-                }
-                ++matchIndex;
-            }
-            if (matchIndex >= matchCount) {
-                boundary = kSplitsLargestInteger;
-                currentMatch = nullptr;
-            }
-            sectionUnits = 0;
-        }
-        skippedSplit = false;
-        skippedSplitForSections = false;
+        addStepToSplit(pass, i, *reference, *sample, progress, basis, type, tracksExtremes);
+        closeSplitIfDue(pass, result, i, *reference, *sample, basis, type, valueType);
+        sections.advance(progress, i, sample->isSplitPoint() || pass.skippedSplitForSections);
+        pass.skippedSplit = false;
+        pass.skippedSplitForSections = false;
 
         if (cut) {
             // The rest of the step belongs to the next split.
             reference = sample;
             continue;
         }
-
         // Stops: the samples after a stop sample up to the first one that is neither a stop nor
         // skipped add nothing; that one becomes the next reference.
-        const TrackPoint* x = &s;
-        bool accepted = !x->isStop();  // s itself was just accepted against this reference
-        while (!accepted) {
-            ++i;
-            if (i >= count) {
-                trackEnded = true;
-                break;
-            }
-            const TrackPoint* y = &track[size_t(i)];
-            crunchValueFromPoint(pass, *y, i, *x, basis, type);
-            readingSeen = readingSeen || pass.lastValueWasValid;
-            x = y;
-            if (x->isSplitPoint()) {
-                skippedSplitForSections = true;
-                if (splitLength <= 0) skippedSplit = true;
-            }
-            accepted = !x->isStop() &&
-                       !shouldIgnorePoint(pass, *x, reference, basis, type, &skippedSplit, &skippedSplitForSections);
-        }
-        if (trackEnded) break;
-        reference = x;
+        i = skipStopSamples(pass, i, *reference, basis, type);
+        if (i >= count) break;
+        reference = &track[size_t(i)];
         ++i;
     }
 
     if (pass.runningDistance > 0) {
         addSplitDistance(pass.runningDistance);
-        addSplitToPoints(pass, result, pass.runningDistance, basis, type, valueType, pass.lastStartIndex, std::min(last, count - 1));
+        addSplitToPoints(pass, result, pass.runningDistance, basis, type, valueType, pass.lastStartIndex,
+                         std::min(last, count - 1));
     }
     pass.runningTwoPointAverageLastValue.reset();
-
-    if (sectionUnits > 0) {
-        if (activitySections)
-            addActivitySection();
-        else if (segmentSections)
-            addSegmentSection();
-    }
-    m_chartSections = std::move(sections);
+    m_chartSections = sections.finish();
     return result;
 }
 
-void KesaDataCruncher::addSplitToPoints(Pass& pass, KesaChartSeries& points, double units, KesaChartBasis basis, KLChartType type,
-                                   KesaChartValueType valueType, int64_t startIndex, int64_t endIndex)
+void KesaDataCruncher::addSplitToPoints(Pass& pass, KesaChartSeries& points, double units, KesaChartBasis basis,
+                                        KLChartType type, KesaChartValueType valueType, int64_t startIndex,
+                                        int64_t endIndex)
 {
     double raw;
     if (splitsUsesWeightedAverage(type))

@@ -388,6 +388,14 @@ private:
         double lastPointValue = 0.0;
         // Set by crunchValueFromPoint: the sample carried a valid value of the channel.
         bool lastValueWasValid = false;
+        // The length of the split being summed (from nextSplitDistance).
+        double splitLength = 0.0;
+        // A sample with a value of the chart type's channel was met (samples before the first
+        // reading of a carried channel count in no average).
+        bool readingSeen = false;
+        // A skipped sample was a split point: the split (and the section) close at the next step.
+        bool skippedSplit = false;
+        bool skippedSplitForSections = false;
 
         // ---- Zone and gear counting ----
         const KesaDocumentZones* countingZones = nullptr;
@@ -428,10 +436,29 @@ private:
     bool activityHasTrackFlag(uint64_t mask) const;
     void loadAthleteValues();
 
-    // The split engine (KesaDataCruncher+Splits.cpp).
+    // The split engine (KesaDataCruncher+Splits.cpp): the run over a track range, in its steps.
+    class SplitSections;
     KesaChartSeries generateSplitsForType(Pass& pass, KesaChartBasis basis, KLChartType type,
                                           KesaChartValueType valueType, int64_t startAtIndex, int64_t upToIndex,
                                           double lastPointValuePreset);
+    // Resets the pass for a run and answers the index of its first sample (the track's size when
+    // there is none).
+    int64_t beginSplitRun(Pass& pass, KesaChartSeries& result, KesaChartBasis basis, KLChartType type,
+                          int64_t first, int64_t last, double preset);
+    // Gear changes: counted in gear distributions, else annotated when asked.
+    void noteGearOfSample(Pass& pass, const TrackPoint& sample);
+    // Adds the value of one accepted step (sample against reference) to the split's sums.
+    void addStepToSplit(Pass& pass, int64_t index, const TrackPoint& reference, const TrackPoint& sample,
+                        double progress, KesaChartBasis basis, KLChartType type, bool tracksExtremes);
+    // Closes the split with a point when its length is reached, at a split point when splitting at
+    // laps, or at every step for a point per step.
+    void closeSplitIfDue(Pass& pass, KesaChartSeries& result, int64_t index, const TrackPoint& reference,
+                         const TrackPoint& sample, KesaChartBasis basis, KLChartType type,
+                         KesaChartValueType valueType);
+    // From an accepted sample at index: past the stop samples after it to the first one that is
+    // neither a stop nor skipped against the reference; the track's size when the track ends first.
+    int64_t skipStopSamples(Pass& pass, int64_t index, const TrackPoint& reference, KesaChartBasis basis,
+                            KLChartType type);
     KesaChartSeries generateNormalizedSpeedSplitsForType(Pass& pass, KesaChartBasis basis, KesaChartValueType valueType,
                                                          int64_t startAtIndex, int64_t upToIndex);
     void addSplitToPoints(Pass& pass, KesaChartSeries& points, double units, KesaChartBasis basis, KLChartType type,
