@@ -15,6 +15,7 @@
 #include "src/core/store/KesaActivityTypes.h"
 #include "src/core/store/KesaData.h"
 #include "src/core/store/KesaEquipment.h"
+#include "src/core/store/StoreTestSupport.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -467,13 +468,7 @@ TEST(ActivityGroups, AGroupWithAnUnreadableFilterIsLeftOutAndTheDocumentOpens)
 
     const QString path = testsupport::temporaryFolder() + QStringLiteral("/Groups.kesa");
     ASSERT_TRUE(doc.data->writeToPackage(path, true));
-    QFile core(path + QStringLiteral("/core"));
-    ASSERT_TRUE(core.open(QIODevice::ReadWrite));
-    QByteArray bytes = core.readAll();
-    ASSERT_EQ(bytes.count("valueForKeyPath:"), 1);
-    bytes.replace("valueForKeyPath:", "valueForKeyPatX:");
-    ASSERT_TRUE(core.seek(0) && core.write(bytes) == bytes.size());
-    core.close();
+    ASSERT_TRUE(storetest::replaceOnceInFile(path + QStringLiteral("/core"), "valueForKeyPath:", "valueForKeyPatX:"));
 
     platform::Error error;
     auto reopened = KesaData::kesaDataWithContentsOfPackage(path, false, &error);

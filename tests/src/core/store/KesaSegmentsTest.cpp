@@ -8,11 +8,11 @@
 #include "src/core/model/KesaAthlete.h"
 #include "src/core/segments/SegmentsTestSupport.h"
 #include "src/core/store/KesaData.h"
+#include "src/core/store/StoreTestSupport.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QStringList>
 
 using namespace segtest;
@@ -237,13 +237,7 @@ TEST(KesaSegments, AnOlderDocumentQueuesThePassRefreshOnce)
     EXPECT_FALSE(current->backgroundProcessor().isBusy());
 
     // The older form: the archive without the version key.
-    QFile file(path + QStringLiteral("/segments"));
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    QByteArray bytes = file.readAll();
-    ASSERT_EQ(bytes.count("segments_v410"), 1);
-    bytes.replace("segments_v410", "segments_v409");
-    ASSERT_TRUE(file.seek(0) && file.write(bytes) == bytes.size());
-    file.close();
+    ASSERT_TRUE(storetest::replaceOnceInFile(path + QStringLiteral("/segments"), "segments_v410", "segments_v409"));
     const auto older = KesaData::kesaDataWithContentsOfPackage(path, false);
     ASSERT_TRUE(older);
     ASSERT_TRUE(older->segments()->requiresUpgrade());

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 #include <map>
@@ -73,6 +74,19 @@ inline QString detailPath(const QString& part, const QString& id)
 {
     return part + QLatin1Char('/') + id.left(1) + QLatin1Char('/') + id.mid(1, 1) + QLatin1Char('/') + id.mid(2, 1) +
            QLatin1Char('/') + id;
+}
+
+// Replaces the one occurrence of a text in a stored file by another of the same length: an older
+// or damaged form of a part that no writer of the program makes any more. False when the text is
+// not there exactly once or the file cannot be rewritten.
+inline bool replaceOnceInFile(const QString& path, const QByteArray& from, const QByteArray& to)
+{
+    QFile file(path);
+    if (from.size() != to.size() || !file.open(QIODevice::ReadWrite)) return false;
+    QByteArray bytes = file.readAll();
+    if (bytes.count(from) != 1) return false;
+    bytes.replace(from, to);
+    return file.seek(0) && file.write(bytes) == bytes.size();
 }
 
 inline QStringList idsOf(const KesaData& data)
