@@ -8,7 +8,6 @@
 #include "platform/foundation/Format.h"
 #include "platform/foundation/TextTable.h"
 #include "src/core/model/Activity.h"
-#include "src/core/settings/AppPreferences.h"
 #include "src/core/units/DistanceValueTransformer.h"
 #include "src/core/settings/KesaDocumentZones.h"
 #include "src/core/units/TimeIntervalValueTransformer.h"
@@ -130,15 +129,17 @@ QString KesaDataCruncher::distributionLegendDescriptionForCounterValue(Pass& pas
 {
     if (basis == KesaChartBasisTime) {
         TimeIntervalValueTransformer transformer;
+        transformer.setUnitOptions(m_unitOptions);
         transformer.setShortFormatUnits(true);
         const auto text = transformer.transformedValue(platform::Value(units));
         return text.isString() ? text.toString() : QString();
     }
     DistanceValueTransformer transformer;
+    transformer.setUnitOptions(m_unitOptions);
     const auto distance = transformer.transformedValue(platform::Value(units));
     return platform::format(platform::localized(QStringLiteral("METR-DIST:%.2f\\U200A%@")),
                             distance.isNumber() ? distance.toDouble() : 0.0,
-                            AppPreferences::sharedPreferences().distanceUnitName());
+                            units::unitName(UnitName::Distance, m_unitOptions));
 }
 
 void KesaDataCruncher::addGearDistributionCountersToResult(Pass& pass, KesaChartSeries& result, double sum, KesaChartBasis basis)

@@ -111,6 +111,7 @@ KesaChartSeries KesaDataCruncher::generateBestsWithSegments(
                                          distance, units::unitName(UnitName::Distance, m_unitOptions));
             } else if (basis == KesaChartBasisTime) {
                 TimeIntervalValueTransformer transformer;
+                transformer.setUnitOptions(m_unitOptions);
                 transformer.setShortFormatUnits(true);
                 label = transformer.transformedValue(platform::Value(segment->units())).toString();
             }

@@ -10,7 +10,7 @@ Value BloodSugarValueTransformer::transformedValue(const Value& value) const
     const std::optional<double> number = requireDoubleValue(value);
     if (!number) return Value();
     const double x = *number;
-    const bool metric = units::isIncludedUnitFlag(units::currentUnitOptions(), kUnitOptionMetricBloodSugar);
+    const bool metric = units::isIncludedUnitFlag(unitOptions(), kUnitOptionMetricBloodSugar);
     return Value(units::bloodSugarFromMmoll(x, metric));
 }
 
@@ -19,7 +19,7 @@ Value BloodSugarValueTransformer::reverseTransformedValue(const Value& value) co
     const std::optional<double> number = requireDoubleValue(value);
     if (!number) return Value();
     const double x = *number;
-    const bool metric = units::isIncludedUnitFlag(units::currentUnitOptions(), kUnitOptionMetricBloodSugar);
+    const bool metric = units::isIncludedUnitFlag(unitOptions(), kUnitOptionMetricBloodSugar);
     return Value(units::mmollFromBloodSugar(x, metric));
 }
 
@@ -27,5 +27,5 @@ Value BloodSugarDisplayValueTransformer::transformedValue(const Value& value) co
 {
     const Value number = BloodSugarValueTransformer::transformedValue(value);
     if (number.isNull()) return Value();
-    return Value(platform::format(units::localizedOrKey("METR-GLUC:%.1f\\U200A%@"), number.toDouble(), units::unitName(UnitName::BloodSugar)));
+    return Value(platform::format(units::localizedOrKey("METR-GLUC:%.1f\\U200A%@"), number.toDouble(), units::unitName(UnitName::BloodSugar, unitOptions())));
 }

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/foundation/ValueTransformer.h"
+#include "src/core/units/UnitValueTransformer.h"
 
 // Blood sugar in stored mmol/l to mmol/l or mg/dl (blood sugar bit) and back.
-class BloodSugarValueTransformer : public platform::ValueTransformer {
+class BloodSugarValueTransformer : public UnitValueTransformer {
 public:
     const char* className() const override { return "BloodSugarValueTransformer"; }
     ValueClass transformedValueClass() const override { return ValueClass::Number; }

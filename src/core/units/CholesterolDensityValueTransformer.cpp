@@ -10,7 +10,7 @@ Value CholesterolDensityValueTransformer::transformedValue(const Value& value) c
     const std::optional<double> number = requireDoubleValue(value);
     if (!number) return Value();
     const double x = *number;
-    const bool metric = units::isIncludedUnitFlag(units::currentUnitOptions(), kUnitOptionMetricCholesterol);
+    const bool metric = units::isIncludedUnitFlag(unitOptions(), kUnitOptionMetricCholesterol);
     return Value(units::cholesterolFromMmoll(x, metric));
 }
 
@@ -19,7 +19,7 @@ Value CholesterolDensityValueTransformer::reverseTransformedValue(const Value& v
     const std::optional<double> number = requireDoubleValue(value);
     if (!number) return Value();
     const double x = *number;
-    const bool metric = units::isIncludedUnitFlag(units::currentUnitOptions(), kUnitOptionMetricCholesterol);
+    const bool metric = units::isIncludedUnitFlag(unitOptions(), kUnitOptionMetricCholesterol);
     return Value(units::mmollFromCholesterol(x, metric));
 }
 
@@ -27,5 +27,5 @@ Value CholesterolDensityDisplayValueTransformer::transformedValue(const Value& v
 {
     const Value number = CholesterolDensityValueTransformer::transformedValue(value);
     if (number.isNull()) return Value();
-    return Value(platform::format(units::localizedOrKey("METR-CHOL:%.1f\\U200A%@"), number.toDouble(), units::unitName(UnitName::Cholesterol)));
+    return Value(platform::format(units::localizedOrKey("METR-CHOL:%.1f\\U200A%@"), number.toDouble(), units::unitName(UnitName::Cholesterol, unitOptions())));
 }

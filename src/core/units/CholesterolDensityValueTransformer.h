@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/foundation/ValueTransformer.h"
+#include "src/core/units/UnitValueTransformer.h"
 
 // Total cholesterol in stored mmol/l to mmol/l or mg/dl (cholesterol bit) and back.
-class CholesterolDensityValueTransformer : public platform::ValueTransformer {
+class CholesterolDensityValueTransformer : public UnitValueTransformer {
 public:
     const char* className() const override { return "CholesterolDensityValueTransformer"; }
     ValueClass transformedValueClass() const override { return ValueClass::Number; }

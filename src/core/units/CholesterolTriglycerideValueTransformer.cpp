@@ -10,7 +10,7 @@ Value CholesterolTriglycerideValueTransformer::transformedValue(const Value& val
     const std::optional<double> number = requireDoubleValue(value);
     if (!number) return Value();
     const double x = *number;
-    const bool metric = units::isIncludedUnitFlag(units::currentUnitOptions(), kUnitOptionMetricCholesterol);
+    const bool metric = units::isIncludedUnitFlag(unitOptions(), kUnitOptionMetricCholesterol);
     return Value(units::triglycerideFromMmoll(x, metric));
 }
 
@@ -19,7 +19,7 @@ Value CholesterolTriglycerideValueTransformer::reverseTransformedValue(const Val
     const std::optional<double> number = requireDoubleValue(value);
     if (!number) return Value();
     const double x = *number;
-    const bool metric = units::isIncludedUnitFlag(units::currentUnitOptions(), kUnitOptionMetricCholesterol);
+    const bool metric = units::isIncludedUnitFlag(unitOptions(), kUnitOptionMetricCholesterol);
     return Value(units::mmollFromTriglyceride(x, metric));
 }
 
@@ -27,5 +27,5 @@ Value CholesterolTriglycerideDisplayValueTransformer::transformedValue(const Val
 {
     const Value number = CholesterolTriglycerideValueTransformer::transformedValue(value);
     if (number.isNull()) return Value();
-    return Value(platform::format(units::localizedOrKey("METR-CHOL:%.1f\\U200A%@"), number.toDouble(), units::unitName(UnitName::Cholesterol)));
+    return Value(platform::format(units::localizedOrKey("METR-CHOL:%.1f\\U200A%@"), number.toDouble(), units::unitName(UnitName::Cholesterol, unitOptions())));
 }

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/foundation/ValueTransformer.h"
+#include "src/core/units/UnitValueTransformer.h"
 
 // Triglycerides in stored mmol/l to mmol/l or mg/dl (cholesterol bit) and back.
-class CholesterolTriglycerideValueTransformer : public platform::ValueTransformer {
+class CholesterolTriglycerideValueTransformer : public UnitValueTransformer {
 public:
     const char* className() const override { return "CholesterolTriglycerideValueTransformer"; }
     ValueClass transformedValueClass() const override { return ValueClass::Number; }

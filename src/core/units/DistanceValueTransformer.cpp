@@ -11,7 +11,7 @@ Value DistanceValueTransformer::transformedValue(const Value& value) const
 {
     const std::optional<double> number = requireDoubleValue(value);
     if (!number) return Value();
-    const int64_t options = units::currentUnitOptions();
+    const int64_t options = unitOptions();
     double x = *number;
     if (m_usesSmallUnit) {
         x = units::smallDistanceFromMetres(x, units::isIncludedUnitFlag(options, kUnitOptionMetricElevation));
@@ -29,7 +29,7 @@ Value DistanceValueTransformer::reverseTransformedValue(const Value& value) cons
 {
     const std::optional<double> number = requireDoubleValue(value);
     if (!number) return Value();
-    const int64_t options = units::currentUnitOptions();
+    const int64_t options = unitOptions();
     double x = *number;
     if (m_usesSmallUnit) {
         x = units::metresFromSmallDistance(x, units::isIncludedUnitFlag(options, kUnitOptionMetricElevation));
@@ -48,7 +48,7 @@ Value DistanceDisplayValueTransformer::transformedValue(const Value& value) cons
     const Value number = DistanceValueTransformer::transformedValue(value);
     if (number.isNull()) return Value();
     const QString format = units::localizedOrKey(m_integralOnly ? "METR-DIST:%.0f\\U200A%@" : "METR-DIST:%.2f\\U200A%@");
-    const QString unit = units::unitName(usesNauticalUnits() ? UnitName::NauticalDistance : UnitName::Distance);
+    const QString unit = units::unitName(usesNauticalUnits() ? UnitName::NauticalDistance : UnitName::Distance, unitOptions());
     return Value(platform::format(format, number.toDouble(), unit));
 }
 
@@ -57,7 +57,7 @@ Value SmallDistanceDisplayValueTransformer::transformedValue(const Value& value)
     const Value number = SmallDistanceValueTransformer::transformedValue(value);
     if (number.isNull()) return Value();
     return Value(platform::format(units::localizedOrKey("METR-SDIST:%.0f\\U200A%@"), number.toDouble(),
-                                  units::unitName(UnitName::SmallDistance)));
+                                  units::unitName(UnitName::SmallDistance, unitOptions())));
 }
 
 namespace {
@@ -100,7 +100,7 @@ Value BodySizeValueTransformer::transformedValue(const Value& value) const
     const std::optional<double> number = requireDoubleValue(value);
     if (!number) return Value();
     const double x = *number;
-    if (units::isIncludedUnitFlag(units::currentUnitOptions(), kUnitOptionMetricBodySize)) {
+    if (units::isIncludedUnitFlag(unitOptions(), kUnitOptionMetricBodySize)) {
         const double centimetres = units::bodySizeFromMetres(x, true);
         if (m_useBodySizeUnits) {
             return Value(platform::format(units::localizedOrKey("METR-SIZE-METR:%.0f\\U200A%@"), centimetres,
@@ -122,7 +122,7 @@ Value BodySizeValueTransformer::transformedValue(const Value& value) const
 Value BodySizeValueTransformer::reverseTransformedValue(const Value& value) const
 {
     if (value.isNull()) return Value();
-    const bool metric = units::isIncludedUnitFlag(units::currentUnitOptions(), kUnitOptionMetricBodySize);
+    const bool metric = units::isIncludedUnitFlag(unitOptions(), kUnitOptionMetricBodySize);
     double size = 0;
     if (value.isString()) {
         const QString text = value.toString();

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "platform/foundation/ValueTransformer.h"
+#include "src/core/units/UnitValueTransformer.h"
 
 // Distances in stored metres to the display unit and back. The first set flag decides the unit:
 // `usesSmallUnit` metres or feet (elevation bit), `usesSwimUnits` metres or yards (swim distance
 // bit), `usesNauticalUnits` nautical miles whatever the choice; without a flag km or miles
 // (distance bit). The unit choice is read at every call.
-class DistanceValueTransformer : public platform::ValueTransformer {
+class DistanceValueTransformer : public UnitValueTransformer {
 public:
     const char* className() const override { return "DistanceValueTransformer"; }
     ValueClass transformedValueClass() const override { return ValueClass::Number; }

@@ -11,7 +11,7 @@ Value SpeedValueTransformer::transformedValue(const Value& value) const
     if (!number) return Value();
     if (m_usesNauticalUnits) return Value(units::knotsFromMetresPerSecond(*number));
     return Value(units::speedFromMetresPerSecond(
-        *number, units::isIncludedUnitFlag(units::currentUnitOptions(), kUnitOptionMetricSpeed)));
+        *number, units::isIncludedUnitFlag(unitOptions(), kUnitOptionMetricSpeed)));
 }
 
 Value SpeedValueTransformer::reverseTransformedValue(const Value& value) const
@@ -20,13 +20,13 @@ Value SpeedValueTransformer::reverseTransformedValue(const Value& value) const
     if (!number) return Value();
     if (m_usesNauticalUnits) return Value(units::metresPerSecondFromKnots(*number));
     return Value(units::metresPerSecondFromSpeed(
-        *number, units::isIncludedUnitFlag(units::currentUnitOptions(), kUnitOptionMetricSpeed)));
+        *number, units::isIncludedUnitFlag(unitOptions(), kUnitOptionMetricSpeed)));
 }
 
 Value SpeedDisplayValueTransformer::transformedValue(const Value& value) const
 {
     const Value number = SpeedValueTransformer::transformedValue(value);
     if (number.isNull()) return Value();
-    const QString unit = units::unitName(usesNauticalUnits() ? UnitName::NauticalSpeed : UnitName::Speed);
+    const QString unit = units::unitName(usesNauticalUnits() ? UnitName::NauticalSpeed : UnitName::Speed, unitOptions());
     return Value(platform::format(units::localizedOrKey("METR-SPEED:%.1f\\U200A%@"), number.toDouble(), unit));
 }

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "platform/foundation/ValueTransformer.h"
+#include "src/core/units/UnitValueTransformer.h"
 
 // Speeds in stored metres per second to km/h or mph (speed bit), or knots with
 // `usesNauticalUnits`, and back.
-class SpeedValueTransformer : public platform::ValueTransformer {
+class SpeedValueTransformer : public UnitValueTransformer {
 public:
     const char* className() const override { return "SpeedValueTransformer"; }
     ValueClass transformedValueClass() const override { return ValueClass::Number; }

@@ -10,7 +10,7 @@ Value TemperatureValueTransformer::transformedValue(const Value& value) const
     const std::optional<double> number = requireDoubleValue(value);
     if (!number) return Value();
     const double x = *number;
-    const bool metric = units::isIncludedUnitFlag(units::currentUnitOptions(), kUnitOptionMetricTemperature);
+    const bool metric = units::isIncludedUnitFlag(unitOptions(), kUnitOptionMetricTemperature);
     return Value(units::temperatureFromCelsius(x, metric));
 }
 
@@ -19,7 +19,7 @@ Value TemperatureValueTransformer::reverseTransformedValue(const Value& value) c
     const std::optional<double> number = requireDoubleValue(value);
     if (!number) return Value();
     const double x = *number;
-    const bool metric = units::isIncludedUnitFlag(units::currentUnitOptions(), kUnitOptionMetricTemperature);
+    const bool metric = units::isIncludedUnitFlag(unitOptions(), kUnitOptionMetricTemperature);
     return Value(units::celsiusFromTemperature(x, metric));
 }
 
@@ -27,5 +27,5 @@ Value TemperatureDisplayValueTransformer::transformedValue(const Value& value) c
 {
     const Value number = TemperatureValueTransformer::transformedValue(value);
     if (number.isNull()) return Value();
-    return Value(platform::format(units::localizedOrKey("METR-TEMP:%.1f\\U200A%@"), number.toDouble(), units::unitName(UnitName::Temperature)));
+    return Value(platform::format(units::localizedOrKey("METR-TEMP:%.1f\\U200A%@"), number.toDouble(), units::unitName(UnitName::Temperature, unitOptions())));
 }

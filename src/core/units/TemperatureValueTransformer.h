@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/foundation/ValueTransformer.h"
+#include "src/core/units/UnitValueTransformer.h"
 
 // Temperatures in stored degrees Celsius to °C or °F (temperature bit) and back.
-class TemperatureValueTransformer : public platform::ValueTransformer {
+class TemperatureValueTransformer : public UnitValueTransformer {
 public:
     const char* className() const override { return "TemperatureValueTransformer"; }
     ValueClass transformedValueClass() const override { return ValueClass::Number; }

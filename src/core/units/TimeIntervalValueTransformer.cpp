@@ -82,7 +82,7 @@ Value TimeIntervalValueTransformer::textForSeconds(double x) const
 {
     const bool negative = x < 0;
     const QString sign = negative ? localizedOrKey("SIGN:-") : QString();
-    const bool useDays = units::isIncludedUnitFlag(units::currentUnitOptions(), kUnitOptionDHMSTimeIntervals);
+    const bool useDays = units::isIncludedUnitFlag(unitOptions(), kUnitOptionDHMSTimeIntervals);
     const DurationComponents c = splitDuration(std::fabs(x), useDays);
 
     if (!m_longFormat) {
@@ -172,7 +172,7 @@ Value PaceValueTransformer::transformedValue(const Value& value) const
 {
     const std::optional<double> speed = requireDoubleValue(value);
     if (!speed) return Value();
-    const int64_t options = units::currentUnitOptions();
+    const int64_t options = unitOptions();
     const double pace =
         m_usesSwimUnits
             ? units::swimPaceFromMetresPerSecond(*speed, units::isIncludedUnitFlag(options, kUnitOptionMetricSwimDistance))
@@ -184,7 +184,7 @@ Value PaceValueTransformer::reverseTransformedValue(const Value& value) const
 {
     const Value seconds = TimeIntervalValueTransformer::reverseTransformedValue(value);
     if (seconds.isNull()) return Value();
-    const int64_t options = units::currentUnitOptions();
+    const int64_t options = unitOptions();
     const double speed =
         m_usesSwimUnits
             ? units::metresPerSecondFromSwimPace(seconds.toDouble(),
@@ -199,15 +199,15 @@ Value PaceDisplayValueTransformer::transformedValue(const Value& value) const
 {
     const Value text = PaceValueTransformer::transformedValue(value);
     if (text.isNull()) return Value();
-    return Value(platform::format(localizedOrKey("METR-PACE:%@\\U200A%@"), text, units::unitName(UnitName::ShortPace)));
+    return Value(platform::format(localizedOrKey("METR-PACE:%@\\U200A%@"), text, units::unitName(UnitName::ShortPace, unitOptions())));
 }
 
 Value ZonesPaceValueTransformer::transformedValue(const Value& value) const
 {
     std::optional<double> pace = requireDoubleValue(value);
     if (!pace) return Value();
-    if (!units::isIncludedUnitFlag(units::currentUnitOptions(), kUnitOptionMetricSpeed)) *pace *= units::kKilometresPerMile;
+    if (!units::isIncludedUnitFlag(unitOptions(), kUnitOptionMetricSpeed)) *pace *= units::kKilometresPerMile;
     const Value text = textForSeconds(*pace);
     if (text.isNull()) return Value();
-    return Value(platform::format(localizedOrKey("METR-PACE:%@\\U200A%@"), text, units::unitName(UnitName::ShortPace)));
+    return Value(platform::format(localizedOrKey("METR-PACE:%@\\U200A%@"), text, units::unitName(UnitName::ShortPace, unitOptions())));
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/foundation/ValueTransformer.h"
+#include "src/core/units/UnitValueTransformer.h"
 
 namespace platform {
 class KeyedArchiver;
@@ -19,7 +19,7 @@ class KeyedUnarchiver;
 //
 // Reading back splits the text at the clock separator and adds the pieces from the right as
 // seconds, minutes, hours and days.
-class TimeIntervalValueTransformer : public platform::ValueTransformer {
+class TimeIntervalValueTransformer : public UnitValueTransformer {
 public:
     const char* className() const override { return "TimeIntervalValueTransformer"; }
     ValueClass transformedValueClass() const override { return ValueClass::String; }

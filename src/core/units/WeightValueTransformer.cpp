@@ -10,7 +10,7 @@ Value WeightValueTransformer::transformedValue(const Value& value) const
     const std::optional<double> number = requireDoubleValue(value);
     if (!number) return Value();
     const double x = *number;
-    const bool metric = units::isIncludedUnitFlag(units::currentUnitOptions(), kUnitOptionMetricWeight);
+    const bool metric = units::isIncludedUnitFlag(unitOptions(), kUnitOptionMetricWeight);
     return Value(units::weightFromKilograms(x, metric));
 }
 
@@ -19,7 +19,7 @@ Value WeightValueTransformer::reverseTransformedValue(const Value& value) const
     const std::optional<double> number = requireDoubleValue(value);
     if (!number) return Value();
     const double x = *number;
-    const bool metric = units::isIncludedUnitFlag(units::currentUnitOptions(), kUnitOptionMetricWeight);
+    const bool metric = units::isIncludedUnitFlag(unitOptions(), kUnitOptionMetricWeight);
     return Value(units::kilogramsFromWeight(x, metric));
 }
 
@@ -29,5 +29,5 @@ Value WeightDisplayValueTransformer::transformedValue(const Value& value) const
     if (number.isNull()) return Value();
     // The unit's placeholder in the key is a real %@, so that the key itself still formats where a
     // language has no entry for it.
-    return Value(platform::format(units::localizedOrKey("METR-WEIGHT:%.1f\\U200A%@"), number.toDouble(), units::unitName(UnitName::Weight)));
+    return Value(platform::format(units::localizedOrKey("METR-WEIGHT:%.1f\\U200A%@"), number.toDouble(), units::unitName(UnitName::Weight, unitOptions())));
 }

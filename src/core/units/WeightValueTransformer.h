@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/foundation/ValueTransformer.h"
+#include "src/core/units/UnitValueTransformer.h"
 
 // Weights in stored kilograms to kilograms or pounds (weight bit) and back.
-class WeightValueTransformer : public platform::ValueTransformer {
+class WeightValueTransformer : public UnitValueTransformer {
 public:
     const char* className() const override { return "WeightValueTransformer"; }
     ValueClass transformedValueClass() const override { return ValueClass::Number; }

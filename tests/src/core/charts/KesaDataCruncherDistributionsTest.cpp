@@ -97,6 +97,25 @@ TEST_F(CruncherDistributionsTest, HeartRateSharesInZoneOrderWithLegends)
                     .empty());
 }
 
+// The counter legends are written in the units the cruncher was given (it may run on a worker),
+// not in the current choices of the settings, which stay metric here.
+TEST_F(CruncherDistributionsTest, CounterLegendsUseTheCrunchersUnitOptions)
+{
+    auto zones = makeZones(KLHeartRateChartType, {100, 120, 140, 160, 180});
+    std::vector<Sample> samples;
+    for (int k = 0; k <= 40; ++k)
+        samples.push_back({.t = k * 60.0, .distance = k * 160.9344, .heartrate = k <= 10 ? 130 : 150});
+    auto cruncher = makeCruncher(makeActivity(makeTrack(samples)));
+    cruncher->setUnitOptions(kUnitOptionsAllMetric & ~int64_t(kUnitOptionMetricDistance));
+    const auto points = cruncher->generateDistributionForBasis(KesaChartBasisDistance, KLHeartRateChartType,
+                                                               KesaChartValueTypeAverage, zones.get(), 1, 0, 3, 0, 40);
+    ASSERT_EQ(points.size(), 2u);
+    const QString miles = units::unitName(UnitName::Distance, 0);
+    ASSERT_NE(miles, units::unitName(UnitName::Distance, kUnitOptionsAllMetric));
+    EXPECT_EQ(points[0].displayName(), QStringLiteral("1.00\u200A") + miles);
+    EXPECT_EQ(points[1].displayName(), QStringLiteral("3.00\u200A") + miles);
+}
+
 TEST_F(CruncherDistributionsTest, MirroredGradientZonesListDownhillFirst)
 {
     auto zones = makeZones(KLGradientChartType, {0.02, 0.05, 0.1});
