@@ -238,6 +238,9 @@ private:
     const KesaDataCruncherSegmentMatch* m_currentMatch = nullptr;
 };
 
+// The steps below that run once per sample are used nowhere else and defined inline, so that the
+// loop stays as tight as it was when written in one piece.
+
 int64_t KesaDataCruncher::beginSplitRun(Pass& pass, KesaChartSeries& result, KesaChartBasis basis, KLChartType type,
                                         int64_t first, int64_t last, double preset)
 {
@@ -276,7 +279,7 @@ int64_t KesaDataCruncher::beginSplitRun(Pass& pass, KesaChartSeries& result, Kes
     return f;
 }
 
-void KesaDataCruncher::noteGearOfSample(Pass& pass, const TrackPoint& sample)
+inline void KesaDataCruncher::noteGearOfSample(Pass& pass, const TrackPoint& sample)
 {
     if (!sample.isGearInfoValid()) return;
     if (pass.countingZoneDistribution) {
@@ -287,9 +290,9 @@ void KesaDataCruncher::noteGearOfSample(Pass& pass, const TrackPoint& sample)
     }
 }
 
-void KesaDataCruncher::addStepToSplit(Pass& pass, int64_t index, const TrackPoint& reference,
-                                      const TrackPoint& sample, double progress, KesaChartBasis basis,
-                                      KLChartType type, bool tracksExtremes)
+inline void KesaDataCruncher::addStepToSplit(Pass& pass, int64_t index, const TrackPoint& reference,
+                                             const TrackPoint& sample, double progress, KesaChartBasis basis,
+                                             KLChartType type, bool tracksExtremes)
 {
     const double value = crunchValueFromPoint(pass, sample, index, reference, basis, type);
     pass.readingSeen = pass.readingSeen || pass.lastValueWasValid;
@@ -305,9 +308,9 @@ void KesaDataCruncher::addStepToSplit(Pass& pass, int64_t index, const TrackPoin
     if (pass.lastValueWasValid) ++pass.runningValidSamples;
 }
 
-void KesaDataCruncher::closeSplitIfDue(Pass& pass, KesaChartSeries& result, int64_t index,
-                                       const TrackPoint& reference, const TrackPoint& sample, KesaChartBasis basis,
-                                       KLChartType type, KesaChartValueType valueType)
+inline void KesaDataCruncher::closeSplitIfDue(Pass& pass, KesaChartSeries& result, int64_t index,
+                                              const TrackPoint& reference, const TrackPoint& sample,
+                                              KesaChartBasis basis, KLChartType type, KesaChartValueType valueType)
 {
     const double splitLength = pass.splitLength;
     const bool closes = (splitLength > 0 && pass.runningDistance >= splitLength) ||
@@ -400,8 +403,10 @@ KesaChartSeries KesaDataCruncher::generateSplitsForType(Pass& pass, KesaChartBas
         }
         // Stops: the samples after a stop sample up to the first one that is neither a stop nor
         // skipped add nothing; that one becomes the next reference.
-        i = skipStopSamples(pass, i, *reference, basis, type);
-        if (i >= count) break;
+        if (s.isStop()) {
+            i = skipStopSamples(pass, i, *reference, basis, type);
+            if (i >= count) break;
+        }
         reference = &track[size_t(i)];
         ++i;
     }
