@@ -1,8 +1,8 @@
 // Draws the template icons of the weather conditions ("wib_...") and wind directions ("wdb_..."),
 // the logos of the sync sources ("logo_..." and "folder"), the built-in activity types ("atb_...":
 // their category's sign over their initials, taken from the type collection itself) and the
-// athlete placeholder ("pl_athlete") into resources/images/ as small black-on-transparent PNGs;
-// the program tints them at run time. Run once after a change, from the repository root:
+// athlete and equipment placeholders ("pl_athlete", "pl_equipment") into resources/images/ as
+// small black-on-transparent PNGs; the program tints them at run time. Run once after a change, from the repository root:
 //   cmake --build build --target make_icons && QT_QPA_PLATFORM=offscreen build/tools/make_icons resources/images
 #include <QDir>
 #include <QGuiApplication>
@@ -13,6 +13,7 @@
 #include <QtMath>
 #include <functional>
 
+#include "src/core/store/Equipment.h"
 #include "src/core/store/KesaActivityTypes.h"
 
 namespace {
@@ -280,6 +281,25 @@ int main(int argc, char** argv)
         body.moveTo(5, 30);
         body.cubicTo(5, 18, 27, 18, 27, 30);
         p.drawPath(body);
+    });
+    // A bicycle: two wheels, the frame between them, saddle and bar.
+    save(folder, QString::fromLatin1(Equipment::kPlaceholderImageName), [](QPainter& p) {
+        p.drawEllipse(QPointF(8, 21), 6, 6);
+        p.drawEllipse(QPointF(24, 21), 6, 6);
+        QPainterPath frame;
+        frame.moveTo(8, 21);
+        frame.lineTo(14, 11);
+        frame.lineTo(22, 11);
+        frame.lineTo(24, 21);
+        frame.moveTo(8, 21);
+        frame.lineTo(16, 21);
+        frame.lineTo(22, 11);
+        frame.moveTo(14, 11);
+        frame.lineTo(16, 21);
+        p.drawPath(frame);
+        p.drawLine(QPointF(12, 8), QPointF(16, 8));
+        p.drawLine(QPointF(21, 7), QPointF(24, 7));
+        p.drawLine(QPointF(22, 7), QPointF(22, 11));
     });
     return 0;
 }

@@ -85,6 +85,13 @@ QString KesaResources::internalImageFilenameForName(const QString& name, const Q
     return QFile::exists(imagePath(fileName)) ? fileName : QString();
 }
 
+QImage KesaResources::imageNamed(const QString& name)
+{
+    QImage image;
+    if (!name.isEmpty()) image.load(imagePath(name));
+    return image;
+}
+
 QString KesaResources::imageFilenameForIconWithName(const QString& name, const QString& prefix,
                                                     const QString& alternative) const
 {

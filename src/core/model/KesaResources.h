@@ -34,6 +34,9 @@ public:
     // of that name; else null.
     static QString internalImageFilenameForName(const QString& name, const QString& prefix);
 
+    // The image of that name in resources/images as it is stored (untinted); null when there is none.
+    static QImage imageNamed(const QString& name);
+
     ImagePtr imageForWeatherCondition(const QString& condition, const platform::Color& color, QSize size);
     ImagePtr imageForWeatherWindDirection(const QString& direction, const platform::Color& color, QSize size);
     // The named image tinted with the colour, drawn at size (scaled) or at its own size, cached

@@ -13,6 +13,7 @@
 #include "platform/foundation/Uuid.h"
 #include "src/core/model/Activity.h"
 #include "src/core/model/KesaLegacyPicture.h"
+#include "src/core/model/KesaResources.h"
 #include "src/core/model/PlainNotes.h"
 #include "src/core/store/KesaActivityTypes.h"
 #include "src/core/store/KesaEquipment.h"
@@ -220,6 +221,12 @@ void Equipment::setPicturePng(const QByteArray& v) { Declared::picturePng.set(*t
 QImage Equipment::picture() const
 {
     return m_picturePng.isEmpty() ? QImage() : imageWithData(m_picturePng);
+}
+
+QImage Equipment::pictureOrPlaceHolder() const
+{
+    const QImage image = picture();
+    return image.isNull() ? KesaResources::imageNamed(QString::fromLatin1(kPlaceholderImageName)) : image;
 }
 
 void Equipment::setPicture(const QImage& image)

@@ -83,6 +83,10 @@ public:
     // image removes the picture.
     void setPicture(const QImage& image);
     static constexpr int kMaxPictureSide = 1024;
+    // The picture, or the application's equipment placeholder image (kPlaceholderImageName) when
+    // the item has none; null only when that resource is missing too.
+    QImage pictureOrPlaceHolder() const;
+    static constexpr const char* kPlaceholderImageName = "pl_equipment";
     const QString& activityTypeId() const { return m_activityTypeId; }
     void setActivityTypeId(const QString& v);
     const std::optional<platform::Date>& purchasedOn() const { return m_purchasedOn; }
@@ -134,6 +138,8 @@ public:
     void setNotes(const platform::Value& v);
     // The notes as plain text; empty when there are none.
     QString plainNotes() const;
+    // Wherever items are shown as an outline an item is a leaf: its parts are not its children.
+    std::vector<std::shared_ptr<Equipment>> subitems() const { return {}; }
     bool isUmbrellaItem() const { return m_isUmbrellaItem; }
     void setIsUmbrellaItem(bool v);
     // Unique ids of the parts; nullopt when there are none.

@@ -1,5 +1,6 @@
 #include "src/core/store/KesaActivityTypes.h"
 
+#include "BRFramework/NSObject+NSFileWrapper.h"
 #include "platform/foundation/ArchiveClassRegistry.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/KeyedArchiver.h"
@@ -54,6 +55,14 @@ KesaActivityTypes::~KesaActivityTypes()
     stopObservingData();
     for (const KesaActivityTypePtr& type : m_items)
         if (type->owner() == this) type->setOwner(nullptr);
+}
+
+platform::FileWrapperPtr KesaActivityTypes::fileWrapper() const
+{
+    const auto self = std::const_pointer_cast<platform::Object>(weak_from_this().lock());
+    if (!self) return nullptr;
+    registerArchiveClasses();
+    return fileWrapperByArchivingUsingKey(platform::Value(self), kArchiveKey, BRPropertyListBinaryFormat, kArchiveKey);
 }
 
 void KesaActivityTypes::registerArchiveClasses()

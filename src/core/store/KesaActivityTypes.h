@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/foundation/FileWrapper.h"
 #include "platform/foundation/Observable.h"
 #include "src/core/model/KesaActivityTypesServices.h"
 #include "src/core/model/KesaActivityType.h"
@@ -47,6 +48,12 @@ public:
     // Copies of every type, in order, owned by the copy; the default is the copy of the default
     // (the copy's placeholder when the default has no id). The pace set is not copied.
     std::shared_ptr<KesaActivityTypes> copy() const;
+
+    // The key the collection is archived under, in the document's "core" part and in its own file.
+    static inline const QString kArchiveKey = QStringLiteral("activityTypes");
+    // A regular file named kArchiveKey holding the collection archived under kArchiveKey (binary
+    // keyed archive). The collection must be held by a shared pointer; nullptr otherwise.
+    platform::FileWrapperPtr fileWrapper() const;
 
     // --- lookup ---
     const std::vector<KesaActivityTypePtr>& items() const { return m_items; }

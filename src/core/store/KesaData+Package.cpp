@@ -376,7 +376,7 @@ void KesaData::encodeWithCoder(platform::KeyedArchiver& coder) const
     coder.encodeBool(true, u"activityTypesUpdatedV225");
     coder.encodeBool(true, u"energyUpdatedV2");
     coder.encodeBool(true, u"packageDocument");
-    coder.encodeObject(platform::Value(platform::ObjectPtr(m_activityTypes)), u"activityTypes");
+    coder.encodeObject(platform::Value(platform::ObjectPtr(m_activityTypes)), KesaActivityTypes::kArchiveKey);
     if (m_deletedActivityImportHashes) coder.encodeObject(archivedSetValue(m_deletedActivityImportHashes), u"deletedActivityImportHashes");
     if (m_deletedActivityIdsGlobal) coder.encodeObject(archivedSetValue(m_deletedActivityIdsGlobal), u"deletedActivityIdsGlobal");
     if (m_deletedActivityIdsLocal) coder.encodeObject(archivedSetValue(m_deletedActivityIdsLocal), u"deletedActivityIdsLocal");
@@ -417,7 +417,7 @@ bool KesaData::initWithCoder(platform::KeyedUnarchiver& coder)
         // Until usePreferences hands over the outer archive's settings.
         m_preferences = std::make_shared<KesaDocumentPreferences>();
     }
-    m_activityTypes = coder.decodeObjectOfClass<KesaActivityTypes>("KesaActivityTypes", u"activityTypes");
+    m_activityTypes = coder.decodeObjectOfClass<KesaActivityTypes>("KesaActivityTypes", KesaActivityTypes::kArchiveKey);
     const bool needsActivityTypeUpgrade = !m_activityTypes && !package;
     if (!m_activityTypes) m_activityTypes = std::make_shared<KesaActivityTypes>();
     m_deletedActivityImportHashes = platform::decodeTextSet(coder, u"deletedActivityImportHashes");

@@ -52,6 +52,35 @@ const QStringList& maintenanceCheckKeys()
     return keys;
 }
 
+// The item fields the group tree files items by, each with the kind of value it holds. A change
+// of another field, or one whose old and new values are both not of the field's kind, leaves the
+// tree alone.
+enum class GroupedKind { Text, Number, Array };
+struct GroupedKey {
+    const char* key;
+    GroupedKind kind;
+};
+constexpr GroupedKey kGroupedKeys[] = {
+    {"activityTypeId", GroupedKind::Text}, {"brand", GroupedKind::Text},        {"store", GroupedKind::Text},
+    {"distance", GroupedKind::Number},     {"rating", GroupedKind::Number},     {"usageCount", GroupedKind::Number},
+    {"retired", GroupedKind::Number},      {"tags", GroupedKind::Array},
+};
+
+// The value as the tree takes it for that field: itself when it is of the field's kind, else a
+// null value (also for every field the tree does not file by).
+platform::Value groupedValue(const QString& key, const platform::Value& value)
+{
+    for (const GroupedKey& grouped : kGroupedKeys) {
+        if (key != QLatin1String(grouped.key)) continue;
+        switch (grouped.kind) {
+        case GroupedKind::Text: return value.isString() ? value : platform::Value();
+        case GroupedKind::Number: return value.isNumber() ? value : platform::Value();
+        case GroupedKind::Array: return value.isArray() ? value : platform::Value();
+        }
+    }
+    return platform::Value();
+}
+
 } // namespace
 
 
@@ -202,6 +231,31 @@ QSet<QString> KesaEquipment::allEquipmentIds() const
 {
     QSet<QString> ids;
     for (const auto& item : m_items) ids.insert(item->uniqueId());
+    return ids;
+}
+
+std::vector<size_t> KesaEquipment::indexesOfEquipmentIds(const QStringList& ids) const
+{
+    std::vector<size_t> indexes;
+    for (const QString& id : ids) {
+        const EquipmentPtr item = m_itemsById.value(id);
+        if (!item) continue;
+        const auto it = std::find(m_items.begin(), m_items.end(), item);
+        if (it != m_items.end()) indexes.push_back(static_cast<size_t>(it - m_items.begin()));
+    }
+    std::sort(indexes.begin(), indexes.end());
+    indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
+    return indexes;
+}
+
+QStringList KesaEquipment::equipmentIdsForIndexes(const std::vector<size_t>& indexes) const
+{
+    std::vector<size_t> sorted = indexes;
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    QStringList ids;
+    for (const size_t index : sorted)
+        if (index < m_items.size()) ids.append(m_items[index]->uniqueId());
     return ids;
 }
 
@@ -603,7 +657,11 @@ void KesaEquipment::observeValueForKeyPath(const QString& keyPath, platform::Obj
             if (delta != 0) item->applyCounterDelta(delta, counterKey);
         }
         registerUndoForChange(item, keyPath, change);
-        if (m_groups) m_groups->updateEquipment(*item, keyPath, oldValue);
+        if (m_groups) {
+            const platform::Value groupedOld = groupedValue(keyPath, oldValue);
+            if (!groupedOld.isNull() || !groupedValue(keyPath, change.value(platform::kKeyValueChangeNewKey)).isNull())
+                m_groups->updateEquipment(*item, keyPath, groupedOld);
+        }
         return;
     }
     if (context == &kEquipmentCheckContext) {

@@ -67,6 +67,13 @@ public:
     // The known items of the ids, in the order of the ids.
     std::vector<EquipmentPtr> equipmentWithIds(const QStringList& ids) const;
     QSet<QString> allEquipmentIds() const;
+    // A copy of the index by unique id.
+    QHash<QString, EquipmentPtr> equipmentIndex() const { return m_itemsById; }
+    // The positions in items() of the known ids, ascending and each once; empty when none is known.
+    std::vector<size_t> indexesOfEquipmentIds(const QStringList& ids) const;
+    // The ids at those positions in ascending order of position; positions outside items() are
+    // skipped. Empty when none is left.
+    QStringList equipmentIdsForIndexes(const std::vector<size_t>& indexes) const;
     std::vector<EquipmentPtr> itemsSortedByName() const;
 
     // Recorded for undo: adding, removing (the id goes into deletedEquipmentIdsLocal), and the
@@ -138,6 +145,7 @@ public:
     double weightForEquipmentWithIds(const QStringList& ids) const;
     // Names of the items that are not retired and not excepted, non-empty, each once.
     QStringList allUsedEquipmentNamesExcept(const std::vector<EquipmentPtr>& except = {}) const;
+    QStringList allUsedEquipmentNames() const { return allUsedEquipmentNamesExcept(); }
     QStringList usedAndOrderedByNameEquipmentIdsExcept(const std::vector<EquipmentPtr>& except = {}) const;
     // The number of items not retired; when above 0, *groups / *items receive how many of them
     // have parts and how many have none.

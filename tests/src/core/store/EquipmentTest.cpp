@@ -6,6 +6,7 @@
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "src/core/charts/KesaDataMetrics.h"
 #include "src/core/model/Activity.h"
+#include "src/core/model/KesaResources.h"
 #include "src/core/settings/UnitOptionsSupport.h"
 #include "src/core/store/EquipmentTestSupport.h"
 
@@ -296,6 +297,21 @@ TEST(Equipment, APictureIsStoredReducedAndANullImageRemovesIt)
     item.setPicture(QImage());
     EXPECT_TRUE(item.picturePng().isEmpty());
     EXPECT_TRUE(item.picture().isNull());
+}
+
+TEST(Equipment, WithoutAPictureTheApplicationsPlaceholderStandsIn)
+{
+    Equipment item;
+    const QImage placeholder = item.pictureOrPlaceHolder();
+    ASSERT_FALSE(placeholder.isNull());
+    EXPECT_EQ(placeholder, KesaResources::imageNamed(QStringLiteral("pl_equipment")));
+    EXPECT_TRUE(item.picturePng().isEmpty()); // shown, not stored
+
+    QImage own(4, 4, QImage::Format_ARGB32);
+    own.fill(Qt::green);
+    item.setPicture(own);
+    EXPECT_EQ(item.pictureOrPlaceHolder().size(), QSize(4, 4));
+    EXPECT_TRUE(item.subitems().empty());
 }
 
 TEST(Equipment, TheDisplayMetricsShowTheItemsCountersWithAPositiveDescent)

@@ -1,5 +1,6 @@
 #include "BRFramework/BRColors.h"
 #include "BRFramework/NSImage+BRUtilities.h"
+#include "BRFramework/NSObject+NSFileWrapper.h"
 #include "src/core/model/KesaLegacyPicture.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
@@ -210,6 +211,34 @@ TEST(KesaActivityTypes, ArchiveRoundTripKeepsTypesDefaultAndPaceSet)
     EXPECT_TRUE(own->isDefault());
     read = roundTrip(types);
     EXPECT_EQ(read->defaultActivityType(), read->activityTypeForId(own->uniqueId()));
+}
+
+TEST(KesaActivityTypes, TheFileWrapperHoldsTheCollectionAsABinaryArchive)
+{
+    auto types = std::make_shared<KesaActivityTypes>();
+    const KesaActivityTypePtr own = types->addNewType();
+    own->setIsDefault(true);
+    types->toggleUsesPaceForActivityType(own->uniqueId());
+
+    const platform::FileWrapperPtr wrapper = types->fileWrapper();
+    ASSERT_TRUE(wrapper);
+    EXPECT_TRUE(wrapper->isRegularFile());
+    EXPECT_EQ(wrapper->preferredFilename(), s("activityTypes"));
+    const auto contents = wrapper->regularFileContents();
+    ASSERT_TRUE(contents);
+    EXPECT_TRUE(contents->startsWith("bplist00"));
+
+    platform::Error error;
+    const auto read = objectByDecodingArchiveInFileWrapper(wrapper, s("activityTypes"), {"KesaActivityTypes"}, &error)
+                          .toObject<KesaActivityTypes>();
+    ASSERT_TRUE(read);
+    EXPECT_EQ(idsOf(read->items()), idsOf(types->items()));
+    EXPECT_EQ(read->defaultActivityType(), read->activityTypeForId(own->uniqueId()));
+    EXPECT_TRUE(read->usesPaceForActivityType(own->uniqueId()));
+
+    // A collection that no shared pointer holds cannot hand itself to the archive.
+    KesaActivityTypes unshared;
+    EXPECT_EQ(unshared.fileWrapper(), nullptr);
 }
 
 TEST(KesaActivityTypes, ArchivesLackingTheVersionFlagsGainTheLaterTypesAndFixes)

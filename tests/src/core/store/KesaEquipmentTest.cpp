@@ -5,6 +5,7 @@
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "src/core/model/Activity.h"
 #include "src/core/model/KesaLegacyPicture.h"
+#include "src/core/store/ActivityGroups.h"
 #include "src/core/store/EquipmentTestSupport.h"
 #include "src/core/store/KesaActivityTypes.h"
 
@@ -253,6 +254,89 @@ TEST(KesaEquipment, TheEquipmentTextNamesKnownItemsInOrder)
               QStringLiteral("Shoe, Bike"));
     EXPECT_TRUE(equipment.makeEquipmentListForIds({QStringLiteral("x")}).isNull());
     EXPECT_EQ(equipment.addEquipmentNamed(QStringLiteral("shoe")), shoe->uniqueId());
+}
+
+TEST(KesaEquipment, PositionsAndIdsConvertBothWays)
+{
+    KesaEquipment equipment;
+    QStringList ids;
+    for (const char* name : {"A", "B", "C"}) {
+        auto item = Equipment::equipmentNamed(QString::fromLatin1(name));
+        equipment.addEquipment(item);
+        ids.append(item->uniqueId());
+    }
+    const QString a = ids[0], b = ids[1], c = ids[2], unknown = QStringLiteral("unknown");
+    struct Case {
+        QStringList ids;
+        std::vector<size_t> indexes; // ascending, each once
+        QStringList back;            // the ids of those positions, in item order
+    };
+    const Case cases[] = {
+        {{c, a}, {0, 2}, {a, c}},
+        {{b, unknown, b}, {1}, {b}},
+        {{unknown}, {}, {}},
+        {{}, {}, {}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.ids.join(u',').toStdString());
+        EXPECT_EQ(equipment.indexesOfEquipmentIds(k.ids), k.indexes);
+        EXPECT_EQ(equipment.equipmentIdsForIndexes(k.indexes), k.back);
+    }
+    // Positions are taken in ascending order whatever their order; those beyond the items are skipped.
+    EXPECT_EQ(equipment.equipmentIdsForIndexes({2, 0, 2, 9}), (QStringList{a, c}));
+
+    // The index is a copy: removing an item changes the collection's, not the copy; positions follow.
+    const QHash<QString, EquipmentPtr> index = equipment.equipmentIndex();
+    ASSERT_EQ(index.size(), 3);
+    equipment.removeEquipment(index.value(b));
+    EXPECT_EQ(index.size(), 3);
+    EXPECT_EQ(equipment.equipmentIndex().size(), 2);
+    EXPECT_EQ(equipment.indexesOfEquipmentIds({c}), std::vector<size_t>{1});
+}
+
+TEST(KesaEquipment, UsedNamesSkipRetiredUnnamedAndRepeatedItems)
+{
+    KesaEquipment equipment;
+    auto bike = Equipment::equipmentNamed(QStringLiteral("Bike"));
+    auto retired = Equipment::equipmentNamed(QStringLiteral("Old Bike"));
+    retired->setRetired(true);
+    for (const auto& item : {bike, Equipment::equipmentNamed(QStringLiteral("Shoe")), Equipment::equipmentNamed(QStringLiteral("Shoe")),
+                             Equipment::equipmentNamed(QString()), retired})
+        equipment.addEquipment(item);
+    const QStringList names = equipment.allUsedEquipmentNames();
+    EXPECT_EQ(names.size(), 2);
+    EXPECT_EQ(asSet(names), (QSet<QString>{QStringLiteral("Bike"), QStringLiteral("Shoe")}));
+    EXPECT_EQ(equipment.allUsedEquipmentNamesExcept({bike}), QStringList{QStringLiteral("Shoe")});
+}
+
+TEST(KesaEquipment, TheGroupTreeRefilesOnlyForTheFieldsItGroupsBy)
+{
+    ObservedEquipment doc;
+    auto bike = doc.add(QStringLiteral("Bike"));
+    doc.step([&] { bike->setBrand(QStringLiteral("Alpha")); });
+    doc.equipment->makeGroups();
+    const ActivityGroupNodePtr tree = doc.equipment->equipmentGroups()->groups();
+    const ActivityGroupNodePtr alpha = tree->findNodeOfType(ActivityGroupTypeBrand, QStringLiteral("Alpha"));
+    ASSERT_TRUE(alpha);
+    const ActivityGroupNodePtr inUse = tree->findNodeOfType(ActivityGroupTypeUsage, QStringLiteral("inuse"));
+    ASSERT_TRUE(inUse);
+
+    // Fields the tree does not group by leave every node in place.
+    doc.step([&] {
+        bike->setName(QStringLiteral("Road Bike"));
+        bike->setWeight(8.5);
+        bike->setStore(QStringLiteral("Shop"));
+    });
+    EXPECT_EQ(tree->findNodeOfType(ActivityGroupTypeBrand, QStringLiteral("Alpha")), alpha);
+    EXPECT_EQ(tree->findNodeOfType(ActivityGroupTypeUsage, QStringLiteral("inuse")), inUse);
+
+    // A new brand and retiring move the item; the emptied nodes go.
+    doc.step([&] { bike->setBrand(QStringLiteral("Beta")); });
+    EXPECT_EQ(tree->findNodeOfType(ActivityGroupTypeBrand, QStringLiteral("Alpha")), nullptr);
+    EXPECT_TRUE(tree->findNodeOfType(ActivityGroupTypeBrand, QStringLiteral("Beta")));
+    doc.step([&] { bike->setRetired(true); });
+    EXPECT_EQ(tree->findNodeOfType(ActivityGroupTypeUsage, QStringLiteral("inuse")), nullptr);
+    EXPECT_TRUE(tree->findNodeOfType(ActivityGroupTypeUsage, QStringLiteral("notinuse")));
 }
 
 TEST(KesaEquipment, ThePartsPicturesStackIntoTheItemsPictureUnlessTheUserChoseOne)
