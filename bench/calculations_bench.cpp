@@ -64,7 +64,7 @@ void BM_QuickStats1000(benchmark::State& state)
     activity->updateTrackFlags();
     const KesaDataCalculations& calculations = KesaDataCalculations::shared();
     for (auto _ : state) {
-        const KesaQuickStats stats =
+        const SummaryValues stats =
             calculations.quickStatsInTrack(*activity, activity->trackPoints(), 12000, 12999, false, athlete.get());
         benchmark::DoNotOptimize(stats.distance);
     }

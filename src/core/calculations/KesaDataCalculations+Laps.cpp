@@ -10,79 +10,63 @@ void KesaDataCalculations::updatePropertiesForLap(Activity& activity, LapMetrics
 {
     const int64_t start = lap.trackStartIndex();
     const int64_t end = lap.trackEndIndex();
-    KesaSummaryValues s;
-    int64_t calories = 0;
-    int64_t effectivePower = 0;
-    KesaDeviceLapValues exercise;
+    SummaryValues s;
+    std::optional<LapExercise> exercise;
     if (start < 0 || end < start) {
         // No track range: the device's lap summary is all there is.
-        s.minSpd = std::numeric_limits<double>::max();
-        overloadPropertiesUsingOriginalLapDataForLap(activity, lap.lapNumber(), s, calories, exercise);
+        overloadPropertiesUsingOriginalLapDataForLap(activity, lap.lapNumber(), s, &exercise);
     } else {
         const TrackPointVector& track = activity.trackPoints();
-        calculateAutomaticPropertiesInTrack(activity, track, start, end, athlete, s);
-        effectivePower = effectivePowerForRange(activity, track, s.avgPW, start, end, athlete);
+        s = calculateAutomaticPropertiesInTrack(activity, track, start, end, athlete);
+        s.effectivePower =
+            effectivePowerForRange(activity, track, s.averagePower.value_or(0), start, end, athlete);
         if (activity.usesOriginalLapData())
-            overloadPropertiesUsingOriginalLapDataForLap(activity, lap.lapNumber(), s, calories, exercise);
+            overloadPropertiesUsingOriginalLapDataForLap(activity, lap.lapNumber(), s, &exercise);
     }
-
-    lap.setDuration(s.dur);
-    lap.setRawDuration(s.rawDur);
-    lap.setDistance(s.dist);
-    lap.setRawDistance(s.rawDist);
-    if (s.hasMinSpeed()) lap.setMinSpeed(s.minSpd);
-    lap.setMaxSpeed(s.maxSpd);
-    lap.setAverageSpeed(s.avgSpd);
-    lap.setAscent(s.asc);
-    lap.setDescent(s.desc);
-    lap.setAverageHeartrate(s.avgHR);
-    lap.setAverageCadence(s.avgCD);
-    lap.setAveragePower(s.avgPW);
-    if (s.hasMinHeartrate()) lap.setMinHeartrate(s.minHR);
-    if (s.hasMinCadence()) lap.setMinCadence(s.minCD);
-    if (s.hasMinPower()) lap.setMinPower(s.minPW);
-    lap.setMaxHeartrate(s.maxHR);
-    lap.setMaxCadence(s.maxCD);
-    lap.setMaxPower(s.maxPW);
-    lap.setTotalEnergy(std::trunc(s.totalEnergy));
-    lap.setEffectivePower(effectivePower);
-    lap.setCalories(calories);
-    if ((!activity.usesOriginalLapData() || calories == 0) && athlete)
+    // A lap stores every value the pass gives, 0 where it found nothing; its minima only when
+    // found, its calories from the device or else computed for the athlete.
+    lap.setDuration(s.duration.value_or(0));
+    lap.setRawDuration(s.rawDuration.value_or(0));
+    lap.setDistance(s.distance.value_or(0));
+    lap.setRawDistance(s.rawDistance.value_or(0));
+    if (s.minSpeed) lap.setMinSpeed(s.minSpeed);
+    lap.setMaxSpeed(s.maxSpeed.value_or(0));
+    lap.setAverageSpeed(s.averageSpeed.value_or(0));
+    lap.setAscent(s.ascent.value_or(0));
+    lap.setDescent(s.descent.value_or(0));
+    lap.setAverageHeartrate(s.averageHeartrate.value_or(0));
+    lap.setAverageCadence(s.averageCadence.value_or(0));
+    lap.setAveragePower(s.averagePower.value_or(0));
+    if (s.minHeartrate) lap.setMinHeartrate(s.minHeartrate);
+    if (s.minCadence) lap.setMinCadence(s.minCadence);
+    if (s.minPower) lap.setMinPower(s.minPower);
+    lap.setMaxHeartrate(s.maxHeartrate.value_or(0));
+    lap.setMaxCadence(s.maxCadence.value_or(0));
+    lap.setMaxPower(s.maxPower.value_or(0));
+    lap.setTotalEnergy(std::trunc(s.totalEnergy.value_or(0)));
+    lap.setEffectivePower(s.effectivePower.value_or(0));
+    lap.setCalories(s.calories.value_or(0));
+    if ((!activity.usesOriginalLapData() || !s.calories) && athlete)
         lap.setCalories(calculateCaloriesForAthlete(activity, athlete, start, end));
-    if (exercise.hasExerciseData) {
-        lap.setExerciseGroup(exercise.exerciseGroup);
-        lap.setNumberOfExerciseUnits(exercise.numberOfExerciseUnits);
-        lap.setIsActiveExercise(exercise.isActiveExercise);
-        lap.setExerciseDescription(exercise.exerciseDescription);
+    if (exercise) {
+        lap.setExerciseGroup(exercise->group);
+        lap.setNumberOfExerciseUnits(exercise->numberOfUnits);
+        lap.setIsActiveExercise(exercise->isActive);
+        lap.setExerciseDescription(exercise->description);
     }
 }
 
-KesaQuickStats KesaDataCalculations::quickStatsInTrack(const Activity& activity, const TrackPointVector& track,
-                                                       int64_t fromIndex, int64_t toIndex, bool pointAverage,
-                                                       KesaAthlete* athlete) const
+SummaryValues KesaDataCalculations::quickStatsInTrack(const Activity& activity, const TrackPointVector& track,
+                                                      int64_t fromIndex, int64_t toIndex, bool pointAverage,
+                                                      KesaAthlete* athlete) const
 {
-    KesaSummaryValues s;
-    calculateAutomaticPropertiesInTrack(activity, track, fromIndex, toIndex, athlete, s);
-    KesaQuickStats q;
-    q.duration = s.dur;
-    q.distance = s.dist;
-    q.rawDistance = s.rawDist;
-    q.averageSpeed = pointAverage ? s.lastSpd : s.avgSpd;
-    q.maxSpeed = s.maxSpd;
-    q.ascent = s.asc;
-    q.descent = s.desc;
-    q.lowElev = s.lowElev;
-    q.highElev = s.highElev;
-    q.avgGradient = s.avgGradient;
-    q.maxGradient = s.maxGradient;
-    q.averageHR = s.avgHR;
-    q.averageCadence = s.avgCD;
-    q.averagePower = s.avgPW;
-    q.energy = s.totalEnergy;
+    SummaryValues q = calculateAutomaticPropertiesInTrack(activity, track, fromIndex, toIndex, athlete);
+    if (pointAverage) q.averageSpeed = q.lastSpeed;
     if (athlete)
         q.calories = KesaCaloriesForTrackRange(track, calorieValuesForAthlete(athlete, activity.date()), fromIndex,
                                                toIndex);
-    const int64_t effectivePower = effectivePowerForRange(activity, track, s.avgPW, fromIndex, toIndex, athlete);
+    const int64_t effectivePower =
+        effectivePowerForRange(activity, track, q.averagePower.value_or(0), fromIndex, toIndex, athlete);
     if (effectivePower > 0) q.effectivePower = effectivePower;
     return q;
 }
@@ -90,9 +74,8 @@ KesaQuickStats KesaDataCalculations::quickStatsInTrack(const Activity& activity,
 int64_t KesaDataCalculations::quickStatsAverageHRFromTrackIndex(const Activity& activity, int64_t fromIndex,
                                                                 int64_t toIndex) const
 {
-    KesaSummaryValues s;
-    calculateAutomaticPropertiesInTrack(activity, activity.trackPoints(), fromIndex, toIndex, nullptr, s);
-    return s.avgHR;
+    return calculateAutomaticPropertiesInTrack(activity, activity.trackPoints(), fromIndex, toIndex, nullptr)
+        .averageHeartrate.value_or(0);
 }
 
 bool KesaDataCalculations::findLapBoundariesForIndex(const Activity& activity, int64_t index, int64_t& start,
@@ -108,9 +91,9 @@ bool KesaDataCalculations::findLapBoundariesForIndex(const Activity& activity, i
     return true;
 }
 
-std::optional<KesaQuickStats> KesaDataCalculations::quickStatsForLapAtTrackIndex(const Activity& activity,
-                                                                                int64_t index,
-                                                                                KesaAthlete* athlete) const
+std::optional<SummaryValues> KesaDataCalculations::quickStatsForLapAtTrackIndex(const Activity& activity,
+                                                                               int64_t index,
+                                                                               KesaAthlete* athlete) const
 {
     int64_t start = 0, end = 0;
     if (!findLapBoundariesForIndex(activity, index, start, end)) return std::nullopt;

@@ -42,7 +42,7 @@ struct SummaryChannel {
     int64_t allSum = 0, allCount = 0;
     int64_t movingSum = 0, movingCount = 0;
     double weightedSum = 0, weightedTime = 0;
-    int64_t minimum = KesaSummaryValues::kNoMinimum;
+    std::optional<int64_t> minimum;
     int64_t maximum = 0;
 
     // A moving interval of `seconds` that carries the last reading, if there is one. Readings
@@ -53,7 +53,7 @@ struct SummaryChannel {
         if (last < 0) return;
         movingSum += last;
         ++movingCount;
-        if (last >= lowestMinimum) minimum = std::min(minimum, last);
+        if (last >= lowestMinimum) minimum = std::min(minimum.value_or(last), last);
         maximum = std::max(maximum, last);
         if (seconds != 0 && (zeroIsWeighted || last > 0)) {
             weightedSum += double(last) * seconds;
@@ -123,37 +123,45 @@ public:
 
     // The speeds and elevation, distances and channel averages of the pass; the durations are
     // the caller's.
-    void write(KesaSummaryValues& out, double rawDuration) const
+    void write(SummaryValues& out, double rawDuration) const
     {
+        // The lowest speed is only known when one was found.
+        const auto lowest = [](double speed) {
+            return speed < std::numeric_limits<double>::max() ? std::optional(speed) : std::nullopt;
+        };
         if (m_speedChannel && m_lastPointSpeed >= 0) {
-            out.minSpd = std::min(out.minSpd, m_lowPointSpeed);
-            out.maxSpd = m_highPointSpeed;
-            out.lastSpd = m_lastPointSpeed;
+            out.minSpeed = lowest(m_lowPointSpeed);
+            out.maxSpeed = m_highPointSpeed;
+            out.lastSpeed = m_lastPointSpeed;
         } else {
-            out.minSpd = std::min(out.minSpd, m_lowWindowSpeed);
-            out.maxSpd = m_highWindowSpeed;
-            out.lastSpd = m_latestSpeed;
+            out.minSpeed = lowest(m_lowWindowSpeed);
+            out.maxSpeed = m_highWindowSpeed;
+            out.lastSpeed = m_latestSpeed;
         }
-        out.rawDur = rawDuration;
-        out.dur = m_movingTime != 0 ? m_movingTime : rawDuration;
-        out.dist = m_movingDistance != 0 ? m_movingDistance : m_totalDistance;
-        out.rawDist = m_totalDistance;
-        out.avgSpd = out.dur != 0 ? out.dist / out.dur : 0.0;
-        out.asc = m_ascent;
-        out.desc = m_descent;
-        out.lowElev = m_lowElev;
-        out.highElev = m_highElev;
-        out.avgGradient = out.dist != 0 ? (m_lastAltitude - m_firstAltitude.value_or(0.0)) / out.dist : 0.0;
+        const double duration = m_movingTime != 0 ? m_movingTime : rawDuration;
+        const double distance = m_movingDistance != 0 ? m_movingDistance : m_totalDistance;
+        out.rawDuration = rawDuration;
+        out.duration = duration;
+        out.distance = distance;
+        out.rawDistance = m_totalDistance;
+        out.averageSpeed = duration != 0 ? distance / duration : 0.0;
+        out.ascent = m_ascent;
+        out.descent = m_descent;
+        if (m_firstAltitude) { // else no point had an altitude
+            out.lowestElevation = m_lowElev;
+            out.highestElevation = m_highElev;
+        }
+        out.averageGradient = distance != 0 ? (m_lastAltitude - m_firstAltitude.value_or(0.0)) / distance : 0.0;
         out.maxGradient = m_maxGradient;
-        out.avgHR = hr.average();
-        out.avgCD = cd.average();
-        out.avgPW = pw.average();
-        if (hr.minimum != KesaSummaryValues::kNoMinimum) out.minHR = hr.minimum;
-        if (cd.minimum != KesaSummaryValues::kNoMinimum) out.minCD = cd.minimum;
-        if (pw.minimum != KesaSummaryValues::kNoMinimum) out.minPW = pw.minimum;
-        out.maxHR = hr.maximum;
-        out.maxCD = cd.maximum;
-        out.maxPW = pw.maximum;
+        out.averageHeartrate = hr.average();
+        out.averageCadence = cd.average();
+        out.averagePower = pw.average();
+        out.minHeartrate = hr.minimum;
+        out.minCadence = cd.minimum;
+        out.minPower = pw.minimum;
+        out.maxHeartrate = hr.maximum;
+        out.maxCadence = cd.maximum;
+        out.maxPower = pw.maximum;
         out.totalEnergy = m_energy;
     }
 
@@ -286,10 +294,10 @@ void KesaDataCalculations::fillDataBackwardsUsingTrack(const Activity& activity,
     }
 }
 
-void KesaDataCalculations::calculateAutomaticPropertiesInTrack(const Activity& activity,
-                                                               std::span<const TrackPoint> track, int64_t startIndex,
-                                                               int64_t endIndex, KesaAthlete* /*athlete*/,
-                                                               KesaSummaryValues& out) const
+SummaryValues KesaDataCalculations::calculateAutomaticPropertiesInTrack(const Activity& activity,
+                                                                        std::span<const TrackPoint> track,
+                                                                        int64_t startIndex, int64_t endIndex,
+                                                                        KesaAthlete* /*athlete*/) const
 {
     platform::clearUpperVectorState();
     const int64_t count = int64_t(track.size());
@@ -313,15 +321,21 @@ void KesaDataCalculations::calculateAutomaticPropertiesInTrack(const Activity& a
         if (rawDuration == 0 && startIndex == 0 && lastIndex == count - 1 && count > 1)
             rawDuration = activity.duration().value_or(0.0);
     }
+    SummaryValues out;
     pass.write(out, rawDuration);
+    return out;
 }
 
-void KesaDataCalculations::calculateOriginalLapDataPropertiesForLap(const Activity& activity, int64_t lap,
-                                                                    KesaDeviceLapValues& v) const
+SummaryValues KesaDataCalculations::calculateOriginalLapDataPropertiesForLap(const Activity& activity, int64_t lap,
+                                                                           std::optional<LapExercise>* exercise) const
 {
     const auto& laps = activity.originalLapData();
-    if (!laps) return;
+    if (!laps) return {};
+    double duration = 0, distance = 0, ascent = 0, descent = 0, maxSpeed = 0;
+    int64_t calories = 0, maxHR = 0, maxCD = 0, maxPW = 0;
     double hrSum = 0, cdSum = 0, pwSum = 0;
+    bool hasExercise = false;
+    LapExercise lastExercise;
     int64_t position = 0;
     for (const Value& item : *laps) {
         ++position;
@@ -329,91 +343,90 @@ void KesaDataCalculations::calculateOriginalLapDataPropertiesForLap(const Activi
         if (!item.isDictionary()) continue;
         const platform::ValueDictionary& d = item.toDictionary();
         const double time = summaryNumber(d, "totalTime");
-        v.dur += time;
-        v.dist += summaryNumber(d, "distance");
-        v.totalAscent += summaryNumber(d, "totalAscent");
-        v.totalDescent += summaryNumber(d, "totalDescent");
-        v.cal += int64_t(summaryNumber(d, "calories"));
-        v.maxSpd = std::max(v.maxSpd, summaryNumber(d, "maxSpeed"));
-        v.maxHR = std::max(v.maxHR, int64_t(summaryNumber(d, "maxHeartrate")));
-        v.maxCD = std::max(v.maxCD, int64_t(summaryNumber(d, "maxCadence")));
-        v.maxPW = std::max(v.maxPW, int64_t(summaryNumber(d, "maxPower")));
+        duration += time;
+        distance += summaryNumber(d, "distance");
+        ascent += summaryNumber(d, "totalAscent");
+        descent += summaryNumber(d, "totalDescent");
+        calories += int64_t(summaryNumber(d, "calories"));
+        maxSpeed = std::max(maxSpeed, summaryNumber(d, "maxSpeed"));
+        maxHR = std::max(maxHR, int64_t(summaryNumber(d, "maxHeartrate")));
+        maxCD = std::max(maxCD, int64_t(summaryNumber(d, "maxCadence")));
+        maxPW = std::max(maxPW, int64_t(summaryNumber(d, "maxPower")));
         hrSum += summaryNumber(d, "avgHeartrate") * time;
         cdSum += summaryNumber(d, "avgCadence") * time;
         pwSum += summaryNumber(d, "avgPower") * time;
-        v.hasExerciseData = summaryHasKey(d, "exerciseGroup") || summaryHasKey(d, "numberOfExerciseUnits")
-                            || summaryHasKey(d, "exerciseDescription") || summaryHasKey(d, "isActiveExercise");
-        if (summaryHasKey(d, "exerciseGroup")) v.exerciseGroup = int64_t(summaryNumber(d, "exerciseGroup"));
-        if (summaryHasKey(d, "numberOfExerciseUnits")) v.numberOfExerciseUnits = summaryNumber(d, "numberOfExerciseUnits");
-        if (summaryHasKey(d, "isActiveExercise")) v.isActiveExercise = summaryNumber(d, "isActiveExercise") != 0;
+        hasExercise = summaryHasKey(d, "exerciseGroup") || summaryHasKey(d, "numberOfExerciseUnits")
+                      || summaryHasKey(d, "exerciseDescription") || summaryHasKey(d, "isActiveExercise");
+        if (summaryHasKey(d, "exerciseGroup")) lastExercise.group = int64_t(summaryNumber(d, "exerciseGroup"));
+        if (summaryHasKey(d, "numberOfExerciseUnits")) lastExercise.numberOfUnits = summaryNumber(d, "numberOfExerciseUnits");
+        if (summaryHasKey(d, "isActiveExercise")) lastExercise.isActive = summaryNumber(d, "isActiveExercise") != 0;
         if (summaryHasKey(d, "exerciseDescription"))
-            v.exerciseDescription = d.value(QStringLiteral("exerciseDescription")).toString();
+            lastExercise.description = d.value(QStringLiteral("exerciseDescription")).toString();
     }
-    if (v.dur > 0) {
-        v.avgHR = int64_t(std::trunc(hrSum / v.dur));
-        v.avgCD = int64_t(std::trunc(cdSum / v.dur));
-        v.avgPW = int64_t(std::trunc(pwSum / v.dur));
+    if (exercise && hasExercise) *exercise = lastExercise;
+
+    const auto positive = [](auto v) { return v > 0 ? std::optional(v) : std::nullopt; };
+    SummaryValues totals;
+    totals.duration = totals.rawDuration = positive(duration);
+    totals.distance = totals.rawDistance = positive(distance);
+    if (duration > 0 && distance > 0) totals.averageSpeed = distance / duration;
+    totals.maxSpeed = positive(maxSpeed);
+    totals.ascent = positive(ascent);
+    if (descent != 0) totals.descent = -std::fabs(descent);
+    totals.calories = positive(calories);
+    totals.maxHeartrate = positive(maxHR);
+    totals.maxCadence = positive(maxCD);
+    totals.maxPower = positive(maxPW);
+    if (duration > 0) {
+        totals.averageHeartrate = positive(int64_t(std::trunc(hrSum / duration)));
+        totals.averageCadence = positive(int64_t(std::trunc(cdSum / duration)));
+        totals.averagePower = positive(int64_t(std::trunc(pwSum / duration)));
     }
+    return totals;
 }
 
 void KesaDataCalculations::overloadPropertiesUsingOriginalLapDataForLap(const Activity& activity, int64_t lap,
-                                                                        KesaSummaryValues& s, int64_t& calories,
-                                                                        KesaDeviceLapValues& exercise) const
+                                                                        SummaryValues& s,
+                                                                        std::optional<LapExercise>* exercise) const
 {
-    KesaDeviceLapValues d;
-    calculateOriginalLapDataPropertiesForLap(activity, lap, d);
-    if (d.dist > 0) s.dist = s.rawDist = d.dist;
-    if (d.dur > 0) s.dur = s.rawDur = d.dur;
-    if (d.maxSpd > 0) s.maxSpd = d.maxSpd;
-    if (d.avgHR > 0) s.avgHR = d.avgHR;
-    if (d.avgCD > 0) s.avgCD = d.avgCD;
-    if (d.avgPW > 0) s.avgPW = d.avgPW;
-    if (d.maxHR > 0) s.maxHR = d.maxHR;
-    if (d.maxCD > 0) s.maxCD = d.maxCD;
-    if (d.maxPW > 0) s.maxPW = d.maxPW;
-    if (d.totalAscent > 0) s.asc = d.totalAscent;
-    if (d.cal > 0) calories = d.cal;
-    if (d.totalDescent != 0) s.desc = -std::fabs(d.totalDescent);
-    if (d.dur > 0 && d.dist > 0) s.avgSpd = d.dist / d.dur;
-    if (d.hasExerciseData) {
-        exercise.hasExerciseData = true;
-        exercise.exerciseGroup = d.exerciseGroup;
-        exercise.isActiveExercise = d.isActiveExercise;
-        exercise.exerciseDescription = d.exerciseDescription;
-        exercise.numberOfExerciseUnits = d.numberOfExerciseUnits;
-    }
+    const SummaryValues d = calculateOriginalLapDataPropertiesForLap(activity, lap, exercise);
+    // Every device value given replaces the computed one.
+    for (auto field : {&SummaryValues::duration, &SummaryValues::rawDuration, &SummaryValues::distance,
+                       &SummaryValues::rawDistance, &SummaryValues::maxSpeed, &SummaryValues::averageSpeed,
+                       &SummaryValues::ascent, &SummaryValues::descent})
+        if (d.*field) s.*field = d.*field;
+    for (auto field : {&SummaryValues::averageHeartrate, &SummaryValues::averageCadence, &SummaryValues::averagePower,
+                       &SummaryValues::maxHeartrate, &SummaryValues::maxCadence, &SummaryValues::maxPower,
+                       &SummaryValues::calories})
+        if (d.*field) s.*field = d.*field;
 }
 
 void KesaDataCalculations::updateAutomaticPropertiesWithAthlete(Activity& activity, KesaAthlete* athlete,
                                                                 const QSet<QString>* keys)
 {
     const TrackPointVector& track = activity.trackPoints();
-    KesaSummaryValues s;
-    calculateAutomaticPropertiesInTrack(activity, track, 0, int64_t(track.size()) - 1, athlete, s);
-    int64_t calories = 0;
-    if (activity.usesOriginalLapData()) {
-        KesaDeviceLapValues exercise;
-        overloadPropertiesUsingOriginalLapDataForLap(activity, -1, s, calories, exercise);
-    }
+    SummaryValues s = calculateAutomaticPropertiesInTrack(activity, track, 0, int64_t(track.size()) - 1, athlete);
+    if (activity.usesOriginalLapData()) overloadPropertiesUsingOriginalLapDataForLap(activity, -1, s);
     const auto wanted = [keys](const char* key) { return !keys || keys->contains(QString::fromLatin1(key)); };
-    if (wanted("duration")) activity.setDuration(s.dur);
-    if (wanted("rawDuration")) activity.setRawDuration(s.rawDur);
-    if (wanted("distance")) activity.setDistance(s.dist);
-    if (wanted("rawDistance")) activity.setRawDistance(s.rawDist);
-    if (wanted("minSpeed") && s.hasMinSpeed()) activity.setMinSpeed(s.minSpd);
-    if (wanted("maxSpeed")) activity.setMaxSpeed(s.maxSpd);
-    if (wanted("averageSpeed")) activity.setAverageSpeed(s.avgSpd);
-    if (wanted("ascent")) activity.setAscent(s.asc);
-    if (wanted("descent")) activity.setDescent(s.desc);
-    if (wanted("averageHeartrate")) activity.setAverageHeartrate(s.avgHR);
-    if (wanted("minHeartrate") && s.hasMinHeartrate()) activity.setMinHeartrate(s.minHR);
-    if (wanted("maxHeartrate")) activity.setMaxHeartrate(s.maxHR);
-    if (wanted("averageCadence")) activity.setAverageCadence(s.avgCD);
-    if (wanted("minCadence") && s.hasMinCadence()) activity.setMinCadence(s.minCD);
-    if (wanted("maxCadence")) activity.setMaxCadence(s.maxCD);
-    if (wanted("averagePower")) activity.setAveragePower(s.avgPW);
-    if (wanted("minPower") && s.hasMinPower()) activity.setMinPower(s.minPW);
-    if (wanted("maxPower")) activity.setMaxPower(s.maxPW);
+    if (wanted("duration")) activity.setDuration(s.duration);
+    if (wanted("rawDuration")) activity.setRawDuration(s.rawDuration);
+    if (wanted("distance")) activity.setDistance(s.distance);
+    if (wanted("rawDistance")) activity.setRawDistance(s.rawDistance);
+    if (wanted("minSpeed") && s.minSpeed) activity.setMinSpeed(s.minSpeed);
+    if (wanted("maxSpeed")) activity.setMaxSpeed(s.maxSpeed);
+    if (wanted("averageSpeed")) activity.setAverageSpeed(s.averageSpeed);
+    if (wanted("ascent")) activity.setAscent(s.ascent);
+    if (wanted("descent")) activity.setDescent(s.descent);
+    if (wanted("averageHeartrate")) activity.setAverageHeartrate(s.averageHeartrate);
+    if (wanted("minHeartrate") && s.minHeartrate) activity.setMinHeartrate(s.minHeartrate);
+    if (wanted("maxHeartrate")) activity.setMaxHeartrate(s.maxHeartrate);
+    if (wanted("averageCadence")) activity.setAverageCadence(s.averageCadence);
+    if (wanted("minCadence") && s.minCadence) activity.setMinCadence(s.minCadence);
+    if (wanted("maxCadence")) activity.setMaxCadence(s.maxCadence);
+    if (wanted("averagePower")) activity.setAveragePower(s.averagePower);
+    if (wanted("minPower") && s.minPower) activity.setMinPower(s.minPower);
+    if (wanted("maxPower")) activity.setMaxPower(s.maxPower);
     if (wanted("totalEnergy")) activity.setTotalEnergy(s.totalEnergy);
-    if (wanted("calories") && calories > 0) activity.setCalories(calories);
+    // Calories come from the device laps here; computed calories are not the pass's business.
+    if (wanted("calories") && s.calories) activity.setCalories(s.calories);
 }

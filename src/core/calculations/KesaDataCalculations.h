@@ -3,6 +3,7 @@
 #include "platform/foundation/Date.h"
 #include "src/core/model/KesaActivityCalculations.h"
 #include "src/core/model/KesaActivityType.h"
+#include "src/core/model/SummaryValues.h"
 #include "src/core/model/TrackPoint.h"
 
 #include <QByteArray>
@@ -53,58 +54,6 @@ struct KesaCalorieAthleteValues {
 int64_t KesaCaloriesForTrackRange(std::span<const TrackPoint> track, const KesaCalorieAthleteValues& athlete,
                                   int64_t startIndex, int64_t endIndex);
 
-// ---- Summary values of a track range ------------------------------------------------------
-
-// The results of one summary pass. The values that are only written when found keep their
-// sentinels otherwise (minSpd, minHR, minCD, minPW); the has...() tests read them.
-struct KesaSummaryValues {
-    static constexpr int64_t kNoMinimum = std::numeric_limits<int64_t>::max();
-
-    double dur = 0;     // moving time (s); the elapsed time when nothing moved
-    double rawDur = 0;  // elapsed time (s)
-    double dist = 0;    // moving distance (m); the total distance when nothing moved
-    double rawDist = 0; // total distance (m)
-    double minSpd = std::numeric_limits<double>::max();
-    double maxSpd = 0, avgSpd = 0, lastSpd = 0; // m/s
-    double asc = 0, desc = 0;                   // m; descent 0 or less
-    double lowElev = std::numeric_limits<double>::max();
-    double highElev = std::numeric_limits<double>::lowest();
-    double avgGradient = 0, maxGradient = 0; // fractions
-    int64_t avgHR = 0, avgCD = 0, avgPW = 0;
-    int64_t minHR = kNoMinimum, minCD = kNoMinimum, minPW = kNoMinimum;
-    int64_t maxHR = 0, maxCD = 0, maxPW = 0;
-    double totalEnergy = 0; // J
-
-    bool hasMinSpeed() const { return minSpd < std::numeric_limits<double>::max(); }
-    bool hasMinHeartrate() const { return minHR != kNoMinimum; }
-    bool hasMinCadence() const { return minCD != kNoMinimum; }
-    bool hasMinPower() const { return minPW != kNoMinimum; }
-};
-
-// Totals of the device's own lap summaries ("originalLapData").
-struct KesaDeviceLapValues {
-    double dur = 0, dist = 0, maxSpd = 0;
-    int64_t avgHR = 0, avgCD = 0, avgPW = 0, maxHR = 0, maxCD = 0, maxPW = 0;
-    double totalAscent = 0, totalDescent = 0;
-    int64_t cal = 0;
-    bool hasExerciseData = false;
-    std::optional<int64_t> exerciseGroup;
-    std::optional<bool> isActiveExercise;
-    QString exerciseDescription;
-    std::optional<double> numberOfExerciseUnits;
-};
-
-// What quick statistics of a track range hand out. Calories stay unset without an athlete and the
-// effective power unless it is above 0.
-struct KesaQuickStats {
-    double duration = 0, distance = 0, rawDistance = 0, averageSpeed = 0, maxSpeed = 0;
-    double ascent = 0, descent = 0, lowElev = 0, highElev = 0, avgGradient = 0, maxGradient = 0;
-    std::optional<int64_t> calories;
-    int64_t averageHR = 0, averageCadence = 0, averagePower = 0;
-    double energy = 0;
-    std::optional<int64_t> effectivePower;
-};
-
 // The activity calculations: summary values, stops, peaks, the type guess, calories, laps, quick
 // statistics, heart-rate variability and the recalculation that runs them in order. Stateless:
 // one shared instance serves every activity (KesaDataCalculations::shared()). Everything runs on the
@@ -147,10 +96,11 @@ public:
 
     // ---- Summary ----
     // One pass over track[startIndex..endIndex] (inclusive, clipped to the track). The activity's
-    // track flags and stored duration are read; the athlete is not used.
-    void calculateAutomaticPropertiesInTrack(const Activity& activity, std::span<const TrackPoint> track,
-                                             int64_t startIndex, int64_t endIndex, KesaAthlete* athlete,
-                                             KesaSummaryValues& values) const;
+    // track flags and stored duration are read; the athlete is not used. Every value but the
+    // minima, the elevations and the calories is given (0 when nothing counted); a minimum is
+    // absent when no reading qualified, the elevations when no point had an altitude.
+    SummaryValues calculateAutomaticPropertiesInTrack(const Activity& activity, std::span<const TrackPoint> track,
+                                                      int64_t startIndex, int64_t endIndex, KesaAthlete* athlete) const;
     // From startIndex down to 0, the first valid value of each channel the activity carries; a
     // channel never found keeps its input.
     void fillDataBackwardsUsingTrack(const Activity& activity, std::span<const TrackPoint> track, int64_t startIndex,
@@ -158,11 +108,15 @@ public:
     // Recomputes the whole track's summary and writes the named properties (all when null).
     void updateAutomaticPropertiesWithAthlete(Activity& activity, KesaAthlete* athlete,
                                               const QSet<QString>* limitedToKeys = nullptr);
-    // Sums the device laps with that number (1 for the first; -1 for all).
-    void calculateOriginalLapDataPropertiesForLap(const Activity& activity, int64_t lap, KesaDeviceLapValues& values) const;
-    // Replaces computed values by the device's where it has them; fills calories and exercise data.
-    void overloadPropertiesUsingOriginalLapDataForLap(const Activity& activity, int64_t lap, KesaSummaryValues& values,
-                                                      int64_t& calories, KesaDeviceLapValues& exercise) const;
+    // The totals of the device laps with that number (1 for the first; -1 for all): durations,
+    // distances, ascent and calories summed, maxima the largest, averages weighted by time. Only
+    // the values above 0 are given (the descent when not 0, as 0 or less). The exercise of the
+    // laps, when the last lap summed names one, goes to `exercise`.
+    SummaryValues calculateOriginalLapDataPropertiesForLap(const Activity& activity, int64_t lap,
+                                                           std::optional<LapExercise>* exercise = nullptr) const;
+    // Replaces computed values by the device's where it has them, calories included.
+    void overloadPropertiesUsingOriginalLapDataForLap(const Activity& activity, int64_t lap, SummaryValues& values,
+                                                      std::optional<LapExercise>* exercise = nullptr) const;
 
     // ---- Stops, peaks, type ----
     void findStopsWithThreshold(Activity& activity, double threshold, bool useMetrics, bool* hasLongIntervals) override;
@@ -192,13 +146,15 @@ public:
 
     // ---- Laps and quick statistics ----
     void updatePropertiesForLap(Activity& activity, LapMetrics& lap, KesaAthlete* athlete) override;
-    KesaQuickStats quickStatsInTrack(const Activity& activity, const TrackPointVector& track, int64_t fromIndex,
-                                     int64_t toIndex, bool pointAverage, KesaAthlete* athlete) const;
+    // The summary of a range as a selection shows it: with pointAverage the speed at its end is
+    // the average speed; calories only with an athlete, the effective power only above 0.
+    SummaryValues quickStatsInTrack(const Activity& activity, const TrackPointVector& track, int64_t fromIndex,
+                                    int64_t toIndex, bool pointAverage, KesaAthlete* athlete) const;
     int64_t quickStatsAverageHRFromTrackIndex(const Activity& activity, int64_t fromIndex, int64_t toIndex) const;
     static bool findLapBoundariesForIndex(const Activity& activity, int64_t index, int64_t& start, int64_t& end);
     // nullopt when the index lies outside the track.
-    std::optional<KesaQuickStats> quickStatsForLapAtTrackIndex(const Activity& activity, int64_t index,
-                                                               KesaAthlete* athlete) const;
+    std::optional<SummaryValues> quickStatsForLapAtTrackIndex(const Activity& activity, int64_t index,
+                                                              KesaAthlete* athlete) const;
     static double gradientAtTrackIndex(const Activity& activity, int64_t index);
 
     // ---- Heart-rate variability ----

@@ -94,12 +94,12 @@ std::optional<double> KesaSegmentMatchInfo::averageSpeed() const
 std::optional<platform::ValueDictionary> KesaSegmentMatchInfo::propertiesDictionaryWithActivity(
     const Activity& activity, const TrackPointVector& track, KesaAthlete* athlete) const
 {
-    const KesaQuickStats stats =
+    const SummaryValues stats =
         KesaDataCalculations::shared().quickStatsInTrack(activity, track, m_startIndex, m_endIndex, false, athlete);
     platform::ValueDictionary properties;
     // In the order of kAverageFields.
-    const int64_t averages[4] = {stats.averageHR, stats.averageCadence, stats.averagePower,
-                                 stats.effectivePower.value_or(0)};
+    const int64_t averages[4] = {stats.averageHeartrate.value_or(0), stats.averageCadence.value_or(0),
+                                 stats.averagePower.value_or(0), stats.effectivePower.value_or(0)};
     for (size_t k = 0; k < 4; ++k)
         if (const auto value = atLeastOne(averages[k]))
             properties.insert(QString::fromLatin1(kAverageFields[k].key), platform::Value(*value));

@@ -459,14 +459,14 @@ void KesaData::updateEnergy()
         const TrackPointVector* track = activity->track();
         if (!track || track->empty()) continue;
         const int64_t last = int64_t(track->size()) - 1;
-        activity->setTotalEnergy(calculations.quickStatsInTrack(*activity, *track, 0, last, false, nullptr).energy);
+        activity->setTotalEnergy(calculations.quickStatsInTrack(*activity, *track, 0, last, false, nullptr).totalEnergy);
         if (!activity->laps()) continue;
         for (const LapMetricsPtr& lap : *activity->laps())
             if (!lap->totalEnergy())
                 lap->setTotalEnergy(calculations
                                         .quickStatsInTrack(*activity, *track, lap->trackStartIndex(), lap->trackEndIndex(),
                                                            false, nullptr)
-                                        .energy);
+                                        .totalEnergy);
     }
 }
 

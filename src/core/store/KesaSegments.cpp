@@ -337,7 +337,7 @@ KesaSegmentPtr KesaSegments::makeSegmentForActivity(const Activity& activity, in
 {
     const TrackPointVector* track = activity.track();
     if (!track || startIndex < 0 || endIndex >= int64_t(track->size())) return nullptr;
-    const KesaQuickStats stats =
+    const SummaryValues stats =
         KesaDataCalculations::shared().quickStatsInTrack(activity, *track, startIndex, endIndex, startIndex == endIndex, nullptr);
 
     std::vector<GeoCoordinatePtr> line;
@@ -354,11 +354,12 @@ KesaSegmentPtr KesaSegments::makeSegmentForActivity(const Activity& activity, in
     KesaSegmentPtr segment = KesaSegment::initWithName(QString(), line.empty() ? nullptr : line.front(),
                                                        line.empty() ? nullptr : line.back(), extents, line);
     segment->setDistance(stats.rawDistance);
-    segment->setElevationLowest(stats.lowElev);
-    segment->setElevationHighest(stats.highElev);
+    // A range without altitudes leaves the elevations unknown.
+    segment->setElevationLowest(stats.lowestElevation);
+    segment->setElevationHighest(stats.highestElevation);
     segment->setAscent(stats.ascent);
     segment->setDescent(stats.descent);
-    segment->setGradientAverage(stats.avgGradient);
+    segment->setGradientAverage(stats.averageGradient);
     segment->setGradientMax(stats.maxGradient);
     return segment;
 }

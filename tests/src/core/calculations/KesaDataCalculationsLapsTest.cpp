@@ -166,11 +166,11 @@ TEST(KesaQuickStats, RangesAndLapsAtAnIndex)
     const KesaDataCalculations& calc = KesaDataCalculations::shared();
     auto athlete = calctest::makeAthlete(0, 40, 75, std::nullopt);
 
-    const KesaQuickStats mean = calc.quickStatsInTrack(*activity, activity->trackPoints(), 0, 7, false, nullptr);
+    const SummaryValues mean = calc.quickStatsInTrack(*activity, activity->trackPoints(), 0, 7, false, nullptr);
     EXPECT_EQ(mean.averageSpeed, 3.0);
     EXPECT_EQ(mean.maxSpeed, 7.0);
     EXPECT_FALSE(mean.calories);
-    const KesaQuickStats end = calc.quickStatsInTrack(*activity, activity->trackPoints(), 0, 7, true, athlete.get());
+    const SummaryValues end = calc.quickStatsInTrack(*activity, activity->trackPoints(), 0, 7, true, athlete.get());
     EXPECT_EQ(end.averageSpeed, 2.5);
     EXPECT_EQ(end.calories, calc.calculateCaloriesForAthlete(*activity, athlete.get(), 0, 7));
     EXPECT_GT(*end.calories, 0);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -15,32 +16,39 @@ enum class Field {
     MaxGradient, AvgHR, MinHRFound, MinHR, MaxHR, AvgCD, MinCD, MaxCD, AvgPW, Energy
 };
 
-double fieldValue(const KesaSummaryValues& s, Field f)
+// An absent value reads as NaN, which matches no expected number.
+template <class T>
+double known(const std::optional<T>& v)
+{
+    return v ? double(*v) : std::numeric_limits<double>::quiet_NaN();
+}
+
+double fieldValue(const SummaryValues& s, Field f)
 {
     switch (f) {
-    case Field::Dur: return s.dur;
-    case Field::RawDur: return s.rawDur;
-    case Field::Dist: return s.dist;
-    case Field::RawDist: return s.rawDist;
-    case Field::MinSpdFound: return s.hasMinSpeed();
-    case Field::MinSpd: return s.minSpd;
-    case Field::MaxSpd: return s.maxSpd;
-    case Field::AvgSpd: return s.avgSpd;
-    case Field::LastSpd: return s.lastSpd;
-    case Field::Asc: return s.asc;
-    case Field::Desc: return s.desc;
-    case Field::LowElev: return s.lowElev;
-    case Field::AvgGradient: return s.avgGradient;
-    case Field::MaxGradient: return s.maxGradient;
-    case Field::AvgHR: return double(s.avgHR);
-    case Field::MinHRFound: return s.hasMinHeartrate();
-    case Field::MinHR: return double(s.minHR);
-    case Field::MaxHR: return double(s.maxHR);
-    case Field::AvgCD: return double(s.avgCD);
-    case Field::MinCD: return double(s.minCD);
-    case Field::MaxCD: return double(s.maxCD);
-    case Field::AvgPW: return double(s.avgPW);
-    case Field::Energy: return s.totalEnergy;
+    case Field::Dur: return known(s.duration);
+    case Field::RawDur: return known(s.rawDuration);
+    case Field::Dist: return known(s.distance);
+    case Field::RawDist: return known(s.rawDistance);
+    case Field::MinSpdFound: return s.minSpeed.has_value();
+    case Field::MinSpd: return known(s.minSpeed);
+    case Field::MaxSpd: return known(s.maxSpeed);
+    case Field::AvgSpd: return known(s.averageSpeed);
+    case Field::LastSpd: return known(s.lastSpeed);
+    case Field::Asc: return known(s.ascent);
+    case Field::Desc: return known(s.descent);
+    case Field::LowElev: return known(s.lowestElevation);
+    case Field::AvgGradient: return known(s.averageGradient);
+    case Field::MaxGradient: return known(s.maxGradient);
+    case Field::AvgHR: return known(s.averageHeartrate);
+    case Field::MinHRFound: return s.minHeartrate.has_value();
+    case Field::MinHR: return known(s.minHeartrate);
+    case Field::MaxHR: return known(s.maxHeartrate);
+    case Field::AvgCD: return known(s.averageCadence);
+    case Field::MinCD: return known(s.minCadence);
+    case Field::MaxCD: return known(s.maxCadence);
+    case Field::AvgPW: return known(s.averagePower);
+    case Field::Energy: return known(s.totalEnergy);
     }
     return 0;
 }
@@ -153,9 +161,8 @@ TEST(KesaSummaryPass, RangesOfATrack)
     for (const Case& c : cases) {
         ActivityPtr activity = calctest::makeActivity(c.samples);
         activity->setDuration(999.0); // never taken for a part of the track
-        KesaSummaryValues s;
-        KesaDataCalculations::shared().calculateAutomaticPropertiesInTrack(*activity, activity->trackPoints(), c.start,
-                                                                          c.end, nullptr, s);
+        const SummaryValues s = KesaDataCalculations::shared().calculateAutomaticPropertiesInTrack(
+            *activity, activity->trackPoints(), c.start, c.end, nullptr);
         for (const auto& [field, value] : c.expected)
             EXPECT_NEAR(fieldValue(s, field), value, 1e-9) << c.what << " (field " << int(field) << ")";
     }
@@ -175,12 +182,11 @@ TEST(KesaSummaryPass, PositionsGiveDistances)
     samples[2].east.reset();
     ActivityPtr activity = calctest::makeActivity(samples);
     ASSERT_TRUE(activity->hasTrackDataAndTimingInformation());
-    KesaSummaryValues s;
-    KesaDataCalculations::shared().calculateAutomaticPropertiesInTrack(*activity, activity->trackPoints(), 0, 3,
-                                                                      nullptr, s);
-    EXPECT_NEAR(s.rawDist, 300.0, 0.01);
-    EXPECT_NEAR(s.dur, 60.0, 1e-9);
-    EXPECT_NEAR(s.asc, 30.0, 1e-9); // 200 -> 210 -> 230, the 220 without position skipped
+    const SummaryValues s = KesaDataCalculations::shared().calculateAutomaticPropertiesInTrack(
+        *activity, activity->trackPoints(), 0, 3, nullptr);
+    EXPECT_NEAR(known(s.rawDistance), 300.0, 0.01);
+    EXPECT_NEAR(known(s.duration), 60.0, 1e-9);
+    EXPECT_NEAR(known(s.ascent), 30.0, 1e-9); // 200 -> 210 -> 230, the 220 without position skipped
 }
 
 TEST(KesaSummaryPass, WholeActivityAndDeviceLaps)
@@ -235,29 +241,32 @@ TEST(KesaSummaryPass, WholeActivityAndDeviceLaps)
         {3, 30, 90, 0, 150, 250, 160, 0, false},
     };
     for (const Case& c : cases) {
-        KesaSummaryValues s;
-        KesaDataCalculations::shared().calculateAutomaticPropertiesInTrack(*activity, activity->trackPoints(), 0, 3,
-                                                                          nullptr, s);
-        int64_t calories = 0;
-        KesaDeviceLapValues exercise;
-        KesaDataCalculations::shared().overloadPropertiesUsingOriginalLapDataForLap(*activity, c.lap, s, calories,
-                                                                                    exercise);
-        EXPECT_EQ(s.dur, c.dur) << c.lap;
-        EXPECT_EQ(s.rawDur, c.dur) << c.lap;
-        EXPECT_EQ(s.dist, c.dist) << c.lap;
-        EXPECT_EQ(s.rawDist, c.dist) << c.lap;
-        EXPECT_EQ(s.desc, c.desc) << c.lap;
-        EXPECT_EQ(s.avgHR, c.avgHR) << c.lap;
-        EXPECT_EQ(s.avgPW, c.avgPW) << c.lap;
-        EXPECT_EQ(s.maxHR, c.maxHR) << c.lap;
-        EXPECT_EQ(calories, c.calories) << c.lap;
-        EXPECT_EQ(exercise.hasExerciseData, c.exercise) << c.lap;
-        EXPECT_NEAR(s.avgSpd, c.dist / c.dur, 1e-12) << c.lap;
+        SummaryValues s = KesaDataCalculations::shared().calculateAutomaticPropertiesInTrack(
+            *activity, activity->trackPoints(), 0, 3, nullptr);
+        std::optional<LapExercise> exercise;
+        KesaDataCalculations::shared().overloadPropertiesUsingOriginalLapDataForLap(*activity, c.lap, s, &exercise);
+        EXPECT_EQ(s.duration, c.dur) << c.lap;
+        EXPECT_EQ(s.rawDuration, c.dur) << c.lap;
+        EXPECT_EQ(s.distance, c.dist) << c.lap;
+        EXPECT_EQ(s.rawDistance, c.dist) << c.lap;
+        EXPECT_EQ(s.descent, c.desc) << c.lap;
+        EXPECT_EQ(s.averageHeartrate, c.avgHR) << c.lap;
+        EXPECT_EQ(s.averagePower, c.avgPW) << c.lap;
+        EXPECT_EQ(s.maxHeartrate, c.maxHR) << c.lap;
+        EXPECT_EQ(s.calories.value_or(0), c.calories) << c.lap;
+        EXPECT_EQ(exercise.has_value(), c.exercise) << c.lap;
+        EXPECT_NEAR(known(s.averageSpeed), c.dist / c.dur, 1e-12) << c.lap;
     }
-    KesaDeviceLapValues second;
-    KesaDataCalculations::shared().calculateOriginalLapDataPropertiesForLap(*activity, 2, second);
-    EXPECT_EQ(second.exerciseGroup, 3);
-    EXPECT_EQ(second.exerciseDescription, QStringLiteral("Squats"));
+    std::optional<LapExercise> second;
+    const SummaryValues secondTotals =
+        KesaDataCalculations::shared().calculateOriginalLapDataPropertiesForLap(*activity, 2, &second);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->group, 3);
+    EXPECT_EQ(second->description, QStringLiteral("Squats"));
+    EXPECT_EQ(secondTotals.descent, -5.0);
+    EXPECT_FALSE(secondTotals.ascent); // only totals above 0 are given
+    // A device lap without time has no averages, whatever it names.
+    EXPECT_FALSE(KesaDataCalculations::shared().calculateOriginalLapDataPropertiesForLap(*activity, 3).averageHeartrate);
 
     // The whole activity takes the device totals when it uses them, device calories included.
     activity->setUsesOriginalLapData(true);

@@ -252,3 +252,26 @@ TEST(KesaSegments, AnOlderDocumentQueuesThePassRefreshOnce)
     older->startUpgradeTasksIfNecessary();
     EXPECT_FALSE(processor.isBusy());
 }
+
+// A segment made from a range of an activity takes its distance and climb; the elevations only
+// when the range has altitudes (not the "none found" extremes of the summary).
+TEST(KesaSegments, SegmentFromAnActivityRange)
+{
+    std::vector<Sample> samples;
+    appendRun(samples, 0, 1000, 10, 5, 700000000.0);
+    TrackPointVector flat = track(samples);
+    const auto withoutAltitudes = KesaSegments::makeSegmentForActivity(*prepared(Activity::activityWithTrack(flat)), 10, 60);
+    ASSERT_TRUE(withoutAltitudes);
+    EXPECT_NEAR(withoutAltitudes->distance().value_or(0), 500, 1);
+    EXPECT_FALSE(withoutAltitudes->elevationLowest());
+    EXPECT_FALSE(withoutAltitudes->elevationHighest());
+    EXPECT_EQ(withoutAltitudes->ascent(), 0.0);
+
+    TrackPointVector hilly = flat;
+    for (size_t i = 0; i < hilly.size(); ++i) hilly[i].setAltitude(400.0 + double(i % 20));
+    const auto withAltitudes = KesaSegments::makeSegmentForActivity(*prepared(Activity::activityWithTrack(hilly)), 10, 60);
+    ASSERT_TRUE(withAltitudes);
+    EXPECT_EQ(withAltitudes->elevationLowest(), 400.0);
+    EXPECT_EQ(withAltitudes->elevationHighest(), 419.0);
+    EXPECT_GT(withAltitudes->ascent().value_or(0), 0.0);
+}
