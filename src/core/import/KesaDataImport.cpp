@@ -273,7 +273,7 @@ void KesaDataImport::setActivityInfo(const ValueDictionary& info, Activity& acti
     }
     const Value& segments = info.value(kKesaImportInfoStravaSegmentIdsKey);
     if (segments.isArray()) activity.setStravaSegmentIds(segments.toArray());
-    activity.setImportFlags(fromFIT ? KesaImportFlagFromFITFile : 0);
+    activity.setImportFlags(fromFIT ? uint64_t(KesaImportFlagFromFITFile) : uint64_t(0));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -11,23 +11,19 @@
 #include <thread>
 #include <unordered_map>
 
-namespace {
-
-// One pending queued load. The activity is held weakly when it is owned by a shared pointer, so
-// that a load finishing after the activity went away installs nothing.
-struct TrackCoordinatorPending {
-    platform::OperationPtr operation;
-    std::weak_ptr<platform::Object> weakActivity;
-    bool shared = false;
-    // The worker's result, handed over under the state's lock.
-    std::optional<TrackPointVector> track;
-};
-
-} // namespace
-
 struct KesaDataTrackCoordinator::State {
+    // One pending queued load. The activity is held weakly when it is owned by a shared pointer, so
+    // that a load finishing after the activity went away installs nothing.
+    struct Pending {
+        platform::OperationPtr operation;
+        std::weak_ptr<platform::Object> weakActivity;
+        bool shared = false;
+        // The worker's result, handed over under the state's lock.
+        std::optional<TrackPointVector> track;
+    };
+
     mutable std::mutex mutex;
-    std::unordered_map<const void*, TrackCoordinatorPending> index;
+    std::unordered_map<const void*, Pending> index;
 
     // Removes and cancels the pending load of the key, if any.
     void withdraw(const void* key)
@@ -129,7 +125,7 @@ void KesaDataTrackCoordinator::makeTrackAvailableForActivity(Activity& activity)
         platform::MainQueue::post([weakState, key, self] {
             std::shared_ptr<State> state = weakState.lock();
             if (!state) return;
-            TrackCoordinatorPending pending;
+            State::Pending pending;
             {
                 std::lock_guard<std::mutex> lock(state->mutex);
                 auto it = state->index.find(key);
@@ -147,7 +143,7 @@ void KesaDataTrackCoordinator::makeTrackAvailableForActivity(Activity& activity)
         });
     });
 
-    TrackCoordinatorPending pending;
+    State::Pending pending;
     pending.operation = operation;
     pending.weakActivity = activity.weak_from_this();
     pending.shared = !pending.weakActivity.expired();

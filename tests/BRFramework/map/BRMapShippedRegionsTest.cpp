@@ -36,7 +36,7 @@ TEST(ShippedRegions, NameCountryDivisionAndCityOfWellKnownPlaces)
         EXPECT_EQ(answer.countryCode, QString::fromLatin1(c.country));
         EXPECT_EQ(answer.division, QString::fromUtf8(c.division));
         EXPECT_EQ(answer.city, QString::fromUtf8(c.city));
-        if (*c.city) EXPECT_LT(answer.cityDistance, 10000);
+        if (*c.city) { EXPECT_LT(answer.cityDistance, 10000); }
     }
 }
 

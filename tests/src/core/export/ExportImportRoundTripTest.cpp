@@ -74,7 +74,7 @@ TEST(ExportImportRoundTrip, PointsLapsAndForcedStopsSurvive)
             EXPECT_EQ(after[i].cadence(), before[i].cadence());
             // A lap starts at every split point (the import also marks the first point, which
             // opens no lap of its own).
-            if (i > 0) EXPECT_EQ(after[i].isSplitPoint(), before[i].isSplitPoint());
+            if (i > 0) { EXPECT_EQ(after[i].isSplitPoint(), before[i].isSplitPoint()); }
             // GPX has one segment per activity: forced stops travel in TCX only.
             if (format == KesaExportFormatTCXActivities) {
                 EXPECT_EQ(after[i].isForcedStop(), before[i].isForcedStop());

@@ -77,7 +77,7 @@ TEST(KesaDataImportDetection, FilesThatCannotBeUsedAreRecorded)
         EXPECT_EQ(result.dataInUnknownFormat(), !c.openError);
         EXPECT_EQ(result.urlsWithOpenErrors(), c.openError ? QStringList{c.path} : QStringList());
         EXPECT_EQ(result.urlsWithUnknownFormat(), c.openError ? QStringList() : QStringList{c.path});
-        if (c.openError) EXPECT_FALSE(result.openErrorReasons().value(0).isEmpty());
+        if (c.openError) { EXPECT_FALSE(result.openErrorReasons().value(0).isEmpty()); }
         EXPECT_EQ(d.a->calls - before, c.readersAsked ? 1 : 0);
     }
     EXPECT_EQ(d.collector.countOfActivities(), 0);

@@ -116,8 +116,9 @@ TEST(KesaImportController, AFolderOfMixedFilesBecomesOneUndoStepOfTheDocument)
     for (const ActivityPtr& activity : collector.activities()) {
         EXPECT_TRUE(activity->usesStopDetection());
         EXPECT_FALSE(activity->activityTypeId().isEmpty());
-        if (activity->date()->timeIntervalSinceReferenceDate != kStart + kDay)
+        if (activity->date()->timeIntervalSinceReferenceDate != kStart + kDay) {
             EXPECT_EQ(activity->activityTypeId(), defaultType);
+        }
     }
 
     sync.merge();
@@ -217,7 +218,7 @@ TEST(KesaImportController, TheFITCopyOfARecordingIsKeptWhenReadFirst)
         const QString file = write(testsupport::temporaryFolder(), QStringLiteral("device.gpx"), c.contents);
         KesaDataImport& collector = sync.importPaths({file}, true);
         ASSERT_EQ(collector.countOfActivities(), c.remaining);
-        if (c.remaining == 1) EXPECT_TRUE(collector.activities()[0]->importFlags() & KesaImportFlagFromFITFile);
+        if (c.remaining == 1) { EXPECT_TRUE(collector.activities()[0]->importFlags() & KesaImportFlagFromFITFile); }
     }
 }
 
@@ -270,7 +271,7 @@ TEST(KesaImportController, JoiningMakesOneActivityOfTwoCloseOnes)
     ASSERT_EQ(collector.countOfActivities(), 2);
     EXPECT_EQ(datesOf(collector.activities()), (QStringList{"0", "5000"}));
     for (const ActivityPtr& a : collector.activities())
-        if (a->date()->timeIntervalSinceReferenceDate == kStart) EXPECT_EQ(a->numberOfTrackPoints(), 10);
+        if (a->date()->timeIntervalSinceReferenceDate == kStart) { EXPECT_EQ(a->numberOfTrackPoints(), 10); }
 }
 
 TEST(KesaImportController, RegionsAreNamedForNewActivities)
@@ -340,7 +341,7 @@ TEST(KesaImportController, ADocumentPackageIsMergedWhenItsExtensionIsAllowed)
         EXPECT_EQ(collector.countOfActivities(), c.activities);
         EXPECT_EQ(sync.controller->importingFromKesalogDocument(), c.fromDocument);
         EXPECT_EQ(sync.reader->calls, 0);
-        if (c.activities) EXPECT_EQ(collector.activities()[0]->numberOfTrackPoints(), 4);
+        if (c.activities) { EXPECT_EQ(collector.activities()[0]->numberOfTrackPoints(), 4); }
     }
 }
 

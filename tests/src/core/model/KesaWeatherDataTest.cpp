@@ -138,10 +138,10 @@ TEST(KesaWeatherData, RecordFromTextFields)
             QString::fromLatin1(c.humidity));
         ASSERT_TRUE(w) << c.name;
         EXPECT_EQ(w->date().has_value(), c.expectedDate.has_value()) << c.name;
-        if (w->date() && c.expectedDate) EXPECT_EQ(w->date()->timeIntervalSinceReferenceDate, *c.expectedDate) << c.name;
+        if (w->date() && c.expectedDate) { EXPECT_EQ(w->date()->timeIntervalSinceReferenceDate, *c.expectedDate) << c.name; }
         const auto expectNear = [&c](std::optional<double> got, std::optional<double> want, const char* what) {
             ASSERT_EQ(got.has_value(), want.has_value()) << c.name << " " << what;
-            if (got) EXPECT_NEAR(*got, *want, 1e-9) << c.name << " " << what;
+            if (got) { EXPECT_NEAR(*got, *want, 1e-9) << c.name << " " << what; }
         };
         expectNear(w->temperature(), c.expectedTemperature, "temperature");
         expectNear(w->windSpeed(), c.expectedSpeed, "speed");

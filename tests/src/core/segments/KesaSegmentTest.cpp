@@ -162,7 +162,7 @@ TEST(KesaSegmentJSON, AcceptsDescriptionsWithIdAndThreePoints)
     for (const auto& c : cases) {
         const auto made = KesaSegment::segmentWithStravaJSON(description(QString::fromUtf8(c.json)));
         EXPECT_EQ(bool(made), c.accepted) << c.what;
-        if (made) EXPECT_EQ(made->track().size(), c.points) << c.what;
+        if (made) { EXPECT_EQ(made->track().size(), c.points) << c.what; }
     }
 
     // Values of the wrong kind count as absent.
@@ -316,7 +316,7 @@ TEST(KesaSegmentMatcher, ThreeLoopsGiveThreePassesRankedBySpeed)
     for (size_t i = 0; i < 3; ++i) {
         EXPECT_NEAR((*passes)[i]->duration(), 1000 / speeds[i], 1e-6) << i;
         EXPECT_NEAR((*passes)[i]->distance(), 1000, 0.05) << i;
-        if (i) EXPECT_GT((*passes)[i]->startIndex(), (*passes)[i - 1]->endIndex());
+        if (i) { EXPECT_GT((*passes)[i]->startIndex(), (*passes)[i - 1]->endIndex()); }
     }
     segment->addMatchInfos(*passes);
     EXPECT_EQ((*passes)[1]->rank(), 1);

@@ -137,7 +137,7 @@ TEST(KesaActivityTypes, EveryBuiltInTypeHasATextAColourAndItsWordsHaveTexts)
         EXPECT_TRUE(type->storedColor().has_value()) << qPrintable(type->name());
         for (const QString& word : {type->activityPartName(), type->exerciseName(), type->exerciseGroupName(),
                                     type->exerciseCountedUnitsName(), type->exerciseIsActiveName()})
-            if (!word.isNull()) EXPECT_TRUE(table->contains(word)) << qPrintable(word);
+            if (!word.isNull()) { EXPECT_TRUE(table->contains(word)) << qPrintable(word); }
         EXPECT_FALSE(type->localizedName().isEmpty());
         const auto image = type->imageWithColor(platform::Color::calibratedWhite(0), QSize(16, 16));
         EXPECT_TRUE(image && !image->isNull()) << qPrintable(type->imageName());

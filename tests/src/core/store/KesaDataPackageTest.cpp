@@ -85,7 +85,7 @@ TEST(KesaDataPackage, SavingAgainRewritesNoDetailFileAndSavingAnEditRewritesOnly
         SCOPED_TRACE(file.toStdString());
         const bool isDetailOrList = file.startsWith(QLatin1String("activities/")) ||
                                     file.startsWith(QLatin1String("tracks/")) || file == QLatin1String("activityIds");
-        if (isDetailOrList) EXPECT_EQ(after.at(file), identity);
+        if (isDetailOrList) { EXPECT_EQ(after.at(file), identity); }
     }
 
     doc.manual->setLocation(QStringLiteral("Lakeside"));
@@ -325,7 +325,7 @@ TEST(KesaDataPackage, ASaveStoppedAtAnyStepLeavesAPackageThatOpensWithAllItsActi
         const QStringList ids = idsOf(*read);
         EXPECT_TRUE(ids == oldIds || ids == newIds) << qPrintable(ids.join(u' '));
         for (const ActivityPtr& activity : read->activities())
-            if (activity->numberOfTrackPoints() > 0) EXPECT_TRUE(activity->trackOrLoadedTrackData());
+            if (activity->numberOfTrackPoints() > 0) { EXPECT_TRUE(activity->trackOrLoadedTrackData()); }
         // The next save from the reopened document leaves only what its lists name.
         ASSERT_TRUE(read->writeToPackage(doc.path));
         for (const QString& file : filesBelow(doc.path)) {
@@ -372,7 +372,7 @@ TEST(KesaDataPackage, ASaveKilledAtRandomMomentsLeavesAPackageThatOpens)
         EXPECT_TRUE(read->activityProblems().empty());
         EXPECT_GE(read->countOfActivities(), 2);
         for (const ActivityPtr& activity : read->activities())
-            if (activity->numberOfTrackPoints() > 0) EXPECT_TRUE(activity->trackOrLoadedTrackData());
+            if (activity->numberOfTrackPoints() > 0) { EXPECT_TRUE(activity->trackOrLoadedTrackData()); }
     }
 }
 

@@ -95,7 +95,7 @@ TEST(KesaWeatherStations, EntriesBecomeRecords)
     for (const Case& c : cases) {
         const auto record = KesaWeatherData::weatherDataWithOpenWeatherMapJSON(json(c.entry), c.grouped);
         ASSERT_EQ(bool(record), c.made) << c.what;
-        if (record) EXPECT_EQ(record->condition(), c.condition ? QString::fromLatin1(c.condition) : QString()) << c.what;
+        if (record) { EXPECT_EQ(record->condition(), c.condition ? QString::fromLatin1(c.condition) : QString()) << c.what; }
     }
 }
 

@@ -102,7 +102,7 @@ TEST(KesaImportControllerDeviceSync, ConverterRunsThroughTheController)
         EXPECT_EQ(result.numberOfImportedActivities(), c.imported);
         EXPECT_EQ(int64_t(runs.controller->importData().activities().size()), c.imported);
         EXPECT_EQ(result.GPSDeviceNotAvailable(), c.noDevice);
-        if (c.title) EXPECT_EQ(result.messageTitle(), text(c.title));
+        if (c.title) { EXPECT_EQ(result.messageTitle(), text(c.title)); }
         EXPECT_EQ(babel.arguments(), c.legacySyncDisabled ? QStringList()
                                                           : KesaGPSBabel::GPSBabelForGarminAccessCommandLineArguments());
     }

@@ -215,7 +215,7 @@ TEST(KesaFitImportReaderTest, PoolLengthsMakeATracklessSwim)
         EXPECT_EQ(d.value(QStringLiteral("exerciseGroup")).toInt(), expected[i].interval) << i;
         EXPECT_EQ(d.value(QStringLiteral("isActiveExercise")).toBool(), expected[i].active) << i;
         EXPECT_EQ(d.contains(QStringLiteral("distance")), expected[i].distance.has_value()) << i;
-        if (expected[i].distance) EXPECT_EQ(d.value(QStringLiteral("distance")).toDouble(), *expected[i].distance) << i;
+        if (expected[i].distance) { EXPECT_EQ(d.value(QStringLiteral("distance")).toDouble(), *expected[i].distance) << i; }
         // Only a swum length names its stroke.
         EXPECT_EQ(d.contains(QStringLiteral("exerciseDescription")), expected[i].active) << i;
     }
@@ -317,7 +317,7 @@ TEST(KesaFitImportReaderTest, BodyValueFilesMakeLogEntries)
         const Import r(recovery.bytes());
         EXPECT_EQ(r.recognised, entries == 1) << value;
         ASSERT_EQ(r.log().size(), entries) << value;
-        if (entries) EXPECT_EQ(r.log()[0]->recoveryHeartrate(), double(value));
+        if (entries) { EXPECT_EQ(r.log()[0]->recoveryHeartrate(), double(value)); }
     }
 }
 

@@ -80,6 +80,6 @@ TEST(FitDetection, EachFileStartsWithoutAnUnfinishedActivity)
         collector.importTrackPointWithTimestamp({.timeStamp = platform::Date(1.0e8), .heartrate = 99});
         EXPECT_EQ(collector.importFromData(c.bytes), c.recognised);
         ASSERT_EQ(collector.activities().size(), c.recognised ? 1u : 0u);
-        if (c.recognised) EXPECT_EQ(collector.activities()[0]->numberOfTrackPoints(), c.points);
+        if (c.recognised) { EXPECT_EQ(collector.activities()[0]->numberOfTrackPoints(), c.points); }
     }
 }

@@ -7,11 +7,6 @@
 
 namespace {
 
-QByteArray bytes(const char* text)
-{
-    return QByteArray(text);
-}
-
 // The text padded with blanks inside the root element to at least 81 bytes, so that the header
 // rule looks at it.
 QByteArray padded(QByteArray text)
