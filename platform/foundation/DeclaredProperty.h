@@ -182,17 +182,32 @@ struct IsOptional : std::false_type {};
 template <class T>
 struct IsOptional<std::optional<T>> : std::true_type {};
 
-template <class C, class T>
+// C is the class; the value is the member of C, or with a holder H the member of C's struct of
+// type H (one struct holding several values, such as a set of summary values).
+template <class C, class T, class H = C>
 struct DeclaredProperty {
+    using Class = C;
     const char* key;
-    T C::*member;
+    T H::*member;
     Archived archived = Archived::Yes;
     const char* archiveKey = nullptr; // with Archived::As and Archived::Negated
     Announced announced = Announced::Yes;
     void (C::*setter)(T) = nullptr;   // the class's own setter, for the key-value table
     KeyedArchiver::Mutability mutability = KeyedArchiver::Mutability::Immutable;
+    H C::*holder = nullptr; // the struct holding the value, when H is not C
 
     static_assert(std::is_base_of_v<Object, C>);
+
+    T& ref(C& object) const
+    {
+        if constexpr (std::is_same_v<H, C>) return object.*member;
+        else return (object.*holder).*member;
+    }
+    const T& ref(const C& object) const
+    {
+        if constexpr (std::is_same_v<H, C>) return object.*member;
+        else return (object.*holder).*member;
+    }
 
     const char* storedKey() const { return archiveKey ? archiveKey : key; }
 
@@ -203,16 +218,16 @@ struct DeclaredProperty {
             if (announced == Announced::Yes) {
                 const QString name = QString::fromLatin1(key);
                 object.willChange(name);
-                object.*member = std::move(value);
+                ref(object) = std::move(value);
                 object.didChange(name);
                 return;
             }
         }
-        object.*member = std::move(value);
+        ref(object) = std::move(value);
     }
     void encode(const C& object, KeyedArchiver& coder) const
     {
-        const T& value = object.*member;
+        const T& value = ref(object);
         switch (archived) {
         case Archived::No: return;
         case Archived::Negated:
@@ -238,18 +253,17 @@ struct DeclaredProperty {
             break;
         case Archived::Negated:
             if constexpr (std::is_same_v<T, bool>)
-                object.*member = !DeclaredArchiveForm<bool>::decode(coder, storedKey());
+                ref(object) = !DeclaredArchiveForm<bool>::decode(coder, storedKey());
             return;
         default: break;
         }
-        object.*member = DeclaredArchiveForm<T>::decode(coder, storedKey());
+        ref(object) = DeclaredArchiveForm<T>::decode(coder, storedKey());
     }
-    void copy(const C& from, C& to) const { to.*member = from.*member; }
+    void copy(const C& from, C& to) const { ref(to) = ref(from); }
     void addTo(PropertyTable& table) const
     {
         PropertyTable::Property p;
-        const T C::*m = member;
-        p.get = [m](const Object& o) { return ValueConvert<T>::to(static_cast<const C&>(o).*m); };
+        p.get = [row = *this](const Object& o) { return ValueConvert<T>::to(row.ref(static_cast<const C&>(o))); };
         if (setter) {
             p.set = [s = setter](Object& o, const Value& v) { (static_cast<C&>(o).*s)(ValueConvert<T>::from(v)); };
         } else {
@@ -260,11 +274,21 @@ struct DeclaredProperty {
     }
 };
 
+// A row of a value held in a struct member of the class (holder), stored under the archive key
+// when one is given.
+template <class C, class H, class T>
+constexpr DeclaredProperty<C, T, H> heldProperty(const char* key, T H::*member, H C::*holder,
+                                                 const char* archiveKey = nullptr)
+{
+    return {.key = key, .member = member, .archived = archiveKey ? Archived::As : Archived::Yes,
+            .archiveKey = archiveKey, .holder = holder};
+}
+
 // The rows of one class, in archive order.
-template <class C, class... T>
+template <class C, class... Rows>
 class DeclaredProperties {
 public:
-    constexpr DeclaredProperties(DeclaredProperty<C, T>... rows) : m_rows(rows...) {}
+    constexpr DeclaredProperties(Rows... rows) : m_rows(rows...) {}
 
     void encode(const C& object, KeyedArchiver& coder) const
     {
@@ -286,7 +310,10 @@ public:
     }
 
 private:
-    std::tuple<DeclaredProperty<C, T>...> m_rows;
+    std::tuple<Rows...> m_rows;
 };
+
+template <class Row, class... Rows>
+DeclaredProperties(Row, Rows...) -> DeclaredProperties<typename Row::Class, Row, Rows...>;
 
 } // namespace platform

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/ArchiveClassRegistry.h"
 #include "platform/foundation/Calendar.h"
+#include "platform/foundation/DeclaredProperty.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/PropertyTable.h"
@@ -55,19 +56,51 @@ const QSet<QString>& nullKeys()
     return keys;
 }
 
-Value lapValue(const std::optional<double>& v) { return v ? Value(*v) : Value(); }
-Value lapValue(const std::optional<int64_t>& v) { return v ? Value(static_cast<long long>(*v)) : Value(); }
-Value lapValue(const std::optional<bool>& v) { return v ? Value(*v) : Value(); }
-
-template <class T> std::optional<T> numberAs(const Value& v)
-{
-    if (v.isNull()) return std::nullopt;
-    if constexpr (std::is_same_v<T, double>) return v.toDouble();
-    else if constexpr (std::is_same_v<T, bool>) return v.toBool();
-    else return v.toInt();
-}
-
 } // namespace
+
+// One row per stored property, in archive order. The summary values are stored under their
+// older "n"-prefixed keys (but the energy and effective power), each written also when absent.
+struct LapMetrics::Declared {
+    using C = LapMetrics;
+    using Archived = platform::Archived;
+    template <class T>
+    using Row = platform::DeclaredProperty<C, T>;
+    static constexpr Row<int64_t> trackStartIndex{"trackStartIndex", &C::m_trackStartIndex};
+    static constexpr Row<int64_t> trackEndIndex{"trackEndIndex", &C::m_trackEndIndex};
+    static constexpr Row<int64_t> lapNumber{"lapNumber", &C::m_lapNumber};
+    static constexpr auto averageHeartrate = platform::heldProperty("averageHeartrate", &SummaryValues::averageHeartrate, &C::m_values, "naverageHeartrate");
+    static constexpr auto minHeartrate = platform::heldProperty("minHeartrate", &SummaryValues::minHeartrate, &C::m_values, "nminHeartrate");
+    static constexpr auto maxHeartrate = platform::heldProperty("maxHeartrate", &SummaryValues::maxHeartrate, &C::m_values, "nmaxHeartrate");
+    static constexpr auto calories = platform::heldProperty("calories", &SummaryValues::calories, &C::m_values, "ncalories");
+    static constexpr auto averageCadence = platform::heldProperty("averageCadence", &SummaryValues::averageCadence, &C::m_values, "naverageCadence");
+    static constexpr auto minCadence = platform::heldProperty("minCadence", &SummaryValues::minCadence, &C::m_values, "nminCadence");
+    static constexpr auto maxCadence = platform::heldProperty("maxCadence", &SummaryValues::maxCadence, &C::m_values, "nmaxCadence");
+    static constexpr auto averagePower = platform::heldProperty("averagePower", &SummaryValues::averagePower, &C::m_values, "naveragePower");
+    static constexpr auto minPower = platform::heldProperty("minPower", &SummaryValues::minPower, &C::m_values, "nminPower");
+    static constexpr auto maxPower = platform::heldProperty("maxPower", &SummaryValues::maxPower, &C::m_values, "nmaxPower");
+    static constexpr auto totalEnergy = platform::heldProperty("totalEnergy", &SummaryValues::totalEnergy, &C::m_values);
+    static constexpr auto effectivePower = platform::heldProperty("effectivePower", &SummaryValues::effectivePower, &C::m_values);
+    static constexpr auto rawDuration = platform::heldProperty("rawDuration", &SummaryValues::rawDuration, &C::m_values, "nrawDuration");
+    static constexpr auto duration = platform::heldProperty("duration", &SummaryValues::duration, &C::m_values, "nduration");
+    static constexpr auto rawDistance = platform::heldProperty("rawDistance", &SummaryValues::rawDistance, &C::m_values, "nrawDistance");
+    static constexpr auto distance = platform::heldProperty("distance", &SummaryValues::distance, &C::m_values, "ndistance");
+    static constexpr auto minSpeed = platform::heldProperty("minSpeed", &SummaryValues::minSpeed, &C::m_values, "nminSpeed");
+    static constexpr auto maxSpeed = platform::heldProperty("maxSpeed", &SummaryValues::maxSpeed, &C::m_values, "nmaxSpeed");
+    static constexpr auto averageSpeed = platform::heldProperty("averageSpeed", &SummaryValues::averageSpeed, &C::m_values, "naverageSpeed");
+    static constexpr auto ascent = platform::heldProperty("ascent", &SummaryValues::ascent, &C::m_values, "nascent");
+    static constexpr auto descent = platform::heldProperty("descent", &SummaryValues::descent, &C::m_values, "ndescent");
+    static constexpr auto exerciseGroup = platform::heldProperty("exerciseGroup", &LapExercise::group, &C::m_exercise);
+    static constexpr auto isActiveExercise = platform::heldProperty("isActiveExercise", &LapExercise::isActive, &C::m_exercise);
+    static constexpr auto numberOfExerciseUnits = platform::heldProperty("numberOfExerciseUnits", &LapExercise::numberOfUnits, &C::m_exercise);
+    static constexpr auto exerciseDescription = platform::heldProperty("exerciseDescription", &LapExercise::description, &C::m_exercise);
+
+    static constexpr platform::DeclaredProperties all{
+        trackStartIndex, trackEndIndex,  lapNumber,      averageHeartrate, minHeartrate,    maxHeartrate,
+        calories,        averageCadence, minCadence,     maxCadence,       averagePower,    minPower,
+        maxPower,        totalEnergy,    effectivePower, rawDuration,      duration,        rawDistance,
+        distance,        minSpeed,       maxSpeed,       averageSpeed,     ascent,          descent,
+        exerciseGroup,   isActiveExercise, numberOfExerciseUnits, exerciseDescription};
+};
 
 LapMetricsPtr LapMetrics::lapMetricsWithActivity(KesaLapOwner* activity, int64_t startIndex, int64_t endIndex,
                                                  int64_t lapNumber)
@@ -83,10 +116,11 @@ void LapMetrics::registerArchiveClasses()
 
 bool LapMetrics::hasNoData() const
 {
-    return !m_rawDuration && !m_rawDistance && !m_duration && !m_distance && !m_minSpeed && !m_maxSpeed &&
-           !m_averageSpeed && !m_ascent && !m_descent && !m_averageHeartrate && !m_minHeartrate &&
-           !m_maxHeartrate && !m_calories && !m_averageCadence && !m_minCadence && !m_maxCadence &&
-           !m_averagePower && !m_minPower && !m_maxPower && !m_effectivePower;
+    const SummaryValues& v = m_values;
+    return !v.rawDuration && !v.rawDistance && !v.duration && !v.distance && !v.minSpeed && !v.maxSpeed &&
+           !v.averageSpeed && !v.ascent && !v.descent && !v.averageHeartrate && !v.minHeartrate && !v.maxHeartrate &&
+           !v.calories && !v.averageCadence && !v.minCadence && !v.maxCadence && !v.averagePower && !v.minPower &&
+           !v.maxPower && !v.effectivePower;
 }
 
 std::optional<platform::Date> LapMetrics::date() const { return m_activity ? m_activity->date() : std::nullopt; }
@@ -126,11 +160,11 @@ std::optional<platform::Date> LapMetrics::timeOfDay() const
     return calendar.dateFromComponents(c);
 }
 
-double LapMetrics::minPaceOrSwimPace() const { return m_activity ? m_activity->paceOrSwimPaceForSpeed(m_minSpeed) : 0; }
-double LapMetrics::maxPaceOrSwimPace() const { return m_activity ? m_activity->paceOrSwimPaceForSpeed(m_maxSpeed) : 0; }
+double LapMetrics::minPaceOrSwimPace() const { return m_activity ? m_activity->paceOrSwimPaceForSpeed(m_values.minSpeed) : 0; }
+double LapMetrics::maxPaceOrSwimPace() const { return m_activity ? m_activity->paceOrSwimPaceForSpeed(m_values.maxSpeed) : 0; }
 double LapMetrics::averagePaceOrSwimPace() const
 {
-    return m_activity ? m_activity->paceOrSwimPaceForSpeed(m_averageSpeed) : 0;
+    return m_activity ? m_activity->paceOrSwimPaceForSpeed(m_values.averageSpeed) : 0;
 }
 
 Value LapMetrics::valueForUndefinedKey(const QString& key) const
@@ -154,123 +188,76 @@ void LapMetrics::setValueForUndefinedKey(const Value& value, const QString& key)
 const platform::PropertyTable& LapMetrics::staticPropertyTable()
 {
     using L = LapMetrics;
-    static const platform::PropertyTable table = platform::PropertyTable(Observable::staticPropertyTable())
-        .property("trackStartIndex", &L::trackStartIndex, &L::setTrackStartIndex)
-        .property("trackEndIndex", &L::trackEndIndex, &L::setTrackEndIndex)
-        .property("lapNumber", &L::lapNumber, &L::setLapNumber)
-        .property("rawDuration", &L::rawDuration, &L::setRawDuration)
-        .property("duration", &L::duration, &L::setDuration)
-        .property("rawDistance", &L::rawDistance, &L::setRawDistance)
-        .property("distance", &L::distance, &L::setDistance)
-        .property("minSpeed", &L::minSpeed, &L::setMinSpeed)
-        .property("maxSpeed", &L::maxSpeed, &L::setMaxSpeed)
-        .property("averageSpeed", &L::averageSpeed, &L::setAverageSpeed)
-        .property("ascent", &L::ascent, &L::setAscent)
-        .property("descent", &L::descent, &L::setDescent)
-        .property("averageHeartrate", &L::averageHeartrate, &L::setAverageHeartrate)
-        .property("minHeartrate", &L::minHeartrate, &L::setMinHeartrate)
-        .property("maxHeartrate", &L::maxHeartrate, &L::setMaxHeartrate)
-        .property("calories", &L::calories, &L::setCalories)
-        .property("averageCadence", &L::averageCadence, &L::setAverageCadence)
-        .property("minCadence", &L::minCadence, &L::setMinCadence)
-        .property("maxCadence", &L::maxCadence, &L::setMaxCadence)
-        .property("averagePower", &L::averagePower, &L::setAveragePower)
-        .property("minPower", &L::minPower, &L::setMinPower)
-        .property("maxPower", &L::maxPower, &L::setMaxPower)
-        .property("totalEnergy", &L::totalEnergy, &L::setTotalEnergy)
-        .property("effectivePower", &L::effectivePower, &L::setEffectivePower)
-        .property("exerciseGroup", &L::exerciseGroup, &L::setExerciseGroup)
-        .property("isActiveExercise", &L::isActiveExercise, &L::setIsActiveExercise)
-        .property("numberOfExerciseUnits", &L::numberOfExerciseUnits, &L::setNumberOfExerciseUnits)
-        .property("exerciseDescription", &L::exerciseDescription, &L::setExerciseDescription)
-        .property("startDate", &L::startDate)
-        .property("date", &L::date)
-        .property("dateDependingOnSelectionOrderIndex", &L::dateDependingOnSelectionOrderIndex)
-        .property("timeOfDayString", &L::timeOfDayString)
-        .property("timeOfDay", &L::timeOfDay)
-        .property("minPace", &L::minPace)
-        .property("maxPace", &L::maxPace)
-        .property("averagePace", &L::averagePace)
-        .property("minPaceOrSwimPace", &L::minPaceOrSwimPace)
-        .property("maxPaceOrSwimPace", &L::maxPaceOrSwimPace)
-        .property("averagePaceOrSwimPace", &L::averagePaceOrSwimPace)
-        .property("hasNoData", &L::hasNoData)
-        .property("isLap", &L::isLap)
-        .dependsOn("dateDependingOnSelectionOrderIndex", {QStringLiteral("date")})
-        .dependsOn("minPace", {QStringLiteral("minSpeed")})
-        .dependsOn("maxPace", {QStringLiteral("maxSpeed")})
-        .dependsOn("averagePace", {QStringLiteral("averageSpeed")})
-        .dependsOn("minPaceOrSwimPace", {QStringLiteral("minSpeed")})
-        .dependsOn("maxPaceOrSwimPace", {QStringLiteral("maxSpeed")})
-        .dependsOn("averagePaceOrSwimPace", {QStringLiteral("averageSpeed")});
+    static const platform::PropertyTable table = [] {
+        const auto keyOf = [](const auto& row) { return QStringList{QString::fromLatin1(row.key)}; };
+        platform::PropertyTable t(Observable::staticPropertyTable());
+        Declared::all.addTo(t)
+            .property("startDate", &L::startDate)
+            .property("date", &L::date)
+            .property("dateDependingOnSelectionOrderIndex", &L::dateDependingOnSelectionOrderIndex)
+            .property("timeOfDayString", &L::timeOfDayString)
+            .property("timeOfDay", &L::timeOfDay)
+            .property("minPace", &L::minPace)
+            .property("maxPace", &L::maxPace)
+            .property("averagePace", &L::averagePace)
+            .property("minPaceOrSwimPace", &L::minPaceOrSwimPace)
+            .property("maxPaceOrSwimPace", &L::maxPaceOrSwimPace)
+            .property("averagePaceOrSwimPace", &L::averagePaceOrSwimPace)
+            .property("hasNoData", &L::hasNoData)
+            .property("isLap", &L::isLap)
+            .dependsOn("dateDependingOnSelectionOrderIndex", {QStringLiteral("date")})
+            .dependsOn("minPace", keyOf(Declared::minSpeed))
+            .dependsOn("maxPace", keyOf(Declared::maxSpeed))
+            .dependsOn("averagePace", keyOf(Declared::averageSpeed))
+            .dependsOn("minPaceOrSwimPace", keyOf(Declared::minSpeed))
+            .dependsOn("maxPaceOrSwimPace", keyOf(Declared::maxSpeed))
+            .dependsOn("averagePaceOrSwimPace", keyOf(Declared::averageSpeed));
+        return t;
+    }();
     return table;
 }
 
 void LapMetrics::encodeWithCoder(platform::KeyedArchiver& coder) const
 {
-    coder.encodeInteger(m_trackStartIndex, u"trackStartIndex");
-    coder.encodeInteger(m_trackEndIndex, u"trackEndIndex");
-    coder.encodeInteger(m_lapNumber, u"lapNumber");
-    coder.encodeObject(lapValue(m_averageHeartrate), u"naverageHeartrate");
-    coder.encodeObject(lapValue(m_minHeartrate), u"nminHeartrate");
-    coder.encodeObject(lapValue(m_maxHeartrate), u"nmaxHeartrate");
-    coder.encodeObject(lapValue(m_calories), u"ncalories");
-    coder.encodeObject(lapValue(m_averageCadence), u"naverageCadence");
-    coder.encodeObject(lapValue(m_minCadence), u"nminCadence");
-    coder.encodeObject(lapValue(m_maxCadence), u"nmaxCadence");
-    coder.encodeObject(lapValue(m_averagePower), u"naveragePower");
-    coder.encodeObject(lapValue(m_minPower), u"nminPower");
-    coder.encodeObject(lapValue(m_maxPower), u"nmaxPower");
-    coder.encodeObject(lapValue(m_totalEnergy), u"totalEnergy");
-    coder.encodeObject(lapValue(m_effectivePower), u"effectivePower");
-    coder.encodeObject(lapValue(m_rawDuration), u"nrawDuration");
-    coder.encodeObject(lapValue(m_duration), u"nduration");
-    coder.encodeObject(lapValue(m_rawDistance), u"nrawDistance");
-    coder.encodeObject(lapValue(m_distance), u"ndistance");
-    coder.encodeObject(lapValue(m_minSpeed), u"nminSpeed");
-    coder.encodeObject(lapValue(m_maxSpeed), u"nmaxSpeed");
-    coder.encodeObject(lapValue(m_averageSpeed), u"naverageSpeed");
-    coder.encodeObject(lapValue(m_ascent), u"nascent");
-    coder.encodeObject(lapValue(m_descent), u"ndescent");
-    coder.encodeObject(lapValue(m_exerciseGroup), u"exerciseGroup");
-    coder.encodeObject(lapValue(m_isActiveExercise), u"isActiveExercise");
-    coder.encodeObject(lapValue(m_numberOfExerciseUnits), u"numberOfExerciseUnits");
-    coder.encodeObject(m_exerciseDescription.isNull() ? Value() : Value(m_exerciseDescription), u"exerciseDescription");
+    Declared::all.encode(*this, coder);
 }
 
 bool LapMetrics::initWithCoder(platform::KeyedUnarchiver& coder)
 {
-    const auto n = [&coder](const char16_t* key) { return coder.decodeObjectOfClass("NSNumber", key); };
-    m_trackStartIndex = coder.decodeIntegerForKey(u"trackStartIndex");
-    m_trackEndIndex = coder.decodeIntegerForKey(u"trackEndIndex");
-    m_lapNumber = coder.decodeIntegerForKey(u"lapNumber");
-    m_averageHeartrate = numberAs<int64_t>(n(u"naverageHeartrate"));
-    m_minHeartrate = numberAs<int64_t>(n(u"nminHeartrate"));
-    m_maxHeartrate = numberAs<int64_t>(n(u"nmaxHeartrate"));
-    m_calories = numberAs<int64_t>(n(u"ncalories"));
-    m_averageCadence = numberAs<int64_t>(n(u"naverageCadence"));
-    m_minCadence = numberAs<int64_t>(n(u"nminCadence"));
-    m_maxCadence = numberAs<int64_t>(n(u"nmaxCadence"));
-    m_averagePower = numberAs<int64_t>(n(u"naveragePower"));
-    m_minPower = numberAs<int64_t>(n(u"nminPower"));
-    m_maxPower = numberAs<int64_t>(n(u"nmaxPower"));
-    m_totalEnergy = numberAs<double>(n(u"totalEnergy"));
-    m_effectivePower = numberAs<int64_t>(n(u"effectivePower"));
-    m_rawDuration = numberAs<double>(n(u"nrawDuration"));
-    m_duration = numberAs<double>(n(u"nduration"));
-    m_rawDistance = numberAs<double>(n(u"nrawDistance"));
-    m_distance = numberAs<double>(n(u"ndistance"));
-    m_minSpeed = numberAs<double>(n(u"nminSpeed"));
-    m_maxSpeed = numberAs<double>(n(u"nmaxSpeed"));
-    m_averageSpeed = numberAs<double>(n(u"naverageSpeed"));
-    m_ascent = numberAs<double>(n(u"nascent"));
-    m_descent = numberAs<double>(n(u"ndescent"));
+    Declared::all.decode(*this, coder);
     // Descents are stored as 0 or less; older versions wrote some as positive numbers.
-    if (m_descent && *m_descent > 0) m_descent = -*m_descent;
-    m_exerciseGroup = numberAs<int64_t>(n(u"exerciseGroup"));
-    m_isActiveExercise = numberAs<bool>(n(u"isActiveExercise"));
-    m_numberOfExerciseUnits = numberAs<double>(n(u"numberOfExerciseUnits"));
-    const Value description = coder.decodeObjectOfClass("NSString", u"exerciseDescription");
-    m_exerciseDescription = description.isString() ? description.toString() : QString();
+    if (m_values.descent && *m_values.descent > 0) m_values.descent = -*m_values.descent;
     return !coder.hasFailed();
 }
+
+void LapMetrics::setTrackStartIndex(int64_t v) { Declared::trackStartIndex.set(*this, v); }
+void LapMetrics::setTrackEndIndex(int64_t v) { Declared::trackEndIndex.set(*this, v); }
+void LapMetrics::setLapNumber(int64_t v) { Declared::lapNumber.set(*this, v); }
+#define LAP_VALUE(T, name, Name)                                                                          \
+    void LapMetrics::set##Name(std::optional<T> v) { Declared::name.set(*this, v); }
+LAP_VALUE(double, rawDuration, RawDuration)
+LAP_VALUE(double, duration, Duration)
+LAP_VALUE(double, rawDistance, RawDistance)
+LAP_VALUE(double, distance, Distance)
+LAP_VALUE(double, minSpeed, MinSpeed)
+LAP_VALUE(double, maxSpeed, MaxSpeed)
+LAP_VALUE(double, averageSpeed, AverageSpeed)
+LAP_VALUE(double, ascent, Ascent)
+LAP_VALUE(double, descent, Descent)
+LAP_VALUE(int64_t, averageHeartrate, AverageHeartrate)
+LAP_VALUE(int64_t, minHeartrate, MinHeartrate)
+LAP_VALUE(int64_t, maxHeartrate, MaxHeartrate)
+LAP_VALUE(int64_t, calories, Calories)
+LAP_VALUE(int64_t, averageCadence, AverageCadence)
+LAP_VALUE(int64_t, minCadence, MinCadence)
+LAP_VALUE(int64_t, maxCadence, MaxCadence)
+LAP_VALUE(int64_t, averagePower, AveragePower)
+LAP_VALUE(int64_t, minPower, MinPower)
+LAP_VALUE(int64_t, maxPower, MaxPower)
+LAP_VALUE(double, totalEnergy, TotalEnergy)
+LAP_VALUE(int64_t, effectivePower, EffectivePower)
+LAP_VALUE(int64_t, exerciseGroup, ExerciseGroup)
+LAP_VALUE(bool, isActiveExercise, IsActiveExercise)
+LAP_VALUE(double, numberOfExerciseUnits, NumberOfExerciseUnits)
+#undef LAP_VALUE
+void LapMetrics::setExerciseDescription(const QString& v) { Declared::exerciseDescription.set(*this, v); }

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Observable.h"
+#include "src/core/model/SummaryValues.h"
 
 #include <QString>
 #include <cstdint>
@@ -40,15 +41,18 @@ public:
     void setActivity(KesaLapOwner* activity) { m_activity = activity; }
 
     int64_t trackStartIndex() const { return m_trackStartIndex; }
-    void setTrackStartIndex(int64_t v) { changeValue(QStringLiteral("trackStartIndex"), m_trackStartIndex, v); }
+    void setTrackStartIndex(int64_t v);
     int64_t trackEndIndex() const { return m_trackEndIndex; }
-    void setTrackEndIndex(int64_t v) { changeValue(QStringLiteral("trackEndIndex"), m_trackEndIndex, v); }
+    void setTrackEndIndex(int64_t v);
     int64_t lapNumber() const { return m_lapNumber; }
-    void setLapNumber(int64_t v) { changeValue(QStringLiteral("lapNumber"), m_lapNumber, v); }
+    void setLapNumber(int64_t v);
 
+    // The lap's summary values (its lowest and highest elevation, gradients and last speed are
+    // never set), each also readable and settable on its own.
+    const SummaryValues& summaryValues() const { return m_values; }
 #define LAP_VALUE(T, name, Name)                                                                          \
-    std::optional<T> name() const { return m_##name; }                                                    \
-    void set##Name(std::optional<T> v) { changeValue(QStringLiteral(#name), m_##name, v); }
+    std::optional<T> name() const { return m_values.name; }                                               \
+    void set##Name(std::optional<T> v);
     LAP_VALUE(double, rawDuration, RawDuration)
     LAP_VALUE(double, duration, Duration)
     LAP_VALUE(double, rawDistance, RawDistance)
@@ -70,16 +74,18 @@ public:
     LAP_VALUE(int64_t, maxPower, MaxPower)
     LAP_VALUE(double, totalEnergy, TotalEnergy)
     LAP_VALUE(int64_t, effectivePower, EffectivePower)
-    LAP_VALUE(int64_t, exerciseGroup, ExerciseGroup)
-    LAP_VALUE(bool, isActiveExercise, IsActiveExercise)
-    LAP_VALUE(double, numberOfExerciseUnits, NumberOfExerciseUnits)
 #undef LAP_VALUE
+
+    // The exercise of a strength lap.
+    std::optional<int64_t> exerciseGroup() const { return m_exercise.group; }
+    void setExerciseGroup(std::optional<int64_t> v);
+    std::optional<bool> isActiveExercise() const { return m_exercise.isActive; }
+    void setIsActiveExercise(std::optional<bool> v);
+    std::optional<double> numberOfExerciseUnits() const { return m_exercise.numberOfUnits; }
+    void setNumberOfExerciseUnits(std::optional<double> v);
     // Null: none.
-    QString exerciseDescription() const { return m_exerciseDescription; }
-    void setExerciseDescription(const QString& v)
-    {
-        changeValue(QStringLiteral("exerciseDescription"), m_exerciseDescription, v);
-    }
+    QString exerciseDescription() const { return m_exercise.description; }
+    void setExerciseDescription(const QString& v);
 
     // Every summary value absent (total energy and the exercise fields are not looked at).
     bool hasNoData() const;
@@ -93,9 +99,9 @@ public:
     std::optional<platform::Date> date() const;
 
     // Seconds per kilometre; 0 for no speed.
-    double minPace() const { return paceFor(m_minSpeed); }
-    double maxPace() const { return paceFor(m_maxSpeed); }
-    double averagePace() const { return paceFor(m_averageSpeed); }
+    double minPace() const { return paceFor(m_values.minSpeed); }
+    double maxPace() const { return paceFor(m_values.maxSpeed); }
+    double averagePace() const { return paceFor(m_values.averageSpeed); }
     double minPaceOrSwimPace() const;
     double maxPaceOrSwimPace() const;
     double averagePaceOrSwimPace() const;
@@ -110,20 +116,14 @@ public:
     bool initWithCoder(platform::KeyedUnarchiver& coder);
 
 private:
+    struct Declared; // the property rows (LapMetrics.cpp)
+
     static double paceFor(const std::optional<double>& speed) { return speed && *speed != 0 ? 1000.0 / *speed : 0.0; }
 
     KesaLapOwner* m_activity = nullptr;
     int64_t m_trackStartIndex = 0;
     int64_t m_trackEndIndex = 0;
     int64_t m_lapNumber = 0;
-    std::optional<double> m_rawDuration, m_duration, m_rawDistance, m_distance, m_minSpeed, m_maxSpeed,
-        m_averageSpeed, m_ascent, m_descent;
-    std::optional<int64_t> m_averageHeartrate, m_minHeartrate, m_maxHeartrate, m_calories, m_averageCadence,
-        m_minCadence, m_maxCadence, m_averagePower, m_minPower, m_maxPower;
-    std::optional<double> m_totalEnergy;
-    std::optional<int64_t> m_effectivePower;
-    std::optional<int64_t> m_exerciseGroup;
-    std::optional<bool> m_isActiveExercise;
-    std::optional<double> m_numberOfExerciseUnits;
-    QString m_exerciseDescription;
+    SummaryValues m_values;
+    LapExercise m_exercise;
 };
