@@ -14,6 +14,32 @@ class KeyedArchiver;
 class KeyedUnarchiver;
 }
 class KesaLapOwner;
+
+// The summary values a lap holds, as X(type, getter, Setter suffix); one list for the accessors
+// declared here and the setters defined beside the stored rows. The descent is 0 or less.
+#define LAP_SUMMARY_VALUES(X) \
+    X(double, rawDuration, RawDuration) \
+    X(double, duration, Duration) \
+    X(double, rawDistance, RawDistance) \
+    X(double, distance, Distance) \
+    X(double, minSpeed, MinSpeed) \
+    X(double, maxSpeed, MaxSpeed) \
+    X(double, averageSpeed, AverageSpeed) \
+    X(double, ascent, Ascent) \
+    X(double, descent, Descent) \
+    X(int64_t, averageHeartrate, AverageHeartrate) \
+    X(int64_t, minHeartrate, MinHeartrate) \
+    X(int64_t, maxHeartrate, MaxHeartrate) \
+    X(int64_t, calories, Calories) \
+    X(int64_t, averageCadence, AverageCadence) \
+    X(int64_t, minCadence, MinCadence) \
+    X(int64_t, maxCadence, MaxCadence) \
+    X(int64_t, averagePower, AveragePower) \
+    X(int64_t, minPower, MinPower) \
+    X(int64_t, maxPower, MaxPower) \
+    X(double, totalEnergy, TotalEnergy) \
+    X(int64_t, effectivePower, EffectivePower)
+
 class LapMetrics;
 using LapMetricsPtr = std::shared_ptr<LapMetrics>;
 
@@ -53,27 +79,7 @@ public:
 #define LAP_VALUE(T, name, Name)                                                                          \
     std::optional<T> name() const { return m_values.name; }                                               \
     void set##Name(std::optional<T> v);
-    LAP_VALUE(double, rawDuration, RawDuration)
-    LAP_VALUE(double, duration, Duration)
-    LAP_VALUE(double, rawDistance, RawDistance)
-    LAP_VALUE(double, distance, Distance)
-    LAP_VALUE(double, minSpeed, MinSpeed)
-    LAP_VALUE(double, maxSpeed, MaxSpeed)
-    LAP_VALUE(double, averageSpeed, AverageSpeed)
-    LAP_VALUE(double, ascent, Ascent)
-    LAP_VALUE(double, descent, Descent) // 0 or less
-    LAP_VALUE(int64_t, averageHeartrate, AverageHeartrate)
-    LAP_VALUE(int64_t, minHeartrate, MinHeartrate)
-    LAP_VALUE(int64_t, maxHeartrate, MaxHeartrate)
-    LAP_VALUE(int64_t, calories, Calories)
-    LAP_VALUE(int64_t, averageCadence, AverageCadence)
-    LAP_VALUE(int64_t, minCadence, MinCadence)
-    LAP_VALUE(int64_t, maxCadence, MaxCadence)
-    LAP_VALUE(int64_t, averagePower, AveragePower)
-    LAP_VALUE(int64_t, minPower, MinPower)
-    LAP_VALUE(int64_t, maxPower, MaxPower)
-    LAP_VALUE(double, totalEnergy, TotalEnergy)
-    LAP_VALUE(int64_t, effectivePower, EffectivePower)
+    LAP_SUMMARY_VALUES(LAP_VALUE)
 #undef LAP_VALUE
 
     // The exercise of a strength lap.

@@ -312,13 +312,13 @@ void KesaActivityTypes::addActivityType(const KesaActivityTypePtr& type)
     type->setOwner(this);
     internalAddActivityType(type);
     registerUndoForActivityType(type, kActivityTypeAdded);
-    startObservingActivityType(*type);
+    startObservingKeys(*type, observedTypeKeys());
 }
 
 void KesaActivityTypes::removeActivityType(const KesaActivityTypePtr& type)
 {
     if (!type || std::find(m_items.begin(), m_items.end(), type) == m_items.end()) return;
-    stopObservingActivityType(*type);
+    stopObservingKeys(*type, observedTypeKeys());
     registerUndoForActivityType(type, kActivityTypeRemoved);
     internalRemoveActivityType(type);
     // A default that is no longer in the list would be proposed for new activities and stored as
@@ -431,22 +431,12 @@ void KesaActivityTypes::categoryOfTypeChanged(KesaActivityType&, const QString&,
 
 void KesaActivityTypes::startObservingItems()
 {
-    for (const KesaActivityTypePtr& type : m_items) startObservingActivityType(*type);
+    startObservingKeysOfEach(m_items, observedTypeKeys());
 }
 
 void KesaActivityTypes::stopObservingItems()
 {
-    for (const KesaActivityTypePtr& type : m_items) stopObservingActivityType(*type);
-}
-
-void KesaActivityTypes::startObservingActivityType(KesaActivityType& type)
-{
-    startObservingKeys(type, observedTypeKeys());
-}
-
-void KesaActivityTypes::stopObservingActivityType(KesaActivityType& type)
-{
-    stopObservingKeys(type, observedTypeKeys());
+    stopObservingKeysOfEach(m_items, observedTypeKeys());
 }
 
 void KesaActivityTypes::registerUndoForActivityType(const KesaActivityTypePtr& type, const QString& change)

@@ -145,8 +145,6 @@ private:
     void removeActivityTypeFromIndexes(const KesaActivityType& type);
     void clearIndexes();
 
-    void startObservingActivityType(KesaActivityType& type);
-    void stopObservingActivityType(KesaActivityType& type);
     void registerUndoForActivityType(const KesaActivityTypePtr& type, const QString& change);
 
     std::vector<KesaActivityTypePtr> m_items;

@@ -61,6 +61,17 @@ protected:
                             const void* context = undoableChangeContext());
     void stopObservingKeys(platform::Observable& item, const QStringList& keys,
                            const void* context = undoableChangeContext());
+    // The same for every item of a list of shared pointers.
+    template <class Items>
+    void startObservingKeysOfEach(const Items& items, const QStringList& keys)
+    {
+        for (const auto& item : items) startObservingKeys(*item, keys);
+    }
+    template <class Items>
+    void stopObservingKeysOfEach(const Items& items, const QStringList& keys)
+    {
+        for (const auto& item : items) stopObservingKeys(*item, keys);
+    }
     // Records the changes observed under undoableChangeContext(); ignores every other notice. A
     // subclass that observes with contexts of its own overrides it.
     void observeValueForKeyPath(const QString& keyPath, platform::Object* object, const platform::ValueDictionary& change,

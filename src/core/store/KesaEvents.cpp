@@ -49,14 +49,14 @@ void KesaEvents::addEvent(const KesaEventPtr& event)
     if (!event) return;
     internalAddEvent(event);
     registerUndo([this, event] { removeEvents({event}); });
-    startObservingEvent(*event);
+    startObservingKeys(*event, observedEventKeys());
 }
 
 void KesaEvents::removeEvents(const std::vector<KesaEventPtr>& events)
 {
     for (const KesaEventPtr& event : events) {
         if (!event || std::find(m_items.begin(), m_items.end(), event) == m_items.end()) continue;
-        stopObservingEvent(*event);
+        stopObservingKeys(*event, observedEventKeys());
         registerUndo([this, event] { addEvent(event); });
         internalRemoveEvent(event);
     }
@@ -82,22 +82,12 @@ void KesaEvents::internalRemoveEvent(const KesaEventPtr& event)
 
 void KesaEvents::startObservingItems()
 {
-    for (const KesaEventPtr& event : m_items) startObservingEvent(*event);
+    startObservingKeysOfEach(m_items, observedEventKeys());
 }
 
 void KesaEvents::stopObservingItems()
 {
-    for (const KesaEventPtr& event : m_items) stopObservingEvent(*event);
-}
-
-void KesaEvents::startObservingEvent(KesaEvent& event)
-{
-    startObservingKeys(event, observedEventKeys());
-}
-
-void KesaEvents::stopObservingEvent(KesaEvent& event)
-{
-    stopObservingKeys(event, observedEventKeys());
+    stopObservingKeysOfEach(m_items, observedEventKeys());
 }
 
 void KesaEvents::encodeContents(platform::KeyedArchiver& coder) const

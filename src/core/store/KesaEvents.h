@@ -41,8 +41,6 @@ protected:
 private:
     void internalAddEvent(const KesaEventPtr& event);
     void internalRemoveEvent(const KesaEventPtr& event);
-    void startObservingEvent(KesaEvent& event);
-    void stopObservingEvent(KesaEvent& event);
 
     std::vector<KesaEventPtr> m_items;
 };

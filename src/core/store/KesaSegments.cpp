@@ -209,7 +209,7 @@ void KesaSegments::undoableAddSegment(const KesaSegmentPtr& segment)
 {
     if (!segment || m_segmentIndex.contains(segment->uniqueId())) return;
     registerUndo([this, segment] { undoableRemoveSegment(segment); });
-    startObservingSegment(*segment);
+    startObservingKeys(*segment, observedSegmentKeys());
     insertItem(segment);
     QStringList activityIds;
     for (const KesaSegmentMatchInfoPtr& info : segment->matches()) {
@@ -229,7 +229,7 @@ void KesaSegments::undoableRemoveSegment(const KesaSegmentPtr& segment)
         removeSegmentWithIdFromActivityWithId(segment->uniqueId(), info->activityId());
     }
     postNotification(kKesaSegmentRemovedNotificationName, segment->uniqueId(), activityIds);
-    stopObservingSegment(*segment);
+    stopObservingKeys(*segment, observedSegmentKeys());
     // The segment keeps its passes, so that undoing restores them and their index entries.
     registerUndo([this, segment] { undoableAddSegment(segment); });
     removeItem(segment);
@@ -255,22 +255,12 @@ void KesaSegments::addSegments(const std::vector<KesaSegmentPtr>& segments, cons
 
 void KesaSegments::startObservingItems()
 {
-    for (const KesaSegmentPtr& segment : m_items) startObservingSegment(*segment);
+    startObservingKeysOfEach(m_items, observedSegmentKeys());
 }
 
 void KesaSegments::stopObservingItems()
 {
-    for (const KesaSegmentPtr& segment : m_items) stopObservingSegment(*segment);
-}
-
-void KesaSegments::startObservingSegment(KesaSegment& segment)
-{
-    startObservingKeys(segment, observedSegmentKeys());
-}
-
-void KesaSegments::stopObservingSegment(KesaSegment& segment)
-{
-    stopObservingKeys(segment, observedSegmentKeys());
+    stopObservingKeysOfEach(m_items, observedSegmentKeys());
 }
 
 // ---------------------------------------------------------------------------------------------

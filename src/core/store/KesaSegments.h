@@ -157,8 +157,6 @@ private:
     void removeItem(const KesaSegmentPtr& segment);
     void addMatchInfoToActivityMatchIndex(const KesaSegmentMatchInfoPtr& info);
     void postNotification(const QString& name, const QString& segmentId, const QStringList& activityIds);
-    void startObservingSegment(KesaSegment& segment);
-    void stopObservingSegment(KesaSegment& segment);
 
     std::vector<KesaSegmentPtr> m_items;
     QHash<QString, KesaSegmentPtr> m_segmentIndex;
