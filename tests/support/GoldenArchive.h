@@ -52,4 +52,17 @@ void expectArchivesAsGolden(const char* fixture, const char* className,
     EXPECT_TRUE(file.readAll() == written) << golden << ": the archive bytes changed";
 }
 
+// A golden file read back (its root dictionary of className objects) and written again gives the
+// same bytes: what a class writes, it reads back whole.
+inline void expectGoldenReadsBackUnchanged(const char* golden, const char* className)
+{
+    QFile file(fixturePath(QString::fromLatin1(golden)));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << golden;
+    const QByteArray bytes = file.readAll();
+    platform::Error error;
+    const auto root = platform::KeyedUnarchiver::unarchivedObjectOfClasses({"NSDictionary", className}, bytes, u"root", &error);
+    ASSERT_TRUE(root.has_value()) << golden << ": " << qPrintable(error.description());
+    EXPECT_TRUE(platform::KeyedArchiver::archivedData(*root, u"root") == bytes) << golden << ": reading changed the bytes";
+}
+
 } // namespace testsupport

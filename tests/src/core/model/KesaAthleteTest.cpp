@@ -1,6 +1,7 @@
 #include "src/core/model/KesaAthlete.h"
 
 #include "platform/foundation/ArchiveTypes.h"
+#include "support/GoldenArchive.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,30 @@ TEST(KesaAthleteLog, PlainNotesAreTheTextOfTheNotesOrEmpty)
     EXPECT_EQ(item->plainNotes(), QStringLiteral("Felt tired"));
     item->setNotes(platform::Value(QStringLiteral("Rest day")));
     EXPECT_EQ(item->plainNotes(), QStringLiteral("Rest day"));
+}
+
+TEST(KesaAthleteLog, EntriesArchiveAsTheGoldenFile)
+{
+    Item::registerArchiveClasses();
+    // Every value present: each a different number, so that a value stored under another's key shows.
+    auto full = std::make_shared<Item>(platform::Date(700000000.0));
+    for (int k = 0; k < Item::NumberKeyCount; ++k) full->setValue(Item::NumberKey(k), 10.0 + k + 0.25);
+    full->setFlags(Item::Injured | Item::Pain | 0x100); // a bit of a later version, kept as it is
+    full->setFlagNotes(QStringLiteral("Knee"));
+    full->setNotes(platform::Value(std::make_shared<platform::AttributedString>(QStringLiteral("Felt tired"))));
+    full->setPicturePng(QByteArray("\x89PNG not decoded when stored", 30));
+    full->setThresholdSourceActivityTypeId(QStringLiteral("Running"));
+    // Only some values; plain-text notes as older files kept them.
+    auto some = entry(2, 71.5, 48.0);
+    some->setValue(Item::KeyBoneDensity, 1.2);
+    some->setNotes(platform::Value(QStringLiteral("Rest day")));
+    testsupport::expectArchivesAsGolden<Item>(
+        nullptr, "KesaAthleteWeightHistoryItem",
+        {{QStringLiteral("full"), full}, {QStringLiteral("some"), some},
+         {QStringLiteral("empty"), std::make_shared<Item>(platform::Date(700086400.0))},
+         {QStringLiteral("undated"), std::make_shared<Item>(std::nullopt)}},
+        "model/log-entries.golden.archive");
+    testsupport::expectGoldenReadsBackUnchanged("model/log-entries.golden.archive", "KesaAthleteWeightHistoryItem");
 }
 
 TEST(KesaAthleteLog, InterpolatedEntryTakesThresholdsFromTheEarlierOnly)

@@ -13,6 +13,7 @@
 #include "src/core/store/KesaData.h"
 #include "src/core/store/KesaEvents.h"
 #include "src/core/model/KesaAthlete.h"
+#include "support/GoldenArchive.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -211,6 +212,49 @@ TEST(KesaActivityTypes, ArchiveRoundTripKeepsTypesDefaultAndPaceSet)
     EXPECT_TRUE(own->isDefault());
     read = roundTrip(types);
     EXPECT_EQ(read->defaultActivityType(), read->activityTypeForId(own->uniqueId()));
+}
+
+TEST(KesaActivityTypes, TypesArchiveAsTheGoldenFile)
+{
+    KesaActivityTypes::registerArchiveClasses();
+    using Named = std::pair<QString, KesaActivityTypePtr>;
+    std::vector<Named> objects;
+    KesaActivityTypes builtIn;
+    for (const KesaActivityTypePtr& type : builtIn.items()) objects.emplace_back(QStringLiteral("builtIn/") + type->uniqueId(), type);
+
+    // A user's type with every stored value away from its default.
+    auto own = std::make_shared<KesaActivityType>(nullptr, s("2F1C0D3E-0000-4000-8000-000000000001"), s("Canicross"),
+                                                  s("atb_running"), platform::Color::calibratedRGB(0.25, 0.5, 0.75),
+                                                  s("AC:Running"), KesaIntensityAssignmentTrimp, true);
+    own->setImagePng(QByteArray("\x89PNG not decoded when stored", 30));
+    own->setActive(false);
+    own->setActivityPartName(s("AT:PN:RUNNING:Lap"));
+    own->setExerciseName(s("AT:EN:RUNNING:Description"));
+    own->setExerciseGroupName(s("AT:EGN:Group"));
+    own->setExerciseCountedUnitsName(s("AT:ECUN:Reps"));
+    own->setExerciseIsActiveName(s("AT:EIAN:Active"));
+    own->setLocalizedActivityPartName(s("Leg"));
+    own->setLocalizedExerciseName(s("Drill"));
+    own->setLocalizedExerciseGroupName(s("Block"));
+    own->setLocalizedExerciseCountedUnitsName(s("Pulls"));
+    own->setLocalizedExerciseIsActiveName(s("Working"));
+    own->setLocalizedNameFlag(1u << 6); // a bit of a later version, kept as it is
+    own->increaseActivityUsageCounterBy(3);
+    objects.emplace_back(s("own"), own);
+    // A user's word set to nothing, no colour and no category.
+    auto bare = std::make_shared<KesaActivityType>(nullptr, s("2F1C0D3E-0000-4000-8000-000000000002"), s("Bare"),
+                                                   QString(), std::nullopt, QString(), KesaIntensityAssignmentNone,
+                                                   false);
+    bare->setLocalizedExerciseName(QString());
+    objects.emplace_back(s("bare"), bare);
+    testsupport::expectArchivesAsGolden<KesaActivityType>(nullptr, "KesaActivityType", objects,
+                                                          "store/activity-types.golden.archive");
+    testsupport::expectGoldenReadsBackUnchanged("store/activity-types.golden.archive", "KesaActivityType");
+
+    // The placeholder has no id (one read back gets a new one).
+    testsupport::expectArchivesAsGolden<KesaActivityType>(
+        nullptr, "KesaActivityType", {{s("placeholder"), std::make_shared<KesaActivityType>()}},
+        "store/activity-type-placeholder.golden.archive");
 }
 
 TEST(KesaActivityTypes, TheFileWrapperHoldsTheCollectionAsABinaryArchive)

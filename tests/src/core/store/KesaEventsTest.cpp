@@ -1,8 +1,10 @@
+#include "platform/foundation/ArchiveTypes.h"
 #include "platform/foundation/Calendar.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/UndoManager.h"
 #include "src/core/store/KesaEvents.h"
+#include "support/GoldenArchive.h"
 
 #include <gtest/gtest.h>
 
@@ -127,4 +129,25 @@ TEST(KesaEvents, ArchiveRoundTripAndAPartWithoutItems)
     KesaEvents none;
     EXPECT_TRUE(none.initWithCoder(coder));
     EXPECT_TRUE(none.items().empty());
+}
+
+TEST(KesaEvents, EventsArchiveAsTheGoldenFile)
+{
+    KesaEvents::registerArchiveClasses();
+    auto full = std::make_shared<KesaEvent>(platform::Date(700000000.0));
+    full->setName(QStringLiteral("Club meeting"));
+    full->setLocation(QStringLiteral("Boathouse"));
+    full->setNotes(platform::Value(std::make_shared<platform::AttributedString>(QStringLiteral("Bring the log"))));
+    full->setAllDay(true);
+    full->setDuration(5400.0);
+    // Older files kept plain texts as notes.
+    auto plainNotes = std::make_shared<KesaEvent>(platform::Date(700086400.0));
+    plainNotes->setNotes(platform::Value(QStringLiteral("Rest day")));
+    plainNotes->setName(QString(""));
+    testsupport::expectArchivesAsGolden<KesaEvent>(
+        nullptr, "KesaEvent",
+        {{QStringLiteral("full"), full}, {QStringLiteral("plainNotes"), plainNotes},
+         {QStringLiteral("new"), std::make_shared<KesaEvent>()}},
+        "store/events.golden.archive");
+    testsupport::expectGoldenReadsBackUnchanged("store/events.golden.archive", "KesaEvent");
 }
