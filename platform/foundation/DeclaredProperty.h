@@ -32,7 +32,9 @@
 //
 // Archive forms by type: bool as a boolean; int32_t read with decodeInt32, other integers and
 // enums with decodeInt64, all written as 64-bit integers; double and float as doubles. Optional
-// numbers, booleans and dates, texts, data and optional lists of texts as objects (below).
+// numbers, booleans and dates, texts, data and optional lists of texts as objects (below). A row
+// may name another form as its fourth template argument (DeclaredStyledTextForm for notes); the
+// colour forms are in platform/graphics/DeclaredColorForm.h.
 
 #include "platform/foundation/ArchiveTypes.h"
 #include "platform/foundation/ArchiveDecoding.h"
@@ -55,7 +57,7 @@ enum class Archived {
     Yes,            // under the key; an absent key reads as NO / 0
     YesIfPresent,   // under the key; an absent key keeps the value the object had (its default)
     As,             // under the archive key given in the row (an absent key reads as NO / 0)
-    IfSet,          // an optional: written only when it holds a value; an absent key reads as none
+    IfSet,          // written only when set (declaredValueIsSet); an absent key reads as none
     Negated,        // a boolean stored negated under the archive key; an absent key reads as YES
     No,             // not stored
 };
@@ -177,14 +179,30 @@ struct DeclaredArchiveForm<std::shared_ptr<URL>> : DeclaredObjectForm<std::share
     }
 };
 
+// Styled text kept as read: an attributed string, or a plain text as older files stored notes.
+// The row names it as its form (the member is a Value); a stored object of another class fails the
+// decode.
+struct DeclaredStyledTextForm : DeclaredObjectForm<Value> {
+    static Value decode(KeyedUnarchiver& coder, const char* key)
+    {
+        return coder.decodeObjectOfClasses({"NSAttributedString", "NSString"}, QLatin1StringView(key));
+    }
+};
+
+// Whether Archived::IfSet writes a value: an optional that holds one, a text that is not null, data
+// that is not empty, an object that is not null; other values are always written.
 template <class T>
-struct IsOptional : std::false_type {};
+bool declaredValueIsSet(const T&) { return true; }
 template <class T>
-struct IsOptional<std::optional<T>> : std::true_type {};
+bool declaredValueIsSet(const std::optional<T>& value) { return value.has_value(); }
+inline bool declaredValueIsSet(const QString& value) { return !value.isNull(); }
+inline bool declaredValueIsSet(const QByteArray& value) { return !value.isEmpty(); }
+inline bool declaredValueIsSet(const Value& value) { return !value.isNull(); }
 
 // C is the class; the value is the member of C, or with a holder H the member of C's struct of
-// type H (one struct holding several values, such as a set of summary values).
-template <class C, class T, class H = C>
+// type H (one struct holding several values, such as a set of summary values). Form is how the
+// value is archived: the form of its type unless the row names another (DeclaredStyledTextForm).
+template <class C, class T, class H = C, class Form = DeclaredArchiveForm<T>>
 struct DeclaredProperty {
     using Class = C;
     const char* key;
@@ -234,15 +252,14 @@ struct DeclaredProperty {
             if constexpr (std::is_same_v<T, bool>) DeclaredArchiveForm<bool>::encode(coder, !value, storedKey());
             return;
         case Archived::IfSet:
-            if constexpr (IsOptional<T>::value)
-                if (!value) return;
+            if (!declaredValueIsSet(value)) return;
             break;
         default: break;
         }
-        if constexpr (std::is_base_of_v<DeclaredObjectForm<T>, DeclaredArchiveForm<T>>)
-            DeclaredArchiveForm<T>::encode(coder, value, storedKey(), mutability);
+        if constexpr (std::is_base_of_v<DeclaredObjectForm<T>, Form>)
+            Form::encode(coder, value, storedKey(), mutability);
         else
-            DeclaredArchiveForm<T>::encode(coder, value, storedKey());
+            Form::encode(coder, value, storedKey());
     }
     void decode(C& object, KeyedUnarchiver& coder) const
     {
@@ -257,7 +274,7 @@ struct DeclaredProperty {
             return;
         default: break;
         }
-        ref(object) = DeclaredArchiveForm<T>::decode(coder, storedKey());
+        ref(object) = Form::decode(coder, storedKey());
     }
     void copy(const C& from, C& to) const { ref(to) = ref(from); }
     void addTo(PropertyTable& table) const
@@ -301,6 +318,11 @@ public:
     void copy(const C& from, C& to) const
     {
         std::apply([&](const auto&... row) { (row.copy(from, to), ...); }, m_rows);
+    }
+    // The rows' keys, in order (the keys a collection observes for undo, say).
+    QStringList keys() const
+    {
+        return std::apply([](const auto&... row) { return QStringList{QString::fromLatin1(row.key)...}; }, m_rows);
     }
     // Adds a key-value entry per row (getter and setter) to a table being built.
     PropertyTable& addTo(PropertyTable& table) const

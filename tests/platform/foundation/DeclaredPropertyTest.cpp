@@ -105,6 +105,8 @@ TEST(DeclaredProperty, OneRowGivesSetterTableArchiveAndCopy)
     Sample::Declared::all.copy(s, copy);
     EXPECT_EQ(copy.renamed, 22);
     EXPECT_EQ(copy.cache, 33);
+
+    EXPECT_EQ(Sample::Declared::all.keys(), (QStringList{"flag", "small", "big", "ratio", "renamed", "cache", "quiet"}));
 }
 
 namespace {
@@ -198,4 +200,76 @@ TEST(DeclaredProperty, ThirtyTwoBitIntegersAndEnumsReadClamped)
     Forms f;
     Forms::Declared::colour.decode(f, reader);
     EXPECT_EQ(int64_t(f.colour), INT32_MAX);
+}
+
+namespace {
+
+// Values written only when set, and styled text kept as read.
+class Entry : public platform::Object {
+public:
+    const char* className() const override { return "Entry"; }
+    struct Declared;
+    QString text;
+    QByteArray data;
+    Value notes;
+};
+
+struct Entry::Declared {
+    template <class T, class Form = platform::DeclaredArchiveForm<T>>
+    using Row = platform::DeclaredProperty<Entry, T, Entry, Form>;
+    static constexpr Row<QString> text{"text", &Entry::text, Archived::IfSet};
+    static constexpr Row<QByteArray> data{"data", &Entry::data, Archived::IfSet};
+    static constexpr Row<Value, platform::DeclaredStyledTextForm> notes{"notes", &Entry::notes, Archived::IfSet};
+    static constexpr platform::DeclaredProperties all{text, data, notes};
+};
+
+QByteArray encodedEntry(const Entry& e)
+{
+    platform::KeyedArchiver archiver;
+    Entry::Declared::all.encode(e, archiver);
+    return archiver.encodedData();
+}
+
+} // namespace
+
+TEST(DeclaredProperty, TextsDataAndObjectsStoredOnlyWhenSet)
+{
+    // A null text, empty data and a null object are left out; an empty text is a value.
+    Entry e;
+    e.data = QByteArray("");
+    EXPECT_TRUE(platform::KeyedUnarchiver(encodedEntry(e)).allKeys().isEmpty());
+    e.text = QStringLiteral("");
+    EXPECT_EQ(platform::KeyedUnarchiver(encodedEntry(e)).allKeys(), QStringList{QStringLiteral("text")});
+
+    struct Case {
+        const char* name;
+        Value notes;
+    };
+    for (const Case& c : {Case{"styled", Value(std::make_shared<platform::AttributedString>(QStringLiteral("Tired")))},
+                          Case{"plain", Value(QStringLiteral("Rest day"))}}) {
+        e.text = QStringLiteral("t");
+        e.data = QByteArray("d");
+        e.notes = c.notes;
+        platform::KeyedUnarchiver reader(encodedEntry(e));
+        Entry back;
+        Entry::Declared::all.decode(back, reader);
+        EXPECT_FALSE(reader.hasFailed()) << c.name;
+        EXPECT_EQ(back.text, QStringLiteral("t")) << c.name;
+        EXPECT_EQ(back.data, QByteArray("d")) << c.name;
+        // Read back as the same kind of text (objects compare by identity, so by their text).
+        const auto styled = back.notes.toObject<platform::AttributedString>();
+        EXPECT_EQ(bool(styled), bool(c.notes.toObject<platform::AttributedString>())) << c.name;
+        EXPECT_EQ(styled ? styled->string() : back.notes.toString(),
+                  styled ? c.notes.toObject<platform::AttributedString>()->string() : c.notes.toString())
+            << c.name;
+    }
+
+    // Notes of another class fail the decode rather than being taken as text.
+    platform::KeyedArchiver archiver;
+    archiver.encodeObject(Value(42), u"notes");
+    platform::KeyedUnarchiver reader(archiver.encodedData());
+    Entry back;
+    Entry::Declared::notes.decode(back, reader);
+    EXPECT_TRUE(reader.hasFailed());
+    EXPECT_TRUE(back.notes.isNull());
 }

@@ -2,6 +2,7 @@
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/graphics/ColorObject.h"
+#include "platform/graphics/DeclaredColorForm.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -46,4 +47,65 @@ TEST(ColorArchive, ReadsThePlatformLayout)
         ASSERT_TRUE(color) << i;
         EXPECT_EQ(color->color(), expected[i]) << i;
     }
+}
+
+namespace {
+
+class Painted : public Object {
+public:
+    const char* className() const override { return "Painted"; }
+    const PropertyTable& propertyTable() const override;
+    struct Declared;
+    Color fill = Color::deviceWhite(1);
+    std::optional<Color> stroke;
+};
+
+struct Painted::Declared {
+    template <class T>
+    using Row = DeclaredProperty<Painted, T>;
+    static constexpr Row<Color> fill{"fill", &Painted::fill};
+    static constexpr Row<std::optional<Color>> stroke{"stroke", &Painted::stroke};
+    static constexpr DeclaredProperties all{fill, stroke};
+};
+
+const PropertyTable& Painted::propertyTable() const
+{
+    static const PropertyTable table = [] {
+        PropertyTable t(Object::staticPropertyTable());
+        return Declared::all.addTo(t);
+    }();
+    return table;
+}
+
+} // namespace
+
+TEST(ColorArchive, DeclaredColourRows)
+{
+    Painted p;
+    p.fill = Color::calibratedRGB(0.1, 0.2, 0.3);
+    KeyedArchiver archiver;
+    Painted::Declared::all.encode(p, archiver);
+    // Both keys are written: none as a null reference.
+    KeyedUnarchiver reader(archiver.encodedData());
+    EXPECT_EQ(reader.allKeys().size(), 2);
+    Painted back;
+    back.stroke = Color::deviceWhite(0.5);
+    Painted::Declared::all.decode(back, reader);
+    EXPECT_FALSE(reader.hasFailed());
+    EXPECT_EQ(back.fill, p.fill);
+    EXPECT_FALSE(back.stroke);
+
+    // Absent: black and none.
+    KeyedArchiver emptyArchiver;
+    KeyedUnarchiver empty(emptyArchiver.encodedData());
+    Painted::Declared::all.decode(back, empty);
+    EXPECT_EQ(back.fill, Color());
+    EXPECT_FALSE(back.stroke);
+
+    // The key-value table speaks colour objects; null clears an optional colour.
+    p.setValueForKey(Value(std::make_shared<ColorObject>(Color::deviceRGB(1, 0, 0))), QStringLiteral("stroke"));
+    EXPECT_EQ(p.stroke, Color::deviceRGB(1, 0, 0));
+    EXPECT_EQ(p.valueForKey(QStringLiteral("fill")).toObject<ColorObject>()->color(), p.fill);
+    p.setValueForKey(Value(), QStringLiteral("stroke"));
+    EXPECT_FALSE(p.stroke);
 }
