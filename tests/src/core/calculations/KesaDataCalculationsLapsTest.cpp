@@ -1,5 +1,6 @@
 #include "support/FakeDocument.h"
 #include "support/FakeCalculations.h"
+#include "support/TrackSamples.h"
 #include "src/core/calculations/CalculationsTestSupport.h"
 #include "src/core/calculations/KesaDataCalculations.h"
 
@@ -10,7 +11,7 @@
 
 using testsupport::FakeCalculations;
 
-using calctest::Sample;
+using testsupport::Sample;
 using platform::Value;
 using platform::ValueDictionary;
 
@@ -20,14 +21,8 @@ namespace {
 std::vector<Sample> lapSamples(int count)
 {
     std::vector<Sample> samples;
-    for (int i = 0; i < count; ++i) {
-        Sample s;
-        s.t = 10.0 * i;
-        s.dist = 30.0 * i;
-        s.hr = 150;
-        s.pw = 200;
-        samples.push_back(s);
-    }
+    for (int i = 0; i < count; ++i)
+        samples.push_back({.t = 10.0 * i, .distance = 30.0 * i, .heartrate = 150, .power = 200});
     return samples;
 }
 
@@ -62,7 +57,7 @@ TEST(KesaActivityCalories, EnergyEquationsAtActivityLevel)
         {"no weight", 0, 40, std::nullopt, 50, std::nullopt},
     };
     for (const Case& c : cases) {
-        ActivityPtr activity = calctest::makeActivity(samples);
+        ActivityPtr activity = testsupport::activityOfSamples(samples);
         activity->setCalories(12);
         auto athlete = calctest::makeAthlete(c.gender, c.age, c.weight, c.vo2max);
         KesaDataCalculations::shared().calculateCaloriesForAthlete(*activity, athlete.get());
@@ -76,8 +71,8 @@ TEST(KesaLaps, FromSplitPointsAndDeviceLaps)
     std::vector<Sample> samples = lapSamples(10);
     samples[0].split = samples[4].split = samples[9].split = true;
     samples[6].t = 60.5;
-    samples[5].pw = 201; // 201 W over 10.5 s: a fraction of a joule in the second lap
-    ActivityPtr activity = calctest::makeActivity(samples);
+    samples[5].power = 201; // 201 W over 10.5 s: a fraction of a joule in the second lap
+    ActivityPtr activity = testsupport::activityOfSamples(samples);
     auto athlete = calctest::makeAthlete(0, 40, 75, std::nullopt);
     activity->prepareLapsWithAthlete(athlete.get(), &KesaDataCalculations::shared());
     ASSERT_TRUE(activity->laps());
@@ -149,7 +144,7 @@ TEST(KesaLaps, EachLapGoesThroughTheActivitysCalculations)
 {
     std::vector<Sample> samples = lapSamples(10);
     samples[3].split = samples[6].split = true;
-    ActivityPtr activity = calctest::makeActivity(samples);
+    ActivityPtr activity = testsupport::activityOfSamples(samples);
     FakeCalculations fake;
     activity->prepareLapsWithAthlete(nullptr, &fake);
     EXPECT_EQ(fake.calls.size(), 3);
@@ -162,7 +157,7 @@ TEST(KesaQuickStats, RangesAndLapsAtAnIndex)
     samples[4].split = true;
     const double speeds[] = {1, 2, 3, 4, 5, 6, 7, 2.5};
     for (size_t i = 0; i < samples.size(); ++i) samples[i].speed = speeds[i];
-    ActivityPtr activity = calctest::makeActivity(samples);
+    ActivityPtr activity = testsupport::activityOfSamples(samples);
     const KesaDataCalculations& calc = KesaDataCalculations::shared();
     auto athlete = calctest::makeAthlete(0, 40, 75, std::nullopt);
 
@@ -200,18 +195,12 @@ TEST(KesaQuickStats, GradientAtIndex)
 {
     std::vector<Sample> samples;
     const double alts[] = {100, 110, 105};
-    for (int i = 0; i < 3; ++i) {
-        Sample s;
-        s.t = i;
-        s.east = 100.0 * i;
-        s.alt = alts[i];
-        samples.push_back(s);
-    }
-    ActivityPtr activity = calctest::makeActivity(samples);
+    for (int i = 0; i < 3; ++i) samples.push_back({.t = double(i), .east = 100.0 * i, .altitude = alts[i]});
+    ActivityPtr activity = testsupport::activityOfSamples(samples);
     EXPECT_NEAR(KesaDataCalculations::gradientAtTrackIndex(*activity, 0), 0.1, 1e-5);
     EXPECT_NEAR(KesaDataCalculations::gradientAtTrackIndex(*activity, 1), 0.1, 1e-5);
     EXPECT_NEAR(KesaDataCalculations::gradientAtTrackIndex(*activity, 2), -0.05, 1e-5);
-    ActivityPtr single = calctest::makeActivity({samples[0]});
+    ActivityPtr single = testsupport::activityOfSamples({samples[0]});
     EXPECT_EQ(KesaDataCalculations::gradientAtTrackIndex(*single, 0), 0.0);
 }
 

@@ -1,4 +1,5 @@
 #include "support/FakeDocument.h"
+#include "support/TrackSamples.h"
 #include "src/core/calculations/CalculationsTestSupport.h"
 #include "src/core/settings/KesaCharting.h"
 #include "src/core/calculations/KesaDataCalculations.h"
@@ -13,7 +14,7 @@
 
 using testsupport::FakeDocument;
 
-using calctest::Sample;
+using testsupport::Sample;
 using platform::Value;
 using platform::ValueDictionary;
 
@@ -22,14 +23,8 @@ namespace {
 std::vector<Sample> runSamples(int count)
 {
     std::vector<Sample> samples;
-    for (int i = 0; i < count; ++i) {
-        Sample s;
-        s.t = 10.0 * i;
-        s.east = 30.0 * i;
-        s.alt = 400.0 + (i % 3);
-        s.hr = 150;
-        samples.push_back(s);
-    }
+    for (int i = 0; i < count; ++i)
+        samples.push_back({.t = 10.0 * i, .east = 30.0 * i, .altitude = 400.0 + (i % 3), .heartrate = 150});
     return samples;
 }
 
@@ -40,7 +35,7 @@ TEST(KesaRecalculation, TrackLessActivities)
     for (Sample& s : onePlace) s.east = 0;
     const std::vector<std::vector<Sample>> tracks = {{}, {runSamples(1)}, onePlace};
     for (const auto& samples : tracks) {
-        ActivityPtr activity = calctest::makeActivity(samples);
+        ActivityPtr activity = testsupport::activityOfSamples(samples);
         activity->setDuration(1000.0);
         activity->setDistance(3000.0);
         activity->setAverageHeartrate(140);
@@ -74,14 +69,11 @@ TEST(KesaRecalculation, AltitudesWhenSmoothingCannotRun)
     for (const Case c : {Case{6, false}, Case{12, false}, Case{2, true}}) {
         std::vector<Sample> samples;
         for (int i = 0; i < c.count; ++i) {
-            Sample s;
-            s.t = i;
-            s.dist = 5.0 * i;
+            Sample s{.t = double(i), .altitude = 300.0 + 2 * i, .distance = 5.0 * i};
             if (c.positions) s.east = 5.0 * i;
-            s.alt = 300.0 + 2 * i;
             samples.push_back(s);
         }
-        ActivityPtr activity = calctest::makeActivity(samples);
+        ActivityPtr activity = testsupport::activityOfSamples(samples);
         for (TrackPoint& p : *activity->mutableTrack()) p.setAltitude(-7);
         KesaDataCalculations::shared().calculatePropertiesForAthlete(*activity, nullptr, nullptr, false);
         const TrackPointVector& track = activity->trackPoints();
@@ -115,7 +107,7 @@ TEST(KesaRecalculation, SplitCleanup)
     for (const Case& c : cases) {
         std::vector<Sample> samples = runSamples(int(c.splits.size()));
         for (size_t i = 0; i < samples.size(); ++i) samples[i].split = c.splits[i];
-        ActivityPtr activity = calctest::makeActivity(samples);
+        ActivityPtr activity = testsupport::activityOfSamples(samples);
         KesaDataCalculations::shared().cleanupSplits(*activity);
         std::vector<bool> after;
         for (const TrackPoint& p : activity->trackPoints()) after.push_back(p.isSplitPoint());
@@ -129,7 +121,7 @@ TEST(KesaRecalculation, FullRoad)
     auto athlete = calctest::makeAthlete(0, 40, 75, std::nullopt);
     std::vector<Sample> samples = runSamples(40);
     samples[20].split = true;
-    ActivityPtr activity = calctest::makeActivity(samples);
+    ActivityPtr activity = testsupport::activityOfSamples(samples);
     activity->setKesaData(&document);
     QByteArray rr;
     for (int v : {800, 600, 1200}) KesaAppendRRValue(v, rr);

@@ -1,5 +1,5 @@
 #include "support/FakeDocument.h"
-#include "src/core/calculations/CalculationsTestSupport.h"
+#include "support/TrackSamples.h"
 #include "src/core/calculations/KesaDataCalculations.h"
 
 #include <gtest/gtest.h>
@@ -8,16 +8,13 @@
 
 using testsupport::FakeDocument;
 
-using calctest::Sample;
+using testsupport::Sample;
 
 namespace {
 
 Sample at(double t, std::optional<double> east)
 {
-    Sample s;
-    s.t = t;
-    s.east = east;
-    return s;
+    return {.t = t, .east = east};
 }
 
 // n + 1 points every `seconds`, `metres` apart.
@@ -39,8 +36,8 @@ TEST(KesaStopDetection, IntervalRules)
 {
     std::vector<Sample> samePlace = {at(0, 0), at(10, 0), at(20, 30)};
     std::vector<Sample> samePlaceWithSensors = samePlace;
-    samePlaceWithSensors[0].dist = 100;
-    samePlaceWithSensors[1].dist = 100;
+    samePlaceWithSensors[0].distance = 100;
+    samePlaceWithSensors[1].distance = 100;
     samePlaceWithSensors[1].speed = 2.0;
     std::vector<Sample> forcedAfterGap = {at(0, 0), at(10, {}), at(20, {}), at(30, 30), at(40, 60)};
     forcedAfterGap[3].forcedStop = true;
@@ -74,7 +71,7 @@ TEST(KesaStopDetection, IntervalRules)
         {"and moving without them", teleport, false, none11, true},
     };
     for (const Case& c : cases) {
-        ActivityPtr activity = calctest::makeActivity(c.samples);
+        ActivityPtr activity = testsupport::activityOfSamples(c.samples);
         activity->setMaxSpeed(5.0);
         bool longIntervals = false;
         KesaDataCalculations::shared().findStopsWithThreshold(*activity, KesaDataCalculations::kStopThreshold, c.useMetrics, &longIntervals);
@@ -88,14 +85,14 @@ TEST(KesaStopDetection, ClearingKeepsForcedStops)
     std::vector<Sample> samples = {at(0, 0), at(10, {}), at(20, 20), at(30, 30)};
     for (Sample& s : samples) s.stop = true;
     samples[2].forcedStop = true;
-    ActivityPtr activity = calctest::makeActivity(samples);
+    ActivityPtr activity = testsupport::activityOfSamples(samples);
     ASSERT_TRUE(activity->hasTrackDataAndTimingInformation());
     KesaDataCalculations::shared().clearAllStops(*activity);
     // With positions the reference is the last point with one: point 0, and the one between.
     EXPECT_EQ(stopFlags(*activity), (std::vector<bool>{true, true, false, false}));
 
     for (Sample& s : samples) s.east.reset();
-    ActivityPtr untracked = calctest::makeActivity(samples);
+    ActivityPtr untracked = testsupport::activityOfSamples(samples);
     KesaDataCalculations::shared().clearAllStops(*untracked);
     EXPECT_EQ(stopFlags(*untracked), (std::vector<bool>{false, true, false, false}));
 }
@@ -109,7 +106,7 @@ TEST(KesaStopDetection, RecalculationRunsTheStopPasses)
         slow.push_back(at(10.0 * i, east));
         east += i % 5 == 4 ? 1 : 3;
     }
-    ActivityPtr activity = calctest::makeActivity(slow);
+    ActivityPtr activity = testsupport::activityOfSamples(slow);
     KesaDataCalculations::shared().calculatePropertiesForAthlete(*activity, nullptr, nullptr, false);
     // Below 3 km/h on average: the third pass at 0.8 km/h keeps the 0.3 m/s intervals moving.
     for (int i = 0; i < 30; ++i) EXPECT_EQ(activity->trackPoints()[size_t(i)].isStop(), i % 5 == 4) << i;
@@ -123,7 +120,7 @@ TEST(KesaStopDetection, RecalculationRunsTheStopPasses)
         brisk.push_back(at(10.0 * i, east));
         east += i == 12 ? 3 : 30;
     }
-    ActivityPtr fast = calctest::makeActivity(brisk);
+    ActivityPtr fast = testsupport::activityOfSamples(brisk);
     KesaDataCalculations::shared().calculatePropertiesForAthlete(*fast, nullptr, nullptr, false);
     for (int i = 0; i < 30; ++i) EXPECT_EQ(fast->trackPoints()[size_t(i)].isStop(), i == 12) << i;
 
@@ -135,14 +132,14 @@ TEST(KesaStopDetection, RecalculationRunsTheStopPasses)
         gap[i].t += 90;     // 100 s from point 10 to 11
         gap[i].east = *gap[i].east + 3970; // 4000 m in it
     }
-    ActivityPtr jumped = calctest::makeActivity(gap);
+    ActivityPtr jumped = testsupport::activityOfSamples(gap);
     KesaDataCalculations::shared().calculatePropertiesForAthlete(*jumped, nullptr, nullptr, false);
     for (int i = 0; i < 20; ++i) EXPECT_EQ(jumped->trackPoints()[size_t(i)].isStop(), i == 10) << i;
     EXPECT_NEAR(*jumped->duration(), 190.0, 1e-9);
 
     // With stop detection off only the forced stop pauses.
     brisk[20].forcedStop = true;
-    ActivityPtr off = calctest::makeActivity(brisk);
+    ActivityPtr off = testsupport::activityOfSamples(brisk);
     off->setUsesStopDetection(false);
     KesaDataCalculations::shared().calculatePropertiesForAthlete(*off, nullptr, nullptr, false);
     for (int i = 0; i < 30; ++i) EXPECT_EQ(off->trackPoints()[size_t(i)].isStop(), i == 19) << i;
@@ -154,9 +151,7 @@ std::vector<Sample> profile(const std::vector<double>& altitudes)
 {
     std::vector<Sample> samples;
     for (size_t i = 0; i < altitudes.size(); ++i) {
-        Sample s = at(double(i), 10.0 * double(i));
-        s.alt = altitudes[i];
-        samples.push_back(s);
+        samples.push_back({.t = double(i), .east = 10.0 * double(i), .altitude = altitudes[i]});
     }
     return samples;
 }
@@ -209,7 +204,7 @@ TEST(KesaPeaks, Summits)
         {"flat", profile(std::vector<double>(40, 0.0)), {}},
     };
     for (const Case& c : cases) {
-        ActivityPtr activity = calctest::makeActivity(c.samples);
+        ActivityPtr activity = testsupport::activityOfSamples(c.samples);
         KesaDataCalculations::shared().calculatePeaks(*activity);
         EXPECT_EQ(activity->trackPeakIndexes(), c.peaks) << c.what;
     }
@@ -260,10 +255,10 @@ TEST(KesaActivityTypeGuess, FromSummaryValues)
         activity.setAscent(c.ascent);
         activity.setDescent(c.descent);
         activity.setAverageSpeed(c.averageSpeed);
-        const double east = c.spread * calctest::degreesPerMetreEast();
         activity.setExtents(GeoMapExtents::geoMapExtentsWithSouthWest(
-            GeoCoordinate::geoCoordinateWithLatitude(calctest::kOriginLatitude, calctest::kOriginLongitude, 0),
-            GeoCoordinate::geoCoordinateWithLatitude(calctest::kOriginLatitude, calctest::kOriginLongitude + east, 0)));
+            GeoCoordinate::geoCoordinateWithLatitude(testsupport::kOriginLatitude, testsupport::kOriginLongitude, 0),
+            GeoCoordinate::geoCoordinateWithLatitude(testsupport::kOriginLatitude,
+                                                     testsupport::longitudeOfMetresEast(c.spread), 0)));
         if (c.bestKm)
             activity.setBestSegments(std::vector<KesaActivitySegmentPtr>{
                 KesaActivitySegment::activitySegmentWithOfType(KesaActivitySegmentTypeMetricDistance, 1000, *c.bestKm, 0, 1)});

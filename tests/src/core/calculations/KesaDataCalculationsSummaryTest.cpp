@@ -1,4 +1,4 @@
-#include "src/core/calculations/CalculationsTestSupport.h"
+#include "support/TrackSamples.h"
 #include "src/core/calculations/KesaDataCalculations.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-using calctest::Sample;
+using testsupport::Sample;
 
 namespace {
 
@@ -57,19 +57,14 @@ double fieldValue(const SummaryValues& s, Field f)
 std::vector<Sample> distanceSamples(const std::vector<std::optional<int64_t>>& heartrates)
 {
     std::vector<Sample> samples;
-    for (size_t i = 0; i < heartrates.size(); ++i) {
-        Sample s;
-        s.t = 10.0 * double(i);
-        s.dist = 30.0 * double(i);
-        s.hr = heartrates[i];
-        samples.push_back(s);
-    }
+    for (size_t i = 0; i < heartrates.size(); ++i)
+        samples.push_back({.t = 10.0 * double(i), .distance = 30.0 * double(i), .heartrate = heartrates[i]});
     return samples;
 }
 
 std::vector<Sample> withAltitudes(std::vector<Sample> samples, const std::vector<double>& altitudes)
 {
-    for (size_t i = 0; i < samples.size(); ++i) samples[i].alt = altitudes[i];
+    for (size_t i = 0; i < samples.size(); ++i) samples[i].altitude = altitudes[i];
     return samples;
 }
 
@@ -77,13 +72,8 @@ std::vector<Sample> withAltitudes(std::vector<Sample> samples, const std::vector
 std::vector<Sample> climbSamples(int intervals)
 {
     std::vector<Sample> samples;
-    for (int i = 0; i <= intervals; ++i) {
-        Sample s;
-        s.t = 10.0 * i;
-        s.dist = 10.0 * i;
-        s.alt = 100.0 + i;
-        samples.push_back(s);
-    }
+    for (int i = 0; i <= intervals; ++i)
+        samples.push_back({.t = 10.0 * i, .altitude = 100.0 + i, .distance = 10.0 * i});
     return samples;
 }
 
@@ -91,15 +81,15 @@ TEST(KesaSummaryPass, RangesOfATrack)
 {
     std::vector<Sample> stopped = distanceSamples({100, 100, 200, 100});
     stopped[1].stop = true;
-    for (Sample& s : stopped) s.pw = 200;
+    for (Sample& s : stopped) s.power = 200;
 
     std::vector<Sample> carried = distanceSamples({150, std::nullopt, std::nullopt, 130});
 
     std::vector<Sample> weighted = distanceSamples({std::nullopt, 100, 200});
     weighted[2].t = 40; // intervals of 10 s and 30 s
-    weighted[0].cd = 80;
-    weighted[1].cd = 0;
-    weighted[2].cd = 90;
+    weighted[0].cadence = 80;
+    weighted[1].cadence = 0;
+    weighted[2].cadence = 90;
 
     std::vector<Sample> sameTime = distanceSamples({140, 140, 140});
     sameTime[2].t = sameTime[1].t;
@@ -112,10 +102,7 @@ TEST(KesaSummaryPass, RangesOfATrack)
     std::vector<Sample> window;
     double d = 0;
     for (int i = 0; i <= 12; ++i) {
-        Sample s;
-        s.t = 10.0 * i;
-        s.dist = d;
-        window.push_back(s);
+        window.push_back({.t = 10.0 * i, .distance = d});
         d += i < 10 ? 30 : 50;
     }
 
@@ -159,7 +146,7 @@ TEST(KesaSummaryPass, RangesOfATrack)
         {"no steepest gradient before the 10th interval", climbSamples(9), 0, 9, {{Field::MaxGradient, 0}}},
     };
     for (const Case& c : cases) {
-        ActivityPtr activity = calctest::makeActivity(c.samples);
+        ActivityPtr activity = testsupport::activityOfSamples(c.samples);
         activity->setDuration(999.0); // never taken for a part of the track
         const SummaryValues s = KesaDataCalculations::shared().calculateAutomaticPropertiesInTrack(
             *activity, activity->trackPoints(), c.start, c.end, nullptr);
@@ -172,15 +159,9 @@ TEST(KesaSummaryPass, PositionsGiveDistances)
 {
     // Positions 100 m apart every 20 s; an altitude without a valid position does not count.
     std::vector<Sample> samples;
-    for (int i = 0; i < 4; ++i) {
-        Sample s;
-        s.t = 20.0 * i;
-        s.east = 100.0 * i;
-        s.alt = 200.0 + 10 * i;
-        samples.push_back(s);
-    }
+    for (int i = 0; i < 4; ++i) samples.push_back({.t = 20.0 * i, .east = 100.0 * i, .altitude = 200.0 + 10 * i});
     samples[2].east.reset();
-    ActivityPtr activity = calctest::makeActivity(samples);
+    ActivityPtr activity = testsupport::activityOfSamples(samples);
     ASSERT_TRUE(activity->hasTrackDataAndTimingInformation());
     const SummaryValues s = KesaDataCalculations::shared().calculateAutomaticPropertiesInTrack(
         *activity, activity->trackPoints(), 0, 3, nullptr);
@@ -192,8 +173,8 @@ TEST(KesaSummaryPass, PositionsGiveDistances)
 TEST(KesaSummaryPass, WholeActivityAndDeviceLaps)
 {
     std::vector<Sample> samples = distanceSamples({140, 140, 160, 150});
-    for (Sample& s : samples) s.pw = 250;
-    ActivityPtr activity = calctest::makeActivity(samples);
+    for (Sample& s : samples) s.power = 250;
+    ActivityPtr activity = testsupport::activityOfSamples(samples);
     activity->setCalories(77);
 
     const QSet<QString> only{QStringLiteral("distance"), QStringLiteral("maxHeartrate")};

@@ -3,8 +3,8 @@
 // calculations expect. The cruncher sits in the room above the calculations, so these checks
 // live here.
 #include "src/core/calculations/ActivitySeriesFakes.h"
-#include "src/core/calculations/CalculationsTestSupport.h"
 #include "support/FakeDocument.h"
+#include "support/TrackSamples.h"
 
 #include "platform/foundation/UndoManager.h"
 #include "src/core/calculations/KesaBestEfforts.h"
@@ -225,23 +225,16 @@ TEST(KesaEstimatedPowerSwitch, OnAndOffThroughTheActivity)
 
 namespace {
 
-using calctest::Sample;
+using testsupport::Sample;
 
 TEST(KesaRecalculation, EstimatedPowerThroughTheActivity)
 {
     // A ride at 8 m/s without a power meter: switching the estimate on writes power to the points
     // and the power summary; switching it off clears both again.
     std::vector<Sample> samples;
-    for (int i = 0; i < 40; ++i) {
-        Sample s;
-        s.t = i;
-        s.east = 8.0 * i;
-        s.alt = 500;
-        s.speed = 8.0;
-        samples.push_back(s);
-    }
+    for (int i = 0; i < 40; ++i) samples.push_back({.t = double(i), .east = 8.0 * i, .altitude = 500, .speed = 8.0});
     const WithTheCruncher cruncher;
-    ActivityPtr ride = calctest::makeActivity(samples);
+    ActivityPtr ride = testsupport::activityOfSamples(samples);
     editorOf(*ride).updateWithEstimatedTrackPower(true);
     EXPECT_TRUE(ride->powerInformationIsEstimated());
     EXPECT_TRUE(ride->trackPoints()[5].power());

@@ -1,7 +1,7 @@
 #include "src/core/charts/KesaChartAvailability.h"
 
-#include "src/core/calculations/CalculationsTestSupport.h"
 #include "support/FakeDocument.h"
+#include "support/TrackSamples.h"
 #include "src/core/settings/AppPreferences.h"
 #include "src/core/settings/KesaCharting.h"
 
@@ -11,21 +11,15 @@
 
 using testsupport::FakeDocument;
 
-using calctest::Sample;
+using testsupport::Sample;
 
 namespace {
 
 std::vector<Sample> runSamples(int count)
 {
     std::vector<Sample> samples;
-    for (int i = 0; i < count; ++i) {
-        Sample s;
-        s.t = 10.0 * i;
-        s.east = 30.0 * i;
-        s.alt = 400.0 + (i % 3);
-        s.hr = 150;
-        samples.push_back(s);
-    }
+    for (int i = 0; i < count; ++i)
+        samples.push_back({.t = 10.0 * i, .east = 30.0 * i, .altitude = 400.0 + (i % 3), .heartrate = 150});
     return samples;
 }
 
@@ -34,10 +28,10 @@ ActivityPtr availabilityActivity(bool positions, bool distances, bool heartrate)
     std::vector<Sample> samples = runSamples(3);
     for (size_t i = 0; i < samples.size(); ++i) {
         if (!positions) samples[i].east.reset();
-        if (distances) samples[i].dist = 30.0 * double(i + 1);
-        if (!heartrate) samples[i].hr.reset();
+        if (distances) samples[i].distance = 30.0 * double(i + 1);
+        if (!heartrate) samples[i].heartrate.reset();
     }
-    return calctest::makeActivity(samples);
+    return testsupport::activityOfSamples(samples);
 }
 
 TEST(KesaChartAvailability, FlagsAndChartTypes)
@@ -140,7 +134,7 @@ TEST(KesaChartAvailability, FlagsAndChartTypes)
     FakeDocument document;
     AppPreferences& preferences = AppPreferences::sharedPreferences();
     const bool metric = preferences.metricUnitsForDistance();
-    ActivityPtr swim = calctest::makeActivity({});
+    ActivityPtr swim = testsupport::activityOfSamples({});
     swim->setKesaData(&document);
     swim->setActivityTypeId(QStringLiteral("Swimming"));
     swim->setLaps(std::vector<LapMetricsPtr>{LapMetrics::lapMetricsWithActivity(swim.get(), -1, -1, 1)});
