@@ -34,11 +34,11 @@ std::shared_ptr<KesaDocumentZones> makeZones(KLChartType type, const std::vector
 }
 
 // Heart rate every minute: `first` minutes at 130 bpm, then `second` minutes at 150 bpm.
-TrackPointVector heartRateTrack(int first, int second)
+std::vector<Sample> heartRateSamples(int first, int second)
 {
     std::vector<Sample> samples;
     for (int k = 0; k <= first + second; ++k) samples.push_back({.t = k * 60.0, .heartrate = k <= first ? 130 : 150});
-    return makeTrack(samples);
+    return samples;
 }
 
 } // namespace
@@ -46,7 +46,7 @@ TrackPointVector heartRateTrack(int first, int second)
 TEST_F(CruncherDistributionsTest, HeartRateSharesInZoneOrderWithLegends)
 {
     auto zones = makeZones(KLHeartRateChartType, {100, 120, 140, 160, 180});
-    auto cruncher = makeCruncher(makeActivity(heartRateTrack(10, 30)));
+    auto cruncher = makeCruncher(makeActivity(heartRateSamples(10, 30)));
     struct Case {
         int32_t legend;
         const char* first;
@@ -105,7 +105,7 @@ TEST_F(CruncherDistributionsTest, CounterLegendsUseTheCrunchersUnitOptions)
     std::vector<Sample> samples;
     for (int k = 0; k <= 40; ++k)
         samples.push_back({.t = k * 60.0, .distance = k * 160.9344, .heartrate = k <= 10 ? 130 : 150});
-    auto cruncher = makeCruncher(makeActivity(makeTrack(samples)));
+    auto cruncher = makeCruncher(makeActivity(samples));
     cruncher->setUnitOptions(kUnitOptionsAllMetric & ~int64_t(kUnitOptionMetricDistance));
     const auto points = cruncher->generateDistributionForBasis(KesaChartBasisDistance, KLHeartRateChartType,
                                                                KesaChartValueTypeAverage, zones.get(), 1, 0, 3, 0, 40);
@@ -120,16 +120,16 @@ TEST_F(CruncherDistributionsTest, MirroredGradientZonesListDownhillFirst)
 {
     auto zones = makeZones(KLGradientChartType, {0.02, 0.05, 0.1});
     // Climb at 4 %, descend at 8 % and 1 %, climb at 1 %, 100 m each.
-    std::vector<Sample> samples{{.t = 0, .distance = 0, .altitude = 100}};
+    std::vector<Sample> samples{{.t = 0, .altitude = 100, .distance = 0}};
     const double grades[] = {0.04, -0.08, -0.01, 0.01};
     double altitude = 100;
     for (int k = 0; k < 4; ++k) {
         for (int j = 1; j <= 10; ++j) {
             altitude += grades[k] * 10;
-            samples.push_back({.t = samples.size() * 3.0, .distance = samples.size() * 10.0, .altitude = altitude});
+            samples.push_back({.t = samples.size() * 3.0, .altitude = altitude, .distance = samples.size() * 10.0});
         }
     }
-    auto cruncher = makeCruncher(makeActivity(makeTrack(samples)));
+    auto cruncher = makeCruncher(makeActivity(samples));
     const auto points = cruncher->generateDistributionForBasis(KesaChartBasisDistance, KLGradientChartType,
                                                                KesaChartValueTypeAverage, zones.get(), 1, 0, 2, 0,
                                                                int64_t(samples.size()) - 1);
@@ -153,7 +153,7 @@ TEST_F(CruncherDistributionsTest, GearCombinationsByTeethWithColoursByRank)
         if (k > 12) s.frontTeeth = 39, s.rearTeeth = 21;
         samples.push_back(s);
     }
-    auto cruncher = makeCruncher(makeActivity(makeTrack(samples)));
+    auto cruncher = makeCruncher(makeActivity(samples));
     const auto points = cruncher->generateDistributionForBasis(KesaChartBasisTime, KLGearsChartType,
                                                                KesaChartValueTypeAverage, nullptr, 1, 0, 1, 0, 42);
     ASSERT_EQ(points.size(), 2u);
@@ -177,7 +177,7 @@ TEST_F(CruncherDistributionsTest, ZoneIndexCountersInMetricUnits)
     ScopedUnitOptions imperial(0);
     // Speed zones are stored in m/s and compared with km/h through the zone set's factor 3.6.
     auto zones = makeZones(KLSpeedChartType, {2, 4, 6});
-    auto activity = makeActivity(makeTrack(evenRun(1000, 10, 3)));  // 12 km/h = 3.33 m/s
+    auto activity = makeActivity(evenRun(1000, 10, 3));  // 12 km/h = 3.33 m/s
     auto cruncher = KesaDataCruncher::cruncherForSummaryWithAthlete(nullptr);
     cruncher->setUseCoordinatesForDistanceCalculation(false);
     KesaDocumentZonesCounter counter(KesaChartBasisDistance, KLSpeedChartType);
@@ -213,8 +213,8 @@ TEST_F(CruncherDistributionsTest, ZoneIndexCountingStartsEachActivityWithoutAGea
         second.push_back(s);
     }
     auto cruncher = KesaDataCruncher::cruncherForSummaryWithAthlete(nullptr);
-    const auto a = makeActivity(makeTrack(first));
-    const auto b = makeActivity(makeTrack(second));
+    const auto a = makeActivity(first);
+    const auto b = makeActivity(second);
     KesaDocumentZonesCounter countedA(KesaChartBasisTime, KLGearsChartType);
     KesaDocumentZonesCounter countedB(KesaChartBasisTime, KLGearsChartType);
     cruncher->updateDistributionCountersForActivity(a, *a->track(), KesaChartBasisTime, KLGearsChartType, nullptr,

@@ -47,7 +47,7 @@ void expectPoints(const KesaChartSeries& series, const std::vector<double>& expe
 TEST_F(CruncherSplitsTest, KilometreSplitsOfARunEndWithTheRemainder)
 {
     // 4.5 km at 12 km/h: a sample every 10 m and 3 s.
-    auto cruncher = makeCruncher(makeActivity(makeTrack(evenRun(4500, 10, 3))));
+    auto cruncher = makeCruncher(makeActivity(evenRun(4500, 10, 3)));
     const std::vector<Range> ranges = {{1000, 0, 100}, {1000, 100, 200}, {1000, 200, 300}, {1000, 300, 400},
                                        {500, 400, 450}};
     expectPoints(cruncher->generateSplitsForBasis(KesaChartBasisDistance, 1000, KLSpeedChartType,
@@ -91,10 +91,10 @@ TEST_F(CruncherSplitsTest, KilometreSplitsOfARunEndWithTheRemainder)
 TEST_F(CruncherSplitsTest, ASplitBoundaryInsideAStepIsPlacedByInterpolation)
 {
     // 990 m to 1010 m in 2 s: the first kilometre ends halfway, at 100 s.
-    auto cruncher = makeCruncher(makeActivity(makeTrack({{.t = 0, .distance = 0},
-                                                         {.t = 99, .distance = 990},
-                                                         {.t = 101, .distance = 1010},
-                                                         {.t = 200, .distance = 2000}})));
+    auto cruncher = makeCruncher(makeActivity({{.t = 0, .distance = 0},
+                                               {.t = 99, .distance = 990},
+                                               {.t = 101, .distance = 1010},
+                                               {.t = 200, .distance = 2000}}));
     expectPoints(cruncher->generateSplitsForBasis(KesaChartBasisDistance, 1000, KLDurationChartType,
                                                   KesaChartValueTypeAverage),
                  {100, 100}, {{1000, 0, 2}, {1000, 2, 3}});
@@ -121,7 +121,7 @@ TEST_F(CruncherSplitsTest, LapSplitsCloseAtSplitSamples)
         auto samples = evenRun(50, 10, 3);
         samples[3].split = true;
         if (c.boundaryIsSkipped) samples[3].distance.reset();
-        auto cruncher = makeCruncher(makeActivity(makeTrack(samples)));
+        auto cruncher = makeCruncher(makeActivity(samples));
         const auto laps =
             cruncher->generateSplitsForBasis(KesaChartBasisDistance, 0, KLSpeedChartType, KesaChartValueTypeAverage);
         SCOPED_TRACE(c.name);
@@ -132,11 +132,11 @@ TEST_F(CruncherSplitsTest, LapSplitsCloseAtSplitSamples)
 TEST_F(CruncherSplitsTest, ValueTypesOfSplits)
 {
     // Three 10 m steps in 3, 2 and 4 s: paces 300, 200 and 400 s/km, two-point averaged 300, 250, 300.
-    auto cruncher = makeCruncher(makeActivity(makeTrack({{.t = 0, .distance = 0},
-                                                         {.t = 3, .distance = 10},
-                                                         {.t = 5, .distance = 20},
-                                                         {.t = 9, .distance = 30},
-                                                         {.t = 12, .distance = 40}})));
+    auto cruncher = makeCruncher(makeActivity({{.t = 0, .distance = 0},
+                                               {.t = 3, .distance = 10},
+                                               {.t = 5, .distance = 20},
+                                               {.t = 9, .distance = 30},
+                                               {.t = 12, .distance = 40}}));
     struct Case {
         KLChartType type;
         KesaChartValueType valueType;
@@ -167,7 +167,7 @@ TEST_F(CruncherSplitsTest, ChannelSplitsWithoutReadingsAreGaps)
     for (size_t k = 0; k < samples.size(); ++k)
         if (k <= 2) samples[k].heartrate = 120 + int64_t(k) * 10;  // 120, 130, 140; then none
     samples[5].heartrate = 19;                                     // not a valid heart rate
-    auto cruncher = makeCruncher(makeActivity(makeTrack(samples)));
+    auto cruncher = makeCruncher(makeActivity(samples));
     expectPoints(cruncher->generateSplitsForBasis(KesaChartBasisDistance, 20, KLHeartRateChartType,
                                                   KesaChartValueTypeAverage),
                  {135, NAN, NAN}, {{20, 0, 2}, {20, 2, 4}, {20, 4, 6}});
@@ -204,7 +204,7 @@ TEST_F(CruncherSplitsTest, SamplesBeforeTheFirstReadingCountInNoAverage)
     // A kilometre in 4 m steps: 49 samples without heart rate, then 201 at 150 bpm.
     auto samples = evenRun(1000, 4, 1);
     for (size_t k = 50; k < samples.size(); ++k) samples[k].heartrate = 150;
-    auto cruncher = makeCruncher(makeActivity(makeTrack(samples)));
+    auto cruncher = makeCruncher(makeActivity(samples));
     struct Case {
         KesaChartValueType valueType;
         double expected;
@@ -222,7 +222,7 @@ TEST_F(CruncherSplitsTest, SequenceStartsFromTheLastReadingBeforeTheRange)
     auto samples = evenRun(50, 10, 10);
     samples[1].heartrate = 150;
     samples[4].heartrate = 160;
-    auto cruncher = makeCruncher(makeActivity(makeTrack(samples)));
+    auto cruncher = makeCruncher(makeActivity(samples));
     expectPoints(cruncher->generateSequenceForBasis(KesaChartBasisDistance, KLHeartRateChartType,
                                                     KesaChartValueTypeAverage),
                  {150, 150, 150, 160, 160}, {});
@@ -232,7 +232,7 @@ TEST_F(CruncherSplitsTest, SequenceStartsFromTheLastReadingBeforeTheRange)
                  {150, 160, 160}, {{10, 3, 3}, {10, 4, 4}, {10, 5, 5}});
     // Without any reading before, the sequence shows 0 until the first.
     samples[1].heartrate.reset();
-    auto late = makeCruncher(makeActivity(makeTrack(samples)));
+    auto late = makeCruncher(makeActivity(samples));
     expectPoints(late->generateSequenceForBasis(KesaChartBasisDistance, KLHeartRateChartType,
                                                 KesaChartValueTypeAverage),
                  {0, 0, 0, 160, 160}, {});
@@ -241,10 +241,10 @@ TEST_F(CruncherSplitsTest, SequenceStartsFromTheLastReadingBeforeTheRange)
 TEST_F(CruncherSplitsTest, GradientIsAGapWhereTheDistanceDoesNotAdvance)
 {
     // Recorded speed and distance: the step from 10 m to 10 m has no length.
-    auto activity = makeActivity(makeTrack({{.t = 0, .distance = 0, .altitude = 100, .speed = 1},
-                                            {.t = 10, .distance = 10, .altitude = 101, .speed = 1},
-                                            {.t = 20, .distance = 10, .altitude = 101, .speed = 1},
-                                            {.t = 30, .distance = 20, .altitude = 103, .speed = 1}}));
+    auto activity = makeActivity({{.t = 0, .altitude = 100, .distance = 0, .speed = 1},
+                                  {.t = 10, .altitude = 101, .distance = 10, .speed = 1},
+                                  {.t = 20, .altitude = 101, .distance = 10, .speed = 1},
+                                  {.t = 30, .altitude = 103, .distance = 20, .speed = 1}});
     auto cruncher = makeCruncher(activity);
     cruncher->setUseSpeedDataIfAvailable(true);
     expectPoints(cruncher->generateSequenceForBasis(KesaChartBasisDistance, KLGradientChartType,
@@ -258,10 +258,10 @@ TEST_F(CruncherSplitsTest, GradientIsAGapWhereTheDistanceDoesNotAdvance)
 
 TEST_F(CruncherSplitsTest, RepeatedPositionsAreSkippedForMovingTypesOnly)
 {
-    auto activity = makeActivity(makeTrack({{.t = 0, .distance = 0, .heartrate = 100},
-                                            {.t = 10, .distance = 10, .heartrate = 110},
-                                            {.t = 20, .distance = 10, .heartrate = 120},
-                                            {.t = 30, .distance = 20, .heartrate = 130}}));
+    auto activity = makeActivity({{.t = 0, .distance = 0, .heartrate = 100},
+                                  {.t = 10, .distance = 10, .heartrate = 110},
+                                  {.t = 20, .distance = 10, .heartrate = 120},
+                                  {.t = 30, .distance = 20, .heartrate = 130}});
     auto cruncher = makeCruncher(activity);
     EXPECT_EQ(cruncher->generateSequenceForBasis(KesaChartBasisDistance, KLSpeedChartType, KesaChartValueTypeAverage)
                   .size(),
@@ -278,9 +278,9 @@ TEST_F(CruncherSplitsTest, TimeGapsAndOrder)
         size_t points;
     };
     for (const Case& c : {Case{86400, 2}, Case{86401, 1}, Case{-5, 1}}) {
-        auto cruncher = makeCruncher(makeActivity(makeTrack({{.t = 100, .heartrate = 100},
-                                                             {.t = 110, .heartrate = 110},
-                                                             {.t = 110 + c.secondStep, .heartrate = 120}})));
+        auto cruncher = makeCruncher(makeActivity({{.t = 100, .heartrate = 100},
+                                                   {.t = 110, .heartrate = 110},
+                                                   {.t = 110 + c.secondStep, .heartrate = 120}}));
         EXPECT_EQ(cruncher->generateSequenceForBasis(KesaChartBasisTime, KLHeartRateChartType,
                                                      KesaChartValueTypeAverage)
                       .size(),
@@ -296,7 +296,7 @@ TEST_F(CruncherSplitsTest, StopsAddNothingUntilTheFirstMovingSample)
     samples[2].stop = true;
     samples[3].stop = true;
     samples[4].stop = true;
-    auto cruncher = makeCruncher(makeActivity(makeTrack(samples)));
+    auto cruncher = makeCruncher(makeActivity(samples));
     const auto sequence =
         cruncher->generateSequenceForBasis(KesaChartBasisDistance, KLDurationChartType, KesaChartValueTypeAverage);
     EXPECT_EQ(values(sequence), (std::vector<double>{10, 10, 10, 10}));
@@ -308,9 +308,9 @@ TEST_F(CruncherSplitsTest, StopsAddNothingUntilTheFirstMovingSample)
 TEST_F(CruncherSplitsTest, ElevationHolesAreInterpolatedAlongTheTrack)
 {
     // 100 m, then 0 (no altitude) 200 m further, then 110 m another 300 m on.
-    auto cruncher = makeCruncher(makeActivity(makeTrack({{.t = 0, .distance = 0, .altitude = 100},
-                                                         {.t = 60, .distance = 200, .altitude = 0},
-                                                         {.t = 150, .distance = 500, .altitude = 110}})));
+    auto cruncher = makeCruncher(makeActivity({{.t = 0, .altitude = 100, .distance = 0},
+                                               {.t = 60, .altitude = 0, .distance = 200},
+                                               {.t = 150, .altitude = 110, .distance = 500}}));
     expectPoints(cruncher->generateSequenceForBasis(KesaChartBasisDistance, KLElevationChartType,
                                                     KesaChartValueTypeAverage),
                  {104, 110}, {});
@@ -319,8 +319,8 @@ TEST_F(CruncherSplitsTest, ElevationHolesAreInterpolatedAlongTheTrack)
                                                     KesaChartValueTypeAverage),
                  {104 * 3.2808399, 110 * 3.2808399}, {});
 
-    auto flat = makeCruncher(makeActivity(makeTrack({{.t = 0, .distance = 0}, {.t = 10, .distance = 10},
-                                                     {.t = 20, .distance = 20}})));
+    auto flat = makeCruncher(makeActivity({{.t = 0, .distance = 0}, {.t = 10, .distance = 10},
+                                           {.t = 20, .distance = 20}}));
     expectPoints(flat->generateSequenceForBasis(KesaChartBasisDistance, KLElevationChartType,
                                                 KesaChartValueTypeAverage),
                  {NAN, NAN}, {});
@@ -328,7 +328,7 @@ TEST_F(CruncherSplitsTest, ElevationHolesAreInterpolatedAlongTheTrack)
 
 TEST_F(CruncherSplitsTest, TracksTooShortOrRangesOutside)
 {
-    auto single = makeCruncher(makeActivity(makeTrack({{.t = 0, .distance = 0, .heartrate = 100}})));
+    auto single = makeCruncher(makeActivity({{.t = 0, .distance = 0, .heartrate = 100}}));
     EXPECT_TRUE(single->generateSequenceForBasis(KesaChartBasisTime, KLHeartRateChartType, KesaChartValueTypeAverage)
                     .empty());
     EXPECT_TRUE(single->generateSplitsForBasis(KesaChartBasisTime, 60, KLHeartRateChartType, KesaChartValueTypeAverage)
@@ -336,11 +336,11 @@ TEST_F(CruncherSplitsTest, TracksTooShortOrRangesOutside)
     EXPECT_TRUE(std::isnan(
         single->splitValueForBasis(KesaChartBasisTime, KLHeartRateChartType, KesaChartValueTypeAverage, 0, 0)));
 
-    auto run = makeCruncher(makeActivity(makeTrack(evenRun(50, 10, 3))));
+    auto run = makeCruncher(makeActivity(evenRun(50, 10, 3)));
     EXPECT_TRUE(run->generateSequenceForBasis(KesaChartBasisDistance, KLSpeedChartType, KesaChartValueTypeAverage, 9, 12)
                     .empty());
     // Every sample skipped (no distance, no position): no value.
-    auto unplaced = makeCruncher(makeActivity(makeTrack({{.t = 0}, {.t = 10}, {.t = 20}})));
+    auto unplaced = makeCruncher(makeActivity({{.t = 0}, {.t = 10}, {.t = 20}}));
     EXPECT_TRUE(std::isnan(
         unplaced->splitValueForBasis(KesaChartBasisDistance, KLSpeedChartType, KesaChartValueTypeAverage, 0, 2)));
 }
@@ -364,8 +364,8 @@ TEST_F(CruncherSplitsTest, NormalisedSpeed)
 
     // Splits of a 5 % climb at 12 km/h; the splits are worth 12 × (2 − e^(−0.05 × 10^1.05)).
     std::vector<Sample> climb;
-    for (int k = 0; k <= 40; ++k) climb.push_back({.t = k * 3.0, .distance = k * 10.0, .altitude = 100 + k * 0.5});
-    auto cruncher = makeCruncher(makeActivity(makeTrack(climb)));
+    for (int k = 0; k <= 40; ++k) climb.push_back({.t = k * 3.0, .altitude = 100 + k * 0.5, .distance = k * 10.0});
+    auto cruncher = makeCruncher(makeActivity(climb));
     const double worth = KesaDataCruncher::normalizeSpeed(12, 0.05);
     // The first step has no gradient yet (no earlier altitude), so the first split is a little flatter.
     const auto splits = cruncher->generateSplitsForBasis(KesaChartBasisDistance, 200, KLNormalizedSpeedChartType,
@@ -389,7 +389,7 @@ TEST_F(CruncherSplitsTest, SegmentSectionsAlternateWithGaps)
             return std::nullopt;
         }
     };
-    auto cruncher = makeCruncher(makeActivity(makeTrack(evenRun(4990, 10, 3))));
+    auto cruncher = makeCruncher(makeActivity(evenRun(4990, 10, 3)));
     cruncher->setGenerateSegmentSections(true);
     cruncher->setSegments(std::make_shared<Names>());
     cruncher->setOrderedSegmentMatchInfos({{QStringLiteral("a"), 100, 200}, {QStringLiteral("b"), 300, 400}});
@@ -415,7 +415,7 @@ TEST_F(CruncherSplitsTest, ActivitySectionsAtLaps)
     auto samples = evenRun(60, 10, 3);
     samples[2].split = true;
     samples[5].split = true;
-    auto cruncher = makeCruncher(makeActivity(makeTrack(samples)));
+    auto cruncher = makeCruncher(makeActivity(samples));
     cruncher->setGenerateActivitySections(true);
     cruncher->setActivitySectionFormatString(QStringLiteral("Lap %ld"));
     cruncher->generateSplitsForBasis(KesaChartBasisDistance, 1000, KLSpeedChartType, KesaChartValueTypeAverage);
@@ -434,7 +434,7 @@ TEST_F(CruncherSplitsTest, GearChangesAnnotateThePoints)
     samples[1].frontTeeth = 53, samples[1].rearTeeth = 11;
     samples[2].frontTeeth = 53, samples[2].rearTeeth = 13;
     samples[4].frontTeeth = 39, samples[4].rearTeeth = 21;
-    auto cruncher = makeCruncher(makeActivity(makeTrack(samples)));
+    auto cruncher = makeCruncher(makeActivity(samples));
     cruncher->setAddGearChangeAnnotations(true);
     const auto points =
         cruncher->generateSequenceForBasis(KesaChartBasisDistance, KLSpeedChartType, KesaChartValueTypeAverage);
@@ -456,7 +456,7 @@ TEST_F(CruncherSplitsTest, AthleteValuesOfTheActivityDate)
                                                                       190.0, 50.0));
     std::vector<Sample> samples;
     for (int k = 0; k <= 4; ++k) samples.push_back({.t = k * 60.0, .distance = k * 200.0, .heartrate = 145});
-    auto activity = makeActivity(makeTrack(samples));
+    auto activity = makeActivity(samples);
     activity->setDate(platform::Date(kStart));
     auto cruncher = KesaDataCruncher::cruncherForActivity(activity, athlete);
     cruncher->setUseCoordinatesForDistanceCalculation(false);
@@ -485,8 +485,8 @@ TEST_F(CruncherSplitsTest, SingleValuesOfSummedAndAveragedTypes)
     std::vector<Sample> samples;
     const double altitudes[] = {100, 105, 103, 110, 110};
     for (int k = 0; k < 5; ++k)
-        samples.push_back({.t = k * 10.0, .distance = k * 100.0, .altitude = altitudes[k], .power = 200 + k * 10});
-    auto cruncher = makeCruncher(makeActivity(makeTrack(samples)));
+        samples.push_back({.t = k * 10.0, .altitude = altitudes[k], .distance = k * 100.0, .power = 200 + k * 10});
+    auto cruncher = makeCruncher(makeActivity(samples));
     struct Case {
         KLChartType type;
         double expected;

@@ -65,7 +65,7 @@ TEST(KesaDataCruncher, ConvertsWithTheCallersUnitChoicesUnlessStrictlyMetric)
 
 TEST(KesaDataCruncher, CreationKeepsTheInputs)
 {
-    auto activity = makeActivity(makeTrack(evenRun(100, 10, 3)));
+    auto activity = makeActivity(evenRun(100, 10, 3));
     auto overActivity = KesaDataCruncher::cruncherForActivity(activity, nullptr);
     EXPECT_EQ(overActivity->activity(), activity);
     EXPECT_EQ(overActivity->activityTrack().size(), 11u);
