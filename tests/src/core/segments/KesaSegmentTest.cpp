@@ -233,7 +233,11 @@ namespace {
 // `endEast`; two long steps keep the geodesic rounding far below a centimetre.
 TrackPointVector straightTrack(double endEast)
 {
-    return track({{-50, 0, 0}, {0, 0, 10}, {endEast / 2, 0, 100}, {endEast, 0, 200}, {endEast + 20, 0, 202}});
+    return trackOfSamples({{.t = 0, .east = -50},
+                           {.t = 10, .east = 0},
+                           {.t = 100, .east = endEast / 2},
+                           {.t = 200, .east = endEast},
+                           {.t = 202, .east = endEast + 20}});
 }
 
 } // namespace
@@ -277,7 +281,7 @@ TEST(KesaSegmentMatcher, EndIsTakenOnlyAfterTheMinimumDistance)
     std::vector<Sample> samples;
     appendRun(samples, -20, 750, 10, 5, 0);
     appendRun(samples, 740, -20, 10, 5, samples.back().t + 2);
-    const auto passes = segment->isContainedInTrack(track(samples));
+    const auto passes = segment->isContainedInTrack(trackOfSamples(samples));
     ASSERT_TRUE(passes.has_value());
     ASSERT_EQ(passes->size(), 1u);
     EXPECT_EQ(passes->front()->startIndex(), 2);
@@ -288,10 +292,18 @@ TEST(KesaSegmentMatcher, LeavingTheBoxBetweenStartAndEndGivesNoPass)
 {
     const auto segment = straightSegment(0, 1000, 1000);
     // One point 200 m north of the line: outside the widened box.
-    const auto detour = track({{-50, 0, 0}, {0, 0, 10}, {500, 200, 60}, {1000, 0, 110}, {1020, 0, 112}});
+    const auto detour = trackOfSamples({{.t = 0, .east = -50},
+                                        {.t = 10, .east = 0},
+                                        {.t = 60, .east = 500, .north = 200},
+                                        {.t = 110, .east = 1000},
+                                        {.t = 112, .east = 1020}});
     EXPECT_FALSE(segment->isContainedInTrack(detour).has_value());
     // An invalid point on the way changes nothing.
-    auto withGap = track({{-50, 0, 0}, {0, 0, 10}, {500, 0, 60}, {1000, 0, 110}, {1020, 0, 112}});
+    auto withGap = trackOfSamples({{.t = 0, .east = -50},
+                                   {.t = 10, .east = 0},
+                                   {.t = 60, .east = 500},
+                                   {.t = 110, .east = 1000},
+                                   {.t = 112, .east = 1020}});
     withGap[2].setCoordinateIgnored(true);
     ASSERT_TRUE(segment->isContainedInTrack(withGap).has_value());
 }
@@ -305,12 +317,12 @@ TEST(KesaSegmentMatcher, ThreeLoopsGiveThreePassesRankedBySpeed)
         appendRun(samples, -20, 1020, 10, speed, t);
         t = samples.back().t;
         // Back to the start well north of the segment.
-        samples.push_back({1020, 500, t + 60});
-        samples.push_back({-20, 500, t + 200});
+        samples.push_back({.t = t + 60, .east = 1020, .north = 500});
+        samples.push_back({.t = t + 200, .east = -20, .north = 500});
         t += 260;
     }
     const auto segment = straightSegment(0, 1000, 1000);
-    const auto passes = segment->isContainedInTrack(track(samples));
+    const auto passes = segment->isContainedInTrack(trackOfSamples(samples));
     ASSERT_TRUE(passes.has_value());
     ASSERT_EQ(passes->size(), 3u);
     for (size_t i = 0; i < 3; ++i) {
@@ -328,8 +340,8 @@ TEST(KesaSegmentMatcher, SegmentWithoutLengthHasNoPassAndEnds)
 {
     // Start and end at the same place, a track that sits on it: the search must still end.
     std::vector<Sample> samples;
-    for (int i = 0; i < 200; ++i) samples.push_back({double(i % 3), 0, double(i)});
-    const auto points = track(samples);
+    for (int i = 0; i < 200; ++i) samples.push_back({.t = double(i), .east = double(i % 3)});
+    const auto points = trackOfSamples(samples);
     for (std::optional<double> length : {std::optional<double>(), std::optional<double>(0.0),
                                          std::optional<double>(-5.0)}) {
         const auto segment = straightSegment(0, 0, length);
@@ -377,7 +389,7 @@ TEST(KesaSegmentMatchInfo, PassValuesComeFromTheRange)
 {
     std::vector<Sample> samples;
     appendRun(samples, 0, 100, 10, 5, 0, 140);
-    auto points = track(samples);
+    auto points = trackOfSamples(samples);
     auto activity = Activity::activityWithTrack(points);
     auto pass = KesaSegmentMatchInfo::matchInfoWithSegmentId(QStringLiteral("s"), std::nullopt, 2, 8, 12, 60);
     const auto properties = pass->propertiesDictionaryWithActivity(*activity, points, nullptr);

@@ -1,48 +1,27 @@
 #pragma once
 
-// Straight tracks and segments along a line running east from a fixed origin, placed in metres.
+// Straight tracks and segments along a line running east from the origin of the test grid
+// (support/TrackSamples.h), placed in metres.
 
 #include "src/core/model/GeoCoordinate.h"
 #include "src/core/model/GeoMapExtents.h"
 #include "src/core/model/TrackPoint.h"
 #include "src/core/segments/KesaSegment.h"
+#include "support/TrackSamples.h"
 
+#include <cmath>
 #include <optional>
 #include <vector>
 
 namespace segtest {
 
-constexpr double kOriginLatitude = 47.0;
-constexpr double kOriginLongitude = 8.0;
-constexpr double kDegreesPerMetreNorth = 1.0 / 111195.0;
-
-inline double degreesPerMetreEast()
-{
-    static const double perMetre =
-        0.01 / GeoCoordinate(kOriginLatitude, kOriginLongitude, 0, 0)
-                   .distanceTo(GeoCoordinate(kOriginLatitude, kOriginLongitude + 0.01, 0, 0));
-    return perMetre;
-}
+using testsupport::Sample;
+using testsupport::trackOfSamples;
 
 inline GeoCoordinatePtr at(double east, double north = 0)
 {
-    return GeoCoordinate::geoCoordinateWithLatitude(kOriginLatitude + north * kDegreesPerMetreNorth,
-                                                    kOriginLongitude + east * degreesPerMetreEast(), 0);
-}
-
-// One sample: position in metres, time in seconds, optional heart rate.
-struct Sample {
-    double east = 0;
-    double north = 0;
-    double t = 0;
-    std::optional<int64_t> hr;
-};
-
-inline TrackPoint point(const Sample& s)
-{
-    const auto c = at(s.east, s.north);
-    return TrackPoint::initWithGPSTime(platform::Date(s.t), 0, c->latitude(), c->longitude(), 0, {}, {}, {}, s.hr,
-                                       {}, {});
+    return GeoCoordinate::geoCoordinateWithLatitude(testsupport::latitudeOfMetresNorth(north),
+                                                    testsupport::longitudeOfMetresEast(east), 0);
 }
 
 // Points every `step` metres along the line from `from` to `to` (both included) at `speed`
@@ -54,15 +33,8 @@ inline void appendRun(std::vector<Sample>& samples, double from, double to, doub
     const int count = int(std::abs(to - from) / step + 0.5);
     for (int i = 0; i <= count; ++i) {
         const double east = from + direction * step * i;
-        samples.push_back({east, 0, t0 + std::abs(east - from) / speed, hr});
+        samples.push_back({.t = t0 + std::abs(east - from) / speed, .east = east, .heartrate = hr});
     }
-}
-
-inline TrackPointVector track(const std::vector<Sample>& samples)
-{
-    TrackPointVector points;
-    for (const auto& s : samples) points.push_back(point(s));
-    return points;
 }
 
 // A straight segment from `from` to `to` metres east with the given length (nullopt: none).

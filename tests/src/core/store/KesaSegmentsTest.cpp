@@ -77,7 +77,7 @@ ActivityPtr activityAlongTheLine()
 {
     std::vector<Sample> samples;
     appendRun(samples, -50, 1050, 10, 5, 700000000.0);
-    return prepared(Activity::activityWithTrack(track(samples)));
+    return prepared(Activity::activityWithTrack(trackOfSamples(samples)));
 }
 
 } // namespace
@@ -204,8 +204,8 @@ TEST(KesaSegments, DocumentMatchesNewActivitiesAndSearchesForNewSegments)
     // A new segment is looked for by the background task, the priority activity first; an
     // activity far away is not visited.
     const auto later = straightSegment(100, 600, 500);
-    std::vector<Sample> farAway{{50000, 0, 0}, {51000, 0, 200}};
-    const auto distant = prepared(Activity::activityWithTrack(track(farAway)));
+    std::vector<Sample> farAway{{.t = 0, .east = 50000}, {.t = 200, .east = 51000}};
+    const auto distant = prepared(Activity::activityWithTrack(trackOfSamples(farAway)));
     data->addActivitiesUndoable({distant});
     const auto task = KesaSegments::makeBackgroundTaskForActivities(data->activities(), {later}, activity);
     EXPECT_EQ(task->activityIds(), QStringList{activity->uniqueId()});
@@ -228,7 +228,8 @@ TEST(KesaSegments, AnOlderDocumentQueuesThePassRefreshOnce)
     {
         KesaData data;
         data.segments()->addSegments({straightSegment(0, 1000, 1000)});
-        data.addActivitiesUndoable({activity, prepared(Activity::activityWithTrack(track({{50000, 0, 0}, {51000, 0, 200}})))});
+        const auto farAway = trackOfSamples({{.t = 0, .east = 50000}, {.t = 200, .east = 51000}});
+        data.addActivitiesUndoable({activity, prepared(Activity::activityWithTrack(farAway))});
         ASSERT_TRUE(data.writeToPackage(path));
     }
     const auto current = KesaData::kesaDataWithContentsOfPackage(path, false);
@@ -259,7 +260,7 @@ TEST(KesaSegments, SegmentFromAnActivityRange)
 {
     std::vector<Sample> samples;
     appendRun(samples, 0, 1000, 10, 5, 700000000.0);
-    TrackPointVector flat = track(samples);
+    TrackPointVector flat = trackOfSamples(samples);
     const auto withoutAltitudes = KesaSegments::makeSegmentForActivity(*prepared(Activity::activityWithTrack(flat)), 10, 60);
     ASSERT_TRUE(withoutAltitudes);
     EXPECT_NEAR(withoutAltitudes->distance().value_or(0), 500, 1);
