@@ -97,6 +97,7 @@ void KesaBackgroundProcessor::startNextTask()
         if (m_data->activityWithUniqueId(id)) run->activityIds.append(id);
     run->target = m_data->backgroundTaskTarget(m_currentTask->type());
     if (const KesaAthlete* athlete = m_data->backgroundAthlete()) run->athlete = makeAthleteClone(*athlete);
+    // On the main thread (as every step of the queue's bookkeeping); the worker gets this copy.
     run->unitOptions = units::currentUnitOptions();
     run->processor = m_self;
 

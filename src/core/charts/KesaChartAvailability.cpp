@@ -1,7 +1,7 @@
 #include "src/core/charts/KesaChartAvailability.h"
 
 #include "src/core/model/Activity.h"
-#include "src/core/settings/AppPreferences.h"
+#include "src/core/units/Units.h"
 #include "src/core/settings/KesaCharting.h"
 
 void KesaChartAvailabilityInit(KesaChartAvailability& availability)
@@ -9,7 +9,7 @@ void KesaChartAvailabilityInit(KesaChartAvailability& availability)
     availability = KesaChartAvailability{};
 }
 
-void KesaChartAvailabilityUpdateWithActivity(const Activity& activity, KesaChartAvailability& a)
+void KesaChartAvailabilityUpdateWithActivity(const Activity& activity, KesaChartAvailability& a, int64_t unitOptions)
 {
     // The activity is asked only while a flag is still set.
     const auto narrow = [](bool& flag, auto&& answer) { flag = flag && answer(); };
@@ -29,7 +29,7 @@ void KesaChartAvailabilityUpdateWithActivity(const Activity& activity, KesaChart
     narrow(a.leftRightBalanceAvailable, [&] { return activity.hasLeftRightBalanceInformation(); });
     narrow(a.gearsAvailable, [&] { return activity.hasGearInformation(); });
 
-    const bool metric = AppPreferences::sharedPreferences().metricUnitsForDistance();
+    const bool metric = units::isIncludedUnitFlag(unitOptions, kUnitOptionMetricDistance);
     const int32_t distanceType = metric ? KesaActivitySegmentTypeMetricDistance : KesaActivitySegmentTypeMileDistance;
     const int32_t powerDistanceType =
         metric ? KesaActivitySegmentTypePowerMetricDistance : KesaActivitySegmentTypePowerMileDistance;
@@ -57,11 +57,11 @@ void KesaChartAvailabilityUpdateWithActivity(const Activity& activity, KesaChart
 }
 
 void KesaChartAvailabilityUpdateWithActivities(const std::vector<std::shared_ptr<Activity>>& activities,
-                                               KesaChartAvailability& availability)
+                                               KesaChartAvailability& availability, int64_t unitOptions)
 {
     KesaChartAvailabilityInit(availability);
     for (const auto& activity : activities)
-        if (activity) KesaChartAvailabilityUpdateWithActivity(*activity, availability);
+        if (activity) KesaChartAvailabilityUpdateWithActivity(*activity, availability, unitOptions);
 }
 
 bool KesaChartTypeIsAvailable(uint32_t chartType, const KesaChartAvailability& a)

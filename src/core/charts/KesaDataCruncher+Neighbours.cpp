@@ -51,7 +51,7 @@ bool KesaDataCruncher::chartTypeHasDataInActivity(const Activity& activity, KLCh
 {
     KesaChartAvailability availability;
     KesaChartAvailabilityInit(availability);
-    KesaChartAvailabilityUpdateWithActivity(activity, availability);
+    KesaChartAvailabilityUpdateWithActivity(activity, availability, m_unitOptions);
     return KesaChartTypeIsAvailable(uint32_t(type), availability);
 }
 

@@ -5,7 +5,6 @@
 #include "platform/foundation/NumberFormatter.h"
 #include "platform/foundation/TextTable.h"
 #include "src/core/model/Activity.h"
-#include "src/core/settings/AppPreferences.h"
 #include "src/core/units/CoordinateValueTransformer.h"
 #include "src/core/units/EnergyValueTransformer.h"
 #include "src/core/units/FriendlyTimeOfDayValueTransformer.h"
@@ -75,11 +74,11 @@ public:
           m_type(activity ? activity->activityType() : nullptr), m_swim(m_type && m_type->isSwimmingActivity()),
           m_nautical(m_type && m_type->usesNauticalUnits()),
           m_activeLap(lap && lap->isActiveExercise().value_or(false)), m_restingSwimLap(lap && m_swim && !m_activeLap),
-          m_combined(!owner.skipCombinedMetrics()), m_preferences(AppPreferences::sharedPreferences()),
-          m_unitOptions(units::currentUnitOptions()), m_hasDuration(m_values.duration.value_or(0) > 0),
-          m_hasDistance(m_values.distance.value_or(0) > 0),
-          m_speedUnit(m_nautical ? m_preferences.nauticalSpeedUnitName() : m_preferences.speedUnitName())
+          m_combined(!owner.skipCombinedMetrics()), m_unitOptions(owner.unitOptions()),
+          m_hasDuration(m_values.duration.value_or(0) > 0), m_hasDistance(m_values.distance.value_or(0) > 0),
+          m_speedUnit(unitName(m_nautical ? UnitName::NauticalSpeed : UnitName::Speed))
     {
+        m_speeds.setUnitOptions(m_unitOptions);
         m_speeds.setUsesNauticalUnits(m_nautical);
     }
 
@@ -102,6 +101,7 @@ public:
 
 private:
     bool supports(const char* key) const { return m_owner.isSupportedMetric(QString::fromLatin1(key)); }
+    QString unitName(UnitName name) const { return units::unitName(name, m_unitOptions); }
     void add(const char* key, const QString& text) { m_texts.emplace_back(key, text); }
 
     // Where and when.
@@ -142,6 +142,7 @@ private:
     {
         if (supports("duration")) {
             TimeIntervalValueTransformer durations;
+            durations.setUnitOptions(m_unitOptions);
             durations.setShortFormatUnits(true);
             if (m_hasDuration && m_values.rawDuration)
                 add("totalDuration", metricsTextOf(durations.transformedValue(platform::Value(*m_values.rawDuration))));
@@ -167,13 +168,13 @@ private:
         if (m_swim) {
             const bool metric = units::isIncludedUnitFlag(m_unitOptions, kUnitOptionMetricSwimDistance);
             value = units::swimDistanceFromMetres(metres, metric);
-            unit = m_preferences.swimDistanceUnitName();
+            unit = unitName(UnitName::SwimDistance);
         } else if (m_nautical) {
             value = units::nauticalMilesFromMetres(metres);
-            unit = m_preferences.nauticalDistanceUnitName();
+            unit = unitName(UnitName::NauticalDistance);
         } else {
             value = units::distanceFromMetres(metres, units::isIncludedUnitFlag(m_unitOptions, kUnitOptionMetricDistance));
-            unit = m_preferences.distanceUnitName();
+            unit = unitName(UnitName::Distance);
         }
         return platform::format(metricsText("METR-DIST:%.2f\\U200A%@"), value, unit);
     }
@@ -189,7 +190,7 @@ private:
     {
         const bool metric = units::isIncludedUnitFlag(m_unitOptions, kUnitOptionMetricElevation);
         return platform::format(metricsText("METR-SDIST:%.0f\\U200A%@"), units::smallDistanceFromMetres(metres, metric),
-                                m_preferences.smallDistanceUnitName());
+                                unitName(UnitName::SmallDistance));
     }
 
     void addElevation()
@@ -214,7 +215,8 @@ private:
     {
         std::unique_ptr<PaceValueTransformer> paces =
             m_swim ? std::make_unique<SwimPaceValueTransformer>() : std::make_unique<PaceValueTransformer>();
-        const QString paceUnit = m_swim ? m_preferences.swimPaceUnitName() : m_preferences.paceUnitName();
+        paces->setUnitOptions(m_unitOptions);
+        const QString paceUnit = unitName(m_swim ? UnitName::SwimPace : UnitName::Pace);
         const auto plainPaceText = [&](std::optional<double> speed) {
             return metricsTextOf(paces->transformedValue(platform::Value(speed.value_or(0))));
         };
@@ -301,9 +303,10 @@ private:
         if (!weather) return;
         if (supports("temperature") && weather->temperature()) {
             TemperatureValueTransformer temperatures;
+            temperatures.setUnitOptions(m_unitOptions);
             const auto value = temperatures.transformedValue(platform::Value(*weather->temperature()));
             add("temperature", platform::format(metricsText("METR-TEMP:%.1f\\U200A%@"), value.toDouble(),
-                                                m_preferences.temperatureUnitName()));
+                                                unitName(UnitName::Temperature)));
         }
         if (supports("windSpeed") && weather->windSpeed()) add("windSpeed", speedText(weather->windSpeed()));
     }
@@ -326,7 +329,6 @@ private:
     const MetricsValues m_values;
     const std::shared_ptr<KesaActivityType> m_type;
     const bool m_swim, m_nautical, m_activeLap, m_restingSwimLap, m_combined;
-    const AppPreferences& m_preferences;
     const int64_t m_unitOptions;
     const bool m_hasDuration, m_hasDistance;
     SpeedValueTransformer m_speeds;
@@ -337,7 +339,10 @@ private:
 
 } // namespace
 
-KesaDataMetrics::KesaDataMetrics(std::optional<QSet<QString>> configuration) : m_config(std::move(configuration)) {}
+KesaDataMetrics::KesaDataMetrics(int64_t unitOptions, std::optional<QSet<QString>> configuration)
+    : m_unitOptions(unitOptions), m_config(std::move(configuration))
+{
+}
 
 bool KesaDataMetrics::isSupportedMetric(const QString& key) const { return !m_config || m_config->contains(key); }
 
@@ -420,8 +425,6 @@ void KesaDataMetrics::updateProperties()
 
 void KesaDataMetrics::updateForEquipment(const KesaDataMetricsEquipment& item)
 {
-    const auto& preferences = AppPreferences::sharedPreferences();
-    const int64_t unitOptions = units::currentUnitOptions();
     Metrics metrics;
     const auto add = [&metrics](const char* key, const QString& text) {
         if (!text.isNull()) metrics[QString::fromLatin1(key)] = text;
@@ -436,21 +439,22 @@ void KesaDataMetrics::updateForEquipment(const KesaDataMetricsEquipment& item)
         formatter.setTimeStyle(platform::DateFormatter::Style::None);
         add("date", formatter.stringFromDate(*date));
     }
-    const bool metricDistance = units::isIncludedUnitFlag(unitOptions, kUnitOptionMetricDistance);
+    const bool metricDistance = units::isIncludedUnitFlag(m_unitOptions, kUnitOptionMetricDistance);
     add("distance", platform::format(metricsText("METR-DIST:%.2f\\U200A%@"),
                                      units::distanceFromMetres(item.distance().value_or(0), metricDistance),
-                                     preferences.distanceUnitName()));
+                                     units::unitName(UnitName::Distance, m_unitOptions)));
     TimeIntervalValueTransformer durations;
+    durations.setUnitOptions(m_unitOptions);
     add("duration", metricsTextOf(durations.transformedValue(platform::Value(item.duration().value_or(0)))));
     add("usageCount", platform::format(metricsText("METR-EQUSE:%ldx"), item.usageCount().value_or(0)));
 
     const double ascent = item.ascent().value_or(0);
     const double descent = item.descent().value_or(0);
     if (ascent != 0 || descent != 0) {
-        const bool metric = units::isIncludedUnitFlag(unitOptions, kUnitOptionMetricElevation);
+        const bool metric = units::isIncludedUnitFlag(m_unitOptions, kUnitOptionMetricElevation);
         const auto text = [&](double metres) {
             return platform::format(metricsText("METR-SDIST:%.0f\\U200A%@"), units::smallDistanceFromMetres(metres, metric),
-                                    preferences.smallDistanceUnitName());
+                                    units::unitName(UnitName::SmallDistance, m_unitOptions));
         };
         add("ascent", text(ascent));
         add("descent", text(descent));

@@ -35,17 +35,23 @@ public:
 };
 
 // The short formatted texts of an activity, a lap or an equipment item, by metric key ("date",
-// "distance", "avgPace", "vitals"...), in the user's units; tiles, web pages and sharing texts
-// pick them by key. One update computes them all (or only those of the configuration).
+// "distance", "avgPace", "vitals"...), in the units of the unit choices it was made with; tiles,
+// web pages and sharing texts pick them by key. One update computes them all (or only those of
+// the configuration).
 //
 // An instance is used by one thread at a time; instances on different threads do not share
-// anything mutable (each thread has its own pair of date formatters).
+// anything mutable (each thread has its own pair of date formatters). It never reads the
+// settings: the unit choices come from its maker, taken where the settings live (the main
+// thread: units::currentUnitOptions()), so an update may run on any thread.
 class KesaDataMetrics {
 public:
     using Metrics = std::map<QString, QString>;
 
-    // nullopt: every key.
-    explicit KesaDataMetrics(std::optional<QSet<QString>> configuration = std::nullopt);
+    // unitOptions: the kUnitOption... bits every text is converted and labelled with.
+    // configuration nullopt: every key.
+    explicit KesaDataMetrics(int64_t unitOptions, std::optional<QSet<QString>> configuration = std::nullopt);
+
+    int64_t unitOptions() const { return m_unitOptions; }
 
     bool isSupportedMetric(const QString& key) const;
     // Stores the text unless it is null.
@@ -80,6 +86,7 @@ private:
 
     Activity* m_activity = nullptr;
     LapMetrics* m_lap = nullptr;
+    const int64_t m_unitOptions;
     mutable std::mutex m_metricsMutex;
     Metrics m_metrics;
     std::optional<QSet<QString>> m_config;

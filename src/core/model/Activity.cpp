@@ -21,6 +21,7 @@
 #include "platform/foundation/UndoManager.h"
 #include "platform/foundation/Uuid.h"
 #include "src/core/units/Units.h"
+#include "src/core/model/CurrentUnitsProperty.h"
 #include "src/core/model/NSCoder+KesaSyncArchiver.h"
 #include "src/core/model/KesaTrackThumbnailRenderer.h"
 #include "src/core/model/PlainNotes.h"
@@ -316,10 +317,9 @@ bool Activity::isNewImport() const
     return m_kesaData && m_kesaData->isLatestImportActivity(*this);
 }
 
-double Activity::paceOrSwimPaceForSpeed(std::optional<double> speed) const
+double Activity::paceOrSwimPaceForSpeed(std::optional<double> speed, int64_t options) const
 {
     if (!speed || *speed == 0) return 0.0;
-    const int64_t options = units::currentUnitOptions();
     const auto type = activityType();
     if (type && type->isSwimmingActivity())
         return units::swimPaceFromMetresPerSecond(*speed, units::isIncludedUnitFlag(options, kUnitOptionMetricSwimDistance));
@@ -1088,9 +1088,9 @@ const platform::PropertyTable& Activity::staticPropertyTable()
             .property("minPace", &A::minPace)
             .property("maxPace", &A::maxPace)
             .property("averagePace", &A::averagePace)
-            .property("averagePaceOrSwimPace", &A::averagePaceOrSwimPace)
-            .property("minPaceOrSwimPace", &A::minPaceOrSwimPace)
-            .property("maxPaceOrSwimPace", &A::maxPaceOrSwimPace)
+            .computed<A>("averagePaceOrSwimPace", inCurrentUnits(&A::averagePaceOrSwimPace))
+            .computed<A>("minPaceOrSwimPace", inCurrentUnits(&A::minPaceOrSwimPace))
+            .computed<A>("maxPaceOrSwimPace", inCurrentUnits(&A::maxPaceOrSwimPace))
             .property("peakAltitude", &A::peakAltitude)
             .property("hasTrackData", &A::hasTrackData)
             .property("hasDistanceInformation", &A::hasDistanceInformation)

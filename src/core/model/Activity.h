@@ -458,10 +458,12 @@ public:
     double minPace() const { return paceFor(m_minSpeed); }
     double maxPace() const { return paceFor(m_maxSpeed); }
     double averagePace() const { return paceFor(m_averageSpeed); }
-    double paceOrSwimPaceForSpeed(std::optional<double> speed) const override;
-    double averagePaceOrSwimPace() const { return paceOrSwimPaceForSpeed(m_averageSpeed); }
-    double minPaceOrSwimPace() const { return paceOrSwimPaceForSpeed(m_minSpeed); }
-    double maxPaceOrSwimPace() const { return paceOrSwimPaceForSpeed(m_maxSpeed); }
+    // In the display units of unitOptions (the caller's; the key-value forms of these take the
+    // current choices, for bindings on the main thread).
+    double paceOrSwimPaceForSpeed(std::optional<double> speed, int64_t unitOptions) const override;
+    double averagePaceOrSwimPace(int64_t unitOptions) const { return paceOrSwimPaceForSpeed(m_averageSpeed, unitOptions); }
+    double minPaceOrSwimPace(int64_t unitOptions) const { return paceOrSwimPaceForSpeed(m_minSpeed, unitOptions); }
+    double maxPaceOrSwimPace(int64_t unitOptions) const { return paceOrSwimPaceForSpeed(m_maxSpeed, unitOptions); }
     double peakAltitude() const;
     bool hasTrackData() const { return m_numberOfTrackPoints > 0; }
     bool hasDistanceInformation() const { return m_distance.value_or(0) > 0; }

@@ -27,6 +27,7 @@ public:
     virtual const TrackPointVector& trackPoints() const = 0;
     // The time of day of a date in the activity's time zone.
     virtual QString timeOfDayStringInTimezoneWithDate(platform::Date date) const = 0;
-    // Seconds per kilometre, or per 100 m for swimming activities; 0 for no speed.
-    virtual double paceOrSwimPaceForSpeed(std::optional<double> speed) const = 0;
+    // Seconds per kilometre or mile, or for swimming activities per 100 m or 100 yd, as the unit
+    // choices (kUnitOption... bits) say; 0 for no speed.
+    virtual double paceOrSwimPaceForSpeed(std::optional<double> speed, int64_t unitOptions) const = 0;
 };

@@ -6,6 +6,7 @@
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/PropertyTable.h"
+#include "src/core/model/CurrentUnitsProperty.h"
 #include "src/core/model/KesaLapOwner.h"
 
 #include <QSet>
@@ -160,11 +161,17 @@ std::optional<platform::Date> LapMetrics::timeOfDay() const
     return calendar.dateFromComponents(c);
 }
 
-double LapMetrics::minPaceOrSwimPace() const { return m_activity ? m_activity->paceOrSwimPaceForSpeed(m_values.minSpeed) : 0; }
-double LapMetrics::maxPaceOrSwimPace() const { return m_activity ? m_activity->paceOrSwimPaceForSpeed(m_values.maxSpeed) : 0; }
-double LapMetrics::averagePaceOrSwimPace() const
+double LapMetrics::minPaceOrSwimPace(int64_t unitOptions) const
 {
-    return m_activity ? m_activity->paceOrSwimPaceForSpeed(m_values.averageSpeed) : 0;
+    return m_activity ? m_activity->paceOrSwimPaceForSpeed(m_values.minSpeed, unitOptions) : 0;
+}
+double LapMetrics::maxPaceOrSwimPace(int64_t unitOptions) const
+{
+    return m_activity ? m_activity->paceOrSwimPaceForSpeed(m_values.maxSpeed, unitOptions) : 0;
+}
+double LapMetrics::averagePaceOrSwimPace(int64_t unitOptions) const
+{
+    return m_activity ? m_activity->paceOrSwimPaceForSpeed(m_values.averageSpeed, unitOptions) : 0;
 }
 
 Value LapMetrics::valueForUndefinedKey(const QString& key) const
@@ -200,9 +207,9 @@ const platform::PropertyTable& LapMetrics::staticPropertyTable()
             .property("minPace", &L::minPace)
             .property("maxPace", &L::maxPace)
             .property("averagePace", &L::averagePace)
-            .property("minPaceOrSwimPace", &L::minPaceOrSwimPace)
-            .property("maxPaceOrSwimPace", &L::maxPaceOrSwimPace)
-            .property("averagePaceOrSwimPace", &L::averagePaceOrSwimPace)
+            .computed<L>("minPaceOrSwimPace", inCurrentUnits(&L::minPaceOrSwimPace))
+            .computed<L>("maxPaceOrSwimPace", inCurrentUnits(&L::maxPaceOrSwimPace))
+            .computed<L>("averagePaceOrSwimPace", inCurrentUnits(&L::averagePaceOrSwimPace))
             .property("hasNoData", &L::hasNoData)
             .property("isLap", &L::isLap)
             .dependsOn("dateDependingOnSelectionOrderIndex", {QStringLiteral("date")})

@@ -108,9 +108,11 @@ public:
     double minPace() const { return paceFor(m_values.minSpeed); }
     double maxPace() const { return paceFor(m_values.maxSpeed); }
     double averagePace() const { return paceFor(m_values.averageSpeed); }
-    double minPaceOrSwimPace() const;
-    double maxPaceOrSwimPace() const;
-    double averagePaceOrSwimPace() const;
+    // By the activity's type, in the display units of unitOptions (the caller's; the key-value
+    // forms of these take the current choices, for bindings on the main thread); 0 without an activity.
+    double minPaceOrSwimPace(int64_t unitOptions) const;
+    double maxPaceOrSwimPace(int64_t unitOptions) const;
+    double averagePaceOrSwimPace(int64_t unitOptions) const;
 
     bool isLap() const { return true; }
 

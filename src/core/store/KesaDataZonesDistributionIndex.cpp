@@ -13,6 +13,7 @@
 #include "src/core/settings/KesaDocumentVariableConfiguration.h"
 #include "src/core/settings/KesaDocumentZones.h"
 #include "src/core/settings/KesaDocumentZonesPreferences.h"
+#include "src/core/units/Units.h"
 
 #include <QRegularExpression>
 #include <algorithm>
@@ -48,11 +49,13 @@ KesaDocumentZonesPtr zonesOfActivity(const Activity& activity, const KesaDocumen
     return item->zonesConfiguration()->zonesForChartType(type);
 }
 
+// Asked only about distribution chart types, whose availability no unit choice changes (the
+// choices decide only which best efforts count), so no settings are read on the worker.
 KesaChartAvailability availabilityOf(const Activity& activity)
 {
     KesaChartAvailability availability;
     KesaChartAvailabilityInit(availability);
-    KesaChartAvailabilityUpdateWithActivity(activity, availability);
+    KesaChartAvailabilityUpdateWithActivity(activity, availability, kUnitOptionsAllMetric);
     return availability;
 }
 

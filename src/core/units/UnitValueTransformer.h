@@ -20,6 +20,8 @@ public:
     void setUnitOptions(int64_t unitOptions) { m_unitOptions = unitOptions; }
 
 protected:
+    // Without choices of its own, the transformer serves a binding, on the main thread: there the
+    // current choices may be read.
     int64_t unitOptions() const { return m_unitOptions ? *m_unitOptions : units::currentUnitOptions(); }
 
 private:

@@ -131,7 +131,6 @@ QString unitNameKey(UnitName name, int64_t options);
 int64_t unitNameFlag(UnitName name);
 // The localized unit name (the key itself when the text table has no entry for it).
 QString unitName(UnitName name, int64_t options);
-inline QString unitName(UnitName name) { return unitName(name, currentUnitOptions()); }
 
 // The translated text of a key, or the key itself when the text table has no entry: unit names,
 // number formats and duration formats are looked up this way, so an untranslated format still

@@ -2,7 +2,7 @@
 
 #include "support/FakeDocument.h"
 #include "support/TrackSamples.h"
-#include "src/core/settings/AppPreferences.h"
+#include "src/core/settings/UnitOptionsSupport.h"
 #include "src/core/settings/KesaCharting.h"
 
 #include <gtest/gtest.h>
@@ -104,7 +104,7 @@ TEST(KesaChartAvailability, FlagsAndChartTypes)
 
     // A full track: speed through the track data, not through distances.
     KesaChartAvailability full;
-    KesaChartAvailabilityUpdateWithActivities({availabilityActivity(true, true, true)}, full);
+    KesaChartAvailabilityUpdateWithActivities({availabilityActivity(true, true, true)}, full, kUnitOptionsAllMetric);
     EXPECT_TRUE(full.trackDataAvailable);
     EXPECT_FALSE(full.distanceAvailable);
     EXPECT_FALSE(full.speedAvailable);
@@ -115,7 +115,7 @@ TEST(KesaChartAvailability, FlagsAndChartTypes)
     // Then an activity with distances only: no speed chart for the two.
     KesaChartAvailability mixed;
     KesaChartAvailabilityUpdateWithActivities(
-        {availabilityActivity(true, true, true), availabilityActivity(false, true, false)}, mixed);
+        {availabilityActivity(true, true, true), availabilityActivity(false, true, false)}, mixed, kUnitOptionsAllMetric);
     EXPECT_FALSE(mixed.trackDataAvailable);
     EXPECT_FALSE(mixed.distanceAvailable);
     EXPECT_FALSE(KesaChartTypeIsAvailable(KLSpeedChartType, mixed));
@@ -124,38 +124,43 @@ TEST(KesaChartAvailability, FlagsAndChartTypes)
 
     // The distances-only activity alone offers speed through its distances.
     KesaChartAvailability distanceOnly;
-    KesaChartAvailabilityUpdateWithActivities({availabilityActivity(false, true, false)}, distanceOnly);
+    KesaChartAvailabilityUpdateWithActivities({availabilityActivity(false, true, false)}, distanceOnly,
+                                              kUnitOptionsAllMetric);
     EXPECT_TRUE(distanceOnly.distanceAvailable);
     EXPECT_TRUE(KesaChartTypeIsAvailable(KLSpeedChartType, distanceOnly));
     EXPECT_TRUE(KesaChartTypeIsAvailable(KLDistanceChartType, distanceOnly));
     EXPECT_FALSE(KesaChartTypeIsAvailable(KLGradientChartType, distanceOnly));
 
-    // Best efforts follow the user's distance unit; pool swims offer the swim charts.
+    // Best efforts follow the caller's distance unit, whatever the settings say; pool swims offer
+    // the swim charts.
     FakeDocument document;
-    AppPreferences& preferences = AppPreferences::sharedPreferences();
-    const bool metric = preferences.metricUnitsForDistance();
     ActivityPtr swim = testsupport::activityOfSamples({});
     swim->setKesaData(&document);
     swim->setActivityTypeId(QStringLiteral("Swimming"));
     swim->setLaps(std::vector<LapMetricsPtr>{LapMetrics::lapMetricsWithActivity(swim.get(), -1, -1, 1)});
-    swim->setBestSegments(std::vector<KesaActivitySegmentPtr>{
-        KesaActivitySegment::activitySegmentWithOfType(metric ? KesaActivitySegmentTypeMetricDistance
-                                                              : KesaActivitySegmentTypeMileDistance,
-                                                       1000, 1.2, -1, -1)});
     KesaChartAvailability pool;
-    KesaChartAvailabilityUpdateWithActivities({swim}, pool);
-    EXPECT_TRUE(KesaChartTypeIsAvailable(KLSwimPaceChartType, pool));
-    EXPECT_TRUE(KesaChartTypeIsAvailable(KLBestDurationChartType, pool));
-    EXPECT_FALSE(KesaChartTypeIsAvailable(KLBestPowerChartType, pool));
-    swim->setBestSegments(std::vector<KesaActivitySegmentPtr>{KesaActivitySegment::activitySegmentWithOfType(
-        metric ? KesaActivitySegmentTypeMileDistance : KesaActivitySegmentTypeMetricDistance, 1000, 1.2, -1, -1)});
-    KesaChartAvailabilityUpdateWithActivities({swim}, pool);
-    EXPECT_FALSE(KesaChartTypeIsAvailable(KLBestDurationChartType, pool));
+    for (const int64_t options : {kUnitOptionsAllMetric, int64_t(0)}) {
+        const bool metric = options != 0;
+        SCOPED_TRACE(metric ? "metric" : "miles");
+        ScopedUnitOptions settings(options ^ kUnitOptionsAllMetric);
+        swim->setBestSegments(std::vector<KesaActivitySegmentPtr>{
+            KesaActivitySegment::activitySegmentWithOfType(metric ? KesaActivitySegmentTypeMetricDistance
+                                                                  : KesaActivitySegmentTypeMileDistance,
+                                                           1000, 1.2, -1, -1)});
+        KesaChartAvailabilityUpdateWithActivities({swim}, pool, options);
+        EXPECT_TRUE(KesaChartTypeIsAvailable(KLSwimPaceChartType, pool));
+        EXPECT_TRUE(KesaChartTypeIsAvailable(KLBestDurationChartType, pool));
+        EXPECT_FALSE(KesaChartTypeIsAvailable(KLBestPowerChartType, pool));
+        swim->setBestSegments(std::vector<KesaActivitySegmentPtr>{KesaActivitySegment::activitySegmentWithOfType(
+            metric ? KesaActivitySegmentTypeMileDistance : KesaActivitySegmentTypeMetricDistance, 1000, 1.2, -1, -1)});
+        KesaChartAvailabilityUpdateWithActivities({swim}, pool, options);
+        EXPECT_FALSE(KesaChartTypeIsAvailable(KLBestDurationChartType, pool));
+    }
     ActivityPtr trackSwim = availabilityActivity(true, false, true);
     trackSwim->setKesaData(&document);
     trackSwim->setActivityTypeId(QStringLiteral("Swimming"));
     trackSwim->setLaps(swim->laps());
-    KesaChartAvailabilityUpdateWithActivities({trackSwim}, pool);
+    KesaChartAvailabilityUpdateWithActivities({trackSwim}, pool, kUnitOptionsAllMetric);
     EXPECT_FALSE(KesaChartTypeIsAvailable(KLSwimPaceChartType, pool));
 }
 

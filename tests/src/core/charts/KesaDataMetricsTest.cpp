@@ -101,7 +101,7 @@ public:
 TEST_F(MetricsTest, EveryKeyOfAnActivity)
 {
     auto run = makeRun();
-    KesaDataMetrics metrics;
+    KesaDataMetrics metrics{kUnitOptionsAllMetric};
     metrics.updateForActivityOrLap(*run);
     EXPECT_EQ(keys(metrics),
               set({"location", "locationOnly", "date-inline", "date", "totalDuration", "duration", "timeOfDay", "time",
@@ -131,22 +131,48 @@ TEST_F(MetricsTest, EveryKeyOfAnActivity)
     metrics.setUseLongUnits(true);
     metrics.updateForActivityOrLap(*run);
     EXPECT_EQ(metrics.metric("cadence"), "88" + hs + "rpm");
+}
 
-    ScopedUnitOptions imperial(0);
-    metrics.updateForActivityOrLap(*run);
-    EXPECT_EQ(metrics.metric("distance"), "6.21" + hs + "mi");
-    EXPECT_TRUE(metrics.metric("temperature").startsWith("69.8" + hs));
+TEST_F(MetricsTest, TextsFollowTheMakersUnitChoicesWhateverTheSettingsSay)
+{
+    // An update may run on a worker, so it must not read the settings: every text, value and
+    // unit name alike, follows the choices the metrics were made with.
+    auto run = makeRun();
+    struct Case {
+        int64_t settings, maker;
+        const char *distance, *avgSpeed, *ascent, *temperature, *equipmentDistance;
+    };
+    const Case cases[] = {
+        {kUnitOptionsAllMetric, 0, "6.21 mi", "7.5 mph", "492 ft", "69.8 °F", "767.12 mi"},
+        {0, kUnitOptionsAllMetric, "10.00 km", "12.0 km/h", "150 m", "21.0 °C", "1234.57 km"},
+    };
+    const auto spaced = [](const char* text) { return QString::fromUtf8(text).replace(u' ', hs); };
+    for (const Case& c : cases) {
+        ScopedUnitOptions settings(c.settings);
+        KesaDataMetrics metrics{c.maker};
+        metrics.updateForActivityOrLap(*run);
+        SCOPED_TRACE(c.distance);
+        EXPECT_EQ(metrics.metric("distance"), spaced(c.distance));
+        EXPECT_EQ(metrics.metric("avgSpeed"), spaced(c.avgSpeed));
+        EXPECT_EQ(metrics.metric("ascent"), spaced(c.ascent));
+        EXPECT_EQ(metrics.metric("temperature"), spaced(c.temperature));
+        EXPECT_TRUE(metrics.metric("avgSpeedPace").endsWith(spaced(c.avgSpeed)));
+
+        Gear gear;
+        metrics.updateForEquipment(gear);
+        EXPECT_EQ(metrics.metric("distance"), spaced(c.equipmentDistance));
+    }
 }
 
 TEST_F(MetricsTest, ConfigurationsAndOptionalTexts)
 {
     auto run = makeRun();
-    KesaDataMetrics configured(QSet<QString>{QStringLiteral("distance"), QStringLiteral("duration")});
+    KesaDataMetrics configured(kUnitOptionsAllMetric, QSet<QString>{QStringLiteral("distance"), QStringLiteral("duration")});
     configured.updateForActivityOrLap(*run);
     EXPECT_EQ(keys(configured), set({"location", "locationOnly", "date-inline", "date", "totalDuration", "duration",
                                      "distance"}));
 
-    KesaDataMetrics skipping;
+    KesaDataMetrics skipping{kUnitOptionsAllMetric};
     skipping.setSkipCombinedMetrics(true);
     skipping.updateForActivityOrLap(*run);
     for (const char* key : {"elevation", "avgSpeedPace", "avgPaceSpeed", "vitals", "powerAndEnergy"})
@@ -160,7 +186,7 @@ TEST_F(MetricsTest, ConfigurationsAndOptionalTexts)
     run->setDescent(-120.0);
     run->setLocation(QString());
     run->setRoute(QString());
-    KesaDataMetrics metrics;
+    KesaDataMetrics metrics{kUnitOptionsAllMetric};
     metrics.updateForActivityOrLap(*run);
     EXPECT_EQ(metrics.metric("vitals"), "500" + hs + "kcal");
     EXPECT_TRUE(metrics.metric("heartrate").isNull());
@@ -192,7 +218,7 @@ TEST_F(MetricsTest, SwimmingLaps)
         lap->setNumberOfExerciseUnits(24.0);
         lap->setExerciseGroup(int64_t(1));
         lap->setExerciseDescription(QStringLiteral("Freestyle"));
-        KesaDataMetrics metrics;
+        KesaDataMetrics metrics{kUnitOptionsAllMetric};
         metrics.updateForActivityOrLap(*lap);
         SCOPED_TRACE(c.strokes);
         EXPECT_EQ(metrics.metric("swimStrokes"), QString::fromLatin1(c.strokes));
@@ -214,7 +240,7 @@ TEST_F(MetricsTest, SwimmingLaps)
     lap->setDistance(1000.0);
     lap->setAverageSpeed(1000.0 / 300);
     lap->setAverageHeartrate(int64_t(155));
-    KesaDataMetrics metrics;
+    KesaDataMetrics metrics{kUnitOptionsAllMetric};
     metrics.updateForActivityOrLap(*lap);
     EXPECT_EQ(metrics.metric("laps"), "Length 2");
     EXPECT_EQ(keys(metrics), set({"location", "locationOnly", "laps", "date-inline", "date", "totalDuration",
@@ -242,7 +268,7 @@ TEST_F(MetricsTest, EquipmentItems)
         Gear gear;
         gear.thePrice = c.price;
         gear.theStore = QString::fromLatin1(c.store);
-        KesaDataMetrics metrics;
+        KesaDataMetrics metrics{kUnitOptionsAllMetric};
         metrics.updateForEquipment(gear);
         const QString price = metrics.metric("price");
         SCOPED_TRACE(price.toStdString());
@@ -253,7 +279,7 @@ TEST_F(MetricsTest, EquipmentItems)
         }
     }
     Gear gear;
-    KesaDataMetrics metrics;
+    KesaDataMetrics metrics{kUnitOptionsAllMetric};
     metrics.updateForEquipment(gear);
     EXPECT_EQ(keys(metrics), set({"name", "brand", "nameAndBrand", "date", "distance", "duration", "usageCount"}));
     EXPECT_EQ(metrics.metric("usageCount"), "42x");
@@ -268,7 +294,7 @@ TEST_F(MetricsTest, UpdatesOnSeveralThreadsKeepTheirOwnTimeZones)
     east->setTimeZoneName(QStringLiteral("Asia/Tokyo"));
     auto west = makeRun();
     west->setTimeZoneName(QStringLiteral("America/New_York"));
-    KesaDataMetrics eastAlone, westAlone;
+    KesaDataMetrics eastAlone{kUnitOptionsAllMetric}, westAlone{kUnitOptionsAllMetric};
     eastAlone.updateForActivityOrLap(*east);
     westAlone.setUseShortDateStyle(true);
     westAlone.updateForActivityOrLap(*west);
@@ -277,7 +303,7 @@ TEST_F(MetricsTest, UpdatesOnSeveralThreadsKeepTheirOwnTimeZones)
     std::atomic<int> mismatches{0};
     const auto work = [&mismatches](Activity* activity, const KesaDataMetrics* expected, bool shortStyle) {
         for (int k = 0; k < 200; ++k) {
-            KesaDataMetrics metrics;
+            KesaDataMetrics metrics{kUnitOptionsAllMetric};
             metrics.setUseShortDateStyle(shortStyle);
             metrics.updateForActivityOrLap(*activity);
             if (metrics.metric("time") != expected->metric("time") ||

@@ -7,6 +7,7 @@
 #include "platform/foundation/FileWrapper.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
+#include "src/core/units/Units.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
@@ -469,7 +470,7 @@ TEST(ActivityTest, DerivedValuesAndComparisons)
     a.setKesaData(&document);
     document.latestImports = {a.uniqueId()};
     EXPECT_TRUE(a.isNewImport());
-    EXPECT_EQ(a.paceOrSwimPaceForSpeed(0.0), 0.0);
+    EXPECT_EQ(a.paceOrSwimPaceForSpeed(0.0, kUnitOptionsAllMetric), 0.0);
 
     // Option bits: several are stored negated.
     a.setUseForBestsHistory(false);
@@ -513,4 +514,39 @@ TEST(ActivityTest, DerivedValuesAndComparisons)
     EXPECT_EQ(dated.dateCompare(undated), -1);
     EXPECT_EQ(undated.dateCompare(dated), 1);
     EXPECT_EQ(undated.dateCompare(undated), 0);
+}
+
+namespace {
+int64_t gCurrentUnitOptions = kUnitOptionsAllMetric;
+}
+
+TEST(ActivityTest, PacesAreInTheCallersUnitsAndOnlyTheirKeyValueFormsFollowTheCurrentOnes)
+{
+    FakeDocument document;
+    Activity a;
+    a.setKesaData(&document);
+    a.setAverageSpeed(4.0);
+    a.setMaxSpeed(5.0);
+    struct Case {
+        const char* type;
+        int64_t options;
+        double averagePace;  // s per km, mile, 100 m or 100 yd
+    };
+    const Case cases[] = {
+        {"Running", kUnitOptionsAllMetric, 250.0},
+        {"Running", 0, 250.0 * units::kKilometresPerMile},
+        {"Running", kUnitOptionMetricSwimDistance, 250.0 * units::kKilometresPerMile},
+        {"Swimming", kUnitOptionsAllMetric, 25.0},
+        {"Swimming", kUnitOptionMetricSpeed, 25.0 * units::kMetresPerYard},
+    };
+    const units::UnitOptionsSource previous = units::setCurrentUnitOptionsSource([] { return gCurrentUnitOptions; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.type << " " << c.options);
+        a.setActivityTypeId(QString::fromLatin1(c.type));
+        EXPECT_NEAR(a.averagePaceOrSwimPace(c.options), c.averagePace, 1e-9);
+        EXPECT_NEAR(a.maxPaceOrSwimPace(c.options), c.averagePace * 4.0 / 5.0, 1e-9);
+        gCurrentUnitOptions = c.options; // what bindings see
+        EXPECT_NEAR(a.valueForKey(QStringLiteral("averagePaceOrSwimPace")).toDouble(), c.averagePace, 1e-9);
+    }
+    units::setCurrentUnitOptionsSource(previous);
 }

@@ -30,9 +30,9 @@ public:
     }
     const TrackPointVector& trackPoints() const override { return track; }
     QString timeOfDayStringInTimezoneWithDate(Date) const override { return QStringLiteral("10:00"); }
-    double paceOrSwimPaceForSpeed(std::optional<double> speed) const override
+    double paceOrSwimPaceForSpeed(std::optional<double> speed, int64_t unitOptions) const override
     {
-        return speed && *speed ? 100.0 / *speed : 0.0;
+        return speed && *speed ? 100.0 / *speed + double(unitOptions) : 0.0;
     }
     Value valueForUndefinedKey(const QString& key) const override
     {
@@ -192,7 +192,7 @@ TEST(LapMetrics, StartDateAndActivityKeys)
     LapMetrics lap(&owner, 0, 2, 1);
     lap.setAverageSpeed(4.0);
     EXPECT_EQ(lap.averagePace(), 250.0);
-    EXPECT_EQ(lap.averagePaceOrSwimPace(), 25.0);
+    EXPECT_EQ(lap.averagePaceOrSwimPace(1000), 1025.0); // the caller's unit choices reach the activity
     lap.setAverageSpeed(0.0);
     EXPECT_EQ(lap.averagePace(), 0.0);
     EXPECT_EQ(lap.valueForKey(QStringLiteral("trimp")), Value(77));

@@ -79,9 +79,9 @@ TEST(AppPreferencesUnits, SharedSettingsAreTheCurrentUnitChoices)
     const int64_t before = prefs.unitOptions();
     prefs.setUnitOptions(0);
     EXPECT_EQ(units::currentUnitOptions(), 0);
-    EXPECT_EQ(units::unitName(UnitName::Weight), QStringLiteral("lbs"));
+    EXPECT_EQ(units::unitName(UnitName::Weight, units::currentUnitOptions()), QStringLiteral("lbs"));
     prefs.setUnitOptions(kUnitOptionsAllMetric);
     EXPECT_EQ(units::currentUnitOptions(), kUnitOptionsAllMetric);
-    EXPECT_EQ(units::unitName(UnitName::Weight), QStringLiteral("kg"));
+    EXPECT_EQ(units::unitName(UnitName::Weight, units::currentUnitOptions()), QStringLiteral("kg"));
     prefs.setUnitOptions(before);
 }

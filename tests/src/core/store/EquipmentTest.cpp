@@ -7,7 +7,7 @@
 #include "src/core/charts/KesaDataMetrics.h"
 #include "src/core/model/Activity.h"
 #include "src/core/model/KesaResources.h"
-#include "src/core/settings/UnitOptionsSupport.h"
+#include "src/core/units/Units.h"
 #include "src/core/store/EquipmentTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -316,11 +316,10 @@ TEST(Equipment, WithoutAPictureTheApplicationsPlaceholderStandsIn)
 
 TEST(Equipment, TheDisplayMetricsShowTheItemsCountersWithAPositiveDescent)
 {
-    ScopedUnitOptions metric{kUnitOptionsAllMetric};
     Equipment item;
     item.setName(QStringLiteral("Bike"));
     item.takeNoteOfActivity(*activityWith(12345.0, 300.0, -250.0));
-    KesaDataMetrics metrics;
+    KesaDataMetrics metrics{kUnitOptionsAllMetric};
     metrics.updateForEquipment(item);
     const QString hs = QStringLiteral("\u200A");
     EXPECT_EQ(metrics.metric("name"), QStringLiteral("Bike"));

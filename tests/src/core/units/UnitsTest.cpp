@@ -141,8 +141,8 @@ TEST(Units, CurrentOptionsAreReadAtEveryCall)
     {
         ScopedUnitOptions metric(kUnitOptionsAllMetric);
         EXPECT_EQ(currentUnitOptions(), kUnitOptionsAllMetric);
-        EXPECT_EQ(unitName(UnitName::Weight), QStringLiteral("kg"));
+        EXPECT_EQ(unitName(UnitName::Weight, currentUnitOptions()), QStringLiteral("kg"));
         ScopedUnitOptions::set(0);
-        EXPECT_EQ(unitName(UnitName::Weight), QStringLiteral("lbs"));
+        EXPECT_EQ(unitName(UnitName::Weight, currentUnitOptions()), QStringLiteral("lbs"));
     }
 }
