@@ -5,6 +5,7 @@
 #include "src/core/import/KesaImportReaderRegistry.h"
 #include "src/core/import/KesaImportResult.h"
 #include "src/core/store/KesaData.h"
+#include "src/core/units/Units.h"
 
 #include <QByteArray>
 #include <QString>
@@ -113,9 +114,14 @@ public:
     void setPreferBarometricElevationReading(bool v) { m_preferBarometricElevationReading = v; }
     bool useActivityTypeFromTCXData() const { return m_useActivityTypeFromTCXData; }
     void setUseActivityTypeFromTCXData(bool v) { m_useActivityTypeFromTCXData = v; }
+    // The unit choices (kUnitOption... bits) of lists written in display units: distances, speeds
+    // and temperatures of activity lists, plain weights of athlete-log lists. The controller
+    // copies them from the settings on the main thread when it prepares a run, so that readers on
+    // the worker never read the settings; every unit metric until then.
+    int64_t unitOptions() const { return m_unitOptions; }
+    void setUnitOptions(int64_t v) { m_unitOptions = v; }
     // Weights in kilograms (else pounds) for athlete-log lists.
-    bool metricUnitsForWeight() const { return m_metricUnitsForWeight; }
-    void setMetricUnitsForWeight(bool v) { m_metricUnitsForWeight = v; }
+    bool metricUnitsForWeight() const { return units::isIncludedUnitFlag(m_unitOptions, kUnitOptionMetricWeight); }
 
     // --- Pending summary of the activity being read (reset by resetTCXStoredProperties) ---
     // Applied to a finished activity only when above 0.
@@ -243,7 +249,7 @@ private:
     bool m_importFitlogNameAsRoute = false;
     bool m_preferBarometricElevationReading = false;
     bool m_useActivityTypeFromTCXData = false;
-    bool m_metricUnitsForWeight = true;
+    int64_t m_unitOptions = kUnitOptionsAllMetric;
 
     double m_TCXTotalTimeSeconds = 0;
     double m_TCXDistanceMeters = 0;

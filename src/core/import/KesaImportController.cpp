@@ -75,7 +75,6 @@ KesaImportController::KesaImportController(KesaImportReaderRegistryPtr readers)
     m_importData->setFitlogCategoryImportOption(prefs.fitlogCategoryImportOption());
     m_importData->setImportFitlogNameAsRoute(prefs.importFitlogNameAsRoute());
     m_importData->setPreferBarometricElevationReading(prefs.preferBarometricElevationReading());
-    m_importData->setMetricUnitsForWeight(prefs.metricUnitsForWeight());
 }
 
 KesaImportController::~KesaImportController() = default;
@@ -106,6 +105,7 @@ void KesaImportController::prepareImportWithDelegate(KesaImportControllerDelegat
         if (const auto type = m_document->defaultActivityType()) m_defaultActivityTypeId = type->uniqueId();
     }
     collector.setUseActivityTypeFromTCXData(useTCXActivityType);
+    collector.setUnitOptions(AppPreferences::sharedPreferences().unitOptions());
     std::lock_guard lock(m_progressMutex);
     m_progress = KesaImportProgress();
 }

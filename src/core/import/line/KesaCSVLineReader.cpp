@@ -90,7 +90,6 @@ struct CSVFile {
     std::vector<CSVImportColumnMapping*> columns; // by header index; nullptr: not used
     platform::Date startTime;
     bool commaDigitSeparator = false;
-    int64_t unitOptions = 0;
     // The sports-watch rows: the previous row's time and the last imported position.
     std::optional<platform::Date> previousTimestamp;
     std::optional<double> previousLatitude, previousLongitude;
@@ -291,7 +290,7 @@ std::optional<double> durationFromText(const QString& text)
 void CSVFile::importActivitySummaryField(const QString& text, const CSVImportColumnMapping& mapping,
                                          Activity& activity)
 {
-    const auto metric = [&](int64_t flag) { return units::isIncludedUnitFlag(unitOptions, flag); };
+    const auto metric = [&](int64_t flag) { return units::isIncludedUnitFlag(collector.unitOptions(), flag); };
     if (mapping.isDate) {
         // The list holds the computer's local time.
         if (const auto date = dateWithGPSTimeStampUsingLocalTimezone(text, true))
@@ -501,7 +500,6 @@ bool KesaCSVLineReader::importCSVLines(KesaDataImport& collector, const QStringL
         file.columns.push_back(mapping == file.table.end() ? nullptr : &*mapping);
     }
     file.commaDigitSeparator = header->table == CSVTableKind::DaumErgo || header->table == CSVTableKind::DaumErgo2003;
-    file.unitOptions = units::currentUnitOptions();
     const bool relativeTimes = header->table != CSVTableKind::MotoACTV && header->table != CSVTableKind::Athlete &&
                                header->table != CSVTableKind::ActivitySummary;
     if (relativeTimes)

@@ -5,6 +5,7 @@
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/UndoManager.h"
 #include "src/core/model/KesaAthlete.h"
+#include "src/core/settings/UnitOptionsSupport.h"
 #include "src/core/store/KesaActivityTypes.h"
 #include "src/core/store/StoreTestSupport.h"
 #include "support/TestSupport.h"
@@ -242,6 +243,17 @@ TEST(KesaImportController, DeletedActivitiesAreSkippedOnlyByWatchedFolders)
         sync.importPaths({file}, c.isFileImport);
         EXPECT_EQ(sync.controller->importResult()->numberOfImportedActivities(), c.imported);
         EXPECT_EQ(sync.controller->importResult()->numberOfExistingActivities(), c.existing);
+    }
+}
+
+TEST(KesaImportController, ARunTakesTheSettingsUnitChoicesWhenItIsPrepared)
+{
+    // Readers run on the worker and find the choices (of lists in display units) in the collector.
+    Sync sync;
+    for (const int64_t options : {int64_t(0), kUnitOptionsAllMetric, int64_t(kUnitOptionMetricWeight)}) {
+        ScopedUnitOptions settings(options);
+        sync.controller->prepareImportWithDelegate(&sync, false);
+        EXPECT_EQ(sync.controller->importData().unitOptions(), options);
     }
 }
 

@@ -160,7 +160,9 @@ TEST(KesaCSVLineReader, ActivityListsAreInDisplayUnitsAndLocalTime)
     struct Case { int64_t units; double metres; };
     for (const auto& c : {Case{kUnitOptionsAllMetric, 10000}, Case{0, 16093.44}}) {
         LineImport import; // first: the collector's settings install their own unit choices
-        ScopedUnits units(c.units);
+        // The reader runs on the import's worker: the collector's choices count, not the current ones.
+        ScopedUnits current(c.units ^ kUnitOptionsAllMetric);
+        import.collector.setUnitOptions(c.units);
         ASSERT_TRUE(import.read("date;distance;duration;countrycode;avgheartrate;equipment;notes;tags\n"
                                 "2014-05-01 12:00:00;10;1:02:03;DEU;141.6;shoe-1;Easy;a, b\n"
                                 "2014-05-01 12:00:00;10;1:02:03;DEU;141.6;shoe-1;Easy;a, b\n" // the same again
@@ -212,7 +214,7 @@ TEST(KesaCSVLineReader, AthleteLogWeights)
     };
     for (const auto& c : cases) {
         LineImport import;
-        import.collector.setMetricUnitsForWeight(c.metric);
+        import.collector.setUnitOptions(units::unitOptionsWithFlag(kUnitOptionsAllMetric, kUnitOptionMetricWeight, c.metric));
         ASSERT_TRUE(import.read(QByteArray("date,") + c.column + ",hr_min\n2014-05-01 08:00:00,150,48\n2014-05-02 08:00:00\n"));
         EXPECT_EQ(import.activityCount(), 0u);
         const auto& log = import.collector.athlete()->weightHistory();
