@@ -1,7 +1,9 @@
 #pragma once
 
 // The entry point of benchmarks whose figures depend on the unit choices: metric units, in a
-// settings folder of their own so that the user's settings are neither read nor changed.
+// settings folder of their own so that the user's settings are neither read nor changed. Like the
+// program, it registers the archive classes at start-up: the caller names the entry point of the
+// highest library it measures (e.g. core_store::registerArchiveClasses).
 
 #include "src/core/calculations/KesaActivitySeriesSource.h"
 #include "src/core/calculations/KesaDataCalculations.h"
@@ -22,8 +24,9 @@ inline void installCalculationServices()
     KesaActivitySeriesSource::setShared(std::make_shared<KesaDataCruncherSeriesSource>());
 }
 
-inline int runWithMetricUnits(int argc, char** argv)
+inline int runWithMetricUnits(int argc, char** argv, void (*registerArchiveClasses)())
 {
+    registerArchiveClasses();
     QTemporaryDir config;
     qputenv("BR_CONFIG_HOME", config.path().toUtf8());
     QCoreApplication app(argc, argv);

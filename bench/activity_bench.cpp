@@ -2,6 +2,7 @@
 // demand and recognising it on a second import cost.
 #include "bench/BenchTracks.h"
 #include "src/core/model/Activity.h"
+#include "src/core/model/ModelArchiveClasses.h"
 
 #include "platform/foundation/KeyedArchiver.h"
 
@@ -69,4 +70,11 @@ BENCHMARK(BM_ImportHash36k)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    core_model::registerArchiveClasses();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

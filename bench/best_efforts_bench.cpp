@@ -3,11 +3,12 @@
 // searches alone over series made beforehand.
 #include "bench/BenchMain.h"
 #include "bench/BenchTracks.h"
-#include "src/core/model/Activity.h"
 #include "src/core/calculations/KesaActivitySeriesSource.h"
-#include "src/core/model/KesaAthlete.h"
 #include "src/core/calculations/KesaBestEfforts.h"
+#include "src/core/model/Activity.h"
+#include "src/core/model/KesaAthlete.h"
 #include "src/core/settings/KesaCharting.h"
+#include "src/core/settings/SettingsArchiveClasses.h"
 
 #include <benchmark/benchmark.h>
 
@@ -88,5 +89,5 @@ BENCHMARK(BM_BestEffortsWindowSearches36k)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    return benchmain::runWithMetricUnits(argc, argv);
+    return benchmain::runWithMetricUnits(argc, argv, core_settings::registerArchiveClasses);
 }

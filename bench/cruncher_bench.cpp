@@ -2,8 +2,9 @@
 // hours at one sample a second): speed, heart rate, altitude and power per sample, and 1 km splits.
 #include "bench/BenchMain.h"
 #include "bench/BenchTracks.h"
-#include "src/core/model/Activity.h"
 #include "src/core/charts/KesaDataCruncher.h"
+#include "src/core/model/Activity.h"
+#include "src/core/settings/SettingsArchiveClasses.h"
 
 #include <benchmark/benchmark.h>
 
@@ -106,5 +107,5 @@ BENCHMARK(BM_KilometreSplits)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    return benchmain::runWithMetricUnits(argc, argv);
+    return benchmain::runWithMetricUnits(argc, argv, core_settings::registerArchiveClasses);
 }

@@ -8,6 +8,7 @@
 #include "src/core/store/Equipment.h"
 #include "src/core/store/KesaActivityTypes.h"
 #include "src/core/store/KesaEquipment.h"
+#include "src/core/store/StoreArchiveClasses.h"
 
 #include <benchmark/benchmark.h>
 
@@ -107,5 +108,5 @@ BENCHMARK(BM_RefileOneDistanceEdit)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    return benchmain::runWithMetricUnits(argc, argv);
+    return benchmain::runWithMetricUnits(argc, argv, core_store::registerArchiveClasses);
 }

@@ -9,6 +9,7 @@
 #include "platform/foundation/UndoManager.h"
 #include "src/core/import/KesaImportController.h"
 #include "tests/src/core/import/ImportTestSupport.h"
+#include "src/core/store/StoreArchiveClasses.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -79,5 +80,5 @@ BENCHMARK(BM_ImportFolderOf200FilesAndMerge)->Unit(benchmark::kMillisecond)->Use
 
 int main(int argc, char** argv)
 {
-    return benchmain::runWithMetricUnits(argc, argv);
+    return benchmain::runWithMetricUnits(argc, argv, core_store::registerArchiveClasses);
 }

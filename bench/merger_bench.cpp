@@ -5,6 +5,7 @@
 
 #include "bench/BenchMain.h"
 #include "src/core/store/KesaActivityMerger.h"
+#include "src/core/store/StoreArchiveClasses.h"
 
 #include <benchmark/benchmark.h>
 
@@ -65,4 +66,7 @@ BENCHMARK(BM_MergeThreeRecordings)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv) { return benchmain::runWithMetricUnits(argc, argv); }
+int main(int argc, char** argv)
+{
+    return benchmain::runWithMetricUnits(argc, argv, core_store::registerArchiveClasses);
+}

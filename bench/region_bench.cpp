@@ -3,6 +3,7 @@
 // the Urals, Crete to the North Cape; many fall in the sea and find nothing). "FirstUse" reads the
 // world index and every country file the positions need, as the first lookups of a run do;
 // "Warm" runs on an index whose country files are already cached.
+#include "BRFramework/map/BRMapArchiveClasses.h"
 #include "BRFramework/map/BRMapCountryIndex.h"
 
 #include <QCoreApplication>
@@ -86,6 +87,7 @@ BENCHMARK(BM_WorldIndexRead)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    BRFramework_map::registerArchiveClasses();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -10,6 +10,7 @@
 #include "platform/foundation/KeyedArchiver.h"
 #include "src/core/store/KesaData.h"
 #include "src/core/store/KesaDataPackageSave.h"
+#include "src/core/store/StoreArchiveClasses.h"
 
 #include <QDir>
 #include <chrono>
@@ -134,7 +135,6 @@ BENCHMARK(BM_DocumentSaveAfterOneEdit)->Arg(1)->Arg(0)->Unit(benchmark::kMillise
 // The stored form of a ten-hour track at a zlib level; reports the compressed size.
 void BM_CompressLargeTrack(benchmark::State& state)
 {
-    Activity::registerArchiveClasses();
     const TrackPointVector track = benchtracks::windingTrack(benchtracks::kTenHourPoints, 0.5);
     platform::KeyedArchiver archiver;
     TrackPoint::encodeTrack(archiver, track, u"track");
@@ -155,5 +155,5 @@ BENCHMARK(BM_CompressLargeTrack)->Arg(1)->Arg(3)->Arg(6)->Arg(9)->Unit(benchmark
 
 int main(int argc, char** argv)
 {
-    return benchmain::runWithMetricUnits(argc, argv);
+    return benchmain::runWithMetricUnits(argc, argv, core_store::registerArchiveClasses);
 }

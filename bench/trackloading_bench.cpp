@@ -3,6 +3,7 @@
 #include "bench/BenchTracks.h"
 #include "src/core/model/Activity.h"
 #include "src/core/model/KesaDataTrackCoordinator.h"
+#include "src/core/model/ModelArchiveClasses.h"
 #include "tests/support/FakeDocument.h"
 
 #include <QCoreApplication>
@@ -63,6 +64,7 @@ BENCHMARK(BM_ImmediateLoad36k)->Unit(benchmark::kMillisecond)->UseRealTime();
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    core_model::registerArchiveClasses();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,5 +1,6 @@
 // Costs of the track sample at the size of a long activity (36,000 points: ten hours at 1 Hz):
 // archiving and reading back the track array, the per-point import-hash texts and the track flags.
+#include "src/core/model/ModelArchiveClasses.h"
 #include "src/core/model/TrackPoint.h"
 
 #include "platform/foundation/KeyedArchiver.h"
@@ -31,7 +32,6 @@ QByteArray archiveTrack(const TrackPointVector& track)
 
 void BM_EncodeTrack(benchmark::State& state)
 {
-    TrackPoint::registerArchiveClasses();
     const TrackPointVector track = makeTrack(int(state.range(0)));
     for (auto _ : state) benchmark::DoNotOptimize(archiveTrack(track));
 }
@@ -39,7 +39,6 @@ BENCHMARK(BM_EncodeTrack)->Arg(3600)->Arg(36000)->Unit(benchmark::kMillisecond);
 
 void BM_DecodeTrack(benchmark::State& state)
 {
-    TrackPoint::registerArchiveClasses();
     const QByteArray bytes = archiveTrack(makeTrack(36000));
     for (auto _ : state) {
         platform::KeyedUnarchiver reader(bytes);
@@ -70,4 +69,11 @@ BENCHMARK(BM_TrackFlags)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    core_model::registerArchiveClasses();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -8,6 +8,7 @@
 #include "src/core/model/Activity.h"
 #include "src/core/settings/KesaDocumentZones.h"
 #include "src/core/settings/KesaDocumentZonesCounter.h"
+#include "src/core/settings/SettingsArchiveClasses.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,7 +29,6 @@ std::shared_ptr<KesaDocumentZones> makeZones(KLChartType type, std::initializer_
 
 void BM_RecountZoneCounters1000Activities(benchmark::State& state)
 {
-    KesaDocumentZones::registerArchiveClasses();
     std::vector<ActivityPtr> activities;
     for (int k = 0; k < kDistinctTracks; ++k) {
         auto activity = Activity::activityWithTrack(benchtracks::windingTrack(kPointsPerActivity, 0.2 + 0.1 * k));
@@ -65,5 +65,5 @@ BENCHMARK(BM_RecountZoneCounters1000Activities)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    return benchmain::runWithMetricUnits(argc, argv);
+    return benchmain::runWithMetricUnits(argc, argv, core_settings::registerArchiveClasses);
 }

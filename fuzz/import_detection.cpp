@@ -17,11 +17,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // athlete log, so a controller whose collector took log entries is replaced.
     static std::unique_ptr<KesaImportController> controller;
     if (!controller || !controller->importData().athlete()->weightHistory().empty()) {
-        static const bool ready = [] {
-            KesaData::registerArchiveClasses();
-            return true;
-        }();
-        (void)ready;
         controller = std::make_unique<KesaImportController>(makeBuiltInImportReaderRegistry());
         controller->mutableOptions().activityJoinEnabled = true;
     }

@@ -11,7 +11,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool ready = [] {
         platform::SecretStore::setShared(std::make_shared<platform::InMemorySecretStore>());
-        KesaDocumentPreferences::registerArchiveClasses();
         return true;
     }();
     (void)ready;

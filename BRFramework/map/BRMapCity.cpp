@@ -1,10 +1,7 @@
 #include "BRFramework/map/BRMapCity.h"
 
-#include "platform/foundation/ArchiveClassRegistry.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
-
-#include <mutex>
 
 BRMapCity::BRMapCity(QString name, BRMapCountryCodePtr countryCode, BRMapCoordinatePtr coordinate, int64_t geonameId)
     : m_name(std::move(name)), m_countryCode(std::move(countryCode)), m_coordinate(std::move(coordinate)),
@@ -16,12 +13,6 @@ BRMapCityPtr BRMapCity::cityWithName(QString name, BRMapCountryCodePtr countryCo
                                      int64_t geonameId)
 {
     return std::make_shared<BRMapCity>(std::move(name), std::move(countryCode), std::move(coordinate), geonameId);
-}
-
-void BRMapCity::registerArchiveClass()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { platform::ArchiveClassRegistry::registerClass<BRMapCity>("BRMapCity"); });
 }
 
 void BRMapCity::encodeWithCoder(platform::KeyedArchiver& coder) const

@@ -28,7 +28,6 @@ public:
     static BRMapCityPtr cityWithName(QString name, BRMapCountryCodePtr countryCode, BRMapCoordinatePtr coordinate,
                                      int64_t geonameId);
 
-    static void registerArchiveClass();
     const char* className() const override { return "BRMapCity"; }
     void encodeWithCoder(platform::KeyedArchiver& coder) const;
     bool initWithCoder(platform::KeyedUnarchiver& coder);

@@ -2,11 +2,8 @@
 
 #include "BRFramework/map/BRMapArchiveFile.h"
 #include "BRFramework/map/BRMapCountryIndex.h"
-#include "platform/foundation/ArchiveClassRegistry.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
-
-#include <mutex>
 
 namespace {
 
@@ -15,15 +12,6 @@ constexpr int kFieldCount = 9;
 enum Field { kIdField = 0, kNameField = 1, kLatitudeField = 4, kLongitudeField = 5, kCountryField = 8 };
 
 } // namespace
-
-void BRMapCityIndex::registerArchiveClass()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        BRMapCity::registerArchiveClass();
-        platform::ArchiveClassRegistry::registerClass<BRMapCityIndex>("BRMapCityIndex");
-    });
-}
 
 void BRMapCityIndex::encodeWithCoder(platform::KeyedArchiver& coder) const
 {
@@ -53,13 +41,11 @@ bool BRMapCityIndex::initWithCoder(platform::KeyedUnarchiver& coder)
 
 BRMapCityIndexPtr BRMapCityIndex::indexWithContentsOfURL(const QString& path, platform::Error* error)
 {
-    registerArchiveClass();
     return BRMapUnarchivedRootOfFile<BRMapCityIndex>(path, "BRMapCityIndex", error);
 }
 
 bool BRMapCityIndex::writeToURL(const QString& path, platform::Error* error) const
 {
-    registerArchiveClass();
     return BRMapWriteArchivedRoot(*this, path, error);
 }
 

@@ -28,7 +28,6 @@ class BRMapCityIndex : public platform::Object {
 public:
     BRMapCityIndex() = default;
 
-    static void registerArchiveClass();
     const char* className() const override { return "BRMapCityIndex"; }
     void encodeWithCoder(platform::KeyedArchiver& coder) const;
     bool initWithCoder(platform::KeyedUnarchiver& coder);

@@ -2,14 +2,12 @@
 
 #include "BRFramework/BRNumbers.h"
 #include "BRFramework/map/BRMapArchiveFile.h"
-#include "platform/foundation/ArchiveClassRegistry.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/StringCompare.h"
 
 #include <algorithm>
-#include <mutex>
 
 BRMapCountry::BRMapCountry(QString countryCode, std::vector<BRMapCountryDivisionPtr> divisions)
     : m_countryCode(std::move(countryCode)), m_divisions(std::move(divisions))
@@ -20,15 +18,6 @@ BRMapCountry::BRMapCountry(QString countryCode, std::vector<BRMapCountryDivision
 BRMapCountryPtr BRMapCountry::countryWithCountryCode(QString countryCode, std::vector<BRMapCountryDivisionPtr> divisions)
 {
     return std::make_shared<BRMapCountry>(std::move(countryCode), std::move(divisions));
-}
-
-void BRMapCountry::registerArchiveClass()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        BRMapCountryDivision::registerArchiveClass();
-        platform::ArchiveClassRegistry::registerClass<BRMapCountry>("BRMapCountry");
-    });
 }
 
 void BRMapCountry::encodeWithCoder(platform::KeyedArchiver& coder) const
@@ -53,13 +42,11 @@ bool BRMapCountry::initWithCoder(platform::KeyedUnarchiver& coder)
 
 BRMapCountryPtr BRMapCountry::countryWithData(const QByteArray& bytes, platform::Error* error)
 {
-    registerArchiveClass();
     return BRMapUnarchivedRoot<BRMapCountry>(bytes, "BRMapCountry", error);
 }
 
 BRMapCountryPtr BRMapCountry::countryWithContentsOfURL(const QString& path, platform::Error* error)
 {
-    registerArchiveClass();
     return BRMapUnarchivedRootOfFile<BRMapCountry>(path, "BRMapCountry", error);
 }
 
@@ -103,13 +90,11 @@ void BRMapCountry::sortDivisionsBySize()
 
 QByteArray BRMapCountry::archivedData() const
 {
-    registerArchiveClass();
     return BRMapArchivedRoot(*this);
 }
 
 bool BRMapCountry::writeToURL(const QString& path, platform::Error* error) const
 {
-    registerArchiveClass();
     return BRMapWriteArchivedRoot(*this, path, error);
 }
 

@@ -30,7 +30,6 @@ public:
     BRMapCountry(QString countryCode, std::vector<BRMapCountryDivisionPtr> divisions);
     static BRMapCountryPtr countryWithCountryCode(QString countryCode, std::vector<BRMapCountryDivisionPtr> divisions);
 
-    static void registerArchiveClass();
     const char* className() const override { return "BRMapCountry"; }
     void encodeWithCoder(platform::KeyedArchiver& coder) const;
     bool initWithCoder(platform::KeyedUnarchiver& coder);

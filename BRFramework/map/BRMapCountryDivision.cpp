@@ -1,6 +1,5 @@
 #include "BRFramework/map/BRMapCountryDivision.h"
 
-#include "platform/foundation/ArchiveClassRegistry.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/StringCompare.h"
@@ -8,7 +7,6 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <mutex>
 
 BRMapCountryDivision::BRMapCountryDivision(QString name, std::vector<BRMapPolygon> polygons)
     : m_name(std::move(name)), m_polygons(std::move(polygons))
@@ -18,15 +16,6 @@ BRMapCountryDivision::BRMapCountryDivision(QString name, std::vector<BRMapPolygo
 BRMapCountryDivisionPtr BRMapCountryDivision::divisionWithName(QString name, std::vector<BRMapPolygon> polygons)
 {
     return std::make_shared<BRMapCountryDivision>(std::move(name), std::move(polygons));
-}
-
-void BRMapCountryDivision::registerArchiveClass()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        BRMapCity::registerArchiveClass();
-        platform::ArchiveClassRegistry::registerClass<BRMapCountryDivision>("BRMapCountryDivision");
-    });
 }
 
 void BRMapCountryDivision::encodeWithCoder(platform::KeyedArchiver& coder) const

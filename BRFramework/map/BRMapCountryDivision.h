@@ -34,7 +34,6 @@ public:
     BRMapCountryDivision(QString name, std::vector<BRMapPolygon> polygons);
     static BRMapCountryDivisionPtr divisionWithName(QString name, std::vector<BRMapPolygon> polygons);
 
-    static void registerArchiveClass();
     const char* className() const override { return "BRMapCountryDivision"; }
     // Packs the unpacked polygons first when no packed form exists yet.
     void encodeWithCoder(platform::KeyedArchiver& coder) const;

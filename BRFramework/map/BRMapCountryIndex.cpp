@@ -1,7 +1,6 @@
 #include "BRFramework/map/BRMapCountryIndex.h"
 
 #include "BRFramework/map/BRMapArchiveFile.h"
-#include "platform/foundation/ArchiveClassRegistry.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/Log.h"
@@ -89,16 +88,6 @@ platform::ValueDictionary BRMapPolygonInfo::dictionary() const
     };
 }
 
-void BRMapCountryIndex::registerArchiveClass()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        BRMapExtents::registerArchiveClass();
-        BRMapCountry::registerArchiveClass();
-        platform::ArchiveClassRegistry::registerClass<BRMapCountryIndex>("BRMapCountryIndex");
-    });
-}
-
 void BRMapCountryIndex::encodeWithCoder(platform::KeyedArchiver& coder) const
 {
     platform::ValueDictionary index;
@@ -132,13 +121,11 @@ bool BRMapCountryIndex::initWithCoder(platform::KeyedUnarchiver& coder)
 
 BRMapCountryIndexPtr BRMapCountryIndex::indexWithData(const QByteArray& bytes, platform::Error* error)
 {
-    registerArchiveClass();
     return BRMapUnarchivedRoot<BRMapCountryIndex>(bytes, "BRMapCountryIndex", error);
 }
 
 BRMapCountryIndexPtr BRMapCountryIndex::indexWithContentsOfURL(const QString& path, platform::Error* error)
 {
-    registerArchiveClass();
     return BRMapUnarchivedRootOfFile<BRMapCountryIndex>(path, "BRMapCountryIndex", error);
 }
 
@@ -319,13 +306,11 @@ void BRMapCountryIndex::addCountry(BRMapCountry& country)
 
 QByteArray BRMapCountryIndex::archivedData() const
 {
-    registerArchiveClass();
     return BRMapArchivedRoot(*this);
 }
 
 bool BRMapCountryIndex::writeToURL(const QString& path, platform::Error* error) const
 {
-    registerArchiveClass();
     return BRMapWriteArchivedRoot(*this, path, error);
 }
 

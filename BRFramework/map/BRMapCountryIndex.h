@@ -70,7 +70,6 @@ class BRMapCountryIndex : public platform::Object {
 public:
     BRMapCountryIndex() = default;
 
-    static void registerArchiveClass();
     const char* className() const override { return "BRMapCountryIndex"; }
     void encodeWithCoder(platform::KeyedArchiver& coder) const;
     bool initWithCoder(platform::KeyedUnarchiver& coder);

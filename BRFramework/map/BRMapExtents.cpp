@@ -1,6 +1,5 @@
 #include "BRFramework/map/BRMapExtents.h"
 
-#include "platform/foundation/ArchiveClassRegistry.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
@@ -8,7 +7,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <mutex>
 #include <string>
 
 namespace {
@@ -67,12 +65,6 @@ BRMapExtents::BRMapExtents(BRMapCoordinatePtr southWest, BRMapCoordinatePtr nort
 BRMapExtentsPtr BRMapExtents::mapExtentsWithSouthWest(BRMapCoordinatePtr southWest, BRMapCoordinatePtr northEast)
 {
     return std::make_shared<BRMapExtents>(std::move(southWest), std::move(northEast));
-}
-
-void BRMapExtents::registerArchiveClass()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { platform::ArchiveClassRegistry::registerClass<BRMapExtents>("BRMapExtents"); });
 }
 
 void BRMapExtents::encodeWithCoder(platform::KeyedArchiver& coder) const

@@ -24,9 +24,6 @@ public:
 
     static BRMapExtentsPtr mapExtentsWithSouthWest(BRMapCoordinatePtr southWest, BRMapCoordinatePtr northEast);
 
-    // Registers the class with the archive layer (cheap after the first call).
-    static void registerArchiveClass();
-
     const char* className() const override { return "BRMapExtents"; }
 
     // New extents holding copies of both corners.

@@ -1,5 +1,7 @@
 #include "fuzz/support/FuzzSupport.h"
 
+#include "src/core/store/StoreArchiveClasses.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -23,6 +25,8 @@ void setUp()
         qputenv("BR_CONFIG_HOME", QFile::encodeName(config.path()));
         if (!qEnvironmentVariableIsSet("BR_RESOURCES_DIR")) qputenv("BR_RESOURCES_DIR", BR_RESOURCES_DIR);
         qputenv("QT_QPA_PLATFORM", "offscreen");
+        // As the program does at start-up: every archive class of every library.
+        core_store::registerArchiveClasses();
         return true;
     }();
     (void)done;

@@ -11,7 +11,8 @@
 namespace fuzzsupport {
 
 // Silences the log (set BR_FUZZ_VERBOSE=1 to see it), points settings and resources at private
-// places and selects the offscreen platform, so that a run touches nothing of the user's.
+// places and selects the offscreen platform, so that a run touches nothing of the user's; then
+// registers every archive class, as the program does at start-up.
 void setUp();
 
 // The input as bytes without a copy. The buffer is exactly the input: reading past its end is

@@ -15,6 +15,7 @@
 #include "src/core/store/KesaData.h"
 #include "src/core/store/KesaEquipment.h"
 #include "src/core/store/KesaEvents.h"
+#include "src/core/store/StoreArchiveClasses.h"
 #include "src/core/settings/KesaDocumentPreferences.h"
 #include "platform/keyring/SecretStore.h"
 #include "tests/support/FitFileWriter.h"
@@ -151,6 +152,7 @@ int main(int argc, char** argv)
         return 2;
     }
     g_root = QString::fromLocal8Bit(argv[1]);
+    core_store::registerArchiveClasses();
     platform::SecretStore::setShared(std::make_shared<platform::InMemorySecretStore>());
 
     const Value values(platform::ValueDictionary{
@@ -170,7 +172,6 @@ int main(int argc, char** argv)
         Value(std::make_shared<platform::AttributedString>(QStringLiteral("abc")))};
     save("keyed_archive_any", "standard-classes.archive", platform::KeyedArchiver::archivedData(Value(objects), u"root"));
 
-    KesaDocumentPreferences::registerArchiveClasses();
     auto preferences = std::make_shared<KesaDocumentPreferences>();
     preferences->addSearchFilter(QStringLiteral("run"));
     save("keyed_archive_settings", "new-document.archive", platform::KeyedArchiver::archivedData(Value(preferences), u"root"));

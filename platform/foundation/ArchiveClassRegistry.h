@@ -79,11 +79,18 @@ struct ArchiveClass {
 
 // Maps archive class names to their codecs. Thread-safe; registrations are for the whole run.
 //
-// Libraries register their classes from a function that they call before their first archive is
-// read or written (std::call_once inside it makes repeated calls free), e.g.
-//     void registerGraphicsArchiveClasses();   // NSColor
-// A static registration object in a .cpp of a static library is dropped by the linker when nothing
-// else in that file is used, so prefer the explicit call, made from the class's own code paths.
+// Each library that has archive classes has one entry point, in a file of its own that lists every
+// class of the library once: `<library>::registerArchiveClasses()` (e.g. core_model's in
+// src/core/model/ModelArchiveClasses.h). It first calls the entry points of the libraries it builds
+// on, so the entry point of a program's highest library registers every class the program can
+// meet; the program calls that one at start-up, before its first archive is read or written and
+// before any worker starts (test programs from their main, fuzz targets from their set-up, benches
+// and tools from theirs). std::call_once inside makes repeated calls free. Classes do not register
+// themselves from their own code paths: a class whose library was never registered does not
+// decode (an unknown class is at most kept as an ArchivedObject), which a reader's tests show at once.
+// (A static registration object in a .cpp of a static library is dropped by the linker when nothing
+// else in that file is used, which is why the entry points are explicit calls. The foundation's own
+// types are the exception: see FoundationArchiveClasses.h.)
 class ArchiveClassRegistry {
 public:
     // Registers (or replaces) a class. `classes` empty means {name, "NSObject"}.

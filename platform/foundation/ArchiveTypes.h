@@ -149,7 +149,8 @@ private:
 };
 
 // Registers the classes above (repeated calls are free). They also register themselves when the
-// program starts; registerFoundationArchiveClasses() is the library's entry point that calls this.
+// program starts; platform_foundation::registerArchiveClasses() is the library's entry point that
+// calls this.
 void registerFoundationArchiveTypes();
 
 } // namespace platform

@@ -6,7 +6,6 @@
 
 #include <QList>
 #include <cmath>
-#include <mutex>
 
 namespace platform {
 
@@ -49,15 +48,9 @@ QList<double> parseComponents(const QByteArray& raw)
 
 } // namespace
 
-ColorObject::ColorObject()
-{
-    registerGraphicsArchiveClasses();
-}
+ColorObject::ColorObject() = default;
 
-ColorObject::ColorObject(const Color& color) : m_color(color)
-{
-    registerGraphicsArchiveClasses();
-}
+ColorObject::ColorObject(const Color& color) : m_color(color) {}
 
 void ColorObject::encodeWithCoder(KeyedArchiver& coder) const
 {
@@ -113,21 +106,13 @@ bool ColorObject::initWithCoder(KeyedUnarchiver& coder)
     return false;
 }
 
-void registerGraphicsArchiveClasses()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { ArchiveClassRegistry::registerClass<ColorObject>("NSColor"); });
-}
-
 void encodeColor(KeyedArchiver& coder, const std::optional<Color>& color, QAnyStringView key)
 {
-    registerGraphicsArchiveClasses();
     coder.encodeObject(color ? Value(std::make_shared<ColorObject>(*color)) : Value(), key);
 }
 
 std::optional<Color> decodeColor(KeyedUnarchiver& coder, QAnyStringView key)
 {
-    registerGraphicsArchiveClasses();
     const auto object = coder.decodeObjectOfClass<ColorObject>("NSColor", key);
     if (!object) return std::nullopt;
     return object->color();

@@ -16,8 +16,7 @@ class KeyedUnarchiver;
 // white / 4 device white with "NSWhite" ("w[ a]"). Reading also takes a named (catalog) colour
 // through its stored fallback colour.
 //
-// Making a ColorObject registers the class, so that any colour object can be archived; a reader
-// that decodes NSColor without decodeColor() calls registerGraphicsArchiveClasses() first.
+// The class is registered by the library's entry point, platform_graphics::registerArchiveClasses().
 class ColorObject : public Object {
 public:
     ColorObject();
@@ -32,9 +31,6 @@ public:
 private:
     Color m_color;
 };
-
-// Registers NSColor with the archive class registry; repeated calls are free.
-void registerGraphicsArchiveClasses();
 
 // Writes a colour (nullopt: a null reference) under key.
 void encodeColor(KeyedArchiver& coder, const std::optional<Color>& color, QAnyStringView key);

@@ -1,5 +1,7 @@
 // Test entry point: pins time zone and locale so results never depend on the machine, and
 // creates the application object that queues, timers and notifications need.
+#include "tests/support/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -13,6 +15,9 @@
 #elif defined(BR_TEST_GUI)
 #include <QGuiApplication>
 #endif
+
+// The default for test programs without archive classes; a TestArchiveClasses.cpp replaces it.
+[[gnu::weak]] void testsupport::registerTestProgramArchiveClasses() {}
 
 int main(int argc, char** argv)
 {
@@ -36,5 +41,6 @@ int main(int argc, char** argv)
 #else
     QCoreApplication app(argc, argv);
 #endif
+    testsupport::registerTestProgramArchiveClasses();
     return RUN_ALL_TESTS();
 }

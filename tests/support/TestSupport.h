@@ -15,4 +15,10 @@ QString fixturePath(const QString& relative);
 // A fresh temporary folder, removed when the test program ends.
 QString temporaryFolder();
 
+// Registers the archive classes of the libraries this test program links, once, from main (as a
+// program does at start-up). A tests folder whose library has archive classes defines it in its
+// TestArchiveClasses.cpp by calling that library's entry point (which reaches every library
+// below); the other test programs keep TestMain.cpp's empty default.
+void registerTestProgramArchiveClasses();
+
 } // namespace testsupport

@@ -100,7 +100,6 @@ inline TrackPointVector trackOfSamples(const std::vector<Sample>& samples, doubl
 // `start` when there is none), with its track flags, extents and start and end locations worked out.
 inline ActivityPtr activityOfSamples(const std::vector<Sample>& samples, double start = 0)
 {
-    Activity::registerArchiveClasses();
     ActivityPtr activity = Activity::activityWithTrack(trackOfSamples(samples, start));
     activity->setDate(platform::Date(samples.empty() ? start : start + samples.front().t));
     activity->updateTrackFlags();

@@ -24,6 +24,7 @@
 #include "src/core/import/KesaImportController.h"
 #include "src/core/import/device/KesaImportControllerDeviceSync.h"
 #include "src/core/store/KesaData.h"
+#include "src/core/store/StoreArchiveClasses.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ int main(int argc, char** argv)
         return 2;
     }
     KesaActivitySeriesSource::setShared(std::make_shared<KesaDataCruncherSeriesSource>());
-    KesaData::registerArchiveClasses();
+    core_store::registerArchiveClasses();
 
     QTemporaryDir folder;
     folder.setAutoRemove(qEnvironmentVariableIsEmpty("KEEP_DOCUMENT"));

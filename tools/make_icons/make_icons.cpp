@@ -15,6 +15,7 @@
 
 #include "src/core/store/Equipment.h"
 #include "src/core/store/KesaActivityTypes.h"
+#include "src/core/store/StoreArchiveClasses.h"
 
 namespace {
 
@@ -170,6 +171,7 @@ QString typeInitials(const QString& name)
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
+    core_store::registerArchiveClasses();
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("resources/images");
     QDir().mkpath(folder);
 

@@ -9,6 +9,7 @@
 // PLACES_TXT:     GeoNames place lines (tab-separated; id, name, ..., latitude, longitude, ...,
 //                 country code).
 // tools/region_data/make_region_data.sh prepares both from the npm packages and runs this.
+#include "BRFramework/map/BRMapArchiveClasses.h"
 #include "BRFramework/map/BRMapRegionDataBuilder.h"
 
 #include <QCoreApplication>
@@ -53,6 +54,7 @@ std::vector<BRMapCountryPtr> readDivisions(const QString& path)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    BRFramework_map::registerArchiveClasses();
     if (argc != 4) {
         std::fprintf(stderr, "usage: %s DIVISIONS_JSON PLACES_TXT OUT_FOLDER\n", argv[0]);
         return 2;

@@ -1,11 +1,8 @@
 #include "src/core/background/KesaBackgroundTask.h"
 
-#include "platform/foundation/ArchiveClassRegistry.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "src/core/model/Activity.h"
-
-#include <mutex>
 
 QString KesaBackgroundTaskTypeName(int32_t type)
 {
@@ -30,12 +27,6 @@ KesaBackgroundTaskPtr KesaBackgroundTask::backgroundTaskWithType(int32_t type, c
     for (const auto& activity : activities)
         if (activity) ids.append(activity->uniqueId());
     return std::make_shared<KesaBackgroundTask>(type, std::move(ids), std::move(info));
-}
-
-void KesaBackgroundTask::registerArchiveClasses()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { platform::ArchiveClassRegistry::registerClass<KesaBackgroundTask>("KesaBackgroundTask"); });
 }
 
 void KesaBackgroundTask::encodeWithCoder(platform::KeyedArchiver& coder) const

@@ -40,8 +40,6 @@ public:
     // The unique ids of the activities, in the given order (null entries skipped).
     static KesaBackgroundTaskPtr backgroundTaskWithType(int32_t type, const std::vector<ActivityPtr>& activities,
                                                         platform::ValueDictionary info);
-    static void registerArchiveClasses();
-
     const char* className() const override { return "KesaBackgroundTask"; }
 
     int32_t type() const { return m_type; }

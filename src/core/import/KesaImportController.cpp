@@ -238,7 +238,6 @@ void KesaImportController::importLegacyDocumentFromURL(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > KesaDataImport::kMaxImportFileBytes) return;
     const QByteArray bytes = file.readAll();
-    KesaData::registerArchiveClasses();
     for (const char* key : {"data20", "data", "kesaData"}) {
         const std::optional<platform::Value> root =
             platform::KeyedUnarchiver::unarchivedObjectOfClasses({"KesaData"}, bytes, QString::fromLatin1(key));
@@ -252,7 +251,6 @@ void KesaImportController::importLegacyDocumentFromURL(const QString& path)
 
 void KesaImportController::importPackageDocumentFromURL(const QString& path)
 {
-    KesaData::registerArchiveClasses();
     const platform::FileWrapperPtr package = platform::FileWrapper::fromPath(path);
     if (!package) return;
     if (const auto document = KesaData::kesaDataWithFileWrapper(package, path, false)) importDocumentData(document);

@@ -28,7 +28,6 @@
 
 #include <QDateTime>
 #include <cmath>
-#include <mutex>
 
 using platform::Date;
 using platform::Value;
@@ -170,21 +169,6 @@ void Activity::bindChildren()
     if (m_laps)
         for (const auto& lap : *m_laps) lap->setActivity(this);
     m_weatherData->setActivity(this);
-}
-
-void Activity::registerArchiveClasses()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        platform::registerFoundationArchiveTypes();
-        GeoCoordinate::registerArchiveClasses();
-        TrackPoint::registerArchiveClasses();
-        LapMetrics::registerArchiveClasses();
-        TrackPointMarker::registerArchiveClasses();
-        KesaWeatherData::registerArchiveClasses();
-        KesaActivitySegment::registerArchiveClasses();
-        platform::ArchiveClassRegistry::registerClass<Activity>("Activity");
-    });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -765,7 +749,6 @@ void Activity::encodeWithCoder(platform::KeyedArchiver& coder) const
 
 bool Activity::initWithCoder(platform::KeyedUnarchiver& coder)
 {
-    registerArchiveClasses();
     m_track.reset();
     m_numberOfTrackPoints = coder.decodeInt64ForKey(u"numberOfTrackPoints");
     if (!coder.decodeBoolForKey(u"usesTrackWrappers") && !decodeTrackWithCoder(coder)) return false;
@@ -895,7 +878,6 @@ bool Activity::initWithCoder(platform::KeyedUnarchiver& coder)
 QByteArray Activity::archivedSummary(const ActivityPtr& activity, bool legacySync, bool networkSync,
                                      bool generateThumbnails)
 {
-    registerArchiveClasses();
     platform::KeyedArchiver archiver;
     setEncodeForLegacySyncing(archiver, legacySync);
     setEncodeForNetworkSyncing(archiver, networkSync);
@@ -906,7 +888,6 @@ QByteArray Activity::archivedSummary(const ActivityPtr& activity, bool legacySyn
 
 ActivityPtr Activity::activityFromArchive(const QByteArray& data, platform::Error* error)
 {
-    registerArchiveClasses();
     const auto value = platform::KeyedUnarchiver::unarchivedObjectOfClasses({"Activity"}, data, u"activity", error);
     if (!value) return nullptr;
     return value->toObject<Activity>();
@@ -919,7 +900,6 @@ QByteArray Activity::compressedTrackData(bool legacy) const
 
 QByteArray Activity::compressedTrackData(const TrackPointVector& track, bool legacy)
 {
-    registerArchiveClasses();
     platform::KeyedArchiver archiver;
     setEncodeForLegacySyncing(archiver, legacy);
     TrackPoint::encodeTrack(archiver, track, u"track");
@@ -940,7 +920,6 @@ std::optional<TrackPointVector> Activity::trackFromCompressedData(const QByteArr
     if (data.isEmpty()) return refuse(QStringLiteral("The track is empty"));
     const auto archive = platform::zlibInflate(data, kMaxInflatedTrackBytes, error);
     if (!archive) return std::nullopt;
-    registerArchiveClasses();
     platform::KeyedUnarchiver coder(*archive);
     if (!coder.isValid()) return refuse(coder.error().text);
     if (!coder.containsValueForKey(u"track")) return refuse(QStringLiteral("The track archive holds no track"));

@@ -70,7 +70,6 @@ public:
     static ActivityPtr activityWithTrack(TrackPointVector track) { return std::make_shared<Activity>(std::move(track)); }
     ~Activity() override;
 
-    static void registerArchiveClasses();
     const char* className() const override { return "Activity"; }
     const platform::PropertyTable& propertyTable() const override { return staticPropertyTable(); }
     static const platform::PropertyTable& staticPropertyTable();

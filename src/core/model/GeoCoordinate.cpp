@@ -5,7 +5,6 @@
 #include "BRFramework/map/BRMapCoordinate.h"
 #include "src/core/model/GeoMapExtents.h"
 #include "src/core/model/NSCoder+KesaSyncArchiver.h"
-#include "platform/foundation/ArchiveClassRegistry.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
@@ -14,7 +13,6 @@
 #include <QtEndian>
 #include <cfloat>
 #include <cmath>
-#include <mutex>
 
 namespace {
 
@@ -46,15 +44,6 @@ double numberFromBlock(platform::KeyedUnarchiver& coder, const char* key)
 }
 
 } // namespace
-
-void GeoCoordinate::registerArchiveClasses()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        platform::ArchiveClassRegistry::registerClass<GeoCoordinate>("GeoCoordinate");
-        platform::ArchiveClassRegistry::registerClass<GeoMapExtents>("GeoMapExtents");
-    });
-}
 
 void GeoCoordinate::encodeWithCoder(platform::KeyedArchiver& coder) const
 {

@@ -26,9 +26,6 @@ public:
         : m_latitude(latitude), m_longitude(longitude), m_altitudeRaw(altitudeRaw), m_altitude(altitude)
     {
     }
-    // Registers GeoCoordinate and GeoMapExtents with the archive layer (cheap after the first call).
-    static void registerArchiveClasses();
-
     // Raw and corrected altitude both set to the altitude.
     static GeoCoordinatePtr geoCoordinateWithLatitude(double latitude, double longitude, double altitude);
 

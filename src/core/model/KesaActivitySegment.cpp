@@ -1,24 +1,14 @@
 #include "src/core/model/KesaActivitySegment.h"
 
-#include "platform/foundation/ArchiveClassRegistry.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/PropertyTable.h"
-
-#include <mutex>
 
 KesaActivitySegmentPtr KesaActivitySegment::activitySegmentWithOfType(int32_t type, double units, double value,
                                                                       int64_t trackStartIndex, int64_t trackEndIndex,
                                                                       const QString& name)
 {
     return std::make_shared<KesaActivitySegment>(type, units, value, trackStartIndex, trackEndIndex, name);
-}
-
-void KesaActivitySegment::registerArchiveClasses()
-{
-    static std::once_flag once;
-    std::call_once(once,
-                   [] { platform::ArchiveClassRegistry::registerClass<KesaActivitySegment>("KesaActivitySegment"); });
 }
 
 const platform::PropertyTable& KesaActivitySegment::staticPropertyTable()

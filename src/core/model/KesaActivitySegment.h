@@ -39,8 +39,6 @@ public:
     static KesaActivitySegmentPtr activitySegmentWithOfType(int32_t type, double units, double value,
                                                             int64_t trackStartIndex, int64_t trackEndIndex,
                                                             const QString& name = QString());
-    static void registerArchiveClasses();
-
     const char* className() const override { return "KesaActivitySegment"; }
     const platform::PropertyTable& propertyTable() const override { return staticPropertyTable(); }
     static const platform::PropertyTable& staticPropertyTable();

@@ -2,7 +2,6 @@
 
 #include "BRFramework/BRColors.h"
 #include "BRFramework/NSImage+BRUtilities.h"
-#include "platform/foundation/ArchiveClassRegistry.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/PropertyTable.h"
@@ -289,15 +288,6 @@ const platform::PropertyTable& KesaActivityType::staticPropertyTable()
         return t;
     }();
     return table;
-}
-
-void KesaActivityType::registerArchiveClasses()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        platform::registerGraphicsArchiveClasses();
-        platform::ArchiveClassRegistry::registerClass<KesaActivityType>("KesaActivityType");
-    });
 }
 
 namespace {

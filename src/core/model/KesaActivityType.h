@@ -72,7 +72,6 @@ public:
                      KesaIntensityAssignment intensityAssignment, bool usesNauticalUnits);
     ~KesaActivityType() override;
 
-    static void registerArchiveClasses();
     const char* className() const override { return "KesaActivityType"; }
     const platform::PropertyTable& propertyTable() const override { return staticPropertyTable(); }
     static const platform::PropertyTable& staticPropertyTable();

@@ -1,7 +1,6 @@
 #include "src/core/model/KesaAthlete.h"
 
 #include "platform/foundation/ArchiveDecoding.h"
-#include "platform/foundation/ArchiveClassRegistry.h"
 #include "platform/foundation/Calendar.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
@@ -206,15 +205,6 @@ const platform::PropertyTable& KesaAthlete::staticPropertyTable()
                                                      .property("lastRunKeeperTimeStamp", &A::lastRunKeeperTimeStamp,
                                                                &A::setLastRunKeeperTimeStamp);
     return table;
-}
-
-void KesaAthlete::registerArchiveClasses()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        KesaAthleteWeightHistoryItem::registerArchiveClasses();
-        platform::ArchiveClassRegistry::registerClass<KesaAthlete>("KesaAthlete");
-    });
 }
 
 namespace {

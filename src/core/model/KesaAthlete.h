@@ -55,7 +55,6 @@ public:
     static std::shared_ptr<KesaAthlete> athleteForImport();
     bool observesWeightHistory() const { return m_observesWeightHistory; }
 
-    static void registerArchiveClasses();
     const char* className() const override { return "KesaAthlete"; }
     const platform::PropertyTable& propertyTable() const override { return staticPropertyTable(); }
     static const platform::PropertyTable& staticPropertyTable();

@@ -1,6 +1,5 @@
 #include "src/core/model/KesaAthleteWeightHistoryItem.h"
 
-#include "platform/foundation/ArchiveClassRegistry.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 
@@ -11,7 +10,6 @@
 #include "src/core/model/PlainNotes.h"
 
 #include <cmath>
-#include <mutex>
 
 namespace {
 
@@ -309,14 +307,6 @@ const platform::PropertyTable& KesaAthleteWeightHistoryItem::staticPropertyTable
 
 // ---------------------------------------------------------------------------------------------
 // Archive
-
-void KesaAthleteWeightHistoryItem::registerArchiveClasses()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        platform::ArchiveClassRegistry::registerClass<KesaAthleteWeightHistoryItem>("KesaAthleteWeightHistoryItem");
-    });
-}
 
 namespace {
 

@@ -27,7 +27,6 @@ class KesaAthleteWeightHistoryItem : public platform::Observable {
 public:
     const platform::PropertyTable& propertyTable() const override { return staticPropertyTable(); }
     static const platform::PropertyTable& staticPropertyTable();
-    static void registerArchiveClasses();
     const char* className() const override { return "KesaAthleteWeightHistoryItem"; }
     // The archived form: "date" always, each present value under its key (the weight under
     // "nweight"), "flags" always, the notes and picture as they were read.

@@ -79,7 +79,6 @@ std::optional<TrackPointVector> KesaDataTrackCoordinator::loadTrackDataUndelayed
 {
     QByteArray data = info.compressedCache;
     if (info.wrapper) {
-        Activity::registerArchiveClasses();
         const platform::Value value = objectByDecodingArchiveInFileWrapper(
             info.wrapper, QStringLiteral("compressedTrackCache"), {"NSData", "NSMutableData"});
         data = value.isData() ? value.toData() : QByteArray();

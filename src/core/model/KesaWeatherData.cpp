@@ -2,7 +2,6 @@
 
 #include "BRFramework/NSDate+BRFramework.h"
 #include "platform/foundation/ArchiveDecoding.h"
-#include "platform/foundation/ArchiveClassRegistry.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
@@ -11,7 +10,6 @@
 #include "src/core/units/Units.h"
 
 #include <cmath>
-#include <mutex>
 
 using platform::Value;
 
@@ -76,12 +74,6 @@ KesaWeatherDataPtr KesaWeatherData::weatherDataDecodedWithDate(const QString& da
     if (relativeHumidity && *relativeHumidity < 0) relativeHumidity.reset();
     return weatherDataWithDate(when, celsius, text(condition), text(windDirection), speed(windSpeed), std::nullopt,
                                speed(windGust), relativeHumidity);
-}
-
-void KesaWeatherData::registerArchiveClasses()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { platform::ArchiveClassRegistry::registerClass<KesaWeatherData>("KesaWeatherData"); });
 }
 
 const QStringList& KesaWeatherData::circularWindDirections()

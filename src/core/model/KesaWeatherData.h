@@ -45,8 +45,6 @@ public:
                                                          const QString& windDirection, const QString& windSpeed,
                                                          bool temperatureInFahrenheit, bool speedInMPH,
                                                          const QString& windGust, const QString& humidity);
-    static void registerArchiveClasses();
-
     const char* className() const override { return "KesaWeatherData"; }
     const platform::PropertyTable& propertyTable() const override { return staticPropertyTable(); }
     static const platform::PropertyTable& staticPropertyTable();

@@ -1,6 +1,5 @@
 #include "src/core/model/LapMetrics.h"
 
-#include "platform/foundation/ArchiveClassRegistry.h"
 #include "platform/foundation/Calendar.h"
 #include "platform/foundation/DeclaredProperty.h"
 #include "platform/foundation/KeyedArchiver.h"
@@ -10,7 +9,6 @@
 #include "src/core/model/KesaLapOwner.h"
 
 #include <QSet>
-#include <mutex>
 
 using platform::Value;
 
@@ -107,12 +105,6 @@ LapMetricsPtr LapMetrics::lapMetricsWithActivity(KesaLapOwner* activity, int64_t
                                                  int64_t lapNumber)
 {
     return std::make_shared<LapMetrics>(activity, startIndex, endIndex, lapNumber);
-}
-
-void LapMetrics::registerArchiveClasses()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { platform::ArchiveClassRegistry::registerClass<LapMetrics>("LapMetrics"); });
 }
 
 bool LapMetrics::hasNoData() const

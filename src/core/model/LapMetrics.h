@@ -56,8 +56,6 @@ public:
     }
     static LapMetricsPtr lapMetricsWithActivity(KesaLapOwner* activity, int64_t startIndex, int64_t endIndex,
                                                 int64_t lapNumber);
-    static void registerArchiveClasses();
-
     const char* className() const override { return "LapMetrics"; }
     const platform::PropertyTable& propertyTable() const override { return staticPropertyTable(); }
     static const platform::PropertyTable& staticPropertyTable();

@@ -1,7 +1,6 @@
 #include "src/core/model/TrackPoint.h"
 
 #include "BRFramework/BRNumbers.h"
-#include "platform/foundation/ArchiveClassRegistry.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/Log.h"
@@ -12,7 +11,6 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
-#include <mutex>
 
 using platform::Value;
 
@@ -466,15 +464,6 @@ bool TrackPoint::operator==(const TrackPoint& o) const
 
 // ---- stored form
 
-void TrackPoint::registerArchiveClasses()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        GeoCoordinate::registerArchiveClasses();
-        platform::ArchiveClassRegistry::registerClass<TrackPointBox>("TrackPoint");
-    });
-}
-
 void TrackPoint::encodeWithCoder(platform::KeyedArchiver& coder) const
 {
     auto c = std::make_shared<GeoCoordinate>(m_latitude, m_longitude, m_altitudeRaw, m_altitude);
@@ -550,7 +539,6 @@ bool TrackPoint::initWithCoder(platform::KeyedUnarchiver& coder)
 void TrackPoint::encodeTrack(platform::KeyedArchiver& coder, const std::vector<TrackPoint>& track, QAnyStringView key,
                              platform::KeyedArchiver::Mutability mutability)
 {
-    registerArchiveClasses();
     platform::ValueArray items;
     items.reserve(track.size());
     for (const TrackPoint& p : track) items.emplace_back(TrackPointBox::referring(p));
@@ -559,7 +547,6 @@ void TrackPoint::encodeTrack(platform::KeyedArchiver& coder, const std::vector<T
 
 std::optional<std::vector<TrackPoint>> TrackPoint::decodeTrack(platform::KeyedUnarchiver& coder, QAnyStringView key)
 {
-    registerArchiveClasses();
     const Value v = coder.decodeObjectOfClasses({"NSArray", "NSMutableArray", "TrackPoint"}, key);
     if (coder.hasFailed()) return std::nullopt;
     std::vector<TrackPoint> track;

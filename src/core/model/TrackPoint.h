@@ -266,8 +266,7 @@ public:
     bool operator==(const TrackPoint& other) const;
     bool operator!=(const TrackPoint& other) const { return !(*this == other); }
 
-    // Stored form. Registers "TrackPoint" (and the coordinate classes) with the archive layer.
-    static void registerArchiveClasses();
+    // Stored form (the archive class "TrackPoint", a TrackPointBox).
     void encodeWithCoder(platform::KeyedArchiver& coder) const;
     bool initWithCoder(platform::KeyedUnarchiver& coder);
 

@@ -1,11 +1,8 @@
 #include "src/core/model/TrackPointMarker.h"
 
-#include "platform/foundation/ArchiveClassRegistry.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/PropertyTable.h"
-
-#include <mutex>
 
 TrackPointMarker::TrackPointMarker(int64_t index)
     : m_index(index), m_showDuration(true), m_showDistance(true), m_showAltitude(true)
@@ -13,12 +10,6 @@ TrackPointMarker::TrackPointMarker(int64_t index)
 }
 
 TrackPointMarkerPtr TrackPointMarker::markerWithIndex(int64_t index) { return std::make_shared<TrackPointMarker>(index); }
-
-void TrackPointMarker::registerArchiveClasses()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { platform::ArchiveClassRegistry::registerClass<TrackPointMarker>("TrackPointMarker"); });
-}
 
 const platform::PropertyTable& TrackPointMarker::staticPropertyTable()
 {

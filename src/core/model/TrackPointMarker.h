@@ -21,8 +21,6 @@ public:
     TrackPointMarker() = default;
     explicit TrackPointMarker(int64_t index);
     static TrackPointMarkerPtr markerWithIndex(int64_t index);
-    static void registerArchiveClasses();
-
     const char* className() const override { return "TrackPointMarker"; }
     const platform::PropertyTable& propertyTable() const override { return staticPropertyTable(); }
     static const platform::PropertyTable& staticPropertyTable();

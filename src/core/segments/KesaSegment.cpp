@@ -3,7 +3,6 @@
 #include "src/core/segments/KesaSegment.h"
 
 #include "platform/foundation/ArchiveDecoding.h"
-#include "platform/foundation/ArchiveClassRegistry.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
@@ -15,7 +14,6 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <mutex>
 
 namespace {
 
@@ -92,16 +90,6 @@ KesaSegmentPtr KesaSegment::initWithName(QString name, GeoCoordinatePtr startLoc
 {
     return std::make_shared<KesaSegment>(std::move(name), std::move(startLocation), std::move(endLocation),
                                          std::move(extents), std::move(filteredTrack));
-}
-
-void KesaSegment::registerArchiveClasses()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        GeoCoordinate::registerArchiveClasses();
-        KesaSegmentMatchInfo::registerArchiveClasses();
-        platform::ArchiveClassRegistry::registerClass<KesaSegment>("KesaSegment");
-    });
 }
 
 const platform::PropertyTable& KesaSegment::staticPropertyTable()

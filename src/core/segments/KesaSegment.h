@@ -40,8 +40,6 @@ public:
     // absent; nullptr without "id" or with fewer than 3 points in the line (a line that does not
     // decode has none).
     static KesaSegmentPtr segmentWithStravaJSON(const platform::ValueDictionary& description);
-    static void registerArchiveClasses();
-
     const char* className() const override { return "KesaSegment"; }
     const platform::PropertyTable& propertyTable() const override { return staticPropertyTable(); }
     static const platform::PropertyTable& staticPropertyTable();

@@ -1,15 +1,12 @@
 #include "src/core/segments/KesaSegmentMatchInfo.h"
 
 #include "platform/foundation/ArchiveDecoding.h"
-#include "platform/foundation/ArchiveClassRegistry.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/PropertyTable.h"
 #include "src/core/calculations/KesaDataCalculations.h"
 #include "src/core/model/Activity.h"
-
-#include <mutex>
 
 namespace {
 
@@ -50,12 +47,6 @@ KesaSegmentMatchInfoPtr KesaSegmentMatchInfo::matchInfoWithSegmentId(QString seg
 {
     return std::make_shared<KesaSegmentMatchInfo>(std::move(segmentId), timestamp, startIndex, endIndex, duration,
                                                   distance);
-}
-
-void KesaSegmentMatchInfo::registerArchiveClasses()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { platform::ArchiveClassRegistry::registerClass<KesaSegmentMatchInfo>("KesaSegmentMatchInfo"); });
 }
 
 const platform::PropertyTable& KesaSegmentMatchInfo::staticPropertyTable()

@@ -31,8 +31,6 @@ public:
     static KesaSegmentMatchInfoPtr matchInfoWithSegmentId(QString segmentId, std::optional<platform::Date> timestamp,
                                                           int64_t startIndex, int64_t endIndex, double duration,
                                                           double distance);
-    static void registerArchiveClasses();
-
     const char* className() const override { return "KesaSegmentMatchInfo"; }
     const platform::PropertyTable& propertyTable() const override { return staticPropertyTable(); }
     static const platform::PropertyTable& staticPropertyTable();

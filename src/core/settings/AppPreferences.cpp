@@ -203,14 +203,12 @@ QString stringObject(const platform::UserDefaults& defaults, const QString& key)
 QByteArray archivedColor(const std::optional<platform::Color>& color)
 {
     if (!color) return QByteArray();
-    platform::registerGraphicsArchiveClasses();
     return platform::KeyedArchiver::archivedData(Value(platform::ObjectPtr(std::make_shared<platform::ColorObject>(*color))));
 }
 
 std::optional<platform::Color> unarchivedColor(const QByteArray& data)
 {
     if (data.isEmpty()) return std::nullopt;
-    platform::registerGraphicsArchiveClasses();
     platform::Error error;
     const auto value = platform::KeyedUnarchiver::unarchivedObjectOfClasses({"NSColor"}, data, u"root", &error);
     const auto object = value ? value->toObject<platform::ColorObject>() : nullptr;

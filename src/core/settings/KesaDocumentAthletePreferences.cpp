@@ -5,7 +5,6 @@
 #include "platform/foundation/KeyedUnarchiver.h"
 
 #include <iterator>
-#include <mutex>
 
 namespace {
 
@@ -64,14 +63,6 @@ struct KesaDocumentAthletePreferences::Declared {
                                                       filterSelectionIndex,
                                                       layoutIndex};
 };
-
-void KesaDocumentAthletePreferences::registerArchiveClasses()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        platform::ArchiveClassRegistry::registerClass<KesaDocumentAthletePreferences>("KesaDocumentAthletePreferences");
-    });
-}
 
 KesaDocumentAthletePreferences::KesaDocumentAthletePreferences() = default;
 

@@ -26,8 +26,6 @@ public:
 
     const char* className() const override { return "KesaDocumentAthletePreferences"; }
 
-    // Registers the archived class (and those it holds); cheap after the first call.
-    static void registerArchiveClasses();
     void encodeWithCoder(platform::KeyedArchiver& coder) const;
     bool initWithCoder(platform::KeyedUnarchiver& coder);
 

@@ -1,15 +1,12 @@
 #include "src/core/settings/KesaDocumentChartConfigurationItem.h"
 
 #include "BRFramework/BRColors.h"
-#include "platform/foundation/ArchiveClassRegistry.h"
 #include "platform/foundation/DeclaredProperty.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/PropertyTable.h"
 #include "platform/graphics/ColorObject.h"
 #include "src/core/settings/KesaDocumentChartConfiguration.h"
-
-#include <mutex>
 
 // One row per property, in archive order. A stored item takes the archive's values: absent keys
 // read as 0 / NO, which differs from the defaults of a new item.
@@ -66,16 +63,6 @@ KesaDocumentChartConfigurationItemPtr KesaDocumentChartConfigurationItem::itemWi
     double smoothing)
 {
     return std::make_shared<KesaDocumentChartConfigurationItem>(chartType, kind, valueType, displayType, smoothing);
-}
-
-void KesaDocumentChartConfigurationItem::registerArchiveClasses()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        platform::ArchiveClassRegistry::registerClass<KesaDocumentChartConfigurationItem>(
-            "KesaDocumentChartConfigurationItem");
-        platform::ArchiveClassRegistry::registerClass<KesaDocumentChartConfiguration>("KesaDocumentChartConfiguration");
-    });
 }
 
 const platform::PropertyTable& KesaDocumentChartConfigurationItem::staticPropertyTable()

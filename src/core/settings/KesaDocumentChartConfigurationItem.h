@@ -48,9 +48,6 @@ public:
                                                                   KesaChartDisplayType displayType,
                                                                   double smoothing = 0.0);
 
-    // Registers the item and configuration classes with the archive layer (free after the first call).
-    static void registerArchiveClasses();
-
     const char* className() const override { return "KesaDocumentChartConfigurationItem"; }
     const platform::PropertyTable& propertyTable() const override { return staticPropertyTable(); }
     static const platform::PropertyTable& staticPropertyTable();

@@ -1,12 +1,9 @@
 #include "src/core/settings/KesaDocumentChartPreferences.h"
 
-#include "platform/foundation/ArchiveClassRegistry.h"
 #include "platform/foundation/DeclaredProperty.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/PropertyTable.h"
-
-#include <mutex>
 
 // One row per property, in archive order.
 struct KesaDocumentChartPreferences::Declared {
@@ -87,15 +84,6 @@ KesaDocumentChartPreferences::KesaDocumentChartPreferences()
         {0.1, 15},  {0.2, 30},   {0.25, 60},  {0.4, 90},   {0.5, 120},  {1, 300},    {2, 600},
         {3, 900},   {4, 1200},   {5, 1800},   {10, 2700},  {20, 3600},  {50, 7200},  {-1, -1},
     };
-}
-
-void KesaDocumentChartPreferences::registerArchiveClasses()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        platform::ArchiveClassRegistry::registerClass<KesaDocumentChartPreferences>(
-            "KesaDocumentChartPreferences", {"KesaDocumentBaseChartPreferences"});
-    });
 }
 
 const platform::PropertyTable& KesaDocumentChartPreferences::staticPropertyTable()

@@ -26,8 +26,6 @@ public:
 
     KesaDocumentChartPreferences();
 
-    static void registerArchiveClasses();
-
     const char* className() const override { return "KesaDocumentChartPreferences"; }
     const platform::PropertyTable& propertyTable() const override { return staticPropertyTable(); }
     static const platform::PropertyTable& staticPropertyTable();

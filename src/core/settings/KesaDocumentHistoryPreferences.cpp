@@ -9,8 +9,6 @@
 #include "platform/foundation/TextTable.h"
 #include "platform/foundation/Uuid.h"
 
-#include <mutex>
-
 namespace {
 
 KesaDocumentChartConfigurationItemPtr historyItem(int chartType, int kind, int valueType, int displayType)
@@ -31,21 +29,6 @@ const QString kSummaryActivityGroupSelectionValuesKey = QStringLiteral("activity
 KesaDocumentHistoryPreferences::KesaDocumentHistoryPreferences()
 {
     buildDefaultConfiguration();
-}
-
-void KesaDocumentHistoryPreferences::registerArchiveClasses()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        KesaDocumentVariableConfiguration::registerArchiveClasses();
-        using R = platform::ArchiveClassRegistry;
-        R::registerClass<KesaDocumentHistoryPreferences>("KesaDocumentHistoryPreferences",
-                                                         {"KesaDocumentBaseChartPreferences"});
-        R::registerClass<KesaDocumentSummaryPreferences>(
-            "KesaDocumentSummaryPreferences", {"KesaDocumentHistoryPreferences", "KesaDocumentBaseChartPreferences"});
-        R::registerClass<KesaDocumentDashboardPreferences>(
-            "KesaDocumentDashboardPreferences", {"KesaDocumentHistoryPreferences", "KesaDocumentBaseChartPreferences"});
-    });
 }
 
 const platform::PropertyTable& KesaDocumentHistoryPreferences::staticPropertyTable()

@@ -39,7 +39,6 @@ public:
     const platform::PropertyTable& propertyTable() const override;
     static const platform::PropertyTable& staticPropertyTable();
 
-    static void registerArchiveClasses();
     void encodeWithCoder(platform::KeyedArchiver& coder) const;
     bool initWithCoder(platform::KeyedUnarchiver& coder);
 

@@ -14,8 +14,6 @@
 #include "platform/foundation/PropertyTable.h"
 #include "platform/foundation/Uuid.h"
 
-#include <mutex>
-
 namespace {
 
 // Keys under which the archive keeps the references of secrets.
@@ -68,21 +66,6 @@ KesaDocumentPreferences::KesaDocumentPreferences()
       m_publishingPreferences(std::make_shared<KesaDocumentPublishingPreferences>()),
       m_recorderTrackPreferences(std::make_shared<KesaDocumentTrackPreferences>())
 {
-}
-
-void KesaDocumentPreferences::registerArchiveClasses()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        KesaDocumentChartPreferences::registerArchiveClasses();
-        KesaDocumentTrackPreferences::registerArchiveClasses();
-        KesaDocumentVariableConfiguration::registerArchiveClasses();
-        KesaDocumentHistoryPreferences::registerArchiveClasses();
-        KesaDocumentAthletePreferences::registerArchiveClasses();
-        KesaDocumentPublishingPreferences::registerArchiveClasses();
-        KesaDocumentSyncPreferences::registerArchiveClasses();
-        platform::ArchiveClassRegistry::registerClass<KesaDocumentPreferences>("KesaDocumentPreferences");
-    });
 }
 
 const platform::PropertyTable& KesaDocumentPreferences::staticPropertyTable()
@@ -260,7 +243,6 @@ void KesaDocumentPreferences::encodeWithCoder(platform::KeyedArchiver& coder) co
 
 bool KesaDocumentPreferences::initWithCoder(platform::KeyedUnarchiver& coder)
 {
-    registerArchiveClasses();
     // 1-2
     m_documentID = optionalString(coder, u"documentID");
     if (m_documentID.isEmpty()) m_documentID = platform::uuidString();

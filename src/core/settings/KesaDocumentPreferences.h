@@ -51,8 +51,6 @@ public:
     const platform::PropertyTable& propertyTable() const override;
     static const platform::PropertyTable& staticPropertyTable();
 
-    // Registers every class of the settings tree; cheap after the first call.
-    static void registerArchiveClasses();
     void encodeWithCoder(platform::KeyedArchiver& coder) const;
     bool initWithCoder(platform::KeyedUnarchiver& coder);
 

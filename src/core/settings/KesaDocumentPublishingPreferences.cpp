@@ -4,8 +4,6 @@
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 
-#include <mutex>
-
 #include <QDir>
 
 namespace {
@@ -46,14 +44,6 @@ struct KesaDocumentPublishingPreferences::Declared {
         createLapIcons, createChart,    chartSizeX,     chartSizeY,       createHTMLFile,
         createCSSFile, overwriteCSSFile, addTrack,      trackSizeX,       trackSizeY};
 };
-
-void KesaDocumentPublishingPreferences::registerArchiveClasses()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        platform::ArchiveClassRegistry::registerClass<KesaDocumentPublishingPreferences>("KesaDocumentPublishingPreferences");
-    });
-}
 
 KesaDocumentPublishingPreferences::KesaDocumentPublishingPreferences()
     : m_URL(platform::URL::fileURLWithPath(QDir::homePath()))

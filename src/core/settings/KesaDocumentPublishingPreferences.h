@@ -24,8 +24,6 @@ public:
 
     const char* className() const override { return "KesaDocumentPublishingPreferences"; }
 
-    // Registers the archived class (and those it holds); cheap after the first call.
-    static void registerArchiveClasses();
     void encodeWithCoder(platform::KeyedArchiver& coder) const;
     bool initWithCoder(platform::KeyedUnarchiver& coder);
     // An independent copy, equal field by field.

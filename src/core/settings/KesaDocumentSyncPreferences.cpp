@@ -1,18 +1,8 @@
 #include "src/core/settings/KesaDocumentSyncPreferences.h"
 
 #include "platform/foundation/KeyedArchiver.h"
-#include <mutex>
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/PropertyTable.h"
-
-void KesaDocumentSyncPreferences::registerArchiveClasses()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        KesaSyncItem::registerArchiveClasses();
-        platform::ArchiveClassRegistry::registerClass<KesaDocumentSyncPreferences>("KesaDocumentSyncPreferences");
-    });
-}
 
 KesaDocumentSyncPreferences::KesaDocumentSyncPreferences()
     : KesaDocumentSyncPreferences({}, {}, {}, {}, {}, {}, {})

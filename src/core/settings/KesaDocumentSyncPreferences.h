@@ -38,8 +38,6 @@ public:
     const platform::PropertyTable& propertyTable() const override;
     static const platform::PropertyTable& staticPropertyTable();
 
-    // Registers the archived class (and those it holds); cheap after the first call.
-    static void registerArchiveClasses();
     void encodeWithCoder(platform::KeyedArchiver& coder) const;
     bool initWithCoder(platform::KeyedUnarchiver& coder);
 

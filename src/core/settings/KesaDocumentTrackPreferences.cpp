@@ -1,14 +1,11 @@
 #include "src/core/settings/KesaDocumentTrackPreferences.h"
 
-#include "platform/foundation/ArchiveClassRegistry.h"
 #include "platform/foundation/DeclaredProperty.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/PropertyTable.h"
 #include "platform/foundation/TextTable.h"
 #include "src/core/settings/KesaEnumDescriptionMapping.h"
-
-#include <mutex>
 
 namespace {
 
@@ -81,14 +78,6 @@ struct KesaDocumentTrackPreferences::Declared {
 };
 
 KesaDocumentTrackPreferences::KesaDocumentTrackPreferences() : m_decorationStyles(makeDecorationStyles()) {}
-
-void KesaDocumentTrackPreferences::registerArchiveClasses()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        platform::ArchiveClassRegistry::registerClass<KesaDocumentTrackPreferences>("KesaDocumentTrackPreferences");
-    });
-}
 
 const platform::PropertyTable& KesaDocumentTrackPreferences::staticPropertyTable()
 {

@@ -24,8 +24,6 @@ public:
 
     KesaDocumentTrackPreferences();
 
-    static void registerArchiveClasses();
-
     const char* className() const override { return "KesaDocumentTrackPreferences"; }
     const platform::PropertyTable& propertyTable() const override { return staticPropertyTable(); }
     static const platform::PropertyTable& staticPropertyTable();

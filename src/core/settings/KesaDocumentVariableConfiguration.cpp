@@ -10,8 +10,6 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PropertyTable.h"
 
-#include <mutex>
-
 namespace {
 
 // The three configurations of a setup, as the chart, zones and track settings make and copy them.
@@ -117,20 +115,6 @@ KesaDocumentVariableConfigurationPtr KesaDocumentVariableConfiguration::initWith
     return store;
 }
 
-void KesaDocumentVariableConfiguration::registerArchiveClasses()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        KesaDocumentChartConfigurationItem::registerArchiveClasses();
-        KesaDocumentTrackPreferences::registerArchiveClasses();
-        KesaDocumentZones::registerArchiveClasses();
-        platform::ArchiveClassRegistry::registerClass<KesaDocumentVariableConfigurationItem>(
-            "KesaDocumentVariableConfigurationItem");
-        platform::ArchiveClassRegistry::registerClass<KesaDocumentVariableConfiguration>(
-            "KesaDocumentVariableConfiguration");
-    });
-}
-
 const platform::PropertyTable& KesaDocumentVariableConfiguration::staticPropertyTable()
 {
     using T = KesaDocumentVariableConfiguration;
@@ -185,7 +169,6 @@ bool KesaDocumentVariableConfiguration::initWithCoder(platform::KeyedUnarchiver&
 
 QByteArray KesaDocumentVariableConfiguration::encodeInArchive() const
 {
-    registerArchiveClasses();
     platform::KeyedArchiver archiver;
     archiver.encodeObject(platform::Value(std::const_pointer_cast<platform::Object>(shared_from_this())), u"root");
     return archiver.encodedData();
@@ -193,7 +176,6 @@ QByteArray KesaDocumentVariableConfiguration::encodeInArchive() const
 
 KesaDocumentVariableConfigurationPtr KesaDocumentVariableConfiguration::decodeFromArchive(const QByteArray& data)
 {
-    registerArchiveClasses();
     const std::optional<platform::Value> value =
         platform::KeyedUnarchiver::unarchivedObjectOfClasses({"KesaDocumentVariableConfiguration"}, data);
     return value ? value->toObject<KesaDocumentVariableConfiguration>() : nullptr;

@@ -130,8 +130,6 @@ public:
     const platform::PropertyTable& propertyTable() const override;
     static const platform::PropertyTable& staticPropertyTable();
 
-    // Registers the archived classes of the store and its items; cheap after the first call.
-    static void registerArchiveClasses();
     void encodeWithCoder(platform::KeyedArchiver& coder) const;
     bool initWithCoder(platform::KeyedUnarchiver& coder);
     // The whole store as a keyed archive, and a new independent store read from one.

@@ -1,7 +1,6 @@
 #include "src/core/settings/KesaDocumentZones.h"
 
 #include "BRFramework/BRColors.h"
-#include "platform/foundation/ArchiveClassRegistry.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
@@ -20,7 +19,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <mutex>
 
 namespace {
 
@@ -89,29 +87,6 @@ double historyItemNumber(const platform::Object* item, const char* key)
 KesaDocumentZones::KesaDocumentZones(KLChartType type) : m_type(type) {}
 
 KesaDocumentZones::~KesaDocumentZones() = default;
-
-void KesaDocumentZones::registerArchiveClasses()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        platform::registerGraphicsArchiveClasses();
-        platform::ArchiveClassRegistry::registerClass<KesaDocumentZone>("KesaDocumentZone");
-        platform::ArchiveClassRegistry::registerClass<KesaDocumentZones>("KesaDocumentZones");
-        // Decoding fills the configuration from the archive: start it empty rather than with the
-        // seven default sets.
-        platform::ArchiveClass cls;
-        cls.name = "KesaDocumentZonesPreferences";
-        cls.classes = {"KesaDocumentZonesPreferences", "NSObject"};
-        cls.create = [] { return std::make_shared<KesaDocumentZonesPreferences>(KesaDocumentZonesPreferences::ZoneSets{}); };
-        cls.decode = [](platform::Object& o, platform::KeyedUnarchiver& coder) {
-            return static_cast<KesaDocumentZonesPreferences&>(o).initWithCoder(coder);
-        };
-        cls.encode = [](const platform::Object& o, platform::KeyedArchiver& coder) {
-            static_cast<const KesaDocumentZonesPreferences&>(o).encodeWithCoder(coder);
-        };
-        platform::ArchiveClassRegistry::registerClass(std::move(cls));
-    });
-}
 
 KesaDocumentZonesPtr KesaDocumentZones::zonesForChartType(KLChartType type)
 {

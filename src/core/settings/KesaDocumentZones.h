@@ -43,10 +43,6 @@ public:
     explicit KesaDocumentZones(KLChartType type);
     ~KesaDocumentZones() override;
 
-    // Registers the zone, zone set and zones configuration classes (and colours) with the archive
-    // layer (free after the first call).
-    static void registerArchiveClasses();
-
     // The default set of speed, pace, elevation, heart rate, cadence, power or gradient, in the
     // units chosen now; any other type is a programming error (asserted; an empty set).
     static KesaDocumentZonesPtr zonesForChartType(KLChartType type);

@@ -1,22 +1,11 @@
 #include "src/core/settings/KesaDocumentZonesCounter.h"
 
-#include "platform/foundation/ArchiveClassRegistry.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 
 #include <cmath>
 #include <limits>
-#include <mutex>
-
-void KesaDocumentZonesCounter::registerArchiveClasses()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        platform::ArchiveClassRegistry::registerClass<KesaDocumentZoneCounter>("KesaDocumentZoneCounter");
-        platform::ArchiveClassRegistry::registerClass<KesaDocumentZonesCounter>("KesaDocumentZonesCounter");
-    });
-}
 
 KesaDocumentZoneCounterPtr KesaDocumentZonesCounter::counterForZoneIndex(int64_t zoneIndex, bool negative,
                                                                          bool shouldCreate)

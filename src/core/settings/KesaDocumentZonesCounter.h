@@ -27,8 +27,6 @@ public:
     {
         return std::make_shared<KesaDocumentZonesCounter>(basis, type);
     }
-    // KesaDocumentZoneCounter and KesaDocumentZonesCounter.
-    static void registerArchiveClasses();
     const char* className() const override { return "KesaDocumentZonesCounter"; }
 
     KesaChartBasis chartBasis() const { return m_basis; }

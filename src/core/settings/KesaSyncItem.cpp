@@ -2,7 +2,6 @@
 
 #include "platform/foundation/ArchiveTypes.h"
 #include "platform/foundation/KeyedArchiver.h"
-#include <mutex>
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/PropertyTable.h"
 #include "platform/foundation/Resources.h"
@@ -52,14 +51,6 @@ const platform::ArchiveClassList kSyncInfoClasses(kSyncInfoClassesNames, std::si
 const QString kInfoReferenceKey = QStringLiteral("infoReference");
 
 } // namespace
-
-void KesaSyncItem::registerArchiveClasses()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        platform::ArchiveClassRegistry::registerClass<KesaSyncItem>("KesaSyncItem");
-    });
-}
 
 KesaSyncItem::KesaSyncItem(KesaSyncItemType type, bool active, const platform::Value& info)
     : m_type(type), m_active(active)

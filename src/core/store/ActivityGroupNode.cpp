@@ -1,7 +1,6 @@
 #include "src/core/store/ActivityGroupNode.h"
 
 #include "platform/foundation/ArchiveDecoding.h"
-#include "platform/foundation/ArchiveClassRegistry.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/Log.h"
@@ -14,7 +13,6 @@
 
 #include <QStringList>
 #include <algorithm>
-#include <mutex>
 
 using platform::ComparisonPredicate;
 using platform::CompoundPredicate;
@@ -122,12 +120,6 @@ ActivityGroupNodePtr ActivityGroupNode::nodeWithGroupType(ActivityGroupType type
                                                           const QString& value, int64_t sortKey)
 {
     return std::make_shared<ActivityGroupNode>(type, title, value, sortKey);
-}
-
-void ActivityGroupNode::registerArchiveClasses()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { platform::ArchiveClassRegistry::registerClass<ActivityGroupNode>("ActivityGroupNode"); });
 }
 
 const platform::PropertyTable& ActivityGroupNode::staticPropertyTable()

@@ -81,7 +81,6 @@ public:
     static ActivityGroupNodePtr nodeWithGroupType(ActivityGroupType type, const QString& title, const QString& value,
                                                   int64_t sortKey);
 
-    static void registerArchiveClasses();
     const char* className() const override { return "ActivityGroupNode"; }
     const platform::PropertyTable& propertyTable() const override { return staticPropertyTable(); }
     static const platform::PropertyTable& staticPropertyTable();

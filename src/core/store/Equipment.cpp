@@ -1,7 +1,6 @@
 #include "src/core/store/Equipment.h"
 
 #include "BRFramework/NSImage+BRUtilities.h"
-#include "platform/foundation/ArchiveClassRegistry.h"
 #include "platform/foundation/DeclaredProperty.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/KeyedArchiver.h"
@@ -22,7 +21,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <mutex>
 
 namespace {
 
@@ -94,15 +92,6 @@ std::shared_ptr<Equipment> Equipment::equipmentNamed(const QString& name)
     auto item = std::make_shared<Equipment>();
     item->m_name = name;
     return item;
-}
-
-void Equipment::registerArchiveClasses()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        MaintenanceCheck::registerArchiveClasses();
-        platform::ArchiveClassRegistry::registerClass<Equipment>("Equipment");
-    });
 }
 
 const QStringList& Equipment::counterKeys()

@@ -50,7 +50,6 @@ public:
     // A new item: a new unique id, no checks, date and purchase date now.
     Equipment();
     static std::shared_ptr<Equipment> equipmentNamed(const QString& name);
-    static void registerArchiveClasses();
     const char* className() const override { return "Equipment"; }
     const platform::PropertyTable& propertyTable() const override;
 

@@ -1,7 +1,6 @@
 #include "src/core/store/KesaActivityTypes.h"
 
 #include "BRFramework/NSObject+NSFileWrapper.h"
-#include "platform/foundation/ArchiveClassRegistry.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
@@ -14,7 +13,6 @@
 #include "src/core/model/KesaLegacyPicture.h"
 
 #include <algorithm>
-#include <mutex>
 
 namespace {
 
@@ -61,17 +59,7 @@ platform::FileWrapperPtr KesaActivityTypes::fileWrapper() const
 {
     const auto self = std::const_pointer_cast<platform::Object>(weak_from_this().lock());
     if (!self) return nullptr;
-    registerArchiveClasses();
     return fileWrapperByArchivingUsingKey(platform::Value(self), kArchiveKey, BRPropertyListBinaryFormat, kArchiveKey);
-}
-
-void KesaActivityTypes::registerArchiveClasses()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        KesaActivityType::registerArchiveClasses();
-        platform::ArchiveClassRegistry::registerClass<KesaActivityTypes>("KesaActivityTypes");
-    });
 }
 
 const platform::PropertyTable& KesaActivityTypes::staticPropertyTable()

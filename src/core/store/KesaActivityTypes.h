@@ -40,7 +40,6 @@ public:
     KesaActivityTypes(const KesaActivityTypes&) = delete;
     KesaActivityTypes& operator=(const KesaActivityTypes&) = delete;
 
-    static void registerArchiveClasses();
     const char* className() const override { return "KesaActivityTypes"; }
     const platform::PropertyTable& propertyTable() const override { return staticPropertyTable(); }
     static const platform::PropertyTable& staticPropertyTable();

@@ -13,7 +13,6 @@
 
 #include "BRFramework/NSObject+NSFileWrapper.h"
 #include "platform/foundation/ArchiveDecoding.h"
-#include "platform/foundation/ArchiveClassRegistry.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/Log.h"
@@ -136,7 +135,6 @@ std::shared_ptr<KesaData> KesaData::kesaDataWithFileWrapper(const platform::File
                                                             const QString& documentURL, bool postProgressNotifications,
                                                             platform::Error* error)
 {
-    registerArchiveClasses();
     if (!package || !package->isDirectory() || !package->fileWrapperNamed(KesaDataPackagePart::core)) return nullptr;
     auto data = decodePart<KesaData>(package, KesaDataPackagePart::core, "KesaData");
     if (!data) return nullptr;
@@ -518,7 +516,6 @@ bool KesaData::updateRootFileWrapperFromURL(const QString& path, platform::Error
 
 platform::FileWrapperPtr KesaData::preferencesFileWrapper() const
 {
-    registerArchiveClasses();
     return fileWrapperByArchivingUsingKey(platform::Value(platform::ObjectPtr(m_preferences)), KesaDataPackagePart::preferences,
                                           BRPropertyListBinaryFormat, KesaDataPackagePart::preferences);
 }
@@ -621,7 +618,6 @@ void KesaData::didCompleteSaveOperationSuccessfully(bool success)
 
 std::shared_ptr<KesaDataPackageSave> KesaData::takeSave(bool writeAll)
 {
-    registerArchiveClasses();
     auto save = std::make_shared<KesaDataPackageSave>();
     save->writeAll = writeAll;
     save->tookRewriteRequest = std::exchange(m_rewriteAtNextSave, false);

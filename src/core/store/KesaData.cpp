@@ -146,34 +146,19 @@ KesaBackgroundTaskTarget* KesaData::backgroundTaskTarget(int32_t type)
     }
 }
 
-void KesaData::registerArchiveClasses()
+platform::ArchiveClass KesaData::archiveClass()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        platform::registerFoundationArchiveTypes();
-        Activity::registerArchiveClasses();
-        KesaAthlete::registerArchiveClasses();
-        KesaDocumentPreferences::registerArchiveClasses();
-        KesaActivityTypes::registerArchiveClasses();
-        KesaEquipment::registerArchiveClasses();
-        KesaEvents::registerArchiveClasses();
-        KesaSegments::registerArchiveClasses();
-        KesaDataZonesDistributionIndex::registerArchiveClasses();
-        KesaDataAuxiliaryProperties::registerArchiveClasses();
-        ActivityGroupNode::registerArchiveClasses();
-        // A decoded root starts without members: the archive and the package parts bring them.
-        platform::ArchiveClass cls;
-        cls.name = "KesaData";
-        cls.classes = {"KesaData", "NSObject"};
-        cls.create = [] { return std::shared_ptr<KesaData>(new KesaData(Decoded{})); };
-        cls.decode = [](platform::Object& o, platform::KeyedUnarchiver& coder) {
-            return static_cast<KesaData&>(o).initWithCoder(coder);
-        };
-        cls.encode = [](const platform::Object& o, platform::KeyedArchiver& coder) {
-            static_cast<const KesaData&>(o).encodeWithCoder(coder);
-        };
-        platform::ArchiveClassRegistry::registerClass(std::move(cls));
-    });
+    platform::ArchiveClass cls;
+    cls.name = "KesaData";
+    cls.classes = {"KesaData", "NSObject"};
+    cls.create = [] { return std::shared_ptr<KesaData>(new KesaData(Decoded{})); };
+    cls.decode = [](platform::Object& o, platform::KeyedUnarchiver& coder) {
+        return static_cast<KesaData&>(o).initWithCoder(coder);
+    };
+    cls.encode = [](const platform::Object& o, platform::KeyedArchiver& coder) {
+        static_cast<const KesaData&>(o).encodeWithCoder(coder);
+    };
+    return cls;
 }
 
 void KesaData::setActivityGroups(std::shared_ptr<ActivityGroups> groups)

@@ -35,6 +35,7 @@ class KesaEquipment;
 class KesaEvents;
 class KesaSegments;
 namespace platform {
+struct ArchiveClass;
 class KeyedArchiver;
 class KeyedUnarchiver;
 class Predicate;
@@ -115,9 +116,6 @@ public:
     KesaData(const KesaData&) = delete;
     KesaData& operator=(const KesaData&) = delete;
 
-    // Registers every archive class a document holds (the root, its members, activities and their
-    // parts, settings). Package reading, the importer and peer messages call it once.
-    static void registerArchiveClasses();
     const char* className() const override { return "KesaData"; }
     const platform::PropertyTable& propertyTable() const override { return staticPropertyTable(); }
     static const platform::PropertyTable& staticPropertyTable();
@@ -300,6 +298,9 @@ public:
 
     void encodeWithCoder(platform::KeyedArchiver& coder) const;
     bool initWithCoder(platform::KeyedUnarchiver& coder);
+    // The archive class "KesaData", for the store's class list (StoreArchiveClasses.cpp): a
+    // decoded root starts without members, the archive and the package parts bring them.
+    static platform::ArchiveClass archiveClass();
 
     // --- Observation and undo (KesaData+Observation.cpp) ---
     struct UndoRecord {

@@ -1,17 +1,8 @@
 #include "src/core/store/KesaDataAuxiliaryProperties.h"
 
-#include "platform/foundation/ArchiveClassRegistry.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/PropertyTable.h"
-
-void KesaDataAuxiliaryProperties::registerArchiveClasses()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        platform::ArchiveClassRegistry::registerClass<KesaDataAuxiliaryProperties>("KesaDataAuxiliaryProperties");
-    });
-}
 
 QString KesaDataAuxiliaryProperties::keyForService(Service service)
 {

@@ -17,7 +17,6 @@ class KeyedUnarchiver;
 // change announcements reach observers on the thread that set the value.
 class KesaDataAuxiliaryProperties : public platform::Observable {
 public:
-    static void registerArchiveClasses();
     const char* className() const override { return "KesaDataAuxiliaryProperties"; }
     const platform::PropertyTable& propertyTable() const override { return staticPropertyTable(); }
     static const platform::PropertyTable& staticPropertyTable();

@@ -1,6 +1,5 @@
 #include "src/core/store/KesaDataZonesDistributionIndex.h"
 
-#include "platform/foundation/ArchiveClassRegistry.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
@@ -60,15 +59,6 @@ KesaChartAvailability availabilityOf(const Activity& activity)
 }
 
 } // namespace
-
-void KesaDataZonesDistributionIndex::registerArchiveClasses()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        KesaDocumentZonesCounter::registerArchiveClasses();
-        platform::ArchiveClassRegistry::registerClass<KesaDataZonesDistributionIndex>("KesaDataZonesDistributionIndex");
-    });
-}
 
 QString KesaDataZonesDistributionIndex::indexKeyBasis(KesaChartBasis basis, KLChartType type)
 {

@@ -54,7 +54,6 @@ public:
     // activity unique id -> its counter set of one basis and type
     using ActivityIndex = QHash<QString, KesaDocumentZonesCounterPtr>;
 
-    static void registerArchiveClasses();
     const char* className() const override { return "KesaDataZonesDistributionIndex"; }
 
     // Removes every entry.

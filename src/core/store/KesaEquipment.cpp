@@ -1,7 +1,6 @@
 #include "src/core/store/KesaEquipment.h"
 
 #include "BRFramework/NSImage+BRUtilities.h"
-#include "platform/foundation/ArchiveClassRegistry.h"
 #include "platform/foundation/DeclaredProperty.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
@@ -21,7 +20,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 
 namespace {
 
@@ -94,15 +92,6 @@ KesaEquipment::~KesaEquipment()
     // Items may outlive the collection (undo records, a peer exchange): no back reference dangles.
     for (const auto& item : m_items)
         if (item->kesaEquipment() == this) item->setKesaEquipment(nullptr);
-}
-
-void KesaEquipment::registerArchiveClasses()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        Equipment::registerArchiveClasses();
-        platform::ArchiveClassRegistry::registerClass<KesaEquipment>("KesaEquipment");
-    });
 }
 
 const platform::PropertyTable& KesaEquipment::propertyTable() const

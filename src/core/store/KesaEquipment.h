@@ -38,7 +38,6 @@ class KesaEquipment : public KesaDataCollection {
 public:
     KesaEquipment();
     ~KesaEquipment() override;
-    static void registerArchiveClasses();
     const char* className() const override { return "KesaEquipment"; }
     const platform::PropertyTable& propertyTable() const override;
 

@@ -1,12 +1,9 @@
 #include "src/core/store/KesaEvent.h"
 
-#include "platform/foundation/ArchiveClassRegistry.h"
 #include "platform/foundation/Calendar.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/PropertyTable.h"
-
-#include <mutex>
 
 void KesaEvent::setTimeOfDay(std::optional<platform::Date> time)
 {
@@ -32,12 +29,6 @@ const platform::PropertyTable& KesaEvent::staticPropertyTable()
                                                      .property("duration", &E::duration, &E::setDuration)
                                                      .dependsOn("timeOfDay", {QStringLiteral("date")});
     return table;
-}
-
-void KesaEvent::registerArchiveClasses()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { platform::ArchiveClassRegistry::registerClass<KesaEvent>("KesaEvent"); });
 }
 
 void KesaEvent::encodeWithCoder(platform::KeyedArchiver& coder) const

@@ -21,7 +21,6 @@ public:
     KesaEvent() = default;
     explicit KesaEvent(std::optional<platform::Date> date) : m_date(date) {}
 
-    static void registerArchiveClasses();
     const char* className() const override { return "KesaEvent"; }
     const platform::PropertyTable& propertyTable() const override { return staticPropertyTable(); }
     static const platform::PropertyTable& staticPropertyTable();

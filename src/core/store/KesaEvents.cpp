@@ -1,13 +1,11 @@
 #include "src/core/store/KesaEvents.h"
 
-#include "platform/foundation/ArchiveClassRegistry.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/PropertyTable.h"
 #include "platform/foundation/UndoManager.h"
 
 #include <algorithm>
-#include <mutex>
 
 namespace {
 
@@ -22,15 +20,6 @@ const QStringList& observedEventKeys()
 } // namespace
 
 KesaEvents::~KesaEvents() { stopObservingData(); }
-
-void KesaEvents::registerArchiveClasses()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        KesaEvent::registerArchiveClasses();
-        platform::ArchiveClassRegistry::registerClass<KesaEvents>("KesaEvents");
-    });
-}
 
 const platform::PropertyTable& KesaEvents::staticPropertyTable()
 {

@@ -22,7 +22,6 @@ public:
     KesaEvents(const KesaEvents&) = delete;
     KesaEvents& operator=(const KesaEvents&) = delete;
 
-    static void registerArchiveClasses();
     const char* className() const override { return "KesaEvents"; }
     const platform::PropertyTable& propertyTable() const override { return staticPropertyTable(); }
     static const platform::PropertyTable& staticPropertyTable();

@@ -1,6 +1,5 @@
 #include "src/core/store/KesaSegments.h"
 
-#include "platform/foundation/ArchiveClassRegistry.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -35,16 +34,6 @@ bool extentsHold(const GeoMapExtents& outer, const KesaSegment& segment)
 } // namespace
 
 KesaSegments::~KesaSegments() { stopObservingData(); }
-
-void KesaSegments::registerArchiveClasses()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        KesaSegment::registerArchiveClasses();
-        KesaSegmentMatchInfo::registerArchiveClasses();
-        platform::ArchiveClassRegistry::registerClass<KesaSegments>("KesaSegments");
-    });
-}
 
 const platform::PropertyTable& KesaSegments::staticPropertyTable()
 {

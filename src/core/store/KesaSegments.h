@@ -55,7 +55,6 @@ public:
     KesaSegments(const KesaSegments&) = delete;
     KesaSegments& operator=(const KesaSegments&) = delete;
 
-    static void registerArchiveClasses();
     const char* className() const override { return "KesaSegments"; }
     const platform::PropertyTable& propertyTable() const override { return staticPropertyTable(); }
     static const platform::PropertyTable& staticPropertyTable();

@@ -1,6 +1,5 @@
 #include "src/core/store/MaintenanceCheck.h"
 
-#include "platform/foundation/ArchiveClassRegistry.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/DeclaredProperty.h"
 #include "platform/foundation/Format.h"
@@ -12,8 +11,6 @@
 #include "src/core/settings/AppPreferences.h"
 #include "src/core/units/DistanceValueTransformer.h"
 #include "src/core/units/TimeIntervalValueTransformer.h"
-
-#include <mutex>
 
 namespace {
 
@@ -56,12 +53,6 @@ std::shared_ptr<MaintenanceCheck> MaintenanceCheck::maintenanceCheckWithType(int
     auto check = std::make_shared<MaintenanceCheck>();
     check->setType(type);
     return check;
-}
-
-void MaintenanceCheck::registerArchiveClasses()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { platform::ArchiveClassRegistry::registerClass<MaintenanceCheck>("MaintenanceCheck"); });
 }
 
 const platform::PropertyTable& MaintenanceCheck::propertyTable() const

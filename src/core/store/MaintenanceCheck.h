@@ -32,7 +32,6 @@ class MaintenanceCheck : public platform::Observable {
 public:
     MaintenanceCheck() = default;
     static std::shared_ptr<MaintenanceCheck> maintenanceCheckWithType(int32_t type);
-    static void registerArchiveClasses();
     const char* className() const override { return "MaintenanceCheck"; }
     const platform::PropertyTable& propertyTable() const override;
 

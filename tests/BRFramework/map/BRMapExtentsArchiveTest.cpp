@@ -30,7 +30,6 @@ TEST(BRMapExtentsArchive, WritesTheFourCornerNumbersOnly)
     EXPECT_EQ(reader.decodeDoubleForKey(u"ne_lon"), 8.6);
 
     // As an object: corners come back at altitude 0.
-    BRMapExtents::registerArchiveClass();
     const QByteArray bytes = platform::KeyedArchiver::archivedData(platform::Value(extents));
     platform::Error error;
     const auto value = platform::KeyedUnarchiver::unarchivedObjectOfClasses({"BRMapExtents"}, bytes, u"root", &error);
@@ -44,7 +43,6 @@ TEST(BRMapExtentsArchive, WritesTheFourCornerNumbersOnly)
 
 TEST(BRMapExtentsArchive, ReadsStoredExtentsNormalisedAndAbsentKeysAsZero)
 {
-    BRMapExtents::registerArchiveClass();
     platform::KeyedUnarchiver reader(readFixture("geo/map-extents.archive"));
     ASSERT_TRUE(reader.isValid()) << qPrintable(reader.error().description());
 

@@ -35,7 +35,6 @@ TEST(ColorArchive, ReadsThePlatformLayout)
 {
     QFile file(testsupport::fixturePath(QStringLiteral("graphics/colors.plist")));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    registerGraphicsArchiveClasses();
     Error error;
     const auto root = KeyedUnarchiver::unarchivedObjectOfClasses({"NSArray", "NSColor"}, file.readAll(), u"root", &error);
     ASSERT_TRUE(root) << error.text.toStdString();

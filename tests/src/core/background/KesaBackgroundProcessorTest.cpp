@@ -253,7 +253,6 @@ TEST(KesaBackgroundProcessor, DestroyedWhileRunningWaitsForItsWorker)
 
 TEST(KesaBackgroundTask, ArchivesItsKindIdsAndInfo)
 {
-    KesaBackgroundTask::registerArchiveClasses();
     const auto task = std::make_shared<KesaBackgroundTask>(
         KesaBackgroundTaskTypeZonesIndexUpdate, QStringList{QStringLiteral("a"), QStringLiteral("b")},
         platform::ValueDictionary{{QStringLiteral("k"), platform::Value(3)}});

@@ -17,7 +17,6 @@ namespace {
 
 class CruncherDistributionsTest : public ::testing::Test {
 protected:
-    void SetUp() override { KesaDocumentZones::registerArchiveClasses(); }
     ScopedUnitOptions metric{kUnitOptionsAllMetric};
 };
 

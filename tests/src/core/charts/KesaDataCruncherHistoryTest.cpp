@@ -25,7 +25,6 @@ protected:
     {
         m_previousFirstWeekDay = customFirstWeekDay();
         setCustomFirstWeekDay(2);
-        KesaDocumentZones::registerArchiveClasses();
     }
     void TearDown() override { setCustomFirstWeekDay(m_previousFirstWeekDay); }
 

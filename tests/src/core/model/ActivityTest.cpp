@@ -30,7 +30,6 @@ QByteArray readFixture(const QString& name)
 
 ActivityPtr fromFixture(const char* rootKey, platform::Error* error = nullptr)
 {
-    Activity::registerArchiveClasses();
     const auto value = platform::KeyedUnarchiver::unarchivedObjectOfClasses(
         {"Activity"}, readFixture(QStringLiteral("legacy-activity.archive")), QString::fromLatin1(rootKey), error);
     return value ? value->toObject<Activity>() : nullptr;
@@ -228,7 +227,6 @@ TEST(ActivityTest, SummaryKeysOfEachVariant)
         {true, true, true, QStringList{"activityType"} + inlineTrack + common + whenSet},
         {true, false, false, QStringList{"activityType", "usesTrackWrappers"} + common},
     };
-    Activity::registerArchiveClasses();
     for (const Case& c : cases) {
         // An activity with every object field unset: such keys are written all the same, as null.
         auto a = Activity::activityWithTrack(sampleTrack());

@@ -74,7 +74,6 @@ TEST(GeoCoordinateArchive, LegacyFormWritesEveryNumberAsAnEightByteLittleEndianB
 
 TEST(GeoCoordinateArchive, ReadsStoredFormsWrittenElsewhere)
 {
-    GeoCoordinate::registerArchiveClasses();
     platform::KeyedUnarchiver reader(readFixture("geo/coordinates.archive"));
     ASSERT_TRUE(reader.isValid()) << qPrintable(reader.error().description());
 
@@ -108,7 +107,6 @@ TEST(GeoCoordinateArchive, ReadsStoredFormsWrittenElsewhere)
 
 TEST(GeoCoordinateArchive, ExtentsRoundTripInBothForms)
 {
-    GeoCoordinate::registerArchiveClasses();
     for (bool legacy : {false, true}) {
         auto extents = GeoMapExtents::geoMapExtentsWithSouthWest(std::make_shared<GeoCoordinate>(47.1, 8.2, 1, 400),
                                                                  std::make_shared<GeoCoordinate>(47.3, 8.6, 2, 500));

@@ -331,7 +331,6 @@ TEST(KesaAthleteLogUndo, EstimatesOfHeartRatesAndMetabolicRates)
 
 TEST(KesaAthleteLogUndo, OlderArchivesLoseDuplicatesAndKeepReadablePictures)
 {
-    KesaAthlete::registerArchiveClasses();
     const platform::Date t = noon(2026, 1, 1);
     const ItemPtr full = entryAt(t, 70.0, 50.0);
     const ItemPtr subset = entryAt(t, 70.0);

@@ -28,7 +28,6 @@ TEST(KesaAthleteLog, PlainNotesAreTheTextOfTheNotesOrEmpty)
 
 TEST(KesaAthleteLog, EntriesArchiveAsTheGoldenFile)
 {
-    Item::registerArchiveClasses();
     // Every value present: each a different number, so that a value stored under another's key shows.
     auto full = std::make_shared<Item>(platform::Date(700000000.0));
     for (int k = 0; k < Item::NumberKeyCount; ++k) full->setValue(Item::NumberKey(k), 10.0 + k + 0.25);

@@ -78,7 +78,6 @@ TEST(KesaWeatherData, ApparentTemperature)
 
 TEST(KesaWeatherData, CopyApplyAndStoredForm)
 {
-    KesaWeatherData::registerArchiveClasses();
     auto a = KesaWeatherData::weatherDataWithDate(platform::Date(1000.0), 12.0, QStringLiteral("rain"),
                                                   QStringLiteral("NW"), 36.0, std::nullopt, 72.0, 80.0);
     EXPECT_DOUBLE_EQ(*a->windSpeed(), 10.0);

@@ -73,7 +73,6 @@ platform::KeyedUnarchiver fixtureReader()
 
 TEST(LapMetrics, RoundTripKeepsAbsentAndPresentValues)
 {
-    LapMetrics::registerArchiveClasses();
     FakeLapOwner owner;
     auto empty = LapMetrics::lapMetricsWithActivity(&owner, 0, 9, 1);
     auto back = roundTrip(empty, "LapMetrics");
@@ -122,7 +121,6 @@ TEST(LapMetrics, RoundTripKeepsAbsentAndPresentValues)
 
 TEST(LapMetrics, StoredDescentIsNeverPositive)
 {
-    LapMetrics::registerArchiveClasses();
     auto reader = fixtureReader();
     auto positive = reader.decodeObjectOfClass<LapMetrics>("LapMetrics", u"lapPositiveDescent");
     auto negative = reader.decodeObjectOfClass<LapMetrics>("LapMetrics", u"lapNegativeDescent");
@@ -137,7 +135,6 @@ TEST(LapMetrics, StoredDescentIsNeverPositive)
 // the ones the hand-written archiving produced.
 TEST(LapMetrics, ArchivesStayByteIdentical)
 {
-    LapMetrics::registerArchiveClasses();
     auto full = LapMetrics::lapMetricsWithActivity(nullptr, 4, 31, 3);
     full->setRawDuration(640.25);
     full->setDuration(600.5);
@@ -205,7 +202,6 @@ TEST(LapMetrics, StartDateAndActivityKeys)
 
 TEST(TrackPointMarker, DefaultsStoredFormAndOrder)
 {
-    TrackPointMarker::registerArchiveClasses();
     auto marker = TrackPointMarker::markerWithIndex(7);
     EXPECT_TRUE(marker->showDuration() && marker->showDistance() && marker->showAltitude());
     EXPECT_FALSE(marker->showPace());
@@ -229,7 +225,6 @@ TEST(TrackPointMarker, DefaultsStoredFormAndOrder)
 
 TEST(KesaActivitySegment, RoundTrip)
 {
-    KesaActivitySegment::registerArchiveClasses();
     auto segment = KesaActivitySegment::activitySegmentWithOfType(6, 1200, 245.5, 310, 1510);
     auto back = roundTrip(segment, "KesaActivitySegment");
     ASSERT_TRUE(back);

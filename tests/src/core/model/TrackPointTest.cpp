@@ -23,7 +23,6 @@ QByteArray readFixture(const char* name)
 // The point's own keys at the top level of an archive.
 QByteArray encodeAtTop(const TrackPoint& point, bool legacy)
 {
-    TrackPoint::registerArchiveClasses();
     platform::KeyedArchiver archiver;
     setEncodeForLegacySyncing(archiver, legacy);
     point.encodeWithCoder(archiver);
@@ -32,7 +31,6 @@ QByteArray encodeAtTop(const TrackPoint& point, bool legacy)
 
 std::optional<TrackPoint> fixturePoint(const char* key, QString* error = nullptr)
 {
-    TrackPoint::registerArchiveClasses();
     platform::KeyedUnarchiver reader(readFixture("model/legacy-model.archive"));
     auto box = reader.decodeObjectOfClass<TrackPointBox>("TrackPoint", QString::fromLatin1(key));
     if (error) *error = reader.error().description();
@@ -162,7 +160,6 @@ TEST(TrackPoint, ReadsLegacyKeys)
 
 TEST(TrackPoint, TrackArrayRoundTripsAndRefusesOtherClasses)
 {
-    TrackPoint::registerArchiveClasses();
     TrackPointVector track;
     for (int i = 0; i < 5; ++i) {
         TrackPoint p = fullPoint();

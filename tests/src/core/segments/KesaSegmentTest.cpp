@@ -352,7 +352,6 @@ TEST(KesaSegmentMatcher, SegmentWithoutLengthHasNoPassAndEnds)
 
 TEST(KesaSegment, ArchivesWithItsPasses)
 {
-    KesaSegment::registerArchiveClasses();
     const auto segment = straightSegment(0, 1000, 1000);
     segment->setStravaId(12345678901);
     segment->setGradientAverage(0.04);

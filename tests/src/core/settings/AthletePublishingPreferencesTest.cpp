@@ -8,15 +8,7 @@
 
 namespace {
 
-class AthletePublishingTest : public SettingsTest {
-protected:
-    void SetUp() override
-    {
-        SettingsTest::SetUp();
-        KesaDocumentAthletePreferences::registerArchiveClasses();
-        KesaDocumentPublishingPreferences::registerArchiveClasses();
-    }
-};
+class AthletePublishingTest : public SettingsTest {};
 
 TEST_F(AthletePublishingTest, AthleteFilterIndexMigration)
 {

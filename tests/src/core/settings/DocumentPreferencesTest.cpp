@@ -15,11 +15,6 @@ namespace {
 
 class DocumentPreferencesTest : public SettingsTest {
 protected:
-    void SetUp() override
-    {
-        SettingsTest::SetUp();
-        KesaDocumentPreferences::registerArchiveClasses();
-    }
     static std::shared_ptr<KesaDocumentPreferences> root(const char* key)
     {
         return read<KesaDocumentPreferences>(fixture("document-preferences.archive"), "KesaDocumentPreferences", key);

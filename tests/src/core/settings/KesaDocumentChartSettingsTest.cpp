@@ -10,14 +10,7 @@ using Item = KesaDocumentChartConfigurationItem;
 
 namespace {
 
-class ChartSettings : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        Item::registerArchiveClasses();
-        KesaDocumentChartPreferences::registerArchiveClasses();
-    }
-};
+class ChartSettings : public ::testing::Test {};
 
 } // namespace
 

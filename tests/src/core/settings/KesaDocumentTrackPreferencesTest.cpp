@@ -10,7 +10,6 @@ namespace {
 
 std::shared_ptr<Track> stored(const char* key)
 {
-    Track::registerArchiveClasses();
     static const QByteArray bytes = readFixture("settings/track-preferences.archive");
     return fixtureObject<Track>(bytes, "KesaDocumentTrackPreferences", key);
 }
@@ -19,7 +18,6 @@ std::shared_ptr<Track> stored(const char* key)
 
 TEST(TrackPreferences, NewObjectArchivesAndReadsBackEqual)
 {
-    Track::registerArchiveClasses();
     auto prefs = std::make_shared<Track>();
     EXPECT_EQ(prefs->decorationStyles().size(), 4u);
     EXPECT_EQ(prefs->decorationStyles()[3]->description(), "On Track");
@@ -96,7 +94,6 @@ TEST(TrackPreferences, DecorationDerivedFlags)
 // bytes are the ones the hand-written archiving produced.
 TEST(TrackPreferences, ArchivesStayByteIdentical)
 {
-    Track::registerArchiveClasses();
     auto changed = std::make_shared<Track>();
     changed->setShowDirection(false);
     changed->setShowMyMarkers(false);

@@ -63,7 +63,6 @@ TEST(KesaDocumentZonesCounter, NaNRules)
     EXPECT_TRUE(counter.isEmpty());
 
     // A value that is no number falls in no zone (the index search alone answers the top zone).
-    KesaDocumentZones::registerArchiveClasses();
     KesaDocumentZones zones(KLHeartRateChartType);
     KesaDocumentZones::Zones items;
     for (double bound : {120.0, 140.0, 160.0})
@@ -75,7 +74,6 @@ TEST(KesaDocumentZonesCounter, NaNRules)
 
 TEST(KesaDocumentZonesCounter, ArchivesWithNumberKeys)
 {
-    KesaDocumentZonesCounter::registerArchiveClasses();
     auto counter = KesaDocumentZonesCounter::initWithBasis(KesaChartBasisTime, KLGradientChartType);
     counter->addUnits(30, 2, true);
     counter->addUnits(40.5, 2, false);

@@ -38,10 +38,7 @@ std::vector<double> bounds(const Zones& zones)
     return values;
 }
 
-class ZonesTest : public ::testing::Test {
-protected:
-    void SetUp() override { Zones::registerArchiveClasses(); }
-};
+class ZonesTest : public ::testing::Test {};
 
 } // namespace
 

@@ -14,14 +14,7 @@ platform::Value token(const char* text)
     return platform::Value(platform::ValueDictionary{{QStringLiteral("token"), platform::Value(text)}});
 }
 
-class SyncPreferencesTest : public SettingsTest {
-protected:
-    void SetUp() override
-    {
-        SettingsTest::SetUp();
-        KesaDocumentSyncPreferences::registerArchiveClasses();
-    }
-};
+class SyncPreferencesTest : public SettingsTest {};
 
 TEST_F(SyncPreferencesTest, DefaultListAndDerivedFlags)
 {

@@ -40,7 +40,6 @@ const KesaVariableConfigurationActivity kRun{"Running", "Foot"};
 
 TEST(VariableConfiguration, NewStoreAndLookUp)
 {
-    KesaDocumentVariableConfiguration::registerArchiveClasses();
     auto store = std::make_shared<KesaDocumentVariableConfiguration>();
     ASSERT_EQ(store->numberOfConfigurationItems(), 1);
     const auto def = store->defaultConfiguration();
@@ -128,7 +127,6 @@ TEST(VariableConfiguration, ScopeSwitchesPostInOrder)
 
 TEST(VariableConfiguration, ArchiveRoundTripAndIndependentCopy)
 {
-    KesaDocumentVariableConfiguration::registerArchiveClasses();
     auto store = std::make_shared<KesaDocumentVariableConfiguration>();
     auto item = store->makeConfigurationForKey("Cycling", store->defaultConfiguration());
     item->setCustomConfiguration(platform::Value(platform::ValueDictionary{{"interval", 1}}));

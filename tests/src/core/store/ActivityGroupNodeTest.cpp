@@ -112,8 +112,6 @@ TEST(ActivityGroupNode, FindingStaysAtItsLevel)
 
 TEST(ActivityGroupNode, CopyHasNoChildrenAndArchiveKeepsThem)
 {
-    ActivityGroupNode::registerArchiveClasses();
-    KesaData::registerArchiveClasses();
     auto root = ActivityGroupNode::nodeWithGroupType(ActivityGroupTypeCustom, QStringLiteral("My Groups"),
                                                      QStringLiteral("custom:"), 18);
     root->setIsGroupRoot(true);

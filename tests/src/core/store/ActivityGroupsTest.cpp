@@ -409,7 +409,6 @@ TEST(ActivityGroups, CustomGroupsAddDeleteAndMoveWithUndo)
 TEST(ActivityGroups, CustomGroupsAreStoredWithTheDocument)
 {
     const QString folder = testsupport::temporaryFolder();
-    KesaData::registerArchiveClasses();
     GroupsDocument doc;
     // Nothing stored without groups, nor with an empty root.
     const QByteArray bare = platform::KeyedArchiver::archivedData(Value(platform::ObjectPtr(doc.data)));
@@ -511,7 +510,6 @@ TEST(ActivityGroups, EquipmentTreeFollowsItemChanges)
 
 TEST(ActivityGroups, StoredGroupNamedTwiceKeepsItsFirstPlace)
 {
-    KesaData::registerArchiveClasses();
     // An archive may name one object in several places; a group must not end up with two parents
     // (moving one of them into the other would close a cycle).
     auto root = ActivityGroupNode::nodeWithGroupType(ActivityGroupTypeCustom, QString(), QStringLiteral("custom:"), 18);

@@ -207,7 +207,6 @@ TEST(Equipment, TextsOfNameBrandAndTags)
 
 TEST(Equipment, TheArchiveKeepsFieldsAndChecks)
 {
-    Equipment::registerArchiveClasses();
     auto item = Equipment::equipmentNamed(QStringLiteral("Shoe"));
     item->setWeight(0.3);
     item->setUsageCount(4);
@@ -241,7 +240,6 @@ TEST(Equipment, TheArchiveKeepsFieldsAndChecks)
 
 TEST(Equipment, OlderArchivesGiveTheirPictureAndTypeNameAndAreWrittenInTodaysForm)
 {
-    Equipment::registerArchiveClasses();
     QImage image(6, 4, QImage::Format_ARGB32);
     image.fill(Qt::green);
     const auto decode = [](const QByteArray& data) {

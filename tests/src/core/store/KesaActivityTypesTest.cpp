@@ -32,7 +32,6 @@ QStringList idsOf(const std::vector<KesaActivityTypePtr>& types)
 // The collection archived as the root object and read back.
 KesaActivityTypesPtr roundTrip(const KesaActivityTypes& types)
 {
-    KesaActivityTypes::registerArchiveClasses();
     const QByteArray data =
         platform::KeyedArchiver::archivedData(platform::Value(std::const_pointer_cast<platform::Object>(types.shared_from_this())),
                                               u"activityTypes");
@@ -44,7 +43,6 @@ KesaActivityTypesPtr roundTrip(const KesaActivityTypes& types)
 // of older versions, which lack some keys).
 KesaActivityTypesPtr readArchive(const std::function<void(platform::KeyedArchiver&)>& write)
 {
-    KesaActivityTypes::registerArchiveClasses();
     platform::KeyedArchiver archiver;
     write(archiver);
     archiver.finishEncoding();
@@ -216,7 +214,6 @@ TEST(KesaActivityTypes, ArchiveRoundTripKeepsTypesDefaultAndPaceSet)
 
 TEST(KesaActivityTypes, TypesArchiveAsTheGoldenFile)
 {
-    KesaActivityTypes::registerArchiveClasses();
     using Named = std::pair<QString, KesaActivityTypePtr>;
     std::vector<Named> objects;
     KesaActivityTypes builtIn;
@@ -475,7 +472,6 @@ TEST(KesaActivityTypes, CopyAndTakingOverTypesFromAnotherCollection)
 
 TEST(KesaActivityTypes, OlderTypeArchivesKeepTheirPictureWhenItCanBeRead)
 {
-    KesaActivityType::registerArchiveClasses();
     QImage image(4, 3, QImage::Format_ARGB32);
     image.fill(Qt::blue);
     KesaActivityType type(nullptr, s("t"), s("T"), s("atb_other"), std::nullopt, s("AC:Misc"), KesaIntensityAssignmentNone,

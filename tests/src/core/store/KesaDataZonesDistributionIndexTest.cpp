@@ -26,7 +26,6 @@ KesaDocumentZonesCounterPtr counter(KesaChartBasis basis, KLChartType type,
 
 KesaDataZonesDistributionIndexPtr roundTrip(const KesaDataZonesDistributionIndexPtr& index)
 {
-    KesaDataZonesDistributionIndex::registerArchiveClasses();
     const QByteArray bytes = platform::KeyedArchiver::archivedData(platform::Value(index), u"zdindex");
     return platform::KeyedUnarchiver::unarchivedObjectOfClasses({"KesaDataZonesDistributionIndex"}, bytes, u"zdindex")
         ->toObject<KesaDataZonesDistributionIndex>();

@@ -214,7 +214,6 @@ TEST(KesaEquipment, APeerReplacesHeldItemsAndKeepsTheOthers)
     ObservedEquipment doc;
     auto shared = doc.add(QStringLiteral("Shared"));
     auto local = doc.add(QStringLiteral("Local only"));
-    Equipment::registerArchiveClasses();
     const QByteArray sent = platform::KeyedArchiver::archivedData(platform::Value(shared));
     auto received = platform::KeyedUnarchiver::unarchivedObjectOfClasses({"Equipment"}, sent)->toObject<Equipment>();
     received->setName(QStringLiteral("Shared, newer"));
@@ -227,7 +226,6 @@ TEST(KesaEquipment, APeerReplacesHeldItemsAndKeepsTheOthers)
 
 TEST(KesaEquipment, StoredDeletedIdsNeverNameAHeldItem)
 {
-    KesaEquipment::registerArchiveClasses();
     auto equipment = std::make_shared<KesaEquipment>();
     auto item = Equipment::equipmentNamed(QStringLiteral("Bike"));
     equipment->addEquipment(item);
@@ -463,7 +461,6 @@ TEST(KesaEquipment, TheTypeUpgradeNamesEveryItemsTypeByItsId)
     }
 
     // A collection saved since is never converted again.
-    KesaEquipment::registerArchiveClasses();
     const auto saved = std::make_shared<KesaEquipment>();
     auto kept = Equipment::equipmentNamed(QStringLiteral("Kayak"));
     kept->setActivityTypeId(QStringLiteral("Kayak Polo"));

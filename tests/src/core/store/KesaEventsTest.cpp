@@ -101,7 +101,6 @@ TEST(KesaEvents, AddingRemovingAndEditingAreUndoable)
 
 TEST(KesaEvents, ArchiveRoundTripAndAPartWithoutItems)
 {
-    KesaEvents::registerArchiveClasses();
     auto events = std::make_shared<KesaEvents>();
     auto event = std::make_shared<KesaEvent>(platform::Date(5000));
     event->setName(QStringLiteral("Club meeting"));
@@ -133,7 +132,6 @@ TEST(KesaEvents, ArchiveRoundTripAndAPartWithoutItems)
 
 TEST(KesaEvents, EventsArchiveAsTheGoldenFile)
 {
-    KesaEvents::registerArchiveClasses();
     auto full = std::make_shared<KesaEvent>(platform::Date(700000000.0));
     full->setName(QStringLiteral("Club meeting"));
     full->setLocation(QStringLiteral("Boathouse"));

@@ -162,7 +162,6 @@ TEST(KesaSegments, PassesAreGroupedBySegmentThenByFirstStart)
 
 TEST(KesaSegments, ArchiveRebuildsIndexesRanksAndTheUpgradeFlag)
 {
-    KesaSegments::registerArchiveClasses();
     auto segments = std::make_shared<KesaSegments>();
     const auto segment = straightSegment(0, 1000, 1000);
     segments->addSegments({segment});

@@ -1,0 +1,20 @@
+#include "platform/graphics/GraphicsArchiveClasses.h"
+
+#include "platform/foundation/ArchiveClassRegistry.h"
+#include "platform/foundation/FoundationArchiveClasses.h"
+#include "platform/graphics/ColorObject.h"
+
+#include <mutex>
+
+namespace platform_graphics {
+
+void registerArchiveClasses()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        platform_foundation::registerArchiveClasses();
+        platform::ArchiveClassRegistry::registerClass<platform::ColorObject>("NSColor");
+    });
+}
+
+} // namespace platform_graphics

@@ -1,0 +1,45 @@
+#include "src/core/store/StoreArchiveClasses.h"
+
+#include "platform/foundation/ArchiveClassRegistry.h"
+#include "src/core/background/BackgroundArchiveClasses.h"
+#include "src/core/segments/SegmentsArchiveClasses.h"
+#include "src/core/settings/SettingsArchiveClasses.h"
+#include "src/core/store/ActivityGroupNode.h"
+#include "src/core/store/Equipment.h"
+#include "src/core/store/KesaActivityTypes.h"
+#include "src/core/store/KesaData.h"
+#include "src/core/store/KesaDataAuxiliaryProperties.h"
+#include "src/core/store/KesaDataZonesDistributionIndex.h"
+#include "src/core/store/KesaEquipment.h"
+#include "src/core/store/KesaEvent.h"
+#include "src/core/store/KesaEvents.h"
+#include "src/core/store/KesaSegments.h"
+#include "src/core/store/MaintenanceCheck.h"
+
+#include <mutex>
+
+namespace core_store {
+
+void registerArchiveClasses()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        core_settings::registerArchiveClasses();
+        core_segments::registerArchiveClasses();
+        core_background::registerArchiveClasses();
+        using platform::ArchiveClassRegistry;
+        ArchiveClassRegistry::registerClass<ActivityGroupNode>("ActivityGroupNode");
+        ArchiveClassRegistry::registerClass<Equipment>("Equipment");
+        ArchiveClassRegistry::registerClass<KesaActivityTypes>("KesaActivityTypes");
+        ArchiveClassRegistry::registerClass(KesaData::archiveClass());
+        ArchiveClassRegistry::registerClass<KesaDataAuxiliaryProperties>("KesaDataAuxiliaryProperties");
+        ArchiveClassRegistry::registerClass<KesaDataZonesDistributionIndex>("KesaDataZonesDistributionIndex");
+        ArchiveClassRegistry::registerClass<KesaEquipment>("KesaEquipment");
+        ArchiveClassRegistry::registerClass<KesaEvent>("KesaEvent");
+        ArchiveClassRegistry::registerClass<KesaEvents>("KesaEvents");
+        ArchiveClassRegistry::registerClass<KesaSegments>("KesaSegments");
+        ArchiveClassRegistry::registerClass<MaintenanceCheck>("MaintenanceCheck");
+    });
+}
+
+} // namespace core_store

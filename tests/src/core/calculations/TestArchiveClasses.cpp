@@ -1,0 +1,5 @@
+// This test program's archive classes: the settings' and those below them (the calculations have none of their own).
+#include "src/core/settings/SettingsArchiveClasses.h"
+#include "tests/support/TestSupport.h"
+
+void testsupport::registerTestProgramArchiveClasses() { core_settings::registerArchiveClasses(); }
