@@ -6,6 +6,7 @@
 #include "src/core/calculations/KesaActivitySeriesSource.h"
 #include "src/core/settings/KesaCharting.h"
 #include "src/core/settings/KesaDocumentChartConfigurationItem.h"
+#include "src/core/units/Units.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,18 +21,21 @@ constexpr Target kBestEffortsMetricTargets[] = {
     {21098, "METR-SEGMENT:HM"},         {30000, nullptr}, {42195, "METR-SEGMENT:MA"},
     {50000, nullptr},
 };
+// Multiples of a mile, each the same double as its decimal value in metres (402.336, 1609.344,
+// 4828.032, 8046.72, 16093.44, 24140.16, 48280.32).
+constexpr double kMile = units::kMetresPerMile;
 constexpr Target kBestEffortsMileTargets[] = {
-    {200, "METR-SEGMENT:200m"}, {402.336, nullptr},         {800, "METR-SEGMENT:800m"},
-    {1609.344, nullptr},        {4828.032, nullptr},        {5000, "METR-SEGMENT:5k"},
-    {8046.72, nullptr},         {10000, "METR-SEGMENT:10k"}, {16093.44, nullptr},
-    {21098, "METR-SEGMENT:HM"}, {42195, "METR-SEGMENT:MA"}, {48280.32, nullptr},
+    {200, "METR-SEGMENT:200m"}, {0.25 * kMile, nullptr},     {800, "METR-SEGMENT:800m"},
+    {kMile, nullptr},           {3 * kMile, nullptr},        {5000, "METR-SEGMENT:5k"},
+    {5 * kMile, nullptr},       {10000, "METR-SEGMENT:10k"}, {10 * kMile, nullptr},
+    {21098, "METR-SEGMENT:HM"}, {42195, "METR-SEGMENT:MA"}, {30 * kMile, nullptr},
 };
 constexpr Target kBestEffortsDurationTargets[] = {{120, nullptr}, {300, nullptr}, {900, nullptr}, {1800, nullptr},
                                                   {3600, nullptr}};
 constexpr Target kBestEffortsPowerMetricTargets[] = {{1000, nullptr}, {5000, nullptr}, {10000, nullptr},
                                                      {25000, nullptr}, {50000, nullptr}};
-constexpr Target kBestEffortsPowerMileTargets[] = {{1609.344, nullptr}, {8046.72, nullptr}, {16093.44, nullptr},
-                                                   {24140.16, nullptr}, {48280.32, nullptr}};
+constexpr Target kBestEffortsPowerMileTargets[] = {{kMile, nullptr}, {5 * kMile, nullptr}, {10 * kMile, nullptr},
+                                                   {15 * kMile, nullptr}, {30 * kMile, nullptr}};
 constexpr Target kBestEffortsPowerDurationTargets[] = {{120, nullptr}, {300, nullptr}, {1200, nullptr},
                                                        {1800, nullptr}, {3600, nullptr}};
 constexpr Target kBestEffortsTrimpTargets[] = {{3600, nullptr}};

@@ -9,6 +9,7 @@
 #include "src/core/calculations/KesaDataCalculations.h"
 #include "src/core/settings/KesaDocumentChartConfigurationItem.h"
 #include "src/core/calculations/KesaTrainingLoad.h"
+#include "src/core/units/Units.h"
 
 #include <QSet>
 #include <algorithm>
@@ -88,7 +89,8 @@ void calculatePowerWithAthlete(Activity& activity, KesaAthlete* athlete, double 
             speedPosition = found;
             const double kmh = speeds[size_t(found)].valueAtIndex(0);
             // A speed gap counts as no speed.
-            if (!std::isnan(kmh)) speed = std::min(kmh, kEstimatedPowerMaximumSpeed) / 3.6;
+            if (!std::isnan(kmh))
+                speed = std::min(kmh, kEstimatedPowerMaximumSpeed) / units::kKilometresPerHourPerMetrePerSecond;
         }
         if (const int64_t found = chartPointWithTrackIndex(index, gradientPosition, gradients); found != kNotFound) {
             gradientPosition = found;

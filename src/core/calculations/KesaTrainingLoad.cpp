@@ -5,6 +5,7 @@
 #include "src/core/model/KesaAthlete.h"
 #include "src/core/settings/KesaCharting.h"
 #include "src/core/settings/KesaDocumentChartConfigurationItem.h"
+#include "src/core/units/Units.h"
 
 #include <cmath>
 
@@ -13,7 +14,7 @@ namespace KesaTrainingLoad {
 namespace {
 
 // The cruncher's speeds are km/h.
-constexpr double kTrainingLoadKmhToMs = 1.0 / 3.6;
+constexpr double kTrainingLoadKmhToMs = 1.0 / units::kKilometresPerHourPerMetrePerSecond;
 constexpr double kTrainingLoadSplitSeconds = 30;
 // A lower threshold replaces a higher one only when that was set at least 14 days earlier.
 constexpr double kTrainingLoadThresholdLoweringAge = 14 * 86400;

@@ -12,6 +12,7 @@
 #include "src/core/settings/KesaDocumentVariableConfiguration.h"
 #include "src/core/settings/KesaDocumentZones.h"
 #include "src/core/settings/KesaDocumentZonesPreferences.h"
+#include "src/core/units/Units.h"
 
 #include <algorithm>
 #include <cmath>
@@ -257,10 +258,10 @@ double KesaDataCruncher::valueForActivity(const Activity& activity, KLChartType 
             // Total distance over total time: a distance without a time has no speed to add, and
             // adding it would count its kilometres as covered in no time at all.
             if (duration <= 0) return kHistoryNaN;
-            value = activity.distance().value_or(0) * 3.6;
+            value = activity.distance().value_or(0) * units::kKilometresPerHourPerMetrePerSecond;
             if (resultDivisor) *resultDivisor = duration;
         } else {
-            value = activity.averageSpeed().value_or(0) * 3.6;
+            value = activity.averageSpeed().value_or(0) * units::kKilometresPerHourPerMetrePerSecond;
         }
         break;
     case KLPaceChartType: {
@@ -291,7 +292,9 @@ double KesaDataCruncher::valueForActivity(const Activity& activity, KLChartType 
     case KLApparentTemperatureChartType:
         value = weather.temperature() ? weather.apparentTemperature().value_or(kHistoryNaN) : kHistoryNaN;
         break;
-    case KLWindSpeedChartType: value = weather.windSpeed() ? *weather.windSpeed() * 3.6 : kHistoryNaN; break;
+    case KLWindSpeedChartType:
+        value = weather.windSpeed() ? *weather.windSpeed() * units::kKilometresPerHourPerMetrePerSecond : kHistoryNaN;
+        break;
     case KLTrimpChartType: value = activity.trimp().value_or(kHistoryNaN); break;
     case KLTSLChartType: value = activity.trainingStressLevel().value_or(kHistoryNaN); break;
     case KLHeartRateVariabilityChartType: value = activity.heartrateVariability().value_or(kHistoryNaN); break;

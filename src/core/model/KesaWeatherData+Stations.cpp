@@ -3,6 +3,7 @@
 #include "src/core/model/KesaWeatherData.h"
 
 #include "platform/foundation/Value.h"
+#include "src/core/units/Units.h"
 
 #include <cmath>
 
@@ -10,8 +11,6 @@ using platform::Value;
 using platform::ValueDictionary;
 
 namespace {
-
-constexpr double kKelvinAtZeroCelsius = 273.15;
 
 std::optional<double> number(const Value& v)
 {
@@ -93,10 +92,12 @@ KesaWeatherDataPtr KesaWeatherData::weatherDataWithOpenWeatherMapJSON(const Valu
         condition = plainCondition(entry);
     }
     if (!kelvin && condition.isNull() && !speed && !angle && !gust && !humidity) return nullptr;
-    const std::optional<double> celsius = kelvin ? std::optional<double>(*kelvin - kKelvinAtZeroCelsius) : std::nullopt;
+    const std::optional<double> celsius =
+        kelvin ? std::optional<double>(*kelvin - units::kKelvinAtZeroCelsius) : std::nullopt;
     // The record is made from km/h; the service speaks m/s.
     const auto kmh = [](std::optional<double> metresPerSecond) {
-        return metresPerSecond ? std::optional<double>(*metresPerSecond * 3.6) : std::nullopt;
+        return metresPerSecond ? std::optional<double>(*metresPerSecond * units::kKilometresPerHourPerMetrePerSecond)
+                               : std::nullopt;
     };
     return weatherDataWithDate(platform::Date::fromUnixTime(*seconds), celsius, condition, QString(), kmh(speed), angle,
                                kmh(gust), humidity);

@@ -38,9 +38,9 @@ KesaWeatherDataPtr KesaWeatherData::weatherDataWithDate(std::optional<platform::
     w->m_temperature = temperature;
     w->m_condition = condition;
     w->m_windDirection = windDirection;
-    if (windSpeedKmh) w->m_windSpeed = *windSpeedKmh / 3.6;
+    if (windSpeedKmh) w->m_windSpeed = *windSpeedKmh / units::kKilometresPerHourPerMetrePerSecond;
     w->m_windAngle = windAngle;
-    if (windGustKmh) w->m_windGust = *windGustKmh / 3.6;
+    if (windGustKmh) w->m_windGust = *windGustKmh / units::kKilometresPerHourPerMetrePerSecond;
     w->m_humidity = humidity;
     return w;
 }
@@ -59,7 +59,7 @@ KesaWeatherDataPtr KesaWeatherData::weatherDataDecodedWithDate(const QString& da
     // Miles per hour to kilometres per hour; negative values mean nothing.
     const auto speed = [&number, speedInMPH](const QString& s) -> std::optional<double> {
         std::optional<double> v = number(s);
-        if (v && speedInMPH) *v /= 0.621371192237334;
+        if (v && speedInMPH) *v /= units::kMilesPerKilometre;
         if (v && *v < 0) return std::nullopt;
         return v;
     };
@@ -188,7 +188,7 @@ std::optional<double> KesaWeatherData::heatIndex() const
 std::optional<double> KesaWeatherData::windChill() const
 {
     const double t = m_temperature.value_or(0.0);
-    const double v = m_windSpeed.value_or(0.0) * 3.6;
+    const double v = m_windSpeed.value_or(0.0) * units::kKilometresPerHourPerMetrePerSecond;
     if (!(v >= 2.5 && t <= 15.0)) return std::nullopt;
     const double p = std::pow(v, 0.16);
     return 13.12 + 0.6215 * t - 11.37 * p + 0.3965 * t * p;

@@ -5,6 +5,7 @@
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/Log.h"
 #include "src/core/model/NSCoder+KesaSyncArchiver.h"
+#include "src/core/units/Units.h"
 
 #include <QDateTime>
 #include <algorithm>
@@ -270,7 +271,7 @@ void TrackPoint::updateTrackFlags(int64_t* flags, TrackFlagsContext* c) const
     step(TrackFlagCoordinates, c->coordinates, valid);
     step(TrackFlagDistance, c->distance, distanceValue() > 0);
     step(TrackFlagSpeed, c->speed, speedValue() > 0);
-    step(TrackFlagTemperature, c->temperature, has(kTemperature) && m_temperature > -273.15);
+    step(TrackFlagTemperature, c->temperature, has(kTemperature) && m_temperature > -units::kKelvinAtZeroCelsius);
     step(TrackFlagElevationWithCoordinates, c->elevationWithCoordinates, valid && m_altitude != 0);
     step(TrackFlagRawElevation, c->rawElevation, m_altitudeRaw != 0);
     step(TrackFlagHeartrate, c->heartrate, has(kHeartrate) && m_heartrate >= 21);

@@ -49,6 +49,8 @@ namespace units {
 // inverses of each other, and results depend on applying them in the order given below).
 inline constexpr double kMilesPerKilometre = 0.621371192237334;
 inline constexpr double kKilometresPerMile = 1.609344;
+// A statute mile in metres (distance targets of whole and quarter miles are multiples of it).
+inline constexpr double kMetresPerMile = 1609.344;
 inline constexpr double kNauticalMilesPerKilometre = 0.5399568034557235;
 inline constexpr double kKilometresPerNauticalMile = 1.852;
 inline constexpr double kFeetPerMetre = 3.2808399;
@@ -64,6 +66,8 @@ inline constexpr double kKilojoulesPerKilocalorie = 4.184;
 inline constexpr double kKilocaloriesPerJoule = 0.000239005736;
 // Temperature: kelvin of 0 °C.
 inline constexpr double kKelvinAtZeroCelsius = 273.15;
+// Speed: km/h in one m/s, as services and tables in km/h are scaled directly (x * 3.6, x / 3.6).
+inline constexpr double kKilometresPerHourPerMetrePerSecond = 3.6;
 
 // The unit choices in force now, read from the installed source at every call, so a changed
 // choice applies to the next value converted. The application settings install theirs when they are

@@ -9,6 +9,7 @@
 #include "src/core/model/Activity.h"
 #include "src/core/model/KesaAthlete.h"
 #include "src/core/model/KesaAthleteWeightHistoryItem.h"
+#include "src/core/units/Units.h"
 
 #include <cmath>
 
@@ -22,7 +23,7 @@ using Item = KesaAthleteWeightHistoryItem;
 
 static_assert(kKesaFitSportSwimming == GarminFitSportSwimming, "the collector's swimming code is the decoder's");
 
-constexpr double kLowestTemperature = -273.15;     // the decoder passes no temperature below this
+constexpr double kLowestTemperature = -units::kKelvinAtZeroCelsius;    // the decoder passes no temperature below this
 
 // Puts a value under key when it is present and not below the lowest value the key takes.
 template <typename T>
