@@ -10,15 +10,15 @@
 namespace {
 
 // Provider lists have been rearranged twice: the key before the current one counted one entry
-// more at the front, the plain key used an older list of four.
-int64_t mapProviderIndexFromArchive(platform::KeyedUnarchiver& coder, const char* currentKey)
+// more at the front, the plain key (the property's own, `plainKey`) used an older list of four.
+int64_t mapProviderIndexFromArchive(platform::KeyedUnarchiver& coder, const char* currentKey, const char* plainKey)
 {
     if (coder.containsValueForKey(currentKey)) return coder.decodeInt64ForKey(currentKey);
     if (const char* previous = "mapProviderIndex_3_2"; coder.containsValueForKey(previous)) {
         const int64_t m = coder.decodeInt64ForKey(previous);
         return m > 0 ? m - 1 : m;
     }
-    const int64_t m = coder.decodeInt64ForKey("mapProviderIndex");
+    const int64_t m = coder.decodeInt64ForKey(plainKey);
     if (m < 0) return m;
     switch (m) {
     case 0: return 0;
@@ -120,7 +120,8 @@ bool KesaDocumentTrackPreferences::initWithCoder(platform::KeyedUnarchiver& code
         m_decoration = DecorationBand;
         m_decorationOrientation = 0;
     }
-    m_mapProviderIndex = mapProviderIndexFromArchive(coder, Declared::mapProviderIndex.storedKey());
+    m_mapProviderIndex =
+        mapProviderIndexFromArchive(coder, Declared::mapProviderIndex.storedKey(), Declared::mapProviderIndex.key);
     if (m_trackDrawingStyle == 0) m_trackDrawingStyle = 1;
     return !coder.hasFailed();
 }

@@ -94,18 +94,28 @@ std::shared_ptr<Equipment> Equipment::equipmentNamed(const QString& name)
     return item;
 }
 
+namespace {
+
+template <class... Rows>
+QStringList keysOfRows(const Rows&... rows)
+{
+    return {QString::fromLatin1(rows.key)...};
+}
+
+} // namespace
+
 const QStringList& Equipment::counterKeys()
 {
-    static const QStringList keys{QStringLiteral("distance"), QStringLiteral("duration"), QStringLiteral("usageCount"),
-                                  QStringLiteral("ascent"), QStringLiteral("descent")};
+    static const QStringList keys = keysOfRows(Declared::distance, Declared::duration, Declared::usageCount,
+                                               Declared::ascent, Declared::descent);
     return keys;
 }
 
 const QStringList& Equipment::initialCounterKeys()
 {
-    static const QStringList keys{QStringLiteral("initialDistance"), QStringLiteral("initialDuration"),
-                                  QStringLiteral("initialUsageCount"), QStringLiteral("initialAscent"),
-                                  QStringLiteral("initialDescent")};
+    static const QStringList keys =
+        keysOfRows(Declared::initialDistance, Declared::initialDuration, Declared::initialUsageCount,
+                   Declared::initialAscent, Declared::initialDescent);
     return keys;
 }
 
@@ -118,7 +128,7 @@ QString Equipment::counterKeyForInitialKey(const QString& initialKey)
 const QStringList& Equipment::observedKeys()
 {
     static const QStringList keys = [] {
-        QStringList k{QStringLiteral("picture_png"), QStringLiteral("notes")};
+        QStringList k{QString::fromLatin1(Declared::picturePng.key), QStringLiteral("notes")};
         const auto add = [&k](const auto&... row) { (k.append(QString::fromLatin1(row.key)), ...); };
         add(Declared::name, Declared::brand, Declared::activityTypeId, Declared::purchasedOn, Declared::store,
             Declared::price, Declared::date, Declared::retired, Declared::autoAssign, Declared::distance,
@@ -140,7 +150,8 @@ const platform::PropertyTable& Equipment::propertyTable() const
         Declared::middle.addTo(t);
         Declared::tail.addTo(t);
         Declared::picturePng.addTo(t);
-        t.property("uniqueId", &C::uniqueId)
+        // The id is read only: this entry replaces the row's.
+        t.property(QString::fromLatin1(Declared::uniqueId.key), &C::uniqueId)
             .property("notes", &C::notes, &C::setNotes)
             .property("nameAndBrand", &C::nameAndBrand)
             .property("tagList", &C::tagList, &C::setTagList)
@@ -152,8 +163,8 @@ const platform::PropertyTable& Equipment::propertyTable() const
                              for (const auto& check : c.m_maintenanceChecks) list.emplace_back(check);
                              return platform::Value(std::move(list));
                          })
-            .dependsOn("nameAndBrand", {QStringLiteral("name"), QStringLiteral("brand")})
-            .dependsOn("tagList", {QStringLiteral("tags")});
+            .dependsOn("nameAndBrand", keysOfRows(Declared::name, Declared::brand))
+            .dependsOn("tagList", keysOfRows(Declared::tags));
         return t;
     }();
     return table;
@@ -165,7 +176,7 @@ const platform::PropertyTable& Equipment::propertyTable() const
 void Equipment::encodeWithCoder(platform::KeyedArchiver& coder) const
 {
     Declared::head.encode(*this, coder);
-    if (!m_picturePng.isEmpty()) coder.encodeObject(platform::Value(m_picturePng), u"picture_png");
+    if (!m_picturePng.isEmpty()) coder.encodeObject(platform::Value(m_picturePng), Declared::picturePng.key);
     Declared::middle.encode(*this, coder);
     platform::ValueArray checks;
     for (const auto& check : m_maintenanceChecks) checks.emplace_back(check);
@@ -178,8 +189,8 @@ bool Equipment::initWithCoder(platform::KeyedUnarchiver& coder)
 {
     Declared::head.decode(*this, coder);
     if (m_uniqueId.isEmpty()) m_uniqueId = platform::uuidString();
-    m_picturePng = coder.containsValueForKey(u"picture_png")
-                       ? platform::DeclaredArchiveForm<QByteArray>::decode(coder, "picture_png")
+    m_picturePng = coder.containsValueForKey(QLatin1StringView(Declared::picturePng.key))
+                       ? platform::DeclaredArchiveForm<QByteArray>::decode(coder, Declared::picturePng.key)
                        : decodeLegacyPicture(coder, u"picture", "equipment item");
     Declared::middle.decode(*this, coder);
     // Older documents named the activity type instead of giving its id; the collection converts it.
@@ -395,7 +406,7 @@ double Equipment::counter(const QString& key) const
 
 platform::Value Equipment::counterValue(const QString& key, double value)
 {
-    if (key == QLatin1String("usageCount")) return platform::Value(int64_t(std::trunc(value)));
+    if (key == QLatin1String(Declared::usageCount.key)) return platform::Value(int64_t(std::trunc(value)));
     return platform::Value(value);
 }
 
@@ -411,11 +422,12 @@ void Equipment::takeNoteOfActivity(const Activity& activity, double direction)
         if (!m_date && activity.date()) setDate(activity.date());
         if (m_activityTypeId.isNull() && !activity.activityTypeId().isEmpty()) setActivityTypeId(activity.activityTypeId());
     }
-    changeCounterValueForKey(QStringLiteral("duration"), equipmentCounterValue(activity.duration()), direction, true);
-    changeCounterValueForKey(QStringLiteral("distance"), equipmentCounterValue(activity.distance()), direction, true);
-    changeCounterValueForKey(QStringLiteral("ascent"), equipmentCounterValue(activity.ascent()), direction, true);
-    changeCounterValueForKey(QStringLiteral("descent"), equipmentCounterValue(activity.descent()), direction, true);
-    changeCounterValueForKey(QStringLiteral("usageCount"), platform::Value(int64_t(1)), direction, false);
+    const auto keyOf = [](const auto& row) { return QString::fromLatin1(row.key); };
+    changeCounterValueForKey(keyOf(Declared::duration), equipmentCounterValue(activity.duration()), direction, true);
+    changeCounterValueForKey(keyOf(Declared::distance), equipmentCounterValue(activity.distance()), direction, true);
+    changeCounterValueForKey(keyOf(Declared::ascent), equipmentCounterValue(activity.ascent()), direction, true);
+    changeCounterValueForKey(keyOf(Declared::descent), equipmentCounterValue(activity.descent()), direction, true);
+    changeCounterValueForKey(keyOf(Declared::usageCount), platform::Value(int64_t(1)), direction, false);
 }
 
 void Equipment::changeCounterValueForKey(const QString& key, const platform::Value& value, double direction, bool isDouble)

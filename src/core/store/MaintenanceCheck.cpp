@@ -42,7 +42,8 @@ struct MaintenanceCheck::Declared {
     using C = MaintenanceCheck;
     template <class T>
     using Row = platform::DeclaredProperty<C, T>;
-    static constexpr Row<int32_t> type{"type", &C::m_type};
+    // The type's setter also puts in the type's default value and clears fired.
+    static constexpr Row<int32_t> type{.key = "type", .member = &C::m_type, .setter = &C::setType};
     static constexpr Row<bool> fired{"fired", &C::m_fired};
     static constexpr Row<QString> message{"message", &C::m_message};
     static constexpr Row<QString> sound{"sound", &C::m_sound};
@@ -60,15 +61,16 @@ const platform::PropertyTable& MaintenanceCheck::propertyTable() const
     using C = MaintenanceCheck;
     static const platform::PropertyTable table = [] {
         platform::PropertyTable t(platform::Observable::staticPropertyTable());
-        t.property("type", &C::type, &C::setType)
-            .property("fired", &C::fired, &C::setFired)
-            .property("value", &C::value, &C::setValue)
-            .property("message", &C::message, &C::setMessage)
-            .property("sound", &C::sound, &C::setSound)
+        Declared::type.addTo(t);
+        Declared::fired.addTo(t);
+        Declared::message.addTo(t);
+        Declared::sound.addTo(t);
+        const QString typeKey = QString::fromLatin1(Declared::type.key);
+        t.property("value", &C::value, &C::setValue)
             .property("valueStr", &C::valueStr, &C::setValueStr)
             .property("valueUnit", &C::valueUnit)
-            .dependsOn("valueStr", {QStringLiteral("type"), QStringLiteral("value")})
-            .dependsOn("valueUnit", {QStringLiteral("type")});
+            .dependsOn("valueStr", {typeKey, QStringLiteral("value")})
+            .dependsOn("valueUnit", {typeKey});
         return t;
     }();
     return table;
