@@ -26,7 +26,13 @@
 //     static constexpr Row<KesaChartValueType> valueType{.key = "valueType", .member = &C::m_valueType,
 //                                                        .setter = &C::setValueType};
 // `setter` is the class's own setter when it does more than store (the key-value table calls it);
-// `mutability` writes a collection as its mutable class.
+// `mutability` writes a collection as its mutable class; `objectClass` names the archive class of
+// an object row (a std::shared_ptr of an archived class, or a std::vector or QMap of them);
+// `classes` limits the classes a row of any object (a Value) accepts:
+//     static constexpr Row<std::shared_ptr<KesaDocumentChartPreferences>> chartPreferences{
+//         .key = "chartPreferences", .member = &C::m_chartPreferences, .archived = Archived::YesOrDefault,
+//         .objectClass = "KesaDocumentChartPreferences"};
+// A value stored in a form of its own keeps its place in the order as a DeclaredCustomProperty.
 //
 // Classes derived from Observable announce changes; for plain Objects the setter only stores.
 //
@@ -44,11 +50,14 @@
 #include "platform/foundation/PropertyTable.h"
 
 #include <QByteArray>
+#include <QMap>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 #include <tuple>
 #include <type_traits>
+#include <vector>
 
 namespace platform {
 
@@ -59,6 +68,8 @@ enum class Archived {
     As,             // under the archive key given in the row (an absent key reads as NO / 0)
     IfSet,          // written only when set (declaredValueIsSet); an absent key reads as none
     Negated,        // a boolean stored negated under the archive key; an absent key reads as YES
+    YesOrDefault,   // an object under the key; absent or unreadable keeps the object the class's
+                    // constructor made (a sub-settings object that is never none)
     No,             // not stored
 };
 
@@ -150,10 +161,15 @@ struct DeclaredArchiveForm<std::optional<QSet<QString>>> : DeclaredObjectForm<st
     }
 };
 
-// Any object, as stored (its classes are those registered for archives).
+// Any object, as stored (its classes are those registered for archives), or only of the classes a
+// row lists (`classes`): another class fails the decode, as decodeObjectOfClasses does.
 template <>
 struct DeclaredArchiveForm<Value> : DeclaredObjectForm<Value> {
     static Value decode(KeyedUnarchiver& coder, const char* key) { return coder.decodeAnyObject(QLatin1StringView(key)); }
+    static Value decode(KeyedUnarchiver& coder, const char* key, const ArchiveClassList* classes)
+    {
+        return classes ? coder.decodeObjectOfClasses(*classes, QLatin1StringView(key)) : decode(coder, key);
+    }
 };
 // A dictionary or list of any objects; another object reads as an empty one.
 template <>
@@ -176,6 +192,73 @@ struct DeclaredArchiveForm<std::shared_ptr<URL>> : DeclaredObjectForm<std::share
     static std::shared_ptr<URL> decode(KeyedUnarchiver& coder, const char* key)
     {
         return coder.decodeObjectOfClass("NSURL", QLatin1StringView(key)).toObject<URL>();
+    }
+};
+
+// An object of one archived class (the row's `objectClass`); none when absent. The class's own
+// codec writes it; reading another class fails the decode.
+template <class T>
+struct DeclaredArchiveForm<std::shared_ptr<T>, std::enable_if_t<std::is_base_of_v<Object, T> && !std::is_same_v<T, URL>>>
+    : DeclaredObjectForm<std::shared_ptr<T>> {
+    static std::shared_ptr<T> decode(KeyedUnarchiver& coder, const char* key, const char* objectClass)
+    {
+        return coder.decodeObjectOfClass<T>(objectClass, QLatin1StringView(key));
+    }
+};
+// A list of objects of one archived class (the row's `objectClass`), in order; members of other
+// classes are dropped, an absent list reads as empty.
+template <class T>
+struct DeclaredArchiveForm<std::vector<std::shared_ptr<T>>, std::enable_if_t<std::is_base_of_v<Object, T>>> {
+    static void encode(KeyedArchiver& coder, const std::vector<std::shared_ptr<T>>& objects, const char* key,
+                       KeyedArchiver::Mutability mutability)
+    {
+        ValueArray values;
+        values.reserve(objects.size());
+        for (const auto& object : objects) values.emplace_back(ObjectPtr(object));
+        coder.encodeObject(Value(std::move(values)), QLatin1StringView(key), mutability);
+    }
+    static std::vector<std::shared_ptr<T>> decode(KeyedUnarchiver& coder, const char* key, const char* objectClass)
+    {
+        return decodeArrayOfObjects<T>(coder, objectClass, QLatin1StringView(key));
+    }
+};
+// A dictionary by text key of objects of one archived class (the row's `objectClass`); members of
+// other classes are dropped, an absent dictionary reads as empty.
+template <class T>
+struct DeclaredArchiveForm<QMap<QString, std::shared_ptr<T>>, std::enable_if_t<std::is_base_of_v<Object, T>>> {
+    static void encode(KeyedArchiver& coder, const QMap<QString, std::shared_ptr<T>>& objects, const char* key,
+                       KeyedArchiver::Mutability mutability)
+    {
+        ValueDictionary values;
+        for (auto it = objects.cbegin(); it != objects.cend(); ++it) values.insert(it.key(), Value(ObjectPtr(it.value())));
+        coder.encodeObject(Value(std::move(values)), QLatin1StringView(key), mutability);
+    }
+    static QMap<QString, std::shared_ptr<T>> decode(KeyedUnarchiver& coder, const char* key, const char* objectClass)
+    {
+        QMap<QString, std::shared_ptr<T>> objects;
+        const Value v = coder.decodeObjectOfClasses({"NSDictionary", "NSString", objectClass}, QLatin1StringView(key));
+        for (const ValueDictionary::Entry& entry : v.toDictionary())
+            if (auto object = entry.second.template toObject<T>()) objects.insert(entry.first, std::move(object));
+        return objects;
+    }
+};
+// A dictionary of texts by text key; members that are not texts are dropped.
+template <>
+struct DeclaredArchiveForm<QMap<QString, QString>> {
+    static void encode(KeyedArchiver& coder, const QMap<QString, QString>& texts, const char* key,
+                       KeyedArchiver::Mutability mutability)
+    {
+        ValueDictionary values;
+        for (auto it = texts.cbegin(); it != texts.cend(); ++it) values.insert(it.key(), Value(it.value()));
+        coder.encodeObject(Value(std::move(values)), QLatin1StringView(key), mutability);
+    }
+    static QMap<QString, QString> decode(KeyedUnarchiver& coder, const char* key)
+    {
+        QMap<QString, QString> texts;
+        const Value v = coder.decodeObjectOfClasses({"NSDictionary", "NSString"}, QLatin1StringView(key));
+        for (const auto& entry : v.toDictionary())
+            if (entry.second.isString()) texts.insert(entry.first, entry.second.toString());
+        return texts;
     }
 };
 
@@ -213,6 +296,10 @@ struct DeclaredProperty {
     void (C::*setter)(T) = nullptr;   // the class's own setter, for the key-value table
     KeyedArchiver::Mutability mutability = KeyedArchiver::Mutability::Immutable;
     H C::*holder = nullptr; // the struct holding the value, when H is not C
+    // The archive class of an object row (of a list's or dictionary's members). Object rows name it.
+    const char* objectClass = nullptr;
+    // The classes a row of any object accepts; any registered class when none.
+    const ArchiveClassList* classes = nullptr;
 
     static_assert(std::is_base_of_v<Object, C>);
 
@@ -256,10 +343,20 @@ struct DeclaredProperty {
             break;
         default: break;
         }
-        if constexpr (std::is_base_of_v<DeclaredObjectForm<T>, Form>)
+        if constexpr (requires { Form::encode(coder, value, storedKey(), mutability); })
             Form::encode(coder, value, storedKey(), mutability);
         else
             Form::encode(coder, value, storedKey());
+    }
+    // The stored value, read in the row's form.
+    T read(KeyedUnarchiver& coder) const
+    {
+        if constexpr (requires { Form::decode(coder, storedKey(), objectClass); })
+            return Form::decode(coder, storedKey(), objectClass);
+        else if constexpr (requires { Form::decode(coder, storedKey(), classes); })
+            return Form::decode(coder, storedKey(), classes);
+        else
+            return Form::decode(coder, storedKey());
     }
     void decode(C& object, KeyedUnarchiver& coder) const
     {
@@ -272,9 +369,14 @@ struct DeclaredProperty {
             if constexpr (std::is_same_v<T, bool>)
                 ref(object) = !DeclaredArchiveForm<bool>::decode(coder, storedKey());
             return;
+        case Archived::YesOrDefault:
+            if constexpr (std::is_constructible_v<bool, T>) {
+                if (T value = read(coder)) ref(object) = std::move(value);
+            }
+            return;
         default: break;
         }
-        ref(object) = Form::decode(coder, storedKey());
+        ref(object) = read(coder);
     }
     void copy(const C& from, C& to) const { ref(to) = ref(from); }
     void addTo(PropertyTable& table) const
@@ -301,22 +403,42 @@ constexpr DeclaredProperty<C, T, H> heldProperty(const char* key, T H::*member, 
             .archiveKey = archiveKey, .holder = holder};
 }
 
-// The rows of one class, in archive order.
+// A value stored in a form of its own (several keys, a legacy layout), written in its place among
+// the rows by the class's functions. It has no setter, key-value entry or copy of its own.
+template <class C>
+struct DeclaredCustomProperty {
+    using Class = C;
+    const char* key;
+    void (*encodeTo)(const C& object, KeyedArchiver& coder);
+    void (*decodeFrom)(C& object, KeyedUnarchiver& coder);
+
+    void encode(const C& object, KeyedArchiver& coder) const { encodeTo(object, coder); }
+    void decode(C& object, KeyedUnarchiver& coder) const { decodeFrom(object, coder); }
+};
+
+// The rows of one class, in archive order. A subclass's list may hold rows of its base classes (a
+// base class's private `Declared` is then protected).
 template <class C, class... Rows>
 class DeclaredProperties {
 public:
     constexpr DeclaredProperties(Rows... rows) : m_rows(rows...) {}
 
-    void encode(const C& object, KeyedArchiver& coder) const
+    template <class D>
+    void encode(const D& object, KeyedArchiver& coder) const
     {
+        static_assert(std::is_base_of_v<C, D>);
         std::apply([&](const auto&... row) { (row.encode(object, coder), ...); }, m_rows);
     }
-    void decode(C& object, KeyedUnarchiver& coder) const
+    template <class D>
+    void decode(D& object, KeyedUnarchiver& coder) const
     {
+        static_assert(std::is_base_of_v<C, D>);
         std::apply([&](const auto&... row) { (row.decode(object, coder), ...); }, m_rows);
     }
-    void copy(const C& from, C& to) const
+    template <class D>
+    void copy(const D& from, D& to) const
     {
+        static_assert(std::is_base_of_v<C, D>);
         std::apply([&](const auto&... row) { (row.copy(from, to), ...); }, m_rows);
     }
     // The rows' keys, in order (the keys a collection observes for undo, say).

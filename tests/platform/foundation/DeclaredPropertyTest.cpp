@@ -273,3 +273,160 @@ TEST(DeclaredProperty, TextsDataAndObjectsStoredOnlyWhenSet)
     EXPECT_TRUE(reader.hasFailed());
     EXPECT_TRUE(back.notes.isNull());
 }
+
+namespace {
+
+// An archived part that a holder keeps as a sub-object, in a list, or not at all.
+class Part : public platform::Object {
+public:
+    explicit Part(int64_t n = 0) : number(n) {}
+    const char* className() const override { return "DeclaredTestPart"; }
+    void encodeWithCoder(platform::KeyedArchiver& coder) const { coder.encodeInt64(number, u"number"); }
+    bool initWithCoder(platform::KeyedUnarchiver& coder)
+    {
+        number = coder.decodeInt64ForKey(u"number");
+        return true;
+    }
+    int64_t number;
+};
+
+const platform::ArchiveClassList kTextsOnly{"NSArray", "NSString"};
+
+class Holder : public platform::Object {
+public:
+    const char* className() const override { return "DeclaredTestHolder"; }
+    struct Declared;
+    std::shared_ptr<Part> fallback = std::make_shared<Part>(1); // never none
+    std::shared_ptr<Part> optional;
+    std::vector<std::shared_ptr<Part>> parts;
+    Value texts;
+    double latitude = 0, longitude = 0; // stored as one text, in its place among the rows
+    QMap<QString, std::shared_ptr<Part>> byName;
+    QMap<QString, QString> labels;
+    QString active; // null: none, not written
+};
+
+class DerivedHolder : public Holder {
+public:
+    struct Declared;
+    bool extra = false;
+};
+
+struct Holder::Declared {
+    template <class T>
+    using Row = platform::DeclaredProperty<Holder, T>;
+    static constexpr Row<std::shared_ptr<Part>> fallback{.key = "fallback", .member = &Holder::fallback,
+                                                         .archived = Archived::YesOrDefault,
+                                                         .objectClass = "DeclaredTestPart"};
+    static constexpr Row<std::shared_ptr<Part>> optional{.key = "optional", .member = &Holder::optional,
+                                                         .objectClass = "DeclaredTestPart"};
+    static constexpr Row<std::vector<std::shared_ptr<Part>>> parts{
+        .key = "parts", .member = &Holder::parts, .mutability = platform::KeyedArchiver::Mutability::Mutable,
+        .objectClass = "DeclaredTestPart"};
+    static constexpr Row<Value> texts{.key = "texts", .member = &Holder::texts, .classes = &kTextsOnly};
+    static constexpr platform::DeclaredCustomProperty<Holder> position{
+        "position",
+        [](const Holder& h, platform::KeyedArchiver& coder) {
+            coder.encodeObject(Value(QStringLiteral("%1,%2").arg(h.latitude).arg(h.longitude)), u"position");
+        },
+        [](Holder& h, platform::KeyedUnarchiver& coder) {
+            const QStringList fields = platform::decodeText(coder, u"position").split(u',');
+            if (fields.size() == 2) h.latitude = fields[0].toDouble(), h.longitude = fields[1].toDouble();
+        }};
+    static constexpr Row<QMap<QString, std::shared_ptr<Part>>> byName{.key = "byName", .member = &Holder::byName,
+                                                                        .objectClass = "DeclaredTestPart"};
+    static constexpr Row<QMap<QString, QString>> labels{"labels", &Holder::labels};
+    static constexpr Row<QString> active{"active", &Holder::active, Archived::IfSet};
+    static constexpr platform::DeclaredProperties all{fallback, optional, parts, position, texts, byName, labels, active};
+};
+
+struct DerivedHolder::Declared {
+    static constexpr platform::DeclaredProperty<DerivedHolder, bool> extra{"extra", &DerivedHolder::extra};
+    // The base class's rows first, then this class's.
+    static constexpr platform::DeclaredProperties all{Holder::Declared::fallback, Holder::Declared::parts, extra};
+};
+
+QByteArray encoded(const auto& rows, const auto& object)
+{
+    platform::KeyedArchiver archiver;
+    rows.encode(object, archiver);
+    return archiver.encodedData();
+}
+
+} // namespace
+
+TEST(DeclaredProperty, ObjectListCustomAndBaseClassRows)
+{
+    platform::ArchiveClassRegistry::registerClass<Part>("DeclaredTestPart");
+    Holder h;
+    h.fallback = std::make_shared<Part>(5);
+    h.parts = {std::make_shared<Part>(7), std::make_shared<Part>(8)};
+    h.texts = Value(platform::ValueArray{"a", "b"});
+    h.latitude = 47.5;
+    h.longitude = 8.25;
+    h.byName = {{"b", std::make_shared<Part>(2)}, {"a", std::make_shared<Part>(1)}};
+    h.labels = {{"a", "Alpha"}};
+    // A null text is not written.
+    EXPECT_FALSE(platform::KeyedUnarchiver(encoded(Holder::Declared::all, h)).allKeys().contains("active"));
+    h.active = "a";
+    const QByteArray bytes = encoded(Holder::Declared::all, h);
+    platform::KeyedUnarchiver reader(bytes);
+    // In row order, the custom row in its place.
+    EXPECT_EQ(reader.allKeys(),
+              (QStringList{"fallback", "optional", "parts", "position", "texts", "byName", "labels", "active"}));
+    Holder back;
+    Holder::Declared::all.decode(back, reader);
+    EXPECT_FALSE(reader.hasFailed());
+    EXPECT_EQ(back.fallback->number, 5);
+    EXPECT_FALSE(back.optional);
+    ASSERT_EQ(back.parts.size(), 2u);
+    EXPECT_EQ(back.parts[1]->number, 8);
+    EXPECT_EQ(back.texts, h.texts);
+    EXPECT_EQ(back.latitude, 47.5);
+    EXPECT_EQ(back.longitude, 8.25);
+    EXPECT_EQ(back.byName.keys(), (QList<QString>{"a", "b"}));
+    EXPECT_EQ(back.byName.value("b")->number, 2);
+    EXPECT_EQ(back.labels, h.labels);
+    EXPECT_EQ(back.active, "a");
+
+    // Absent: the fallback object stays, an optional object and a list read as none.
+    platform::KeyedArchiver emptyArchiver;
+    platform::KeyedUnarchiver empty(emptyArchiver.encodedData());
+    Holder fresh;
+    fresh.optional = std::make_shared<Part>(3);
+    const auto madeByConstructor = fresh.fallback;
+    Holder::Declared::all.decode(fresh, empty);
+    EXPECT_EQ(fresh.fallback, madeByConstructor);
+    EXPECT_FALSE(fresh.optional);
+    EXPECT_TRUE(fresh.parts.empty());
+    EXPECT_TRUE(fresh.active.isNull());
+
+    // A class the row does not accept fails the decode rather than being taken.
+    const struct {
+        const char* key;
+        Value stored;
+    } foreign[] = {{"optional", Value(QStringLiteral("text"))},
+                   {"texts", Value(platform::ValueDictionary{{"a", 1}})},
+                   {"fallback", Value(QStringLiteral("text"))}};
+    for (const auto& [key, stored] : foreign) {
+        platform::KeyedArchiver archiver;
+        archiver.encodeObject(stored, QLatin1StringView(key));
+        platform::KeyedUnarchiver coder(archiver.encodedData());
+        Holder target;
+        Holder::Declared::all.decode(target, coder);
+        EXPECT_TRUE(coder.hasFailed()) << key;
+        EXPECT_TRUE(target.fallback) << key;
+    }
+
+    // A subclass's list holds its base class's rows.
+    DerivedHolder d;
+    d.extra = true;
+    d.parts = {std::make_shared<Part>(9)};
+    platform::KeyedUnarchiver derivedReader(encoded(DerivedHolder::Declared::all, d));
+    EXPECT_EQ(derivedReader.allKeys(), (QStringList{"fallback", "parts", "extra"}));
+    DerivedHolder derivedBack;
+    DerivedHolder::Declared::all.decode(derivedBack, derivedReader);
+    EXPECT_TRUE(derivedBack.extra);
+    ASSERT_EQ(derivedBack.parts.size(), 1u);
+    EXPECT_EQ(derivedBack.parts[0]->number, 9);
+}
