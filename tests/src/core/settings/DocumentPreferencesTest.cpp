@@ -1,15 +1,21 @@
 #include "src/core/settings/SecretSettingsTestSupport.h"
+#include "support/GoldenArchive.h"
 
 #include "src/core/settings/KesaDocumentAthletePreferences.h"
 #include "src/core/settings/KesaDocumentChartConfiguration.h"
 #include "src/core/settings/KesaDocumentChartPreferences.h"
 #include "src/core/settings/KesaDocumentHistoryPreferences.h"
 #include "src/core/settings/KesaDocumentPreferences.h"
+#include "src/core/settings/KesaDocumentPublishingPreferences.h"
 #include "src/core/settings/KesaDocumentSyncPreferences.h"
 #include "src/core/settings/KesaDocumentTrackPreferences.h"
 #include "src/core/settings/KesaDocumentVariableConfiguration.h"
 
 #include "BRFramework/map/BRMapCoordinate.h"
+#include "platform/foundation/ArchiveTypes.h"
+
+#include <QHash>
+#include <QRegularExpression>
 
 namespace {
 
@@ -215,6 +221,163 @@ TEST_F(DocumentPreferencesTest, HistorySetupsAndOneTimeLayoutReset)
     EXPECT_EQ(read<KesaDocumentDashboardPreferences>(bytes, "KesaDocumentDashboardPreferences", "dashboardEmpty")
                   ->intervalIndex(),
               -1);
+}
+
+} // namespace
+
+namespace {
+
+// Archive bytes with every UUID text (document ids, secret references, keys of setups made from
+// legacy settings) replaced by a fixed one of the same length, in order of first appearance, so that
+// objects holding such ids archive to the same bytes on every run.
+QByteArray withFixedUuids(QByteArray bytes)
+{
+    static const QRegularExpression uuid(
+        QStringLiteral("[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}"));
+    const QString latin = QString::fromLatin1(bytes);
+    QHash<QString, QByteArray> fixed;
+    for (auto it = uuid.globalMatch(latin); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        auto found = fixed.find(match.captured());
+        if (found == fixed.end())
+            found = fixed.insert(match.captured(),
+                                 QStringLiteral("00000000-0000-4000-8000-%1").arg(fixed.size() + 1, 12, 10, QChar('0')).toLatin1());
+        bytes.replace(match.capturedStart(), 36, *found);
+    }
+    return bytes;
+}
+
+// The object written and read back with fixed ids.
+template <class T>
+std::shared_ptr<T> fixedIds(const std::shared_ptr<T>& object, const char* className)
+{
+    const QByteArray bytes = withFixedUuids(platform::KeyedArchiver::archivedData(platform::Value(object), u"root"));
+    platform::KeyedUnarchiver coder(bytes);
+    auto back = coder.decodeObjectOfClass<T>(className, u"root");
+    EXPECT_TRUE(back) << className;
+    return back;
+}
+
+TEST_F(DocumentPreferencesTest, ArchivesAsGolden)
+{
+    using Prefs = KesaDocumentPreferences;
+    using V = platform::Value;
+    const auto fixedRoot = [](const std::shared_ptr<Prefs>& prefs) { return fixedIds(prefs, "KesaDocumentPreferences"); };
+    // A new object points its publishing at the home folder, which differs between machines.
+    const auto withPublishingURL = [](std::shared_ptr<Prefs> prefs) {
+        prefs->publishingPreferences()->setURL(platform::URL::fileURLWithPath("/srv/www"));
+        return prefs;
+    };
+
+    auto filled = withPublishingURL(std::make_shared<Prefs>());
+    filled->setDashboardVisible(true);
+    filled->setDisplayMode(3);
+    filled->setShowSidebar(false);
+    filled->setShowActivities(false);
+    filled->setShowTrack(false);
+    filled->setShowChart(false);
+    filled->setLastTrackSize(420);
+    filled->setLastChartSize(230);
+    filled->setShowAthleteInfo(false);
+    filled->collapsedActivityGroups().push_back(V("2026"));
+    filled->collapsedEquipmentGroups().push_back(V("Shoes"));
+    filled->setCollectionSortKey("distance");
+    filled->setCollectionSortAscending(true);
+    filled->setOutlineColumnSetup(V(platform::ValueArray{"date", "distance"}));
+    filled->setOutlineSortDescriptorKey("duration");
+    filled->setOutlineSortDescriptorAscending(true);
+    filled->setSegmentOutlineColumnSetup(V(platform::ValueArray{"name"}));
+    filled->setSegmentOutlineSortDescriptorKey("rank");
+    filled->setSegmentOutlineSortDescriptorAscending(true);
+    filled->setTrackPointEditorColumnSetup(V(platform::ValueDictionary{{"time", 80}}));
+    filled->setEquipmentDisplay(2);
+    filled->setEquipmentCollectionSortKey("purchaseDate");
+    filled->setEquipmentCollectionSortAscending(false);
+    filled->setEquipmentOutlineColumnSetup(V(platform::ValueArray{"name", "distance"}));
+    filled->setEquipmentOutlineSortDescriptorKey("distance");
+    filled->setEquipmentOutlineSortDescriptorAscending(false);
+    filled->setTwitterAuthorizationInfo(V(platform::ValueDictionary{{"token", "tw-secret"}}));
+    filled->setFacebookAuthorizationInfo(V(platform::ValueDictionary{{"token", "fb-secret"}}));
+    filled->setPublishLocationInfoOnTwitter(true);
+    filled->setPublishChartOnFacebook(true);
+    filled->setStatusMessageVerbosity(2);
+    filled->setLastNewObjectInfo(V(platform::ValueDictionary{{kKesaDocumentPreferencesLastNewActivityTypeIdKey, "Running"}}));
+    filled->setCalendarDisplayMode(1);
+    filled->setCalendarOrderedDescending(false);
+    filled->addSearchFilter("bike");
+    filled->addSearchFilter("run");
+    filled->setDisplayTableInAthleteDetails(true);
+    filled->saveSplitLayout(V(platform::ValueDictionary{{"w", 0.3}}), kKesaWindowControllerSplitLayoutKey);
+    filled->setStartupMapCoordinate(std::make_shared<BRMapCoordinate>(47.5, 8.5, 0.0, true));
+    filled->setStartupMapZoom(11.5);
+    filled->setEditingTrackData(true); // not stored
+    filled->addIssuedNetworkSyncPasscode("issued-secret", "PEER-1");
+    filled->addReceivedNetworkSyncPasscode("received-secret", "PEER-2");
+    filled->syncPreferences()->setInfoForType(V(platform::ValueDictionary{{"token", "strava-secret"}}),
+                                              KesaSyncItemTypeStrava);
+    filled->syncPreferences()->itemForType(KesaSyncItemTypeStrava)->setActive(true);
+    filled->recorderTrackPreferences()->setShowStops(true);
+    const auto setups = filled->variableConfiguration();
+    auto running = setups->makeConfigurationForKey("Running", setups->defaultConfiguration());
+    running->setCustomConfiguration(V(platform::ValueDictionary{{"interval", 1}}));
+    running->chartConfiguration()->layoutIndex().insert("speed|pace", V(platform::ValueDictionary{{"height", 80}}));
+    setups->renameConfigurationWithKey("Running", "Runs");
+    setups->setActiveConfigurationKey("Running");
+    const auto summary = filled->summaryPreferences();
+    summary->setHidesEmptyGroups(true);
+    summary->setShowGridLines(true);
+    summary->collapsedActivityGroups().push_back(V("Foot"));
+    summary->setCurrentActivityTypes(V(platform::ValueArray{"Running", "Cycling"}));
+    summary->setStartDate(platform::Date(8.0e8));
+    summary->setEndDate(platform::Date(8.1e8));
+    summary->setShowLogTable(true);
+    summary->variableConfiguration()->setActiveConfigurationKey("Training");
+    summary->setActiveConfigurationInterval(3);
+    const auto dashboard = filled->dashboardPreferences();
+    dashboard->setHidesEmptyGroups(true);
+    dashboard->setShowGridLines(true);
+    dashboard->setIntervalIndex(4);
+    dashboard->setDeselectedActivityTypeIds(V::set({"Cycling"}));
+    dashboard->setInfoKeys(V(platform::ValueArray{"distance"}));
+
+    auto withoutOptions = withPublishingURL(std::make_shared<Prefs>());
+    withoutOptions->setRecorderTrackPreferences(nullptr);
+    withoutOptions->setRecentSearchFilters(QStringList());
+
+    std::vector<std::pair<QString, std::shared_ptr<Prefs>>> objects = {
+        {"new", fixedRoot(withPublishingURL(std::make_shared<Prefs>()))},
+        {"filled", fixedRoot(filled)},
+        {"withoutOptions", fixedRoot(withoutOptions)}};
+    // Older archives, as this version writes them again.
+    for (const char* key : {"legacy", "legacyNested", "empty", "bothZero"})
+        objects.emplace_back(QString::fromLatin1(key), fixedRoot(withPublishingURL(root(key))));
+    testsupport::expectArchivesAsGolden<Prefs>(nullptr, "KesaDocumentPreferences", objects,
+                                  "settings/document-preferences.golden.archive");
+
+    // The history settings and sync lists of older versions.
+    const QByteArray history = fixture("history.archive");
+    testsupport::expectArchivesAsGolden<KesaDocumentHistoryPreferences>(
+        nullptr, "KesaDocumentHistoryPreferences",
+        {{"storedBeforeReset", read<KesaDocumentSummaryPreferences>(history, "KesaDocumentSummaryPreferences",
+                                                                    "storedBeforeReset")},
+         {"historyConfiguration",
+          fixedIds(read<KesaDocumentSummaryPreferences>(history, "KesaDocumentSummaryPreferences", "historyConfiguration"),
+                   "KesaDocumentSummaryPreferences")},
+         {"dashboardEmpty",
+          read<KesaDocumentDashboardPreferences>(history, "KesaDocumentDashboardPreferences", "dashboardEmpty")},
+         {"history", std::make_shared<KesaDocumentHistoryPreferences>()}},
+        "settings/history.golden.archive");
+    testsupport::expectArchivesAsGolden<KesaDocumentChartConfiguration>(
+        "settings/chart-configuration.archive", "KesaDocumentChartConfiguration",
+        {{"new", KesaDocumentChartConfiguration::defaultForActivities()}, {"running", running->chartConfiguration()}},
+        "settings/chart-configurations.golden.archive", {"beforeBarSplitMove", "extremeBarSplits"});
+    const QByteArray sync = fixture("sync.archive");
+    testsupport::expectArchivesAsGolden<KesaDocumentSyncPreferences>(
+        nullptr, "KesaDocumentSyncPreferences",
+        {{"noItems", read<KesaDocumentSyncPreferences>(sync, "KesaDocumentSyncPreferences", "noItems")},
+         {"clearInfo", fixedIds(read<KesaDocumentSyncPreferences>(sync, "KesaDocumentSyncPreferences", "clearInfo"),
+                                "KesaDocumentSyncPreferences")}},
+        "settings/sync.golden.archive");
 }
 
 } // namespace
