@@ -93,7 +93,7 @@ KesaChartSeries KesaDataCruncher::generateBestsWithSegments(
         switch (type) {
         case KLBestDurationChartType: value = segment->units() / x; break; // seconds for the distance
         case KLBestPaceChartType: value = 1.0 / x * 1000.0; break;
-        case KLBestSpeedChartType: value = x * 3600.0 / 1000.0; break;
+        case KLBestSpeedChartType: value = units::speedFromMetresPerSecond(x, true); break;
         default: break;
         }
         value = convertValue(value, type);

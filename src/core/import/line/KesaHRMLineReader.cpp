@@ -83,8 +83,7 @@ bool KesaHRMLineReader::importPolarHRDataLine(KesaDataImport& collector, const Q
     std::optional<double> distance;
     if (speedColumn && *speedColumn / 10.0 > 0) {
         const double perHour = *speedColumn / 10.0;
-        const double kilometresPerHour = context.mode.metricUnits ? perHour : perHour * units::kKilometresPerMile;
-        speed = kilometresPerHour * 1000.0 / 3600.0;
+        speed = units::metresPerSecondFromSpeed(perHour, context.mode.metricUnits);
         if (length > 0) {
             collector.setTCXDistanceMeters(collector.TCXDistanceMeters() + *speed * length);
             distance = collector.TCXDistanceMeters();
