@@ -79,7 +79,8 @@ CSVColumnTable trackTable(std::initializer_list<TrackColumn> columns)
     return table;
 }
 
-constexpr double kKilometresPerHourToMetresPerSecond = 0.2777777777777778;
+// km/h columns to the stored m/s (the double 0.2777777777777778).
+constexpr double kKilometresPerHourToMetresPerSecond = 1.0 / units::kKilometresPerHourPerMetrePerSecond;
 
 } // namespace
 
