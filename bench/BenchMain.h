@@ -1,9 +1,10 @@
 #pragma once
 
-// The entry point of benchmarks whose figures depend on the unit choices: metric units, in a
-// settings folder of their own so that the user's settings are neither read nor changed. Like the
-// program, it registers the archive classes at start-up: the caller names the entry point of the
-// highest library it measures (e.g. core_store::registerArchiveClasses).
+// The entry points of benchmarks. Like the program, they register the archive classes at start-up:
+// the caller names the entry point of the highest library it measures (e.g.
+// core_store::registerArchiveClasses). Benchmarks whose figures depend on the unit choices run
+// with metric units, in a settings folder of their own so that the user's settings are neither
+// read nor changed.
 
 #include "src/core/calculations/KesaActivitySeriesSource.h"
 #include "src/core/calculations/KesaDataCalculations.h"
@@ -24,18 +25,24 @@ inline void installCalculationServices()
     KesaActivitySeriesSource::setShared(std::make_shared<KesaDataCruncherSeriesSource>());
 }
 
-inline int runWithMetricUnits(int argc, char** argv, void (*registerArchiveClasses)())
+// Runs the benchmarks once the archive classes are registered.
+inline int run(int argc, char** argv, void (*registerArchiveClasses)())
 {
     registerArchiveClasses();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+
+inline int runWithMetricUnits(int argc, char** argv, void (*registerArchiveClasses)())
+{
     QTemporaryDir config;
     qputenv("BR_CONFIG_HOME", config.path().toUtf8());
     QCoreApplication app(argc, argv);
     AppPreferences::sharedPreferences().setUnitOptions(kUnitOptionsAllMetric);
     installCalculationServices();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return run(argc, argv, registerArchiveClasses);
 }
 
 } // namespace benchmain

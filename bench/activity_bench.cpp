@@ -1,5 +1,6 @@
 // An activity of ten hours at one sample per second: what saving its track file, loading it on
 // demand and recognising it on a second import cost.
+#include "bench/BenchMain.h"
 #include "bench/BenchTracks.h"
 #include "src/core/model/Activity.h"
 #include "src/core/model/ModelArchiveClasses.h"
@@ -70,11 +71,4 @@ BENCHMARK(BM_ImportHash36k)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    core_model::registerArchiveClasses();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return benchmain::run(argc, argv, core_model::registerArchiveClasses); }

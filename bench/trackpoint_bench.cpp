@@ -1,5 +1,6 @@
 // Costs of the track sample at the size of a long activity (36,000 points: ten hours at 1 Hz):
 // archiving and reading back the track array, the per-point import-hash texts and the track flags.
+#include "bench/BenchMain.h"
 #include "src/core/model/ModelArchiveClasses.h"
 #include "src/core/model/TrackPoint.h"
 
@@ -69,11 +70,4 @@ BENCHMARK(BM_TrackFlags)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    core_model::registerArchiveClasses();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return benchmain::run(argc, argv, core_model::registerArchiveClasses); }
