@@ -9,51 +9,251 @@
 #include "src/core/settings/KesaDocumentVariableConfiguration.h"
 
 #include "BRFramework/map/BRMapCoordinate.h"
+#include "platform/foundation/DeclaredProperty.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/PropertyTable.h"
 #include "platform/foundation/Uuid.h"
+#include "platform/keyring/DeclaredSecret.h"
 
 namespace {
 
-// Keys under which the archive keeps the references of secrets.
-const QString kTwitterReferenceKey = QStringLiteral("twitterAuthorizationInfoReference");
-const QString kFacebookReferenceKey = QStringLiteral("facebookAuthorizationInfoReference");
-const QString kIssuedPasscodesReferenceKey = QStringLiteral("issuedNetworkSyncPasscodesReference");
-const QString kReceivedPasscodesReferenceKey = QStringLiteral("receivedNetworkSyncPasscodesReference");
-
+// Property-list values: what older versions kept in the clear and the new-object sheet's memory.
 const char* const kPlainValueClassNames[] = {"NSDictionary", "NSMutableDictionary", "NSArray", "NSMutableArray",
                                              "NSString", "NSMutableString", "NSNumber", "NSDate", "NSData",
                                              "NSMutableData", "NSNull", "NSSet", "NSMutableSet"};
 const platform::ArchiveClassList kPlainValueClasses(kPlainValueClassNames, std::size(kPlainValueClassNames));
 
-QString optionalString(platform::KeyedUnarchiver& coder, QAnyStringView key)
-{
-    const platform::Value value = coder.decodeObjectOfClass("NSString", key);
-    return value.isNull() ? QString() : value.toString();
-}
-
-platform::Value stringValue(const QString& text)
-{
-    return text.isNull() ? platform::Value() : platform::Value(text);
-}
-
-// A secret that the archive holds either by reference or, from an older version, in the clear
-// under legacyKey: the clear value moves to the secret store.
-void readSecret(platform::KeyedUnarchiver& coder, platform::SecretValue& secret, const QString& referenceKey,
-                QAnyStringView legacyKey)
-{
-    secret.setReference(optionalString(coder, referenceKey));
-    const platform::Value clear = coder.decodeObjectOfClasses(kPlainValueClasses, legacyKey);
-    if (!clear.isNull()) secret.setValue(clear);
-}
-
-void writeSecret(platform::KeyedArchiver& coder, const platform::SecretValue& secret, const QString& referenceKey)
-{
-    if (secret.isSet()) coder.encodeObject(secret.reference(), referenceKey);
-}
-
 } // namespace
+
+// One row per stored property, in archive order. The object read starts as a new one: the
+// sub-settings of an archive that lacks them are new ones, and absent keys read as NO / 0 except
+// where a row keeps the default. Legacy keys are read after the rows (initWithCoder).
+struct KesaDocumentPreferences::Declared {
+    using C = KesaDocumentPreferences;
+    template <class T>
+    using Row = platform::DeclaredProperty<C, T>;
+    template <class T>
+    using Settings = platform::DeclaredProperty<C, std::shared_ptr<T>>;
+    using Archived = platform::Archived;
+    using M = platform::KeyedArchiver::Mutability;
+
+    static constexpr Row<QString> documentID{"documentID", &C::m_documentID};
+    static constexpr Settings<KesaDocumentChartPreferences> chartPreferences{
+        .key = "chartPreferences", .member = &C::m_chartPreferences, .archived = Archived::YesOrDefault,
+        .objectClass = "KesaDocumentChartPreferences"};
+    static constexpr Settings<KesaDocumentSummaryPreferences> summaryPreferences{
+        .key = "summaryPreferences", .member = &C::m_summaryPreferences, .archived = Archived::YesOrDefault,
+        .objectClass = "KesaDocumentSummaryPreferences"};
+    static constexpr Settings<KesaDocumentAthletePreferences> athletePreferences{
+        .key = "athletePreferences", .member = &C::m_athletePreferences, .archived = Archived::YesOrDefault,
+        .objectClass = "KesaDocumentAthletePreferences"};
+    // None read: made from the older documents' single track settings (initWithCoder).
+    static constexpr Settings<KesaDocumentVariableConfiguration> variableConfiguration{
+        .key = "variableConfiguration", .member = &C::m_variableConfiguration,
+        .objectClass = "KesaDocumentVariableConfiguration"};
+    static constexpr Settings<KesaDocumentPublishingPreferences> publishingPreferences{
+        .key = "publishingPreferences", .member = &C::m_publishingPreferences, .archived = Archived::YesOrDefault,
+        .objectClass = "KesaDocumentPublishingPreferences"};
+    // Observed by the main window.
+    static constexpr Row<bool> dashboardVisible{"dashboardVisible", &C::m_dashboardVisible, Archived::Negated,
+                                                "dashboardHidden"};
+    static constexpr Row<int32_t> displayMode{"displayMode", &C::m_displayMode};
+    static constexpr Row<bool> showSidebar{"showSidebar", &C::m_showSidebar, Archived::YesIfPresent};
+    static constexpr Row<bool> showActivities{"showActivities", &C::m_showActivities, Archived::YesIfPresent};
+    static constexpr Row<bool> showTrack{"showTrack", &C::m_showTrack};
+    static constexpr Row<bool> showChart{"showChart", &C::m_showChart};
+    static constexpr Row<bool> editingTrackData{"editingTrackData", &C::m_editingTrackData, Archived::No};
+    static constexpr Row<int32_t> statusMessageVerbosity{"statusMessageVerbosity", &C::m_statusMessageVerbosity,
+                                                         Archived::YesIfPresent};
+    // Not observed.
+    static constexpr Row<int64_t> lastTrackSize{.key = "lastTrackSize", .member = &C::m_lastTrackSize,
+                                                .announced = platform::Announced::No};
+    static constexpr Row<int64_t> lastChartSize{.key = "lastChartSize", .member = &C::m_lastChartSize,
+                                                .announced = platform::Announced::No};
+    static constexpr Row<bool> showAthleteInfo{.key = "showAthleteInfo", .member = &C::m_showAthleteInfo,
+                                               .announced = platform::Announced::No};
+    static constexpr Row<platform::ValueArray> collapsedActivityGroups{
+        .key = "collapsedActivityGroups", .member = &C::m_collapsedActivityGroups,
+        .announced = platform::Announced::No, .mutability = M::Mutable};
+    static constexpr Row<platform::ValueArray> collapsedEquipmentGroups{
+        .key = "collapsedEquipmentGroups", .member = &C::m_collapsedEquipmentGroups,
+        .announced = platform::Announced::No, .mutability = M::Mutable};
+    // Absent: sorted by date, ascending (initWithCoder).
+    static constexpr Row<QString> collectionSortKey{.key = "collectionSortKey", .member = &C::m_collectionSortKey,
+                                                    .archived = Archived::YesIfPresent,
+                                                    .announced = platform::Announced::No};
+    static constexpr Row<bool> collectionSortAscending{.key = "collectionSortAscending",
+                                                       .member = &C::m_collectionSortAscending,
+                                                       .announced = platform::Announced::No};
+    // Older versions stored the columns under the row's key (initWithCoder).
+    static constexpr Row<platform::Value> outlineColumnSetup{
+        .key = "outlineColumnSetup", .member = &C::m_outlineColumnSetup, .archived = Archived::As,
+        .archiveKey = "outlineColumnSetup222", .announced = platform::Announced::No};
+    static constexpr Row<QString> outlineSortDescriptorKey{.key = "outlineSortDescriptorKey",
+                                                           .member = &C::m_outlineSortDescriptorKey,
+                                                           .announced = platform::Announced::No};
+    // The three outline sort directions are stored negated under their own keys.
+    static constexpr Row<bool> outlineSortDescriptorAscending{.key = "outlineSortDescriptorAscending",
+                                                              .member = &C::m_outlineSortDescriptorAscending,
+                                                              .archived = Archived::Negated,
+                                                              .announced = platform::Announced::No};
+    static constexpr Row<platform::Value> segmentOutlineColumnSetup{.key = "segmentOutlineColumnSetup",
+                                                                    .member = &C::m_segmentOutlineColumnSetup,
+                                                                    .announced = platform::Announced::No};
+    static constexpr Row<QString> segmentOutlineSortDescriptorKey{.key = "segmentOutlineSortDescriptorKey",
+                                                                  .member = &C::m_segmentOutlineSortDescriptorKey,
+                                                                  .announced = platform::Announced::No};
+    static constexpr Row<bool> segmentOutlineSortDescriptorAscending{
+        .key = "segmentOutlineSortDescriptorAscending", .member = &C::m_segmentOutlineSortDescriptorAscending,
+        .archived = Archived::Negated, .announced = platform::Announced::No};
+    static constexpr Row<platform::Value> trackPointEditorColumnSetup{.key = "trackPointEditorColumnSetup",
+                                                                      .member = &C::m_trackPointEditorColumnSetup,
+                                                                      .announced = platform::Announced::No};
+    static constexpr Row<int32_t> equipmentDisplay{.key = "equipmentDisplay", .member = &C::m_equipmentDisplay,
+                                                   .announced = platform::Announced::No};
+    // Absent: sorted by name, ascending (initWithCoder).
+    static constexpr Row<QString> equipmentCollectionSortKey{.key = "equipmentCollectionSortKey",
+                                                             .member = &C::m_equipmentCollectionSortKey,
+                                                             .archived = Archived::YesIfPresent,
+                                                             .announced = platform::Announced::No};
+    static constexpr Row<bool> equipmentCollectionSortAscending{.key = "equipmentCollectionSortAscending",
+                                                                .member = &C::m_equipmentCollectionSortAscending,
+                                                                .announced = platform::Announced::No};
+    static constexpr Row<platform::Value> equipmentOutlineColumnSetup{.key = "equipmentOutlineColumnSetup",
+                                                                      .member = &C::m_equipmentOutlineColumnSetup,
+                                                                      .announced = platform::Announced::No};
+    static constexpr Row<QString> equipmentOutlineSortDescriptorKey{.key = "equipmentOutlineSortDescriptorKey",
+                                                                    .member = &C::m_equipmentOutlineSortDescriptorKey,
+                                                                    .announced = platform::Announced::No};
+    static constexpr Row<bool> equipmentOutlineSortDescriptorAscending{
+        .key = "equipmentOutlineSortDescriptorAscending", .member = &C::m_equipmentOutlineSortDescriptorAscending,
+        .archived = Archived::Negated, .announced = platform::Announced::No};
+    // Secrets: the archive keeps their references; older versions kept them in the clear under the
+    // row's key (initWithCoder).
+    static constexpr Row<platform::SecretValue> twitterAuthorizationInfo{
+        .key = "twitterAuthorizationInfo", .member = &C::m_twitterAuthorizationInfo, .archived = Archived::As,
+        .archiveKey = "twitterAuthorizationInfoReference", .announced = platform::Announced::No};
+    static constexpr Row<platform::SecretValue> facebookAuthorizationInfo{
+        .key = "facebookAuthorizationInfo", .member = &C::m_facebookAuthorizationInfo, .archived = Archived::As,
+        .archiveKey = "facebookAuthorizationInfoReference", .announced = platform::Announced::No};
+    static constexpr Row<bool> publishLocationInfoOnTwitter{.key = "publishLocationInfoOnTwitter",
+                                                            .member = &C::m_publishLocationInfoOnTwitter,
+                                                            .announced = platform::Announced::No};
+    static constexpr Row<bool> publishChartOnFacebook{.key = "publishChartOnFacebook",
+                                                      .member = &C::m_publishChartOnFacebook,
+                                                      .announced = platform::Announced::No};
+    // Older versions kept only the last new activity's type id (initWithCoder).
+    static constexpr Row<platform::Value> lastNewObjectInfo{.key = "lastNewObjectInfo",
+                                                            .member = &C::m_lastNewObjectInfo,
+                                                            .announced = platform::Announced::No,
+                                                            .classes = &kPlainValueClasses};
+    static constexpr Row<int32_t> calendarDisplayMode{.key = "calendarDisplayMode", .member = &C::m_calendarDisplayMode,
+                                                      .announced = platform::Announced::No};
+    static constexpr Row<bool> calendarOrderedDescending{.key = "calendarOrderedDescending",
+                                                         .member = &C::m_calendarOrderedDescending,
+                                                         .archived = Archived::YesIfPresent,
+                                                         .announced = platform::Announced::No};
+    static constexpr Row<std::optional<QStringList>> recentSearchFilters{.key = "recentSearchFilters",
+                                                                         .member = &C::m_recentSearchFilters,
+                                                                         .announced = platform::Announced::No};
+    static constexpr Row<bool> displayTableInAthleteDetails{.key = "displayTableInAthleteDetails",
+                                                            .member = &C::m_displayTableInAthleteDetails,
+                                                            .announced = platform::Announced::No};
+    static constexpr Row<platform::Value> splitLayouts{.key = "splitLayouts", .member = &C::m_splitLayouts,
+                                                       .announced = platform::Announced::No,
+                                                       .mutability = M::Mutable};
+    // Stored as two numbers, written only when a position is set; both 0 read as none.
+    static constexpr const char* kStartupMapLatitudeKey = "startupMapLatitude";
+    static constexpr const char* kStartupMapLongitudeKey = "startupMapLongitude";
+    static constexpr platform::DeclaredCustomProperty<C> startupMapCoordinate{
+        "startupMapCoordinate",
+        [](const C& c, platform::KeyedArchiver& coder) {
+            if (!c.m_startupMapCoordinate) return;
+            coder.encodeDouble(c.m_startupMapCoordinate->latitude(), kStartupMapLatitudeKey);
+            coder.encodeDouble(c.m_startupMapCoordinate->longitude(), kStartupMapLongitudeKey);
+        },
+        [](C& c, platform::KeyedUnarchiver& coder) {
+            const double latitude = coder.decodeDoubleForKey(kStartupMapLatitudeKey);
+            const double longitude = coder.decodeDoubleForKey(kStartupMapLongitudeKey);
+            c.m_startupMapCoordinate = (latitude == 0 && longitude == 0)
+                                           ? nullptr
+                                           : std::make_shared<BRMapCoordinate>(latitude, longitude, 0.0, true);
+        }};
+    static constexpr Row<double> startupMapZoom{.key = "startupMapZoom", .member = &C::m_startupMapZoom,
+                                                .announced = platform::Announced::No};
+    // None read: made from the older documents' per-service authorisation (initWithCoder).
+    static constexpr Settings<KesaDocumentSyncPreferences> syncPreferences{
+        .key = "syncPreferences", .member = &C::m_syncPreferences, .objectClass = "KesaDocumentSyncPreferences"};
+    static constexpr Settings<KesaDocumentTrackPreferences> recorderTrackPreferences{
+        .key = "recorderTrackPreferences", .member = &C::m_recorderTrackPreferences,
+        .archived = Archived::YesOrDefault, .objectClass = "KesaDocumentTrackPreferences"};
+    // None read: made from the older documents' dashboard keys (initWithCoder).
+    static constexpr Settings<KesaDocumentDashboardPreferences> dashboardPreferences{
+        .key = "dashboardPreferences", .member = &C::m_dashboardPreferences,
+        .objectClass = "KesaDocumentDashboardPreferences"};
+    static constexpr Row<platform::SecretValue> issuedNetworkSyncPasscodes{
+        .key = "issuedNetworkSyncPasscodes", .member = &C::m_issuedNetworkSyncPasscodes, .archived = Archived::As,
+        .archiveKey = "issuedNetworkSyncPasscodesReference", .announced = platform::Announced::No};
+    static constexpr Row<platform::SecretValue> receivedNetworkSyncPasscodes{
+        .key = "receivedNetworkSyncPasscodes", .member = &C::m_receivedNetworkSyncPasscodes, .archived = Archived::As,
+        .archiveKey = "receivedNetworkSyncPasscodesReference", .announced = platform::Announced::No};
+
+    static constexpr platform::DeclaredProperties all{documentID,
+                                                      chartPreferences,
+                                                      summaryPreferences,
+                                                      athletePreferences,
+                                                      variableConfiguration,
+                                                      publishingPreferences,
+                                                      dashboardVisible,
+                                                      displayMode,
+                                                      showSidebar,
+                                                      showActivities,
+                                                      showTrack,
+                                                      showChart,
+                                                      lastTrackSize,
+                                                      lastChartSize,
+                                                      showAthleteInfo,
+                                                      collapsedActivityGroups,
+                                                      collapsedEquipmentGroups,
+                                                      collectionSortKey,
+                                                      collectionSortAscending,
+                                                      outlineColumnSetup,
+                                                      outlineSortDescriptorKey,
+                                                      outlineSortDescriptorAscending,
+                                                      segmentOutlineColumnSetup,
+                                                      segmentOutlineSortDescriptorKey,
+                                                      segmentOutlineSortDescriptorAscending,
+                                                      trackPointEditorColumnSetup,
+                                                      equipmentDisplay,
+                                                      equipmentCollectionSortKey,
+                                                      equipmentCollectionSortAscending,
+                                                      equipmentOutlineColumnSetup,
+                                                      equipmentOutlineSortDescriptorKey,
+                                                      equipmentOutlineSortDescriptorAscending,
+                                                      twitterAuthorizationInfo,
+                                                      facebookAuthorizationInfo,
+                                                      publishLocationInfoOnTwitter,
+                                                      publishChartOnFacebook,
+                                                      statusMessageVerbosity,
+                                                      lastNewObjectInfo,
+                                                      calendarDisplayMode,
+                                                      calendarOrderedDescending,
+                                                      recentSearchFilters,
+                                                      displayTableInAthleteDetails,
+                                                      splitLayouts,
+                                                      startupMapCoordinate,
+                                                      startupMapZoom,
+                                                      syncPreferences,
+                                                      recorderTrackPreferences,
+                                                      dashboardPreferences,
+                                                      issuedNetworkSyncPasscodes,
+                                                      receivedNetworkSyncPasscodes};
+    // The key-value table: the document id (read only) and what the main window observes.
+    static constexpr platform::DeclaredProperties observed{dashboardVisible, displayMode,    editingTrackData,
+                                                           showActivities,   showChart,      showSidebar,
+                                                           showTrack,        statusMessageVerbosity};
+};
 
 KesaDocumentPreferences::KesaDocumentPreferences()
     : m_documentID(platform::uuidString()),
@@ -70,18 +270,11 @@ KesaDocumentPreferences::KesaDocumentPreferences()
 
 const platform::PropertyTable& KesaDocumentPreferences::staticPropertyTable()
 {
-    using T = KesaDocumentPreferences;
-    static const platform::PropertyTable table =
-        platform::PropertyTable(platform::Observable::staticPropertyTable())
-            .property("documentID", &T::documentID)
-            .property("dashboardVisible", &T::dashboardVisible, &T::setDashboardVisible)
-            .property("displayMode", &T::displayMode, &T::setDisplayMode)
-            .property("editingTrackData", &T::editingTrackData, &T::setEditingTrackData)
-            .property("showActivities", &T::showActivities, &T::setShowActivities)
-            .property("showChart", &T::showChart, &T::setShowChart)
-            .property("showSidebar", &T::showSidebar, &T::setShowSidebar)
-            .property("showTrack", &T::showTrack, &T::setShowTrack)
-            .property("statusMessageVerbosity", &T::statusMessageVerbosity, &T::setStatusMessageVerbosity);
+    static const platform::PropertyTable table = [] {
+        platform::PropertyTable t(platform::Observable::staticPropertyTable());
+        t.property(QString::fromLatin1(Declared::documentID.key), &KesaDocumentPreferences::documentID);
+        return Declared::observed.addTo(t);
+    }();
     return table;
 }
 
@@ -90,26 +283,16 @@ const platform::PropertyTable& KesaDocumentPreferences::propertyTable() const
     return staticPropertyTable();
 }
 
-void KesaDocumentPreferences::setBool(const char* key, bool& field, bool value)
-{
-    changeValue(QString::fromLatin1(key), field, value);
-}
-
-void KesaDocumentPreferences::setDashboardVisible(bool value) { setBool("dashboardVisible", m_dashboardVisible, value); }
-void KesaDocumentPreferences::setEditingTrackData(bool value) { setBool("editingTrackData", m_editingTrackData, value); }
-void KesaDocumentPreferences::setShowActivities(bool value) { setBool("showActivities", m_showActivities, value); }
-void KesaDocumentPreferences::setShowChart(bool value) { setBool("showChart", m_showChart, value); }
-void KesaDocumentPreferences::setShowSidebar(bool value) { setBool("showSidebar", m_showSidebar, value); }
-void KesaDocumentPreferences::setShowTrack(bool value) { setBool("showTrack", m_showTrack, value); }
-
-void KesaDocumentPreferences::setDisplayMode(int32_t value)
-{
-    changeValue(QStringLiteral("displayMode"), m_displayMode, value);
-}
-
+void KesaDocumentPreferences::setDashboardVisible(bool value) { Declared::dashboardVisible.set(*this, value); }
+void KesaDocumentPreferences::setDisplayMode(int32_t value) { Declared::displayMode.set(*this, value); }
+void KesaDocumentPreferences::setEditingTrackData(bool value) { Declared::editingTrackData.set(*this, value); }
+void KesaDocumentPreferences::setShowActivities(bool value) { Declared::showActivities.set(*this, value); }
+void KesaDocumentPreferences::setShowChart(bool value) { Declared::showChart.set(*this, value); }
+void KesaDocumentPreferences::setShowSidebar(bool value) { Declared::showSidebar.set(*this, value); }
+void KesaDocumentPreferences::setShowTrack(bool value) { Declared::showTrack.set(*this, value); }
 void KesaDocumentPreferences::setStatusMessageVerbosity(int32_t value)
 {
-    changeValue(QStringLiteral("statusMessageVerbosity"), m_statusMessageVerbosity, value);
+    Declared::statusMessageVerbosity.set(*this, value);
 }
 
 void KesaDocumentPreferences::setRecorderTrackPreferences(std::shared_ptr<KesaDocumentTrackPreferences> value)
@@ -182,203 +365,60 @@ void KesaDocumentPreferences::addReceivedNetworkSyncPasscode(const QString& pass
 
 void KesaDocumentPreferences::encodeWithCoder(platform::KeyedArchiver& coder) const
 {
-    using M = platform::KeyedArchiver::Mutability;
-    coder.encodeObject(m_documentID, u"documentID");
-    coder.encodeObject(platform::Value(m_chartPreferences), u"chartPreferences");
-    coder.encodeObject(platform::Value(m_summaryPreferences), u"summaryPreferences");
-    coder.encodeObject(platform::Value(m_athletePreferences), u"athletePreferences");
-    coder.encodeObject(platform::Value(m_variableConfiguration), u"variableConfiguration");
-    coder.encodeObject(platform::Value(m_publishingPreferences), u"publishingPreferences");
-    coder.encodeBool(!m_dashboardVisible, u"dashboardHidden");
-    coder.encodeInt64(m_displayMode, u"displayMode");
-    coder.encodeBool(m_showSidebar, u"showSidebar");
-    coder.encodeBool(m_showActivities, u"showActivities");
-    coder.encodeBool(m_showTrack, u"showTrack");
-    coder.encodeBool(m_showChart, u"showChart");
-    coder.encodeInt64(m_lastTrackSize, u"lastTrackSize");
-    coder.encodeInt64(m_lastChartSize, u"lastChartSize");
-    coder.encodeBool(m_showAthleteInfo, u"showAthleteInfo");
-    coder.encodeObject(platform::Value(m_collapsedActivityGroups), u"collapsedActivityGroups", M::Mutable);
-    coder.encodeObject(platform::Value(m_collapsedEquipmentGroups), u"collapsedEquipmentGroups", M::Mutable);
-    coder.encodeObject(stringValue(m_collectionSortKey), u"collectionSortKey");
-    coder.encodeBool(m_collectionSortAscending, u"collectionSortAscending");
-    coder.encodeObject(m_outlineColumnSetup, u"outlineColumnSetup222");
-    coder.encodeObject(stringValue(m_outlineSortDescriptorKey), u"outlineSortDescriptorKey");
-    coder.encodeBool(!m_outlineSortDescriptorAscending, u"outlineSortDescriptorAscending");
-    coder.encodeObject(m_segmentOutlineColumnSetup, u"segmentOutlineColumnSetup");
-    coder.encodeObject(stringValue(m_segmentOutlineSortDescriptorKey), u"segmentOutlineSortDescriptorKey");
-    coder.encodeBool(!m_segmentOutlineSortDescriptorAscending, u"segmentOutlineSortDescriptorAscending");
-    coder.encodeObject(m_trackPointEditorColumnSetup, u"trackPointEditorColumnSetup");
-    coder.encodeInt64(m_equipmentDisplay, u"equipmentDisplay");
-    coder.encodeObject(stringValue(m_equipmentCollectionSortKey), u"equipmentCollectionSortKey");
-    coder.encodeBool(m_equipmentCollectionSortAscending, u"equipmentCollectionSortAscending");
-    coder.encodeObject(m_equipmentOutlineColumnSetup, u"equipmentOutlineColumnSetup");
-    coder.encodeObject(stringValue(m_equipmentOutlineSortDescriptorKey), u"equipmentOutlineSortDescriptorKey");
-    coder.encodeBool(!m_equipmentOutlineSortDescriptorAscending, u"equipmentOutlineSortDescriptorAscending");
-    writeSecret(coder, m_twitterAuthorizationInfo, kTwitterReferenceKey);
-    writeSecret(coder, m_facebookAuthorizationInfo, kFacebookReferenceKey);
-    coder.encodeBool(m_publishLocationInfoOnTwitter, u"publishLocationInfoOnTwitter");
-    coder.encodeBool(m_publishChartOnFacebook, u"publishChartOnFacebook");
-    coder.encodeInt64(m_statusMessageVerbosity, u"statusMessageVerbosity");
-    coder.encodeObject(m_lastNewObjectInfo, u"lastNewObjectInfo");
-    coder.encodeInt64(m_calendarDisplayMode, u"calendarDisplayMode");
-    coder.encodeBool(m_calendarOrderedDescending, u"calendarOrderedDescending");
-    platform::Value filters;
-    if (m_recentSearchFilters) filters = platform::ValueConvert<QStringList>::to(*m_recentSearchFilters);
-    coder.encodeObject(filters, u"recentSearchFilters");
-    coder.encodeBool(m_displayTableInAthleteDetails, u"displayTableInAthleteDetails");
-    coder.encodeObject(m_splitLayouts, u"splitLayouts", M::Mutable);
-    if (m_startupMapCoordinate) {
-        coder.encodeDouble(m_startupMapCoordinate->latitude(), u"startupMapLatitude");
-        coder.encodeDouble(m_startupMapCoordinate->longitude(), u"startupMapLongitude");
-    }
-    coder.encodeDouble(m_startupMapZoom, u"startupMapZoom");
-    coder.encodeObject(platform::Value(m_syncPreferences), u"syncPreferences");
-    coder.encodeObject(m_recorderTrackPreferences ? platform::Value(m_recorderTrackPreferences) : platform::Value(),
-                       u"recorderTrackPreferences");
-    coder.encodeObject(platform::Value(m_dashboardPreferences), u"dashboardPreferences");
-    writeSecret(coder, m_issuedNetworkSyncPasscodes, kIssuedPasscodesReferenceKey);
-    writeSecret(coder, m_receivedNetworkSyncPasscodes, kReceivedPasscodesReferenceKey);
+    Declared::all.encode(*this, coder);
 }
 
 bool KesaDocumentPreferences::initWithCoder(platform::KeyedUnarchiver& coder)
 {
-    // 1-2
-    m_documentID = optionalString(coder, u"documentID");
+    Declared::all.decode(*this, coder);
     if (m_documentID.isEmpty()) m_documentID = platform::uuidString();
-    // A missing chart settings object reads as a default one.
-    if (auto chart = coder.decodeObjectOfClass<KesaDocumentChartPreferences>("KesaDocumentChartPreferences",
-                                                                            u"chartPreferences"))
-        m_chartPreferences = chart;
-    if (auto summary = coder.decodeObjectOfClass<KesaDocumentSummaryPreferences>("KesaDocumentSummaryPreferences",
-                                                                                u"summaryPreferences"))
-        m_summaryPreferences = summary;
-    if (auto athlete = coder.decodeObjectOfClass<KesaDocumentAthletePreferences>("KesaDocumentAthletePreferences",
-                                                                                u"athletePreferences"))
-        m_athletePreferences = athlete;
-    // 3: the oldest documents kept one track settings object instead of setups.
-    if (auto configuration = coder.decodeObjectOfClass<KesaDocumentVariableConfiguration>(
-            "KesaDocumentVariableConfiguration", u"variableConfiguration")) {
-        m_variableConfiguration = configuration;
-    } else {
-        m_variableConfiguration = KesaDocumentVariableConfiguration::initWithLegacyTrackPreferences(
-            coder.decodeObjectOfClass<KesaDocumentTrackPreferences>("KesaDocumentTrackPreferences", u"trackPreferences"));
-    }
-    // 4
-    if (auto publishing = coder.decodeObjectOfClass<KesaDocumentPublishingPreferences>(
-            "KesaDocumentPublishingPreferences", u"publishingPreferences"))
-        m_publishingPreferences = publishing;
-    m_dashboardVisible = !coder.decodeBoolForKey(u"dashboardHidden");
-    m_displayMode = coder.decodeInt32ForKey(u"displayMode");
-    m_showSidebar = coder.containsValueForKey(u"showSidebar") ? coder.decodeBoolForKey(u"showSidebar") : true;
-    m_showActivities = coder.containsValueForKey(u"showActivities") ? coder.decodeBoolForKey(u"showActivities") : true;
-    m_showTrack = coder.decodeBoolForKey(u"showTrack");
-    m_showChart = coder.decodeBoolForKey(u"showChart");
-    m_lastTrackSize = coder.decodeInt64ForKey(u"lastTrackSize");
-    m_lastChartSize = coder.decodeInt64ForKey(u"lastChartSize");
-    m_showAthleteInfo = coder.decodeBoolForKey(u"showAthleteInfo");
-    // 5
-    m_collapsedActivityGroups = coder.decodeAnyObject(u"collapsedActivityGroups").toArray();
-    m_collapsedEquipmentGroups = coder.decodeAnyObject(u"collapsedEquipmentGroups").toArray();
-    if (coder.containsValueForKey(u"collectionSortKey")) {
-        m_collectionSortKey = optionalString(coder, u"collectionSortKey");
-        m_collectionSortAscending = coder.decodeBoolForKey(u"collectionSortAscending");
-    } else {
-        m_collectionSortKey = QStringLiteral("date");
-        m_collectionSortAscending = true;
-    }
-    // 6
-    m_outlineColumnSetup = coder.containsValueForKey(u"outlineColumnSetup222")
-                               ? coder.decodeAnyObject(u"outlineColumnSetup222")
-                               : coder.decodeAnyObject(u"outlineColumnSetup");
-    m_outlineSortDescriptorKey = optionalString(coder, u"outlineSortDescriptorKey");
-    m_outlineSortDescriptorAscending = !coder.decodeBoolForKey(u"outlineSortDescriptorAscending");
-    m_segmentOutlineColumnSetup = coder.decodeAnyObject(u"segmentOutlineColumnSetup");
-    m_segmentOutlineSortDescriptorKey = optionalString(coder, u"segmentOutlineSortDescriptorKey");
-    m_segmentOutlineSortDescriptorAscending = !coder.decodeBoolForKey(u"segmentOutlineSortDescriptorAscending");
-    m_trackPointEditorColumnSetup = coder.decodeAnyObject(u"trackPointEditorColumnSetup");
-    m_equipmentDisplay = coder.decodeInt32ForKey(u"equipmentDisplay");
-    if (coder.containsValueForKey(u"equipmentCollectionSortKey")) {
-        m_equipmentCollectionSortKey = optionalString(coder, u"equipmentCollectionSortKey");
-        m_equipmentCollectionSortAscending = coder.decodeBoolForKey(u"equipmentCollectionSortAscending");
-    } else {
-        m_equipmentCollectionSortKey = QStringLiteral("name");
-        m_equipmentCollectionSortAscending = true;
-    }
-    m_equipmentOutlineColumnSetup = coder.decodeAnyObject(u"equipmentOutlineColumnSetup");
-    m_equipmentOutlineSortDescriptorKey = optionalString(coder, u"equipmentOutlineSortDescriptorKey");
-    m_equipmentOutlineSortDescriptorAscending = !coder.decodeBoolForKey(u"equipmentOutlineSortDescriptorAscending");
-    readSecret(coder, m_twitterAuthorizationInfo, kTwitterReferenceKey, u"twitterAuthorizationInfo");
-    readSecret(coder, m_facebookAuthorizationInfo, kFacebookReferenceKey, u"facebookAuthorizationInfo");
-    m_publishLocationInfoOnTwitter = coder.decodeBoolForKey(u"publishLocationInfoOnTwitter");
-    m_publishChartOnFacebook = coder.decodeBoolForKey(u"publishChartOnFacebook");
-    // 7
-    m_statusMessageVerbosity =
-        coder.containsValueForKey(u"statusMessageVerbosity") ? coder.decodeInt32ForKey(u"statusMessageVerbosity") : 1;
-    // 8
-    if (coder.containsValueForKey(u"lastNewActivityTypeId")) {
-        const platform::Value typeId = coder.decodeObjectOfClass("NSString", u"lastNewActivityTypeId");
+    // Absent sort keys: the lists sort as they did before the keys were stored.
+    if (!coder.containsValueForKey(Declared::collectionSortKey.key)) m_collectionSortAscending = true;
+    if (!coder.containsValueForKey(Declared::equipmentCollectionSortKey.key)) m_equipmentCollectionSortAscending = true;
+    if (!coder.containsValueForKey(Declared::outlineColumnSetup.archiveKey))
+        m_outlineColumnSetup = coder.decodeAnyObject(Declared::outlineColumnSetup.key);
+    if (const char* legacy = "lastNewActivityTypeId"; coder.containsValueForKey(legacy)) {
+        const platform::Value typeId = coder.decodeObjectOfClass("NSString", legacy);
         m_lastNewObjectInfo = typeId.isNull() ? platform::Value()
                                               : platform::Value(platform::ValueDictionary{
                                                     {kKesaDocumentPreferencesLastNewActivityTypeIdKey, typeId}});
-    } else {
-        m_lastNewObjectInfo = coder.decodeObjectOfClasses(kPlainValueClasses, u"lastNewObjectInfo");
     }
-    // 9
-    m_calendarDisplayMode =
-        coder.containsValueForKey(u"calendarDisplayMode") ? coder.decodeInt32ForKey(u"calendarDisplayMode") : 0;
-    m_calendarOrderedDescending = coder.containsValueForKey(u"calendarOrderedDescending")
-                                      ? coder.decodeBoolForKey(u"calendarOrderedDescending")
-                                      : true;
-    const platform::Value filters = coder.decodeObjectOfClasses({"NSArray", "NSMutableArray", "NSString"},
-                                                                u"recentSearchFilters");
-    if (filters.isNull())
-        m_recentSearchFilters.reset();
-    else
-        m_recentSearchFilters = platform::ValueConvert<QStringList>::from(filters);
-    m_displayTableInAthleteDetails = coder.decodeBoolForKey(u"displayTableInAthleteDetails");
-    m_splitLayouts = coder.decodeAnyObject(u"splitLayouts");
-    // 10
-    const double latitude = coder.decodeDoubleForKey(u"startupMapLatitude");
-    const double longitude = coder.decodeDoubleForKey(u"startupMapLongitude");
-    m_startupMapCoordinate = (latitude == 0 && longitude == 0)
-                                 ? nullptr
-                                 : std::make_shared<BRMapCoordinate>(latitude, longitude, 0.0, true);
-    m_startupMapZoom = coder.decodeDoubleForKey(u"startupMapZoom");
-    // 11: older documents kept each service's authorisation under its own key.
-    if (auto sync = coder.decodeObjectOfClass<KesaDocumentSyncPreferences>("KesaDocumentSyncPreferences",
-                                                                          u"syncPreferences")) {
-        m_syncPreferences = sync;
-    } else {
-        auto legacy = [&](const char16_t* key) { return coder.decodeObjectOfClasses(kPlainValueClasses, QStringView(key)); };
+    readLegacySettings(coder);
+    // Secrets an older version kept in the clear move to the secret store.
+    for (const auto* row : {&Declared::twitterAuthorizationInfo, &Declared::facebookAuthorizationInfo,
+                            &Declared::issuedNetworkSyncPasscodes, &Declared::receivedNetworkSyncPasscodes})
+        platform::moveClearSecret(coder, row->ref(*this), kPlainValueClasses, row->key);
+    return !coder.hasFailed();
+}
+
+void KesaDocumentPreferences::readLegacySettings(platform::KeyedUnarchiver& coder)
+{
+    // The oldest documents kept one track settings object instead of setups.
+    if (!m_variableConfiguration)
+        m_variableConfiguration = KesaDocumentVariableConfiguration::initWithLegacyTrackPreferences(
+            coder.decodeObjectOfClass<KesaDocumentTrackPreferences>("KesaDocumentTrackPreferences", u"trackPreferences"));
+    // Older documents kept each service's authorisation under its own key, Withings' and Fitbit's in
+    // the athlete settings.
+    if (!m_syncPreferences) {
+        auto legacy = [&](const char* key) { return coder.decodeObjectOfClasses(kPlainValueClasses, key); };
         m_syncPreferences = std::make_shared<KesaDocumentSyncPreferences>(
-            legacy(u"garminConnectAuthorizationInfo"), legacy(u"suuntoMovescountAuthorizationInfo"),
-            legacy(u"stravaAuthorizationInfo"), legacy(u"runKeeperAuthorizationInfo"),
-            legacy(u"mapMyFitnessAuthorizationInfo"), m_athletePreferences->withingsAuthorizationInfo(),
+            legacy("garminConnectAuthorizationInfo"), legacy("suuntoMovescountAuthorizationInfo"),
+            legacy("stravaAuthorizationInfo"), legacy("runKeeperAuthorizationInfo"),
+            legacy("mapMyFitnessAuthorizationInfo"), m_athletePreferences->withingsAuthorizationInfo(),
             m_athletePreferences->fitbitAuthorizationInfo());
     }
     // The athlete settings keep no authorisation in memory once it was moved (or superseded).
     m_athletePreferences->clearLegacyAuthorizationInfo();
-    // 12
-    auto recorder = coder.decodeObjectOfClass<KesaDocumentTrackPreferences>("KesaDocumentTrackPreferences",
-                                                                            u"recorderTrackPreferences");
-    m_recorderTrackPreferences = recorder ? recorder : std::make_shared<KesaDocumentTrackPreferences>();
-    // 13
-    if (auto dashboard = coder.decodeObjectOfClass<KesaDocumentDashboardPreferences>(
-            "KesaDocumentDashboardPreferences", u"dashboardPreferences")) {
-        m_dashboardPreferences = dashboard;
-    } else {
+    // Older documents kept the dashboard's choices in the root.
+    if (!m_dashboardPreferences) {
         m_dashboardPreferences = std::make_shared<KesaDocumentDashboardPreferences>();
-        m_dashboardPreferences->setIntervalIndex(coder.containsValueForKey(u"dashboardIntervalIndex")
-                                                     ? coder.decodeInt64ForKey(u"dashboardIntervalIndex")
+        const char* intervalKey = "dashboardIntervalIndex";
+        m_dashboardPreferences->setIntervalIndex(coder.containsValueForKey(intervalKey)
+                                                     ? coder.decodeInt64ForKey(intervalKey)
                                                      : -1);
         m_dashboardPreferences->setDeselectedActivityTypeIds(coder.decodeObjectOfClasses(
-            {"NSSet", "NSMutableSet", "NSString"}, u"dashboardDeselectedActivityTypeIds"));
+            {"NSSet", "NSMutableSet", "NSString"}, "dashboardDeselectedActivityTypeIds"));
         m_dashboardPreferences->setInfoKeys(
-            coder.decodeObjectOfClasses({"NSArray", "NSMutableArray", "NSString"}, u"dashboardInfoKeys"));
+            coder.decodeObjectOfClasses({"NSArray", "NSMutableArray", "NSString"}, "dashboardInfoKeys"));
     }
-    // 14
-    readSecret(coder, m_issuedNetworkSyncPasscodes, kIssuedPasscodesReferenceKey, u"issuedNetworkSyncPasscodes");
-    readSecret(coder, m_receivedNetworkSyncPasscodes, kReceivedPasscodesReferenceKey, u"receivedNetworkSyncPasscodes");
-    return !coder.hasFailed();
 }

@@ -167,7 +167,10 @@ public:
     void clearIssuedNetworkSyncPasscodes() { m_issuedNetworkSyncPasscodes.setValue({}); }
 
 private:
-    void setBool(const char* key, bool& field, bool value);
+    struct Declared; // the stored properties (KesaDocumentPreferences.cpp)
+    // What older versions stored elsewhere: the single track settings, the services' authorisation
+    // and the dashboard's choices, read when the archive lacks their current objects.
+    void readLegacySettings(platform::KeyedUnarchiver& coder);
 
     QString m_documentID;
     std::shared_ptr<KesaDocumentChartPreferences> m_chartPreferences;
