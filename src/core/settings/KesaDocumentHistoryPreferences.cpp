@@ -3,6 +3,7 @@
 #include "src/core/settings/KesaDocumentChartConfigurationItem.h"
 #include "src/core/settings/KesaPrefsPrimaryChartType.h"
 
+#include "platform/foundation/DeclaredProperty.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/PropertyTable.h"
@@ -22,6 +23,85 @@ const QString kSummaryIntervalKey = QStringLiteral("interval");
 const QString kSummaryFilterSelectionIndexKey = QStringLiteral("filterSelectionIndex");
 const QString kSummaryActivityGroupSelectionValuesKey = QStringLiteral("activityGroupSelectionValues");
 
+const platform::ArchiveClassList kTypeIdSetClasses{"NSSet", "NSMutableSet", "NSString"};
+const platform::ArchiveClassList kInfoKeyListClasses{"NSArray", "NSMutableArray", "NSString"};
+
+} // namespace
+
+// One row per property. Every class of the family stores its setups first; the view settings
+// of the history rows are stored by the training summary only.
+struct KesaDocumentHistoryPreferences::Declared {
+    using C = KesaDocumentHistoryPreferences;
+    // None read: the object keeps the setups of its class, to which an older version's single
+    // setup is added (readLegacySetup).
+    static constexpr platform::DeclaredProperty<C, KesaDocumentVariableConfigurationPtr> variableConfiguration{
+        .key = "variableConfiguration", .member = &C::m_variableConfiguration,
+        .objectClass = "KesaDocumentVariableConfiguration"};
+    static constexpr platform::DeclaredProperty<C, bool> hidesEmptyGroups{"hidesEmptyGroups", &C::m_hidesEmptyGroups};
+    static constexpr platform::DeclaredProperty<C, bool> showGridLines{"showGridLines", &C::m_showGridLines};
+
+    static constexpr platform::DeclaredProperties all{variableConfiguration};
+    static constexpr platform::DeclaredProperties observed{hidesEmptyGroups, showGridLines};
+};
+
+struct KesaDocumentDashboardPreferences::Declared {
+    using C = KesaDocumentDashboardPreferences;
+    template <class T>
+    using Row = platform::DeclaredProperty<C, T>;
+    using History = KesaDocumentHistoryPreferences::Declared;
+
+    // -1 (none chosen) when absent.
+    static constexpr Row<int64_t> intervalIndex{.key = "intervalIndex", .member = &C::m_intervalIndex,
+                                                .archived = platform::Archived::YesIfPresent,
+                                                .announced = platform::Announced::No};
+    static constexpr Row<platform::Value> deselectedActivityTypeIds{.key = "deselectedActivityTypeIds",
+                                                                    .member = &C::m_deselectedActivityTypeIds,
+                                                                    .announced = platform::Announced::No,
+                                                                    .classes = &kTypeIdSetClasses};
+    static constexpr Row<platform::Value> infoKeys{.key = "infoKeys", .member = &C::m_infoKeys,
+                                                   .announced = platform::Announced::No,
+                                                   .classes = &kInfoKeyListClasses};
+
+    static constexpr platform::DeclaredProperties all{History::variableConfiguration, intervalIndex,
+                                                      deselectedActivityTypeIds, infoKeys};
+    static constexpr platform::DeclaredProperties table{intervalIndex, deselectedActivityTypeIds, infoKeys};
+};
+
+struct KesaDocumentSummaryPreferences::Declared {
+    using C = KesaDocumentSummaryPreferences;
+    template <class T>
+    using Row = platform::DeclaredProperty<C, T>;
+    using History = KesaDocumentHistoryPreferences::Declared;
+
+    // The sidebar's groups stay as they are when absent.
+    static constexpr Row<platform::ValueArray> collapsedActivityGroups{
+        .key = "collapsedActivityGroups", .member = &C::m_collapsedActivityGroups,
+        .archived = platform::Archived::YesIfPresent, .announced = platform::Announced::No,
+        .mutability = platform::KeyedArchiver::Mutability::Mutable};
+    static constexpr Row<platform::Value> currentActivityTypes{.key = "currentActivityTypes",
+                                                               .member = &C::m_currentActivityTypes,
+                                                               .announced = platform::Announced::No};
+    static constexpr Row<std::optional<platform::Date>> startDate{.key = "startDate", .member = &C::m_startDate,
+                                                                  .announced = platform::Announced::No};
+    static constexpr Row<std::optional<platform::Date>> endDate{.key = "endDate", .member = &C::m_endDate,
+                                                                .announced = platform::Announced::No};
+    static constexpr Row<bool> showLogTable{"showLogTable", &C::m_showLogTable};
+
+    static constexpr platform::DeclaredProperties all{History::variableConfiguration,
+                                                      History::hidesEmptyGroups,
+                                                      History::showGridLines,
+                                                      collapsedActivityGroups,
+                                                      currentActivityTypes,
+                                                      startDate,
+                                                      endDate,
+                                                      showLogTable};
+};
+
+namespace {
+
+// Written with every archive: the chart layouts saved before it was written were cleared once.
+const char* const kSummaryLayoutsUpgradedKey = "upgraded_chartLayouts_400_2308";
+
 } // namespace
 
 // --- history ---
@@ -34,11 +114,11 @@ KesaDocumentHistoryPreferences::KesaDocumentHistoryPreferences()
 const platform::PropertyTable& KesaDocumentHistoryPreferences::staticPropertyTable()
 {
     using T = KesaDocumentHistoryPreferences;
-    static const platform::PropertyTable table =
-        platform::PropertyTable(KesaDocumentBaseChartPreferences::staticPropertyTable())
-            .property("hidesEmptyGroups", &T::hidesEmptyGroups, &T::setHidesEmptyGroups)
-            .property("showGridLines", &T::showGridLines, &T::setShowGridLines)
-            .property("variableConfiguration", &T::variableConfiguration);
+    static const platform::PropertyTable table = [] {
+        platform::PropertyTable t(KesaDocumentBaseChartPreferences::staticPropertyTable());
+        t.property(QString::fromLatin1(Declared::variableConfiguration.key), &T::variableConfiguration);
+        return Declared::observed.addTo(t);
+    }();
     return table;
 }
 
@@ -47,15 +127,8 @@ const platform::PropertyTable& KesaDocumentHistoryPreferences::propertyTable() c
     return staticPropertyTable();
 }
 
-void KesaDocumentHistoryPreferences::setHidesEmptyGroups(bool value)
-{
-    changeValue(QStringLiteral("hidesEmptyGroups"), m_hidesEmptyGroups, value);
-}
-
-void KesaDocumentHistoryPreferences::setShowGridLines(bool value)
-{
-    changeValue(QStringLiteral("showGridLines"), m_showGridLines, value);
-}
+void KesaDocumentHistoryPreferences::setHidesEmptyGroups(bool value) { Declared::hidesEmptyGroups.set(*this, value); }
+void KesaDocumentHistoryPreferences::setShowGridLines(bool value) { Declared::showGridLines.set(*this, value); }
 
 KesaDocumentChartConfigurationPtr KesaDocumentHistoryPreferences::chartConfigurationWithItems(
     const KesaChartConfigurationItems& items)
@@ -121,19 +194,13 @@ void KesaDocumentHistoryPreferences::buildDefaultConfiguration()
         m_variableConfiguration->addChartConfigurationWithInfo(info);
 }
 
-void KesaDocumentHistoryPreferences::encodeHistoryWithCoder(platform::KeyedArchiver& coder) const
+void KesaDocumentHistoryPreferences::readLegacySetup(platform::KeyedUnarchiver& coder,
+                                                     KesaDocumentVariableConfigurationPtr defaults)
 {
-    coder.encodeObject(platform::Value(m_variableConfiguration), u"variableConfiguration");
-}
-
-bool KesaDocumentHistoryPreferences::initHistoryWithCoder(platform::KeyedUnarchiver& coder)
-{
-    // The object already holds the defaults of its class.
-    if (auto stored = coder.decodeObjectOfClass<KesaDocumentVariableConfiguration>("KesaDocumentVariableConfiguration",
-                                                                                   u"variableConfiguration")) {
-        m_variableConfiguration = stored;
-    } else if (auto legacy = coder.decodeObjectOfClass<KesaDocumentVariableConfigurationItem>(
-                   "KesaDocumentVariableConfigurationItem", u"historyConfiguration")) {
+    if (m_variableConfiguration) return;
+    m_variableConfiguration = std::move(defaults);
+    if (auto legacy = coder.decodeObjectOfClass<KesaDocumentVariableConfigurationItem>(
+            "KesaDocumentVariableConfigurationItem", u"historyConfiguration")) {
         // A single setup of an older version joins the defaults under a new key; its layouts survive
         // the one-time layout reset.
         auto item = m_variableConfiguration->addChartConfigurationWithInfo(chartConfigurationInitInfoWithConfig(
@@ -141,17 +208,19 @@ bool KesaDocumentHistoryPreferences::initHistoryWithCoder(platform::KeyedUnarchi
             platform::localized(QStringLiteral("TrainingSummary:Configuration:New Config"))));
         item->setDontResetLayoutIndex(true);
     }
-    return !coder.hasFailed();
 }
 
 void KesaDocumentHistoryPreferences::encodeWithCoder(platform::KeyedArchiver& coder) const
 {
-    encodeHistoryWithCoder(coder);
+    Declared::all.encode(*this, coder);
 }
 
 bool KesaDocumentHistoryPreferences::initWithCoder(platform::KeyedUnarchiver& coder)
 {
-    return initHistoryWithCoder(coder);
+    KesaDocumentVariableConfigurationPtr defaults = m_variableConfiguration;
+    Declared::all.decode(*this, coder);
+    readLegacySetup(coder, std::move(defaults));
+    return !coder.hasFailed();
 }
 
 // --- dashboard ---
@@ -163,12 +232,10 @@ KesaDocumentDashboardPreferences::KesaDocumentDashboardPreferences()
 
 const platform::PropertyTable& KesaDocumentDashboardPreferences::staticPropertyTable()
 {
-    using T = KesaDocumentDashboardPreferences;
-    static const platform::PropertyTable table =
-        platform::PropertyTable(KesaDocumentHistoryPreferences::staticPropertyTable())
-            .property("intervalIndex", &T::intervalIndex, &T::setIntervalIndex)
-            .property("deselectedActivityTypeIds", &T::deselectedActivityTypeIds, &T::setDeselectedActivityTypeIds)
-            .property("infoKeys", &T::infoKeys, &T::setInfoKeys);
+    static const platform::PropertyTable table = [] {
+        platform::PropertyTable t(KesaDocumentHistoryPreferences::staticPropertyTable());
+        return Declared::table.addTo(t);
+    }();
     return table;
 }
 
@@ -195,19 +262,14 @@ KesaEnumDescriptionMappingPtr KesaDocumentDashboardPreferences::currentInterval(
 
 void KesaDocumentDashboardPreferences::encodeWithCoder(platform::KeyedArchiver& coder) const
 {
-    encodeHistoryWithCoder(coder);
-    coder.encodeInt64(m_intervalIndex, u"intervalIndex");
-    coder.encodeObject(m_deselectedActivityTypeIds, u"deselectedActivityTypeIds");
-    coder.encodeObject(m_infoKeys, u"infoKeys");
+    Declared::all.encode(*this, coder);
 }
 
 bool KesaDocumentDashboardPreferences::initWithCoder(platform::KeyedUnarchiver& coder)
 {
-    if (!initHistoryWithCoder(coder)) return false;
-    m_intervalIndex = coder.containsValueForKey(u"intervalIndex") ? coder.decodeInt64ForKey(u"intervalIndex") : -1;
-    m_deselectedActivityTypeIds =
-        coder.decodeObjectOfClasses({"NSSet", "NSMutableSet", "NSString"}, u"deselectedActivityTypeIds");
-    m_infoKeys = coder.decodeObjectOfClasses({"NSArray", "NSMutableArray", "NSString"}, u"infoKeys");
+    KesaDocumentVariableConfigurationPtr defaults = m_variableConfiguration;
+    Declared::all.decode(*this, coder);
+    readLegacySetup(coder, std::move(defaults));
     return !coder.hasFailed();
 }
 
@@ -262,10 +324,11 @@ void KesaDocumentSummaryPreferences::buildChoiceLists()
 
 const platform::PropertyTable& KesaDocumentSummaryPreferences::staticPropertyTable()
 {
-    using T = KesaDocumentSummaryPreferences;
-    static const platform::PropertyTable table =
-        platform::PropertyTable(KesaDocumentHistoryPreferences::staticPropertyTable())
-            .property("showLogTable", &T::showLogTable, &T::setShowLogTable);
+    static const platform::PropertyTable table = [] {
+        platform::PropertyTable t(KesaDocumentHistoryPreferences::staticPropertyTable());
+        Declared::showLogTable.addTo(t);
+        return t;
+    }();
     return table;
 }
 
@@ -274,10 +337,7 @@ const platform::PropertyTable& KesaDocumentSummaryPreferences::propertyTable() c
     return staticPropertyTable();
 }
 
-void KesaDocumentSummaryPreferences::setShowLogTable(bool value)
-{
-    changeValue(QStringLiteral("showLogTable"), m_showLogTable, value);
-}
+void KesaDocumentSummaryPreferences::setShowLogTable(bool value) { Declared::showLogTable.set(*this, value); }
 
 void KesaDocumentSummaryPreferences::setActiveCustomConfigurationSettingWithKey(const QString& key,
                                                                                 const platform::Value& object)
@@ -348,32 +408,16 @@ KesaDocumentSummaryPreferences::allowedValueTypesForChartType(KLChartType chartT
 
 void KesaDocumentSummaryPreferences::encodeWithCoder(platform::KeyedArchiver& coder) const
 {
-    encodeHistoryWithCoder(coder);
-    coder.encodeBool(m_hidesEmptyGroups, u"hidesEmptyGroups");
-    coder.encodeBool(m_showGridLines, u"showGridLines");
-    coder.encodeObject(platform::Value(m_collapsedActivityGroups), u"collapsedActivityGroups",
-                       platform::KeyedArchiver::Mutability::Mutable);
-    coder.encodeObject(m_currentActivityTypes, u"currentActivityTypes");
-    coder.encodeObject(m_startDate ? platform::Value(*m_startDate) : platform::Value(), u"startDate");
-    coder.encodeObject(m_endDate ? platform::Value(*m_endDate) : platform::Value(), u"endDate");
-    coder.encodeBool(m_showLogTable, u"showLogTable");
-    coder.encodeBool(true, u"upgraded_chartLayouts_400_2308");
+    Declared::all.encode(*this, coder);
+    coder.encodeBool(true, kSummaryLayoutsUpgradedKey);
 }
 
 bool KesaDocumentSummaryPreferences::initWithCoder(platform::KeyedUnarchiver& coder)
 {
-    if (!initHistoryWithCoder(coder)) return false;
-    m_hidesEmptyGroups = coder.decodeBoolForKey(u"hidesEmptyGroups");
-    m_showGridLines = coder.decodeBoolForKey(u"showGridLines");
-    if (coder.containsValueForKey(u"collapsedActivityGroups"))
-        m_collapsedActivityGroups = coder.decodeAnyObject(u"collapsedActivityGroups").toArray();
-    m_currentActivityTypes = coder.decodeAnyObject(u"currentActivityTypes");
-    const platform::Value start = coder.decodeObjectOfClass("NSDate", u"startDate");
-    m_startDate = start.isDate() ? std::optional(start.toDate()) : std::nullopt;
-    const platform::Value end = coder.decodeObjectOfClass("NSDate", u"endDate");
-    m_endDate = end.isDate() ? std::optional(end.toDate()) : std::nullopt;
-    m_showLogTable = coder.decodeBoolForKey(u"showLogTable");
+    KesaDocumentVariableConfigurationPtr defaults = m_variableConfiguration;
+    Declared::all.decode(*this, coder);
+    readLegacySetup(coder, std::move(defaults));
     // Chart layouts saved before this version do not fit the charts any more: cleared once.
-    if (!coder.containsValueForKey(u"upgraded_chartLayouts_400_2308")) m_variableConfiguration->resetAllChartLayoutIndexes();
+    if (!coder.containsValueForKey(kSummaryLayoutsUpgradedKey)) m_variableConfiguration->resetAllChartLayoutIndexes();
     return !coder.hasFailed();
 }

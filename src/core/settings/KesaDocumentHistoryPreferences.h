@@ -64,11 +64,13 @@ public:
     virtual std::vector<platform::ValueDictionary> defaultChartConfigurationInfos() const;
 
 protected:
+    struct Declared; // the stored properties (KesaDocumentHistoryPreferences.cpp), shared by the subclasses
+
     // Replaces the setups by the defaults of this object's class.
     void buildDefaultConfiguration();
-    // Reads the history part: the stored setups, or a legacy setup added to the defaults.
-    bool initHistoryWithCoder(platform::KeyedUnarchiver& coder);
-    void encodeHistoryWithCoder(platform::KeyedArchiver& coder) const;
+    // After the rows are read: without stored setups the object keeps defaults, the setups its class
+    // made, to which a single setup of an older version is added.
+    void readLegacySetup(platform::KeyedUnarchiver& coder, KesaDocumentVariableConfigurationPtr defaults);
 
     bool m_hidesEmptyGroups = false;
     bool m_showGridLines = false;
@@ -102,6 +104,8 @@ public:
     void setInfoKeys(const platform::Value& value) { m_infoKeys = value; }
 
 private:
+    struct Declared;
+
     int64_t m_intervalIndex = -1;
     platform::Value m_deselectedActivityTypeIds;
     platform::Value m_infoKeys;
@@ -153,6 +157,7 @@ public:
     std::optional<ValueTypes> allowedValueTypesForChartType(KLChartType chartType) const override;
 
 private:
+    struct Declared;
     void buildChoiceLists();
 
     platform::ValueArray m_collapsedActivityGroups;
