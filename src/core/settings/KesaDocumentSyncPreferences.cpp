@@ -1,8 +1,18 @@
 #include "src/core/settings/KesaDocumentSyncPreferences.h"
 
+#include "platform/foundation/DeclaredProperty.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/PropertyTable.h"
+
+struct KesaDocumentSyncPreferences::Declared {
+    using C = KesaDocumentSyncPreferences;
+    // An archive without the list keeps the default list the constructor made.
+    static constexpr platform::DeclaredProperty<C, std::vector<KesaSyncItemPtr>> items{
+        .key = "items", .member = &C::m_items, .archived = platform::Archived::YesIfPresent,
+        .objectClass = "KesaSyncItem"};
+    static constexpr platform::DeclaredProperties all{items};
+};
 
 KesaDocumentSyncPreferences::KesaDocumentSyncPreferences()
     : KesaDocumentSyncPreferences({}, {}, {}, {}, {}, {}, {})
@@ -42,11 +52,12 @@ const platform::PropertyTable& KesaDocumentSyncPreferences::staticPropertyTable(
 {
     static const platform::PropertyTable table =
         platform::PropertyTable(platform::Object::staticPropertyTable())
-            .computed<KesaDocumentSyncPreferences>("items", [](const KesaDocumentSyncPreferences& p) {
-                platform::ValueArray items;
-                for (const KesaSyncItemPtr& item : p.m_items) items.emplace_back(item);
-                return platform::Value(std::move(items));
-            });
+            .computed<KesaDocumentSyncPreferences>(
+                QString::fromLatin1(Declared::items.key), [](const KesaDocumentSyncPreferences& p) {
+                    platform::ValueArray items;
+                    for (const KesaSyncItemPtr& item : p.m_items) items.emplace_back(item);
+                    return platform::Value(std::move(items));
+                });
     return table;
 }
 
@@ -75,19 +86,11 @@ void KesaDocumentSyncPreferences::setInfoForType(const platform::Value& info, in
 
 void KesaDocumentSyncPreferences::encodeWithCoder(platform::KeyedArchiver& coder) const
 {
-    platform::ValueArray items;
-    items.reserve(m_items.size());
-    for (const KesaSyncItemPtr& item : m_items) items.emplace_back(item);
-    coder.encodeObject(platform::Value(std::move(items)), u"items");
+    Declared::all.encode(*this, coder);
 }
 
 bool KesaDocumentSyncPreferences::initWithCoder(platform::KeyedUnarchiver& coder)
 {
-    if (!coder.containsValueForKey(u"items")) return true; // the default list made by the constructor
-    const platform::Value items = coder.decodeObjectOfClasses({"NSArray", "KesaSyncItem"}, u"items");
-    if (coder.hasFailed()) return false;
-    m_items.clear();
-    for (const platform::Value& value : items.toArray())
-        if (auto item = value.toObject<KesaSyncItem>()) m_items.push_back(std::move(item));
-    return true;
+    Declared::all.decode(*this, coder);
+    return !coder.hasFailed();
 }

@@ -47,5 +47,7 @@ public:
     void setInfoForType(const platform::Value& info, int32_t type);
 
 private:
+    struct Declared; // the stored properties (KesaDocumentSyncPreferences.cpp)
+
     std::vector<KesaSyncItemPtr> m_items;
 };
