@@ -2,6 +2,7 @@
 
 #include "src/core/model/Activity.h"
 
+#include "platform/foundation/DeclaredProperty.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/PropertyTable.h"
@@ -18,7 +19,26 @@ int64_t movedBarSplitIndex(int64_t index)
     return index;
 }
 
+// Written with every archive: the bar split indexes count the entries added to the table.
+const char* const kBarSplitIndexUpdatedKey = "updated_400_barSplitIndex";
+
 } // namespace
+
+struct KesaDocumentChartConfiguration::Declared {
+    using C = KesaDocumentChartConfiguration;
+    using M = platform::KeyedArchiver::Mutability;
+    // Changed through the to-many accessors of the key-value table, which announce insertions and
+    // removals.
+    static constexpr platform::DeclaredProperty<C, Items> items{.key = "items", .member = &C::m_items,
+                                                                .announced = platform::Announced::No,
+                                                                .mutability = M::Mutable,
+                                                                .objectClass = "KesaDocumentChartConfigurationItem"};
+    // The chart engine's saved layouts, carried through unread.
+    static constexpr platform::DeclaredProperty<C, platform::ValueDictionary> layoutIndex{
+        .key = "layoutIndex", .member = &C::m_layoutIndex, .announced = platform::Announced::No,
+        .mutability = M::Mutable};
+    static constexpr platform::DeclaredProperties all{items, layoutIndex};
+};
 
 KesaDocumentChartConfiguration::KesaDocumentChartConfiguration(Items items, platform::ValueDictionary layoutIndex)
     : m_items(std::move(items)), m_layoutIndex(std::move(layoutIndex))
@@ -79,37 +99,27 @@ const platform::PropertyTable& KesaDocumentChartConfiguration::staticPropertyTab
     static const platform::PropertyTable table =
         platform::PropertyTable(platform::Observable::staticPropertyTable())
             .toMany<C>(
-                "items", [](const C& c) { return int(c.m_items.size()); },
+                QString::fromLatin1(Declared::items.key), [](const C& c) { return int(c.m_items.size()); },
                 [](const C& c, int i) { return platform::Value(c.m_items[size_t(i)]); },
                 [](C& c, const platform::Value& v, int i) {
                     if (auto item = v.toObject<KesaDocumentChartConfigurationItem>()) c.insertItem(item, i);
                 },
                 [](C& c, int i) { c.removeItemAt(i); })
-            .computed<C>("layoutIndex", [](const C& c) { return platform::Value(c.m_layoutIndex); });
+            .computed<C>(QString::fromLatin1(Declared::layoutIndex.key),
+                         [](const C& c) { return platform::Value(c.m_layoutIndex); });
     return table;
 }
 
 void KesaDocumentChartConfiguration::encodeWithCoder(platform::KeyedArchiver& coder) const
 {
-    platform::ValueArray items;
-    items.reserve(m_items.size());
-    for (const auto& item : m_items) items.emplace_back(item);
-    coder.encodeObject(platform::Value(std::move(items)), "items", platform::KeyedArchiver::Mutability::Mutable);
-    coder.encodeObject(platform::Value(m_layoutIndex), "layoutIndex", platform::KeyedArchiver::Mutability::Mutable);
-    coder.encodeBool(true, "updated_400_barSplitIndex");
+    Declared::all.encode(*this, coder);
+    coder.encodeBool(true, kBarSplitIndexUpdatedKey);
 }
 
 bool KesaDocumentChartConfiguration::initWithCoder(platform::KeyedUnarchiver& coder)
 {
-    m_items.clear();
-    const platform::Value items =
-        coder.decodeObjectOfClasses({"NSArray", "KesaDocumentChartConfigurationItem"}, "items");
-    for (const platform::Value& v : items.toArray())
-        if (auto item = v.toObject<KesaDocumentChartConfigurationItem>()) m_items.push_back(item);
-    // The saved layouts are the chart engine's; they are carried through unread.
-    const platform::Value layouts = coder.decodeAnyObject("layoutIndex");
-    m_layoutIndex = layouts.isDictionary() ? layouts.toDictionary() : platform::ValueDictionary();
-    if (!coder.containsValueForKey("updated_400_barSplitIndex")) {
+    Declared::all.decode(*this, coder);
+    if (!coder.containsValueForKey(kBarSplitIndexUpdatedKey)) {
         for (const auto& item : m_items) item->setBarSplitIndex(movedBarSplitIndex(item->barSplitIndex()));
     }
     return !coder.hasFailed();
@@ -149,15 +159,17 @@ void KesaDocumentChartConfiguration::removeChartConfigurationItem(const KesaDocu
 void KesaDocumentChartConfiguration::insertItem(const KesaDocumentChartConfigurationItemPtr& item, int index)
 {
     index = std::clamp(index, 0, int(m_items.size()));
-    willChange(platform::KeyValueChange::Insertion, {index}, "items");
+    const QString key = QString::fromLatin1(Declared::items.key);
+    willChange(platform::KeyValueChange::Insertion, {index}, key);
     m_items.insert(m_items.begin() + index, item);
-    didChange(platform::KeyValueChange::Insertion, {index}, "items");
+    didChange(platform::KeyValueChange::Insertion, {index}, key);
 }
 
 void KesaDocumentChartConfiguration::removeItemAt(int index)
 {
     if (index < 0 || index >= int(m_items.size())) return;
-    willChange(platform::KeyValueChange::Removal, {index}, "items");
+    const QString key = QString::fromLatin1(Declared::items.key);
+    willChange(platform::KeyValueChange::Removal, {index}, key);
     m_items.erase(m_items.begin() + index);
-    didChange(platform::KeyValueChange::Removal, {index}, "items");
+    didChange(platform::KeyValueChange::Removal, {index}, key);
 }

@@ -57,6 +57,8 @@ public:
     void removeChartConfigurationItem(const KesaDocumentChartConfigurationItemPtr& item);
 
 private:
+    struct Declared; // the stored properties (KesaDocumentChartConfiguration.cpp)
+
     void insertItem(const KesaDocumentChartConfigurationItemPtr& item, int index);
     void removeItemAt(int index);
 
