@@ -5,6 +5,7 @@
 #include "src/core/settings/KesaDocumentTrackPreferences.h"
 #include "src/core/settings/KesaDocumentZonesPreferences.h"
 
+#include "platform/foundation/DeclaredProperty.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -24,9 +25,49 @@ std::shared_ptr<T> copyOf(const std::shared_ptr<T>& object)
     return object ? object->copy() : nullptr;
 }
 
-const QString kActiveConfigurationKey = QStringLiteral("activeConfigurationKey");
-
 } // namespace
+
+struct KesaDocumentVariableConfigurationItem::Declared {
+    using C = KesaDocumentVariableConfigurationItem;
+    template <class T>
+    using Row = platform::DeclaredProperty<C, T>;
+
+    static constexpr Row<QString> key{"key", &C::m_key};
+    static constexpr Row<std::shared_ptr<KesaDocumentChartConfiguration>> chartConfiguration{
+        .key = "chartConfiguration", .member = &C::m_chart, .objectClass = "KesaDocumentChartConfiguration"};
+    static constexpr Row<std::shared_ptr<KesaDocumentZonesPreferences>> zonesConfiguration{
+        .key = "zonesConfiguration", .member = &C::m_zones, .objectClass = "KesaDocumentZonesPreferences"};
+    static constexpr Row<std::shared_ptr<KesaDocumentTrackPreferences>> trackConfiguration{
+        .key = "trackConfiguration", .member = &C::m_track, .objectClass = "KesaDocumentTrackPreferences"};
+    // Free-form settings of the setup's user, carried as they are; written only when there are some.
+    static constexpr Row<platform::Value> customConfiguration{
+        .key = "customConfiguration", .member = &C::m_custom, .archived = platform::Archived::IfSet,
+        .mutability = platform::KeyedArchiver::Mutability::Mutable};
+
+    static constexpr platform::DeclaredProperties all{key, chartConfiguration, zonesConfiguration, trackConfiguration,
+                                                      customConfiguration};
+};
+
+struct KesaDocumentVariableConfiguration::Declared {
+    using C = KesaDocumentVariableConfiguration;
+    template <class T>
+    using Row = platform::DeclaredProperty<C, T>;
+    using M = platform::KeyedArchiver::Mutability;
+
+    // An archive without setups keeps the default setup the constructor made.
+    static constexpr Row<QMap<QString, KesaDocumentVariableConfigurationItemPtr>> store{
+        .key = "store", .member = &C::m_store, .archived = platform::Archived::YesIfPresent,
+        .announced = platform::Announced::No, .mutability = M::Mutable,
+        .objectClass = "KesaDocumentVariableConfigurationItem"};
+    static constexpr Row<QMap<QString, QString>> configurationNames{.key = "configurationNames", .member = &C::m_names,
+                                                                    .announced = platform::Announced::No,
+                                                                    .mutability = M::Mutable};
+    // Null (none) is not written.
+    static constexpr Row<QString> activeConfigurationKey{"activeConfigurationKey", &C::m_activeKey,
+                                                         platform::Archived::IfSet};
+
+    static constexpr platform::DeclaredProperties all{store, configurationNames, activeConfigurationKey};
+};
 
 // --- item ---
 
@@ -54,26 +95,12 @@ KesaDocumentVariableConfigurationItemPtr KesaDocumentVariableConfigurationItem::
 
 void KesaDocumentVariableConfigurationItem::encodeWithCoder(platform::KeyedArchiver& coder) const
 {
-    coder.encodeObject(m_key.isNull() ? platform::Value() : platform::Value(m_key), u"key");
-    coder.encodeObject(m_chart ? platform::Value(m_chart) : platform::Value(), u"chartConfiguration");
-    coder.encodeObject(m_zones ? platform::Value(m_zones) : platform::Value(), u"zonesConfiguration");
-    coder.encodeObject(m_track ? platform::Value(m_track) : platform::Value(), u"trackConfiguration");
-    if (!m_custom.isNull())
-        coder.encodeObject(m_custom, u"customConfiguration", platform::KeyedArchiver::Mutability::Mutable);
+    Declared::all.encode(*this, coder);
 }
 
 bool KesaDocumentVariableConfigurationItem::initWithCoder(platform::KeyedUnarchiver& coder)
 {
-    const platform::Value key = coder.decodeObjectOfClass("NSString", u"key");
-    m_key = key.isNull() ? QString() : key.toString();
-    m_chart = coder.decodeObjectOfClass<KesaDocumentChartConfiguration>("KesaDocumentChartConfiguration",
-                                                                        u"chartConfiguration");
-    m_zones = coder.decodeObjectOfClass<KesaDocumentZonesPreferences>("KesaDocumentZonesPreferences",
-                                                                      u"zonesConfiguration");
-    m_track = coder.decodeObjectOfClass<KesaDocumentTrackPreferences>("KesaDocumentTrackPreferences",
-                                                                      u"trackConfiguration");
-    // Free-form settings of the setup's user: carried as they are.
-    if (coder.containsValueForKey(u"customConfiguration")) m_custom = coder.decodeAnyObject(u"customConfiguration");
+    Declared::all.decode(*this, coder);
     return !coder.hasFailed();
 }
 
@@ -118,14 +145,14 @@ KesaDocumentVariableConfigurationPtr KesaDocumentVariableConfiguration::initWith
 const platform::PropertyTable& KesaDocumentVariableConfiguration::staticPropertyTable()
 {
     using T = KesaDocumentVariableConfiguration;
-    static const platform::PropertyTable table =
-        platform::PropertyTable(platform::Observable::staticPropertyTable())
-            .computed<T>(
-                kActiveConfigurationKey,
-                [](const T& c) { return c.m_activeKey.isNull() ? platform::Value() : platform::Value(c.m_activeKey); },
-                [](T& c, const platform::Value& v) { c.setActiveConfigurationKey(v.isNull() ? QString() : v.toString()); })
-            .computed<T>("activeConfiguration", [](const T& c) { return platform::Value(c.activeConfiguration()); })
-            .dependsOn("activeConfiguration", {kActiveConfigurationKey});
+    static const platform::PropertyTable table = [] {
+        platform::PropertyTable t(platform::Observable::staticPropertyTable());
+        Declared::activeConfigurationKey.addTo(t);
+        const QString activeConfiguration = QStringLiteral("activeConfiguration");
+        t.computed<T>(activeConfiguration, [](const T& c) { return platform::Value(c.activeConfiguration()); })
+            .dependsOn(activeConfiguration, {QString::fromLatin1(Declared::activeConfigurationKey.key)});
+        return t;
+    }();
     return table;
 }
 
@@ -136,34 +163,12 @@ const platform::PropertyTable& KesaDocumentVariableConfiguration::propertyTable(
 
 void KesaDocumentVariableConfiguration::encodeWithCoder(platform::KeyedArchiver& coder) const
 {
-    platform::ValueDictionary store;
-    for (auto it = m_store.cbegin(); it != m_store.cend(); ++it) store.insert(it.key(), platform::Value(it.value()));
-    platform::ValueDictionary names;
-    for (auto it = m_names.cbegin(); it != m_names.cend(); ++it) names.insert(it.key(), platform::Value(it.value()));
-    coder.encodeObject(platform::Value(std::move(store)), u"store", platform::KeyedArchiver::Mutability::Mutable);
-    coder.encodeObject(platform::Value(std::move(names)), u"configurationNames",
-                       platform::KeyedArchiver::Mutability::Mutable);
-    if (!m_activeKey.isNull()) coder.encodeObject(m_activeKey, kActiveConfigurationKey);
+    Declared::all.encode(*this, coder);
 }
 
 bool KesaDocumentVariableConfiguration::initWithCoder(platform::KeyedUnarchiver& coder)
 {
-    // The constructor made the default store; a stored one replaces it.
-    if (coder.containsValueForKey(u"store")) {
-        const platform::Value store = coder.decodeObjectOfClasses(
-            {"NSDictionary", "NSString", "KesaDocumentVariableConfigurationItem"}, u"store");
-        m_store.clear();
-        for (const auto& [key, value] : store.toDictionary())
-            if (auto item = value.toObject<KesaDocumentVariableConfigurationItem>()) m_store.insert(key, item);
-    }
-    m_names.clear();
-    const platform::Value names = coder.decodeObjectOfClasses({"NSDictionary", "NSString"}, u"configurationNames");
-    for (const auto& [key, value] : names.toDictionary())
-        if (value.isString()) m_names.insert(key, value.toString());
-    if (coder.containsValueForKey(kActiveConfigurationKey)) {
-        const platform::Value active = coder.decodeObjectOfClass("NSString", kActiveConfigurationKey);
-        m_activeKey = active.isNull() ? QString() : active.toString();
-    }
+    Declared::all.decode(*this, coder);
     return !coder.hasFailed();
 }
 
@@ -279,7 +284,7 @@ void KesaDocumentVariableConfiguration::renameConfigurationWithKey(const QString
 
 void KesaDocumentVariableConfiguration::setActiveConfigurationKey(const QString& key)
 {
-    changeValue(kActiveConfigurationKey, m_activeKey, key);
+    Declared::activeConfigurationKey.set(*this, key);
 }
 
 KesaDocumentVariableConfigurationItemPtr KesaDocumentVariableConfiguration::addChartConfigurationWithInfo(

@@ -99,6 +99,8 @@ public:
     void setDontResetLayoutIndex(bool value) { m_dontResetLayoutIndex = value; }
 
 private:
+    struct Declared; // the stored properties (KesaDocumentVariableConfiguration.cpp)
+
     QString m_key;
     std::shared_ptr<KesaDocumentChartConfiguration> m_chart;
     std::shared_ptr<KesaDocumentZonesPreferences> m_zones;
@@ -184,6 +186,8 @@ public:
     explicit KesaDocumentVariableConfiguration(Empty) {}
 
 private:
+    struct Declared; // the stored properties (KesaDocumentVariableConfiguration.cpp)
+
     QMap<QString, KesaDocumentVariableConfigurationItemPtr> m_store;
     QMap<QString, QString> m_names;
     QString m_activeKey; // null: none
