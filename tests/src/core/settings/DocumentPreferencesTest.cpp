@@ -378,6 +378,14 @@ TEST_F(DocumentPreferencesTest, ArchivesAsGolden)
          {"clearInfo", fixedIds(read<KesaDocumentSyncPreferences>(sync, "KesaDocumentSyncPreferences", "clearInfo"),
                                 "KesaDocumentSyncPreferences")}},
         "settings/sync.golden.archive");
+
+    // What the classes write, they read back whole.
+    const std::pair<const char*, const char*> goldens[] = {
+        {"settings/document-preferences.golden.archive", "KesaDocumentPreferences"},
+        {"settings/history.golden.archive", "KesaDocumentHistoryPreferences"},
+        {"settings/chart-configurations.golden.archive", "KesaDocumentChartConfiguration"},
+        {"settings/sync.golden.archive", "KesaDocumentSyncPreferences"}};
+    for (const auto& [golden, className] : goldens) testsupport::expectGoldenReadsBackUnchanged(golden, className);
 }
 
 } // namespace
