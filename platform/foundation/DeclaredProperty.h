@@ -33,6 +33,7 @@
 //         .key = "chartPreferences", .member = &C::m_chartPreferences, .archived = Archived::YesOrDefault,
 //         .objectClass = "KesaDocumentChartPreferences"};
 // A value stored in a form of its own keeps its place in the order as a DeclaredCustomProperty.
+// `access = Access::ReadOnly` leaves the key-value table without a setter.
 //
 // Classes derived from Observable announce changes; for plain Objects the setter only stores.
 //
@@ -74,6 +75,9 @@ enum class Archived {
 };
 
 enum class Announced { Yes, No };
+
+// Whether the key-value table can set the row's value (a read-only row is set by the class alone).
+enum class Access { ReadWrite, ReadOnly };
 
 template <class T, class = void>
 struct DeclaredArchiveForm;
@@ -300,6 +304,7 @@ struct DeclaredProperty {
     const char* objectClass = nullptr;
     // The classes a row of any object accepts; any registered class when none.
     const ArchiveClassList* classes = nullptr;
+    Access access = Access::ReadWrite;
 
     static_assert(std::is_base_of_v<Object, C>);
 
@@ -383,7 +388,9 @@ struct DeclaredProperty {
     {
         PropertyTable::Property p;
         p.get = [row = *this](const Object& o) { return ValueConvert<T>::to(row.ref(static_cast<const C&>(o))); };
-        if (setter) {
+        if (access == Access::ReadOnly) {
+            // no setter: setting the key goes to setValueForUndefinedKey
+        } else if (setter) {
             p.set = [s = setter](Object& o, const Value& v) { (static_cast<C&>(o).*s)(ValueConvert<T>::from(v)); };
         } else {
             p.set = [row = *this](Object& o, const Value& v) { row.set(static_cast<C&>(o), ValueConvert<T>::from(v)); };

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <type_traits>
+#include <vector>
 
 namespace platform {
 
@@ -128,6 +129,25 @@ struct ValueConvert<std::shared_ptr<T>, std::enable_if_t<std::is_base_of_v<Objec
     static constexpr bool scalar = false;
     static Value to(const std::shared_ptr<T>& p) { return p ? Value(ObjectPtr(p)) : Value(); }
     static std::shared_ptr<T> from(const Value& v) { return v.toObject<T>(); }
+};
+// A list of objects of one class as an array; members of another kind are dropped when reading.
+template <class T>
+struct ValueConvert<std::vector<std::shared_ptr<T>>, std::enable_if_t<std::is_base_of_v<Object, T>>> {
+    static constexpr bool scalar = false;
+    static Value to(const std::vector<std::shared_ptr<T>>& list)
+    {
+        ValueArray a;
+        a.reserve(list.size());
+        for (const auto& p : list) a.emplace_back(ObjectPtr(p));
+        return Value(std::move(a));
+    }
+    static std::vector<std::shared_ptr<T>> from(const Value& v)
+    {
+        std::vector<std::shared_ptr<T>> list;
+        for (const Value& item : v.toArray())
+            if (auto p = item.toObject<T>()) list.push_back(std::move(p));
+        return list;
+    }
 };
 
 // The key-value table of one class: property name -> getter and setter on Value, optional to-many

@@ -430,3 +430,70 @@ TEST(DeclaredProperty, ObjectListCustomAndBaseClassRows)
     ASSERT_EQ(derivedBack.parts.size(), 1u);
     EXPECT_EQ(derivedBack.parts[0]->number, 9);
 }
+
+namespace {
+
+class Leaf : public platform::Object {
+public:
+    explicit Leaf(int64_t value = 0) : value(value) {}
+    const char* className() const override { return "DeclaredLeaf"; }
+    int64_t value;
+};
+
+// A read-only kind and a list of leaves that only the class changes.
+class Branch : public platform::Observable {
+public:
+    const char* className() const override { return "Branch"; }
+    const platform::PropertyTable& propertyTable() const override;
+
+    struct Declared;
+    int64_t kind = 1;
+    std::vector<std::shared_ptr<Leaf>> leaves;
+    int64_t size = 2;
+};
+
+struct Branch::Declared {
+    using Access = platform::Access;
+    template <class T>
+    using Row = platform::DeclaredProperty<Branch, T>;
+    static constexpr Row<int64_t> kind{.key = "kind", .member = &Branch::kind, .access = Access::ReadOnly};
+    static constexpr Row<std::vector<std::shared_ptr<Leaf>>> leaves{
+        .key = "leaves", .member = &Branch::leaves, .objectClass = "DeclaredLeaf", .access = Access::ReadOnly};
+    static constexpr Row<int64_t> size{"size", &Branch::size};
+    static constexpr platform::DeclaredProperties all{kind, leaves, size};
+};
+
+const platform::PropertyTable& Branch::propertyTable() const
+{
+    static const platform::PropertyTable table = [] {
+        platform::PropertyTable t(platform::Observable::staticPropertyTable());
+        return Declared::all.addTo(t);
+    }();
+    return table;
+}
+
+} // namespace
+
+TEST(DeclaredProperty, ReadOnlyRowsInTheKeyValueTable)
+{
+    Branch b;
+    b.kind = 4;
+    b.leaves = {std::make_shared<Leaf>(10), std::make_shared<Leaf>(20)};
+
+    // Read through the table, not set through it (unlike a plain row); a list of objects is an array.
+    b.setValueForKey(Value(9), QStringLiteral("kind"));
+    b.setValueForKey(Value(platform::ValueArray{}), QStringLiteral("leaves"));
+    b.setValueForKey(Value(5), QStringLiteral("size"));
+    EXPECT_EQ(b.kind, 4);
+    EXPECT_EQ(b.leaves.size(), 2u);
+    EXPECT_EQ(b.size, 5);
+    EXPECT_EQ(b.valueForKey(QStringLiteral("kind")), Value(4));
+    const platform::ValueArray listed = b.valueForKey(QStringLiteral("leaves")).toArray();
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[1].toObject<Leaf>(), b.leaves[1]);
+
+    // From the table's side, members that are not of the list's class are dropped.
+    using Convert = platform::ValueConvert<std::vector<std::shared_ptr<Leaf>>>;
+    const auto back = Convert::from(Value(platform::ValueArray{listed[0], Value(QStringLiteral("x")), listed[1]}));
+    EXPECT_EQ(back, b.leaves);
+}
