@@ -115,7 +115,7 @@ QString KesaDataCruncher::legendTextForDistributionCounter(Pass& pass, double un
     switch (pass.distributionLegend) {
     case 0:
         if (!zone) return QString();
-        return zone->valueBoundsDescriptionWithOptions((negative ? 1 : 0) | (m_useNauticalUnits ? 2 : 0));
+        return zone->valueBoundsDescriptionWithOptions((negative ? 1 : 0) | (m_useNauticalUnits ? 2 : 0), m_unitOptions);
     case 1:
         return platform::format(platform::localized(QStringLiteral("METR-DISTRIBUTION:%.1f\\U200A%%")),
                                 percentValue * 100.0);

@@ -6,6 +6,7 @@
 #include "platform/foundation/TextTable.h"
 #include "platform/graphics/ColorObject.h"
 #include "src/core/settings/KesaDocumentZones.h"
+#include "src/core/units/Units.h"
 
 KesaDocumentZone::KesaDocumentZone(const QString& name, double maxValue, const platform::Color& color)
     : m_name(name), m_maxValue(maxValue), m_color(color)
@@ -99,17 +100,17 @@ QString KesaDocumentZone::operatorName() const
 QString KesaDocumentZone::valueDescription() const
 {
     const auto owner = m_owner.lock();
-    return owner ? owner->valueDescriptionOfZoneAtIndex(m_index, 0) : QString();
+    return owner ? owner->valueDescriptionOfZoneAtIndex(m_index, 0, units::currentUnitOptions()) : QString();
 }
 
-QString KesaDocumentZone::valueBoundsDescriptionWithOptions(int64_t options) const
+QString KesaDocumentZone::valueBoundsDescriptionWithOptions(int64_t options, int64_t unitOptions) const
 {
     const auto owner = m_owner.lock();
-    return owner ? owner->valueBoundsDescriptionOfZoneAtIndex(m_index, options) : QString();
+    return owner ? owner->valueBoundsDescriptionOfZoneAtIndex(m_index, options, unitOptions) : QString();
 }
 
-QString KesaDocumentZone::descriptionOfValue(double value, int64_t options) const
+QString KesaDocumentZone::descriptionOfValue(double value, int64_t options, int64_t unitOptions) const
 {
     const auto owner = m_owner.lock();
-    return owner ? owner->descriptionOfValue(value, options) : QString();
+    return owner ? owner->descriptionOfValue(value, options, unitOptions) : QString();
 }

@@ -55,9 +55,12 @@ public:
     QString valueUnit() const;
     // "OPERATOR:>" for the top zone, "OPERATOR:<=" for every other, localised.
     QString operatorName() const;
+    // The bound in the current unit choices (for bindings, on the main thread).
     QString valueDescription() const;
-    QString valueBoundsDescriptionWithOptions(int64_t options) const;
-    QString descriptionOfValue(double value, int64_t options) const;
+    // The owner's texts for this zone's bounds or for a value, in the units of unitOptions (see
+    // KesaDocumentZones::descriptionOfValue).
+    QString valueBoundsDescriptionWithOptions(int64_t options, int64_t unitOptions) const;
+    QString descriptionOfValue(double value, int64_t options, int64_t unitOptions) const;
 
 private:
     QString m_name;

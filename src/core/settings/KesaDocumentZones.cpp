@@ -14,6 +14,7 @@
 #include "src/core/settings/AppPreferences.h"
 #include "src/core/units/KesaValueTransformers.h"
 #include "src/core/units/SpeedValueTransformer.h"
+#include "src/core/units/UnitValueTransformer.h"
 #include "src/core/units/Units.h"
 
 #include <algorithm>
@@ -333,13 +334,19 @@ double KesaDocumentZones::zonesValueFactorWithHistoryItem(const platform::Object
     }
 }
 
-QString KesaDocumentZones::descriptionOfValue(double value, int64_t options) const
+QString KesaDocumentZones::descriptionOfValue(double value, int64_t options, int64_t unitOptions) const
 {
     QString text;
     if (m_valueTransformer) {
-        if (auto speed = std::dynamic_pointer_cast<SpeedValueTransformer>(m_valueTransformer))
+        // A transformer of this call's own: the set's one is shared with bindings on the main
+        // thread and follows the current unit choices.
+        const auto transformer =
+            platform::ValueTransformer::makeWithClassName(QString::fromLatin1(m_valueTransformer->className()));
+        if (!transformer) return QString();
+        if (auto unit = std::dynamic_pointer_cast<UnitValueTransformer>(transformer)) unit->setUnitOptions(unitOptions);
+        if (auto speed = std::dynamic_pointer_cast<SpeedValueTransformer>(transformer))
             speed->setUsesNauticalUnits((options & 2) != 0);
-        const platform::Value result = m_valueTransformer->transformedValue(platform::Value(value));
+        const platform::Value result = transformer->transformedValue(platform::Value(value));
         if (result.isString())
             text = result.toString();
         else if (result.isNumber())
@@ -352,20 +359,21 @@ QString KesaDocumentZones::descriptionOfValue(double value, int64_t options) con
     return ((options & 1) ? QStringLiteral("-") : QStringLiteral("")) + text;
 }
 
-QString KesaDocumentZones::valueDescriptionOfZoneAtIndex(int64_t index, int64_t options) const
+QString KesaDocumentZones::valueDescriptionOfZoneAtIndex(int64_t index, int64_t options, int64_t unitOptions) const
 {
     if (index < 0 || index >= int64_t(m_items.size())) return QString();
-    return descriptionOfValue(m_items[size_t(index)]->maxValue(), options);
+    return descriptionOfValue(m_items[size_t(index)]->maxValue(), options, unitOptions);
 }
 
-QString KesaDocumentZones::valueBoundsDescriptionOfZoneAtIndex(int64_t index, int64_t options) const
+QString KesaDocumentZones::valueBoundsDescriptionOfZoneAtIndex(int64_t index, int64_t options,
+                                                               int64_t unitOptions) const
 {
     if (index < 0 || index >= int64_t(m_items.size())) return QString();
     const bool top = index == m_topZoneIndex;
     // The top zone is open upwards: it is described by the bound below it.
-    const QString d = valueDescriptionOfZoneAtIndex(top && index > 0 ? index - 1 : index, options);
+    const QString d = valueDescriptionOfZoneAtIndex(top && index > 0 ? index - 1 : index, options, unitOptions);
     if (index > 0 && !top) {
-        const QString e = valueDescriptionOfZoneAtIndex(index - 1, options);
+        const QString e = valueDescriptionOfZoneAtIndex(index - 1, options, unitOptions);
         if (!e.isNull()) return options == 1 ? platform::formatC("%@ - %@", d, e) : platform::formatC("%@ - %@", e, d);
     }
     if (index == 0 && mirrorNegativeValues())

@@ -99,10 +99,14 @@ public:
     // athlete log entry in effect at the activity's date (null when none).
     double zonesValueFactorWithHistoryItem(const platform::Object* historyItem, double* constant) const;
 
-    // Options: bit 1 shows the value negative (a mirrored zone below 0), bit 2 nautical speeds.
-    QString descriptionOfValue(double value, int64_t options) const;
-    QString valueDescriptionOfZoneAtIndex(int64_t index, int64_t options) const;
-    QString valueBoundsDescriptionOfZoneAtIndex(int64_t index, int64_t options) const;
+    // Display texts of bounds. Options: bit 1 shows the value negative (a mirrored zone below 0),
+    // bit 2 nautical speeds. The texts are in the units of unitOptions (kUnitOption... bits), which
+    // the caller takes on the main thread: these calls never read the settings, so a worker (the
+    // cruncher's legends) may make them with its own unit choices. Each call formats with a
+    // transformer of its own, of the class of the set's valueTransformer (none: "%.1f").
+    QString descriptionOfValue(double value, int64_t options, int64_t unitOptions) const;
+    QString valueDescriptionOfZoneAtIndex(int64_t index, int64_t options, int64_t unitOptions) const;
+    QString valueBoundsDescriptionOfZoneAtIndex(int64_t index, int64_t options, int64_t unitOptions) const;
 
     // Spreads the zone palette over the zones in use.
     void reassignZoneColors();

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace crunchertest;
@@ -71,8 +72,8 @@ TEST_F(CruncherDistributionsTest, HeartRateSharesInZoneOrderWithLegends)
         EXPECT_EQ(points[0].units(), 1);
         EXPECT_FALSE(points[0].useFillPattern());
         if (c.legend == 0) {
-            EXPECT_EQ(points[0].displayName(), zones->items()[2]->valueBoundsDescriptionWithOptions(0));
-            EXPECT_EQ(points[1].displayName(), zones->items()[3]->valueBoundsDescriptionWithOptions(0));
+            EXPECT_EQ(points[0].displayName(), zones->items()[2]->valueBoundsDescriptionWithOptions(0, kUnitOptionsAllMetric));
+            EXPECT_EQ(points[1].displayName(), zones->items()[3]->valueBoundsDescriptionWithOptions(0, kUnitOptionsAllMetric));
             EXPECT_FALSE(points[0].displayName().isEmpty());
         } else if (c.legend != 3) {
             EXPECT_EQ(points[0].displayName(), QString::fromUtf8(c.first));
@@ -113,6 +114,28 @@ TEST_F(CruncherDistributionsTest, CounterLegendsUseTheCrunchersUnitOptions)
     ASSERT_NE(miles, units::unitName(UnitName::Distance, kUnitOptionsAllMetric));
     EXPECT_EQ(points[0].displayName(), QStringLiteral("1.00\u200A") + miles);
     EXPECT_EQ(points[1].displayName(), QStringLiteral("3.00\u200A") + miles);
+}
+
+// The zone legends too: a speed set's bounds are written in the cruncher's speed unit.
+TEST_F(CruncherDistributionsTest, ZoneLegendsUseTheCrunchersUnitOptions)
+{
+    const int64_t imperial = kUnitOptionsAllMetric & ~int64_t(kUnitOptionMetricSpeed);
+    auto zones = KesaDocumentZones::zonesForChartType(KLSpeedChartType);
+    auto cruncher = makeCruncher(makeActivity(evenRun(3000, 10, 3))); // 12 km/h
+    cruncher->setUnitOptions(imperial);
+    const auto points = cruncher->generateDistributionForBasis(KesaChartBasisTime, KLSpeedChartType,
+                                                               KesaChartValueTypeAverage, zones.get(), 3.6, 0, 0, 0,
+                                                               300);
+    ASSERT_FALSE(points.empty());
+    const QString mph = units::unitName(UnitName::Speed, imperial);
+    ASSERT_NE(mph, units::unitName(UnitName::Speed, kUnitOptionsAllMetric));
+    for (const auto& point : points) {
+        const auto zone = std::find_if(zones->items().begin(), zones->items().end(),
+                                       [&](const auto& z) { return z->color() == point.color(); });
+        ASSERT_NE(zone, zones->items().end());
+        EXPECT_EQ(point.displayName(), (*zone)->valueBoundsDescriptionWithOptions(0, imperial));
+        EXPECT_TRUE(point.displayName().contains(mph)) << qPrintable(point.displayName());
+    }
 }
 
 TEST_F(CruncherDistributionsTest, MirroredGradientZonesListDownhillFirst)

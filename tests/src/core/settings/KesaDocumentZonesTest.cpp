@@ -4,8 +4,10 @@
 #include "BRFramework/BRColors.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PropertyTable.h"
+#include "src/core/units/SpeedValueTransformer.h"
 
 #include "src/core/settings/SettingsTestSupport.h"
+#include "src/core/settings/UnitOptionsSupport.h"
 
 #include <cmath>
 
@@ -138,22 +140,51 @@ TEST_F(ZonesTest, NumberOfZonesRaisesBoundsWhenMoreComeIntoUse)
 
 TEST_F(ZonesTest, DescriptionsOfBounds)
 {
+    const int64_t metric = kUnitOptionsAllMetric;
     auto gradient = Zones::zonesForChartType(KLGradientChartType);
-    const QString first = gradient->valueDescriptionOfZoneAtIndex(0, 0);
+    const QString first = gradient->valueDescriptionOfZoneAtIndex(0, 0, metric);
     ASSERT_FALSE(first.isEmpty());
-    EXPECT_EQ(gradient->valueBoundsDescriptionOfZoneAtIndex(0, 0), "0 - " + first);
-    EXPECT_EQ(gradient->valueBoundsDescriptionOfZoneAtIndex(0, 1), "-" + first + " - 0");
-    EXPECT_EQ(gradient->valueBoundsDescriptionOfZoneAtIndex(1, 0),
-              first + " - " + gradient->valueDescriptionOfZoneAtIndex(1, 0));
+    EXPECT_EQ(gradient->valueBoundsDescriptionOfZoneAtIndex(0, 0, metric), "0 - " + first);
+    EXPECT_EQ(gradient->valueBoundsDescriptionOfZoneAtIndex(0, 1, metric), "-" + first + " - 0");
+    EXPECT_EQ(gradient->valueBoundsDescriptionOfZoneAtIndex(1, 0, metric),
+              first + " - " + gradient->valueDescriptionOfZoneAtIndex(1, 0, metric));
 
     auto heart = Zones::zonesForChartType(KLHeartRateChartType);
-    EXPECT_EQ(heart->valueBoundsDescriptionOfZoneAtIndex(0, 0), "≤ " + heart->valueDescriptionOfZoneAtIndex(0, 0));
-    EXPECT_EQ(heart->valueBoundsDescriptionOfZoneAtIndex(9, 0), "> " + heart->valueDescriptionOfZoneAtIndex(8, 0));
+    EXPECT_EQ(heart->valueBoundsDescriptionOfZoneAtIndex(0, 0, metric),
+              "≤ " + heart->valueDescriptionOfZoneAtIndex(0, 0, metric));
+    EXPECT_EQ(heart->valueBoundsDescriptionOfZoneAtIndex(9, 0, metric),
+              "> " + heart->valueDescriptionOfZoneAtIndex(8, 0, metric));
 
     // Sets without a transformer print one decimal.
     auto cadence = Zones::zonesForChartType(KLCadenceChartType);
-    EXPECT_EQ(cadence->descriptionOfValue(87.25, 0), "87.2");
+    EXPECT_EQ(cadence->descriptionOfValue(87.25, 0, metric), "87.2");
     EXPECT_EQ(cadence->valueUnit(), "rpm");
+}
+
+// Texts of bounds are in the units the caller passes, whatever the settings say; the nautical
+// option of one call leaves the set's own transformer (that bindings use) as it was.
+TEST_F(ZonesTest, DescriptionsUseTheCallersUnits)
+{
+    const ScopedUnitOptions settings(kUnitOptionsAllMetric);
+    const int64_t imperial = kUnitOptionsAllMetric & ~int64_t(kUnitOptionMetricSpeed);
+    auto speed = Zones::zonesForChartType(KLSpeedChartType); // metric bounds: 10 km/h is zone 1
+    const QString mph = units::unitName(UnitName::Speed, imperial);
+    const QString kmh = units::unitName(UnitName::Speed, kUnitOptionsAllMetric);
+    ASSERT_NE(mph, kmh);
+    EXPECT_EQ(speed->valueDescriptionOfZoneAtIndex(1, 0, imperial), QStringLiteral("6.2\u200A") + mph);
+    EXPECT_EQ(speed->valueDescriptionOfZoneAtIndex(1, 0, kUnitOptionsAllMetric), QStringLiteral("10.0\u200A") + kmh);
+    EXPECT_EQ(speed->items()[2]->valueBoundsDescriptionWithOptions(0, imperial),
+              QStringLiteral("6.2\u200A%1 - 9.3\u200A%1").arg(mph));
+    EXPECT_EQ(speed->items()[1]->valueDescription(), QStringLiteral("10.0\u200A") + kmh); // bindings: the settings
+
+    const QString knots = units::unitName(UnitName::NauticalSpeed, imperial);
+    EXPECT_EQ(speed->descriptionOfValue(10 / 3.6, 2, imperial), QStringLiteral("5.4\u200A") + knots);
+    const auto shared = std::dynamic_pointer_cast<SpeedValueTransformer>(speed->valueTransformer());
+    ASSERT_TRUE(shared);
+    EXPECT_FALSE(shared->usesNauticalUnits());
+
+    auto pace = Zones::zonesForChartType(KLPaceChartType); // 5:00 per km
+    EXPECT_EQ(pace->valueDescriptionOfZoneAtIndex(2, 0, imperial).left(4), QStringLiteral("8:03"));
 }
 
 TEST_F(ZonesTest, ZoneColoursSpreadOverTheZonesInUse)
