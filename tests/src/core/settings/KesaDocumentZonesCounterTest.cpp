@@ -4,6 +4,8 @@
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "src/core/settings/KesaDocumentZones.h"
 
+#include "support/GoldenArchive.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -98,4 +100,30 @@ TEST(KesaDocumentZonesCounter, ArchivesWithNumberKeys)
     EXPECT_FALSE(bytes.contains("1002"));
     EXPECT_TRUE(bytes.contains(numberKey));
     EXPECT_TRUE(bytes.contains("NSMutableDictionary"));
+}
+
+// Counters with both sides, a reset (NaN) counter and gear keys, written and read again: the bytes
+// are the ones the hand-written archiving produced.
+TEST(KesaDocumentZonesCounter, ArchivesStayByteIdentical)
+{
+    auto zones = KesaDocumentZonesCounter::initWithBasis(KesaChartBasisTime, KLGradientChartType);
+    zones->addUnits(30, 2, true);
+    zones->addUnits(40.5, 2, false);
+    zones->counterForZoneIndex(7, false, true)->reset();
+    auto gears = KesaDocumentZonesCounter::initWithBasis(KesaChartBasisDistance, KLGearsChartType);
+    gears->addUnits(1200, 53011, false);
+    gears->addUnits(800, 39025, false);
+    auto single = KesaDocumentZoneCounter::initWithZoneIndex(4, true);
+    single->addUnits(12.25);
+    const std::vector<std::pair<QString, platform::ObjectPtr>> objects{
+        {QStringLiteral("zones"), zones},
+        {QStringLiteral("gears"), gears},
+        {QStringLiteral("empty"), std::make_shared<KesaDocumentZonesCounter>()},
+        {QStringLiteral("counter"), single},
+        {QStringLiteral("newCounter"), std::make_shared<KesaDocumentZoneCounter>()}};
+    testsupport::expectArchivesAsGolden<platform::Object>(nullptr, "", objects,
+                                                          "settings/zones-counters.golden.archive");
+
+    // Sets and single counters side by side: any archived class.
+    testsupport::expectGoldenReadsBackUnchanged("settings/zones-counters.golden.archive", "NSObject");
 }

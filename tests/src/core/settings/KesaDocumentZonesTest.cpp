@@ -239,3 +239,43 @@ TEST_F(ZonesTest, ConfigurationsArchiveReadBackAndMigrate)
     EXPECT_EQ(set->items()[0]->maxValue(), 100.0);
     EXPECT_EQ(copy->items()[0]->owner(), copy);
 }
+
+// Stored zone sets and configurations read and written again, with new ones and ones with every
+// stored value changed (zones with colours of every space): the bytes are the ones the
+// hand-written archiving produced.
+TEST_F(ZonesTest, ArchivesStayByteIdentical)
+{
+    const ScopedUnitOptions metric(kUnitOptionsAllMetric); // the default sets' bounds follow the settings
+    std::vector<std::pair<QString, KesaDocumentZonesPtr>> sets;
+    for (KLChartType type : {KLSpeedChartType, KLPaceChartType, KLElevationChartType, KLHeartRateChartType,
+                             KLCadenceChartType, KLPowerChartType, KLGradientChartType})
+        sets.emplace_back(QStringLiteral("new%1").arg(int(type)), Zones::zonesForChartType(type));
+    auto changed = Zones::zonesForChartType(KLHeartRateChartType);
+    changed->convertHeartrateZonesToOption(KesaHeartrateZonesOptionBpm, nullptr);
+    changed->setNumberOfZones(5);
+    changed->items()[0]->setName(QStringLiteral("Recovery"));
+    changed->items()[1]->setColor(platform::Color::deviceWhite(0.5, 0.75));
+    changed->items()[2]->setColor(platform::Color::deviceRGB(0.1, 0.2, 0.3, 0.4));
+    changed->items()[3]->setColor(platform::Color::calibratedWhite(0.25));
+    changed->items()[4]->setColor(platform::Color::calibratedHSB(0.62, 0.8, 0.9, 0.7));
+    changed->items()[4]->setMaxValue(171.5);
+    sets.emplace_back(QStringLiteral("changed"), changed);
+    sets.emplace_back(QStringLiteral("empty"), std::make_shared<Zones>(KLPowerChartType));
+    auto unnamed = std::make_shared<Zones>(KLCadenceChartType);
+    unnamed->setItems({std::make_shared<KesaDocumentZone>()});
+    sets.emplace_back(QStringLiteral("unnamedZone"), unnamed);
+    expectArchivesAsGolden<Zones>("settings/zones.archive", "KesaDocumentZones", sets, "settings/zones.golden.archive",
+                                  {QStringLiteral("withoutTopZoneIndex")});
+
+    using Configuration = KesaDocumentZonesPreferences;
+    auto custom = std::make_shared<Configuration>(Configuration::ZoneSets{changed, unnamed});
+    expectArchivesAsGolden<Configuration>(
+        "settings/zones.archive", "KesaDocumentZonesPreferences",
+        {{QStringLiteral("new"), std::make_shared<Configuration>()},
+         {QStringLiteral("custom"), custom},
+         {QStringLiteral("none"), std::make_shared<Configuration>(Configuration::ZoneSets{})}},
+        "settings/zones-preferences.golden.archive", {QStringLiteral("beforeVersion3")});
+    testsupport::expectGoldenReadsBackUnchanged("settings/zones.golden.archive", "KesaDocumentZones");
+    testsupport::expectGoldenReadsBackUnchanged("settings/zones-preferences.golden.archive",
+                                                "KesaDocumentZonesPreferences");
+}
