@@ -37,10 +37,11 @@ struct DeclaredArchiveForm<Color> {
     }
 };
 
-// A value that is no colour object sets opaque black (an optional colour: none when null).
+// A value that is no colour object sets opaque black (an optional colour: none when null). A plain
+// colour always has one: null goes to setNilValueForKey and leaves the colour as it was.
 template <>
 struct ValueConvert<Color> {
-    static constexpr bool scalar = false;
+    static constexpr bool scalar = true;
     static Value to(const Color& color) { return Value(std::make_shared<ColorObject>(color)); }
     static Color from(const Value& value)
     {

@@ -1,12 +1,37 @@
 #include "src/core/settings/KesaDocumentZone.h"
 
-#include "platform/foundation/KeyedArchiver.h"
-#include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/PropertyTable.h"
 #include "platform/foundation/TextTable.h"
-#include "platform/graphics/ColorObject.h"
+#include "platform/graphics/DeclaredColorForm.h"
 #include "src/core/settings/KesaDocumentZones.h"
 #include "src/core/units/Units.h"
+
+namespace {
+
+// A zone's name is always stored as a text: a null name as an empty one.
+struct NameForm : platform::DeclaredArchiveForm<QString> {
+    static void encode(platform::KeyedArchiver& coder, const QString& name, const char* key,
+                       platform::KeyedArchiver::Mutability = platform::KeyedArchiver::Mutability::Immutable)
+    {
+        coder.encodeObject(platform::Value(name), QLatin1StringView(key));
+    }
+};
+
+} // namespace
+
+// One row per property, in archive order. The index is numbered by the owner and not stored.
+struct KesaDocumentZone::Declared {
+    using C = KesaDocumentZone;
+    template <class T, class Form = platform::DeclaredArchiveForm<T>>
+    using Row = platform::DeclaredProperty<C, T, C, Form>;
+
+    static constexpr Row<QString, NameForm> name{"name", &C::m_name};
+    static constexpr Row<double> maxValue{"maxValue", &C::m_maxValue};
+    static constexpr Row<platform::Color> color{"color", &C::m_color};
+    static constexpr Row<int64_t> index{"index", &C::m_index, platform::Archived::No};
+
+    static constexpr platform::DeclaredProperties all{name, maxValue, color, index};
+};
 
 KesaDocumentZone::KesaDocumentZone(const QString& name, double maxValue, const platform::Color& color)
     : m_name(name), m_maxValue(maxValue), m_color(color)
@@ -24,55 +49,47 @@ KesaDocumentZonePtr KesaDocumentZone::zoneWithName(const QString& name, double m
 const platform::PropertyTable& KesaDocumentZone::staticPropertyTable()
 {
     using C = KesaDocumentZone;
-    static const platform::PropertyTable table =
-        platform::PropertyTable(platform::Observable::staticPropertyTable())
-            .property("name", &C::name, &C::setName)
-            .property("maxValue", &C::maxValue, &C::setMaxValue)
-            .computed<C>(
-                "color", [](const C& c) { return platform::Value(std::make_shared<platform::ColorObject>(c.m_color)); },
-                [](C& c, const platform::Value& v) {
-                    if (auto color = v.toObject<platform::ColorObject>()) c.setColor(color->color());
-                })
-            .property("index", &C::index, &C::setIndex)
+    static const platform::PropertyTable table = [] {
+        const QStringList index{QString::fromLatin1(Declared::index.key)};
+        platform::PropertyTable t(platform::Observable::staticPropertyTable());
+        Declared::all.addTo(t)
             .property("visible", &C::visible)
             .property("topZone", &C::topZone)
             .property("valueUnit", &C::valueUnit)
             .property("operatorName", &C::operatorName)
             .property("valueDescription", &C::valueDescription)
-            .dependsOn("visible", {"index"})
-            .dependsOn("topZone", {"index"})
-            .dependsOn("operatorName", {"index"})
-            .dependsOn("valueDescription", {"maxValue", "index"});
+            .dependsOn("visible", index)
+            .dependsOn("topZone", index)
+            .dependsOn("operatorName", index)
+            .dependsOn("valueDescription", index + QStringList{QString::fromLatin1(Declared::maxValue.key)});
+        return t;
+    }();
     return table;
 }
 
 void KesaDocumentZone::encodeWithCoder(platform::KeyedArchiver& coder) const
 {
-    coder.encodeObject(platform::Value(m_name), "name");
-    coder.encodeDouble(m_maxValue, "maxValue");
-    platform::encodeColor(coder, m_color, "color");
+    Declared::all.encode(*this, coder);
 }
 
 bool KesaDocumentZone::initWithCoder(platform::KeyedUnarchiver& coder)
 {
-    m_name = coder.decodeObjectOfClass("NSString", "name").toString();
-    m_maxValue = coder.decodeDoubleForKey("maxValue");
-    m_color = platform::decodeColor(coder, "color").value_or(platform::Color());
+    Declared::all.decode(*this, coder);
     return !coder.hasFailed();
 }
 
 KesaDocumentZonePtr KesaDocumentZone::copy() const
 {
-    auto zone = std::make_shared<KesaDocumentZone>(m_name, m_maxValue, m_color);
+    auto zone = std::make_shared<KesaDocumentZone>();
+    Declared::all.copy(*this, *zone);
     zone->m_owner = m_owner;
-    zone->m_index = m_index;
     return zone;
 }
 
-void KesaDocumentZone::setName(const QString& value) { changeValue("name", m_name, value); }
-void KesaDocumentZone::setMaxValue(double value) { changeValue("maxValue", m_maxValue, value); }
-void KesaDocumentZone::setColor(const platform::Color& value) { changeValue("color", m_color, value); }
-void KesaDocumentZone::setIndex(int64_t value) { changeValue("index", m_index, value); }
+void KesaDocumentZone::setName(QString value) { Declared::name.set(*this, std::move(value)); }
+void KesaDocumentZone::setMaxValue(double value) { Declared::maxValue.set(*this, value); }
+void KesaDocumentZone::setColor(platform::Color value) { Declared::color.set(*this, value); }
+void KesaDocumentZone::setIndex(int64_t value) { Declared::index.set(*this, value); }
 
 bool KesaDocumentZone::visible() const
 {

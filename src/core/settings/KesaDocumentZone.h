@@ -39,11 +39,11 @@ public:
     KesaDocumentZonePtr copy() const;
 
     QString name() const { return m_name; }
-    void setName(const QString& value);
+    void setName(QString value);
     double maxValue() const { return m_maxValue; }
     void setMaxValue(double value);
     platform::Color color() const { return m_color; }
-    void setColor(const platform::Color& value);
+    void setColor(platform::Color value);
     std::shared_ptr<KesaDocumentZones> owner() const { return m_owner.lock(); }
     void setOwner(const std::shared_ptr<KesaDocumentZones>& owner) { m_owner = owner; }
     int64_t index() const { return m_index; }
@@ -63,6 +63,8 @@ public:
     QString descriptionOfValue(double value, int64_t options, int64_t unitOptions) const;
 
 private:
+    struct Declared;
+
     QString m_name;
     double m_maxValue = 0.0;
     platform::Color m_color;

@@ -1,11 +1,23 @@
 #include "src/core/settings/KesaDocumentZoneCounter.h"
 
+#include "platform/foundation/DeclaredProperty.h"
 #include "platform/foundation/Format.h"
-#include "platform/foundation/KeyedArchiver.h"
-#include "platform/foundation/KeyedUnarchiver.h"
 
 #include <cmath>
 #include <limits>
+
+// One row per stored value, in archive order (a plain object: nothing is announced).
+struct KesaDocumentZoneCounter::Declared {
+    using C = KesaDocumentZoneCounter;
+    template <class T>
+    using Row = platform::DeclaredProperty<C, T>;
+
+    static constexpr Row<int64_t> zoneIndex{"zoneIndex", &C::m_zoneIndex};
+    static constexpr Row<double> units{"units", &C::m_units};
+    static constexpr Row<bool> negative{"negative", &C::m_negative};
+
+    static constexpr platform::DeclaredProperties all{zoneIndex, units, negative};
+};
 
 void KesaDocumentZoneCounter::reset()
 {
@@ -19,8 +31,8 @@ void KesaDocumentZoneCounter::addUnits(double units)
 
 KesaDocumentZoneCounterPtr KesaDocumentZoneCounter::copy() const
 {
-    auto counter = initWithZoneIndex(m_zoneIndex, m_negative);
-    counter->m_units = m_units;
+    auto counter = std::make_shared<KesaDocumentZoneCounter>();
+    Declared::all.copy(*this, *counter);
     return counter;
 }
 
@@ -32,15 +44,11 @@ QString KesaDocumentZoneCounter::description() const
 
 void KesaDocumentZoneCounter::encodeWithCoder(platform::KeyedArchiver& coder) const
 {
-    coder.encodeInt64(m_zoneIndex, "zoneIndex");
-    coder.encodeDouble(m_units, "units");
-    coder.encodeBool(m_negative, "negative");
+    Declared::all.encode(*this, coder);
 }
 
 bool KesaDocumentZoneCounter::initWithCoder(platform::KeyedUnarchiver& coder)
 {
-    m_zoneIndex = coder.decodeInt64ForKey("zoneIndex");
-    m_units = coder.decodeDoubleForKey("units");
-    m_negative = coder.decodeBoolForKey("negative");
+    Declared::all.decode(*this, coder);
     return !coder.hasFailed();
 }

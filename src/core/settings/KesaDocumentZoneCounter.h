@@ -46,6 +46,8 @@ public:
     bool initWithCoder(platform::KeyedUnarchiver& coder);
 
 private:
+    struct Declared;
+
     int64_t m_zoneIndex = 0;
     double m_units = 0;
     bool m_negative = false;

@@ -1,15 +1,13 @@
 #include "src/core/settings/KesaDocumentZones.h"
 
 #include "BRFramework/BRColors.h"
+#include "platform/foundation/DeclaredProperty.h"
 #include "platform/foundation/Format.h"
-#include "platform/foundation/KeyedArchiver.h"
-#include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PropertyTable.h"
 #include "platform/foundation/TextTable.h"
 #include "platform/foundation/ValueTransformer.h"
-#include "platform/graphics/ColorObject.h"
 #include "src/core/settings/KesaDocumentZonesPreferences.h"
 #include "src/core/settings/AppPreferences.h"
 #include "src/core/units/KesaValueTransformers.h"
@@ -85,6 +83,36 @@ double historyItemNumber(const platform::Object* item, const char* key)
 
 } // namespace
 
+// One row per property, in archive order; the parameters that follow from the type and option are
+// not stored.
+struct KesaDocumentZones::Declared {
+    using C = KesaDocumentZones;
+    template <class T>
+    using Row = platform::DeclaredProperty<C, T>;
+    using Archived = platform::Archived;
+    using Access = platform::Access;
+
+    static constexpr Row<KLChartType> type{.key = "type", .member = &C::m_type, .access = Access::ReadOnly};
+    static constexpr Row<Zones> items{
+        .key = "items", .member = &C::m_items, .objectClass = "KesaDocumentZone", .access = Access::ReadOnly};
+    static constexpr Row<int64_t> zonesOptions{.key = "zonesOptions", .member = &C::m_zonesOptions,
+                                               .setter = &C::setZonesOptions};
+    // Absent in older sets: the number of zones - 1 (initWithCoder).
+    static constexpr Row<int64_t> topZoneIndex{"topZoneIndex", &C::m_topZoneIndex, Archived::YesIfPresent};
+    static constexpr Row<double> minimumDifference{.key = "minimumDifference", .member = &C::m_minimumDifference,
+                                                   .archived = Archived::No, .access = Access::ReadOnly};
+    static constexpr Row<bool> valueIsInteger{.key = "valueIsInteger", .member = &C::m_valueIsInteger,
+                                              .archived = Archived::No, .access = Access::ReadOnly};
+    static constexpr Row<bool> allowsNegativeValues{.key = "allowsNegativeValues",
+                                                    .member = &C::m_allowsNegativeValues,
+                                                    .archived = Archived::No, .access = Access::ReadOnly};
+    // A transformer has no archive form: its key-value entry and announcement are written by hand.
+    static constexpr const char* valueTransformer = "valueTransformer";
+
+    static constexpr platform::DeclaredProperties all{type, items, zonesOptions, topZoneIndex, minimumDifference,
+                                                      valueIsInteger, allowsNegativeValues};
+};
+
 KesaDocumentZones::KesaDocumentZones(KLChartType type) : m_type(type) {}
 
 KesaDocumentZones::~KesaDocumentZones() = default;
@@ -115,50 +143,33 @@ KesaDocumentZonesPtr KesaDocumentZones::zonesForChartType(KLChartType type)
 const platform::PropertyTable& KesaDocumentZones::staticPropertyTable()
 {
     using C = KesaDocumentZones;
-    static const platform::PropertyTable table =
-        platform::PropertyTable(platform::Observable::staticPropertyTable())
-            .property("type", &C::type)
-            .computed<C>("items",
-                         [](const C& c) {
-                             platform::ValueArray list;
-                             for (const auto& z : c.m_items) list.emplace_back(z);
-                             return platform::Value(std::move(list));
-                         })
-            .property("zonesOptions", &C::zonesOptions, &C::setZonesOptions)
-            .computed<C>("valueTransformer", [](const C& c) { return platform::Value(c.m_valueTransformer); })
-            .property("minimumDifference", &C::minimumDifference)
-            .property("valueIsInteger", &C::valueIsInteger)
-            .property("allowsNegativeValues", &C::allowsNegativeValues)
-            .property("topZoneIndex", &C::topZoneIndex, &C::setTopZoneIndex)
+    static const platform::PropertyTable table = [] {
+        const auto keyOf = [](const auto& row) { return QStringList{QString::fromLatin1(row.key)}; };
+        platform::PropertyTable t(platform::Observable::staticPropertyTable());
+        Declared::all.addTo(t)
+            .computed<C>(Declared::valueTransformer,
+                         [](const C& c) { return platform::Value(c.m_valueTransformer); })
             .property("numberOfZones", &C::numberOfZones, &C::setNumberOfZones)
             .property("mirrorNegativeValues", &C::mirrorNegativeValues)
             .property("chartTypeDescription", &C::chartTypeDescription)
             .property("valueUnit", &C::valueUnit)
-            .dependsOn("numberOfZones", {"topZoneIndex"})
-            .dependsOn("valueUnit", {"zonesOptions"});
+            .dependsOn("numberOfZones", keyOf(Declared::topZoneIndex))
+            .dependsOn("valueUnit", keyOf(Declared::zonesOptions));
+        return t;
+    }();
     return table;
 }
 
 void KesaDocumentZones::encodeWithCoder(platform::KeyedArchiver& coder) const
 {
-    coder.encodeInt64(m_type, "type");
-    platform::ValueArray items;
-    for (const auto& z : m_items) items.emplace_back(z);
-    coder.encodeObject(platform::Value(std::move(items)), "items");
-    coder.encodeInt64(m_zonesOptions, "zonesOptions");
-    coder.encodeInt64(m_topZoneIndex, "topZoneIndex");
+    Declared::all.encode(*this, coder);
 }
 
 bool KesaDocumentZones::initWithCoder(platform::KeyedUnarchiver& coder)
 {
-    m_type = KLChartType(coder.decodeInt32ForKey("type"));
-    m_items.clear();
-    const platform::Value items = coder.decodeObjectOfClasses({"NSArray", "KesaDocumentZone"}, "items");
-    for (const platform::Value& v : items.toArray())
-        if (auto zone = v.toObject<KesaDocumentZone>()) m_items.push_back(zone);
-    m_zonesOptions = coder.decodeInt64ForKey("zonesOptions");
-    m_topZoneIndex = coder.containsValueForKey("topZoneIndex") ? coder.decodeInt64ForKey("topZoneIndex")
-                                                               : int64_t(m_items.size()) - 1;
+    Declared::all.decode(*this, coder);
+    if (!coder.containsValueForKey(QLatin1StringView(Declared::topZoneIndex.key)))
+        m_topZoneIndex = int64_t(m_items.size()) - 1;
     ensureZonesIntegrity();
     return !coder.hasFailed();
 }
@@ -184,21 +195,22 @@ void KesaDocumentZones::adoptZones()
 
 void KesaDocumentZones::setItems(const Zones& items)
 {
-    willChange("items");
+    const QString key = QString::fromLatin1(Declared::items.key);
+    willChange(key);
     m_items = items;
     adoptZones();
-    didChange("items");
+    didChange(key);
     setTopZoneIndex(int64_t(m_items.size()) - 1);
 }
 
 void KesaDocumentZones::setZonesOptions(int64_t option)
 {
     if (option == m_zonesOptions) return;
-    changeValue("zonesOptions", m_zonesOptions, option);
+    Declared::zonesOptions.set(*this, option);
     setZonesParameters();
 }
 
-void KesaDocumentZones::setTopZoneIndex(int64_t value) { changeValue("topZoneIndex", m_topZoneIndex, value); }
+void KesaDocumentZones::setTopZoneIndex(int64_t value) { Declared::topZoneIndex.set(*this, value); }
 
 void KesaDocumentZones::setNumberOfZones(int64_t count)
 {
@@ -444,10 +456,10 @@ void KesaDocumentZones::setZonesParameters()
     bool integer = false;
     bool negative = false;
     zoneMinDiff(&diff, &integer, &negative);
-    changeValue("valueTransformer", m_valueTransformer, valueTransformerForZonesType());
-    changeValue("minimumDifference", m_minimumDifference, diff);
-    changeValue("valueIsInteger", m_valueIsInteger, integer);
-    changeValue("allowsNegativeValues", m_allowsNegativeValues, negative);
+    changeValue(QString::fromLatin1(Declared::valueTransformer), m_valueTransformer, valueTransformerForZonesType());
+    Declared::minimumDifference.set(*this, diff);
+    Declared::valueIsInteger.set(*this, integer);
+    Declared::allowsNegativeValues.set(*this, negative);
 }
 
 void KesaDocumentZones::ensureZonesIntegrity(bool)

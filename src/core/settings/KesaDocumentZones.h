@@ -118,6 +118,7 @@ public:
     void ensureZonesIntegrity(bool flag = true);
 
 private:
+    struct Declared;
     void adoptZones();
 
     KLChartType m_type = KLSpeedChartType;

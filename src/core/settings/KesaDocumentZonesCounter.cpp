@@ -1,11 +1,24 @@
 #include "src/core/settings/KesaDocumentZonesCounter.h"
 
+#include "platform/foundation/DeclaredProperty.h"
 #include "platform/foundation/Format.h"
-#include "platform/foundation/KeyedArchiver.h"
-#include "platform/foundation/KeyedUnarchiver.h"
 
 #include <cmath>
 #include <limits>
+
+// The basis and type as rows, in archive order; the counters follow them, written by hand (a
+// dictionary with number keys, which no row form describes).
+struct KesaDocumentZonesCounter::Declared {
+    using C = KesaDocumentZonesCounter;
+    template <class T>
+    using Row = platform::DeclaredProperty<C, T>;
+
+    static constexpr Row<KesaChartBasis> chartBasis{"chartBasis", &C::m_basis};
+    static constexpr Row<KLChartType> chartType{"chartType", &C::m_type};
+    static constexpr const char* counters = "counters";
+
+    static constexpr platform::DeclaredProperties all{chartBasis, chartType};
+};
 
 KesaDocumentZoneCounterPtr KesaDocumentZonesCounter::counterForZoneIndex(int64_t zoneIndex, bool negative,
                                                                          bool shouldCreate)
@@ -77,17 +90,17 @@ void KesaDocumentZonesCounter::encodeWithCoder(platform::KeyedArchiver& coder) c
     std::vector<std::pair<int64_t, platform::Value>> counters;
     counters.reserve(m_counters.size());
     for (const auto& [key, counter] : m_counters) counters.emplace_back(key, platform::Value(counter));
-    coder.encodeInt64(m_basis, "chartBasis");
-    coder.encodeInt64(m_type, "chartType");
-    coder.encodeDictionaryWithIntegerKeys(counters, "counters", platform::KeyedArchiver::Mutability::Mutable);
+    Declared::all.encode(*this, coder);
+    coder.encodeDictionaryWithIntegerKeys(counters, QLatin1StringView(Declared::counters),
+                                          platform::KeyedArchiver::Mutability::Mutable);
 }
 
 bool KesaDocumentZonesCounter::initWithCoder(platform::KeyedUnarchiver& coder)
 {
-    m_basis = KesaChartBasis(coder.decodeInt64ForKey("chartBasis"));
-    m_type = KLChartType(coder.decodeInt64ForKey("chartType"));
+    Declared::all.decode(*this, coder);
     m_counters.clear();
-    const platform::Value counters = coder.decodeObjectOfClasses({"NSDictionary", "KesaDocumentZoneCounter"}, "counters");
+    const platform::Value counters = coder.decodeObjectOfClasses({"NSDictionary", "KesaDocumentZoneCounter"},
+                                                                 QLatin1StringView(Declared::counters));
     if (counters.isDictionary()) {
         for (const auto& [key, value] : counters.toDictionary()) {
             auto counter = value.toObject<KesaDocumentZoneCounter>();

@@ -63,6 +63,8 @@ public:
     bool initWithCoder(platform::KeyedUnarchiver& coder);
 
 private:
+    struct Declared;
+
     KesaChartBasis m_basis = KesaChartBasisDistance;
     KLChartType m_type = KLChartType(0);
     std::map<int64_t, KesaDocumentZoneCounterPtr> m_counters;

@@ -1,8 +1,19 @@
 #include "src/core/settings/KesaDocumentZonesPreferences.h"
 
-#include "platform/foundation/KeyedArchiver.h"
-#include "platform/foundation/KeyedUnarchiver.h"
+#include "platform/foundation/DeclaredProperty.h"
 #include "platform/foundation/PropertyTable.h"
+
+// The zone sets, stored under the key of their current version.
+struct KesaDocumentZonesPreferences::Declared {
+    using C = KesaDocumentZonesPreferences;
+    static constexpr platform::DeclaredProperty<C, ZoneSets> zones{.key = "zones",
+                                                                   .member = &C::m_zones,
+                                                                   .archived = platform::Archived::As,
+                                                                   .archiveKey = "zonesVersion3",
+                                                                   .objectClass = "KesaDocumentZones",
+                                                                   .access = platform::Access::ReadOnly};
+    static constexpr platform::DeclaredProperties all{zones};
+};
 
 KesaDocumentZonesPreferences::KesaDocumentZonesPreferences() : m_zones(defaultZones()) {}
 
@@ -19,35 +30,26 @@ KesaDocumentZonesPreferences::ZoneSets KesaDocumentZonesPreferences::defaultZone
 
 const platform::PropertyTable& KesaDocumentZonesPreferences::staticPropertyTable()
 {
-    using C = KesaDocumentZonesPreferences;
-    static const platform::PropertyTable table =
-        platform::PropertyTable(platform::Observable::staticPropertyTable())
-            .computed<C>("zones", [](const C& c) {
-                platform::ValueArray list;
-                for (const auto& z : c.m_zones) list.emplace_back(z);
-                return platform::Value(std::move(list));
-            });
+    static const platform::PropertyTable table = [] {
+        platform::PropertyTable t(platform::Observable::staticPropertyTable());
+        return Declared::all.addTo(t);
+    }();
     return table;
 }
 
 void KesaDocumentZonesPreferences::encodeWithCoder(platform::KeyedArchiver& coder) const
 {
-    platform::ValueArray sets;
-    for (const auto& z : m_zones) sets.emplace_back(z);
-    coder.encodeObject(platform::Value(std::move(sets)), "zonesVersion3");
+    Declared::all.encode(*this, coder);
 }
 
 bool KesaDocumentZonesPreferences::initWithCoder(platform::KeyedUnarchiver& coder)
 {
     // Zone sets of documents before this version are not read: such a document gets the defaults.
-    if (!coder.containsValueForKey("zonesVersion3")) {
+    if (!coder.containsValueForKey(QLatin1StringView(Declared::zones.storedKey()))) {
         m_zones = defaultZones();
         return true;
     }
-    m_zones.clear();
-    const platform::Value sets = coder.decodeObjectOfClasses({"NSArray", "KesaDocumentZones"}, "zonesVersion3");
-    for (const platform::Value& v : sets.toArray())
-        if (auto z = v.toObject<KesaDocumentZones>()) m_zones.push_back(z);
+    Declared::all.decode(*this, coder);
     return !coder.hasFailed();
 }
 

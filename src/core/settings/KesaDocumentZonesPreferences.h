@@ -37,5 +37,6 @@ public:
     KesaDocumentZonesPtr zonesForChartType(KLChartType type) const;
 
 private:
+    struct Declared;
     ZoneSets m_zones;
 };

@@ -1,8 +1,7 @@
 #include "src/core/settings/KesaSyncItem.h"
 
 #include "platform/foundation/ArchiveTypes.h"
-#include "platform/foundation/KeyedArchiver.h"
-#include "platform/foundation/KeyedUnarchiver.h"
+#include "platform/foundation/DeclaredProperty.h"
 #include "platform/foundation/PropertyTable.h"
 #include "platform/foundation/Resources.h"
 #include "platform/foundation/TextTable.h"
@@ -48,9 +47,25 @@ const char* const kSyncInfoClassesNames[] = {
     "NSNumber",     "NSDate",              "NSData",  "NSMutableData",  "NSURL",    "NSNull"};
 const platform::ArchiveClassList kSyncInfoClasses(kSyncInfoClassesNames, std::size(kSyncInfoClassesNames));
 
-const QString kInfoReferenceKey = QStringLiteral("infoReference");
-
 } // namespace
+
+// The type and the active flag as rows, in archive order. The info follows them, written by hand:
+// the types without secrets keep it in the clear under its key; a web service writes null there
+// and the reference of its secret (only when one is filed) under infoReference, so that a secret
+// is never written in the clear, and an info found in the clear moves to the secret store.
+struct KesaSyncItem::Declared {
+    using C = KesaSyncItem;
+    template <class T>
+    using Row = platform::DeclaredProperty<C, T>;
+
+    static constexpr Row<KesaSyncItemType> type{.key = "type", .member = &C::m_type,
+                                                .access = platform::Access::ReadOnly};
+    static constexpr Row<bool> active{"active", &C::m_active};
+    static constexpr const char* info = "info";
+    static constexpr const char* infoReference = "infoReference";
+
+    static constexpr platform::DeclaredProperties all{type, active};
+};
 
 KesaSyncItem::KesaSyncItem(KesaSyncItemType type, bool active, const platform::Value& info)
     : m_type(type), m_active(active)
@@ -80,11 +95,11 @@ KesaSyncItemPtr KesaSyncItem::itemWithURLs(const platform::ValueArray& urls, boo
 const platform::PropertyTable& KesaSyncItem::staticPropertyTable()
 {
     using T = KesaSyncItem;
-    static const platform::PropertyTable table =
-        platform::PropertyTable(platform::Observable::staticPropertyTable())
-            .property("type", &T::type)
-            .property("active", &T::active, &T::setActive)
-            .property("info", &T::info, &T::setInfo)
+    static const platform::PropertyTable table = [] {
+        const QStringList info{QString::fromLatin1(Declared::info)};
+        platform::PropertyTable t(platform::Observable::staticPropertyTable());
+        Declared::all.addTo(t)
+            .property(Declared::info, &T::info, &T::setInfo)
             .property("name", &T::name)
             .property("purpose", &T::purpose)
             .property("setupTitle", &T::setupTitle)
@@ -94,8 +109,10 @@ const platform::PropertyTable& KesaSyncItem::staticPropertyTable()
             .property("alwaysShowsSetup", &T::alwaysShowsSetup)
             .property("supportsResyncEverything", &T::supportsResyncEverything)
             .property("infoDescription", &T::infoDescription)
-            .dependsOn("requiresSetup", {"info"})
-            .dependsOn("infoDescription", {"info"});
+            .dependsOn("requiresSetup", info)
+            .dependsOn("infoDescription", info);
+        return t;
+    }();
     return table;
 }
 
@@ -106,7 +123,7 @@ const platform::PropertyTable& KesaSyncItem::propertyTable() const
 
 void KesaSyncItem::setActive(bool active)
 {
-    changeValue(QStringLiteral("active"), m_active, active);
+    Declared::active.set(*this, active);
 }
 
 platform::Value KesaSyncItem::info() const
@@ -116,7 +133,7 @@ platform::Value KesaSyncItem::info() const
 
 void KesaSyncItem::setInfo(const platform::Value& info)
 {
-    const QString key = QStringLiteral("info");
+    const QString key = QString::fromLatin1(Declared::info);
     willChange(key);
     if (keepsInfoSecret(m_type))
         m_secretInfo.setValue(info);
@@ -185,24 +202,24 @@ QString KesaSyncItem::infoDescription() const
 
 void KesaSyncItem::encodeWithCoder(platform::KeyedArchiver& coder) const
 {
-    coder.encodeInt64(m_type, u"type");
-    coder.encodeBool(m_active, u"active");
+    Declared::all.encode(*this, coder);
+    const QLatin1StringView infoKey(Declared::info);
     if (keepsInfoSecret(m_type)) {
         // The info itself stays in the secret store.
-        coder.encodeObject(platform::Value(), u"info");
-        if (m_secretInfo.isSet()) coder.encodeObject(m_secretInfo.reference(), kInfoReferenceKey);
+        coder.encodeObject(platform::Value(), infoKey);
+        if (m_secretInfo.isSet())
+            coder.encodeObject(m_secretInfo.reference(), QLatin1StringView(Declared::infoReference));
     } else {
-        coder.encodeObject(m_info, u"info");
+        coder.encodeObject(m_info, infoKey);
     }
 }
 
 bool KesaSyncItem::initWithCoder(platform::KeyedUnarchiver& coder)
 {
-    m_type = KesaSyncItemType(coder.decodeInt32ForKey(u"type"));
-    m_active = coder.decodeBoolForKey(u"active");
-    const platform::Value info = coder.decodeObjectOfClasses(kSyncInfoClasses, u"info");
+    Declared::all.decode(*this, coder);
+    const platform::Value info = coder.decodeObjectOfClasses(kSyncInfoClasses, QLatin1StringView(Declared::info));
     if (keepsInfoSecret(m_type)) {
-        m_secretInfo.setReference(coder.decodeObjectOfClass("NSString", kInfoReferenceKey).toString());
+        m_secretInfo.setReference(platform::decodeText(coder, QLatin1StringView(Declared::infoReference)));
         // An info kept in the clear by an older version moves to the secret store.
         if (!info.isNull()) m_secretInfo.setValue(info);
     } else {

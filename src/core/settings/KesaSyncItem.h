@@ -89,6 +89,8 @@ public:
     QString infoDescription() const;
 
 private:
+    struct Declared;
+
     KesaSyncItemType m_type = KesaSyncItemTypeLocalDevice;
     bool m_active = false;
     platform::Value m_info;     // types without secrets

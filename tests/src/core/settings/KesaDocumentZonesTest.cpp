@@ -4,6 +4,7 @@
 #include "BRFramework/BRColors.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PropertyTable.h"
+#include "platform/graphics/ColorObject.h"
 #include "src/core/units/SpeedValueTransformer.h"
 
 #include "src/core/settings/SettingsTestSupport.h"
@@ -238,6 +239,41 @@ TEST_F(ZonesTest, ConfigurationsArchiveReadBackAndMigrate)
     copy->setZoneValue(1, 0);
     EXPECT_EQ(set->items()[0]->maxValue(), 100.0);
     EXPECT_EQ(copy->items()[0]->owner(), copy);
+}
+
+// The key-value tables: a zone's stored values are settable and announced with what derives from
+// them (a colour set to null keeps its colour); a set's type and zones are read-only.
+TEST_F(ZonesTest, KeyValueTables)
+{
+    auto power = Zones::zonesForChartType(KLPowerChartType);
+    const auto zone = power->items()[1];
+    QStringList changed;
+    const auto note = [&](const QString& key, platform::Object*, const platform::ValueDictionary&, const void*) {
+        if (!changed.contains(key)) changed << key;
+    };
+    auto description = zone->addObserver(note, "valueDescription");
+    auto colour = zone->addObserver(note, "color");
+    auto visible = zone->addObserver(note, "visible");
+    zone->setValueForKey(platform::Value(120.0), QStringLiteral("maxValue"));
+    const platform::Color red = platform::Color::calibratedRGB(1, 0, 0);
+    zone->setValueForKey(platform::Value(std::make_shared<platform::ColorObject>(red)), QStringLiteral("color"));
+    zone->setValueForKey(platform::Value(), QStringLiteral("color"));
+    zone->setIndex(4);
+    EXPECT_EQ(changed, (QStringList{"valueDescription", "color", "visible"}));
+    EXPECT_EQ(zone->maxValue(), 120.0);
+    EXPECT_EQ(zone->color(), red);
+    EXPECT_EQ(zone->valueForKey(QStringLiteral("color")).toObject<platform::ColorObject>()->color(), red);
+    zone->removeObserver(description.get());
+    zone->removeObserver(colour.get());
+    zone->removeObserver(visible.get());
+
+    power->setValueForKey(platform::Value(int64_t(KLSpeedChartType)), QStringLiteral("type"));
+    power->setValueForKey(platform::Value(platform::ValueArray{}), QStringLiteral("items"));
+    EXPECT_EQ(power->type(), KLPowerChartType);
+    EXPECT_EQ(power->valueForKey(QStringLiteral("items")).toArray().size(), 10u);
+    power->setValueForKey(platform::Value(4), QStringLiteral("numberOfZones"));
+    EXPECT_EQ(power->valueForKey(QStringLiteral("topZoneIndex")), platform::Value(3));
+    EXPECT_EQ(power->valueForKey(QStringLiteral("minimumDifference")), platform::Value(1.0));
 }
 
 // Stored zone sets and configurations read and written again, with new ones and ones with every

@@ -28,4 +28,28 @@ TEST_F(SyncItemTest, ArchivesStayByteIdentical)
     EXPECT_EQ(secrets->count(), 0);
 }
 
+// The type decides where the info lives, so it is read-only; the active flag and the info are
+// settable and announced.
+TEST_F(SyncItemTest, KeyValueTable)
+{
+    const auto item = KesaSyncItem::itemWithType(KesaSyncItemTypeStrava, false, {});
+    QStringList changed;
+    const auto note = [&](const QString& key, platform::Object*, const platform::ValueDictionary&, const void*) {
+        if (!changed.contains(key)) changed << key;
+    };
+    auto active = item->addObserver(note, "active");
+    auto setup = item->addObserver(note, "requiresSetup");
+    item->setValueForKey(platform::Value(int64_t(KesaSyncItemTypeUserFolder)), QStringLiteral("type"));
+    item->setValueForKey(platform::Value(true), QStringLiteral("active"));
+    const platform::Value token(platform::ValueDictionary{{QStringLiteral("token"), platform::Value("t")}});
+    item->setValueForKey(token, QStringLiteral("info"));
+    EXPECT_EQ(changed, (QStringList{"active", "requiresSetup"}));
+    EXPECT_EQ(item->type(), KesaSyncItemTypeStrava);
+    EXPECT_TRUE(item->active());
+    EXPECT_EQ(item->valueForKey(QStringLiteral("info")), token);
+    EXPECT_EQ(secrets->count(), 1); // a web service's info went to the store
+    item->removeObserver(active.get());
+    item->removeObserver(setup.get());
+}
+
 } // namespace
