@@ -9,6 +9,7 @@
 #include "src/core/model/Activity.h"
 #include "src/core/calculations/KesaActivitySeriesSource.h"
 #include "src/core/settings/KesaCharting.h"
+#include "support/TrackSamples.h"
 
 #include <cmath>
 #include <map>
@@ -101,7 +102,7 @@ inline TrackPointVector fakeSeriesTrack(const std::vector<double>& speeds, doubl
                                         std::optional<int64_t> power = std::nullopt,
                                         std::optional<int64_t> heartrate = std::nullopt)
 {
-    TrackPointVector track;
+    std::vector<testsupport::Sample> samples;
     double distance = 0, t = 0;
     for (size_t i = 0; i <= speeds.size(); ++i) {
         const double speed = i == 0 ? 0 : speeds[i - 1];
@@ -109,8 +110,14 @@ inline TrackPointVector fakeSeriesTrack(const std::vector<double>& speeds, doubl
             distance += speed * step;
             t += step;
         }
-        track.push_back(TrackPoint::initWithTimeStamp(platform::Date(1000 + t), t, 45 + distance / 111132.0, 7, 0, 0,
-                                                      distance, speed, {}, heartrate, {}, power));
+        samples.push_back({.t = t,
+                           .offset = t,
+                           .latitude = 45 + distance / 111132.0,
+                           .longitude = 7,
+                           .distance = distance,
+                           .speed = speed,
+                           .heartrate = heartrate,
+                           .power = power});
     }
-    return track;
+    return testsupport::trackOfSamples(samples, 1000);
 }

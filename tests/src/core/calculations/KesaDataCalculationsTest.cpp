@@ -1,4 +1,5 @@
 #include "src/core/calculations/KesaDataCalculations.h"
+#include "support/TrackSamples.h"
 
 #include <gtest/gtest.h>
 
@@ -42,13 +43,13 @@ TEST(KesaCalories, EnergyEquations)
 
 std::vector<TrackPoint> minuteTrack(std::initializer_list<std::optional<int64_t>> heartrates)
 {
-    std::vector<TrackPoint> track;
+    std::vector<testsupport::Sample> samples;
     double t = 0;
     for (const auto& hr : heartrates) {
-        track.push_back(TrackPoint::initWithTimeStamp(platform::Date(t), 0, 0, 0, 0, 0, {}, {}, {}, hr, {}, {}));
+        samples.push_back({.t = t, .heartrate = hr});
         t += 60;
     }
-    return track;
+    return testsupport::trackOfSamples(samples);
 }
 
 TEST(KesaCalories, TrackRanges)
