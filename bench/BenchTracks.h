@@ -1,11 +1,12 @@
 #pragma once
 
 // Synthetic tracks of one sample a second that several benchmarks measure, so that their figures
-// speak of the same kind of activity.
+// speak of the same kind of activity. They are tables of the tests' samples (tests/support/TrackSamples.h).
 
-#include "src/core/model/TrackPoint.h"
+#include "tests/support/TrackSamples.h"
 
 #include <cmath>
+#include <vector>
 
 namespace benchtracks {
 
@@ -17,8 +18,8 @@ inline constexpr int kTenHourPoints = 36000;
 // hour (0: an even pace); the positions move on in step with the pace.
 inline TrackPointVector windingTrack(int points, double speedSwing)
 {
-    TrackPointVector track;
-    track.reserve(size_t(points));
+    std::vector<testsupport::Sample> samples;
+    samples.reserve(size_t(points));
     double latitude = 47.37, longitude = 8.54, distance = 0;
     for (int i = 0; i < points; ++i) {
         const double heading = std::sin(i / 300.0) * 3.0 + i / 5000.0;
@@ -27,32 +28,41 @@ inline TrackPointVector windingTrack(int points, double speedSwing)
         latitude += std::cos(heading) * 3e-5 * pace;
         longitude += std::sin(heading) * 4.4e-5 * pace;
         distance += speed;
-        const double altitude = 400 + 50 * std::sin(i / 900.0);
-        track.push_back(TrackPoint::initWithGPSTime(platform::Date(800000000.0 + i), 0, latitude, longitude, altitude,
-                                                    distance, speed, 18.0, int64_t(130 + (i / 60) % 40),
-                                                    int64_t(85 + i % 7), int64_t(180 + (i * 7) % 90)));
+        samples.push_back({.t = double(i),
+                           .latitude = latitude,
+                           .longitude = longitude,
+                           .altitude = 400 + 50 * std::sin(i / 900.0),
+                           .distance = distance,
+                           .speed = speed,
+                           .temperature = 18.0,
+                           .heartrate = 130 + (i / 60) % 40,
+                           .cadence = 85 + i % 7,
+                           .power = 180 + (i * 7) % 90});
     }
-    return track;
+    return testsupport::trackOfSamples(samples, 800000000.0);
 }
 
-// Laps of a small circle near 47 N 8 E at 3.1 m/s, with time stamps from 500000000, heart rate,
-// cadence and power. `varied` adds the small changes of altitude, speed and temperature a recorded
-// track has (flat values compress far better).
+// Laps of a small circle near 47 N 8 E at 3.1 m/s, with time stamps from 500000000 (and the
+// sample's number as its split offset), heart rate, cadence and power. `varied` adds the small
+// changes of altitude, speed and temperature a recorded track has (flat values compress far better).
 inline TrackPointVector circleTrack(int points, bool varied)
 {
-    TrackPointVector track;
-    track.reserve(size_t(points));
+    std::vector<testsupport::Sample> samples;
+    samples.reserve(size_t(points));
     for (int i = 0; i < points; ++i) {
-        const double lat = 47.0 + 0.01 * std::sin(i * 1e-3);
-        const double lon = 8.0 + 0.01 * std::cos(i * 1e-3);
-        const double altitude = varied ? 400 + 30 * std::sin(i * 1e-2) : 400;
-        const double speed = varied ? 3.1 + 0.2 * std::sin(i) : 3.1;
-        const double temperature = varied ? 18.0 + (i % 50) * 0.1 : 18.0;
-        track.push_back(TrackPoint::initWithTimeStamp(platform::Date(500000000.0 + i), i, lat, lon, altitude, altitude,
-                                                      i * 3.1, speed, temperature, 120 + i % 40, 85 + i % 7,
-                                                      180 + i % 90));
+        samples.push_back({.t = double(i),
+                           .offset = double(i),
+                           .latitude = 47.0 + 0.01 * std::sin(i * 1e-3),
+                           .longitude = 8.0 + 0.01 * std::cos(i * 1e-3),
+                           .altitude = varied ? 400 + 30 * std::sin(i * 1e-2) : 400,
+                           .distance = i * 3.1,
+                           .speed = varied ? 3.1 + 0.2 * std::sin(i) : 3.1,
+                           .temperature = varied ? 18.0 + (i % 50) * 0.1 : 18.0,
+                           .heartrate = 120 + i % 40,
+                           .cadence = 85 + i % 7,
+                           .power = 180 + i % 90});
     }
-    return track;
+    return testsupport::trackOfSamples(samples, 500000000.0);
 }
 
 } // namespace benchtracks

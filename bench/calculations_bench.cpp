@@ -7,6 +7,7 @@
 #include "src/core/calculations/KesaElevationSmoother.h"
 
 #include "bench/BenchMain.h"
+#include "tests/support/TrackSamples.h"
 
 #include <benchmark/benchmark.h>
 #include <cmath>
@@ -18,22 +19,27 @@ constexpr int kPoints = 36000;
 
 TrackPointVector calculationsBenchTrack()
 {
-    TrackPointVector track;
-    track.reserve(kPoints);
-    double east = 0;
+    std::vector<testsupport::Sample> samples;
+    samples.reserve(kPoints);
+    double travelled = 0;
     for (int i = 0; i < kPoints; ++i) {
         // About 3 m/s with a pause of a minute every half hour and a few splits.
         const bool paused = i % 1800 >= 1740;
-        if (!paused) east += 3.0 + 0.3 * std::sin(i * 0.01);
-        const double lat = 47.0 + 0.02 * std::sin(east * 1e-4);
-        const double lon = 8.0 + east * 1.3e-5;
-        const double alt = 400 + 120 * std::sin(east * 2e-4) + 3 * std::sin(i * 0.7);
-        TrackPoint p = TrackPoint::initWithTimeStamp(platform::Date(500000000.0 + i), i, lat, lon, alt, alt, east,
-                                                     paused ? 0.0 : 3.0, 18.0, 120 + i % 40, 85 + i % 7, 180 + i % 90);
-        p.setIsSplitPoint(i > 0 && i % 3600 == 0);
-        track.push_back(p);
+        if (!paused) travelled += 3.0 + 0.3 * std::sin(i * 0.01);
+        samples.push_back({.t = double(i),
+                           .offset = double(i),
+                           .latitude = 47.0 + 0.02 * std::sin(travelled * 1e-4),
+                           .longitude = 8.0 + travelled * 1.3e-5,
+                           .altitude = 400 + 120 * std::sin(travelled * 2e-4) + 3 * std::sin(i * 0.7),
+                           .distance = travelled,
+                           .speed = paused ? 0.0 : 3.0,
+                           .temperature = 18.0,
+                           .heartrate = 120 + i % 40,
+                           .cadence = 85 + i % 7,
+                           .power = 180 + i % 90,
+                           .split = i > 0 && i % 3600 == 0});
     }
-    return track;
+    return testsupport::trackOfSamples(samples, 500000000.0);
 }
 
 std::unique_ptr<KesaAthlete> calculationsBenchAthlete()

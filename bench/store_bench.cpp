@@ -5,6 +5,7 @@
 
 #include "bench/BenchMain.h"
 #include "bench/BenchTracks.h"
+#include "tests/support/TrackSamples.h"
 #include "platform/foundation/Compression.h"
 #include "platform/foundation/FileWrapper.h"
 #include "platform/foundation/KeyedArchiver.h"
@@ -23,11 +24,20 @@ constexpr int kActivities = 10000;
 
 TrackPointVector smallTrack(double start)
 {
-    TrackPointVector track;
+    std::vector<testsupport::Sample> samples;
     for (int i = 0; i < 60; ++i)
-        track.push_back(TrackPoint::initWithGPSTime(platform::Date(start + i), i, 47.0 + i * 1e-4, 8.0 + i * 1e-4, 400,
-                                                    i * 5.0, 5.0, 20.0, 120 + i % 10, 80, 200));
-    return track;
+        samples.push_back({.t = double(i),
+                           .offset = double(i),
+                           .latitude = 47.0 + i * 1e-4,
+                           .longitude = 8.0 + i * 1e-4,
+                           .altitude = 400,
+                           .distance = i * 5.0,
+                           .speed = 5.0,
+                           .temperature = 20.0,
+                           .heartrate = 120 + i % 10,
+                           .cadence = 80,
+                           .power = 200});
+    return testsupport::trackOfSamples(samples, start);
 }
 
 // The generated document, written once per run.

@@ -3,6 +3,7 @@
 #include "bench/BenchMain.h"
 #include "src/core/model/ModelArchiveClasses.h"
 #include "src/core/model/TrackPoint.h"
+#include "tests/support/TrackSamples.h"
 
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
@@ -13,15 +14,20 @@ namespace {
 
 TrackPointVector makeTrack(int count)
 {
-    TrackPointVector track;
-    track.reserve(size_t(count));
-    for (int i = 0; i < count; ++i) {
-        TrackPoint p = TrackPoint::initWithTimeStamp(platform::Date(500000000.0 + i), 0, 47.0 + i * 1e-5,
-                                                     8.0 + i * 1e-5, 400 + (i % 50), 400 + (i % 50), i * 3.1, 3.1,
-                                                     18.5, 120 + i % 40, 85, 200 + i % 90);
-        track.push_back(p);
-    }
-    return track;
+    std::vector<testsupport::Sample> samples;
+    samples.reserve(size_t(count));
+    for (int i = 0; i < count; ++i)
+        samples.push_back({.t = double(i),
+                           .latitude = 47.0 + i * 1e-5,
+                           .longitude = 8.0 + i * 1e-5,
+                           .altitude = 400.0 + (i % 50),
+                           .distance = i * 3.1,
+                           .speed = 3.1,
+                           .temperature = 18.5,
+                           .heartrate = 120 + i % 40,
+                           .cadence = 85,
+                           .power = 200 + i % 90});
+    return testsupport::trackOfSamples(samples, 500000000.0);
 }
 
 QByteArray archiveTrack(const TrackPointVector& track)
