@@ -1,9 +1,36 @@
 #include "src/core/store/KesaEvent.h"
 
 #include "platform/foundation/Calendar.h"
-#include "platform/foundation/KeyedArchiver.h"
-#include "platform/foundation/KeyedUnarchiver.h"
+#include "platform/foundation/DeclaredProperty.h"
 #include "platform/foundation/PropertyTable.h"
+
+// One row per stored property, in archive order.
+struct KesaEvent::Declared {
+    using C = KesaEvent;
+    template <class T, class Form = platform::DeclaredArchiveForm<T>>
+    using Row = platform::DeclaredProperty<C, T, C, Form>;
+
+    static constexpr Row<QString> name{"name", &C::m_name};
+    static constexpr Row<QString> location{"location", &C::m_location};
+    static constexpr Row<std::optional<platform::Date>> date{"date", &C::m_date};
+    static constexpr Row<platform::Value, platform::DeclaredStyledTextForm> notes{"notes", &C::m_notes};
+    static constexpr Row<bool> allDay{"allDay", &C::m_allDay};
+    static constexpr Row<std::optional<double>> duration{"duration", &C::m_duration};
+    static constexpr platform::DeclaredProperties all{name, location, date, notes, allDay, duration};
+};
+
+void KesaEvent::setName(const QString& name) { Declared::name.set(*this, name); }
+void KesaEvent::setDate(std::optional<platform::Date> date) { Declared::date.set(*this, date); }
+void KesaEvent::setLocation(const QString& location) { Declared::location.set(*this, location); }
+void KesaEvent::setNotes(const platform::Value& notes) { Declared::notes.set(*this, notes); }
+void KesaEvent::setAllDay(bool allDay) { Declared::allDay.set(*this, allDay); }
+void KesaEvent::setDuration(std::optional<double> duration) { Declared::duration.set(*this, duration); }
+
+const QStringList& KesaEvent::observedKeys()
+{
+    static const QStringList keys = Declared::all.keys();
+    return keys;
+}
 
 void KesaEvent::setTimeOfDay(std::optional<platform::Date> time)
 {
@@ -18,41 +45,20 @@ void KesaEvent::setTimeOfDay(std::optional<platform::Date> time)
 
 const platform::PropertyTable& KesaEvent::staticPropertyTable()
 {
-    using E = KesaEvent;
-    static const platform::PropertyTable table = platform::PropertyTable(platform::Observable::staticPropertyTable())
-                                                     .property("name", &E::name, &E::setName)
-                                                     .property("date", &E::date, &E::setDate)
-                                                     .property("timeOfDay", &E::timeOfDay, &E::setTimeOfDay)
-                                                     .property("location", &E::location, &E::setLocation)
-                                                     .property("notes", &E::notes, &E::setNotes)
-                                                     .property("allDay", &E::allDay, &E::setAllDay)
-                                                     .property("duration", &E::duration, &E::setDuration)
-                                                     .dependsOn("timeOfDay", {QStringLiteral("date")});
+    static const platform::PropertyTable table = [] {
+        platform::PropertyTable t(platform::Observable::staticPropertyTable());
+        Declared::all.addTo(t)
+            .property("timeOfDay", &KesaEvent::timeOfDay, &KesaEvent::setTimeOfDay)
+            .dependsOn("timeOfDay", {QString::fromLatin1(Declared::date.key)});
+        return t;
+    }();
     return table;
 }
 
-void KesaEvent::encodeWithCoder(platform::KeyedArchiver& coder) const
-{
-    coder.encodeObject(m_name.isNull() ? platform::Value() : platform::Value(m_name), u"name");
-    coder.encodeObject(m_location.isNull() ? platform::Value() : platform::Value(m_location), u"location");
-    coder.encodeObject(m_date ? platform::Value(*m_date) : platform::Value(), u"date");
-    coder.encodeObject(m_notes, u"notes");
-    coder.encodeBool(m_allDay, u"allDay");
-    coder.encodeObject(m_duration ? platform::Value(*m_duration) : platform::Value(), u"duration");
-}
+void KesaEvent::encodeWithCoder(platform::KeyedArchiver& coder) const { Declared::all.encode(*this, coder); }
 
 bool KesaEvent::initWithCoder(platform::KeyedUnarchiver& coder)
 {
-    const platform::Value name = coder.decodeObjectOfClasses({"NSString", "NSMutableString"}, u"name");
-    m_name = name.isString() ? name.toString() : QString();
-    const platform::Value location = coder.decodeObjectOfClasses({"NSString", "NSMutableString"}, u"location");
-    m_location = location.isString() ? location.toString() : QString();
-    const platform::Value date = coder.decodeObjectOfClass("NSDate", u"date");
-    m_date = date.isDate() ? std::optional<platform::Date>(date.toDate()) : std::nullopt;
-    m_notes = coder.decodeObjectOfClasses({"NSAttributedString", "NSMutableAttributedString", "NSString", "NSMutableString"},
-                                          u"notes");
-    m_allDay = coder.decodeBoolForKey(u"allDay");
-    const platform::Value duration = coder.decodeObjectOfClass("NSNumber", u"duration");
-    m_duration = duration.isNumber() ? std::optional<double>(duration.toDouble()) : std::nullopt;
+    Declared::all.decode(*this, coder);
     return !coder.hasFailed();
 }

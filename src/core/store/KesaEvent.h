@@ -5,6 +5,7 @@
 #include "platform/foundation/Value.h"
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
 
@@ -28,25 +29,30 @@ public:
     bool initWithCoder(platform::KeyedUnarchiver& coder);
 
     const QString& name() const { return m_name; }
-    void setName(const QString& name) { changeValue(QStringLiteral("name"), m_name, name); }
+    void setName(const QString& name);
     const std::optional<platform::Date>& date() const { return m_date; }
-    void setDate(std::optional<platform::Date> date) { changeValue(QStringLiteral("date"), m_date, date); }
+    void setDate(std::optional<platform::Date> date);
     // The event's date (the views show its time of day).
     const std::optional<platform::Date>& timeOfDay() const { return m_date; }
     // Keeps the event's day (current calendar) and takes the hour and minute of `time`; seconds 0.
     void setTimeOfDay(std::optional<platform::Date> time);
     const QString& location() const { return m_location; }
-    void setLocation(const QString& location) { changeValue(QStringLiteral("location"), m_location, location); }
-    // Styled text (an attributed string object) or null.
+    void setLocation(const QString& location);
+    // Styled text (an attributed string object), a plain text (older files) or null.
     const platform::Value& notes() const { return m_notes; }
-    void setNotes(const platform::Value& notes) { changeValue(QStringLiteral("notes"), m_notes, notes); }
+    void setNotes(const platform::Value& notes);
     bool allDay() const { return m_allDay; }
-    void setAllDay(bool allDay) { changeValue(QStringLiteral("allDay"), m_allDay, allDay); }
+    void setAllDay(bool allDay);
     // Seconds.
     const std::optional<double>& duration() const { return m_duration; }
-    void setDuration(std::optional<double> duration) { changeValue(QStringLiteral("duration"), m_duration, duration); }
+    void setDuration(std::optional<double> duration);
+
+    // The keys of the values a user can change (every stored one), observed for undo.
+    static const QStringList& observedKeys();
 
 private:
+    struct Declared;
+
     QString m_name;
     std::optional<platform::Date> m_date;
     QString m_location;

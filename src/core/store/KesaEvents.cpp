@@ -7,18 +7,6 @@
 
 #include <algorithm>
 
-namespace {
-
-// The event values a user can change.
-const QStringList& observedEventKeys()
-{
-    static const QStringList keys{QStringLiteral("name"),  QStringLiteral("location"), QStringLiteral("date"),
-                                  QStringLiteral("notes"), QStringLiteral("allDay"),   QStringLiteral("duration")};
-    return keys;
-}
-
-} // namespace
-
 KesaEvents::~KesaEvents() { stopObservingData(); }
 
 const platform::PropertyTable& KesaEvents::staticPropertyTable()
@@ -38,14 +26,14 @@ void KesaEvents::addEvent(const KesaEventPtr& event)
     if (!event) return;
     internalAddEvent(event);
     registerUndo([this, event] { removeEvents({event}); });
-    startObservingKeys(*event, observedEventKeys());
+    startObservingKeys(*event, KesaEvent::observedKeys());
 }
 
 void KesaEvents::removeEvents(const std::vector<KesaEventPtr>& events)
 {
     for (const KesaEventPtr& event : events) {
         if (!event || std::find(m_items.begin(), m_items.end(), event) == m_items.end()) continue;
-        stopObservingKeys(*event, observedEventKeys());
+        stopObservingKeys(*event, KesaEvent::observedKeys());
         registerUndo([this, event] { addEvent(event); });
         internalRemoveEvent(event);
     }
@@ -71,12 +59,12 @@ void KesaEvents::internalRemoveEvent(const KesaEventPtr& event)
 
 void KesaEvents::startObservingItems()
 {
-    startObservingKeysOfEach(m_items, observedEventKeys());
+    startObservingKeysOfEach(m_items, KesaEvent::observedKeys());
 }
 
 void KesaEvents::stopObservingItems()
 {
-    stopObservingKeysOfEach(m_items, observedEventKeys());
+    stopObservingKeysOfEach(m_items, KesaEvent::observedKeys());
 }
 
 void KesaEvents::encodeContents(platform::KeyedArchiver& coder) const
