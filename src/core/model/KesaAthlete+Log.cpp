@@ -21,10 +21,6 @@ namespace {
 
 const char kWeightHistoryItemContext = 0;
 
-// The keys of an entry whose changes are recorded: the date, the 33 numbers and these.
-const char* const kObservedEntryKeys[] = {"date",  "injured", "sick", "pain", "flagNotes",
-                                          "notes", "picture", "thresholdSourceActivityTypeId"};
-
 // Changes of these adjust the values that depend on them.
 bool isDependentBodyKey(const QString& key)
 {
@@ -61,9 +57,7 @@ void KesaAthlete::addObserverForWeightHistoryItem(Item& item)
 {
     if (!m_observesWeightHistory) return;
     const auto options = platform::ObservingOptionNew | platform::ObservingOptionOld;
-    for (const char* key : kObservedEntryKeys) item.addObserver(this, QString::fromLatin1(key), options, &kWeightHistoryItemContext);
-    for (int k = 0; k < Item::NumberKeyCount; ++k)
-        item.addObserver(this, Item::nameOfNumberKey(Item::NumberKey(k)), options, &kWeightHistoryItemContext);
+    for (const QString& key : Item::observedKeys()) item.addObserver(this, key, options, &kWeightHistoryItemContext);
 }
 
 void KesaAthlete::removeObserverForWeightHistoryItem(Item& item)

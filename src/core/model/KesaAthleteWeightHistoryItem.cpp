@@ -5,49 +5,72 @@
 
 #include "BRFramework/NSImage+BRUtilities.h"
 #include "platform/foundation/Calendar.h"
+#include "platform/foundation/DeclaredProperty.h"
 #include "platform/foundation/PropertyTable.h"
 #include "src/core/model/KesaLegacyPicture.h"
 #include "src/core/model/PlainNotes.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <string_view>
+
+// One row per stored property. The values are stored only when present, the weight under
+// "nweight": older archives kept a plain double under "weight", read after the rows. The flag bits
+// are views on "flags" and have no rows of their own.
+struct KesaAthleteWeightHistoryItem::Declared {
+    using C = KesaAthleteWeightHistoryItem;
+    using Archived = platform::Archived;
+    template <class T, class Form = platform::DeclaredArchiveForm<T>>
+    using Row = platform::DeclaredProperty<C, T, C, Form>;
+    using NumberRow = platform::DeclaredProperty<C, std::optional<double>, Numbers>;
+
+    static constexpr Row<std::optional<platform::Date>> date{"date", &C::m_date};
+    static constexpr Row<uint64_t> flags{"flags", &C::m_flags};
+    static constexpr Row<QString> flagNotes{"flagNotes", &C::m_flagNotes, Archived::IfSet};
+    static constexpr Row<platform::Value, platform::DeclaredStyledTextForm> notes{"notes", &C::m_notes, Archived::IfSet};
+    static constexpr Row<QByteArray> picture{"picture", &C::m_picturePng, Archived::IfSet, "picture_png"};
+    static constexpr Row<QString> thresholdSource{"thresholdSourceActivityTypeId", &C::m_thresholdSourceActivityTypeId,
+                                                  Archived::IfSet};
+    // Indexed by NumberKey.
+    static constexpr std::array<NumberRow, NumberKeyCount> numbers = [] {
+#define ATHLETE_LOG_NUMBER_ROW(name, Name) \
+    NumberRow{.key = #name, .member = &Numbers::name, .archived = Archived::IfSet, .holder = &C::m_numbers},
+        std::array<NumberRow, NumberKeyCount> rows{ATHLETE_LOG_NUMBERS(ATHLETE_LOG_NUMBER_ROW)};
+#undef ATHLETE_LOG_NUMBER_ROW
+        rows[KeyWeight].archiveKey = "nweight";
+        return rows;
+    }();
+
+    // Every row in archive order.
+    template <class F>
+    static void forEachStored(F&& f)
+    {
+        const auto numbersFromTo = [&](NumberKey from, NumberKey to) {
+            for (int k = from; k <= to; ++k) f(numbers[size_t(k)]);
+        };
+        f(date);
+        numbersFromTo(KeyWeight, KeyRecoveryHeartrate);
+        f(flags);
+        f(flagNotes);
+        f(notes);
+        f(picture);
+        numbersFromTo(KeyLactateThresholdPace, KeyLactateThresholdSwimPace);
+        f(thresholdSource);
+        numbersFromTo(KeyCholesterolLowDensity, KeyBoneDensity);
+    }
+};
 
 namespace {
 
-constexpr const char* kAthleteItemKeyNames[KesaAthleteWeightHistoryItem::NumberKeyCount] = {
-    "weight",
-    "restingHeartrate",
-    "maximumHeartrate",
-    "VO2max",
-    "bodyFatMass",
-    "bodyFatPercent",
-    "totalBodyWater",
-    "basalMetabolicRate",
-    "activeMetabolicRate",
-    "metabolicAge",
-    "boneMass",
-    "muscleMass",
-    "visceralFatMass",
-    "physiqueRating",
-    "visceralFatRating",
-    "skinfold",
-    "bloodPressureSystolic",
-    "bloodPressureDiastolic",
-    "sleepHours",
-    "sleepQuality",
-    "mood",
-    "calorieIntake",
-    "recoveryHeartrate",
-    "lactateThresholdPace",
-    "lactateThresholdPower",
-    "lactateThresholdTrimp",
-    "lactateThresholdSwimPace",
-    "cholesterolLowDensity",
-    "cholesterolHighDensity",
-    "cholesterolTriglyceride",
-    "bloodSugarFastening",
-    "bloodSugarTolerance",
-    "boneDensity",
+// The flag bits offered as properties of their own.
+struct LogEntryFlagKey {
+    const char* key;
+    KesaAthleteWeightHistoryItem::Flags bit;
 };
+constexpr LogEntryFlagKey kLogEntryFlagKeys[] = {{"injured", KesaAthleteWeightHistoryItem::Injured},
+                                                 {"sick", KesaAthleteWeightHistoryItem::Sick},
+                                                 {"pain", KesaAthleteWeightHistoryItem::Pain}};
 
 } // namespace
 
@@ -75,10 +98,30 @@ std::shared_ptr<KesaAthleteWeightHistoryItem> KesaAthleteWeightHistoryItem::copy
     return item;
 }
 
+const std::optional<double>& KesaAthleteWeightHistoryItem::value(NumberKey key) const
+{
+    return Declared::numbers[size_t(key)].ref(*this);
+}
+
+void KesaAthleteWeightHistoryItem::setValue(NumberKey key, std::optional<double> value)
+{
+    Declared::numbers[size_t(key)].set(*this, value);
+}
+
+void KesaAthleteWeightHistoryItem::setDate(std::optional<platform::Date> date) { Declared::date.set(*this, date); }
+void KesaAthleteWeightHistoryItem::setFlags(uint64_t flags) { Declared::flags.set(*this, flags); }
+void KesaAthleteWeightHistoryItem::setFlagNotes(const QString& notes) { Declared::flagNotes.set(*this, notes); }
+void KesaAthleteWeightHistoryItem::setNotes(const platform::Value& notes) { Declared::notes.set(*this, notes); }
+void KesaAthleteWeightHistoryItem::setPicturePng(const QByteArray& png) { Declared::picture.set(*this, png); }
+void KesaAthleteWeightHistoryItem::setThresholdSourceActivityTypeId(const QString& id)
+{
+    Declared::thresholdSource.set(*this, id);
+}
+
 std::optional<KesaAthleteWeightHistoryItem::NumberKey> KesaAthleteWeightHistoryItem::numberKeyForName(QStringView name)
 {
     for (int i = 0; i < NumberKeyCount; ++i) {
-        if (name == QLatin1String(kAthleteItemKeyNames[i]))
+        if (name == QLatin1String(Declared::numbers[size_t(i)].key))
             return static_cast<NumberKey>(i);
     }
     return std::nullopt;
@@ -88,7 +131,21 @@ QString KesaAthleteWeightHistoryItem::nameOfNumberKey(NumberKey key)
 {
     if (key < 0 || key >= NumberKeyCount)
         return {};
-    return QString::fromLatin1(kAthleteItemKeyNames[key]);
+    return QString::fromLatin1(Declared::numbers[size_t(key)].key);
+}
+
+const QStringList& KesaAthleteWeightHistoryItem::observedKeys()
+{
+    static const QStringList keys = [] {
+        QStringList k;
+        Declared::forEachStored([&k](const auto& row) {
+            // A change of a bit announces "flags" too: the bits are observed, not the whole.
+            if (std::string_view(row.key) != Declared::flags.key) k.append(QString::fromLatin1(row.key));
+        });
+        for (const LogEntryFlagKey& flag : kLogEntryFlagKeys) k.append(QString::fromLatin1(flag.key));
+        return k;
+    }();
+    return keys;
 }
 
 std::optional<double> KesaAthleteWeightHistoryItem::valueForKey(QStringView name) const
@@ -175,10 +232,13 @@ void KesaAthleteWeightHistoryItem::setTime(std::optional<platform::Date> time)
     setDate(logEntryDateMixing(m_date.value_or(*time), *time, false));
 }
 
-void KesaAthleteWeightHistoryItem::setFlag(const QString& key, uint64_t bit, bool on)
+void KesaAthleteWeightHistoryItem::setFlag(Flags bit, bool on)
 {
+    const auto flag = std::find_if(std::begin(kLogEntryFlagKeys), std::end(kLogEntryFlagKeys),
+                                   [bit](const LogEntryFlagKey& f) { return f.bit == bit; });
+    const QString key = QString::fromLatin1(flag->key);
     willChange(key);
-    setFlags(on ? (m_flags | bit) : (m_flags & ~bit));
+    setFlags(on ? (m_flags | bit) : (m_flags & ~uint64_t(bit)));
     didChange(key);
 }
 
@@ -225,7 +285,7 @@ void KesaAthleteWeightHistoryItem::adjustDependendKeysForKey(QStringView key)
 int KesaAthleteWeightHistoryItem::numberOfClonableNonNilValues() const
 {
     int count = (m_date ? 1 : 0) + (m_thresholdSourceActivityTypeId.isNull() ? 0 : 1);
-    for (const auto& v : m_values) count += v ? 1 : 0;
+    for (int k = 0; k < NumberKeyCount; ++k) count += value(NumberKey(k)) ? 1 : 0;
     return count;
 }
 
@@ -233,7 +293,7 @@ void KesaAthleteWeightHistoryItem::cloneNonNilValuesFromItem(const KesaAthleteWe
 {
     if (!m_date && other.m_date) setDate(other.m_date);
     for (int k = 0; k < NumberKeyCount; ++k) {
-        if (!m_values[size_t(k)] && other.m_values[size_t(k)]) setValue(NumberKey(k), other.m_values[size_t(k)]);
+        if (!value(NumberKey(k)) && other.value(NumberKey(k))) setValue(NumberKey(k), other.value(NumberKey(k)));
         if (k == KeyLactateThresholdSwimPace && m_thresholdSourceActivityTypeId.isNull() &&
             !other.m_thresholdSourceActivityTypeId.isNull())
             setThresholdSourceActivityTypeId(other.m_thresholdSourceActivityTypeId);
@@ -264,7 +324,7 @@ int KesaAthleteWeightHistoryItem::cleanupCompare(const KesaAthleteWeightHistoryI
 {
     int result = compareLogValue(m_date, other.m_date, treatNilAsEqual);
     for (int k = 0; k < NumberKeyCount && result == 0; ++k) {
-        result = compareLogValue(m_values[size_t(k)], other.m_values[size_t(k)], treatNilAsEqual);
+        result = compareLogValue(value(NumberKey(k)), other.value(NumberKey(k)), treatNilAsEqual);
         if (result == 0 && k == KeyLactateThresholdSwimPace)
             result = compareLogValue(optionalText(m_thresholdSourceActivityTypeId),
                                      optionalText(other.m_thresholdSourceActivityTypeId), treatNilAsEqual);
@@ -277,28 +337,16 @@ const platform::PropertyTable& KesaAthleteWeightHistoryItem::staticPropertyTable
     using I = KesaAthleteWeightHistoryItem;
     static const platform::PropertyTable table = [] {
         platform::PropertyTable t(platform::Observable::staticPropertyTable());
-        t.property("date", &I::date, &I::setDate)
-            .property("dateOnly", &I::date, &I::setDateOnly)
+        Declared::forEachStored([&t](const auto& row) { row.addTo(t); });
+        const QString date = QString::fromLatin1(Declared::date.key);
+        t.property("dateOnly", &I::date, &I::setDateOnly)
             .property("time", &I::date, &I::setTime)
-            .property("flags", &I::flags, &I::setFlags)
-            .property("injured", &I::injured, &I::setInjured)
-            .property("sick", &I::sick, &I::setSick)
-            .property("pain", &I::pain, &I::setPain)
-            .property("flagNotes", &I::flagNotes, &I::setFlagNotes)
-            .property("notes", &I::notes, &I::setNotes)
-            .property("picture", &I::picturePng, &I::setPicturePng)
-            .property("thresholdSourceActivityTypeId", &I::thresholdSourceActivityTypeId,
-                      &I::setThresholdSourceActivityTypeId)
-            .dependsOn("dateOnly", {QStringLiteral("date")})
-            .dependsOn("time", {QStringLiteral("date")});
-        for (int k = 0; k < NumberKeyCount; ++k) {
-            const NumberKey key = NumberKey(k);
+            .dependsOn("dateOnly", {date})
+            .dependsOn("time", {date});
+        for (const LogEntryFlagKey& flag : kLogEntryFlagKeys) {
             t.computed<I>(
-                nameOfNumberKey(key),
-                [key](const I& item) { return item.value(key) ? platform::Value(*item.value(key)) : platform::Value(); },
-                [key](I& item, const platform::Value& v) {
-                    item.setValue(key, v.isNull() ? std::nullopt : std::optional<double>(v.toDouble()));
-                });
+                QString::fromLatin1(flag.key), [bit = flag.bit](const I& item) { return platform::Value((item.m_flags & bit) != 0); },
+                [bit = flag.bit](I& item, const platform::Value& v) { item.setFlag(bit, v.toBool()); }, true);
         }
         return t;
     }();
@@ -308,56 +356,21 @@ const platform::PropertyTable& KesaAthleteWeightHistoryItem::staticPropertyTable
 // ---------------------------------------------------------------------------------------------
 // Archive
 
-namespace {
-
-// The archive key of a value: the weight moved to "nweight" when older archives kept a plain
-// double under "weight".
-QString archiveKeyOfNumber(KesaAthleteWeightHistoryItem::NumberKey key)
-{
-    return key == KesaAthleteWeightHistoryItem::KeyWeight ? QStringLiteral("nweight")
-                                                          : KesaAthleteWeightHistoryItem::nameOfNumberKey(key);
-}
-
-} // namespace
-
 void KesaAthleteWeightHistoryItem::encodeWithCoder(platform::KeyedArchiver& coder) const
 {
-    coder.encodeObject(m_date ? platform::Value(*m_date) : platform::Value(), u"date");
-    const auto encodeNumbers = [&](int from, int to) {
-        for (int k = from; k <= to; ++k)
-            if (const auto& v = m_values[size_t(k)]) coder.encodeObject(platform::Value(*v), archiveKeyOfNumber(NumberKey(k)));
-    };
-    encodeNumbers(KeyWeight, KeyRecoveryHeartrate);
-    coder.encodeInt64(int64_t(m_flags), u"flags");
-    if (!m_flagNotes.isNull()) coder.encodeObject(platform::Value(m_flagNotes), u"flagNotes");
-    if (!m_notes.isNull()) coder.encodeObject(m_notes, u"notes");
-    if (!m_picturePng.isEmpty()) coder.encodeObject(platform::Value(m_picturePng), u"picture_png");
-    encodeNumbers(KeyLactateThresholdPace, KeyLactateThresholdSwimPace);
-    if (!m_thresholdSourceActivityTypeId.isNull())
-        coder.encodeObject(platform::Value(m_thresholdSourceActivityTypeId), u"thresholdSourceActivityTypeId");
-    encodeNumbers(KeyCholesterolLowDensity, KeyBoneDensity);
+    Declared::forEachStored([&](const auto& row) { row.encode(*this, coder); });
 }
 
 bool KesaAthleteWeightHistoryItem::initWithCoder(platform::KeyedUnarchiver& coder)
 {
-    const platform::Value date = coder.decodeObjectOfClass("NSDate", u"date");
-    m_date = date.isDate() ? std::optional<platform::Date>(date.toDate()) : std::nullopt;
-    for (int k = 0; k < NumberKeyCount; ++k) {
-        const platform::Value v = coder.decodeObjectOfClass("NSNumber", archiveKeyOfNumber(NumberKey(k)));
-        m_values[size_t(k)] = v.isNumber() ? std::optional<double>(v.toDouble()) : std::nullopt;
+    Declared::forEachStored([&](const auto& row) { row.decode(*this, coder); });
+    const Declared::NumberRow& weight = Declared::numbers[KeyWeight];
+    if (!m_numbers.weight && coder.containsValueForKey(QLatin1StringView(weight.key))) {
+        const double legacyWeight = coder.decodeDoubleForKey(QLatin1StringView(weight.key));
+        if (legacyWeight > 0) m_numbers.weight = legacyWeight;
     }
-    if (!m_values[KeyWeight] && coder.containsValueForKey(u"weight")) {
-        const double weight = coder.decodeDoubleForKey(u"weight");
-        if (weight > 0) m_values[KeyWeight] = weight;
-    }
-    m_flags = uint64_t(coder.decodeInt64ForKey(u"flags"));
-    const platform::Value flagNotes = coder.decodeObjectOfClasses({"NSString", "NSMutableString"}, u"flagNotes");
-    m_flagNotes = flagNotes.isString() ? flagNotes.toString() : QString();
-    m_notes = coder.decodeObjectOfClasses({"NSAttributedString", "NSMutableAttributedString", "NSString", "NSMutableString"},
-                                          u"notes");
-    const platform::Value png = coder.decodeObjectOfClasses({"NSData", "NSMutableData"}, u"picture_png");
-    m_picturePng = png.isData() ? png.toData() : decodeLegacyPicture(coder, u"picture", "athlete log entry");
-    const platform::Value typeId = coder.decodeObjectOfClasses({"NSString", "NSMutableString"}, u"thresholdSourceActivityTypeId");
-    m_thresholdSourceActivityTypeId = typeId.isString() ? typeId.toString() : QString();
+    // Older archives kept the picture as image bytes under the property's own key.
+    if (m_picturePng.isEmpty())
+        m_picturePng = decodeLegacyPicture(coder, QLatin1StringView(Declared::picture.key), "athlete log entry");
     return !coder.hasFailed();
 }

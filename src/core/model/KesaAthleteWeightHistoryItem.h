@@ -6,8 +6,8 @@
 
 #include <QImage>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -16,6 +16,43 @@ namespace platform {
 class KeyedArchiver;
 class KeyedUnarchiver;
 } // namespace platform
+
+// The numeric values of an entry, in the order of the log's value keys: the name each is stored
+// and read by (the key-value key), and its NumberKey (Key<Name>).
+#define ATHLETE_LOG_NUMBERS(X) \
+    X(weight, Weight)                                     \
+    X(restingHeartrate, RestingHeartrate)                 \
+    X(maximumHeartrate, MaximumHeartrate)                 \
+    X(VO2max, VO2max)                                     \
+    X(bodyFatMass, BodyFatMass)                           \
+    X(bodyFatPercent, BodyFatPercent)                     \
+    X(totalBodyWater, TotalBodyWater)                     \
+    X(basalMetabolicRate, BasalMetabolicRate)             \
+    X(activeMetabolicRate, ActiveMetabolicRate)           \
+    X(metabolicAge, MetabolicAge)                         \
+    X(boneMass, BoneMass)                                 \
+    X(muscleMass, MuscleMass)                             \
+    X(visceralFatMass, VisceralFatMass)                   \
+    X(physiqueRating, PhysiqueRating)                     \
+    X(visceralFatRating, VisceralFatRating)               \
+    X(skinfold, Skinfold)                                 \
+    X(bloodPressureSystolic, BloodPressureSystolic)       \
+    X(bloodPressureDiastolic, BloodPressureDiastolic)     \
+    X(sleepHours, SleepHours)                             \
+    X(sleepQuality, SleepQuality)                         \
+    X(mood, Mood)                                         \
+    X(calorieIntake, CalorieIntake)                       \
+    X(recoveryHeartrate, RecoveryHeartrate)               \
+    X(lactateThresholdPace, LactateThresholdPace)         \
+    X(lactateThresholdPower, LactateThresholdPower)       \
+    X(lactateThresholdTrimp, LactateThresholdTrimp)       \
+    X(lactateThresholdSwimPace, LactateThresholdSwimPace) \
+    X(cholesterolLowDensity, CholesterolLowDensity)       \
+    X(cholesterolHighDensity, CholesterolHighDensity)     \
+    X(cholesterolTriglyceride, CholesterolTriglyceride)   \
+    X(bloodSugarFastening, BloodSugarFastening)           \
+    X(bloodSugarTolerance, BloodSugarTolerance)           \
+    X(boneDensity, BoneDensity)
 
 // One dated entry of the athlete log: the body and health values recorded for one moment. Every
 // value is optional; an absent value means the entry records nothing for it. The calculations,
@@ -34,42 +71,9 @@ public:
     bool initWithCoder(platform::KeyedUnarchiver& coder);
 
     // The numeric values, in the order of the log's value keys (the date comes before them).
-    enum NumberKey : int {
-        KeyWeight,
-        KeyRestingHeartrate,
-        KeyMaximumHeartrate,
-        KeyVO2max,
-        KeyBodyFatMass,
-        KeyBodyFatPercent,
-        KeyTotalBodyWater,
-        KeyBasalMetabolicRate,
-        KeyActiveMetabolicRate,
-        KeyMetabolicAge,
-        KeyBoneMass,
-        KeyMuscleMass,
-        KeyVisceralFatMass,
-        KeyPhysiqueRating,
-        KeyVisceralFatRating,
-        KeySkinfold,
-        KeyBloodPressureSystolic,
-        KeyBloodPressureDiastolic,
-        KeySleepHours,
-        KeySleepQuality,
-        KeyMood,
-        KeyCalorieIntake,
-        KeyRecoveryHeartrate,
-        KeyLactateThresholdPace,
-        KeyLactateThresholdPower,
-        KeyLactateThresholdTrimp,
-        KeyLactateThresholdSwimPace,
-        KeyCholesterolLowDensity,
-        KeyCholesterolHighDensity,
-        KeyCholesterolTriglyceride,
-        KeyBloodSugarFastening,
-        KeyBloodSugarTolerance,
-        KeyBoneDensity,
-        NumberKeyCount
-    };
+#define ATHLETE_LOG_NUMBER_KEY(name, Name) Key##Name,
+    enum NumberKey : int { ATHLETE_LOG_NUMBERS(ATHLETE_LOG_NUMBER_KEY) NumberKeyCount };
+#undef ATHLETE_LOG_NUMBER_KEY
 
     // Bits of flags(); other bits are kept as they are.
     enum Flags : uint64_t { Injured = 0x2, Sick = 0x4, Pain = 0x8 };
@@ -85,17 +89,14 @@ public:
     std::shared_ptr<KesaAthleteWeightHistoryItem> copy() const;
 
     const std::optional<platform::Date>& date() const { return m_date; }
-    void setDate(std::optional<platform::Date> date) { changeValue(QStringLiteral("date"), m_date, date); }
+    void setDate(std::optional<platform::Date> date);
     // Keeps the hour and minute and takes the day of `day` (current calendar); seconds 0.
     void setDateOnly(std::optional<platform::Date> day);
     // Keeps the day and takes the hour and minute of `time`; seconds 0.
     void setTime(std::optional<platform::Date> time);
 
-    const std::optional<double>& value(NumberKey key) const { return m_values[static_cast<size_t>(key)]; }
-    void setValue(NumberKey key, std::optional<double> value)
-    {
-        changeValue(nameOfNumberKey(key), m_values[static_cast<size_t>(key)], value);
-    }
+    const std::optional<double>& value(NumberKey key) const;
+    void setValue(NumberKey key, std::optional<double> value);
 
     // By key name ("weight", "restingHeartrate", ..., as stored); nullopt for an unknown name.
     static std::optional<NumberKey> numberKeyForName(QStringView name);
@@ -129,30 +130,27 @@ public:
     void setLactateThresholdSwimPace(std::optional<double> v) { setValue(KeyLactateThresholdSwimPace, v); }
 
     uint64_t flags() const { return m_flags; }
-    void setFlags(uint64_t flags) { changeValue(QStringLiteral("flags"), m_flags, flags); }
-    // One bit of flags each; setting one announces "flags" (and itself).
+    void setFlags(uint64_t flags);
+    // One bit of flags each ("injured", "sick", "pain"); setting one announces "flags" (and itself).
     bool injured() const { return m_flags & Injured; }
-    void setInjured(bool on) { setFlag(QStringLiteral("injured"), Injured, on); }
+    void setInjured(bool on) { setFlag(Injured, on); }
     bool sick() const { return m_flags & Sick; }
-    void setSick(bool on) { setFlag(QStringLiteral("sick"), Sick, on); }
+    void setSick(bool on) { setFlag(Sick, on); }
     bool pain() const { return m_flags & Pain; }
-    void setPain(bool on) { setFlag(QStringLiteral("pain"), Pain, on); }
+    void setPain(bool on) { setFlag(Pain, on); }
     const QString& flagNotes() const { return m_flagNotes; }
-    void setFlagNotes(const QString& notes) { changeValue(QStringLiteral("flagNotes"), m_flagNotes, notes); }
+    void setFlagNotes(const QString& notes);
     const QString& thresholdSourceActivityTypeId() const { return m_thresholdSourceActivityTypeId; }
-    void setThresholdSourceActivityTypeId(const QString& id)
-    {
-        changeValue(QStringLiteral("thresholdSourceActivityTypeId"), m_thresholdSourceActivityTypeId, id);
-    }
+    void setThresholdSourceActivityTypeId(const QString& id);
 
     // Styled free notes (an attributed string object, or null) and the picture's PNG form (empty
     // for none). Pictures are stored reduced to fit 1024 × 1024 (setPicture).
     const platform::Value& notes() const { return m_notes; }
-    void setNotes(const platform::Value& notes) { changeValue(QStringLiteral("notes"), m_notes, notes); }
+    void setNotes(const platform::Value& notes);
     // The notes as plain text; empty when there are none.
     QString plainNotes() const;
     const QByteArray& picturePng() const { return m_picturePng; }
-    void setPicturePng(const QByteArray& png) { changeValue(QStringLiteral("picture"), m_picturePng, png); }
+    void setPicturePng(const QByteArray& png);
     void setPicture(const QImage& image);
 
     // Fills the body-fat and visceral-fat pairs from each other and the weight (importers, after
@@ -168,6 +166,10 @@ public:
     // entry duplicates this one (every value it has is equal here; this one may hold more).
     int cleanupCompare(const KesaAthleteWeightHistoryItem& other, bool treatNilAsEqual) const;
 
+    // The keys whose changes the athlete records for undo: the date, the values, the flag bits,
+    // the flag notes, notes, picture and threshold source.
+    static const QStringList& observedKeys();
+
     bool isPreExisting() const { return m_isPreExisting; }
     void setIsPreExisting(bool value) { m_isPreExisting = value; }
 
@@ -182,10 +184,17 @@ public:
                                     const KesaAthleteWeightHistoryItem& later, double ratio);
 
 private:
-    void setFlag(const QString& key, uint64_t bit, bool on);
+    struct Declared;
+#define ATHLETE_LOG_NUMBER_FIELD(name, Name) std::optional<double> name;
+    struct Numbers {
+        ATHLETE_LOG_NUMBERS(ATHLETE_LOG_NUMBER_FIELD)
+    };
+#undef ATHLETE_LOG_NUMBER_FIELD
+
+    void setFlag(Flags bit, bool on);
 
     std::optional<platform::Date> m_date;
-    std::array<std::optional<double>, NumberKeyCount> m_values{};
+    Numbers m_numbers;
     uint64_t m_flags = 0;
     QString m_flagNotes;
     QString m_thresholdSourceActivityTypeId;

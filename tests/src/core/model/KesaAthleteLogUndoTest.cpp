@@ -7,6 +7,7 @@
 #include "src/core/model/Activity.h"
 #include "src/core/model/KesaAthlete.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -112,6 +113,44 @@ TEST(KesaAthleteLogUndo, DependentBodyValuesFollowEditsAndUndoAsOneStep)
     both.adjustDependendKeys();
     EXPECT_EQ(both.value(Item::KeyBodyFatMass), 10.0);
     EXPECT_DOUBLE_EQ(*both.value(Item::KeyVisceralFatMass), 4.0);
+}
+
+TEST(KesaAthleteLogUndo, EveryEditableValueOfAnEntryUndoes)
+{
+    DocumentAthlete doc;
+    const ItemPtr item = entryAt(noon(2026, 1, 5), 80.0);
+    doc.athlete->addNewItem(item);
+    doc.undo.removeAllActions();
+
+    struct Case {
+        const char* name;
+        std::function<void(Item&)> edit;
+        std::function<bool(const Item&)> edited;
+    };
+    const Case cases[] = {
+        {"date", [](Item& i) { i.setDate(noon(2026, 1, 6)); },
+         [](const Item& i) { return i.date() == noon(2026, 1, 6); }},
+        {"value", [](Item& i) { i.setValue(Item::KeyBoneDensity, 1.1); },
+         [](const Item& i) { return bool(i.value(Item::KeyBoneDensity)); }},
+        {"injured", [](Item& i) { i.setInjured(true); }, [](const Item& i) { return i.injured(); }},
+        {"sick", [](Item& i) { i.setSick(true); }, [](const Item& i) { return i.sick(); }},
+        {"pain", [](Item& i) { i.setPain(true); }, [](const Item& i) { return i.pain(); }},
+        {"flagNotes", [](Item& i) { i.setFlagNotes(QStringLiteral("knee")); },
+         [](const Item& i) { return !i.flagNotes().isNull(); }},
+        {"notes", [](Item& i) { i.setNotes(platform::Value(QStringLiteral("tired"))); },
+         [](const Item& i) { return !i.notes().isNull(); }},
+        {"picture", [](Item& i) { i.setPicturePng(QByteArray("png")); },
+         [](const Item& i) { return !i.picturePng().isEmpty(); }},
+        {"thresholdSource", [](Item& i) { i.setThresholdSourceActivityTypeId(QStringLiteral("Running")); },
+         [](const Item& i) { return !i.thresholdSourceActivityTypeId().isNull(); }},
+    };
+    for (const Case& c : cases) {
+        doc.step([&] { c.edit(*item); });
+        ASSERT_TRUE(c.edited(*item)) << c.name;
+        doc.undo.undo();
+        EXPECT_FALSE(c.edited(*item)) << c.name;
+        EXPECT_EQ(item->flags(), 0u) << c.name;
+    }
 }
 
 TEST(KesaAthleteLogUndo, AddingAndRemovingEntriesKeepsTheRemovedDates)
