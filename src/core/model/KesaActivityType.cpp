@@ -8,18 +8,57 @@
 #include "platform/foundation/TextTable.h"
 #include "platform/foundation/Uuid.h"
 #include "platform/graphics/ColorObject.h"
+#include "platform/graphics/DeclaredColorForm.h"
 #include "src/core/model/KesaLegacyPicture.h"
 #include "src/core/model/KesaResources.h"
 
 #include <QHash>
+#include <array>
 #include <mutex>
 
-const char* const KesaActivityType::kWordKeys[kWordCount] = {
-    "activityPartName", "exerciseName", "exerciseGroupName", "exerciseCountedUnitsName", "exerciseIsActiveName",
-};
-const char* const KesaActivityType::kLocalizedWordKeys[kWordCount] = {
-    "localizedActivityPartName",        "localizedExerciseName",         "localizedExerciseGroupName",
-    "localizedExerciseCountedUnitsName", "localizedExerciseIsActiveName",
+// One row per property, in archive order within head and tail; the picture is written by hand
+// between them, because a type without one stores a null reference rather than empty data.
+struct KesaActivityType::Declared {
+    using C = KesaActivityType;
+    using Archived = platform::Archived;
+    template <class T>
+    using Row = platform::DeclaredProperty<C, T>;
+    using WordRow = platform::DeclaredProperty<C, QString, Word>;
+
+    static constexpr Row<QString> uniqueId{"uniqueId", &C::m_uniqueId};
+    static constexpr Row<QString> name{"name", &C::m_name};
+    static constexpr Row<QByteArray> image{"image", &C::m_imagePng, Archived::As, "image_png"};
+    static constexpr Row<QString> imageName{"imageName", &C::m_imageName};
+    static constexpr Row<std::optional<platform::Color>> color{"color", &C::m_color};
+    static constexpr Row<QString> category{"category", &C::m_category};
+    static constexpr Row<bool> active{"active", &C::m_active, Archived::Negated, "inactive"};
+    static constexpr Row<KesaIntensityAssignment> intensityAssignment{"intensityAssignment", &C::m_intensityAssignment};
+    static constexpr Row<bool> usesNauticalUnits{"usesNauticalUnits", &C::m_usesNauticalUnits};
+    static constexpr Row<uint64_t> localizedNamesFlags{"localizedNamesFlags", &C::m_localizedNamesFlags};
+    static constexpr Row<int64_t> activityUsageCounter{"activityUsageCounter", &C::m_activityUsageCounter, Archived::No};
+    static constexpr Row<int64_t> equipmentUsageCounter{"equipmentUsageCounter", &C::m_equipmentUsageCounter,
+                                                        Archived::No};
+    // By word index: the text-table keys and the user's texts (whose key-value entries are the
+    // localized words, computed from both).
+    static constexpr std::array<WordRow, 5> wordKeys{
+        platform::heldProperty("activityPartName", &Word::key, &C::m_activityPartWord),
+        platform::heldProperty("exerciseName", &Word::key, &C::m_exerciseWord),
+        platform::heldProperty("exerciseGroupName", &Word::key, &C::m_exerciseGroupWord),
+        platform::heldProperty("exerciseCountedUnitsName", &Word::key, &C::m_exerciseCountedUnitsWord),
+        platform::heldProperty("exerciseIsActiveName", &Word::key, &C::m_exerciseIsActiveWord)};
+    static constexpr std::array<WordRow, 5> userWords{
+        platform::heldProperty("localizedActivityPartName", &Word::userText, &C::m_activityPartWord),
+        platform::heldProperty("localizedExerciseName", &Word::userText, &C::m_exerciseWord),
+        platform::heldProperty("localizedExerciseGroupName", &Word::userText, &C::m_exerciseGroupWord),
+        platform::heldProperty("localizedExerciseCountedUnitsName", &Word::userText, &C::m_exerciseCountedUnitsWord),
+        platform::heldProperty("localizedExerciseIsActiveName", &Word::userText, &C::m_exerciseIsActiveWord)};
+
+    static constexpr platform::DeclaredProperties head{uniqueId, name};
+    static constexpr platform::DeclaredProperties tail{
+        imageName,    color,        category,     active,       intensityAssignment, usesNauticalUnits,
+        wordKeys[0],  wordKeys[1],  wordKeys[2],  wordKeys[3],  wordKeys[4],         userWords[0],
+        userWords[1], userWords[2], userWords[3], userWords[4], localizedNamesFlags};
+    static constexpr platform::DeclaredProperties counters{activityUsageCounter, equipmentUsageCounter};
 };
 
 namespace {
@@ -86,7 +125,7 @@ std::optional<platform::Color> KesaActivityType::defaultColorForCategory(const Q
 
 // --- name and category ---
 
-void KesaActivityType::setName(const QString& name) { changeValue(QStringLiteral("name"), m_name, name); }
+void KesaActivityType::setName(const QString& name) { Declared::name.set(*this, name); }
 
 QString KesaActivityType::localizedName() const { return localizedTextOrKey(m_name); }
 
@@ -103,10 +142,7 @@ bool KesaActivityType::validateLocalizedName(QString* value) const
     return true;
 }
 
-void KesaActivityType::setCategory(const QString& category)
-{
-    changeValue(QStringLiteral("category"), m_category, category);
-}
+void KesaActivityType::setCategory(const QString& category) { Declared::category.set(*this, category); }
 
 QString KesaActivityType::localizedCategory() const { return localizedTextOrKey(m_category); }
 
@@ -119,12 +155,9 @@ void KesaActivityType::setLocalizedCategory(const QString& localizedCategory)
 
 // --- image and colour ---
 
-void KesaActivityType::setImageName(const QString& imageName)
-{
-    changeValue(QStringLiteral("imageName"), m_imageName, imageName);
-}
+void KesaActivityType::setImageName(const QString& imageName) { Declared::imageName.set(*this, imageName); }
 
-void KesaActivityType::setImagePng(const QByteArray& png) { changeValue(QStringLiteral("image"), m_imagePng, png); }
+void KesaActivityType::setImagePng(const QByteArray& png) { Declared::image.set(*this, png); }
 
 QImage KesaActivityType::image() const { return m_imagePng.isEmpty() ? QImage() : imageWithData(m_imagePng); }
 
@@ -147,24 +180,18 @@ std::optional<platform::Color> KesaActivityType::color() const
     return defaultColorForCategory(m_category);
 }
 
-void KesaActivityType::setColor(std::optional<platform::Color> color)
-{
-    changeValue(QStringLiteral("color"), m_color, color);
-}
+void KesaActivityType::setColor(std::optional<platform::Color> color) { Declared::color.set(*this, color); }
 
 // --- behaviour ---
 
-void KesaActivityType::setActive(bool active) { changeValue(QStringLiteral("active"), m_active, active); }
+void KesaActivityType::setActive(bool active) { Declared::active.set(*this, active); }
 
 void KesaActivityType::setIntensityAssignment(KesaIntensityAssignment value)
 {
-    changeValue(QStringLiteral("intensityAssignment"), m_intensityAssignment, value);
+    Declared::intensityAssignment.set(*this, value);
 }
 
-void KesaActivityType::setUsesNauticalUnits(bool value)
-{
-    changeValue(QStringLiteral("usesNauticalUnits"), m_usesNauticalUnits, value);
-}
+void KesaActivityType::setUsesNauticalUnits(bool value) { Declared::usesNauticalUnits.set(*this, value); }
 
 bool KesaActivityType::isDefault() const { return m_owner && m_owner->defaultActivityTypeObject() == this; }
 
@@ -179,12 +206,12 @@ bool KesaActivityType::isRunningActivity() const { return m_owner && m_owner->us
 
 void KesaActivityType::increaseActivityUsageCounterBy(int64_t delta)
 {
-    changeValue(QStringLiteral("activityUsageCounter"), m_activityUsageCounter, m_activityUsageCounter + delta);
+    Declared::activityUsageCounter.set(*this, m_activityUsageCounter + delta);
 }
 
 void KesaActivityType::increaseEquipmentUsageCounterBy(int64_t delta)
 {
-    changeValue(QStringLiteral("equipmentUsageCounter"), m_equipmentUsageCounter, m_equipmentUsageCounter + delta);
+    Declared::equipmentUsageCounter.set(*this, m_equipmentUsageCounter + delta);
 }
 
 std::optional<int64_t> KesaActivityType::usageCounterTotal() const
@@ -195,44 +222,55 @@ std::optional<int64_t> KesaActivityType::usageCounterTotal() const
 
 // --- words ---
 
-void KesaActivityType::setWordKey(int index, const QString& key)
-{
-    changeValue(QString::fromLatin1(kWordKeys[index]), m_words[index].key, key);
-}
+void KesaActivityType::setWordKey(int index, const QString& key) { Declared::wordKeys[size_t(index)].set(*this, key); }
 
 QString KesaActivityType::localizedWord(int index) const
 {
-    if (hasLocalizedNameFlagSet(typeWordFlag(index))) return m_words[index].userText;
-    if (m_words[index].key.isNull()) return QString();
-    return localizedTextOrKey(m_words[index].key);
+    if (hasLocalizedNameFlagSet(typeWordFlag(index))) return Declared::userWords[size_t(index)].ref(*this);
+    const QString& key = Declared::wordKeys[size_t(index)].ref(*this);
+    if (key.isNull()) return QString();
+    return localizedTextOrKey(key);
 }
 
 void KesaActivityType::setLocalizedWord(int index, const QString& text)
 {
-    const QString key = QString::fromLatin1(kLocalizedWordKeys[index]);
+    // The word is announced around the change of its flag.
+    const Declared::WordRow& row = Declared::userWords[size_t(index)];
+    const QString key = QString::fromLatin1(row.key);
     willChange(key);
-    m_words[index].userText = text;
+    row.ref(*this) = text;
     setLocalizedNameFlag(typeWordFlag(index));
     didChange(key);
 }
 
 void KesaActivityType::setLocalizedNameFlag(uint64_t mask)
 {
-    changeValue(QStringLiteral("localizedNamesFlags"), m_localizedNamesFlags, m_localizedNamesFlags | mask);
+    Declared::localizedNamesFlags.set(*this, m_localizedNamesFlags | mask);
 }
 
 // --- copy, key-value table and archive ---
 
 std::shared_ptr<KesaActivityType> KesaActivityType::copy() const
 {
-    auto type = std::make_shared<KesaActivityType>(nullptr, m_uniqueId, m_name, m_imageName, m_color, m_category,
-                                                   m_intensityAssignment, m_usesNauticalUnits);
-    type->m_active = m_active;
-    type->m_activityUsageCounter = m_activityUsageCounter;
-    type->m_equipmentUsageCounter = m_equipmentUsageCounter;
-    for (int i = 0; i < kWordCount; ++i) type->m_words[i] = m_words[i];
-    type->m_localizedNamesFlags = m_localizedNamesFlags;
+    auto type = std::make_shared<KesaActivityType>();
+    Declared::head.copy(*this, *type);
+    Declared::tail.copy(*this, *type);
+    Declared::counters.copy(*this, *type);
+    // A type is never without an id: a copy of the placeholder gets one as a type made without.
+    if (type->m_uniqueId.isNull()) type->m_uniqueId = platform::uuidString();
     return type;
+}
+
+const QStringList& KesaActivityType::observedKeys()
+{
+    static const QStringList keys = [] {
+        QStringList k = platform::DeclaredProperties{Declared::name, Declared::category, Declared::color,
+                                                     Declared::image, Declared::active}
+                            .keys();
+        for (const Declared::WordRow& row : Declared::userWords) k.append(QString::fromLatin1(row.key));
+        return k;
+    }();
+    return keys;
 }
 
 const platform::PropertyTable& KesaActivityType::staticPropertyTable()
@@ -240,112 +278,69 @@ const platform::PropertyTable& KesaActivityType::staticPropertyTable()
     using T = KesaActivityType;
     static const platform::PropertyTable table = [] {
         platform::PropertyTable t(platform::Observable::staticPropertyTable());
-        t.property("uniqueId", &T::uniqueId)
-            .property("name", &T::name, &T::setName)
+        platform::DeclaredProperties{Declared::name, Declared::image, Declared::imageName, Declared::category,
+                                     Declared::active, Declared::intensityAssignment, Declared::usesNauticalUnits}
+            .addTo(t);
+        for (const Declared::WordRow& row : Declared::wordKeys) row.addTo(t);
+        const auto keyOf = [](const auto& row) { return QString::fromLatin1(row.key); };
+        // Read-only, or read through what the type makes of the stored value.
+        t.property(keyOf(Declared::uniqueId), &T::uniqueId)
             .property("localizedName", &T::localizedName, &T::setLocalizedName)
-            .property("imageName", &T::imageName, &T::setImageName)
-            .property("image", &T::imagePng, &T::setImagePng)
             .computed<T>(
-                "color", [](const T& type) { return typeColorValue(type.color()); },
+                keyOf(Declared::color), [](const T& type) { return typeColorValue(type.color()); },
                 [](T& type, const platform::Value& v) { type.setColor(typeColorFromValue(v)); })
-            .property("category", &T::category, &T::setCategory)
             .property("localizedCategory", &T::localizedCategory, &T::setLocalizedCategory)
-            .property("active", &T::active, &T::setActive)
-            .property("intensityAssignment", &T::intensityAssignment, &T::setIntensityAssignment)
-            .property("usesNauticalUnits", &T::usesNauticalUnits, &T::setUsesNauticalUnits)
             .property("isDefault", &T::isDefault, &T::setIsDefault)
             .property("isSwimmingActivity", &T::isSwimmingActivity)
             .property("isRunningActivity", &T::isRunningActivity)
-            .property("activityUsageCounter", &T::activityUsageCounter)
-            .property("equipmentUsageCounter", &T::equipmentUsageCounter)
+            .property(keyOf(Declared::activityUsageCounter), &T::activityUsageCounter)
+            .property(keyOf(Declared::equipmentUsageCounter), &T::equipmentUsageCounter)
             .property("usageCounterTotal", &T::usageCounterTotal)
-            .property("localizedNamesFlags", &T::localizedNamesFlags)
-            .property("activityPartName", &T::activityPartName, &T::setActivityPartName)
-            .property("exerciseName", &T::exerciseName, &T::setExerciseName)
-            .property("exerciseGroupName", &T::exerciseGroupName, &T::setExerciseGroupName)
-            .property("exerciseCountedUnitsName", &T::exerciseCountedUnitsName, &T::setExerciseCountedUnitsName)
-            .property("exerciseIsActiveName", &T::exerciseIsActiveName, &T::setExerciseIsActiveName)
-            .property("localizedActivityPartName", &T::localizedActivityPartName, &T::setLocalizedActivityPartName)
-            .property("localizedExerciseName", &T::localizedExerciseName, &T::setLocalizedExerciseName)
-            .property("localizedExerciseGroupName", &T::localizedExerciseGroupName, &T::setLocalizedExerciseGroupName)
-            .property("localizedExerciseCountedUnitsName", &T::localizedExerciseCountedUnitsName,
-                      &T::setLocalizedExerciseCountedUnitsName)
-            .property("localizedExerciseIsActiveName", &T::localizedExerciseIsActiveName,
-                      &T::setLocalizedExerciseIsActiveName)
+            .property(keyOf(Declared::localizedNamesFlags), &T::localizedNamesFlags)
             .property("hasParts", &T::hasParts)
             .property("hasExercise", &T::hasExercise)
             .property("hasExerciseGroup", &T::hasExerciseGroup)
             .property("hasExerciseCountedUnits", &T::hasExerciseCountedUnits)
             .property("hasExerciseIsActiveFlag", &T::hasExerciseIsActiveFlag)
             .property("hasPartDetails", &T::hasPartDetails)
-            .dependsOn("localizedName", {QStringLiteral("name")})
-            .dependsOn("localizedCategory", {QStringLiteral("category")})
+            .dependsOn("localizedName", {keyOf(Declared::name)})
+            .dependsOn("localizedCategory", {keyOf(Declared::category)})
             .dependsOn("usageCounterTotal",
-                       {QStringLiteral("activityUsageCounter"), QStringLiteral("equipmentUsageCounter")});
-        for (int i = 0; i < kWordCount; ++i)
-            t.dependsOn(QString::fromLatin1(kLocalizedWordKeys[i]),
-                        {QString::fromLatin1(kWordKeys[i]), QStringLiteral("localizedNamesFlags")});
+                       {keyOf(Declared::activityUsageCounter), keyOf(Declared::equipmentUsageCounter)});
+        for (int i = 0; i < int(Declared::userWords.size()); ++i) {
+            const QString key = keyOf(Declared::userWords[size_t(i)]);
+            t.computed<T>(
+                 key, [i](const T& type) { return platform::ValueConvert<QString>::to(type.localizedWord(i)); },
+                 [i](T& type, const platform::Value& v) { type.setLocalizedWord(i, platform::ValueConvert<QString>::from(v)); })
+                .dependsOn(key, {keyOf(Declared::wordKeys[size_t(i)]), keyOf(Declared::localizedNamesFlags)});
+        }
         return t;
     }();
     return table;
 }
 
-namespace {
-
-void typeEncodeText(platform::KeyedArchiver& coder, const QString& text, QAnyStringView key)
-{
-    coder.encodeObject(text.isNull() ? platform::Value() : platform::Value(text), key);
-}
-
-QString typeDecodeText(platform::KeyedUnarchiver& coder, QAnyStringView key)
-{
-    const platform::Value v = coder.decodeObjectOfClasses({"NSString", "NSMutableString"}, key);
-    return v.isString() ? v.toString() : QString();
-}
-
-} // namespace
-
 void KesaActivityType::encodeWithCoder(platform::KeyedArchiver& coder) const
 {
-    typeEncodeText(coder, m_uniqueId, u"uniqueId");
-    typeEncodeText(coder, m_name, u"name");
-    coder.encodeObject(m_imagePng.isEmpty() ? platform::Value() : platform::Value(m_imagePng), u"image_png");
-    typeEncodeText(coder, m_imageName, u"imageName");
-    platform::encodeColor(coder, m_color, u"color");
-    typeEncodeText(coder, m_category, u"category");
-    coder.encodeBool(!m_active, u"inactive");
-    coder.encodeInt32(m_intensityAssignment, u"intensityAssignment");
-    coder.encodeBool(m_usesNauticalUnits, u"usesNauticalUnits");
-    for (int i = 0; i < kWordCount; ++i) typeEncodeText(coder, m_words[i].key, QLatin1StringView(kWordKeys[i]));
-    for (int i = 0; i < kWordCount; ++i)
-        typeEncodeText(coder, m_words[i].userText, QLatin1StringView(kLocalizedWordKeys[i]));
-    coder.encodeInt64(int64_t(m_localizedNamesFlags), u"localizedNamesFlags");
+    Declared::head.encode(*this, coder);
+    coder.encodeObject(m_imagePng.isEmpty() ? platform::Value() : platform::Value(m_imagePng),
+                       QLatin1StringView(Declared::image.storedKey()));
+    Declared::tail.encode(*this, coder);
 }
 
 bool KesaActivityType::initWithCoder(platform::KeyedUnarchiver& coder)
 {
-    m_uniqueId = typeDecodeText(coder, u"uniqueId");
+    Declared::head.decode(*this, coder);
     if (m_uniqueId.isEmpty()) m_uniqueId = platform::uuidString();
-    m_name = typeDecodeText(coder, u"name");
-    if (coder.containsValueForKey(u"image_png")) {
-        const platform::Value png = coder.decodeObjectOfClasses({"NSData", "NSMutableData"}, u"image_png");
-        m_imagePng = png.isData() ? png.toData() : QByteArray();
+    if (coder.containsValueForKey(QLatin1StringView(Declared::image.storedKey()))) {
+        m_imagePng = platform::DeclaredArchiveForm<QByteArray>::decode(coder, Declared::image.storedKey());
     } else {
-        m_imagePng = decodeLegacyPicture(coder, u"image", "activity type");
+        // Older archives kept image bytes under the property's own key.
+        m_imagePng = decodeLegacyPicture(coder, QLatin1StringView(Declared::image.key), "activity type");
     }
-    m_imageName = typeDecodeText(coder, u"imageName");
+    Declared::tail.decode(*this, coder);
     // Older versions stored the file name; the first ".png" counts only when it ends the name.
     const qsizetype png = m_imageName.indexOf(QLatin1String(".png"));
     if (png >= 0 && png == m_imageName.size() - 4) m_imageName.chop(4);
-    m_color = platform::decodeColor(coder, u"color");
-    m_category = typeDecodeText(coder, u"category");
-    m_active = !coder.decodeBoolForKey(u"inactive");
-    m_intensityAssignment = KesaIntensityAssignment(coder.decodeInt32ForKey(u"intensityAssignment"));
-    m_usesNauticalUnits = coder.decodeBoolForKey(u"usesNauticalUnits");
-    for (int i = 0; i < kWordCount; ++i) m_words[i].key = typeDecodeText(coder, QLatin1StringView(kWordKeys[i]));
-    for (int i = 0; i < kWordCount; ++i)
-        m_words[i].userText = typeDecodeText(coder, QLatin1StringView(kLocalizedWordKeys[i]));
-    m_localizedNamesFlags = uint64_t(coder.decodeInt64ForKey(u"localizedNamesFlags"));
     m_owner = nullptr;
     m_activityUsageCounter = m_equipmentUsageCounter = 0;
     return !coder.hasFailed();

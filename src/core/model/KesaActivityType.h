@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -144,15 +145,15 @@ public:
     std::optional<int64_t> usageCounterTotal() const;
 
     // Text-table keys of the words for the parts of an activity; null when the type has none.
-    const QString& activityPartName() const { return m_words[0].key; }
+    const QString& activityPartName() const { return m_activityPartWord.key; }
     void setActivityPartName(const QString& key) { setWordKey(0, key); }
-    const QString& exerciseName() const { return m_words[1].key; }
+    const QString& exerciseName() const { return m_exerciseWord.key; }
     void setExerciseName(const QString& key) { setWordKey(1, key); }
-    const QString& exerciseGroupName() const { return m_words[2].key; }
+    const QString& exerciseGroupName() const { return m_exerciseGroupWord.key; }
     void setExerciseGroupName(const QString& key) { setWordKey(2, key); }
-    const QString& exerciseCountedUnitsName() const { return m_words[3].key; }
+    const QString& exerciseCountedUnitsName() const { return m_exerciseCountedUnitsWord.key; }
     void setExerciseCountedUnitsName(const QString& key) { setWordKey(3, key); }
-    const QString& exerciseIsActiveName() const { return m_words[4].key; }
+    const QString& exerciseIsActiveName() const { return m_exerciseIsActiveWord.key; }
     void setExerciseIsActiveName(const QString& key) { setWordKey(4, key); }
 
     // The user's word when its flag is set (even a null one), else the key's text; null without key.
@@ -181,16 +182,19 @@ public:
     bool hasLocalizedNameFlagSet(uint64_t mask) const { return (m_localizedNamesFlags & mask) == mask; }
     void setLocalizedNameFlag(uint64_t mask);
 
-    // The five words in the order part, exercise, group, counted units, is-active; the key names.
-    static constexpr int kWordCount = 5;
-    static const char* const kWordKeys[kWordCount];
-    static const char* const kLocalizedWordKeys[kWordCount];
+    // The keys whose changes are undoable and mark the collection changed: name, category, colour,
+    // picture, active and the user's five words.
+    static const QStringList& observedKeys();
 
 private:
+    struct Declared;
+    // One word for a part of an activity: its text-table key and the user's own text.
     struct Word {
         QString key;
         QString userText;
     };
+    // The words by index: 0 part, 1 exercise, 2 group, 3 counted units, 4 is-active (the order
+    // of the LocalizedNameFlag bits).
     void setWordKey(int index, const QString& key);
     QString localizedWord(int index) const;
     void setLocalizedWord(int index, const QString& text);
@@ -207,7 +211,11 @@ private:
     bool m_usesNauticalUnits = false;
     int64_t m_activityUsageCounter = 0;
     int64_t m_equipmentUsageCounter = 0;
-    Word m_words[kWordCount];
+    Word m_activityPartWord;
+    Word m_exerciseWord;
+    Word m_exerciseGroupWord;
+    Word m_exerciseCountedUnitsWord;
+    Word m_exerciseIsActiveWord;
     uint64_t m_localizedNamesFlags = 0;
 };
 

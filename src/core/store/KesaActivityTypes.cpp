@@ -16,22 +16,6 @@
 
 namespace {
 
-// The keys of a type whose changes are undoable and mark the collection changed.
-const QStringList& observedTypeKeys()
-{
-    static const QStringList keys{QStringLiteral("name"),
-                                  QStringLiteral("category"),
-                                  QStringLiteral("color"),
-                                  QStringLiteral("image"),
-                                  QStringLiteral("active"),
-                                  QStringLiteral("localizedActivityPartName"),
-                                  QStringLiteral("localizedExerciseName"),
-                                  QStringLiteral("localizedExerciseGroupName"),
-                                  QStringLiteral("localizedExerciseCountedUnitsName"),
-                                  QStringLiteral("localizedExerciseIsActiveName")};
-    return keys;
-}
-
 const QString kTypesMiscCategory = QStringLiteral("AC:Misc");
 const QString kTypesOtherImage = QStringLiteral("atb_other");
 
@@ -300,13 +284,13 @@ void KesaActivityTypes::addActivityType(const KesaActivityTypePtr& type)
     type->setOwner(this);
     internalAddActivityType(type);
     registerUndoForActivityType(type, kActivityTypeAdded);
-    startObservingKeys(*type, observedTypeKeys());
+    startObservingKeys(*type, KesaActivityType::observedKeys());
 }
 
 void KesaActivityTypes::removeActivityType(const KesaActivityTypePtr& type)
 {
     if (!type || std::find(m_items.begin(), m_items.end(), type) == m_items.end()) return;
-    stopObservingKeys(*type, observedTypeKeys());
+    stopObservingKeys(*type, KesaActivityType::observedKeys());
     registerUndoForActivityType(type, kActivityTypeRemoved);
     internalRemoveActivityType(type);
     // A default that is no longer in the list would be proposed for new activities and stored as
@@ -419,12 +403,12 @@ void KesaActivityTypes::categoryOfTypeChanged(KesaActivityType&, const QString&,
 
 void KesaActivityTypes::startObservingItems()
 {
-    startObservingKeysOfEach(m_items, observedTypeKeys());
+    startObservingKeysOfEach(m_items, KesaActivityType::observedKeys());
 }
 
 void KesaActivityTypes::stopObservingItems()
 {
-    stopObservingKeysOfEach(m_items, observedTypeKeys());
+    stopObservingKeysOfEach(m_items, KesaActivityType::observedKeys());
 }
 
 void KesaActivityTypes::registerUndoForActivityType(const KesaActivityTypePtr& type, const QString& change)
