@@ -34,7 +34,7 @@ TEST(KesaAthleteLog, EntriesArchiveAsTheGoldenFile)
     full->setFlags(Item::Injured | Item::Pain | 0x100); // a bit of a later version, kept as it is
     full->setFlagNotes(QStringLiteral("Knee"));
     full->setNotes(platform::Value(std::make_shared<platform::AttributedString>(QStringLiteral("Felt tired"))));
-    full->setPicturePng(QByteArray("\x89PNG not decoded when stored", 30));
+    full->setPicturePng(QByteArray("\x89PNG not decoded when stored\0B", 30)); // a NUL inside, as pictures have
     full->setThresholdSourceActivityTypeId(QStringLiteral("Running"));
     // Only some values; plain-text notes as older files kept them.
     auto some = entry(2, 71.5, 48.0);

@@ -223,7 +223,7 @@ TEST(KesaActivityTypes, TypesArchiveAsTheGoldenFile)
     auto own = std::make_shared<KesaActivityType>(nullptr, s("2F1C0D3E-0000-4000-8000-000000000001"), s("Canicross"),
                                                   s("atb_running"), platform::Color::calibratedRGB(0.25, 0.5, 0.75),
                                                   s("AC:Running"), KesaIntensityAssignmentTrimp, true);
-    own->setImagePng(QByteArray("\x89PNG not decoded when stored", 30));
+    own->setImagePng(QByteArray("\x89PNG not decoded when stored\0A", 30)); // a NUL inside, as pictures have
     own->setActive(false);
     own->setActivityPartName(s("AT:PN:RUNNING:Lap"));
     own->setExerciseName(s("AT:EN:RUNNING:Description"));
