@@ -26,6 +26,9 @@ const QString kSummaryActivityGroupSelectionValuesKey = QStringLiteral("activity
 const platform::ArchiveClassList kTypeIdSetClasses{"NSSet", "NSMutableSet", "NSString"};
 const platform::ArchiveClassList kInfoKeyListClasses{"NSArray", "NSMutableArray", "NSString"};
 
+// Written with every summary archive: the chart layouts saved before it was written were cleared once.
+const char* const kSummaryLayoutsUpgradedKey = "upgraded_chartLayouts_400_2308";
+
 } // namespace
 
 // One row per property. Every class of the family stores its setups first; the view settings
@@ -96,13 +99,6 @@ struct KesaDocumentSummaryPreferences::Declared {
                                                       endDate,
                                                       showLogTable};
 };
-
-namespace {
-
-// Written with every archive: the chart layouts saved before it was written were cleared once.
-const char* const kSummaryLayoutsUpgradedKey = "upgraded_chartLayouts_400_2308";
-
-} // namespace
 
 // --- history ---
 
