@@ -3,6 +3,7 @@
 #include "src/core/model/Activity.h"
 #include "src/core/store/ActivityGroupNode.h"
 #include "src/core/store/KesaData.h"
+#include "support/GoldenArchive.h"
 
 #include <gtest/gtest.h>
 
@@ -142,6 +143,27 @@ TEST(ActivityGroupNode, CopyHasNoChildrenAndArchiveKeepsThem)
     EXPECT_EQ(c->imageName(), QStringLiteral("img"));
     ASSERT_TRUE(c->predicate());
     EXPECT_TRUE(c->predicate()->isEqual(*child->predicate()));
+}
+
+TEST(ActivityGroupNode, NodesArchiveAsTheGoldenFile)
+{
+    // A group root holding a node with every stored value away from its default.
+    auto root = ActivityGroupNode::nodeWithGroupType(ActivityGroupTypeCustom, QStringLiteral("My Groups"),
+                                                     QStringLiteral("custom:"), 18);
+    root->setIsGroupRoot(true);
+    auto full = ActivityGroupNode::nodeWithGroupType(ActivityGroupTypeCustom, QStringLiteral("Long"), QStringLiteral("A"), 7);
+    full->setPredicate(CompoundPredicate::andPredicate({compare("distance", Op::GreaterThan, 5000.0)}));
+    full->updateUsageCounterByCountingMatchingActivities({activityOf(6000, 1800.5), activityOf(4000, 10)}, 0, false);
+    full->setIsFixedNode(true);
+    full->setImageName(QStringLiteral("img"));
+    full->setShowsProgress(true);
+    full->setActivityTypeId(QStringLiteral("Running"));
+    root->addNode(full);
+    testsupport::expectArchivesAsGolden<ActivityGroupNode>(
+        nullptr, "ActivityGroupNode",
+        {{QStringLiteral("root"), root}, {QStringLiteral("new"), std::make_shared<ActivityGroupNode>()}},
+        "store/group-nodes.golden.archive");
+    testsupport::expectGoldenReadsBackUnchanged("store/group-nodes.golden.archive", "ActivityGroupNode");
 }
 
 TEST(ActivityGroupNode, SidebarOrder)
