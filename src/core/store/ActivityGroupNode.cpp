@@ -1,6 +1,7 @@
 #include "src/core/store/ActivityGroupNode.h"
 
 #include "platform/foundation/ArchiveDecoding.h"
+#include "platform/foundation/DeclaredProperty.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/Log.h"
@@ -86,11 +87,42 @@ void collectKeyPaths(const Predicate& predicate, QStringList& out)
     }
 }
 
-const QString kUsageCounterKey = QStringLiteral("usageCounter");
 const QString kNodesKey = QStringLiteral("nodes");
 const QString kIsLeafKey = QStringLiteral("isLeaf");
+const QString kGroupTypeKey = QStringLiteral("groupType");
+const QString kPredicateKey = QStringLiteral("predicate");
 
 } // namespace
+
+// One row per stored value, in archive order within each part; the children, the type and the
+// predicate are written by hand around them (the type and predicate are checked when read). The
+// counters change together and are announced as "usageCounter" (announceCounters); the other
+// values without a change announcement of their own are set only while a tree is built.
+struct ActivityGroupNode::Declared {
+    using C = ActivityGroupNode;
+    using Archived = platform::Archived;
+    using Announced = platform::Announced;
+    template <class T>
+    using Row = platform::DeclaredProperty<C, T>;
+
+    static constexpr Row<QString> title{"title", &C::m_title};
+    static constexpr Row<QString> value{"value", &C::m_value};
+    static constexpr Row<int64_t> sortKey{"sortKey", &C::m_sortKey, Archived::Yes, nullptr, Announced::No};
+    static constexpr Row<bool> isFixedNode{"isFixedNode", &C::m_isFixedNode, Archived::Yes, nullptr, Announced::No};
+    static constexpr Row<int64_t> usageCounter{"usageCounter", &C::m_usageCounter, Archived::Yes, nullptr, Announced::No};
+    static constexpr Row<double> usageDistance{"usageDistance", &C::m_usageDistance, Archived::Yes, nullptr, Announced::No};
+    static constexpr Row<double> usageDuration{"usageDuration", &C::m_usageDuration, Archived::Yes, nullptr, Announced::No};
+    static constexpr Row<QString> imageName{"imageName", &C::m_imageName, Archived::Yes, nullptr, Announced::No};
+    static constexpr Row<bool> showsProgress{"showsProgress", &C::m_showsProgress};
+    static constexpr Row<bool> isGroupRoot{"isGroupRoot", &C::m_isGroupRoot, Archived::Yes, nullptr, Announced::No};
+    static constexpr Row<QString> activityTypeId{"activityTypeId", &C::m_activityTypeId, Archived::Yes, nullptr,
+                                                 Announced::No};
+
+    static constexpr platform::DeclaredProperties named{title, value, sortKey};
+    static constexpr platform::DeclaredProperties flagsAndCounters{
+        isFixedNode, usageCounter, usageDistance, usageDuration, imageName, showsProgress, isGroupRoot, activityTypeId};
+};
+
 
 QString KesaMakeValue(ActivityGroupType type, const QString& text)
 {
@@ -122,29 +154,35 @@ ActivityGroupNodePtr ActivityGroupNode::nodeWithGroupType(ActivityGroupType type
     return std::make_shared<ActivityGroupNode>(type, title, value, sortKey);
 }
 
+const QString& ActivityGroupNode::usageCounterKey()
+{
+    static const QString key = QString::fromLatin1(Declared::usageCounter.key);
+    return key;
+}
+
 const platform::PropertyTable& ActivityGroupNode::staticPropertyTable()
 {
     using N = ActivityGroupNode;
     static const platform::PropertyTable table = [] {
         platform::PropertyTable t(Observable::staticPropertyTable());
-        t.property("title", &N::title, &N::setTitle)
-            .property("value", &N::value, &N::setValue)
-            .property("groupType", &N::groupType)
-            .property("sortKey", &N::sortKey, &N::setSortKey)
-            .property("usageCounter", &N::usageCounter)
-            .property("usageDistance", &N::usageDistance)
-            .property("usageDuration", &N::usageDuration)
-            .property("imageName", &N::imageName, &N::setImageName)
-            .property("showsProgress", &N::showsProgress, &N::setShowsProgress)
-            .property("isGroupRoot", &N::isGroupRoot)
-            .property("isFixedNode", &N::isFixedNode)
-            .property("activityTypeId", &N::activityTypeId)
-            .property("isLeaf", &N::isLeaf)
+        platform::DeclaredProperties{Declared::title, Declared::value, Declared::sortKey, Declared::imageName,
+                                     Declared::showsProgress}
+            .addTo(t);
+        const auto keyOf = [](const auto& row) { return QString::fromLatin1(row.key); };
+        // Read-only: the tree's building and counting set them.
+        t.property(kGroupTypeKey, &N::groupType)
+            .property(keyOf(Declared::usageCounter), &N::usageCounter)
+            .property(keyOf(Declared::usageDistance), &N::usageDistance)
+            .property(keyOf(Declared::usageDuration), &N::usageDuration)
+            .property(keyOf(Declared::isGroupRoot), &N::isGroupRoot)
+            .property(keyOf(Declared::isFixedNode), &N::isFixedNode)
+            .property(keyOf(Declared::activityTypeId), &N::activityTypeId)
+            .property(kIsLeafKey, &N::isLeaf)
             .property("count", &N::count)
-            .computed<N>("predicate", [](const N& n) { return n.m_predicate ? Value(n.m_predicate) : Value(); },
+            .computed<N>(kPredicateKey, [](const N& n) { return n.m_predicate ? Value(n.m_predicate) : Value(); },
                          [](N& n, const Value& v) { n.setPredicate(v.toObject<Predicate>()); })
             .toMany<N>(
-                "nodes", [](const N& n) { return int(n.m_nodes.size()); },
+                kNodesKey, [](const N& n) { return int(n.m_nodes.size()); },
                 [](const N& n, int i) { return Value(n.m_nodes[size_t(i)]); },
                 [](N& n, const Value& v, int i) {
                     if (auto node = v.toObject<N>()) n.insertObjectInNodesAtIndex(node, i);
@@ -153,7 +191,7 @@ const platform::PropertyTable& ActivityGroupNode::staticPropertyTable()
                 [](N& n, int i, const Value& v) {
                     if (auto node = v.toObject<N>()) n.replaceObjectInNodesAtIndex(i, node);
                 })
-            .dependsOn("title", {kUsageCounterKey});
+            .dependsOn(keyOf(Declared::title), {usageCounterKey()});
         return t;
     }();
     return table;
@@ -164,26 +202,16 @@ void ActivityGroupNode::encodeWithCoder(platform::KeyedArchiver& coder) const
     platform::ValueArray children;
     children.reserve(m_nodes.size());
     for (const auto& node : m_nodes) children.emplace_back(node);
-    coder.encodeObject(Value(std::move(children)), u"nodes", platform::KeyedArchiver::Mutability::Mutable);
-    coder.encodeInt64(m_groupType, u"groupType");
-    coder.encodeObject(m_title.isNull() ? Value() : Value(m_title), u"title");
-    coder.encodeObject(m_value.isNull() ? Value() : Value(m_value), u"value");
-    coder.encodeInt64(m_sortKey, u"sortKey");
-    coder.encodeObject(m_predicate ? Value(m_predicate) : Value(), u"predicate");
-    coder.encodeBool(m_isFixedNode, u"isFixedNode");
-    coder.encodeInt64(m_usageCounter, u"usageCounter");
-    coder.encodeDouble(m_usageDistance, u"usageDistance");
-    coder.encodeDouble(m_usageDuration, u"usageDuration");
-    coder.encodeObject(m_imageName.isNull() ? Value() : Value(m_imageName), u"imageName");
-    coder.encodeBool(m_showsProgress, u"showsProgress");
-    coder.encodeBool(m_isGroupRoot, u"isGroupRoot");
-    coder.encodeObject(m_activityTypeId.isNull() ? Value() : Value(m_activityTypeId), u"activityTypeId");
+    coder.encodeObject(Value(std::move(children)), kNodesKey, platform::KeyedArchiver::Mutability::Mutable);
+    coder.encodeInt64(m_groupType, kGroupTypeKey);
+    Declared::named.encode(*this, coder);
+    coder.encodeObject(m_predicate ? Value(m_predicate) : Value(), kPredicateKey);
+    Declared::flagsAndCounters.encode(*this, coder);
 }
 
 bool ActivityGroupNode::initWithCoder(platform::KeyedUnarchiver& coder)
 {
-    const auto text = [&](QAnyStringView key) { return platform::decodeText(coder, key); };
-    for (auto& node : platform::decodeArrayOfObjects<ActivityGroupNode>(coder, "ActivityGroupNode", u"nodes")) {
+    for (auto& node : platform::decodeArrayOfObjects<ActivityGroupNode>(coder, "ActivityGroupNode", kNodesKey)) {
         // One group whose filter this version cannot read costs that group, not the document.
         if (node->m_unreadablePredicate) {
             BR_LOG("Left out the group \"%s\" (and its %ld subgroups): its filter cannot be read: %s", qPrintable(node->m_title),
@@ -192,26 +220,17 @@ bool ActivityGroupNode::initWithCoder(platform::KeyedUnarchiver& coder)
         }
         m_nodes.push_back(std::move(node));
     }
-    const int64_t type = coder.decodeInt64ForKey(u"groupType");
+    const int64_t type = coder.decodeInt64ForKey(kGroupTypeKey);
     // Stored trees are user-defined ones; a number this program does not know is taken as such.
     m_groupType = type >= 0 && type <= kActivityGroupTypeLast ? ActivityGroupType(type) : ActivityGroupTypeCustom;
     m_sortGroupType = m_groupType;
-    m_title = text(u"title");
-    m_value = text(u"value");
-    m_sortKey = coder.decodeInt64ForKey(u"sortKey");
+    Declared::named.decode(*this, coder);
     platform::Error predicateFault;
     m_predicate = coder.decodeObjectOfClassesSkippingFault({"NSPredicate", "NSComparisonPredicate", "NSCompoundPredicate"},
-                                                           u"predicate", &predicateFault)
+                                                           kPredicateKey, &predicateFault)
                       .toObject<Predicate>();
     if (predicateFault.isSet()) m_unreadablePredicate = predicateFault.text;
-    m_isFixedNode = coder.decodeBoolForKey(u"isFixedNode");
-    m_usageCounter = coder.decodeInt64ForKey(u"usageCounter");
-    m_usageDistance = coder.decodeDoubleForKey(u"usageDistance");
-    m_usageDuration = coder.decodeDoubleForKey(u"usageDuration");
-    m_imageName = text(u"imageName");
-    m_showsProgress = coder.decodeBoolForKey(u"showsProgress");
-    m_isGroupRoot = coder.decodeBoolForKey(u"isGroupRoot");
-    m_activityTypeId = text(u"activityTypeId");
+    Declared::flagsAndCounters.decode(*this, coder);
     return !coder.hasFailed();
 }
 
@@ -219,39 +238,23 @@ ActivityGroupNodePtr ActivityGroupNode::copy() const
 {
     auto node = nodeWithGroupType(m_groupType, m_title, m_value, m_sortKey);
     node->m_predicate = m_predicate;
-    node->m_isFixedNode = m_isFixedNode;
-    node->m_usageCounter = m_usageCounter;
-    node->m_usageDistance = m_usageDistance;
-    node->m_usageDuration = m_usageDuration;
-    node->m_imageName = m_imageName;
-    node->m_showsProgress = m_showsProgress;
-    node->m_isGroupRoot = m_isGroupRoot;
-    node->m_activityTypeId = m_activityTypeId;
+    Declared::flagsAndCounters.copy(*this, *node);
     return node;
 }
 
-void ActivityGroupNode::setTitle(const QString& title)
-{
-    changeValue(QStringLiteral("title"), m_title, title);
-}
+void ActivityGroupNode::setTitle(const QString& title) { Declared::title.set(*this, title); }
 
-void ActivityGroupNode::setValue(const QString& value)
-{
-    changeValue(QStringLiteral("value"), m_value, value);
-}
+void ActivityGroupNode::setValue(const QString& value) { Declared::value.set(*this, value); }
 
 void ActivityGroupNode::setPredicate(platform::PredicatePtr predicate)
 {
-    willChange(QStringLiteral("predicate"));
+    willChange(kPredicateKey);
     m_predicate = std::move(predicate);
     m_checkedPredicate = nullptr;
-    didChange(QStringLiteral("predicate"));
+    didChange(kPredicateKey);
 }
 
-void ActivityGroupNode::setShowsProgress(bool shows)
-{
-    changeValue(QStringLiteral("showsProgress"), m_showsProgress, shows);
-}
+void ActivityGroupNode::setShowsProgress(bool shows) { Declared::showsProgress.set(*this, shows); }
 
 // ---------------------------------------------------------------------------------------------
 // Children
@@ -382,11 +385,11 @@ bool ActivityGroupNode::isRootOfNode(const ActivityGroupNode* node) const
 
 void ActivityGroupNode::announceCounters(int64_t count, double distance, double duration)
 {
-    willChange(kUsageCounterKey);
+    willChange(usageCounterKey());
     m_usageCounter = count;
     m_usageDistance = std::max(0.0, distance);
     m_usageDuration = std::max(0.0, duration);
-    didChange(kUsageCounterKey);
+    didChange(usageCounterKey());
 }
 
 void ActivityGroupNode::increaseUsageCounterForObject(const platform::Object* object)
@@ -468,20 +471,20 @@ void ActivityGroupNode::updateUsageCounterByCountingMatchingActivities(
     // Modes 1 and 2 change the counters by what matched; they are not held at 0 here.
     switch (mode) {
     case 0:
-        willChange(kUsageCounterKey);
+        willChange(usageCounterKey());
         m_usageCounter = members;
         m_usageDistance = distance;
         m_usageDuration = duration;
-        didChange(kUsageCounterKey);
+        didChange(usageCounterKey());
         break;
     case 1:
     case 2: {
         const int sign = mode == 1 ? 1 : -1;
-        willChange(kUsageCounterKey);
+        willChange(usageCounterKey());
         m_usageCounter += sign * members;
         m_usageDistance += sign * distance;
         m_usageDuration += sign * duration;
-        didChange(kUsageCounterKey);
+        didChange(usageCounterKey());
         break;
     }
     default: break;

@@ -204,6 +204,9 @@ public:
     bool isActivityTypePredicateNode() const { return isActivityTypePredicate(m_predicate); }
 
 private:
+    struct Declared;
+    // The key the counters' changes are announced under.
+    static const QString& usageCounterKey();
     void announceCounters(int64_t count, double distance, double duration);
     // Whether every key path of the predicate names a property of an activity. Checked once per
     // predicate; an unknown key is logged that once and the node then matches nothing.
