@@ -39,9 +39,13 @@ Bounds defaultBounds(KLChartType type)
     const bool metricSpeed = prefs.metricUnitsForSpeed();
     const bool metricElevation = prefs.metricUnitsForElevation();
     switch (type) {
-    case KLSpeedChartType:
-        return metricSpeed ? scaled({5, 10, 15, 20, 25, 30, 40, 50, 60, 60}, 3.6, true)
-                           : scaled({3, 6, 9, 12, 15, 20, 25, 30, 40, 40}, 0.44704, false);
+    case KLSpeedChartType: {
+        // km/h and mph bounds in m/s (one mph is 0.44704 m/s).
+        const double kmhPerMetrePerSecond = units::kKilometresPerHourPerMetrePerSecond;
+        const double metresPerSecondPerMph = units::metresPerSecondFromSpeed(1.0, false);
+        return metricSpeed ? scaled({5, 10, 15, 20, 25, 30, 40, 50, 60, 60}, kmhPerMetrePerSecond, true)
+                           : scaled({3, 6, 9, 12, 15, 20, 25, 30, 40, 40}, metresPerSecondPerMph, false);
+    }
     case KLPaceChartType:
         return metricSpeed ? Bounds{240, 270, 300, 330, 360, 390, 420, 450, 480, 480}
                            : scaled({360, 390, 420, 480, 540, 600, 660, 720, 780, 780}, units::kKilometresPerMile, true);
@@ -333,7 +337,7 @@ double KesaDocumentZones::zonesValueFactorWithHistoryItem(const platform::Object
     switch (m_type) {
     case KLSpeedChartType:
         if (constant) *constant = 0.0;
-        return 3.6;
+        return units::kKilometresPerHourPerMetrePerSecond;
     case KLHeartRateChartType:
         return historyItem ? heartrateFactorWithHistoryItem(historyItem, constant) : 1.0;
     case KLTrimpChartType:
@@ -429,7 +433,7 @@ void KesaDocumentZones::zoneMinDiff(double* minimumDifference, bool* isInt, bool
     bool integer = false;
     bool negative = false;
     switch (m_type) {
-    case KLSpeedChartType: diff = 1.0 / 3.6; break;
+    case KLSpeedChartType: diff = 1.0 / units::kKilometresPerHourPerMetrePerSecond; break;
     case KLPaceChartType: diff = 1.0; integer = true; break;
     case KLElevationChartType: diff = units::kMetresPerFoot; negative = true; break;
     case KLHeartRateChartType:
