@@ -8,6 +8,7 @@
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "src/core/units/Units.h"
+#include "support/GoldenArchive.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
@@ -294,6 +295,78 @@ TEST(ActivityTest, OlderStoredForms)
     platform::Error error;
     EXPECT_FALSE(fromFixture("wrongClass", &error));
     EXPECT_TRUE(error.isSet());
+}
+
+// The stored activities read and written again, and one with every stored value set: the bytes
+// are the ones the hand-written archiving produced.
+TEST(ActivityTest, ArchivesStayByteIdentical)
+{
+    auto full = fromFixture("nkeys");
+    ASSERT_TRUE(full);
+    full->setTrackFlags(0x1234);
+    full->setTrackPeakIndexes({3, 17});
+    full->setLaps(std::vector<LapMetricsPtr>{LapMetrics::lapMetricsWithActivity(full.get(), 0, 9, 1)});
+    (*full->laps())[0]->setAverageHeartrate(120);
+    full->setMarkers({TrackPointMarker::markerWithIndex(4)});
+    full->setStartLocation(GeoCoordinate::geoCoordinateWithLatitude(47.1, 8.2, 410.0));
+    full->setEndLocation(GeoCoordinate::geoCoordinateWithLatitude(47.2, 8.3, 420.0));
+    full->setDate(Date(500000000.0));
+    full->setTimeZoneName(QStringLiteral("Europe/Zurich"));
+    full->setLocation(QStringLiteral("Uetliberg"));
+    full->setRoute(QStringLiteral("Ridge"));
+    full->setActivityTypeId(QStringLiteral("Running"));
+    full->setMood(QStringLiteral("good"));
+    full->setConstitution(QStringLiteral("fit"));
+    full->setIntensity(QStringLiteral("hard"));
+    full->setEquipmentOld(QStringLiteral("Old Bike"));
+    full->setEquipmentIds(QStringList{QStringLiteral("shoe-1")});
+    full->setNotes(Value(platform::ObjectPtr(std::make_shared<platform::AttributedString>(QStringLiteral("Felt good")))));
+    full->setTags(QStringList{QStringLiteral("hills"), QStringLiteral("long")});
+    full->weatherData()->setCondition(QStringLiteral("clear"));
+    full->setRawDuration(3700.5);
+    full->setDuration(3600.25);
+    full->setRawDistance(10250.0);
+    full->setDistance(10000.75);
+    full->setMinSpeed(0.5);
+    full->setMaxSpeed(6.25);
+    full->setAverageSpeed(2.78);
+    full->setAscent(412.0);
+    full->setDescent(-398.5);
+    full->setAverageHeartrate(141);
+    full->setMinHeartrate(88);
+    full->setMaxHeartrate(182);
+    full->setCalories(712);
+    full->setAverageCadence(84);
+    full->setMinCadence(0);
+    full->setMaxCadence(102);
+    full->setAveragePower(236);
+    full->setMinPower(11);
+    full->setMaxPower(512);
+    full->setTotalEnergy(849000.5);
+    full->setTrainingIntensity(0.82);
+    full->setTrainingStressLevel(74.5);
+    full->setTrimp(96.25);
+    full->setEffectivePower(251.5);
+    full->setOriginalLapData(platform::ValueArray{Value(platform::ValueDictionary{
+        {QStringLiteral("timestamp"), Value(Date(500000000.0))}, {QStringLiteral("totalTime"), Value(60.5)}})});
+    full->setBestSegments(std::vector<KesaActivitySegmentPtr>{
+        KesaActivitySegment::activitySegmentWithOfType(KesaActivitySegmentTypeDuration, 60, 3.2, 0, 3)});
+    full->setEditable(true);
+    full->setRating(4.5);
+    full->setFlags(ActivityFlagNoStopDetection | ActivityFlagPowerIsEstimated);
+    full->setImportHash(QStringLiteral("abc"));
+    full->setModifiedDate(Date(500100000.0));
+    full->setTrackThumbnailPhone_png(QByteArray("phone"));
+    full->setTrackThumbnailPad_png(QByteArray("pad"));
+    full->setRegionInfoCountryCode(QStringLiteral("CH"));
+    full->setRegionInfoDivision(QStringLiteral("ZH"));
+    full->setRegionInfoCity(QStringLiteral("Zurich"));
+    full->setHeartrateVariability(55.5);
+    full->setCompressedRRData(QByteArray("rr"));
+    full->setStravaSegmentIds(platform::ValueArray{Value(int64_t(77))});
+    testsupport::expectArchivesAsGolden<Activity>("model/legacy-activity.archive", "Activity",
+                                                  {{QStringLiteral("full"), full}}, "model/activity.golden.archive",
+                                                  {"nkeys", "bare"});
 }
 
 TEST(ActivityTest, OldWeatherValues)
