@@ -117,13 +117,19 @@ struct DeclaredObjectForm {
         coder.encodeObject(ValueConvert<T>::to(value), QLatin1StringView(key), mutability);
     }
 };
-// An optional number or boolean (an NSNumber).
+// An optional number or boolean (an NSNumber). An integer stored as a double that is not finite
+// or lies outside the 64-bit range reads as none (decodeIntNumber), not as 0 or a clamped bound.
 template <class T>
 struct DeclaredArchiveForm<std::optional<T>, std::enable_if_t<std::is_arithmetic_v<T>>> : DeclaredObjectForm<std::optional<T>> {
     static std::optional<T> decode(KeyedUnarchiver& coder, const char* key)
     {
-        const Value v = coder.decodeObjectOfClass("NSNumber", QLatin1StringView(key));
-        return v.isNumber() ? std::optional<T>(ValueConvert<T>::from(v)) : std::nullopt;
+        if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
+            const std::optional<int64_t> n = decodeIntNumber(coder, QLatin1StringView(key));
+            return n ? std::optional<T>(ValueConvert<T>::from(Value(static_cast<long long>(*n)))) : std::nullopt;
+        } else {
+            const Value v = coder.decodeObjectOfClass("NSNumber", QLatin1StringView(key));
+            return v.isNumber() ? std::optional<T>(ValueConvert<T>::from(v)) : std::nullopt;
+        }
     }
 };
 template <>
@@ -423,11 +429,23 @@ struct DeclaredCustomProperty {
     void decode(C& object, KeyedUnarchiver& coder) const { decodeFrom(object, coder); }
 };
 
-// The rows of one class, in archive order. A subclass's list may hold rows of its base classes (a
-// base class's private `Declared` is then protected).
+template <class C, class... Rows>
+class DeclaredProperties;
+template <class T>
+struct IsDeclaredProperties : std::false_type {};
+template <class C, class... Rows>
+struct IsDeclaredProperties<DeclaredProperties<C, Rows...>> : std::true_type {};
+
+// The rows of one class, in archive order. A list can stand as one row of another list of the
+// same class, its rows taking its place in the archive order: rows that several classes share
+// (say through a class template over the holder) are written once and placed by each class. A
+// subclass's list may hold rows of its base classes (a base class's private `Declared` is then
+// protected).
 template <class C, class... Rows>
 class DeclaredProperties {
 public:
+    using Class = C;
+
     constexpr DeclaredProperties(Rows... rows) : m_rows(rows...) {}
 
     template <class D>
@@ -451,7 +469,9 @@ public:
     // The rows' keys, in order (the keys a collection observes for undo, say).
     QStringList keys() const
     {
-        return std::apply([](const auto&... row) { return QStringList{QString::fromLatin1(row.key)...}; }, m_rows);
+        QStringList keys;
+        forEach([&keys](const auto& row) { keys.append(QString::fromLatin1(row.key)); });
+        return keys;
     }
     // Adds a key-value entry per row (getter and setter) to a table being built.
     PropertyTable& addTo(PropertyTable& table) const
@@ -459,8 +479,22 @@ public:
         std::apply([&](const auto&... row) { (row.addTo(table), ...); }, m_rows);
         return table;
     }
+    // Calls f with each row in order, the rows of a nested list included (for a class's own
+    // decoding steps that apply to a kind of row, such as a legacy key per row).
+    template <class F>
+    void forEach(F&& f) const
+    {
+        std::apply([&](const auto&... row) { (forOne(row, f), ...); }, m_rows);
+    }
 
 private:
+    template <class Row, class F>
+    static void forOne(const Row& row, F& f)
+    {
+        if constexpr (IsDeclaredProperties<Row>::value) row.forEach(f);
+        else f(row);
+    }
+
     std::tuple<Rows...> m_rows;
 };
 

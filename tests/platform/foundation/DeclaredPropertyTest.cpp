@@ -1,5 +1,6 @@
 #include "platform/foundation/DeclaredProperty.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 using platform::Archived;
@@ -496,4 +497,90 @@ TEST(DeclaredProperty, ReadOnlyRowsInTheKeyValueTable)
     using Convert = platform::ValueConvert<std::vector<std::shared_ptr<Leaf>>>;
     const auto back = Convert::from(Value(platform::ValueArray{listed[0], Value(QStringLiteral("x")), listed[1]}));
     EXPECT_EQ(back, b.leaves);
+}
+
+namespace {
+
+struct Totals {
+    std::optional<int64_t> count;
+    std::optional<double> sum;
+};
+
+// Rows shared by every class that holds Totals in a member, as a list of its own.
+template <class C, Totals C::*Held>
+struct TotalsRows {
+    static constexpr auto count = platform::heldProperty("count", &Totals::count, Held, "ncount");
+    static constexpr auto sum = platform::heldProperty("sum", &Totals::sum, Held);
+    static constexpr platform::DeclaredProperties all{count, sum};
+};
+
+class TotalsHolder : public platform::Observable {
+public:
+    const char* className() const override { return "TotalsHolder"; }
+    struct Declared;
+    int64_t before = 1;
+    Totals totals;
+    bool after = false;
+};
+
+struct TotalsHolder::Declared {
+    using Shared = TotalsRows<TotalsHolder, &TotalsHolder::totals>;
+    static constexpr platform::DeclaredProperty<TotalsHolder, int64_t> before{"before", &TotalsHolder::before};
+    static constexpr platform::DeclaredProperty<TotalsHolder, bool> after{"after", &TotalsHolder::after};
+    static constexpr platform::DeclaredProperties all{before, Shared::all, after};
+};
+
+} // namespace
+
+TEST(DeclaredProperty, NestedListTakesItsPlaceInTheOrder)
+{
+    TotalsHolder h;
+    h.before = 5;
+    h.totals = {3, 1.5};
+    h.after = true;
+    platform::KeyedArchiver nested;
+    TotalsHolder::Declared::all.encode(h, nested);
+    // The same rows one by one, in the order the nested list stands for.
+    platform::KeyedArchiver flat;
+    TotalsHolder::Declared::before.encode(h, flat);
+    TotalsHolder::Declared::Shared::count.encode(h, flat);
+    TotalsHolder::Declared::Shared::sum.encode(h, flat);
+    TotalsHolder::Declared::after.encode(h, flat);
+    EXPECT_EQ(nested.encodedData(), flat.encodedData());
+
+    TotalsHolder back;
+    platform::KeyedUnarchiver reader(nested.encodedData());
+    TotalsHolder::Declared::all.decode(back, reader);
+    EXPECT_EQ(back.before, 5);
+    EXPECT_EQ(back.totals.count, 3);
+    EXPECT_EQ(back.totals.sum, 1.5);
+    EXPECT_TRUE(back.after);
+
+    QStringList keys, stored;
+    TotalsHolder::Declared::all.forEach([&](const auto& row) {
+        keys.append(QString::fromLatin1(row.key));
+        stored.append(QString::fromLatin1(row.storedKey()));
+    });
+    EXPECT_EQ(keys, (QStringList{"before", "count", "sum", "after"}));
+    EXPECT_EQ(TotalsHolder::Declared::all.keys(), keys);
+    EXPECT_EQ(stored, (QStringList{"before", "ncount", "sum", "after"}));
+}
+
+// A stored double read for an optional integer: truncated when it fits, none when it means nothing.
+TEST(DeclaredProperty, OptionalIntegersFromStoredDoubles)
+{
+    struct Case {
+        double stored;
+        std::optional<int64_t> expected;
+    };
+    for (const Case& c : {Case{41.9, 41}, Case{-7.5, -7}, Case{std::nan(""), std::nullopt},
+                          Case{INFINITY, std::nullopt}, Case{1e300, std::nullopt}, Case{-1e19, std::nullopt}}) {
+        platform::KeyedArchiver archiver;
+        archiver.encodeObject(Value(c.stored), u"ncount");
+        platform::KeyedUnarchiver reader(archiver.encodedData());
+        TotalsHolder h;
+        h.totals.count = 99;
+        TotalsHolder::Declared::Shared::count.decode(h, reader);
+        EXPECT_EQ(h.totals.count, c.expected) << c.stored;
+    }
 }
