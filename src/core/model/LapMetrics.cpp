@@ -7,6 +7,7 @@
 #include "platform/foundation/PropertyTable.h"
 #include "src/core/model/CurrentUnitsProperty.h"
 #include "src/core/model/KesaLapOwner.h"
+#include "src/core/model/SummaryValueRows.h"
 
 #include <QSet>
 
@@ -57,8 +58,8 @@ const QSet<QString>& nullKeys()
 
 } // namespace
 
-// One row per stored property, in archive order. The summary values are stored under their
-// older "n"-prefixed keys (but the energy and effective power), each written also when absent.
+// One row per stored property, in archive order; the summary values an activity also holds come
+// from the shared rows, with the lap's integer effective power between their two lists.
 struct LapMetrics::Declared {
     using C = LapMetrics;
     using Archived = platform::Archived;
@@ -67,37 +68,15 @@ struct LapMetrics::Declared {
     static constexpr Row<int64_t> trackStartIndex{"trackStartIndex", &C::m_trackStartIndex};
     static constexpr Row<int64_t> trackEndIndex{"trackEndIndex", &C::m_trackEndIndex};
     static constexpr Row<int64_t> lapNumber{"lapNumber", &C::m_lapNumber};
-    static constexpr auto averageHeartrate = platform::heldProperty("averageHeartrate", &SummaryValues::averageHeartrate, &C::m_values, "naverageHeartrate");
-    static constexpr auto minHeartrate = platform::heldProperty("minHeartrate", &SummaryValues::minHeartrate, &C::m_values, "nminHeartrate");
-    static constexpr auto maxHeartrate = platform::heldProperty("maxHeartrate", &SummaryValues::maxHeartrate, &C::m_values, "nmaxHeartrate");
-    static constexpr auto calories = platform::heldProperty("calories", &SummaryValues::calories, &C::m_values, "ncalories");
-    static constexpr auto averageCadence = platform::heldProperty("averageCadence", &SummaryValues::averageCadence, &C::m_values, "naverageCadence");
-    static constexpr auto minCadence = platform::heldProperty("minCadence", &SummaryValues::minCadence, &C::m_values, "nminCadence");
-    static constexpr auto maxCadence = platform::heldProperty("maxCadence", &SummaryValues::maxCadence, &C::m_values, "nmaxCadence");
-    static constexpr auto averagePower = platform::heldProperty("averagePower", &SummaryValues::averagePower, &C::m_values, "naveragePower");
-    static constexpr auto minPower = platform::heldProperty("minPower", &SummaryValues::minPower, &C::m_values, "nminPower");
-    static constexpr auto maxPower = platform::heldProperty("maxPower", &SummaryValues::maxPower, &C::m_values, "nmaxPower");
-    static constexpr auto totalEnergy = platform::heldProperty("totalEnergy", &SummaryValues::totalEnergy, &C::m_values);
+    using Values = SummaryValueRows<C, &C::m_values>;
     static constexpr auto effectivePower = platform::heldProperty("effectivePower", &SummaryValues::effectivePower, &C::m_values);
-    static constexpr auto rawDuration = platform::heldProperty("rawDuration", &SummaryValues::rawDuration, &C::m_values, "nrawDuration");
-    static constexpr auto duration = platform::heldProperty("duration", &SummaryValues::duration, &C::m_values, "nduration");
-    static constexpr auto rawDistance = platform::heldProperty("rawDistance", &SummaryValues::rawDistance, &C::m_values, "nrawDistance");
-    static constexpr auto distance = platform::heldProperty("distance", &SummaryValues::distance, &C::m_values, "ndistance");
-    static constexpr auto minSpeed = platform::heldProperty("minSpeed", &SummaryValues::minSpeed, &C::m_values, "nminSpeed");
-    static constexpr auto maxSpeed = platform::heldProperty("maxSpeed", &SummaryValues::maxSpeed, &C::m_values, "nmaxSpeed");
-    static constexpr auto averageSpeed = platform::heldProperty("averageSpeed", &SummaryValues::averageSpeed, &C::m_values, "naverageSpeed");
-    static constexpr auto ascent = platform::heldProperty("ascent", &SummaryValues::ascent, &C::m_values, "nascent");
-    static constexpr auto descent = platform::heldProperty("descent", &SummaryValues::descent, &C::m_values, "ndescent");
     static constexpr auto exerciseGroup = platform::heldProperty("exerciseGroup", &LapExercise::group, &C::m_exercise);
     static constexpr auto isActiveExercise = platform::heldProperty("isActiveExercise", &LapExercise::isActive, &C::m_exercise);
     static constexpr auto numberOfExerciseUnits = platform::heldProperty("numberOfExerciseUnits", &LapExercise::numberOfUnits, &C::m_exercise);
     static constexpr auto exerciseDescription = platform::heldProperty("exerciseDescription", &LapExercise::description, &C::m_exercise);
 
     static constexpr platform::DeclaredProperties all{
-        trackStartIndex, trackEndIndex,  lapNumber,      averageHeartrate, minHeartrate,    maxHeartrate,
-        calories,        averageCadence, minCadence,     maxCadence,       averagePower,    minPower,
-        maxPower,        totalEnergy,    effectivePower, rawDuration,      duration,        rawDistance,
-        distance,        minSpeed,       maxSpeed,       averageSpeed,     ascent,          descent,
+        trackStartIndex, trackEndIndex, lapNumber, Values::totals, effectivePower, Values::motion,
         exerciseGroup,   isActiveExercise, numberOfExerciseUnits, exerciseDescription};
 };
 
@@ -205,12 +184,12 @@ const platform::PropertyTable& LapMetrics::staticPropertyTable()
             .property("hasNoData", &L::hasNoData)
             .property("isLap", &L::isLap)
             .dependsOn("dateDependingOnSelectionOrderIndex", {QStringLiteral("date")})
-            .dependsOn("minPace", keyOf(Declared::minSpeed))
-            .dependsOn("maxPace", keyOf(Declared::maxSpeed))
-            .dependsOn("averagePace", keyOf(Declared::averageSpeed))
-            .dependsOn("minPaceOrSwimPace", keyOf(Declared::minSpeed))
-            .dependsOn("maxPaceOrSwimPace", keyOf(Declared::maxSpeed))
-            .dependsOn("averagePaceOrSwimPace", keyOf(Declared::averageSpeed));
+            .dependsOn("minPace", keyOf(Declared::Values::minSpeed))
+            .dependsOn("maxPace", keyOf(Declared::Values::maxSpeed))
+            .dependsOn("averagePace", keyOf(Declared::Values::averageSpeed))
+            .dependsOn("minPaceOrSwimPace", keyOf(Declared::Values::minSpeed))
+            .dependsOn("maxPaceOrSwimPace", keyOf(Declared::Values::maxSpeed))
+            .dependsOn("averagePaceOrSwimPace", keyOf(Declared::Values::averageSpeed));
         return t;
     }();
     return table;
@@ -233,8 +212,12 @@ void LapMetrics::setTrackStartIndex(int64_t v) { Declared::trackStartIndex.set(*
 void LapMetrics::setTrackEndIndex(int64_t v) { Declared::trackEndIndex.set(*this, v); }
 void LapMetrics::setLapNumber(int64_t v) { Declared::lapNumber.set(*this, v); }
 #define LAP_VALUE(T, name, Name)                                                                          \
+    void LapMetrics::set##Name(std::optional<T> v) { Declared::Values::name.set(*this, v); }
+SUMMARY_VALUES(LAP_VALUE)
+#undef LAP_VALUE
+#define LAP_VALUE(T, name, Name)                                                                          \
     void LapMetrics::set##Name(std::optional<T> v) { Declared::name.set(*this, v); }
-LAP_SUMMARY_VALUES(LAP_VALUE)
+LAP_VALUE(int64_t, effectivePower, EffectivePower)
 LAP_VALUE(int64_t, exerciseGroup, ExerciseGroup)
 LAP_VALUE(bool, isActiveExercise, IsActiveExercise)
 LAP_VALUE(double, numberOfExerciseUnits, NumberOfExerciseUnits)

@@ -15,31 +15,6 @@ class KeyedUnarchiver;
 }
 class KesaLapOwner;
 
-// The summary values a lap holds, as X(type, getter, Setter suffix); one list for the accessors
-// declared here and the setters defined beside the stored rows. The descent is 0 or less.
-#define LAP_SUMMARY_VALUES(X) \
-    X(double, rawDuration, RawDuration) \
-    X(double, duration, Duration) \
-    X(double, rawDistance, RawDistance) \
-    X(double, distance, Distance) \
-    X(double, minSpeed, MinSpeed) \
-    X(double, maxSpeed, MaxSpeed) \
-    X(double, averageSpeed, AverageSpeed) \
-    X(double, ascent, Ascent) \
-    X(double, descent, Descent) \
-    X(int64_t, averageHeartrate, AverageHeartrate) \
-    X(int64_t, minHeartrate, MinHeartrate) \
-    X(int64_t, maxHeartrate, MaxHeartrate) \
-    X(int64_t, calories, Calories) \
-    X(int64_t, averageCadence, AverageCadence) \
-    X(int64_t, minCadence, MinCadence) \
-    X(int64_t, maxCadence, MaxCadence) \
-    X(int64_t, averagePower, AveragePower) \
-    X(int64_t, minPower, MinPower) \
-    X(int64_t, maxPower, MaxPower) \
-    X(double, totalEnergy, TotalEnergy) \
-    X(int64_t, effectivePower, EffectivePower)
-
 class LapMetrics;
 using LapMetricsPtr = std::shared_ptr<LapMetrics>;
 
@@ -72,12 +47,13 @@ public:
     void setLapNumber(int64_t v);
 
     // The lap's summary values (its lowest and highest elevation, gradients and last speed are
-    // never set), each also readable and settable on its own.
+    // never set), each also readable and settable on its own. The descent is 0 or less.
     const SummaryValues& summaryValues() const { return m_values; }
 #define LAP_VALUE(T, name, Name)                                                                          \
     std::optional<T> name() const { return m_values.name; }                                               \
     void set##Name(std::optional<T> v);
-    LAP_SUMMARY_VALUES(LAP_VALUE)
+    SUMMARY_VALUES(LAP_VALUE)
+    LAP_VALUE(int64_t, effectivePower, EffectivePower)
 #undef LAP_VALUE
 
     // The exercise of a strength lap.

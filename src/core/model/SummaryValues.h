@@ -49,6 +49,32 @@ struct SummaryValues {
     bool operator==(const SummaryValues&) const = default;
 };
 
+// The summary values an activity and its laps both hold, as X(type, getter, Setter suffix): one
+// list for the accessors each declares and the setters each defines beside its stored rows
+// (SummaryValueRows.h). The effective power is not among them: a lap's is an integer, the
+// activity's a real number.
+#define SUMMARY_VALUES(X) \
+    X(double, rawDuration, RawDuration) \
+    X(double, duration, Duration) \
+    X(double, rawDistance, RawDistance) \
+    X(double, distance, Distance) \
+    X(double, minSpeed, MinSpeed) \
+    X(double, maxSpeed, MaxSpeed) \
+    X(double, averageSpeed, AverageSpeed) \
+    X(double, ascent, Ascent) \
+    X(double, descent, Descent) \
+    X(int64_t, averageHeartrate, AverageHeartrate) \
+    X(int64_t, minHeartrate, MinHeartrate) \
+    X(int64_t, maxHeartrate, MaxHeartrate) \
+    X(int64_t, calories, Calories) \
+    X(int64_t, averageCadence, AverageCadence) \
+    X(int64_t, minCadence, MinCadence) \
+    X(int64_t, maxCadence, MaxCadence) \
+    X(int64_t, averagePower, AveragePower) \
+    X(int64_t, minPower, MinPower) \
+    X(int64_t, maxPower, MaxPower) \
+    X(double, totalEnergy, TotalEnergy)
+
 // The exercise of a strength lap, as the device's lap summary gives it.
 struct LapExercise {
     std::optional<int64_t> group;
