@@ -25,6 +25,7 @@
 #include "src/core/model/NSCoder+KesaSyncArchiver.h"
 #include "src/core/model/KesaTrackThumbnailRenderer.h"
 #include "src/core/model/PlainNotes.h"
+#include "src/core/model/SummaryValueRows.h"
 
 #include <QDateTime>
 #include <cmath>
@@ -70,7 +71,6 @@ template <class T> Value objectArrayValue(const std::vector<std::shared_ptr<T>>&
 using platform::decodeData;
 using platform::decodeDate;
 using platform::decodeDoubleNumber;
-using platform::decodeIntNumber;
 using platform::decodeText;
 
 // An array whose members are all of the value classes listed; anything else fails the decode.
@@ -139,6 +139,38 @@ int orderOf(double a, double b)
 }
 
 } // namespace
+
+// The rows of the summary values, in archive order: the values an activity shares with its laps,
+// with the activity's own training-load values and effective power after the first list. The
+// device's laps are stored between the two lists, by hand. Each number is written also when absent.
+struct Activity::Declared {
+    using C = Activity;
+    template <class T>
+    using Row = platform::DeclaredProperty<C, T>;
+    using Values = SummaryValueRows<C, &C::m_values>;
+    static constexpr Row<std::optional<double>> trainingIntensity{"trainingIntensity", &C::m_trainingIntensity};
+    static constexpr Row<std::optional<double>> trainingStressLevel{"trainingStressLevel", &C::m_trainingStressLevel};
+    static constexpr Row<std::optional<double>> trimp{"trimp", &C::m_trimp};
+    static constexpr Row<std::optional<double>> effectivePower{"effectivePower", &C::m_effectivePower};
+
+    // Before the device's laps, and after them.
+    static constexpr platform::DeclaredProperties totals{Values::totals, trainingIntensity, trainingStressLevel,
+                                                         trimp, effectivePower};
+    static constexpr const auto& motion = Values::motion;
+    static constexpr platform::DeclaredProperties all{totals, motion};
+};
+
+#define ACTIVITY_VALUE(T, name, Name)                                                                     \
+    void Activity::set##Name(std::optional<T> v) { Declared::Values::name.set(*this, v); }
+SUMMARY_VALUES(ACTIVITY_VALUE)
+#undef ACTIVITY_VALUE
+#define ACTIVITY_VALUE(T, name, Name)                                                                     \
+    void Activity::set##Name(std::optional<T> v) { Declared::name.set(*this, v); }
+ACTIVITY_VALUE(double, trainingIntensity, TrainingIntensity)
+ACTIVITY_VALUE(double, trainingStressLevel, TrainingStressLevel)
+ACTIVITY_VALUE(double, trimp, Trimp)
+ACTIVITY_VALUE(double, effectivePower, EffectivePower)
+#undef ACTIVITY_VALUE
 
 // ---------------------------------------------------------------------------------------------
 // Creation
@@ -348,30 +380,11 @@ QString Activity::debugDescription() const
     line("rating", numberValue(m_rating));
     text += platform::formatC(QStringLiteral("  flags: 0x%llx\n"), Value(int64_t(m_flags)));
     line("importHash", textValue(m_importHash));
-    line("rawDuration", numberValue(m_rawDuration));
-    line("duration", numberValue(m_duration));
-    line("rawDistance", numberValue(m_rawDistance));
-    line("distance", numberValue(m_distance));
-    line("minSpeed", numberValue(m_minSpeed));
-    line("maxSpeed", numberValue(m_maxSpeed));
-    line("averageSpeed", numberValue(m_averageSpeed));
-    line("ascent", numberValue(m_ascent));
-    line("descent", numberValue(m_descent));
-    line("averageHeartrate", numberValue(m_averageHeartrate));
-    line("minHeartrate", numberValue(m_minHeartrate));
-    line("maxHeartrate", numberValue(m_maxHeartrate));
-    line("calories", numberValue(m_calories));
-    line("averageCadence", numberValue(m_averageCadence));
-    line("minCadence", numberValue(m_minCadence));
-    line("maxCadence", numberValue(m_maxCadence));
-    line("averagePower", numberValue(m_averagePower));
-    line("minPower", numberValue(m_minPower));
-    line("maxPower", numberValue(m_maxPower));
-    line("totalEnergy", numberValue(m_totalEnergy));
-    line("trainingIntensity", numberValue(m_trainingIntensity));
-    line("trainingStressLevel", numberValue(m_trainingStressLevel));
-    line("trimp", numberValue(m_trimp));
-    line("effectivePower", numberValue(m_effectivePower));
+    const auto row = [&line, this](const auto& declared) {
+        line(declared.key, platform::ValueConvert<std::decay_t<decltype(declared.ref(*this))>>::to(declared.ref(*this)));
+    };
+    Declared::motion.forEach(row);
+    Declared::totals.forEach(row);
     line("bestSegments", Value(int64_t(m_bestSegments ? m_bestSegments->size() : 0)));
     line("regionInfoCountryCode", textValue(m_regionInfoCountryCode));
     line("regionInfoDivision", textValue(m_regionInfoDivision));
@@ -452,30 +465,7 @@ void Activity::copyStaticPropertiesFrom(const Activity& other)
 void Activity::copyAllPropertiesFrom(const Activity& other)
 {
     copyStaticPropertiesFrom(other);
-    setRawDuration(other.m_rawDuration);
-    setRawDistance(other.m_rawDistance);
-    setDuration(other.m_duration);
-    setDistance(other.m_distance);
-    setMinSpeed(other.m_minSpeed);
-    setMaxSpeed(other.m_maxSpeed);
-    setAverageSpeed(other.m_averageSpeed);
-    setAscent(other.m_ascent);
-    setDescent(other.m_descent);
-    setAverageHeartrate(other.m_averageHeartrate);
-    setMinHeartrate(other.m_minHeartrate);
-    setMaxHeartrate(other.m_maxHeartrate);
-    setCalories(other.m_calories);
-    setAverageCadence(other.m_averageCadence);
-    setMinCadence(other.m_minCadence);
-    setMaxCadence(other.m_maxCadence);
-    setAveragePower(other.m_averagePower);
-    setMinPower(other.m_minPower);
-    setMaxPower(other.m_maxPower);
-    setTotalEnergy(other.m_totalEnergy);
-    setTrainingIntensity(other.m_trainingIntensity);
-    setTrainingStressLevel(other.m_trainingStressLevel);
-    setTrimp(other.m_trimp);
-    setEffectivePower(other.m_effectivePower);
+    Declared::all.forEach([this, &other](const auto& row) { row.set(*this, row.ref(other)); });
     setBestSegments(other.m_bestSegments);
     setStartLocation(other.m_startLocation);
     setEndLocation(other.m_endLocation);
@@ -579,9 +569,9 @@ bool Activity::isActivityWithSameRoute(const Activity& other) const
 {
     if (other.m_location.isNull()) return false;
     if (!m_location.isNull() && platform::localizedCompare(m_location, other.m_location) != 0) return false;
-    const double d1 = m_distance.value_or(0), d2 = other.m_distance.value_or(0);
-    const double a1 = m_ascent.value_or(0), a2 = other.m_ascent.value_or(0);
-    const double s1 = m_descent.value_or(0), s2 = other.m_descent.value_or(0);
+    const double d1 = m_values.distance.value_or(0), d2 = other.m_values.distance.value_or(0);
+    const double a1 = m_values.ascent.value_or(0), a2 = other.m_values.ascent.value_or(0);
+    const double s1 = m_values.descent.value_or(0), s2 = other.m_values.descent.value_or(0);
     if (d1 == 0 || d2 == 0) return d1 == 0 && d2 == 0 && a1 == 0 && a2 == 0 && s1 == 0 && s2 == 0;
     return std::fabs(d1 - d2) / std::fabs(d1) < 0.05 && (a1 == 0 || std::fabs(a1 - a2) / std::fabs(a1) < 0.17) &&
            (s1 == 0 || std::fabs(s1 - s2) / std::fabs(s1) < 0.17);
@@ -705,31 +695,9 @@ void Activity::encodeWithCoder(platform::KeyedArchiver& coder) const
     coder.encodeObject(m_notes, u"notes");
     coder.encodeObject(stringListValue(m_tags), u"tags");
     coder.encodeObject(Value(platform::ObjectPtr(m_weatherData)), u"weatherData");
-    coder.encodeObject(numberValue(m_averageHeartrate), u"naverageHeartrate");
-    coder.encodeObject(numberValue(m_minHeartrate), u"nminHeartrate");
-    coder.encodeObject(numberValue(m_maxHeartrate), u"nmaxHeartrate");
-    coder.encodeObject(numberValue(m_calories), u"ncalories");
-    coder.encodeObject(numberValue(m_averageCadence), u"naverageCadence");
-    coder.encodeObject(numberValue(m_minCadence), u"nminCadence");
-    coder.encodeObject(numberValue(m_maxCadence), u"nmaxCadence");
-    coder.encodeObject(numberValue(m_averagePower), u"naveragePower");
-    coder.encodeObject(numberValue(m_minPower), u"nminPower");
-    coder.encodeObject(numberValue(m_maxPower), u"nmaxPower");
-    coder.encodeObject(numberValue(m_totalEnergy), u"totalEnergy");
-    coder.encodeObject(numberValue(m_trainingIntensity), u"trainingIntensity");
-    coder.encodeObject(numberValue(m_trainingStressLevel), u"trainingStressLevel");
-    coder.encodeObject(numberValue(m_trimp), u"trimp");
-    coder.encodeObject(numberValue(m_effectivePower), u"effectivePower");
+    Declared::totals.encode(*this, coder);
     coder.encodeObject(m_originalLapData ? Value(*m_originalLapData) : Value(), u"originalLapData");
-    coder.encodeObject(numberValue(m_rawDuration), u"nrawDuration");
-    coder.encodeObject(numberValue(m_duration), u"nduration");
-    coder.encodeObject(numberValue(m_rawDistance), u"nrawDistance");
-    coder.encodeObject(numberValue(m_distance), u"ndistance");
-    coder.encodeObject(numberValue(m_minSpeed), u"nminSpeed");
-    coder.encodeObject(numberValue(m_maxSpeed), u"nmaxSpeed");
-    coder.encodeObject(numberValue(m_averageSpeed), u"naverageSpeed");
-    coder.encodeObject(numberValue(m_ascent), u"nascent");
-    coder.encodeObject(numberValue(m_descent), u"ndescent");
+    Declared::motion.encode(*this, coder);
     coder.encodeObject(m_bestSegments ? objectArrayValue(*m_bestSegments) : Value(), u"bestSegments");
     coder.encodeBool(m_editable, u"editable");
     coder.encodeObject(numberValue(m_rating), u"nrating");
@@ -788,62 +756,23 @@ bool Activity::initWithCoder(platform::KeyedUnarchiver& coder)
         upgradeOldWeatherDataCondition(decodeText(coder, u"weather"), coder.decodeDoubleForKey(u"temperature"));
     }
 
-    m_averageHeartrate = decodeIntNumber(coder, u"naverageHeartrate");
-    m_minHeartrate = decodeIntNumber(coder, u"nminHeartrate");
-    m_maxHeartrate = decodeIntNumber(coder, u"nmaxHeartrate");
-    m_calories = decodeIntNumber(coder, u"ncalories");
-    m_averageCadence = decodeIntNumber(coder, u"naverageCadence");
-    m_minCadence = decodeIntNumber(coder, u"nminCadence");
-    m_maxCadence = decodeIntNumber(coder, u"nmaxCadence");
-    m_averagePower = decodeIntNumber(coder, u"naveragePower");
-    m_minPower = decodeIntNumber(coder, u"nminPower");
-    m_maxPower = decodeIntNumber(coder, u"nmaxPower");
-    m_totalEnergy = decodeDoubleNumber(coder, u"totalEnergy");
-    m_trainingIntensity = decodeDoubleNumber(coder, u"trainingIntensity");
-    m_trainingStressLevel = decodeDoubleNumber(coder, u"trainingStressLevel");
-    m_trimp = decodeDoubleNumber(coder, u"trimp");
+    Declared::totals.decode(*this, coder);
     if (m_trimp && !std::isfinite(*m_trimp)) m_trimp.reset();
-    m_effectivePower = decodeDoubleNumber(coder, u"effectivePower");
     m_originalLapData = decodeArray(coder, u"originalLapData", {"NSDictionary", "NSMutableDictionary", "NSString",
                                                                  "NSNumber", "NSDate"},
                                     isLapDictionary);
-    m_rawDuration = decodeDoubleNumber(coder, u"nrawDuration");
-    m_duration = decodeDoubleNumber(coder, u"nduration");
-    m_rawDistance = decodeDoubleNumber(coder, u"nrawDistance");
-    m_distance = decodeDoubleNumber(coder, u"ndistance");
-    m_minSpeed = decodeDoubleNumber(coder, u"nminSpeed");
-    m_maxSpeed = decodeDoubleNumber(coder, u"nmaxSpeed");
-    m_averageSpeed = decodeDoubleNumber(coder, u"naverageSpeed");
-    m_ascent = decodeDoubleNumber(coder, u"nascent");
-    m_descent = decodeDoubleNumber(coder, u"ndescent");
-    if (m_descent && *m_descent > 0) m_descent = -*m_descent;
-
-    // Documents of older versions kept the summary values as plain integers and doubles.
-    const auto oldInt = [&coder](std::optional<int64_t>& field, const char16_t* key) {
-        if (!field && coder.containsValueForKey(key)) field = coder.decodeInt64ForKey(key);
-    };
-    const auto oldDouble = [&coder](std::optional<double>& field, const char16_t* key) {
-        if (!field && coder.containsValueForKey(key)) field = coder.decodeDoubleForKey(key);
-    };
-    oldInt(m_averageHeartrate, u"averageHeartrate");
-    oldInt(m_minHeartrate, u"minHeartrate");
-    oldInt(m_maxHeartrate, u"maxHeartrate");
-    oldInt(m_calories, u"calories");
-    oldInt(m_averageCadence, u"averageCadence");
-    oldInt(m_minCadence, u"minCadence");
-    oldInt(m_maxCadence, u"maxCadence");
-    oldInt(m_averagePower, u"averagePower");
-    oldInt(m_minPower, u"minPower");
-    oldInt(m_maxPower, u"maxPower");
-    oldDouble(m_rawDuration, u"rawDuration");
-    oldDouble(m_duration, u"duration");
-    oldDouble(m_rawDistance, u"rawDistance");
-    oldDouble(m_distance, u"distance");
-    oldDouble(m_minSpeed, u"minSpeed");
-    oldDouble(m_maxSpeed, u"maxSpeed");
-    oldDouble(m_averageSpeed, u"averageSpeed");
-    oldDouble(m_ascent, u"ascent");
-    oldDouble(m_descent, u"descent");
+    Declared::motion.decode(*this, coder);
+    if (m_values.descent && *m_values.descent > 0) m_values.descent = -*m_values.descent;
+    // Documents of older versions kept the summary values as plain numbers under the names the
+    // rows now store with an "n" in front (a positive descent of theirs is taken as it is).
+    Declared::all.forEach([&coder, this](const auto& row) {
+        if (!row.archiveKey) return;
+        auto& field = row.ref(*this);
+        const QLatin1StringView key(row.key);
+        if (field || !coder.containsValueForKey(key)) return;
+        if constexpr (std::is_same_v<std::decay_t<decltype(field)>, std::optional<int64_t>>) field = coder.decodeInt64ForKey(key);
+        else field = coder.decodeDoubleForKey(key);
+    });
 
     m_editable = coder.decodeBoolForKey(u"editable");
     m_rating = decodeDoubleNumber(coder, u"nrating");
@@ -986,8 +915,10 @@ void Activity::cleanStrings()
 const platform::PropertyTable& Activity::staticPropertyTable()
 {
     using A = Activity;
-    static const platform::PropertyTable table =
-        platform::PropertyTable(Observable::staticPropertyTable())
+    static const platform::PropertyTable table = [] {
+        const auto keyOf = [](const auto& row) { return QString::fromLatin1(row.key); };
+        platform::PropertyTable t(Observable::staticPropertyTable());
+        Declared::all.addTo(t)
             .property("numberOfTrackPoints", &A::numberOfTrackPoints)
             .property("trackFlags", &A::trackFlags, &A::setTrackFlags)
             .property("date", &A::date, &A::setDate)
@@ -1007,30 +938,6 @@ const platform::PropertyTable& Activity::staticPropertyTable()
             .property("endLocation", &A::endLocation, &A::setEndLocation)
             .property("originalLapData", &A::originalLapData, &A::setOriginalLapData)
             .property("stravaSegmentIds", &A::stravaSegmentIds, &A::setStravaSegmentIds)
-            .property("rawDuration", &A::rawDuration, &A::setRawDuration)
-            .property("duration", &A::duration, &A::setDuration)
-            .property("rawDistance", &A::rawDistance, &A::setRawDistance)
-            .property("distance", &A::distance, &A::setDistance)
-            .property("minSpeed", &A::minSpeed, &A::setMinSpeed)
-            .property("maxSpeed", &A::maxSpeed, &A::setMaxSpeed)
-            .property("averageSpeed", &A::averageSpeed, &A::setAverageSpeed)
-            .property("ascent", &A::ascent, &A::setAscent)
-            .property("descent", &A::descent, &A::setDescent)
-            .property("averageHeartrate", &A::averageHeartrate, &A::setAverageHeartrate)
-            .property("minHeartrate", &A::minHeartrate, &A::setMinHeartrate)
-            .property("maxHeartrate", &A::maxHeartrate, &A::setMaxHeartrate)
-            .property("calories", &A::calories, &A::setCalories)
-            .property("averageCadence", &A::averageCadence, &A::setAverageCadence)
-            .property("minCadence", &A::minCadence, &A::setMinCadence)
-            .property("maxCadence", &A::maxCadence, &A::setMaxCadence)
-            .property("averagePower", &A::averagePower, &A::setAveragePower)
-            .property("minPower", &A::minPower, &A::setMinPower)
-            .property("maxPower", &A::maxPower, &A::setMaxPower)
-            .property("totalEnergy", &A::totalEnergy, &A::setTotalEnergy)
-            .property("trainingIntensity", &A::trainingIntensity, &A::setTrainingIntensity)
-            .property("trainingStressLevel", &A::trainingStressLevel, &A::setTrainingStressLevel)
-            .property("trimp", &A::trimp, &A::setTrimp)
-            .property("effectivePower", &A::effectivePower, &A::setEffectivePower)
             .property("rating", &A::rating, &A::setRating)
             .property("heartrateVariability", &A::heartrateVariability, &A::setHeartrateVariability)
             .property("modifiedDate", &A::modifiedDate, &A::setModifiedDate)
@@ -1155,12 +1062,12 @@ const platform::PropertyTable& Activity::staticPropertyTable()
             .dependsOn("plainNotes", {QStringLiteral("notes")})
             .dependsOn("startDate", {QStringLiteral("date")})
             .dependsOn("lastModified", {QStringLiteral("date"), QStringLiteral("modifiedDate")})
-            .dependsOn("minPace", {QStringLiteral("minSpeed")})
-            .dependsOn("maxPace", {QStringLiteral("maxSpeed")})
-            .dependsOn("averagePace", {QStringLiteral("averageSpeed")})
-            .dependsOn("minPaceOrSwimPace", {QStringLiteral("minSpeed"), QStringLiteral("activityTypeId")})
-            .dependsOn("maxPaceOrSwimPace", {QStringLiteral("maxSpeed"), QStringLiteral("activityTypeId")})
-            .dependsOn("averagePaceOrSwimPace", {QStringLiteral("averageSpeed"), QStringLiteral("activityTypeId")})
+            .dependsOn("minPace", {keyOf(Declared::Values::minSpeed)})
+            .dependsOn("maxPace", {keyOf(Declared::Values::maxSpeed)})
+            .dependsOn("averagePace", {keyOf(Declared::Values::averageSpeed)})
+            .dependsOn("minPaceOrSwimPace", {keyOf(Declared::Values::minSpeed), QStringLiteral("activityTypeId")})
+            .dependsOn("maxPaceOrSwimPace", {keyOf(Declared::Values::maxSpeed), QStringLiteral("activityTypeId")})
+            .dependsOn("averagePaceOrSwimPace", {keyOf(Declared::Values::averageSpeed), QStringLiteral("activityTypeId")})
             .dependsOn("hasTrackData", {QStringLiteral("numberOfTrackPoints")})
             .dependsOn("hasTrackFlags", {QStringLiteral("trackFlags")})
             .dependsOn("hasTrackTimingInformation", {QStringLiteral("trackFlags")})
@@ -1181,11 +1088,11 @@ const platform::PropertyTable& Activity::staticPropertyTable()
             .dependsOn("hasLeftRightBalanceInformation", {QStringLiteral("trackFlags")})
             .dependsOn("hasGearInformation", {QStringLiteral("trackFlags")})
             .dependsOn("hasDistanceTrackInformation", {QStringLiteral("trackFlags")})
-            .dependsOn("hasDistanceInformation", {QStringLiteral("distance")})
-            .dependsOn("hasDurationInformation", {QStringLiteral("duration")})
-            .dependsOn("hasHeartrateInformation", {QStringLiteral("averageHeartrate")})
-            .dependsOn("hasCadenceInformation", {QStringLiteral("averageCadence")})
-            .dependsOn("hasPowerInformation", {QStringLiteral("averagePower")})
+            .dependsOn("hasDistanceInformation", {keyOf(Declared::Values::distance)})
+            .dependsOn("hasDurationInformation", {keyOf(Declared::Values::duration)})
+            .dependsOn("hasHeartrateInformation", {keyOf(Declared::Values::averageHeartrate)})
+            .dependsOn("hasCadenceInformation", {keyOf(Declared::Values::averageCadence)})
+            .dependsOn("hasPowerInformation", {keyOf(Declared::Values::averagePower)})
             .dependsOn("usesStopDetection", {QStringLiteral("flags")})
             .dependsOn("usesElevationCorrection", {QStringLiteral("flags")})
             .dependsOn("usesOriginalLapData", {QStringLiteral("flags")})
@@ -1201,5 +1108,7 @@ const platform::PropertyTable& Activity::staticPropertyTable()
                     if (v.isNull()) return a.setBestSegments(std::nullopt);
                     a.setBestSegments(toObjects<KesaActivitySegment>(v.toArray()));
                 });
+        return t;
+    }();
     return table;
 }

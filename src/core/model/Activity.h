@@ -13,6 +13,7 @@
 #include "src/core/model/KesaTrackCoordinator.h"
 #include "src/core/model/KesaWeatherData.h"
 #include "src/core/model/LapMetrics.h"
+#include "src/core/model/SummaryValues.h"
 #include "src/core/model/TrackPoint.h"
 #include "src/core/model/TrackPointMarker.h"
 
@@ -354,34 +355,24 @@ public:
         changeValue(QStringLiteral("originalLapData"), m_originalLapData, std::move(v));
     }
 
-    // --- Summary values ---
+    // --- Summary values (nullopt = unknown); the descent is 0 or less ---
+#define ACTIVITY_VALUE(T, name, Name)                                                                     \
+    std::optional<T> name() const { return m_values.name; }                                               \
+    void set##Name(std::optional<T> v);
+    SUMMARY_VALUES(ACTIVITY_VALUE)
+#undef ACTIVITY_VALUE
+    // The training-load values and the effective power (a real number, unlike a lap's).
 #define ACTIVITY_VALUE(T, name, Name)                                                                     \
     std::optional<T> name() const { return m_##name; }                                                    \
-    void set##Name(std::optional<T> v) { changeValue(QStringLiteral(#name), m_##name, v); }
-    ACTIVITY_VALUE(double, rawDuration, RawDuration)
-    ACTIVITY_VALUE(double, duration, Duration)
-    ACTIVITY_VALUE(double, rawDistance, RawDistance)
-    ACTIVITY_VALUE(double, distance, Distance)
-    ACTIVITY_VALUE(double, minSpeed, MinSpeed)
-    ACTIVITY_VALUE(double, maxSpeed, MaxSpeed)
-    ACTIVITY_VALUE(double, averageSpeed, AverageSpeed)
-    ACTIVITY_VALUE(double, ascent, Ascent)
-    ACTIVITY_VALUE(double, descent, Descent) // 0 or less
-    ACTIVITY_VALUE(int64_t, averageHeartrate, AverageHeartrate)
-    ACTIVITY_VALUE(int64_t, minHeartrate, MinHeartrate)
-    ACTIVITY_VALUE(int64_t, maxHeartrate, MaxHeartrate)
-    ACTIVITY_VALUE(int64_t, calories, Calories)
-    ACTIVITY_VALUE(int64_t, averageCadence, AverageCadence)
-    ACTIVITY_VALUE(int64_t, minCadence, MinCadence)
-    ACTIVITY_VALUE(int64_t, maxCadence, MaxCadence)
-    ACTIVITY_VALUE(int64_t, averagePower, AveragePower)
-    ACTIVITY_VALUE(int64_t, minPower, MinPower)
-    ACTIVITY_VALUE(int64_t, maxPower, MaxPower)
-    ACTIVITY_VALUE(double, totalEnergy, TotalEnergy)
+    void set##Name(std::optional<T> v);
     ACTIVITY_VALUE(double, trainingIntensity, TrainingIntensity)
     ACTIVITY_VALUE(double, trainingStressLevel, TrainingStressLevel)
     ACTIVITY_VALUE(double, trimp, Trimp)
     ACTIVITY_VALUE(double, effectivePower, EffectivePower)
+#undef ACTIVITY_VALUE
+#define ACTIVITY_VALUE(T, name, Name)                                                                     \
+    std::optional<T> name() const { return m_##name; }                                                    \
+    void set##Name(std::optional<T> v) { changeValue(QStringLiteral(#name), m_##name, v); }
     ACTIVITY_VALUE(double, rating, Rating)
     ACTIVITY_VALUE(double, heartrateVariability, HeartrateVariability)
     ACTIVITY_VALUE(platform::Date, modifiedDate, ModifiedDate)
@@ -454,22 +445,22 @@ public:
     std::optional<std::vector<LapMetricsPtr>> lapsForOutline() const;
     bool isLap() const { return false; }
     bool isNewImport() const;
-    double minPace() const { return paceFor(m_minSpeed); }
-    double maxPace() const { return paceFor(m_maxSpeed); }
-    double averagePace() const { return paceFor(m_averageSpeed); }
+    double minPace() const { return paceFor(m_values.minSpeed); }
+    double maxPace() const { return paceFor(m_values.maxSpeed); }
+    double averagePace() const { return paceFor(m_values.averageSpeed); }
     // In the display units of unitOptions (the caller's; the key-value forms of these take the
     // current choices, for bindings on the main thread).
     double paceOrSwimPaceForSpeed(std::optional<double> speed, int64_t unitOptions) const override;
-    double averagePaceOrSwimPace(int64_t unitOptions) const { return paceOrSwimPaceForSpeed(m_averageSpeed, unitOptions); }
-    double minPaceOrSwimPace(int64_t unitOptions) const { return paceOrSwimPaceForSpeed(m_minSpeed, unitOptions); }
-    double maxPaceOrSwimPace(int64_t unitOptions) const { return paceOrSwimPaceForSpeed(m_maxSpeed, unitOptions); }
+    double averagePaceOrSwimPace(int64_t unitOptions) const { return paceOrSwimPaceForSpeed(m_values.averageSpeed, unitOptions); }
+    double minPaceOrSwimPace(int64_t unitOptions) const { return paceOrSwimPaceForSpeed(m_values.minSpeed, unitOptions); }
+    double maxPaceOrSwimPace(int64_t unitOptions) const { return paceOrSwimPaceForSpeed(m_values.maxSpeed, unitOptions); }
     double peakAltitude() const;
     bool hasTrackData() const { return m_numberOfTrackPoints > 0; }
-    bool hasDistanceInformation() const { return m_distance.value_or(0) > 0; }
-    bool hasDurationInformation() const { return m_duration.value_or(0) > 0; }
-    bool hasHeartrateInformation() const { return m_averageHeartrate.value_or(0) > 0; }
-    bool hasCadenceInformation() const { return m_averageCadence.value_or(0) > 0; }
-    bool hasPowerInformation() const { return m_averagePower.value_or(0) > 0; }
+    bool hasDistanceInformation() const { return m_values.distance.value_or(0) > 0; }
+    bool hasDurationInformation() const { return m_values.duration.value_or(0) > 0; }
+    bool hasHeartrateInformation() const { return m_values.averageHeartrate.value_or(0) > 0; }
+    bool hasCadenceInformation() const { return m_values.averageCadence.value_or(0) > 0; }
+    bool hasPowerInformation() const { return m_values.averagePower.value_or(0) > 0; }
     bool hasWeatherInformation() const { return m_weatherData->hasWeatherInformation(); }
     KesaActivitySegmentPtr segmentOfType(int32_t type, double units) const;
     QString debugDescription() const;
@@ -540,6 +531,8 @@ public:
     static constexpr qsizetype kMaxInflatedTrackBytes = qsizetype(512) * 1024 * 1024;
 
 private:
+    struct Declared; // the summary values' rows (Activity.cpp)
+
     static double paceFor(const std::optional<double>& speed) { return speed && *speed != 0 ? 1000.0 / *speed : 0.0; }
     void setFlag(uint64_t bit, bool on) { setFlags(on ? (m_flags | bit) : (m_flags & ~bit)); }
     void encodeTrackWithCoder(platform::KeyedArchiver& coder) const;
@@ -567,11 +560,9 @@ private:
     platform::Value m_notes;
     KesaWeatherDataPtr m_weatherData;
     std::optional<platform::ValueArray> m_originalLapData;
-    std::optional<double> m_rawDuration, m_duration, m_rawDistance, m_distance, m_minSpeed, m_maxSpeed,
-        m_averageSpeed, m_ascent, m_descent;
-    std::optional<int64_t> m_averageHeartrate, m_minHeartrate, m_maxHeartrate, m_calories, m_averageCadence,
-        m_minCadence, m_maxCadence, m_averagePower, m_minPower, m_maxPower;
-    std::optional<double> m_totalEnergy, m_trainingIntensity, m_trainingStressLevel, m_trimp, m_effectivePower;
+    // The fields only laps and track ranges have stay unset; the activity's effective power is m_effectivePower.
+    SummaryValues m_values;
+    std::optional<double> m_trainingIntensity, m_trainingStressLevel, m_trimp, m_effectivePower;
     bool m_editable = false;
     std::optional<double> m_rating;
     uint64_t m_flags = 0;

@@ -369,6 +369,56 @@ TEST(ActivityTest, ArchivesStayByteIdentical)
                                                   {"nkeys", "bare"});
 }
 
+// The summary values through the key-value table, with the keys derived from them announced; the
+// activity's effective power is a real number where a lap's is an integer.
+TEST(ActivityTest, SummaryValuesThroughKeysObserversAndCopies)
+{
+    Activity a;
+    QStringList seen;
+    auto observer = a.addObserver(
+        [&seen](const QString& key, platform::Object*, const platform::ValueDictionary&, const void*) { seen.append(key); },
+        QStringLiteral("averageHeartrate"));
+    for (const char* key : {"hasHeartrateInformation", "averagePace", "averagePaceOrSwimPace", "trimp"})
+        a.addObserver(observer.get(), QString::fromLatin1(key));
+
+    a.setValueForKey(Value(int64_t(150)), QStringLiteral("averageHeartrate"));
+    a.setAverageSpeed(4.0);
+    a.setValueForKey(Value(96.25), QStringLiteral("trimp"));
+    seen.sort();
+    EXPECT_EQ(seen, (QStringList{"averageHeartrate", "averagePace", "averagePaceOrSwimPace", "hasHeartrateInformation",
+                                 "trimp"}));
+    a.removeObserver(observer.get());
+    EXPECT_EQ(a.averageHeartrate(), 150);
+    EXPECT_TRUE(a.hasHeartrateInformation());
+    EXPECT_EQ(a.valueForKey(QStringLiteral("averagePace")), Value(250.0));
+    EXPECT_EQ(a.trimp(), 96.25);
+
+    a.setValueForKey(Value(251.5), QStringLiteral("effectivePower"));
+    EXPECT_EQ(a.valueForKey(QStringLiteral("effectivePower")), Value(251.5));
+    LapMetrics lap;
+    lap.setValueForKey(Value(251.5), QStringLiteral("effectivePower"));
+    EXPECT_EQ(lap.valueForKey(QStringLiteral("effectivePower")), Value(int64_t(251)));
+
+    a.setValueForKey(Value(), QStringLiteral("averageHeartrate"));
+    EXPECT_FALSE(a.averageHeartrate().has_value());
+    EXPECT_FALSE(a.hasHeartrateInformation());
+
+    a.setDescent(-12.5);
+    a.setTotalEnergy(849000.5);
+    Activity copy;
+    copy.setAscent(40.0);
+    copy.copyAllPropertiesFrom(a);
+    EXPECT_EQ(copy.averageSpeed(), 4.0);
+    EXPECT_EQ(copy.descent(), -12.5);
+    EXPECT_EQ(copy.totalEnergy(), 849000.5);
+    EXPECT_EQ(copy.trimp(), 96.25);
+    EXPECT_EQ(copy.effectivePower(), 251.5);
+    EXPECT_FALSE(copy.ascent().has_value()); // copied as absent
+    const QString text = copy.debugDescription();
+    EXPECT_TRUE(text.contains(QStringLiteral("  descent: -12.5\n"))) << qPrintable(text);
+    EXPECT_TRUE(text.contains(QStringLiteral("  effectivePower: 251.5\n"))) << qPrintable(text);
+}
+
 TEST(ActivityTest, OldWeatherValues)
 {
     struct Case {
