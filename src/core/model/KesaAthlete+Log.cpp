@@ -24,9 +24,10 @@ const char kWeightHistoryItemContext = 0;
 // Changes of these adjust the values that depend on them.
 bool isDependentBodyKey(const QString& key)
 {
-    return key == QLatin1String("weight") || key == QLatin1String("bodyFatMass") ||
-           key == QLatin1String("bodyFatPercent") || key == QLatin1String("visceralFatMass") ||
-           key == QLatin1String("visceralFatRating");
+    using Item = KesaAthleteWeightHistoryItem;
+    const std::optional<Item::NumberKey> k = Item::numberKeyForName(key);
+    return k == Item::KeyWeight || k == Item::KeyBodyFatMass || k == Item::KeyBodyFatPercent ||
+           k == Item::KeyVisceralFatMass || k == Item::KeyVisceralFatRating;
 }
 
 constexpr double kLogSecondsPerYear = 31557600.0;

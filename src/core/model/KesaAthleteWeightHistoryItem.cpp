@@ -271,14 +271,15 @@ void KesaAthleteWeightHistoryItem::adjustDependendKeysForKey(QStringView key)
 {
     const double w = weight().value_or(0);
     if (w <= 0) return;
-    const bool isWeight = key == QLatin1String("weight");
-    if (value(KeyBodyFatMass).value_or(0) > 0 && key == QLatin1String("bodyFatMass"))
+    const std::optional<NumberKey> changed = numberKeyForName(key);
+    const bool isWeight = changed == KeyWeight;
+    if (value(KeyBodyFatMass).value_or(0) > 0 && changed == KeyBodyFatMass)
         setValue(KeyBodyFatPercent, *value(KeyBodyFatMass) / w * 100);
-    if (value(KeyBodyFatPercent).value_or(0) > 0 && (key == QLatin1String("bodyFatPercent") || isWeight))
+    if (value(KeyBodyFatPercent).value_or(0) > 0 && (changed == KeyBodyFatPercent || isWeight))
         setValue(KeyBodyFatMass, *value(KeyBodyFatPercent) / 100 * w);
-    if (value(KeyVisceralFatMass).value_or(0) > 0 && key == QLatin1String("visceralFatMass"))
+    if (value(KeyVisceralFatMass).value_or(0) > 0 && changed == KeyVisceralFatMass)
         setValue(KeyVisceralFatRating, *value(KeyVisceralFatMass) / w * 100);
-    if (value(KeyVisceralFatRating).value_or(0) > 0 && (key == QLatin1String("visceralFatRating") || isWeight))
+    if (value(KeyVisceralFatRating).value_or(0) > 0 && (changed == KeyVisceralFatRating || isWeight))
         setValue(KeyVisceralFatMass, w * *value(KeyVisceralFatRating) / 100);
 }
 
