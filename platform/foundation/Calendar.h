@@ -20,8 +20,11 @@ namespace platform {
 // that was not asked for, or is not to be used, is empty. Months and days count from 1;
 // weekday 1 is Sunday; era 1 is AD.
 struct DateComponents {
-    std::optional<int> era, year, month, day, hour, minute, second, nanosecond;
-    std::optional<int> weekday, weekdayOrdinal, weekOfMonth, weekOfYear, yearForWeekOfYear;
+    // Initialised so that designated initialisers naming only some fields draw no warning.
+    std::optional<int> era = {}, year = {}, month = {}, day = {}, hour = {}, minute = {}, second = {},
+                       nanosecond = {};
+    std::optional<int> weekday = {}, weekdayOrdinal = {}, weekOfMonth = {}, weekOfYear = {},
+                       yearForWeekOfYear = {};
 
     bool operator==(const DateComponents&) const = default;
 };

@@ -78,17 +78,18 @@ struct TrackFlagsContext {
 // activity (Activity::addTrackPointWithTimestamp). Named fields, so that a reader states what it
 // has ({.timeStamp = t, .heartrate = hr}) and leaves the rest absent.
 struct TrackPointValues {
-    std::optional<platform::Date> timeStamp;
+    // Every field has an initialiser, so that naming only some draws no missing-initialiser warning.
+    std::optional<platform::Date> timeStamp = std::nullopt;
     double offset = 0;    // seconds: where a split lies relative to this point's time, 0 for none
     double latitude = 0;  // degrees; latitude and longitude 0 mean no position
     double longitude = 0;
     double altitude = 0;  // metres, taken as both the raw and the corrected altitude
-    std::optional<double> distance;
-    std::optional<double> speed;
-    std::optional<double> temperature;
-    std::optional<int64_t> heartrate;
-    std::optional<int64_t> cadence;
-    std::optional<int64_t> power;
+    std::optional<double> distance = std::nullopt;
+    std::optional<double> speed = std::nullopt;
+    std::optional<double> temperature = std::nullopt;
+    std::optional<int64_t> heartrate = std::nullopt;
+    std::optional<int64_t> cadence = std::nullopt;
+    std::optional<int64_t> power = std::nullopt;
     bool isSplit = false;
     bool forcedStop = false;
 };
