@@ -42,7 +42,9 @@ TEST(BRImageUtilities, ShrinkingKeepsTheAspectRatio)
         const QImage shrunk = shrinkedImageWithMaximumSize(image, c.maximum);
         EXPECT_EQ(shrunk.size(), c.expected);
         EXPECT_EQ(shrunk.cacheKey() == image.cacheKey(), c.same);
-        if (!c.same) EXPECT_EQ(shrunk.pixelColor(shrunk.width() / 2, shrunk.height() / 2), QColor(Qt::red));
+        if (!c.same) {
+            EXPECT_EQ(shrunk.pixelColor(shrunk.width() / 2, shrunk.height() / 2), QColor(Qt::red));
+        }
     }
     // Sizes are in points: a 2x image of 400 x 200 pixels is 200 x 100 points.
     QImage retina = filled(400, 200, Qt::blue);
