@@ -288,6 +288,19 @@ template <class T>
 bool declaredValueIsSet(const T&) { return true; }
 template <class T>
 bool declaredValueIsSet(const std::optional<T>& value) { return value.has_value(); }
+// A row's key as the key-value table and its dependency lists name it; declaredKeys lists the
+// keys of several rows (a dependency list).
+template <class Row>
+QString declaredKey(const Row& row)
+{
+    return QString::fromLatin1(row.key);
+}
+template <class... Rows>
+QStringList declaredKeys(const Rows&... rows)
+{
+    return QStringList{declaredKey(rows)...};
+}
+
 inline bool declaredValueIsSet(const QString& value) { return !value.isNull(); }
 inline bool declaredValueIsSet(const QByteArray& value) { return !value.isEmpty(); }
 inline bool declaredValueIsSet(const Value& value) { return !value.isNull(); }

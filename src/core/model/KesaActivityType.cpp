@@ -282,37 +282,36 @@ const platform::PropertyTable& KesaActivityType::staticPropertyTable()
                                      Declared::active, Declared::intensityAssignment, Declared::usesNauticalUnits}
             .addTo(t);
         for (const Declared::WordRow& row : Declared::wordKeys) row.addTo(t);
-        const auto keyOf = [](const auto& row) { return QString::fromLatin1(row.key); };
         // Read-only, or read through what the type makes of the stored value.
-        t.property(keyOf(Declared::uniqueId), &T::uniqueId)
+        t.property(platform::declaredKey(Declared::uniqueId), &T::uniqueId)
             .property("localizedName", &T::localizedName, &T::setLocalizedName)
             .computed<T>(
-                keyOf(Declared::color), [](const T& type) { return typeColorValue(type.color()); },
+                platform::declaredKey(Declared::color), [](const T& type) { return typeColorValue(type.color()); },
                 [](T& type, const platform::Value& v) { type.setColor(typeColorFromValue(v)); })
             .property("localizedCategory", &T::localizedCategory, &T::setLocalizedCategory)
             .property("isDefault", &T::isDefault, &T::setIsDefault)
             .property("isSwimmingActivity", &T::isSwimmingActivity)
             .property("isRunningActivity", &T::isRunningActivity)
-            .property(keyOf(Declared::activityUsageCounter), &T::activityUsageCounter)
-            .property(keyOf(Declared::equipmentUsageCounter), &T::equipmentUsageCounter)
+            .property(platform::declaredKey(Declared::activityUsageCounter), &T::activityUsageCounter)
+            .property(platform::declaredKey(Declared::equipmentUsageCounter), &T::equipmentUsageCounter)
             .property("usageCounterTotal", &T::usageCounterTotal)
-            .property(keyOf(Declared::localizedNamesFlags), &T::localizedNamesFlags)
+            .property(platform::declaredKey(Declared::localizedNamesFlags), &T::localizedNamesFlags)
             .property("hasParts", &T::hasParts)
             .property("hasExercise", &T::hasExercise)
             .property("hasExerciseGroup", &T::hasExerciseGroup)
             .property("hasExerciseCountedUnits", &T::hasExerciseCountedUnits)
             .property("hasExerciseIsActiveFlag", &T::hasExerciseIsActiveFlag)
             .property("hasPartDetails", &T::hasPartDetails)
-            .dependsOn("localizedName", {keyOf(Declared::name)})
-            .dependsOn("localizedCategory", {keyOf(Declared::category)})
+            .dependsOn("localizedName", {platform::declaredKey(Declared::name)})
+            .dependsOn("localizedCategory", {platform::declaredKey(Declared::category)})
             .dependsOn("usageCounterTotal",
-                       {keyOf(Declared::activityUsageCounter), keyOf(Declared::equipmentUsageCounter)});
+                       {platform::declaredKey(Declared::activityUsageCounter), platform::declaredKey(Declared::equipmentUsageCounter)});
         for (int i = 0; i < int(Declared::userWords.size()); ++i) {
-            const QString key = keyOf(Declared::userWords[size_t(i)]);
+            const QString key = platform::declaredKey(Declared::userWords[size_t(i)]);
             t.computed<T>(
                  key, [i](const T& type) { return platform::ValueConvert<QString>::to(type.localizedWord(i)); },
                  [i](T& type, const platform::Value& v) { type.setLocalizedWord(i, platform::ValueConvert<QString>::from(v)); })
-                .dependsOn(key, {keyOf(Declared::wordKeys[size_t(i)]), keyOf(Declared::localizedNamesFlags)});
+                .dependsOn(key, {platform::declaredKey(Declared::wordKeys[size_t(i)]), platform::declaredKey(Declared::localizedNamesFlags)});
         }
         return t;
     }();

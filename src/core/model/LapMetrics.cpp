@@ -167,7 +167,6 @@ const platform::PropertyTable& LapMetrics::staticPropertyTable()
 {
     using L = LapMetrics;
     static const platform::PropertyTable table = [] {
-        const auto keyOf = [](const auto& row) { return QStringList{QString::fromLatin1(row.key)}; };
         platform::PropertyTable t(Observable::staticPropertyTable());
         Declared::all.addTo(t)
             .property("startDate", &L::startDate)
@@ -184,12 +183,12 @@ const platform::PropertyTable& LapMetrics::staticPropertyTable()
             .property("hasNoData", &L::hasNoData)
             .property("isLap", &L::isLap)
             .dependsOn("dateDependingOnSelectionOrderIndex", {QStringLiteral("date")})
-            .dependsOn("minPace", keyOf(Declared::Values::minSpeed))
-            .dependsOn("maxPace", keyOf(Declared::Values::maxSpeed))
-            .dependsOn("averagePace", keyOf(Declared::Values::averageSpeed))
-            .dependsOn("minPaceOrSwimPace", keyOf(Declared::Values::minSpeed))
-            .dependsOn("maxPaceOrSwimPace", keyOf(Declared::Values::maxSpeed))
-            .dependsOn("averagePaceOrSwimPace", keyOf(Declared::Values::averageSpeed));
+            .dependsOn("minPace", platform::declaredKeys(Declared::Values::minSpeed))
+            .dependsOn("maxPace", platform::declaredKeys(Declared::Values::maxSpeed))
+            .dependsOn("averagePace", platform::declaredKeys(Declared::Values::averageSpeed))
+            .dependsOn("minPaceOrSwimPace", platform::declaredKeys(Declared::Values::minSpeed))
+            .dependsOn("maxPaceOrSwimPace", platform::declaredKeys(Declared::Values::maxSpeed))
+            .dependsOn("averagePaceOrSwimPace", platform::declaredKeys(Declared::Values::averageSpeed));
         return t;
     }();
     return table;

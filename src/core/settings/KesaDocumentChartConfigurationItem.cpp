@@ -69,7 +69,6 @@ const platform::PropertyTable& KesaDocumentChartConfigurationItem::staticPropert
 {
     using C = KesaDocumentChartConfigurationItem;
     static const platform::PropertyTable table = [] {
-        const auto keyOf = [](const auto& row) { return QStringList{QString::fromLatin1(row.key)}; };
         platform::PropertyTable t(platform::Observable::staticPropertyTable());
         Declared::all.addTo(t)
             .property("chartTypeName", &C::chartTypeName)
@@ -81,12 +80,12 @@ const platform::PropertyTable& KesaDocumentChartConfigurationItem::staticPropert
                          })
             .property("isStressChartItem", &C::isStressChartItem)
             .property("supportsAnnotations", &C::supportsAnnotations)
-            .dependsOn("chartTypeName", keyOf(Declared::chartType))
-            .dependsOn("chartTypeColor", keyOf(Declared::chartType))
-            .dependsOn("isStressChartItem", keyOf(Declared::chartType))
-            .dependsOn("valueTypeName", keyOf(Declared::valueType))
-            .dependsOn("displayTypeName", keyOf(Declared::displayType))
-            .dependsOn("supportsAnnotations", keyOf(Declared::displayType));
+            .dependsOn("chartTypeName", platform::declaredKeys(Declared::chartType))
+            .dependsOn("chartTypeColor", platform::declaredKeys(Declared::chartType))
+            .dependsOn("isStressChartItem", platform::declaredKeys(Declared::chartType))
+            .dependsOn("valueTypeName", platform::declaredKeys(Declared::valueType))
+            .dependsOn("displayTypeName", platform::declaredKeys(Declared::displayType))
+            .dependsOn("supportsAnnotations", platform::declaredKeys(Declared::displayType));
         return t;
     }();
     return table;

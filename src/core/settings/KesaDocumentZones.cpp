@@ -148,7 +148,6 @@ const platform::PropertyTable& KesaDocumentZones::staticPropertyTable()
 {
     using C = KesaDocumentZones;
     static const platform::PropertyTable table = [] {
-        const auto keyOf = [](const auto& row) { return QStringList{QString::fromLatin1(row.key)}; };
         platform::PropertyTable t(platform::Observable::staticPropertyTable());
         Declared::all.addTo(t)
             .computed<C>(Declared::valueTransformer,
@@ -157,8 +156,8 @@ const platform::PropertyTable& KesaDocumentZones::staticPropertyTable()
             .property("mirrorNegativeValues", &C::mirrorNegativeValues)
             .property("chartTypeDescription", &C::chartTypeDescription)
             .property("valueUnit", &C::valueUnit)
-            .dependsOn("numberOfZones", keyOf(Declared::topZoneIndex))
-            .dependsOn("valueUnit", keyOf(Declared::zonesOptions));
+            .dependsOn("numberOfZones", platform::declaredKeys(Declared::topZoneIndex))
+            .dependsOn("valueUnit", platform::declaredKeys(Declared::zonesOptions));
         return t;
     }();
     return table;

@@ -168,15 +168,14 @@ const platform::PropertyTable& ActivityGroupNode::staticPropertyTable()
         platform::DeclaredProperties{Declared::title, Declared::value, Declared::sortKey, Declared::imageName,
                                      Declared::showsProgress}
             .addTo(t);
-        const auto keyOf = [](const auto& row) { return QString::fromLatin1(row.key); };
         // Read-only: the tree's building and counting set them.
         t.property(kGroupTypeKey, &N::groupType)
-            .property(keyOf(Declared::usageCounter), &N::usageCounter)
-            .property(keyOf(Declared::usageDistance), &N::usageDistance)
-            .property(keyOf(Declared::usageDuration), &N::usageDuration)
-            .property(keyOf(Declared::isGroupRoot), &N::isGroupRoot)
-            .property(keyOf(Declared::isFixedNode), &N::isFixedNode)
-            .property(keyOf(Declared::activityTypeId), &N::activityTypeId)
+            .property(platform::declaredKey(Declared::usageCounter), &N::usageCounter)
+            .property(platform::declaredKey(Declared::usageDistance), &N::usageDistance)
+            .property(platform::declaredKey(Declared::usageDuration), &N::usageDuration)
+            .property(platform::declaredKey(Declared::isGroupRoot), &N::isGroupRoot)
+            .property(platform::declaredKey(Declared::isFixedNode), &N::isFixedNode)
+            .property(platform::declaredKey(Declared::activityTypeId), &N::activityTypeId)
             .property(kIsLeafKey, &N::isLeaf)
             .property("count", &N::count)
             .computed<N>(kPredicateKey, [](const N& n) { return n.m_predicate ? Value(n.m_predicate) : Value(); },
@@ -191,7 +190,7 @@ const platform::PropertyTable& ActivityGroupNode::staticPropertyTable()
                 [](N& n, int i, const Value& v) {
                     if (auto node = v.toObject<N>()) n.replaceObjectInNodesAtIndex(i, node);
                 })
-            .dependsOn(keyOf(Declared::title), {usageCounterKey()});
+            .dependsOn(platform::declaredKey(Declared::title), {usageCounterKey()});
         return t;
     }();
     return table;

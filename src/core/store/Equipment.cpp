@@ -422,12 +422,11 @@ void Equipment::takeNoteOfActivity(const Activity& activity, double direction)
         if (!m_date && activity.date()) setDate(activity.date());
         if (m_activityTypeId.isNull() && !activity.activityTypeId().isEmpty()) setActivityTypeId(activity.activityTypeId());
     }
-    const auto keyOf = [](const auto& row) { return QString::fromLatin1(row.key); };
-    changeCounterValueForKey(keyOf(Declared::duration), equipmentCounterValue(activity.duration()), direction, true);
-    changeCounterValueForKey(keyOf(Declared::distance), equipmentCounterValue(activity.distance()), direction, true);
-    changeCounterValueForKey(keyOf(Declared::ascent), equipmentCounterValue(activity.ascent()), direction, true);
-    changeCounterValueForKey(keyOf(Declared::descent), equipmentCounterValue(activity.descent()), direction, true);
-    changeCounterValueForKey(keyOf(Declared::usageCount), platform::Value(int64_t(1)), direction, false);
+    changeCounterValueForKey(platform::declaredKey(Declared::duration), equipmentCounterValue(activity.duration()), direction, true);
+    changeCounterValueForKey(platform::declaredKey(Declared::distance), equipmentCounterValue(activity.distance()), direction, true);
+    changeCounterValueForKey(platform::declaredKey(Declared::ascent), equipmentCounterValue(activity.ascent()), direction, true);
+    changeCounterValueForKey(platform::declaredKey(Declared::descent), equipmentCounterValue(activity.descent()), direction, true);
+    changeCounterValueForKey(platform::declaredKey(Declared::usageCount), platform::Value(int64_t(1)), direction, false);
 }
 
 void Equipment::changeCounterValueForKey(const QString& key, const platform::Value& value, double direction, bool isDouble)
