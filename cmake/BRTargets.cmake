@@ -4,6 +4,38 @@
 set(BR_PCH_HEADERS <QtCore/QString> <QtCore/QByteArray> <QtCore/QList> <QtCore/QHash>
     <memory> <vector> <string> <functional> <optional> <cstdint>)
 
+# Compiles a library's sources in batches of 16 (in glob order): out receives the batch files, and
+# the sources themselves are left in the target for editors only. CMake's own UNITY_BUILD names each
+# source by its absolute path inside the batch, which puts the clone's folder into every compile's
+# ccache key, so a fresh clone (CI) would miss the cache the work trees filled; these batches name
+# the sources relative to the source folder, an include folder of every library.
+set(BR_UNITY_BATCH_SIZE 16)
+function(br_unity_batches name out)
+  set(_cpp ${ARGN})
+  list(FILTER _cpp INCLUDE REGEX "\\.cpp$")
+  set_source_files_properties(${_cpp} PROPERTIES HEADER_FILE_ONLY ON)
+  set(_batches)
+  set(_text "")
+  set(_count 0)
+  list(LENGTH _cpp _left)
+  foreach(_source IN LISTS _cpp)
+    file(RELATIVE_PATH _relative ${CMAKE_SOURCE_DIR} ${_source})
+    string(APPEND _text "#include \"${_relative}\"\n")
+    math(EXPR _count "${_count} + 1")
+    math(EXPR _left "${_left} - 1")
+    if(_count EQUAL BR_UNITY_BATCH_SIZE OR _left EQUAL 0)
+      list(LENGTH _batches _index)
+      set(_batch ${CMAKE_BINARY_DIR}/unity/${name}_${_index}.cpp)
+      # Rewritten only when its content changes, so a new configure rebuilds nothing.
+      file(CONFIGURE OUTPUT ${_batch} CONTENT "${_text}" @ONLY)
+      list(APPEND _batches ${_batch})
+      set(_text "")
+      set(_count 0)
+    endif()
+  endforeach()
+  set(${out} ${_batches} PARENT_SCOPE)
+endfunction()
+
 function(br_library name folder)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB _sources CONFIGURE_DEPENDS
@@ -18,10 +50,10 @@ function(br_library name folder)
       list(APPEND _deps ${_dep})
     endif()
   endforeach()
-  add_library(${name} STATIC ${_sources})
+  br_unity_batches(${name} _batches ${_sources})
+  add_library(${name} STATIC ${_sources} ${_batches})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${_deps})
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
   # One precompiled header for all libraries: one per library cost ~100 MB of build folder and a
   # compile each, for the same headers. gcc takes a precompiled header only where every macro
   # defined when it was made is defined alike, so it is made by a target of its own that defines
