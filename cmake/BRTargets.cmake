@@ -13,6 +13,17 @@ set(BR_UNITY_BATCH_SIZE 16)
 function(br_unity_batches name out)
   set(_cpp ${ARGN})
   list(FILTER _cpp INCLUDE REGEX "\\.cpp$")
+  # A source with definitions of its own (SKIP_UNITY_BUILD_INCLUSION) compiles alone.
+  set(_alone)
+  foreach(_source IN LISTS _cpp)
+    get_source_file_property(_skip ${_source} SKIP_UNITY_BUILD_INCLUSION)
+    if(_skip)
+      list(APPEND _alone ${_source})
+    endif()
+  endforeach()
+  if(_alone)
+    list(REMOVE_ITEM _cpp ${_alone})
+  endif()
   set_source_files_properties(${_cpp} PROPERTIES HEADER_FILE_ONLY ON)
   set(_batches)
   set(_text "")
@@ -71,13 +82,20 @@ function(br_library name folder)
     file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp)
     if(_tests)
       set(_test ${name}_tests)
-      add_executable(${_test} ${_tests} ${CMAKE_SOURCE_DIR}/tests/support/TestMain.cpp
-                     ${CMAKE_SOURCE_DIR}/tests/support/TestSupport.cpp)
+      # The source tree's folders are compiled into the one support library only: a path in a
+      # test program's own definitions would put the clone's folder into each of its compiles'
+      # ccache keys.
+      if(NOT TARGET br_test_support)
+        add_library(br_test_support STATIC ${CMAKE_SOURCE_DIR}/tests/support/TestSupport.cpp)
+        target_include_directories(br_test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests)
+        target_link_libraries(br_test_support PUBLIC Qt6::Core)
+        target_compile_definitions(br_test_support PRIVATE
+            BR_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures"
+            BR_RESOURCES_DIR="${CMAKE_SOURCE_DIR}/resources")
+      endif()
+      add_executable(${_test} ${_tests} ${CMAKE_SOURCE_DIR}/tests/support/TestMain.cpp)
       target_include_directories(${_test} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-      target_link_libraries(${_test} PRIVATE ${name} GTest::gtest GTest::gmock Qt6::Core)
-      target_compile_definitions(${_test} PRIVATE
-          BR_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures"
-          BR_RESOURCES_DIR="${CMAKE_SOURCE_DIR}/resources")
+      target_link_libraries(${_test} PRIVATE ${name} br_test_support GTest::gtest GTest::gmock Qt6::Core)
       # Libraries that draw get a QGuiApplication (offscreen) instead of a QCoreApplication, and
       # those that host widgets a QApplication.
       get_target_property(_links ${name} INTERFACE_LINK_LIBRARIES)

@@ -32,6 +32,11 @@ QString fixturePath(const QString& relative)
     return QDir(QStringLiteral(BR_FIXTURES_DIR)).filePath(relative);
 }
 
+QString resourcesPath()
+{
+    return QStringLiteral(BR_RESOURCES_DIR);
+}
+
 QString temporaryFolder()
 {
     static std::list<QTemporaryDir> folders;

@@ -12,6 +12,8 @@ void runFor(int ms);
 
 // Path of a file under tests/fixtures.
 QString fixturePath(const QString& relative);
+// The source tree's resources folder.
+QString resourcesPath();
 // A fresh temporary folder, removed when the test program ends.
 QString temporaryFolder();
 

@@ -44,7 +44,7 @@ TEST(TextTable, MissingFileIsAnError)
 
 TEST(TextTable, LocalizedReadsTheShippedTableOnceFromManyThreads)
 {
-    setResourcesDirectory(QStringLiteral(BR_RESOURCES_DIR));
+    setResourcesDirectory(testsupport::resourcesPath());
     TextTable::resetCache();
     std::vector<std::thread> threads;
     std::vector<QString> results(8);

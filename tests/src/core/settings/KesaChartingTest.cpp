@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Resources.h"
 #include "platform/foundation/TextTable.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@ KLChartType type(int t) { return KLChartType(t); }
 
 class KesaCharting : public ::testing::Test {
 protected:
-    void SetUp() override { platform::setResourcesDirectory(QStringLiteral(BR_RESOURCES_DIR)); }
+    void SetUp() override { platform::setResourcesDirectory(testsupport::resourcesPath()); }
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "src/core/import/KesaDataImport.h"
 #include "src/core/import/readers/KesaImportReaders.h"
 #include "src/core/model/KesaAthlete.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ TEST(VendorXMLDetection, EachFormatIsFoundByItsContent)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fixture);
-        QFile file(QStringLiteral(BR_FIXTURES_DIR "/import/") + QString::fromLatin1(c.fixture));
+        QFile file(testsupport::fixturePath(QStringLiteral("import/") + QString::fromLatin1(c.fixture)));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         auto collector = std::make_shared<KesaDataImport>();
         collector->setReaderRegistry(makeBuiltInImportReaderRegistry());

@@ -7,6 +7,7 @@
 #include "platform/foundation/Date.h"
 #include "src/core/import/KesaDataImport.h"
 #include "src/core/model/Activity.h"
+#include "support/TestSupport.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -23,7 +24,7 @@ inline std::shared_ptr<KesaDataImport> makeCollector()
 // A file of tests/fixtures/import/.
 inline QByteArray fixture(const char* relativePath)
 {
-    QFile file(QStringLiteral(BR_FIXTURES_DIR "/import/") + QString::fromUtf8(relativePath));
+    QFile file(testsupport::fixturePath(QStringLiteral("import/") + QString::fromUtf8(relativePath)));
     if (!file.open(QIODevice::ReadOnly)) return {};
     return file.readAll();
 }
