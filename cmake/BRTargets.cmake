@@ -40,7 +40,8 @@ function(br_library name folder)
     if(_tests)
       set(_test ${name}_tests)
       add_executable(${_test} ${_tests} ${CMAKE_SOURCE_DIR}/tests/support/TestMain.cpp
-                     ${CMAKE_SOURCE_DIR}/tests/support/TestSupport.cpp)
+                     ${CMAKE_SOURCE_DIR}/tests/support/TestSupport.cpp
+                     ${CMAKE_SOURCE_DIR}/tests/support/SteppedClock.cpp)
       target_include_directories(${_test} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
       target_link_libraries(${_test} PRIVATE ${name} GTest::gtest GTest::gmock Qt6::Core)
       target_compile_definitions(${_test} PRIVATE
