@@ -40,10 +40,16 @@ function(br_library name folder)
     if(_tests)
       set(_test ${name}_tests)
       add_executable(${_test} ${_tests} ${CMAKE_SOURCE_DIR}/tests/support/TestMain.cpp
-                     ${CMAKE_SOURCE_DIR}/tests/support/TestSupport.cpp
-                     ${CMAKE_SOURCE_DIR}/tests/support/SteppedClock.cpp)
+                     ${CMAKE_SOURCE_DIR}/tests/support/TestSupport.cpp)
       target_include_directories(${_test} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-      target_link_libraries(${_test} PRIVATE ${name} GTest::gtest GTest::gmock Qt6::Core)
+      # The stepped clock of the tests, compiled once for every test program (it needs no
+      # program's own definitions); the foundation library is the first one made.
+      if(NOT TARGET br_stepped_clock)
+        add_library(br_stepped_clock STATIC ${CMAKE_SOURCE_DIR}/tests/support/SteppedClock.cpp)
+        target_include_directories(br_stepped_clock PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+        target_link_libraries(br_stepped_clock PUBLIC platform_foundation GTest::gtest Qt6::Core)
+      endif()
+      target_link_libraries(${_test} PRIVATE ${name} br_stepped_clock GTest::gtest GTest::gmock Qt6::Core)
       target_compile_definitions(${_test} PRIVATE
           BR_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures"
           BR_RESOURCES_DIR="${CMAKE_SOURCE_DIR}/resources")
