@@ -95,7 +95,14 @@ function(br_library name folder)
       endif()
       add_executable(${_test} ${_tests} ${CMAKE_SOURCE_DIR}/tests/support/TestMain.cpp)
       target_include_directories(${_test} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-      target_link_libraries(${_test} PRIVATE ${name} br_test_support GTest::gtest GTest::gmock Qt6::Core)
+      # The stepped clock of the tests, compiled once for every test program (it needs no
+      # program's own definitions); the foundation library is the first one made.
+      if(NOT TARGET br_stepped_clock)
+        add_library(br_stepped_clock STATIC ${CMAKE_SOURCE_DIR}/tests/support/SteppedClock.cpp)
+        target_include_directories(br_stepped_clock PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+        target_link_libraries(br_stepped_clock PUBLIC platform_foundation GTest::gtest Qt6::Core)
+      endif()
+      target_link_libraries(${_test} PRIVATE ${name} br_test_support br_stepped_clock GTest::gtest GTest::gmock Qt6::Core)
       # Libraries that draw get a QGuiApplication (offscreen) instead of a QCoreApplication, and
       # those that host widgets a QApplication.
       get_target_property(_links ${name} INTERFACE_LINK_LIBRARIES)

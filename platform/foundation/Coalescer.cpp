@@ -1,34 +1,29 @@
 #include "platform/foundation/Coalescer.h"
 
-#include "platform/foundation/MainQueue.h"
+#include "platform/foundation/Clock.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <mutex>
 
 namespace platform {
-
-namespace {
-using CoalescerClock = std::chrono::steady_clock;
-}
 
 // One timer serves a whole burst: a new request only moves the deadline, and a timer that fires
 // before the deadline arms itself again for the rest.
 struct Coalescer::State : std::enable_shared_from_this<State> {
     std::mutex mutex;
     std::function<void()> action;
-    CancellationToken pending;
-    CoalescerClock::time_point deadline;
+    Clock::CallId pending = 0;
+    double deadline = 0.0; // on Clock
     uint64_t generation = 0; // the armed timer that is current
     bool scheduled = false;
 
     // With the lock held.
-    void arm(double seconds)
+    void arm(double time)
     {
         const uint64_t armed = ++generation;
         std::weak_ptr<State> weak = shared_from_this();
-        pending = MainQueue::after(seconds, [weak, armed] {
+        pending = Clock::callAt(time, [weak, armed] {
             if (auto state = weak.lock()) state->timerFired(armed);
         });
     }
@@ -39,9 +34,9 @@ struct Coalescer::State : std::enable_shared_from_this<State> {
         {
             std::lock_guard lock(mutex);
             if (!scheduled || armed != generation) return;
-            const auto now = CoalescerClock::now();
+            const double now = Clock::now();
             if (now < deadline) {
-                arm(std::chrono::duration<double>(deadline - now).count());
+                arm(deadline);
                 return;
             }
             scheduled = false;
@@ -65,17 +60,16 @@ Coalescer::~Coalescer()
 void Coalescer::schedule()
 {
     std::lock_guard lock(m_state->mutex);
-    m_state->deadline = CoalescerClock::now()
-                        + std::chrono::duration_cast<CoalescerClock::duration>(std::chrono::duration<double>(m_delay));
+    m_state->deadline = Clock::now() + m_delay;
     if (m_state->scheduled) return;
     m_state->scheduled = true;
-    m_state->arm(m_delay);
+    m_state->arm(m_state->deadline);
 }
 
 void Coalescer::cancel()
 {
     std::lock_guard lock(m_state->mutex);
-    m_state->pending.cancel();
+    Clock::cancel(m_state->pending);
     m_state->scheduled = false;
     ++m_state->generation;
 }
@@ -86,7 +80,7 @@ bool Coalescer::flush()
     {
         std::lock_guard lock(m_state->mutex);
         if (!m_state->scheduled) return false;
-        m_state->pending.cancel();
+        Clock::cancel(m_state->pending);
         m_state->scheduled = false;
         ++m_state->generation;
         action = m_state->action;

@@ -6,8 +6,8 @@
 namespace platform {
 
 // "Perform after a delay, cancelling the previous request": every schedule() restarts the wait,
-// so a burst of requests runs the action once, the delay after the last one. The action runs on
-// the main thread. Thread-safe; destroying the coalescer cancels a pending run.
+// so a burst of requests runs the action once, the delay after the last one (on platform::Clock).
+// The action runs on the main thread. Thread-safe; destroying the coalescer cancels a pending run.
 class Coalescer {
 public:
     Coalescer(double delaySeconds, std::function<void()> action);

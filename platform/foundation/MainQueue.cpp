@@ -1,12 +1,10 @@
 #include "platform/foundation/MainQueue.h"
 
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/Log.h"
 
 #include <QCoreApplication>
 #include <QThread>
-#include <QTimer>
-#include <chrono>
-#include <cmath>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -36,6 +34,9 @@ MainWaiter& mainWaiter()
     static auto* waiter = new MainWaiter;
     return *waiter;
 }
+
+// Work posted and not yet run, so that a test can run the queue until it is empty.
+std::atomic<int64_t> postedWork{0};
 
 // Runs the queued postAndWait jobs. Main thread only; called with the lock held.
 void runMainSyncJobs(std::unique_lock<std::mutex>& lock)
@@ -68,8 +69,17 @@ void MainQueue::post(std::function<void()> fn)
         if (!logged.exchange(true)) BR_LOG("MainQueue: no application object; posted work is dropped");
         return;
     }
-    QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
+    postedWork.fetch_add(1, std::memory_order_acq_rel);
+    QMetaObject::invokeMethod(
+        app,
+        [fn = std::move(fn)] {
+            postedWork.fetch_sub(1, std::memory_order_acq_rel);
+            fn();
+        },
+        Qt::QueuedConnection);
 }
+
+bool MainQueue::hasPostedWork() { return postedWork.load(std::memory_order_acquire) > 0; }
 
 void MainQueue::postAndWait(const std::function<void()>& fn)
 {
@@ -105,17 +115,9 @@ void MainQueue::postAndWait(const std::function<void()>& fn)
 CancellationToken MainQueue::after(double delaySeconds, std::function<void()> fn)
 {
     auto flag = std::make_shared<std::atomic<bool>>(false);
-    const double ms = std::isfinite(delaySeconds) ? std::max(0.0, std::ceil(delaySeconds * 1000.0)) : 0.0;
-    const auto interval = std::chrono::milliseconds(int64_t(std::min(ms, double(INT32_MAX))));
-    auto schedule = [flag, interval, fn = std::move(fn)]() mutable {
-        QTimer::singleShot(interval, Qt::PreciseTimer, QCoreApplication::instance(), [flag, fn = std::move(fn)] {
-            if (!flag->load(std::memory_order_acquire)) fn();
-        });
-    };
-    if (isMainThread())
-        schedule();
-    else
-        post(std::move(schedule));
+    Clock::callAfter(delaySeconds, [flag, fn = std::move(fn)] {
+        if (!flag->load(std::memory_order_acquire)) fn();
+    });
     return CancellationToken(flag);
 }
 

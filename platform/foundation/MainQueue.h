@@ -4,6 +4,10 @@
 #include <functional>
 #include <memory>
 
+namespace testsupport {
+class SteppedClock;
+}
+
 namespace platform {
 
 // Cancels a delayed piece of work. Copies share the same request. A default token refers to nothing.
@@ -35,7 +39,8 @@ public:
     // A main thread blocked in one of the queue waits (OperationQueue, SerialQueue) still serves
     // these calls, so a worker waiting here cannot deadlock against it.
     static void postAndWait(const std::function<void()>& fn);
-    // Runs fn on the main thread after the delay unless the returned token was cancelled first.
+    // Runs fn on the main thread after the delay (on platform::Clock) unless the returned token was
+    // cancelled first.
     static CancellationToken after(double delaySeconds, std::function<void()> fn);
     static bool isMainThread();
 
@@ -44,6 +49,11 @@ public:
     // have become true. Not for general use.
     static void waitOnMainThread(const std::function<bool()>& done);
     static void wakeMainThreadWaiter();
+
+private:
+    friend class ::testsupport::SteppedClock;
+    // Whether work handed to post() has not run yet.
+    static bool hasPostedWork();
 };
 
 } // namespace platform

@@ -2,9 +2,7 @@
 
 #include "platform/foundation/MainQueue.h"
 
-#include <QTimer>
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 
 namespace platform {
@@ -18,11 +16,7 @@ Timer::Timer(Private, double interval, bool repeats, Callback callback)
 
 Timer::~Timer()
 {
-    if (!m_timer) return;
-    if (MainQueue::isMainThread())
-        delete m_timer;
-    else
-        m_timer->deleteLater();
+    Clock::cancel(m_call);
 }
 
 std::shared_ptr<Timer> Timer::scheduledTimer(double interval, bool repeats, Callback callback)
@@ -44,18 +38,31 @@ void Timer::start()
 {
     if (!isValid()) return;
     m_selfRetain = shared_from_this();
-    // A repeating timer needs a period; zero would fire on every turn of the loop.
-    const double ms = std::min(std::ceil(m_interval * 1000.0), double(INT32_MAX));
-    m_timer = new QTimer;
-    m_timer->setTimerType(Qt::PreciseTimer);
-    m_timer->setSingleShot(!m_repeats);
-    m_timer->setInterval(std::chrono::milliseconds(int64_t(std::max(m_repeats ? 1.0 : 0.0, ms))));
-    QObject::connect(m_timer, &QTimer::timeout, m_timer, [this] {
-        if (!isValid()) return;
-        auto self = shared_from_this(); // the callback may invalidate and let go of the last owner
-        fire();
+    m_startTime = Clock::now();
+    m_periods = 0;
+    scheduleNext();
+}
+
+void Timer::scheduleNext()
+{
+    double due = m_startTime + m_interval;
+    if (m_repeats) {
+        // A repeating timer needs a period; zero would fire on every turn of the loop.
+        const double period = std::max(m_interval, 0.001);
+        ++m_periods;
+        const double now = Clock::now();
+        if (m_startTime + double(m_periods) * period < now)
+            m_periods = uint64_t(std::floor((now - m_startTime) / period)) + 1;
+        due = m_startTime + double(m_periods) * period;
+    }
+    std::weak_ptr<Timer> weak = weak_from_this();
+    m_call = Clock::callAt(due, [weak] {
+        auto self = weak.lock(); // the callback may invalidate and let go of the last owner
+        if (!self || !self->isValid()) return;
+        self->m_call = 0;
+        if (self->m_repeats) self->scheduleNext();
+        self->fire();
     });
-    m_timer->start();
 }
 
 void Timer::fire()
@@ -81,11 +88,8 @@ void Timer::invalidate()
 
 void Timer::stopOnMainThread()
 {
-    if (m_timer) {
-        m_timer->stop();
-        m_timer->deleteLater(); // we may be inside its timeout signal
-        m_timer = nullptr;
-    }
+    Clock::cancel(m_call);
+    m_call = 0;
     if (!m_firing) m_callback = nullptr; // let go of what the callback holds
     auto release = std::move(m_selfRetain);
 }

@@ -1,16 +1,18 @@
 #pragma once
 
+#include "platform/foundation/Clock.h"
+
 #include <atomic>
 #include <functional>
 #include <memory>
 
-class QTimer;
-
 namespace platform {
 
-// A timer that fires on the main thread's event loop, once or repeatedly. Like a run-loop timer,
-// a scheduled timer keeps itself alive until it is invalidated (a one-shot timer invalidates
+// A timer that fires on the main thread, once or repeatedly, on platform::Clock. Like a run-loop
+// timer, a scheduled timer keeps itself alive until it is invalidated (a one-shot timer invalidates
 // itself after firing), so a caller need not keep the returned pointer. Intervals are in seconds.
+// A repeating timer keeps to its period from its start: the n-th firing is due n intervals after
+// it, and periods a busy main thread missed are skipped rather than fired in a burst.
 class Timer : public std::enable_shared_from_this<Timer> {
 public:
     using Callback = std::function<void(Timer&)>;
@@ -41,6 +43,7 @@ public:
 
 private:
     void start();
+    void scheduleNext();
     void stopOnMainThread();
 
     double m_interval;
@@ -48,7 +51,9 @@ private:
     Callback m_callback;
     std::atomic<bool> m_valid{true};
     bool m_firing = false;              // main thread only
-    QTimer* m_timer = nullptr;          // main thread only
+    double m_startTime = 0.0;           // main thread only
+    uint64_t m_periods = 0;             // main thread only: the firings scheduled so far
+    Clock::CallId m_call = 0;           // main thread only
     std::shared_ptr<Timer> m_selfRetain; // main thread only: what the run loop holds
 };
 

@@ -2,7 +2,6 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
-#include "platform/foundation/Timer.h"
 
 #include <algorithm>
 
@@ -12,7 +11,7 @@ FrameAnimation::FrameAnimation(double duration, AnimationCurve curve) : m_durati
 
 FrameAnimation::~FrameAnimation()
 {
-    if (m_timer) m_timer->invalidate();
+    Clock::cancel(m_frameCall);
 }
 
 void FrameAnimation::setFrameRate(double framesPerSecond)
@@ -23,30 +22,58 @@ void FrameAnimation::setFrameRate(double framesPerSecond)
 void FrameAnimation::startAnimation()
 {
     BR_ASSERT(MainQueue::isMainThread());
-    if (m_timer) m_timer->invalidate();
+    Clock::cancel(m_frameCall);
+    ++m_run;
     m_progress = 0.0f;
-    m_clock.start();
-    // The timer holds the animation until it ends.
-    std::shared_ptr<FrameAnimation> self = shared_from_this();
-    m_timer = Timer::scheduledTimer(1.0 / m_frameRate, true, [self] { self->frame(); });
+    m_startTime = Clock::now();
+    m_framesScheduled = 0;
+    m_selfRetain = shared_from_this();
+    scheduleFrame();
 }
 
 void FrameAnimation::stopAnimation()
 {
-    if (!m_timer) return;
-    auto timer = std::move(m_timer);
-    m_timer.reset();
-    timer->invalidate(); // may release the last reference to this animation: nothing after it
+    if (!m_selfRetain) return;
+    Clock::cancel(m_frameCall);
+    m_frameCall = 0;
+    ++m_run;
+    auto self = std::move(m_selfRetain);
+    m_selfRetain.reset();
+    // `self` may hold the last reference to this animation: nothing after it.
 }
 
-void FrameAnimation::frame()
+void FrameAnimation::scheduleFrame()
 {
+    // Frames a busy main thread missed are skipped; the last one is never skipped.
+    const double now = Clock::now();
+    const double end = m_startTime + m_duration;
+    double due;
+    do {
+        ++m_framesScheduled;
+        due = std::min(m_startTime + double(m_framesScheduled) / m_frameRate, end);
+    } while (due < now && due < end);
+    std::weak_ptr<FrameAnimation> weak = weak_from_this();
+    m_frameCall = Clock::callAt(due, [weak, run = m_run] {
+        if (auto self = weak.lock()) self->frame(run);
+    });
+}
+
+void FrameAnimation::frame(uint64_t run)
+{
+    if (run != m_run) return;
     // Kept alive through the frame, whatever the subclass does.
     std::shared_ptr<FrameAnimation> self = shared_from_this();
-    double elapsed = m_clock.nsecsElapsed() * 1e-9;
-    float progress = m_duration > 0.0 ? float(std::min(1.0, elapsed / m_duration)) : 1.0f;
+    m_frameCall = 0;
+    const double now = Clock::now();
+    const double end = m_startTime + m_duration;
+    const float progress = now >= end ? 1.0f : float(std::clamp((now - m_startTime) / m_duration, 0.0, 1.0));
     setCurrentProgress(progress);
-    if (progress >= 1.0f) stopAnimation();
+    // The subclass may have stopped or restarted the animation.
+    if (run != m_run) return;
+    if (progress >= 1.0f)
+        stopAnimation();
+    else
+        scheduleFrame();
 }
 
 } // namespace platform

@@ -1,16 +1,18 @@
 #pragma once
 
-#include <QElapsedTimer>
+#include "platform/foundation/Clock.h"
+
+#include <cstdint>
 #include <memory>
 
 namespace platform {
 
-class Timer;
-
 // A frame-based animation of plain values: over its duration, at its frame rate, the main queue
 // hands it the linear progress (0 to 1) through setCurrentProgress, which subclasses override to
-// move whatever they animate. It ends by itself after the frame with progress 1, or when stopped.
-// While it runs, the animation keeps itself alive (like a scheduled timer).
+// move whatever they animate. Frames fall on platform::Clock at the start plus whole frame
+// intervals, and the last one at exactly the start plus the duration with progress 1, after which
+// it ends by itself; it also ends when stopped. While it runs, the animation keeps itself alive
+// (like a scheduled timer).
 //
 // Create with std::make_shared. Threads: main thread only; frames run on the main queue.
 class FrameAnimation : public std::enable_shared_from_this<FrameAnimation> {
@@ -34,7 +36,7 @@ public:
     virtual void startAnimation();
     // Ends the animation where it is: no frame follows.
     virtual void stopAnimation();
-    bool isAnimating() const { return bool(m_timer); }
+    bool isAnimating() const { return bool(m_selfRetain); }
 
     // The linear progress of the last frame.
     float currentProgress() const { return m_progress; }
@@ -42,14 +44,18 @@ public:
     virtual void setCurrentProgress(float progress) { m_progress = progress; }
 
 private:
-    void frame();
+    void scheduleFrame();
+    void frame(uint64_t run);
 
     double m_duration;
     AnimationCurve m_curve;
     double m_frameRate = 60.0;
     float m_progress = 0.0f;
-    QElapsedTimer m_clock;
-    std::shared_ptr<Timer> m_timer;
+    double m_startTime = 0.0;
+    uint64_t m_framesScheduled = 0;
+    uint64_t m_run = 0; // counts starts and stops: a frame of an earlier run does nothing
+    Clock::CallId m_frameCall = 0;
+    std::shared_ptr<FrameAnimation> m_selfRetain; // while it runs
 };
 
 } // namespace platform

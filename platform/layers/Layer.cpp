@@ -452,9 +452,7 @@ void Layer::addAnimation(const BasicAnimationPtr& animation, const QString& key)
     running.duration = animation->duration() > 0.0 ? animation->duration() : Transaction::animationDuration();
     running.ticket = Transaction::takeCompletionTicket();
     if (!key.isEmpty()) removeAnimation(key);
-    // Registered before the begin time is taken, so that the frame shown now is not later than it.
-    LayerAnimationClock::shared().addLayer(this);
-    running.beginTime = LayerAnimationClock::shared().now();
+    running.beginTime = LayerAnimationClock::shared().addAnimation(this, running.duration);
     m_animations.push_back(std::move(running));
     invalidatePresentation();
     notifyHost(LayerTreeHost::Change::Composite);
@@ -517,15 +515,16 @@ const Layer& Layer::presentation() const
     return *m_presentation;
 }
 
-bool Layer::advanceAnimations(double time, std::vector<std::function<void()>>& finished)
+std::optional<double> Layer::advanceAnimations(double time, std::vector<std::function<void()>>& finished)
 {
-    if (m_animations.empty()) return false;
+    if (m_animations.empty()) return std::nullopt;
     invalidatePresentation();
     bool redrawContent = false;
     for (auto it = m_animations.begin(); it != m_animations.end();) {
         const QString& keyPath = it->animation->keyPath().isEmpty() ? it->key : it->animation->keyPath();
         redrawContent = redrawContent || needsDisplayForKey(keyPath);
-        if (time - it->beginTime >= it->duration) {
+        // The end as the animation clock scheduled its frame: begin plus duration.
+        if (time >= it->beginTime + it->duration) {
             auto ticket = std::make_shared<Transaction::CompletionTicket>(std::move(it->ticket));
             finished.push_back([animation = it->animation, ticket] {
                 if (animation->completion()) animation->completion()(true);
@@ -540,7 +539,12 @@ bool Layer::advanceAnimations(double time, std::vector<std::function<void()>>& f
         setNeedsDisplay();
     else
         notifyHost(LayerTreeHost::Change::Composite);
-    return !m_animations.empty();
+    std::optional<double> nextEnd;
+    for (const auto& r : m_animations) {
+        const double end = r.beginTime + r.duration;
+        nextEnd = std::min(nextEnd.value_or(end), end);
+    }
+    return nextEnd;
 }
 
 } // namespace platform

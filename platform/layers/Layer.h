@@ -236,8 +236,10 @@ public:
     // Sets a property without running actions; false for a key the class does not know.
     virtual bool setValueForKey(const QString& key, const LayerValue& value);
 
-    // Called by the animation clock at each frame: false once no animation remains.
-    bool advanceAnimations(double time, std::vector<std::function<void()>>& finished);
+    // Called by the animation clock at each frame: removes the animations ended by `time` (their
+    // completions go to `finished`) and returns the end time of the first remaining one to end,
+    // none once no animation remains.
+    std::optional<double> advanceAnimations(double time, std::vector<std::function<void()>>& finished);
 
 protected:
     struct PresentationCopy {};

@@ -1,9 +1,10 @@
 #include "platform/layers/LayerAnimationClock.h"
 
-#include "platform/foundation/Timer.h"
 #include "platform/layers/Layer.h"
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 namespace platform {
 
@@ -13,17 +14,20 @@ LayerAnimationClock& LayerAnimationClock::shared()
     return clock;
 }
 
-LayerAnimationClock::LayerAnimationClock() { m_clock.start(); }
-
-double LayerAnimationClock::now() const { return m_clock.nsecsElapsed() * 1e-9; }
-
-void LayerAnimationClock::addLayer(Layer* layer)
+double LayerAnimationClock::addAnimation(Layer* layer, double duration)
 {
     if (std::find(m_layers.begin(), m_layers.end(), layer) == m_layers.end()) m_layers.push_back(layer);
-    if (!m_timer) {
+    if (!isRunning()) {
         m_frameTime = now();
-        m_timer = Timer::scheduledTimer(1.0 / kFramesPerSecond, true, [this] { tick(); });
+        m_frameOrigin = m_frameTime;
+        m_nextFrame = 1;
+        scheduleTick(nextRegularFrame());
     }
+    // Taken after the clock started, so that the frame shown now is not later than it.
+    const double begin = now();
+    // The same sum as the layer's test for an ended animation, so that the frame finds it ended.
+    scheduleTick(begin + duration);
+    return begin;
 }
 
 void LayerAnimationClock::removeLayer(Layer* layer)
@@ -32,21 +36,44 @@ void LayerAnimationClock::removeLayer(Layer* layer)
     std::replace(m_layers.begin(), m_layers.end(), layer, static_cast<Layer*>(nullptr));
 }
 
+double LayerAnimationClock::nextRegularFrame()
+{
+    return m_frameOrigin + double(m_nextFrame) / kFramesPerSecond;
+}
+
+void LayerAnimationClock::scheduleTick(double time)
+{
+    if (m_call != 0 && m_callTime <= time) return;
+    Clock::cancel(m_call);
+    m_callTime = time;
+    m_call = Clock::callAt(time, [this] { tick(); });
+}
+
 void LayerAnimationClock::tick()
 {
+    m_call = 0;
     m_frameTime = now();
     ++m_frameNumber;
     std::vector<std::function<void()>> finished;
+    std::optional<double> nextEnd;
     // Layers added by this frame's callbacks start on the next frame.
     size_t count = m_layers.size();
     for (size_t i = 0; i < count; ++i) {
         Layer* layer = m_layers[i];
-        if (layer && !layer->advanceAnimations(m_frameTime, finished)) m_layers[i] = nullptr;
+        if (!layer) continue;
+        std::optional<double> end = layer->advanceAnimations(m_frameTime, finished);
+        if (!end)
+            m_layers[i] = nullptr;
+        else
+            nextEnd = std::min(nextEnd.value_or(*end), *end);
     }
     m_layers.erase(std::remove(m_layers.begin(), m_layers.end(), nullptr), m_layers.end());
-    if (m_layers.empty() && m_timer) {
-        m_timer->invalidate();
-        m_timer.reset();
+    if (!m_layers.empty()) {
+        // Frames a busy main thread missed are skipped.
+        const double sinceOrigin = (m_frameTime - m_frameOrigin) * kFramesPerSecond;
+        m_nextFrame = std::max(m_nextFrame, uint64_t(std::max(0.0, std::floor(sinceOrigin))));
+        while (nextRegularFrame() <= m_frameTime) ++m_nextFrame;
+        scheduleTick(std::min(nextRegularFrame(), nextEnd.value_or(nextRegularFrame())));
     }
     for (auto& callback : finished) callback();
 }

@@ -1,18 +1,18 @@
 #pragma once
 
-#include <QElapsedTimer>
+#include "platform/foundation/Clock.h"
+
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 namespace platform {
 
 class Layer;
-class Timer;
 
-// Drives the running layer animations at the display rate: while any layer has animations, a
-// repeating main-queue timer advances them sixty times a second, so that their presentation
-// values move and their hosts redraw; finished animations are removed and their completions run
+// Drives the running layer animations on platform::Clock: while any layer has animations it
+// advances them sixty times a second, and once more at the moment each animation ends, so that
+// presentation values move, hosts redraw and an animation ends (completion included) at exactly
+// its begin time plus its duration. Finished animations are removed and their completions run
 // after the frame. Main thread only.
 class LayerAnimationClock {
 public:
@@ -20,26 +20,34 @@ public:
 
     static LayerAnimationClock& shared();
 
-    // Seconds on a monotonic clock.
-    double now() const;
+    // Seconds on platform::Clock.
+    double now() const { return Clock::now(); }
     // The time of the current frame: animations are evaluated at it.
     double frameTime() const { return m_frameTime; }
     // Counts frames; presentation copies are valid for one frame.
     uint64_t frameNumber() const { return m_frameNumber; }
 
-    void addLayer(Layer* layer);
+    // Registers the layer for an animation of `duration` seconds that begins now, and returns its
+    // begin time (never earlier than the frame shown now). A frame follows at its end.
+    double addAnimation(Layer* layer, double duration);
     void removeLayer(Layer* layer);
-    bool isRunning() const { return bool(m_timer); }
+    bool isRunning() const { return m_call != 0; }
 
 private:
-    LayerAnimationClock();
+    LayerAnimationClock() = default;
     void tick();
+    // Makes the next frame come no later than `time`.
+    void scheduleTick(double time);
+    double nextRegularFrame();
 
-    QElapsedTimer m_clock;
     double m_frameTime = 0.0;
     uint64_t m_frameNumber = 1;
     std::vector<Layer*> m_layers;
-    std::shared_ptr<Timer> m_timer;
+    // The regular frames fall at m_frameOrigin + n / kFramesPerSecond; m_nextFrame is the next n.
+    double m_frameOrigin = 0.0;
+    uint64_t m_nextFrame = 1;
+    Clock::CallId m_call = 0;
+    double m_callTime = 0.0;
 };
 
 } // namespace platform

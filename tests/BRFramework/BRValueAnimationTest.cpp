@@ -1,11 +1,12 @@
 #include "BRFramework/BRValueAnimation.h"
 
 #include "platform/foundation/PropertyTable.h"
-#include "support/TestSupport.h"
+#include "support/SteppedClock.h"
 
 #include <gtest/gtest.h>
 
 using namespace platform;
+using testsupport::SteppedClock;
 
 namespace {
 
@@ -118,32 +119,35 @@ TEST(BRValueAnimationTest, TargetHearsEasedProgressWithItsContext)
 
 TEST(BRValueAnimationTest, RunsToTheEndOnTheMainQueue)
 {
+    SteppedClock clock;
     auto target = std::make_shared<Target>();
     {
         auto animation = std::make_shared<BRValueAnimation>(0.1, FrameAnimation::EaseOut, target, "level", 0.0, 50.0, false);
         animation->startAnimation();
         EXPECT_GT(animation->startTimestamp(), 0.0);
     } // the running animation keeps itself alive
-    ASSERT_TRUE(testsupport::runUntil([&] { return !target->writes.empty() && target->writes.back() == 50.0; }));
-    size_t frames = target->writes.size();
-    // About six frames at 60 per second on an idle machine; a loaded one may run only the last.
-    EXPECT_GE(frames, 1u);
+    clock.advance(0.1);
+    // Six frames at 60 per second, the last at the end value.
+    ASSERT_EQ(target->writes.size(), 6u);
+    EXPECT_EQ(target->writes.back(), 50.0);
     EXPECT_TRUE(std::is_sorted(target->writes.begin(), target->writes.end()));
-    testsupport::runFor(50);
-    EXPECT_EQ(target->writes.size(), frames);
+    clock.advance(1.0);
+    EXPECT_EQ(target->writes.size(), 6u);
 }
 
 TEST(BRValueAnimationTest, StopKeepsTheLastValue)
 {
+    SteppedClock clock;
     auto target = std::make_shared<Target>();
     auto animation = std::make_shared<BRValueAnimation>(10.0, FrameAnimation::Linear, target, "level", 0.0, 100.0, false);
     animation->startAnimation();
-    ASSERT_TRUE(testsupport::runUntil([&] { return target->writes.size() >= 2; }));
+    clock.advance(2.0 / 60.0);
+    ASSERT_EQ(target->writes.size(), 2u);
     animation->stopAnimation();
     EXPECT_FALSE(animation->isAnimating());
     size_t written = target->writes.size();
     double last = target->level();
-    testsupport::runFor(60);
+    clock.advance(1.0);
     // A frame handed over after the stop writes nothing either.
     animation->setCurrentProgress(0.9f);
     EXPECT_EQ(target->writes.size(), written);
@@ -152,10 +156,13 @@ TEST(BRValueAnimationTest, StopKeepsTheLastValue)
 
 TEST(BRValueAnimationTest, StartAfterStopWritesAgain)
 {
+    SteppedClock clock;
     auto target = std::make_shared<Target>();
     auto animation = std::make_shared<BRValueAnimation>(0.05, FrameAnimation::Linear, target, "level", 0.0, 1.0, false);
     animation->startAnimation();
     animation->stopAnimation();
     animation->startAnimation();
-    ASSERT_TRUE(testsupport::runUntil([&] { return !target->writes.empty() && target->writes.back() == 1.0; }));
+    clock.advance(0.05);
+    ASSERT_FALSE(target->writes.empty());
+    EXPECT_EQ(target->writes.back(), 1.0);
 }

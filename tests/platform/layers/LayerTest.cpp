@@ -1,11 +1,12 @@
 #include "platform/layers/Layer.h"
 
 #include "platform/layers/LayerAnimationClock.h"
-#include "support/TestSupport.h"
+#include "support/SteppedClock.h"
 
 #include <gtest/gtest.h>
 
 using namespace platform;
+using testsupport::SteppedClock;
 
 namespace {
 
@@ -166,6 +167,7 @@ TEST(LayerTest, NewLayerAppearsAtOnceAndAnimatesOnceCommitted)
 
 TEST(LayerTest, ImplicitAnimationReachesEndValueAndCompletesOnce)
 {
+    SteppedClock clock;
     auto layer = Layer::layer();
     settle();
     int completions = 0;
@@ -182,17 +184,17 @@ TEST(LayerTest, ImplicitAnimationReachesEndValueAndCompletesOnce)
     EXPECT_EQ(layer->presentation().opacity(), 1.0);
     EXPECT_EQ(completions, 0);
 
-    bool sawIntermediate = false;
-    ASSERT_TRUE(testsupport::runUntil([&] {
-        double shown = layer->presentation().opacity();
-        sawIntermediate = sawIntermediate || (shown > 0.0 && shown < 1.0);
-        return completions > 0;
-    }));
-    EXPECT_TRUE(sawIntermediate);
+    clock.advance(0.05);
+    const double shown = layer->presentation().opacity();
+    EXPECT_GT(shown, 0.0);
+    EXPECT_LT(shown, 1.0);
+    EXPECT_EQ(completions, 0);
+    clock.advance(0.05);
+    EXPECT_EQ(completions, 1);
     EXPECT_FALSE(layer->hasAnimations());
     EXPECT_EQ(layer->presentation().opacity(), 0.0);
     EXPECT_EQ(layer->presentation().position(), (Point{100, 0}));
-    testsupport::runFor(50);
+    clock.advance(1.0);
     EXPECT_EQ(completions, 1);
 }
 
@@ -229,12 +231,12 @@ TEST(LayerTest, PerKeyActionsAndDelegateDecide)
     EXPECT_EQ(layer->animationKeys(), std::vector<QString>{LayerKeys::zPosition});
     layer->removeAllAnimations();
     layer->setDelegate(nullptr);
-    settle();
-    testsupport::runFor(10);
+    SteppedClock::runQueuedWork();
 }
 
 TEST(LayerTest, RetargetedAnimationStartsFromShownValue)
 {
+    SteppedClock clock;
     auto layer = Layer::layer();
     settle();
     Transaction::begin();
@@ -243,8 +245,9 @@ TEST(LayerTest, RetargetedAnimationStartsFromShownValue)
     layer->setPosition({100, 0});
     Transaction::commit();
     std::optional<bool> firstFinished;
-    ASSERT_TRUE(testsupport::runUntil([&] { return layer->presentation().position().x > 0.5; }));
+    clock.advance(1.0);
     double shown = layer->presentation().position().x;
+    EXPECT_NEAR(shown, 10.0, 1.0); // a tenth of the way, to within a frame
     auto first = layer->animationForKey(LayerKeys::position);
     first->setCompletion([&](bool finished) { firstFinished = finished; });
     Transaction::begin();
@@ -256,14 +259,16 @@ TEST(LayerTest, RetargetedAnimationStartsFromShownValue)
     EXPECT_GE(std::get<Point>(*from).x, shown);
     EXPECT_LT(std::get<Point>(*from).x, 100);
     // The replaced animation reports that it did not finish.
-    ASSERT_TRUE(testsupport::runUntil([&] { return firstFinished.has_value(); }));
+    SteppedClock::runQueuedWork();
+    ASSERT_TRUE(firstFinished.has_value());
     EXPECT_FALSE(*firstFinished);
     layer->removeAllAnimations();
-    testsupport::runFor(20);
+    SteppedClock::runQueuedWork();
 }
 
 TEST(LayerTest, ExplicitAnimationLeavesModelAlone)
 {
+    SteppedClock clock;
     auto layer = Layer::layer();
     Transaction::begin();
     Transaction::setDisableActions(true);
@@ -276,7 +281,49 @@ TEST(LayerTest, ExplicitAnimationLeavesModelAlone)
     animation->setCompletion([&](bool f) { finished = f; });
     layer->addAnimation(animation, QStringLiteral("flash"));
     EXPECT_TRUE(layer->presentation().backgroundColor()->isApproximatelyEqual(Color::calibratedRGB(0, 0, 1)));
-    ASSERT_TRUE(testsupport::runUntil([&] { return finished; }));
+    clock.advance(0.05);
+    ASSERT_TRUE(finished);
     EXPECT_TRUE(layer->backgroundColor()->isApproximatelyEqual(Color::calibratedRGB(1, 0, 0)));
     EXPECT_EQ(&layer->presentation(), layer.get());
+}
+
+TEST(LayerTest, ChainedTransactionsEndAtTheSumOfTheirDurations)
+{
+    SteppedClock clock;
+    auto layer = makeLayer(Rect(0, 0, 10, 10));
+    settle();
+    std::optional<double> firstEnd, secondEnd;
+    Transaction::begin();
+    Transaction::setAnimationDuration(0.11);
+    Transaction::setAnimationTimingFunction(TimingFunction::named(TimingFunction::Name::EaseIn));
+    Transaction::setCompletionBlock([&] {
+        firstEnd = clock.elapsed();
+        Transaction::begin();
+        Transaction::setAnimationDuration(0.04);
+        Transaction::setAnimationTimingFunction(TimingFunction::named(TimingFunction::Name::Linear));
+        Transaction::setCompletionBlock([&] { secondEnd = clock.elapsed(); });
+        layer->setPosition({0, 0});
+        Transaction::commit();
+    });
+    layer->setPosition({105, 5});
+    Transaction::commit();
+
+    // Half-way through the ease-in the layer has covered less than half the way.
+    clock.advance(0.055);
+    EXPECT_GT(layer->presentation().position().x, 5.0);
+    EXPECT_LT(layer->presentation().position().x, 55.0);
+    clock.advance(0.0549);
+    EXPECT_FALSE(firstEnd.has_value());
+    clock.advance(0.0001);
+    ASSERT_TRUE(firstEnd.has_value());
+    EXPECT_NEAR(*firstEnd, 0.11, 1e-9);
+    EXPECT_TRUE(layer->hasAnimations());
+
+    clock.advance(0.0399);
+    EXPECT_FALSE(secondEnd.has_value());
+    clock.advance(0.0001);
+    ASSERT_TRUE(secondEnd.has_value());
+    EXPECT_NEAR(*secondEnd, 0.15, 1e-9);
+    EXPECT_FALSE(layer->hasAnimations());
+    EXPECT_EQ(layer->presentation().position(), (Point{0, 0}));
 }

@@ -1,0 +1,63 @@
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/MainQueue.h"
+#include "platform/foundation/Timer.h"
+
+#include "support/SteppedClock.h"
+
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <vector>
+
+using namespace platform;
+using testsupport::SteppedClock;
+
+TEST(SteppedClockTest, RepeatingTimerFiresOncePerPeriodAndOnlyWhenAdvanced)
+{
+    double reached = 0.0;
+    {
+        SteppedClock clock;
+        std::vector<double> firedAt;
+        auto timer = Timer::scheduledTimer(0.1, true, [&] { firedAt.push_back(clock.elapsed()); });
+        SteppedClock::runQueuedWork();
+        EXPECT_TRUE(firedAt.empty());
+
+        clock.advance(1.0);
+        ASSERT_EQ(firedAt.size(), 10u);
+        for (size_t i = 0; i < firedAt.size(); ++i) EXPECT_NEAR(firedAt[i], 0.1 * double(i + 1), 1e-9) << i;
+        EXPECT_NEAR(clock.elapsed(), 1.0, 1e-12);
+
+        timer->invalidate();
+        clock.advance(1.0);
+        EXPECT_EQ(firedAt.size(), 10u);
+        reached = Clock::now();
+    }
+    // Back on real time, the clock goes on from the virtual time reached.
+    EXPECT_GE(Clock::now(), reached);
+}
+
+TEST(SteppedClockTest, DelayedCallsRunInDueOrderWithTheirPostedWorkAndCancelledOnesNever)
+{
+    SteppedClock clock;
+    std::vector<QString> order;
+    auto log = [&](const char* what) { return [&order, what] { order.push_back(QString::fromLatin1(what)); }; };
+    MainQueue::after(0.2, [&] {
+        order.push_back(QStringLiteral("a"));
+        MainQueue::post(log("posted by a"));
+    });
+    CancellationToken cancelled = MainQueue::after(0.1, log("cancelled"));
+    MainQueue::after(0.1, log("b"));
+    MainQueue::after(0.2, log("c"));
+    Timer::scheduledTimer(0.15, false, log("one-shot timer"));
+    Clock::CallId dropped = Clock::callAfter(0.05, log("dropped"));
+    cancelled.cancel();
+    Clock::cancel(dropped);
+
+    clock.advance(0.1999);
+    EXPECT_EQ(order, (std::vector<QString>{"b", "one-shot timer"}));
+    // Due at 0.2 in sums that differ in the last bit, and still due.
+    clock.advance(0.0001);
+    EXPECT_EQ(order, (std::vector<QString>{"b", "one-shot timer", "a", "posted by a", "c"}));
+    clock.advance(10.0);
+    EXPECT_EQ(order.size(), 5u);
+}

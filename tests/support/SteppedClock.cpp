@@ -1,0 +1,56 @@
+#include "support/SteppedClock.h"
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/MainQueue.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+namespace testsupport {
+
+namespace {
+// Bounds on work that keeps rescheduling itself, so that such a fault fails the test instead of
+// hanging it.
+constexpr int kMaxQueueRounds = 100000;
+constexpr int kMaxCallsPerAdvance = 10000000;
+} // namespace
+
+SteppedClock::SteppedClock()
+{
+    if (platform::Clock::isStepping()) ADD_FAILURE() << "a SteppedClock is already in use";
+    platform::Clock::beginStepping();
+    m_start = platform::Clock::now();
+}
+
+SteppedClock::~SteppedClock() { platform::Clock::endStepping(); }
+
+void SteppedClock::advance(double seconds)
+{
+    runQueuedWork();
+    const double target = platform::Clock::now() + seconds;
+    int calls = 0;
+    while (platform::Clock::runNextDueCall(target)) {
+        runQueuedWork();
+        if (++calls == kMaxCallsPerAdvance) {
+            ADD_FAILURE() << "calls keep falling due; advance stopped";
+            break;
+        }
+    }
+    platform::Clock::setSteppedTime(target);
+}
+
+double SteppedClock::elapsed() const { return platform::Clock::now() - m_start; }
+
+void SteppedClock::runQueuedWork()
+{
+    for (int round = 0; platform::MainQueue::hasPostedWork(); ++round) {
+        if (round == kMaxQueueRounds) {
+            ADD_FAILURE() << "main-queue work keeps posting more work";
+            return;
+        }
+        QCoreApplication::sendPostedEvents(nullptr, 0);
+    }
+}
+
+} // namespace testsupport
