@@ -1,12 +1,11 @@
 #include "BRFramework/BRFoundationFunctions.h"
 
-#include <QWheelEvent>
+#include "platform/input/InputEvent.h"
 
-bool BREventScrollingDeltas(const QWheelEvent& event, double* dx, double* dy)
+bool BREventScrollingDeltas(const platform::InputEvent& event, double* dx, double* dy)
 {
-    const QPoint pixels = event.pixelDelta();
-    if (pixels.isNull()) return false;
-    if (dx) *dx = pixels.x();
-    if (dy) *dy = pixels.y();
+    if (!event.hasPreciseScrollingDeltas) return false;
+    if (dx) *dx = event.scrollingDeltaX;
+    if (dy) *dy = event.scrollingDeltaY;
     return true;
 }

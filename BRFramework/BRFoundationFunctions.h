@@ -3,7 +3,9 @@
 #include <QString>
 #include <cstdint>
 
-class QWheelEvent;
+namespace platform {
+struct InputEvent;
+}
 
 // Small plain functions shared by the model and the views.
 
@@ -41,7 +43,7 @@ inline bool BREdgeInsetsEqual(const BREdgeInsets& a, const BREdgeInsets& b)
     return a == b;
 }
 
-// The precise (pixel) scrolling deltas of a trackpad or similar device: true with *dx and *dy
-// filled when the event carries them; false, and both left as they are, for events that only
-// carry wheel steps.
-bool BREventScrollingDeltas(const QWheelEvent& event, double* dx, double* dy);
+// The precise scrolling deltas (points) of a touchpad or similar device: true with *dx and *dy
+// filled when the scroll event carries them; false, and both left as they are, for events that
+// only carry wheel notches.
+bool BREventScrollingDeltas(const platform::InputEvent& event, double* dx, double* dy);

@@ -1,6 +1,8 @@
 // Drawing a chart's or map's long line: 42,700 points (a long activity at one sample a second)
 // stroked antialiased, 1.5 points wide, into a 1200 x 400 point image at 2x, as a polyline and as a
-// path; and a rounded, shadowed marker bubble with its text, the unit a marker layer redraws.
+// path; and a rounded, shadowed marker bubble with its text, the unit a marker layer redraws; its
+// shadowed body alone (a marker redrawing into its layer's kept image), and the long line with
+// the wide blurred relief a chart draws under it.
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/TextDrawing.h"
 #include "platform/graphics/Font.h"
@@ -79,6 +81,37 @@ void BM_MarkerBubbleAt2x(benchmark::State& state)
     }
 }
 BENCHMARK(BM_MarkerBubbleAt2x)->Unit(benchmark::kMicrosecond);
+
+void BM_MarkerBubbleShadowAt2x(benchmark::State& state)
+{
+    BitmapContext bitmap({80, 30}, 2.0);
+    GraphicsContext& context = bitmap.context();
+    const BezierPath body = BezierPath::roundedRect(Rect(4, 4, 72, 22), 6, 6);
+    for (auto _ : state) {
+        context.clearRect(Rect(0, 0, 80, 30));
+        context.saveGState();
+        context.setShadow({{0, 0}, 3.0, Color::calibratedWhite(0.3)});
+        context.setFillColor(Color::calibratedWhite(0.35));
+        context.fill(body);
+        context.restoreGState();
+    }
+    benchmark::DoNotOptimize(bitmap.image());
+}
+BENCHMARK(BM_MarkerBubbleShadowAt2x)->Unit(benchmark::kMicrosecond);
+
+void BM_LineReliefShadowAt2x(benchmark::State& state)
+{
+    const std::vector<Point> points = chartLine();
+    BitmapContext bitmap(kView, 2.0);
+    GraphicsContext& context = bitmap.context();
+    context.setStrokeColor(Color::calibratedRGB(0.8, 0.1, 0.1));
+    context.setLineWidth(1.5);
+    context.setShadow({{0, -1}, 3.0, Color::calibratedWhite(0.0, 0.5)});
+    for (auto _ : state) {
+        context.strokePolyline(points);
+    }
+}
+BENCHMARK(BM_LineReliefShadowAt2x)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -10,6 +10,11 @@ namespace {
 // Control-point distance of a cubic that best approximates a quarter circle of radius 1.
 constexpr double kQuarterCircleKappa = 0.5522847498307936;
 
+Point endPoint(const BezierPath::Element& e)
+{
+    return e.type == BezierPath::ElementType::CurveTo ? e.points[2] : e.points[0];
+}
+
 bool samePoint(Point p, Point q)
 {
     return std::fabs(p.x - q.x) < 1e-9 && std::fabs(p.y - q.y) < 1e-9;
@@ -202,6 +207,35 @@ void BezierPath::appendPath(const BezierPath& other)
         case ElementType::ClosePath: closePath(); break;
         }
     }
+}
+
+BezierPath BezierPath::reversed() const
+{
+    BezierPath out = *this;
+    out.m_elements.clear();
+    out.m_elements.reserve(m_elements.size());
+    out.m_subpathStart.reset();
+    // Elements always open a sub-path with a move (lineTo and curveTo insert one), so a sub-path
+    // runs from a move to the next move or the end of the path.
+    size_t start = 0;
+    while (start < m_elements.size()) {
+        size_t end = start + 1;
+        while (end < m_elements.size() && m_elements[end].type != ElementType::MoveTo) ++end;
+        const bool closed = m_elements[end - 1].type == ElementType::ClosePath;
+        const size_t lastSegment = closed ? end - 2 : end - 1;
+        const auto endOf = [&](size_t i) { return endPoint(m_elements[i]); };
+        out.moveTo(endOf(lastSegment));
+        for (size_t i = lastSegment; i > start; --i) {
+            const Element& e = m_elements[i];
+            const Point to = endOf(i - 1);
+            if (e.type == ElementType::CurveTo) out.curveTo(to, e.points[1], e.points[0]);
+            else out.lineTo(to);
+        }
+        if (closed) out.closePath();
+        start = end;
+    }
+    out.changed();
+    return out;
 }
 
 void BezierPath::removeAllPoints()

@@ -63,6 +63,11 @@ public:
     void appendArc(Point center, double radius, double startAngleDegrees, double endAngleDegrees,
                    bool clockwise = false);
     void appendPath(const BezierPath& other);
+    // The same sub-paths in the same order, each traced backwards: it starts at the sub-path's
+    // last point, every curve keeps its control points in swapped order, and a closed sub-path
+    // stays closed. Stroke attributes and winding rule are kept. So a rectangle plus its reversed
+    // inset winds in opposite directions and leaves a hole under the non-zero rule.
+    BezierPath reversed() const;
     void removeAllPoints();
     void transform(const AffineTransform& t);
 

@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace platform {
 
@@ -34,47 +35,132 @@ Qt::PenJoinStyle toQt(LineJoin join)
 
 QRectF toQRectF(const Rect& r) { return QRectF(r.minX(), r.minY(), r.width(), r.height()); }
 
-// One pass of a box blur of radius r over premultiplied ARGB32 pixels, along rows (stride 1) or
-// columns; reads src, writes dst.
-void boxBlurPass(const uint32_t* src, uint32_t* dst, int length, int lines, int step, int lineStep, int r)
+// Box radius of three box blurs that approximate a Gaussian blur of standard deviation sigma
+// (pixels): three boxes of radius r have the variance r(r + 1). 0 for no blur; at most
+// kMaxBoxRadius (LargeBox stays exact below it).
+constexpr int kMaxBoxRadius = 2000;
+
+int boxBlurRadius(double sigma)
 {
-    const int window = 2 * r + 1;
-    for (int line = 0; line < lines; ++line) {
-        const uint32_t* in = src + static_cast<ptrdiff_t>(line) * lineStep;
-        uint32_t* out = dst + static_cast<ptrdiff_t>(line) * lineStep;
-        uint32_t sum[4] = {0, 0, 0, 0};
-        auto add = [&](int i, int sign) {
-            if (i < 0 || i >= length) return;
-            const uint32_t p = in[static_cast<ptrdiff_t>(i) * step];
-            for (int c = 0; c < 4; ++c) sum[c] += static_cast<uint32_t>(sign) * ((p >> (8 * c)) & 0xff);
-        };
-        for (int i = -r; i < r; ++i) add(i, 1);
-        for (int i = 0; i < length; ++i) {
-            add(i + r, 1);
-            uint32_t value = 0;
-            for (int c = 0; c < 4; ++c) value |= ((sum[c] + window / 2) / window & 0xff) << (8 * c);
-            out[static_cast<ptrdiff_t>(i) * step] = value;
-            add(i - r, -1);
-        }
+    if (!(sigma > 0.25)) return 0;
+    const double r = std::lround((-1.0 + std::sqrt(1.0 + 4.0 * sigma * sigma)) / 2.0);
+    return static_cast<int>(std::clamp(r, 1.0, double(kMaxBoxRadius)));
+}
+
+// The shadow's mask is worked on in rows padded to whole blocks, so that the loops over a row run
+// a fixed number of samples at a time and the compiler does them as vector operations.
+constexpr int kBlock = 16;
+
+int paddedWidth(int w) { return (w + kBlock - 1) / kBlock * kBlock; }
+
+// A w x h mask with rows of stride bytes (a multiple of kBlock).
+struct Mask {
+    uint8_t* data;
+    int width, height, stride;
+    uint8_t* row(int y) const { return data + static_cast<ptrdiff_t>(y) * stride; }
+};
+
+// A box average over 2r + 1 samples, rounded to nearest. Small boxes (every marker's shadow) sum
+// in 16 bits and divide by a multiply with a 16-bit reciprocal, exact while the window is below 16;
+// larger ones sum in floats, exact for 8-bit samples while the window is below 2^16.
+constexpr int kMaxSmallBoxRadius = 7;
+
+struct SmallBox {
+    using Sum = uint16_t;
+    explicit SmallBox(int r)
+        : half(static_cast<uint16_t>(r)), reciprocal(static_cast<uint16_t>(65536 / (2 * r + 1) + 1))
+    {
+    }
+    uint8_t operator()(Sum sum) const
+    {
+        return static_cast<uint8_t>((static_cast<uint32_t>(static_cast<uint16_t>(sum + half)) * reciprocal) >> 16);
+    }
+    uint16_t half, reciprocal;
+};
+
+struct LargeBox {
+    using Sum = float;
+    explicit LargeBox(int r) : scale(1.0f / static_cast<float>(2 * r + 1)) {}
+    uint8_t operator()(Sum sum) const { return static_cast<uint8_t>(sum * scale + 0.5f); }
+    float scale;
+};
+
+template <class Sum>
+void addRow(Sum* __restrict sum, const uint8_t* __restrict row, int stride)
+{
+    for (int b = 0; b < stride; b += kBlock)
+        for (int k = 0; k < kBlock; ++k) sum[b + k] += static_cast<Sum>(row[b + k]);
+}
+
+template <class Sum>
+void subtractRow(Sum* __restrict sum, const uint8_t* __restrict row, int stride)
+{
+    for (int b = 0; b < stride; b += kBlock)
+        for (int k = 0; k < kBlock; ++k) sum[b + k] -= static_cast<Sum>(row[b + k]);
+}
+
+template <class Box>
+void averageRow(uint8_t* __restrict out, const typename Box::Sum* __restrict sum, int stride, Box average)
+{
+    for (int b = 0; b < stride; b += kBlock)
+        for (int k = 0; k < kBlock; ++k) out[b + k] = average(sum[b + k]);
+}
+
+// One box pass of radius r down every column: each output is the rounded average of the 2r + 1
+// samples around it, those beyond the ends counting 0. Rows are visited in order with a running
+// sum per column, so that the inner loops run along memory.
+template <class Box>
+void boxBlurColumns(const Mask& from, const Mask& to, int r, std::vector<typename Box::Sum>& sums)
+{
+    const Box average(r);
+    const int stride = from.stride, h = from.height;
+    sums.assign(static_cast<size_t>(stride), 0);
+    for (int y = 0; y < std::min(r, h); ++y) addRow(sums.data(), from.row(y), stride);
+    for (int y = 0; y < h; ++y) {
+        if (y + r < h) addRow(sums.data(), from.row(y + r), stride);
+        averageRow(to.row(y), sums.data(), stride, average);
+        if (y - r >= 0) subtractRow(sums.data(), from.row(y - r), stride);
     }
 }
 
-// Approximates a Gaussian blur of standard deviation sigma (pixels) by three box blurs.
-void blurImage(QImage& image, double sigma)
+struct BlurScratch {
+    std::vector<uint8_t> rows;
+    std::vector<uint16_t> smallSums;
+    std::vector<float> largeSums;
+};
+
+// Three box passes down the columns of the mask, in place.
+void blurColumns(const Mask& mask, int r, BlurScratch& scratch)
 {
-    if (!(sigma > 0.25) || image.isNull()) return;
-    // Three boxes of radius r have the variance r(r + 1).
-    const int r = std::max(1, static_cast<int>(std::lround((-1.0 + std::sqrt(1.0 + 4.0 * sigma * sigma)) / 2.0)));
-    image.convertTo(QImage::Format_ARGB32_Premultiplied);
-    const int w = image.width(), h = image.height();
-    const int stride = static_cast<int>(image.bytesPerLine() / 4);
-    std::vector<uint32_t> tmp(static_cast<size_t>(stride) * static_cast<size_t>(h));
-    auto* bits = reinterpret_cast<uint32_t*>(image.bits());
-    for (int pass = 0; pass < 3; ++pass) {
-        boxBlurPass(bits, tmp.data(), w, h, 1, stride, r);
-        boxBlurPass(tmp.data(), bits, h, w, stride, 1, r);
+    scratch.rows.resize(static_cast<size_t>(mask.stride) * static_cast<size_t>(mask.height));
+    const Mask other{scratch.rows.data(), mask.width, mask.height, mask.stride};
+    const auto pass = [&](const Mask& from, const Mask& to) {
+        if (r <= kMaxSmallBoxRadius) boxBlurColumns<SmallBox>(from, to, r, scratch.smallSums);
+        else boxBlurColumns<LargeBox>(from, to, r, scratch.largeSums);
+    };
+    pass(mask, other);
+    pass(other, mask);
+    pass(mask, other);
+    std::memcpy(mask.data, other.data, scratch.rows.size());
+}
+
+void transpose(const Mask& from, const Mask& to)
+{
+    for (int y = 0; y < from.height; ++y) {
+        const uint8_t* in = from.row(y);
+        for (int x = 0; x < from.width; ++x) to.data[static_cast<ptrdiff_t>(x) * to.stride + y] = in[x];
     }
 }
+
+// What a shadow is made in, kept per thread and reused: the image the shape is drawn into (grown,
+// never shrunk; a shadow uses its top-left part), the alpha mask and its transposed copy, and
+// the blur's scratch space.
+struct ShadowBuffers {
+    QImage image;
+    std::vector<uint8_t> mask, transposed;
+    BlurScratch scratch;
+    bool busy = false;
+};
 
 // Qt's stroker slows down far more than linearly on long lines that cross themselves (a noisy
 // chart line of 40,000 points takes seconds whole). Stroked as runs of kStrokeRunSegments
@@ -576,27 +662,79 @@ void GraphicsContext::perform(const QRectF& userBounds, const std::function<void
     // Only the part of the shadow that can land inside the clip is made.
     const QRectF reach = deviceClipBounds().translated(-offset).adjusted(-margin, -margin, margin, margin);
     const QRect area = shapeBounds.adjusted(-margin, -margin, margin, margin).intersected(reach).toAlignedRect();
-    if (!area.isEmpty()) {
-        const qreal dpr = m_painter->device()->devicePixelRatio();
-        QImage buffer((QSizeF(area.size()) * dpr).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
-        buffer.setDevicePixelRatio(dpr);
-        buffer.fill(Qt::transparent);
-        {
-            QPainter bp(&buffer);
-            bp.setRenderHints(m_painter->renderHints());
-            bp.setWorldTransform(world * QTransform::fromTranslate(-area.x(), -area.y()));
-            op(bp);
-            bp.resetTransform();
-            bp.setCompositionMode(QPainter::CompositionMode_SourceIn);
-            bp.fillRect(QRectF(QPointF(0, 0), buffer.deviceIndependentSize()), shadow.effectiveColor().toQColor());
-        }
-        blurImage(buffer, sigma * dpr);
-        m_painter->save();
-        m_painter->resetTransform();
-        m_painter->drawImage(QPointF(area.topLeft()) + offset, buffer);
-        m_painter->restore();
-    }
+    if (!area.isEmpty()) drawShadowMask(area, offset, sigma, op);
     op(*m_painter);
+}
+
+// The shadow of what op draws, made in a reused per-thread buffer: op draws into it once, its
+// alpha is blurred as one channel and only then coloured, and the result is drawn at the offset.
+// area is the part of the painter's logical space the shadow is made for.
+void GraphicsContext::drawShadowMask(const QRect& area, QPointF offset, double sigma,
+                                     const std::function<void(QPainter&)>& op)
+{
+    thread_local ShadowBuffers shared;
+    // A shadow made while another is being made on this thread (a drawing callback of op drawing
+    // into another context) gets buffers of its own.
+    ShadowBuffers own;
+    ShadowBuffers& buffers = shared.busy ? own : shared;
+    buffers.busy = true;
+
+    const qreal dpr = m_painter->device()->devicePixelRatio();
+    const QSize pixels = (QSizeF(area.size()) * dpr).toSize().expandedTo(QSize(1, 1));
+    const int w = pixels.width(), h = pixels.height();
+    if (buffers.image.width() < paddedWidth(w) || buffers.image.height() < h) {
+        buffers.image = QImage(QSize(paddedWidth(w), h).expandedTo(buffers.image.size()),
+                               QImage::Format_ARGB32_Premultiplied);
+    }
+    QImage& image = buffers.image;
+    image.setDevicePixelRatio(dpr);
+    for (int y = 0; y < h; ++y) std::memset(image.scanLine(y), 0, static_cast<size_t>(paddedWidth(w)) * 4);
+    {
+        QPainter bp(&image);
+        bp.setClipRect(QRectF(0, 0, w / dpr, h / dpr));
+        bp.setRenderHints(m_painter->renderHints());
+        bp.setWorldTransform(m_painter->worldTransform() * QTransform::fromTranslate(-area.x(), -area.y()));
+        op(bp);
+    }
+
+    // The alpha channel as the mask (image rows are at least paddedWidth(w) pixels long).
+    const int stride = paddedWidth(w);
+    buffers.mask.resize(static_cast<size_t>(stride) * static_cast<size_t>(h));
+    const Mask mask{buffers.mask.data(), w, h, stride};
+    for (int y = 0; y < h; ++y) {
+        const auto* __restrict in = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
+        uint8_t* __restrict out = mask.row(y);
+        for (int b = 0; b < stride; b += kBlock)
+            for (int k = 0; k < kBlock; ++k) out[b + k] = static_cast<uint8_t>(in[b + k] >> 24);
+    }
+    // Blurred down the columns, then, transposed, down what were the rows.
+    if (const int r = boxBlurRadius(sigma * dpr)) {
+        blurColumns(mask, r, buffers.scratch);
+        const int transposedStride = paddedWidth(h);
+        buffers.transposed.assign(static_cast<size_t>(transposedStride) * static_cast<size_t>(w), 0);
+        const Mask turned{buffers.transposed.data(), h, w, transposedStride};
+        transpose(mask, turned);
+        blurColumns(turned, r, buffers.scratch);
+        transpose(turned, mask);
+    }
+    // Coloured: each mask level times the shadow's premultiplied colour, looked up.
+    const QRgb colour = qPremultiply(m_state.shadow->effectiveColor().toQColor().rgba());
+    uint32_t levels[256];
+    for (uint32_t a = 0; a < 256; ++a) {
+        const auto scaled = [&](int channel) { return (static_cast<uint32_t>(channel) * a + 127) / 255; };
+        levels[a] = qRgba(scaled(qRed(colour)), scaled(qGreen(colour)), scaled(qBlue(colour)), scaled(qAlpha(colour)));
+    }
+    for (int y = 0; y < h; ++y) {
+        auto* out = reinterpret_cast<uint32_t*>(image.scanLine(y));
+        const uint8_t* in = mask.row(y);
+        for (int x = 0; x < w; ++x) out[x] = levels[in[x]];
+    }
+
+    m_painter->save();
+    m_painter->resetTransform();
+    m_painter->drawImage(QPointF(area.topLeft()) + offset, image, QRectF(0, 0, w, h));
+    m_painter->restore();
+    buffers.busy = false;
 }
 
 // --- offscreen target ---

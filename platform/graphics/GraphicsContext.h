@@ -60,7 +60,8 @@ struct FlipY {
 // group do not darken each other.
 //
 // Shadows apply to every fill, stroke, image, text and layer while set: the shape is drawn into
-// a private buffer, its alpha blurred and coloured, and the result drawn at the offset below it.
+// a buffer kept per thread, its alpha blurred as one mask, coloured, and drawn at the offset
+// below the shape.
 // Offset and blur are in units of the base space, the y-up space the context started with (they
 // follow neither the CTM's scale nor its rotation, as with the platform); a 2x image context makes
 // them twice as many pixels.
@@ -200,6 +201,7 @@ private:
     // Runs op on the current painter; with a shadow, first draws op's shadow. userBounds bounds
     // what op paints, in user space (already grown by half a stroke where it strokes).
     void perform(const QRectF& userBounds, const std::function<void(QPainter&)>& op);
+    void drawShadowMask(const QRect& area, QPointF offset, double sigma, const std::function<void(QPainter&)>& op);
     QPen pen(double width, LineCap cap, LineJoin join, double miterLimit, const std::vector<double>& dash,
              double dashPhase) const;
     void fillQPath(const QPainterPath& path);

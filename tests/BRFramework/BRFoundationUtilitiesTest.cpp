@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QWheelEvent>
+#include "platform/input/InputEvent.h"
 #include <atomic>
 #include <thread>
 
@@ -73,14 +73,15 @@ TEST(BRFoundationFunctions, PaceCountsAndInsets)
 
 TEST(BRFoundationFunctions, ScrollingDeltasOnlyFromPreciseDevices)
 {
-    const QPointF at(10, 10);
-    QWheelEvent trackpad(at, at, QPoint(3, -4), QPoint(24, -32), Qt::NoButton, Qt::NoModifier, Qt::ScrollUpdate, false);
+    using platform::InputEvent;
+    const InputEvent trackpad{.type = platform::InputEventType::ScrollWheel, .scrollingDeltaX = 3,
+                              .scrollingDeltaY = -4, .hasPreciseScrollingDeltas = true};
     double dx = 99, dy = 99;
     EXPECT_TRUE(BREventScrollingDeltas(trackpad, &dx, &dy));
     EXPECT_EQ(dx, 3);
     EXPECT_EQ(dy, -4);
 
-    QWheelEvent wheel(at, at, QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    const InputEvent wheel{.type = platform::InputEventType::ScrollWheel, .scrollingDeltaY = 1};
     dx = dy = 99;
     EXPECT_FALSE(BREventScrollingDeltas(wheel, &dx, &dy));
     EXPECT_EQ(dx, 99);

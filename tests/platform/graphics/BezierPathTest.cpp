@@ -126,3 +126,63 @@ TEST(BezierPath, WindingRuleDecidesHoles)
     EXPECT_FALSE(path.containsPoint({5, 5}));
     EXPECT_TRUE(path.containsPoint({1, 5}));
 }
+
+TEST(BezierPath, ReversedTracesEachSubpathBackwards)
+{
+    using E = BezierPath::Element;
+    const auto move = [](Point p) { return E{Type::MoveTo, {p, {}, {}}}; };
+    const auto line = [](Point p) { return E{Type::LineTo, {p, {}, {}}}; };
+    const auto curve = [](Point c1, Point c2, Point end) { return E{Type::CurveTo, {c1, c2, end}}; };
+    const E close{Type::ClosePath, {}};
+
+    BezierPath twoSubpaths;
+    twoSubpaths.moveTo({0, 0});
+    twoSubpaths.lineTo({10, 0});
+    twoSubpaths.curveTo({20, 10}, {13, 0}, {20, 7});
+    twoSubpaths.moveTo({50, 50});
+    twoSubpaths.lineTo({60, 50});
+    twoSubpaths.lineTo({60, 60});
+    twoSubpaths.closePath();
+
+    BezierPath oneMove;
+    oneMove.moveTo({3, 4});
+    BezierPath curved;
+    curved.moveTo({0, 0});
+    curved.curveTo({30, 0}, {0, 10}, {30, 10});
+
+    struct Case {
+        const char* name;
+        BezierPath path;
+        std::vector<E> reversed;
+    };
+    const Case cases[] = {
+        {"empty", BezierPath(), {}},
+        {"one move", oneMove, {move({3, 4})}},
+        {"line", BezierPath::line({1, 2}, {5, 6}), {move({5, 6}), line({1, 2})}},
+        {"curve", curved, {move({30, 0}), curve({30, 10}, {0, 10}, {0, 0})}},
+        {"closed rectangle", BezierPath::rect(Rect(0, 0, 4, 2)),
+         {move({0, 2}), line({4, 2}), line({4, 0}), line({0, 0}), close}},
+        {"two subpaths", twoSubpaths,
+         {move({20, 10}), curve({20, 7}, {13, 0}, {10, 0}), line({0, 0}),
+          move({60, 60}), line({60, 50}), line({50, 50}), close}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BezierPath reversed = c.path.reversed();
+        EXPECT_EQ(reversed.elements(), c.reversed);
+        // Reversing twice gives the path back, and the drawn area does not change.
+        EXPECT_EQ(reversed.reversed().elements(), c.path.elements());
+        EXPECT_EQ(reversed.bounds(), c.path.bounds());
+    }
+
+    // Opposite windings: the reversed inset cuts a hole under the non-zero rule, where the inset
+    // as it was drawn would not.
+    BezierPath frame = BezierPath::rect(Rect(0, 0, 10, 10));
+    BezierPath sameWay = frame;
+    sameWay.appendPath(BezierPath::rect(Rect(3, 3, 4, 4)));
+    frame.appendPath(BezierPath::rect(Rect(3, 3, 4, 4)).reversed());
+    ASSERT_EQ(frame.windingRule(), WindingRule::NonZero);
+    EXPECT_FALSE(frame.containsPoint({5, 5}));
+    EXPECT_TRUE(frame.containsPoint({1, 1}));
+    EXPECT_TRUE(sameWay.containsPoint({5, 5}));
+}

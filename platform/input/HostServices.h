@@ -1,0 +1,71 @@
+#pragma once
+
+#include "platform/foundation/Geometry.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+enum class Cursor : uint8_t {
+    Arrow,
+    PointingHand,
+    ResizeLeftRight,
+    ResizeUpDown,
+    ResizeLeft,
+    ResizeRight,
+    ResizeUp,
+    ResizeDown,
+    OpenHand,
+    ClosedHand,
+};
+
+// Why keyboard focus comes to a host: Tab or Shift-Tab moved it there, a click, or anything else
+// (the engine asked for it, a window opened).
+enum class FocusReason : uint8_t { Tab, BackTab, Click, Other };
+
+// What a drag carries: an image shown under the pointer, where the image's bottom-left corner lies
+// relative to the pointer (points, y up; a negative y puts the image's bottom below the pointer),
+// and data in one or more types (MIME type names, or the program's own type names).
+struct DragStart {
+    QImage image;
+    Size imageOffset;
+    std::vector<std::pair<QString, QByteArray>> data;
+};
+
+// The services an engine (a scope bar, a chart, a map, a calendar) asks of the widget hosting its
+// layers. Rectangles and points are in the host's root-layer coordinates (points, y up).
+//
+// Lifetime: the host owns the implementation and hands a pointer to its input receiver
+// (InputReceiver::setHostServices); it takes the pointer back before it dies, and an engine
+// without a host talks to a stand-in that does nothing (InputReceiver::host()). Main thread only.
+class HostServices {
+public:
+    virtual ~HostServices() = default;
+
+    virtual void setCursor(Cursor cursor) = 0;
+
+    // Tooltip rectangles: when the pointer rests in one, the receiver is asked for its text with
+    // the tag given here (InputReceiver::toolTip). Rectangles are looked up in the order added.
+    virtual void addToolTipRect(const Rect& rect, quintptr tag) = 0;
+    virtual void removeAllToolTips() = 0;
+
+    // Keyboard focus. takeFocus asks for it (the receiver is then asked with FocusReason::Other);
+    // giveUpFocus lets it go; the key-view calls pass it to the next or previous focusable widget
+    // of the window. Each answers whether the focus moved.
+    virtual bool takeFocus() = 0;
+    virtual void giveUpFocus() = 0;
+    virtual bool focusNextKeyView() = 0;
+    virtual bool focusPreviousKeyView() = 0;
+    virtual bool hasFocus() const = 0;
+
+    // Starts a drag from the event being handled; returns once it has ended, true when something
+    // took the drop.
+    virtual bool startDrag(const DragStart& drag) = 0;
+};
+
+} // namespace platform
