@@ -1,13 +1,14 @@
 // The document package reader: one file of a small saved document (its parts in sorted order:
 // the summary, "activityIds", "athlete", "core", "equipment", "events", "preferences", "segments",
-// the track file, "zdindex") is replaced by the input without its first byte, which chooses the
-// file. The package is then read; when it opens, every track is loaded and the document's save
+// the track file, "zdindex"; or, after them, the list of a save that was stopped) is replaced by
+// the input without its first byte, which chooses the file. The package is then read; when it opens, every track is loaded and the document's save
 // puts its changes into the package tree (which archives every part again) and is reported failed
 // (which gives every taken mark back).
 #include "fuzz/support/FuzzSupport.h"
 
 #include "platform/foundation/FileWrapper.h"
 #include "src/core/store/KesaData.h"
+#include "src/core/store/KesaDataPackageJournal.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -70,9 +71,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1) return 0;
     std::map<QString, QByteArray> files = basePackage();
     if (files.empty()) return 0;
-    auto chosen = files.begin();
-    std::advance(chosen, data[0] % files.size());
-    chosen->second = QByteArray(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
+    const QByteArray input(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
+    // One past the package's files: the input is the list of a save stopped after writing it.
+    const size_t choice = data[0] % (files.size() + 1);
+    if (choice == files.size()) {
+        files[KesaDataPackageJournal::kFileName] = input;
+    } else {
+        auto chosen = files.begin();
+        std::advance(chosen, choice);
+        chosen->second = input;
+    }
     const auto document = KesaData::kesaDataWithFileWrapper(treeOf(files), QString(), false);
     if (!document) return 0;
     for (const ActivityPtr& activity : document->activities())

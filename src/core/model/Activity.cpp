@@ -840,15 +840,25 @@ void Activity::compressTrack()
     setCompressedTrackCache(compressedTrackData(false));
 }
 
-std::optional<TrackPointVector> Activity::trackFromCompressedData(const QByteArray& data, platform::Error* error)
+std::optional<TrackPointVector> Activity::trackFromCompressedData(const QByteArray& data, platform::Error* error,
+                                                                   std::optional<int64_t> storedPointCount)
 {
     auto refuse = [error](const QString& text) -> std::optional<TrackPointVector> {
         platform::setError(error, QString::fromLatin1(platform::kCocoaErrorDomain), platform::kCoderReadCorruptError, text);
         return std::nullopt;
     };
     if (data.isEmpty()) return refuse(QStringLiteral("The track is empty"));
-    const auto archive = platform::zlibInflate(data, kMaxInflatedTrackBytes, error);
-    if (!archive) return std::nullopt;
+    const qsizetype bound = storedPointCount ? maxInflatedTrackBytesForPoints(*storedPointCount) : kMaxInflatedTrackBytes;
+    platform::Error inflateError;
+    const auto archive = platform::zlibInflate(data, bound, &inflateError);
+    if (!archive) {
+        if (storedPointCount && inflateError.code == platform::kCompressionTooLarge)
+            inflateError.text = QStringLiteral("The track inflates to more than %1 points could take (%2 bytes)")
+                                    .arg(*storedPointCount)
+                                    .arg(bound);
+        if (error) *error = inflateError;
+        return std::nullopt;
+    }
     platform::KeyedUnarchiver coder(*archive);
     if (!coder.isValid()) return refuse(coder.error().text);
     if (!coder.containsValueForKey(u"track")) return refuse(QStringLiteral("The track archive holds no track"));
@@ -864,7 +874,7 @@ std::optional<TrackPointVector> Activity::trackFromCompressedData(const QByteArr
 std::optional<TrackPointVector> Activity::trackFromCompressedCache() const
 {
     platform::Error error;
-    auto track = trackFromCompressedData(m_compressedTrackCache, &error);
+    auto track = trackFromCompressedData(m_compressedTrackCache, &error, m_numberOfTrackPoints);
     if (!track)
         BR_LOG("The track of activity %s was not loaded: %s", qUtf8Printable(m_uniqueId), qUtf8Printable(error.text));
     return track;

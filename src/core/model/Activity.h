@@ -517,8 +517,11 @@ public:
     // nullopt when the blob does not inflate (within bounds) or holds no track-point array;
     // *error then says why (a blob inflating past kMaxInflatedTrackBytes is refused as soon as it
     // does, with kCompressionTooLarge).
+    // With the point count the activity's summary stores, the inflation stops as soon as it passes
+    // what that many points could take (maxInflatedTrackBytesForPoints).
     static std::optional<TrackPointVector> trackFromCompressedData(const QByteArray& data,
-                                                                   platform::Error* error = nullptr);
+                                                                   platform::Error* error = nullptr,
+                                                                   std::optional<int64_t> storedPointCount = std::nullopt);
     // The same from the in-memory copy; a refused track is logged with the reason.
     std::optional<TrackPointVector> trackFromCompressedCache() const;
     // The track file ("compressedTrackCache" archive named by the unique id); nullptr without points.
@@ -529,6 +532,14 @@ public:
 
     // Bounds for the stored track: far above a day of one-second samples.
     static constexpr qsizetype kMaxInflatedTrackBytes = qsizetype(512) * 1024 * 1024;
+    // The most an archived track of that many points can take: far above what a point with every
+    // value set archives to (a few hundred bytes), plus the archive's own frame.
+    static constexpr qsizetype maxInflatedTrackBytesForPoints(int64_t points)
+    {
+        constexpr qsizetype frame = 64 * 1024, perPoint = 4 * 1024;
+        return points < 0 || points >= (kMaxInflatedTrackBytes - frame) / perPoint ? kMaxInflatedTrackBytes
+                                                                                  : frame + qsizetype(points) * perPoint;
+    }
 
 private:
     struct Declared; // the summary values' rows (Activity.cpp)

@@ -65,6 +65,9 @@ std::optional<KesaDataTrackCoordinator::LoadInfo> KesaDataTrackCoordinator::load
     LoadInfo info;
     info.activity = &activity;
     info.loadImmediately = loadImmediately;
+    info.storedPointCount = activity.numberOfTrackPoints();
+    info.uniqueId = activity.uniqueId();
+    info.source = m_trackFiles;
     if (activity.hasLegacyCompressedTrackCache()) {
         info.compressedCache = activity.compressedTrackCache();
         return info;
@@ -78,15 +81,20 @@ std::optional<KesaDataTrackCoordinator::LoadInfo> KesaDataTrackCoordinator::load
 std::optional<TrackPointVector> KesaDataTrackCoordinator::loadTrackDataUndelayedWithInfo(const LoadInfo& info)
 {
     QByteArray data = info.compressedCache;
+    platform::Error error;
     if (info.wrapper) {
         const platform::Value value = objectByDecodingArchiveInFileWrapper(
-            info.wrapper, QStringLiteral("compressedTrackCache"), {"NSData", "NSMutableData"});
+            info.wrapper, QStringLiteral("compressedTrackCache"), {"NSData", "NSMutableData"}, &error);
         data = value.isData() ? value.toData() : QByteArray();
+        if (data.isEmpty() && error.text.isEmpty()) error.text = QStringLiteral("The track file holds no compressed track");
     }
-    if (data.isEmpty()) return std::nullopt;
-    platform::Error error;
-    auto track = Activity::trackFromCompressedData(data, &error);
-    if (!track) BR_LOG("A track was not loaded: %s", qUtf8Printable(error.text));
+    std::optional<TrackPointVector> track;
+    if (!data.isEmpty())
+        track = Activity::trackFromCompressedData(data, &error,
+                                                  info.storedPointCount >= 0 ? std::optional<int64_t>(info.storedPointCount) : std::nullopt);
+    if (track || (data.isEmpty() && !info.wrapper)) return track;
+    BR_LOG("A track was not loaded: %s", qUtf8Printable(error.text));
+    if (info.wrapper && info.source) info.source->trackFileCouldNotBeRead(info.uniqueId, error.text);
     return track;
 }
 

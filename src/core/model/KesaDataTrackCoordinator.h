@@ -31,6 +31,10 @@ public:
         platform::FileWrapperPtr wrapper; // the package's track file
         QByteArray compressedCache;       // the activity's in-memory copy
         bool loadImmediately = false;     // deliver on the loading thread
+        int64_t storedPointCount = -1;    // the activity's point count, bounding the inflation
+        // Told when the track file cannot be read (from the loading thread).
+        const KesaTrackFileSource* source = nullptr;
+        QString uniqueId;
     };
 
     // The source supplies the track files (the document); it must outlive the coordinator. The

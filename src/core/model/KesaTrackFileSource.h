@@ -17,4 +17,11 @@ public:
         (void)uniqueId;
         return nullptr;
     }
+    // The track file of the activity could not be read (why says how): the source reports it to
+    // the user and keeps the file. Called from whichever thread loaded the track.
+    virtual void trackFileCouldNotBeRead(const QString& uniqueId, const QString& why) const
+    {
+        (void)uniqueId;
+        (void)why;
+    }
 };

@@ -120,6 +120,12 @@ void KesaData::undoActivityRemovalNoStateChangeForActivity(const ActivityPtr& ac
 
 void KesaData::addActivitiesNotUndoable(const std::vector<ActivityPtr>& activities)
 {
+    // A new activity has no files in the package yet: the next save writes them, or the id list
+    // would name an activity the package does not hold.
+    for (const ActivityPtr& activity : activities) {
+        activity->setSummaryIsDirty(true);
+        activity->setTrackIsDirty(true);
+    }
     appendActivities(activities);
     for (const ActivityPtr& activity : activities) startObservingActivity(*activity);
 }

@@ -25,6 +25,8 @@
 #include "src/core/store/ActivityGroups.h"
 #include "src/core/store/KesaActivityTypes.h"
 #include "src/core/store/KesaDataAuxiliaryProperties.h"
+#include "src/core/store/KesaDataPackageFiles.h"
+#include "src/core/store/KesaDataPackageJournal.h"
 #include "src/core/store/KesaDataPackageSave.h"
 #include "src/core/store/KesaDataZonesDistributionIndex.h"
 #include "src/core/store/KesaEquipment.h"
@@ -53,10 +55,31 @@ platform::Value archivedSetValue(const std::optional<QSet<QString>>& set)
     return platform::Value::setOfDistinct(std::move(members));
 }
 
-template <class T> std::shared_ptr<T> decodePart(const platform::FileWrapperPtr& folder, const QString& name, const char* cls)
+// Why a part at the top of the package cannot be used as the file it should be, or an empty text.
+QString partKindProblem(const platform::FileWrapperPtr& entry)
 {
-    if (!folder->fileWrapperNamed(name)) return nullptr;
-    return objectByDecodingArchiveContainedInDirectoryWrapper(folder, name, name, {cls}).toObject<T>();
+    if (entry->isSymbolicLink()) return QStringLiteral("a symbolic link, which the document does not follow");
+    if (entry->isDirectory()) return QStringLiteral("a folder");
+    return QString();
+}
+
+// A part at the top of the package, read: the object, or null with *problem empty (missing) or
+// saying why it is damaged, and *bytes the damaged file's contents when it is a file.
+template <class T>
+std::shared_ptr<T> decodePart(const platform::FileWrapperPtr& folder, const QString& name, const char* cls, QString* problem,
+                              std::optional<QByteArray>* bytes = nullptr)
+{
+    problem->clear();
+    const platform::FileWrapperPtr entry = folder->fileWrapperNamed(name);
+    if (!entry) return nullptr;
+    if (*problem = partKindProblem(entry); !problem->isEmpty()) return nullptr;
+    platform::Error error;
+    std::shared_ptr<T> object = objectByDecodingArchiveInFileWrapper(entry, name, {cls}, &error).toObject<T>();
+    if (!object) {
+        *problem = error.text.isEmpty() ? QStringLiteral("it holds no %1").arg(name) : error.text;
+        if (bytes) *bytes = entry->regularFileContents();
+    }
+    return object;
 }
 
 QByteArray archivedPart(const platform::ObjectPtr& object, const QString& key)
@@ -79,14 +102,24 @@ platform::FileWrapperPtr detailWrapper(const platform::FileWrapperPtr& folder, c
     return wrapper->isRegularFile() && wrapper->filename() == uniqueId ? wrapper : nullptr;
 }
 
-// Every regular file four levels below folder (c1/c2/c3/name), as "c1/c2/c3/name".
-void collectDetailFiles(const platform::FileWrapperPtr& folder, const QString& prefix, int depth, QStringList* out)
+// Every entry that is not a folder, four levels below folder (c1/c2/c3/name), as "c1/c2/c3/name";
+// links (to files or folders) are not followed and go to *links.
+void collectDetailFiles(const platform::FileWrapperPtr& folder, const QString& prefix, int depth, QStringList* out,
+                        QStringList* links)
 {
     for (const auto& [name, child] : folder->fileWrappers()) {
         const QString relative = prefix.isEmpty() ? name : prefix + QLatin1Char('/') + name;
-        if (child->isDirectory() && depth < 3) collectDetailFiles(child, relative, depth + 1, out);
+        if (child->isSymbolicLink()) links->append(relative);
+        else if (child->isDirectory() && depth < 3) collectDetailFiles(child, relative, depth + 1, out, links);
         else out->append(relative);
     }
+}
+
+// Whether relative ("c1/c2/c3/name") is the detail path of a valid activity id.
+bool isDetailPathOfId(const QString& relative)
+{
+    const QString name = relative.section(QLatin1Char('/'), -1);
+    return KesaData::isAcceptableActivityId(name) && relative == KesaDataPackageSave::detailFolder(name) + QLatin1Char('/') + name;
 }
 
 // Runs work(0 ... count-1) on up to four threads (this one among them) and returns when all ran.
@@ -131,13 +164,43 @@ void KesaData::postLoadingProgressNotification(const QString& url, int64_t count
                                                        info);
 }
 
-std::shared_ptr<KesaData> KesaData::kesaDataWithFileWrapper(const platform::FileWrapperPtr& package,
+namespace {
+
+bool packageError(platform::Error* error, const QString& text)
+{
+    return platform::setError(error, QString::fromLatin1(platform::kCocoaErrorDomain), kFileReadCorruptFileError, text);
+}
+
+} // namespace
+
+std::shared_ptr<KesaData> KesaData::kesaDataWithFileWrapper(const platform::FileWrapperPtr& folder,
                                                             const QString& documentURL, bool postProgressNotifications,
                                                             platform::Error* error)
 {
-    if (!package || !package->isDirectory() || !package->fileWrapperNamed(KesaDataPackagePart::core)) return nullptr;
-    auto data = decodePart<KesaData>(package, KesaDataPackagePart::core, "KesaData");
-    if (!data) return nullptr;
+    if (!folder || !folder->isDirectory() || !folder->fileWrapperNamed(KesaDataPackagePart::core)) {
+        BR_LOG("The package file \"%s\" is corrupt: Missing package parts: { core }", qPrintable(folder ? folder->filename() : QString()));
+        packageError(error, QStringLiteral("Missing package parts: core"));
+        return nullptr;
+    }
+    // A save stopped after it had written its list: read the package as that save left it.
+    platform::FileWrapperPtr package = folder;
+    QString journalProblem;
+    if (const platform::FileWrapperPtr list = folder->fileWrapperNamed(KesaDataPackageJournal::kFileName)) {
+        const std::optional<QByteArray> bytes = list->isRegularFile() ? list->regularFileContents() : std::nullopt;
+        QString why = QStringLiteral("it is no regular file");
+        if (const auto journal = bytes ? KesaDataPackageJournal::decode(*bytes, &why) : std::nullopt) package = journal->appliedTo(folder);
+        else journalProblem = QStringLiteral("The list of an interrupted save (\"%1\") could not be used (%2); the package was read "
+                                             "as it is and the list left in place").arg(KesaDataPackageJournal::kFileName, why);
+    }
+    QString problem;
+    auto data = decodePart<KesaData>(package, KesaDataPackagePart::core, "KesaData", &problem);
+    if (!data) {
+        if (problem.isEmpty()) problem = QStringLiteral("it holds no document");
+        BR_LOG("The package file \"%s\" is corrupt: Damaged package parts: { core }: %s", qPrintable(folder->filename()), qPrintable(problem));
+        packageError(error, QStringLiteral("Damaged package parts: core (%1)").arg(problem));
+        return nullptr;
+    }
+    if (!journalProblem.isEmpty()) data->noteProblem(QString(), journalProblem);
     data->m_postProgressNotifications = postProgressNotifications;
     bool ok = false;
     data->readPackage(package, documentURL, error, &ok);
@@ -149,8 +212,15 @@ std::shared_ptr<KesaData> KesaData::kesaDataWithFileWrapper(const platform::File
 std::shared_ptr<KesaData> KesaData::kesaDataWithContentsOfPackage(const QString& path, bool postProgressNotifications,
                                                                   platform::Error* error)
 {
-    const platform::FileWrapperPtr package = platform::FileWrapper::fromPath(path, error);
-    if (!package) return nullptr;
+    // Completed on disk when it can be; otherwise (a list that cannot be used, a package that cannot
+    // be written) the reading of the tree reports it or completes it in memory.
+    KesaDataPackageJournal::completeInterruptedSave(path, nullptr);
+    platform::Error readError;
+    const platform::FileWrapperPtr package = platform::FileWrapper::fromPath(path, &readError);
+    if (!package) {
+        packageError(error, QStringLiteral("Missing package parts: core (%1)").arg(readError.text));
+        return nullptr;
+    }
     auto data = kesaDataWithFileWrapper(package, QFileInfo(path).absoluteFilePath(), postProgressNotifications, error);
     if (!data) return nullptr;
     std::lock_guard<std::mutex> lock(data->m_packageMutex);
@@ -168,7 +238,12 @@ void KesaData::readPackage(const platform::FileWrapperPtr& package, const QStrin
     postLoadingProgressNotification(url, 0, 10);
     int64_t base = 0, total = 0;
     bool haveActivities = false;
+    // Parts that cannot be used as they are: refused with these named.
+    QStringList damaged;
     const platform::FileWrapperPtr summaries = package->fileWrapperNamed(KesaDataPackagePart::activities);
+    for (const QString& folderPart : {KesaDataPackagePart::activities, KesaDataPackagePart::tracks})
+        if (const auto entry = package->fileWrapperNamed(folderPart); entry && entry->isSymbolicLink())
+            damaged << QStringLiteral("%1 (%2)").arg(folderPart, partKindProblem(entry));
     if (summaries && summaries->isDirectory()) {
         haveActivities = true;
         QStringList ids;
@@ -182,16 +257,25 @@ void KesaData::readPackage(const platform::FileWrapperPtr& package, const QStrin
                 m_packageActivityIds = ids;
             }
         }
-        QStringList files;
-        collectDetailFiles(summaries, QString(), 0, &files);
+        QStringList files, links;
+        collectDetailFiles(summaries, QString(), 0, &files, &links);
         if (!listed) {
             BR_LOG("Activity Ids could not be loaded, possibly corrupt archive, reconstructing activity Ids from summaries");
-            for (const QString& relative : files) {
-                const QString name = relative.section(QLatin1Char('/'), -1);
-                if (isAcceptableActivityId(name) && relative == KesaDataPackageSave::detailFolder(name) + QLatin1Char('/') + name)
-                    ids.append(name);
-            }
+            for (const QString& relative : files)
+                if (isDetailPathOfId(relative)) ids.append(relative.section(QLatin1Char('/'), -1));
             BR_LOG("%ld activity ids recovered through summary files", long(ids.size()));
+        } else {
+            // The list is an index, the summaries are the data: a summary it does not name (a
+            // damaged list) is read too, after the listed ones, and the list names it again.
+            const QSet<QString> named(ids.begin(), ids.end());
+            for (const QString& relative : files) {
+                const QString id = relative.section(QLatin1Char('/'), -1);
+                if (!isDetailPathOfId(relative) || named.contains(id)) continue;
+                ids.append(id);
+                noteProblem(id, QStringLiteral("Activity %1 was missing from the document's list of activities; it was read "
+                                               "from its summary and will be listed again at the next save")
+                                    .arg(id));
+            }
         }
         const int64_t n = ids.size();
         base = n;
@@ -199,26 +283,26 @@ void KesaData::readPackage(const platform::FileWrapperPtr& package, const QStrin
         postLoadingProgressNotification(url, 1, total);
         decodeActivitiesFromIds(summaries, ids, 5, 1, url);
 
-        // Files that no list names (left by an interrupted save) go with the next save.
-        const QSet<QString> listedIds(ids.begin(), ids.end());
-        const auto collectStrays = [&](const QString& part, const QStringList& relatives) {
-            for (const QString& relative : relatives) {
-                const QString name = relative.section(QLatin1Char('/'), -1);
-                if (!listedIds.contains(name) || relative != KesaDataPackageSave::detailFolder(name) + QLatin1Char('/') + name)
+        // Files the store does not know are left alone; only temporary files of stopped saves go
+        // with the next save. Links are never followed nor removed.
+        const auto collectStrays = [&](const QString& part, const QStringList& relatives, const QStringList& partLinks) {
+            for (const QString& relative : relatives)
+                if (KesaDataPackageFiles::isTemporaryName(relative.section(QLatin1Char('/'), -1)))
                     m_strayPaths.insert(part + QLatin1Char('/') + relative);
-            }
+            for (const QString& link : partLinks)
+                noteProblem(QString(), QStringLiteral("\"%1/%2\" in the document is a symbolic link, which the document does "
+                                                      "not follow: what it points to was not read, and it is kept as it is")
+                                           .arg(part, link));
         };
-        collectStrays(KesaDataPackagePart::activities, files);
-        // Temporary files of a save that was stopped before it renamed them.
+        collectStrays(KesaDataPackagePart::activities, files, links);
         for (const auto& [name, child] : package->fileWrappers())
-            if (name.startsWith(QLatin1Char('.')) && name.contains(QLatin1String(".saving-")) && child->isRegularFile())
-                m_strayPaths.insert(name);
+            if (KesaDataPackageFiles::isTemporaryName(name) && child->isRegularFile()) m_strayPaths.insert(name);
         if (const auto tracks = package->fileWrapperNamed(KesaDataPackagePart::tracks); tracks && tracks->isDirectory()) {
-            QStringList trackFiles;
-            collectDetailFiles(tracks, QString(), 0, &trackFiles);
-            collectStrays(KesaDataPackagePart::tracks, trackFiles);
+            QStringList trackFiles, trackLinks;
+            collectDetailFiles(tracks, QString(), 0, &trackFiles, &trackLinks);
+            collectStrays(KesaDataPackagePart::tracks, trackFiles, trackLinks);
         }
-    } else if (summaries) {
+    } else if (summaries && summaries->isRegularFile()) {
         // An older package: the whole activity list in one archive.
         const platform::Value v = objectByDecodingArchiveContainedInDirectoryWrapper(
             package, KesaDataPackagePart::activities, KesaDataPackagePart::activities, {"NSArray", "NSMutableArray", "Activity"});
@@ -231,34 +315,56 @@ void KesaData::readPackage(const platform::FileWrapperPtr& package, const QStrin
         }
     }
 
-    m_athlete = decodePart<KesaAthlete>(package, KesaDataPackagePart::athlete, "KesaAthlete");
-    postLoadingProgressNotification(url, base + 2, total);
-    m_equipment = decodePart<KesaEquipment>(package, KesaDataPackagePart::equipment, "KesaEquipment");
-    postLoadingProgressNotification(url, base + 3, total);
-    m_events = decodePart<KesaEvents>(package, KesaDataPackagePart::events, "KesaEvents");
-    if (!m_events) m_events = std::make_shared<KesaEvents>();
-    postLoadingProgressNotification(url, base + 4, total);
-    m_segments = decodePart<KesaSegments>(package, KesaDataPackagePart::segments, "KesaSegments");
-    if (!m_segments) m_segments = std::make_shared<KesaSegments>();
-    m_zonesIndex = decodePart<KesaDataZonesDistributionIndex>(package, KesaDataPackagePart::zonesIndex, "KesaDataZonesDistributionIndex");
-    if (!m_zonesIndex) m_zonesIndex = std::make_shared<KesaDataZonesDistributionIndex>();
-    postLoadingProgressNotification(url, base + 5, total);
-    m_preferences = decodePart<KesaDocumentPreferences>(package, KesaDataPackagePart::preferences, "KesaDocumentPreferences");
-
+    // The small parts: a part that is there but cannot be read is opened at its defaults, the
+    // user told, and its bytes kept beside it by the next save; one that is a folder or a link
+    // (which a save could not replace without deleting it) refuses the document.
     QStringList missing;
-    if (!haveActivities) missing << KesaDataPackagePart::activities;
-    if (!m_athlete) missing << KesaDataPackagePart::athlete;
-    if (!m_equipment) missing << KesaDataPackagePart::equipment;
-    if (!m_events) missing << KesaDataPackagePart::events;
-    if (!m_segments) missing << KesaDataPackagePart::segments;
-    if (!m_zonesIndex) missing << KesaDataPackagePart::zonesIndex;
-    if (!m_preferences) missing << KesaDataPackagePart::preferences;
+    const auto readPart = [&]<class T>(std::shared_ptr<T>* member, const QString& name, const char* cls, bool required) {
+        QString problem;
+        std::optional<QByteArray> bytes;
+        *member = decodePart<T>(package, name, cls, &problem, &bytes);
+        if (*member) return;
+        if (problem.isEmpty()) {
+            if (required) missing << name;
+            else *member = std::make_shared<T>();
+            return;
+        }
+        if (!bytes) {
+            damaged << QStringLiteral("%1 (%2)").arg(name, problem);
+            return;
+        }
+        *member = std::make_shared<T>();
+        m_damagedPartCopies.emplace_back(name, std::move(*bytes));
+        noteProblem(QString(), QStringLiteral("The part \"%1\" of the document is damaged (%2); it was opened with its defaults, and "
+                                              "its damaged contents are kept as \"%3\" in the document at the next save")
+                                   .arg(name, problem, KesaDataPackageSave::damagedPartCopyName(name)));
+    };
+    readPart(&m_athlete, KesaDataPackagePart::athlete, "KesaAthlete", true);
+    postLoadingProgressNotification(url, base + 2, total);
+    readPart(&m_equipment, KesaDataPackagePart::equipment, "KesaEquipment", true);
+    postLoadingProgressNotification(url, base + 3, total);
+    readPart(&m_events, KesaDataPackagePart::events, "KesaEvents", false);
+    postLoadingProgressNotification(url, base + 4, total);
+    readPart(&m_segments, KesaDataPackagePart::segments, "KesaSegments", false);
+    readPart(&m_zonesIndex, KesaDataPackagePart::zonesIndex, "KesaDataZonesDistributionIndex", false);
+    postLoadingProgressNotification(url, base + 5, total);
+    readPart(&m_preferences, KesaDataPackagePart::preferences, "KesaDocumentPreferences", true);
+
+    if (!haveActivities && !(summaries && summaries->isSymbolicLink())) missing.prepend(KesaDataPackagePart::activities);
     if (!m_activityTypes) m_activityTypes = std::make_shared<KesaActivityTypes>();
-    if (!missing.isEmpty()) {
-        BR_LOG("The package file \"%s\" is corrupt: Missing package parts: { %s }", qPrintable(package->filename()),
-               qPrintable(missing.join(QStringLiteral(", "))));
-        platform::setError(error, QString::fromLatin1(platform::kCocoaErrorDomain), kFileReadCorruptFileError,
-                           QStringLiteral("Missing package parts: %1").arg(missing.join(QStringLiteral(", "))));
+    if (!missing.isEmpty() || !damaged.isEmpty()) {
+        QStringList reasons;
+        if (!missing.isEmpty()) {
+            BR_LOG("The package file \"%s\" is corrupt: Missing package parts: { %s }", qPrintable(package->filename()),
+                   qPrintable(missing.join(QStringLiteral(", "))));
+            reasons << QStringLiteral("Missing package parts: %1").arg(missing.join(QStringLiteral(", ")));
+        }
+        if (!damaged.isEmpty()) {
+            BR_LOG("The package file \"%s\" is corrupt: Damaged package parts: { %s }", qPrintable(package->filename()),
+                   qPrintable(damaged.join(QStringLiteral(", "))));
+            reasons << QStringLiteral("Damaged package parts: %1").arg(damaged.join(QStringLiteral(", ")));
+        }
+        packageError(error, reasons.join(QStringLiteral("; ")));
         return;
     }
     *ok = true;
@@ -280,6 +386,11 @@ void KesaData::decodeActivitiesFromIds(const platform::FileWrapperPtr& summaries
         platform::Error error;
     };
     std::vector<Slot> batch;
+    platform::FileWrapperPtr tracks;
+    {
+        std::lock_guard<std::mutex> lock(m_packageMutex);
+        tracks = m_rootFileWrapper ? m_rootFileWrapper->fileWrapperNamed(KesaDataPackagePart::tracks) : nullptr;
+    }
     for (int64_t first = 0; first < n; first += step) {
         const int64_t last = std::min(n, first + step);
         batch.assign(size_t(last - first), Slot());
@@ -298,10 +409,14 @@ void KesaData::decodeActivitiesFromIds(const platform::FileWrapperPtr& summaries
                 noteProblem(id, QStringLiteral("The document lists an activity under the id \"%1\", which is no valid "
                                                "activity id; it was left out")
                                     .arg(id.left(80)));
+            } else if (!slot.file && !detailWrapper(tracks, id)) {
+                // Nothing of it is stored: the list's entry goes with the next save.
+                noteProblem(id, QStringLiteral("The document lists activity %1, but holds no file of it; the entry was left out")
+                                    .arg(id));
             } else if (!slot.file) {
                 m_unreadableActivityIds.append(id);
                 noteProblem(id, QStringLiteral("The summary of activity %1 is missing from the document; the activity "
-                                               "was left out and its files are kept")
+                                               "was left out and its track is kept")
                                     .arg(id));
             } else {
                 if (slot.activity && slot.activity->uniqueId() != id) {
@@ -535,6 +650,23 @@ platform::FileWrapperPtr KesaData::trackWrapperForUniqueId(const QString& unique
     return storedDetailFile(KesaDataPackagePart::tracks, uniqueId, DetailRead::now);
 }
 
+void KesaData::trackFileCouldNotBeRead(const QString& uniqueId, const QString& why) const
+{
+    std::lock_guard<std::mutex> lock(m_packageMutex);
+    if (m_reportedTrackIds.contains(uniqueId)) return;
+    m_reportedTrackIds.insert(uniqueId);
+    m_pendingTrackProblems.push_back(
+        {uniqueId, QStringLiteral("The track of activity %1 could not be read (%2); its file is kept").arg(uniqueId, why), nullptr});
+}
+
+const std::vector<KesaDataActivityProblem>& KesaData::activityProblems() const
+{
+    std::lock_guard<std::mutex> lock(m_packageMutex);
+    for (KesaDataActivityProblem& problem : m_pendingTrackProblems) m_activityProblems.push_back(std::move(problem));
+    m_pendingTrackProblems.clear();
+    return m_activityProblems;
+}
+
 platform::FileWrapperPtr KesaData::summaryWrapperForUniqueId(const QString& uniqueId) const
 {
     return storedDetailFile(KesaDataPackagePart::activities, uniqueId, DetailRead::now);
@@ -551,16 +683,18 @@ platform::FileWrapperPtr KesaData::storedDetailFile(const QString& part, const Q
         root = m_rootFileWrapper;
     }
     if (path.isEmpty()) return root ? detailWrapper(root->fileWrapperNamed(part), uniqueId) : nullptr;
-    const QString filePath = path + QLatin1Char('/') + part + QLatin1Char('/') + KesaDataPackageSave::detailFolder(uniqueId) +
-                             QLatin1Char('/') + uniqueId;
+    // Reached through real folders only: a link in the package is not followed.
+    const QString relative = part + QLatin1Char('/') + KesaDataPackageSave::detailFolder(uniqueId) + QLatin1Char('/') + uniqueId;
+    KesaDataPackageFiles files(path);
     if (read == DetailRead::whenNeeded) {
         // Contents are read when the file is written, or hard-linked when it did not change.
-        auto file = platform::FileWrapper::fromPath(filePath);
+        if (files.kindAt(relative) != 'f') return nullptr;
+        auto file = platform::FileWrapper::fromPath(path + QLatin1Char('/') + relative);
         return file && file->isRegularFile() ? file : nullptr;
     }
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly)) return nullptr;
-    auto wrapper = platform::FileWrapper::regularFileWithContents(file.readAll());
+    const std::optional<QByteArray> bytes = files.readRegularFile(relative);
+    if (!bytes) return nullptr;
+    auto wrapper = platform::FileWrapper::regularFileWithContents(*bytes);
     wrapper->setPreferredFilename(uniqueId);
     wrapper->setFilename(uniqueId);
     return wrapper;
@@ -665,6 +799,9 @@ std::shared_ptr<KesaDataPackageSave> KesaData::takeSave(bool writeAll)
                    {KesaDataPackagePart::zonesIndex, archivedPart(m_zonesIndex, KesaDataPackagePart::zonesIndex)},
                    {KesaDataPackagePart::preferences, archivedPart(m_preferences, KesaDataPackagePart::preferences)},
                    {KesaDataPackagePart::core, archivedPart(platform::ObjectPtr(std::shared_ptr<void>(), this), KesaDataPackagePart::core)}};
+    // The bytes of parts that could not be read, beside them (before "core", which comes last).
+    for (const auto& [name, bytes] : m_damagedPartCopies)
+        save->parts.insert(save->parts.end() - 1, {KesaDataPackageSave::damagedPartCopyName(name), bytes});
     m_athlete->setIsDirty(false);
     m_equipment->setIsDirty(false);
     m_events->setIsDirty(false);

@@ -233,6 +233,8 @@ public:
     // that cannot name a file). Safe on any thread while a save runs.
     platform::FileWrapperPtr trackWrapperForUniqueId(const QString& uniqueId) const override;
     platform::FileWrapperPtr summaryWrapperForUniqueId(const QString& uniqueId) const;
+    // Reported once per activity among activityProblems(); the file is kept. Any thread.
+    void trackFileCouldNotBeRead(const QString& uniqueId, const QString& why) const override;
 
     // --- Activity ids ---
     // Ids name package files: only UUID texts (36 characters, hex digits and hyphens in their
@@ -241,18 +243,25 @@ public:
     // The activities whose ids are acceptable; each refused one is logged and reported in
     // activityProblems() with the source named ("a peer", "the document"...).
     std::vector<ActivityPtr> acceptActivities(const std::vector<ActivityPtr>& activities, const QString& source);
-    const std::vector<KesaDataActivityProblem>& activityProblems() const { return m_activityProblems; }
+    // Also the damaged track files found since (trackFileCouldNotBeRead). Main thread.
+    const std::vector<KesaDataActivityProblem>& activityProblems() const;
     void clearActivityProblems() { m_activityProblems.clear(); }
 
     // --- Package (KesaData+Package.cpp) ---
     static QStringList activityDetailWrapperPathForUniqueId(const QString& uniqueId, bool includingId);
-    // Reads a package tree; nullptr with *error (code 259, parts named in the log) when parts are
-    // missing, nullptr without an error when "core" does not decode.
+    // Reads a package tree; nullptr with *error (code 259) naming the parts that are missing or
+    // cannot be used ("Missing package parts: ...", "Damaged package parts: name (why)"). A part at
+    // the top that is a symbolic link or a folder where a file belongs cannot be used; a small part
+    // that is there but does not decode opens at its defaults, reported in activityProblems() and
+    // its bytes kept by the saves. Summaries the id list does not name are read too (reported);
+    // links inside the detail folders are reported and not followed. The list of a save stopped
+    // after it was written is applied first (the tree given is not changed).
     static std::shared_ptr<KesaData> kesaDataWithFileWrapper(const platform::FileWrapperPtr& package,
                                                              const QString& documentURL,
                                                              bool postProgressNotifications,
                                                              platform::Error* error = nullptr);
-    // Reads the package at path and remembers it: later saves to the same path write in place.
+    // Reads the package at path and remembers it: later saves to the same path write in place. A save
+    // of it that was stopped after its list was written is completed on disk first.
     static std::shared_ptr<KesaData> kesaDataWithContentsOfPackage(const QString& path,
                                                                    bool postProgressNotifications,
                                                                    platform::Error* error = nullptr);
@@ -590,7 +599,7 @@ private:
 
     std::unique_ptr<platform::Coalescer> m_customGroupsRecount;
     std::unique_ptr<KesaDataDateGroupsUpdateHelper> m_dateGroupsUpdateHelper;
-    std::vector<KesaDataActivityProblem> m_activityProblems;
+    mutable std::vector<KesaDataActivityProblem> m_activityProblems;
 
     // Package state. The path and the tree are read by the track coordinator's worker, so they
     // are replaced under the lock and read as snapshots.
@@ -602,8 +611,15 @@ private:
     QStringList m_unreadableActivityIds;
     // The id list as the package holds it (read or last saved): rewritten only when it differs.
     QStringList m_packageActivityIds;
-    // Files in the package that no list names (left by an interrupted save): removed next save.
+    // Temporary files of stopped saves found in the package: removed next save.
     QSet<QString> m_strayPaths; // relative to the package
+    // Parts of the package that were there but could not be read (opened at their defaults), with
+    // their bytes: every save keeps these beside the part (KesaDataPackageSave::damagedPartCopyName).
+    std::vector<std::pair<QString, QByteArray>> m_damagedPartCopies;
+    // Damaged track files reported by the loading threads (under the lock) until activityProblems()
+    // takes them, and the ids reported so far.
+    mutable std::vector<KesaDataActivityProblem> m_pendingTrackProblems;
+    mutable QSet<QString> m_reportedTrackIds;
     // Set by invalidateFileWrappers: the next save writes everything (the package stays readable).
     // Main thread.
     bool m_rewriteAtNextSave = false;

@@ -6,23 +6,14 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Value.h"
 #include "src/core/model/Activity.h"
+#include "src/core/store/KesaDataPackageFiles.h"
+#include "src/core/store/KesaDataPackageJournal.h"
 
 #include <QFile>
-#include <QRandomGenerator>
 
-#include <cerrno>
-#include <fcntl.h>
-#include <set>
 #include <unordered_set>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
-
-QByteArray encodedPath(const QString& path)
-{
-    return QFile::encodeName(path);
-}
 
 bool packageWriteError(platform::Error* error, int err, const QString& what, const QString& path)
 {
@@ -135,6 +126,19 @@ private:
 
 } // namespace
 
+QString KesaDataPackageSave::damagedPartCopyName(const QString& part)
+{
+    return part + QStringLiteral(".damaged");
+}
+
+bool KesaDataPackageSave::isDamagedPartCopyName(const QString& name)
+{
+    namespace P = KesaDataPackagePart;
+    for (const QString& part : {P::athlete, P::equipment, P::events, P::segments, P::zonesIndex, P::preferences})
+        if (name == damagedPartCopyName(part)) return true;
+    return false;
+}
+
 QString KesaDataPackageSave::detailFolder(const QString& uniqueId)
 {
     return uniqueId.mid(0, 1) + QLatin1Char('/') + uniqueId.mid(1, 1) + QLatin1Char('/') + uniqueId.mid(2, 1);
@@ -147,12 +151,11 @@ QByteArray KesaDataPackageSave::trackFileContents(const QByteArray& compressedTr
     return archiver.encodedData();
 }
 
-// The writing of one save, with the folder descriptors and flushes it needs.
+// The writing of one save.
 struct KesaDataPackageSave::Writer {
     KesaDataPackageSave& save;
     const Options& options;
     platform::Error* error;
-    std::set<QString> touchedFolders; // relative folders that got a new entry (flushed at the end)
 
     // Runs the test seam of a step: 0 go on, an errno fail, kStopHere stop.
     int fault(Step step, const QString& relative)
@@ -160,147 +163,95 @@ struct KesaDataPackageSave::Writer {
         return options.faultHook ? options.faultHook(step, relative) : 0;
     }
 
-    QString absolute(const QString& relative) const { return save.path + QLatin1Char('/') + relative; }
-
-    bool makeFolders(const QString& relativeFolder)
-    {
-        QString built;
-        for (const QString& part : relativeFolder.split(QLatin1Char('/'))) {
-            built = built.isEmpty() ? part : built + QLatin1Char('/') + part;
-            const QByteArray p = encodedPath(absolute(built));
-            if (::mkdir(p.constData(), 0777) == 0) {
-                const int slash = built.lastIndexOf(QLatin1Char('/'));
-                touchedFolders.insert(slash < 0 ? QString() : built.left(slash));
-            } else if (errno != EEXIST) {
-                return packageWriteError(error, errno, QStringLiteral("Could not create the folder"), absolute(built));
-            }
-        }
-        return true;
-    }
-
-    // Writes bytes under a temporary name in the file's folder, flushes it and renames it over the
-    // file. Returns false with *error, or false with *stopped set when the seam stopped here.
-    bool replaceFile(Step step, const QString& relative, const QByteArray& bytes, bool* stopped)
-    {
-        const int injected = fault(step, relative);
-        if (injected == kStopHere) {
-            *stopped = true;
-            return false;
-        }
-        const QString target = absolute(relative);
-        const int slash = relative.lastIndexOf(QLatin1Char('/'));
-        const QString folder = slash < 0 ? QString() : relative.left(slash);
-        const QString name = slash < 0 ? relative : relative.mid(slash + 1);
-        const QString temporary = absolute((folder.isEmpty() ? QString() : folder + QLatin1Char('/')) +
-                                           QLatin1Char('.') + name + QStringLiteral(".saving-") +
-                                           QString::number(QRandomGenerator::global()->generate64(), 16));
-        const QByteArray tmp = encodedPath(temporary);
-        if (injected != 0) return packageWriteError(error, injected, QStringLiteral("Could not write"), target);
-        const int fd = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0) return packageWriteError(error, errno, QStringLiteral("Could not write"), target);
-        qsizetype done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                const int err = n < 0 ? errno : ENOSPC;
-                ::close(fd);
-                ::unlink(tmp.constData());
-                return packageWriteError(error, err, QStringLiteral("Could not write"), target);
-            }
-            done += n;
-        }
-        if ((options.sync && ::fdatasync(fd) != 0) || ::close(fd) != 0) {
-            const int err = errno;
-            ::unlink(tmp.constData());
-            return packageWriteError(error, err, QStringLiteral("Could not write"), target);
-        }
-        if (::rename(tmp.constData(), encodedPath(target).constData()) != 0) {
-            const int err = errno;
-            ::unlink(tmp.constData());
-            return packageWriteError(error, err, QStringLiteral("Could not replace"), target);
-        }
-        touchedFolders.insert(folder);
-        return true;
-    }
-
-    bool flushFolders()
-    {
-        if (!options.sync) return true;
-        for (const QString& folder : touchedFolders) {
-            const QByteArray p = encodedPath(folder.isEmpty() ? save.path : absolute(folder));
-            const int fd = ::open(p.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            if (fd < 0) continue; // removed meanwhile
-            const bool ok = ::fsync(fd) == 0;
-            const int err = errno;
-            ::close(fd);
-            if (!ok) return packageWriteError(error, err, QStringLiteral("Could not flush"), QString::fromUtf8(p));
-        }
-        touchedFolders.clear();
-        return true;
-    }
-
-    // Deletes a file if it is there and then the folders it leaves empty, up to (not including) the
-    // top folder of the part. Returns whether the file was there.
-    bool removeWithEmptyFolders(const QString& relative, bool* stopped)
-    {
-        if (fault(Step::Remove, relative) == kStopHere) {
-            *stopped = true;
-            return false;
-        }
-        if (::unlink(encodedPath(absolute(relative)).constData()) != 0) return false;
-        QString folder = relative;
-        for (int level = 0; level < 3; ++level) {
-            folder = folder.left(folder.lastIndexOf(QLatin1Char('/')));
-            if (folder.indexOf(QLatin1Char('/')) < 0) break; // the top folder of the part stays
-            if (::rmdir(encodedPath(absolute(folder)).constData()) != 0) break;
-        }
-        return true;
-    }
-
     bool writeInPlace()
     {
-        bool stopped = false;
-        // 1. Detail files.
-        for (const Detail& detail : save.details) {
-            const QString folder = detailFolder(detail.uniqueId);
-            if (detail.summary) {
-                if (!makeFolders(KesaDataPackagePart::activities + QLatin1Char('/') + folder)) return false;
-                if (!replaceFile(Step::DetailFile, KesaDataPackagePart::activities + QLatin1Char('/') + folder + QLatin1Char('/') + detail.uniqueId,
-                                 *detail.summary, &stopped))
-                    return false;
-                ++save.summariesWritten;
-            }
-            if (detail.compressedTrack || detail.track) {
-                const std::optional<QByteArray> compressed = compressedTrackOf(detail);
-                if (!compressed) return compressionError(error, detail.uniqueId);
-                if (!makeFolders(KesaDataPackagePart::tracks + QLatin1Char('/') + folder)) return false;
-                if (!replaceFile(Step::DetailFile, KesaDataPackagePart::tracks + QLatin1Char('/') + folder + QLatin1Char('/') + detail.uniqueId,
-                                 trackFileContents(*compressed), &stopped))
-                    return false;
-                ++save.tracksWritten;
-            }
-        }
-        if (!makeFolders(KesaDataPackagePart::tracks) || !makeFolders(KesaDataPackagePart::activities)) return false;
-        if (!flushFolders()) return false;
-        // 2. The lists, "core" last.
-        if (save.writeActivityIds && !replaceFile(Step::ListFile, KesaDataPackagePart::activityIds, activityIdsContents(save.activityIds), &stopped))
+        KesaDataPackageFiles files(save.path);
+        if (!files.valid()) {
+            if (error) *error = files.error();
             return false;
-        for (const auto& [name, bytes] : save.parts)
-            if (!replaceFile(Step::ListFile, name, bytes, &stopped)) return false;
-        if (!flushFolders()) return false;
-        // 3. Files no list names any more.
-        for (const QString& id : save.removedIds) {
-            const QString folder = detailFolder(id);
-            if (removeWithEmptyFolders(KesaDataPackagePart::tracks + QLatin1Char('/') + folder + QLatin1Char('/') + id, &stopped)) ++save.tracksRemoved;
-            if (stopped) return false;
-            if (removeWithEmptyFolders(KesaDataPackagePart::activities + QLatin1Char('/') + folder + QLatin1Char('/') + id, &stopped))
-                ++save.summariesRemoved;
-            if (stopped) return false;
         }
+        // A list left by a save stopped after it (the package was not opened since): finished first,
+        // so this save's list does not replace it. (One that cannot be used is replaced.)
+        if (files.kindAt(KesaDataPackageJournal::kFileName) != 0) {
+            QString problem;
+            if (!KesaDataPackageJournal::completeInterruptedSave(save.path, &problem))
+                return platform::setError(error, QString::fromLatin1(platform::kCocoaErrorDomain), 512, problem);
+        }
+        KesaDataPackageJournal journal;
+        bool stopped = false;
+        // 1. Every new file under a temporary name, flushed.
+        const auto stage = [&](Step step, const QString& relative, const QByteArray& bytes) {
+            const int injected = fault(step, relative);
+            if (injected == kStopHere) {
+                stopped = true;
+                return false;
+            }
+            if (injected != 0) return packageWriteError(error, injected, QStringLiteral("Could not write"), save.path + QLatin1Char('/') + relative);
+            const std::optional<QString> temporary = files.writeTemporary(relative, bytes, options.sync, error);
+            if (!temporary) return false;
+            journal.renames.push_back({*temporary, relative});
+            return true;
+        };
+        const auto staged = [&]() {
+            for (const Detail& detail : save.details) {
+                if (detail.summary) {
+                    if (!stage(Step::DetailFile, detailPath(KesaDataPackagePart::activities, detail.uniqueId), *detail.summary)) return false;
+                    ++save.summariesWritten;
+                }
+                if (detail.compressedTrack || detail.track) {
+                    const std::optional<QByteArray> compressed = compressedTrackOf(detail);
+                    if (!compressed) return compressionError(error, detail.uniqueId);
+                    if (!stage(Step::DetailFile, detailPath(KesaDataPackagePart::tracks, detail.uniqueId), trackFileContents(*compressed)))
+                        return false;
+                    ++save.tracksWritten;
+                }
+            }
+            if (save.writeActivityIds &&
+                !stage(Step::ListFile, KesaDataPackagePart::activityIds, activityIdsContents(save.activityIds)))
+                return false;
+            for (const auto& [name, bytes] : save.parts)
+                if (!stage(Step::ListFile, name, bytes)) return false;
+            return files.flushFolders(options.sync, error);
+        }();
+        if (!staged) {
+            if (!stopped)
+                for (const KesaDataPackageJournal::Rename& rename : journal.renames) files.removeRegularFile(rename.from);
+            return false;
+        }
+        // 2. The list of what follows, flushed and renamed into place: from here on the save is done,
+        // by this writer or by whoever opens the package next.
+        for (const QString& id : save.removedIds)
+            for (const QString& part : {KesaDataPackagePart::tracks, KesaDataPackagePart::activities})
+                if (files.kindAt(detailPath(part, id)) == 'f') journal.removals.append(detailPath(part, id));
+        const int injected = fault(Step::Journal, KesaDataPackageJournal::kFileName);
+        if (injected == kStopHere) return false;
+        const std::optional<QString> list =
+            injected != 0 ? std::nullopt : files.writeTemporary(KesaDataPackageJournal::kFileName, journal.encoded(), options.sync, error);
+        if (!list || !files.rename(*list, KesaDataPackageJournal::kFileName, error) || !files.flushFolders(options.sync, error)) {
+            if (injected != 0) packageWriteError(error, injected, QStringLiteral("Could not write"), save.path + QLatin1Char('/') + KesaDataPackageJournal::kFileName);
+            if (list) files.removeRegularFile(*list);
+            for (const KesaDataPackageJournal::Rename& rename : journal.renames) files.removeRegularFile(rename.from);
+            return false;
+        }
+        // 3. The renames and deletions, then the list goes.
+        for (const KesaDataPackageJournal::Rename& rename : journal.renames) {
+            if (fault(Step::Rename, rename.to) == kStopHere) return false;
+            if (!files.rename(rename.from, rename.to, error)) return false;
+        }
+        for (const QString& removal : journal.removals) {
+            if (fault(Step::Remove, removal) == kStopHere) return false;
+            if (!files.removeRegularFile(removal)) continue;
+            files.removeEmptyFoldersAbove(removal);
+            if (removal.startsWith(KesaDataPackagePart::tracks + QLatin1Char('/'))) ++save.tracksRemoved;
+            else ++save.summariesRemoved;
+        }
+        if (!files.flushFolders(options.sync, error)) return false;
+        if (fault(Step::Remove, KesaDataPackageJournal::kFileName) == kStopHere) return false;
+        files.removeRegularFile(KesaDataPackageJournal::kFileName);
+        // 4. Leftovers of stopped saves (temporary files only).
         for (const QString& relative : save.strayRelativePaths) {
-            removeWithEmptyFolders(relative, &stopped);
-            if (stopped) return false;
+            if (fault(Step::Remove, relative) == kStopHere) return false;
+            if (files.removeRegularFile(relative)) files.removeEmptyFoldersAbove(relative);
         }
         return true;
     }
@@ -319,7 +270,7 @@ struct KesaDataPackageSave::Writer {
 
 bool KesaDataPackageSave::write(const Options& options, platform::Error* error)
 {
-    Writer writer{*this, options, error, {}};
+    Writer writer{*this, options, error};
     const bool ok = writeAll ? writer.writeAnew() : writer.writeInPlace();
     logCounts();
     return ok;

@@ -36,18 +36,22 @@ inline const QString preferences = QStringLiteral("preferences");
 // One save of a document package: what the root took when it prepared the save (KesaData::
 // prepareSave, main thread), and the writing of it (write, any thread).
 //
-// Writing in place (the package the root last read or wrote):
-//   1. every changed summary and track file is written under a temporary name beside its final
-//      place and renamed over it, so each detail file is the old or the new version, never a part;
-//   2. then the lists that name them: "activityIds", the small parts and "core" last, each the
-//      same way;
-//   3. only then the files of removed activities (and stray files no list names) are deleted, and
-//      folders they leave empty with them.
-// A list never names a file that is not complete on disk, and a file is deleted only once no list
-// names it, so a save stopped at any moment (a crash, a kill, a full disk) leaves a package that
-// opens with all of its activities — those of the previous save or of this one. Files written for
-// activities that no list names yet are ignored by readers and removed by the next save.
-// Unchanged files are not touched: a save costs in proportion to what changed.
+// Writing in place (the package the root last read or wrote), rolled forward by a list
+// (KesaDataPackageJournal):
+//   1. every changed summary and track file, "activityIds" when it changed, the small parts and
+//      "core" are written under temporary names beside their places and flushed;
+//   2. the list of the renames that put them into place, and of the detail files of removed
+//      activities, is written, flushed and renamed into place: the save is now decided;
+//   3. the renames and deletions are done (folders that deletions leave empty go too), the list
+//      is removed, and so are temporary files that stopped saves left (found when the package was
+//      read).
+// A save stopped before step 2 leaves the previous package (its temporary files are ignored and
+// removed by the next save); one stopped after it is completed when the package is next opened
+// (or saved). So every activity opens as exactly the previous save or exactly this one: summary
+// and track together. A failing step before 2 removes what this save wrote. Only the files of
+// activities the document removed are ever deleted, and nothing is written, read or deleted
+// through a symbolic link (KesaDataPackageFiles). Unchanged files are not touched: a save costs
+// in proportion to what changed.
 //
 // Writing anew (first save, save elsewhere, or a full rewrite): the whole package is built in a
 // hidden sibling folder and swapped in; the previous package stays whole until the swap.
@@ -61,7 +65,7 @@ public:
     // Test seams: called before each step; a non-zero errno fails the step (and the save) as an
     // error would; kStopHere stops the writing on the spot with nothing cleaned up, as a killed
     // process would.
-    enum class Step { DetailFile, ListFile, Remove, Swap };
+    enum class Step { DetailFile, ListFile, Journal, Rename, Remove, Swap };
     static constexpr int kStopHere = -1;
 
     struct Options {
@@ -89,7 +93,7 @@ public:
     // read), as (part, id, file).
     std::vector<std::tuple<QString, QString, std::shared_ptr<platform::FileWrapper>>> carriedFiles;
     QStringList removedIds;         // their detail files go after the lists are written
-    QStringList strayRelativePaths; // files no list names
+    QStringList strayRelativePaths; // temporary files of stopped saves
     std::vector<std::pair<QString, QByteArray>> parts; // small parts, in order, "core" last
     // The tree the save was put into (documentFileWrapper), else null.
     std::shared_ptr<platform::FileWrapper> tree;
@@ -105,8 +109,8 @@ public:
     // --- What the writing did ---
     int64_t tracksWritten = 0, summariesWritten = 0, tracksRemoved = 0, summariesRemoved = 0;
 
-    // Writes the package; false with *error when a step failed (the package on disk is then the
-    // previous one or a mix as described above, and opens).
+    // Writes the package; false with *error when a step failed (the package on disk then opens as
+    // the previous save, or as this one when the list was written).
     bool write(const Options& options, platform::Error* error = nullptr);
     bool write(platform::Error* error = nullptr) { return write(Options(), error); }
 
@@ -123,6 +127,10 @@ public:
 
     // The track file's contents: the compressed track archived under "compressedTrackCache".
     static QByteArray trackFileContents(const QByteArray& compressedTrack);
+    // "athlete.damaged" and so on: where the bytes of a part that could not be read are kept when
+    // the document writes the part anew; and whether a name is such a copy.
+    static QString damagedPartCopyName(const QString& part);
+    static bool isDamagedPartCopyName(const QString& name);
     // "c1/c2/c3" of an id (its first three characters).
     static QString detailFolder(const QString& uniqueId);
 

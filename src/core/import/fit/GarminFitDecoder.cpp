@@ -25,11 +25,12 @@ constexpr uint8_t tableBaseType(const KesaFitMessageDefinition& entry, uint8_t f
 template <uint16_t Message, uint8_t Field>
 std::optional<int64_t> fieldValue(const uint8_t* record, size_t index = 0)
 {
-    constexpr const KesaFitMessageDefinition* entry = KesaFitFindMessageDefinition(Message);
-    static_assert(entry != nullptr, "message not in the table");
-    constexpr uint8_t offset = KesaFitFieldOffset(*entry, Field);
+    constexpr size_t entryIndex = KesaFitMessageDefinitionIndex(Message);
+    static_assert(entryIndex < kKesaFitMessageDefinitions.size(), "message not in the table");
+    constexpr const KesaFitMessageDefinition& entry = kKesaFitMessageDefinitions[entryIndex];
+    constexpr uint8_t offset = KesaFitFieldOffset(entry, Field);
     static_assert(offset != kKesaFitNoField, "field not in the table");
-    constexpr uint8_t baseType = tableBaseType(*entry, Field);
+    constexpr uint8_t baseType = tableBaseType(entry, Field);
     constexpr size_t size = KesaFitBaseTypeSize(baseType);
     const uint8_t* p = record + offset + index * size;
     uint64_t raw = 0;
@@ -255,7 +256,7 @@ void GarminFitDecoder::foundRecord(const uint8_t* m)
 
     // Compressed speed and distance: 12 bits of speed in 1/100 m/s, then 12 bits of distance in
     // 1/16 m that wrap at 256 m.
-    constexpr uint8_t compressedOffset = KesaFitFieldOffset(*KesaFitFindMessageDefinition(R), F::Record::compressedSpeedDistance);
+    constexpr uint8_t compressedOffset = KesaFitFieldOffset(kKesaFitMessageDefinitions[KesaFitMessageDefinitionIndex(R)], F::Record::compressedSpeedDistance);
     const uint8_t* c = m + compressedOffset;
     if (c[0] != 0xFF || c[1] != 0xFF || c[2] != 0xFF) {
         point.speed = double(((c[1] & 0x0F) << 8) | c[0]) / 100.0;
@@ -379,8 +380,8 @@ void GarminFitDecoder::foundBloodPressure(const uint8_t* m)
 
 void GarminFitDecoder::foundHrv(const uint8_t* m)
 {
-    constexpr const KesaFitMessageDefinition* entry = KesaFitFindMessageDefinition(KesaFitMesgHrv);
-    constexpr size_t count = entry->fields[0].size / KesaFitBaseTypeSize(entry->fields[0].baseType);
+    constexpr const KesaFitMessageDefinition& entry = kKesaFitMessageDefinitions[KesaFitMessageDefinitionIndex(KesaFitMesgHrv)];
+    constexpr size_t count = entry.fields[0].size / KesaFitBaseTypeSize(entry.fields[0].baseType);
     for (size_t i = 0; i < count; ++i)
         if (const auto rr = fieldValue<KesaFitMesgHrv, F::Hrv::time>(m, i)) m_RRData.push_back(uint16_t(*rr));
 }

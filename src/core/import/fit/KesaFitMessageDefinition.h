@@ -140,12 +140,21 @@ inline constexpr size_t kKesaFitMaxConvertedFields = [] {
     return most;
 }();
 
+// The index of the first table entry with that global number, or the table's size. Constant
+// expressions look entries up by index: gcc cannot fold a comparison of a table address with null
+// while the null sanitizers keep their checks.
+constexpr size_t KesaFitMessageDefinitionIndex(uint16_t globalMessageNumber)
+{
+    for (size_t i = 0; i < kKesaFitMessageDefinitions.size(); ++i)
+        if (kKesaFitMessageDefinitions[i].globalMessageNumber == globalMessageNumber) return i;
+    return kKesaFitMessageDefinitions.size();
+}
+
 // The first table entry with that global number, or nullptr.
 constexpr const KesaFitMessageDefinition* KesaFitFindMessageDefinition(uint16_t globalMessageNumber)
 {
-    for (const auto& entry : kKesaFitMessageDefinitions)
-        if (entry.globalMessageNumber == globalMessageNumber) return &entry;
-    return nullptr;
+    const size_t index = KesaFitMessageDefinitionIndex(globalMessageNumber);
+    return index < kKesaFitMessageDefinitions.size() ? &kKesaFitMessageDefinitions[index] : nullptr;
 }
 
 // Offset of a field in the entry's message record, or kKesaFitNoField when the entry has no such

@@ -13,6 +13,7 @@
 #include "src/core/store/KesaEquipment.h"
 #include "src/core/store/KesaDataPackageSave.h"
 #include "src/core/store/StoreTestSupport.h"
+#include "tools/store_kill/StoreKillOracle.h"
 
 #include <QFile>
 #include <QProcess>
@@ -20,6 +21,9 @@
 #include <QThread>
 #include <QCoreApplication>
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
 
 using namespace storetest;
 
@@ -283,6 +287,48 @@ TEST(KesaDataPackage, AFailedSaveLeavesThePreviousPackageAndTheNextSaveWritesThe
     EXPECT_EQ(read->activityWithUniqueId(doc.manual->uniqueId())->location(), QStringLiteral("Harbour"));
 }
 
+// A save that fails between an activity's summary and its track leaves the previous pair (and no
+// file of its own), not the new summary beside the old track.
+TEST(KesaDataPackage, ASaveFailingBetweenASummaryAndItsTrackLeavesThePreviousPair)
+{
+    SavedDocument doc;
+    doc.tracked->makeTrackAvailableImmediately();
+    doc.tracked->setNewTrack(shortTrack(7));
+    doc.tracked->setLocation(QStringLiteral("Shorter"));
+    const auto before = identities(doc.path);
+    auto save = doc.data->prepareSave(doc.path, false);
+    KesaDataPackageSave::Options options;
+    options.faultHook = [](KesaDataPackageSave::Step step, const QString& relative) {
+        return step == KesaDataPackageSave::Step::DetailFile && relative.startsWith(QLatin1String("tracks/")) ? EFBIG : 0;
+    };
+    platform::Error error;
+    EXPECT_FALSE(save->write(options, &error));
+    EXPECT_EQ(error.code, EFBIG);
+    doc.data->completeSave(save, false);
+    EXPECT_EQ(identities(doc.path), before);
+    auto read = KesaData::kesaDataWithContentsOfPackage(doc.path, false);
+    ASSERT_TRUE(read);
+    const ActivityPtr tracked = read->activityWithUniqueId(doc.tracked->uniqueId());
+    EXPECT_EQ(tracked->location(), QString());
+    EXPECT_EQ(tracked->numberOfTrackPoints(), 20);
+    EXPECT_EQ(tracked->trackOrLoadedTrackData()->size(), 20u);
+}
+
+// Activities added without undo (copies of activities) have no files yet: the next save in place
+// writes them, or the id list would name activities the package does not hold.
+TEST(KesaDataPackage, ActivitiesAddedWithoutUndoAreWrittenByTheNextSave)
+{
+    SavedDocument doc;
+    const ActivityPtr copy = makeActivity(9, 700600000.0);
+    doc.data->addActivitiesNotUndoable({copy});
+    ASSERT_TRUE(doc.data->writeToPackage(doc.path));
+    auto read = KesaData::kesaDataWithContentsOfPackage(doc.path, false);
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(read->activityProblems().empty());
+    ASSERT_TRUE(read->activityWithUniqueId(copy->uniqueId()));
+    EXPECT_EQ(read->activityWithUniqueId(copy->uniqueId())->trackOrLoadedTrackData()->size(), 9u);
+}
+
 TEST(KesaDataPackage, AnEditMadeWhileASaveRunsIsWrittenByTheNextSave)
 {
     SavedDocument doc;
@@ -336,44 +382,45 @@ TEST(KesaDataPackage, ASaveStoppedAtAnyStepLeavesAPackageThatOpensWithAllItsActi
     }
 }
 
-// A child process saving in a loop is killed at random moments; the package opens each time.
-TEST(KesaDataPackage, ASaveKilledAtRandomMomentsLeavesAPackageThatOpens)
+// Saving processes killed at seeded steps of their saves: the package opens each time with every
+// activity, summary and track, exactly as the last finished save or the one that was running left
+// it. (tools/store_kill runs hundreds of such kills, also from outside at random moments.)
+TEST(KesaDataPackage, ASaveKilledAtAnyStepOpensAsTheOldOrTheNewSaveForEveryActivity)
 {
-    const QByteArray childFolder = qgetenv("BR_STORE_SAVE_CHILD");
-    if (!childFolder.isEmpty()) {
-        // The child: edit, add and remove activities and save, until it is killed.
-        auto data = KesaData::kesaDataWithContentsOfPackage(QString::fromLocal8Bit(childFolder), false);
-        ASSERT_TRUE(data);
-        for (int round = 0;; ++round) {
-            data->addActivitiesUndoable({makeActivity(200, 710000000.0 + round), makeActivity(0, 720000000.0 + round)});
-            if (data->countOfActivities() > 12) data->removeActivities({data->activities().front()});
-            data->activities().back()->setLocation(QString::number(round));
-            data->writeToPackage(QString::fromLocal8Bit(childFolder));
-        }
-    }
-    SavedDocument doc;
-    const int rounds = qEnvironmentVariableIntValue("BR_STORE_KILL_ROUNDS") > 0
-                           ? qEnvironmentVariableIntValue("BR_STORE_KILL_ROUNDS")
-                           : 4;
-    for (int round = 0; round < rounds; ++round) {
-        SCOPED_TRACE(round);
+    if (const QByteArray child = qgetenv("BR_STORE_SAVE_CHILD"); !child.isEmpty())
+        storekill::runSavingProcess(QString::fromLocal8Bit(child), qgetenv("BR_STORE_SAVE_SEED").toULongLong(),
+                                    qgetenv("BR_STORE_SAVE_KILL_STEP").toLongLong());
+    const uint64_t seed = qEnvironmentVariableIsSet("BR_STORE_KILL_SEED") ? qgetenv("BR_STORE_KILL_SEED").toULongLong()
+                                                                          : std::random_device()();
+    std::printf("kill test seed %llu (BR_STORE_KILL_SEED repeats it)\n", static_cast<unsigned long long>(seed));
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    const QString path = testsupport::temporaryFolder() + QStringLiteral("/Killed.kesa");
+    ASSERT_TRUE(storekill::writeStartingPackage(path, seed));
+    std::mt19937_64 random(seed);
+    storekill::Table table;
+    const int kills = qEnvironmentVariableIntValue("BR_STORE_KILL_ROUNDS") > 0 ? qEnvironmentVariableIntValue("BR_STORE_KILL_ROUNDS") : 24;
+    for (int kill = 0; kill < kills; ++kill) {
+        const uint64_t childSeed = random();
+        const int64_t step = int64_t(random() % 60);
+        SCOPED_TRACE(testing::Message() << "kill " << kill << " at step " << step);
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("BR_STORE_SAVE_CHILD"), doc.path);
+        env.insert(QStringLiteral("BR_STORE_SAVE_CHILD"), path);
+        env.insert(QStringLiteral("BR_STORE_SAVE_SEED"), QString::number(childSeed));
+        env.insert(QStringLiteral("BR_STORE_SAVE_KILL_STEP"), QString::number(step));
         child.setProcessEnvironment(env);
         child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=KesaDataPackage.ASaveKilledAtRandomMomentsLeavesAPackageThatOpens")});
+                    {QStringLiteral("--gtest_filter=KesaDataPackage.ASaveKilledAtAnyStepOpensAsTheOldOrTheNewSaveForEveryActivity")});
         ASSERT_TRUE(child.waitForStarted());
-        QThread::msleep(100 + QRandomGenerator::global()->bounded(250));
-        child.kill();
-        child.waitForFinished();
-        auto read = KesaData::kesaDataWithContentsOfPackage(doc.path, false);
-        ASSERT_TRUE(read);
-        EXPECT_TRUE(read->activityProblems().empty());
-        EXPECT_GE(read->countOfActivities(), 2);
-        for (const ActivityPtr& activity : read->activities())
-            if (activity->numberOfTrackPoints() > 0) { EXPECT_TRUE(activity->trackOrLoadedTrackData()); }
+        ASSERT_TRUE(child.waitForFinished(60000));
+        EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+        const storekill::Judgement judgement = storekill::judge(path, child.readAllStandardOutput());
+        table.add(judgement.outcome);
+        EXPECT_TRUE(judgement.outcome == storekill::Outcome::Old || judgement.outcome == storekill::Outcome::New)
+            << storekill::outcomeName(judgement.outcome) << ": " << qPrintable(judgement.detail);
     }
+    std::printf("%s", qPrintable(table.text()));
+    EXPECT_GT(table.count(storekill::Outcome::New), 0); // the kills did not all land before a save was decided
 }
 
 TEST(KesaDataPackage, TheTrackLookupAnswersOnlyFilesNamedByTheirId)

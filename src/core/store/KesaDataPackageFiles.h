@@ -1,0 +1,72 @@
+#pragma once
+
+#include "platform/foundation/Error.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <map>
+#include <optional>
+#include <set>
+#include <vector>
+
+// The files of a document package on disk, reached only through real folders: every folder on a
+// path is opened without following a symbolic link, files are created without following one, and
+// only regular files are ever deleted. A package holding a link (to a folder outside, say) is thus
+// never written through, read out of, or robbed of the link; the step that meets the link fails
+// with an error that names it.
+//
+// Paths are relative to the package, with "/" between components. Not thread-safe: one save or one
+// completion of a save uses its own instance.
+class KesaDataPackageFiles {
+public:
+    // Opens the package folder (a link at the path itself is followed: that is where the user put
+    // the package). valid() is false with error() set when it is no folder.
+    explicit KesaDataPackageFiles(const QString& packagePath);
+    ~KesaDataPackageFiles();
+    KesaDataPackageFiles(const KesaDataPackageFiles&) = delete;
+    KesaDataPackageFiles& operator=(const KesaDataPackageFiles&) = delete;
+
+    bool valid() const { return m_root >= 0; }
+    const platform::Error& error() const { return m_openError; }
+    const QString& packagePath() const { return m_path; }
+
+    // Writes bytes to a new file in the folder of relative (made when missing) under a temporary
+    // name beside it (temporaryNameFor), flushed when sync is true; the name used, or nullopt with
+    // *error.
+    std::optional<QString> writeTemporary(const QString& relative, const QByteArray& bytes, bool sync, platform::Error* error);
+    // Renames from over to (both relative, same folder); the folder is flushed by flushFolders.
+    bool rename(const QString& from, const QString& to, platform::Error* error);
+    // Deletes the regular file at relative; false (nothing done) when there is none or it is not
+    // a regular file.
+    bool removeRegularFile(const QString& relative);
+    // Removes the folders above relative that are empty, up to (not including) its top folder.
+    void removeEmptyFoldersAbove(const QString& relative);
+    // The kind of the entry at relative, not following a link: 'f' file, 'd' folder, 'l' link, 0
+    // none (or not reachable through real folders).
+    char kindAt(const QString& relative);
+    // Reads the regular file at relative (not through a link); nullopt when it cannot.
+    std::optional<QByteArray> readRegularFile(const QString& relative);
+    // Flushes every folder that got or lost an entry since the last call (no-op when sync false).
+    bool flushFolders(bool sync, platform::Error* error);
+
+    // ".name.saving-<random hex>": the temporary name a file is written under before it is renamed
+    // into place; and whether a name is one (the leftovers of a stopped save).
+    static QString temporaryNameFor(const QString& name);
+    static bool isTemporaryName(const QString& name);
+    // The folder of a relative path ("" at the top) and its last component.
+    static QString folderOf(const QString& relative);
+    static QString nameOf(const QString& relative);
+
+private:
+    // The descriptor of the folder (relative, "" for the package), opened through real folders,
+    // made when create is true; -1 with errno set.
+    int folder(const QString& relative, bool create);
+    bool fail(platform::Error* error, int err, const QString& what, const QString& relative) const;
+
+    QString m_path;
+    int m_root = -1;
+    platform::Error m_openError;
+    std::map<QString, int> m_folders;
+    std::set<QString> m_touched;
+};
