@@ -4,8 +4,10 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
+#include <gtest/gtest.h>
 #include <list>
 
 namespace testsupport {
@@ -37,6 +39,19 @@ QString temporaryFolder()
     static std::list<QTemporaryDir> folders;
     folders.emplace_back();
     return folders.back().path();
+}
+
+bool rewriteFixtureWhenAsked(const char* switchName, const QString& relativePath, const QByteArray& bytes)
+{
+    if (!qEnvironmentVariableIsSet(switchName)) return false;
+    QFile file(fixturePath(relativePath));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
+        ADD_FAILURE() << "cannot write " << qPrintable(file.fileName());
+        return true;
+    }
+    ADD_FAILURE() << switchName << " is set: wrote " << qPrintable(file.fileName())
+                  << " instead of comparing with it; review it, then run again without " << switchName;
+    return true;
 }
 
 } // namespace testsupport

@@ -15,6 +15,12 @@ QString fixturePath(const QString& relative);
 // A fresh temporary folder, removed when the test program ends.
 QString temporaryFolder();
 
+// A fixture the program writes and its tests compare with: when the environment variable
+// switchName is set, writes bytes to the fixture and fails the running test with a message (a run
+// that rewrites fixtures compares nothing, so it never passes; review the files, then run again
+// without the switch). Returns whether it wrote; the caller then compares nothing.
+bool rewriteFixtureWhenAsked(const char* switchName, const QString& relativePath, const QByteArray& bytes);
+
 // Registers the archive classes of the libraries this test program links, once, from main (as a
 // program does at start-up). A tests folder whose library has archive classes defines it in its
 // TestArchiveClasses.cpp by calling that library's entry point (which reaches every library
