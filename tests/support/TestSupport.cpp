@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
+#include <clocale>
 #include <gtest/gtest.h>
 #include <list>
 
@@ -27,6 +28,13 @@ void runFor(int ms)
 {
     QDeadlineTimer deadline(ms);
     while (!deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+bool setGermanNumericLocale()
+{
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE"})
+        if (std::setlocale(LC_NUMERIC, name)) return true;
+    return false;
 }
 
 QString fixturePath(const QString& relative)

@@ -10,6 +10,10 @@ bool runUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
 // Runs the main event loop for the given time (for "nothing else happens" checks).
 void runFor(int ms);
 
+// Sets LC_NUMERIC to a German locale (a decimal comma), trying the names systems give it; false,
+// and LC_NUMERIC unchanged, when none is installed (scripts/setup installs de_DE.UTF-8).
+bool setGermanNumericLocale();
+
 // Path of a file under tests/fixtures.
 QString fixturePath(const QString& relative);
 // A fresh temporary folder, removed when the test program ends.
