@@ -7,15 +7,29 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <clocale>
 #include <gtest/gtest.h>
 #include <list>
 
 namespace testsupport {
 
-bool runUntil(const std::function<bool()>& condition, int timeoutMs)
+int workDeadlineMs()
 {
-    QDeadlineTimer deadline(timeoutMs);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    constexpr double kSanitizerFactor = 4.0;
+#else
+    constexpr double kSanitizerFactor = 1.0;
+#endif
+    bool ok = false;
+    double scale = qEnvironmentVariable("BR_TEST_TIME_SCALE").toDouble(&ok);
+    if (!ok || !(scale > 0.0)) scale = 1.0;
+    return int(std::min(60'000.0 * kSanitizerFactor * scale, 3'600'000.0));
+}
+
+bool runUntil(const std::function<bool()>& condition)
+{
+    QDeadlineTimer deadline(workDeadlineMs());
     while (!condition()) {
         if (deadline.hasExpired()) return condition();
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);

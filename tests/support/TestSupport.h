@@ -5,8 +5,13 @@
 
 namespace testsupport {
 
-// Runs the main event loop until condition() holds or timeoutMs passes; returns condition().
-bool runUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
+// Runs the main event loop until condition() holds: a wait for work to finish, however long the
+// machine takes. It gives up only at workDeadlineMs(), which is there to end a hang with a failure,
+// not to time the work; returns condition().
+bool runUntil(const std::function<bool()>& condition);
+// How long a wait for work may take before the test counts it as hung: 60 s, four times that in a
+// sanitizer build, and times BR_TEST_TIME_SCALE (a number) when set, for slow machines.
+int workDeadlineMs();
 // Runs the main event loop for the given time (for "nothing else happens" checks).
 void runFor(int ms);
 
