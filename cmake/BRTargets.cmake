@@ -114,12 +114,14 @@ function(br_library name folder)
         target_compile_definitions(${_test} PRIVATE BR_TEST_GUI=1)
       endif()
       # Likewise one for all test programs, made by the first (its macros are those every test
-      # program defines).
+      # program defines). It brings every test the printers of Qt's text and bytes for failure
+      # messages.
       get_property(_pch_test GLOBAL PROPERTY BR_PCH_TEST)
       if(_pch_test)
         target_precompile_headers(${_test} REUSE_FROM ${_pch_test})
       else()
-        target_precompile_headers(${_test} PRIVATE <gtest/gtest.h> ${BR_PCH_HEADERS})
+        target_precompile_headers(${_test} PRIVATE <gtest/gtest.h> ${BR_PCH_HEADERS}
+                                  ${CMAKE_SOURCE_DIR}/tests/support/QtPrinters.h)
         set_property(GLOBAL PROPERTY BR_PCH_TEST ${_test})
       endif()
       gtest_discover_tests(${_test} DISCOVERY_TIMEOUT 60

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtGlobal>
+#include <cstdio>
+#include <cstdlib>
 
 namespace fuzzsupport {
 
@@ -30,6 +32,12 @@ void setUp()
         return true;
     }();
     (void)done;
+}
+
+void fail(const char* property)
+{
+    std::fprintf(stderr, "fuzz: does not hold: %s\n", property);
+    std::abort();
 }
 
 } // namespace fuzzsupport

@@ -15,6 +15,14 @@ namespace fuzzsupport {
 // registers every archive class, as the program does at start-up.
 void setUp();
 
+// A property a target checks of what it read (a round trip, for example): when it does not hold,
+// names it on stderr and aborts, which libFuzzer reports as a finding and fails a replay test.
+[[noreturn]] void fail(const char* property);
+inline void require(bool holds, const char* property)
+{
+    if (!holds) fail(property);
+}
+
 // The input as bytes without a copy. The buffer is exactly the input: reading past its end is
 // caught by AddressSanitizer (a copied QByteArray would hide one byte behind its terminator).
 inline QByteArray bytes(const uint8_t* data, size_t size)

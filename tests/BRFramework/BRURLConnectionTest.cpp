@@ -61,7 +61,7 @@ Outcome sendFromWorker(const QUrl& url, qint64 maximumBodyBytes = 0)
         outcome.body = sendSynchronousRequest(request, &outcome.response, &outcome.error, true);
         finished = true;
     });
-    EXPECT_TRUE(testsupport::runUntil([&] { return finished.load(); }, 10000));
+    EXPECT_TRUE(testsupport::runUntil([&] { return finished.load(); }));
     worker.join();
     return outcome;
 }

@@ -15,8 +15,8 @@ namespace testsupport {
 // Stored bytes that must not change when a class's archiving is rewritten. Every top-level object
 // of a fixture archive (or only the keys given) is read as className and written again, together
 // with the extra objects given, in one archive of a dictionary (in key order). The result is
-// compared with a golden file written by the code before the rewrite; BR_WRITE_GOLDEN=1 writes the
-// golden file instead (then review and commit it). A null fixture reads nothing from a file.
+// compared with a golden file written by the code before the rewrite; BR_WRITE_GOLDEN set writes the
+// golden file instead and fails the test (then review and commit it). A null fixture reads nothing from a file.
 template <class T>
 void expectArchivesAsGolden(const char* fixture, const char* className,
                             const std::vector<std::pair<QString, std::shared_ptr<T>>>& extra, const char* golden,
@@ -42,12 +42,8 @@ void expectArchivesAsGolden(const char* fixture, const char* className,
     }
     for (const auto& [key, object] : extra) objects.insert(key, platform::Value(platform::ObjectPtr(object)));
     const QByteArray written = platform::KeyedArchiver::archivedData(platform::Value(std::move(objects)), u"root");
+    if (rewriteFixtureWhenAsked("BR_WRITE_GOLDEN", QString::fromLatin1(golden), written)) return;
     QFile file(fixturePath(QString::fromLatin1(golden)));
-    if (qEnvironmentVariableIntValue("BR_WRITE_GOLDEN") == 1) {
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << golden;
-        file.write(written);
-        return;
-    }
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << golden;
     EXPECT_TRUE(file.readAll() == written) << golden << ": the archive bytes changed";
 }

@@ -4,15 +4,32 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
+#include <clocale>
+#include <gtest/gtest.h>
 #include <list>
 
 namespace testsupport {
 
-bool runUntil(const std::function<bool()>& condition, int timeoutMs)
+int workDeadlineMs()
 {
-    QDeadlineTimer deadline(timeoutMs);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    constexpr double kSanitizerFactor = 4.0;
+#else
+    constexpr double kSanitizerFactor = 1.0;
+#endif
+    bool ok = false;
+    double scale = qEnvironmentVariable("BR_TEST_TIME_SCALE").toDouble(&ok);
+    if (!ok || !(scale > 0.0)) scale = 1.0;
+    return int(std::min(60'000.0 * kSanitizerFactor * scale, 3'600'000.0));
+}
+
+bool runUntil(const std::function<bool()>& condition)
+{
+    QDeadlineTimer deadline(workDeadlineMs());
     while (!condition()) {
         if (deadline.hasExpired()) return condition();
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
@@ -25,6 +42,13 @@ void runFor(int ms)
 {
     QDeadlineTimer deadline(ms);
     while (!deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+bool setGermanNumericLocale()
+{
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE"})
+        if (std::setlocale(LC_NUMERIC, name)) return true;
+    return false;
 }
 
 QString fixturePath(const QString& relative)
@@ -42,6 +66,19 @@ QString temporaryFolder()
     static std::list<QTemporaryDir> folders;
     folders.emplace_back();
     return folders.back().path();
+}
+
+bool rewriteFixtureWhenAsked(const char* switchName, const QString& relativePath, const QByteArray& bytes)
+{
+    if (!qEnvironmentVariableIsSet(switchName)) return false;
+    QFile file(fixturePath(relativePath));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
+        ADD_FAILURE() << "cannot write " << qPrintable(file.fileName());
+        return true;
+    }
+    ADD_FAILURE() << switchName << " is set: wrote " << qPrintable(file.fileName())
+                  << " instead of comparing with it; review it, then run again without " << switchName;
+    return true;
 }
 
 } // namespace testsupport

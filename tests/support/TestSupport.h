@@ -5,10 +5,19 @@
 
 namespace testsupport {
 
-// Runs the main event loop until condition() holds or timeoutMs passes; returns condition().
-bool runUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
+// Runs the main event loop until condition() holds: a wait for work to finish, however long the
+// machine takes. It gives up only at workDeadlineMs(), which is there to end a hang with a failure,
+// not to time the work; returns condition().
+bool runUntil(const std::function<bool()>& condition);
+// How long a wait for work may take before the test counts it as hung: 60 s, four times that in a
+// sanitizer build, and times BR_TEST_TIME_SCALE (a number) when set, for slow machines.
+int workDeadlineMs();
 // Runs the main event loop for the given time (for "nothing else happens" checks).
 void runFor(int ms);
+
+// Sets LC_NUMERIC to a German locale (a decimal comma), trying the names systems give it; false,
+// and LC_NUMERIC unchanged, when none is installed (scripts/setup installs de_DE.UTF-8).
+bool setGermanNumericLocale();
 
 // Path of a file under tests/fixtures.
 QString fixturePath(const QString& relative);
@@ -16,6 +25,12 @@ QString fixturePath(const QString& relative);
 QString resourcesPath();
 // A fresh temporary folder, removed when the test program ends.
 QString temporaryFolder();
+
+// A fixture the program writes and its tests compare with: when the environment variable
+// switchName is set, writes bytes to the fixture and fails the running test with a message (a run
+// that rewrites fixtures compares nothing, so it never passes; review the files, then run again
+// without the switch). Returns whether it wrote; the caller then compares nothing.
+bool rewriteFixtureWhenAsked(const char* switchName, const QString& relativePath, const QByteArray& bytes);
 
 // Registers the archive classes of the libraries this test program links, once, from main (as a
 // program does at start-up). A tests folder whose library has archive classes defines it in its

@@ -213,11 +213,10 @@ KesaAthlete::ItemPtr KesaAthlete::addNewItemToHistoryForDate(platform::Date date
     return item;
 }
 
-void KesaAthlete::setCurrentValue(Item::NumberKey key, std::optional<double> value)
+void KesaAthlete::setCurrentValue(Item::NumberKey key, std::optional<double> value, platform::Date now)
 {
     const ItemPtr current = currentHistoryItem();
     if (!value || (current && current->value(key) == value)) return;
-    const platform::Date now = platform::Date::now();
     // Today's entry keeps everything else recorded today; replacing it would lose those values.
     if (const ItemPtr today = findWeightByDate(now)) {
         today->setValue(key, value);
@@ -231,10 +230,22 @@ void KesaAthlete::setCurrentValue(Item::NumberKey key, std::optional<double> val
     addNewItem(item);
 }
 
-void KesaAthlete::setCurrentWeight(std::optional<double> value) { setCurrentValue(Item::KeyWeight, value); }
-void KesaAthlete::setCurrentRestingHeartrate(std::optional<double> value) { setCurrentValue(Item::KeyRestingHeartrate, value); }
-void KesaAthlete::setCurrentMaximumHeartrate(std::optional<double> value) { setCurrentValue(Item::KeyMaximumHeartrate, value); }
-void KesaAthlete::setCurrentVO2max(std::optional<double> value) { setCurrentValue(Item::KeyVO2max, value); }
+void KesaAthlete::setCurrentWeight(std::optional<double> value)
+{
+    setCurrentValue(Item::KeyWeight, value, platform::Date::now());
+}
+void KesaAthlete::setCurrentRestingHeartrate(std::optional<double> value)
+{
+    setCurrentValue(Item::KeyRestingHeartrate, value, platform::Date::now());
+}
+void KesaAthlete::setCurrentMaximumHeartrate(std::optional<double> value)
+{
+    setCurrentValue(Item::KeyMaximumHeartrate, value, platform::Date::now());
+}
+void KesaAthlete::setCurrentVO2max(std::optional<double> value)
+{
+    setCurrentValue(Item::KeyVO2max, value, platform::Date::now());
+}
 
 void KesaAthlete::clearHistoryForKey(QStringView key)
 {

@@ -129,6 +129,9 @@ public:
     void setCurrentRestingHeartrate(std::optional<double> value);
     void setCurrentMaximumHeartrate(std::optional<double> value);
     void setCurrentVO2max(std::optional<double> value);
+    // What those setters do for the key, with now standing for the present moment (today is now's
+    // calendar day).
+    void setCurrentValue(Item::NumberKey key, std::optional<double> value, platform::Date now);
     // Sets the key absent in every entry.
     void clearHistoryForKey(QStringView key);
     // An entry on the same calendar day as the date (current calendar), or null.
@@ -221,7 +224,6 @@ private:
                                 const void* context) override;
     void notifyCurrentPropertiesChanged();
     void registerUndo(std::function<void(KesaAthlete&)> action);
-    void setCurrentValue(Item::NumberKey key, std::optional<double> value);
     void addRemovedDate(platform::Date date);
     void removeRemovedDate(platform::Date date);
 

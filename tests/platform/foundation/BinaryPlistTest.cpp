@@ -160,12 +160,7 @@ TEST(BinaryPlist, ReadsFilesWrittenByPlistlib)
 TEST(BinaryPlist, WriterOutputMatchesTheFileCheckedByPlistlib)
 {
     const QByteArray ours = BinaryPlist::write(Value(fixtureValues()));
-    const QString path = testsupport::fixturePath(QStringLiteral("plist/ours-values.bplist"));
-    if (qEnvironmentVariableIsSet("BR_UPDATE_FIXTURES")) {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(ours);
-    }
+    if (testsupport::rewriteFixtureWhenAsked("BR_UPDATE_FIXTURES", QStringLiteral("plist/ours-values.bplist"), ours)) return;
     EXPECT_EQ(ours, readFixture(QStringLiteral("ours-values.bplist")));
 }
 

@@ -1,4 +1,5 @@
 #include "platform/foundation/Format.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -84,8 +85,9 @@ TEST(Format, LocalizedUsesTheUserDecimalSeparatorAndCFlavourNeverDoes)
 {
     LocaleGuard guard;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    // A German LC_NUMERIC must not leak into either flavour (skipped silently when not installed).
-    std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    // A German LC_NUMERIC must not leak into either flavour.
+    const bool germanNumeric = testsupport::setGermanNumericLocale();
+    if (germanNumeric) ASSERT_EQ(std::localeconv()->decimal_point, std::string(","));
 
     const Case cases[] = {
         {"%.1f km", {12.25}, "12.2 km"},
@@ -103,6 +105,7 @@ TEST(Format, LocalizedUsesTheUserDecimalSeparatorAndCFlavourNeverDoes)
             << c.format;
     }
     EXPECT_EQ(format("%2$.2f / %1$@", "x", 3.14159), QStringLiteral("3,14 / x"));
+    if (!germanNumeric) GTEST_SKIP() << "no German C locale installed; a leak of LC_NUMERIC was not checked";
 }
 
 TEST(Format, FixedBytesMatchTheFormattedText)

@@ -1,5 +1,6 @@
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/NumberFormatter.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -199,13 +200,7 @@ TEST(FormatterTest, PosixFormattingIgnoresTheProcessNumericLocale)
     EXPECT_EQ(Locale::posix().decimalSeparator(), ".");
 
     const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
-    bool german = false;
-    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE"})
-        if (std::setlocale(LC_NUMERIC, name)) {
-            german = true;
-            break;
-        }
-    if (!german) GTEST_SKIP() << "no German C locale installed; checked the ICU locales only";
+    if (!testsupport::setGermanNumericLocale()) GTEST_SKIP() << "no German C locale installed; checked the ICU locales only";
     EXPECT_EQ(std::localeconv()->decimal_point, std::string(","));
     EXPECT_EQ(texts(), reference);
     std::setlocale(LC_NUMERIC, saved.c_str());

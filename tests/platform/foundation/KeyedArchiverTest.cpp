@@ -342,11 +342,7 @@ TEST(KeyedArchiver, ReadsArchiveWrittenByPlistlibAndWritesItBackWhole)
     // Read, write, read again: nothing lost. ours-archive.bplist is this output, checked by
     // `generate.py --check` with plistlib; rewrite it with BR_UPDATE_FIXTURES=1.
     const QByteArray ours = KeyedArchiver::archivedData(Value(track));
-    if (qEnvironmentVariableIsSet("BR_UPDATE_FIXTURES")) {
-        QFile f(testsupport::fixturePath(QStringLiteral("plist/ours-archive.bplist")));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(ours);
-    }
+    if (testsupport::rewriteFixtureWhenAsked("BR_UPDATE_FIXTURES", QStringLiteral("plist/ours-archive.bplist"), ours)) return;
     EXPECT_EQ(ours, readFixture(QStringLiteral("ours-archive.bplist")));
     auto again = KeyedUnarchiver::unarchivedObjectOfClasses({"BRTestTrack"}, ours, u"root", &error);
     ASSERT_TRUE(again) << text(error);

@@ -5,11 +5,7 @@
 
 using namespace platform;
 
-// Readable failure messages.
-static void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
+// Readable failure messages (QString's printer is in tests/support/QtPrinters.h).
 namespace platform {
 static void PrintTo(const Value& v, std::ostream* os)
 {

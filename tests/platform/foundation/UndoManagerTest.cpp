@@ -9,11 +9,6 @@
 
 using namespace platform;
 
-static void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-
 namespace {
 
 class Settings : public Observable {

@@ -261,7 +261,7 @@ TEST(TrackExport, GpsbabelReadsTheExportedTracks)
         process.start(gpsbabel, {QStringLiteral("-t"), QStringLiteral("-i"), QString::fromLatin1(gpsbabelFormat),
                                  QStringLiteral("-f"), path, QStringLiteral("-o"), QStringLiteral("unicsv,utc=0"),
                                  QStringLiteral("-F"), csv});
-        ASSERT_TRUE(process.waitForFinished(30000));
+        ASSERT_TRUE(process.waitForFinished(testsupport::workDeadlineMs()));
         ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
         QFile file(csv);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));

@@ -65,7 +65,7 @@ struct Sync : KesaImportControllerDelegate {
     {
         controller->prepareImportWithDelegate(this, false);
         controller->importURLs(paths, isFileImport, extensions);
-        EXPECT_TRUE(testsupport::runUntil([&] { return finished.load() == 1; }, 20000));
+        EXPECT_TRUE(testsupport::runUntil([&] { return finished.load() == 1; }));
         BRSharedOperationQueue().waitUntilAllOperationsAreFinished();
         EXPECT_FALSE(finishedOnMainThread.load());
         return controller->importData();

@@ -177,21 +177,24 @@ TEST(KesaAthleteLogUndo, SettingACurrentValueChangesTodaysEntryInPlace)
 {
     DocumentAthlete doc;
     KesaAthlete& athlete = *doc.athlete;
-    const ItemPtr yesterday = std::make_shared<Item>(platform::Date::now().dateByAddingTimeInterval(-kDay), 70.0, 50.0,
-                                                     180.0, 55.0);
+    // A fixed present: yesterday late in the evening, today's values set early and late in the day.
+    const platform::Date morning = noon(2026, 3, 2).dateByAddingTimeInterval(-5 * 3600.0);
+    const platform::Date evening = noon(2026, 3, 2).dateByAddingTimeInterval(11 * 3600.0);
+    const ItemPtr yesterday = std::make_shared<Item>(morning.dateByAddingTimeInterval(-8 * 3600.0), 70.0, 50.0, 180.0, 55.0);
     athlete.addNewItem(yesterday);
-    doc.step([&] { athlete.setCurrentWeight(70.0); });
+    doc.step([&] { athlete.setCurrentValue(Item::KeyWeight, 70.0, morning); });
     EXPECT_EQ(athlete.weightHistory().size(), 1u) << "the current value: nothing changes";
 
-    doc.step([&] { athlete.setCurrentWeight(71.0); });
+    doc.step([&] { athlete.setCurrentValue(Item::KeyWeight, 71.0, morning); });
     ASSERT_EQ(athlete.weightHistory().size(), 2u);
     const ItemPtr today = athlete.currentHistoryItem();
+    EXPECT_EQ(today->date(), morning);
     EXPECT_EQ(today->weight(), 71.0);
     EXPECT_EQ(today->restingHeartrate(), 50.0);
     EXPECT_EQ(today->VO2max(), 55.0);
     today->setValue(Item::KeySleepHours, 7.5);
 
-    doc.step([&] { athlete.setCurrentRestingHeartrate(48.0); });
+    doc.step([&] { athlete.setCurrentValue(Item::KeyRestingHeartrate, 48.0, evening); });
     ASSERT_EQ(athlete.weightHistory().size(), 2u);
     EXPECT_EQ(athlete.currentHistoryItem(), today) << "today's entry is changed in place";
     EXPECT_EQ(today->restingHeartrate(), 48.0);

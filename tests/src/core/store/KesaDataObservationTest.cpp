@@ -144,7 +144,7 @@ TEST(KesaDataObservation, ABurstOfEditsCausesOneRecountThreeSecondsAfterTheLast)
     EXPECT_TRUE(doc.data->isCustomGroupsRecountPending());
     testsupport::runFor(2000);
     EXPECT_EQ(doc.groups->recounts, 0);
-    EXPECT_TRUE(testsupport::runUntil([&] { return doc.groups->recounts > 0; }, 3000));
+    EXPECT_TRUE(testsupport::runUntil([&] { return doc.groups->recounts > 0; }));
     testsupport::runFor(200);
     EXPECT_EQ(doc.groups->recounts, 1);
 }

@@ -376,11 +376,15 @@ TEST(KesaEquipment, ThePartsPicturesStackIntoTheItemsPictureUnlessTheUserChoseOn
 
 TEST(KesaEquipment, TheStackOfManyLargePartPicturesStaysSmall)
 {
+    // Pictures just over the side limit: stacked as they are, three in a row would be three times
+    // the limit.
+    const QByteArray large = PNGDataRepresentation(filled(Equipment::kMaxPictureSide + 1, Equipment::kMaxPictureSide + 1,
+                                                          Qt::darkGray));
     KesaEquipment equipment;
     QStringList ids;
     for (int i = 0; i < 5; ++i) {
         auto part = Equipment::equipmentNamed(QStringLiteral("Part %1").arg(i));
-        part->setPicturePng(PNGDataRepresentation(filled(2000, 2000, Qt::darkGray)));
+        part->setPicturePng(large);
         equipment.addEquipment(part);
         ids.append(part->uniqueId());
     }

@@ -160,7 +160,7 @@ struct FakeStationService {
             result = client.weatherForCoordinate(asked, platform::Date::fromUnixTime(unixNow() - hours * 3600), false);
             finished = true;
         });
-        EXPECT_TRUE(testsupport::runUntil([&] { return finished.load(); }, 20000));
+        EXPECT_TRUE(testsupport::runUntil([&] { return finished.load(); }));
         worker.join();
         return result;
     }

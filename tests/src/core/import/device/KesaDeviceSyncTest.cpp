@@ -25,8 +25,9 @@ TEST(KesaDeviceSync, TheConvertersTCXIsImported)
 {
     FakeGPSBabel babel(QByteArray("cat <<'EOF'\n") + kTCX + "EOF\n");
     Collector collector;
-    if (!collector.readerRegistry()->readerNamed(QStringLiteral("xml")))
-        GTEST_SKIP() << "no XML reader registered";
+    // The collector's registry is the program's; without its XML reader the import below reads nothing.
+    ASSERT_TRUE(collector.readerRegistry() && collector.readerRegistry()->readerNamed(QStringLiteral("xml")))
+        << "no XML reader registered";
     KesaDeviceSync sync(collector, {}, emptySystem());
     EXPECT_EQ(sync.executeSyncWithDevice(), KesaDeviceSync::Finish::PostProcess);
     EXPECT_FALSE(collector.importResult().GPSDeviceNotAvailable());

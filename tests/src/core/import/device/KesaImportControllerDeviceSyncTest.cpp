@@ -44,7 +44,7 @@ struct DeviceRuns : KesaImportControllerDelegate {
         finished = 0;
         controller->prepareImportWithDelegate(this, false);
         controller->syncDevice();
-        EXPECT_TRUE(testsupport::runUntil([&] { return finished.load() == 1; }, 20000));
+        EXPECT_TRUE(testsupport::runUntil([&] { return finished.load() == 1; }));
         BRSharedOperationQueue().waitUntilAllOperationsAreFinished();
         EXPECT_EQ(finished.load(), 1);
         KesaImportResult& result = *controller->importResult();

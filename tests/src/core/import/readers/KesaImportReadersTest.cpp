@@ -70,7 +70,7 @@ TEST(KesaImportReaders, AFolderOfMixedFilesBecomesOneUndoStep)
     controller.setImportResult(std::make_shared<KesaImportResult>());
     controller.prepareImportWithDelegate(&sync, false);
     controller.importURLs({folder}, true);
-    ASSERT_TRUE(testsupport::runUntil([&] { return sync.finished.load(); }, 20000));
+    ASSERT_TRUE(testsupport::runUntil([&] { return sync.finished.load(); }));
     BRSharedOperationQueue().waitUntilAllOperationsAreFinished();
 
     const KesaImportResult& result = *controller.importResult();
