@@ -1,0 +1,145 @@
+#include "BRFramework/chart/BRChartSeries.h"
+#include "BRFramework/chart/BRChartSeriesSelection.h"
+
+#include "ChartSeriesTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace charttest;
+
+namespace {
+
+// A jagged line: a slow wave with noise, as a sampled heart rate looks.
+std::shared_ptr<BRChartSeries> noisySeries(int count)
+{
+    std::vector<double> values;
+    uint32_t noise = 12345;
+    for (int i = 0; i < count; ++i) {
+        noise = noise * 1664525u + 1013904223u;
+        values.push_back(150 + 20 * std::sin(i * 0.01) + double(noise >> 24) / 16.0);
+    }
+    return series(values);
+}
+
+} // namespace
+
+TEST(BRChartSeriesReduction, FewOrWidelySpacedPointsAreAllShown)
+{
+    struct Case {
+        int points;
+        double width;
+    };
+    for (const Case c : {Case{2, 1}, Case{10, 20}, Case{1000, 2000}}) {
+        SCOPED_TRACE(testing::Message() << c.points << " points over " << c.width);
+        auto s = noisySeries(c.points);
+        for (auto& p : s->pointsData()) p.setVisible(false);
+        s->pointsDidChange();
+        s->reduceVisibleDataPointsByAdjustingToYPixelsPerUnit(10, c.width, 0);
+        EXPECT_EQ(visibleIndexes(*s).size(), size_t(c.points));
+    }
+}
+
+TEST(BRChartSeriesReduction, StraightLineKeepsItsEndsAndAPointAboutEveryTwoPixels)
+{
+    std::vector<double> values;
+    for (int i = 0; i < 10000; ++i) values.push_back(i * 0.5);
+    auto s = series(values);
+    s->reduceVisibleDataPointsByAdjustingToYPixelsPerUnit(0.01, 500, 0);
+    const std::vector<int64_t> visible = visibleIndexes(*s);
+    ASSERT_GE(visible.size(), 2u);
+    EXPECT_EQ(visible.front(), 0);
+    EXPECT_EQ(visible.back(), 9999);
+    // 0.05 pixels a point: the gap filling shows every 41st point (2.05 pixels on).
+    for (size_t i = 1; i + 1 < visible.size(); ++i) {
+        const double gap = s->pointsData()[size_t(visible[i])].accumulatedUnits()
+            - s->pointsData()[size_t(visible[i - 1])].accumulatedUnits();
+        EXPECT_GT(gap, 2.0);
+        EXPECT_LT(gap, 2.1);
+    }
+    EXPECT_NEAR(double(visible.size()), 500 / 2.05, 2);
+    // Hidden points keep their place and index.
+    ASSERT_EQ(s->count(), 10000);
+    for (int64_t i = 0; i < s->count(); i += 997) EXPECT_EQ(s->pointsData()[size_t(i)].pointIndex(), i);
+}
+
+TEST(BRChartSeriesReduction, SpikeStaysAndRequiredPointsShow)
+{
+    for (double epsilon : {0.0, 3.0}) {
+        SCOPED_TRACE(epsilon);
+        std::vector<double> values(5000, 10.0);
+        values[2345] = 90;
+        auto s = series(values);
+        s->pointsData()[100].setAnnotation(QStringLiteral("Lap 2"));
+        s->pointsDidChange();
+        auto selection = BRChartSeriesSelection::selectionWithSeries(s, 4000);
+        s->reduceVisibleDataPointsByAdjustingToYPixelsPerUnit(1, 200, epsilon);
+        for (int64_t i : {0, 100, 2345, 4000, 4999}) EXPECT_TRUE(s->pointsData()[size_t(i)].visible()) << i;
+    }
+}
+
+TEST(BRChartSeriesReduction, AllNaNSeriesShowsOnlyAnnotatedAndSelectionEndPoints)
+{
+    auto s = series(std::vector<double>(1000, kNaN));
+    s->pointsData()[998].setAnnotation(QStringLiteral("note"));
+    s->pointsDidChange();
+    auto selection = BRChartSeriesSelection::selectionWithSeries(s, 999);
+    s->reduceVisibleDataPointsByAdjustingToYPixelsPerUnit(1, 100, 0);
+    EXPECT_EQ(visibleIndexes(*s), (std::vector<int64_t>{998, 999}));
+}
+
+TEST(BRChartSeriesReduction, OnlyTheAutomaticToleranceIsDoubledAndAtMostThreeTimes)
+{
+    // 20,000 jagged points over 300 pixels: the automatic tolerance starts at 0.5 pixels, and 0.5
+    // and 1 keep more than 300 / 0.6 points, so the selection is made again with 1 and with 2
+    // pixels, as a given tolerance of 2 does in a single run.
+    auto automatic = noisySeries(20000);
+    automatic->reduceVisibleDataPointsByAdjustingToYPixelsPerUnit(5, 300, 0);
+    auto givenTwo = noisySeries(20000);
+    givenTwo->reduceVisibleDataPointsByAdjustingToYPixelsPerUnit(5, 300, 2.0);
+    EXPECT_EQ(visibleIndexes(*automatic), visibleIndexes(*givenTwo));
+
+    // A given tolerance is used as it is: 0.5 keeps many more points.
+    auto givenHalf = noisySeries(20000);
+    givenHalf->reduceVisibleDataPointsByAdjustingToYPixelsPerUnit(5, 300, 0.5);
+    EXPECT_GT(visibleIndexes(*givenHalf).size(), 5 * visibleIndexes(*automatic).size());
+}
+
+TEST(BRChartSeriesReduction, RepeatedKeyDoesNoWork)
+{
+    auto s = noisySeries(5000);
+    s->reduceVisibleDataPointsByAdjustingToYPixelsPerUnit(5, 300, 0);
+    EXPECT_EQ(s->reductionCount(), 1);
+    s->setNanPointsVisible(false); // as the display does after each reduction
+    s->reduceVisibleDataPointsByAdjustingToYPixelsPerUnit(5, 300, 0);
+    EXPECT_EQ(s->reductionCount(), 1);
+
+    // Each part of the key counts: zoom (width), y scale, tolerance, and any change of the points.
+    s->reduceVisibleDataPointsByAdjustingToYPixelsPerUnit(5, 3000, 0);
+    s->reduceVisibleDataPointsByAdjustingToYPixelsPerUnit(6, 3000, 0);
+    s->reduceVisibleDataPointsByAdjustingToYPixelsPerUnit(6, 3000, 1);
+    EXPECT_EQ(s->reductionCount(), 4);
+    s->addPoint(point({1}));
+    s->reduceVisibleDataPointsByAdjustingToYPixelsPerUnit(6, 3000, 1);
+    EXPECT_EQ(s->reductionCount(), 5);
+    // A new selection end must become visible.
+    const int64_t hidden = [&] {
+        for (const auto& p : s->pointsData())
+            if (!p.visible()) return p.pointIndex();
+        return int64_t(-1);
+    }();
+    ASSERT_GE(hidden, 0);
+    auto selection = BRChartSeriesSelection::selectionWithSeries(s, hidden);
+    s->reduceVisibleDataPointsByAdjustingToYPixelsPerUnit(6, 3000, 1);
+    EXPECT_EQ(s->reductionCount(), 6);
+    EXPECT_TRUE(s->pointsData()[size_t(hidden)].visible());
+
+    // A parent reduces each sub-series by itself.
+    auto parent = std::make_shared<BRChartSeries>();
+    auto sub = noisySeries(100);
+    parent->addSubSeries(sub);
+    parent->reduceVisibleDataPointsByAdjustingToYPixelsPerUnit(5, 50, 0);
+    EXPECT_EQ(sub->reductionCount(), 1);
+    EXPECT_EQ(parent->reductionCount(), 0);
+}
