@@ -1,6 +1,6 @@
 #include "src/core/import/line/KesaHRMLineReader.h"
 
-#include "BRFramework/NSDate+BRFramework.h"
+#include "BRFramework/BRDateArithmetic.h"
 #include "src/core/import/KesaDataImport.h"
 #include "src/core/import/KesaDataImportKeys.h"
 #include "src/core/import/KesaImportNumbers.h"
