@@ -1,6 +1,6 @@
 #include "BRFramework/BRDateRangeFormatter.h"
 
-#include "BRFramework/NSCalendar+BRFramework.h"
+#include "BRFramework/BRFirstWeekday.h"
 
 #include "platform/foundation/Format.h"
 #include "platform/foundation/TextTable.h"

@@ -2,7 +2,7 @@
 // can be shrunk, greyed and averaged the way the pictures of athletes and equipment are.
 #include "fuzz/support/FuzzSupport.h"
 
-#include "BRFramework/NSImage+BRUtilities.h"
+#include "BRFramework/BRImages.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -1,4 +1,4 @@
-#include "BRFramework/NSBezierPath+BRFramework.h"
+#include "BRFramework/BRBezierShapes.h"
 
 #include <gtest/gtest.h>
 

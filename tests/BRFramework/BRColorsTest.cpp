@@ -1,6 +1,6 @@
 #include "BRFramework/BRColorList.h"
 #include "BRFramework/BRColors.h"
-#include "BRFramework/NSColor+BRColors.h"
+#include "BRFramework/BRColorAdjustments.h"
 
 #include "support/TestSupport.h"
 

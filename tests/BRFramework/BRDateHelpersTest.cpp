@@ -1,6 +1,6 @@
 #include "BRFramework/BRDateRangeFormatter.h"
-#include "BRFramework/NSCalendar+BRFramework.h"
-#include "BRFramework/NSDate+BRFramework.h"
+#include "BRFramework/BRFirstWeekday.h"
+#include "BRFramework/BRDateArithmetic.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "BRFramework/NSFileWrapper+BRFramework.h"
-#include "BRFramework/NSObject+NSFileWrapper.h"
+#include "BRFramework/BRFileWrapperPaths.h"
+#include "BRFramework/BRArchivedFileWrappers.h"
 
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"

@@ -2,10 +2,10 @@
 #include "BRFramework/BRNamedPredicateFilter.h"
 #include "BRFramework/BRNumberFormatter.h"
 #include "BRFramework/BRSharedOperationQueue.h"
-#include "BRFramework/NSArray+BRUtilities.h"
-#include "BRFramework/NSDictionary+BRUtilities.h"
-#include "BRFramework/NSString+OHUtils.h"
-#include "BRFramework/NSURL+BRFramework.h"
+#include "BRFramework/BRValueArrays.h"
+#include "BRFramework/BRValueKeyedDictionary.h"
+#include "BRFramework/BRStrings.h"
+#include "BRFramework/BRURLs.h"
 
 #include "support/TestSupport.h"
 

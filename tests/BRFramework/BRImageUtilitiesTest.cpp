@@ -1,4 +1,4 @@
-#include "BRFramework/NSImage+BRUtilities.h"
+#include "BRFramework/BRImages.h"
 
 #include "support/TestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "BRFramework/NSURLConnection+BRFramework.h"
+#include "BRFramework/BRURLRequests.h"
 
 #include "support/TestSupport.h"
 

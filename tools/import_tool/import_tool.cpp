@@ -16,7 +16,7 @@
 #include <cstdio>
 
 #include "BRFramework/BRSharedOperationQueue.h"
-#include "BRFramework/NSDate+BRFramework.h"
+#include "BRFramework/BRDateArithmetic.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/UndoManager.h"
 #include "src/core/calculations/KesaActivitySeriesSource.h"

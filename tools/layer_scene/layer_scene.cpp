@@ -2,7 +2,7 @@
 // twice the point size): shapes, a gradient, a shadow, text, contents with rounded corners and
 // borders, and nested layers at half opacity. For looking at the drawing of the layer tree by eye.
 //   build/tools/layer_scene out.png
-#include "BRFramework/NSBezierPath+BRFramework.h"
+#include "BRFramework/BRBezierShapes.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Gradient.h"
 #include "platform/layers/LayerCompositor.h"

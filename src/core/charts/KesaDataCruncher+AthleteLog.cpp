@@ -3,7 +3,7 @@
 
 #include "src/core/charts/KesaDataCruncher.h"
 
-#include "BRFramework/NSDate+BRFramework.h"
+#include "BRFramework/BRDateArithmetic.h"
 #include "platform/foundation/Log.h"
 #include "src/core/model/KesaAthleteWeightHistoryItem.h"
 #include "src/core/units/Units.h"

@@ -3,8 +3,8 @@
 
 #include "src/core/charts/KesaDataCruncher.h"
 
-#include "BRFramework/NSCalendar+BRFramework.h"
-#include "BRFramework/NSDate+BRFramework.h"
+#include "BRFramework/BRFirstWeekday.h"
+#include "BRFramework/BRDateArithmetic.h"
 #include "platform/foundation/Log.h"
 #include "src/core/model/Activity.h"
 #include "src/core/model/KesaActivityTypesServices.h"

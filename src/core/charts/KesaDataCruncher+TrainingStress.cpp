@@ -3,7 +3,7 @@
 
 #include "src/core/charts/KesaDataCruncher.h"
 
-#include "BRFramework/NSCalendar+BRFramework.h"
+#include "BRFramework/BRFirstWeekday.h"
 #include "platform/foundation/Log.h"
 #include "src/core/model/Activity.h"
 

@@ -1,7 +1,7 @@
 #include "src/core/export/KesaDemoFileCreator.h"
 
-#include "BRFramework/NSCalendar+BRFramework.h"
-#include "BRFramework/NSDate+BRFramework.h"
+#include "BRFramework/BRFirstWeekday.h"
+#include "BRFramework/BRDateArithmetic.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Resources.h"

@@ -1,6 +1,6 @@
 #include "src/core/import/KesaImportResult.h"
 
-#include "BRFramework/NSString+OHUtils.h"
+#include "BRFramework/BRStrings.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/TextTable.h"
 

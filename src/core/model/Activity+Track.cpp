@@ -2,7 +2,7 @@
 // markers and laps.
 #include "src/core/model/Activity.h"
 
-#include "BRFramework/NSDate+BRFramework.h"
+#include "BRFramework/BRDateArithmetic.h"
 
 #include "platform/foundation/NotificationCenter.h"
 

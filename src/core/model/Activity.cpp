@@ -1,7 +1,7 @@
 #include "src/core/model/Activity.h"
 
 #include "BRFramework/BRSHA256HashValue.h"
-#include "BRFramework/NSDate+BRFramework.h"
+#include "BRFramework/BRDateArithmetic.h"
 #include "platform/foundation/ArchiveClassRegistry.h"
 #include "platform/foundation/ArchiveDecoding.h"
 #include "platform/foundation/ArchiveTypes.h"
@@ -22,7 +22,7 @@
 #include "platform/foundation/Uuid.h"
 #include "src/core/units/Units.h"
 #include "src/core/model/CurrentUnitsProperty.h"
-#include "src/core/model/NSCoder+KesaSyncArchiver.h"
+#include "src/core/model/KesaCoderSyncFlags.h"
 #include "src/core/model/KesaTrackThumbnailRenderer.h"
 #include "src/core/model/PlainNotes.h"
 #include "src/core/model/SummaryValueRows.h"

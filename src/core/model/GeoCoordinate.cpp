@@ -4,7 +4,7 @@
 #include "BRFramework/map/BRGeodesy.h"
 #include "BRFramework/map/BRMapCoordinate.h"
 #include "src/core/model/GeoMapExtents.h"
-#include "src/core/model/NSCoder+KesaSyncArchiver.h"
+#include "src/core/model/KesaCoderSyncFlags.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"

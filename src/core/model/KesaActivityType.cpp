@@ -1,7 +1,7 @@
 #include "src/core/model/KesaActivityType.h"
 
 #include "BRFramework/BRColors.h"
-#include "BRFramework/NSImage+BRUtilities.h"
+#include "BRFramework/BRImages.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/PropertyTable.h"

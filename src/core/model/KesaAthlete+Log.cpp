@@ -4,7 +4,7 @@
 #include "src/core/model/Activity.h"
 #include "src/core/model/KesaAthlete.h"
 
-#include "BRFramework/NSImage+BRUtilities.h"
+#include "BRFramework/BRImages.h"
 #include "platform/foundation/Calendar.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"

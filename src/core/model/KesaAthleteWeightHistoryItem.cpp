@@ -3,7 +3,7 @@
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 
-#include "BRFramework/NSImage+BRUtilities.h"
+#include "BRFramework/BRImages.h"
 #include "platform/foundation/Calendar.h"
 #include "platform/foundation/DeclaredProperty.h"
 #include "platform/foundation/PropertyTable.h"

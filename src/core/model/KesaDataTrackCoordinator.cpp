@@ -1,6 +1,6 @@
 #include "src/core/model/KesaDataTrackCoordinator.h"
 
-#include "BRFramework/NSObject+NSFileWrapper.h"
+#include "BRFramework/BRArchivedFileWrappers.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Operation.h"

@@ -1,6 +1,6 @@
 #include "src/core/model/KesaLegacyPicture.h"
 
-#include "BRFramework/NSImage+BRUtilities.h"
+#include "BRFramework/BRImages.h"
 #include "platform/foundation/ArchiveTypes.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/Log.h"

@@ -1,6 +1,6 @@
 #include "src/core/model/KesaResources.h"
 
-#include "BRFramework/NSImage+BRUtilities.h"
+#include "BRFramework/BRImages.h"
 #include "platform/foundation/Resources.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "src/core/model/KesaWeatherData.h"
 
-#include "BRFramework/NSDate+BRFramework.h"
+#include "BRFramework/BRDateArithmetic.h"
 #include "platform/foundation/ArchiveDecoding.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/KeyedArchiver.h"

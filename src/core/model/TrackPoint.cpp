@@ -4,7 +4,7 @@
 #include "platform/foundation/Format.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/Log.h"
-#include "src/core/model/NSCoder+KesaSyncArchiver.h"
+#include "src/core/model/KesaCoderSyncFlags.h"
 #include "src/core/units/Units.h"
 
 #include <QDateTime>

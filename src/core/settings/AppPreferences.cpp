@@ -1,6 +1,6 @@
 #include "src/core/settings/AppPreferences.h"
 
-#include "BRFramework/NSCalendar+BRFramework.h"
+#include "BRFramework/BRFirstWeekday.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/KeyedArchiver.h"

@@ -4,7 +4,7 @@
 
 #include "src/core/store/ActivityGroups.h"
 
-#include "BRFramework/NSCalendar+BRFramework.h"
+#include "BRFramework/BRFirstWeekday.h"
 #include "BRFramework/map/BRMapCountryCode.h"
 #include "BRFramework/map/BRMapCountryIndex.h"
 #include "platform/foundation/DateFormatter.h"

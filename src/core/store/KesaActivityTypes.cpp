@@ -1,6 +1,6 @@
 #include "src/core/store/KesaActivityTypes.h"
 
-#include "BRFramework/NSObject+NSFileWrapper.h"
+#include "BRFramework/BRArchivedFileWrappers.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"

@@ -5,7 +5,7 @@
 #include "src/core/store/KesaData.h"
 
 #include "BRFramework/BRSHA256HashValue.h"
-#include "BRFramework/NSDate+BRFramework.h"
+#include "BRFramework/BRDateArithmetic.h"
 #include "src/core/calculations/KesaDataCalculations.h"
 #include "src/core/model/KesaAthlete.h"
 #include "src/core/store/ActivityGroups.h"

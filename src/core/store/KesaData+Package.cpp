@@ -11,7 +11,7 @@
 
 #include "src/core/store/KesaData.h"
 
-#include "BRFramework/NSObject+NSFileWrapper.h"
+#include "BRFramework/BRArchivedFileWrappers.h"
 #include "platform/foundation/ArchiveDecoding.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
@@ -20,7 +20,7 @@
 #include "src/core/calculations/KesaDataCalculations.h"
 #include "src/core/model/KesaAthlete.h"
 #include "src/core/model/KesaDataTrackCoordinator.h"
-#include "src/core/model/NSCoder+KesaSyncArchiver.h"
+#include "src/core/model/KesaCoderSyncFlags.h"
 #include "src/core/settings/KesaDocumentPreferences.h"
 #include "src/core/store/ActivityGroups.h"
 #include "src/core/store/KesaActivityTypes.h"

@@ -1,6 +1,6 @@
 #include "src/core/weather/KesaWeatherImportOpenWeatherMap.h"
 
-#include "BRFramework/NSURLConnection+BRFramework.h"
+#include "BRFramework/BRURLRequests.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/JsonValue.h"
 #include "platform/foundation/Log.h"

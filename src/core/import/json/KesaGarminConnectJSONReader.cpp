@@ -4,7 +4,7 @@
 #include "src/core/import/json/KesaJSONValues.h"
 #include "src/core/units/Units.h"
 
-#include "BRFramework/NSDate+BRFramework.h"
+#include "BRFramework/BRDateArithmetic.h"
 #include "platform/foundation/TextTable.h"
 
 #include <QHash>

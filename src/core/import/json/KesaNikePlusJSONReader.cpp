@@ -4,7 +4,7 @@
 #include "src/core/import/json/KesaJSONValues.h"
 #include "src/core/model/Activity.h"
 
-#include "BRFramework/NSDate+BRFramework.h"
+#include "BRFramework/BRDateArithmetic.h"
 
 using platform::Date;
 using platform::Value;

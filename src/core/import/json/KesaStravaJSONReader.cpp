@@ -2,7 +2,7 @@
 
 #include "src/core/import/json/KesaJSONValues.h"
 
-#include "BRFramework/NSDate+BRFramework.h"
+#include "BRFramework/BRDateArithmetic.h"
 #include "platform/foundation/TimeZone.h"
 
 #include <QHash>

@@ -3,7 +3,7 @@
 #include "src/core/import/KesaSuuntoSampleTrack.h"
 #include "src/core/import/json/KesaJSONValues.h"
 
-#include "BRFramework/NSDate+BRFramework.h"
+#include "BRFramework/BRDateArithmetic.h"
 
 #include <algorithm>
 

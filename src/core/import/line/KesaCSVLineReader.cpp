@@ -1,7 +1,7 @@
 #include "src/core/import/line/KesaCSVLineReader.h"
 
 #include "BRFramework/BRCSVReader.h"
-#include "BRFramework/NSDate+BRFramework.h"
+#include "BRFramework/BRDateArithmetic.h"
 #include "BRFramework/map/BRMapCountryIndex.h"
 #include "src/core/import/KesaImportNumbers.h"
 #include "src/core/import/line/KesaLineValues.h"

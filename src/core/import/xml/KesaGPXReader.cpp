@@ -1,6 +1,6 @@
 #include "src/core/import/xml/KesaGPXReader.h"
 
-#include "BRFramework/NSDate+BRFramework.h"
+#include "BRFramework/BRDateArithmetic.h"
 #include "src/core/import/KesaImportSink.h"
 
 #include <string_view>

@@ -1,6 +1,6 @@
 #include "src/core/import/xml/KesaLogbookReader.h"
 
-#include "BRFramework/NSDate+BRFramework.h"
+#include "BRFramework/BRDateArithmetic.h"
 #include "src/core/import/ImportedActivity.h"
 #include "src/core/import/KesaImportSink.h"
 #include "src/core/import/KesaImportNumbers.h"

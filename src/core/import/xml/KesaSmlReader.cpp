@@ -1,6 +1,6 @@
 #include "src/core/import/xml/KesaSmlReader.h"
 
-#include "BRFramework/NSDate+BRFramework.h"
+#include "BRFramework/BRDateArithmetic.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/TextTable.h"
 #include "src/core/calculations/KesaRRData.h"

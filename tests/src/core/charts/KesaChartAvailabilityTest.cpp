@@ -2,7 +2,7 @@
 
 #include "support/FakeDocument.h"
 #include "support/TrackSamples.h"
-#include "src/core/settings/UnitOptionsSupport.h"
+#include "src/core/settings/ScopedPreferredUnits.h"
 #include "src/core/settings/KesaCharting.h"
 
 #include <gtest/gtest.h>
@@ -142,7 +142,7 @@ TEST(KesaChartAvailability, FlagsAndChartTypes)
     for (const int64_t options : {kUnitOptionsAllMetric, int64_t(0)}) {
         const bool metric = options != 0;
         SCOPED_TRACE(metric ? "metric" : "miles");
-        ScopedUnitOptions settings(options ^ kUnitOptionsAllMetric);
+        ScopedPreferredUnits settings(options ^ kUnitOptionsAllMetric);
         swim->setBestSegments(std::vector<KesaActivitySegmentPtr>{
             KesaActivitySegment::activitySegmentWithOfType(metric ? KesaActivitySegmentTypeMetricDistance
                                                                   : KesaActivitySegmentTypeMileDistance,

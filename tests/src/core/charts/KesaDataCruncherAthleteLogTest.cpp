@@ -1,6 +1,6 @@
 #include "src/core/charts/KesaDataCruncher.h"
 
-#include "src/core/settings/UnitOptionsSupport.h"
+#include "src/core/settings/ScopedPreferredUnits.h"
 #include "src/core/model/KesaAthleteWeightHistoryItem.h"
 
 #include <gtest/gtest.h>
@@ -49,7 +49,7 @@ KesaChartSeries chart(std::vector<ItemPtr> log, KLChartType type, double paramet
 
 TEST(AthleteLogChart, PointsCoverTheTimeUntilTheNextEntry)
 {
-    ScopedUnitOptions metric(kUnitOptionsAllMetric);
+    ScopedPreferredUnits metric(kUnitOptionsAllMetric);
     const auto points = chart({entry(at(3, 1, 8), {{"weight", 70}}), entry(at(3, 2, 20), {{"weight", 71}}),
                                entry(at(3, 3, 8), {{"weight", 72}})},
                               KLAthleteWeightChartType);
@@ -64,7 +64,7 @@ TEST(AthleteLogChart, PointsCoverTheTimeUntilTheNextEntry)
 
 TEST(AthleteLogChart, GapsAreFilledPerCalendarDay)
 {
-    ScopedUnitOptions metric(kUnitOptionsAllMetric);
+    ScopedPreferredUnits metric(kUnitOptionsAllMetric);
     std::optional<platform::Date> firstDate;
     const auto points = chart({entry(at(3, 1, 8), {{"restingHeartrate", 50}, {"maximumHeartrate", 190}}),
                                entry(at(3, 5, 8), {{"restingHeartrate", 48}})},
@@ -100,7 +100,7 @@ TEST(AthleteLogChart, GapsAreFilledPerCalendarDay)
 
 TEST(AthleteLogChart, MissingValuesComeFromEarlierEntriesThenTheReference)
 {
-    ScopedUnitOptions metric(kUnitOptionsAllMetric);
+    ScopedPreferredUnits metric(kUnitOptionsAllMetric);
     const auto reference = entry(at(1, 1, 0), {{"weight", 90}});
     const std::vector<ItemPtr> log = {entry(at(3, 1, 8), {}), entry(at(3, 2, 8), {{"weight", 80}}),
                                       entry(at(3, 3, 8), {})};
@@ -152,12 +152,12 @@ TEST(AthleteLogChart, DisplayUnits)
         {0, KLAthleteSleepChartType, 1, 0, 7.5},
     };
     for (const Case& c : cases) {
-        ScopedUnitOptions options(c.options);
+        ScopedPreferredUnits options(c.options);
         const auto points = chart({item}, c.type, c.parameter);
         ASSERT_EQ(points.size(), 1u);
         EXPECT_NEAR(points[0].valueAtIndex(c.valueIndex), c.expected, 1e-6) << "type " << c.type << " options " << c.options;
     }
-    ScopedUnitOptions metric(kUnitOptionsAllMetric);
+    ScopedPreferredUnits metric(kUnitOptionsAllMetric);
     EXPECT_DOUBLE_EQ(chart({entry(at(3, 1, 8), {{"weight", 81}})}, KLAthleteBMIChartType, 1.8)[0].valueAtIndex(0), 25.0);
     // A threshold speed of 0 has no pace: a gap rather than an infinite value.
     for (const KLChartType type : {KLLTPChartType, KLLTSwimPChartType})

@@ -5,7 +5,7 @@
 #include "src/core/settings/KesaDocumentZones.h"
 
 #include "src/core/charts/CruncherTestSupport.h"
-#include "src/core/settings/UnitOptionsSupport.h"
+#include "src/core/settings/ScopedPreferredUnits.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@ namespace {
 
 class CruncherDistributionsTest : public ::testing::Test {
 protected:
-    ScopedUnitOptions metric{kUnitOptionsAllMetric};
+    ScopedPreferredUnits metric{kUnitOptionsAllMetric};
 };
 
 // A zone set of the type with the given upper bounds, zones named "Z1", "Z2"...
@@ -196,7 +196,7 @@ TEST_F(CruncherDistributionsTest, GearCombinationsByTeethWithColoursByRank)
 
 TEST_F(CruncherDistributionsTest, ZoneIndexCountersInMetricUnits)
 {
-    ScopedUnitOptions imperial(0);
+    ScopedPreferredUnits imperial(0);
     // Speed zones are stored in m/s and compared with km/h through the zone set's factor 3.6.
     auto zones = makeZones(KLSpeedChartType, {2, 4, 6});
     auto activity = makeActivity(evenRun(1000, 10, 3));  // 12 km/h = 3.33 m/s

@@ -1,6 +1,6 @@
 #include "src/core/charts/KesaDataCruncher.h"
 
-#include "BRFramework/NSCalendar+BRFramework.h"
+#include "BRFramework/BRFirstWeekday.h"
 #include "src/core/model/Activity.h"
 #include "src/core/model/KesaActivityTypesServices.h"
 #include "src/core/model/KesaZonesDistributionIndexServices.h"
@@ -9,7 +9,7 @@
 #include "src/core/settings/KesaDocumentZonesCounter.h"
 #include "src/core/settings/KesaDocumentZonesPreferences.h"
 
-#include "src/core/settings/UnitOptionsSupport.h"
+#include "src/core/settings/ScopedPreferredUnits.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +75,7 @@ protected:
     }
 
     uint64_t m_previousFirstWeekDay = 0;
-    ScopedUnitOptions m_metric{kUnitOptionsAllMetric};
+    ScopedPreferredUnits m_metric{kUnitOptionsAllMetric};
 };
 
 int64_t seconds(platform::Date date)

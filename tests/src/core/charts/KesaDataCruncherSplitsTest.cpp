@@ -4,7 +4,7 @@
 #include "src/core/calculations/KesaDataCalculations.h"
 
 #include "src/core/charts/CruncherTestSupport.h"
-#include "src/core/settings/UnitOptionsSupport.h"
+#include "src/core/settings/ScopedPreferredUnits.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ namespace {
 
 class CruncherSplitsTest : public ::testing::Test {
 protected:
-    ScopedUnitOptions metric{kUnitOptionsAllMetric};
+    ScopedPreferredUnits metric{kUnitOptionsAllMetric};
 };
 
 struct Range {

@@ -1,6 +1,6 @@
 #include "src/core/charts/KesaDataCruncher.h"
 
-#include "src/core/settings/UnitOptionsSupport.h"
+#include "src/core/settings/ScopedPreferredUnits.h"
 #include "platform/foundation/DateFormatter.h"
 #include "src/core/model/Activity.h"
 
@@ -46,7 +46,7 @@ TEST(SwimLapSeries, ValuesPerChartTypeAndUnits)
                                                  swimLap(*activity, 3, 50, 50, 25, true, "Freestyle"),
                                                  swimLap(*activity, 4, 50, 60, 30, true, "Breaststroke")});
     KesaDataCruncher cruncher = cruncherFor(activity);
-    ScopedUnitOptions metric(kUnitOptionsAllMetric);
+    ScopedPreferredUnits metric(kUnitOptionsAllMetric);
 
     struct Case {
         KLChartType type;
@@ -100,7 +100,7 @@ TEST(SwimLapSeries, AStrokeIsAnnotatedWhereItChanges)
 
 TEST(BestEffortSeries, ValuesAndLabels)
 {
-    ScopedUnitOptions metric(kUnitOptionsAllMetric);
+    ScopedPreferredUnits metric(kUnitOptionsAllMetric);
     ActivityPtr activity = Activity::activity();
     activity->setBestSegments(std::vector<KesaActivitySegmentPtr>{
         segment(KesaActivitySegmentTypeMetricDistance, 400, 5.0),
@@ -161,7 +161,7 @@ TEST(BestEffortSeries, PaddingToComparedActivities)
     for (const double metres : {400.0, 1000.0, 5000.0, 10000.0, 21097.5, 42195.0}) six.push_back(segment(0, metres, 3.0));
     activity->setBestSegments(four);
     KesaDataCruncher cruncher = cruncherFor(activity);
-    ScopedUnitOptions metric(kUnitOptionsAllMetric);
+    ScopedPreferredUnits metric(kUnitOptionsAllMetric);
     const std::vector<std::vector<KesaActivitySegmentPtr>> compared = {six, four};
     EXPECT_EQ(KesaDataCruncher::maximumNumberOfBestsForSegmentType(0, compared), 6);
     EXPECT_EQ(KesaDataCruncher::maximumNumberOfBestsForSegmentType(0, {}), 0);
@@ -179,7 +179,7 @@ TEST(BestEffortSeries, PaddingToComparedActivities)
 
 TEST(BestEffortSeries, HistoryKeepsTheFastestPerDistance)
 {
-    ScopedUnitOptions metric(kUnitOptionsAllMetric);
+    ScopedPreferredUnits metric(kUnitOptionsAllMetric);
     const auto make = [](double date, std::vector<KesaActivitySegmentPtr> segments) {
         ActivityPtr activity = Activity::activity();
         activity->setDate(platform::Date(date));

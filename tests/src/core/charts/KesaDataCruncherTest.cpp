@@ -1,7 +1,7 @@
 #include "src/core/charts/KesaDataCruncher.h"
 
 #include "src/core/charts/CruncherTestSupport.h"
-#include "src/core/settings/UnitOptionsSupport.h"
+#include "src/core/settings/ScopedPreferredUnits.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "src/core/model/LapMetrics.h"
 
 #include "support/FakeDocument.h"
-#include "src/core/settings/UnitOptionsSupport.h"
+#include "src/core/settings/ScopedPreferredUnits.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,7 @@ public:
 
 class MetricsTest : public ::testing::Test {
 protected:
-    ScopedUnitOptions metric{kUnitOptionsAllMetric};
+    ScopedPreferredUnits metric{kUnitOptionsAllMetric};
     NamedPartsDocument document;
 
     // A 10 km run of 50 minutes with every summary value.
@@ -148,7 +148,7 @@ TEST_F(MetricsTest, TextsFollowTheMakersUnitChoicesWhateverTheSettingsSay)
     };
     const auto spaced = [](const char* text) { return QString::fromUtf8(text).replace(u' ', hs); };
     for (const Case& c : cases) {
-        ScopedUnitOptions settings(c.settings);
+        ScopedPreferredUnits settings(c.settings);
         KesaDataMetrics metrics{c.maker};
         metrics.updateForActivityOrLap(*run);
         SCOPED_TRACE(c.distance);

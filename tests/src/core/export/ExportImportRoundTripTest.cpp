@@ -1,7 +1,7 @@
 // What the export writes, the importers read back: the points with their values, the laps and
 // (in TCX, whose time-only points carry them) the forced stops. The demo files import too.
 
-#include "src/core/export/KesaData+TrackExport.h"
+#include "src/core/export/KesaTrackExport.h"
 #include "src/core/export/KesaDemoFileCreator.h"
 #include "src/core/import/KesaDataImport.h"
 #include "src/core/import/readers/KesaImportReaders.h"

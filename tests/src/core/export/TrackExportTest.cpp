@@ -1,4 +1,4 @@
-#include "src/core/export/KesaData+TrackExport.h"
+#include "src/core/export/KesaTrackExport.h"
 
 #include "src/core/store/KesaData.h"
 #include "support/TestSupport.h"

@@ -5,7 +5,7 @@
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/UndoManager.h"
 #include "src/core/model/KesaAthlete.h"
-#include "src/core/settings/UnitOptionsSupport.h"
+#include "src/core/settings/ScopedPreferredUnits.h"
 #include "src/core/store/KesaActivityTypes.h"
 #include "src/core/store/StoreTestSupport.h"
 #include "support/TestSupport.h"
@@ -251,7 +251,7 @@ TEST(KesaImportController, ARunTakesTheSettingsUnitChoicesWhenItIsPrepared)
     // Readers run on the worker and find the choices (of lists in display units) in the collector.
     Sync sync;
     for (const int64_t options : {int64_t(0), kUnitOptionsAllMetric, int64_t(kUnitOptionMetricWeight)}) {
-        ScopedUnitOptions settings(options);
+        ScopedPreferredUnits settings(options);
         sync.controller->prepareImportWithDelegate(&sync, false);
         EXPECT_EQ(sync.controller->importData().unitOptions(), options);
     }

@@ -1,6 +1,6 @@
 #include "src/core/model/Activity.h"
 #include "support/FakeDocument.h"
-#include "src/core/model/NSCoder+KesaSyncArchiver.h"
+#include "src/core/model/KesaCoderSyncFlags.h"
 
 #include "platform/foundation/ArchiveTypes.h"
 #include "platform/foundation/Compression.h"

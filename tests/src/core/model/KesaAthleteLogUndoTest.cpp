@@ -1,4 +1,4 @@
-#include "BRFramework/NSImage+BRUtilities.h"
+#include "BRFramework/BRImages.h"
 #include "platform/foundation/Calendar.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"

@@ -1,6 +1,6 @@
 #include "src/core/model/TrackPoint.h"
 #include "src/core/model/GeoMapExtents.h"
-#include "src/core/model/NSCoder+KesaSyncArchiver.h"
+#include "src/core/model/KesaCoderSyncFlags.h"
 
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"

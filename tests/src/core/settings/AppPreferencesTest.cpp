@@ -1,6 +1,6 @@
 #include "src/core/settings/AppPreferences.h"
 
-#include "BRFramework/NSCalendar+BRFramework.h"
+#include "BRFramework/BRFirstWeekday.h"
 #include "platform/foundation/TextTable.h"
 #include "platform/foundation/UserDefaults.h"
 #include "support/TestSupport.h"

@@ -8,7 +8,7 @@
 #include "src/core/units/SpeedValueTransformer.h"
 
 #include "src/core/settings/SettingsTestSupport.h"
-#include "src/core/settings/UnitOptionsSupport.h"
+#include "src/core/settings/ScopedPreferredUnits.h"
 
 #include <cmath>
 
@@ -166,7 +166,7 @@ TEST_F(ZonesTest, DescriptionsOfBounds)
 // option of one call leaves the set's own transformer (that bindings use) as it was.
 TEST_F(ZonesTest, DescriptionsUseTheCallersUnits)
 {
-    const ScopedUnitOptions settings(kUnitOptionsAllMetric);
+    const ScopedPreferredUnits settings(kUnitOptionsAllMetric);
     const int64_t imperial = kUnitOptionsAllMetric & ~int64_t(kUnitOptionMetricSpeed);
     auto speed = Zones::zonesForChartType(KLSpeedChartType); // metric bounds: 10 km/h is zone 1
     const QString mph = units::unitName(UnitName::Speed, imperial);
@@ -281,7 +281,7 @@ TEST_F(ZonesTest, KeyValueTables)
 // hand-written archiving produced.
 TEST_F(ZonesTest, ArchivesStayByteIdentical)
 {
-    const ScopedUnitOptions metric(kUnitOptionsAllMetric); // the default sets' bounds follow the settings
+    const ScopedPreferredUnits metric(kUnitOptionsAllMetric); // the default sets' bounds follow the settings
     std::vector<std::pair<QString, KesaDocumentZonesPtr>> sets;
     for (KLChartType type : {KLSpeedChartType, KLPaceChartType, KLElevationChartType, KLHeartRateChartType,
                              KLCadenceChartType, KLPowerChartType, KLGradientChartType})

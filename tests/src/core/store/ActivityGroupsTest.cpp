@@ -2,7 +2,7 @@
 // kind, single edits against full rebuilds, the midnight move of the date groups, user-defined
 // groups with undo and storage, and the equipment tree.
 
-#include "BRFramework/NSCalendar+BRFramework.h"
+#include "BRFramework/BRFirstWeekday.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"

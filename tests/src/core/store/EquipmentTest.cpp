@@ -1,6 +1,6 @@
 #include "src/core/store/Equipment.h"
 
-#include "BRFramework/NSImage+BRUtilities.h"
+#include "BRFramework/BRImages.h"
 #include "platform/foundation/ArchiveTypes.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"

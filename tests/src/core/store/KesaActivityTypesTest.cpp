@@ -1,6 +1,6 @@
 #include "BRFramework/BRColors.h"
-#include "BRFramework/NSImage+BRUtilities.h"
-#include "BRFramework/NSObject+NSFileWrapper.h"
+#include "BRFramework/BRImages.h"
+#include "BRFramework/BRArchivedFileWrappers.h"
 #include "src/core/model/KesaLegacyPicture.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"

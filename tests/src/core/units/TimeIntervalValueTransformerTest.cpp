@@ -1,4 +1,4 @@
-#include "src/core/units/UnitOptionsSupport.h"
+#include "src/core/units/ScopedUnitOptionsSource.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "src/core/units/FriendlyTimeOfDayValueTransformer.h"
@@ -74,7 +74,7 @@ TEST(TimeIntervalValueTransformer, StylesCarriesSignAndDays)
         {FullStandalone, kNoDays, 7201, "2 Hours 0 Minutes 1 Second"},
     };
     for (const Case& c : cases) {
-        ScopedUnitOptions options(c.options);
+        ScopedUnitOptionsSource options(c.options);
         const Value text = transformerWithStyle(c.style).transformedValue(Value(c.seconds));
         if (c.text) EXPECT_EQ(text, Value(c.text)) << c.seconds << " style " << c.style;
         else EXPECT_TRUE(text.isNull()) << c.seconds;
@@ -117,7 +117,7 @@ TEST(TimeIntervalValueTransformer, Paces)
         {"slow", kNoDays, false, 0.25, "1:06:40"},
     };
     for (const Case& c : cases) {
-        ScopedUnitOptions options(c.options);
+        ScopedUnitOptionsSource options(c.options);
         PaceValueTransformer t;
         t.setUsesSwimUnits(c.swim);
         EXPECT_EQ(t.transformedValue(Value(c.speed)), Value(c.text)) << c.what;
@@ -126,7 +126,7 @@ TEST(TimeIntervalValueTransformer, Paces)
             EXPECT_NEAR(t.reverseTransformedValue(Value(c.text)).toDouble(), c.speed, c.speed * 0.01) << c.what;
         }
     }
-    ScopedUnitOptions metric(kNoDays);
+    ScopedUnitOptionsSource metric(kNoDays);
     EXPECT_DOUBLE_EQ(PaceValueTransformer().reverseTransformedValue(Value("4:10")).toDouble(), 4);
     EXPECT_DOUBLE_EQ(SwimPaceValueTransformer().reverseTransformedValue(Value("1:40")).toDouble(), 1);
     // A pace of 0 has no finite speed.
@@ -135,7 +135,7 @@ TEST(TimeIntervalValueTransformer, Paces)
     const QString hair = QStringLiteral("\u200A");
     EXPECT_EQ(PaceDisplayValueTransformer().transformedValue(Value(4)), Value(QStringLiteral("4:10") + hair + QStringLiteral("/km")));
     EXPECT_EQ(ZonesPaceValueTransformer().transformedValue(Value(300)), Value(QStringLiteral("5:00") + hair + QStringLiteral("/km")));
-    ScopedUnitOptions imperial(0);
+    ScopedUnitOptionsSource imperial(0);
     EXPECT_EQ(ZonesPaceValueTransformer().transformedValue(Value(300)), Value(QStringLiteral("8:03") + hair + QStringLiteral("/mi")));
 }
 

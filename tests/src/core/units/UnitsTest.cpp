@@ -1,6 +1,6 @@
 #include "src/core/units/Units.h"
 
-#include "src/core/units/UnitOptionsSupport.h"
+#include "src/core/units/ScopedUnitOptionsSource.h"
 #include "platform/foundation/TextTable.h"
 #include "support/TestSupport.h"
 
@@ -139,10 +139,10 @@ TEST(Units, UntranslatedKeysShowAsThemselves)
 TEST(Units, CurrentOptionsAreReadAtEveryCall)
 {
     {
-        ScopedUnitOptions metric(kUnitOptionsAllMetric);
+        ScopedUnitOptionsSource metric(kUnitOptionsAllMetric);
         EXPECT_EQ(currentUnitOptions(), kUnitOptionsAllMetric);
         EXPECT_EQ(unitName(UnitName::Weight, currentUnitOptions()), QStringLiteral("kg"));
-        ScopedUnitOptions::set(0);
+        ScopedUnitOptionsSource::set(0);
         EXPECT_EQ(unitName(UnitName::Weight, currentUnitOptions()), QStringLiteral("lbs"));
     }
 }

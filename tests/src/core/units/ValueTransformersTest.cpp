@@ -1,4 +1,4 @@
-#include "src/core/units/UnitOptionsSupport.h"
+#include "src/core/units/ScopedUnitOptionsSource.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/TextTable.h"
@@ -89,7 +89,7 @@ TEST(ValueTransformers, NumberConversionsFollowTheUnitBits)
         {"negative", make<TemperatureValueTransformer>(), kImperial, -40, -40},
     };
     for (const Case& c : cases) {
-        ScopedUnitOptions options(c.options);
+        ScopedUnitOptionsSource options(c.options);
         const Value shown = c.transformer->transformedValue(Value(c.stored));
         ASSERT_TRUE(shown.isDouble()) << c.what;
         EXPECT_NEAR(shown.toDouble(), c.shown, 1e-9 * std::max(1.0, std::fabs(c.shown))) << c.what;
@@ -99,7 +99,7 @@ TEST(ValueTransformers, NumberConversionsFollowTheUnitBits)
         const Value fromText = c.transformer->reverseTransformedValue(Value(QString::number(c.shown, 'g', 17) + QStringLiteral(" x")));
         EXPECT_NEAR(fromText.toDouble(), c.stored, 1e-7 * std::max(1.0, std::fabs(c.stored))) << c.what;
     }
-    ScopedUnitOptions imperial(kImperial);
+    ScopedUnitOptionsSource imperial(kImperial);
     EXPECT_NEAR(make<SmallDistanceValueTransformer>()->reverseTransformedValue(Value(1000)).toDouble(),
                 304.799999536704, 1e-9);
     EXPECT_EQ(make<RoundingPercentValueTransformer>()->transformedValue(Value(0.1234)).toDouble(), 12);
@@ -152,7 +152,7 @@ TEST(ValueTransformers, DisplayTexts)
         {"text number", make<CadenceDisplayValueTransformer>(), kMetric, QStringLiteral("90.7 rpm"), hair("90|rpm")},
     };
     for (const Case& c : cases) {
-        ScopedUnitOptions options(c.options);
+        ScopedUnitOptionsSource options(c.options);
         EXPECT_EQ(c.transformer->transformedValue(c.stored).toString(), c.text) << c.what;
         EXPECT_EQ(c.transformer->transformedValueClass(), ValueTransformer::ValueClass::String) << c.what;
     }
@@ -168,7 +168,7 @@ TEST(ValueTransformers, WeightFormatPlaceholderFormatsEvenUntranslated)
 {
     // The format key's unit placeholder is a real %@, so the key itself formats when a language
     // lacks the entry: the unit must appear in the text either way.
-    ScopedUnitOptions options(kMetric);
+    ScopedUnitOptionsSource options(kMetric);
     const QString text = WeightDisplayValueTransformer().transformedValue(Value(80)).toString();
     EXPECT_TRUE(text.endsWith(u"kg")) << text.toStdString();
     EXPECT_EQ(platform::localized(QStringLiteral("METR-WEIGHT:%.1f\\U200A%@")), hair("%.1f|%@"));
@@ -191,7 +191,7 @@ TEST(ValueTransformers, BodySize)
         {kImperial, true, 1.5, QStringLiteral("4ʹ 11ʺ")},
     };
     for (const Case& c : cases) {
-        ScopedUnitOptions options(c.options);
+        ScopedUnitOptionsSource options(c.options);
         BodySizeValueTransformer t;
         t.setUseBodySizeUnits(c.withUnits);
         EXPECT_EQ(t.transformedValue(Value(c.metres)).toString(), c.text) << c.metres;
@@ -217,12 +217,12 @@ TEST(ValueTransformers, BodySize)
         {kImperial, Value(6.0), 6},
     };
     for (const Parse& p : parses) {
-        ScopedUnitOptions options(p.options);
+        ScopedUnitOptionsSource options(p.options);
         EXPECT_NEAR(BodySizeValueTransformer().reverseTransformedValue(p.input).toDouble(), p.feetOrCentimetres * kFoot,
                     1e-12)
             << p.input.debugDescription().toStdString();
     }
-    ScopedUnitOptions metric(kMetric);
+    ScopedUnitOptionsSource metric(kMetric);
     EXPECT_DOUBLE_EQ(BodySizeValueTransformer().reverseTransformedValue(Value("180 cm")).toDouble(), 1.8);
     EXPECT_DOUBLE_EQ(BodySizeValueTransformer().reverseTransformedValue(Value(175)).toDouble(), 1.75);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BRFramework/NSDate+BRFramework.h"
+#include "BRFramework/BRDateArithmetic.h"
 #include "src/core/import/KesaDataImport.h"
 #include "src/core/import/line/KesaLineImportReader.h"
 

@@ -1,4 +1,4 @@
-#include "BRFramework/NSImage+BRUtilities.h"
+#include "BRFramework/BRImages.h"
 
 #include "BRFramework/BRGeometry.h"
 #include "platform/foundation/AtomicFile.h"

@@ -1,4 +1,4 @@
-#include "BRFramework/NSCalendar+BRFramework.h"
+#include "BRFramework/BRFirstWeekday.h"
 
 #include <atomic>
 

@@ -1,4 +1,4 @@
-#include "BRFramework/NSArray+BRUtilities.h"
+#include "BRFramework/BRValueArrays.h"
 
 #include <algorithm>
 

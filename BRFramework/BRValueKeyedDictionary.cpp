@@ -1,4 +1,4 @@
-#include "BRFramework/NSDictionary+BRUtilities.h"
+#include "BRFramework/BRValueKeyedDictionary.h"
 
 #include "platform/foundation/Predicate.h"
 

@@ -1,4 +1,4 @@
-#include "BRFramework/NSURL+BRFramework.h"
+#include "BRFramework/BRURLs.h"
 
 QUrl URLByDeletingQuery(const QUrl& url)
 {

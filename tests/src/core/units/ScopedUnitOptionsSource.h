@@ -4,15 +4,15 @@
 
 // Sets the unit choices that units::currentUnitOptions() answers for the duration of a test (a
 // source of its own in place of the application settings) and puts the previous source back.
-class ScopedUnitOptions {
+class ScopedUnitOptionsSource {
 public:
-    explicit ScopedUnitOptions(int64_t options) : m_previous(units::setCurrentUnitOptionsSource(&current))
+    explicit ScopedUnitOptionsSource(int64_t options) : m_previous(units::setCurrentUnitOptionsSource(&current))
     {
         set(options);
     }
-    ~ScopedUnitOptions() { units::setCurrentUnitOptionsSource(m_previous); }
-    ScopedUnitOptions(const ScopedUnitOptions&) = delete;
-    ScopedUnitOptions& operator=(const ScopedUnitOptions&) = delete;
+    ~ScopedUnitOptionsSource() { units::setCurrentUnitOptionsSource(m_previous); }
+    ScopedUnitOptionsSource(const ScopedUnitOptionsSource&) = delete;
+    ScopedUnitOptionsSource& operator=(const ScopedUnitOptionsSource&) = delete;
 
     static void set(int64_t options) { value() = options; }
 

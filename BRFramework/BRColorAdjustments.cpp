@@ -1,4 +1,4 @@
-#include "BRFramework/NSColor+BRColors.h"
+#include "BRFramework/BRColorAdjustments.h"
 
 using platform::Color;
 

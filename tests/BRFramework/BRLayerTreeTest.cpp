@@ -1,4 +1,4 @@
-#include "BRFramework/CALayer+BRFramework.h"
+#include "BRFramework/BRLayerTree.h"
 
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/layers/ShapeLayer.h"

@@ -1,7 +1,7 @@
-#include "BRFramework/NSDate+BRFramework.h"
+#include "BRFramework/BRDateArithmetic.h"
 
 #include "BRFramework/BRNumbers.h"
-#include "BRFramework/NSCalendar+BRFramework.h"
+#include "BRFramework/BRFirstWeekday.h"
 
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/Log.h"

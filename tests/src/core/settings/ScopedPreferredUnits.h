@@ -4,15 +4,15 @@
 #include "src/core/units/Units.h"
 
 // Sets the unit choices of the application settings for the duration of a test and restores the previous ones afterwards.
-class ScopedUnitOptions {
+class ScopedPreferredUnits {
 public:
-    explicit ScopedUnitOptions(int64_t options) : m_previous(AppPreferences::sharedPreferences().unitOptions())
+    explicit ScopedPreferredUnits(int64_t options) : m_previous(AppPreferences::sharedPreferences().unitOptions())
     {
         set(options);
     }
-    ~ScopedUnitOptions() { set(m_previous); }
-    ScopedUnitOptions(const ScopedUnitOptions&) = delete;
-    ScopedUnitOptions& operator=(const ScopedUnitOptions&) = delete;
+    ~ScopedPreferredUnits() { set(m_previous); }
+    ScopedPreferredUnits(const ScopedPreferredUnits&) = delete;
+    ScopedPreferredUnits& operator=(const ScopedPreferredUnits&) = delete;
 
     static void set(int64_t options)
     {

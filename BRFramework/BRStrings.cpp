@@ -1,4 +1,4 @@
-#include "BRFramework/NSString+OHUtils.h"
+#include "BRFramework/BRStrings.h"
 
 #include <QStringDecoder>
 #include <QUrl>

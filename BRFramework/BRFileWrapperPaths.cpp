@@ -1,4 +1,4 @@
-#include "BRFramework/NSFileWrapper+BRFramework.h"
+#include "BRFramework/BRFileWrapperPaths.h"
 
 using namespace platform;
 

@@ -1,6 +1,6 @@
-#include "src/core/export/KesaData+TrackExport.h"
+#include "src/core/export/KesaTrackExport.h"
 
-#include "BRFramework/NSDate+BRFramework.h"
+#include "BRFramework/BRDateArithmetic.h"
 #include "platform/foundation/Format.h"
 #include "src/core/calculations/KesaDataCalculations.h"
 #include "src/core/model/KesaActivityType.h"

@@ -1,4 +1,4 @@
-#include "BRFramework/NSObject+NSFileWrapper.h"
+#include "BRFramework/BRArchivedFileWrappers.h"
 
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
