@@ -26,6 +26,6 @@ TEST(AnimationInWindowTest, LayerAnimationEndsOnRealTime)
     Transaction::commit();
     EXPECT_TRUE(layer->hasAnimations());
     // A generous bound for a loaded machine; the wait ends as soon as the animation does.
-    ASSERT_TRUE(testsupport::runUntil([&] { return completed; }, 30000));
+    ASSERT_TRUE(testsupport::runUntil([&] { return completed; }));
     EXPECT_FALSE(layer->hasAnimations());
 }
