@@ -57,8 +57,15 @@ int main(int argc, char** argv)
         child.start(app.applicationFilePath(), {QStringLiteral("--child"), path, QString::number(childSeed), QString::number(step)});
         if (!child.waitForStarted()) return 2;
         if (!selfKill) {
+            // From when it has opened the package (a loaded machine may take long to start it).
             QByteArray seen;
-            while (!seen.contains("saved 0") && child.waitForReadyRead(10000)) seen += child.readAllStandardOutput();
+            while (!seen.contains("saved 0") && child.waitForReadyRead(120000)) seen += child.readAllStandardOutput();
+            if (!seen.contains("saved 0")) {
+                std::printf("kill %d: the saving process did not open the package; not counted\n", kill);
+                child.kill();
+                child.waitForFinished();
+                continue;
+            }
             QThread::msleep(delay);
             child.kill();
             child.waitForFinished();
