@@ -22,7 +22,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     controller->prepareImportWithDelegate(nullptr, false);
     KesaDataImport& collector = controller->importData();
-    fuzzsupport::setBackWorkingValues(collector);
     collector.importFromData(fuzzsupport::bytes(data, size));
     controller->postProcessImportData();
     return 0;

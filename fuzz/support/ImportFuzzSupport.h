@@ -14,21 +14,13 @@ namespace fuzzsupport {
 // An empty import collector, the same one for every input of the process, the way an import run
 // uses its collector: cleared between inputs. Making one costs milliseconds (its activity types),
 // far more than most inputs take. Clearing keeps the athlete log (a run's controller replaces it
-// when it prepares the next run), so a collector that took log entries is replaced; the working
-// values that outlive a clear within a run are set back, so that every input starts alike.
-inline void setBackWorkingValues(KesaDataImport& collector)
-{
-    collector.setTCXStartDate(std::nullopt);
-    collector.setImportCounter(0);
-    collector.setTCXStopMarkerCounter(0);
-}
-
+// when it prepares the next run), so a collector that took log entries is replaced. The readers'
+// working values live in each reader's call, so every input starts alike.
 inline KesaDataImport& reusedCollector()
 {
     static std::unique_ptr<KesaDataImport> collector;
     if (!collector || !collector->athlete()->weightHistory().empty()) collector = std::make_unique<KesaDataImport>();
     collector->clear();
-    setBackWorkingValues(*collector);
     return *collector;
 }
 

@@ -1,9 +1,8 @@
 // Format detection: the collector's three entry points. File extensions are not trusted: every
 // file and data object is offered to the registry's readers in their order until one recognises
 // it. What nothing recognises, and files that cannot be read, are recorded in the import result.
-// Every reader starts without a current activity: points that a file which broke off (or another
-// reader of the same bytes) left unfinished are dropped, so that they never become part of the
-// next file's activity.
+// Points a reader did not hand over (a file that broke off) stay in that reader's call and are
+// dropped with it, so that they never become part of the next file's activity.
 
 #include "src/core/import/KesaDataImport.h"
 
@@ -54,14 +53,6 @@ std::optional<QByteArray> readWholeFile(const QString& path, QString* reason)
 
 } // namespace
 
-void KesaDataImport::discardUnfinishedImportActivity()
-{
-    if (!m_currentImportActivity) return;
-    platform::logText(platform::formatC(QStringLiteral("Dropping %lld track points an import left unfinished"),
-                                        (long long)m_currentImportActivity->numberOfTrackPoints()));
-    m_currentImportActivity.reset();
-}
-
 bool KesaDataImport::importFromURL(const QString& path)
 {
     QString reason;
@@ -74,7 +65,6 @@ bool KesaDataImport::importFromURL(const QString& path)
     }
     if (m_readers) {
         for (const auto& reader : m_readers->readers()) {
-            discardUnfinishedImportActivity();
             if (reader->importData(*this, *data, path)) return true;
         }
     }
@@ -87,7 +77,6 @@ bool KesaDataImport::importFromData(const QByteArray& data)
 {
     if (m_readers) {
         for (const auto& reader : m_readers->readers()) {
-            discardUnfinishedImportActivity();
             if (reader->importData(*this, data, QString())) return true;
         }
     }
@@ -101,8 +90,7 @@ bool KesaDataImport::importFromObject(const platform::Value& object, KesaImportO
     if (object.isDictionary()) {
         if (m_readers) {
             for (const auto& reader : m_readers->readers()) {
-                discardUnfinishedImportActivity();
-                if (reader->importDictionary(*this, object.toDictionary())) return true;
+                    if (reader->importDictionary(*this, object.toDictionary())) return true;
             }
         }
         return false;

@@ -1,6 +1,6 @@
-// The collector's shared operations: the pending summary of the activity being read, building an
-// activity from track points, and the two ways an activity is finished. Format detection is in
-// KesaDataImport+Detection.cpp.
+// The collector's side of the hand-over: the activities and log entries readers hand over, and the
+// merge into the document. Format detection is in KesaDataImport+Detection.cpp, the reader's value
+// in ImportedActivity.cpp.
 
 #include "src/core/import/KesaDataImport.h"
 
@@ -9,7 +9,6 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/UndoManager.h"
-#include "src/core/import/KesaDataImportKeys.h"
 #include "src/core/model/KesaAthlete.h"
 #include "src/core/model/KesaWeatherData.h"
 #include "src/core/store/KesaActivityTypes.h"
@@ -23,41 +22,11 @@ using platform::ValueDictionary;
 
 namespace {
 
-// A number member; any other kind counts as missing.
-std::optional<double> numberFor(const ValueDictionary& info, const QString& key)
+// A real the source gave; one that is not finite counts as missing.
+std::optional<double> finite(const std::optional<double>& value)
 {
-    const Value& value = info.value(key);
-    if (!value.isNumber()) return std::nullopt;
-    const double number = value.toDouble();
-    if (!std::isfinite(number)) return std::nullopt;
-    return number;
-}
-
-// Whole numbers (heart rates, cadences, powers) from a number member, rounded; values far outside
-// any measure count as missing rather than overflow.
-std::optional<int64_t> integerFor(const ValueDictionary& info, const QString& key)
-{
-    const Value& value = info.value(key);
-    if (value.isInt() || value.isBool()) return value.toInt();
-    const std::optional<double> number = numberFor(info, key);
-    if (!number || std::fabs(*number) > 1e15) return std::nullopt;
-    return int64_t(std::llround(*number));
-}
-
-std::optional<QString> textFor(const ValueDictionary& info, const QString& key)
-{
-    const Value& value = info.value(key);
-    if (!value.isString()) return std::nullopt;
-    return value.toString();
-}
-
-// The first present key of the two.
-std::optional<int64_t> integerFor(const ValueDictionary& info, const QString& key, const QString& fallback)
-{
-    if (info.contains(key)) {
-        if (auto v = integerFor(info, key)) return v;
-    }
-    return integerFor(info, fallback);
+    if (!value || !std::isfinite(*value)) return std::nullopt;
+    return value;
 }
 
 } // namespace
@@ -65,7 +34,6 @@ std::optional<int64_t> integerFor(const ValueDictionary& info, const QString& ke
 KesaDataImport::KesaDataImport()
     : KesaData(ForImport{})
 {
-    resetTCXStoredProperties();
 }
 
 KesaDataImport::~KesaDataImport() = default;
@@ -75,8 +43,6 @@ void KesaDataImport::clear()
     KesaData::clear();
     m_importResult.reset();
     m_pendingUpdates.clear();
-    m_currentImportActivity.reset();
-    resetTCXStoredProperties();
 }
 
 void KesaDataImport::updateImportHashes()
@@ -103,197 +69,122 @@ int64_t KesaDataImport::mergeIntoDocument(KesaData& document, bool addEstimatedP
     return logEntries;
 }
 
-void KesaDataImport::resetTCXStoredProperties()
-{
-    m_TCXTotalTimeSeconds = 0;
-    m_TCXDistanceMeters = 0;
-    m_TCXCalories = 0;
-    m_TCXLapData = ValueArray();
-    m_TCXLapDistanceLast = 0;
-    m_TCXLapDistanceStart = 0;
-    m_TCXLapDataHasSwimLengths = false;
-    m_TCXSwimInterval = 0;
-    m_suunto.movescount2LapInfo.reset();
-    m_suunto.movescount2DateTimeString = QString();
-}
-
 // ---------------------------------------------------------------------------------------------
-// Building an activity from track points
+// What readers hand over
 
-void KesaDataImport::createCurrentImportActivity()
+void KesaDataImport::addImportedActivity(ImportedActivity& imported)
 {
-    if (!m_currentImportActivity) m_currentImportActivity = Activity::activity();
-}
-
-bool KesaDataImport::importTrackPointWithTimestamp(const TrackPointValues& point)
-{
-    createCurrentImportActivity();
-    return m_currentImportActivity->addTrackPointWithTimestamp(point);
-}
-
-bool KesaDataImport::importTrackPointWithGPSData(const QString& gpsTimeStamp, std::optional<Date> offsetRelativeTo,
-                                                 const TrackPointValues& point)
-{
-    createCurrentImportActivity();
-    return m_currentImportActivity->addTrackPointWithGPSData(gpsTimeStamp, offsetRelativeTo, point);
-}
-
-void KesaDataImport::updateCurrentTrackpointWithVerticalOscillation(double verticalOscillation, double stanceTime,
-                                                                    int64_t leftRightBalance)
-{
-    // NaN counts as missing too: a comparison with it is false.
-    const bool hasOscillation = verticalOscillation >= 0;
-    const bool hasStanceTime = stanceTime >= 0;
-    const bool hasBalance = leftRightBalance != kMissingLeftRightBalance;
-    if (!hasOscillation && !hasStanceTime && !hasBalance) return;
-    if (!m_currentImportActivity) return;
-    TrackPointVector* track = m_currentImportActivity->mutableTrack();
-    if (!track || track->empty()) return;
-    TrackPoint& last = track->back();
-    if (hasOscillation) last.setVerticalOscillation(verticalOscillation);
-    if (hasStanceTime) last.setStanceTime(stanceTime);
-    if (hasBalance) last.setLeftRightBalance(double(leftRightBalance));
-}
-
-Value KesaDataImport::notesValue(const QString& text)
-{
-    return Value(std::make_shared<platform::AttributedString>(text));
-}
-
-void KesaDataImport::addNotesToImportedActivity(const QString& notes, Activity* activity)
-{
+    // Taken out first: whatever happens below, the reader's next point starts a new activity.
+    const ActivityPtr activity = imported.takeTrack();
     if (!activity) return;
-    activity->setNotes(notesValue(notes));
-}
-
-// ---------------------------------------------------------------------------------------------
-// Finishing an activity
-
-void KesaDataImport::addImportedActivityWithSplits(const ValueArray& splits, const ValueArray& stops,
-                                                   const std::optional<ValueDictionary>& info,
-                                                   const std::vector<int64_t>& heartrates)
-{
-    if (!m_currentImportActivity) return;
-    // Taken out first: whatever happens below, the next reader starts a new activity.
-    const ActivityPtr activity = m_currentImportActivity;
     activity->makeImportHash();
-    if (existingActivityMatchingActivity(*activity, false)) {
-        m_currentImportActivity.reset();
-        return;
-    }
-    if (info) setActivityInfo(*info, *activity);
-    if (!splits.empty()) setTrackMarkers(splits, true, false);
-    if (!stops.empty()) setTrackMarkers(stops, false, true);
-    if (!heartrates.empty()) setTrackHeartrate(heartrates);
-    if (m_TCXTotalTimeSeconds > 0) activity->setDuration(m_TCXTotalTimeSeconds);
-    if (m_TCXDistanceMeters > 0) activity->setDistance(m_TCXDistanceMeters);
-    if (m_TCXCalories > 0) activity->setCalories(m_TCXCalories);
-    if (!m_TCXLapData.empty()) activity->setOriginalLapData(m_TCXLapData);
+    if (existingActivityMatchingActivity(*activity, false)) return;
+    applyImported(imported, *activity);
+    if (!imported.splits.empty()) setTrackMarkers(*activity, imported.splits, true);
+    if (!imported.stops.empty()) setTrackMarkers(*activity, imported.stops, false);
+    if (!imported.heartrates.empty()) setTrackHeartrate(*activity, imported.heartrates);
+    // The source's totals replace what the points gave only when above 0.
+    const SummaryValues& totals = imported.summary;
+    if (totals.duration.value_or(0) > 0) activity->setDuration(*totals.duration);
+    if (totals.distance.value_or(0) > 0) activity->setDistance(*totals.distance);
+    if (totals.calories.value_or(0) > 0) activity->setCalories(*totals.calories);
+    if (!imported.laps.empty()) activity->setOriginalLapData(imported.laps);
     addActivity(activity);
-    m_currentImportActivity.reset();
 }
 
-ActivityPtr KesaDataImport::addTrackDataLessActivityForDate(std::optional<Date> date,
-                                                            const std::optional<ValueDictionary>& info,
-                                                            bool ignoringDuration,
-                                                            const std::optional<ValueArray>& overrideOriginalLapData)
+ActivityPtr KesaDataImport::addSummaryActivity(std::optional<Date> date, ImportedActivity& imported,
+                                               bool ignoringDuration, const std::optional<ValueArray>& overrideLaps)
 {
     if (!date) return nullptr;
-    if (!(m_TCXTotalTimeSeconds > 0) && !ignoringDuration) return nullptr;
-    if (m_TCXDistanceMeters < 0) m_TCXDistanceMeters = 0;
-    if (m_TCXCalories < 0) m_TCXCalories = 0;
+    SummaryValues& totals = imported.summary;
+    const double duration = totals.duration.value_or(0);
+    if (!(duration > 0) && !ignoringDuration) return nullptr;
+    if (totals.distance.value_or(0) < 0) totals.distance = 0;
+    if (totals.calories.value_or(0) < 0) totals.calories = 0;
     const ActivityPtr activity = Activity::activity();
     activity->setDate(date);
-    activity->setDistance(m_TCXDistanceMeters);
-    activity->setRawDistance(m_TCXDistanceMeters);
-    activity->setDuration(m_TCXTotalTimeSeconds);
-    activity->setRawDuration(m_TCXTotalTimeSeconds);
-    activity->setCalories(m_TCXCalories);
-    if (info) setActivityInfo(*info, *activity);
-    const ValueArray& laps = overrideOriginalLapData ? *overrideOriginalLapData : m_TCXLapData;
+    activity->setDistance(totals.distance.value_or(0));
+    activity->setRawDistance(totals.distance.value_or(0));
+    activity->setDuration(duration);
+    // The elapsed time the source states (applyImported) replaces the total duration.
+    activity->setRawDuration(duration);
+    activity->setCalories(totals.calories.value_or(0));
+    applyImported(imported, *activity);
+    const ValueArray& laps = overrideLaps ? *overrideLaps : imported.laps;
     if (!laps.empty()) activity->setOriginalLapData(laps);
     if (!existingActivityMatchingActivity(*activity, false)) addActivity(activity);
-    m_currentImportActivity.reset();
+    imported.discardPoints();
     return activity;
 }
 
-void KesaDataImport::setActivityInfo(const ValueDictionary& info, Activity& activity)
+void KesaDataImport::addWholeActivity(const ActivityPtr& activity)
 {
-    if (auto v = textFor(info, kKesaImportInfoLocationKey)) activity.setLocation(*v);
-    if (auto v = textFor(info, kKesaImportInfoRouteKey)) activity.setRoute(*v);
-    if (auto v = textFor(info, kKesaImportInfoNotesKey)) addNotesToImportedActivity(*v, &activity);
-    if (auto v = textFor(info, kKesaImportInfoWeatherKey)) activity.weatherData()->setCondition(*v);
-    if (auto v = numberFor(info, kKesaImportInfoTemperatureKey)) activity.weatherData()->setTemperature(*v);
-    if (auto v = numberFor(info, kKesaDataImportActivityInfoTotalDurationKey)) activity.setRawDuration(*v);
-    if (auto v = textFor(info, kKesaImportInfoIntensityKey)) activity.setIntensity(*v);
-    if (auto v = integerFor(info, kKesaImportInfoAvgHRKey, kKesaImportInfoAvgHeartrateKey)) activity.setAverageHeartrate(*v);
-    if (auto v = integerFor(info, kKesaImportInfoMinHRKey)) activity.setMinHeartrate(*v);
-    if (auto v = integerFor(info, kKesaImportInfoMaxHRKey, kKesaImportInfoMaxHeartrateKey)) activity.setMaxHeartrate(*v);
-    if (auto v = integerFor(info, kKesaImportInfoAvgCadKey)) activity.setAverageCadence(*v);
-    if (auto v = integerFor(info, kKesaImportInfoMaxCadKey)) activity.setMaxCadence(*v);
-    if (auto v = numberFor(info, kKesaImportInfoAscentKey)) activity.setAscent(*v);
-    if (auto v = numberFor(info, kKesaImportInfoDescentKey)) activity.setDescent(*v);
-    if (auto v = numberFor(info, kKesaImportInfoAvgSpeedKey)) activity.setAverageSpeed(*v);
-    if (auto v = numberFor(info, kKesaImportInfoMaxSpeedKey)) activity.setMaxSpeed(*v);
-    if (auto v = integerFor(info, kKesaImportInfoAvgPowerKey)) activity.setAveragePower(*v);
-    if (auto v = integerFor(info, kKesaImportInfoMaxPowerKey)) activity.setMaxPower(*v);
-    if (auto v = numberFor(info, kKesaImportInfoEnergyKey)) activity.setTotalEnergy(*v);
+    if (activity && !existingActivityMatchingActivity(*activity, false)) addActivity(activity);
+}
 
-    const Value& names = info.value(kKesaImportInfoEquipmentNamesKey);
-    if (names.isArray()) {
-        QStringList list;
-        for (const Value& name : names.toArray())
-            if (name.isString()) list.append(name.toString());
-        activity.setImportEquipmentIds(list);
-    } else if (auto v = textFor(info, kKesaImportInfoEquipmentKey)) {
-        activity.setImportEquipmentIds(QStringList{*v});
-    }
-    if (auto v = textFor(info, kKesaImportInfoTagKey)) activity.setTags(QStringList{*v});
-    if (auto v = textFor(info, kKesaImportInfoTagListKey)) activity.setTagList(*v);
-    const Value& start = info.value(kKesaImportInfoStartTimestampKey);
-    if (start.isDate() && !activity.date()) activity.setDate(start.toDate());
-    if (auto v = textFor(info, kKesaImportInfoTimeZoneKey)) activity.setTimeZoneName(*v);
+void KesaDataImport::addAthleteLogEntry(std::shared_ptr<KesaAthleteWeightHistoryItem> entry)
+{
+    athlete()->addNewItem(std::move(entry));
+}
 
-    const bool fromFIT = info.contains(kKesaImportInfoGarminFitSportKey);
-    const bool fitSwim = integerFor(info, kKesaImportInfoGarminFitSportKey) == int64_t(kKesaFitSportSwimming);
-    const Value& suuntoSwim = info.value(kKesaDataImportActivityInfoIsSuuntoSwimmingKey);
-    if (fitSwim || (suuntoSwim.isNumber() && suuntoSwim.toBool())) {
+void KesaDataImport::applyImported(const ImportedActivity& imported, Activity& activity)
+{
+    const ImportedActivityInfo& info = imported.info;
+    const SummaryValues& values = imported.summary;
+    if (info.location) activity.setLocation(*info.location);
+    if (info.route) activity.setRoute(*info.route);
+    if (info.notes) setImportedNotes(*info.notes, &activity);
+    if (info.weatherCondition) activity.weatherData()->setCondition(*info.weatherCondition);
+    if (auto v = finite(info.temperature)) activity.weatherData()->setTemperature(*v);
+    // The summary values the source states of the whole activity; its totals (duration, distance,
+    // calories) are applied by the two ways of adding an activity.
+    // Heart rates once came under two spellings each ("avgHR" before "avgHeartrate", "maxHR"
+    // before "maxHeartrate"); a reader now fills the one field, and the only source of the second
+    // spelling (the pwx workout summary) states no first one, so no value loses to another.
+    if (auto v = finite(values.rawDuration)) activity.setRawDuration(*v);
+    if (info.intensity) activity.setIntensity(*info.intensity);
+    if (values.averageHeartrate) activity.setAverageHeartrate(*values.averageHeartrate);
+    if (values.minHeartrate) activity.setMinHeartrate(*values.minHeartrate);
+    if (values.maxHeartrate) activity.setMaxHeartrate(*values.maxHeartrate);
+    if (values.averageCadence) activity.setAverageCadence(*values.averageCadence);
+    if (values.maxCadence) activity.setMaxCadence(*values.maxCadence);
+    if (auto v = finite(values.ascent)) activity.setAscent(*v);
+    if (auto v = finite(values.descent)) activity.setDescent(*v);
+    if (auto v = finite(values.averageSpeed)) activity.setAverageSpeed(*v);
+    if (auto v = finite(values.maxSpeed)) activity.setMaxSpeed(*v);
+    if (values.averagePower) activity.setAveragePower(*values.averagePower);
+    if (values.maxPower) activity.setMaxPower(*values.maxPower);
+    if (auto v = finite(values.totalEnergy)) activity.setTotalEnergy(*v);
+
+    if (info.equipmentNames) activity.setImportEquipmentIds(*info.equipmentNames);
+    if (info.tag) activity.setTags(QStringList{*info.tag});
+    if (info.tagList) activity.setTagList(*info.tagList);
+    if (info.startTimestamp && !activity.date()) activity.setDate(info.startTimestamp);
+    if (info.timeZoneName) activity.setTimeZoneName(*info.timeZoneName);
+
+    const bool fitSwim = info.fitSport == kKesaFitSportSwimming;
+    if (fitSwim || info.isSwimming) {
         const QString swimId = activityTypes() ? activityTypes()->swimmingActivityTypeId() : QString();
         if (!swimId.isEmpty()) activity.setActivityTypeId(swimId);
-    } else if (auto typeText = textFor(info, kKesaImportInfoActivityTypeKey); typeText && m_useActivityTypePreset) {
+    } else if (info.activityType && m_options.useActivityTypePreset) {
         if (activityTypes())
-            if (const KesaActivityTypePtr type = activityTypes()->activityTypeForIdOrName(*typeText, false))
+            if (const KesaActivityTypePtr type = activityTypes()->activityTypeForIdOrName(*info.activityType, false))
                 activity.setActivityTypeId(type->uniqueId());
     }
 
-    const Value& rr = info.value(kKesaImportInfoRRDataKey);
-    if (rr.isData() && !rr.toData().isEmpty()) {
-        if (const std::optional<QByteArray> compressed = platform::gzipDeflate(rr.toData()))
+    if (!info.rrData.isEmpty()) {
+        if (const std::optional<QByteArray> compressed = platform::gzipDeflate(info.rrData))
             activity.setCompressedRRData(*compressed);
     }
-    const Value& segments = info.value(kKesaImportInfoStravaSegmentIdsKey);
-    if (segments.isArray()) activity.setStravaSegmentIds(segments.toArray());
-    activity.setImportFlags(fromFIT ? uint64_t(KesaImportFlagFromFITFile) : uint64_t(0));
+    if (info.webSegmentIds) activity.setStravaSegmentIds(*info.webSegmentIds);
+    activity.setImportFlags(info.fitSport ? uint64_t(KesaImportFlagFromFITFile) : uint64_t(0));
 }
 
 // ---------------------------------------------------------------------------------------------
 // Marking steps
 
-int64_t KesaDataImport::trackPointIndexForSplit(Date time) const
+void KesaDataImport::setTrackMarkers(Activity& activity, const ImportedMarkers& markers, bool isSplits)
 {
-    if (!m_currentImportActivity) return -1;
-    const TrackPointVector& track = m_currentImportActivity->trackPoints();
-    for (size_t i = 0; i < track.size(); ++i) {
-        const std::optional<Date> stamp = track[i].timeStamp();
-        if (stamp && stamp->timeIntervalSinceReferenceDate >= time.timeIntervalSinceReferenceDate) return int64_t(i);
-    }
-    return -1;
-}
-
-void KesaDataImport::setTrackMarkers(const ValueArray& markers, bool isSplits, bool isStops)
-{
-    if (!m_currentImportActivity) return;
-    Activity& activity = *m_currentImportActivity;
     TrackPointVector* track = activity.mutableTrack();
     if (!track || track->empty()) return;
     const TrackPoint* first = activity.firstTrackPointWithValidTimestamp();
@@ -301,35 +192,40 @@ void KesaDataImport::setTrackMarkers(const ValueArray& markers, bool isSplits, b
     if (!first || !last) return;
     const double start = first->timeStamp()->timeIntervalSinceReferenceDate;
     const double end = last->timeStamp()->timeIntervalSinceReferenceDate;
-    for (const Value& marker : markers) {
+    for (const ImportedMarker& marker : markers) {
         double time = 0;
-        if (marker.isDate()) {
-            time = marker.toDate().timeIntervalSinceReferenceDate;
-        } else if (marker.isInt() || marker.isDouble()) {
-            if (!activity.date()) continue;
-            time = activity.date()->timeIntervalSinceReferenceDate + marker.toDouble();
+        if (const Date* date = std::get_if<Date>(&marker)) {
+            time = date->timeIntervalSinceReferenceDate;
         } else {
-            continue;
+            if (!activity.date()) continue;
+            time = activity.date()->timeIntervalSinceReferenceDate + std::get<double>(marker);
         }
         if (!(time >= start && time <= end)) continue;
-        const int64_t index = trackPointIndexForSplit(Date(time));
-        if (index < 0) continue;
-        TrackPoint& point = (*track)[size_t(index)];
+        // The first point whose time stamp is not earlier than the marker.
+        TrackPoint* point = nullptr;
+        for (TrackPoint& candidate : *track) {
+            const std::optional<Date> stamp = candidate.timeStamp();
+            if (stamp && stamp->timeIntervalSinceReferenceDate >= time) {
+                point = &candidate;
+                break;
+            }
+        }
+        if (!point) continue;
         if (isSplits) {
-            point.setIsSplitPoint(true);
-            point.setTimeStampOffset(time - point.timeStamp()->timeIntervalSinceReferenceDate);
-        } else if (isStops) {
-            point.setIsForcedStop(true);
+            point->setIsSplitPoint(true);
+            point->setTimeStampOffset(time - point->timeStamp()->timeIntervalSinceReferenceDate);
+        } else {
+            point->setIsForcedStop(true);
         }
     }
 }
 
-void KesaDataImport::setTrackHeartrate(const std::vector<int64_t>& heartrates)
+void KesaDataImport::setTrackHeartrate(Activity& activity, const std::vector<int64_t>& heartrates)
 {
-    if (!m_currentImportActivity || !m_currentImportActivity->date()) return;
-    TrackPointVector* track = m_currentImportActivity->mutableTrack();
+    if (!activity.date()) return;
+    TrackPointVector* track = activity.mutableTrack();
     if (!track) return;
-    const double start = m_currentImportActivity->date()->timeIntervalSinceReferenceDate;
+    const double start = activity.date()->timeIntervalSinceReferenceDate;
     for (TrackPoint& point : *track) {
         const std::optional<Date> stamp = point.timeStamp();
         // A point without a time stamp has no place in the list: it ends the spreading.

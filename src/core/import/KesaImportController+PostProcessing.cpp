@@ -12,7 +12,7 @@
 #include "src/core/import/KesaImportController.h"
 
 #include "src/core/calculations/KesaDataCalculations.h"
-#include "src/core/import/KesaDataImportKeys.h"
+#include "src/core/import/ImportedActivity.h"
 #include "src/core/model/KesaAthlete.h"
 
 namespace {

@@ -104,7 +104,7 @@ void KesaImportController::prepareImportWithDelegate(KesaImportControllerDelegat
         collector.usePreferences(m_document->preferencesObject());
         if (const auto type = m_document->defaultActivityType()) m_defaultActivityTypeId = type->uniqueId();
     }
-    collector.setUseActivityTypeFromTCXData(useTCXActivityType);
+    collector.mutableReaderOptions().useActivityTypeFromTCXData = useTCXActivityType;
     collector.setUnitOptions(AppPreferences::sharedPreferences().unitOptions());
     std::lock_guard lock(m_progressMutex);
     m_progress = KesaImportProgress();

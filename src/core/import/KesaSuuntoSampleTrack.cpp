@@ -1,6 +1,6 @@
 #include "src/core/import/KesaSuuntoSampleTrack.h"
 
-#include "src/core/import/KesaDataImport.h"
+#include "src/core/import/ImportedActivity.h"
 
 #include <algorithm>
 #include <cmath>
@@ -50,10 +50,10 @@ void mergeInto(KesaSuuntoSampleRecord& record, const KesaSuuntoSampleRecord& oth
     record.isStop |= other.isStop;
 }
 
-void importRecord(KesaDataImport& collector, const KesaSuuntoSampleRecord& record,
+void importRecord(ImportedActivity& activity, const KesaSuuntoSampleRecord& record,
                   std::optional<double> altitude, bool extraStop)
 {
-    collector.importTrackPointWithTimestamp({.timeStamp = record.time, .latitude = record.latitude.value_or(0),
+    activity.addPoint({.timeStamp = record.time, .latitude = record.latitude.value_or(0),
                                              .longitude = record.longitude.value_or(0),
                                              .altitude = altitude.value_or(0), .distance = record.distance,
                                              .speed = record.speed, .temperature = record.temperature,
@@ -64,13 +64,13 @@ void importRecord(KesaDataImport& collector, const KesaSuuntoSampleRecord& recor
 
 } // namespace
 
-bool importMovescount2Samples(KesaDataImport& collector, std::vector<KesaSuuntoSampleRecord> records,
-                              double interval, bool hasEvents)
+bool importMovescount2Samples(ImportedActivity& activity, bool preferBarometric,
+                              std::vector<KesaSuuntoSampleRecord> records, double interval, bool hasEvents)
 {
     if (records.empty()) return false;
     std::stable_sort(records.begin(), records.end(),
                      [](const auto& a, const auto& b) { return a.time < b.time; });
-    const AltitudeSource source = chooseAltitudeSource(records, collector.preferBarometricElevationReading());
+    const AltitudeSource source = chooseAltitudeSource(records, preferBarometric);
     const bool gapStops = !hasEvents && interval > 0;
     const double threshold = 2 * interval;
 
@@ -85,7 +85,7 @@ bool importMovescount2Samples(KesaDataImport& collector, std::vector<KesaSuuntoS
                                        : source == AltitudeSource::Barometric ? record.barometricAltitude
                                                                               : std::nullopt;
         const bool extraStop = gapStops && previousSecond && second - *previousSecond > threshold;
-        importRecord(collector, record, altitude, extraStop);
+        importRecord(activity, record, altitude, extraStop);
         previousSecond = second;
         i = next;
     }

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-class KesaDataImport;
+class ImportedActivity;
 
 // One sample of the sampled-record formats of the running-watch makers' sync software (the
 // Moveslink 2 XML files and their JSON downloads): a time stamp and whatever the watch recorded
@@ -29,14 +29,13 @@ struct KesaSuuntoSampleRecord {
     bool isStop = false; // this sample ends a pause (a forced stop)
 };
 
-// Builds the collector's current activity from records (they need not be sorted): records of the
-// same whole second become one point (values the first lacks come from the later ones), the
-// altitude comes from one source for the whole track (GPS, or barometric when the collector's
-// preferBarometricElevationReading is on or there is no GPS altitude), and without events a gap
-// of more than twice a positive recording interval marks a forced stop. True when there was a
-// record. The caller finishes the activity.
-bool importMovescount2Samples(KesaDataImport& collector, std::vector<KesaSuuntoSampleRecord> records,
-                              double interval, bool hasEvents);
+// Adds the points of records (they need not be sorted) to the activity: records of the same whole
+// second become one point (values the first lacks come from the later ones), the altitude comes
+// from one source for the whole track (GPS, or barometric when preferBarometric is on or there is
+// no GPS altitude), and without events a gap of more than twice a positive recording interval
+// marks a forced stop. True when there was a record. The caller hands the activity over.
+bool importMovescount2Samples(ImportedActivity& activity, bool preferBarometric,
+                              std::vector<KesaSuuntoSampleRecord> records, double interval, bool hasEvents);
 
 // The activity type name of a watch's activity number, or a null text for numbers not listed.
 QString suuntoMovescountActivityTypeIdForActivityID(int64_t activityID);

@@ -3,11 +3,9 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/TextTable.h"
 #include "src/core/calculations/KesaRRData.h"
-#include "src/core/import/KesaDataImport.h"
-#include "src/core/import/KesaDataImportKeys.h"
+#include "src/core/import/KesaImportSink.h"
 #include "src/core/import/fit/GarminFitDecoder.h"
 #include "src/core/model/Activity.h"
-#include "src/core/model/KesaAthlete.h"
 #include "src/core/model/KesaAthleteWeightHistoryItem.h"
 #include "src/core/units/Units.h"
 
@@ -21,7 +19,7 @@ using platform::ValueArray;
 using platform::ValueDictionary;
 using Item = KesaAthleteWeightHistoryItem;
 
-static_assert(kKesaFitSportSwimming == GarminFitSportSwimming, "the collector's swimming code is the decoder's");
+static_assert(kKesaFitSportSwimming == GarminFitSportSwimming, "the import's swimming code is the decoder's");
 
 constexpr double kLowestTemperature = -units::kKelvinAtZeroCelsius;    // the decoder passes no temperature below this
 
@@ -47,7 +45,7 @@ QByteArray rrBytes(const GarminFitRRData& rrData)
 
 } // namespace
 
-bool KesaFitImportReader::importData(KesaDataImport& collector, const QByteArray& data, const QString& /*localPath*/)
+bool KesaFitImportReader::importData(KesaImportSink& sink, const QByteArray& data, const QString& /*localPath*/)
 {
     m_fitActivityAdded = false;
     m_fitAthleteLogAdded = false;
@@ -64,14 +62,16 @@ bool KesaFitImportReader::importData(KesaDataImport& collector, const QByteArray
         return false;
     }
 
-    m_collector = &collector;
+    m_sink = &sink;
+    m_activity = {};
     resetStoredProperties();
     decoder.setDelegate(this);
     const bool decoded = decoder.decodeData(data, &m_lastError);
-    if (decoded && (collector.currentImportActivity() || !collector.TCXLapData().empty()))
+    if (decoded && (m_activity.track() || !m_activity.laps.empty()))
         importGarminFitActivityWithStartTimestamp(decoder.startTimestamp(), m_garminFitSport, m_garminFitSubSport,
                                                   decoder.RRData());
-    m_collector = nullptr;
+    m_sink = nullptr;
+    m_activity = {};
     if (!decoded) {
         platform::logText(QStringLiteral("FIT import refused a file: %1").arg(m_lastError.text));
         return false;
@@ -142,7 +142,9 @@ std::optional<QString> KesaFitImportReader::activityTypeIdFromGarminFitSport(int
 
 void KesaFitImportReader::resetStoredProperties()
 {
-    m_collector->resetTCXStoredProperties();
+    m_activity.clearPending();
+    m_lapsHaveSwimLengths = false;
+    m_swimInterval = 0;
     m_garminFitSport = GarminFitSportInvalid;
     m_garminFitSubSport = GarminFitSubSportInvalid;
     m_garminFitLapTimestamps.clear();
@@ -151,32 +153,28 @@ void KesaFitImportReader::resetStoredProperties()
 void KesaFitImportReader::importGarminFitActivityWithStartTimestamp(std::optional<Date> startTimestamp, int sport,
                                                                      int subSport, const GarminFitRRData& rrData)
 {
-    KesaDataImport& collector = *m_collector;
-    ValueDictionary info;
-    if (startTimestamp) info.insert(kKesaImportInfoStartTimestampKey, Value(*startTimestamp));
-    if (!rrData.empty()) info.insert(kKesaImportInfoRRDataKey, Value(rrBytes(rrData)));
-    info.insert(kKesaImportInfoGarminFitSportKey, Value(sport));
-    if (const auto type = activityTypeIdFromGarminFitSport(sport, subSport))
-        info.insert(kKesaImportInfoActivityTypeKey, Value(*type));
+    ImportedActivityInfo& info = m_activity.info;
+    info = {};
+    info.startTimestamp = startTimestamp;
+    if (!rrData.empty()) info.rrData = rrBytes(rrData);
+    info.fitSport = sport;
+    info.activityType = activityTypeIdFromGarminFitSport(sport, subSport);
 
-    const bool poolSwim = sport == GarminFitSportSwimming && collector.TCXLapDataHasSwimLengths();
-    if (!collector.currentImportActivity() || poolSwim) {
-        // Without records (or with a pool swim's lengths) the pending totals and the lap list
-        // describe the activity.
-        if (collector.TCXLapData().empty()) return;
+    const bool poolSwim = sport == GarminFitSportSwimming && m_lapsHaveSwimLengths;
+    if (!m_activity.track() || poolSwim) {
+        // Without records (or with a pool swim's lengths) the totals and the lap list describe the
+        // activity.
+        if (m_activity.laps.empty()) return;
         // Without a start time nothing can be made; the file then has no activity to show for it.
-        if (!collector.addTrackDataLessActivityForDate(startTimestamp, info, true)) {
+        if (!m_sink->addSummaryActivity(startTimestamp, m_activity, true)) {
             resetStoredProperties();
             return;
         }
     } else {
         // The lap times mark splits only when no record was marked as a lap start.
-        ValueArray splits;
-        if (!m_fitRecordsDidHaveLaps) {
-            splits.reserve(m_garminFitLapTimestamps.size());
-            for (const Date& time : m_garminFitLapTimestamps) splits.push_back(Value(time));
-        }
-        collector.addImportedActivityWithSplits(splits, {}, info);
+        m_activity.splits.clear();
+        if (!m_fitRecordsDidHaveLaps) m_activity.splits.assign(m_garminFitLapTimestamps.begin(), m_garminFitLapTimestamps.end());
+        m_sink->addImportedActivity(m_activity);
     }
     resetStoredProperties();
     m_fitActivityAdded = true;
@@ -186,7 +184,7 @@ void KesaFitImportReader::updateCurrentTrackpointWithPendingGearInfo()
 {
     GarminFitGearChange& gear = m_pendingGear;
     if (gear.frontToothCount < 1 || gear.rearToothCount < 1 || gear.frontNumber < 1 || gear.rearNumber < 1) return;
-    if (Activity* activity = m_collector->currentImportActivity().get()) {
+    if (Activity* activity = m_activity.track()) {
         if (TrackPointVector* track = activity->mutableTrack(); track && !track->empty())
             track->back().setGearInfoFrontNumber(gear.frontNumber, gear.frontToothCount, gear.rearNumber,
                                                  gear.rearToothCount);
@@ -196,7 +194,7 @@ void KesaFitImportReader::updateCurrentTrackpointWithPendingGearInfo()
 
 void KesaFitImportReader::addLogEntry(std::shared_ptr<KesaAthleteWeightHistoryItem> item)
 {
-    m_collector->athlete()->addNewItem(std::move(item));
+    m_sink->addAthleteLogEntry(std::move(item));
     m_fitAthleteLogAdded = true;
 }
 
@@ -226,10 +224,10 @@ void KesaFitImportReader::garminFitDecoderFoundSessionWithTimestamp(GarminFitDec
                                                                     std::optional<Date> startTimestamp,
                                                                     const GarminFitRRData& rrData)
 {
-    KesaDataImport& collector = *m_collector;
-    if (session.totalDistance.value_or(0) > 0) collector.setTCXDistanceMeters(*session.totalDistance);
-    if (session.totalTime.value_or(0) > 0) collector.setTCXTotalTimeSeconds(*session.totalTime);
-    if (session.totalCalories.value_or(-1) >= 0) collector.setTCXCalories(*session.totalCalories);
+    SummaryValues& totals = m_activity.summary;
+    if (session.totalDistance.value_or(0) > 0) totals.distance = *session.totalDistance;
+    if (session.totalTime.value_or(0) > 0) totals.duration = *session.totalTime;
+    if (session.totalCalories.value_or(-1) >= 0) totals.calories = *session.totalCalories;
     // The decoder's start time is the first timer start; a file without one starts at its
     // first session.
     importGarminFitActivityWithStartTimestamp(startTimestamp ? startTimestamp : session.timestamp, session.sport,
@@ -240,10 +238,9 @@ void KesaFitImportReader::garminFitDecoderFoundSessionWithTimestamp(GarminFitDec
 
 void KesaFitImportReader::garminFitDecoderFoundLapWithTimestamp(GarminFitDecoder&, const GarminFitLap& lap)
 {
-    KesaDataImport& collector = *m_collector;
     // A lap of a pool swim closes a swim interval; its lengths carry the values.
-    if (collector.TCXLapDataHasSwimLengths()) {
-        collector.setTCXSwimInterval(collector.TCXSwimInterval() + 1);
+    if (m_lapsHaveSwimLengths) {
+        ++m_swimInterval;
         return;
     }
     ValueDictionary dictionary;
@@ -260,14 +257,13 @@ void KesaFitImportReader::garminFitDecoderFoundLapWithTimestamp(GarminFitDecoder
     putAtLeast(dictionary, kKesaLapMaxPowerKey, lap.maxPower);
     putAtLeast(dictionary, kKesaLapTotalAscentKey, lap.totalAscent);
     putAtLeast(dictionary, kKesaLapTotalDescentKey, lap.totalDescent);
-    collector.TCXLapData().push_back(Value(std::move(dictionary)));
+    m_activity.laps.push_back(Value(std::move(dictionary)));
     m_garminFitLapTimestamps.push_back(lap.timestamp);
 }
 
 void KesaFitImportReader::garminFitDecoderFoundLengthWithTimestamp(GarminFitDecoder&, const GarminFitLength& length)
 {
-    KesaDataImport& collector = *m_collector;
-    collector.setTCXLapDataHasSwimLengths(true);
+    m_lapsHaveSwimLengths = true;
     ValueDictionary dictionary;
     dictionary.insert(kKesaLapTimestampKey, Value(length.timestamp));
     putAtLeast(dictionary, kKesaLapTotalTimeKey, length.totalTime);
@@ -278,21 +274,20 @@ void KesaFitImportReader::garminFitDecoderFoundLengthWithTimestamp(GarminFitDeco
     putAtLeast(dictionary, kKesaLapAvgCadenceKey, length.cadence);
     putAtLeast(dictionary, kKesaLapNumberOfExerciseUnitsKey, length.totalStrokes);
     dictionary.insert(kKesaLapIsActiveExerciseKey, Value(length.active));
-    dictionary.insert(kKesaLapExerciseGroupKey, Value(int64_t(collector.TCXSwimInterval())));
+    dictionary.insert(kKesaLapExerciseGroupKey, Value(m_swimInterval));
     if (length.active && length.swimStroke)
         dictionary.insert(kKesaLapExerciseDescriptionKey, Value(*length.swimStroke));
-    collector.TCXLapData().push_back(Value(std::move(dictionary)));
+    m_activity.laps.push_back(Value(std::move(dictionary)));
 }
 
 void KesaFitImportReader::garminFitDecoderFoundCoordinateWithTimestamp(GarminFitDecoder&, const GarminFitCoordinate& p)
 {
-    KesaDataImport& collector = *m_collector;
     // A pool swim's records hold no track: the lengths describe it.
-    if (collector.TCXLapDataHasSwimLengths()) return;
+    if (m_lapsHaveSwimLengths) return;
     const auto atLeast = [](const auto& value, auto lowest) {
         return value && *value >= lowest ? value : std::nullopt;
     };
-    collector.importTrackPointWithTimestamp({.timeStamp = p.timestamp, .offset = p.offset,
+    m_activity.addPoint({.timeStamp = p.timestamp, .offset = p.offset,
                                              .latitude = p.latitude.value_or(0), .longitude = p.longitude.value_or(0),
                                              .altitude = p.altitude.value_or(0), .distance = atLeast(p.distance, 0.0),
                                              .speed = atLeast(p.speed, 0.0),
@@ -301,8 +296,8 @@ void KesaFitImportReader::garminFitDecoderFoundCoordinateWithTimestamp(GarminFit
                                              .cadence = atLeast(p.cadence, int64_t(0)),
                                              .power = atLeast(p.power, int64_t(0)), .isSplit = p.isLapStart,
                                              .forcedStop = p.forcedStop});
-    collector.updateCurrentTrackpointWithVerticalOscillation(p.verticalOscillation.value_or(-1), p.stanceTime.value_or(-1),
-                                                             p.leftRightBalance.value_or(KesaDataImport::kMissingLeftRightBalance));
+    m_activity.updateLastPoint(p.verticalOscillation.value_or(-1), p.stanceTime.value_or(-1),
+                               p.leftRightBalance.value_or(ImportedActivity::kMissingLeftRightBalance));
     if (m_pendingGear.frontToothCount > 0) updateCurrentTrackpointWithPendingGearInfo();
     if (p.isLapStart) m_fitRecordsDidHaveLaps = true;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Error.h"
+#include "src/core/import/ImportedActivity.h"
 #include "src/core/import/KesaImportReader.h"
 #include "src/core/import/fit/GarminFitDecoderDelegate.h"
 
@@ -11,23 +12,23 @@
 #include <optional>
 #include <vector>
 
-// Reads FIT files into an import collector: activity files become activities with their track
+// Reads FIT files for an import sink: activity files become activities with their track
 // points, splits, the device's laps or pool-swim lengths, running dynamics, gear changes and R-R
 // intervals; weight-scale, blood-pressure and recovery-heart-rate values become athlete-log
 // entries. It is the delegate of the GarminFitDecoder it makes for each file.
 //
 // A file is recognised when it decodes to its end with a good CRC and gives an activity or a log
-// entry, or when it is a weight or monitoring file (which may hold nothing the collector takes).
+// entry, or when it is a weight or monitoring file (which may hold nothing the import takes).
 // A damaged file (bad CRC, cut short, not decodable) gives nothing at all: lastError() says why
 // and the reason is logged when the bytes start like a FIT file.
 //
-// The working state below lives for one file (the flags) or one activity (sport, lap times,
-// pending gear); the collector's shared pending totals and lap list serve the activity being read.
+// The working state below lives for one file (the flags) or one activity (the activity being
+// read with its totals and laps, sport, lap times, swim lengths, pending gear).
 // Made once, used by one import thread at a time.
 class KesaFitImportReader final : public KesaImportReader, private GarminFitDecoderDelegate {
 public:
     QString formatName() const override { return QStringLiteral("fit"); }
-    bool importData(KesaDataImport& collector, const QByteArray& data, const QString& localPath) override;
+    bool importData(KesaImportSink& sink, const QByteArray& data, const QString& localPath) override;
 
     // Why the last file given to importData was not read; not set after a file that decoded.
     const platform::Error& lastError() const { return m_lastError; }
@@ -41,7 +42,7 @@ private:
     // and the lap list (pool swims, files with laps but no records).
     void importGarminFitActivityWithStartTimestamp(std::optional<platform::Date> startTimestamp, int sport, int subSport,
                                                    const GarminFitRRData& rrData);
-    // The collector's stored properties of one activity and this reader's own.
+    // The state of one activity (its points stay until it is handed over).
     void resetStoredProperties();
     // Gives the last track point the pending gear change when all four values are there.
     void updateCurrentTrackpointWithPendingGearInfo();
@@ -65,8 +66,8 @@ private:
                                                 platform::Date timestamp) override;
     void garminFitDecoderGearChangedToFrontToothCount(GarminFitDecoder& decoder, const GarminFitGearChange& change) override;
 
-    // The collector of the file being read (set only inside importData).
-    KesaDataImport* m_collector = nullptr;
+    // Where the file being read goes (set only inside importData).
+    KesaImportSink* m_sink = nullptr;
     platform::Error m_lastError;
 
     // For one file.
@@ -77,6 +78,10 @@ private:
     // For one activity.
     int m_garminFitSport = GarminFitSportInvalid; // of the last session
     int m_garminFitSubSport = GarminFitSubSportInvalid;
+    ImportedActivity m_activity;
+    // The laps hold one dictionary per pool-swim length; the number of the current swim interval.
+    bool m_lapsHaveSwimLengths = false;
+    int64_t m_swimInterval = 0;
     std::vector<platform::Date> m_garminFitLapTimestamps; // split markers when no record started a lap
     GarminFitGearChange m_pendingGear;                     // waits for the next track point
 };

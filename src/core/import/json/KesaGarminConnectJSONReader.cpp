@@ -1,7 +1,5 @@
 #include "src/core/import/json/KesaGarminConnectJSONReader.h"
 
-#include "src/core/import/KesaDataImport.h"
-#include "src/core/import/KesaDataImportKeys.h"
 #include "src/core/import/KesaImportNumbers.h"
 #include "src/core/import/json/KesaJSONValues.h"
 #include "src/core/units/Units.h"
@@ -141,7 +139,7 @@ struct Column {
 };
 
 // One sample (its values in column order) as a track point; nothing without a time.
-bool importGarminConnectJSONActivityMetric(KesaDataImport& collector, const ValueArray& metric,
+bool importGarminConnectJSONActivityMetric(KesaJSONImport& context, const ValueArray& metric,
                                            const std::vector<Column>& columns)
 {
     std::optional<double> time, latitude, longitude, altitude, speed, temperature, verticalOscillation, stanceTime;
@@ -170,11 +168,11 @@ bool importGarminConnectJSONActivityMetric(KesaDataImport& collector, const Valu
         }
     }
     if (!time || !(*time > 0.0)) return false;
-    collector.importTrackPointWithTimestamp({.timeStamp = Date::fromUnixTime(*time), .latitude = latitude.value_or(0.0),
+    context.activity.addPoint({.timeStamp = Date::fromUnixTime(*time), .latitude = latitude.value_or(0.0),
                                              .longitude = longitude.value_or(0.0), .altitude = altitude.value_or(0.0),
                                              .speed = speed, .temperature = temperature, .heartrate = heartrate,
                                              .cadence = cadence, .power = power});
-    collector.updateCurrentTrackpointWithVerticalOscillation(verticalOscillation.value_or(-1.0),
+    context.activity.updateLastPoint(verticalOscillation.value_or(-1.0),
                                                              stanceTime.value_or(-1.0),
                                                              leftRightBalance.value_or(std::numeric_limits<int64_t>::max()));
     return true;
@@ -260,7 +258,7 @@ std::optional<QString> KesaGarminConnectJSONReader::activityTypeIdFromGarminConn
     return *it;
 }
 
-bool KesaGarminConnectJSONReader::importWrappedObject(KesaDataImport& collector, const ValueDictionary& object)
+bool KesaGarminConnectJSONReader::importWrappedObject(KesaJSONImport& context, const ValueDictionary& object)
 {
     const ValueDictionary* summaryDocument =
         kesajson::dictionary(object, QString::fromLatin1(kBRGarminConnectActivitySummaryJSONObjectName));
@@ -277,51 +275,49 @@ bool KesaGarminConnectJSONReader::importWrappedObject(KesaDataImport& collector,
 
     // Each wrapper is one activity: nothing of an activity read before (its laps, lengths and swim
     // interval) may carry over into this one, whichever entry point brought the wrapper.
-    collector.resetTCXStoredProperties();
+    context.clearPending();
     std::optional<Date> start;
-    if (!importGarminConnectJSONSummary(collector, *activitySummary, false, &start)) return false;
+    if (!importGarminConnectJSONSummary(context, *activitySummary, false, &start)) return false;
 
-    ValueDictionary info;
-    importGarminConnectJSONActivityInfo(*activity, info);
+    importGarminConnectJSONActivityInfo(*activity, context.activity.info);
 
-    ValueArray splits;
     if (const ValueDictionary* totalLaps = kesajson::dictionary(*activity, QStringLiteral("totalLaps"))) {
         const ValueArray* laps = kesajson::array(*totalLaps, QStringLiteral("lapSummaryList"));
-        if (laps && !laps->empty()) importGarminConnectJSONLapData(collector, *laps, splits);
+        if (laps && !laps->empty()) importGarminConnectJSONLapData(context, *laps);
     }
 
-    const bool isPoolSwim = collector.TCXLapDataHasSwimLengths();
-    if (details && !isPoolSwim && importGarminConnectJSONActivityDetails(collector, *details) > 0) {
-        collector.addImportedActivityWithSplits(splits, {}, info);
+    const bool isPoolSwim = context.lapsHaveSwimLengths;
+    if (details && !isPoolSwim && importGarminConnectJSONActivityDetails(context, *details) > 0) {
+        context.sink.addImportedActivity(context.activity);
         return true;
     }
-    if (isPoolSwim) info.insert(kKesaDataImportActivityInfoIsSuuntoSwimmingKey, Value(true));
-    collector.addTrackDataLessActivityForDate(start, info, isPoolSwim);
+    context.activity.info.isSwimming = isPoolSwim;
+    context.sink.addSummaryActivity(start, context.activity, isPoolSwim);
     return true;
 }
 
-bool KesaGarminConnectJSONReader::importGarminConnectJSONSummary(KesaDataImport& collector,
+bool KesaGarminConnectJSONReader::importGarminConnectJSONSummary(KesaJSONImport& context,
                                                                  const ValueDictionary& summary, bool isLap,
                                                                  std::optional<Date>* timestamp)
 {
     if (!isLap) {
         *timestamp = dateFromGarminConnectJSONSummary(summary, QStringLiteral("BeginTimestamp"));
         if (!*timestamp) return false;
-        collector.setTCXStartDate(*timestamp);
+        context.startDate = *timestamp;
         double totalTime = valueFromGarminConnectJSONSummary(summary, QStringLiteral("SumMovingDuration"), 0.0);
         if (totalTime == 0.0) totalTime = valueFromGarminConnectJSONSummary(summary, QStringLiteral("SumDuration"), 0.0);
-        collector.setTCXTotalTimeSeconds(totalTime);
-        collector.setTCXDistanceMeters(valueFromGarminConnectJSONSummary(summary, QStringLiteral("SumDistance"), 0.0));
-        collector.setTCXCalories(
-            kesajson::integerPart(valueFromGarminConnectJSONSummary(summary, QStringLiteral("SumEnergy"), 0.0)));
+        context.activity.summary.duration = totalTime;
+        context.activity.summary.distance = valueFromGarminConnectJSONSummary(summary, QStringLiteral("SumDistance"), 0.0);
+        context.activity.summary.calories =
+            kesajson::integerPart(valueFromGarminConnectJSONSummary(summary, QStringLiteral("SumEnergy"), 0.0));
         return true;
     }
 
     *timestamp = timestampFromGarminConnectJSONSummary(summary, QStringLiteral("EndTimestamp"));
     if (!*timestamp) return false;
     // After the first length list, a lap without lengths is the rest between two swim intervals.
-    if (collector.TCXLapDataHasSwimLengths()) {
-        collector.setTCXSwimInterval(collector.TCXSwimInterval() + 1);
+    if (context.lapsHaveSwimLengths) {
+        ++context.swimInterval;
         return true;
     }
 
@@ -365,17 +361,17 @@ bool KesaGarminConnectJSONReader::importGarminConnectJSONSummary(KesaDataImport&
     putInteger(kKesaLapMaxHeartrateKey, kesajson::integerPart(maxHeartrate));
     putInteger(kKesaLapAvgPowerKey, kesajson::integerPart(avgPower));
     putInteger(kKesaLapMaxPowerKey, kesajson::integerPart(maxPower));
-    if (!lap.isEmpty()) collector.TCXLapData().push_back(Value(std::move(lap)));
+    if (!lap.isEmpty()) context.activity.laps.push_back(Value(std::move(lap)));
     return true;
 }
 
 void KesaGarminConnectJSONReader::importGarminConnectJSONActivityInfo(const ValueDictionary& activity,
-                                                                      ValueDictionary& info)
+                                                                      ImportedActivityInfo& info)
 {
     if (const ValueDictionary* type = kesajson::dictionary(activity, QStringLiteral("activityType"))) {
         if (const std::optional<QString> key = kesajson::string(*type, QStringLiteral("key")))
             if (const std::optional<QString> typeId = activityTypeIdFromGarminConnectActivityType(*key))
-                info.insert(kKesaImportInfoActivityTypeKey, Value(*typeId));
+                info.activityType = *typeId;
     }
 
     // The name is the user's only when the service says it was given; otherwise it is the
@@ -388,32 +384,31 @@ void KesaGarminConnectJSONReader::importGarminConnectJSONActivityInfo(const Valu
         notes = description ? *name + QStringLiteral("\n\n") + *description : *name;
     else if (description)
         notes = *description;
-    if (!notes.isEmpty()) info.insert(kKesaImportInfoNotesKey, Value(notes));
+    if (!notes.isEmpty()) info.notes = notes;
 }
 
-void KesaGarminConnectJSONReader::importGarminConnectJSONLapData(KesaDataImport& collector, const ValueArray& laps,
-                                                                 ValueArray& splits)
+void KesaGarminConnectJSONReader::importGarminConnectJSONLapData(KesaJSONImport& context, const ValueArray& laps)
 {
     for (const Value& element : laps) {
         const ValueDictionary* lap = kesajson::dictionary(element);
         if (!lap) continue;
         if (const ValueDictionary* totalLengths = kesajson::dictionary(*lap, QStringLiteral("totalLengths"))) {
-            collector.setTCXLapDataHasSwimLengths(true);
+            context.lapsHaveSwimLengths = true;
             if (const ValueArray* lengths = kesajson::array(*totalLengths, QStringLiteral("lengths")))
                 for (const Value& length : *lengths)
                     if (const ValueDictionary* dictionary = kesajson::dictionary(length))
-                        importGarminConnectJSONSwimLength(collector, *dictionary);
+                        importGarminConnectJSONSwimLength(context, *dictionary);
             continue;
         }
         std::optional<Date> end;
-        if (importGarminConnectJSONSummary(collector, *lap, true, &end) && end) splits.push_back(Value(*end));
+        if (importGarminConnectJSONSummary(context, *lap, true, &end) && end) context.activity.splits.push_back(*end);
     }
 }
 
-void KesaGarminConnectJSONReader::importGarminConnectJSONSwimLength(KesaDataImport& collector,
+void KesaGarminConnectJSONReader::importGarminConnectJSONSwimLength(KesaJSONImport& context,
                                                                     const ValueDictionary& length)
 {
-    collector.setTCXLapDataHasSwimLengths(true);
+    context.lapsHaveSwimLengths = true;
     const auto value = [&](const char* name) {
         return valueFromGarminConnectJSONSummary(length, QString::fromLatin1(name), -1.0);
     };
@@ -440,14 +435,14 @@ void KesaGarminConnectJSONReader::importGarminConnectJSONSwimLength(KesaDataImpo
                       Value(static_cast<long long>(kesajson::integerPart(strokes))));
     record.insert(kKesaLapIsActiveExerciseKey, Value(active));
     record.insert(kKesaLapExerciseGroupKey,
-                  Value(static_cast<long long>(collector.TCXSwimInterval())));
+                  Value(static_cast<long long>(context.swimInterval)));
     if (active)
         record.insert(kKesaLapExerciseDescriptionKey,
                       Value(KesaGarminConnectSwimStrokeName(kesajson::integerPart(stroke))));
-    collector.TCXLapData().push_back(Value(std::move(record)));
+    context.activity.laps.push_back(Value(std::move(record)));
 }
 
-int KesaGarminConnectJSONReader::importGarminConnectJSONActivityDetails(KesaDataImport& collector,
+int KesaGarminConnectJSONReader::importGarminConnectJSONActivityDetails(KesaJSONImport& context,
                                                                         const ValueDictionary& details)
 {
     // The columns in the order of their metrics index: the sample arrays are laid out in that
@@ -481,7 +476,7 @@ int KesaGarminConnectJSONReader::importGarminConnectJSONActivityDetails(KesaData
         for (const Value& element : *metrics) {
             const ValueDictionary* sample = kesajson::dictionary(element);
             const ValueArray* values = sample ? kesajson::array(*sample, QStringLiteral("metrics")) : nullptr;
-            if (values && importGarminConnectJSONActivityMetric(collector, *values, columns)) ++imported;
+            if (values && importGarminConnectJSONActivityMetric(context, *values, columns)) ++imported;
         }
     }
     return imported;

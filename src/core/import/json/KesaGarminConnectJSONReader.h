@@ -29,20 +29,19 @@ class KesaGarminConnectJSONReader final : public KesaJSONFormReader {
 public:
     QString rootKey() const override { return QString::fromLatin1(kBRGarminConnectRootJSONObjectName); }
     // Fails without an activity summary or without its start time.
-    bool importWrappedObject(KesaDataImport& collector, const platform::ValueDictionary& object) override;
+    bool importWrappedObject(KesaJSONImport& context, const platform::ValueDictionary& object) override;
 
     // The service's activity-type key as a type id of the document; nothing for an unknown key.
     static std::optional<QString> activityTypeIdFromGarminConnectActivityType(const QString& key);
 
 private:
-    static bool importGarminConnectJSONSummary(KesaDataImport& collector, const platform::ValueDictionary& summary,
+    static bool importGarminConnectJSONSummary(KesaJSONImport& context, const platform::ValueDictionary& summary,
                                                bool isLap, std::optional<platform::Date>* timestamp);
     static void importGarminConnectJSONActivityInfo(const platform::ValueDictionary& activity,
-                                                    platform::ValueDictionary& info);
-    static void importGarminConnectJSONLapData(KesaDataImport& collector, const platform::ValueArray& laps,
-                                               platform::ValueArray& splits);
-    static void importGarminConnectJSONSwimLength(KesaDataImport& collector, const platform::ValueDictionary& length);
+                                                    ImportedActivityInfo& info);
+    static void importGarminConnectJSONLapData(KesaJSONImport& context, const platform::ValueArray& laps);
+    static void importGarminConnectJSONSwimLength(KesaJSONImport& context, const platform::ValueDictionary& length);
     // The samples as track points; the number of points imported.
-    static int importGarminConnectJSONActivityDetails(KesaDataImport& collector,
+    static int importGarminConnectJSONActivityDetails(KesaJSONImport& context,
                                                       const platform::ValueDictionary& details);
 };

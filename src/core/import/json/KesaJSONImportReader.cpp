@@ -1,6 +1,5 @@
 #include "src/core/import/json/KesaJSONImportReader.h"
 
-#include "src/core/import/KesaDataImport.h"
 #include "src/core/import/json/KesaGarminConnectJSONReader.h"
 #include "src/core/import/json/KesaNikePlusJSONReader.h"
 #include "src/core/import/json/KesaRunKeeperJSONReader.h"
@@ -24,21 +23,19 @@ KesaJSONImportReader::KesaJSONImportReader()
 
 KesaJSONImportReader::~KesaJSONImportReader() = default;
 
-bool KesaJSONImportReader::importData(KesaDataImport& collector, const QByteArray& data, const QString&)
+bool KesaJSONImportReader::importData(KesaImportSink& sink, const QByteArray& data, const QString&)
 {
     const std::optional<Value> document = platform::valueFromJson(data);
-    // What an earlier reader left of a half-read file must not reach the activities read here.
-    collector.setTCXStartDate(std::nullopt);
-    collector.resetTCXStoredProperties();
     if (!document || !document->isDictionary()) return false;
-    return importDictionary(collector, document->toDictionary());
+    return importDictionary(sink, document->toDictionary());
 }
 
-bool KesaJSONImportReader::importDictionary(KesaDataImport& collector, const ValueDictionary& object)
+bool KesaJSONImportReader::importDictionary(KesaImportSink& sink, const ValueDictionary& object)
 {
+    KesaJSONImport context(sink);
     for (const std::unique_ptr<KesaJSONFormReader>& form : m_forms) {
         const Value& wrapped = object.value(form->rootKey());
-        if (wrapped.isDictionary() && form->importWrappedObject(collector, wrapped.toDictionary())) return true;
+        if (wrapped.isDictionary() && form->importWrappedObject(context, wrapped.toDictionary())) return true;
     }
     return false;
 }

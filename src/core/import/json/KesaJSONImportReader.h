@@ -19,8 +19,8 @@ public:
     QString formatName() const override { return QStringLiteral("json"); }
     // Text that is not one JSON object (not UTF-8, not JSON, an array or a scalar at the top, too
     // deep or too large for the JSON helper) is not ours.
-    bool importData(KesaDataImport& collector, const QByteArray& data, const QString& localPath) override;
-    bool importDictionary(KesaDataImport& collector, const platform::ValueDictionary& object) override;
+    bool importData(KesaImportSink& sink, const QByteArray& data, const QString& localPath) override;
+    bool importDictionary(KesaImportSink& sink, const platform::ValueDictionary& object) override;
 
 private:
     std::vector<std::unique_ptr<KesaJSONFormReader>> m_forms;

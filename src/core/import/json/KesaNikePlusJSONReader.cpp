@@ -1,7 +1,5 @@
 #include "src/core/import/json/KesaNikePlusJSONReader.h"
 
-#include "src/core/import/KesaDataImport.h"
-#include "src/core/import/KesaDataImportKeys.h"
 #include "src/core/import/KesaImportNumbers.h"
 #include "src/core/import/json/KesaJSONValues.h"
 #include "src/core/model/Activity.h"
@@ -48,70 +46,68 @@ QString KesaNikePlusJSONReader::rootKey() const
     return m_shape == Shape::RunDocument ? QStringLiteral("plusService") : QStringLiteral("activity");
 }
 
-bool KesaNikePlusJSONReader::importWrappedObject(KesaDataImport& collector, const ValueDictionary& object)
+bool KesaNikePlusJSONReader::importWrappedObject(KesaJSONImport& context, const ValueDictionary& object)
 {
     // Each document is one activity: nothing of one read before may carry over, whichever entry
     // point brought it.
-    collector.setTCXStartDate(std::nullopt);
-    collector.resetTCXStoredProperties();
-    return m_shape == Shape::RunDocument ? importNikePlusServiceJSON(collector, object)
-                                         : importNikePlusActivityJSON(collector, object);
+    context.startDate = std::nullopt;
+    context.clearPending();
+    return m_shape == Shape::RunDocument ? importNikePlusServiceJSON(context, object)
+                                         : importNikePlusActivityJSON(context, object);
 }
 
-bool KesaNikePlusJSONReader::importNikePlusServiceJSON(KesaDataImport& collector, const ValueDictionary& object)
+bool KesaNikePlusJSONReader::importNikePlusServiceJSON(KesaJSONImport& context, const ValueDictionary& object)
 {
     const ValueDictionary* sportsData = kesajson::dictionary(object, QStringLiteral("sportsData"));
     const ValueDictionary* route = kesajson::dictionary(object, QStringLiteral("route"));
     const ValueArray* waypoints = route ? kesajson::array(*route, QStringLiteral("waypointList")) : nullptr;
 
-    ValueDictionary info;
     Series heartrate, cadence;
-    const bool hasSummary =
-        sportsData && importNikePlusJSONSportsData(collector, *sportsData, info, heartrate, cadence);
-    if (waypoints && importNikePlusJSONWaypointList(collector, *waypoints, heartrate, cadence)) {
-        collector.addImportedActivityWithSplits({}, {}, info);
+    const bool hasSummary = sportsData && importNikePlusJSONSportsData(context, *sportsData, heartrate, cadence);
+    if (waypoints && importNikePlusJSONWaypointList(context, *waypoints, heartrate, cadence)) {
+        context.sink.addImportedActivity(context.activity);
         return true;
     }
     if (!hasSummary) return false;
-    collector.addTrackDataLessActivityForDate(collector.TCXStartDate(), info, false);
+    context.sink.addSummaryActivity(context.startDate, context.activity, false);
     return true;
 }
 
-bool KesaNikePlusJSONReader::importNikePlusJSONSportsData(KesaDataImport& collector, const ValueDictionary& sportsData,
-                                                          ValueDictionary& info, Series& heartrate, Series& cadence)
+bool KesaNikePlusJSONReader::importNikePlusJSONSportsData(KesaJSONImport& context, const ValueDictionary& sportsData,
+                                                          Series& heartrate, Series& cadence)
 {
     bool hasStart = false, hasDistance = false, hasDuration = false;
     if (const ValueDictionary* summary = kesajson::dictionary(sportsData, QStringLiteral("runSummary"))) {
         if (const std::optional<QString> startTime = kesajson::string(*summary, QStringLiteral("startTime")))
             if (const std::optional<Date> start = dateWithGPSTimeStamp(*startTime)) {
-                collector.setTCXStartDate(start);
+                context.startDate = start;
                 hasStart = true;
             }
         // The run has one lap: the whole run.
         ValueDictionary lap;
         if (const std::optional<double> kilometres = kesajson::number(*summary, QStringLiteral("distance"))) {
-            collector.setTCXDistanceMeters(*kilometres * 1000.0);
+            context.activity.summary.distance = *kilometres * 1000.0;
             lap.insert(kKesaLapDistanceKey, Value(*kilometres * 1000.0));
             hasDistance = true;
         }
         if (const std::optional<double> calories = kesajson::number(*summary, QStringLiteral("calories"))) {
-            collector.setTCXCalories(kesajson::integerPart(*calories));
+            context.activity.summary.calories = kesajson::integerPart(*calories);
             lap.insert(kKesaLapCaloriesKey,
                        Value(static_cast<long long>(kesajson::integerPart(*calories))));
         }
         if (const std::optional<double> milliseconds = kesajson::number(*summary, QStringLiteral("duration"))) {
-            collector.setTCXTotalTimeSeconds(*milliseconds / 1000.0);
+            context.activity.summary.duration = *milliseconds / 1000.0;
             lap.insert(kKesaLapTotalTimeKey, Value(*milliseconds / 1000.0));
             hasDuration = true;
         }
-        if (!lap.isEmpty()) collector.TCXLapData().push_back(Value(std::move(lap)));
+        if (!lap.isEmpty()) context.activity.laps.push_back(Value(std::move(lap)));
     }
 
     if (const ValueDictionary* route = kesajson::dictionary(sportsData, QStringLiteral("route")))
         if (const std::optional<QString> name = kesajson::string(*route, QStringLiteral("name")))
-            info.insert(kKesaImportInfoRouteKey, Value(*name));
+            context.activity.info.route = *name;
     if (const std::optional<QString> description = kesajson::string(sportsData, QStringLiteral("description")))
-        info.insert(kKesaImportInfoNotesKey, Value(*description));
+        context.activity.info.notes = *description;
 
     const ValueDictionary* list = kesajson::dictionary(sportsData, QStringLiteral("extendedDataList"));
     const ValueArray* extended = list ? kesajson::array(*list, QStringLiteral("extendedData")) : nullptr;
@@ -134,7 +130,7 @@ bool KesaNikePlusJSONReader::importNikePlusJSONSportsData(KesaDataImport& collec
     return hasStart && hasDistance && hasDuration;
 }
 
-bool KesaNikePlusJSONReader::importNikePlusJSONWaypointList(KesaDataImport& collector, const ValueArray& waypoints,
+bool KesaNikePlusJSONReader::importNikePlusJSONWaypointList(KesaJSONImport& context, const ValueArray& waypoints,
                                                             const Series& heartrate, const Series& cadence)
 {
     SeriesCursor heartrates(heartrate.values, heartrate.interval);
@@ -148,7 +144,7 @@ bool KesaNikePlusJSONReader::importNikePlusJSONWaypointList(KesaDataImport& coll
         const std::optional<double> milliseconds = kesajson::number(*waypoint, QStringLiteral("time"));
         if (!latitude || !longitude || !milliseconds) continue;
         const Date time = Date::fromUnixTime(*milliseconds / 1000.0);
-        collector.importTrackPointWithTimestamp({.timeStamp = time, .latitude = *latitude, .longitude = *longitude,
+        context.activity.addPoint({.timeStamp = time, .latitude = *latitude, .longitude = *longitude,
                                                  .altitude = kesajson::number(*waypoint, QStringLiteral("alt")).value_or(0.0),
                                                  .heartrate = heartrates.valueAt(time),
                                                  .cadence = cadences.valueAt(time)});
@@ -157,16 +153,16 @@ bool KesaNikePlusJSONReader::importNikePlusJSONWaypointList(KesaDataImport& coll
     return imported;
 }
 
-bool KesaNikePlusJSONReader::importNikePlusActivityJSON(KesaDataImport& collector, const ValueDictionary& object)
+bool KesaNikePlusJSONReader::importNikePlusActivityJSON(KesaJSONImport& context, const ValueDictionary& object)
 {
     const std::optional<QString> startText = kesajson::string(object, QStringLiteral("startTimeUtc"));
     const std::optional<Date> start = startText ? dateWithGPSTimeStamp(*startText) : std::nullopt;
     if (!start) return false;
     const std::optional<double> duration = kesajson::number(object, QStringLiteral("duration"));
-    collector.setTCXDistanceMeters(kesajson::number(object, QStringLiteral("distance")).value_or(0.0));
-    collector.setTCXTotalTimeSeconds(duration.value_or(0.0) / 1000.0);
-    collector.setTCXStartDate(start);
-    collector.setTCXCalories(kesajson::integerPart(kesajson::number(object, QStringLiteral("calories")).value_or(0.0)));
+    context.activity.summary.distance = kesajson::number(object, QStringLiteral("distance")).value_or(0.0);
+    context.activity.summary.duration = duration.value_or(0.0) / 1000.0;
+    context.startDate = start;
+    context.activity.summary.calories = kesajson::integerPart(kesajson::number(object, QStringLiteral("calories")).value_or(0.0));
 
     bool imported = false;
     const ValueDictionary* geo = kesajson::dictionary(object, QStringLiteral("geo"));
@@ -177,18 +173,18 @@ bool KesaNikePlusJSONReader::importNikePlusActivityJSON(KesaDataImport& collecto
             const std::optional<double> latitude = kesajson::number(*waypoint, QStringLiteral("lat"));
             const std::optional<double> longitude = kesajson::number(*waypoint, QStringLiteral("lon"));
             if (!latitude || !longitude) continue;
-            collector.importTrackPointWithTimestamp({.latitude = *latitude, .longitude = *longitude,
+            context.activity.addPoint({.latitude = *latitude, .longitude = *longitude,
                                                      .altitude = kesajson::number(*waypoint, QStringLiteral("ele")).value_or(0.0)});
             imported = true;
         }
     }
     if (imported) {
         // The points carry no time, so the activity takes its date from the document.
-        if (const auto& activity = collector.currentImportActivity()) activity->setDate(start);
-        collector.addImportedActivityWithSplits({}, {}, std::nullopt);
+        if (Activity* activity = context.activity.track()) activity->setDate(start);
+        context.sink.addImportedActivity(context.activity);
         return true;
     }
     if (!duration) return false;
-    collector.addTrackDataLessActivityForDate(start, std::nullopt, false);
+    context.sink.addSummaryActivity(start, context.activity, false);
     return true;
 }

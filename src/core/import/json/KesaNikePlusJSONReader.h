@@ -19,7 +19,7 @@ public:
     QString rootKey() const override;
     // A run document needs waypoints or a complete summary (distance, duration, start); an
     // activity document needs a start and waypoints or a duration.
-    bool importWrappedObject(KesaDataImport& collector, const platform::ValueDictionary& object) override;
+    bool importWrappedObject(KesaJSONImport& context, const platform::ValueDictionary& object) override;
 
 private:
     // A series of values sampled every `interval` seconds, handed out to waypoints as they pass.
@@ -28,12 +28,12 @@ private:
         int64_t interval = 0;
     };
 
-    static bool importNikePlusServiceJSON(KesaDataImport& collector, const platform::ValueDictionary& object);
-    static bool importNikePlusJSONSportsData(KesaDataImport& collector, const platform::ValueDictionary& sportsData,
-                                             platform::ValueDictionary& info, Series& heartrate, Series& cadence);
-    static bool importNikePlusJSONWaypointList(KesaDataImport& collector, const platform::ValueArray& waypoints,
+    static bool importNikePlusServiceJSON(KesaJSONImport& context, const platform::ValueDictionary& object);
+    static bool importNikePlusJSONSportsData(KesaJSONImport& context, const platform::ValueDictionary& sportsData,
+                                             Series& heartrate, Series& cadence);
+    static bool importNikePlusJSONWaypointList(KesaJSONImport& context, const platform::ValueArray& waypoints,
                                                const Series& heartrate, const Series& cadence);
-    static bool importNikePlusActivityJSON(KesaDataImport& collector, const platform::ValueDictionary& object);
+    static bool importNikePlusActivityJSON(KesaJSONImport& context, const platform::ValueDictionary& object);
 
     Shape m_shape;
 };

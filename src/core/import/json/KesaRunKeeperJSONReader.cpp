@@ -1,7 +1,5 @@
 #include "src/core/import/json/KesaRunKeeperJSONReader.h"
 
-#include "src/core/import/KesaDataImport.h"
-#include "src/core/import/KesaDataImportKeys.h"
 #include "src/core/import/json/KesaJSONValues.h"
 #include "src/core/model/KesaAthlete.h"
 #include "src/core/model/KesaAthleteWeightHistoryItem.h"
@@ -34,53 +32,51 @@ std::optional<QString> KesaRunKeeperJSONReader::activityTypeIdFromRunKeeperType(
     return type;
 }
 
-bool KesaRunKeeperJSONReader::importWrappedObject(KesaDataImport& collector, const ValueDictionary& object)
+bool KesaRunKeeperJSONReader::importWrappedObject(KesaJSONImport& context, const ValueDictionary& object)
 {
     bool imported = false;
     if (const ValueArray* activities = kesajson::array(object, QStringLiteral("activities")))
         for (const Value& element : *activities)
             if (const ValueDictionary* activity = kesajson::dictionary(element))
-                imported = importRunKeeperActivity(collector, *activity) || imported;
+                imported = importRunKeeperActivity(context, *activity) || imported;
     if (const ValueArray* weights = kesajson::array(object, QStringLiteral("weight")))
         for (const Value& element : *weights)
             if (const ValueDictionary* item = kesajson::dictionary(element))
-                imported = importRunKeeperWeightHistoryItem(collector, *item) || imported;
+                imported = importRunKeeperWeightHistoryItem(context, *item) || imported;
     return imported;
 }
 
-bool KesaRunKeeperJSONReader::importRunKeeperActivity(KesaDataImport& collector, const ValueDictionary& activity)
+bool KesaRunKeeperJSONReader::importRunKeeperActivity(KesaJSONImport& context, const ValueDictionary& activity)
 {
-    collector.resetTCXStoredProperties();
+    context.clearPending();
     std::optional<Date> start;
     if (const std::optional<QString> text = kesajson::string(activity, QStringLiteral("start_time")))
         start = dateFromRunKeeperDate(*text);
-    collector.setTCXStartDate(start);
-    collector.setTCXTotalTimeSeconds(kesajson::number(activity, QStringLiteral("duration")).value_or(0.0));
-    collector.setTCXDistanceMeters(kesajson::number(activity, QStringLiteral("total_distance")).value_or(0.0));
-    collector.setTCXCalories(
-        kesajson::integerPart(kesajson::number(activity, QStringLiteral("total_calories")).value_or(0.0)));
+    context.activity.summary.duration = kesajson::number(activity, QStringLiteral("duration")).value_or(0.0);
+    context.activity.summary.distance = kesajson::number(activity, QStringLiteral("total_distance")).value_or(0.0);
+    context.activity.summary.calories =
+        kesajson::integerPart(kesajson::number(activity, QStringLiteral("total_calories")).value_or(0.0));
 
-    ValueDictionary info;
+    ImportedActivityInfo& info = context.activity.info;
     if (const std::optional<QString> type = kesajson::string(activity, QStringLiteral("type")))
-        if (const std::optional<QString> typeId = activityTypeIdFromRunKeeperType(*type))
-            info.insert(kKesaImportInfoActivityTypeKey, Value(*typeId));
+        info.activityType = activityTypeIdFromRunKeeperType(*type);
     if (const std::optional<QString> notes = kesajson::string(activity, QStringLiteral("notes")); notes && !notes->isEmpty())
-        info.insert(kKesaImportInfoNotesKey, Value(*notes));
+        info.notes = *notes;
 
-    if (!start || !(collector.TCXTotalTimeSeconds() > 0.0)) return false;
+    if (!start || !(context.activity.summary.duration.value_or(0) > 0.0)) return false;
 
     MergedRecords merged;
     for (const char* series : {"path", "distance", "heart_rate", "calories"})
         mergeRunKeeperTimestampedItemList(kesajson::array(activity, QString::fromLatin1(series)), merged);
     if (merged.empty()) {
-        collector.addTrackDataLessActivityForDate(start, info, false);
+        context.sink.addSummaryActivity(start, context.activity, false);
         return true;
     }
     bool imported = false;
     for (const auto& [offset, record] : merged)
-        imported = importRunKeeperTrackPoint(collector, offset, record, *start) || imported;
+        imported = importRunKeeperTrackPoint(context, offset, record, *start) || imported;
     if (!imported) return false;
-    collector.addImportedActivityWithSplits({}, {}, info);
+    context.sink.addImportedActivity(context.activity);
     return true;
 }
 
@@ -98,14 +94,14 @@ void KesaRunKeeperJSONReader::mergeRunKeeperTimestampedItemList(const ValueArray
     }
 }
 
-bool KesaRunKeeperJSONReader::importRunKeeperTrackPoint(KesaDataImport& collector, double offset,
+bool KesaRunKeeperJSONReader::importRunKeeperTrackPoint(KesaJSONImport& context, double offset,
                                                         const ValueDictionary& record, Date start)
 {
     const auto number = [&](const char* key) { return kesajson::number(record, QString::fromLatin1(key)); };
     std::optional<int64_t> heartrate;
     if (const std::optional<double> value = number("heart_rate")) heartrate = kesajson::integerPart(*value);
     const bool resumes = kesajson::string(record, QStringLiteral("type")) == QStringLiteral("resume");
-    collector.importTrackPointWithTimestamp({.timeStamp = start.dateByAddingTimeInterval(offset),
+    context.activity.addPoint({.timeStamp = start.dateByAddingTimeInterval(offset),
                                              .latitude = number("latitude").value_or(0.0),
                                              .longitude = number("longitude").value_or(0.0),
                                              .altitude = number("altitude").value_or(0.0),
@@ -114,7 +110,7 @@ bool KesaRunKeeperJSONReader::importRunKeeperTrackPoint(KesaDataImport& collecto
     return true;
 }
 
-bool KesaRunKeeperJSONReader::importRunKeeperWeightHistoryItem(KesaDataImport& collector, const ValueDictionary& item)
+bool KesaRunKeeperJSONReader::importRunKeeperWeightHistoryItem(KesaJSONImport& context, const ValueDictionary& item)
 {
     const std::optional<QString> text = kesajson::string(item, QStringLiteral("timestamp"));
     const std::optional<Date> date = text ? dateFromRunKeeperDate(*text) : std::nullopt;
@@ -123,6 +119,6 @@ bool KesaRunKeeperJSONReader::importRunKeeperWeightHistoryItem(KesaDataImport& c
     entry->setWeight(kesajson::number(item, QStringLiteral("weight")));
     entry->setValue(KesaAthleteWeightHistoryItem::KeyBodyFatPercent, kesajson::number(item, QStringLiteral("fat_percent")));
     entry->adjustDependendKeys();
-    collector.athlete()->addNewItem(std::move(entry));
+    context.sink.addAthleteLogEntry(std::move(entry));
     return true;
 }

@@ -9,7 +9,7 @@
 #include <optional>
 
 // Reads what the download of the fitness-log service fetched: activities with their GPS path and
-// time series, and the athlete's weight entries, which go into the collector's athlete log.
+// time series, and the athlete's weight entries, which go into the import's athlete log.
 //
 // The service writes its times as "Sat, 1 Mar 2014 07:30:00" without a zone: they are read as wall
 // clock time of the default time zone (the computer's, unless the application set another).
@@ -17,7 +17,7 @@ class KesaRunKeeperJSONReader final : public KesaJSONFormReader {
 public:
     QString rootKey() const override { return QStringLiteral("RunKeeper"); }
     // True when an activity or a weight entry was read.
-    bool importWrappedObject(KesaDataImport& collector, const platform::ValueDictionary& object) override;
+    bool importWrappedObject(KesaJSONImport& context, const platform::ValueDictionary& object) override;
 
     // The service's time text as a date; nothing when it does not read.
     static std::optional<platform::Date> dateFromRunKeeperDate(const QString& text);
@@ -30,9 +30,9 @@ private:
     // first element of each series, earlier series winning.
     using MergedRecords = std::map<double, platform::ValueDictionary>;
 
-    static bool importRunKeeperActivity(KesaDataImport& collector, const platform::ValueDictionary& activity);
+    static bool importRunKeeperActivity(KesaJSONImport& context, const platform::ValueDictionary& activity);
     static void mergeRunKeeperTimestampedItemList(const platform::ValueArray* list, MergedRecords& merged);
-    static bool importRunKeeperTrackPoint(KesaDataImport& collector, double offset,
+    static bool importRunKeeperTrackPoint(KesaJSONImport& context, double offset,
                                           const platform::ValueDictionary& record, platform::Date start);
-    static bool importRunKeeperWeightHistoryItem(KesaDataImport& collector, const platform::ValueDictionary& item);
+    static bool importRunKeeperWeightHistoryItem(KesaJSONImport& context, const platform::ValueDictionary& item);
 };

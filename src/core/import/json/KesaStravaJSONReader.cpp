@@ -1,7 +1,5 @@
 #include "src/core/import/json/KesaStravaJSONReader.h"
 
-#include "src/core/import/KesaDataImport.h"
-#include "src/core/import/KesaDataImportKeys.h"
 #include "src/core/import/json/KesaJSONValues.h"
 
 #include "BRFramework/NSDate+BRFramework.h"
@@ -70,17 +68,17 @@ struct Series {
     const ValueArray* data = nullptr;
 };
 
-// The activity document: totals into the collector, the rest into the info; false without moving time.
-bool importStravaActivityDetails(KesaDataImport& collector, const ValueDictionary& details, ValueDictionary& info,
-                                 ActivityState& state)
+// The activity document: totals and info into the activity; false without moving time.
+bool importStravaActivityDetails(KesaJSONImport& context, const ValueDictionary& details, ActivityState& state)
 {
     if (const std::optional<QString> startDate = kesajson::string(details, QStringLiteral("start_date")))
         state.start = dateWithGPSTimeStamp(*startDate);
-    collector.setTCXTotalTimeSeconds(kesajson::number(details, QStringLiteral("moving_time")).value_or(0.0));
-    collector.setTCXDistanceMeters(kesajson::number(details, QStringLiteral("distance")).value_or(0.0));
-    collector.setTCXCalories(kesajson::integerPart(kesajson::number(details, QStringLiteral("calories")).value_or(0.0)));
+    context.activity.summary.duration = kesajson::number(details, QStringLiteral("moving_time")).value_or(0.0);
+    context.activity.summary.distance = kesajson::number(details, QStringLiteral("distance")).value_or(0.0);
+    context.activity.summary.calories = kesajson::integerPart(kesajson::number(details, QStringLiteral("calories")).value_or(0.0));
     if (const std::optional<double> elapsed = kesajson::number(details, QStringLiteral("elapsed_time")))
-        info.insert(kKesaDataImportActivityInfoTotalDurationKey, Value(*elapsed));
+        context.activity.summary.rawDuration = *elapsed;
+    ImportedActivityInfo& info = context.activity.info;
 
     const QString name = kesajson::string(details, QStringLiteral("name")).value_or(QString());
     QString notes = name;
@@ -93,22 +91,21 @@ bool importStravaActivityDetails(KesaDataImport& collector, const ValueDictionar
             part && !part->isEmpty())
             location.append(*part);
 
-    if (state.start) info.insert(kKesaImportInfoStartTimestampKey, Value(*state.start));
+    info.startTimestamp = state.start;
     // "(GMT+01:00) Europe/Berlin": the zone's name follows the first blank.
     if (const std::optional<QString> zoneText = kesajson::string(details, QStringLiteral("timezone"))) {
         const qsizetype blank = zoneText->indexOf(QLatin1Char(' '));
         if (blank >= 0)
             if (const std::optional<platform::TimeZone> zone =
                     platform::TimeZone::fromName(zoneText->mid(blank + 1).trimmed()))
-                info.insert(kKesaImportInfoTimeZoneKey, Value(zone->name()));
+                info.timeZoneName = zone->name();
     }
     std::optional<QString> typeId;
     if (const std::optional<QString> type = kesajson::string(details, QStringLiteral("type")))
         typeId = KesaStravaJSONReader::activityTypeIdFromStravaActivityType(*type);
-    if (typeId) info.insert(kKesaImportInfoActivityTypeKey, Value(*typeId));
-    if (!notes.isEmpty()) info.insert(kKesaImportInfoNotesKey, Value(notes));
-    if (!location.isEmpty())
-        info.insert(kKesaImportInfoLocationKey, Value(location.join(QStringLiteral(", "))));
+    info.activityType = typeId;
+    if (!notes.isEmpty()) info.notes = notes;
+    if (!location.isEmpty()) info.location = location.join(QStringLiteral(", "));
     state.isSwimmingActivity = typeId == QStringLiteral("Swimming");
 
     ValueArray segmentIds;
@@ -118,27 +115,26 @@ bool importStravaActivityDetails(KesaDataImport& collector, const ValueDictionar
                 if (const ValueDictionary* segment = kesajson::dictionary(*effort, QStringLiteral("segment")))
                     if (const Value& id = segment->value(QStringLiteral("id")); kesajson::number(id))
                         segmentIds.push_back(id);
-    if (!segmentIds.empty())
-        info.insert(kKesaImportInfoStravaSegmentIdsKey, Value(std::move(segmentIds)));
+    if (!segmentIds.empty()) info.webSegmentIds = std::move(segmentIds);
 
-    return collector.TCXTotalTimeSeconds() > 0.0;
+    return context.activity.summary.duration.value_or(0) > 0.0;
 }
 
-void importStravaLap(KesaDataImport& collector, const ValueDictionary& lap, ActivityState& state)
+void importStravaLap(KesaJSONImport& context, const ValueDictionary& lap, ActivityState& state)
 {
     ValueDictionary record;
     for (const LapMember& member : kLapMembers) {
         const Value& value = lap.value(QString::fromLatin1(member.member));
         if (kesajson::number(value)) record.insert(member.key, value);
     }
-    if (!record.isEmpty()) collector.TCXLapData().push_back(Value(std::move(record)));
+    if (!record.isEmpty()) context.activity.laps.push_back(Value(std::move(record)));
     if (const std::optional<double> startIndex = kesajson::number(lap, QStringLiteral("start_index"));
         startIndex && *startIndex > 0.0)
         state.lapIndexes.insert(kesajson::integerPart(*startIndex));
 }
 
 // Sample `index` of the streams as a track point, or for a swim as a pool length.
-bool importStravaStreamPointWithIndex(KesaDataImport& collector, size_t index, const std::vector<Series>& series,
+bool importStravaStreamPointWithIndex(KesaJSONImport& context, size_t index, const std::vector<Series>& series,
                                       bool isFirstPoint, ActivityState& state)
 {
     // For each kind, the value of the first series of that kind whose sample here is usable.
@@ -179,7 +175,7 @@ bool importStravaStreamPointWithIndex(KesaDataImport& collector, size_t index, c
     if (!state.isSwimmingActivity) {
         if (!timestamp) return false;
         const bool forcedStop = !isFirstPoint && moving.has_value() && !*moving;
-        collector.importTrackPointWithTimestamp({.timeStamp = timestamp, .latitude = latitude.value_or(0.0),
+        context.activity.addPoint({.timeStamp = timestamp, .latitude = latitude.value_or(0.0),
                                                  .longitude = longitude.value_or(0.0),
                                                  .altitude = value(SeriesKind::Altitude).value_or(0.0),
                                                  .distance = value(SeriesKind::Distance),
@@ -195,7 +191,7 @@ bool importStravaStreamPointWithIndex(KesaDataImport& collector, size_t index, c
 
     // A swim: each sample after the first closes one pool length; its distance and time are the
     // differences to the previous sample's cumulative values.
-    collector.setTCXLapDataHasSwimLengths(true);
+    context.lapsHaveSwimLengths = true;
     const std::optional<double> time = value(SeriesKind::Time);
     const std::optional<double> distance = value(SeriesKind::Distance);
     const std::optional<double> speed = value(SeriesKind::Speed);
@@ -226,11 +222,11 @@ bool importStravaStreamPointWithIndex(KesaDataImport& collector, size_t index, c
     if (speed) length.insert(kKesaLapAvgSpeedKey, Value(*speed));
     if (lengthDistance) length.insert(kKesaLapDistanceKey, Value(*lengthDistance));
     length.insert(kKesaLapIsActiveExerciseKey, Value(active));
-    collector.TCXLapData().push_back(Value(std::move(length)));
+    context.activity.laps.push_back(Value(std::move(length)));
     return true;
 }
 
-bool importStravaStreams(KesaDataImport& collector, const ValueArray& streams, ActivityState& state)
+bool importStravaStreams(KesaJSONImport& context, const ValueArray& streams, ActivityState& state)
 {
     std::vector<Series> series;
     size_t count = 0;
@@ -247,32 +243,31 @@ bool importStravaStreams(KesaDataImport& collector, const ValueArray& streams, A
 
     bool imported = false;
     for (size_t i = 0; i < count; ++i)
-        imported = importStravaStreamPointWithIndex(collector, i, series, !imported, state) || imported;
+        imported = importStravaStreamPointWithIndex(context, i, series, !imported, state) || imported;
     return imported;
 }
 
-bool importStravaActivity(KesaDataImport& collector, const ValueDictionary& activity)
+bool importStravaActivity(KesaJSONImport& context, const ValueDictionary& activity)
 {
-    collector.resetTCXStoredProperties();
+    context.clearPending();
     const ValueDictionary* details =
         kesajson::dictionary(activity, QString::fromLatin1(kBRStravaActivityDetailsJSONObjectName));
     const ValueArray* laps = kesajson::array(activity, QString::fromLatin1(kBRStravaActivityLapsJSONObjectName));
     const ValueArray* streams =
         kesajson::array(activity, QString::fromLatin1(kBRStravaActivityStreamsJSONObjectName));
-    ValueDictionary info;
     ActivityState state;
-    if (!details || !importStravaActivityDetails(collector, *details, info, state)) return false;
+    if (!details || !importStravaActivityDetails(context, *details, state)) return false;
 
     // A swim's laps are the lengths its streams give.
     if (!state.isSwimmingActivity && laps)
         for (const Value& element : *laps)
-            if (const ValueDictionary* lap = kesajson::dictionary(element)) importStravaLap(collector, *lap, state);
+            if (const ValueDictionary* lap = kesajson::dictionary(element)) importStravaLap(context, *lap, state);
 
-    if (streams && importStravaStreams(collector, *streams, state) && !state.isSwimmingActivity) {
-        collector.addImportedActivityWithSplits({}, {}, info);
+    if (streams && importStravaStreams(context, *streams, state) && !state.isSwimmingActivity) {
+        context.sink.addImportedActivity(context.activity);
         return true;
     }
-    collector.addTrackDataLessActivityForDate(state.start, info, false);
+    context.sink.addSummaryActivity(state.start, context.activity, false);
     return true;
 }
 
@@ -315,14 +310,14 @@ std::optional<QString> KesaStravaJSONReader::activityTypeIdFromStravaActivityTyp
     return *it;
 }
 
-bool KesaStravaJSONReader::importWrappedObject(KesaDataImport& collector, const ValueDictionary& object)
+bool KesaStravaJSONReader::importWrappedObject(KesaJSONImport& context, const ValueDictionary& object)
 {
     const ValueArray* activities = kesajson::array(object, QString::fromLatin1(kBRStravaActivitiesJSONObjectName));
     if (!activities) return false;
     bool imported = false;
     for (const Value& element : *activities)
         if (const ValueDictionary* activity = kesajson::dictionary(element))
-            imported = importStravaActivity(collector, *activity) || imported;
+            imported = importStravaActivity(context, *activity) || imported;
     return imported;
 }
 

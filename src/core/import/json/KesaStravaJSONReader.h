@@ -22,7 +22,7 @@ class KesaStravaJSONReader final : public KesaJSONFormReader {
 public:
     QString rootKey() const override { return QString::fromLatin1(kBRStravaRootJSONObjectName); }
     // Fails when the activity array is missing or no activity was read.
-    bool importWrappedObject(KesaDataImport& collector, const platform::ValueDictionary& object) override;
+    bool importWrappedObject(KesaJSONImport& context, const platform::ValueDictionary& object) override;
 
     // The service's activity type as a type id of the document; nothing for an unknown type.
     static std::optional<QString> activityTypeIdFromStravaActivityType(const QString& type);

@@ -1,7 +1,5 @@
 #include "src/core/import/json/KesaSuuntoMovescountJSONReader.h"
 
-#include "src/core/import/KesaDataImport.h"
-#include "src/core/import/KesaDataImportKeys.h"
 #include "src/core/import/KesaSuuntoSampleTrack.h"
 #include "src/core/import/json/KesaJSONValues.h"
 
@@ -112,7 +110,7 @@ TimeZone KesaSuuntoMovescountJSONReader::timeZoneForSuuntoMovescountJSONData(con
     return TimeZone::defaultZone();
 }
 
-bool KesaSuuntoMovescountJSONReader::importWrappedObject(KesaDataImport& collector, const ValueDictionary& object)
+bool KesaSuuntoMovescountJSONReader::importWrappedObject(KesaJSONImport& context, const ValueDictionary& object)
 {
     const ValueArray* moves = kesajson::array(object, QStringLiteral("activities"));
     if (!moves) return false;
@@ -120,21 +118,20 @@ bool KesaSuuntoMovescountJSONReader::importWrappedObject(KesaDataImport& collect
     bool imported = false;
     for (const Value& element : *moves)
         if (const ValueDictionary* move = kesajson::dictionary(element))
-            imported = importSuuntoMovescountJSONActivity(collector, *move, zone) || imported;
+            imported = importSuuntoMovescountJSONActivity(context, *move, zone) || imported;
     return imported;
 }
 
-bool KesaSuuntoMovescountJSONReader::importSuuntoMovescountJSONActivity(KesaDataImport& collector,
+bool KesaSuuntoMovescountJSONReader::importSuuntoMovescountJSONActivity(KesaJSONImport& context,
                                                                         const ValueDictionary& move,
                                                                         const TimeZone& zone)
 {
     // A move's records carry no pause events, so none can lie before a pause of the same move; the
-    // pause a watch file read earlier left in the collector has nothing to say about this move.
-    collector.resetTCXStoredProperties();
+    // pause of a move read earlier has nothing to say about this move.
+    context.clearPending();
 
     std::optional<Date> start;
-    ValueDictionary info;
-    const bool hasHeader = importSuuntoMovescountJSONActivityHeader(collector, move, &start, info, zone);
+    const bool hasHeader = importSuuntoMovescountJSONActivityHeader(context, move, &start, zone);
 
     std::vector<KesaSuuntoSampleRecord> records;
     for (const auto& [key, isTrackPoint] : {std::pair{"kl-node-track", true}, std::pair{"kl-node-samples", false}})
@@ -143,69 +140,83 @@ bool KesaSuuntoMovescountJSONReader::importSuuntoMovescountJSONActivity(KesaData
                 if (const ValueDictionary* object = kesajson::dictionary(element))
                     importSuuntoMovescountJSONSampleOrTrackpoint(*object, records, isTrackPoint, zone);
 
-    ValueArray splits, stops;
     if (const ValueArray* marks = kesajson::array(move, QStringLiteral("kl-node-marks")))
-        importSuuntoMovescountJSONActivityMarks(collector, *marks, splits, stops, zone);
+        importSuuntoMovescountJSONActivityMarks(context, *marks, zone);
 
     bool imported = false;
     if (!records.empty()) {
         // No recording interval and no events: a gap in the samples is not a pause.
-        if (importMovescount2Samples(collector, std::move(records), -1, false)) {
-            collector.addImportedActivityWithSplits(splits, stops, info);
+        if (importMovescount2Samples(context.activity, context.sink.readerOptions().preferBarometricElevationReading,
+                                     std::move(records), -1, false)) {
+            context.sink.addImportedActivity(context.activity);
             imported = true;
         }
     } else if (hasHeader) {
-        imported = collector.addTrackDataLessActivityForDate(start, info, false) != nullptr;
+        imported = context.sink.addSummaryActivity(start, context.activity, false) != nullptr;
     }
     return imported;
 }
 
-bool KesaSuuntoMovescountJSONReader::importSuuntoMovescountJSONActivityHeader(KesaDataImport& collector,
+bool KesaSuuntoMovescountJSONReader::importSuuntoMovescountJSONActivityHeader(KesaJSONImport& context,
                                                                               const ValueDictionary& move,
                                                                               std::optional<Date>* start,
-                                                                              ValueDictionary& info,
                                                                               const TimeZone& zone)
 {
+    ImportedActivityInfo& info = context.activity.info;
+    SummaryValues& values = context.activity.summary;
     *start = dateInZone(move, QStringLiteral("LocalStartTime"), zone);
-    if (*start) info.insert(kKesaImportInfoStartTimestampKey, Value(**start));
-    info.insert(kKesaImportInfoTimeZoneKey, Value(zone.name()));
+    info.startTimestamp = *start;
+    info.timeZoneName = zone.name();
+    // Whether the move states anything besides its zone.
+    bool statesValues = false;
     if (const std::optional<double> activityId = kesajson::number(move, QStringLiteral("ActivityID")))
         if (const QString typeId = suuntoMovescountActivityTypeIdForActivityID(kesajson::integerPart(*activityId));
-            !typeId.isNull())
-            info.insert(kKesaImportInfoActivityTypeKey, Value(typeId));
-    collector.setTCXDistanceMeters(kesajson::number(move, QStringLiteral("Distance")).value_or(0.0));
-    collector.setTCXTotalTimeSeconds(kesajson::number(move, QStringLiteral("Duration")).value_or(0.0));
+            !typeId.isNull()) {
+            info.activityType = typeId;
+            statesValues = true;
+        }
+    values.distance = kesajson::number(move, QStringLiteral("Distance")).value_or(0.0);
+    values.duration = kesajson::number(move, QStringLiteral("Duration")).value_or(0.0);
 
-    // Numbers go into the info as the service wrote them.
-    const auto put = [&](const QString& key, const char* member) {
-        const Value& value = move.value(QString::fromLatin1(member));
-        if (kesajson::number(value)) info.insert(key, value);
+    // Numbers as the service wrote them: reals as they are, whole numbers rounded from reals.
+    const auto member = [&](const char* name) -> const Value& { return move.value(QString::fromLatin1(name)); };
+    const auto real = [&](std::optional<double>& field, const char* name) {
+        field = kesajson::number(member(name));
+        statesValues |= field.has_value();
     };
-    const auto putFirst = [&](const QString& key, const char* member, const char* fallback) {
-        const Value& value = move.value(QString::fromLatin1(member));
-        if (kesajson::number(value)) info.insert(key, value);
-        else put(key, fallback);
+    const auto whole = [&](std::optional<int64_t>& field, const char* name, const char* fallback = nullptr) {
+        const Value* value = &member(name);
+        if (!kesajson::number(*value) && fallback) value = &member(fallback);
+        if (!kesajson::number(*value)) return;
+        statesValues = true;
+        field = value->isInt() ? std::optional(value->toInt()) : importedWholeNumber(value->toDouble());
     };
-    put(kKesaImportInfoAscentKey, "AscentAltitude");
-    put(kKesaImportInfoDescentKey, "DescentAltitude");
-    putFirst(kKesaImportInfoAvgCadKey, "AvgCadence", "AvgBikeCadence");
-    put(kKesaImportInfoAvgHRKey, "AvgHR");
-    put(kKesaImportInfoAvgSpeedKey, "AvgSpeed");
-    put(kKesaImportInfoTemperatureKey, "AvgTemp");
-    put(kKesaImportInfoAvgPowerKey, "AvgPower");
-    put(kKesaImportInfoEnergyKey, "Energy");
-    putFirst(kKesaImportInfoMaxCadKey, "MaxCadence", "MaxBikeCadence");
-    put(kKesaImportInfoMaxSpeedKey, "MaxSpeed");
-    put(kKesaImportInfoMaxPowerKey, "MaxPower");
-    put(kKesaImportInfoMinHRKey, "MinHR");
-    if (const std::optional<QString> notes = kesajson::string(move, QStringLiteral("Notes")))
-        info.insert(kKesaImportInfoNotesKey, Value(*notes));
-    if (const std::optional<QString> tags = kesajson::string(move, QStringLiteral("Tags")))
-        info.insert(kKesaImportInfoTagListKey, Value(*tags));
+    real(values.ascent, "AscentAltitude");
+    real(values.descent, "DescentAltitude");
+    whole(values.averageCadence, "AvgCadence", "AvgBikeCadence");
+    whole(values.averageHeartrate, "AvgHR");
+    real(values.averageSpeed, "AvgSpeed");
+    real(info.temperature, "AvgTemp");
+    whole(values.averagePower, "AvgPower");
+    real(values.totalEnergy, "Energy");
+    whole(values.maxCadence, "MaxCadence", "MaxBikeCadence");
+    real(values.maxSpeed, "MaxSpeed");
+    whole(values.maxPower, "MaxPower");
+    whole(values.minHeartrate, "MinHR");
+    if (const std::optional<QString> notes = kesajson::string(move, QStringLiteral("Notes"))) {
+        info.notes = *notes;
+        statesValues = true;
+    }
+    if (const std::optional<QString> tags = kesajson::string(move, QStringLiteral("Tags"))) {
+        info.tagList = *tags;
+        statesValues = true;
+    }
     if (const std::optional<double> weather = kesajson::number(move, QStringLiteral("Weather")))
-        if (const QString condition = weatherForCode(kesajson::integerPart(*weather)); !condition.isEmpty())
-            info.insert(kKesaImportInfoWeatherKey, Value(condition));
-    return start->has_value() || info.size() > 1;
+        if (const QString condition = weatherForCode(kesajson::integerPart(*weather)); !condition.isEmpty()) {
+            info.weatherCondition = condition;
+            statesValues = true;
+        }
+    return start->has_value() || statesValues;
 }
 
 bool KesaSuuntoMovescountJSONReader::importSuuntoMovescountJSONSampleOrTrackpoint(
@@ -240,9 +251,8 @@ bool KesaSuuntoMovescountJSONReader::importSuuntoMovescountJSONSampleOrTrackpoin
     return true;
 }
 
-void KesaSuuntoMovescountJSONReader::importSuuntoMovescountJSONActivityMarks(KesaDataImport& collector,
+void KesaSuuntoMovescountJSONReader::importSuuntoMovescountJSONActivityMarks(KesaJSONImport& context,
                                                                              const ValueArray& marks,
-                                                                             ValueArray& splits, ValueArray& stops,
                                                                              const TimeZone& zone)
 {
     LapAccumulator lap;
@@ -262,7 +272,7 @@ void KesaSuuntoMovescountJSONReader::importSuuntoMovescountJSONActivityMarks(Kes
             case MarkPauseStart:
                 paused = true;
                 if (const std::optional<Date> when = dateInZone(*mark, QStringLiteral("LocalTime"), zone))
-                    stops.push_back(Value(*when));
+                    context.activity.stops.push_back(*when);
                 break;
             case MarkLap:
             case MarkManualLap:
@@ -273,12 +283,12 @@ void KesaSuuntoMovescountJSONReader::importSuuntoMovescountJSONActivityMarks(Kes
         // A lap without time or distance is no lap: its marks carry on into the next.
         if (!endsLap || !lap.hasContent()) continue;
         lapTimeTotal += lap.duration.value_or(0.0);
-        collector.TCXLapData().push_back(Value(lap.lap()));
+        context.activity.laps.push_back(Value(lap.lap()));
         if (!isLast) {
             if (const std::optional<Date> when = dateInZone(*mark, QStringLiteral("LocalTime"), zone))
-                splits.push_back(Value(*when));
+                context.activity.splits.push_back(*when);
             else
-                splits.push_back(Value(lapTimeTotal));
+                context.activity.splits.push_back(lapTimeTotal);
         }
         lap = LapAccumulator();
     }

@@ -19,23 +19,21 @@ class KesaSuuntoMovescountJSONReader final : public KesaJSONFormReader {
 public:
     QString rootKey() const override { return QStringLiteral("SuuntoMovescount"); }
     // Needs the array of moves; true when a move gave an activity.
-    bool importWrappedObject(KesaDataImport& collector, const platform::ValueDictionary& object) override;
+    bool importWrappedObject(KesaJSONImport& context, const platform::ValueDictionary& object) override;
 
     // The zone of the moves: the profile's "LocalTimeOffsetFromUTC" (minutes), else the default zone.
     static platform::TimeZone timeZoneForSuuntoMovescountJSONData(const platform::ValueDictionary& object);
 
 private:
-    static bool importSuuntoMovescountJSONActivity(KesaDataImport& collector, const platform::ValueDictionary& move,
+    static bool importSuuntoMovescountJSONActivity(KesaJSONImport& context, const platform::ValueDictionary& move,
                                                    const platform::TimeZone& zone);
-    static bool importSuuntoMovescountJSONActivityHeader(KesaDataImport& collector,
+    static bool importSuuntoMovescountJSONActivityHeader(KesaJSONImport& context,
                                                          const platform::ValueDictionary& move,
                                                          std::optional<platform::Date>* start,
-                                                         platform::ValueDictionary& info,
                                                          const platform::TimeZone& zone);
     static bool importSuuntoMovescountJSONSampleOrTrackpoint(const platform::ValueDictionary& object,
                                                              std::vector<KesaSuuntoSampleRecord>& records,
                                                              bool isTrackPoint, const platform::TimeZone& zone);
-    static void importSuuntoMovescountJSONActivityMarks(KesaDataImport& collector, const platform::ValueArray& marks,
-                                                        platform::ValueArray& splits, platform::ValueArray& stops,
+    static void importSuuntoMovescountJSONActivityMarks(KesaJSONImport& context, const platform::ValueArray& marks,
                                                         const platform::TimeZone& zone);
 };

@@ -3,7 +3,6 @@
 #include "BRFramework/BRCSVReader.h"
 #include "BRFramework/NSDate+BRFramework.h"
 #include "BRFramework/map/BRMapCountryIndex.h"
-#include "src/core/import/KesaDataImport.h"
 #include "src/core/import/KesaImportNumbers.h"
 #include "src/core/import/line/KesaLineValues.h"
 #include "src/core/model/KesaAthlete.h"
@@ -83,9 +82,9 @@ bool isValidGearInfo(const GearInfo& gears)
 
 // One file being read: the chosen table, each column's description and the running state.
 struct CSVFile {
-    CSVFile(KesaDataImport& collector, CSVColumnTable table) : collector(collector), table(std::move(table)) {}
+    CSVFile(KesaLineImport& context, CSVColumnTable table) : context(context), table(std::move(table)) {}
 
-    KesaDataImport& collector;
+    KesaLineImport& context;
     CSVColumnTable table;
     std::vector<CSVImportColumnMapping*> columns; // by header index; nullptr: not used
     platform::Date startTime;
@@ -180,17 +179,16 @@ bool CSVFile::importActivityTrackRecord(const QStringList& fields)
                           temperature;
     if (!time || (!hasPosition && !hasValue))
         return false;
-    collector.setImportCounter(collector.importCounter() + 1);
-    collector.importTrackPointWithTimestamp({.timeStamp = *time, .latitude = latitude.value_or(0),
+        context.activity.addPoint({.timeStamp = *time, .latitude = latitude.value_or(0),
                                              .longitude = longitude.value_or(0),
                                              .altitude = altitudeRaw ? *altitudeRaw : altitude.value_or(0),
                                              .distance = distance, .speed = speed, .temperature = temperature,
                                              .heartrate = heartrate, .cadence = cadence, .power = power,
                                              .isSplit = split, .forcedStop = stop});
     if (verticalOscillation || stanceTime || leftRightBalance) {
-        collector.updateCurrentTrackpointWithVerticalOscillation(
+        context.activity.updateLastPoint(
             verticalOscillation.value_or(-1), stanceTime.value_or(-1),
-            leftRightBalance.value_or(KesaDataImport::kMissingLeftRightBalance));
+            leftRightBalance.value_or(ImportedActivity::kMissingLeftRightBalance));
     }
     if (gears)
         updateCurrentTrackpointWithGearInfo(*gears);
@@ -201,7 +199,7 @@ void CSVFile::updateCurrentTrackpointWithGearInfo(const GearInfo& gears)
 {
     if (!isValidGearInfo(gears))
         return;
-    if (Activity* activity = collector.currentImportActivity().get()) {
+    if (Activity* activity = context.activity.track()) {
         if (TrackPointVector* track = activity->mutableTrack(); track && !track->empty())
             track->back().setGearInfoFrontNumber(gears[0], gears[1], gears[2], gears[3]);
     }
@@ -258,8 +256,7 @@ bool CSVFile::importMotoACTVRecord(const QStringList& fields)
     if (latitude && longitude && previousLatitude && previousLongitude && *latitude == *previousLatitude &&
         *longitude == *previousLongitude)
         return false;
-    collector.setImportCounter(collector.importCounter() + 1);
-    collector.importTrackPointWithTimestamp({.timeStamp = *time, .latitude = latitude.value_or(0),
+        context.activity.addPoint({.timeStamp = *time, .latitude = latitude.value_or(0),
                                              .longitude = longitude.value_or(0), .altitude = elevation.value_or(0),
                                              .distance = distance, .speed = speed, .temperature = temperature,
                                              .heartrate = heartrate, .cadence = cadence, .power = power});
@@ -290,7 +287,7 @@ std::optional<double> durationFromText(const QString& text)
 void CSVFile::importActivitySummaryField(const QString& text, const CSVImportColumnMapping& mapping,
                                          Activity& activity)
 {
-    const auto metric = [&](int64_t flag) { return units::isIncludedUnitFlag(collector.unitOptions(), flag); };
+    const auto metric = [&](int64_t flag) { return units::isIncludedUnitFlag(context.sink.readerOptions().unitOptions, flag); };
     if (mapping.isDate) {
         // The list holds the computer's local time.
         if (const auto date = dateWithGPSTimeStampUsingLocalTimezone(text, true))
@@ -369,7 +366,7 @@ void CSVFile::importActivitySummaryField(const QString& text, const CSVImportCol
     case kKesaDataImportCSVActivitySummaryLocationContext: activity.setLocation(text); break;
     case kKesaDataImportCSVActivitySummaryRouteContext: activity.setRoute(text); break;
     case kKesaDataImportCSVActivitySummaryActivityTypeContext:
-        if (const auto& types = collector.activityTypes()) {
+        if (const auto& types = context.sink.importActivityTypes()) {
             if (const auto type = types->activityTypeForId(text))
                 activity.setActivityTypeId(type->uniqueId());
         }
@@ -377,7 +374,7 @@ void CSVFile::importActivitySummaryField(const QString& text, const CSVImportCol
     case kKesaDataImportCSVActivitySummaryMoodContext: activity.setMood(text); break;
     case kKesaDataImportCSVActivitySummaryConstitutionContext: activity.setConstitution(text); break;
     case kKesaDataImportCSVActivitySummaryIntensityContext: activity.setIntensity(text); break;
-    case kKesaDataImportCSVActivitySummaryNotesContext: KesaDataImport::addNotesToImportedActivity(text, &activity); break;
+    case kKesaDataImportCSVActivitySummaryNotesContext: setImportedNotes(text, &activity); break;
     case kKesaDataImportCSVActivitySummaryTagsContext: activity.setTagList(text); break;
     case kKesaDataImportCSVActivitySummaryWeatherConditionContext: activity.weatherData()->setCondition(text); break;
     default: break;
@@ -394,8 +391,7 @@ bool CSVFile::importActivitySummaryRecord(const QStringList& fields)
     });
     if (!activity->date())
         return false;
-    if (!collector.existingActivityMatchingActivity(*activity, false))
-        collector.addActivity(activity);
+    context.sink.addWholeActivity(activity);
     return true;
 }
 
@@ -415,7 +411,7 @@ bool CSVFile::importAthleteLogRecord(const QStringList& fields)
     if (!item->date() || !hasValue)
         return false;
     item->adjustDependendKeys();
-    collector.athlete()->addNewItem(std::move(item));
+    context.sink.addAthleteLogEntry(std::move(item));
     return true;
 }
 
@@ -487,14 +483,14 @@ platform::Date KesaCSVLineReader::importActivityTrackStartDateFromFileURL(const 
     return platform::Date::now();
 }
 
-bool KesaCSVLineReader::importCSVLines(KesaDataImport& collector, const QStringList& lines, const QString& localPath)
+bool KesaCSVLineReader::importCSVLines(KesaLineImport& context, const QStringList& lines, const QString& localPath)
 {
-    collector.resetTCXStoredProperties();
-    const auto header = bestMatchingCSVMappingForLines(lines, collector.metricUnitsForWeight());
+    context.activity.clearPending();
+    const auto header = bestMatchingCSVMappingForLines(lines, context.sink.readerOptions().metricUnitsForWeight());
     if (!header || header->headerLineIndex + 1 >= lines.size())
         return false;
 
-    CSVFile file(collector, CSVColumnTableOfKind(header->table, collector.metricUnitsForWeight()));
+    CSVFile file(context, CSVColumnTableOfKind(header->table, context.sink.readerOptions().metricUnitsForWeight()));
     for (const QString& name : header->columnHeaders) {
         const auto mapping = name.isEmpty() ? file.table.end() : file.table.find(name);
         file.columns.push_back(mapping == file.table.end() ? nullptr : &*mapping);
@@ -521,6 +517,6 @@ bool KesaCSVLineReader::importCSVLines(KesaDataImport& collector, const QStringL
         read = read || rowRead;
     }
     if (read && header->table != CSVTableKind::Athlete)
-        collector.addImportedActivityWithSplits();
+        context.sink.addImportedActivity(context.activity);
     return read;
 }

@@ -23,12 +23,12 @@ class Activity;
 // Country codes of either ISO form are stored in the two-letter form the region index uses.
 class KesaCSVLineReader : public KesaLineFormatReader {
 public:
-    bool importLines(KesaDataImport& collector, const QStringList& lines, const QString& localPath) override
+    bool importLines(KesaLineImport& context, const QStringList& lines, const QString& localPath) override
     {
-        return importCSVLines(collector, lines, localPath);
+        return importCSVLines(context, lines, localPath);
     }
 
-    static bool importCSVLines(KesaDataImport& collector, const QStringList& lines, const QString& localPath);
+    static bool importCSVLines(KesaLineImport& context, const QStringList& lines, const QString& localPath);
 
     // The header line chosen among the first 20 lines: the first whose best table count is
     // strictly above every earlier line's.

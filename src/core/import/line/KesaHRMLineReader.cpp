@@ -1,8 +1,6 @@
 #include "src/core/import/line/KesaHRMLineReader.h"
 
 #include "BRFramework/NSDate+BRFramework.h"
-#include "src/core/import/KesaDataImport.h"
-#include "src/core/import/KesaDataImportKeys.h"
 #include "src/core/import/KesaImportNumbers.h"
 #include "src/core/import/line/KesaLineValues.h"
 #include "src/core/units/Units.h"
@@ -50,7 +48,7 @@ KesaHRMLineReader::SMode KesaHRMLineReader::decodePolarSMode(QStringView text)
     return mode;
 }
 
-bool KesaHRMLineReader::importPolarHRDataLine(KesaDataImport& collector, const QString& line, HRDataContext& context)
+bool KesaHRMLineReader::importPolarHRDataLine(KesaLineImport& input, const QString& line, HRDataContext& context)
 {
     const std::vector<QStringView> columns = columnsOfLine(line);
     qsizetype next = 0;
@@ -85,8 +83,8 @@ bool KesaHRMLineReader::importPolarHRDataLine(KesaDataImport& collector, const Q
         const double perHour = *speedColumn / 10.0;
         speed = units::metresPerSecondFromSpeed(perHour, context.mode.metricUnits);
         if (length > 0) {
-            collector.setTCXDistanceMeters(collector.TCXDistanceMeters() + *speed * length);
-            distance = collector.TCXDistanceMeters();
+            input.activity.summary.distance = input.activity.summary.distance.value_or(0) + *speed * length;
+            distance = input.activity.summary.distance;
         }
     }
 
@@ -103,16 +101,16 @@ bool KesaHRMLineReader::importPolarHRDataLine(KesaDataImport& collector, const Q
         context.lapOffsets.erase(context.lapOffsets.begin());
         isSplit = true;
     }
-    collector.importTrackPointWithTimestamp({.timeStamp = context.startTime.dateByAddingTimeInterval(double(*offset)),
+    input.activity.addPoint({.timeStamp = context.startTime.dateByAddingTimeInterval(double(*offset)),
                                              .offset = splitOffset, .altitude = altitude.value_or(0),
                                              .distance = distance, .speed = speed, .heartrate = heartrate,
                                              .cadence = cadence, .power = power, .isSplit = isSplit});
     return true;
 }
 
-bool KesaHRMLineReader::importPolarHRMLines(KesaDataImport& collector, const QStringList& lines)
+bool KesaHRMLineReader::importPolarHRMLines(KesaLineImport& input, const QStringList& lines)
 {
-    collector.resetTCXStoredProperties();
+    input.activity.clearPending();
     if (lines.isEmpty())
         return false;
 
@@ -176,7 +174,7 @@ bool KesaHRMLineReader::importPolarHRMLines(KesaDataImport& collector, const QSt
             if (start && interval && *interval != kNoSamples) {
                 context.startTime = *start;
                 context.interval = *interval;
-                if (importPolarHRDataLine(collector, line, context)) {
+                if (importPolarHRDataLine(input, line, context)) {
                     ++importedLines;
                     context.offset += *interval == kRRIntervalSamples ? context.intervalLength : double(*interval);
                 }
@@ -188,10 +186,9 @@ bool KesaHRMLineReader::importPolarHRMLines(KesaDataImport& collector, const QSt
     }
     if (importedLines == 0)
         return false;
-    std::optional<platform::ValueDictionary> info;
     if (!notes.isEmpty())
-        info = platform::ValueDictionary{{kKesaImportInfoNotesKey, platform::Value(notes.join(u'\n'))}};
-    collector.addImportedActivityWithSplits({}, {}, info);
+        input.activity.info.notes = notes.join(u'\n');
+    input.sink.addImportedActivity(input.activity);
     return true;
 }
 

@@ -20,9 +20,9 @@
 // counts as read). The start is UTC.
 class KesaHRMLineReader : public KesaLineFormatReader {
 public:
-    bool importLines(KesaDataImport& collector, const QStringList& lines, const QString& localPath) override
+    bool importLines(KesaLineImport& context, const QStringList& lines, const QString& localPath) override
     {
-        return importPolarHRMLines(collector, lines);
+        return importPolarHRMLines(context, lines);
     }
 
     // The Interval value of R-R samples, and of files without samples.
@@ -53,9 +53,9 @@ public:
     };
     // True when the line had a value (heart rate, cadence, altitude or power). An R-R sample of
     // 0 ms or less has no length and no rate: the line is refused.
-    static bool importPolarHRDataLine(KesaDataImport& collector, const QString& line, HRDataContext& context);
+    static bool importPolarHRDataLine(KesaLineImport& input, const QString& line, HRDataContext& context);
 
-    static bool importPolarHRMLines(KesaDataImport& collector, const QStringList& lines);
+    static bool importPolarHRMLines(KesaLineImport& input, const QStringList& lines);
     // "yyyymmdd" and "hh:mm:ss[.f][ Uhr]" -> the moment in UTC, or nothing.
     static std::optional<platform::Date> makeTimestampFromPolarDate(const QString& date, const QString& startTime);
 };

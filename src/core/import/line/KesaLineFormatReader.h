@@ -1,9 +1,18 @@
 #pragma once
 
+#include "src/core/import/ImportedActivity.h"
+#include "src/core/import/KesaImportSink.h"
+
 #include <QString>
 #include <QStringList>
 
-class KesaDataImport;
+// What the line formats work with while the dispatch reads one text: where it goes and the
+// activity being read. One per text; every format tried on the text shares it.
+struct KesaLineImport {
+    explicit KesaLineImport(KesaImportSink& sink) : sink(sink) {}
+    KesaImportSink& sink;
+    ImportedActivity activity;
+};
 
 // One line-oriented format (CSV, NMEA, SDF, HRM) behind the line dispatch (KesaLineImportReader).
 // The dispatch offers each the same lines: the text's lines without its leading blank lines, each
@@ -11,7 +20,7 @@ class KesaDataImport;
 class KesaLineFormatReader {
 public:
     virtual ~KesaLineFormatReader() = default;
-    // True when the lines were of this format and something was read into the collector; the
+    // True when the lines were of this format and something was handed to the context's sink; the
     // dispatch then stops. `localPath` is the file's path, empty for downloaded data.
-    virtual bool importLines(KesaDataImport& collector, const QStringList& lines, const QString& localPath) = 0;
+    virtual bool importLines(KesaLineImport& context, const QStringList& lines, const QString& localPath) = 0;
 };

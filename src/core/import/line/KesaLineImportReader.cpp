@@ -17,20 +17,21 @@ KesaLineImportReader::KesaLineImportReader()
 
 KesaLineImportReader::~KesaLineImportReader() = default;
 
-bool KesaLineImportReader::importData(KesaDataImport& collector, const QByteArray& data, const QString& localPath)
+bool KesaLineImportReader::importData(KesaImportSink& sink, const QByteArray& data, const QString& localPath)
 {
-    return importLineOrientedData(collector, data, localPath);
+    return importLineOrientedData(sink, data, localPath);
 }
 
-bool KesaLineImportReader::importLineOrientedData(KesaDataImport& collector, const QByteArray& data,
+bool KesaLineImportReader::importLineOrientedData(KesaImportSink& sink, const QByteArray& data,
                                                   const QString& localPath)
 {
     const auto lines = linesFromData(data);
     if (!lines || lines->isEmpty())
         return false;
     const QStringList cleaned = cleanLinesData(*lines);
+    KesaLineImport context(sink);
     for (const auto& reader : m_readers) {
-        if (reader->importLines(collector, cleaned, localPath))
+        if (reader->importLines(context, cleaned, localPath))
             return true;
     }
     return false;

@@ -20,9 +20,9 @@ public:
     ~KesaLineImportReader() override;
 
     QString formatName() const override { return QStringLiteral("line"); }
-    bool importData(KesaDataImport& collector, const QByteArray& data, const QString& localPath) override;
+    bool importData(KesaImportSink& sink, const QByteArray& data, const QString& localPath) override;
 
-    bool importLineOrientedData(KesaDataImport& collector, const QByteArray& data, const QString& localPath);
+    bool importLineOrientedData(KesaImportSink& sink, const QByteArray& data, const QString& localPath);
 
     // The text's lines, or nothing when the bytes are not UTF-8 text.
     static std::optional<QStringList> linesFromData(const QByteArray& data);

@@ -1,6 +1,5 @@
 #include "src/core/import/line/KesaNMEALineReader.h"
 
-#include "src/core/import/KesaDataImport.h"
 #include "src/core/import/KesaImportNumbers.h"
 #include "src/core/import/line/KesaLineValues.h"
 
@@ -19,7 +18,7 @@ std::optional<platform::Date> timestampFromDateAndTime(const QString& date, cons
 
 } // namespace
 
-bool KesaNMEALineReader::importNMEALines(KesaDataImport& collector, const QStringList& lines)
+bool KesaNMEALineReader::importNMEALines(KesaLineImport& context, const QStringList& lines)
 {
     std::optional<QString> currentDate;
     bool sawRMC = false;
@@ -30,24 +29,24 @@ bool KesaNMEALineReader::importNMEALines(KesaDataImport& collector, const QStrin
             if (auto date = decodeRMCDateFromLine(line))
                 currentDate = std::move(date);
         } else if (currentDate && line.startsWith(kGGATag)) {
-            if (importNMEAGGALine(collector, line, *currentDate))
+            if (importNMEAGGALine(context, line, *currentDate))
                 readGGA = true;
         }
     }
     bool readRMC = false;
     if (!readGGA && sawRMC) {
         for (const QString& line : lines) {
-            if (line.startsWith(kRMCTag) && importNMEARMCLine(collector, line))
+            if (line.startsWith(kRMCTag) && importNMEARMCLine(context, line))
                 readRMC = true;
         }
     }
     if (!readGGA && !readRMC)
         return false;
-    collector.addImportedActivityWithSplits();
+    context.sink.addImportedActivity(context.activity);
     return true;
 }
 
-bool KesaNMEALineReader::importNMEAGGALine(KesaDataImport& collector, const QString& line, const QString& date)
+bool KesaNMEALineReader::importNMEAGGALine(KesaLineImport& context, const QString& line, const QString& date)
 {
     const QStringList fields = line.split(u',');
     if (fields.size() < kMinimumFields)
@@ -56,7 +55,7 @@ bool KesaNMEALineReader::importNMEAGGALine(KesaDataImport& collector, const QStr
     if (!time)
         return false;
     if (const auto timestamp = timestampFromDateAndTime(date, *time)) {
-        collector.importTrackPointWithTimestamp({.timeStamp = *timestamp,
+        context.activity.addPoint({.timeStamp = *timestamp,
                                                  .latitude = decodeNMEAAngle(fields[2], fields[3]),
                                                  .longitude = decodeNMEAAngle(fields[4], fields[5]),
                                                  .altitude = KesaImportDouble(fields[9]).value_or(0)});
@@ -64,7 +63,7 @@ bool KesaNMEALineReader::importNMEAGGALine(KesaDataImport& collector, const QStr
     return true;
 }
 
-bool KesaNMEALineReader::importNMEARMCLine(KesaDataImport& collector, const QString& line)
+bool KesaNMEALineReader::importNMEARMCLine(KesaLineImport& context, const QString& line)
 {
     const QStringList fields = line.split(u',');
     if (fields.size() < kMinimumFields)
@@ -74,7 +73,7 @@ bool KesaNMEALineReader::importNMEARMCLine(KesaDataImport& collector, const QStr
     if (!time || !date)
         return false;
     if (const auto timestamp = timestampFromDateAndTime(*date, *time)) {
-        collector.importTrackPointWithTimestamp({.timeStamp = *timestamp,
+        context.activity.addPoint({.timeStamp = *timestamp,
                                                  .latitude = decodeNMEAAngle(fields[3], fields[4]),
                                                  .longitude = decodeNMEAAngle(fields[5], fields[6])});
     }

@@ -15,17 +15,17 @@
 // per RMC sentence, without altitude. Every time is UTC.
 class KesaNMEALineReader : public KesaLineFormatReader {
 public:
-    bool importLines(KesaDataImport& collector, const QStringList& lines, const QString& localPath) override
+    bool importLines(KesaLineImport& context, const QStringList& lines, const QString& localPath) override
     {
-        return importNMEALines(collector, lines);
+        return importNMEALines(context, lines);
     }
 
-    static bool importNMEALines(KesaDataImport& collector, const QStringList& lines);
+    static bool importNMEALines(KesaLineImport& context, const QStringList& lines);
     // True when the line has at least 11 fields and its time decodes (then it counts as read,
     // even when its time stamp does not form a date); `date` is the text yyyy-MM-dd.
-    static bool importNMEAGGALine(KesaDataImport& collector, const QString& line, const QString& date);
+    static bool importNMEAGGALine(KesaLineImport& context, const QString& line, const QString& date);
     // True when the line has at least 11 fields and both its time and its date decode.
-    static bool importNMEARMCLine(KesaDataImport& collector, const QString& line);
+    static bool importNMEARMCLine(KesaLineImport& context, const QString& line);
 
     // Field 9 of a line with at least 10 fields, through GPSDateFromRMCDate.
     static std::optional<QString> decodeRMCDateFromLine(const QString& line);

@@ -1,8 +1,6 @@
 #include "src/core/import/line/KesaSDFLineReader.h"
 
 #include "BRFramework/NSDate+BRFramework.h"
-#include "src/core/import/KesaDataImport.h"
-#include "src/core/import/KesaDataImportKeys.h"
 #include "src/core/import/KesaImportNumbers.h"
 #include "src/core/import/line/KesaLineValues.h"
 
@@ -26,27 +24,19 @@ struct SDFHeader {
         return stamp ? dateWithGPSTimeStamp(*stamp) : std::nullopt;
     }
 
-    std::optional<platform::ValueDictionary> info() const
+    // The name is the activity's location.
+    void applyTo(ImportedActivity& activity) const
     {
-        if (!name && !notes && !avgHR && !minHR && !maxHR)
-            return std::nullopt;
-        platform::ValueDictionary info;
-        if (name)
-            info.insert(kKesaImportInfoLocationKey, platform::Value(*name));
-        if (notes)
-            info.insert(kKesaImportInfoNotesKey, platform::Value(*notes));
-        if (avgHR)
-            info.insert(kKesaImportInfoAvgHRKey, platform::Value(*avgHR));
-        if (minHR)
-            info.insert(kKesaImportInfoMinHRKey, platform::Value(*minHR));
-        if (maxHR)
-            info.insert(kKesaImportInfoMaxHRKey, platform::Value(*maxHR));
-        return info;
+        activity.info.location = name;
+        activity.info.notes = notes;
+        activity.summary.averageHeartrate = avgHR;
+        activity.summary.minHeartrate = minHR;
+        activity.summary.maxHeartrate = maxHR;
     }
 };
 
 // Takes the line for the first parameter not yet set that it matches.
-void readHeaderLine(KesaDataImport& collector, SDFHeader& header, const QString& line)
+void readHeaderLine(KesaLineImport& context, SDFHeader& header, const QString& line)
 {
     QString content;
     const auto text = [&](std::optional<QString>& slot, QStringView parameter) {
@@ -65,16 +55,16 @@ void readHeaderLine(KesaDataImport& collector, SDFHeader& header, const QString&
     if (text(header.name, u"NAME=") || text(header.notes, u"NOTES=") || text(header.date, u"DATE=") ||
         text(header.startTime, u"STARTTIME="))
         return;
-    if (collector.TCXCalories() == 0 && parameterContentInINIParametersLine(line, u"TOTENERGYCONSUMPTION=", &content)) {
-        collector.setTCXCalories(KesaImportInteger(content).value_or(0));
+    if (context.activity.summary.calories.value_or(0) == 0 && parameterContentInINIParametersLine(line, u"TOTENERGYCONSUMPTION=", &content)) {
+        context.activity.summary.calories = KesaImportInteger(content).value_or(0);
         return;
     }
-    if (collector.TCXTotalTimeSeconds() == 0 && parameterContentInINIParametersLine(line, u"DURATION=", &content)) {
-        collector.setTCXTotalTimeSeconds(KesaImportDouble(content).value_or(0));
+    if (context.activity.summary.duration.value_or(0) == 0 && parameterContentInINIParametersLine(line, u"DURATION=", &content)) {
+        context.activity.summary.duration = KesaImportDouble(content).value_or(0);
         return;
     }
-    if (collector.TCXDistanceMeters() == 0 && parameterContentInINIParametersLine(line, u"DISTANCE=", &content)) {
-        collector.setTCXDistanceMeters(KesaImportDouble(content).value_or(0));
+    if (context.activity.summary.distance.value_or(0) == 0 && parameterContentInINIParametersLine(line, u"DISTANCE=", &content)) {
+        context.activity.summary.distance = KesaImportDouble(content).value_or(0);
         return;
     }
     if (heartrate(header.avgHR, u"AVGHR=") || heartrate(header.minHR, u"MINHR="))
@@ -97,9 +87,9 @@ std::optional<int64_t> fieldInteger(const QStringList& fields, qsizetype index)
 
 } // namespace
 
-bool KesaSDFLineReader::importSuuntoSDFLines(KesaDataImport& collector, const QStringList& lines)
+bool KesaSDFLineReader::importSuuntoSDFLines(KesaLineImport& context, const QStringList& lines)
 {
-    collector.resetTCXStoredProperties();
+    context.activity.clearPending();
     bool inHeader = false;
     bool inPoints = false;
     SDFHeader header;
@@ -118,34 +108,34 @@ bool KesaSDFLineReader::importSuuntoSDFLines(KesaDataImport& collector, const QS
         }
         if (!inPoints) {
             if (inHeader)
-                readHeaderLine(collector, header, line);
+                readHeaderLine(context, header, line);
             continue;
         }
         bool read = false;
         if (line.startsWith(u"\"TP\","))
-            read = importSuuntoSDFTPLine(collector, line);
+            read = importSuuntoSDFTPLine(context, line);
         else if (line.startsWith(u"\"T6LOG\","))
-            read = importSuuntoSDFT6Line(collector, line);
+            read = importSuuntoSDFT6Line(context, line);
         else if (start && line.startsWith(u"\"ALTHR\","))
-            read = importSuuntoSDFALTHRLine(collector, line, start);
+            read = importSuuntoSDFALTHRLine(context, line, start);
         else if (start && line.startsWith(u"\"MONITORLOG\","))
-            read = importSuuntoSDFMONITORLOGLine(collector, line, start, monitorLogLines++);
+            read = importSuuntoSDFMONITORLOGLine(context, line, start, monitorLogLines++);
         imported = imported || read;
     }
-    const auto info = header.info();
+    header.applyTo(context.activity);
     if (imported) {
-        collector.addImportedActivityWithSplits({}, {}, info);
+        context.sink.addImportedActivity(context.activity);
         return true;
     }
     const auto trackLessStart = header.start();
-    if (collector.TCXTotalTimeSeconds() > 0 && trackLessStart) {
-        collector.addTrackDataLessActivityForDate(trackLessStart, info, false);
+    if (context.activity.summary.duration.value_or(0) > 0 && trackLessStart) {
+        context.sink.addSummaryActivity(trackLessStart, context.activity, false);
         return true;
     }
     return false;
 }
 
-bool KesaSDFLineReader::importSuuntoSDFTPLine(KesaDataImport& collector, const QString& line)
+bool KesaSDFLineReader::importSuuntoSDFTPLine(KesaLineImport& context, const QString& line)
 {
     const QStringList fields = sampleFields(line);
     if (fields.size() < 6)
@@ -153,7 +143,7 @@ bool KesaSDFLineReader::importSuuntoSDFTPLine(KesaDataImport& collector, const Q
     const auto stamp = GPSTimeStampFromSuuntoSDFDate(fields[1], fields[2]);
     if (!stamp)
         return false;
-    collector.importTrackPointWithGPSData(*stamp, std::nullopt, {.latitude = fieldNumber(fields, 3).value_or(0),
+    context.activity.addPointWithGPSTime(*stamp, std::nullopt, {.latitude = fieldNumber(fields, 3).value_or(0),
                                                                  .longitude = fieldNumber(fields, 4).value_or(0),
                                                                  .altitude = fieldNumber(fields, 5).value_or(0),
                                                                  .distance = fieldNumber(fields, 7),
@@ -161,7 +151,7 @@ bool KesaSDFLineReader::importSuuntoSDFTPLine(KesaDataImport& collector, const Q
     return true;
 }
 
-bool KesaSDFLineReader::importSuuntoSDFT6Line(KesaDataImport& collector, const QString& line)
+bool KesaSDFLineReader::importSuuntoSDFT6Line(KesaLineImport& context, const QString& line)
 {
     const QStringList fields = sampleFields(line);
     if (fields.size() < 7)
@@ -169,14 +159,14 @@ bool KesaSDFLineReader::importSuuntoSDFT6Line(KesaDataImport& collector, const Q
     const auto stamp = GPSTimeStampFromSuuntoSDFDate(fields[1], fields[2]);
     if (!stamp)
         return false;
-    collector.importTrackPointWithGPSData(*stamp, std::nullopt, {.altitude = fieldNumber(fields, 3).value_or(0),
+    context.activity.addPointWithGPSTime(*stamp, std::nullopt, {.altitude = fieldNumber(fields, 3).value_or(0),
                                                                  .distance = fieldNumber(fields, 14),
                                                                  .speed = fieldNumber(fields, 15),
                                                                  .heartrate = fieldInteger(fields, 6)});
     return true;
 }
 
-bool KesaSDFLineReader::importSuuntoSDFALTHRLine(KesaDataImport& collector, const QString& line,
+bool KesaSDFLineReader::importSuuntoSDFALTHRLine(KesaLineImport& context, const QString& line,
                                                  std::optional<platform::Date> startTime)
 {
     const QStringList fields = sampleFields(line);
@@ -185,21 +175,21 @@ bool KesaSDFLineReader::importSuuntoSDFALTHRLine(KesaDataImport& collector, cons
     const auto seconds = fieldInteger(fields, 1);
     // A sample without its time cannot be placed; it still counts as a line of the format.
     if (seconds) {
-        collector.importTrackPointWithTimestamp({.timeStamp = startTime->dateByAddingTimeInterval(double(*seconds)),
+        context.activity.addPoint({.timeStamp = startTime->dateByAddingTimeInterval(double(*seconds)),
                                                  .altitude = double(fieldInteger(fields, 2).value_or(0)),
                                                  .heartrate = fieldInteger(fields, 3)});
     }
     return true;
 }
 
-bool KesaSDFLineReader::importSuuntoSDFMONITORLOGLine(KesaDataImport& collector, const QString& line,
+bool KesaSDFLineReader::importSuuntoSDFMONITORLOGLine(KesaLineImport& context, const QString& line,
                                                       std::optional<platform::Date> startTime,
                                                       int64_t secondsSinceStart)
 {
     const QStringList fields = sampleFields(line);
     if (fields.size() < 2 || !startTime)
         return false;
-    collector.importTrackPointWithTimestamp({.timeStamp = startTime->dateByAddingTimeInterval(double(secondsSinceStart)),
+    context.activity.addPoint({.timeStamp = startTime->dateByAddingTimeInterval(double(secondsSinceStart)),
                                              .heartrate = fieldInteger(fields, 1)});
     return true;
 }

@@ -17,20 +17,20 @@
 // DURATION and a start becomes an activity without track.
 class KesaSDFLineReader : public KesaLineFormatReader {
 public:
-    bool importLines(KesaDataImport& collector, const QStringList& lines, const QString& localPath) override
+    bool importLines(KesaLineImport& context, const QStringList& lines, const QString& localPath) override
     {
-        return importSuuntoSDFLines(collector, lines);
+        return importSuuntoSDFLines(context, lines);
     }
 
-    static bool importSuuntoSDFLines(KesaDataImport& collector, const QStringList& lines);
+    static bool importSuuntoSDFLines(KesaLineImport& context, const QStringList& lines);
     // One GPS or altitude/heart-rate sample: true when the line has enough fields and its time
     // stamp text forms.
-    static bool importSuuntoSDFTPLine(KesaDataImport& collector, const QString& line);
-    static bool importSuuntoSDFT6Line(KesaDataImport& collector, const QString& line);
+    static bool importSuuntoSDFTPLine(KesaLineImport& context, const QString& line);
+    static bool importSuuntoSDFT6Line(KesaLineImport& context, const QString& line);
     // Samples timed from the start: true when the line has enough fields and a start is known.
-    static bool importSuuntoSDFALTHRLine(KesaDataImport& collector, const QString& line,
+    static bool importSuuntoSDFALTHRLine(KesaLineImport& context, const QString& line,
                                          std::optional<platform::Date> startTime);
-    static bool importSuuntoSDFMONITORLOGLine(KesaDataImport& collector, const QString& line,
+    static bool importSuuntoSDFMONITORLOGLine(KesaLineImport& context, const QString& line,
                                               std::optional<platform::Date> startTime, int64_t secondsSinceStart);
 
     // "dd.mm.yyyy" and "hh:mm:ss" (or "hh:mm.ss") -> "yyyy-MM-dd hh:mm:ss"; nothing when the date

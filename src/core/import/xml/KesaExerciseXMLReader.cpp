@@ -1,8 +1,7 @@
 #include "src/core/import/xml/KesaExerciseXMLReader.h"
 
 #include "BRFramework/NSDate+BRFramework.h"
-#include "src/core/import/KesaDataImport.h"
-#include "src/core/import/KesaDataImportKeys.h"
+#include "src/core/import/KesaImportSink.h"
 #include "src/core/import/KesaImportNumbers.h"
 #include "src/core/import/xml/KesaXMLReaderSupport.h"
 #include "src/core/units/Units.h"
@@ -51,28 +50,29 @@ bool KesaExerciseXMLReader::importPolarXML(const BRXMLElement& firstExercise)
 
 bool KesaExerciseXMLReader::importPolarXMLExercise(const BRXMLElement& exercise)
 {
-    m_collector.resetTCXStoredProperties();
+    m_activity.clearPending();
     const auto start = dateWithGPSTimeStampUsingLocalTimezone(exercise.nodeContentForSubNode("time"), true);
     const BRXMLElement result = exercise.firstSubNodeNamed("result");
     if (!start || !result) return false;
 
-    if (auto distance = childNumber(result, "distance")) m_collector.setTCXDistanceMeters(*distance);
+    SummaryValues& totals = m_activity.summary;
+    if (auto distance = childNumber(result, "distance")) totals.distance = *distance;
     const QString duration = result.nodeContentForSubNode("duration");
-    if (!duration.isNull()) m_collector.setTCXTotalTimeSeconds(timeIntervalFromTimestampString(duration));
-    if (auto calories = childWholeNumber(result, "calories")) m_collector.setTCXCalories(*calories);
+    if (!duration.isNull()) totals.duration = timeIntervalFromTimestampString(duration);
+    if (auto calories = childWholeNumber(result, "calories")) totals.calories = *calories;
 
-    platform::ValueDictionary heartrateInfo;
+    // The result's heart rates only go with an activity without a track.
+    std::optional<int64_t> averageHeartrate, maximumHeartrate;
     if (result.firstSubNodeNamed("heart-rate")) {
-        insertPresent(heartrateInfo, kKesaImportInfoAvgHRKey, nestedWholeNumber(result, "heart-rate", "average"));
-        insertPresent(heartrateInfo, kKesaImportInfoMaxHRKey, nestedWholeNumber(result, "heart-rate", "maximum"));
+        averageHeartrate = nestedWholeNumber(result, "heart-rate", "average");
+        maximumHeartrate = nestedWholeNumber(result, "heart-rate", "maximum");
     } else {
-        insertPresent(heartrateInfo, kKesaImportInfoAvgHRKey, childWholeNumber(result, "HRAvg"));
-        insertPresent(heartrateInfo, kKesaImportInfoMaxHRKey, childWholeNumber(result, "HRMax"));
+        averageHeartrate = childWholeNumber(result, "HRAvg");
+        maximumHeartrate = childWholeNumber(result, "HRMax");
     }
 
-    platform::ValueArray splits;
     if (const BRXMLElement laps = result.firstSubNodeNamed("laps"))
-        if (const BRXMLElement firstLap = laps.firstSubNodeNamed("lap")) importPolarXMLLaps(firstLap, splits);
+        if (const BRXMLElement firstLap = laps.firstSubNodeNamed("lap")) importPolarXMLLaps(firstLap);
 
     const double sampleRate = double(childWholeNumber(result, "recording-rate").value_or(0));
     SampleLists samples;
@@ -82,15 +82,16 @@ bool KesaExerciseXMLReader::importPolarXMLExercise(const BRXMLElement& exercise)
     }
     if (!samples.isEmpty()) {
         if (!importPolarXMLSamples(samples, sampleRate, *start)) return false;
-        m_collector.addImportedActivityWithSplits(splits);
+        m_sink.addImportedActivity(m_activity);
         return true;
     }
-    m_collector.addTrackDataLessActivityForDate(
-        start, dictionaryOrNone(heartrateInfo), false);
+    totals.averageHeartrate = averageHeartrate;
+    totals.maxHeartrate = maximumHeartrate;
+    m_sink.addSummaryActivity(start, m_activity, false);
     return true;
 }
 
-void KesaExerciseXMLReader::importPolarXMLLaps(const BRXMLElement& firstLap, platform::ValueArray& splits)
+void KesaExerciseXMLReader::importPolarXMLLaps(const BRXMLElement& firstLap)
 {
     double splitTime = 0;
     for (BRXMLElement lap = firstLap; lap; lap = lap.nextSibling()) {
@@ -98,7 +99,7 @@ void KesaExerciseXMLReader::importPolarXMLLaps(const BRXMLElement& firstLap, pla
         const double duration = timeIntervalFromTimestampString(lap.nodeContentForSubNode("duration"));
         if (!(duration > 0)) continue;
         splitTime += duration;
-        splits.push_back(splitTime);
+        m_activity.splits.push_back(splitTime);
         platform::ValueDictionary record;
         record.insert(kKesaLapTotalTimeKey, duration);
         insertPresent(record, kKesaLapDistanceKey, childNumber(lap, "distance"));
@@ -108,7 +109,7 @@ void KesaExerciseXMLReader::importPolarXMLLaps(const BRXMLElement& firstLap, pla
         insertPresent(record, kKesaLapAvgCadenceKey, nestedWholeNumber(lap, "cadence", "average"));
         insertPresent(record, kKesaLapAvgHeartrateKey, nestedWholeNumber(lap, "heart-rate", "average"));
         insertPresent(record, kKesaLapAvgPowerKey, nestedWholeNumber(lap, "power", "average"));
-        m_collector.TCXLapData().push_back(std::move(record));
+        m_activity.laps.push_back(std::move(record));
     }
 }
 
@@ -149,7 +150,7 @@ bool KesaExerciseXMLReader::importPolarXMLSamples(const SampleLists& samples, do
         }
         previousSpeed = speed;
         if (!heartrate && !cadence && !temperature && !altitude && !speed && !distance) continue;
-        m_collector.importTrackPointWithTimestamp({.timeStamp = startTime.dateByAddingTimeInterval(double(i) * sampleRate),
+        m_activity.addPoint({.timeStamp = startTime.dateByAddingTimeInterval(double(i) * sampleRate),
                                                    .altitude = altitude.value_or(0), .distance = distance,
                                                    .speed = speed, .temperature = temperature, .heartrate = heartrate,
                                                    .cadence = cadence});

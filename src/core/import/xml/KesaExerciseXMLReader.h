@@ -3,21 +3,22 @@
 #include "BRFramework/BRXMLElement.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Value.h"
+#include "src/core/import/ImportedActivity.h"
 
 #include <QHash>
 #include <QStringList>
 
-class KesaDataImport;
+class KesaImportSink;
 
 // Reads heart-rate monitor exercise exports (root "polar-exercise-data", path
 // calendar-items/exercise): each exercise becomes one activity from its result summary, its laps
 // (splits and lap records) and its evenly sampled value lists (altitude, speed, distance, heart
 // rate, cadence, temperature; no positions). Without samples an exercise becomes a track-less
 // activity with its totals and heart-rate summary; with samples that give no point it yields nothing.
-// One reader per import thread; it holds no state between calls.
+// One reader per document, used on the import thread.
 class KesaExerciseXMLReader {
 public:
-    explicit KesaExerciseXMLReader(KesaDataImport& collector) : m_collector(collector) {}
+    explicit KesaExerciseXMLReader(KesaImportSink& sink) : m_sink(sink) {}
 
     // The given exercise and its following siblings of that name; true when any gave an activity.
     bool importPolarXML(const BRXMLElement& firstExercise);
@@ -27,9 +28,10 @@ public:
 
 private:
     bool importPolarXMLExercise(const BRXMLElement& exercise);
-    void importPolarXMLLaps(const BRXMLElement& firstLap, platform::ValueArray& splits);
+    void importPolarXMLLaps(const BRXMLElement& firstLap);
     static SampleLists polarXMLExtractSamplesInNode(const BRXMLElement& samples);
     bool importPolarXMLSamples(const SampleLists& samples, double sampleRate, platform::Date startTime);
 
-    KesaDataImport& m_collector;
+    KesaImportSink& m_sink;
+    ImportedActivity m_activity;
 };

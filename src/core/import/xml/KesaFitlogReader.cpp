@@ -1,8 +1,7 @@
 #include "src/core/import/xml/KesaFitlogReader.h"
 
 #include "BRFramework/NSDate+BRFramework.h"
-#include "src/core/import/KesaDataImport.h"
-#include "src/core/import/KesaDataImportKeys.h"
+#include "src/core/import/KesaImportSink.h"
 #include "src/core/import/KesaImportNumbers.h"
 #include "src/core/import/xml/KesaXMLReaderSupport.h"
 #include "src/core/import/xml/KesaGPXReader.h"
@@ -13,9 +12,9 @@ enum FitlogCategoryOption : unsigned { CategoryNotRead = 0, CategoryAsType = 1, 
 
 using namespace KesaXMLReaderSupport;
 
-void insertNonEmptyText(platform::ValueDictionary& info, const QString& key, const QString& text)
+void setNonEmptyText(std::optional<QString>& field, const QString& text)
 {
-    if (!text.isEmpty()) info.insert(key, text);
+    if (!text.isEmpty()) field = text;
 }
 
 // The attribute of the first child of that name, as a number.
@@ -57,73 +56,68 @@ void KesaFitlogReader::importFitlogActivities(const BRXMLElement& firstActivity)
 {
     for (BRXMLElement activity = firstActivity; activity; activity = activity.nextSibling()) {
         if (!activity.isElementNodeWithName("Activity")) continue;
-        platform::ValueDictionary info;
-        platform::ValueArray splits;
-        importFitlogActivityInfo(activity, info);
-        if (BRXMLElement laps = activity.firstSubNodeNamed("Laps"))
-            importFitlogSplits(laps.firstSubNodeNamed("Lap"), splits);
+        importFitlogActivityInfo(activity);
+        if (BRXMLElement laps = activity.firstSubNodeNamed("Laps")) importFitlogSplits(laps.firstSubNodeNamed("Lap"));
         if (BRXMLElement track = activity.firstSubNodeNamed("Track")) importFitlogTrack(track);
 
-        const auto infoOrNone = dictionaryOrNone(info);
-        if (m_collector.currentImportActivity()) {
-            m_collector.addImportedActivityWithSplits(splits, {}, infoOrNone);
-        } else {
-            m_collector.addTrackDataLessActivityForDate(m_collector.TCXStartDate(), infoOrNone,
-                                                        m_collector.importEmptyActivities());
-        }
+        if (m_activity.track())
+            m_sink.addImportedActivity(m_activity);
+        else
+            m_sink.addSummaryActivity(m_startDate, m_activity, m_sink.readerOptions().importEmptyActivities);
     }
 }
 
-void KesaFitlogReader::importFitlogActivityInfo(const BRXMLElement& activity, platform::ValueDictionary& info)
+void KesaFitlogReader::importFitlogActivityInfo(const BRXMLElement& activity)
 {
-    m_collector.setTCXStartDate(std::nullopt);
-    m_collector.resetTCXStoredProperties();
-    m_collector.setTCXStartDate(dateWithGPSTimeStamp(activity.attributeForName("StartTime")));
-    if (auto seconds = childAttributeNumber(activity, "Duration", "TotalSeconds")) m_collector.setTCXTotalTimeSeconds(*seconds);
-    if (auto metres = childAttributeNumber(activity, "Distance", "TotalMeters")) m_collector.setTCXDistanceMeters(*metres);
-    if (auto calories = childAttributeWholeNumber(activity, "Calories", "TotalCal")) m_collector.setTCXCalories(*calories);
+    m_activity.clearPending();
+    m_startDate = dateWithGPSTimeStamp(activity.attributeForName("StartTime"));
+    SummaryValues& totals = m_activity.summary;
+    if (auto seconds = childAttributeNumber(activity, "Duration", "TotalSeconds")) totals.duration = *seconds;
+    if (auto metres = childAttributeNumber(activity, "Distance", "TotalMeters")) totals.distance = *metres;
+    if (auto calories = childAttributeWholeNumber(activity, "Calories", "TotalCal")) totals.calories = *calories;
 
+    ImportedActivityInfo& info = m_activity.info;
     if (BRXMLElement weather = activity.firstSubNodeNamed("Weather")) {
-        insertNonEmptyText(info, kKesaImportInfoWeatherKey, fitlogWeatherCondition(weather));
-        insertPresent(info, kKesaImportInfoTemperatureKey, attributeNumber(weather, "Temp"));
+        setNonEmptyText(info.weatherCondition, fitlogWeatherCondition(weather));
+        info.temperature = attributeNumber(weather, "Temp");
     }
     const QString location = activity.firstSubNodeNamed("Location").attributeForName("Name");
-    insertNonEmptyText(info, kKesaImportInfoLocationKey, location);
+    setNonEmptyText(info.location, location);
 
-    const unsigned categoryOption = m_collector.fitlogCategoryImportOption();
+    const unsigned categoryOption = m_sink.readerOptions().fitlogCategoryImportOption;
     const QString category = activity.firstSubNodeNamed("Category").attributeForName("Name");
-    if (categoryOption == CategoryAsType) insertNonEmptyText(info, kKesaImportInfoActivityTypeKey, category);
-    else if (categoryOption == CategoryAsTag) insertNonEmptyText(info, kKesaImportInfoTagKey, category);
+    if (categoryOption == CategoryAsType) setNonEmptyText(info.activityType, category);
+    else if (categoryOption == CategoryAsTag) setNonEmptyText(info.tag, category);
 
-    if (m_collector.importFitlogNameAsRoute()) {
+    if (m_sink.readerOptions().importFitlogNameAsRoute) {
         const QString name = activity.nodeContentForSubNode("Name");
         // The location counts only when it was written into the info above.
-        insertNonEmptyText(info, location.isEmpty() ? kKesaImportInfoLocationKey : kKesaImportInfoRouteKey, name);
+        setNonEmptyText(location.isEmpty() ? info.location : info.route, name);
     } else if (categoryOption != CategoryAsTag) {
-        insertNonEmptyText(info, kKesaImportInfoTagKey, activity.nodeContentForSubNode("Name"));
+        setNonEmptyText(info.tag, activity.nodeContentForSubNode("Name"));
     }
 
-    platform::ValueArray equipment;
+    QStringList equipment;
     if (BRXMLElement used = activity.firstSubNodeNamed("EquipmentUsed")) {
         for (BRXMLElement item = used.firstChild(); item; item = item.nextSibling()) {
             if (!item.isElementNodeWithName("EquipmentItem")) continue;
             const QString name = item.attributeForName("Name");
-            if (!name.isEmpty()) equipment.push_back(name);
+            if (!name.isEmpty()) equipment.append(name);
         }
     }
-    if (!equipment.empty()) info.insert(kKesaImportInfoEquipmentNamesKey, std::move(equipment));
-    insertNonEmptyText(info, kKesaImportInfoNotesKey, activity.nodeContentForSubNode("Notes"));
+    if (!equipment.empty()) info.equipmentNames = std::move(equipment);
+    setNonEmptyText(info.notes, activity.nodeContentForSubNode("Notes"));
 }
 
-void KesaFitlogReader::importFitlogSplits(const BRXMLElement& firstLap, platform::ValueArray& splits)
+void KesaFitlogReader::importFitlogSplits(const BRXMLElement& firstLap)
 {
     for (BRXMLElement lap = firstLap; lap; lap = lap.nextSibling()) {
         if (!lap.isElementNodeWithName("Lap")) continue;
         const QString startTime = lap.attributeForName("StartTime");
         if (startTime.isNull()) continue;
-        if (auto date = dateWithGPSTimeStamp(startTime)) splits.push_back(*date);
+        if (auto date = dateWithGPSTimeStamp(startTime)) m_activity.splits.push_back(*date);
         platform::ValueDictionary values = fitlogLapDictionary(lap);
-        if (!values.isEmpty()) m_collector.TCXLapData().push_back(std::move(values));
+        if (!values.isEmpty()) m_activity.laps.push_back(std::move(values));
     }
 }
 
@@ -148,7 +142,7 @@ void KesaFitlogReader::importFitlogTrackPoint(const BRXMLElement& point, platfor
     auto power = attributeWholeNumber(point, "power");
     const bool hasPosition = latitude && longitude;
     if (!hasPosition && !distance && !altitude && !heartrate && !cadence && !power) return;
-    m_collector.importTrackPointWithTimestamp({.timeStamp = startDate.dateByAddingTimeInterval(*offset),
+    m_activity.addPoint({.timeStamp = startDate.dateByAddingTimeInterval(*offset),
                                                .latitude = hasPosition ? *latitude : 0,
                                                .longitude = hasPosition ? *longitude : 0,
                                                .altitude = altitude.value_or(0), .distance = distance,

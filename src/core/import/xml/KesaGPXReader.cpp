@@ -1,15 +1,12 @@
 #include "src/core/import/xml/KesaGPXReader.h"
 
 #include "BRFramework/NSDate+BRFramework.h"
-#include "src/core/import/KesaDataImport.h"
-#include "src/core/import/KesaDataImportKeys.h"
+#include "src/core/import/KesaImportSink.h"
 
 #include <string_view>
 
 using platform::Date;
 using platform::Value;
-using platform::ValueArray;
-using platform::ValueDictionary;
 
 namespace {
 
@@ -97,38 +94,41 @@ void KesaGPXReader::importGPXSportTracksData(const BRXMLElement& root, FileData&
         file.heartrates = std::move(table);
     }
 
-    ValueDictionary info;
-    for (const char* key : {"dataSource", "created", "startTime", "distanceEntered", "timeEntered", "location",
-                            "notes", "intensity"}) {
+    // Of the block's details the location, notes, intensity and weather are taken.
+    ImportedActivityInfo info;
+    const auto text = [&](const char* key) {
         const QString value = activity.attributeWithName(key);
-        if (!value.isNull()) info.insert(QString::fromLatin1(key), Value(value));
-    }
+        return value.isNull() ? std::nullopt : std::optional(value);
+    };
+    info.location = text("location");
+    info.notes = text("notes");
+    info.intensity = text("intensity");
     const QString weather = mapSporttracksWeatherCondition(activity.attributeWithName("weather"));
-    if (!weather.isNull()) info.insert(kKesaImportInfoWeatherKey, Value(weather));
+    if (!weather.isNull()) info.weatherCondition = weather;
 
-    const std::optional<Date> start = dateWithGPSTimeStamp(info.value(QStringLiteral("startTime")).toString());
+    const std::optional<Date> start = dateWithGPSTimeStamp(text("startTime").value_or(QString()));
     file.info = std::move(info);
     if (!start) return;
     if (const BRXMLElement splits = activity.firstSubNodeNamed("st:splits")) {
-        ValueArray list;
+        ImportedMarkers list;
         for (BRXMLElement split = splits.firstChild(); split; split = split.nextSibling()) {
             if (!split.isElementNodeWithName("st:split")) continue;
             if (const std::optional<std::string_view> time = split.utf8AttributeForName("time"))
-                if (const std::optional<double> seconds = KesaImportDouble(*time)) list.push_back(Value(*seconds));
+                if (const std::optional<double> seconds = KesaImportDouble(*time)) list.push_back(*seconds);
         }
         file.splits = std::move(list);
     }
 }
 
-void KesaGPXReader::importAscentData(const BRXMLElement& root, std::optional<ValueArray>& splits)
+void KesaGPXReader::importAscentData(const BRXMLElement& root, std::optional<ImportedMarkers>& splits)
 {
     for (BRXMLElement lap = root.findNodeWithPath({"gpx", "extensions", "gpxdata:lap"}); lap; lap = lap.nextSibling()) {
         if (!lap.isElementNodeWithName("gpxdata:lap")) continue;
         const std::optional<std::string_view> text = m_text.childText(lap, "startTime");
         const std::optional<Date> start = text ? dateWithGPSTimeStampUTF8(*text) : std::nullopt;
         if (!start) continue;
-        if (!splits) splits = ValueArray();
-        splits->push_back(Value(*start));
+        if (!splits) splits = ImportedMarkers();
+        splits->push_back(*start);
     }
 }
 
@@ -149,18 +149,16 @@ void KesaGPXReader::importGPXTracks(const BRXMLElement& first, FileData& file, b
             } else if (child.isElementNodeWithName(names.name)) {
                 QString notes, type;
                 decodeiPhoneGPXName(child.stringValue(), notes, type);
-                if (!notes.isEmpty() || !type.isNull()) {
-                    if (!file.info) file.info = ValueDictionary();
-                    if (!notes.isEmpty()) file.info->insert(kKesaImportInfoNotesKey, Value(notes));
-                    if (!type.isNull()) file.info->insert(kKesaImportInfoActivityTypeKey, Value(type));
-                }
+                if (!notes.isEmpty()) file.info.notes = notes;
+                if (!type.isNull()) file.info.activityType = type;
             } else if (child.isElementNodeWithName(names.description)) {
-                if (!file.info) file.info = ValueDictionary();
-                file.info->insert(kKesaImportInfoNotesKey, Value(child.stringValue()));
+                file.info.notes = child.stringValue();
             }
         }
         // A sibling without points finishes nothing: no activity is under way.
-        m_collector.addImportedActivityWithSplits(file.splits.value_or(ValueArray()), {}, file.info);
+        m_activity.splits = file.splits.value_or(ImportedMarkers());
+        m_activity.info = file.info;
+        m_sink.addImportedActivity(m_activity);
     }
 }
 
@@ -214,7 +212,7 @@ void KesaGPXReader::importGPXTrackPoint(const BRXMLElement& point, const FileDat
             }
         }
     }
-    m_collector.importTrackPointWithTimestamp({.timeStamp = timeStamp, .latitude = *lat, .longitude = *lon,
+    m_activity.addPoint({.timeStamp = timeStamp, .latitude = *lat, .longitude = *lon,
                                                .altitude = altitude.value_or(0), .distance = distance,
                                                .temperature = temperature, .heartrate = heartrate, .cadence = cadence,
                                                .power = power, .forcedStop = pointIsStop});

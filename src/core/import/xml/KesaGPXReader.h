@@ -2,13 +2,14 @@
 
 #include "BRFramework/BRXMLElement.h"
 #include "platform/foundation/Value.h"
+#include "src/core/import/ImportedActivity.h"
 #include "src/core/import/xml/KesaXMLValues.h"
 
 #include <QHash>
 #include <QString>
 #include <optional>
 
-class KesaDataImport;
+class KesaImportSink;
 
 // Reads GPX documents (1.0 and 1.1, plain or with a "gpx:" prefix on every element): each track
 // becomes one activity, all routes of a file together one activity. Waypoints and metadata are
@@ -30,19 +31,19 @@ public:
         // track, even an empty one.
         std::optional<QHash<QString, QString>> heartrates;
         // Seconds after the activity start (numbers) or dates; present when the file lists splits.
-        std::optional<platform::ValueArray> splits;
-        // The activity-info dictionary shared by every activity of the file: what one track's
-        // name sets stays for the following tracks unless they set it again.
-        std::optional<platform::ValueDictionary> info;
+        std::optional<ImportedMarkers> splits;
+        // The info shared by every activity of the file: what one track's name sets stays for the
+        // following tracks unless they set it again.
+        ImportedActivityInfo info;
     };
 
-    explicit KesaGPXReader(KesaDataImport& collector) : m_collector(collector) {}
+    explicit KesaGPXReader(KesaImportSink& sink) : m_sink(sink) {}
 
     // The file-level activity block (gpx/extensions/st:activity): heart-rate track, details and,
     // when its start time reads, split times.
     void importGPXSportTracksData(const BRXMLElement& root, FileData& file);
     // Laps of gpx/extensions/gpxdata:lap as split dates; the list is made on the first date.
-    void importAscentData(const BRXMLElement& root, std::optional<platform::ValueArray>& splits);
+    void importAscentData(const BRXMLElement& root, std::optional<ImportedMarkers>& splits);
     // In track mode the given trk and each following sibling, one activity each; in route mode
     // (given the gpx root) every rte of it together as one activity.
     void importGPXTracks(const BRXMLElement& first, FileData& file, bool namespaced, bool route);
@@ -57,6 +58,7 @@ public:
     static void decodeiPhoneGPXName(const QString& name, QString& notes, QString& type);
 
 private:
-    KesaDataImport& m_collector;
+    KesaImportSink& m_sink;
+    ImportedActivity m_activity;
     KesaXMLValues::TextReader m_text;
 };

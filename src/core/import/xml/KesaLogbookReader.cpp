@@ -1,10 +1,9 @@
 #include "src/core/import/xml/KesaLogbookReader.h"
 
 #include "BRFramework/NSDate+BRFramework.h"
-#include "src/core/import/KesaDataImport.h"
-#include "src/core/import/KesaDataImportKeys.h"
+#include "src/core/import/ImportedActivity.h"
+#include "src/core/import/KesaImportSink.h"
 #include "src/core/import/KesaImportNumbers.h"
-#include "src/core/model/KesaAthlete.h"
 #include "src/core/model/KesaAthleteWeightHistoryItem.h"
 
 #include <QStringList>
@@ -68,7 +67,7 @@ std::shared_ptr<KesaAthleteWeightHistoryItem> KesaLogbookReader::logEntryFromEle
     }
     if (!flagNotes.isEmpty()) item->setFlagNotes(flagNotes.join(QStringLiteral("; ")));
     const QString diary = entry.attributeForName("diaryText");
-    if (!diary.isNull()) item->setNotes(KesaDataImport::notesValue(diary));
+    if (!diary.isNull()) item->setNotes(importedNotesValue(diary));
     return item;
 }
 
@@ -76,6 +75,6 @@ void KesaLogbookReader::importLogBookHistory(const BRXMLElement& history)
 {
     for (BRXMLElement entry = history.firstChild(); entry; entry = entry.nextSibling()) {
         if (!entry.isElementNodeWithName("Entry")) continue;
-        if (auto item = logEntryFromElement(entry)) m_collector.athlete()->addNewItem(std::move(item));
+        if (auto item = logEntryFromElement(entry)) m_sink.addAthleteLogEntry(std::move(item));
     }
 }

@@ -1,8 +1,7 @@
 #include "src/core/import/xml/KesaMovesCountReader.h"
 
 #include "BRFramework/NSDate+BRFramework.h"
-#include "src/core/import/KesaDataImport.h"
-#include "src/core/import/KesaDataImportKeys.h"
+#include "src/core/import/KesaImportSink.h"
 #include "src/core/import/KesaImportNumbers.h"
 #include "src/core/import/xml/KesaXMLReaderSupport.h"
 
@@ -70,15 +69,15 @@ KesaMovesCountReader::condenseSuuntoMovesCountSamples(platform::Date start, doub
 
 bool KesaMovesCountReader::importMovesCountMove(const BRXMLElement& move)
 {
-    m_collector.resetTCXStoredProperties();
+    m_activity.clearPending();
     const BRXMLElement header = move.firstSubNodeNamed("Header");
     const double sampleRate = double(childWholeNumber(header, "SampleRate").value_or(0));
     const std::optional<platform::Date> start = localDate(header.nodeContentForSubNode("Time"));
     const QString duration = header.nodeContentForSubNode("Duration");
-    if (!duration.isNull()) m_collector.setTCXTotalTimeSeconds(timeIntervalFromTimestampString(duration));
-    if (auto distance = childNumber(header, "Distance"))
-        m_collector.setTCXDistanceMeters(*distance);
-    if (auto calories = childWholeNumber(header, "Calories")) m_collector.setTCXCalories(*calories);
+    SummaryValues& totals = m_activity.summary;
+    if (!duration.isNull()) totals.duration = timeIntervalFromTimestampString(duration);
+    if (auto distance = childNumber(header, "Distance")) totals.distance = *distance;
+    if (auto calories = childWholeNumber(header, "Calories")) totals.calories = *calories;
     const auto averageHeartrate = childWholeNumber(header, "HRAvg");
     const auto maximumHeartrate = childWholeNumber(header, "HRMax");
 
@@ -96,22 +95,21 @@ bool KesaMovesCountReader::importMovesCountMove(const BRXMLElement& move)
     if (const BRXMLElement gps = move.firstSubNodeNamed("GPS"))
         hadFix = importSuuntoMovesCountGPSData(gps.firstSubNodeNamed("Mark"), samples);
 
-    platform::ValueArray splits;
     if (const BRXMLElement marks = move.firstSubNodeNamed("Marks"))
-        importSuuntoMovesCountMarks(marks.firstSubNodeNamed("Mark"), splits);
+        importSuuntoMovesCountMarks(marks.firstSubNodeNamed("Mark"));
 
     if (!hadFix) {
         if (samples.empty()) {
             if (!start) return false;
-            platform::ValueDictionary info;
-            insertPresent(info, kKesaImportInfoAvgHRKey, averageHeartrate);
-            insertPresent(info, kKesaImportInfoMaxHRKey, maximumHeartrate);
-            m_collector.addTrackDataLessActivityForDate(start, dictionaryOrNone(info), false);
+            // The header's heart rates only go with an activity without a track.
+            m_activity.summary.averageHeartrate = averageHeartrate;
+            m_activity.summary.maxHeartrate = maximumHeartrate;
+            m_sink.addSummaryActivity(start, m_activity, false);
             return true;
         }
         importSuuntoSamples(samples, std::nullopt, 0, std::nullopt, false);
     }
-    m_collector.addImportedActivityWithSplits(splits);
+    m_sink.addImportedActivity(m_activity);
     return true;
 }
 
@@ -126,7 +124,7 @@ size_t KesaMovesCountReader::importSuuntoSamples(const std::vector<Sample>& samp
         if (ignoringSamplesUntil && sample.time < *ignoringSamplesUntil) continue;
         const std::optional<double> altitude = ignoreAltitudes ? std::nullopt : sample.altitude;
         if (!altitude && !sample.distance && !sample.temperature && !sample.heartrate && !sample.cadence) continue;
-        m_collector.importTrackPointWithTimestamp({.timeStamp = sample.time, .altitude = altitude.value_or(0),
+        m_activity.addPoint({.timeStamp = sample.time, .altitude = altitude.value_or(0),
                                                    .distance = sample.distance, .temperature = sample.temperature,
                                                    .heartrate = sample.heartrate, .cadence = sample.cadence});
     }
@@ -146,7 +144,7 @@ bool KesaMovesCountReader::importSuuntoMovesCountGPSData(const BRXMLElement& fir
                                     previousFix ? std::optional(previousFix->dateByAddingTimeInterval(1)) : std::nullopt,
                                     true);
         auto number = [&](std::string_view name) { return childNumber(mark, name); };
-        m_collector.importTrackPointWithTimestamp({.timeStamp = *time, .latitude = number("Latitude").value_or(0),
+        m_activity.addPoint({.timeStamp = *time, .latitude = number("Latitude").value_or(0),
                                                    .longitude = number("Longitude").value_or(0),
                                                    .altitude = number("Altitude").value_or(0),
                                                    .speed = number("Speed")});
@@ -156,7 +154,7 @@ bool KesaMovesCountReader::importSuuntoMovesCountGPSData(const BRXMLElement& fir
     return imported;
 }
 
-void KesaMovesCountReader::importSuuntoMovesCountMarks(const BRXMLElement& firstMark, platform::ValueArray& splits)
+void KesaMovesCountReader::importSuuntoMovesCountMarks(const BRXMLElement& firstMark)
 {
     double splitTime = 0;
     for (BRXMLElement mark = firstMark; mark; mark = mark.nextSibling()) {
@@ -164,7 +162,7 @@ void KesaMovesCountReader::importSuuntoMovesCountMarks(const BRXMLElement& first
         const double time = timeIntervalFromTimestampString(mark.nodeContentForSubNode("Time"));
         if (!(time > 0)) continue;
         splitTime += time;
-        splits.push_back(splitTime);
+        m_activity.splits.push_back(splitTime);
         platform::ValueDictionary lap;
         lap.insert(kKesaLapTotalTimeKey, time);
         insertPresent(lap, kKesaLapDistanceKey, childNumber(mark, "Distance"));
@@ -172,6 +170,6 @@ void KesaMovesCountReader::importSuuntoMovesCountMarks(const BRXMLElement& first
         insertPresent(lap, kKesaLapCaloriesKey, childWholeNumber(mark, "Calories"));
         insertPresent(lap, kKesaLapAvgCadenceKey, childWholeNumber(mark, "Cadence"));
         insertPresent(lap, kKesaLapAvgHeartrateKey, childWholeNumber(mark, "HR"));
-        m_collector.TCXLapData().push_back(std::move(lap));
+        m_activity.laps.push_back(std::move(lap));
     }
 }

@@ -3,12 +3,13 @@
 #include "BRFramework/BRXMLElement.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Value.h"
+#include "src/core/import/ImportedActivity.h"
 
 #include <QStringList>
 #include <optional>
 #include <vector>
 
-class KesaDataImport;
+class KesaImportSink;
 
 // Reads the watch exports of the first sync software of one maker (root "MovesCount"): each
 // Moves/Move becomes one activity built from evenly sampled value lists (altitude, cadence,
@@ -19,10 +20,10 @@ class KesaDataImport;
 //
 // The files may declare other distance, altitude and temperature units in their device settings;
 // the values are read as metric in every case.
-// One reader per import thread; it holds no state between calls.
+// One reader per document, used on the import thread.
 class KesaMovesCountReader {
 public:
-    explicit KesaMovesCountReader(KesaDataImport& collector) : m_collector(collector) {}
+    explicit KesaMovesCountReader(KesaImportSink& sink) : m_sink(sink) {}
 
     // True when a move gave an activity.
     bool importSuuntoMovesCount(const BRXMLElement& root);
@@ -53,7 +54,8 @@ private:
                                size_t startIndex, std::optional<platform::Date> ignoringSamplesUntil,
                                bool ignoreAltitudes);
     bool importSuuntoMovesCountGPSData(const BRXMLElement& firstMark, const std::vector<Sample>& samples);
-    void importSuuntoMovesCountMarks(const BRXMLElement& firstMark, platform::ValueArray& splits);
+    void importSuuntoMovesCountMarks(const BRXMLElement& firstMark);
 
-    KesaDataImport& m_collector;
+    KesaImportSink& m_sink;
+    ImportedActivity m_activity;
 };

@@ -1,8 +1,7 @@
 #include "src/core/import/xml/KesaPwxReader.h"
 
 #include "BRFramework/NSDate+BRFramework.h"
-#include "src/core/import/KesaDataImport.h"
-#include "src/core/import/KesaDataImportKeys.h"
+#include "src/core/import/KesaImportSink.h"
 #include "src/core/import/KesaImportNumbers.h"
 #include "src/core/import/xml/KesaXMLReaderSupport.h"
 #include "src/core/units/Units.h"
@@ -46,42 +45,56 @@ std::optional<platform::ValueDictionary> KesaPwxReader::importPeakswareSummaryDa
 
 bool KesaPwxReader::importPeakswareWorkout(const BRXMLElement& workout)
 {
-    m_collector.resetTCXStoredProperties();
-    std::optional<platform::ValueDictionary> summary;
+    m_activity.clearPending();
     if (BRXMLElement summaryData = workout.firstSubNodeNamed("summarydata")) {
         std::optional<double> unusedOffset;
-        summary = importPeakswareSummaryData(summaryData, &unusedOffset);
-        if (summary) {
-            m_collector.setTCXTotalTimeSeconds(summary->value(kKesaLapTotalTimeKey).toDouble());
-            m_collector.setTCXDistanceMeters(summary->value(kKesaLapDistanceKey).toDouble());
-            m_collector.setTCXCalories(summary->value(kKesaLapCaloriesKey).toInt());
+        if (const auto summary = importPeakswareSummaryData(summaryData, &unusedOffset)) {
+            SummaryValues& values = m_activity.summary;
+            values.duration = summary->value(kKesaLapTotalTimeKey).toDouble();
+            values.distance = summary->value(kKesaLapDistanceKey).toDouble();
+            values.calories = summary->value(kKesaLapCaloriesKey).toInt();
+            // The workout's speeds and heart rates are the activity's. They come in the lap
+            // dictionary's spelling: heart rates under "avgHeartrate" and "maxHeartrate", the
+            // second of the two spellings the activity's heart rates once had (no other spelling
+            // is written here, so nothing takes precedence over them).
+            const auto number = [&](const QString& key) {
+                const platform::Value& value = summary->value(key);
+                return value.isNumber() ? std::optional(value.toDouble()) : std::nullopt;
+            };
+            const auto whole = [&](const QString& key) {
+                const platform::Value& value = summary->value(key);
+                return value.isInt() ? std::optional(value.toInt()) : importedWholeNumber(number(key));
+            };
+            values.maxSpeed = number(kKesaLapMaxSpeedKey);
+            values.averageSpeed = number(kKesaLapAvgSpeedKey);
+            values.averageHeartrate = whole(kKesaLapAvgHeartrateKey);
+            values.maxHeartrate = whole(kKesaLapMaxHeartrateKey);
         }
     }
     auto start = dateWithGPSTimeStampUsingLocalTimezone(workout.nodeContentForSubNode("time"), true);
     if (!start) return false;
 
-    platform::ValueArray splits;
-    importPeakswareSegments(workout, splits);
+    importPeakswareSegments(workout);
     if (!importPeakswareSamples(workout, *start)) return false;
-    m_collector.addImportedActivityWithSplits(splits, {}, summary);
+    m_sink.addImportedActivity(m_activity);
     return true;
 }
 
-void KesaPwxReader::importPeakswareSegments(const BRXMLElement& workout, platform::ValueArray& splits)
+void KesaPwxReader::importPeakswareSegments(const BRXMLElement& workout)
 {
     for (BRXMLElement child = workout.firstChild(); child; child = child.nextSibling())
-        if (child.isElementNodeWithName("segment")) importPeakswareSegment(child, splits);
+        if (child.isElementNodeWithName("segment")) importPeakswareSegment(child);
 }
 
-void KesaPwxReader::importPeakswareSegment(const BRXMLElement& segment, platform::ValueArray& splits)
+void KesaPwxReader::importPeakswareSegment(const BRXMLElement& segment)
 {
     BRXMLElement summaryData = segment.firstSubNodeNamed("summarydata");
     if (!summaryData) return;
     std::optional<double> offset;
     auto summary = importPeakswareSummaryData(summaryData, &offset);
     if (!summary || !offset || *offset < 0) return;
-    splits.push_back(*offset);
-    m_collector.TCXLapData().push_back(std::move(*summary));
+    m_activity.splits.push_back(*offset);
+    m_activity.laps.push_back(std::move(*summary));
 }
 
 bool KesaPwxReader::importPeakswareSamples(const BRXMLElement& workout, platform::Date startTime)
@@ -98,14 +111,13 @@ bool KesaPwxReader::importPeakswareSample(const BRXMLElement& sample, platform::
     if (!offset) return false;
     auto number = [&](std::string_view name) { return childNumber(sample, name); };
     auto whole = [&](std::string_view name) { return childWholeNumber(sample, name); };
-    m_collector.importTrackPointWithTimestamp({.timeStamp = startTime.dateByAddingTimeInterval(std::trunc(*offset)),
+    m_activity.addPoint({.timeStamp = startTime.dateByAddingTimeInterval(std::trunc(*offset)),
                                                .latitude = number("lat").value_or(0),
                                                .longitude = number("lon").value_or(0),
                                                .altitude = number("alt").value_or(0), .distance = number("dist"),
                                                .speed = number("spd"), .heartrate = whole("hr"),
                                                .cadence = whole("cad"), .power = whole("pwr")});
-    m_collector.updateCurrentTrackpointWithVerticalOscillation(number("vertical_oscillation").value_or(-1),
-                                                               number("stance_time").value_or(-1),
-                                                               KesaDataImport::kMissingLeftRightBalance);
+    m_activity.updateLastPoint(number("vertical_oscillation").value_or(-1), number("stance_time").value_or(-1),
+                               ImportedActivity::kMissingLeftRightBalance);
     return true;
 }

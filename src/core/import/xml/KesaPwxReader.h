@@ -3,20 +3,21 @@
 #include "BRFramework/BRXMLElement.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Value.h"
+#include "src/core/import/ImportedActivity.h"
 
 #include <optional>
 
-class KesaDataImport;
+class KesaImportSink;
 
 // Reads pwx workout files (root "pwx", element "workout"): one activity from the workout's
 // summary (its totals, averages and maxima become the activity's info), its segments (each a lap
 // record and a split at its start offset) and its samples (position, distance, speed, heart rate,
 // cadence, power, vertical oscillation and stance time). A workout without a start time, or
 // without a sample that has a time offset, adds nothing.
-// One reader per import thread; it holds no state between calls.
+// One reader per document, used on the import thread.
 class KesaPwxReader {
 public:
-    explicit KesaPwxReader(KesaDataImport& collector) : m_collector(collector) {}
+    explicit KesaPwxReader(KesaImportSink& sink) : m_sink(sink) {}
 
     // True when at least one sample was imported.
     bool importPeakswareWorkout(const BRXMLElement& workout);
@@ -29,10 +30,11 @@ public:
                                                                                std::optional<double>* startOffset);
 
 private:
-    void importPeakswareSegments(const BRXMLElement& workout, platform::ValueArray& splits);
-    void importPeakswareSegment(const BRXMLElement& segment, platform::ValueArray& splits);
+    void importPeakswareSegments(const BRXMLElement& workout);
+    void importPeakswareSegment(const BRXMLElement& segment);
     bool importPeakswareSamples(const BRXMLElement& workout, platform::Date startTime);
     bool importPeakswareSample(const BRXMLElement& sample, platform::Date startTime);
 
-    KesaDataImport& m_collector;
+    KesaImportSink& m_sink;
+    ImportedActivity m_activity;
 };

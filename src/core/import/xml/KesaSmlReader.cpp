@@ -4,8 +4,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/TextTable.h"
 #include "src/core/calculations/KesaRRData.h"
-#include "src/core/import/KesaDataImport.h"
-#include "src/core/import/KesaDataImportKeys.h"
+#include "src/core/import/KesaImportSink.h"
 #include "src/core/import/KesaImportNumbers.h"
 #include "src/core/import/xml/KesaXMLReaderSupport.h"
 #include "src/core/units/Units.h"
@@ -110,14 +109,13 @@ bool KesaSmlReader::importSuuntoMovescount2XML(const BRXMLElement& header, const
                                                const BRXMLElement& laps, const BRXMLElement& samplesNew,
                                                const BRXMLElement& rrData)
 {
-    m_collector.resetTCXStoredProperties();
+    m_activity = {};
     resetMovescountImportVariables();
 
     HeaderValues values;
     importSuuntoMovescount2Header(header, values);
 
     bool hasTrack = false;
-    platform::ValueArray splits;
     if (samplesNew) {
         hasTrack = importSuuntoMovescount2Samples(samplesNew, values.startTime, values.recordingInterval, true,
                                                   values.poolLength);
@@ -125,20 +123,20 @@ bool KesaSmlReader::importSuuntoMovescount2XML(const BRXMLElement& header, const
         if (samples)
             hasTrack = importSuuntoMovescount2Samples(samples, values.startTime, values.recordingInterval, false,
                                                       values.poolLength);
-        if (laps) importSuuntoMovescount2Laps(laps, splits);
+        if (laps) importSuuntoMovescount2Laps(laps);
     }
 
     // The R-R data is kept with the activity whether or not the header named an activity type.
     const QByteArray rr = rrData ? KesaRRDataFromNumbersInSource(rrData.nodeContentForSubNode("Data")) : QByteArray();
-    if (!rr.isEmpty()) values.info.insert(kKesaImportInfoRRDataKey, rr);
+    values.info.rrData = rr;
 
     if (hasTrack) {
-        std::vector<int64_t> heartrates;
-        if (!m_hasHeartrate && !rr.isEmpty()) heartrates = KesaHeartRateTrackWithRRData(rr).value_or(std::vector<int64_t>());
-        m_collector.addImportedActivityWithSplits(splits, {},
-                                                  dictionaryOrNone(values.info),
-                                                  heartrates);
+        if (!m_hasHeartrate && !rr.isEmpty())
+            m_activity.heartrates = KesaHeartRateTrackWithRRData(rr).value_or(std::vector<int64_t>());
+        m_activity.info = std::move(values.info);
+        m_sink.addImportedActivity(m_activity);
     }
+    m_activity = {};
     resetMovescountImportVariables();
     return true;
 }
@@ -146,16 +144,17 @@ bool KesaSmlReader::importSuuntoMovescount2XML(const BRXMLElement& header, const
 void KesaSmlReader::importSuuntoMovescount2Header(const BRXMLElement& header, HeaderValues& values)
 {
     values.recordingInterval = childNumber(header, "PeriodicInterval").value_or(0);
-    if (auto distance = childNumber(header, "Distance")) m_collector.setTCXDistanceMeters(*distance);
+    SummaryValues& totals = m_activity.summary;
+    if (auto distance = childNumber(header, "Distance")) totals.distance = *distance;
     if (auto energy = childNumber(header, "Energy")) {
-        if (auto calories = KesaImportWholeNumber(*energy * units::kKilocaloriesPerJoule)) m_collector.setTCXCalories(*calories);
+        if (auto calories = KesaImportWholeNumber(*energy * units::kKilocaloriesPerJoule)) totals.calories = *calories;
     }
-    if (auto duration = childNumber(header, "Duration")) m_collector.setTCXTotalTimeSeconds(*duration);
+    if (auto duration = childNumber(header, "Duration")) totals.duration = *duration;
     m_dateTimeString = header.nodeContentForSubNode("DateTime");
     values.startTime = dateWithGPSTimeStampUsingLocalTimezone(m_dateTimeString, true);
     if (auto activity = childWholeNumber(header, "ActivityType")) {
         const QString type = suuntoMovescountActivityTypeIdForActivityID(*activity);
-        if (!type.isNull()) values.info.insert(kKesaImportInfoActivityTypeKey, type);
+        if (!type.isNull()) values.info.activityType = type;
     }
     values.poolLength = childNumber(header, "PoolLength").value_or(0);
 }
@@ -264,15 +263,15 @@ void KesaSmlReader::addSuuntoMoveslink2LapToOriginalLapDataWithAbsoluteTime(doub
 {
     const double lapTime = std::max(0.0, time - m_lapInfoLastAbsoluteDuration);
     const double lapDistance = std::max(0.0, distance - m_lapInfoLastAbsoluteDistance);
-    const double totalTime = m_collector.TCXTotalTimeSeconds();
-    const int64_t totalCalories = m_collector.TCXCalories();
+    const double totalTime = m_activity.summary.duration.value_or(0);
+    const int64_t totalCalories = m_activity.summary.calories.value_or(0);
     double calories = 0;
     if (totalTime > 0 && totalCalories >= 1) calories = std::round(double(totalCalories) * lapTime / totalTime);
     platform::ValueDictionary lap;
     lap.insert(kKesaLapTotalTimeKey, lapTime);
     lap.insert(kKesaLapDistanceKey, lapDistance);
     if (calories >= 1) insertPresent(lap, kKesaLapCaloriesKey, KesaImportWholeNumber(calories));
-    m_collector.TCXLapData().push_back(std::move(lap));
+    m_activity.laps.push_back(std::move(lap));
     m_lapInfoLastAbsoluteDuration = time;
     m_lapInfoLastAbsoluteDistance = distance;
 }
@@ -307,9 +306,12 @@ std::optional<platform::ValueDictionary> KesaSmlReader::convertSuuntoMovescount2
 
 void KesaSmlReader::addSwimActivity(std::optional<platform::Date> startTime, const platform::ValueArray& swimLengths)
 {
-    platform::ValueDictionary info;
-    info.insert(kKesaDataImportActivityInfoIsSuuntoSwimmingKey, true);
-    m_collector.addTrackDataLessActivityForDate(startTime, info, true, swimLengths);
+    // A swim of the recording: the header's totals with the lengths as its laps, and nothing else
+    // of the header.
+    m_activity.info = {};
+    m_activity.info.isSwimming = true;
+    m_sink.addSummaryActivity(startTime, m_activity, true, swimLengths);
+    m_activity.info = {};
 }
 
 void KesaSmlReader::finishRecordedPart(std::optional<platform::Date> startTime, double interval,
@@ -318,13 +320,14 @@ void KesaSmlReader::finishRecordedPart(std::optional<platform::Date> startTime, 
     if (!swimLengths.empty()) {
         addSwimActivity(startTime, swimLengths);
     } else if (records.size() >= 2) {
-        m_collector.TCXLapData().clear();
-        if (importMovescount2Samples(m_collector, records, interval, true))
-            m_collector.addImportedActivityWithSplits();
+        m_activity.laps.clear();
+        if (importMovescount2Samples(m_activity, m_sink.readerOptions().preferBarometricElevationReading, records,
+                                     interval, true))
+            m_sink.addImportedActivity(m_activity);
     }
     swimLengths.clear();
     records.clear();
-    m_collector.TCXLapData().clear();
+    m_activity.laps.clear();
 }
 
 bool KesaSmlReader::importSuuntoMovescount2Samples(const BRXMLElement& samples, std::optional<platform::Date> startTime,
@@ -368,49 +371,48 @@ bool KesaSmlReader::importSuuntoMovescount2Samples(const BRXMLElement& samples, 
     }
 
     if (samplesWithEvents)
-        addSuuntoMoveslink2LapToOriginalLapDataWithAbsoluteTime(m_collector.TCXTotalTimeSeconds(),
-                                                                m_collector.TCXDistanceMeters());
+        addSuuntoMoveslink2LapToOriginalLapDataWithAbsoluteTime(m_activity.summary.duration.value_or(0),
+                                                                m_activity.summary.distance.value_or(0));
     if (!swimLengths.empty()) {
         addSwimActivity(startTime, swimLengths);
         return false;
     }
     if (records.empty()) return false;
-    return importMovescount2Samples(m_collector, std::move(records), interval, samplesWithEvents);
+    return importMovescount2Samples(m_activity, m_sink.readerOptions().preferBarometricElevationReading,
+                                    std::move(records), interval, samplesWithEvents);
 }
 
-void KesaSmlReader::importSuuntoMovescount2Laps(const BRXMLElement& laps, platform::ValueArray& splits)
+void KesaSmlReader::importSuuntoMovescount2Laps(const BRXMLElement& laps)
 {
     const BRXMLElement first = laps.firstSubNodeNamed("Lap");
     if (!first) return;
-    if (first.firstSubNodeNamed("Time")) importSuuntoMovescount2New2XLapsStartingWithLap(first, splits);
-    else importSuuntoMovescount2OldLapsStartingWithLap(first, splits);
+    if (first.firstSubNodeNamed("Time")) importSuuntoMovescount2New2XLapsStartingWithLap(first);
+    else importSuuntoMovescount2OldLapsStartingWithLap(first);
 }
 
-void KesaSmlReader::importSuuntoMovescount2New2XLapsStartingWithLap(const BRXMLElement& firstLap,
-                                                                   platform::ValueArray& splits)
+void KesaSmlReader::importSuuntoMovescount2New2XLapsStartingWithLap(const BRXMLElement& firstLap)
 {
-    double remainingTime = m_collector.TCXTotalTimeSeconds();
-    double remainingDistance = m_collector.TCXDistanceMeters();
+    double remainingTime = m_activity.summary.duration.value_or(0);
+    double remainingDistance = m_activity.summary.distance.value_or(0);
     for (BRXMLElement lap = firstLap; lap && lap.isElementNodeWithName("Lap"); lap = lap.nextSibling()) {
         LapElementValues values = importSuuntoMovescount2Lap(lap);
         if (values.isStart || values.isStop) continue;
         if (values.record) {
             remainingTime -= values.record->value(kKesaLapTotalTimeKey).toDouble();
             remainingDistance -= values.record->value(kKesaLapDistanceKey).toDouble();
-            m_collector.TCXLapData().push_back(std::move(*values.record));
+            m_activity.laps.push_back(std::move(*values.record));
         }
-        if (values.time) splits.push_back(*values.time);
+        if (values.time) m_activity.splits.push_back(*values.time);
     }
     if (remainingTime > 0 && remainingDistance >= 0) {
         platform::ValueDictionary last;
         last.insert(kKesaLapDistanceKey, remainingDistance);
         last.insert(kKesaLapTotalTimeKey, remainingTime);
-        m_collector.TCXLapData().push_back(std::move(last));
+        m_activity.laps.push_back(std::move(last));
     }
 }
 
-void KesaSmlReader::importSuuntoMovescount2OldLapsStartingWithLap(const BRXMLElement& firstLap,
-                                                                 platform::ValueArray& splits)
+void KesaSmlReader::importSuuntoMovescount2OldLapsStartingWithLap(const BRXMLElement& firstLap)
 {
     platform::ValueArray held;
     double splitTime = 0;
@@ -421,14 +423,14 @@ void KesaSmlReader::importSuuntoMovescount2OldLapsStartingWithLap(const BRXMLEle
             continue;
         }
         if (values.record) held.push_back(std::move(*values.record));
-        if (auto merged = buildLapDataFromAccumulatedLapsAndStops(held)) m_collector.TCXLapData().push_back(std::move(*merged));
+        if (auto merged = buildLapDataFromAccumulatedLapsAndStops(held)) m_activity.laps.push_back(std::move(*merged));
         held.clear();
         if (values.splitTime > 0) {
             splitTime += values.splitTime;
-            splits.push_back(splitTime);
+            m_activity.splits.push_back(splitTime);
         }
     }
-    if (!held.empty() && !splits.empty()) {
-        if (auto merged = buildLapDataFromAccumulatedLapsAndStops(held)) m_collector.TCXLapData().push_back(std::move(*merged));
+    if (!held.empty() && !m_activity.splits.empty()) {
+        if (auto merged = buildLapDataFromAccumulatedLapsAndStops(held)) m_activity.laps.push_back(std::move(*merged));
     }
 }

@@ -3,6 +3,7 @@
 #include "BRFramework/BRXMLElement.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Value.h"
+#include "src/core/import/ImportedActivity.h"
 #include "src/core/import/KesaSuuntoSampleTrack.h"
 
 #include <QString>
@@ -10,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-class KesaDataImport;
+class KesaImportSink;
 
 // Reads the sample files of a running watch's second sync software, in both forms: "sml"
 // (sml/DeviceLog with Header, Samples and R-R) and the older multi-root form (top-level header,
@@ -24,7 +25,7 @@ class KesaDataImport;
 // thread.
 class KesaSmlReader {
 public:
-    explicit KesaSmlReader(KesaDataImport& collector) : m_collector(collector) {}
+    explicit KesaSmlReader(KesaImportSink& sink) : m_sink(sink) {}
 
     // Each element may be null. True once the header was read, also when no activity came of it.
     bool importSuuntoMovescount2XML(const BRXMLElement& header, const BRXMLElement& samples, const BRXMLElement& laps,
@@ -36,7 +37,7 @@ public:
 
 private:
     struct HeaderValues {
-        platform::ValueDictionary info;
+        ImportedActivityInfo info;
         std::optional<platform::Date> startTime;
         double recordingInterval = 0;
         double poolLength = 0;
@@ -64,11 +65,13 @@ private:
                             std::vector<KesaSuuntoSampleRecord>& records, platform::ValueArray& swimLengths);
     void addSwimActivity(std::optional<platform::Date> startTime, const platform::ValueArray& swimLengths);
 
-    void importSuuntoMovescount2Laps(const BRXMLElement& laps, platform::ValueArray& splits);
-    void importSuuntoMovescount2OldLapsStartingWithLap(const BRXMLElement& firstLap, platform::ValueArray& splits);
-    void importSuuntoMovescount2New2XLapsStartingWithLap(const BRXMLElement& firstLap, platform::ValueArray& splits);
+    void importSuuntoMovescount2Laps(const BRXMLElement& laps);
+    void importSuuntoMovescount2OldLapsStartingWithLap(const BRXMLElement& firstLap);
+    void importSuuntoMovescount2New2XLapsStartingWithLap(const BRXMLElement& firstLap);
 
-    KesaDataImport& m_collector;
+    KesaImportSink& m_sink;
+    // The activity being read: the header's totals, the laps, the points of the part read so far.
+    ImportedActivity m_activity;
 
     // Accumulated {time, distance} of the lap events of each lap type.
     std::map<QString, std::pair<double, double>> m_lapInfo;

@@ -1,8 +1,7 @@
 #include "src/core/import/xml/KesaSportsDataReader.h"
 
 #include "BRFramework/NSDate+BRFramework.h"
-#include "src/core/import/KesaDataImport.h"
-#include "src/core/import/KesaDataImportKeys.h"
+#include "src/core/import/KesaImportSink.h"
 #include "src/core/import/KesaImportNumbers.h"
 #include "src/core/import/xml/KesaXMLReaderSupport.h"
 #include "src/core/units/Units.h"
@@ -39,18 +38,17 @@ void KesaSportsDataReader::importNikePlusSportsData(const BRXMLElement& firstSpo
 {
     for (BRXMLElement sportsData = firstSportsData; sportsData; sportsData = sportsData.nextSibling()) {
         if (!sportsData.isElementNodeWithName("sportsData")) continue;
-        m_collector.resetTCXStoredProperties();
+        m_activity.clearPending();
         BRXMLElement runSummary = sportsData.firstSubNodeNamed("runSummary");
         if (!runSummary) continue;
         Summary summary;
         if (!importNikePlusSummary(runSummary, sportsData.nodeContentForSubNode("startTime"), summary)) continue;
 
-        const auto info = dictionaryOrNone(summary.info);
         BRXMLElement list = sportsData.firstSubNodeNamed("extendedDataList");
         if (list && importNikePlusExtendedDataList(list, summary.startDate, summary.distanceUnitFactor))
-            m_collector.addImportedActivityWithSplits({}, {}, info);
+            m_sink.addImportedActivity(m_activity);
         else
-            m_collector.addTrackDataLessActivityForDate(summary.startDate, info, false);
+            m_sink.addSummaryActivity(summary.startDate, m_activity, false);
     }
 }
 
@@ -68,18 +66,18 @@ bool KesaSportsDataReader::importNikePlusSummary(const BRXMLElement& runSummary,
     summary.startDate = *start;
 
     platform::ValueDictionary lap;
-    m_collector.setTCXTotalTimeSeconds(duration);
+    m_activity.summary.duration = duration;
     lap.insert(kKesaLapTotalTimeKey, duration);
     if (BRXMLElement distance = runSummary.firstSubNodeNamed("distance")) {
         if (distance.attributeForName("unit") == u"mi") summary.distanceUnitFactor = kMetresPerMile;
         if (auto value = KesaImportDouble(distance.stringValue())) {
             const double metres = *value * summary.distanceUnitFactor;
-            m_collector.setTCXDistanceMeters(metres);
+            m_activity.summary.distance = metres;
             lap.insert(kKesaLapDistanceKey, metres);
         }
     }
     if (auto calories = childWholeNumber(runSummary, "calories")) {
-        m_collector.setTCXCalories(*calories);
+        m_activity.summary.calories = *calories;
         lap.insert(kKesaLapCaloriesKey, *calories);
     }
     if (BRXMLElement heartrate = runSummary.firstSubNodeNamed("heartrate")) {
@@ -91,10 +89,10 @@ bool KesaSportsDataReader::importNikePlusSummary(const BRXMLElement& runSummary,
         for (const auto& [key, value] : rates)
             if (value && *value >= kLowestSummaryHeartrate) lap.insert(key, *value);
     }
-    m_collector.TCXLapData().push_back(std::move(lap));
+    m_activity.laps.push_back(std::move(lap));
 
     const QString workoutName = runSummary.nodeContentForSubNode("workoutName");
-    if (!workoutName.isEmpty()) summary.info.insert(kKesaImportInfoLocationKey, workoutName);
+    if (!workoutName.isEmpty()) m_activity.info.location = workoutName;
     return true;
 }
 
@@ -146,7 +144,7 @@ bool KesaSportsDataReader::importNikePlusExtendedData(const BRXMLElement& distan
         if (heartrate && *heartrate < kLowestSampleHeartrate) heartrate.reset();
         std::optional<int64_t> cadence = i < cadData.size() ? KesaImportInteger(cadData[i]) : std::nullopt;
         if (cadence && *cadence < 0) cadence.reset();
-        m_collector.importTrackPointWithTimestamp({.timeStamp = startDate.dateByAddingTimeInterval(double(i) * interval),
+        m_activity.addPoint({.timeStamp = startDate.dateByAddingTimeInterval(double(i) * interval),
                                                    .distance = *distance * distanceUnitFactor, .heartrate = heartrate,
                                                    .cadence = cadence});
         imported = true;

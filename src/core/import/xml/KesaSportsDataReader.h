@@ -3,11 +3,12 @@
 #include "BRFramework/BRXMLElement.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Value.h"
+#include "src/core/import/ImportedActivity.h"
 
 #include <QStringList>
 #include <optional>
 
-class KesaDataImport;
+class KesaImportSink;
 
 // Reads running-sensor files (root "sportsData", or "plusService" holding "sportsData"): each
 // sportsData element becomes one activity from its run summary (start, duration, distance,
@@ -16,10 +17,10 @@ class KesaDataImport;
 // sampling when their interval matches. There are no positions. A run without a usable start
 // (a time stamp with a zone) or a positive duration yields nothing; without a distance
 // list it becomes a track-less activity.
-// One reader per import thread; it holds no state between calls.
+// One reader per document, used on the import thread.
 class KesaSportsDataReader {
 public:
-    explicit KesaSportsDataReader(KesaDataImport& collector) : m_collector(collector) {}
+    explicit KesaSportsDataReader(KesaImportSink& sink) : m_sink(sink) {}
 
     // The given sportsData element and every following sibling of that name.
     void importNikePlusSportsData(const BRXMLElement& firstSportsData);
@@ -30,12 +31,11 @@ public:
 
 private:
     struct Summary {
-        platform::ValueDictionary info;
         platform::Date startDate;
         double distanceUnitFactor = 1000;
     };
-    // False when the start date or a positive duration is missing; the collector's totals and lap
-    // data are set on success.
+    // False when the start date or a positive duration is missing; the activity's totals, lap and
+    // info are set on success.
     bool importNikePlusSummary(const BRXMLElement& runSummary, const QString& startTime, Summary& summary);
     bool importNikePlusExtendedDataList(const BRXMLElement& list, platform::Date startDate, double distanceUnitFactor);
     // The first extendedData child with the data type (or, with allowNil, none or an empty one)
@@ -45,5 +45,6 @@ private:
     bool importNikePlusExtendedData(const BRXMLElement& distances, platform::Date startDate, double interval,
                                     double distanceUnitFactor, const QStringList& hrData, const QStringList& cadData);
 
-    KesaDataImport& m_collector;
+    KesaImportSink& m_sink;
+    ImportedActivity m_activity;
 };

@@ -1,8 +1,7 @@
 #include "src/core/import/xml/KesaTCXReader.h"
 
 #include "BRFramework/NSDate+BRFramework.h"
-#include "src/core/import/KesaDataImport.h"
-#include "src/core/import/KesaDataImportKeys.h"
+#include "src/core/import/KesaImportSink.h"
 
 #include <cmath>
 #include <limits>
@@ -22,7 +21,9 @@ std::optional<Date> timeStampOfText(std::optional<std::string_view> text)
 
 void KesaTCXReader::resetStoredProperties()
 {
-    m_collector.resetTCXStoredProperties();
+    m_activity.clearPending();
+    m_lapDistanceStart = 0;
+    m_lapDistanceLast = 0;
     m_lastTrackPointElement = {};
 }
 
@@ -32,29 +33,26 @@ void KesaTCXReader::importTCXActivities(const BRXMLElement& firstActivity)
         if (!activity.isElementNodeWithName("Activity")) continue;
         resetStoredProperties();
 
-        std::optional<ValueDictionary> info;
         const QString sport = activity.attributeWithName("Sport");
-        if (m_collector.useActivityTypeFromTCXData() && !sport.isNull()
-            && sport.toLower() != QLatin1String("other")) {
-            info = ValueDictionary();
-            info->insert(kKesaImportInfoActivityTypeKey, Value(sport));
-        }
+        if (m_sink.readerOptions().useActivityTypeFromTCXData && !sport.isNull()
+            && sport.toLower() != QLatin1String("other"))
+            m_activity.info.activityType = sport;
 
-        m_collector.setTCXStopMarkerCounter(0);
+        m_stopMarkerCounter = 0;
         const BRXMLElement firstLap = activity.firstSubNodeNamed("Lap");
         if (!firstLap) continue;
         if (importTCXLaps(firstLap)) {
-            m_collector.addImportedActivityWithSplits({}, {}, info);
+            m_sink.addImportedActivity(m_activity);
             continue;
         }
         // No point carried data: an activity from the laps' totals, timed by the last point when
         // the laps state no time.
         const std::optional<Date> start = dateWithGPSTimeStamp(firstLap.attributeWithName("StartTime"));
-        if (m_lastTrackPointElement && start && m_collector.TCXTotalTimeSeconds() == 0) {
+        if (m_lastTrackPointElement && start && m_activity.summary.duration.value_or(0) == 0) {
             if (const std::optional<Date> last = timeStampOfText(m_text.childText(m_lastTrackPointElement, "Time")))
-                m_collector.setTCXTotalTimeSeconds(std::trunc(std::fabs(last->timeIntervalSinceDate(*start))));
+                m_activity.summary.duration = std::trunc(std::fabs(last->timeIntervalSinceDate(*start)));
         }
-        m_collector.addTrackDataLessActivityForDate(start, info, false);
+        m_sink.addSummaryActivity(start, m_activity, false);
     }
 }
 
@@ -83,7 +81,7 @@ bool KesaTCXReader::importTCXLaps(const BRXMLElement& firstLap)
             // Notes follow the laps, so they reach an activity that already has points.
             const QString notes = element.stringValue();
             if (!notes.isEmpty())
-                KesaDataImport::addNotesToImportedActivity(notes, m_collector.currentImportActivity().get());
+                setImportedNotes(notes, m_activity.track());
         }
     }
     return imported;
@@ -95,7 +93,7 @@ bool KesaTCXReader::importTCXTracks(const BRXMLElement& firstTrack, bool creatin
     bool imported = false;
     for (BRXMLElement track = firstTrack; track; track = track.nextSibling()) {
         if (!track.isElementNodeWithName("Track")) continue;
-        if (creatingActivitiesPerTrack) m_collector.setTCXStopMarkerCounter(0);
+        if (creatingActivitiesPerTrack) m_stopMarkerCounter = 0;
         for (BRXMLElement point = track.firstChild(); point; point = point.nextSibling()) {
             if (!point.isElementNodeWithName("Trackpoint")) continue;
             if (importTCXTrackPoint(point, lapStartTimestamp)) {
@@ -105,8 +103,7 @@ bool KesaTCXReader::importTCXTracks(const BRXMLElement& firstTrack, bool creatin
                 m_lastTrackPointElement = point;
             }
         }
-        if (creatingActivitiesPerTrack)
-            m_collector.addImportedActivityWithSplits();
+        if (creatingActivitiesPerTrack) m_sink.addImportedActivity(m_activity);
     }
     return imported;
 }
@@ -151,7 +148,7 @@ bool KesaTCXReader::importTCXTrackPoint(const BRXMLElement& trackPoint, std::opt
         }
     }
     // Every point raises the lap's distance so far, imported or not.
-    if (distance && *distance > m_collector.TCXLapDistanceLast()) m_collector.setTCXLapDistanceLast(*distance);
+    if (distance && *distance > m_lapDistanceLast) m_lapDistanceLast = *distance;
     if (!timeText) return false;
     const std::optional<Date> timeStamp = dateWithGPSTimeStampUTF8(*timeText);
 
@@ -169,20 +166,19 @@ bool KesaTCXReader::importTCXTrackPoint(const BRXMLElement& trackPoint, std::opt
 
     const bool hasData = (latitude && longitude) || distance || speed || altitude || heartrate || cadence || power;
     if (!hasData) {
-        m_collector.setTCXStopMarkerCounter(m_collector.TCXStopMarkerCounter() + 1);
+        ++m_stopMarkerCounter;
         return false;
     }
     const bool split = m_firstPointIsSplit || trackPoint.utf8AttributeForName("split").has_value();
     double offset = 0;
     if (lapStartTimestamp && timeStamp) offset = lapStartTimestamp->timeIntervalSinceDate(*timeStamp);
-    m_collector.setImportCounter(m_collector.importCounter() + 1);
-    m_collector.importTrackPointWithTimestamp({.timeStamp = timeStamp, .offset = offset,
+    m_activity.addPoint({.timeStamp = timeStamp, .offset = offset,
                                                .latitude = latitude.value_or(0), .longitude = longitude.value_or(0),
                                                .altitude = altitude.value_or(0), .distance = distance, .speed = speed,
                                                .heartrate = heartrate, .cadence = cadence, .power = power,
-                                               .isSplit = split, .forcedStop = m_collector.TCXStopMarkerCounter() > 1});
+                                               .isSplit = split, .forcedStop = m_stopMarkerCounter > 1});
     m_firstPointIsSplit = false;
-    m_collector.setTCXStopMarkerCounter(0);
+    m_stopMarkerCounter = 0;
     return true;
 }
 
@@ -205,21 +201,22 @@ void KesaTCXReader::storeTCXProperties(const BRXMLElement& lap)
     if (const BRXMLElement maximum = lap.firstSubNodeNamed("MaximumHeartRateBpm"))
         if (const std::optional<int64_t> bpm = m_text.childInteger(maximum, "Value"))
             values.insert(kKesaLapMaxHeartrateKey, Value(*bpm));
-    m_collector.TCXLapData().push_back(Value(std::move(values)));
+    m_activity.laps.push_back(Value(std::move(values)));
 
-    m_collector.setTCXTotalTimeSeconds(m_collector.TCXTotalTimeSeconds() + totalTime.value_or(0));
-    m_collector.setTCXDistanceMeters(m_collector.TCXDistanceMeters() + distance.value_or(0));
+    SummaryValues& totals = m_activity.summary;
+    totals.duration = totals.duration.value_or(0) + totalTime.value_or(0);
+    totals.distance = totals.distance.value_or(0) + distance.value_or(0);
     // A damaged file may state any number: the sum stays within 64 bits.
     int64_t sum = 0;
-    if (__builtin_add_overflow(m_collector.TCXCalories(), calories.value_or(0), &sum))
+    if (__builtin_add_overflow(totals.calories.value_or(0), calories.value_or(0), &sum))
         sum = calories.value_or(0) < 0 ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
-    m_collector.setTCXCalories(sum);
+    totals.calories = sum;
 }
 
 void KesaTCXReader::storeTCXLapDistanceIfNeeded()
 {
-    const double covered = m_collector.TCXLapDistanceLast() - m_collector.TCXLapDistanceStart();
-    platform::ValueArray& laps = m_collector.TCXLapData();
+    const double covered = m_lapDistanceLast - m_lapDistanceStart;
+    platform::ValueArray& laps = m_activity.laps;
     if (covered > 0 && !laps.empty()) {
         ValueDictionary last = laps.back().toDictionary();
         if (!last.contains(kKesaLapDistanceKey)) {
@@ -227,6 +224,6 @@ void KesaTCXReader::storeTCXLapDistanceIfNeeded()
             laps.back() = Value(std::move(last));
         }
     }
-    m_collector.setTCXLapDistanceStart(m_collector.TCXLapDistanceLast());
-    m_collector.setTCXLapDistanceLast(0);
+    m_lapDistanceStart = m_lapDistanceLast;
+    m_lapDistanceLast = 0;
 }

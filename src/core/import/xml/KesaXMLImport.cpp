@@ -19,9 +19,9 @@ using Roots = KesaXMLImport::Roots;
 
 // --- Dispatch functions, one per format family ---
 
-bool readTCX(KesaDataImport& collector, const Roots& roots)
+bool readTCX(KesaImportSink& sink, const Roots& roots)
 {
-    KesaTCXReader reader(collector);
+    KesaTCXReader reader(sink);
     if (const BRXMLElement activity = roots.root.findNodeWithPath({"TrainingCenterDatabase", "Activities", "Activity"})) {
         reader.importTCXActivities(activity);
         return true;
@@ -40,10 +40,10 @@ bool readTCX(KesaDataImport& collector, const Roots& roots)
     return false; // e.g. a file of courses only
 }
 
-bool readGPX(KesaDataImport& collector, const Roots& roots)
+bool readGPX(KesaImportSink& sink, const Roots& roots)
 {
     const bool namespaced = roots.root.isElementNodeWithName("gpx:gpx");
-    KesaGPXReader reader(collector);
+    KesaGPXReader reader(sink);
     KesaGPXReader::FileData file;
     if (!namespaced) {
         // The file-level extensions are read under their plain names only.
@@ -64,62 +64,62 @@ bool readGPX(KesaDataImport& collector, const Roots& roots)
     return false;
 }
 
-bool readFitlog(KesaDataImport& collector, const Roots& roots)
+bool readFitlog(KesaImportSink& sink, const Roots& roots)
 {
     const BRXMLElement activity = roots.root.findNodeWithPath({"FitnessWorkbook", "AthleteLog", "Activity"});
     if (!activity) return false;
-    KesaFitlogReader(collector).importFitlogActivities(activity);
+    KesaFitlogReader(sink).importFitlogActivities(activity);
     return true;
 }
 
-bool readSportsData(KesaDataImport& collector, const Roots& roots)
+bool readSportsData(KesaImportSink& sink, const Roots& roots)
 {
-    KesaSportsDataReader(collector).importNikePlusSportsData(roots.root);
+    KesaSportsDataReader(sink).importNikePlusSportsData(roots.root);
     return true;
 }
 
-bool readWrappedSportsData(KesaDataImport& collector, const Roots& roots)
+bool readWrappedSportsData(KesaImportSink& sink, const Roots& roots)
 {
     const BRXMLElement sportsData = roots.root.findNodeWithPath({"plusService", "sportsData"});
     if (!sportsData) return false;
-    KesaSportsDataReader(collector).importNikePlusSportsData(sportsData);
+    KesaSportsDataReader(sink).importNikePlusSportsData(sportsData);
     return true;
 }
 
-bool readLogbook(KesaDataImport& collector, const Roots& roots)
+bool readLogbook(KesaImportSink& sink, const Roots& roots)
 {
     const BRXMLElement history = roots.root.findNodeWithPath({"Logbook", "Athlete", "History"});
     if (!history.isElementNodeWithName("History")) return false;
-    KesaLogbookReader(collector).importLogBookHistory(history);
+    KesaLogbookReader(sink).importLogBookHistory(history);
     return true;
 }
 
-bool readPwx(KesaDataImport& collector, const Roots& roots)
+bool readPwx(KesaImportSink& sink, const Roots& roots)
 {
     const BRXMLElement workout = roots.root.findNodeWithPath({"pwx", "workout"});
     if (!workout.isElementNodeWithName("workout")) return false;
     // A workout that yields no activity is still a known file.
-    KesaPwxReader(collector).importPeakswareWorkout(workout);
+    KesaPwxReader(sink).importPeakswareWorkout(workout);
     return true;
 }
 
-bool readMovesCount(KesaDataImport& collector, const Roots& roots)
+bool readMovesCount(KesaImportSink& sink, const Roots& roots)
 {
-    return KesaMovesCountReader(collector).importSuuntoMovesCount(roots.root);
+    return KesaMovesCountReader(sink).importSuuntoMovesCount(roots.root);
 }
 
-bool readExerciseXML(KesaDataImport& collector, const Roots& roots)
+bool readExerciseXML(KesaImportSink& sink, const Roots& roots)
 {
     const BRXMLElement exercise = roots.root.findNodeWithPath({"polar-exercise-data", "calendar-items", "exercise"});
     if (!exercise.isElementNodeWithName("exercise")) return false;
-    return KesaExerciseXMLReader(collector).importPolarXML(exercise);
+    return KesaExerciseXMLReader(sink).importPolarXML(exercise);
 }
 
 // Both sample forms are found from the document root: only re-rooted files are read whole.
-bool readWatchSamples(KesaDataImport& collector, const Roots& roots)
+bool readWatchSamples(KesaImportSink& sink, const Roots& roots)
 {
     const BRXMLElement& top = roots.documentRoot;
-    KesaSmlReader reader(collector);
+    KesaSmlReader reader(sink);
     const BRXMLElement header = top.findNodeWithPath({"fixroot", "sml", "DeviceLog", "Header"});
     const BRXMLElement samples = top.findNodeWithPath({"fixroot", "sml", "DeviceLog", "Samples"});
     if (header.isElementNodeWithName("Header") && samples.isElementNodeWithName("Samples"))
@@ -212,18 +212,18 @@ BRXMLElement KesaXMLImport::rootElementInDocument(const BRXMLDocument& document,
     return root;
 }
 
-bool KesaXMLImport::importXMLDocument(KesaDataImport& collector, const BRXMLDocument& document, bool usingFixRoot)
+bool KesaXMLImport::importXMLDocument(KesaImportSink& sink, const BRXMLDocument& document, bool usingFixRoot)
 {
     const BRXMLElement root = rootElementInDocument(document, usingFixRoot);
     if (!root) return false;
     for (const RootEntry& entry : kXMLRootReaders) {
         if (!root.isElementNodeWithName(entry.rootName)) continue;
-        return entry.read && entry.read(collector, Roots{root, document.rootElement(), usingFixRoot});
+        return entry.read && entry.read(sink, Roots{root, document.rootElement(), usingFixRoot});
     }
     return false;
 }
 
-bool KesaXMLImport::importXMLData(KesaDataImport& collector, const QByteArray& data)
+bool KesaXMLImport::importXMLData(KesaImportSink& sink, const QByteArray& data)
 {
     QByteArray rerooted = rerootXMLData(data);
     const bool usingFixRoot = !rerooted.isNull();
@@ -235,5 +235,5 @@ bool KesaXMLImport::importXMLData(KesaDataImport& collector, const QByteArray& d
         platform::logText(QStringLiteral("Error in XML document: %1").arg(error.description()));
         return false;
     }
-    return importXMLDocument(collector, document, usingFixRoot);
+    return importXMLDocument(sink, document, usingFixRoot);
 }

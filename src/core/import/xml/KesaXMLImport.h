@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-class KesaDataImport;
+class KesaImportSink;
 
 // The XML side of import: the bytes of a file or download are parsed into the read-only element
 // tree (BRXMLDocument), the name of the root element picks the format, and that format's reader
@@ -21,7 +21,7 @@ class KesaDataImport;
 //
 // Adding a reader of a new root element:
 //   1. Write the reader as one class in this folder (e.g. KesaFitlogReader.h/.cpp) that takes the
-//      collector and the element it starts from, and reads through the collector's operations.
+//      sink and the element it starts from, builds ImportedActivity values and hands them over.
 //   2. Write a dispatch function in KesaXMLImport.cpp next to the others: it locates the starting
 //      element(s) from KesaXMLRoots (paths of findNodeWithPath), calls the reader and answers YES
 //      when the format was recognised (the reader's answer where the format says so).
@@ -40,7 +40,7 @@ public:
         bool usingFixRoot = false;
     };
     // Locates its starting element(s) and reads them; YES when the format was recognised.
-    using RootReader = bool (*)(KesaDataImport& collector, const Roots& roots);
+    using RootReader = bool (*)(KesaImportSink& sink, const Roots& roots);
     struct RootEntry {
         std::string_view rootName;
         RootReader read; // nullptr: the format is known but not read (answers NO)
@@ -51,9 +51,9 @@ public:
     // Parses the bytes (re-rooted when they begin with a declaration) and dispatches them; YES
     // when a known format was recognised. Bytes that are not XML log "Error in XML document: ..."
     // and answer NO.
-    static bool importXMLData(KesaDataImport& collector, const QByteArray& data);
+    static bool importXMLData(KesaImportSink& sink, const QByteArray& data);
     // Dispatches a parsed document by its root element's name.
-    static bool importXMLDocument(KesaDataImport& collector, const BRXMLDocument& document, bool usingFixRoot);
+    static bool importXMLDocument(KesaImportSink& sink, const BRXMLDocument& document, bool usingFixRoot);
     // The element the dispatch looks at: the document's root, or, when re-rooted, its first child.
     static BRXMLElement rootElementInDocument(const BRXMLDocument& document, bool usingFixRoot);
 

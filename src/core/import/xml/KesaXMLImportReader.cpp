@@ -2,7 +2,7 @@
 
 #include "src/core/import/xml/KesaXMLImport.h"
 
-bool KesaXMLImportReader::importData(KesaDataImport& collector, const QByteArray& data, const QString& localPath)
+bool KesaXMLImportReader::importData(KesaImportSink& sink, const QByteArray& data, const QString& localPath)
 {
-    return KesaXMLImport::importXMLData(collector, data);
+    return KesaXMLImport::importXMLData(sink, data);
 }

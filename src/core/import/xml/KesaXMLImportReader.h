@@ -7,5 +7,5 @@
 class KesaXMLImportReader : public KesaImportReader {
 public:
     QString formatName() const override { return QStringLiteral("xml"); }
-    bool importData(KesaDataImport& collector, const QByteArray& data, const QString& localPath) override;
+    bool importData(KesaImportSink& sink, const QByteArray& data, const QString& localPath) override;
 };

@@ -34,10 +34,5 @@ template <class T> void insertPresent(platform::ValueDictionary& dictionary, con
 {
     if (value) dictionary.insert(key, *value);
 }
-// A dictionary a reader filled, or none when nothing was found.
-inline std::optional<platform::ValueDictionary> dictionaryOrNone(const platform::ValueDictionary& dictionary)
-{
-    return dictionary.isEmpty() ? std::nullopt : std::optional(dictionary);
-}
 
 } // namespace KesaXMLReaderSupport

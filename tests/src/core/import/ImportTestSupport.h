@@ -1,7 +1,7 @@
 #pragma once
 
-// A small text format for the pipeline's tests and benchmark, read by a fake reader through the
-// collector's shared operations, so that detection, the controller and post-processing can be
+// A small text format for the pipeline's tests and benchmark, read by a fake reader that hands
+// what it read to the import sink, so that detection, the controller and post-processing can be
 // tested without any real file format:
 //
 //   TEST-ACTIVITY start=<seconds since 2001> points=<n> [fit] [type=<id or name>] [rr] [laps] [alt=<m>]
@@ -12,10 +12,9 @@
 // data, "laps" one device lap. A file whose first line is neither is not recognised.
 
 #include "platform/foundation/Value.h"
-#include "src/core/import/KesaDataImport.h"
-#include "src/core/import/KesaDataImportKeys.h"
+#include "src/core/import/ImportedActivity.h"
 #include "src/core/import/KesaImportReader.h"
-#include "src/core/model/KesaAthlete.h"
+#include "src/core/import/KesaImportSink.h"
 #include "src/core/model/KesaAthleteWeightHistoryItem.h"
 
 #include <QFile>
@@ -42,7 +41,7 @@ inline QByteArray logLine(double date, double weight)
     return kLogLine + " date=" + QByteArray::number(date, 'f', 0) + " weight=" + QByteArray::number(weight) + '\n';
 }
 
-inline bool readActivityLines(KesaDataImport& collector, const QByteArray& data)
+inline bool readActivityLines(KesaImportSink& sink, const QByteArray& data)
 {
     if (!data.startsWith(kActivityLine) && !data.startsWith(kLogLine)) return false;
     for (const QByteArray& line : data.split('\n')) {
@@ -54,41 +53,40 @@ inline bool readActivityLines(KesaDataImport& collector, const QByteArray& data)
             }
             auto item = std::make_shared<KesaAthleteWeightHistoryItem>(platform::Date(date));
             item->setWeight(weight);
-            collector.athleteObject()->addNewItem(item);
+            sink.addAthleteLogEntry(item);
             continue;
         }
         if (!line.startsWith(kActivityLine)) continue;
         double start = 0, altitude = 400;
         int points = 0;
-        platform::ValueDictionary info;
+        ImportedActivity activity;
         bool laps = false;
         for (const QByteArray& word : line.split(' ')) {
             if (word.startsWith("start=")) start = word.mid(6).toDouble();
             else if (word.startsWith("points=")) points = word.mid(7).toInt();
-            else if (word == "fit") info.insert(kKesaImportInfoGarminFitSportKey, 1);
-            else if (word.startsWith("type=")) info.insert(kKesaImportInfoActivityTypeKey, QString::fromUtf8(word.mid(5)));
-            else if (word == "rr") info.insert(kKesaImportInfoRRDataKey, QByteArray("\xe8\x03\xe8\x03", 4));
+            else if (word == "fit") activity.info.fitSport = 1;
+            else if (word.startsWith("type=")) activity.info.activityType = QString::fromUtf8(word.mid(5));
+            else if (word == "rr") activity.info.rrData = QByteArray("\xe8\x03\xe8\x03", 4);
             else if (word == "laps") laps = true;
             else if (word.startsWith("alt=")) altitude = word.mid(4).toDouble();
         }
-        collector.resetTCXStoredProperties();
         if (laps)
-            collector.TCXLapData().push_back(platform::ValueDictionary{{kKesaLapTotalTimeKey, 60.0}, {kKesaLapDistanceKey, 100.0}});
+            activity.laps.push_back(platform::ValueDictionary{{kKesaLapTotalTimeKey, 60.0}, {kKesaLapDistanceKey, 100.0}});
         if (points == 0) {
-            collector.setTCXTotalTimeSeconds(600);
-            collector.setTCXDistanceMeters(1000);
-            collector.addTrackDataLessActivityForDate(platform::Date(start), info);
+            activity.summary.duration = 600;
+            activity.summary.distance = 1000;
+            sink.addSummaryActivity(platform::Date(start), activity);
             continue;
         }
         // Positions differ between activities (the import hash does not read time stamps).
         const double latitude = 46.0 + std::fmod(start / 3600.0, 100.0) * 0.01;
         const double longitude = 8.0 + std::fmod(std::floor(start / 86400.0), 1000.0) * 1e-3;
         for (int i = 0; i < points; ++i)
-            collector.importTrackPointWithTimestamp({.timeStamp = platform::Date(start + i),
+            activity.addPoint({.timeStamp = platform::Date(start + i),
                                                      .latitude = latitude + i * 1e-4, .longitude = longitude + i * 1e-5,
                                                      .altitude = altitude, .distance = i * 3.0, .speed = 3.0,
                                                      .heartrate = 120 + i % 7});
-        collector.addImportedActivityWithSplits({}, {}, info);
+        sink.addImportedActivity(activity);
     }
     return true;
 }
@@ -101,16 +99,16 @@ public:
     {
     }
     QString formatName() const override { return m_name; }
-    bool importData(KesaDataImport& collector, const QByteArray& data, const QString& localPath) override
+    bool importData(KesaImportSink& sink, const QByteArray& data, const QString& localPath) override
     {
         ++calls;
         paths.append(localPath);
         if (onImport) onImport();
-        if (m_prefix == kActivityLine) return readActivityLines(collector, data);
+        if (m_prefix == kActivityLine) return readActivityLines(sink, data);
         if (!data.startsWith(m_prefix)) return false;
         return true;
     }
-    bool importDictionary(KesaDataImport& collector, const platform::ValueDictionary& object) override
+    bool importDictionary(KesaImportSink&, const platform::ValueDictionary& object) override
     {
         ++dictionaryCalls;
         return object.contains(m_name);

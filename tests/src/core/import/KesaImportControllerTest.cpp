@@ -310,7 +310,7 @@ TEST(KesaImportController, DownloadedObjectsAreDataNeverPaths)
     EXPECT_EQ(collector.countOfActivities(), 1);
     EXPECT_FALSE(sync.reader->paths.contains(file));
     EXPECT_TRUE(sync.controller->importResult()->dataInUnknownFormat());
-    EXPECT_TRUE(collector.useActivityTypeFromTCXData());
+    EXPECT_TRUE(collector.readerOptions().useActivityTypeFromTCXData);
 }
 
 TEST(KesaImportController, ADeviceRunWithoutDeviceReadingFindsNoData)

@@ -2,7 +2,7 @@
 
 #include "platform/foundation/Compression.h"
 #include "src/core/import/KesaDataImport.h"
-#include "src/core/import/KesaDataImportKeys.h"
+#include "src/core/import/ImportedActivity.h"
 #include "src/core/import/fit/GarminFitDecoder.h"
 #include "src/core/model/Activity.h"
 #include "src/core/model/KesaAthlete.h"
@@ -382,7 +382,6 @@ TEST(KesaFitImportReaderTest, ADamagedFileIsRefusedWithItsReasonAndGivesNothing)
         const Import in(c.bytes);
         EXPECT_FALSE(in.recognised) << c.name;
         EXPECT_TRUE(in.activities().empty()) << c.name;
-        EXPECT_FALSE(in.collector->currentImportActivity()) << c.name;
         EXPECT_EQ(in.reader.lastError().code, static_cast<long long>(c.code)) << c.name;
         EXPECT_FALSE(in.reader.lastError().text.isEmpty()) << c.name;
     }

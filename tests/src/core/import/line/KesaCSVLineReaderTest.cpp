@@ -97,7 +97,6 @@ TEST(KesaCSVLineReader, OwnTrackExport)
     EXPECT_TRUE(track[1].isSplitPoint());
     EXPECT_DOUBLE_EQ(track[2].altitude(), 0);  // a malformed number is missing, not 0 read from it
     EXPECT_EQ(track[2].gearInfo(), 0);         // 999 teeth do not fit: no gear
-    EXPECT_EQ(import.collector.importCounter(), 5);
 }
 
 TEST(KesaCSVLineReader, ErgometerNumbersUseADecimalComma)

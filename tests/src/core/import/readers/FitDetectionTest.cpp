@@ -1,4 +1,6 @@
 #include "src/core/import/KesaDataImport.h"
+#include "src/core/import/ImportedActivity.h"
+#include "src/core/import/KesaImportReader.h"
 #include "src/core/import/readers/KesaImportReaders.h"
 
 #include "support/FitFileWriter.h"
@@ -59,10 +61,20 @@ TEST(FitDetection, FitFilesAreRecognisedByContentAndDamagedOnesListed)
     }
 }
 
-// Points another reader left unfinished (a file that broke off) never join the next file's
-// activity, and do not make a file without activities pass for one.
+// A reader that stops halfway (a file that broke off) leaves its points behind in its own call:
+// they never join the next reader's activity, and do not make a file without activities pass for
+// one.
 TEST(FitDetection, EachFileStartsWithoutAnUnfinishedActivity)
 {
+    struct HalfwayReader : KesaImportReader {
+        QString formatName() const override { return QStringLiteral("halfway"); }
+        bool importData(KesaImportSink&, const QByteArray&, const QString&) override
+        {
+            ImportedActivity activity;
+            activity.addPoint({.timeStamp = platform::Date(1.0e8), .heartrate = 99});
+            return false;
+        }
+    };
     FitFileWriter w = activityWriter();
     for (int t = 0; t < 3; ++t) point(w, t, 120 + t);
     struct Case {
@@ -74,10 +86,11 @@ TEST(FitDetection, EachFileStartsWithoutAnUnfinishedActivity)
     const Case cases[] = {{"activity", w.bytes(), true, 3}, {"settings", activityWriter({}, 2).bytes(), false, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        auto registry = std::make_shared<KesaImportReaderRegistry>();
+        registry->addReader(std::make_unique<HalfwayReader>());
+        registerBuiltInImportReaders(*registry);
         KesaDataImport collector;
-        collector.setReaderRegistry(makeBuiltInImportReaderRegistry());
-        // What a reader that stopped halfway leaves behind.
-        collector.importTrackPointWithTimestamp({.timeStamp = platform::Date(1.0e8), .heartrate = 99});
+        collector.setReaderRegistry(registry);
         EXPECT_EQ(collector.importFromData(c.bytes), c.recognised);
         ASSERT_EQ(collector.activities().size(), c.recognised ? 1u : 0u);
         if (c.recognised) { EXPECT_EQ(collector.activities()[0]->numberOfTrackPoints(), c.points); }

@@ -1,7 +1,7 @@
 #include "src/core/import/xml/KesaXMLImport.h"
 
 #include "src/core/import/KesaDataImport.h"
-#include "src/core/import/KesaDataImportKeys.h"
+#include "src/core/import/ImportedActivity.h"
 #include "src/core/store/KesaActivityTypes.h"
 
 #include <gtest/gtest.h>
@@ -214,7 +214,7 @@ TEST(KesaTCXReader, SportGivesTheTypeOnlyWhenAsked)
                           Case{"OTHER", true, false}}) {
         SCOPED_TRACE(std::string(c.sport) + (c.option ? " with option" : ""));
         KesaDataImport collector;
-        collector.setUseActivityTypeFromTCXData(c.option);
+        collector.mutableReaderOptions().useActivityTypeFromTCXData = c.option;
         const std::vector<ActivityPtr> result =
             imported(activities(activity(lap(0, {}, point(0, position()) + point(5, position(47.1))), c.sport)), collector);
         ASSERT_EQ(result.size(), 1u);

@@ -1,0 +1,145 @@
+#pragma once
+
+#include "platform/foundation/Date.h"
+#include "platform/foundation/Value.h"
+#include "src/core/model/Activity.h"
+#include "src/core/model/SummaryValues.h"
+#include "src/core/model/TrackPoint.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <variant>
+#include <vector>
+
+// What a reader knows of one activity besides its points and summary values: the texts and
+// choices the collector applies to the activity it makes. Every member is optional; a reader sets
+// only what its source states. Values are in the model's units.
+struct ImportedActivityInfo {
+    std::optional<QString> location;
+    std::optional<QString> route;
+    std::optional<QString> notes; // becomes the activity's notes (in the notes style)
+    std::optional<QString> weatherCondition;
+    std::optional<double> temperature; // °C
+    std::optional<QString> intensity;
+    // Equipment the source names (ids or names), matched by the document when the activity is added.
+    std::optional<QStringList> equipmentNames;
+    std::optional<QString> tag;     // one tag
+    std::optional<QString> tagList; // a tag list as typed
+    // The activity's date, taken only when the activity has none yet.
+    std::optional<platform::Date> startTimestamp;
+    std::optional<QString> timeZoneName;
+    // The sport code of a FIT session: the activity is marked as read from a FIT file
+    // (KesaImportFlagFromFITFile), and kKesaFitSportSwimming selects the swimming type.
+    std::optional<int64_t> fitSport;
+    // The watch recorded a swim: the swimming type.
+    bool isSwimming = false;
+    // A type's unique id or name, applied when the options' useActivityTypePreset is on.
+    std::optional<QString> activityType;
+    // R-R intervals (16-bit little-endian milliseconds), stored gzip-compressed; empty: none.
+    QByteArray rrData;
+    // Web segment ids.
+    std::optional<platform::ValueArray> webSegmentIds;
+};
+
+// The FIT sport code of swimming.
+inline constexpr int64_t kKesaFitSportSwimming = 7;
+
+// Bits of Activity::importFlags() that the import sets.
+enum KesaImportFlags : uint64_t {
+    KesaImportFlagFromFITFile = 0x1, // read from a FIT file: preferred over copies in other formats
+};
+
+// Where a marker (a split or a stop) lies: a number of seconds after the activity's date, or a date.
+using ImportedMarker = std::variant<double, platform::Date>;
+using ImportedMarkers = std::vector<ImportedMarker>;
+
+// One activity as a reader hands it to the collector (KesaImportSink):
+//  - its points, built one by one with the model's own point merge (a point with the last point's
+//    time stamp updates that point; the first time-stamped point dates the activity);
+//  - its summary values: the source's totals (duration, distance, calories: applied to an
+//    activity with points only when above 0) and the values it states of the whole activity;
+//  - the device's laps (or pool-swim lengths) in the stored lap-dictionary form
+//    (kKesaLap... keys below), which become its original lap data;
+//  - markers (splits, forced stops), a heart rate per second spread over the track, and the info
+//    part above.
+// A reader keeps one while it reads a source, clears it before each activity (clearPending) and
+// hands it over with KesaImportSink::addImportedActivity, which takes the points and leaves the rest
+// for activities of the same source that share them.
+//
+// Threads: a value of one reader on its import thread.
+class ImportedActivity {
+public:
+    SummaryValues summary;
+    platform::ValueArray laps;
+    ImportedMarkers splits;
+    ImportedMarkers stops;
+    std::vector<int64_t> heartrates;
+    ImportedActivityInfo info;
+
+    // Summary values, laps, markers, heart rates and info made empty; the points stay.
+    void clearPending();
+
+    // --- Points ---
+    // Appends a point (a point with the last point's time stamp updates that point instead).
+    // Latitude and longitude 0 mean no position. True when a point was appended.
+    bool addPoint(const TrackPointValues& point);
+    // The same with the time as a GPS / ISO-8601 time-stamp text (no zone: UTC); the offset is
+    // offsetRelativeTo minus the point's time.
+    bool addPointWithGPSTime(const QString& gpsTimeStamp, std::optional<platform::Date> offsetRelativeTo,
+                             const TrackPointValues& point);
+    // Marks a value as missing in updateLastPoint.
+    static constexpr int64_t kMissingLeftRightBalance = std::numeric_limits<int64_t>::max();
+    // The last point takes each present value: vertical oscillation (metres) and stance time
+    // (seconds) are missing when negative or NaN, the left side's percentage when
+    // kMissingLeftRightBalance. Nothing without a point.
+    void updateLastPoint(double verticalOscillation, double stanceTime, int64_t leftRightBalance);
+    // The activity the points are built in (its date and notes may be set), or nullptr before the
+    // first point.
+    Activity* track() const { return m_track.get(); }
+    // The activity with the points, leaving none.
+    ActivityPtr takeTrack() { return std::move(m_track); }
+    // Drops the points.
+    void discardPoints() { m_track.reset(); }
+
+private:
+    ActivityPtr m_track;
+};
+
+// Notes as the import stores them: an attributed text in the notes style.
+platform::Value importedNotesValue(const QString& text);
+// The text becomes the activity's notes (in the notes style); nothing for a null activity.
+void setImportedNotes(const QString& notes, Activity* activity);
+
+// A whole number (heart rate, cadence, power) from a number a source wrote as a real: rounded;
+// not finite or far outside any measure is none.
+std::optional<int64_t> importedWholeNumber(std::optional<double> number);
+
+// --- The stored keys of a device lap dictionary (one element of ImportedActivity::laps and of
+// Activity::originalLapData). Every key is optional. ---
+inline const QString kKesaLapTimestampKey = QStringLiteral("timestamp");       // date
+inline const QString kKesaLapTotalTimeKey = QStringLiteral("totalTime");       // double, seconds
+inline const QString kKesaLapDistanceKey = QStringLiteral("distance");         // double, metres
+inline const QString kKesaLapMaxSpeedKey = QStringLiteral("maxSpeed");         // double, m/s
+inline const QString kKesaLapAvgSpeedKey = QStringLiteral("avgSpeed");         // double, m/s
+inline const QString kKesaLapMaxHeartrateKey = QStringLiteral("maxHeartrate"); // integer, bpm
+inline const QString kKesaLapMinHeartrateKey = QStringLiteral("minHeartrate"); // integer, bpm
+inline const QString kKesaLapAvgHeartrateKey = QStringLiteral("avgHeartrate"); // integer, bpm
+inline const QString kKesaLapMaxCadenceKey = QStringLiteral("maxCadence");     // integer, per minute
+// integer, per minute (strokes per minute for a swim length)
+inline const QString kKesaLapAvgCadenceKey = QStringLiteral("avgCadence");
+inline const QString kKesaLapCaloriesKey = QStringLiteral("calories");         // integer, kcal
+inline const QString kKesaLapExerciseGroupKey = QStringLiteral("exerciseGroup"); // integer: swim interval
+// integer: strokes of a length
+inline const QString kKesaLapNumberOfExerciseUnitsKey = QStringLiteral("numberOfExerciseUnits");
+// text: stroke name of an active length
+inline const QString kKesaLapExerciseDescriptionKey = QStringLiteral("exerciseDescription");
+// boolean: the length was swum (not a rest)
+inline const QString kKesaLapIsActiveExerciseKey = QStringLiteral("isActiveExercise");
+inline const QString kKesaLapAvgPowerKey = QStringLiteral("avgPower");         // integer, watts
+inline const QString kKesaLapMaxPowerKey = QStringLiteral("maxPower");         // integer, watts
+inline const QString kKesaLapTotalAscentKey = QStringLiteral("totalAscent");   // integer, metres
+inline const QString kKesaLapTotalDescentKey = QStringLiteral("totalDescent"); // integer, metres
