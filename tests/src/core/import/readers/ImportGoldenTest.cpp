@@ -7,12 +7,14 @@
 
 #include "platform/foundation/KeyedArchiver.h"
 #include "src/core/import/KesaDataImport.h"
+#include "src/core/import/line/KesaCSVLineReader.h"
 #include "src/core/model/Activity.h"
 #include "src/core/model/KesaAthlete.h"
 #include "src/core/model/KesaAthleteWeightHistoryItem.h"
 #include "support/TestSupport.h"
 
 #include <QDateTime>
+#include <cmath>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -49,6 +51,19 @@ QString line(const QString& input, const QString& what, const QByteArray& bytes)
     return input + u'\t' + what + u'\t' + QString::fromLatin1(bytes.toBase64());
 }
 
+// Track lists that state times relative to the start are timed from the file's own time (when the
+// checkout made it): such an activity is moved to start at the reference date.
+void moveOffFileTime(Activity& activity, const QString& path)
+{
+    const double fileTime = KesaCSVLineReader::importActivityTrackStartDateFromFileURL(path).timeIntervalSinceReferenceDate;
+    if (!activity.date() || std::fabs(activity.date()->timeIntervalSinceReferenceDate - fileTime) > 86400) return;
+    activity.setDate(platform::Date(activity.date()->timeIntervalSinceReferenceDate - fileTime));
+    if (TrackPointVector* track = activity.mutableTrack())
+        for (TrackPoint& point : *track)
+            if (const auto stamp = point.timeStamp())
+                point.setTimeStamp(platform::Date(stamp->timeIntervalSinceReferenceDate - fileTime));
+}
+
 // The lines one input gives. An activity made fresh carries a random unique id and, until a reader
 // dates it, the time it was made: both are set to fixed values so that the bytes repeat.
 QStringList dumpOf(const QString& input, const QString& path, double madeAfter)
@@ -60,9 +75,10 @@ QStringList dumpOf(const QString& input, const QString& path, double madeAfter)
     int index = 0;
     for (const ActivityPtr& activity : collector.activities()) {
         const QString name = QStringLiteral("activity %1 ").arg(index++);
+        activity->makeTrackAvailableImmediately();
+        moveOffFileTime(*activity, path);
         if (activity->date() && activity->date()->timeIntervalSinceReferenceDate >= madeAfter)
             activity->setDate(platform::Date(0));
-        activity->makeTrackAvailableImmediately();
         QByteArray summary = Activity::archivedSummary(activity, false, false, false);
         summary.replace(activity->uniqueId().toUtf8(), QByteArray(activity->uniqueId().toUtf8().size(), '0'));
         lines.append(line(input, name + QStringLiteral("summary"), summary));
