@@ -1,6 +1,7 @@
 #include "platform/input/QtEventConverter.h"
 
-#include <QElapsedTimer>
+#include "platform/foundation/Clock.h"
+
 #include <QEnterEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -119,12 +120,7 @@ ModifierFlags modifierFlagsFromQt(Qt::KeyboardModifiers modifiers)
 
 double inputEventTime()
 {
-    static QElapsedTimer clock = [] {
-        QElapsedTimer timer;
-        timer.start();
-        return timer;
-    }();
-    return double(clock.nsecsElapsed()) * 1e-9;
+    return Clock::now();
 }
 
 std::optional<InputEvent> QtEventConverter::convert(const QEvent& event)
