@@ -26,11 +26,20 @@ double automaticReductionEpsilon(double pixelsPerPoint, int64_t pointCount)
     return 0.25;
 }
 
-// The first index from `from` in direction (+1 / -1) whose point's first value is a number; -1 for none.
-int64_t indexOfPointWithValidData(std::span<const BRChartPoint> points, int64_t from, int64_t direction)
+// One value index of the series in pixels, packed so that the selection's many passes over the
+// points stay in the cache: x the right edge of each point, y the value (NaN where the point has
+// none). Only points whose first value is a number end a span (anchor).
+struct PixelLine {
+    std::vector<double> x;
+    std::vector<double> y;
+    std::vector<char> anchor;
+};
+
+// The first index from `from` in direction (+1 / -1) that may end a span; -1 for none.
+int64_t anchorFrom(const PixelLine& line, int64_t from, int64_t direction)
 {
-    for (int64_t i = from; i >= 0 && i < int64_t(points.size()); i += direction)
-        if (!std::isnan(points[size_t(i)].valueAtIndex(0))) return i;
+    for (int64_t i = from; i >= 0 && i < int64_t(line.anchor.size()); i += direction)
+        if (line.anchor[size_t(i)]) return i;
     return -1;
 }
 
@@ -43,44 +52,50 @@ int64_t firstNonNaNValueAtValueIndex(std::span<const BRChartPoint> points, int64
     return -1;
 }
 
-// Ramer-Douglas-Peucker on value index k between from and to: marks the kept points in kept and
-// answers how many points it kept between the ends (the ends of each span are marked, not counted).
-int64_t selectShapePoints(std::span<const BRChartPoint> points, int64_t valueIndex, double epsilon,
-                          double yPixelsPerUnit, int64_t from, int64_t to, IndexBits& kept)
+// The point strictly between a and b farthest from the line through the chord from a to b, when
+// its distance times the chord's length is above threshold; the lowest index among equals; -1 for
+// none. x grows along the series, so the distance times the length is the cross product. Points
+// without a value (NaN) never win.
+int64_t farthestPoint(const PixelLine& line, int64_t a, int64_t b, double threshold)
+{
+    const double* xs = line.x.data();
+    const double* ys = line.y.data();
+    const double xa = xs[a], ya = ys[a];
+    const double dx = xs[b] - xa, dy = ys[b] - ya;
+    int64_t candidate = -1;
+    double farthest = threshold;
+    for (int64_t i = a + 1; i < b; ++i) {
+        const double cross = std::fabs((ys[i] - ya) * dx - (xs[i] - xa) * dy);
+        if (cross > farthest) { // false for NaN
+            farthest = cross;
+            candidate = i;
+        }
+    }
+    return candidate;
+}
+
+// Ramer-Douglas-Peucker between from and to: marks the kept points in kept and answers how many
+// points it kept between the ends (the ends of each span are marked, not counted).
+int64_t selectShapePoints(const PixelLine& line, double epsilon, int64_t from, int64_t to, IndexBits& kept)
 {
     int64_t keptCount = 0;
     std::vector<std::pair<int64_t, int64_t>> spans{{from, to}};
     while (!spans.empty()) {
         const auto [spanFrom, spanTo] = spans.back();
         spans.pop_back();
-        const int64_t a = indexOfPointWithValidData(points, spanFrom, +1);
-        const int64_t b = indexOfPointWithValidData(points, spanTo, -1);
+        const int64_t a = anchorFrom(line, spanFrom, +1);
+        const int64_t b = anchorFrom(line, spanTo, -1);
         if (a == -1 || b == -1 || a >= b) continue;
         kept[size_t(a)] = true;
         kept[size_t(b)] = true;
 
-        const double xa = points[size_t(a)].accumulatedUnits();
-        const double va = points[size_t(a)].valueAtIndex(valueIndex);
-        const double dx = points[size_t(b)].accumulatedUnits() - xa;
-        const double dy = (points[size_t(b)].valueAtIndex(valueIndex) - va) * yPixelsPerUnit;
+        const double dx = line.x[size_t(b)] - line.x[size_t(a)];
+        const double dy = line.y[size_t(b)] - line.y[size_t(a)];
         const double length = std::sqrt(dx * dx + dy * dy);
+        // A chord without length (or without a value at an end) has no distances: nothing wins.
+        if (!(length > 0.0)) continue;
 
-        // Distance of each inner point from the line through the chord (x grows along the series,
-        // so the cross product over the chord's length is that distance). A chord of length 0 gives
-        // NaN, which never wins.
-        int64_t candidate = -1;
-        double farthest = epsilon;
-        for (int64_t i = a + 1; i < b; ++i) {
-            const double v = points[size_t(i)].valueAtIndex(valueIndex);
-            if (std::isnan(v)) continue;
-            const double dxi = points[size_t(i)].accumulatedUnits() - xa;
-            const double dyi = (v - va) * yPixelsPerUnit;
-            const double distance = std::fabs(dyi * dx - dxi * dy) / length;
-            if (distance > farthest) {
-                farthest = distance;
-                candidate = i;
-            }
-        }
+        const int64_t candidate = farthestPoint(line, a, b, epsilon * length);
         if (candidate == -1) continue;
         kept[size_t(candidate)] = true;
         ++keptCount;
@@ -150,14 +165,23 @@ void BRChartSeries::reduceVisibleDataPointsWithEpsilon(double epsilon, double yP
     for (auto& point : m_points) point.setVisible(false);
     IndexBits result(size_t(n), false);
     IndexBits working(size_t(n), false);
+    PixelLine line;
+    line.x.reserve(size_t(n));
+    line.anchor.reserve(size_t(n));
+    for (const auto& point : m_points) {
+        line.x.push_back(point.accumulatedUnits());
+        line.anchor.push_back(!std::isnan(point.valueAtIndex(0)));
+    }
     const int64_t valueCount = maximumNumberOfValuesInPoints();
     for (int64_t k = 0; k < valueCount; ++k) {
         const int64_t first = firstNonNaNValueAtValueIndex(m_points, k, 0, +1);
         const int64_t last = firstNonNaNValueAtValueIndex(m_points, k, n - 1, -1);
         if (first == -1 || last == -1) continue;
+        line.y.clear();
+        for (const auto& point : m_points) line.y.push_back(point.valueAtIndex(k) * yPixelsPerUnit);
         do {
             working.assign(size_t(n), false);
-            const int64_t kept = selectShapePoints(m_points, k, epsilon, yPixelsPerUnit, first, last, working);
+            const int64_t kept = selectShapePoints(line, epsilon, first, last, working);
             if (tries > 3 || kept == 0 || xWidth / double(kept) >= 0.6) break;
             ++tries;
             epsilon *= 2.0;

@@ -56,9 +56,6 @@ void BRChartSeries::runInterpolation(double width, int64_t valueIndex)
         const BRChartPoint& p = m_points[size_t(i)];
         return pointSum ? p.pointValuesSum() : p.valueAtIndex(valueIndex);
     };
-    // A result left over from an earlier pass must not be taken where this pass gives none.
-    for (auto& point : m_points)
-        if (auto* value = smoothedValue(point, valueIndex)) value->tempValue.reset();
 
     double sum = 0.0;
     int64_t left = 0, right = 0;
