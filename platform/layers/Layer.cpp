@@ -50,8 +50,10 @@ Layer::Layer(PresentationCopy, const Layer& other) : m_state(other.m_state), m_d
 
 Layer::~Layer()
 {
+    // Also without animations: a layer whose last animation was removed stays on the clock's list
+    // until its next frame.
+    LayerAnimationClock::shared().removeLayer(this);
     if (!m_animations.empty()) {
-        LayerAnimationClock::shared().removeLayer(this);
         // The transactions waiting for these animations hear of their end on the next turn, not
         // from inside a destructor.
         auto tickets = std::make_shared<std::vector<Transaction::CompletionTicket>>();

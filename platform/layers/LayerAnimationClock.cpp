@@ -10,8 +10,9 @@ namespace platform {
 
 LayerAnimationClock& LayerAnimationClock::shared()
 {
-    static LayerAnimationClock clock;
-    return clock;
+    // Never destroyed: layers that outlive static destruction still take themselves off it.
+    static auto* clock = new LayerAnimationClock;
+    return *clock;
 }
 
 double LayerAnimationClock::addAnimation(Layer* layer, double duration)

@@ -327,3 +327,18 @@ TEST(LayerTest, ChainedTransactionsEndAtTheSumOfTheirDurations)
     EXPECT_FALSE(layer->hasAnimations());
     EXPECT_EQ(layer->presentation().position(), (Point{0, 0}));
 }
+
+TEST(LayerTest, LayerDestroyedAfterItsAnimationsWereRemovedIsLeftOutOfTheNextFrame)
+{
+    SteppedClock clock;
+    auto survivor = makeLayer(Rect(0, 0, 10, 10));
+    auto layer = makeLayer(Rect(0, 0, 10, 10));
+    settle();
+    survivor->setOpacity(0.5);
+    layer->setOpacity(0.5);
+    layer->removeAllAnimations();
+    SteppedClock::runQueuedWork();
+    layer.reset(); // no animations left, but still on the clock's list until the next frame
+    clock.advance(1.0);
+    EXPECT_FALSE(survivor->hasAnimations());
+}
