@@ -162,9 +162,10 @@ TEST(LayerHostInput, ClicksDragsWheelKeysAndToolTipsReachTheReceiver)
 
 TEST(LayerHostInput, CursorRequestsAndDragStartTakeEffect)
 {
+    // The receiver outlives the host, which lets go of it when destroyed.
+    RecordingReceiver receiver;
     LayerHostWidget host;
     host.resize(200, 100);
-    RecordingReceiver receiver;
     host.setInputReceiver(&receiver);
 
     struct Case {
