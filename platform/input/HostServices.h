@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/foundation/Geometry.h"
+#include "platform/input/PopupMenu.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -38,7 +39,7 @@ struct DragStart {
 };
 
 // The services an engine (a scope bar, a chart, a map, a calendar) asks of the widget hosting its
-// layers. Rectangles and points are in the host's root-layer coordinates (points, y up).
+// layers: cursor, tooltips, focus, drags and menus at a point. Rectangles and points are in the host's root-layer coordinates (points, y up).
 //
 // Lifetime: the host owns the implementation and hands a pointer to its input receiver
 // (InputReceiver::setHostServices); it takes the pointer back before it dies, and an engine
@@ -66,6 +67,16 @@ public:
     // Starts a drag from the event being handled; returns once it has ended, true when something
     // took the drop.
     virtual bool startDrag(const DragStart& drag) = 0;
+
+    // Pops the menu up at location and returns when it has closed. Without positionedItem the
+    // menu's top-left corner lies at location; with it (an index into menu.items), the menu is
+    // placed so that this item's top-left corner lies there, the item covering the point. When the
+    // user chose an item, its action runs after the menu has closed, and the answer is true.
+    //
+    // The menu runs a nested event loop: while it is open, anything, the caller and this host
+    // among them, may be destroyed. A caller keeps a weak reference to itself across the call and
+    // touches nothing of its own afterwards unless that reference still holds; an action likewise.
+    virtual bool popUpMenu(const PopupMenu& menu, Point location, std::optional<size_t> positionedItem) = 0;
 };
 
 } // namespace platform

@@ -16,6 +16,7 @@ public:
     bool focusPreviousKeyView() override { return false; }
     bool hasFocus() const override { return false; }
     bool startDrag(const DragStart&) override { return false; }
+    bool popUpMenu(const PopupMenu&, Point, std::optional<size_t>) override { return false; }
 };
 
 } // namespace

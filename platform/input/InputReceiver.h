@@ -6,7 +6,7 @@
 namespace platform {
 
 // What a host widget drives: an engine that takes input as InputEvent values and asks its host
-// for services (cursor, tooltips, focus, drags).
+// for services (cursor, tooltips, focus, drags, menus).
 //
 // Lifetime: a host holds a raw pointer to its receiver, which the receiver's owner clears
 // (LayerHostWidget::setInputReceiver(nullptr)) before the receiver dies; the host in turn gives

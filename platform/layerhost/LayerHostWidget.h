@@ -23,8 +23,9 @@ namespace platform {
 // Input: the widget tracks the pointer and hands its mouse, wheel, gesture, key, enter and leave
 // and context-menu events, converted once into InputEvent values located in the root layer (y up,
 // points), to its input receiver, and implements the HostServices the receiver asks for (cursor,
-// tooltip rectangles, focus, drags). Mouse events belong to the widget whether the receiver takes
-// them or not (so that drags and releases follow a press it did not take); keys, wheel, gesture
+// tooltip rectangles, focus, drags, and menus at a point, run with QMenu::exec). Mouse events
+// belong to the widget whether the receiver takes them or not (so that drags and releases follow a
+// press it did not take); keys, wheel, gesture
 // and context-menu events it does not take go on to Qt (Tab moves the focus, a parent scrolls).
 // Focus comes by Tab and Shift-Tab, by a click or on request, and only when the receiver takes it
 // (InputReceiver::focusIn); a refused Tab passes on to the next widget.

@@ -2,12 +2,15 @@
 
 #include "platform/input/HostServices.h"
 
+#include <functional>
+#include <optional>
 #include <vector>
 
 namespace testsupport {
 
 // Host services that only remember what was asked of them, for engines tested without a widget.
-// Focus requests succeed unless focusMoves is false; drags end with dropAccepted.
+// Focus requests succeed unless focusMoves is false; drags end with dropAccepted; a menu closes at
+// once, choosing the item at chooseMenuItem (its action runs) when set.
 class RecordingHostServices final : public platform::HostServices {
 public:
     struct ToolTipRect {
@@ -30,6 +33,22 @@ public:
         return dropAccepted;
     }
 
+    struct MenuRequest {
+        platform::PopupMenu menu;
+        platform::Point location;
+        std::optional<size_t> positionedItem;
+    };
+    bool popUpMenu(const platform::PopupMenu& menu, platform::Point location,
+                   std::optional<size_t> positionedItem) override
+    {
+        menus.push_back({menu, location, positionedItem});
+        if (onMenu) onMenu();
+        if (!chooseMenuItem || *chooseMenuItem >= menu.items.size()) return false;
+        const auto action = menu.items[*chooseMenuItem].action;
+        if (action) action();
+        return true;
+    }
+
     // The last cursor set, Arrow when none was.
     platform::Cursor cursor() const { return cursors.empty() ? platform::Cursor::Arrow : cursors.back(); }
 
@@ -37,6 +56,10 @@ public:
     std::vector<ToolTipRect> toolTips;
     std::vector<FocusRequest> focusRequests;
     std::vector<platform::DragStart> drags;
+    std::vector<MenuRequest> menus;
+    // Runs while a menu is "open" (as the nested loop of a real menu would run other work).
+    std::function<void()> onMenu;
+    std::optional<size_t> chooseMenuItem;
     bool focused = false;
     bool focusMoves = true;
     bool dropAccepted = true;

@@ -7,8 +7,10 @@
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -249,4 +251,66 @@ TEST(LayerHostInput, FocusComesWithItsReasonAndOnlyWhenTaken)
     EXPECT_TRUE(receiver.host().focusNextKeyView());
     EXPECT_TRUE(w.after->hasFocus());
     w.host->setInputReceiver(nullptr);
+}
+
+TEST(LayerHostInput, MenuOpensAtThePointWithOrWithoutAnItemOverIt)
+{
+    QWidget window;
+    window.setGeometry(50, 50, 300, 200);
+    auto* host = new LayerHostWidget(&window);
+    host->setGeometry(10, 10, 200, 100);
+    RecordingReceiver receiver;
+    host->setInputReceiver(&receiver);
+    window.show();
+    ASSERT_TRUE(testsupport::runUntil([&] { return host->isVisible(); }));
+
+    std::vector<QString> chosen;
+    PopupMenu menu;
+    for (const char* title : {"One", "Two", "Three"}) {
+        PopupMenuItem item;
+        item.title = QString::fromLatin1(title);
+        item.action = [&chosen, t = item.title] { chosen.push_back(t); };
+        menu.items.push_back(item);
+    }
+    menu.items.insert(menu.items.begin() + 1, PopupMenuItem::separator());
+    menu.items[3].state = MenuItemState::On;
+    menu.minimumWidth = 150;
+
+    // Where the shown menu lies, and the item to choose (none: closed without a choice).
+    struct Seen {
+        QRect geometry;
+        QRect placedItem;
+        bool checked = false;
+    };
+    const auto popUp = [&](std::optional<size_t> placed, int choose) {
+        Seen seen;
+        QTimer::singleShot(0, [&] {
+            auto* shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!shown) return;
+            const QList<QAction*> actions = shown->actions();
+            seen.geometry = shown->geometry();
+            seen.placedItem = shown->actionGeometry(actions[int(placed.value_or(0))]).translated(shown->pos());
+            seen.checked = actions[3]->isChecked();
+            if (choose < 0) {
+                shown->close();
+                return;
+            }
+            shown->setActiveAction(actions[choose]);
+            send(*shown, QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
+        });
+        const bool result = receiver.host().popUpMenu(menu, {40, 30}, placed);
+        return std::make_pair(result, seen);
+    };
+    // The point (40, 30) y-up in the host is (40, 70) from its top-left.
+    const QPoint point = host->mapToGlobal(QPoint(40, 70));
+    const auto [choseNone, below] = popUp(std::nullopt, -1);
+    EXPECT_FALSE(choseNone);
+    EXPECT_EQ(below.geometry.topLeft(), point);
+    EXPECT_GE(below.geometry.width(), 150);
+    EXPECT_TRUE(below.checked);
+    const auto [choseThree, over] = popUp(size_t(3), 3);
+    EXPECT_TRUE(choseThree);
+    EXPECT_EQ(over.placedItem.topLeft(), point);
+    EXPECT_EQ(chosen, (std::vector<QString>{"Three"}));
+    host->setInputReceiver(nullptr);
 }

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+class QAction;
+class QMenu;
+class QWidget;
+
+namespace platform {
+
+// QActions (menu items, toolbar buttons, shortcuts) that send untargeted commands along the
+// responder chain (ResponderChain) of a window, the active window unless one is given.
+//
+// A bound action, when triggered, validates its command first and sends it only when enabled (a
+// shortcut may fire an action whose last validation is stale). Validation sets the enabled state
+// of each bound action and, when the target answers checked, makes it checkable and sets it; a
+// command that no responder takes disables the action. Menus validate their actions each time
+// before they show (validateBeforeShowing); other places call validate when their state may have
+// changed. Actions without a command are left alone.
+//
+// Lifetimes: the connections live as long as the action or the menu. Main thread only.
+class CommandActions {
+public:
+    static void bind(QAction* action, const QString& command, const QVariant& argument = {}, QWidget* window = nullptr);
+    // The command bound to action; empty for none.
+    static QString commandOf(const QAction* action);
+    static void validate(const QList<QAction*>& actions, QWidget* window = nullptr);
+    static void validateBeforeShowing(QMenu* menu, QWidget* window = nullptr);
+};
+
+} // namespace platform
