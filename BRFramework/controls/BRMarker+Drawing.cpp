@@ -1,0 +1,275 @@
+// The marker's colour scheme, text styles and the drawing helpers its subclasses share.
+#include "BRFramework/BRGeometry.h"
+#include "BRFramework/controls/BRMarker.h"
+#include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/TextDrawing.h"
+
+#include <cmath>
+
+using namespace platform;
+
+namespace {
+
+Color grey(double level, double alpha = 1.0) { return Color::calibratedWhite(level, alpha); }
+Color rgb(double r, double g, double b) { return Color::calibratedRGB(r, g, b); }
+
+bool isKnownType(int32_t type) { return type >= BRMarkerTypeNormal && type <= BRMarkerTypeBackground; }
+
+// One colour per marker type (Normal, Attention, Selected, Background); none for other types.
+std::optional<Color> byType(int32_t type, const Color& normal, const Color& attention, const Color& selected,
+                            const Color& background)
+{
+    switch (type) {
+    case BRMarkerTypeNormal: return normal;
+    case BRMarkerTypeAttention: return attention;
+    case BRMarkerTypeSelected: return selected;
+    case BRMarkerTypeBackground: return background;
+    default: return std::nullopt;
+    }
+}
+
+// How far an opaque tint is darkened for the start and the end (and tip) of the fill: one minus
+// the grey level of the untinted fill.
+double tintShadowLevel(int32_t type, bool start)
+{
+    switch (type) {
+    case BRMarkerTypeSelected: return start ? 0.45 : 0.83;
+    case BRMarkerTypeBackground: return start ? 0.1 : 0.2;
+    default: return start ? 0.05 : 0.25;
+    }
+}
+
+void strokeWithWidth(GraphicsContext& context, BezierPath path, const Color& color, double width)
+{
+    path.setLineWidth(width);
+    context.setStrokeColor(color);
+    context.stroke(path);
+}
+
+} // namespace
+
+// --- text styles ---
+
+std::optional<TextAttributes> BRMarker::bubbleTextAttr() const
+{
+    const BRMarkerPreferences& p = *m_preferences;
+    if (m_tintColor) {
+        return m_tintColorIsDark ? p.markerBubbleNormalTextShadowAttributes() : p.markerBubbleNormalTextAttributes();
+    }
+    switch (m_type) {
+    case BRMarkerTypeNormal: return p.markerBubbleNormalTextAttributes();
+    case BRMarkerTypeAttention: return p.markerBubbleAttentionTextAttributes();
+    case BRMarkerTypeSelected: return p.markerBubbleSelectedTextAttributes();
+    case BRMarkerTypeBackground: return p.markerBubbleBackgroundTextAttributes();
+    default: return std::nullopt;
+    }
+}
+
+std::optional<TextAttributes> BRMarker::bubbleShadowAttr() const
+{
+    const BRMarkerPreferences& p = *m_preferences;
+    if (m_tintColor) {
+        return m_tintColorIsDark ? p.markerBubbleNormalTextAttributes() : p.markerBubbleNormalTextShadowAttributes();
+    }
+    switch (m_type) {
+    case BRMarkerTypeNormal: return p.markerBubbleNormalTextShadowAttributes();
+    case BRMarkerTypeAttention: return p.markerBubbleAttentionTextShadowAttributes();
+    case BRMarkerTypeSelected: return p.markerBubbleSelectedTextShadowAttributes();
+    default: return std::nullopt; // Background markers have no relief
+    }
+}
+
+double BRMarker::bubbleReliefOffset() const { return m_tintColor && m_tintColorIsDark ? 1.0 : -1.0; }
+
+// --- colours ---
+
+std::optional<Color> BRMarker::bubbleBorderColor() const
+{
+    return byType(m_type, grey(0.35), rgb(1.0, 2.0 / 3, 2.0 / 15), grey(0.1), grey(0.45));
+}
+
+std::optional<Color> BRMarker::bubbleContentColor() const
+{
+    return byType(m_type, grey(0.22), rgb(77.0 / 255, 48.0 / 255, 1.0 / 255), grey(0.85), grey(0.45));
+}
+
+std::optional<Color> BRMarker::tintedFillStartColor() const
+{
+    if (!m_tintColor) return std::nullopt;
+    if (m_tintColorIsTranslucent || !isKnownType(m_type)) return m_tintColor;
+    return m_tintColor->shadow(tintShadowLevel(m_type, true));
+}
+
+std::optional<Color> BRMarker::tintedFillEndColor() const
+{
+    if (!m_tintColor) return std::nullopt;
+    if (m_tintColorIsTranslucent || !isKnownType(m_type)) return m_tintColor;
+    return m_tintColor->shadow(tintShadowLevel(m_type, false));
+}
+
+std::optional<Color> BRMarker::tintedFillTipColor() const { return tintedFillEndColor(); }
+
+std::optional<Color> BRMarker::bubbleFillStartColor() const
+{
+    if (m_tintColor) return tintedFillStartColor();
+    return byType(m_type, grey(0.95), rgb(1.0, 14.0 / 15, 0.4), grey(0.55), grey(0.9));
+}
+
+std::optional<Color> BRMarker::bubbleFillEndColor() const
+{
+    if (m_tintColor) return tintedFillEndColor();
+    return byType(m_type, grey(0.75), rgb(1.0, 199.0 / 255, 63.0 / 255), grey(0.17), grey(0.8));
+}
+
+std::optional<Color> BRMarker::bubbleFillTipColor() const
+{
+    if (m_tintColor) return tintedFillTipColor();
+    return byType(m_type, grey(0.75), rgb(1.0, 199.0 / 255, 63.0 / 255), grey(0.17), grey(0.8));
+}
+
+std::optional<Color> BRMarker::bubbleShadowColor() const
+{
+    if (m_type == BRMarkerTypeBackground || !isKnownType(m_type)) return std::nullopt;
+    return grey(0.3);
+}
+
+std::optional<Color> BRMarker::magnifyingGlassRimColor() const { return grey(0.2, 0.8); }
+
+std::optional<Color> BRMarker::magnifyingGlassFillColor() const { return grey(1.0, 0.5); }
+
+// --- drawing helpers ---
+
+void BRMarker::drawMarkerWithStrokePath(GraphicsContext& context, const BezierPath* strokePath,
+                                        const BezierPath& fillPath, bool shadow, double shadowBlurRadius,
+                                        double) const
+{
+    const auto border = bubbleBorderColor();
+    const auto fill = bubbleFillStartColor();
+    const auto shadowColor = bubbleShadowColor();
+    if (shadow && shadowColor && !(m_tintColor && m_tintColorIsTranslucent) && border) {
+        GraphicsStateSaver saver(context);
+        context.setShadow(Shadow{{0, 0}, shadowBlurRadius, shadowColor});
+        context.setFillColor(*border);
+        context.fill(fillPath);
+    }
+    if (fill) {
+        context.setFillColor(*fill);
+        context.fill(fillPath);
+    }
+    if (strokePath && border) strokeWithWidth(context, *strokePath, *border, 1.0);
+}
+
+void BRMarker::drawBubbleTipAtBase(GraphicsContext& context, Point base, bool smallSize) const
+{
+    const double d = m_anchorLocation == BRMarkerAnchorLocationBelow ? -1.0 : 1.0;
+    const double halfWidth = smallSize ? 4.0 : 6.0;
+    const double length = smallSize ? 6.0 : 10.0;
+    const double y = std::trunc(base.y + length * d) + 0.5 * d;
+    BezierPath tip;
+    tip.moveTo(base);
+    tip.lineTo({base.x - halfWidth, y});
+    tip.lineTo({base.x + halfWidth, y});
+    tip.closePath();
+    drawMarkerWithStrokePath(context, &tip, tip, true, 3.0);
+}
+
+void BRMarker::drawBubbleSphereInRect(GraphicsContext& context, const Rect& rect) const
+{
+    const BezierPath oval = BezierPath::oval(rect);
+    drawMarkerWithStrokePath(context, &oval, oval, true, 3.0);
+}
+
+void BRMarker::drawDirectionArrowBackgroundCenteredAt(GraphicsContext& context, Point center, double diameter,
+                                                      bool setGloss)
+{
+    const double r = std::trunc(diameter / 2.0);
+    const Rect rect(center.x - r, center.y - r, diameter, diameter);
+    const BezierPath oval = BezierPath::oval(rect);
+    drawMarkerWithStrokePath(context, &oval, oval, true, 4.0);
+    if (setGloss) requestGlossPass(oval, rect);
+}
+
+void BRMarker::drawDirectionArrowCenteredAt(GraphicsContext& context, Point center, Point referencePoint,
+                                            double diameter, double arrowLength, bool setGloss, bool fill,
+                                            bool stroke)
+{
+    drawDirectionArrowBackgroundCenteredAt(context, center, diameter, setGloss);
+    // No direction when the reference is the centre itself.
+    if (center == referencePoint) return;
+    Point start, end;
+    BRSegmentCenteredAtPoint(start, end, center, referencePoint, arrowLength);
+    const auto content = bubbleContentColor();
+    drawArrowWithStartPoint(context, start, end, fill ? content : std::nullopt, std::nullopt,
+                            stroke ? content : std::nullopt, false);
+}
+
+void BRMarker::drawDirectionDotCenteredAt(GraphicsContext& context, Point center, double diameter, bool setGloss,
+                                          bool fill, bool)
+{
+    drawDirectionArrowBackgroundCenteredAt(context, center, diameter, setGloss);
+    const auto content = bubbleContentColor();
+    if (!content) return;
+    const BezierPath dot = BezierPath::oval(Rect(center.x - 4, center.y - 4, 8, 8));
+    if (fill) {
+        context.setFillColor(*content);
+        context.fill(dot);
+    } else {
+        strokeWithWidth(context, dot, *content, 1.0);
+    }
+}
+
+void BRMarker::drawArrowWithStartPoint(GraphicsContext& context, Point start, Point end,
+                                       const std::optional<Color>& color, const std::optional<Color>& reliefColor,
+                                       const std::optional<Color>& borderColor, bool slim) const
+{
+    const double dx = end.x - start.x, dy = end.y - start.y;
+    const Point mid{(start.x + end.x) / 2, (start.y + end.y) / 2};
+    const Point h{dx / (slim ? 4 : 2), dy / (slim ? 4 : 2)};
+    const Point s{dx / (slim ? 10 : 5), dy / (slim ? 10 : 5)};
+    BezierPath arrow;
+    arrow.moveTo(end);
+    arrow.lineTo({mid.x - h.y, mid.y + h.x});
+    arrow.lineTo({mid.x - s.y, mid.y + s.x});
+    arrow.lineTo({start.x - s.y, start.y + s.x});
+    arrow.lineTo({start.x + s.y, start.y - s.x});
+    arrow.lineTo({mid.x + s.y, mid.y - s.x});
+    arrow.lineTo({mid.x + h.y, mid.y - h.x});
+    arrow.closePath();
+    if (reliefColor) {
+        GraphicsStateSaver saver(context);
+        context.translateCTM(0, -1);
+        context.setFillColor(*reliefColor);
+        context.fill(arrow);
+    }
+    if (color) {
+        context.setFillColor(*color);
+        context.fill(arrow);
+    }
+    if (borderColor) strokeWithWidth(context, arrow, *borderColor, 1.0);
+}
+
+void BRMarker::drawMagnifyingLensInRect(GraphicsContext& context, const Rect& rect,
+                                        const std::optional<Color>& rimColor) const
+{
+    const BezierPath outer = BezierPath::oval(rect);
+    if (const auto fill = magnifyingGlassFillColor()) {
+        context.setFillColor(*fill);
+        context.fill(outer);
+    }
+    if (rimColor) strokeWithWidth(context, BezierPath::oval(rect.insetBy(1, 1)), *rimColor, 2.0);
+    if (const auto rim = magnifyingGlassRimColor()) strokeWithWidth(context, outer, *rim, 1.0);
+}
+
+void BRMarker::drawText(GraphicsContext& context, const QString& text, const Rect& rect,
+                        const std::optional<TextAttributes>& textAttributes,
+                        const std::optional<TextAttributes>& shadowAttributes) const
+{
+    if (shadowAttributes) platform::drawInRect(context, text, rect.offsetBy(0, bubbleReliefOffset()), *shadowAttributes);
+    // Without attributes (a type outside the known ones) the text takes the drawing defaults.
+    platform::drawInRect(context, text, rect, textAttributes.value_or(TextAttributes()));
+}
+
+void BRMarker::drawText(GraphicsContext& context, const QString& text, const Rect& rect) const
+{
+    drawText(context, text, rect, bubbleTextAttr(), bubbleShadowAttr());
+}
