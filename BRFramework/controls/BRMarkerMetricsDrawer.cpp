@@ -147,11 +147,12 @@ Rect BRMarkerMetricsDrawer::drawOrMeasureMetric(GraphicsContext* context, const 
             }
             cell = cellWidth + kSymbolSpacing;
         }
+        // The text moves right past the cell and keeps its own width: narrowed by the cell, its
+        // rectangle would cut the end of the line off.
         if (measureOnly) {
             t.size.width += cell;
         } else {
             t.origin.x += cell;
-            t.size.width -= cell;
         }
     }
     if (measureOnly) return t;

@@ -80,7 +80,8 @@ public:
     void setTextBackgroundColor(const platform::Color& color);
 
     // Draws one line at the top of rect (or, with measureOnly, measures it: rect is then not
-    // used) and returns what is left below it; measuring returns the line's own rectangle.
+    // used) and returns what is left below it; measuring returns the line's own rectangle. A
+    // symbol or picture takes a cell before the text, which keeps its measured width after it.
     platform::Rect drawOrMeasureMetric(platform::GraphicsContext* context, const platform::ValueDictionary& metric,
                                        bool measureOnly, bool printSymbols, const platform::Rect& rect) const;
     // Draws one line with symbols; returns the rectangle left below it.

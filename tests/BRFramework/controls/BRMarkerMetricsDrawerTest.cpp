@@ -92,6 +92,17 @@ TEST(BRMarkerMetricsDrawer, SymbolCellIsAtLeastTwelvePointsPlusFour)
                          text.width);
     }
     EXPECT_LT(sizeWithAttributes(QStringLiteral("\u2022"), symbolStyle).width, 12.0);
+
+    // Drawn in the size it measured, the whole text follows the cell: the last glyph reaches the
+    // right end (a text rectangle narrowed by the cell would cut it off).
+    auto line = drawer({textLine(QStringLiteral("145 bpm"), QStringLiteral("\u2022"))});
+    const Size size = line.sizeOfContent();
+    const QImage image = draw(line, {std::ceil(size.width), std::ceil(size.height)});
+    int inkAtTheEnd = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = image.width() - 4; x < image.width(); ++x) inkAtTheEnd += image.pixelColor(x, y).alpha() > 100;
+    }
+    EXPECT_GT(inkAtTheEnd, 3);
     EXPECT_GT(sizeWithAttributes(QStringLiteral("WWW"), symbolStyle).width, 12.0);
 }
 
