@@ -261,6 +261,14 @@ std::optional<platform::Color> BRChartSeries::chartColor() const
     return m_chartColors.back();
 }
 
+std::vector<std::shared_ptr<BRChartSeries>> BRChartSeries::axisPointsOf() const
+{
+    std::vector<std::shared_ptr<BRChartSeries>> series;
+    for (const auto& weak : m_axisPointsOf)
+        if (auto strong = weak.lock()) series.push_back(std::move(strong));
+    return series;
+}
+
 void BRChartSeries::addZone(const QString& name, std::optional<platform::Color> color, double maxValue)
 {
     m_zones.emplace_back(name, std::move(color), maxValue);

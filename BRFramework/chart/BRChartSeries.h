@@ -268,6 +268,10 @@ public:
     // Another series whose value range this one's vertical axis also covers.
     const std::shared_ptr<BRChartSeries>& axisPoints() const { return m_axisPoints; }
     void setAxisPoints(std::shared_ptr<BRChartSeries> v) { m_axisPoints = std::move(v); }
+    // The series that use this one as their axisPoints (its vertical axis shows a colour stripe for
+    // each). Held weakly: they hold this series. Nothing in the chart fills it; a host may.
+    std::vector<std::shared_ptr<BRChartSeries>> axisPointsOf() const;
+    void addAxisPointsOf(const std::shared_ptr<BRChartSeries>& series) { m_axisPointsOf.push_back(series); }
     // The identifier given at creation, else the title.
     QString identifier() const { return m_identifier.isNull() ? m_title : m_identifier; }
     void setIdentifier(const QString& v) { m_identifier = v; }
@@ -316,8 +320,9 @@ public:
     // Turns y values into texts when yValueType() is custom.
     const platform::ValueTransformerPtr& numberTransformer() const { return m_numberTransformer; }
     void setNumberTransformer(platform::ValueTransformerPtr v) { m_numberTransformer = std::move(v); }
-    const std::vector<BRChartSeriesSection>& sections() const { return m_sections; }
-    void setSections(std::vector<BRChartSeriesSection> v) { m_sections = std::move(v); }
+    // None: the series has no sections list (an empty list is a list).
+    const std::optional<std::vector<BRChartSeriesSection>>& sections() const { return m_sections; }
+    void setSections(std::optional<std::vector<BRChartSeriesSection>> v) { m_sections = std::move(v); }
     bool supportsMetrics() const { return m_supportsMetrics; }
     void setSupportsMetrics(bool v) { m_supportsMetrics = v; }
     bool usePointSumForRollingInterpolation() const { return m_usePointSumForRollingInterpolation; }
@@ -401,6 +406,7 @@ private:
     bool m_stackedDisplay = false;
     std::shared_ptr<BRChartDataPointsDrawData> m_drawData;
     std::shared_ptr<BRChartSeries> m_axisPoints;
+    std::vector<std::weak_ptr<BRChartSeries>> m_axisPointsOf;
     QString m_identifier;
     QString m_title;
     QString m_unitLabel;
@@ -423,7 +429,7 @@ private:
     int64_t m_distributionStartIndex = 0;
     int64_t m_distributionEndIndex = 0;
     platform::ValueTransformerPtr m_numberTransformer;
-    std::vector<BRChartSeriesSection> m_sections;
+    std::optional<std::vector<BRChartSeriesSection>> m_sections;
     bool m_supportsMetrics = false;
     bool m_usePointSumForRollingInterpolation = false;
     bool m_assumeMultiValuesAreNonOverlapping = false;
