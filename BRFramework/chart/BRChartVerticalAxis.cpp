@@ -7,7 +7,8 @@
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+// What an automatic (unset) preset bound holds.
+constexpr double kAutomaticBound = std::numeric_limits<double>::quiet_NaN();
 
 // Four significant digits; 0 stays 0 (it has no order of magnitude).
 double roundedLabelValue(double value)
@@ -18,7 +19,7 @@ double roundedLabelValue(double value)
 // A preset axis bound; NaN (automatic) also for an infinite one, which no axis can show.
 double presetBound(double value)
 {
-    return std::isfinite(value) ? value : kNaN;
+    return std::isfinite(value) ? value : kAutomaticBound;
 }
 
 } // namespace
@@ -41,7 +42,7 @@ void BRChartVerticalAxis::setMinMax(const std::shared_ptr<BRChartSeries>& series
     double hi = m_maxValue;
     double presetMin = presetBound(series->presetMinAxisValue());
     const double presetMax = presetBound(series->presetMaxAxisValue());
-    if (presetMin >= hi) presetMin = kNaN;
+    if (presetMin >= hi) presetMin = kAutomaticBound;
 
     bool minFixed = false;
     bool maxFixed = false;
