@@ -151,7 +151,10 @@ std::vector<Fixture> fixtures()
     for (int i = 0; i < 7; ++i)
         pieSeries->addPoint(BRChartPoint(1.0 + i, QString::fromLatin1(names[i]), 1, i, i,
                                          i < 6 ? BRColors::chartBarColorForIndex(i) : BRColors::orangeColor()));
-    list.push_back({"pie_legend", pieSeries});
+    Fixture pie;
+    pie.name = QStringLiteral("pie_legend");
+    pie.series = pieSeries;
+    list.push_back(pie);
 
     // The daily timeline zoomed three times and scrolled to the middle: the scroller shows.
     Fixture zoomed = daily;

@@ -299,6 +299,11 @@ TEST(BRChartAxisDrawing, HorizontalBands)
     QImage image = draw({600, 40}, [&](auto& c) { axis->drawHorizontalAxisEntrySections(c, rect, rect, BRChartNotFound); });
     EXPECT_EQ(band(image, 50), band(image, 150));
     EXPECT_NE(band(image, 150).red(), band(image, 250).red());
+    // Unless duplicates are allowed.
+    axis->series()->setAllowsDuplicateSectionLabels(true);
+    const QImage apart = draw({600, 40}, [&](auto& c) { axis->drawHorizontalAxisEntrySections(c, rect, rect, BRChartNotFound); });
+    EXPECT_NE(band(apart, 50), band(apart, 150));
+    axis->series()->setAllowsDuplicateSectionLabels(false);
     // A 400-point band repeats its 30-point text three times, in cells of 120 from x 220.
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(anyDarkerThan(image, {265.0 + 120 * i, 2, 30, 12}, 120)) << i;
     for (double gap : {220.0, 296.0, 416.0, 536.0}) EXPECT_FALSE(anyDarkerThan(image, {gap, 2, 44, 12}, 120)) << gap;

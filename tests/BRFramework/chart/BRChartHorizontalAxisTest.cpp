@@ -148,6 +148,8 @@ TEST(BRChartHorizontalAxis, ThinningTextLabels)
         {"every second from the right", 280, {1, 3, 5, 7, 9}},
         {"two would show: first and last", 150, {0, 9}},
         {"only two fit", 90, {0, 9}},
+        // The step grows until it reaches the count: the last label alone.
+        {"nothing fits", 20, {9}},
     };
     auto series = charttest::series(std::vector<double>(10, 1.0));
     for (int i = 0; i < 10; ++i) series->pointAtIndex(i)->setDisplayName(QStringLiteral("P%1").arg(i));
