@@ -20,11 +20,13 @@ enum KesaExportFormat : int {
 inline constexpr const char* kKesaProductName = "Kesalog";
 inline constexpr const char* kKesaProductWebAddress = "https://kesalog.example";
 
-// Writes activities with their tracks to one file (the document's export command). Activities go
-// in the given order; each one's track is loaded only while it is written. Names and notes are
-// escaped for XML. Points without a valid coordinate are left out of GPX files and courses but kept
-// (without position) in TCX activities and CSV files; points without a time stamp have no time line
-// in GPX files and are left out of TCX files, where every track point needs one.
+// Writes activities with their tracks to one file (the document's export command), through the
+// format's writer (KesaGPXTrackWriter, KesaTCXActivityWriter, KesaTCXCourseWriter,
+// KesaCSVTrackWriter). Activities go in the given order; each one's track is loaded only while it
+// is written. Names and notes are escaped for XML. Points without a valid coordinate are left out
+// of GPX files and courses but kept (without position) in TCX activities and CSV files; points
+// without a time stamp have no time line in GPX files and are left out of TCX files, where every
+// track point needs one.
 //
 // The file is written atomically: a temporary file beside it is renamed over the path only when
 // every byte was written, so a failed export (unwritable folder, full disk) leaves no file or the
