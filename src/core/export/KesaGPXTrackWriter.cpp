@@ -1,6 +1,6 @@
 #include "src/core/export/KesaGPXTrackWriter.h"
 
-#include "src/core/export/KesaTrackExport.h"
+#include "src/core/export/KesaExportNames.h"
 
 namespace {
 

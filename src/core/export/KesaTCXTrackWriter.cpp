@@ -1,7 +1,7 @@
 #include "src/core/export/KesaTCXTrackWriter.h"
 
 #include "src/core/calculations/KesaDataCalculations.h"
-#include "src/core/export/KesaTrackExport.h"
+#include "src/core/export/KesaExportNames.h"
 #include "src/core/store/KesaData.h"
 
 namespace {

@@ -1,11 +1,8 @@
 #include "src/core/export/KesaTrackExport.h"
 
-#include "BRFramework/BRDateArithmetic.h"
 #include "src/core/export/KesaCSVTrackWriter.h"
 #include "src/core/export/KesaGPXTrackWriter.h"
 #include "src/core/export/KesaTCXTrackWriter.h"
-#include "src/core/model/KesaActivityType.h"
-#include "src/core/store/KesaData.h"
 
 #include <QSaveFile>
 
@@ -26,24 +23,6 @@ std::unique_ptr<KesaTrackWriter> writerFor(KesaExportFormat format, QIODevice& s
 }
 
 } // namespace
-
-QString encodedLocationAndActivityType(const KesaData& data, const Activity& activity)
-{
-    QString typeName;
-    if (!activity.activityTypeId().isEmpty())
-        if (const auto type = data.activityTypeForId(activity.activityTypeId())) typeName = type->localizedName();
-    const QString location = activity.location();
-    if (typeName.isEmpty()) return location.isEmpty() ? QString() : location;
-    if (location.isEmpty()) return QStringLiteral("---- %1").arg(typeName);
-    return QStringLiteral("%1 ---- %2").arg(location, typeName);
-}
-
-QString TCXCourseName(const Activity& activity)
-{
-    const QString name = activity.locationAndRoute();
-    if (!name.isEmpty()) return name;
-    return activity.date() ? GPSTimeStamp(*activity.date()) : QString();
-}
 
 bool exportActivitiesToStream(KesaData& data, const std::vector<ActivityPtr>& activities, QIODevice& stream,
                               KesaExportFormat format, platform::Error* error)

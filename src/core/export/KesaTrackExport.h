@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/foundation/Error.h"
+#include "src/core/export/KesaExportNames.h"
 #include "src/core/model/Activity.h"
 
 #include <QIODevice>
@@ -16,9 +17,6 @@ enum KesaExportFormat : int {
     KesaExportFormatTCXCourses = 2,    // Training Center courses
     KesaExportFormatCSV = 3,           // the semicolon-separated track file the CSV import reads
 };
-
-inline constexpr const char* kKesaProductName = "Kesalog";
-inline constexpr const char* kKesaProductWebAddress = "https://kesalog.example";
 
 // Writes activities with their tracks to one file (the document's export command), through the
 // format's writer (KesaGPXTrackWriter, KesaTCXActivityWriter, KesaTCXCourseWriter,
@@ -38,10 +36,3 @@ bool exportActivities(KesaData& data, const std::vector<ActivityPtr>& activities
 // holds an unfinished text.
 bool exportActivitiesToStream(KesaData& data, const std::vector<ActivityPtr>& activities, QIODevice& stream,
                               KesaExportFormat format, platform::Error* error = nullptr);
-
-// The name of a GPX track: the location, then " ---- " and the type's localized name when the
-// activity has a type ("---- <type>" without a location); null when there is neither. The GPX
-// import splits such names at "----" again.
-QString encodedLocationAndActivityType(const KesaData& data, const Activity& activity);
-// The name of a TCX course: location and route, else the activity's date as GPS time stamp.
-QString TCXCourseName(const Activity& activity);
