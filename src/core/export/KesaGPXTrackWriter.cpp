@@ -8,7 +8,6 @@ constexpr const char* kGPXNamespace = "http://www.topografix.com/GPX/1/1";
 constexpr const char* kGPXSchema = "http://www.topografix.com/GPX/1/1/gpx.xsd";
 constexpr const char* kGPXDataNamespace = "http://www.cluetrust.com/XML/GPXDATA/1/0";
 constexpr const char* kGPXDataSchema = "http://www.cluetrust.com/Schemas/gpxdata10.xsd";
-constexpr const char* kSchemaInstanceNamespace = "http://www.w3.org/2001/XMLSchema-instance";
 
 } // namespace
 
@@ -18,7 +17,7 @@ void KesaGPXTrackWriter::writeOpening(const std::vector<ActivityPtr>&)
     line("<gpx xmlns=\"" + QByteArray(kGPXNamespace) + "\" ");
     line(4, "version=\"1.1\" ");
     line(4, "creator=\"" + escaped(QStringLiteral("%1 - %2").arg(kKesaProductName, kKesaProductWebAddress)) + "\" ");
-    line(4, "xmlns:xsi=\"" + QByteArray(kSchemaInstanceNamespace) + "\" ");
+    line(4, "xmlns:xsi=\"" + QByteArray(kXMLSchemaInstanceNamespace) + "\" ");
     line(4, "xmlns:gpxdata=\"" + QByteArray(kGPXDataNamespace) + "\" ");
     line(4, "xsi:schemaLocation=\"" + QByteArray(kGPXNamespace) + ' ' + kGPXSchema + ' ' + kGPXDataNamespace + ' '
                 + kGPXDataSchema + "\">");

@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr const char* kSchemaInstanceNamespace = "http://www.w3.org/2001/XMLSchema-instance";
 constexpr const char* kTCXNamespace = "http://www.garmin.com/xmlschemas/TrainingCenterDatabase/v2";
 constexpr const char* kTCXSchema = "http://www.garmin.com/xmlschemas/TrainingCenterDatabasev2.xsd";
 constexpr const char* kActivityExtensionNamespace = "http://www.garmin.com/xmlschemas/ActivityExtension/v2";
@@ -16,7 +15,7 @@ constexpr const char* kActivityExtensionNamespace = "http://www.garmin.com/xmlsc
 void KesaTCXTrackWriter::writeDatabaseOpening()
 {
     line(R"(<?xml version="1.0" encoding="UTF-8" standalone="no"?>)");
-    line("<TrainingCenterDatabase xmlns=\"" + QByteArray(kTCXNamespace) + "\" xmlns:xsi=\"" + kSchemaInstanceNamespace
+    line("<TrainingCenterDatabase xmlns=\"" + QByteArray(kTCXNamespace) + "\" xmlns:xsi=\"" + kXMLSchemaInstanceNamespace
          + "\" xsi:schemaLocation=\"" + kTCXNamespace + ' ' + kTCXSchema + "\">");
 }
 

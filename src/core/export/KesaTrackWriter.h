@@ -10,6 +10,9 @@
 
 class KesaData;
 
+// The namespace of the XML schema-instance attributes, which GPX and TCX files both declare.
+inline constexpr const char* kXMLSchemaInstanceNamespace = "http://www.w3.org/2001/XMLSchema-instance";
+
 // The common part of the track export's writers, one per file format (KesaGPXTrackWriter,
 // KesaTCXActivityWriter, KesaTCXCourseWriter, KesaCSVTrackWriter): the lines of one export,
 // written through a buffer. The first failed write is kept and makes every later write a no-op.
