@@ -1,14 +1,13 @@
 #include "src/core/model/KesaDataTrackCoordinator.h"
 
 #include "BRFramework/BRArchivedFileWrappers.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Operation.h"
 #include "src/core/model/Activity.h"
 
-#include <chrono>
 #include <mutex>
-#include <thread>
 #include <unordered_map>
 
 struct KesaDataTrackCoordinator::State {
@@ -16,6 +15,7 @@ struct KesaDataTrackCoordinator::State {
     // that a load finishing after the activity went away installs nothing.
     struct Pending {
         platform::OperationPtr operation;
+        platform::Clock::CallId wait = 0; // the wait before the read is queued; 0 once it has ended
         std::weak_ptr<platform::Object> weakActivity;
         bool shared = false;
         // The worker's result, handed over under the state's lock.
@@ -29,14 +29,24 @@ struct KesaDataTrackCoordinator::State {
     void withdraw(const void* key)
     {
         platform::OperationPtr operation;
+        platform::Clock::CallId wait = 0;
         {
             std::lock_guard<std::mutex> lock(mutex);
             auto it = index.find(key);
             if (it == index.end()) return;
             operation = std::move(it->second.operation);
+            wait = it->second.wait;
             index.erase(it);
         }
+        platform::Clock::cancel(wait);
         operation->cancel();
+    }
+
+    // Whether the operation is still the pending load of the key; with the lock held.
+    bool isCurrent(const void* key, const platform::Operation* operation) const
+    {
+        auto it = index.find(key);
+        return it != index.end() && it->second.operation.get() == operation;
     }
 };
 
@@ -52,6 +62,7 @@ KesaDataTrackCoordinator::~KesaDataTrackCoordinator()
     m_queue.setSuspended(true);
     {
         std::lock_guard<std::mutex> lock(m_state->mutex);
+        for (const auto& [key, pending] : m_state->index) platform::Clock::cancel(pending.wait);
         m_state->index.clear();
     }
     m_queue.cancelAllOperations();
@@ -109,14 +120,8 @@ void KesaDataTrackCoordinator::makeTrackAvailableForActivity(Activity& activity)
     if (!info) return;
 
     std::weak_ptr<State> weakState = m_state;
-    const double delay = m_loadDelay;
-    auto operation = std::make_shared<platform::Operation>([weakState, key, delay, info = std::move(*info)](
+    auto operation = std::make_shared<platform::Operation>([weakState, key, info = std::move(*info)](
                                                                platform::Operation& op) {
-        // Wait in small steps so that a withdrawal during the wait spares the read.
-        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(delay);
-        while (!op.isCancelled() && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::min(std::chrono::duration<double>(until - std::chrono::steady_clock::now()),
-                                                 std::chrono::duration<double>(0.01)));
         if (op.isCancelled()) return;
         std::optional<TrackPointVector> track = loadTrackDataUndelayedWithInfo(info);
         const platform::Operation* self = &op;
@@ -124,10 +129,9 @@ void KesaDataTrackCoordinator::makeTrackAvailableForActivity(Activity& activity)
             std::shared_ptr<State> state = weakState.lock();
             if (!state) return;
             std::lock_guard<std::mutex> lock(state->mutex);
-            auto it = state->index.find(key);
             // Withdrawn meanwhile: nothing to hand over.
-            if (it == state->index.end() || it->second.operation.get() != self) return;
-            it->second.track = std::move(track);
+            if (!state->isCurrent(key, self)) return;
+            state->index.find(key)->second.track = std::move(track);
         }
         platform::MainQueue::post([weakState, key, self] {
             std::shared_ptr<State> state = weakState.lock();
@@ -135,9 +139,9 @@ void KesaDataTrackCoordinator::makeTrackAvailableForActivity(Activity& activity)
             State::Pending pending;
             {
                 std::lock_guard<std::mutex> lock(state->mutex);
-                auto it = state->index.find(key);
                 // Withdrawn, or replaced by a later request: this load installs nothing.
-                if (it == state->index.end() || it->second.operation.get() != self) return;
+                if (!state->isCurrent(key, self)) return;
+                auto it = state->index.find(key);
                 pending = std::move(it->second);
                 state->index.erase(it);
             }
@@ -154,11 +158,26 @@ void KesaDataTrackCoordinator::makeTrackAvailableForActivity(Activity& activity)
     pending.operation = operation;
     pending.weakActivity = activity.weak_from_this();
     pending.shared = !pending.weakActivity.expired();
-    {
-        std::lock_guard<std::mutex> lock(m_state->mutex);
-        m_state->index.emplace(key, std::move(pending));
-    }
-    m_queue.addOperation(operation);
+    // The wait runs on the interface clock, off the worker: a withdrawal during it cancels the
+    // call and so spares the read, and waits of many requests run side by side instead of one
+    // after another on the single worker. The call runs on the main thread, as does the
+    // destructor, which cancels every wait: a call that finds its load still pending finds the
+    // coordinator alive.
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    pending.wait = platform::Clock::callAfter(m_loadDelay, [this, weakState, key, self = operation.get()] {
+        std::shared_ptr<State> state = weakState.lock();
+        if (!state) return;
+        platform::OperationPtr ready;
+        {
+            std::lock_guard<std::mutex> guard(state->mutex);
+            if (!state->isCurrent(key, self)) return;
+            auto& current = state->index.find(key)->second;
+            current.wait = 0;
+            ready = current.operation;
+        }
+        m_queue.addOperation(ready);
+    });
+    m_state->index.emplace(key, std::move(pending));
 }
 
 void KesaDataTrackCoordinator::makeTrackAvailableForActivityImmediately(Activity& activity)

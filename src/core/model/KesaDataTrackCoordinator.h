@@ -16,11 +16,11 @@
 // the track inline) or from the document's track file for the activity's unique id. At most one
 // queued load is pending per activity; a second request while it is pending is ignored. Each queued
 // load waits a moment before it reads (scrolling views ask for many tracks and withdraw most of
-// them again); a load withdrawn before it reads never reads, and one withdrawn later installs
-// nothing.
+// them again); the wait runs on platform::Clock, not on the worker, so the waits of many requests
+// overlap. A load withdrawn before it reads never reads, and one withdrawn later installs nothing.
 //
-// Threads: queued requests, withdrawals and the installation of queued loads happen on the main
-// thread. Immediate loads run on the calling thread; the bookkeeping of pending loads is guarded,
+// Threads: queued requests, withdrawals, the end of each wait, the installation of queued loads
+// and the destructor happen on the main thread. Immediate loads run on the calling thread; the bookkeeping of pending loads is guarded,
 // so an immediate load may come from another thread. A load that only reads
 // (loadTrackForActivityImmediately) leaves the bookkeeping and the activity alone.
 class KesaDataTrackCoordinator : public KesaTrackCoordinator {

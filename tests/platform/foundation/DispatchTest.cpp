@@ -5,6 +5,7 @@
 #include "platform/foundation/SerialQueue.h"
 #include "platform/foundation/Timer.h"
 
+#include "support/SteppedClock.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -249,26 +250,52 @@ TEST(Timer, OneShotRepeatingAndInvalidate)
     EXPECT_TRUE(onMain);
 }
 
-TEST(Coalescer, BurstRunsOnceAfterTheLastRequest)
+TEST(Coalescer, BurstRunsOnceTheDelayAfterTheLastRequest)
 {
+    testsupport::SteppedClock clock;
     int runs = 0;
-    Coalescer coalescer(0.02, [&] { ++runs; });
-    for (int i = 0; i < 10; ++i) coalescer.schedule();
-    std::thread([&] { coalescer.schedule(); }).join();
+    Coalescer coalescer(20.0, [&] { ++runs; });
+    // Requests at t = 0 and t = 15: nothing at t = 25 (20 after the first), one run at t = 35.
+    coalescer.schedule();
+    clock.advance(15);
+    coalescer.schedule();
+    std::thread([&] { coalescer.schedule(); }).join(); // a request from another thread joins the burst
+    clock.advance(10);
+    EXPECT_EQ(runs, 0);
     EXPECT_TRUE(coalescer.isScheduled());
-    EXPECT_TRUE(runUntil([&] { return runs == 1; }));
-    runFor(50);
+    clock.advance(9.99);
+    EXPECT_EQ(runs, 0);
+    clock.advance(0.02);
     EXPECT_EQ(runs, 1);
     EXPECT_FALSE(coalescer.isScheduled());
+    clock.advance(100);
+    EXPECT_EQ(runs, 1);
+}
 
+TEST(Coalescer, CancelDropsAndFlushRunsNowOnce)
+{
+    testsupport::SteppedClock clock;
+    int runs = 0;
+    Coalescer coalescer(0.02, [&] { ++runs; });
     coalescer.schedule();
     coalescer.cancel();
     EXPECT_FALSE(coalescer.flush());
+    clock.advance(1);
+    EXPECT_EQ(runs, 0);
+
     coalescer.schedule();
     EXPECT_TRUE(coalescer.flush()); // runs now, and not again later
-    EXPECT_EQ(runs, 2);
-    runFor(50);
-    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(runs, 1);
+    clock.advance(1);
+    EXPECT_EQ(runs, 1);
+
+    // A coalescer destroyed with a run pending never runs it.
+    {
+        Coalescer shortLived(0.02, [&] { ++runs; });
+        shortLived.schedule();
+    }
+    clock.advance(1);
+    EXPECT_EQ(runs, 1);
 }
 
 TEST(CallOnce, ConcurrentCallersRunItOnce)

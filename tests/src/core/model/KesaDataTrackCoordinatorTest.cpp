@@ -4,6 +4,7 @@
 #include "platform/foundation/Observable.h"
 #include "src/core/model/Activity.h"
 #include "support/FakeDocument.h"
+#include "support/SteppedClock.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -25,10 +26,14 @@ TrackPointVector coordinatorTrack(int count)
     return track;
 }
 
-// A document whose package holds track files by unique id, with the real coordinator.
+// A document whose package holds track files by unique id, with the real coordinator. Queued
+// loads wait their delay on the interface clock, which the tests step; the read itself runs on the
+// coordinator's worker, so a test waits for it with runUntil.
+constexpr double kLoadDelay = 0.05;
+
 class CoordinatorDocument : public testsupport::FakeDocument {
 public:
-    explicit CoordinatorDocument(double delay = 0.05) : FakeDocument(Loading::Queued, delay) {}
+    explicit CoordinatorDocument(double delay = kLoadDelay) : FakeDocument(Loading::Queued, delay) {}
 
     ActivityPtr addPackagedActivity(int points) { return FakeDocument::addPackagedActivity(coordinatorTrack(points)); }
 };
@@ -56,6 +61,7 @@ struct TrackInstallations {
 
 TEST(KesaDataTrackCoordinatorTest, QueuedLoadInstallsTrackOnMainQueue)
 {
+    testsupport::SteppedClock clock;
     CoordinatorDocument document;
     ActivityPtr activity = document.addPackagedActivity(30);
     ASSERT_TRUE(activity->hasTrackAvailableForLoading());
@@ -65,6 +71,10 @@ TEST(KesaDataTrackCoordinatorTest, QueuedLoadInstallsTrackOnMainQueue)
     EXPECT_FALSE(activity->isTrackLoaded()) << "a queued load returns at once";
     EXPECT_TRUE(document.coordinator.isLoadPendingForActivity(*activity));
 
+    // Nothing is read before the delay has passed.
+    clock.advance(kLoadDelay * 0.9);
+    EXPECT_FALSE(activity->isTrackLoaded());
+    clock.advance(kLoadDelay * 0.2);
     ASSERT_TRUE(testsupport::runUntil([&] { return activity->isTrackLoaded(); }));
     EXPECT_EQ(activity->track()->size(), 30u);
     EXPECT_EQ(activity->track()->front(), coordinatorTrack(30).front());
@@ -79,6 +89,7 @@ TEST(KesaDataTrackCoordinatorTest, QueuedLoadInstallsTrackOnMainQueue)
 
 TEST(KesaDataTrackCoordinatorTest, SecondRequestWhilePendingGivesOneLoad)
 {
+    testsupport::SteppedClock clock;
     CoordinatorDocument document;
     ActivityPtr activity = document.addPackagedActivity(10);
     TrackInstallations installs(*activity);
@@ -86,14 +97,16 @@ TEST(KesaDataTrackCoordinatorTest, SecondRequestWhilePendingGivesOneLoad)
     EXPECT_TRUE(activity->makeTrackAvailable());
     EXPECT_TRUE(activity->makeTrackAvailable());
     EXPECT_EQ(document.coordinator.numberOfPendingLoads(), 1);
+    clock.advance(1.0);
     ASSERT_TRUE(testsupport::runUntil([&] { return activity->isTrackLoaded(); }));
-    testsupport::runFor(200);
+    clock.advance(1.0);
     EXPECT_EQ(installs.count, 1);
 }
 
 TEST(KesaDataTrackCoordinatorTest, ImmediateLoadWithdrawsPendingOne)
 {
-    CoordinatorDocument document(0.2);
+    testsupport::SteppedClock clock;
+    CoordinatorDocument document;
     ActivityPtr activity = document.addPackagedActivity(12);
     TrackInstallations installs(*activity);
 
@@ -102,32 +115,34 @@ TEST(KesaDataTrackCoordinatorTest, ImmediateLoadWithdrawsPendingOne)
     ASSERT_TRUE(activity->isTrackLoaded()) << "installed before returning";
     EXPECT_EQ(activity->track()->size(), 12u);
     EXPECT_EQ(document.coordinator.numberOfPendingLoads(), 0);
-    testsupport::runFor(400);
+    clock.advance(1.0);
     EXPECT_EQ(installs.count, 1) << "the withdrawn request installs nothing later";
 }
 
 TEST(KesaDataTrackCoordinatorTest, RelinquishWithdrawsPendingLoad)
 {
+    testsupport::SteppedClock clock;
     CoordinatorDocument document;
     ActivityPtr first = document.addPackagedActivity(8);
     ActivityPtr second = document.addPackagedActivity(9);
 
-    // The second waits behind the first; withdrawing it leaves it without a track.
+    // Withdrawn at once, the second is never read and stays without a track.
     EXPECT_TRUE(first->makeTrackAvailable());
     EXPECT_TRUE(second->makeTrackAvailable());
     EXPECT_TRUE(second->relinquishTrack());
     EXPECT_FALSE(document.coordinator.isLoadPendingForActivity(*second));
+    clock.advance(1.0);
     ASSERT_TRUE(testsupport::runUntil([&] { return first->isTrackLoaded(); }));
-    testsupport::runFor(200);
     EXPECT_FALSE(second->isTrackLoaded());
     EXPECT_TRUE(second->hasTrackAvailableForLoading());
 
     // A withdrawal during the wait before reading spares the load too.
     EXPECT_TRUE(second->makeTrackAvailable());
-    testsupport::runFor(10);
+    clock.advance(kLoadDelay / 2);
     EXPECT_TRUE(second->relinquishTrack());
-    testsupport::runFor(200);
+    clock.advance(1.0);
     EXPECT_FALSE(second->isTrackLoaded());
+    EXPECT_EQ(document.coordinator.numberOfPendingLoads(), 0);
 }
 
 TEST(KesaDataTrackCoordinatorTest, RequestsWithNothingToLoad)
@@ -151,24 +166,28 @@ TEST(KesaDataTrackCoordinatorTest, RequestsWithNothingToLoad)
 
 TEST(KesaDataTrackCoordinatorTest, DamagedTrackFileLeavesActivityAvailableForAnotherTry)
 {
+    testsupport::SteppedClock clock;
     CoordinatorDocument document;
     ActivityPtr activity = document.addPackagedActivity(6);
     const platform::FileWrapperPtr good = document.trackWrapperForUniqueId(activity->uniqueId());
     document.setTrackFile(activity->uniqueId(), platform::FileWrapper::regularFileWithContents("not an archive"));
 
     EXPECT_TRUE(activity->makeTrackAvailable());
+    clock.advance(1.0);
     ASSERT_TRUE(testsupport::runUntil([&] { return document.coordinator.numberOfPendingLoads() == 0; }));
     EXPECT_FALSE(activity->isTrackLoaded());
     EXPECT_TRUE(activity->hasTrackAvailableForLoading());
 
     document.setTrackFile(activity->uniqueId(), good);
     EXPECT_TRUE(activity->makeTrackAvailable());
+    clock.advance(1.0);
     ASSERT_TRUE(testsupport::runUntil([&] { return activity->isTrackLoaded(); }));
     EXPECT_EQ(activity->track()->size(), 6u);
 }
 
 TEST(KesaDataTrackCoordinatorTest, CompressedCacheIsTheSourceAndIsDroppedOnInstall)
 {
+    testsupport::SteppedClock clock;
     CoordinatorDocument document;
     ActivityPtr original = Activity::activityWithTrack(coordinatorTrack(7));
     ActivityPtr peer = Activity::activityFromArchive(Activity::archivedSummary(original, false, true));
@@ -178,6 +197,7 @@ TEST(KesaDataTrackCoordinatorTest, CompressedCacheIsTheSourceAndIsDroppedOnInsta
     EXPECT_TRUE(peer->hasLegacyCompressedTrackCache()) << "no track installed, the cache stays";
 
     EXPECT_TRUE(peer->makeTrackAvailable());
+    clock.advance(1.0);
     ASSERT_TRUE(testsupport::runUntil([&] { return peer->isTrackLoaded(); }));
     EXPECT_EQ(peer->track()->size(), 7u);
     EXPECT_FALSE(peer->hasLegacyCompressedTrackCache());
@@ -187,7 +207,8 @@ TEST(KesaDataTrackCoordinatorTest, CompressedCacheIsTheSourceAndIsDroppedOnInsta
 // immediate load from another thread withdraws the pending request safely.
 TEST(KesaDataTrackCoordinatorTest, LoadsFromAnotherThread)
 {
-    CoordinatorDocument document(0.1);
+    testsupport::SteppedClock clock;
+    CoordinatorDocument document;
     ActivityPtr read = document.addPackagedActivity(20);
     ActivityPtr installed = document.addPackagedActivity(21);
     EXPECT_TRUE(read->makeTrackAvailable());
@@ -206,28 +227,30 @@ TEST(KesaDataTrackCoordinatorTest, LoadsFromAnotherThread)
     EXPECT_TRUE(document.coordinator.isLoadPendingForActivity(*read)) << "a read withdraws nothing";
     EXPECT_TRUE(installed->isTrackLoaded());
     EXPECT_FALSE(document.coordinator.isLoadPendingForActivity(*installed));
+    clock.advance(1.0);
     ASSERT_TRUE(testsupport::runUntil([&] { return read->isTrackLoaded(); }));
 }
 
 TEST(KesaDataTrackCoordinatorTest, QueuedLoadsOfADiscardedCoordinatorNeverRun)
 {
+    testsupport::SteppedClock clock;
     std::vector<ActivityPtr> activities;
     {
-        CoordinatorDocument document(0.05);
+        CoordinatorDocument document;
         for (int i = 0; i < 4; ++i) activities.push_back(document.addPackagedActivity(5));
         for (const ActivityPtr& activity : activities) EXPECT_TRUE(activity->makeTrackAvailable());
         for (const ActivityPtr& activity : activities) activity->setKesaData(nullptr);
     }
-    testsupport::runFor(300);
+    clock.advance(1.0);
     for (const ActivityPtr& activity : activities) EXPECT_FALSE(activity->isTrackLoaded());
 
     // And one whose activity went away first delivers nothing to it.
-    CoordinatorDocument document(0.02);
+    CoordinatorDocument document;
     ActivityPtr gone = document.addPackagedActivity(5);
     EXPECT_TRUE(gone->makeTrackAvailable());
     gone.reset();
-    testsupport::runFor(200);
-    EXPECT_EQ(document.coordinator.numberOfPendingLoads(), 0);
+    clock.advance(1.0);
+    EXPECT_TRUE(testsupport::runUntil([&] { return document.coordinator.numberOfPendingLoads() == 0; }));
 }
 
 // An import's duplicate check runs on a background thread; the document's activity gets its track

@@ -6,6 +6,8 @@
 #include "src/core/store/ActivityGroups.h"
 #include "src/core/store/StoreTestSupport.h"
 
+#include "support/SteppedClock.h"
+
 #include <gtest/gtest.h>
 
 using namespace storetest;
@@ -137,15 +139,19 @@ TEST(KesaDataObservation, AnEnclosingGroupKeepsItsName)
 
 TEST(KesaDataObservation, ABurstOfEditsCausesOneRecountThreeSecondsAfterTheLast)
 {
+    testsupport::SteppedClock clock;
     ObservedDocument doc;
     doc.activity->setLocation(QStringLiteral("a"));
+    clock.advance(1.0);
     doc.activity->setLocation(QStringLiteral("b"));
     doc.activity->setRating(3.0);
     EXPECT_TRUE(doc.data->isCustomGroupsRecountPending());
-    testsupport::runFor(2000);
+    clock.advance(2.99); // 3.99 after the first edit, 2.99 after the last
     EXPECT_EQ(doc.groups->recounts, 0);
-    EXPECT_TRUE(testsupport::runUntil([&] { return doc.groups->recounts > 0; }));
-    testsupport::runFor(200);
+    clock.advance(0.02);
+    EXPECT_EQ(doc.groups->recounts, 1);
+    EXPECT_FALSE(doc.data->isCustomGroupsRecountPending());
+    clock.advance(60.0);
     EXPECT_EQ(doc.groups->recounts, 1);
 }
 
