@@ -51,6 +51,20 @@ void BM_ZoomedTimelineAxisScrollStep(benchmark::State& state)
 }
 BENCHMARK(BM_ZoomedTimelineAxisScrollStep)->Unit(benchmark::kMillisecond);
 
+// The label choice alone (kept entries thinned again), for telling it from the drawing.
+void BM_ZoomedTimelineAxisLabels(benchmark::State& state)
+{
+    auto preferences = std::make_shared<BRChartPreferences>();
+    BRChartHorizontalAxis axis(preferences);
+    axis.setMinMax(dailyTimeline());
+    axis.measureSpaceReserve();
+    for (auto _ : state) {
+        axis.buildLabelsForRect({0, 0, kVisibleWidth * kZoom, axis.height()});
+        benchmark::DoNotOptimize(axis.entries().data());
+    }
+}
+BENCHMARK(BM_ZoomedTimelineAxisLabels)->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
 int main(int argc, char** argv)

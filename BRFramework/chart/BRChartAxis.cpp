@@ -63,7 +63,8 @@ double BRChartAxis::valueSpacingForAvailableHeight(double height)
 int64_t BRChartAxis::findNumStringsForAvailableHeight(double height, double textSize)
 {
     if (!std::isfinite(height) || !std::isfinite(textSize) || height <= 0.0 || textSize <= 0.0) return 0;
-    const int64_t n = int64_t(std::trunc(height / (valueSpacingForAvailableHeight(height) * textSize)));
+    // (At most a million: an absurd height must not overflow the count.)
+    const int64_t n = int64_t(std::trunc(std::min(height / (valueSpacingForAvailableHeight(height) * textSize), 1e6)));
     if (n == 1) return 0.85 * height > 2.0 * textSize ? 2 : 1;
     return n;
 }

@@ -31,6 +31,14 @@ struct Fixture {
     QString horizontalUnit;
 };
 
+Fixture fixture(const QString& name, std::shared_ptr<BRChartSeries> series)
+{
+    Fixture made;
+    made.name = name;
+    made.series = std::move(series);
+    return made;
+}
+
 std::shared_ptr<BRChartSeries> seriesOf(const std::vector<double>& values, double units = 1.0)
 {
     auto series = std::make_shared<BRChartSeries>();
@@ -107,7 +115,7 @@ std::vector<Fixture> fixtures()
             ->timeIntervalSinceReferenceDate;
 
     // Elevation -12 ... 340 m over 10 km: the zero line inside the range, both gradients.
-    Fixture numeric{"numeric", seriesOf(wave(100, -12, 340))};
+    Fixture numeric = fixture(QStringLiteral("numeric"), seriesOf(wave(100, -12, 340)));
     numeric.series->setUnitValue(0.1);
     numeric.series->setUnitLabel(QStringLiteral("m"));
     numeric.series->addColor(BRColors::chartBarColorForIndex(0));
@@ -115,7 +123,7 @@ std::vector<Fixture> fixtures()
     list.push_back(numeric);
 
     // Pace in seconds a kilometre over two hours.
-    Fixture duration{"duration", seriesOf(wave(120, 240, 420), 60)};
+    Fixture duration = fixture(QStringLiteral("duration"), seriesOf(wave(120, 240, 420), 60));
     duration.series->setYValueType(BRChartValueTypeTimeInterval);
     duration.series->setXValueType(BRChartValueTypeTimeInterval);
     duration.series->setUnitLabel(QStringLiteral("min/km"));
@@ -123,7 +131,7 @@ std::vector<Fixture> fixtures()
     list.push_back(duration);
 
     // Ninety days of distances with month bands under the day labels.
-    Fixture daily{"daily_timeline", seriesOf(wave(90, 0, 42), 86400)};
+    Fixture daily = fixture(QStringLiteral("daily_timeline"), seriesOf(wave(90, 0, 42), 86400));
     daily.series->setIsTimeline(true);
     daily.series->setTimelineType(BRChartTimelineTypeDay);
     daily.series->setUnitStartValue(april2014);
@@ -133,7 +141,7 @@ std::vector<Fixture> fixtures()
     list.push_back(daily);
 
     // Heart rate with five laps, the third highlighted; integer values on a raised baseline.
-    Fixture sections{"sections", seriesOf(wave(100, 95, 182), 1)};
+    Fixture sections = fixture(QStringLiteral("sections"), seriesOf(wave(100, 95, 182), 1));
     sections.series->setYValueType(BRChartValueTypeInteger);
     sections.series->setUnitValue(0.1);
     sections.series->setSections(std::vector<BRChartSeriesSection>{
@@ -151,10 +159,7 @@ std::vector<Fixture> fixtures()
     for (int i = 0; i < 7; ++i)
         pieSeries->addPoint(BRChartPoint(1.0 + i, QString::fromLatin1(names[i]), 1, i, i,
                                          i < 6 ? BRColors::chartBarColorForIndex(i) : BRColors::orangeColor()));
-    Fixture pie;
-    pie.name = QStringLiteral("pie_legend");
-    pie.series = pieSeries;
-    list.push_back(pie);
+    list.push_back(fixture(QStringLiteral("pie_legend"), pieSeries));
 
     // The daily timeline zoomed three times and scrolled to the middle: the scroller shows.
     Fixture zoomed = daily;
@@ -169,7 +174,7 @@ std::vector<Fixture> fixtures()
     list.push_back(zoomed);
 
     // Not zoomed, with the hint under the axis.
-    Fixture hint{"hint", seriesOf(wave(60, 10, 30))};
+    Fixture hint = fixture(QStringLiteral("hint"), seriesOf(wave(60, 10, 30)));
     hint.series->addColor(BRColors::chartBarColorForIndex(4));
     hint.hint = QStringLiteral("Drag across the chart to select a range");
     list.push_back(hint);
