@@ -1,7 +1,8 @@
 // Draws the template icons of the weather conditions ("wib_...") and wind directions ("wdb_..."),
 // the logos of the sync sources ("logo_..." and "folder"), the built-in activity types ("atb_...":
 // their category's sign over their initials, taken from the type collection itself) and the
-// athlete and equipment placeholders ("pl_athlete", "pl_equipment") into resources/images/ as
+// athlete and equipment placeholders ("pl_athlete", "pl_equipment") and the scope bar's drag grips
+// ("BRScopeBarButtonDragIndicatorLeft/Right") into resources/images/ as
 // small black-on-transparent PNGs; the program tints them at run time. Run once after a change, from the repository root:
 //   cmake --build build --target make_icons && QT_QPA_PLATFORM=offscreen build/tools/make_icons resources/images
 #include <QDir>
@@ -30,6 +31,24 @@ void save(const QString& folder, const QString& name, const std::function<void(Q
     p.setPen(QPen(Qt::black, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(Qt::NoBrush);
     draw(p);
+    p.end();
+    image.convertTo(QImage::Format_ARGB32);
+    image.save(folder + QStringLiteral("/") + name + QStringLiteral(".png"), "PNG", 0);
+}
+
+// A drag grip: three short upright ridges, 20 x 12 points drawn at twice the pixels; the left grip
+// keeps them near its right end (next to the title), the right grip near its left end.
+void saveDragIndicator(const QString& folder, const QString& name, bool left)
+{
+    QImage image(40, 24, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::black, 2.0, Qt::SolidLine, Qt::RoundCap));
+    for (int i = 0; i < 3; ++i) {
+        const double x = (left ? 22.0 : 6.0) + i * 6.0;
+        p.drawLine(QPointF(x, 5), QPointF(x, 19));
+    }
     p.end();
     image.convertTo(QImage::Format_ARGB32);
     image.save(folder + QStringLiteral("/") + name + QStringLiteral(".png"), "PNG", 0);
@@ -277,6 +296,8 @@ int main(int argc, char** argv)
             p.drawText(QRectF(0, 20, kSize, 12), Qt::AlignCenter, text);
         });
     }
+    saveDragIndicator(folder, QStringLiteral("BRScopeBarButtonDragIndicatorLeft"), true);
+    saveDragIndicator(folder, QStringLiteral("BRScopeBarButtonDragIndicatorRight"), false);
     save(folder, QStringLiteral("pl_athlete"), [](QPainter& p) {
         p.drawEllipse(QPointF(16, 10), 6, 6);
         QPainterPath body;
