@@ -340,6 +340,15 @@ TEST(BRScopeBar, PlaceholderTakesTheGapOrMakesRoom)
     const double d = 4 - (246 - wide - 2);
     EXPECT_EQ(full->placeHolder()->frame().minX(), 4);
     EXPECT_EQ(frames(*full), std::make_pair(4 + (246 - wide - 2 - 206) + d, 246 + d));
+
+    // An item of no size is never laid out: its empty frame at x = 0 does not count as the start
+    // of the right group, so the placeholder still takes the gap.
+    auto withZero = barWith(60);
+    add(*withZero, {0, 0}, 0, R);
+    layOut(*withZero);
+    withZero->showPlaceHolderButtonWithTitle(QStringLiteral("Pace"), std::nullopt, QImage(), nullptr, false);
+    EXPECT_EQ(withZero->placeHolder()->frame().minX(), 66);
+    EXPECT_EQ(frames(*withZero), std::make_pair(4.0, 246.0));
 }
 
 TEST(BRScopeBar, KeyboardFocusSkipsWhatCannotTakeItAndFailsAtBothEnds)
