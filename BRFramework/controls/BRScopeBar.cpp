@@ -15,16 +15,16 @@ using namespace platform;
 namespace {
 
 // Margins of the bar: 4 points at each end, 2 between items, 2 below a row.
-constexpr double kEndMargin = 4.0;
-constexpr double kGap = 2.0;
-constexpr double kRowY = 2.0;
+constexpr double kScopeBarEndMargin = 4.0;
+constexpr double kScopeBarGap = 2.0;
+constexpr double kScopeBarRowY = 2.0;
 // An item is dragged out once the pointer is this far from where it was pressed.
-constexpr double kDragStartDistance = 4.0;
+constexpr double kScopeBarDragStartDistance = 4.0;
 // Menu placement: the step of one indentation level and the title's offset in a menu item.
-constexpr double kMenuIndentStep = 12.0;
-constexpr double kMenuTitleOffset = 9.0;
+constexpr double kScopeBarMenuIndentStep = 12.0;
+constexpr double kScopeBarMenuTitleOffset = 9.0;
 
-bool hasSize(const Size& size) { return size.width > 0.0 && size.height > 0.0; }
+bool hasScopeBarItemSize(const Size& size) { return size.width > 0.0 && size.height > 0.0; }
 
 } // namespace
 
@@ -262,14 +262,14 @@ Size BRScopeBar::sizeInFrame(const Rect& frame)
     double total = 0.0, leftSum = 0.0, rightSum = 0.0;
     for (const auto& item : m_items) {
         const Size size = item->sizeInFrame(frame);
-        if (!hasSize(size)) continue;
+        if (!hasScopeBarItemSize(size)) continue;
         total += size.width;
         if (item->alignment() == BRScopeBarItemAlignmentLeft) leftSum += item->shrinkableWidth();
         else if (item->alignment() == BRScopeBarItemAlignmentRight) rightSum += item->shrinkableWidth();
     }
-    const double gaps = m_items.empty() ? 0.0 : kGap * double(m_items.size() - 1);
+    const double gaps = m_items.empty() ? 0.0 : kScopeBarGap * double(m_items.size() - 1);
     total += gaps;
-    const double available = frame.width() - 2 * kEndMargin;
+    const double available = frame.width() - 2 * kScopeBarEndMargin;
 
     if (!m_multiline && total > 0.0 && total - available > 0.0) {
         const double excess = total - available;
@@ -296,7 +296,7 @@ Size BRScopeBar::sizeInFrame(const Rect& frame)
     if (!m_multiline) {
         for (const auto& item : m_items) {
             const Size size = item->preferredSize();
-            if (!hasSize(size)) continue;
+            if (!hasScopeBarItemSize(size)) continue;
             result.width += size.width;
             result.height = std::max(result.height, size.height);
         }
@@ -305,13 +305,13 @@ Size BRScopeBar::sizeInFrame(const Rect& frame)
         double remaining = available, lineHeight = 0.0;
         bool first = true;
         const auto closeLine = [&] {
-            if (result.height > 0.0) result.height += kGap;
+            if (result.height > 0.0) result.height += kScopeBarGap;
             result.height += lineHeight;
         };
         for (const auto& item : m_items) {
             const Size size = item->preferredSize();
-            if (!hasSize(size)) continue;
-            const double cost = size.width + (first ? 0.0 : kGap);
+            if (!hasScopeBarItemSize(size)) continue;
+            const double cost = size.width + (first ? 0.0 : kScopeBarGap);
             first = false;
             if (cost < remaining) {
                 remaining -= cost;
@@ -328,7 +328,7 @@ Size BRScopeBar::sizeInFrame(const Rect& frame)
         }
     }
     if (result == Size()) return result;
-    return {result.width + 2 * kEndMargin, result.height + 5.0};
+    return {result.width + 2 * kScopeBarEndMargin, result.height + 5.0};
 }
 
 void BRScopeBar::updateLayoutForBounds(const Rect& bounds)
@@ -349,26 +349,26 @@ void BRScopeBar::setItemFramesInRect(const Rect& rect)
     } else if (m_allItemsFit) {
         setItemFramesInRectBidirectionally(rect);
     } else {
-        const Rect end = setItemFramesUniDirectionallyStartingAt(Rect(kEndMargin, kRowY, 0, 0), BRScopeBarItemAlignmentLeft);
+        const Rect end = setItemFramesUniDirectionallyStartingAt(Rect(kScopeBarEndMargin, kScopeBarRowY, 0, 0), BRScopeBarItemAlignmentLeft);
         setItemFramesUniDirectionallyStartingAt(end, BRScopeBarItemAlignmentRight);
     }
 }
 
 void BRScopeBar::setItemFramesInRectBidirectionally(const Rect& rect)
 {
-    double left = rect.minX() + kEndMargin + centeredItemsOffsetInAvailableWidth(rect.width() - 2 * kEndMargin);
-    double right = rect.maxX() - kEndMargin;
+    double left = rect.minX() + kScopeBarEndMargin + centeredItemsOffsetInAvailableWidth(rect.width() - 2 * kScopeBarEndMargin);
+    double right = rect.maxX() - kScopeBarEndMargin;
     for (const auto& item : m_items) {
         const Size size = item->preferredSize();
         if (item->alignment() == BRScopeBarItemAlignmentRight) {
             right -= size.width;
             if (size != Size()) {
-                item->setLayerFrame(Rect({right, kRowY}, size));
-                right -= kGap;
+                item->setLayerFrame(Rect({right, kScopeBarRowY}, size));
+                right -= kScopeBarGap;
             }
         } else if (item->alignment() == BRScopeBarItemAlignmentLeft && size != Size()) {
-            item->setLayerFrame(Rect({left, kRowY}, size));
-            left += size.width + kGap;
+            item->setLayerFrame(Rect({left, kScopeBarRowY}, size));
+            left += size.width + kScopeBarGap;
         }
     }
 }
@@ -380,7 +380,7 @@ Rect BRScopeBar::setItemFramesUniDirectionallyStartingAt(const Rect& start, int 
         if (item->alignment() != alignment) return;
         const Size size = item->preferredSize();
         item->setLayerFrame(Rect(running.origin, size));
-        running = Rect(running.minX() + size.width + kGap, running.minY(), size.width, size.height);
+        running = Rect(running.minX() + size.width + kScopeBarGap, running.minY(), size.width, size.height);
     };
     if (alignment == BRScopeBarItemAlignmentRight) std::for_each(m_items.rbegin(), m_items.rend(), place);
     else std::for_each(m_items.begin(), m_items.end(), place);
@@ -390,9 +390,9 @@ Rect BRScopeBar::setItemFramesUniDirectionallyStartingAt(const Rect& start, int 
 void BRScopeBar::setItemFramesMultilinedInRect(const Rect& rect)
 {
     if (m_items.empty()) return;
-    const Rect lineRect(rect.minX() + kEndMargin, rect.minY() + kRowY, rect.width() - 2 * kEndMargin, rect.height() - 5);
-    Point topLeft(rect.minX() + kEndMargin, rect.maxY() - 3);
-    const double width = rect.width() - 2 * kEndMargin;
+    const Rect lineRect(rect.minX() + kScopeBarEndMargin, rect.minY() + kScopeBarRowY, rect.width() - 2 * kScopeBarEndMargin, rect.height() - 5);
+    Point topLeft(rect.minX() + kScopeBarEndMargin, rect.maxY() - 3);
+    const double width = rect.width() - 2 * kScopeBarEndMargin;
     double remaining = width, lineHeight = 0.0;
     size_t lineStart = 0;
     for (size_t i = 0; i < m_items.size(); ++i) {
@@ -401,14 +401,14 @@ void BRScopeBar::setItemFramesMultilinedInRect(const Rect& rect)
             lineHeight = std::max(lineHeight, size.height);
         } else if (i > lineStart) {
             setMultilineItemFramesFromButtonIndex(lineStart, i - 1, topLeft, lineRect, remaining);
-            topLeft.y -= lineHeight + kGap;
+            topLeft.y -= lineHeight + kScopeBarGap;
             lineStart = i;
             lineHeight = size.height;
             remaining = width;
         } else {
             lineHeight = size.height;
         }
-        remaining -= size.width + kGap;
+        remaining -= size.width + kScopeBarGap;
     }
     setMultilineItemFramesFromButtonIndex(lineStart, m_items.size() - 1, topLeft, lineRect, 0.0);
 }
@@ -429,10 +429,10 @@ void BRScopeBar::setMultilineItemFramesFromButtonIndex(size_t first, size_t last
     place(first, topLeft.x);
     if (middleEnd <= first) return;
     const double extra = space / double(middleEnd - first + 1);
-    double x = m_items[first]->preferredSize().width + topLeft.x + kGap + extra;
+    double x = m_items[first]->preferredSize().width + topLeft.x + kScopeBarGap + extra;
     for (size_t k = first + 1; k <= middleEnd; ++k) {
         place(k, std::round(x));
-        x += m_items[k]->preferredSize().width + kGap + extra;
+        x += m_items[k]->preferredSize().width + kScopeBarGap + extra;
     }
 }
 
@@ -442,7 +442,7 @@ double BRScopeBar::centeredItemsOffsetInAvailableWidth(double width) const
     double sum = 0.0;
     for (const auto& item : m_items) {
         if (item->alignment() != BRScopeBarItemAlignmentLeft) break;
-        if (sum > 0.0) sum += kGap;
+        if (sum > 0.0) sum += kScopeBarGap;
         sum += item->preferredSize().width;
     }
     return std::trunc((width - sum) * 0.5);
@@ -467,21 +467,21 @@ void BRScopeBar::showPlaceHolderButtonWithTitle(const QString& title, const std:
 
     double leftMax = 0.0, rightMin = 0.0;
     insertLocationForPlaceHolder(&leftMax, &rightMin);
-    const double start = leftMax + kGap;
-    const double end = start + size.width + kGap;
+    const double start = leftMax + kScopeBarGap;
+    const double end = start + size.width + kScopeBarGap;
     double x = start;
     if (!(rightMin > end)) {
-        x = rightMin - size.width - kGap;
+        x = rightMin - size.width - kScopeBarGap;
         double leftShift = x - start, rightShift = 0.0;
-        if (x < host.minX() + kEndMargin) {
-            const double d = host.minX() + kEndMargin - x;
+        if (x < host.minX() + kScopeBarEndMargin) {
+            const double d = host.minX() + kScopeBarEndMargin - x;
             x += d;
             leftShift += d;
             rightShift = d;
         }
         if (leftShift != 0.0 || rightShift != 0.0) makeRoomForPlaceholderWithLeftOffsetX(leftShift, rightShift);
     }
-    m_placeHolder->setLayerFrame(Rect({x, kRowY}, size));
+    m_placeHolder->setLayerFrame(Rect({x, kScopeBarRowY}, size));
 }
 
 void BRScopeBar::hidePlaceHolderButton()
@@ -498,12 +498,12 @@ void BRScopeBar::insertLocationForPlaceHolder(double* leftMaxX, double* rightMin
     double rightMin = FLT_MAX;
     for (const auto& item : m_items) {
         // Items of no size are never placed: their frames say nothing of where the groups end.
-        if (!hasSize(item->preferredSize())) continue;
+        if (!hasScopeBarItemSize(item->preferredSize())) continue;
         const Rect frame = item->frame();
         if (item->alignment() == BRScopeBarItemAlignmentLeft) leftMax = std::max(leftMax, frame.maxX());
         else if (item->alignment() == BRScopeBarItemAlignmentRight) rightMin = std::min(rightMin, frame.minX());
     }
-    if (rightMin == FLT_MAX) rightMin = m_layer->frame().maxX() - kEndMargin;
+    if (rightMin == FLT_MAX) rightMin = m_layer->frame().maxX() - kScopeBarEndMargin;
     if (leftMaxX) *leftMaxX = leftMax;
     if (rightMinX) *rightMinX = rightMin;
 }
@@ -648,7 +648,7 @@ void BRScopeBar::respondToMouseDragToPoint(Point point, double distance, double)
     if (!m_enabled) return;
     m_didDisplayPopupInResponseToEvent = false;
     BRScopeBarButton* pressed = findPressedButton();
-    if (m_buttonsDragable && pressed && pressed->selected() && distance >= kDragStartDistance) {
+    if (m_buttonsDragable && pressed && pressed->selected() && distance >= kScopeBarDragStartDistance) {
         pressed->setPressed(false);
         const Point inItem = pressed->layer()->convertPointFromLayer(m_clickedButtonPoint, m_layer.get());
         const QImage image = pressed->imageRepresentation();
@@ -752,7 +752,7 @@ void BRScopeBar::popupMenuForButton(BRScopeBarButton& button, std::optional<size
     Point location(origin.x + 1, origin.y - 4);
     if (atMenuItem && *atMenuItem < shown.items.size()) {
         const int indentation = shown.items[*atMenuItem].indentationLevel;
-        location = Point(origin.x - ((indentation + 1) * kMenuIndentStep + kMenuTitleOffset) + 8,
+        location = Point(origin.x - ((indentation + 1) * kScopeBarMenuIndentStep + kScopeBarMenuTitleOffset) + 8,
                          origin.y + button.frame().height() - 1);
     } else {
         atMenuItem.reset();

@@ -17,22 +17,22 @@ using namespace platform;
 namespace {
 
 // Widths of the item's fixed parts.
-constexpr double kPopupIndicatorWidth = 12.0;
-constexpr double kPopupHitExtra = 7.0;
-constexpr double kDragIndicatorsWidth = 52.0;
-constexpr double kDragIndicatorWidth = 20.0;
-constexpr double kCornerRadius = 4.0;
+constexpr double kScopeItemPopupIndicatorWidth = 12.0;
+constexpr double kScopeItemPopupHitExtra = 7.0;
+constexpr double kScopeItemDragIndicatorsWidth = 52.0;
+constexpr double kScopeItemDragIndicatorWidth = 20.0;
+constexpr double kScopeItemCornerRadius = 4.0;
 // What a title keeps when the bar is crowded.
-constexpr double kMinimumTitleWidth = 15.0;
+constexpr double kScopeItemMinimumTitleWidth = 15.0;
 
-const QString& probeText()
+const QString& scopeItemProbeText()
 {
     static const QString probe = QStringLiteral("Bg");
     return probe;
 }
 
 // The drag grip template images, read once.
-const QImage& dragIndicatorImage(bool left)
+const QImage& scopeItemDragIndicatorImage(bool left)
 {
     static const QImage images[2] = {
         QImage(resourcePath(QStringLiteral("images/BRScopeBarButtonDragIndicatorRight.png"))),
@@ -114,7 +114,7 @@ Size BRScopeBarButton::sizeInFrame(const Rect&)
     m_popupButtonWidth = 0.0;
     double titleWidth = 0.0;
     if (m_isSeparator) {
-        size = {1.0, textSize(probeText()).height};
+        size = {1.0, textSize(scopeItemProbeText()).height};
     } else {
         if (!m_title.isEmpty()) {
             size = textSize(m_title);
@@ -123,7 +123,7 @@ Size BRScopeBarButton::sizeInFrame(const Rect&)
         if (m_color || !m_image.isNull()) {
             const double gap = m_color ? 5.0 : 8.0;
             if (size == Size()) {
-                size.height = textSize(probeText()).height;
+                size.height = textSize(scopeItemProbeText()).height;
                 if (shouldDisplayPopupButton() && m_splitPopupButton) size.width += 2.0;
             } else {
                 size.width += 5.0;
@@ -131,11 +131,11 @@ Size BRScopeBarButton::sizeInFrame(const Rect&)
             if (size != Size()) size.width += std::min(size.height, gap);
         }
         if (shouldDisplayPopupButton()) {
-            const double part = size.height > 8.0 ? kPopupIndicatorWidth : size.height + 4.0;
+            const double part = size.height > 8.0 ? kScopeItemPopupIndicatorWidth : size.height + 4.0;
             size.width += part + 1.0;
-            m_popupButtonWidth = part + kPopupHitExtra;
+            m_popupButtonWidth = part + kScopeItemPopupHitExtra;
         }
-        if (m_showsDragIndicators) size.width += kDragIndicatorsWidth;
+        if (m_showsDragIndicators) size.width += kScopeItemDragIndicatorsWidth;
     }
     if (size.width > 0.0 && size.height > 0.0) {
         size = {std::ceil(size.width), std::ceil(size.height)};
@@ -143,7 +143,7 @@ Size BRScopeBarButton::sizeInFrame(const Rect&)
         else if (m_isSeparator) size.width += 8.0;
         else size = {size.width + 15.0, size.height + 3.0};
         if (titleWidth > 0.0)
-            m_shrinkableWidth = std::trunc(std::max(0.0, titleWidth - std::min(kMinimumTitleWidth, titleWidth)));
+            m_shrinkableWidth = std::trunc(std::max(0.0, titleWidth - std::min(kScopeItemMinimumTitleWidth, titleWidth)));
         size = {size.width + 2.0, size.height + 2.0};
     } else {
         size = Size();
@@ -277,7 +277,7 @@ void BRScopeBarButton::drawBackgroundInRect(GraphicsContext& context, const Rect
     if (!color) return;
     context.setFillColor(*color);
     context.fill(BezierPath::roundedRect(Rect(rect.minX() + 0.5, rect.minY() - 0.5, rect.width(), rect.height()),
-                                         kCornerRadius, kCornerRadius));
+                                         kScopeItemCornerRadius, kScopeItemCornerRadius));
 }
 
 void BRScopeBarButton::repeatBarBackgroundInRect(GraphicsContext& context) const
@@ -307,9 +307,9 @@ void BRScopeBarButton::drawImageInRect(GraphicsContext& context, const Rect& rec
 
 void BRScopeBarButton::drawDragIndicatorsInRect(GraphicsContext& context, const Rect& rect, const Color& color) const
 {
-    const Rect left(rect.minX(), rect.minY(), kDragIndicatorWidth, rect.height());
-    const Rect right(rect.maxX() - kDragIndicatorWidth, rect.minY(), kDragIndicatorWidth, rect.height());
-    for (const auto& [image, target] : {std::pair{&dragIndicatorImage(true), left}, std::pair{&dragIndicatorImage(false), right}})
+    const Rect left(rect.minX(), rect.minY(), kScopeItemDragIndicatorWidth, rect.height());
+    const Rect right(rect.maxX() - kScopeItemDragIndicatorWidth, rect.minY(), kScopeItemDragIndicatorWidth, rect.height());
+    for (const auto& [image, target] : {std::pair{&scopeItemDragIndicatorImage(true), left}, std::pair{&scopeItemDragIndicatorImage(false), right}})
         if (!image->isNull())
             context.drawImage(tintedImageFromTemplate(*image, color, QSize()), target, CompositingOperation::SourceOver, 1.0);
 }
@@ -398,10 +398,10 @@ void BRScopeBarButton::drawPopupButtonAtRect(GraphicsContext& context, const Rec
     if (backgroundColor) {
         BezierPath path;
         path.moveTo({q.minX(), q.maxY()});
-        path.lineTo({q.maxX() - kCornerRadius, q.maxY()});
-        path.appendArc({q.maxX() - kCornerRadius, q.maxY() - kCornerRadius}, kCornerRadius, 90, 0, true);
-        path.lineTo({q.maxX(), q.minY() + kCornerRadius});
-        path.appendArc({q.maxX() - kCornerRadius, q.minY() + kCornerRadius}, kCornerRadius, 0, -90, true);
+        path.lineTo({q.maxX() - kScopeItemCornerRadius, q.maxY()});
+        path.appendArc({q.maxX() - kScopeItemCornerRadius, q.maxY() - kScopeItemCornerRadius}, kScopeItemCornerRadius, 90, 0, true);
+        path.lineTo({q.maxX(), q.minY() + kScopeItemCornerRadius});
+        path.appendArc({q.maxX() - kScopeItemCornerRadius, q.minY() + kScopeItemCornerRadius}, kScopeItemCornerRadius, 0, -90, true);
         path.lineTo({q.minX(), q.minY()});
         path.closePath();
         context.setFillColor(*backgroundColor);
