@@ -370,3 +370,43 @@ TEST_F(MarkerBaseTest, CompanionFollowsAndTheLayerLeavesWithTheMarker)
     EXPECT_EQ(layer->delegate(), nullptr);
     EXPECT_EQ(layer->superlayer(), nullptr);
 }
+
+TEST_F(MarkerBaseTest, DrawingHelpersForMapMarkers)
+{
+    // The helpers the map's markers draw with: bubble tips up and down, a direction arrow pointing
+    // away from its reference point, a direction dot, a slim arrow with relief, a lens.
+    class Helpers : public BoxMarker {
+    public:
+        using BoxMarker::BoxMarker;
+        void drawInRect(GraphicsContext& context, const Rect&) override
+        {
+            drawBubbleTipAtBase(context, {80, 20}, false);
+            setAnchorLocation(BRMarkerAnchorLocationBelow);
+            drawBubbleTipAtBase(context, {110, 40}, false);
+            setAnchorLocation(BRMarkerAnchorLocationAbove);
+            drawDirectionArrowCenteredAt(context, {30, 30}, {0, 30}, 30, 20, false, true, true);
+            drawDirectionDotCenteredAt(context, {30, 70}, 24, false, true, true);
+            drawArrowWithStartPoint(context, {60, 70}, {100, 70}, Color::calibratedRGB(0.9, 0.2, 0.1),
+                                    Color::calibratedWhite(0.0, 0.5), std::nullopt, true);
+            drawMagnifyingLensInRect(context, Rect(120, 55, 30, 30), Color::calibratedRGB(0.1, 0.5, 0.9));
+            drawBubbleSphereInRect(context, Rect(160, 20, 16, 16));
+        }
+    };
+    auto marker = make<Helpers>();
+    marker->content = {190, 100};
+    marker->moveIntoPlaceWithAnimation(false);
+    const QImage image = drawLayer(*marker, 2.0);
+    if (const QString folder = qEnvironmentVariable("BR_PICTURES_DIR"); !folder.isEmpty()) {
+        image.save(folder + QStringLiteral("/marker-helpers-2x.png"));
+    }
+    auto at = [&](double x, double y) { return pixelAt(image, x, y, 2.0); };
+    const QColor light(242, 242, 242), content(56, 56, 56);
+    EXPECT_LE(channelDistance(at(80, 25), light), 3);   // tip above its base, pointing up to (80, 30.5)
+    EXPECT_LE(channelDistance(at(110, 35), light), 3);  // tip below its base
+    EXPECT_LE(channelDistance(at(38, 30), content), 3); // the arrow's head, to the right of the centre
+    EXPECT_LE(channelDistance(at(30, 43), light), 3);   // the disc around it
+    EXPECT_LE(channelDistance(at(30, 70), content), 3); // the dot
+    EXPECT_LE(channelDistance(at(95, 70), QColor(230, 51, 26)), 3);
+    EXPECT_NEAR(at(135, 70).alpha(), 128, 3);           // the half-transparent lens
+    EXPECT_LE(channelDistance(at(168, 28), light), 3);   // the sphere
+}
