@@ -128,7 +128,7 @@ void BRMarker::applyLayerFrame()
     if (!(layer.transform() == m_layerTransform)) layer.setTransform(m_layerTransform);
 }
 
-void BRMarker::applyFrameInTransaction(bool animated, bool showIfHidden, Completion completion)
+void BRMarker::applyLayerFrameWithAnimation(bool animated, bool showIfHidden, Completion completion)
 {
     if (animated) {
         // The changes take the enclosing transaction's implicit animations; a transaction of our
@@ -152,11 +152,6 @@ void BRMarker::applyFrameInTransaction(bool animated, bool showIfHidden, Complet
         m_needsUpdate = false;
     }
     Transaction::commit();
-}
-
-void BRMarker::applyLayerFrameWithAnimation(bool animated, bool showIfHidden, Completion completion)
-{
-    applyFrameInTransaction(animated, showIfHidden, std::move(completion));
 }
 
 void BRMarker::applyLayerFrameWithContentSize(Size size, bool animated, bool showIfHidden, Completion completion)

@@ -128,6 +128,9 @@ public:
     void updatePositionWithAnimation(bool animated, bool showIfHidden);
     // Writes the layer's anchor point, bounds, position and transform where they differ.
     void applyLayerFrame();
+    // Animated: the changes take the enclosing transaction's implicit animations, and the layer is
+    // not redrawn. Not animated: with actions disabled, redrawing the layer when needsUpdate is set
+    // and the frame has a size. Shows a hidden layer when showIfHidden is set.
     void applyLayerFrameWithAnimation(bool animated, bool showIfHidden, Completion completion);
     // Nothing at all (the completion does not run) when size is zero.
     void applyLayerFrameWithContentSize(platform::Size size, bool animated, bool showIfHidden, Completion completion);
@@ -255,8 +258,6 @@ private:
     static void revealStage(const std::vector<std::shared_ptr<BRMarker>>& markers, int stage, double growDuration,
                             double shrinkDuration);
     void companionActivationChanged(bool activate);
-    // Runs with actions disabled unless animated (then the transaction's implicit animations).
-    void applyFrameInTransaction(bool animated, bool showIfHidden, Completion completion);
 
     std::shared_ptr<const BRMarkerPreferences> m_preferences;
     platform::LayerPtr m_layer;
