@@ -296,7 +296,12 @@ TEST_F(MarkerBaseTest, ColourSchemeFollowsTypeAndTint)
     EXPECT_EQ(marker->bubbleShadowAttr(), prefs->markerBubbleNormalTextAttributes());
     EXPECT_EQ(marker->bubbleReliefOffset(), 1.0);
 
+    // Darkness is judged on the darkened end colour of this tint, whatever tint came before: a
+    // 0.6 grey ends at 0.45, also right after a translucent tint.
     marker->setType(BRMarkerTypeNormal);
+    marker->setTintColor(Color::calibratedWhite(0.2, 0.5));
+    marker->setTintColor(Color::calibratedWhite(0.6));
+    EXPECT_TRUE(marker->tintColorIsDark());
     marker->setTintColor(Color::calibratedRGB(0.9, 0.95, 0.7));
     EXPECT_FALSE(marker->tintColorIsDark());
     EXPECT_EQ(marker->bubbleTextAttr(), prefs->markerBubbleNormalTextAttributes());
