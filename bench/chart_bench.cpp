@@ -3,9 +3,13 @@
 // 10, and the repeat with an unchanged key; then finding the point under the pointer on it. A
 // reduction runs before every redraw whose size or zoom changed, so each should stay well inside a
 // quarter of a 16 ms frame.
+#include "BRFramework/chart/BRChartDataDrawer.h"
+#include "BRFramework/chart/BRChartHorizontalAxis.h"
 #include "BRFramework/chart/BRChartSeries.h"
+#include "BRFramework/chart/BRChartVerticalAxis.h"
+#include "platform/graphics/GraphicsContext.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <benchmark/benchmark.h>
 #include <cmath>
 
@@ -83,11 +87,53 @@ void BM_LineLookup(benchmark::State& state)
 }
 BENCHMARK(BM_LineLookup)->Unit(benchmark::kNanosecond);
 
+// One scroll step's redraw of a 1000 x 300 content: the line reduced as the chart reduces it
+// (about 1,700 points kept), with its gradient fill, zone bands and relief, at scale 1 and 2 and
+// with each relief style (0 offset stroke, 1 blurred shadow, 2 none).
+void BM_DrawLineContent(benchmark::State& state)
+{
+    const double scale = double(state.range(0));
+    const auto style = BRChartReliefStyle(state.range(1));
+    constexpr double kContentHeight = 300;
+    auto series = chartLine();
+    series->setChartColors({platform::Color::calibratedRGB(0.2, 0.45, 0.8)});
+    series->addZone(QStringLiteral("easy"), platform::Color::calibratedRGB(0.3, 0.75, 0.3), 150);
+    series->addZone(QStringLiteral("steady"), platform::Color::calibratedRGB(0.95, 0.75, 0.2), 250);
+    series->addZone(QStringLiteral("hard"), platform::Color::calibratedRGB(0.9, 0.25, 0.2), 1000);
+    series->reduceVisibleDataPointsByAdjustingToYPixelsPerUnit(
+        kContentHeight / (series->maxPointValue() - series->minPointValue()), kWidth, 0);
+    series->setNanPointsVisible(false);
+    int64_t kept = 0;
+    for (int64_t i = 0; i < series->count(); ++i) kept += series->pointAtIndex(i)->visible() ? 1 : 0;
+
+    auto preferences = std::make_shared<BRChartPreferences>();
+    BRChartVerticalAxis vertical(preferences);
+    BRChartHorizontalAxis horizontal(preferences);
+    BRChartDataDrawer drawer(preferences, nullptr);
+    drawer.setReliefStyle(style);
+    vertical.setMinMax(series, true);
+    horizontal.setMinMax(series);
+    const platform::Rect content{0, 0, kWidth, kContentHeight};
+    drawer.prepareDrawSeriesForAxis(vertical, horizontal, content, content);
+    for (auto _ : state) {
+        platform::BitmapContext bitmap({kWidth, kContentHeight}, scale);
+        drawer.drawSeries(bitmap.context(), *series, vertical, {0, 0}, content, true, true, BRChartDrawModeSeries);
+        benchmark::DoNotOptimize(bitmap.takeImage());
+    }
+    state.counters["keptPoints"] = double(kept);
+}
+BENCHMARK(BM_DrawLineContent)
+    ->ArgsProduct({{1, 2}, {0, 1, 2}})
+    ->ArgNames({"scale", "relief"})
+    ->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // Drawn offscreen whatever display there is.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -82,6 +82,13 @@ void BRChartDataDrawer::subDetermineCoordinatesForSeries(BRChartSeries& series, 
     case BRChartDisplayTypeBar:
         determineBarCoordinatesForSeries(series, masterSeries, axis, rect, subIndex, numberOfSubSeries);
         break;
+    case BRChartDisplayTypeLine:
+    case BRChartDisplayTypeDots:
+        determineLinePointCoordinatesForSeries(series, axis, rect);
+        break;
+    case BRChartDisplayTypePie:
+        determinePiePointCoordinatesForSeries(series, rect, subIndex, numberOfSubSeries);
+        break;
     default:
         break;
     }
@@ -111,20 +118,32 @@ void BRChartDataDrawer::drawSeries(GraphicsContext& context, BRChartSeries& seri
         subDrawSeries(context, series, axis, origin, clip, fillCurve, drawZones, mode, 0, 1, nullptr);
         return;
     }
-    std::vector<BezierPath> linePaths;
+    BRChartLinePaths linePaths;
     const int64_t count = int64_t(subSeries.size());
     for (int64_t i = 0; i < count; ++i)
         subDrawSeries(context, *subSeries[size_t(i)], axis, origin, clip, false, drawZones, mode, i, count, &linePaths);
-    for (const BezierPath& path : linePaths) context.stroke(path);
+    drawLinePaths(context, linePaths);
 }
 
-void BRChartDataDrawer::subDrawSeries(GraphicsContext& context, BRChartSeries& series, const BRChartVerticalAxis&,
-                                      Point origin, const Rect& clip, bool, bool, BRChartDrawMode mode,
-                                      int64_t subIndex, int64_t numberOfSubSeries, std::vector<BezierPath>*)
+void BRChartDataDrawer::subDrawSeries(GraphicsContext& context, BRChartSeries& series, const BRChartVerticalAxis& axis,
+                                      Point origin, const Rect& clip, bool fillCurve, bool drawZones,
+                                      BRChartDrawMode mode, int64_t subIndex, int64_t numberOfSubSeries,
+                                      BRChartLinePaths* linePaths)
 {
     switch (series.displayType()) {
     case BRChartDisplayTypeBar:
         drawBarsForSeries(context, series, origin, clip, mode, subIndex, numberOfSubSeries);
+        break;
+    case BRChartDisplayTypeLine:
+        drawLinesForSeries(context, series, axis, origin, clip, fillCurve, drawZones, mode, false, subIndex,
+                           numberOfSubSeries, linePaths);
+        break;
+    case BRChartDisplayTypeDots:
+        drawLinesForSeries(context, series, axis, origin, clip, fillCurve, drawZones, mode, true, subIndex,
+                           numberOfSubSeries, nullptr);
+        break;
+    case BRChartDisplayTypePie:
+        drawPieForSeries(context, series, origin, clip, mode, subIndex, numberOfSubSeries);
         break;
     default:
         break;
@@ -196,6 +215,13 @@ void BRChartDataDrawer::drawHighlightForSeries(GraphicsContext& context, const B
         switch (series.displayType()) {
         case BRChartDisplayTypeBar:
             drawHighlightBarForPoint(context, *point, valueIndex, origin);
+            break;
+        case BRChartDisplayTypeLine:
+        case BRChartDisplayTypeDots:
+            drawHighlightLineForPoint(context, *point, valueIndex, origin);
+            break;
+        case BRChartDisplayTypePie:
+            drawHighlightPieForPoint(context, *point, valueIndex, origin);
             break;
         default:
             break;

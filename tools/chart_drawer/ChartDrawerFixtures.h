@@ -47,7 +47,8 @@ inline double waveValue(int index, double low, double high)
     return low + (high - low) * (0.5 + 0.5 * std::sin(index * 0.45));
 }
 
-// Fills the scene's series for the options, selects points 5...9 and prepares it for the content.
+// Fills the scene's series for the options, selects points 5...9 (slices 1 and 2 of a pie) and
+// prepares it for the content.
 inline void buildScene(Scene& scene, const Options& options)
 {
     scene.options = options;
@@ -55,7 +56,16 @@ inline void buildScene(Scene& scene, const Options& options)
     series.setDisplayType(options.type);
     series.setUnitValue(1.0);
     series.setStackedDisplay(options.stacked);
-    for (int i = 0; i < options.pointCount; ++i) {
+    if (options.type == BRChartDisplayTypePie) {
+        // Six slices in colours of their own; the third hatched.
+        const double values[] = {30, 20, 15, 12, 8, 5};
+        for (int i = 0; i < 6; ++i) {
+            BRChartPoint point(values[i], QString(), 1.0, i, i, BRColors::chartBarColorForIndex(i));
+            point.setUseFillPattern(i == 2);
+            series.addPoint(std::move(point));
+        }
+    }
+    for (int i = 0; options.type != BRChartDisplayTypePie && i < options.pointCount; ++i) {
         std::vector<double> values{waveValue(i, -30.0, 140.0)};
         if (options.stacked) {
             values = {waveValue(i, 20.0, 60.0), waveValue(i + 5, 10.0, 40.0), waveValue(i + 9, -25.0, 30.0)};
@@ -74,8 +84,9 @@ inline void buildScene(Scene& scene, const Options& options)
         series.addZone(QStringLiteral("steady"), platform::Color::calibratedRGB(0.95, 0.75, 0.2), 100.0);
         series.addZone(QStringLiteral("hard"), platform::Color::calibratedRGB(0.9, 0.25, 0.2), 1000.0);
     }
-    auto selection = BRChartSeriesSelection::selectionWithSeries(scene.series, 5);
-    selection->setEndPoint(9);
+    const bool pie = options.type == BRChartDisplayTypePie;
+    auto selection = BRChartSeriesSelection::selectionWithSeries(scene.series, pie ? 1 : 5);
+    selection->setEndPoint(pie ? 2 : 9);
     scene.selections->push_back(selection);
 
     scene.vertical.setMinMax(scene.series, true);
