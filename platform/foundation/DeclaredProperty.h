@@ -42,6 +42,10 @@
 // numbers, booleans and dates, texts, data and optional lists of texts as objects (below). A row
 // may name another form as its fourth template argument (DeclaredStyledTextForm for notes); the
 // colour forms are in platform/graphics/DeclaredColorForm.h.
+//
+// Settings kept in the user defaults have rows of their own, DeclaredDefault (below): one row names
+// the key, the member and the registered default, and gives the setter, the key-value table entry,
+// the load from the defaults, the registered default and the write-back of a change.
 
 #include "platform/foundation/ArchiveTypes.h"
 #include "platform/foundation/ArchiveDecoding.h"
@@ -49,6 +53,7 @@
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/Observable.h"
 #include "platform/foundation/PropertyTable.h"
+#include "platform/foundation/UserDefaults.h"
 
 #include <QByteArray>
 #include <QMap>
@@ -492,6 +497,26 @@ public:
         std::apply([&](const auto&... row) { (row.addTo(table), ...); }, m_rows);
         return table;
     }
+    // User-defaults rows (DeclaredDefault): adds each row's registered default to a table, in row
+    // order; loads every row from the defaults; writes the row of one key back to the defaults.
+    void registerDefaults(ValueDictionary& table) const
+    {
+        forEach([&table](const auto& row) { row.registerIn(table); });
+    }
+    template <class D>
+    void load(D& object, const UserDefaults& defaults) const
+    {
+        static_assert(std::is_base_of_v<C, D>);
+        forEach([&](const auto& row) { row.load(object, defaults); });
+    }
+    template <class D>
+    void store(const D& object, const QString& key, UserDefaults& defaults) const
+    {
+        static_assert(std::is_base_of_v<C, D>);
+        forEach([&](const auto& row) {
+            if (key == QLatin1StringView(row.key)) row.store(object, defaults);
+        });
+    }
     // Calls f with each row in order, the rows of a nested list included (for a class's own
     // decoding steps that apply to a kind of row, such as a legacy key per row).
     template <class F>
@@ -513,5 +538,191 @@ private:
 
 template <class Row, class... Rows>
 DeclaredProperties(Row, Rows...) -> DeclaredProperties<typename Row::Class, Row, Rows...>;
+
+// User-defaults rows ----------------------------------------------------------------------------
+//
+// A setting kept in the user defaults, written down once. The row names the key (the key-value
+// name, the user-defaults key and the key its changes are announced under), the member and the
+// registered default; it gives the setter (set), the key-value table entry (addTo), the load from
+// the defaults (load), the registered default (registerIn) and the write-back of the value (store):
+//
+//     // In the header, inside the class:  private: struct Declared;
+//     struct AppPreferences::Declared {
+//         using C = AppPreferences;
+//         template <class T> using Row = platform::DeclaredDefault<C, T>;
+//         static constexpr Row<bool> largeSidebar{"largeSidebar", &C::m_largeSidebar, false};
+//         static constexpr Row<int64_t> firstWeekDay{"firstWeekDay", &C::m_firstWeekDay}; // none registered
+//         static constexpr platform::DeclaredProperties all{largeSidebar, firstWeekDay};
+//     };
+//     void C::setLargeSidebar(bool v) { Declared::largeSidebar.set(*this, v); }
+//     ValueDictionary C::registeredDefaults() { ValueDictionary t; Declared::all.registerDefaults(t); return t; }
+//
+// The registered defaults follow the row order. A row without a registered default reads an
+// absent key as false, 0, a null text or none. `writeBack = WriteBack::No` marks a value that is
+// read but never written back by the class's observation of its own keys (it is written some
+// other way, or never); `access = Access::ReadOnly` leaves the key-value table without a setter;
+// `setter` is the class's own setter when it does more than store.
+//
+// Forms by type: bool read with boolForKey and written as a boolean; integers and enums read with
+// integerForKey and written as integers; floating point with doubleForKey, written as a double; a
+// text is a stored string (anything else reads as a null text); data, lists of texts, lists and
+// dictionaries read as the defaults' typed getters do, and are written as objects (null removes the
+// key). A row may name another form as its third template argument: a struct with
+// `static T read(const UserDefaults&, const QString& key)` and
+// `static void write(UserDefaults&, const T&, const QString& key)`, and optionally
+// `static Value toValue(const T&)` and `static T fromValue(const Value&)` for the key-value table.
+
+enum class WriteBack { Yes, No };
+
+// A registered default written in a row: false/true, a whole number, a double, a text, or a
+// function giving the value (one that depends on the locale, say). None registers nothing.
+class DeclaredDefaultValue {
+public:
+    constexpr DeclaredDefaultValue() = default;
+    constexpr DeclaredDefaultValue(bool value) : m_kind(Kind::Bool), m_integer(value) {}
+    constexpr DeclaredDefaultValue(int value) : m_kind(Kind::Integer), m_integer(value) {}
+    constexpr DeclaredDefaultValue(long long value) : m_kind(Kind::Integer), m_integer(value) {}
+    constexpr DeclaredDefaultValue(double value) : m_kind(Kind::Double), m_double(value) {}
+    constexpr DeclaredDefaultValue(const char* text) : m_kind(Kind::Text), m_text(text) {}
+    constexpr DeclaredDefaultValue(Value (*compute)()) : m_kind(Kind::Computed), m_compute(compute) {}
+
+    constexpr bool isNone() const { return m_kind == Kind::None; }
+    Value value() const
+    {
+        switch (m_kind) {
+        case Kind::None: break;
+        case Kind::Bool: return Value(m_integer != 0);
+        case Kind::Integer: return Value(m_integer);
+        case Kind::Double: return Value(m_double);
+        case Kind::Text: return Value(QString::fromUtf8(m_text));
+        case Kind::Computed: return m_compute();
+        }
+        return Value();
+    }
+
+private:
+    enum class Kind { None, Bool, Integer, Double, Text, Computed };
+    Kind m_kind = Kind::None;
+    long long m_integer = 0;
+    double m_double = 0;
+    const char* m_text = nullptr;
+    Value (*m_compute)() = nullptr;
+};
+
+template <class T, class = void>
+struct DeclaredDefaultsForm;
+
+template <>
+struct DeclaredDefaultsForm<bool> {
+    static bool read(const UserDefaults& defaults, const QString& key) { return defaults.boolForKey(key); }
+    static void write(UserDefaults& defaults, bool value, const QString& key) { defaults.setBool(value, key); }
+};
+template <class T>
+struct DeclaredDefaultsForm<T, std::enable_if_t<(std::is_integral_v<T> && !std::is_same_v<T, bool>) || std::is_enum_v<T>>> {
+    static T read(const UserDefaults& defaults, const QString& key) { return T(defaults.integerForKey(key)); }
+    static void write(UserDefaults& defaults, T value, const QString& key) { defaults.setInteger(int64_t(value), key); }
+};
+template <class T>
+struct DeclaredDefaultsForm<T, std::enable_if_t<std::is_floating_point_v<T>>> {
+    static T read(const UserDefaults& defaults, const QString& key) { return T(defaults.doubleForKey(key)); }
+    static void write(UserDefaults& defaults, T value, const QString& key) { defaults.setDouble(double(value), key); }
+};
+// Objects are written as their key-value form; null removes the key.
+template <class T>
+struct DeclaredDefaultsObjectForm {
+    static void write(UserDefaults& defaults, const T& value, const QString& key)
+    {
+        defaults.setObject(ValueConvert<T>::to(value), key);
+    }
+};
+template <>
+struct DeclaredDefaultsForm<QString> : DeclaredDefaultsObjectForm<QString> {
+    static QString read(const UserDefaults& defaults, const QString& key)
+    {
+        const Value value = defaults.objectForKey(key);
+        return value.type() == Value::Type::String ? value.toString() : QString();
+    }
+};
+template <>
+struct DeclaredDefaultsForm<QByteArray> : DeclaredDefaultsObjectForm<QByteArray> {
+    static QByteArray read(const UserDefaults& defaults, const QString& key) { return defaults.dataForKey(key); }
+};
+template <>
+struct DeclaredDefaultsForm<std::optional<QStringList>> : DeclaredDefaultsObjectForm<std::optional<QStringList>> {
+    static std::optional<QStringList> read(const UserDefaults& defaults, const QString& key)
+    {
+        return defaults.stringArrayForKey(key);
+    }
+};
+template <>
+struct DeclaredDefaultsForm<std::optional<ValueArray>> : DeclaredDefaultsObjectForm<std::optional<ValueArray>> {
+    static std::optional<ValueArray> read(const UserDefaults& defaults, const QString& key)
+    {
+        return defaults.arrayForKey(key);
+    }
+};
+template <>
+struct DeclaredDefaultsForm<std::optional<ValueDictionary>>
+    : DeclaredDefaultsObjectForm<std::optional<ValueDictionary>> {
+    static std::optional<ValueDictionary> read(const UserDefaults& defaults, const QString& key)
+    {
+        return defaults.dictionaryForKey(key);
+    }
+};
+
+template <class C, class T, class Form = DeclaredDefaultsForm<T>>
+struct DeclaredDefault {
+    using Class = C;
+    const char* key;
+    T C::*member;
+    DeclaredDefaultValue registered = {};
+    WriteBack writeBack = WriteBack::Yes;
+    Access access = Access::ReadWrite;
+    void (C::*setter)(T) = nullptr; // the class's own setter, for the key-value table
+
+    static_assert(std::is_base_of_v<Observable, C>);
+
+    QString name() const { return QString::fromLatin1(key); }
+
+    // Stores the value and announces the change under key.
+    void set(C& object, T value) const
+    {
+        const QString changed = name();
+        object.willChange(changed);
+        object.*member = std::move(value);
+        object.didChange(changed);
+    }
+    void load(C& object, const UserDefaults& defaults) const { object.*member = Form::read(defaults, name()); }
+    void store(const C& object, UserDefaults& defaults) const { Form::write(defaults, object.*member, name()); }
+    void registerIn(ValueDictionary& table) const
+    {
+        if (!registered.isNone()) table.insert(name(), registered.value());
+    }
+    static Value toValue(const T& value)
+    {
+        if constexpr (requires { Form::toValue(value); }) return Form::toValue(value);
+        else return ValueConvert<T>::to(value);
+    }
+    static T fromValue(const Value& value)
+    {
+        if constexpr (requires { Form::fromValue(value); }) return Form::fromValue(value);
+        else return ValueConvert<T>::from(value);
+    }
+    void addTo(PropertyTable& table) const
+    {
+        PropertyTable::Property p;
+        p.get = [m = member](const Object& o) { return toValue(static_cast<const C&>(o).*m); };
+        if (access == Access::ReadOnly) {
+            // no setter: setting the key goes to setValueForUndefinedKey
+        } else if (setter) {
+            p.set = [s = setter](Object& o, const Value& v) { (static_cast<C&>(o).*s)(fromValue(v)); };
+        } else {
+            p.set = [row = *this](Object& o, const Value& v) { row.set(static_cast<C&>(o), fromValue(v)); };
+        }
+        if constexpr (requires { Form::scalar; }) p.scalar = Form::scalar;
+        else p.scalar = ValueConvert<T>::scalar;
+        table.add(name(), std::move(p));
+    }
+};
 
 } // namespace platform

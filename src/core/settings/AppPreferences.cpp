@@ -2,6 +2,7 @@
 
 #include "BRFramework/BRFirstWeekday.h"
 #include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/DeclaredProperty.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
@@ -12,6 +13,7 @@
 #include "platform/foundation/TextTable.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/ColorObject.h"
+#include "src/core/units/Units.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,120 +32,8 @@ using platform::ValueDictionary;
 
 namespace {
 
-// Observation contexts, told apart by the identity of their text.
-const char kAppPreferencesIntegerPropertyChangeContext[] = "kAppPreferencesIntegerPropertyChangeContext";
-const char kAppPreferencesBoolPropertyChangeContext[] = "kAppPreferencesBoolPropertyChangeContext";
-const char kAppPreferencesObjectPropertyChangeContext[] = "kAppPreferencesObjectPropertyChangeContext";
-const char kAppPreferencesColorPropertyChangeContext[] = "kAppPreferencesColorPropertyChangeContext";
-
-// The persistent key paths by how a change is written back. Not here: bikeWheelDiameter (never
-// written back) and the two phone sync service lists (written by their operations).
-const char* const kIntegerKeys[] = {
-    "unitOptions",
-    "currentActivityJoinThresholdIndex",
-    "inspectorPageIndex",
-    "zonesInspectorSelectionIndex",
-    "fitlogCategoryImportOption",
-    "currentIPhoneSyncLimitIndex",
-    "metabolismCalculationIndex",
-    "metabolismActivityLevelIndex",
-    "maximumNumberOfActivitiesInChartAndTrack",
-    "cloudDownloadLimit",
-    "cloudSyncLimitIndex",
-    "trackThumbnailGranularity",
-    "activityGroupsHiddenRootNodes",
-    "equipmentGroupsHiddenRootNodes",
-    "sidebarBadgeOption",
-    "socialPostingChartImageSizeIndex",
-    "socialPostingMapImageSizeIndex",
-    "healthKitItemConsolidationThreshold",
-    "exportFormatSelectionIndex",
-    "firstWeekDay",
-    "activeIOSViewIndex",
-    "iOSNewUserFormSkipped",
-};
-
-const char* const kBoolKeys[] = {
-    "setRegionInfoDuringImport",
-    "findLocationsDuringImport",
-    "obtainWeatherInformationDuringImport",
-    "alwaysObtainPastWeather",
-    "joinActivitiesDuringImport",
-    "mergeActivitiesDuringImport",
-    "applyLocationChangeToOtherActivities",
-    "detectStopsDuringImport",
-    "correctElevationDuringImport",
-    "useOriginalLapDataForNewActivities",
-    "useSpeedSensorDataForNewActivities",
-    "preferGarminFITDataDuringSync",
-    "skipImportOfDeletedActivitiesDuringImport",
-    "useActivityTypePresetDuringImport",
-    "updateTrainingThresholds",
-    "addEstimatedPowerAfterImport",
-    "setRegionInfoForGPSLessActivitiesDuringImport",
-    "restoreOpenDocuments",
-    "restoreMostRecentlyClosedDocument",
-    "toolsVisible",
-    "toolsTrackViewExpanded",
-    "toolsChartViewExpanded",
-    "toolsZonesViewExpanded",
-    "trackPathZonesOnLeftHandSide",
-    "dontSyncUsingLegacyMethod",
-    "importEmptyActivities",
-    "importFitlogNameAsRoute",
-    "preferBarometricElevationReading",
-    "suuntoMoveslink1Enabled",
-    "recalculateActivitiesDuringUpgrade",
-    "recorderUsesBluetooth",
-    "recorderUsesGPS",
-    "mapZoomToSelectedActivity",
-    "mapZoomToPaces",
-    "mapAnimateZoomToTrack",
-    "mapAnimateZoomToPlaces",
-    "mapInitiallyShowFastestSegment",
-    "hideChartAutomatically",
-    "selectMostRecentActivityAfterLaunch",
-    "selectMostRecentActivityAfterImport",
-    "largeSidebar",
-    "autoDismissSyncManagerSheet",
-    "showActivityLapDetailsWindow",
-    "recorderShowsBigFontValue",
-    "recorderUsesHighContrast",
-    "dontAskToAddDemoActivities",
-};
-
-const char* const kObjectKeys[] = {
-    "GRaysWinTecWBTDeviceName",
-    "tomTomDeviceName",
-    "collapsedAthleteLogPanes",
-    "activityTypesWindowSelectedScopeBarButtonContext",
-    "activityEquipmentWindowSelectedScopeBarButtonContext",
-    "lastImportDirectory",
-    "securityScopedPublishingURLData",
-    "iOSVisibleActivityViewPanes",
-    "iOSVisibleAthleteViewPanes",
-    "pairedSensors",
-    "knownBluetoothSensors",
-    "recorderMetricSetup",
-    "activityDefaultValuesStore",
-};
-
-const char* const kColorKeys[] = {
-    "effectViewBackgroundColor",
-};
-
-struct ObservedKeys {
-    const char* const* keys;
-    size_t count;
-    const char* context;
-};
-
-const ObservedKeys kObservedKeys[] = {
-    {kIntegerKeys, std::size(kIntegerKeys), kAppPreferencesIntegerPropertyChangeContext},
-    {kBoolKeys, std::size(kBoolKeys), kAppPreferencesBoolPropertyChangeContext},
-    {kObjectKeys, std::size(kObjectKeys), kAppPreferencesObjectPropertyChangeContext},
-    {kColorKeys, std::size(kColorKeys), kAppPreferencesColorPropertyChangeContext},
-};
+// The context of the observation of the class's own stored keys.
+const char kAppPreferencesStoredPropertyChangeContext[] = "kAppPreferencesStoredPropertyChangeContext";
 
 constexpr const char* kDefaultWBTDeviceName = "cu.G-Rays2-SPPslave-1";
 constexpr uint64_t kDefaultActivityJoinThresholdIndex = 8;
@@ -193,31 +83,52 @@ std::vector<LocalizedNameMapPtr> recordsWithTags(std::initializer_list<std::pair
     return records;
 }
 
-// A stored string; anything else reads as nothing.
-QString stringObject(const platform::UserDefaults& defaults, const QString& key)
+// The locale's unit choices: every metric unit and durations without days (1982) where the metric
+// system is used, else none (0).
+Value metricUnitOptionsOfTheLocale()
 {
-    const Value value = defaults.objectForKey(key);
-    return value.type() == Value::Type::String ? value.toString() : QString();
+    return Value(int64_t(platform::Locale::current().usesMetricSystem() ? 1982 : 0));
 }
 
-QByteArray archivedColor(const std::optional<platform::Color>& color)
-{
-    if (!color) return QByteArray();
-    return platform::KeyedArchiver::archivedData(Value(platform::ObjectPtr(std::make_shared<platform::ColorObject>(*color))));
-}
+// A switch stored as a number: nonzero is true (a text reads as its number).
+struct IntegerAsBoolForm {
+    static bool read(const platform::UserDefaults& defaults, const QString& key) { return defaults.integerForKey(key) != 0; }
+    static void write(platform::UserDefaults& defaults, bool value, const QString& key) { defaults.setBool(value, key); }
+};
 
-std::optional<platform::Color> unarchivedColor(const QByteArray& data)
-{
-    if (data.isEmpty()) return std::nullopt;
-    platform::Error error;
-    const auto value = platform::KeyedUnarchiver::unarchivedObjectOfClasses({"NSColor"}, data, u"root", &error);
-    const auto object = value ? value->toObject<platform::ColorObject>() : nullptr;
-    if (!object) {
-        BR_LOG("AppPreferences: the stored effect view background colour cannot be read");
-        return std::nullopt;
+// An optional colour stored as the data of a keyed archive of its NSColor (none removes the key);
+// data that does not read as a colour is logged and reads as none. In the key-value table it is a
+// ColorObject, and any other value sets none.
+struct ColorDataForm {
+    static constexpr bool scalar = false;
+    static std::optional<platform::Color> read(const platform::UserDefaults& defaults, const QString& key)
+    {
+        const QByteArray data = defaults.dataForKey(key);
+        if (data.isEmpty()) return std::nullopt;
+        platform::Error error;
+        const auto value = platform::KeyedUnarchiver::unarchivedObjectOfClasses({"NSColor"}, data, u"root", &error);
+        const auto object = value ? value->toObject<platform::ColorObject>() : nullptr;
+        if (!object) {
+            BR_LOG("AppPreferences: the stored effect view background colour cannot be read");
+            return std::nullopt;
+        }
+        return object->color();
     }
-    return object->color();
-}
+    static void write(platform::UserDefaults& defaults, const std::optional<platform::Color>& color, const QString& key)
+    {
+        const QByteArray data = color ? platform::KeyedArchiver::archivedData(toValue(color)) : QByteArray();
+        defaults.setObject(data.isNull() ? Value() : Value(data), key);
+    }
+    static Value toValue(const std::optional<platform::Color>& color)
+    {
+        return color ? Value(platform::ObjectPtr(std::make_shared<platform::ColorObject>(*color))) : Value();
+    }
+    static std::optional<platform::Color> fromValue(const Value& value)
+    {
+        const auto object = value.toObject<platform::ColorObject>();
+        return object ? std::optional<platform::Color>(object->color()) : std::nullopt;
+    }
+};
 
 Value valueOfRecords(const std::vector<LocalizedNameMapPtr>& records)
 {
@@ -229,76 +140,156 @@ Value valueOfRecords(const std::vector<LocalizedNameMapPtr>& records)
 
 } // namespace
 
+// The settings, one row each: the stored ones in the order their defaults are registered, then the
+// ones of the run. IntegerAsBoolForm and ColorDataForm are the two stored forms of their own.
+struct AppPreferences::Declared {
+    using C = AppPreferences;
+    template <class T, class Form = platform::DeclaredDefaultsForm<T>>
+    using Row = platform::DeclaredDefault<C, T, Form>;
+    template <class T>
+    using Session = platform::DeclaredProperty<C, T>;
+    using WriteBack = platform::WriteBack;
+    using Access = platform::Access;
+    using Archived = platform::Archived;
+
+    static constexpr Row<int64_t> unitOptions{"unitOptions", &C::m_unitOptions, &metricUnitOptionsOfTheLocale};
+    static constexpr Row<bool> setRegionInfoDuringImport{"setRegionInfoDuringImport", &C::m_setRegionInfoDuringImport, true};
+    static constexpr Row<bool> findLocationsDuringImport{"findLocationsDuringImport", &C::m_findLocationsDuringImport, true};
+    static constexpr Row<bool> obtainWeatherInformationDuringImport{"obtainWeatherInformationDuringImport", &C::m_obtainWeatherInformationDuringImport, true};
+    static constexpr Row<bool> alwaysObtainPastWeather{"alwaysObtainPastWeather", &C::m_alwaysObtainPastWeather, false};
+    static constexpr Row<bool> joinActivitiesDuringImport{"joinActivitiesDuringImport", &C::m_joinActivitiesDuringImport, false};
+    static constexpr Row<bool> mergeActivitiesDuringImport{"mergeActivitiesDuringImport", &C::m_mergeActivitiesDuringImport, false};
+    static constexpr Row<bool> applyLocationChangeToOtherActivities{"applyLocationChangeToOtherActivities", &C::m_applyLocationChangeToOtherActivities, true};
+    static constexpr Row<bool> detectStopsDuringImport{"detectStopsDuringImport", &C::m_detectStopsDuringImport, true};
+    static constexpr Row<bool> correctElevationDuringImport{"correctElevationDuringImport", &C::m_correctElevationDuringImport, true};
+    static constexpr Row<bool> useOriginalLapDataForNewActivities{"useOriginalLapDataForNewActivities", &C::m_useOriginalLapDataForNewActivities, false};
+    static constexpr Row<bool> useSpeedSensorDataForNewActivities{"useSpeedSensorDataForNewActivities", &C::m_useSpeedSensorDataForNewActivities, false};
+    static constexpr Row<bool> preferGarminFITDataDuringSync{.key = "preferGarminFITDataDuringSync", .member = &C::m_preferGarminFITDataDuringSync, .registered = true, .access = Access::ReadOnly};
+    static constexpr Row<bool> skipImportOfDeletedActivitiesDuringImport{"skipImportOfDeletedActivitiesDuringImport", &C::m_skipImportOfDeletedActivitiesDuringImport, true};
+    static constexpr Row<bool> useActivityTypePresetDuringImport{"useActivityTypePresetDuringImport", &C::m_useActivityTypePresetDuringImport, true};
+    static constexpr Row<bool> updateTrainingThresholds{"updateTrainingThresholds", &C::m_updateTrainingThresholds, true};
+    static constexpr Row<bool> addEstimatedPowerAfterImport{"addEstimatedPowerAfterImport", &C::m_addEstimatedPowerAfterImport, false};
+    static constexpr Row<bool> setRegionInfoForGPSLessActivitiesDuringImport{"setRegionInfoForGPSLessActivitiesDuringImport", &C::m_setRegionInfoForGPSLessActivitiesDuringImport, true};
+    static constexpr Row<bool> restoreOpenDocuments{"restoreOpenDocuments", &C::m_restoreOpenDocuments, true};
+    static constexpr Row<bool> restoreMostRecentlyClosedDocument{"restoreMostRecentlyClosedDocument", &C::m_restoreMostRecentlyClosedDocument, true};
+    static constexpr Row<uint64_t> currentActivityJoinThresholdIndex{"currentActivityJoinThresholdIndex", &C::m_currentActivityJoinThresholdIndex, 8};
+    static constexpr Row<QString> GRaysWinTecWBTDeviceName{"GRaysWinTecWBTDeviceName", &C::m_GRaysWinTecWBTDeviceName, kDefaultWBTDeviceName};
+    static constexpr Row<bool> toolsVisible{"toolsVisible", &C::m_toolsVisible, true};
+    static constexpr Row<int64_t> inspectorPageIndex{"inspectorPageIndex", &C::m_inspectorPageIndex, 0};
+    static constexpr Row<int64_t> zonesInspectorSelectionIndex{"zonesInspectorSelectionIndex", &C::m_zonesInspectorSelectionIndex, 0};
+    static constexpr Row<bool> toolsTrackViewExpanded{"toolsTrackViewExpanded", &C::m_toolsTrackViewExpanded, true};
+    static constexpr Row<bool> toolsChartViewExpanded{"toolsChartViewExpanded", &C::m_toolsChartViewExpanded, true};
+    static constexpr Row<bool> toolsZonesViewExpanded{"toolsZonesViewExpanded", &C::m_toolsZonesViewExpanded, true};
+    static constexpr Row<bool> trackPathZonesOnLeftHandSide{"trackPathZonesOnLeftHandSide", &C::m_trackPathZonesOnLeftHandSide, false};
+    static constexpr Row<bool> dontSyncUsingLegacyMethod{"dontSyncUsingLegacyMethod", &C::m_dontSyncUsingLegacyMethod, false};
+    static constexpr Row<bool> importEmptyActivities{"importEmptyActivities", &C::m_importEmptyActivities, false};
+    static constexpr Row<uint64_t> fitlogCategoryImportOption{"fitlogCategoryImportOption", &C::m_fitlogCategoryImportOption, 0};
+    static constexpr Row<bool> importFitlogNameAsRoute{"importFitlogNameAsRoute", &C::m_importFitlogNameAsRoute, false};
+    static constexpr Row<bool> preferBarometricElevationReading{"preferBarometricElevationReading", &C::m_preferBarometricElevationReading, false};
+    static constexpr Row<int64_t> currentIPhoneSyncLimitIndex{"currentIPhoneSyncLimitIndex", &C::m_currentIPhoneSyncLimitIndex, 1};
+    static constexpr Row<int64_t> metabolismCalculationIndex{"metabolismCalculationIndex", &C::m_metabolismCalculationIndex, 0};
+    static constexpr Row<int64_t> metabolismActivityLevelIndex{"metabolismActivityLevelIndex", &C::m_metabolismActivityLevelIndex, 0};
+    static constexpr Row<bool, IntegerAsBoolForm> suuntoMoveslink1Enabled{"suuntoMoveslink1Enabled", &C::m_suuntoMoveslink1Enabled, true};
+    static constexpr Row<int64_t> maximumNumberOfActivitiesInChartAndTrack{.key = "maximumNumberOfActivitiesInChartAndTrack", .member = &C::m_maximumNumberOfActivitiesInChartAndTrack, .registered = 4, .setter = &C::setMaximumNumberOfActivitiesInChartAndTrack};
+    static constexpr Row<bool> recalculateActivitiesDuringUpgrade{"recalculateActivitiesDuringUpgrade", &C::m_recalculateActivitiesDuringUpgrade, true};
+    static constexpr Row<int64_t> cloudDownloadLimit{"cloudDownloadLimit", &C::m_cloudDownloadLimit, 200};
+    static constexpr Row<int64_t> cloudSyncLimitIndex{"cloudSyncLimitIndex", &C::m_cloudSyncLimitIndex, 1};
+    static constexpr Row<int64_t> trackThumbnailGranularity{"trackThumbnailGranularity", &C::m_trackThumbnailGranularity, 1};
+    static constexpr Row<double> bikeWheelDiameter{.key = "bikeWheelDiameter", .member = &C::m_bikeWheelDiameter, .registered = 0.7112, .writeBack = WriteBack::No};
+    static constexpr Row<bool> recorderUsesBluetooth{"recorderUsesBluetooth", &C::m_recorderUsesBluetooth, true};
+    static constexpr Row<bool> recorderUsesGPS{"recorderUsesGPS", &C::m_recorderUsesGPS, true};
+    static constexpr Row<bool> mapZoomToSelectedActivity{"mapZoomToSelectedActivity", &C::m_mapZoomToSelectedActivity, true};
+    static constexpr Row<bool> mapZoomToPaces{"mapZoomToPaces", &C::m_mapZoomToPaces, true};
+    static constexpr Row<bool> mapAnimateZoomToTrack{"mapAnimateZoomToTrack", &C::m_mapAnimateZoomToTrack, true};
+    static constexpr Row<bool> mapAnimateZoomToPlaces{"mapAnimateZoomToPlaces", &C::m_mapAnimateZoomToPlaces, true};
+    static constexpr Row<bool> mapInitiallyShowFastestSegment{"mapInitiallyShowFastestSegment", &C::m_mapInitiallyShowFastestSegment, true};
+    static constexpr Row<bool> hideChartAutomatically{"hideChartAutomatically", &C::m_hideChartAutomatically, true};
+    static constexpr Row<bool> selectMostRecentActivityAfterLaunch{"selectMostRecentActivityAfterLaunch", &C::m_selectMostRecentActivityAfterLaunch, true};
+    static constexpr Row<bool> selectMostRecentActivityAfterImport{"selectMostRecentActivityAfterImport", &C::m_selectMostRecentActivityAfterImport, false};
+    static constexpr Row<bool> largeSidebar{"largeSidebar", &C::m_largeSidebar, false};
+    static constexpr Row<QString> tomTomDeviceName{"tomTomDeviceName", &C::m_tomTomDeviceName, "TomTom GPS Watch"};
+    static constexpr Row<bool> autoDismissSyncManagerSheet{"autoDismissSyncManagerSheet", &C::m_autoDismissSyncManagerSheet, true};
+    static constexpr Row<int32_t> activityGroupsHiddenRootNodes{.key = "activityGroupsHiddenRootNodes", .member = &C::m_activityGroupsHiddenRootNodes, .registered = 2, .access = Access::ReadOnly};
+    static constexpr Row<int32_t> equipmentGroupsHiddenRootNodes{.key = "equipmentGroupsHiddenRootNodes", .member = &C::m_equipmentGroupsHiddenRootNodes, .registered = 0, .access = Access::ReadOnly};
+    static constexpr Row<uint64_t> sidebarBadgeOption{"sidebarBadgeOption", &C::m_sidebarBadgeOption, 0};
+    static constexpr Row<int64_t> socialPostingChartImageSizeIndex{"socialPostingChartImageSizeIndex", &C::m_socialPostingChartImageSizeIndex, 1};
+    static constexpr Row<int64_t> socialPostingMapImageSizeIndex{"socialPostingMapImageSizeIndex", &C::m_socialPostingMapImageSizeIndex, 1};
+    static constexpr Row<int64_t> healthKitItemConsolidationThreshold{"healthKitItemConsolidationThreshold", &C::m_healthKitItemConsolidationThreshold, 300};
+    static constexpr Row<std::optional<QStringList>> knownIPhoneSyncServices{.key = "knownIPhoneSyncServices", .member = &C::m_knownIPhoneSyncServices, .writeBack = WriteBack::No, .access = Access::ReadOnly};
+    static constexpr Row<std::optional<QStringList>> disallowedIPhoneSyncServices{.key = "disallowedIPhoneSyncServices", .member = &C::m_disallowedIPhoneSyncServices, .writeBack = WriteBack::No, .access = Access::ReadOnly};
+    static constexpr Row<std::optional<QStringList>> collapsedAthleteLogPanes{"collapsedAthleteLogPanes", &C::m_collapsedAthleteLogPanes};
+    static constexpr Row<QString> activityTypesWindowSelectedScopeBarButtonContext{"activityTypesWindowSelectedScopeBarButtonContext", &C::m_activityTypesWindowSelectedScopeBarButtonContext};
+    static constexpr Row<QString> activityEquipmentWindowSelectedScopeBarButtonContext{"activityEquipmentWindowSelectedScopeBarButtonContext", &C::m_activityEquipmentWindowSelectedScopeBarButtonContext};
+    static constexpr Row<bool> showActivityLapDetailsWindow{"showActivityLapDetailsWindow", &C::m_showActivityLapDetailsWindow};
+    static constexpr Row<QString> lastImportDirectory{"lastImportDirectory", &C::m_lastImportDirectory};
+    static constexpr Row<int64_t> exportFormatSelectionIndex{"exportFormatSelectionIndex", &C::m_exportFormatSelectionIndex};
+    static constexpr Row<QByteArray> securityScopedPublishingURLData{"securityScopedPublishingURLData", &C::m_securityScopedPublishingURLData};
+    static constexpr Row<int64_t> firstWeekDay{"firstWeekDay", &C::m_firstWeekDay};
+    static constexpr Row<std::optional<ValueArray>> iOSVisibleActivityViewPanes{"iOSVisibleActivityViewPanes", &C::m_iOSVisibleActivityViewPanes};
+    static constexpr Row<std::optional<ValueArray>> iOSVisibleAthleteViewPanes{"iOSVisibleAthleteViewPanes", &C::m_iOSVisibleAthleteViewPanes};
+    static constexpr Row<std::optional<ValueDictionary>> pairedSensors{"pairedSensors", &C::m_pairedSensors};
+    static constexpr Row<int64_t> activeIOSViewIndex{"activeIOSViewIndex", &C::m_activeIOSViewIndex};
+    static constexpr Row<std::optional<ValueArray>> knownBluetoothSensors{"knownBluetoothSensors", &C::m_knownBluetoothSensors};
+    static constexpr Row<std::optional<ValueArray>> recorderMetricSetup{"recorderMetricSetup", &C::m_recorderMetricSetup};
+    static constexpr Row<bool> recorderShowsBigFontValue{"recorderShowsBigFontValue", &C::m_recorderShowsBigFontValue};
+    static constexpr Row<bool> recorderUsesHighContrast{"recorderUsesHighContrast", &C::m_recorderUsesHighContrast};
+    static constexpr Row<int64_t> iOSNewUserFormSkipped{"iOSNewUserFormSkipped", &C::m_iOSNewUserFormSkipped};
+    static constexpr Row<std::optional<ValueDictionary>> activityDefaultValuesStore{"activityDefaultValuesStore", &C::m_activityDefaultValuesStore};
+    static constexpr Row<bool> dontAskToAddDemoActivities{"dontAskToAddDemoActivities", &C::m_dontAskToAddDemoActivities};
+    static constexpr Row<std::optional<platform::Color>, ColorDataForm> effectViewBackgroundColor{"effectViewBackgroundColor", &C::m_effectViewBackgroundColor};
+    static constexpr platform::DeclaredProperties stored{
+        unitOptions, setRegionInfoDuringImport, findLocationsDuringImport,
+        obtainWeatherInformationDuringImport, alwaysObtainPastWeather, joinActivitiesDuringImport,
+        mergeActivitiesDuringImport, applyLocationChangeToOtherActivities, detectStopsDuringImport,
+        correctElevationDuringImport, useOriginalLapDataForNewActivities, useSpeedSensorDataForNewActivities,
+        preferGarminFITDataDuringSync, skipImportOfDeletedActivitiesDuringImport, useActivityTypePresetDuringImport,
+        updateTrainingThresholds, addEstimatedPowerAfterImport, setRegionInfoForGPSLessActivitiesDuringImport,
+        restoreOpenDocuments, restoreMostRecentlyClosedDocument, currentActivityJoinThresholdIndex,
+        GRaysWinTecWBTDeviceName, toolsVisible, inspectorPageIndex,
+        zonesInspectorSelectionIndex, toolsTrackViewExpanded, toolsChartViewExpanded,
+        toolsZonesViewExpanded, trackPathZonesOnLeftHandSide, dontSyncUsingLegacyMethod,
+        importEmptyActivities, fitlogCategoryImportOption, importFitlogNameAsRoute,
+        preferBarometricElevationReading, currentIPhoneSyncLimitIndex, metabolismCalculationIndex,
+        metabolismActivityLevelIndex, suuntoMoveslink1Enabled, maximumNumberOfActivitiesInChartAndTrack,
+        recalculateActivitiesDuringUpgrade, cloudDownloadLimit, cloudSyncLimitIndex,
+        trackThumbnailGranularity, bikeWheelDiameter, recorderUsesBluetooth,
+        recorderUsesGPS, mapZoomToSelectedActivity, mapZoomToPaces,
+        mapAnimateZoomToTrack, mapAnimateZoomToPlaces, mapInitiallyShowFastestSegment,
+        hideChartAutomatically, selectMostRecentActivityAfterLaunch, selectMostRecentActivityAfterImport,
+        largeSidebar, tomTomDeviceName, autoDismissSyncManagerSheet,
+        activityGroupsHiddenRootNodes, equipmentGroupsHiddenRootNodes, sidebarBadgeOption,
+        socialPostingChartImageSizeIndex, socialPostingMapImageSizeIndex, healthKitItemConsolidationThreshold,
+        knownIPhoneSyncServices, disallowedIPhoneSyncServices, collapsedAthleteLogPanes,
+        activityTypesWindowSelectedScopeBarButtonContext, activityEquipmentWindowSelectedScopeBarButtonContext, showActivityLapDetailsWindow,
+        lastImportDirectory, exportFormatSelectionIndex, securityScopedPublishingURLData,
+        firstWeekDay, iOSVisibleActivityViewPanes, iOSVisibleAthleteViewPanes,
+        pairedSensors, activeIOSViewIndex, knownBluetoothSensors,
+        recorderMetricSetup, recorderShowsBigFontValue, recorderUsesHighContrast,
+        iOSNewUserFormSkipped, activityDefaultValuesStore, dontAskToAddDemoActivities,
+        effectViewBackgroundColor};
+
+    static constexpr Session<int64_t> sessionActivityDetailsTabIndex{.key = "sessionActivityDetailsTabIndex", .member = &C::m_sessionActivityDetailsTabIndex, .archived = Archived::No};
+    static constexpr Session<int64_t> sessionActivityLapDetailsTabIndex{.key = "sessionActivityLapDetailsTabIndex", .member = &C::m_sessionActivityLapDetailsTabIndex, .archived = Archived::No};
+    static constexpr Session<int64_t> sessionEquipmentDetailsTabIndex{.key = "sessionEquipmentDetailsTabIndex", .member = &C::m_sessionEquipmentDetailsTabIndex, .archived = Archived::No};
+    static constexpr Session<int64_t> sessionAthleteItemDetailsTabIndex{.key = "sessionAthleteItemDetailsTabIndex", .member = &C::m_sessionAthleteItemDetailsTabIndex, .archived = Archived::No};
+    static constexpr Session<int64_t> sessionSegmentDetailsTabIndex{.key = "sessionSegmentDetailsTabIndex", .member = &C::m_sessionSegmentDetailsTabIndex, .archived = Archived::No};
+    static constexpr Session<bool> sessionSyncEverythingFlag{.key = "sessionSyncEverythingFlag", .member = &C::m_sessionSyncEverythingFlag, .archived = Archived::No};
+    static constexpr Session<int32_t> mapTrackHighlightFocusMode{.key = "mapTrackHighlightFocusMode", .member = &C::m_mapTrackHighlightFocusMode, .archived = Archived::No};
+    static constexpr Session<bool> currentlyUpdatingGroups{.key = "currentlyUpdatingGroups", .member = &C::m_currentlyUpdatingGroups, .archived = Archived::No};
+    static constexpr Session<int64_t> chartCarouselDemoCounter{.key = "chartCarouselDemoCounter", .member = &C::m_chartCarouselDemoCounter, .archived = Archived::No};
+    static constexpr platform::DeclaredProperties session{
+        sessionActivityDetailsTabIndex, sessionActivityLapDetailsTabIndex, sessionEquipmentDetailsTabIndex,
+        sessionAthleteItemDetailsTabIndex, sessionSegmentDetailsTabIndex, sessionSyncEverythingFlag,
+        mapTrackHighlightFocusMode, currentlyUpdatingGroups, chartCarouselDemoCounter};
+};
+
 // Creation ---------------------------------------------------------------------------------------
 
 ValueDictionary AppPreferences::registeredDefaults()
 {
-    const bool usesMetricSystem = platform::Locale::current().usesMetricSystem();
-    return ValueDictionary{
-        {QStringLiteral("unitOptions"), Value(int64_t(usesMetricSystem ? 1982 : 0))},
-        {QStringLiteral("setRegionInfoDuringImport"), Value(true)},
-        {QStringLiteral("findLocationsDuringImport"), Value(true)},
-        {QStringLiteral("obtainWeatherInformationDuringImport"), Value(true)},
-        {QStringLiteral("alwaysObtainPastWeather"), Value(false)},
-        {QStringLiteral("joinActivitiesDuringImport"), Value(false)},
-        {QStringLiteral("mergeActivitiesDuringImport"), Value(false)},
-        {QStringLiteral("applyLocationChangeToOtherActivities"), Value(true)},
-        {QStringLiteral("detectStopsDuringImport"), Value(true)},
-        {QStringLiteral("correctElevationDuringImport"), Value(true)},
-        {QStringLiteral("useOriginalLapDataForNewActivities"), Value(false)},
-        {QStringLiteral("useSpeedSensorDataForNewActivities"), Value(false)},
-        {QStringLiteral("preferGarminFITDataDuringSync"), Value(true)},
-        {QStringLiteral("skipImportOfDeletedActivitiesDuringImport"), Value(true)},
-        {QStringLiteral("useActivityTypePresetDuringImport"), Value(true)},
-        {QStringLiteral("updateTrainingThresholds"), Value(true)},
-        {QStringLiteral("addEstimatedPowerAfterImport"), Value(false)},
-        {QStringLiteral("setRegionInfoForGPSLessActivitiesDuringImport"), Value(true)},
-        {QStringLiteral("restoreOpenDocuments"), Value(true)},
-        {QStringLiteral("restoreMostRecentlyClosedDocument"), Value(true)},
-        {QStringLiteral("currentActivityJoinThresholdIndex"), Value(8)},
-        {QStringLiteral("GRaysWinTecWBTDeviceName"), Value(QStringLiteral("cu.G-Rays2-SPPslave-1"))},
-        {QStringLiteral("toolsVisible"), Value(true)},
-        {QStringLiteral("inspectorPageIndex"), Value(0)},
-        {QStringLiteral("zonesInspectorSelectionIndex"), Value(0)},
-        {QStringLiteral("toolsTrackViewExpanded"), Value(true)},
-        {QStringLiteral("toolsChartViewExpanded"), Value(true)},
-        {QStringLiteral("toolsZonesViewExpanded"), Value(true)},
-        {QStringLiteral("trackPathZonesOnLeftHandSide"), Value(false)},
-        {QStringLiteral("dontSyncUsingLegacyMethod"), Value(false)},
-        {QStringLiteral("importEmptyActivities"), Value(false)},
-        {QStringLiteral("fitlogCategoryImportOption"), Value(0)},
-        {QStringLiteral("importFitlogNameAsRoute"), Value(false)},
-        {QStringLiteral("preferBarometricElevationReading"), Value(false)},
-        {QStringLiteral("currentIPhoneSyncLimitIndex"), Value(1)},
-        {QStringLiteral("metabolismCalculationIndex"), Value(0)},
-        {QStringLiteral("metabolismActivityLevelIndex"), Value(0)},
-        {QStringLiteral("suuntoMoveslink1Enabled"), Value(true)},
-        {QStringLiteral("maximumNumberOfActivitiesInChartAndTrack"), Value(4)},
-        {QStringLiteral("recalculateActivitiesDuringUpgrade"), Value(true)},
-        {QStringLiteral("cloudDownloadLimit"), Value(200)},
-        {QStringLiteral("cloudSyncLimitIndex"), Value(1)},
-        {QStringLiteral("trackThumbnailGranularity"), Value(1)},
-        {QStringLiteral("bikeWheelDiameter"), Value(0.7112)},
-        {QStringLiteral("recorderUsesBluetooth"), Value(true)},
-        {QStringLiteral("recorderUsesGPS"), Value(true)},
-        {QStringLiteral("mapZoomToSelectedActivity"), Value(true)},
-        {QStringLiteral("mapZoomToPaces"), Value(true)},
-        {QStringLiteral("mapAnimateZoomToTrack"), Value(true)},
-        {QStringLiteral("mapAnimateZoomToPlaces"), Value(true)},
-        {QStringLiteral("mapInitiallyShowFastestSegment"), Value(true)},
-        {QStringLiteral("hideChartAutomatically"), Value(true)},
-        {QStringLiteral("selectMostRecentActivityAfterLaunch"), Value(true)},
-        {QStringLiteral("selectMostRecentActivityAfterImport"), Value(false)},
-        {QStringLiteral("largeSidebar"), Value(false)},
-        {QStringLiteral("tomTomDeviceName"), Value(QStringLiteral("TomTom GPS Watch"))},
-        {QStringLiteral("autoDismissSyncManagerSheet"), Value(true)},
-        {QStringLiteral("activityGroupsHiddenRootNodes"), Value(2)},
-        {QStringLiteral("equipmentGroupsHiddenRootNodes"), Value(0)},
-        {QStringLiteral("sidebarBadgeOption"), Value(0)},
-        {QStringLiteral("socialPostingChartImageSizeIndex"), Value(1)},
-        {QStringLiteral("socialPostingMapImageSizeIndex"), Value(1)},
-        {QStringLiteral("healthKitItemConsolidationThreshold"), Value(300)},
-    };
+    ValueDictionary table;
+    Declared::stored.registerDefaults(table);
+    return table;
 }
 
 void AppPreferences::initialize()
@@ -334,106 +325,21 @@ AppPreferences::~AppPreferences()
 
 void AppPreferences::loadFromDefaults()
 {
-    platform::UserDefaults& defaults = m_defaults;
     // Stored straight into the fields: nobody observes yet.
-    m_unitOptions = int64_t(defaults.integerForKey(QStringLiteral("unitOptions")));
-    m_setRegionInfoDuringImport = defaults.boolForKey(QStringLiteral("setRegionInfoDuringImport"));
-    m_findLocationsDuringImport = defaults.boolForKey(QStringLiteral("findLocationsDuringImport"));
-    m_obtainWeatherInformationDuringImport = defaults.boolForKey(QStringLiteral("obtainWeatherInformationDuringImport"));
-    m_alwaysObtainPastWeather = defaults.boolForKey(QStringLiteral("alwaysObtainPastWeather"));
-    m_joinActivitiesDuringImport = defaults.boolForKey(QStringLiteral("joinActivitiesDuringImport"));
-    m_mergeActivitiesDuringImport = defaults.boolForKey(QStringLiteral("mergeActivitiesDuringImport"));
-    m_applyLocationChangeToOtherActivities = defaults.boolForKey(QStringLiteral("applyLocationChangeToOtherActivities"));
-    m_detectStopsDuringImport = defaults.boolForKey(QStringLiteral("detectStopsDuringImport"));
-    m_correctElevationDuringImport = defaults.boolForKey(QStringLiteral("correctElevationDuringImport"));
-    m_useOriginalLapDataForNewActivities = defaults.boolForKey(QStringLiteral("useOriginalLapDataForNewActivities"));
-    m_useSpeedSensorDataForNewActivities = defaults.boolForKey(QStringLiteral("useSpeedSensorDataForNewActivities"));
-    m_skipImportOfDeletedActivitiesDuringImport = defaults.boolForKey(QStringLiteral("skipImportOfDeletedActivitiesDuringImport"));
-    m_useActivityTypePresetDuringImport = defaults.boolForKey(QStringLiteral("useActivityTypePresetDuringImport"));
-    m_updateTrainingThresholds = defaults.boolForKey(QStringLiteral("updateTrainingThresholds"));
-    m_addEstimatedPowerAfterImport = defaults.boolForKey(QStringLiteral("addEstimatedPowerAfterImport"));
-    m_setRegionInfoForGPSLessActivitiesDuringImport = defaults.boolForKey(QStringLiteral("setRegionInfoForGPSLessActivitiesDuringImport"));
-    m_restoreOpenDocuments = defaults.boolForKey(QStringLiteral("restoreOpenDocuments"));
-    m_restoreMostRecentlyClosedDocument = defaults.boolForKey(QStringLiteral("restoreMostRecentlyClosedDocument"));
-    m_toolsVisible = defaults.boolForKey(QStringLiteral("toolsVisible"));
-    m_inspectorPageIndex = int64_t(defaults.integerForKey(QStringLiteral("inspectorPageIndex")));
-    m_zonesInspectorSelectionIndex = int64_t(defaults.integerForKey(QStringLiteral("zonesInspectorSelectionIndex")));
-    m_toolsTrackViewExpanded = defaults.boolForKey(QStringLiteral("toolsTrackViewExpanded"));
-    m_toolsChartViewExpanded = defaults.boolForKey(QStringLiteral("toolsChartViewExpanded"));
-    m_toolsZonesViewExpanded = defaults.boolForKey(QStringLiteral("toolsZonesViewExpanded"));
-    m_trackPathZonesOnLeftHandSide = defaults.boolForKey(QStringLiteral("trackPathZonesOnLeftHandSide"));
-    m_dontSyncUsingLegacyMethod = defaults.boolForKey(QStringLiteral("dontSyncUsingLegacyMethod"));
-    m_importEmptyActivities = defaults.boolForKey(QStringLiteral("importEmptyActivities"));
-    m_fitlogCategoryImportOption = uint64_t(defaults.integerForKey(QStringLiteral("fitlogCategoryImportOption")));
-    m_importFitlogNameAsRoute = defaults.boolForKey(QStringLiteral("importFitlogNameAsRoute"));
-    m_preferBarometricElevationReading = defaults.boolForKey(QStringLiteral("preferBarometricElevationReading"));
-    m_currentIPhoneSyncLimitIndex = int64_t(defaults.integerForKey(QStringLiteral("currentIPhoneSyncLimitIndex")));
-    m_metabolismCalculationIndex = int64_t(defaults.integerForKey(QStringLiteral("metabolismCalculationIndex")));
-    m_metabolismActivityLevelIndex = int64_t(defaults.integerForKey(QStringLiteral("metabolismActivityLevelIndex")));
-    m_suuntoMoveslink1Enabled = defaults.integerForKey(QStringLiteral("suuntoMoveslink1Enabled")) != 0;
-    m_maximumNumberOfActivitiesInChartAndTrack = int64_t(defaults.integerForKey(QStringLiteral("maximumNumberOfActivitiesInChartAndTrack")));
-    m_recalculateActivitiesDuringUpgrade = defaults.boolForKey(QStringLiteral("recalculateActivitiesDuringUpgrade"));
-    m_cloudDownloadLimit = int64_t(defaults.integerForKey(QStringLiteral("cloudDownloadLimit")));
-    m_cloudSyncLimitIndex = int64_t(defaults.integerForKey(QStringLiteral("cloudSyncLimitIndex")));
-    m_trackThumbnailGranularity = int64_t(defaults.integerForKey(QStringLiteral("trackThumbnailGranularity")));
-    m_bikeWheelDiameter = defaults.doubleForKey(QStringLiteral("bikeWheelDiameter"));
-    m_recorderUsesBluetooth = defaults.boolForKey(QStringLiteral("recorderUsesBluetooth"));
-    m_recorderUsesGPS = defaults.boolForKey(QStringLiteral("recorderUsesGPS"));
-    m_mapZoomToSelectedActivity = defaults.boolForKey(QStringLiteral("mapZoomToSelectedActivity"));
-    m_mapZoomToPaces = defaults.boolForKey(QStringLiteral("mapZoomToPaces"));
-    m_mapAnimateZoomToTrack = defaults.boolForKey(QStringLiteral("mapAnimateZoomToTrack"));
-    m_mapAnimateZoomToPlaces = defaults.boolForKey(QStringLiteral("mapAnimateZoomToPlaces"));
-    m_mapInitiallyShowFastestSegment = defaults.boolForKey(QStringLiteral("mapInitiallyShowFastestSegment"));
-    m_hideChartAutomatically = defaults.boolForKey(QStringLiteral("hideChartAutomatically"));
-    m_selectMostRecentActivityAfterLaunch = defaults.boolForKey(QStringLiteral("selectMostRecentActivityAfterLaunch"));
-    m_selectMostRecentActivityAfterImport = defaults.boolForKey(QStringLiteral("selectMostRecentActivityAfterImport"));
-    m_largeSidebar = defaults.boolForKey(QStringLiteral("largeSidebar"));
-    m_tomTomDeviceName = stringObject(defaults, QStringLiteral("tomTomDeviceName"));
-    m_autoDismissSyncManagerSheet = defaults.boolForKey(QStringLiteral("autoDismissSyncManagerSheet"));
-    m_activityGroupsHiddenRootNodes = int32_t(defaults.integerForKey(QStringLiteral("activityGroupsHiddenRootNodes")));
-    m_equipmentGroupsHiddenRootNodes = int32_t(defaults.integerForKey(QStringLiteral("equipmentGroupsHiddenRootNodes")));
-    m_sidebarBadgeOption = uint64_t(defaults.integerForKey(QStringLiteral("sidebarBadgeOption")));
-    m_socialPostingChartImageSizeIndex = int64_t(defaults.integerForKey(QStringLiteral("socialPostingChartImageSizeIndex")));
-    m_socialPostingMapImageSizeIndex = int64_t(defaults.integerForKey(QStringLiteral("socialPostingMapImageSizeIndex")));
-    m_healthKitItemConsolidationThreshold = int64_t(defaults.integerForKey(QStringLiteral("healthKitItemConsolidationThreshold")));
-    m_knownIPhoneSyncServices = defaults.stringArrayForKey(QStringLiteral("knownIPhoneSyncServices"));
-    m_disallowedIPhoneSyncServices = defaults.stringArrayForKey(QStringLiteral("disallowedIPhoneSyncServices"));
-    m_collapsedAthleteLogPanes = defaults.stringArrayForKey(QStringLiteral("collapsedAthleteLogPanes"));
-    m_activityTypesWindowSelectedScopeBarButtonContext = stringObject(defaults, QStringLiteral("activityTypesWindowSelectedScopeBarButtonContext"));
-    m_activityEquipmentWindowSelectedScopeBarButtonContext = stringObject(defaults, QStringLiteral("activityEquipmentWindowSelectedScopeBarButtonContext"));
-    m_showActivityLapDetailsWindow = defaults.boolForKey(QStringLiteral("showActivityLapDetailsWindow"));
-    m_lastImportDirectory = stringObject(defaults, QStringLiteral("lastImportDirectory"));
-    m_exportFormatSelectionIndex = int64_t(defaults.integerForKey(QStringLiteral("exportFormatSelectionIndex")));
-    m_securityScopedPublishingURLData = defaults.dataForKey(QStringLiteral("securityScopedPublishingURLData"));
-    m_firstWeekDay = int64_t(defaults.integerForKey(QStringLiteral("firstWeekDay")));
-    m_iOSVisibleActivityViewPanes = defaults.arrayForKey(QStringLiteral("iOSVisibleActivityViewPanes"));
-    m_iOSVisibleAthleteViewPanes = defaults.arrayForKey(QStringLiteral("iOSVisibleAthleteViewPanes"));
-    m_pairedSensors = defaults.dictionaryForKey(QStringLiteral("pairedSensors"));
-    m_activeIOSViewIndex = int64_t(defaults.integerForKey(QStringLiteral("activeIOSViewIndex")));
-    m_knownBluetoothSensors = defaults.arrayForKey(QStringLiteral("knownBluetoothSensors"));
-    m_recorderMetricSetup = defaults.arrayForKey(QStringLiteral("recorderMetricSetup"));
-    m_recorderShowsBigFontValue = defaults.boolForKey(QStringLiteral("recorderShowsBigFontValue"));
-    m_recorderUsesHighContrast = defaults.boolForKey(QStringLiteral("recorderUsesHighContrast"));
-    m_iOSNewUserFormSkipped = int64_t(defaults.integerForKey(QStringLiteral("iOSNewUserFormSkipped")));
-    m_activityDefaultValuesStore = defaults.dictionaryForKey(QStringLiteral("activityDefaultValuesStore"));
-    m_dontAskToAddDemoActivities = defaults.boolForKey(QStringLiteral("dontAskToAddDemoActivities"));
+    Declared::stored.load(*this, m_defaults);
     m_preferGarminFITDataDuringSync = true;
 
     buildLists();
 
-    m_currentActivityJoinThresholdIndex = uint64_t(defaults.integerForKey(QStringLiteral("currentActivityJoinThresholdIndex")));
     if (m_currentActivityJoinThresholdIndex < minActivityJoinThresholdIndex()
         || m_currentActivityJoinThresholdIndex > maxActivityJoinThresholdIndex()) {
         m_currentActivityJoinThresholdIndex = kDefaultActivityJoinThresholdIndex;
     }
-    m_GRaysWinTecWBTDeviceName = stringObject(defaults, QStringLiteral("GRaysWinTecWBTDeviceName"));
     if (m_GRaysWinTecWBTDeviceName.isNull()) m_GRaysWinTecWBTDeviceName = QString::fromLatin1(kDefaultWBTDeviceName);
 
     // Takes effect on the calendar helpers for this run; a later change waits for the next start.
     setCustomFirstWeekDay(m_firstWeekDay >= 0 ? uint64_t(m_firstWeekDay) : 0);
 
-    const QByteArray colorData = defaults.dataForKey(QStringLiteral("effectViewBackgroundColor"));
-    m_effectViewBackgroundColor = unarchivedColor(colorData);
     m_chartCarouselDemoCounter = 5;
 }
 
@@ -524,484 +430,122 @@ void AppPreferences::startObserving()
 {
     if (m_observing) return;
     m_observing = true;
-    for (const ObservedKeys& group : kObservedKeys) {
-        for (size_t i = 0; i < group.count; ++i) {
-            addObserver(this, QString::fromLatin1(group.keys[i]), platform::ObservingOptionNew, group.context);
-        }
-    }
+    Declared::stored.forEach([this](const auto& row) {
+        if (row.writeBack == platform::WriteBack::Yes)
+            addObserver(this, row.name(), platform::ObservingOptionNew, kAppPreferencesStoredPropertyChangeContext);
+    });
 }
 
 void AppPreferences::stopObserving()
 {
     if (!m_observing) return;
     m_observing = false;
-    for (const ObservedKeys& group : kObservedKeys) {
-        for (size_t i = 0; i < group.count; ++i) removeObserver(this, QString::fromLatin1(group.keys[i]), group.context);
-    }
+    Declared::stored.forEach([this](const auto& row) {
+        if (row.writeBack == platform::WriteBack::Yes)
+            removeObserver(this, row.name(), kAppPreferencesStoredPropertyChangeContext);
+    });
 }
 
 void AppPreferences::observeValueForKeyPath(const QString& keyPath, platform::Object*, const ValueDictionary&,
                                             const void* context)
 {
-    if (context == kAppPreferencesIntegerPropertyChangeContext) {
-        m_defaults.setInteger(valueForKeyPath(keyPath).toInt(), keyPath);
-    } else if (context == kAppPreferencesBoolPropertyChangeContext) {
-        m_defaults.setBool(valueForKeyPath(keyPath).toBool(), keyPath);
-    } else if (context == kAppPreferencesObjectPropertyChangeContext) {
-        m_defaults.setObject(valueForKeyPath(keyPath), keyPath); // null removes the key
-    } else if (context == kAppPreferencesColorPropertyChangeContext) {
-        const QByteArray data = archivedColor(m_effectViewBackgroundColor);
-        m_defaults.setObject(data.isNull() ? Value() : Value(data), keyPath);
-    }
+    if (context == kAppPreferencesStoredPropertyChangeContext) Declared::stored.store(*this, keyPath, m_defaults);
 }
 
 // Setters ----------------------------------------------------------------------------------------
 
-void AppPreferences::setUnitOptions(int64_t value)
-{
-    changeValue(QStringLiteral("unitOptions"), m_unitOptions, value);
-}
-
-void AppPreferences::setSetRegionInfoDuringImport(bool value)
-{
-    changeValue(QStringLiteral("setRegionInfoDuringImport"), m_setRegionInfoDuringImport, value);
-}
-
-void AppPreferences::setFindLocationsDuringImport(bool value)
-{
-    changeValue(QStringLiteral("findLocationsDuringImport"), m_findLocationsDuringImport, value);
-}
-
-void AppPreferences::setObtainWeatherInformationDuringImport(bool value)
-{
-    changeValue(QStringLiteral("obtainWeatherInformationDuringImport"), m_obtainWeatherInformationDuringImport, value);
-}
-
-void AppPreferences::setAlwaysObtainPastWeather(bool value)
-{
-    changeValue(QStringLiteral("alwaysObtainPastWeather"), m_alwaysObtainPastWeather, value);
-}
-
-void AppPreferences::setJoinActivitiesDuringImport(bool value)
-{
-    changeValue(QStringLiteral("joinActivitiesDuringImport"), m_joinActivitiesDuringImport, value);
-}
-
-void AppPreferences::setMergeActivitiesDuringImport(bool value)
-{
-    changeValue(QStringLiteral("mergeActivitiesDuringImport"), m_mergeActivitiesDuringImport, value);
-}
-
-void AppPreferences::setApplyLocationChangeToOtherActivities(bool value)
-{
-    changeValue(QStringLiteral("applyLocationChangeToOtherActivities"), m_applyLocationChangeToOtherActivities, value);
-}
-
-void AppPreferences::setDetectStopsDuringImport(bool value)
-{
-    changeValue(QStringLiteral("detectStopsDuringImport"), m_detectStopsDuringImport, value);
-}
-
-void AppPreferences::setCorrectElevationDuringImport(bool value)
-{
-    changeValue(QStringLiteral("correctElevationDuringImport"), m_correctElevationDuringImport, value);
-}
-
-void AppPreferences::setUseOriginalLapDataForNewActivities(bool value)
-{
-    changeValue(QStringLiteral("useOriginalLapDataForNewActivities"), m_useOriginalLapDataForNewActivities, value);
-}
-
-void AppPreferences::setUseSpeedSensorDataForNewActivities(bool value)
-{
-    changeValue(QStringLiteral("useSpeedSensorDataForNewActivities"), m_useSpeedSensorDataForNewActivities, value);
-}
-
-void AppPreferences::setSkipImportOfDeletedActivitiesDuringImport(bool value)
-{
-    changeValue(QStringLiteral("skipImportOfDeletedActivitiesDuringImport"), m_skipImportOfDeletedActivitiesDuringImport, value);
-}
-
-void AppPreferences::setUseActivityTypePresetDuringImport(bool value)
-{
-    changeValue(QStringLiteral("useActivityTypePresetDuringImport"), m_useActivityTypePresetDuringImport, value);
-}
-
-void AppPreferences::setUpdateTrainingThresholds(bool value)
-{
-    changeValue(QStringLiteral("updateTrainingThresholds"), m_updateTrainingThresholds, value);
-}
-
-void AppPreferences::setAddEstimatedPowerAfterImport(bool value)
-{
-    changeValue(QStringLiteral("addEstimatedPowerAfterImport"), m_addEstimatedPowerAfterImport, value);
-}
-
-void AppPreferences::setSetRegionInfoForGPSLessActivitiesDuringImport(bool value)
-{
-    changeValue(QStringLiteral("setRegionInfoForGPSLessActivitiesDuringImport"), m_setRegionInfoForGPSLessActivitiesDuringImport, value);
-}
-
-void AppPreferences::setRestoreOpenDocuments(bool value)
-{
-    changeValue(QStringLiteral("restoreOpenDocuments"), m_restoreOpenDocuments, value);
-}
-
-void AppPreferences::setRestoreMostRecentlyClosedDocument(bool value)
-{
-    changeValue(QStringLiteral("restoreMostRecentlyClosedDocument"), m_restoreMostRecentlyClosedDocument, value);
-}
-
-void AppPreferences::setGRaysWinTecWBTDeviceName(const QString& value)
-{
-    changeValue(QStringLiteral("GRaysWinTecWBTDeviceName"), m_GRaysWinTecWBTDeviceName, value);
-}
-
-void AppPreferences::setToolsVisible(bool value)
-{
-    changeValue(QStringLiteral("toolsVisible"), m_toolsVisible, value);
-}
-
-void AppPreferences::setInspectorPageIndex(int64_t value)
-{
-    changeValue(QStringLiteral("inspectorPageIndex"), m_inspectorPageIndex, value);
-}
-
-void AppPreferences::setZonesInspectorSelectionIndex(int64_t value)
-{
-    changeValue(QStringLiteral("zonesInspectorSelectionIndex"), m_zonesInspectorSelectionIndex, value);
-}
-
-void AppPreferences::setToolsTrackViewExpanded(bool value)
-{
-    changeValue(QStringLiteral("toolsTrackViewExpanded"), m_toolsTrackViewExpanded, value);
-}
-
-void AppPreferences::setToolsChartViewExpanded(bool value)
-{
-    changeValue(QStringLiteral("toolsChartViewExpanded"), m_toolsChartViewExpanded, value);
-}
-
-void AppPreferences::setToolsZonesViewExpanded(bool value)
-{
-    changeValue(QStringLiteral("toolsZonesViewExpanded"), m_toolsZonesViewExpanded, value);
-}
-
-void AppPreferences::setTrackPathZonesOnLeftHandSide(bool value)
-{
-    changeValue(QStringLiteral("trackPathZonesOnLeftHandSide"), m_trackPathZonesOnLeftHandSide, value);
-}
-
-void AppPreferences::setDontSyncUsingLegacyMethod(bool value)
-{
-    changeValue(QStringLiteral("dontSyncUsingLegacyMethod"), m_dontSyncUsingLegacyMethod, value);
-}
-
-void AppPreferences::setImportEmptyActivities(bool value)
-{
-    changeValue(QStringLiteral("importEmptyActivities"), m_importEmptyActivities, value);
-}
-
-void AppPreferences::setFitlogCategoryImportOption(uint64_t value)
-{
-    changeValue(QStringLiteral("fitlogCategoryImportOption"), m_fitlogCategoryImportOption, value);
-}
-
-void AppPreferences::setImportFitlogNameAsRoute(bool value)
-{
-    changeValue(QStringLiteral("importFitlogNameAsRoute"), m_importFitlogNameAsRoute, value);
-}
-
-void AppPreferences::setPreferBarometricElevationReading(bool value)
-{
-    changeValue(QStringLiteral("preferBarometricElevationReading"), m_preferBarometricElevationReading, value);
-}
-
-void AppPreferences::setCurrentIPhoneSyncLimitIndex(int64_t value)
-{
-    changeValue(QStringLiteral("currentIPhoneSyncLimitIndex"), m_currentIPhoneSyncLimitIndex, value);
-}
-
-void AppPreferences::setMetabolismCalculationIndex(int64_t value)
-{
-    changeValue(QStringLiteral("metabolismCalculationIndex"), m_metabolismCalculationIndex, value);
-}
-
-void AppPreferences::setMetabolismActivityLevelIndex(int64_t value)
-{
-    changeValue(QStringLiteral("metabolismActivityLevelIndex"), m_metabolismActivityLevelIndex, value);
-}
-
-void AppPreferences::setSuuntoMoveslink1Enabled(bool value)
-{
-    changeValue(QStringLiteral("suuntoMoveslink1Enabled"), m_suuntoMoveslink1Enabled, value);
-}
-
-void AppPreferences::setRecalculateActivitiesDuringUpgrade(bool value)
-{
-    changeValue(QStringLiteral("recalculateActivitiesDuringUpgrade"), m_recalculateActivitiesDuringUpgrade, value);
-}
-
-void AppPreferences::setCloudDownloadLimit(int64_t value)
-{
-    changeValue(QStringLiteral("cloudDownloadLimit"), m_cloudDownloadLimit, value);
-}
-
-void AppPreferences::setCloudSyncLimitIndex(int64_t value)
-{
-    changeValue(QStringLiteral("cloudSyncLimitIndex"), m_cloudSyncLimitIndex, value);
-}
-
-void AppPreferences::setTrackThumbnailGranularity(int64_t value)
-{
-    changeValue(QStringLiteral("trackThumbnailGranularity"), m_trackThumbnailGranularity, value);
-}
-
-void AppPreferences::setBikeWheelDiameter(double value)
-{
-    changeValue(QStringLiteral("bikeWheelDiameter"), m_bikeWheelDiameter, value);
-}
-
-void AppPreferences::setRecorderUsesBluetooth(bool value)
-{
-    changeValue(QStringLiteral("recorderUsesBluetooth"), m_recorderUsesBluetooth, value);
-}
-
-void AppPreferences::setRecorderUsesGPS(bool value)
-{
-    changeValue(QStringLiteral("recorderUsesGPS"), m_recorderUsesGPS, value);
-}
-
-void AppPreferences::setMapZoomToSelectedActivity(bool value)
-{
-    changeValue(QStringLiteral("mapZoomToSelectedActivity"), m_mapZoomToSelectedActivity, value);
-}
-
-void AppPreferences::setMapZoomToPaces(bool value)
-{
-    changeValue(QStringLiteral("mapZoomToPaces"), m_mapZoomToPaces, value);
-}
-
-void AppPreferences::setMapAnimateZoomToTrack(bool value)
-{
-    changeValue(QStringLiteral("mapAnimateZoomToTrack"), m_mapAnimateZoomToTrack, value);
-}
-
-void AppPreferences::setMapAnimateZoomToPlaces(bool value)
-{
-    changeValue(QStringLiteral("mapAnimateZoomToPlaces"), m_mapAnimateZoomToPlaces, value);
-}
-
-void AppPreferences::setMapInitiallyShowFastestSegment(bool value)
-{
-    changeValue(QStringLiteral("mapInitiallyShowFastestSegment"), m_mapInitiallyShowFastestSegment, value);
-}
-
-void AppPreferences::setHideChartAutomatically(bool value)
-{
-    changeValue(QStringLiteral("hideChartAutomatically"), m_hideChartAutomatically, value);
-}
-
-void AppPreferences::setSelectMostRecentActivityAfterLaunch(bool value)
-{
-    changeValue(QStringLiteral("selectMostRecentActivityAfterLaunch"), m_selectMostRecentActivityAfterLaunch, value);
-}
-
-void AppPreferences::setSelectMostRecentActivityAfterImport(bool value)
-{
-    changeValue(QStringLiteral("selectMostRecentActivityAfterImport"), m_selectMostRecentActivityAfterImport, value);
-}
-
-void AppPreferences::setLargeSidebar(bool value)
-{
-    changeValue(QStringLiteral("largeSidebar"), m_largeSidebar, value);
-}
-
-void AppPreferences::setTomTomDeviceName(const QString& value)
-{
-    changeValue(QStringLiteral("tomTomDeviceName"), m_tomTomDeviceName, value);
-}
-
-void AppPreferences::setAutoDismissSyncManagerSheet(bool value)
-{
-    changeValue(QStringLiteral("autoDismissSyncManagerSheet"), m_autoDismissSyncManagerSheet, value);
-}
-
-void AppPreferences::setSidebarBadgeOption(uint64_t value)
-{
-    changeValue(QStringLiteral("sidebarBadgeOption"), m_sidebarBadgeOption, value);
-}
-
-void AppPreferences::setSocialPostingChartImageSizeIndex(int64_t value)
-{
-    changeValue(QStringLiteral("socialPostingChartImageSizeIndex"), m_socialPostingChartImageSizeIndex, value);
-}
-
-void AppPreferences::setSocialPostingMapImageSizeIndex(int64_t value)
-{
-    changeValue(QStringLiteral("socialPostingMapImageSizeIndex"), m_socialPostingMapImageSizeIndex, value);
-}
-
-void AppPreferences::setHealthKitItemConsolidationThreshold(int64_t value)
-{
-    changeValue(QStringLiteral("healthKitItemConsolidationThreshold"), m_healthKitItemConsolidationThreshold, value);
-}
-
-void AppPreferences::setCollapsedAthleteLogPanes(const std::optional<QStringList>& value)
-{
-    changeValue(QStringLiteral("collapsedAthleteLogPanes"), m_collapsedAthleteLogPanes, value);
-}
-
-void AppPreferences::setActivityTypesWindowSelectedScopeBarButtonContext(const QString& value)
-{
-    changeValue(QStringLiteral("activityTypesWindowSelectedScopeBarButtonContext"), m_activityTypesWindowSelectedScopeBarButtonContext, value);
-}
-
-void AppPreferences::setActivityEquipmentWindowSelectedScopeBarButtonContext(const QString& value)
-{
-    changeValue(QStringLiteral("activityEquipmentWindowSelectedScopeBarButtonContext"), m_activityEquipmentWindowSelectedScopeBarButtonContext, value);
-}
-
-void AppPreferences::setShowActivityLapDetailsWindow(bool value)
-{
-    changeValue(QStringLiteral("showActivityLapDetailsWindow"), m_showActivityLapDetailsWindow, value);
-}
-
-void AppPreferences::setLastImportDirectory(const QString& value)
-{
-    changeValue(QStringLiteral("lastImportDirectory"), m_lastImportDirectory, value);
-}
-
-void AppPreferences::setExportFormatSelectionIndex(int64_t value)
-{
-    changeValue(QStringLiteral("exportFormatSelectionIndex"), m_exportFormatSelectionIndex, value);
-}
-
-void AppPreferences::setSecurityScopedPublishingURLData(const QByteArray& value)
-{
-    changeValue(QStringLiteral("securityScopedPublishingURLData"), m_securityScopedPublishingURLData, value);
-}
-
-void AppPreferences::setFirstWeekDay(int64_t value)
-{
-    changeValue(QStringLiteral("firstWeekDay"), m_firstWeekDay, value);
-}
-
-void AppPreferences::setIOSVisibleActivityViewPanes(const std::optional<platform::ValueArray>& value)
-{
-    changeValue(QStringLiteral("iOSVisibleActivityViewPanes"), m_iOSVisibleActivityViewPanes, value);
-}
-
-void AppPreferences::setIOSVisibleAthleteViewPanes(const std::optional<platform::ValueArray>& value)
-{
-    changeValue(QStringLiteral("iOSVisibleAthleteViewPanes"), m_iOSVisibleAthleteViewPanes, value);
-}
-
-void AppPreferences::setPairedSensors(const std::optional<platform::ValueDictionary>& value)
-{
-    changeValue(QStringLiteral("pairedSensors"), m_pairedSensors, value);
-}
-
-void AppPreferences::setActiveIOSViewIndex(int64_t value)
-{
-    changeValue(QStringLiteral("activeIOSViewIndex"), m_activeIOSViewIndex, value);
-}
-
-void AppPreferences::setKnownBluetoothSensors(const std::optional<platform::ValueArray>& value)
-{
-    changeValue(QStringLiteral("knownBluetoothSensors"), m_knownBluetoothSensors, value);
-}
-
-void AppPreferences::setRecorderMetricSetup(const std::optional<platform::ValueArray>& value)
-{
-    changeValue(QStringLiteral("recorderMetricSetup"), m_recorderMetricSetup, value);
-}
-
-void AppPreferences::setRecorderShowsBigFontValue(bool value)
-{
-    changeValue(QStringLiteral("recorderShowsBigFontValue"), m_recorderShowsBigFontValue, value);
-}
-
-void AppPreferences::setRecorderUsesHighContrast(bool value)
-{
-    changeValue(QStringLiteral("recorderUsesHighContrast"), m_recorderUsesHighContrast, value);
-}
-
-void AppPreferences::setIOSNewUserFormSkipped(int64_t value)
-{
-    changeValue(QStringLiteral("iOSNewUserFormSkipped"), m_iOSNewUserFormSkipped, value);
-}
-
-void AppPreferences::setActivityDefaultValuesStore(const std::optional<platform::ValueDictionary>& value)
-{
-    changeValue(QStringLiteral("activityDefaultValuesStore"), m_activityDefaultValuesStore, value);
-}
-
-void AppPreferences::setDontAskToAddDemoActivities(bool value)
-{
-    changeValue(QStringLiteral("dontAskToAddDemoActivities"), m_dontAskToAddDemoActivities, value);
-}
+void AppPreferences::setUnitOptions(int64_t v) { Declared::unitOptions.set(*this, v); }
+void AppPreferences::setSetRegionInfoDuringImport(bool v) { Declared::setRegionInfoDuringImport.set(*this, v); }
+void AppPreferences::setFindLocationsDuringImport(bool v) { Declared::findLocationsDuringImport.set(*this, v); }
+void AppPreferences::setObtainWeatherInformationDuringImport(bool v) { Declared::obtainWeatherInformationDuringImport.set(*this, v); }
+void AppPreferences::setAlwaysObtainPastWeather(bool v) { Declared::alwaysObtainPastWeather.set(*this, v); }
+void AppPreferences::setJoinActivitiesDuringImport(bool v) { Declared::joinActivitiesDuringImport.set(*this, v); }
+void AppPreferences::setMergeActivitiesDuringImport(bool v) { Declared::mergeActivitiesDuringImport.set(*this, v); }
+void AppPreferences::setApplyLocationChangeToOtherActivities(bool v) { Declared::applyLocationChangeToOtherActivities.set(*this, v); }
+void AppPreferences::setDetectStopsDuringImport(bool v) { Declared::detectStopsDuringImport.set(*this, v); }
+void AppPreferences::setCorrectElevationDuringImport(bool v) { Declared::correctElevationDuringImport.set(*this, v); }
+void AppPreferences::setUseOriginalLapDataForNewActivities(bool v) { Declared::useOriginalLapDataForNewActivities.set(*this, v); }
+void AppPreferences::setUseSpeedSensorDataForNewActivities(bool v) { Declared::useSpeedSensorDataForNewActivities.set(*this, v); }
+void AppPreferences::setSkipImportOfDeletedActivitiesDuringImport(bool v) { Declared::skipImportOfDeletedActivitiesDuringImport.set(*this, v); }
+void AppPreferences::setUseActivityTypePresetDuringImport(bool v) { Declared::useActivityTypePresetDuringImport.set(*this, v); }
+void AppPreferences::setUpdateTrainingThresholds(bool v) { Declared::updateTrainingThresholds.set(*this, v); }
+void AppPreferences::setAddEstimatedPowerAfterImport(bool v) { Declared::addEstimatedPowerAfterImport.set(*this, v); }
+void AppPreferences::setSetRegionInfoForGPSLessActivitiesDuringImport(bool v) { Declared::setRegionInfoForGPSLessActivitiesDuringImport.set(*this, v); }
+void AppPreferences::setRestoreOpenDocuments(bool v) { Declared::restoreOpenDocuments.set(*this, v); }
+void AppPreferences::setRestoreMostRecentlyClosedDocument(bool v) { Declared::restoreMostRecentlyClosedDocument.set(*this, v); }
+void AppPreferences::setGRaysWinTecWBTDeviceName(const QString& v) { Declared::GRaysWinTecWBTDeviceName.set(*this, v); }
+void AppPreferences::setToolsVisible(bool v) { Declared::toolsVisible.set(*this, v); }
+void AppPreferences::setInspectorPageIndex(int64_t v) { Declared::inspectorPageIndex.set(*this, v); }
+void AppPreferences::setZonesInspectorSelectionIndex(int64_t v) { Declared::zonesInspectorSelectionIndex.set(*this, v); }
+void AppPreferences::setToolsTrackViewExpanded(bool v) { Declared::toolsTrackViewExpanded.set(*this, v); }
+void AppPreferences::setToolsChartViewExpanded(bool v) { Declared::toolsChartViewExpanded.set(*this, v); }
+void AppPreferences::setToolsZonesViewExpanded(bool v) { Declared::toolsZonesViewExpanded.set(*this, v); }
+void AppPreferences::setTrackPathZonesOnLeftHandSide(bool v) { Declared::trackPathZonesOnLeftHandSide.set(*this, v); }
+void AppPreferences::setDontSyncUsingLegacyMethod(bool v) { Declared::dontSyncUsingLegacyMethod.set(*this, v); }
+void AppPreferences::setImportEmptyActivities(bool v) { Declared::importEmptyActivities.set(*this, v); }
+void AppPreferences::setFitlogCategoryImportOption(uint64_t v) { Declared::fitlogCategoryImportOption.set(*this, v); }
+void AppPreferences::setImportFitlogNameAsRoute(bool v) { Declared::importFitlogNameAsRoute.set(*this, v); }
+void AppPreferences::setPreferBarometricElevationReading(bool v) { Declared::preferBarometricElevationReading.set(*this, v); }
+void AppPreferences::setCurrentIPhoneSyncLimitIndex(int64_t v) { Declared::currentIPhoneSyncLimitIndex.set(*this, v); }
+void AppPreferences::setMetabolismCalculationIndex(int64_t v) { Declared::metabolismCalculationIndex.set(*this, v); }
+void AppPreferences::setMetabolismActivityLevelIndex(int64_t v) { Declared::metabolismActivityLevelIndex.set(*this, v); }
+void AppPreferences::setSuuntoMoveslink1Enabled(bool v) { Declared::suuntoMoveslink1Enabled.set(*this, v); }
+void AppPreferences::setRecalculateActivitiesDuringUpgrade(bool v) { Declared::recalculateActivitiesDuringUpgrade.set(*this, v); }
+void AppPreferences::setCloudDownloadLimit(int64_t v) { Declared::cloudDownloadLimit.set(*this, v); }
+void AppPreferences::setCloudSyncLimitIndex(int64_t v) { Declared::cloudSyncLimitIndex.set(*this, v); }
+void AppPreferences::setTrackThumbnailGranularity(int64_t v) { Declared::trackThumbnailGranularity.set(*this, v); }
+void AppPreferences::setBikeWheelDiameter(double v) { Declared::bikeWheelDiameter.set(*this, v); }
+void AppPreferences::setRecorderUsesBluetooth(bool v) { Declared::recorderUsesBluetooth.set(*this, v); }
+void AppPreferences::setRecorderUsesGPS(bool v) { Declared::recorderUsesGPS.set(*this, v); }
+void AppPreferences::setMapZoomToSelectedActivity(bool v) { Declared::mapZoomToSelectedActivity.set(*this, v); }
+void AppPreferences::setMapZoomToPaces(bool v) { Declared::mapZoomToPaces.set(*this, v); }
+void AppPreferences::setMapAnimateZoomToTrack(bool v) { Declared::mapAnimateZoomToTrack.set(*this, v); }
+void AppPreferences::setMapAnimateZoomToPlaces(bool v) { Declared::mapAnimateZoomToPlaces.set(*this, v); }
+void AppPreferences::setMapInitiallyShowFastestSegment(bool v) { Declared::mapInitiallyShowFastestSegment.set(*this, v); }
+void AppPreferences::setHideChartAutomatically(bool v) { Declared::hideChartAutomatically.set(*this, v); }
+void AppPreferences::setSelectMostRecentActivityAfterLaunch(bool v) { Declared::selectMostRecentActivityAfterLaunch.set(*this, v); }
+void AppPreferences::setSelectMostRecentActivityAfterImport(bool v) { Declared::selectMostRecentActivityAfterImport.set(*this, v); }
+void AppPreferences::setLargeSidebar(bool v) { Declared::largeSidebar.set(*this, v); }
+void AppPreferences::setTomTomDeviceName(const QString& v) { Declared::tomTomDeviceName.set(*this, v); }
+void AppPreferences::setAutoDismissSyncManagerSheet(bool v) { Declared::autoDismissSyncManagerSheet.set(*this, v); }
+void AppPreferences::setSidebarBadgeOption(uint64_t v) { Declared::sidebarBadgeOption.set(*this, v); }
+void AppPreferences::setSocialPostingChartImageSizeIndex(int64_t v) { Declared::socialPostingChartImageSizeIndex.set(*this, v); }
+void AppPreferences::setSocialPostingMapImageSizeIndex(int64_t v) { Declared::socialPostingMapImageSizeIndex.set(*this, v); }
+void AppPreferences::setHealthKitItemConsolidationThreshold(int64_t v) { Declared::healthKitItemConsolidationThreshold.set(*this, v); }
+void AppPreferences::setCollapsedAthleteLogPanes(const std::optional<QStringList>& v) { Declared::collapsedAthleteLogPanes.set(*this, v); }
+void AppPreferences::setActivityTypesWindowSelectedScopeBarButtonContext(const QString& v) { Declared::activityTypesWindowSelectedScopeBarButtonContext.set(*this, v); }
+void AppPreferences::setActivityEquipmentWindowSelectedScopeBarButtonContext(const QString& v) { Declared::activityEquipmentWindowSelectedScopeBarButtonContext.set(*this, v); }
+void AppPreferences::setShowActivityLapDetailsWindow(bool v) { Declared::showActivityLapDetailsWindow.set(*this, v); }
+void AppPreferences::setLastImportDirectory(const QString& v) { Declared::lastImportDirectory.set(*this, v); }
+void AppPreferences::setExportFormatSelectionIndex(int64_t v) { Declared::exportFormatSelectionIndex.set(*this, v); }
+void AppPreferences::setSecurityScopedPublishingURLData(const QByteArray& v) { Declared::securityScopedPublishingURLData.set(*this, v); }
+void AppPreferences::setFirstWeekDay(int64_t v) { Declared::firstWeekDay.set(*this, v); }
+void AppPreferences::setIOSVisibleActivityViewPanes(const std::optional<platform::ValueArray>& v) { Declared::iOSVisibleActivityViewPanes.set(*this, v); }
+void AppPreferences::setIOSVisibleAthleteViewPanes(const std::optional<platform::ValueArray>& v) { Declared::iOSVisibleAthleteViewPanes.set(*this, v); }
+void AppPreferences::setPairedSensors(const std::optional<platform::ValueDictionary>& v) { Declared::pairedSensors.set(*this, v); }
+void AppPreferences::setActiveIOSViewIndex(int64_t v) { Declared::activeIOSViewIndex.set(*this, v); }
+void AppPreferences::setKnownBluetoothSensors(const std::optional<platform::ValueArray>& v) { Declared::knownBluetoothSensors.set(*this, v); }
+void AppPreferences::setRecorderMetricSetup(const std::optional<platform::ValueArray>& v) { Declared::recorderMetricSetup.set(*this, v); }
+void AppPreferences::setRecorderShowsBigFontValue(bool v) { Declared::recorderShowsBigFontValue.set(*this, v); }
+void AppPreferences::setRecorderUsesHighContrast(bool v) { Declared::recorderUsesHighContrast.set(*this, v); }
+void AppPreferences::setIOSNewUserFormSkipped(int64_t v) { Declared::iOSNewUserFormSkipped.set(*this, v); }
+void AppPreferences::setActivityDefaultValuesStore(const std::optional<platform::ValueDictionary>& v) { Declared::activityDefaultValuesStore.set(*this, v); }
+void AppPreferences::setDontAskToAddDemoActivities(bool v) { Declared::dontAskToAddDemoActivities.set(*this, v); }
+void AppPreferences::setEffectViewBackgroundColor(const std::optional<platform::Color>& v) { Declared::effectViewBackgroundColor.set(*this, v); }
+void AppPreferences::setSessionActivityDetailsTabIndex(int64_t v) { Declared::sessionActivityDetailsTabIndex.set(*this, v); }
+void AppPreferences::setSessionActivityLapDetailsTabIndex(int64_t v) { Declared::sessionActivityLapDetailsTabIndex.set(*this, v); }
+void AppPreferences::setSessionEquipmentDetailsTabIndex(int64_t v) { Declared::sessionEquipmentDetailsTabIndex.set(*this, v); }
+void AppPreferences::setSessionAthleteItemDetailsTabIndex(int64_t v) { Declared::sessionAthleteItemDetailsTabIndex.set(*this, v); }
+void AppPreferences::setSessionSegmentDetailsTabIndex(int64_t v) { Declared::sessionSegmentDetailsTabIndex.set(*this, v); }
+void AppPreferences::setSessionSyncEverythingFlag(bool v) { Declared::sessionSyncEverythingFlag.set(*this, v); }
+void AppPreferences::setMapTrackHighlightFocusMode(int32_t v) { Declared::mapTrackHighlightFocusMode.set(*this, v); }
+void AppPreferences::setCurrentlyUpdatingGroups(bool v) { Declared::currentlyUpdatingGroups.set(*this, v); }
+void AppPreferences::setChartCarouselDemoCounter(int64_t v) { Declared::chartCarouselDemoCounter.set(*this, v); }
 
 void AppPreferences::setMaximumNumberOfActivitiesInChartAndTrack(int64_t value)
 {
     if (value <= 0) return;
-    changeValue(QStringLiteral("maximumNumberOfActivitiesInChartAndTrack"), m_maximumNumberOfActivitiesInChartAndTrack,
-                value);
-}
-
-void AppPreferences::setEffectViewBackgroundColor(const std::optional<platform::Color>& value)
-{
-    changeValue(QStringLiteral("effectViewBackgroundColor"), m_effectViewBackgroundColor, value);
-}
-
-void AppPreferences::setCurrentActivityJoinThresholdIndexByKeyValueCoding(uint64_t value)
-{
-    changeValue(QStringLiteral("currentActivityJoinThresholdIndex"), m_currentActivityJoinThresholdIndex, value);
-}
-
-void AppPreferences::setSessionActivityDetailsTabIndex(int64_t value)
-{
-    changeValue(QStringLiteral("sessionActivityDetailsTabIndex"), m_sessionActivityDetailsTabIndex, value);
-}
-
-void AppPreferences::setSessionActivityLapDetailsTabIndex(int64_t value)
-{
-    changeValue(QStringLiteral("sessionActivityLapDetailsTabIndex"), m_sessionActivityLapDetailsTabIndex, value);
-}
-
-void AppPreferences::setSessionEquipmentDetailsTabIndex(int64_t value)
-{
-    changeValue(QStringLiteral("sessionEquipmentDetailsTabIndex"), m_sessionEquipmentDetailsTabIndex, value);
-}
-
-void AppPreferences::setSessionAthleteItemDetailsTabIndex(int64_t value)
-{
-    changeValue(QStringLiteral("sessionAthleteItemDetailsTabIndex"), m_sessionAthleteItemDetailsTabIndex, value);
-}
-
-void AppPreferences::setSessionSegmentDetailsTabIndex(int64_t value)
-{
-    changeValue(QStringLiteral("sessionSegmentDetailsTabIndex"), m_sessionSegmentDetailsTabIndex, value);
-}
-
-void AppPreferences::setSessionSyncEverythingFlag(bool value)
-{
-    changeValue(QStringLiteral("sessionSyncEverythingFlag"), m_sessionSyncEverythingFlag, value);
-}
-
-void AppPreferences::setMapTrackHighlightFocusMode(int32_t value)
-{
-    changeValue(QStringLiteral("mapTrackHighlightFocusMode"), m_mapTrackHighlightFocusMode, value);
-}
-
-void AppPreferences::setCurrentlyUpdatingGroups(bool value)
-{
-    changeValue(QStringLiteral("currentlyUpdatingGroups"), m_currentlyUpdatingGroups, value);
-}
-
-void AppPreferences::setChartCarouselDemoCounter(int64_t value)
-{
-    changeValue(QStringLiteral("chartCarouselDemoCounter"), m_chartCarouselDemoCounter, value);
+    Declared::maximumNumberOfActivitiesInChartAndTrack.set(*this, value);
 }
 
 // Choice lists -----------------------------------------------------------------------------------
@@ -1314,113 +858,8 @@ const platform::PropertyTable& AppPreferences::staticPropertyTable()
 {
     using T = AppPreferences;
     static const platform::PropertyTable table =
-        addUnitProperties(platform::PropertyTable(platform::Observable::staticPropertyTable()))
-        .property("unitOptions", &T::unitOptions, &T::setUnitOptions)
-        .property("setRegionInfoDuringImport", &T::setRegionInfoDuringImport, &T::setSetRegionInfoDuringImport)
-        .property("findLocationsDuringImport", &T::findLocationsDuringImport, &T::setFindLocationsDuringImport)
-        .property("obtainWeatherInformationDuringImport", &T::obtainWeatherInformationDuringImport, &T::setObtainWeatherInformationDuringImport)
-        .property("alwaysObtainPastWeather", &T::alwaysObtainPastWeather, &T::setAlwaysObtainPastWeather)
-        .property("joinActivitiesDuringImport", &T::joinActivitiesDuringImport, &T::setJoinActivitiesDuringImport)
-        .property("mergeActivitiesDuringImport", &T::mergeActivitiesDuringImport, &T::setMergeActivitiesDuringImport)
-        .property("applyLocationChangeToOtherActivities", &T::applyLocationChangeToOtherActivities, &T::setApplyLocationChangeToOtherActivities)
-        .property("detectStopsDuringImport", &T::detectStopsDuringImport, &T::setDetectStopsDuringImport)
-        .property("correctElevationDuringImport", &T::correctElevationDuringImport, &T::setCorrectElevationDuringImport)
-        .property("useOriginalLapDataForNewActivities", &T::useOriginalLapDataForNewActivities, &T::setUseOriginalLapDataForNewActivities)
-        .property("useSpeedSensorDataForNewActivities", &T::useSpeedSensorDataForNewActivities, &T::setUseSpeedSensorDataForNewActivities)
-        .property("preferGarminFITDataDuringSync", &T::preferGarminFITDataDuringSync)
-        .property("skipImportOfDeletedActivitiesDuringImport", &T::skipImportOfDeletedActivitiesDuringImport, &T::setSkipImportOfDeletedActivitiesDuringImport)
-        .property("useActivityTypePresetDuringImport", &T::useActivityTypePresetDuringImport, &T::setUseActivityTypePresetDuringImport)
-        .property("updateTrainingThresholds", &T::updateTrainingThresholds, &T::setUpdateTrainingThresholds)
-        .property("addEstimatedPowerAfterImport", &T::addEstimatedPowerAfterImport, &T::setAddEstimatedPowerAfterImport)
-        .property("setRegionInfoForGPSLessActivitiesDuringImport", &T::setRegionInfoForGPSLessActivitiesDuringImport, &T::setSetRegionInfoForGPSLessActivitiesDuringImport)
-        .property("restoreOpenDocuments", &T::restoreOpenDocuments, &T::setRestoreOpenDocuments)
-        .property("restoreMostRecentlyClosedDocument", &T::restoreMostRecentlyClosedDocument, &T::setRestoreMostRecentlyClosedDocument)
-        .property("currentActivityJoinThresholdIndex", &T::currentActivityJoinThresholdIndex, &T::setCurrentActivityJoinThresholdIndexByKeyValueCoding)
-        .property("GRaysWinTecWBTDeviceName", &T::GRaysWinTecWBTDeviceName, &T::setGRaysWinTecWBTDeviceName)
-        .property("toolsVisible", &T::toolsVisible, &T::setToolsVisible)
-        .property("inspectorPageIndex", &T::inspectorPageIndex, &T::setInspectorPageIndex)
-        .property("zonesInspectorSelectionIndex", &T::zonesInspectorSelectionIndex, &T::setZonesInspectorSelectionIndex)
-        .property("toolsTrackViewExpanded", &T::toolsTrackViewExpanded, &T::setToolsTrackViewExpanded)
-        .property("toolsChartViewExpanded", &T::toolsChartViewExpanded, &T::setToolsChartViewExpanded)
-        .property("toolsZonesViewExpanded", &T::toolsZonesViewExpanded, &T::setToolsZonesViewExpanded)
-        .property("trackPathZonesOnLeftHandSide", &T::trackPathZonesOnLeftHandSide, &T::setTrackPathZonesOnLeftHandSide)
-        .property("dontSyncUsingLegacyMethod", &T::dontSyncUsingLegacyMethod, &T::setDontSyncUsingLegacyMethod)
-        .property("importEmptyActivities", &T::importEmptyActivities, &T::setImportEmptyActivities)
-        .property("fitlogCategoryImportOption", &T::fitlogCategoryImportOption, &T::setFitlogCategoryImportOption)
-        .property("importFitlogNameAsRoute", &T::importFitlogNameAsRoute, &T::setImportFitlogNameAsRoute)
-        .property("preferBarometricElevationReading", &T::preferBarometricElevationReading, &T::setPreferBarometricElevationReading)
-        .property("currentIPhoneSyncLimitIndex", &T::currentIPhoneSyncLimitIndex, &T::setCurrentIPhoneSyncLimitIndex)
-        .property("metabolismCalculationIndex", &T::metabolismCalculationIndex, &T::setMetabolismCalculationIndex)
-        .property("metabolismActivityLevelIndex", &T::metabolismActivityLevelIndex, &T::setMetabolismActivityLevelIndex)
-        .property("suuntoMoveslink1Enabled", &T::suuntoMoveslink1Enabled, &T::setSuuntoMoveslink1Enabled)
-        .property("maximumNumberOfActivitiesInChartAndTrack", &T::maximumNumberOfActivitiesInChartAndTrack, &T::setMaximumNumberOfActivitiesInChartAndTrack)
-        .property("recalculateActivitiesDuringUpgrade", &T::recalculateActivitiesDuringUpgrade, &T::setRecalculateActivitiesDuringUpgrade)
-        .property("cloudDownloadLimit", &T::cloudDownloadLimit, &T::setCloudDownloadLimit)
-        .property("cloudSyncLimitIndex", &T::cloudSyncLimitIndex, &T::setCloudSyncLimitIndex)
-        .property("trackThumbnailGranularity", &T::trackThumbnailGranularity, &T::setTrackThumbnailGranularity)
-        .property("bikeWheelDiameter", &T::bikeWheelDiameter, &T::setBikeWheelDiameter)
-        .property("recorderUsesBluetooth", &T::recorderUsesBluetooth, &T::setRecorderUsesBluetooth)
-        .property("recorderUsesGPS", &T::recorderUsesGPS, &T::setRecorderUsesGPS)
-        .property("mapZoomToSelectedActivity", &T::mapZoomToSelectedActivity, &T::setMapZoomToSelectedActivity)
-        .property("mapZoomToPaces", &T::mapZoomToPaces, &T::setMapZoomToPaces)
-        .property("mapAnimateZoomToTrack", &T::mapAnimateZoomToTrack, &T::setMapAnimateZoomToTrack)
-        .property("mapAnimateZoomToPlaces", &T::mapAnimateZoomToPlaces, &T::setMapAnimateZoomToPlaces)
-        .property("mapInitiallyShowFastestSegment", &T::mapInitiallyShowFastestSegment, &T::setMapInitiallyShowFastestSegment)
-        .property("hideChartAutomatically", &T::hideChartAutomatically, &T::setHideChartAutomatically)
-        .property("selectMostRecentActivityAfterLaunch", &T::selectMostRecentActivityAfterLaunch, &T::setSelectMostRecentActivityAfterLaunch)
-        .property("selectMostRecentActivityAfterImport", &T::selectMostRecentActivityAfterImport, &T::setSelectMostRecentActivityAfterImport)
-        .property("largeSidebar", &T::largeSidebar, &T::setLargeSidebar)
-        .property("tomTomDeviceName", &T::tomTomDeviceName, &T::setTomTomDeviceName)
-        .property("autoDismissSyncManagerSheet", &T::autoDismissSyncManagerSheet, &T::setAutoDismissSyncManagerSheet)
-        .property("activityGroupsHiddenRootNodes", &T::activityGroupsHiddenRootNodes)
-        .property("equipmentGroupsHiddenRootNodes", &T::equipmentGroupsHiddenRootNodes)
-        .property("sidebarBadgeOption", &T::sidebarBadgeOption, &T::setSidebarBadgeOption)
-        .property("socialPostingChartImageSizeIndex", &T::socialPostingChartImageSizeIndex, &T::setSocialPostingChartImageSizeIndex)
-        .property("socialPostingMapImageSizeIndex", &T::socialPostingMapImageSizeIndex, &T::setSocialPostingMapImageSizeIndex)
-        .property("healthKitItemConsolidationThreshold", &T::healthKitItemConsolidationThreshold, &T::setHealthKitItemConsolidationThreshold)
-        .property("knownIPhoneSyncServices", &T::knownIPhoneSyncServices)
-        .property("disallowedIPhoneSyncServices", &T::disallowedIPhoneSyncServices)
-        .property("collapsedAthleteLogPanes", &T::collapsedAthleteLogPanes, &T::setCollapsedAthleteLogPanes)
-        .property("activityTypesWindowSelectedScopeBarButtonContext", &T::activityTypesWindowSelectedScopeBarButtonContext, &T::setActivityTypesWindowSelectedScopeBarButtonContext)
-        .property("activityEquipmentWindowSelectedScopeBarButtonContext", &T::activityEquipmentWindowSelectedScopeBarButtonContext, &T::setActivityEquipmentWindowSelectedScopeBarButtonContext)
-        .property("showActivityLapDetailsWindow", &T::showActivityLapDetailsWindow, &T::setShowActivityLapDetailsWindow)
-        .property("lastImportDirectory", &T::lastImportDirectory, &T::setLastImportDirectory)
-        .property("exportFormatSelectionIndex", &T::exportFormatSelectionIndex, &T::setExportFormatSelectionIndex)
-        .property("securityScopedPublishingURLData", &T::securityScopedPublishingURLData, &T::setSecurityScopedPublishingURLData)
-        .property("firstWeekDay", &T::firstWeekDay, &T::setFirstWeekDay)
-        .property("iOSVisibleActivityViewPanes", &T::iOSVisibleActivityViewPanes, &T::setIOSVisibleActivityViewPanes)
-        .property("iOSVisibleAthleteViewPanes", &T::iOSVisibleAthleteViewPanes, &T::setIOSVisibleAthleteViewPanes)
-        .property("pairedSensors", &T::pairedSensors, &T::setPairedSensors)
-        .property("activeIOSViewIndex", &T::activeIOSViewIndex, &T::setActiveIOSViewIndex)
-        .property("knownBluetoothSensors", &T::knownBluetoothSensors, &T::setKnownBluetoothSensors)
-        .property("recorderMetricSetup", &T::recorderMetricSetup, &T::setRecorderMetricSetup)
-        .property("recorderShowsBigFontValue", &T::recorderShowsBigFontValue, &T::setRecorderShowsBigFontValue)
-        .property("recorderUsesHighContrast", &T::recorderUsesHighContrast, &T::setRecorderUsesHighContrast)
-        .property("iOSNewUserFormSkipped", &T::iOSNewUserFormSkipped, &T::setIOSNewUserFormSkipped)
-        .property("activityDefaultValuesStore", &T::activityDefaultValuesStore, &T::setActivityDefaultValuesStore)
-        .property("dontAskToAddDemoActivities", &T::dontAskToAddDemoActivities, &T::setDontAskToAddDemoActivities)
-        .computed<T>(
-            "effectViewBackgroundColor",
-            [](const T& p) {
-                const auto& color = p.effectViewBackgroundColor();
-                return color ? Value(platform::ObjectPtr(std::make_shared<platform::ColorObject>(*color))) : Value();
-            },
-            [](T& p, const Value& v) {
-                const auto object = v.toObject<platform::ColorObject>();
-                p.setEffectViewBackgroundColor(object ? std::optional<platform::Color>(object->color()) : std::nullopt);
-            })
-        .property("sessionActivityDetailsTabIndex", &T::sessionActivityDetailsTabIndex, &T::setSessionActivityDetailsTabIndex)
-        .property("sessionActivityLapDetailsTabIndex", &T::sessionActivityLapDetailsTabIndex,
-                  &T::setSessionActivityLapDetailsTabIndex)
-        .property("sessionEquipmentDetailsTabIndex", &T::sessionEquipmentDetailsTabIndex,
-                  &T::setSessionEquipmentDetailsTabIndex)
-        .property("sessionAthleteItemDetailsTabIndex", &T::sessionAthleteItemDetailsTabIndex,
-                  &T::setSessionAthleteItemDetailsTabIndex)
-        .property("sessionSegmentDetailsTabIndex", &T::sessionSegmentDetailsTabIndex, &T::setSessionSegmentDetailsTabIndex)
-        .property("sessionSyncEverythingFlag", &T::sessionSyncEverythingFlag, &T::setSessionSyncEverythingFlag)
-        .property("mapTrackHighlightFocusMode", &T::mapTrackHighlightFocusMode, &T::setMapTrackHighlightFocusMode)
-        .property("currentlyUpdatingGroups", &T::currentlyUpdatingGroups, &T::setCurrentlyUpdatingGroups)
-        .property("chartCarouselDemoCounter", &T::chartCarouselDemoCounter, &T::setChartCarouselDemoCounter)
+        Declared::session.addTo(Declared::stored.addTo(
+            addUnitProperties(platform::PropertyTable(platform::Observable::staticPropertyTable()))))
         // Choice lists.
         .computed<T>("weatherDescriptions", [](const T& p) { return valueOfRecords(p.weatherDescriptions()); })
         .computed<T>("weatherCarouselData",

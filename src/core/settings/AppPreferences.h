@@ -443,11 +443,12 @@ public:
     void stopObserving();
 
 private:
+    struct Declared; // the settings, one row each (AppPreferences.cpp)
+
     void observeValueForKeyPath(const QString& keyPath, platform::Object* object,
                                 const platform::ValueDictionary& change, const void* context) override;
     void loadFromDefaults();
     void buildLists();
-    void setCurrentActivityJoinThresholdIndexByKeyValueCoding(uint64_t value);
     void setHiddenRootNodes(const QString& key, int32_t& bits, int32_t mask, bool hidden);
     void writeServiceList(const QString& key, const std::optional<QStringList>& list);
 
