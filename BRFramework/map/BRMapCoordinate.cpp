@@ -1,7 +1,6 @@
 #include "BRFramework/map/BRMapCoordinate.h"
 
 #include "BRFramework/map/BRGeodesy.h"
-#include "BRFramework/map/BRMapExtents.h"
 #include "platform/foundation/Format.h"
 
 #include <cfloat>
@@ -22,7 +21,6 @@ double normalizedLongitude(double longitude)
 }
 
 constexpr double kMercatorLatitudeLimit = 85.0511287798;
-constexpr double kPointExtentsHalfSide = 0.0025 * 0.9;
 
 } // namespace
 
@@ -98,14 +96,6 @@ platform::Point BRMapCoordinate::fastSphericalMercatorProjectionWithScale(double
     m_mapPoint = platform::Point{x, y};
     if (mappedPoint) *mappedPoint = m_mapPoint;
     return m_mapPoint;
-}
-
-BRMapExtentsPtr BRMapCoordinate::fiveHundretMeterPointExtents() const
-{
-    const double d = kPointExtentsHalfSide;
-    return BRMapExtents::mapExtentsWithSouthWest(
-        mapCoordinateWithLatitude(m_latitude - d, m_longitude - d, m_altitude),
-        mapCoordinateWithLatitude(m_latitude + d, m_longitude + d, m_altitude));
 }
 
 QString BRMapCoordinate::shortDescription() const

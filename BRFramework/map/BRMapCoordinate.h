@@ -58,9 +58,6 @@ public:
     platform::Point fastSphericalMercatorProjectionWithScale(double scale, const platform::Rect& bounds,
                                                              platform::Point* mappedPoint = nullptr);
 
-    // Extents 0.00225 degrees either way around the coordinate (about 250 m), at its altitude.
-    BRMapExtentsPtr fiveHundretMeterPointExtents() const;
-
     QString shortDescription() const;
     QString description() const;
 

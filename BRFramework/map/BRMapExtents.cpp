@@ -11,6 +11,8 @@
 
 namespace {
 
+constexpr double kPointExtentsHalfSide = 0.0025 * 0.9;
+
 // Grows two corner slots over a sequence of coordinates. The corners change through the plain
 // setters only, so a union never wraps across the 180° meridian.
 class CoordinateUnion {
@@ -65,6 +67,15 @@ BRMapExtents::BRMapExtents(BRMapCoordinatePtr southWest, BRMapCoordinatePtr nort
 BRMapExtentsPtr BRMapExtents::mapExtentsWithSouthWest(BRMapCoordinatePtr southWest, BRMapCoordinatePtr northEast)
 {
     return std::make_shared<BRMapExtents>(std::move(southWest), std::move(northEast));
+}
+
+BRMapExtentsPtr BRMapExtents::fiveHundretMeterPointExtents(const BRMapCoordinate& coordinate)
+{
+    const double d = kPointExtentsHalfSide;
+    const double latitude = coordinate.latitude(), longitude = coordinate.longitude();
+    return mapExtentsWithSouthWest(
+        BRMapCoordinate::mapCoordinateWithLatitude(latitude - d, longitude - d, coordinate.altitude()),
+        BRMapCoordinate::mapCoordinateWithLatitude(latitude + d, longitude + d, coordinate.altitude()));
 }
 
 void BRMapExtents::encodeWithCoder(platform::KeyedArchiver& coder) const

@@ -23,6 +23,8 @@ public:
     BRMapExtents(BRMapCoordinatePtr southWest, BRMapCoordinatePtr northEast);
 
     static BRMapExtentsPtr mapExtentsWithSouthWest(BRMapCoordinatePtr southWest, BRMapCoordinatePtr northEast);
+    // Extents 0.00225 degrees either way around the coordinate (about 250 m), at its altitude.
+    static BRMapExtentsPtr fiveHundretMeterPointExtents(const BRMapCoordinate& coordinate);
 
     const char* className() const override { return "BRMapExtents"; }
 

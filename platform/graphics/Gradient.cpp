@@ -1,8 +1,5 @@
 #include "platform/graphics/Gradient.h"
 
-#include "platform/graphics/BezierPath.h"
-#include "platform/graphics/GraphicsContext.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -34,28 +31,6 @@ Color Gradient::interpolatedColorAtLocation(double location) const
         if (location <= l1) return l1 > l0 ? c0.blendedColor((location - l0) / (l1 - l0), c1) : c1;
     }
     return m_stops.back().first;
-}
-
-void Gradient::drawInRect(GraphicsContext& context, const Rect& rect, double angleDegrees) const
-{
-    if (rect.isEmpty() || m_stops.empty()) return;
-    const double radians = angleDegrees * M_PI / 180.0;
-    const double dx = std::cos(radians), dy = std::sin(radians);
-    // Half the rectangle's extent along the axis: the farthest corner's projection.
-    const double extent = std::fabs(rect.width() * 0.5 * dx) + std::fabs(rect.height() * 0.5 * dy);
-    const Point centre{rect.midX(), rect.midY()};
-    GraphicsStateSaver saver(context);
-    context.clipToRect(rect);
-    context.drawLinearGradient(*this, {centre.x - dx * extent, centre.y - dy * extent},
-                               {centre.x + dx * extent, centre.y + dy * extent});
-}
-
-void Gradient::drawInPath(GraphicsContext& context, const BezierPath& path, double angleDegrees) const
-{
-    if (path.isEmpty()) return;
-    GraphicsStateSaver saver(context);
-    context.clipToPath(path);
-    drawInRect(context, path.bounds(), angleDegrees);
 }
 
 QGradientStops Gradient::toQGradientStops() const

@@ -9,10 +9,8 @@
 
 namespace platform {
 
-class BezierPath;
-class GraphicsContext;
-
-// A linear colour gradient: colours at locations 0 to 1 along the gradient's axis. A plain value.
+// A linear colour gradient: colours at locations 0 to 1 along the gradient's axis. A plain value;
+// GraphicsContext draws it.
 class Gradient {
 public:
     // Two colours at 0 and 1.
@@ -26,13 +24,6 @@ public:
     const std::vector<std::pair<Color, double>>& stops() const { return m_stops; }
     // The colour at a location, interpolated component-wise between neighbouring stops.
     Color interpolatedColorAtLocation(double location) const;
-
-    // Fills rect with the gradient running at angleDegrees (counter-clockwise from the x axis, y
-    // up): 0 runs left to right, 90 bottom to top, 270 top to bottom. The axis spans the rectangle
-    // so that its corners get the first and last colour.
-    void drawInRect(GraphicsContext& context, const Rect& rect, double angleDegrees) const;
-    // The same over the path's bounds, clipped to the path.
-    void drawInPath(GraphicsContext& context, const BezierPath& path, double angleDegrees) const;
 
     QGradientStops toQGradientStops() const;
 

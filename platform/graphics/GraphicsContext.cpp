@@ -631,6 +631,28 @@ void GraphicsContext::drawLinearGradient(const Gradient& gradient, Point start, 
     perform(area, [&](QPainter& p) { p.fillRect(area, brush); });
 }
 
+void GraphicsContext::drawGradientInRect(const Gradient& gradient, const Rect& rect, double angleDegrees)
+{
+    if (rect.isEmpty() || gradient.stops().empty()) return;
+    const double radians = angleDegrees * M_PI / 180.0;
+    const double dx = std::cos(radians), dy = std::sin(radians);
+    // Half the rectangle's extent along the axis: the farthest corner's projection.
+    const double extent = std::fabs(rect.width() * 0.5 * dx) + std::fabs(rect.height() * 0.5 * dy);
+    const Point centre{rect.midX(), rect.midY()};
+    GraphicsStateSaver saver(*this);
+    clipToRect(rect);
+    drawLinearGradient(gradient, {centre.x - dx * extent, centre.y - dy * extent},
+                       {centre.x + dx * extent, centre.y + dy * extent});
+}
+
+void GraphicsContext::drawGradientInPath(const Gradient& gradient, const BezierPath& path, double angleDegrees)
+{
+    if (path.isEmpty()) return;
+    GraphicsStateSaver saver(*this);
+    clipToPath(path);
+    drawGradientInRect(gradient, path.bounds(), angleDegrees);
+}
+
 void GraphicsContext::drawUpright(const Rect& userRect, const std::function<void(QPainter&)>& draw)
 {
     perform(toQRectF(userRect), [&](QPainter& p) {

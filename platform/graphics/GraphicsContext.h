@@ -166,8 +166,14 @@ public:
 
     // --- gradients ---
     // From start (first colour) to end (last colour), extended beyond both ends, clipped to the
-    // current clip; see Gradient for the rectangle and path forms at an angle.
+    // current clip.
     void drawLinearGradient(const Gradient& gradient, Point start, Point end);
+    // Fills rect with the gradient running at angleDegrees (counter-clockwise from the x axis, y
+    // up): 0 runs left to right, 90 bottom to top, 270 top to bottom. The axis spans the rectangle
+    // so that its corners get the first and last colour.
+    void drawGradientInRect(const Gradient& gradient, const Rect& rect, double angleDegrees);
+    // The same over the path's bounds, clipped to the path.
+    void drawGradientInPath(const Gradient& gradient, const BezierPath& path, double angleDegrees);
 
     // Escape hatch for drawing this context does not offer (text layout, for one): calls draw with
     // the painter set up in y-DOWN coordinates whose origin is userRect's top-left corner, so that

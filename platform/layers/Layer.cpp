@@ -52,7 +52,7 @@ Layer::~Layer()
 {
     // Also without animations: a layer whose last animation was removed stays on the clock's list
     // until its next frame.
-    LayerAnimationClock::shared().removeLayer(this);
+    LayerAnimationClock::shared().removeClient(this);
     if (!m_animations.empty()) {
         // The transactions waiting for these animations hear of their end on the next turn, not
         // from inside a destructor.

@@ -3,6 +3,7 @@
 #include "platform/foundation/Geometry.h"
 #include "platform/graphics/Color.h"
 #include "platform/layers/BasicAnimation.h"
+#include "platform/layers/LayerAnimationClock.h"
 #include "platform/layers/LayerValue.h"
 #include "platform/layers/Transaction.h"
 #include "platform/layers/Transform3D.h"
@@ -18,7 +19,6 @@ namespace platform {
 
 class GraphicsContext;
 class Layer;
-class LayerAnimationClock;
 
 // The names of the layer properties, as animations, actions and key-value access name them.
 struct LayerKeys {
@@ -97,7 +97,7 @@ public:
 //
 // Threads: main thread only, the whole tree, its transactions and animations (they are driven by the
 // main queue at the display rate).
-class Layer : public std::enable_shared_from_this<Layer> {
+class Layer : public std::enable_shared_from_this<Layer>, private AnimationClockClient {
 public:
     static std::shared_ptr<Layer> layer() { return std::make_shared<Layer>(); }
     Layer();
@@ -239,7 +239,7 @@ public:
     // Called by the animation clock at each frame: removes the animations ended by `time` (their
     // completions go to `finished`) and returns the end time of the first remaining one to end,
     // none once no animation remains.
-    std::optional<double> advanceAnimations(double time, std::vector<std::function<void()>>& finished);
+    std::optional<double> advanceAnimations(double time, std::vector<std::function<void()>>& finished) override;
 
 protected:
     struct PresentationCopy {};
@@ -266,8 +266,6 @@ protected:
     void notifyHost(LayerTreeHost::Change change);
 
 private:
-    friend class LayerAnimationClock;
-
     struct State {
         Rect bounds;
         Point position;

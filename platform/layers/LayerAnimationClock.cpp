@@ -1,7 +1,5 @@
 #include "platform/layers/LayerAnimationClock.h"
 
-#include "platform/layers/Layer.h"
-
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -15,9 +13,9 @@ LayerAnimationClock& LayerAnimationClock::shared()
     return *clock;
 }
 
-double LayerAnimationClock::addAnimation(Layer* layer, double duration)
+double LayerAnimationClock::addAnimation(AnimationClockClient* client, double duration)
 {
-    if (std::find(m_layers.begin(), m_layers.end(), layer) == m_layers.end()) m_layers.push_back(layer);
+    if (std::find(m_clients.begin(), m_clients.end(), client) == m_clients.end()) m_clients.push_back(client);
     if (!isRunning()) {
         m_frameTime = now();
         m_frameOrigin = m_frameTime;
@@ -31,10 +29,10 @@ double LayerAnimationClock::addAnimation(Layer* layer, double duration)
     return begin;
 }
 
-void LayerAnimationClock::removeLayer(Layer* layer)
+void LayerAnimationClock::removeClient(AnimationClockClient* client)
 {
     // Nulled rather than erased, so that a frame walking the list is not disturbed.
-    std::replace(m_layers.begin(), m_layers.end(), layer, static_cast<Layer*>(nullptr));
+    std::replace(m_clients.begin(), m_clients.end(), client, static_cast<AnimationClockClient*>(nullptr));
 }
 
 double LayerAnimationClock::nextRegularFrame()
@@ -57,19 +55,19 @@ void LayerAnimationClock::tick()
     ++m_frameNumber;
     std::vector<std::function<void()>> finished;
     std::optional<double> nextEnd;
-    // Layers added by this frame's callbacks start on the next frame.
-    size_t count = m_layers.size();
+    // Clients added by this frame's callbacks start on the next frame.
+    size_t count = m_clients.size();
     for (size_t i = 0; i < count; ++i) {
-        Layer* layer = m_layers[i];
-        if (!layer) continue;
-        std::optional<double> end = layer->advanceAnimations(m_frameTime, finished);
+        AnimationClockClient* client = m_clients[i];
+        if (!client) continue;
+        std::optional<double> end = client->advanceAnimations(m_frameTime, finished);
         if (!end)
-            m_layers[i] = nullptr;
+            m_clients[i] = nullptr;
         else
             nextEnd = std::min(nextEnd.value_or(*end), *end);
     }
-    m_layers.erase(std::remove(m_layers.begin(), m_layers.end(), nullptr), m_layers.end());
-    if (!m_layers.empty()) {
+    m_clients.erase(std::remove(m_clients.begin(), m_clients.end(), nullptr), m_clients.end());
+    if (!m_clients.empty()) {
         // Frames a busy main thread missed are skipped.
         const double sinceOrigin = (m_frameTime - m_frameOrigin) * kFramesPerSecond;
         m_nextFrame = std::max(m_nextFrame, uint64_t(std::max(0.0, std::floor(sinceOrigin))));

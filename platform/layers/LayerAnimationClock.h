@@ -3,13 +3,25 @@
 #include "platform/foundation/Clock.h"
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <vector>
 
 namespace platform {
 
-class Layer;
+// What the clock advances at each frame: an object with running animations (a Layer).
+class AnimationClockClient {
+public:
+    // Advances the running animations to `time`, removes those ended by it (their completions go to
+    // `finished`, which the clock runs after the frame) and returns the end time of the first
+    // remaining one to end, none once no animation remains.
+    virtual std::optional<double> advanceAnimations(double time, std::vector<std::function<void()>>& finished) = 0;
 
-// Drives the running layer animations on platform::Clock: while any layer has animations it
+protected:
+    ~AnimationClockClient() = default;
+};
+
+// Drives the running layer animations on platform::Clock: while any client has animations it
 // advances them sixty times a second, and once more at the moment each animation ends, so that
 // presentation values move, hosts redraw and an animation ends (completion included) at exactly
 // its begin time plus its duration. Finished animations are removed and their completions run
@@ -27,10 +39,12 @@ public:
     // Counts frames; presentation copies are valid for one frame.
     uint64_t frameNumber() const { return m_frameNumber; }
 
-    // Registers the layer for an animation of `duration` seconds that begins now, and returns its
-    // begin time (never earlier than the frame shown now). A frame follows at its end.
-    double addAnimation(Layer* layer, double duration);
-    void removeLayer(Layer* layer);
+    // Registers the client for an animation of `duration` seconds that begins now, and returns its
+    // begin time (never earlier than the frame shown now). A frame follows at its end. The client
+    // is advanced from the next frame until it has no animation left or is removed.
+    double addAnimation(AnimationClockClient* client, double duration);
+    // A client removes itself before it is destroyed, whether or not animations remain.
+    void removeClient(AnimationClockClient* client);
     bool isRunning() const { return m_call != 0; }
 
 private:
@@ -42,7 +56,7 @@ private:
 
     double m_frameTime = 0.0;
     uint64_t m_frameNumber = 1;
-    std::vector<Layer*> m_layers;
+    std::vector<AnimationClockClient*> m_clients;
     // The regular frames fall at m_frameOrigin + n / kFramesPerSecond; m_nextFrame is the next n.
     double m_frameOrigin = 0.0;
     uint64_t m_nextFrame = 1;

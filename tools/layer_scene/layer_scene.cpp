@@ -24,7 +24,7 @@ struct CardDrawing : LayerDrawingDelegate {
     void drawLayer(Layer& layer, GraphicsContext& context) override
     {
         const Rect b = layer.bounds();
-        Gradient(Color::calibratedRGB(0.2, 0.4, 0.9), Color::calibratedRGB(1, 1, 1)).drawInRect(context, b, 270);
+        context.drawGradientInRect(Gradient(Color::calibratedRGB(0.2, 0.4, 0.9), Color::calibratedRGB(1, 1, 1)), b, 270);
         GraphicsStateSaver saver(context);
         context.setShadow(Shadow{{4, -4}, 4, Color::calibratedWhite(0, 0.6)});
         context.setFillColor(Color::calibratedRGB(1, 0.85, 0.1));

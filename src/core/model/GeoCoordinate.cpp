@@ -3,7 +3,6 @@
 #include "BRFramework/BRNumbers.h"
 #include "BRFramework/map/BRGeodesy.h"
 #include "BRFramework/map/BRMapCoordinate.h"
-#include "src/core/model/GeoMapExtents.h"
 #include "src/core/model/KesaCoderSyncFlags.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/KeyedArchiver.h"

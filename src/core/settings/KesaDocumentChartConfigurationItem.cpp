@@ -6,7 +6,6 @@
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/PropertyTable.h"
 #include "platform/graphics/ColorObject.h"
-#include "src/core/settings/KesaDocumentChartConfiguration.h"
 
 // One row per property, in archive order. A stored item takes the archive's values: absent keys
 // read as 0 / NO, which differs from the defaults of a new item.

@@ -8,7 +8,6 @@
 #include "platform/foundation/PropertyTable.h"
 #include "platform/foundation/TextTable.h"
 #include "platform/foundation/ValueTransformer.h"
-#include "src/core/settings/KesaDocumentZonesPreferences.h"
 #include "src/core/settings/AppPreferences.h"
 #include "src/core/units/KesaValueTransformers.h"
 #include "src/core/units/SpeedValueTransformer.h"

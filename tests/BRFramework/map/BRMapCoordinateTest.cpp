@@ -166,7 +166,7 @@ TEST(BRMapCoordinate, MercatorProjectionAndPointExtents)
     EXPECT_NEAR(shifted.x, 118, 1e-9);
     EXPECT_NEAR(shifted.y, 148, 1e-9);
 
-    auto extents = BRMapCoordinate(47.5, 179.999, 300).fiveHundretMeterPointExtents();
+    auto extents = BRMapExtents::fiveHundretMeterPointExtents(BRMapCoordinate(47.5, 179.999, 300));
     EXPECT_DOUBLE_EQ(extents->southWest()->latitude(), 47.5 - 0.00225);
     EXPECT_DOUBLE_EQ(extents->northEast()->latitude(), 47.5 + 0.00225);
     EXPECT_DOUBLE_EQ(extents->southWest()->longitude(), 179.999 - 0.00225);

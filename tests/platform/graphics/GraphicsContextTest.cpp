@@ -274,7 +274,7 @@ TEST(GraphicsContext, GradientAtAnAngle)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.angle);
         BitmapContext bitmap({100, 100}, 1.0);
-        gradient.drawInRect(bitmap.context(), Rect(0, 0, 100, 100), c.angle);
+        bitmap.context().drawGradientInRect(gradient, Rect(0, 0, 100, 100), c.angle);
         const QImage image = bitmap.image();
         EXPECT_GT(pixelUp(image, int(c.startSide.x), int(c.startSide.y)).red(), 245);
         EXPECT_LT(pixelUp(image, int(c.endSide.x), int(c.endSide.y)).red(), 10);
