@@ -193,6 +193,24 @@ constexpr std::array<KLChartTypeTraits, KLChartTypeCount> makeChartTypeTraits()
     row(KLStanceTimeChartType) =               {true,    true,   false,  false,   ChartQuantity::None,        false, 0};
     row(KLLeftRightBalanceChartType) =         {false,   true,   false,  false,   ChartQuantity::None,        false, 0};
     row(KLGearsChartType) =                    {false,   false,  false,  false,   ChartQuantity::None,        false, TrackFlagGear};
+
+    const auto group = [&row](KLChartTypeGroup group, std::initializer_list<KLChartType> types) {
+        for (KLChartType type : types) row(type).group = group;
+    };
+    group(KLChartTypeGroup::BestEffort,
+          {KLBestSpeedChartType, KLBestPaceChartType, KLBestPowerChartType, KLBestDurationChartType});
+    group(KLChartTypeGroup::TrainingStress, {KLLTSChartType, KLSTSChartType, KLSBChartType, KLCSChartType});
+    group(KLChartTypeGroup::Swim, {KLSwimPaceChartType, KLSwimStrokesChartType, KLSWOLFChartType,
+                                   KLNormalizedSWOLFChartType, KLSwimDurationChartType});
+    group(KLChartTypeGroup::Athlete,
+          {KLAthleteWeightChartType, KLAthleteBMIChartType, KLAthleteHeartRateChartType, KLAthleteVO2maxChartType,
+           KLAthleteIntakeChartType, KLAthleteFatChartType, KLAthleteFatPercentChartType, KLAthleteWaterChartType,
+           KLAthleteMetabolismChartType, KLAthleteMetabolicAgeChartType, KLAthleteBoneChartType,
+           KLAthleteMuscleChartType, KLAthleteVisceralFatChartType, KLAthleteVisceralFatPercentChartType,
+           KLAthleteSkinChartType, KLAthleteBloodPressureChartType, KLAthleteSleepChartType, KLLTPChartType,
+           KLLTPowChartType, KLLTTrimpChartType, KLAthleteCholesterolChartType, KLAthleteBloodSugarChartType,
+           KLAthleteBoneDensityChartType, KLLTSwimPChartType});
+    group(KLChartTypeGroup::Weather, {KLHumidityChartType, KLApparentTemperatureChartType, KLWindSpeedChartType});
     return t;
 }
 

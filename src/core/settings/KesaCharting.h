@@ -107,16 +107,15 @@ enum KesaHistoryInterval : int32_t {
     KesaHistoryIntervalYearly = 3,
 };
 
-// Groups of chart types.
-constexpr bool KLIsTrainingStressChartType(int32_t t) { return (t >= 22 && t <= 24) || t == 36; }
-constexpr bool KLIsBestEffortChartType(int32_t t) { return (t >= 19 && t <= 21) || t == 31; }
-constexpr bool KLIsSwimChartType(int32_t t) { return (t >= 25 && t <= 28) || t == 32; }
-// Types whose values come from the athlete log.
-constexpr bool KLIsAthleteChartType(int32_t t)
-{
-    return (t >= 37 && t <= 56) || t == 59 || t == 60 || t == 61 || t == 64;
-}
-constexpr bool KLIsWeatherChartType(int32_t t) { return t == 57 || t == 58 || t == 62; }
+// The families some chart types belong to (the traits' `group`).
+enum class KLChartTypeGroup : uint8_t {
+    None,
+    BestEffort,     // best speed, pace, power and duration over distances
+    TrainingStress, // the long- and short-term stress, stress balance and critical speed
+    Swim,           // swim pace, strokes, SWOLF and duration
+    Athlete,        // values that come from the athlete log
+    Weather,        // humidity, apparent temperature and wind speed
+};
 
 // What the series producers need to know of a chart type, one row per type in KesaCharting.cpp
 // (types without a row have none of these traits). Algorithms that differ per type stay in the
@@ -129,6 +128,7 @@ struct KLChartTypeTraits {
     units::ChartQuantity displayQuantity = units::ChartQuantity::None; // what the display units convert
     bool nauticalUnits = false; // shown in knots or nautical miles when nautical units are asked for
     uint64_t neededTrackFlag = 0; // the TrackFlag bit the activity must have before a last value is looked up
+    KLChartTypeGroup group = KLChartTypeGroup::None;
 };
 namespace klcharting {
 // The rows (KesaCharting.cpp); read through KLChartTypeTraitsOf, which the per-sample loops inline.
@@ -141,6 +141,17 @@ inline const KLChartTypeTraits& KLChartTypeTraitsOf(KLChartType type)
     if (type < 0 || type >= KLChartTypeCount) return klcharting::kNoChartTypeTraits;
     return klcharting::kChartTypeTraits[size_t(type)];
 }
+
+// Whether a stored chart type number belongs to a group (false for a number outside the types).
+inline bool KLIsChartTypeOfGroup(int32_t type, KLChartTypeGroup group)
+{
+    return KLChartTypeTraitsOf(KLChartType(type)).group == group;
+}
+inline bool KLIsTrainingStressChartType(int32_t t) { return KLIsChartTypeOfGroup(t, KLChartTypeGroup::TrainingStress); }
+inline bool KLIsBestEffortChartType(int32_t t) { return KLIsChartTypeOfGroup(t, KLChartTypeGroup::BestEffort); }
+inline bool KLIsSwimChartType(int32_t t) { return KLIsChartTypeOfGroup(t, KLChartTypeGroup::Swim); }
+inline bool KLIsAthleteChartType(int32_t t) { return KLIsChartTypeOfGroup(t, KLChartTypeGroup::Athlete); }
+inline bool KLIsWeatherChartType(int32_t t) { return KLIsChartTypeOfGroup(t, KLChartTypeGroup::Weather); }
 
 
 // The localised title of a chart type; type 14 in a history chart is "CT:Number of Activities".

@@ -115,6 +115,19 @@ TEST_F(KesaCharting, AthleteLogKeys)
     for (int t : {57, 58, 62, 63}) EXPECT_FALSE(KLIsAthleteChartType(t)) << t;
 }
 
+// The groups in the traits table are the number ranges the stored settings were written with.
+TEST_F(KesaCharting, GroupsKeepTheirStoredNumbers)
+{
+    for (int t = -1; t <= KLChartTypeCount; ++t) {
+        SCOPED_TRACE(t);
+        EXPECT_EQ(KLIsTrainingStressChartType(t), (t >= 22 && t <= 24) || t == 36);
+        EXPECT_EQ(KLIsBestEffortChartType(t), (t >= 19 && t <= 21) || t == 31);
+        EXPECT_EQ(KLIsSwimChartType(t), (t >= 25 && t <= 28) || t == 32);
+        EXPECT_EQ(KLIsAthleteChartType(t), (t >= 37 && t <= 56) || t == 59 || t == 60 || t == 61 || t == 64);
+        EXPECT_EQ(KLIsWeatherChartType(t), t == 57 || t == 58 || t == 62);
+    }
+}
+
 TEST_F(KesaCharting, AthleteKeysOfAnotherTypeAreAContractViolation)
 {
     for (int t : {0, 57, 63, 68}) {
