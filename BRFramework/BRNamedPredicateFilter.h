@@ -19,7 +19,7 @@ public:
         : m_name(std::move(name)), m_predicate(std::move(predicate)) {}
 
     static BRNamedPredicateFilterPtr namedPredicateFilterWithName(const QString& name);
-    // keyPath == YES.
+    // keyPath == true.
     static BRNamedPredicateFilterPtr namedPredicateFilterWithNameBoolConditionForKey(const QString& name,
                                                                                      const QString& keyPath);
     // keyPath OPERATOR date, for the comparison operators (less than … not equal).

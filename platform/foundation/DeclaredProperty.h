@@ -69,11 +69,11 @@ namespace platform {
 
 // How a row is stored. The key is the row's archive key when it has one, else its key.
 enum class Archived {
-    Yes,            // under the key; an absent key reads as NO / 0
+    Yes,            // under the key; an absent key reads as false / 0
     YesIfPresent,   // under the key; an absent key keeps the value the object had (its default)
-    As,             // under the archive key given in the row (an absent key reads as NO / 0)
+    As,             // under the archive key given in the row (an absent key reads as false / 0)
     IfSet,          // written only when set (declaredValueIsSet); an absent key reads as none
-    Negated,        // a boolean stored negated under the archive key; an absent key reads as YES
+    Negated,        // a boolean stored negated under the archive key; an absent key reads as true
     YesOrDefault,   // an object under the key; absent or unreadable keeps the object the class's
                     // constructor made (a sub-settings object that is never none)
     No,             // not stored

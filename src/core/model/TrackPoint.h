@@ -256,7 +256,7 @@ public:
     // "coordinate", "coordinate.latitude" (and .longitude, .altitudeRaw, .altitude, .isIgnored),
     // the channel names, "isStop", "isForcedStop", "isSplitPoint", "pointFlags", "gearInfo",
     // "backup" (a TrackPointBox object or null) and "backupAvailable" (read only). A null value
-    // clears an optional channel and sets a scalar to 0 / NO. Unknown keys read null and are
+    // clears an optional channel and sets a scalar to 0 / false. Unknown keys read null and are
     // refused (false) on writing.
     platform::Value valueForKeyPath(const QString& keyPath) const;
     bool setValueForKeyPath(const platform::Value& value, const QString& keyPath);

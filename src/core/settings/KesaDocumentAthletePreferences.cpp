@@ -19,7 +19,7 @@ const char* const kFilterIndexUpdatedKey = "filterSelectionIndex_updated342";
 } // namespace
 
 // One row per stored property, in archive order. The object read starts as a new one; absent keys
-// then read as NO / 0, but for the training chart members, which stay shown.
+// then read as false / 0, but for the training chart members, which stay shown.
 struct KesaDocumentAthletePreferences::Declared {
     using C = KesaDocumentAthletePreferences;
     template <class T>

@@ -8,7 +8,7 @@
 #include "platform/graphics/ColorObject.h"
 
 // One row per property, in archive order. A stored item takes the archive's values: absent keys
-// read as 0 / NO, which differs from the defaults of a new item.
+// read as 0 / false, which differs from the defaults of a new item.
 struct KesaDocumentChartConfigurationItem::Declared {
     using C = KesaDocumentChartConfigurationItem;
     template <class T>

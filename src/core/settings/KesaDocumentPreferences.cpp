@@ -27,7 +27,7 @@ const platform::ArchiveClassList kPlainValueClasses(kPlainValueClassNames, std::
 } // namespace
 
 // One row per stored property, in archive order. The object read starts as a new one: the
-// sub-settings of an archive that lacks them are new ones, and absent keys read as NO / 0 except
+// sub-settings of an archive that lacks them are new ones, and absent keys read as false / 0 except
 // where a row keeps the default. Legacy keys are read after the rows (initWithCoder).
 struct KesaDocumentPreferences::Declared {
     using C = KesaDocumentPreferences;

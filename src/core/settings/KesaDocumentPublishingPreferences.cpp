@@ -16,7 +16,7 @@ int64_t sizeOr(int64_t size, int64_t fallback)
 
 } // namespace
 
-// One row per stored property, in archive order; absent keys read as NO / 0 (the sizes then
+// One row per stored property, in archive order; absent keys read as false / 0 (the sizes then
 // fall back in initWithCoder).
 struct KesaDocumentPublishingPreferences::Declared {
     using C = KesaDocumentPublishingPreferences;

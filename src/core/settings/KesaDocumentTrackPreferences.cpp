@@ -110,7 +110,7 @@ void KesaDocumentTrackPreferences::encodeWithCoder(platform::KeyedArchiver& code
 
 bool KesaDocumentTrackPreferences::initWithCoder(platform::KeyedUnarchiver& coder)
 {
-    // The object starts with the values of a new one; most keys then read as stored (NO or 0
+    // The object starts with the values of a new one; most keys then read as stored (false or 0
     // when absent).
     Declared::all.decode(*this, coder);
     if (const char* legacy = "zonesIndex"; coder.containsValueForKey(legacy)) {

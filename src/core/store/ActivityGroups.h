@@ -100,7 +100,7 @@ public:
     void setMetricUnitsForDistance(bool metric) { m_metricUnitsForDistance = metric; }
     int64_t hiddenRootNodes() const { return m_hiddenRootNodes; }
     void setHiddenRootNodes(int64_t hidden) { m_hiddenRootNodes = hidden; }
-    // YES unless every bit of mask is hidden.
+    // true unless every bit of mask is hidden.
     bool isRootNodeVisible(int64_t mask) const { return (m_hiddenRootNodes & mask) != mask; }
     bool ignoreIsNewImportRemovals() const { return m_ignoreIsNewImportRemovals; }
 

@@ -100,7 +100,7 @@ public:
     // Adds every type of the other collection whose id is unknown here (the same objects, now
     // owned here). A type's picture from outside that is too large is dropped with a log line.
     void addUniqueTypesFrom(const KesaActivityTypes& other);
-    // YES: the type becomes the default; NO for the current default: no default at all.
+    // true: the type becomes the default; false for the current default: no default at all.
     void setActivityTypeIsDefault(KesaActivityType* type, bool isDefault) override;
     void setDefaultActivityType(const KesaActivityTypePtr& type);
     void toggleUsesPaceForActivityType(const QString& typeId);

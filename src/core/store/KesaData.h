@@ -201,10 +201,10 @@ public:
     // Not owned; handed on to the group trees, the athlete, the equipment, every activity, the
     // activity types, the events and the segments.
     void setUndoManager(platform::UndoManager* manager);
-    // YES while a document upgrade runs: every change notice is ignored.
+    // true while a document upgrade runs: every change notice is ignored.
     bool undoDisabled() const { return m_undoDisabled; }
     void setUndoDisabled(bool disabled) { m_undoDisabled = disabled; }
-    // YES while location or route propagation writes other activities.
+    // true while location or route propagation writes other activities.
     bool automaticallySettingLocationsOrRoute() const { return m_automaticallySettingLocationsOrRoute; }
     void setAutomaticallySettingLocationsOrRoute(bool v) { m_automaticallySettingLocationsOrRoute = v; }
 

@@ -93,7 +93,7 @@ TEST(DeclaredProperty, OneRowGivesSetterTableArchiveAndCopy)
     EXPECT_EQ(back.cache, 3); // not stored: keeps its default
     EXPECT_EQ(back.quiet, 40);
 
-    // Absent keys read as NO / 0, except a row that keeps its default when absent.
+    // Absent keys read as false / 0, except a row that keeps its default when absent.
     platform::KeyedArchiver emptyArchiver;
     platform::KeyedUnarchiver empty(emptyArchiver.encodedData());
     Sample fresh;
@@ -177,7 +177,7 @@ TEST(DeclaredProperty, NegatedOptionalAndCustomSetterRows)
     EXPECT_EQ(back.limit, 2.5);
     EXPECT_EQ(back.colour, Blue);
 
-    // Absent keys: a negated boolean reads as YES, an optional as none.
+    // Absent keys: a negated boolean reads as true, an optional as none.
     platform::KeyedArchiver emptyArchiver;
     platform::KeyedUnarchiver empty(emptyArchiver.encodedData());
     Forms::Declared::all.decode(back, empty);

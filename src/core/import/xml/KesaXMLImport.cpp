@@ -138,23 +138,23 @@ constexpr KesaXMLImport::RootEntry kXMLRootReaders[] = {
     {"TrainingCenterDatabase", readTCX},
     {"gpx", readGPX},
     {"gpx:gpx", readGPX},
-    // FitnessWorkbook/AthleteLog/Activity, NO when absent.
+    // FitnessWorkbook/AthleteLog/Activity, false when absent.
     {"FitnessWorkbook", readFitlog},
-    // The root itself (always YES).
+    // The root itself (always true).
     {"sportsData", readSportsData},
-    // plusService/sportsData, NO when absent.
+    // plusService/sportsData, false when absent.
     {"plusService", readWrappedSportsData},
-    // Logbook/Athlete/History, NO when absent.
+    // Logbook/Athlete/History, false when absent.
     {"Logbook", readLogbook},
-    // pwx/workout (YES whatever the reader answers), NO when absent.
+    // pwx/workout (true whatever the reader answers), false when absent.
     {"pwx", readPwx},
     // The root itself; the reader's answer.
     {"MovesCount", readMovesCount},
-    // polar-exercise-data/calendar-items/exercise; the reader's answer, NO when absent.
+    // polar-exercise-data/calendar-items/exercise; the reader's answer, false when absent.
     {"polar-exercise-data", readExerciseXML},
     // Moveslink 2 files: found from the document root, so only re-rooted files are read
     // (fixroot/sml/DeviceLog/Header and .../Samples, else fixroot/header with samples, Laps,
-    // Samples and R-R beside it); the reader's answer, NO when neither form is found.
+    // Samples and R-R beside it); the reader's answer, false when neither form is found.
     {"sml", readWatchSamples},
     {"header", readWatchSamples},
     {"samples", readWatchSamples},

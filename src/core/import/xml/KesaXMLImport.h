@@ -23,10 +23,10 @@ class KesaImportSink;
 //   1. Write the reader as one class in this folder (e.g. KesaFitlogReader.h/.cpp) that takes the
 //      sink and the element it starts from, builds ImportedActivity values and hands them over.
 //   2. Write a dispatch function in KesaXMLImport.cpp next to the others: it locates the starting
-//      element(s) from KesaXMLRoots (paths of findNodeWithPath), calls the reader and answers YES
+//      element(s) from KesaXMLRoots (paths of findNodeWithPath), calls the reader and answers true
 //      when the format was recognised (the reader's answer where the format says so).
 //   3. Put that function into the root's row of kXMLRootReaders (rows whose reader is not built
-//      yet hold nullptr and answer NO).
+//      yet hold nullptr and answer false).
 //
 // Threads: a document, its tree and every element handle live for one importXMLData call on the
 // import thread; readers keep no handle beyond their call.
@@ -39,18 +39,18 @@ public:
         BRXMLElement documentRoot;
         bool usingFixRoot = false;
     };
-    // Locates its starting element(s) and reads them; YES when the format was recognised.
+    // Locates its starting element(s) and reads them; true when the format was recognised.
     using RootReader = bool (*)(KesaImportSink& sink, const Roots& roots);
     struct RootEntry {
         std::string_view rootName;
-        RootReader read; // nullptr: the format is known but not read (answers NO)
+        RootReader read; // nullptr: the format is known but not read (answers false)
     };
     // Every root element name of a known format, with its reader.
     static std::span<const RootEntry> rootReaders();
 
-    // Parses the bytes (re-rooted when they begin with a declaration) and dispatches them; YES
+    // Parses the bytes (re-rooted when they begin with a declaration) and dispatches them; true
     // when a known format was recognised. Bytes that are not XML log "Error in XML document: ..."
-    // and answer NO.
+    // and answer false.
     static bool importXMLData(KesaImportSink& sink, const QByteArray& data);
     // Dispatches a parsed document by its root element's name.
     static bool importXMLDocument(KesaImportSink& sink, const BRXMLDocument& document, bool usingFixRoot);

@@ -219,7 +219,7 @@ TEST(TrackPointMarker, DefaultsStoredFormAndOrder)
     auto old = reader.decodeObjectOfClass<TrackPointMarker>("TrackPointMarker", u"marker");
     ASSERT_TRUE(old);
     EXPECT_EQ(old->title(), QStringLiteral("Summit"));
-    EXPECT_FALSE(old->showDistance()); // absent reads NO, not the default of a new marker
+    EXPECT_FALSE(old->showDistance()); // absent reads false, not the default of a new marker
     EXPECT_TRUE(old->showAltitude());
 }
 

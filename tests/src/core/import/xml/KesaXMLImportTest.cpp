@@ -62,7 +62,7 @@ TEST(KesaXMLImport, RerootingWrapsEverythingAfterTheHeader)
     EXPECT_FALSE(KesaXMLImport::rootElementInDocument(BRXMLDocument(), true));
 }
 
-// The root element picks the reader; a known root whose starting element is missing answers NO,
+// The root element picks the reader; a known root whose starting element is missing answers false,
 // as do roots of formats this build does not read and bytes that are not XML.
 TEST(KesaXMLImport, RootDispatch)
 {
@@ -108,7 +108,7 @@ TEST(KesaXMLImport, RootDispatch)
     }
 }
 
-// Every root of a format the importer knows has a row; rows of readers not built answer NO.
+// Every root of a format the importer knows has a row; rows of readers not built answer false.
 TEST(KesaXMLImport, EveryKnownRootHasARow)
 {
     QStringList names;
