@@ -11,7 +11,6 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
 #include "src/core/model/KesaAthlete.h"
-#include "src/core/model/KesaTrackThumbnailRenderer.h"
 #include "src/core/settings/AppPreferences.h"
 #include "src/core/store/KesaActivityTypes.h"
 
@@ -149,7 +148,7 @@ void KesaImportController::resetData()
 
 void KesaImportController::updateActivityThumbnails()
 {
-    for (const ActivityPtr& activity : m_importData->activities()) KesaTrackThumbnailRenderer::updateThumbnails(*activity);
+    for (const ActivityPtr& activity : m_importData->activities()) activity->redrawTrackThumbnails();
 }
 
 KesaImportProgress KesaImportController::progress() const

@@ -624,6 +624,21 @@ void Activity::unloadTrackThumbnails()
     m_trackThumbnailPad = QImage();
 }
 
+void Activity::updateTrackThumbnails(QSizeF phoneSize, QSizeF padSize, bool forced)
+{
+    if (!m_track) return;
+    if (forced || m_trackThumbnailPhonePng.isEmpty())
+        setTrackThumbnailPhone(KesaTrackThumbnailRenderer::thumbnailWithTrack(*m_track, phoneSize), true);
+    if (forced || m_trackThumbnailPadPng.isEmpty())
+        setTrackThumbnailPad(KesaTrackThumbnailRenderer::thumbnailWithTrack(*m_track, padSize), true);
+}
+
+void Activity::redrawTrackThumbnails()
+{
+    updateTrackThumbnails(KesaTrackThumbnailRenderer::phoneThumbnailSize(), KesaTrackThumbnailRenderer::padThumbnailSize(),
+                          true);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Stored forms
 
@@ -644,9 +659,8 @@ void Activity::encodeTrackWithCoder(platform::KeyedArchiver& coder) const
         compressed = compressedTrackData(encodeForLegacySyncing(coder));
     }
     if (thumbnails)
-        KesaTrackThumbnailRenderer::updateTrackThumbnailsWithPhoneSize(
-            *self, KesaTrackThumbnailRenderer::phoneThumbnailSize(), KesaTrackThumbnailRenderer::padThumbnailSize(),
-            false);
+        self->updateTrackThumbnails(KesaTrackThumbnailRenderer::phoneThumbnailSize(),
+                                    KesaTrackThumbnailRenderer::padThumbnailSize(), false);
     if (!m_track) self->finalizeTrackEdits();
     coder.encodeBool(true, u"trackCompressed");
     coder.encodeObject(Value(compressed), u"compressedTrackData");

@@ -20,6 +20,7 @@
 #include <QByteArray>
 #include <QSet>
 #include <QImage>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -207,6 +208,11 @@ public:
     void copyTrackThumbnailPhoneFrom(const Activity& other);
     void copyTrackThumbnailPadFrom(const Activity& other);
     void unloadTrackThumbnails();
+    // Nothing without a loaded track; draws each thumbnail that has no PNG yet (or every one when
+    // forced) at the given sizes (in points) and stores it with its PNG data.
+    void updateTrackThumbnails(QSizeF phoneSize, QSizeF padSize, bool forced);
+    // Both thumbnails at the peers' sizes, always redrawn.
+    void redrawTrackThumbnails();
 
     // --- Laps, markers, segments ---
     // nullopt: none computed.

@@ -1,6 +1,5 @@
 #include "src/core/model/KesaTrackThumbnailRenderer.h"
 
-#include "src/core/model/Activity.h"
 
 #include "BRFramework/BRColors.h"
 
@@ -87,20 +86,4 @@ QImage KesaTrackThumbnailRenderer::trackThumbnailFromPng(const QByteArray& png)
 {
     if (png.isEmpty()) return QImage();
     return QImage::fromData(png, "PNG");
-}
-
-void KesaTrackThumbnailRenderer::updateTrackThumbnailsWithPhoneSize(Activity& activity, QSizeF phoneSize,
-                                                                    QSizeF padSize, bool forced)
-{
-    const TrackPointVector* track = activity.track();
-    if (!track) return;
-    if (forced || activity.trackThumbnailPhone_png().isEmpty())
-        activity.setTrackThumbnailPhone(thumbnailWithTrack(*track, phoneSize), true);
-    if (forced || activity.trackThumbnailPad_png().isEmpty())
-        activity.setTrackThumbnailPad(thumbnailWithTrack(*track, padSize), true);
-}
-
-void KesaTrackThumbnailRenderer::updateThumbnails(Activity& activity)
-{
-    updateTrackThumbnailsWithPhoneSize(activity, phoneThumbnailSize(), padThumbnailSize(), true);
 }

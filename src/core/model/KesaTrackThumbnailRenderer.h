@@ -6,11 +6,9 @@
 #include <QImage>
 #include <QSizeF>
 
-class Activity;
-
 // Draws the small pictures of an activity's track that travel with its summary to the phone and
 // tablet peers, and turns them into PNG data and back. The activity keeps only the PNG data (and
-// the image made from it while a view holds it); the drawing lives here. Any thread; no state.
+// the image made from it while a view holds it, and asks for new ones); the drawing lives here. Any thread; no state.
 class KesaTrackThumbnailRenderer {
 public:
     // The sizes (in points) the peers show.
@@ -27,9 +25,4 @@ public:
     // A null image for empty or unreadable data.
     static QImage trackThumbnailFromPng(const QByteArray& png);
 
-    // Nothing without a loaded track; draws each thumbnail that has no PNG yet (or every one when
-    // forced) and stores it with its PNG data.
-    static void updateTrackThumbnailsWithPhoneSize(Activity& activity, QSizeF phoneSize, QSizeF padSize, bool forced);
-    // Both thumbnails at the peers' sizes, always redrawn.
-    static void updateThumbnails(Activity& activity);
 };

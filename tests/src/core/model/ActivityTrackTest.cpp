@@ -297,18 +297,18 @@ TEST(ActivityTrackTest, ThumbnailSizesAndEmptyExtents)
 TEST(ActivityTrackTest, ThumbnailsAreKeptAsPng)
 {
     ActivityPtr a = activityWithSplits(20, {});
-    KesaTrackThumbnailRenderer::updateTrackThumbnailsWithPhoneSize(*a, QSizeF(63, 68), QSizeF(91, 90), false);
+    a->updateTrackThumbnails(QSizeF(63, 68), QSizeF(91, 90), false);
     const QByteArray phonePng = a->trackThumbnailPhone_png(), padPng = a->trackThumbnailPad_png();
     ASSERT_FALSE(phonePng.isEmpty());
     ASSERT_FALSE(padPng.isEmpty());
 
     // Not forced: drawings that exist stay as they are.
-    KesaTrackThumbnailRenderer::updateTrackThumbnailsWithPhoneSize(*a, QSizeF(30, 30), QSizeF(30, 30), false);
+    a->updateTrackThumbnails(QSizeF(30, 30), QSizeF(30, 30), false);
     EXPECT_EQ(a->trackThumbnailPhone_png(), phonePng);
     EXPECT_EQ(a->trackThumbnailPad_png(), padPng);
-    KesaTrackThumbnailRenderer::updateTrackThumbnailsWithPhoneSize(*a, QSizeF(30, 30), QSizeF(30, 30), true);
+    a->updateTrackThumbnails(QSizeF(30, 30), QSizeF(30, 30), true);
     EXPECT_EQ(KesaTrackThumbnailRenderer::trackThumbnailFromPng(a->trackThumbnailPhone_png()).size(), QSize(60, 60));
-    KesaTrackThumbnailRenderer::updateThumbnails(*a);
+    a->redrawTrackThumbnails();
     EXPECT_EQ(KesaTrackThumbnailRenderer::trackThumbnailFromPng(a->trackThumbnailPad_png()).size(), QSize(182, 180));
 
     a->unloadTrackThumbnails();
