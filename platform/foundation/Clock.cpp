@@ -1,7 +1,7 @@
 #include "platform/foundation/Clock.h"
 
 #include "platform/foundation/Log.h"
-#include "platform/foundation/MainQueue.h"
+#include "platform/foundation/MainThread.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -147,7 +147,7 @@ Clock::CallId Clock::callAt(double time, std::function<void()> fn)
         earliest = s.calls.begin()->first.second == id;
     }
     if (earliest) {
-        if (MainQueue::isMainThread())
+        if (isMainThread())
             rearm();
         else if (QCoreApplication* app = QCoreApplication::instance())
             QMetaObject::invokeMethod(app, [] { rearm(); }, Qt::QueuedConnection);
@@ -174,7 +174,7 @@ void Clock::cancel(CallId id)
 
 void Clock::beginStepping()
 {
-    BR_ASSERT(MainQueue::isMainThread());
+    BR_ASSERT(isMainThread());
     Schedule& s = schedule();
     s.steppedTime.store(now(), std::memory_order_release);
     s.stepping.store(true, std::memory_order_release);
@@ -183,7 +183,7 @@ void Clock::beginStepping()
 
 void Clock::endStepping()
 {
-    BR_ASSERT(MainQueue::isMainThread());
+    BR_ASSERT(isMainThread());
     Schedule& s = schedule();
     if (!s.stepping.load(std::memory_order_acquire)) return;
     const double reached = s.steppedTime.load(std::memory_order_acquire);
@@ -197,7 +197,7 @@ bool Clock::isStepping() { return schedule().stepping.load(std::memory_order_acq
 
 bool Clock::runNextDueCall(double until)
 {
-    BR_ASSERT(MainQueue::isMainThread());
+    BR_ASSERT(isMainThread());
     Schedule& s = schedule();
     if (!s.stepping.load(std::memory_order_acquire)) return false;
     std::function<void()> fn;

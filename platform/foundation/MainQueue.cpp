@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/MainThread.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -57,8 +58,7 @@ void runMainSyncJobs(std::unique_lock<std::mutex>& lock)
 
 bool MainQueue::isMainThread()
 {
-    QCoreApplication* app = QCoreApplication::instance();
-    return app && QThread::currentThread() == app->thread();
+    return platform::isMainThread();
 }
 
 void MainQueue::post(std::function<void()> fn)

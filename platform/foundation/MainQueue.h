@@ -42,6 +42,7 @@ public:
     // Runs fn on the main thread after the delay (on platform::Clock) unless the returned token was
     // cancelled first.
     static CancellationToken after(double delaySeconds, std::function<void()> fn);
+    // The same as platform::isMainThread() (MainThread.h).
     static bool isMainThread();
 
     // For the blocking waits of the dispatch classes: on the main thread, waits until done() holds

@@ -337,7 +337,7 @@ void KesaData::readPackage(const platform::FileWrapperPtr& package, const QStrin
         m_damagedPartCopies.emplace_back(name, std::move(*bytes));
         noteProblem(QString(), QStringLiteral("The part \"%1\" of the document is damaged (%2); it was opened with its defaults, and "
                                               "its damaged contents are kept as \"%3\" in the document at the next save")
-                                   .arg(name, problem, KesaDataPackageSave::damagedPartCopyName(name)));
+                                   .arg(name, problem, KesaDataPackagePart::damagedCopyName(name)));
     };
     readPart(&m_athlete, KesaDataPackagePart::athlete, "KesaAthlete", true);
     postLoadingProgressNotification(url, base + 2, total);
@@ -801,7 +801,7 @@ std::shared_ptr<KesaDataPackageSave> KesaData::takeSave(bool writeAll)
                    {KesaDataPackagePart::core, archivedPart(platform::ObjectPtr(std::shared_ptr<void>(), this), KesaDataPackagePart::core)}};
     // The bytes of parts that could not be read, beside them (before "core", which comes last).
     for (const auto& [name, bytes] : m_damagedPartCopies)
-        save->parts.insert(save->parts.end() - 1, {KesaDataPackageSave::damagedPartCopyName(name), bytes});
+        save->parts.insert(save->parts.end() - 1, {KesaDataPackagePart::damagedCopyName(name), bytes});
     m_athlete->setIsDirty(false);
     m_equipment->setIsDirty(false);
     m_events->setIsDirty(false);

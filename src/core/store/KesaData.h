@@ -614,7 +614,7 @@ private:
     // Temporary files of stopped saves found in the package: removed next save.
     QSet<QString> m_strayPaths; // relative to the package
     // Parts of the package that were there but could not be read (opened at their defaults), with
-    // their bytes: every save keeps these beside the part (KesaDataPackageSave::damagedPartCopyName).
+    // their bytes: every save keeps these beside the part (KesaDataPackagePart::damagedCopyName).
     std::vector<std::pair<QString, QByteArray>> m_damagedPartCopies;
     // Damaged track files reported by the loading threads (under the lock) until activityProblems()
     // takes them, and the ids reported so far.

@@ -3,7 +3,7 @@
 #include "platform/foundation/FileWrapper.h"
 #include "src/core/store/KesaData.h"
 #include "src/core/store/KesaDataPackageFiles.h"
-#include "src/core/store/KesaDataPackageSave.h"
+#include "src/core/store/KesaDataPackageLayout.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ bool KesaDataPackageJournal::isLayoutPath(const QString& relative)
     if (parts.size() == 1)
         return QStringList{P::core, P::activityIds, P::athlete, P::equipment, P::events, P::segments, P::zonesIndex, P::preferences}
                    .contains(parts[0]) ||
-               KesaDataPackageSave::isDamagedPartCopyName(parts[0]);
+               P::isDamagedCopyName(parts[0]);
     if (parts.size() != 5 || (parts[0] != P::activities && parts[0] != P::tracks)) return false;
     const QString& id = parts[4];
     return KesaData::isAcceptableActivityId(id) && parts[1] == id.mid(0, 1) && parts[2] == id.mid(1, 1) && parts[3] == id.mid(2, 1);

@@ -126,19 +126,6 @@ private:
 
 } // namespace
 
-QString KesaDataPackageSave::damagedPartCopyName(const QString& part)
-{
-    return part + QStringLiteral(".damaged");
-}
-
-bool KesaDataPackageSave::isDamagedPartCopyName(const QString& name)
-{
-    namespace P = KesaDataPackagePart;
-    for (const QString& part : {P::athlete, P::equipment, P::events, P::segments, P::zonesIndex, P::preferences})
-        if (name == damagedPartCopyName(part)) return true;
-    return false;
-}
-
 QString KesaDataPackageSave::detailFolder(const QString& uniqueId)
 {
     return uniqueId.mid(0, 1) + QLatin1Char('/') + uniqueId.mid(1, 1) + QLatin1Char('/') + uniqueId.mid(2, 1);

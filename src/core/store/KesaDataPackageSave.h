@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Error.h"
 #include "src/core/model/TrackPoint.h"
+#include "src/core/store/KesaDataPackageLayout.h"
 
 #include <QByteArray>
 #include <QSet>
@@ -18,20 +19,6 @@ class Activity;
 namespace platform {
 class FileWrapper;
 }
-
-// The file names of the package's parts (each also the archive key of its contents).
-namespace KesaDataPackagePart {
-inline const QString core = QStringLiteral("core");
-inline const QString activityIds = QStringLiteral("activityIds");
-inline const QString activities = QStringLiteral("activities");
-inline const QString tracks = QStringLiteral("tracks");
-inline const QString athlete = QStringLiteral("athlete");
-inline const QString equipment = QStringLiteral("equipment");
-inline const QString events = QStringLiteral("events");
-inline const QString segments = QStringLiteral("segments");
-inline const QString zonesIndex = QStringLiteral("zdindex");
-inline const QString preferences = QStringLiteral("preferences");
-} // namespace KesaDataPackagePart
 
 // One save of a document package: what the root took when it prepared the save (KesaData::
 // prepareSave, main thread), and the writing of it (write, any thread).
@@ -127,10 +114,6 @@ public:
 
     // The track file's contents: the compressed track archived under "compressedTrackCache".
     static QByteArray trackFileContents(const QByteArray& compressedTrack);
-    // "athlete.damaged" and so on: where the bytes of a part that could not be read are kept when
-    // the document writes the part anew; and whether a name is such a copy.
-    static QString damagedPartCopyName(const QString& part);
-    static bool isDamagedPartCopyName(const QString& name);
     // "c1/c2/c3" of an id (its first three characters).
     static QString detailFolder(const QString& uniqueId);
 
