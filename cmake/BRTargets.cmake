@@ -49,6 +49,9 @@ endfunction()
 
 function(br_library name folder)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  # Every declared library, with or without sources yet, for the rooms guard.
+  string(REPLACE ";" "," _declared_deps "${ARG_DEPS}")
+  set_property(GLOBAL APPEND PROPERTY BR_ROOMS "${name}=${folder}=${_declared_deps}")
   file(GLOB _sources CONFIGURE_DEPENDS
        ${CMAKE_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_SOURCE_DIR}/${folder}/*.h)
   # A declared folder with no sources yet is skipped, and so is any use of it.
@@ -181,3 +184,27 @@ function(br_layer_guard)
   set_tests_properties(layers.guard_catches_every_spelling PROPERTIES
       PASS_REGULAR_EXPRESSION "6 QtWidgets include\\(s\\)")
 endfunction()
+
+# The rooms guard (cmake/CheckRooms.cmake): a test that fails when a library includes a header of a
+# library outside its DEPS closure, or when a library's files include each other in a circle.
+# KNOWN_CYCLES lists the cycles not broken yet (library:unit,unit,...), which the check reports
+# without failing. A second test runs the check on planted rooms (an upward include and a cycle)
+# that must fail, so that the guard itself is known to work.
+function(br_rooms_guard)
+  cmake_parse_arguments(ARG "" "" "KNOWN_CYCLES" ${ARGN})
+  if(NOT BR_BUILD_TESTS)
+    return()
+  endif()
+  get_property(_rooms GLOBAL PROPERTY BR_ROOMS)
+  string(REPLACE ";" "|" _rooms "${_rooms}")
+  string(REPLACE ";" "|" _known "${ARG_KNOWN_CYCLES}")
+  add_test(NAME rooms.includes_inside_deps_without_cycles
+           COMMAND ${CMAKE_COMMAND} "-DROOT=${CMAKE_SOURCE_DIR}" "-DLIBRARIES=${_rooms}" "-DKNOWN_CYCLES=${_known}"
+                   -P ${CMAKE_SOURCE_DIR}/cmake/CheckRooms.cmake)
+  add_test(NAME rooms.guard_catches_upward_include_and_cycle
+           COMMAND ${CMAKE_COMMAND} "-DROOT=${CMAKE_SOURCE_DIR}/tests/fixtures/rooms"
+                   "-DLIBRARIES=low=low=|high=high=low" -P ${CMAKE_SOURCE_DIR}/cmake/CheckRooms.cmake)
+  set_tests_properties(rooms.guard_catches_upward_include_and_cycle PROPERTIES
+      PASS_REGULAR_EXPRESSION "1 include\\(s\\) outside the DEPS closure, 1 include cycle\\(s\\)")
+endfunction()
+
