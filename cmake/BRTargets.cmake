@@ -205,6 +205,6 @@ function(br_rooms_guard)
            COMMAND ${CMAKE_COMMAND} "-DROOT=${CMAKE_SOURCE_DIR}/tests/fixtures/rooms"
                    "-DLIBRARIES=low=low=|high=high=low" -P ${CMAKE_SOURCE_DIR}/cmake/CheckRooms.cmake)
   set_tests_properties(rooms.guard_catches_upward_include_and_cycle PROPERTIES
-      PASS_REGULAR_EXPRESSION "1 include\\(s\\) outside the DEPS closure, 1 include cycle\\(s\\)")
+      PASS_REGULAR_EXPRESSION "2 include\\(s\\) outside the DEPS closure, 1 include cycle\\(s\\)")
 endfunction()
 

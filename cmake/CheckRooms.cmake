@@ -1,6 +1,6 @@
 # Script mode (cmake -P): fails when a library's file includes a header of a library outside its
-# declared DEPS closure (an upward or sideways include), or when the files of one library include
-# each other in a circle.
+# declared DEPS closure (an upward or sideways include) or of the test, tool, benchmark or fuzz
+# folders that are no library, or when the files of one library include each other in a circle.
 #   -DROOT=<dir>                                  the folder include paths are relative to
 #   -DLIBRARIES=<name>=<folder>=<dep>,<dep>|...   every library, its folder and its DEPS (names
 #                                                 that are no library here, such as Qt6::Core, are
@@ -71,6 +71,10 @@ foreach(name IN LISTS libraries)
       get_filename_component(included_folder "${included}" DIRECTORY)
       set(owner "${library_of_${included_folder}}")
       if(NOT owner)
+        if(included MATCHES "^(tests|tools|bench|fuzz)/")
+          message("${source}: ${name} includes ${included}, which is no library's: ${line}")
+          math(EXPR outside "${outside} + 1")
+        endif()
         continue()
       endif()
       if(NOT owner IN_LIST closure_${name})
