@@ -63,10 +63,11 @@ void BRChartVerticalAxis::drawVerticalAxisBackgroundWithColor(platform::Graphics
     const platform::Gradient gradient(color.withAlphaComponent(0.0), color);
     const double z = m_zeroOffset;
     if (z < 1.0) {
-        gradient.drawInRect(context, {rect.minX(), rect.minY() + rect.height() * z, rect.width(), (1.0 - z) * rect.height()},
-                            270.0);
+        context.drawGradientInRect(gradient,
+                                   {rect.minX(), rect.minY() + rect.height() * z, rect.width(), (1.0 - z) * rect.height()},
+                                   270.0);
     }
-    if (z > 0.0) gradient.drawInRect(context, {rect.minX(), rect.minY(), rect.width(), z * rect.height()}, 90.0);
+    if (z > 0.0) context.drawGradientInRect(gradient, {rect.minX(), rect.minY(), rect.width(), z * rect.height()}, 90.0);
 }
 
 void BRChartVerticalAxis::drawVerticalAxisLabelsInRect(platform::GraphicsContext& context, const platform::Rect& rect,

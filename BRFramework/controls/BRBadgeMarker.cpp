@@ -55,7 +55,7 @@ void BRBadgeMarker::drawBadge(GraphicsContext& context, const QString& text, con
         context.fill(BezierPath::roundedRect(rect, radius, radius));
     }
     const BezierPath inner = BezierPath::roundedRect(rect.insetBy(1, 1), radius - 1, radius - 1);
-    Gradient(BRColors::darkRedColor(), BRColors::redColor()).drawInPath(context, inner, 90.0);
+    context.drawGradientInPath(Gradient(BRColors::darkRedColor(), BRColors::redColor()), inner, 90.0);
     const Point o = textOffset();
     drawText(context, text,
              Rect(rect.minX() + m_contentSpacing.left + o.x, rect.minY() + m_contentSpacing.bottom + o.y,
