@@ -178,7 +178,7 @@ void BRChartDataDrawer::drawBarForPoint(GraphicsContext& context, const BRChartP
         BezierPath cap = constructRoundedBarForPoint(point, valueIndex, origin, true);
         cap.setLineWidth(1.0);
         const Color darker = BRColors::borderColorForColor(*zoneColor);
-        platform::Gradient(*zoneColor, darker).drawInPath(context, cap, valueRect.size.height >= 0.0 ? 270.0 : 90.0);
+        context.drawGradientInPath(platform::Gradient(*zoneColor, darker), cap, valueRect.size.height >= 0.0 ? 270.0 : 90.0);
         context.setStrokeColor(darker);
         context.stroke(cap);
     }

@@ -460,7 +460,7 @@ void BRChartDataDrawer::drawLinesForPoints(GraphicsContext& context, const BRCha
             }
         }
         if (fillPassed && !fillPath.isEmpty() && !series.doNotFill() && look.fillStartColor && look.fillEndColor)
-            platform::Gradient(*look.fillStartColor, *look.fillEndColor).drawInPath(context, fillPath, 270.0);
+            context.drawGradientInPath(platform::Gradient(*look.fillStartColor, *look.fillEndColor), fillPath, 270.0);
         if (!zoneRecords.empty() && !zonePath.isEmpty()) {
             continueWithReversed(zonePath, linePath);
             zonePath.closePath();

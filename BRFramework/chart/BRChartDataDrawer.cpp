@@ -238,15 +238,15 @@ void BRChartDataDrawer::drawHighlightBackgroundInRect(GraphicsContext& context, 
     if (s > rect.origin.x) {
         const double p = s > 50.0 ? (s - 50.0) / s : 0.0;
         if (p > 0.0)
-            platform::Gradient({{dark, 0.0}, {dark, p}, {light, 1.0}})
-                .drawInRect(context, {rect.origin.x, rect.origin.y, s, rect.size.height}, 0.0);
+            context.drawGradientInRect(platform::Gradient({{dark, 0.0}, {dark, p}, {light, 1.0}}),
+                                       {rect.origin.x, rect.origin.y, s, rect.size.height}, 0.0);
     }
     const double e = highlightEndX;
     if (e < rect.origin.x + rect.size.width) {
         const double rightWidth = rect.size.width - (e - rect.origin.x);
         const double q = rightWidth > 50.0 ? 50.0 / rightWidth : 1.0;
         if (q < 1.0)
-            platform::Gradient({{light, 0.0}, {dark, q}, {dark, 1.0}})
-                .drawInRect(context, {e, rect.origin.y, rightWidth, rect.size.height}, 0.0);
+            context.drawGradientInRect(platform::Gradient({{light, 0.0}, {dark, q}, {dark, 1.0}}),
+                                       {e, rect.origin.y, rightWidth, rect.size.height}, 0.0);
     }
 }
