@@ -49,7 +49,7 @@ private:
         if (count <= kInline) std::copy(names, names + count, m_inline.begin());
         else m_more.assign(names, names + count);
     }
-    std::array<const char*, kInline> m_inline{};
+    std::array<const char*, kInline> m_inline; // the first m_count are set
     std::vector<const char*> m_more;
     size_t m_count = 0;
 };

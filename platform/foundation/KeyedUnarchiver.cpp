@@ -14,34 +14,13 @@ namespace {
 using Kind = BinaryPlistReader::Kind;
 using PObject = BinaryPlistReader::Object;
 
-bool isAscii(const char* p, qsizetype n)
-{
-    for (qsizetype i = 0; i < n; ++i)
-        if (uchar(p[i]) >= 0x80) return false;
-    return true;
-}
+constexpr int32_t kUnseenKey = -1;
+constexpr int32_t kNotAKey = -2; // a stored "key" that is no string: matches nothing
 
-// Compares a stored key with the caller's key; literal keys take the byte-compare path.
-bool keyEquals(const PObject& o, QAnyStringView key)
+const ArchiveClassList& noClasses()
 {
-    if (o.kind == Kind::AsciiString) {
-        const char* stored = reinterpret_cast<const char*>(o.data);
-        const qsizetype n = qsizetype(o.count);
-        return key.visit([&](auto view) {
-            using V = decltype(view);
-            if constexpr (std::is_same_v<V, QLatin1StringView>) {
-                return view.size() == n && std::memcmp(view.data(), stored, size_t(n)) == 0;
-            } else if constexpr (std::is_same_v<V, QUtf8StringView>) {
-                const char* k = reinterpret_cast<const char*>(view.data());
-                if (view.size() == n && std::memcmp(k, stored, size_t(n)) == 0 && isAscii(k, n)) return true;
-                if (isAscii(k, view.size())) return false;
-                return QAnyStringView::equal(view, QLatin1StringView(stored, n));
-            } else {
-                return QAnyStringView::equal(view, QLatin1StringView(stored, n));
-            }
-        });
-    }
-    return BinaryPlistReader::stringEquals(o, key);
+    static const ArchiveClassList none{};
+    return none;
 }
 
 const char* const kAnyClass[] = {"NSObject"};
@@ -60,7 +39,7 @@ int64_t clampToInt64(double d)
 
 KeyedUnarchiver::KeyedUnarchiver(const QByteArray& data) : KeyedUnarchiver(data, Limits{}) {}
 
-KeyedUnarchiver::KeyedUnarchiver(const QByteArray& data, const Limits& limits) : m_limits(limits)
+KeyedUnarchiver::KeyedUnarchiver(const QByteArray& data, const Limits& limits) : m_limits(limits), m_accepted(&noClasses())
 {
     m_stringClass = ArchiveClassRegistry::find(u"NSString");
     m_numberClass = ArchiveClassRegistry::find(u"NSNumber");
@@ -82,27 +61,64 @@ void KeyedUnarchiver::failWithError(const Error& error)
     if (!m_error.isSet()) m_error = error;
 }
 
+void KeyedUnarchiver::failWithReadError()
+{
+    failWithError(m_readError);
+    m_readError = Error();
+}
+
 void KeyedUnarchiver::failWithText(const QString& text)
 {
     fail(text);
 }
 
+int32_t KeyedUnarchiver::internKey(const QString& text)
+{
+    const auto it = m_keyIds.constFind(text);
+    if (it != m_keyIds.constEnd()) return *it;
+    const int32_t id = int32_t(m_keyIds.size());
+    m_keyIds.insert(text, id);
+    return id;
+}
+
+int32_t KeyedUnarchiver::keyId(QAnyStringView key)
+{
+    return m_keyCache.valueFor(key, [this](QAnyStringView k) { return internKey(k.toString()); });
+}
+
+bool KeyedUnarchiver::storedKeyId(uint64_t keyRef, int32_t* id)
+{
+    int32_t& known = m_storedKeyIds[size_t(keyRef)];
+    if (known == kUnseenKey) {
+            PObject ko;
+        if (!m_reader.object(keyRef, &ko, &m_readError)) {
+            failWithReadError();
+            return false;
+        }
+        known = ko.kind == Kind::AsciiString || ko.kind == Kind::Utf16String ? internKey(BinaryPlistReader::stringValue(ko)) : kNotAKey;
+    }
+    *id = known;
+    return true;
+}
+
 bool KeyedUnarchiver::lookup(const PObject& dict, QAnyStringView key, uint64_t start, uint64_t* index, uint64_t* valueRef)
 {
     const uint64_t n = dict.count;
-    Error err;
+    if (n == 0) return false;
+    const int32_t wanted = keyId(key);
     for (uint64_t k = 0; k < n; ++k) {
         uint64_t i = start + k;
         if (i >= n) i -= n;
         uint64_t kr = 0;
-        PObject ko;
-        if (!m_reader.keyRef(dict, i, &kr, &err) || !m_reader.object(kr, &ko, &err)) {
-            failWithError(err);
+        int32_t stored = kNotAKey;
+        if (!m_reader.keyRef(dict, i, &kr, &m_readError)) {
+            failWithReadError();
             return false;
         }
-        if (keyEquals(ko, key)) {
-            if (!m_reader.valueRef(dict, i, valueRef, &err)) {
-                failWithError(err);
+        if (!storedKeyId(kr, &stored)) return false;
+        if (stored == wanted) {
+            if (!m_reader.valueRef(dict, i, valueRef, &m_readError)) {
+                failWithReadError();
                 return false;
             }
             *index = i;
@@ -114,12 +130,13 @@ bool KeyedUnarchiver::lookup(const PObject& dict, QAnyStringView key, uint64_t s
 
 void KeyedUnarchiver::open(const QByteArray& data)
 {
-    m_data = data;
     Error err;
+    m_data = data;
     if (!m_reader.open(m_data, &err, m_limits.plist)) {
         failWithError(err);
         return;
     }
+    m_storedKeyIds.assign(size_t(m_reader.objectCount()), kUnseenKey);
     PObject top;
     if (!m_reader.object(m_reader.topObject(), &top, &err)) {
         failWithError(err);
@@ -222,9 +239,9 @@ ValueArray KeyedUnarchiver::decodeArrayOfObjects(ArchiveClassList classes, QAnyS
 
 bool KeyedUnarchiver::arrayOfObjects(const ArchiveClassList& classes, QAnyStringView key, bool preserve, ValueArray* out)
 {
+    Error err;
     uint64_t ref = 0;
     if (!findKey(key, &ref)) return !hasFailed();
-    Error err;
     PObject arr;
     if (!m_reader.object(ref, &arr, &err)) {
         failWithError(err);
@@ -275,10 +292,9 @@ Value KeyedUnarchiver::plainEntry(const PObject& o, const ArchiveClassList& acce
 
 Value KeyedUnarchiver::decodeRef(uint64_t plistRef, const ArchiveClassList& accepted, bool preserve)
 {
-    Error err;
     PObject o;
-    if (!m_reader.object(plistRef, &o, &err)) {
-        failWithError(err);
+    if (!m_reader.object(plistRef, &o, &m_readError)) {
+        failWithReadError();
         return Value();
     }
     if (o.kind == Kind::Uid) return decodeUid(BinaryPlistReader::uidValue(o), accepted, preserve);
@@ -313,11 +329,10 @@ Value KeyedUnarchiver::decodeUid(uint64_t uid, const ArchiveClassList& accepted,
         }
         return s.value;
     }
-    Error err;
     uint64_t ref = 0;
     PObject o;
-    if (!m_reader.memberRef(m_objectsArray, uid, &ref, &err) || !m_reader.object(ref, &o, &err)) {
-        failWithError(err);
+    if (!m_reader.memberRef(m_objectsArray, uid, &ref, &m_readError) || !m_reader.object(ref, &o, &m_readError)) {
+        failWithReadError();
         return Value();
     }
     if (o.kind != Kind::Dictionary) return plainEntry(o, accepted);
@@ -339,10 +354,8 @@ Value KeyedUnarchiver::decodeUid(uint64_t uid, const ArchiveClassList& accepted,
     m_slotIndex[size_t(uid)] = uint32_t(slot + 1);
 
     m_frames.push_back(Frame{o, 0, !cls || cls->builtin != 0});
-    // `accepted` may be m_accepted itself (a collection passes its own list on to its members):
-    // take the copy before the member replaces it.
-    ArchiveClassList nestedAccepted = accepted;
-    ArchiveClassList savedAccepted = std::exchange(m_accepted, std::move(nestedAccepted));
+    // `accepted` lives in the caller's frame for the whole of this decode.
+    const ArchiveClassList* savedAccepted = std::exchange(m_accepted, &accepted);
     const bool savedPreserve = m_preserveUnknown;
     m_preserveUnknown = preserve;
 
@@ -367,7 +380,7 @@ Value KeyedUnarchiver::decodeUid(uint64_t uid, const ArchiveClassList& accepted,
     }
 
     m_frames.pop_back();
-    m_accepted = std::move(savedAccepted);
+    m_accepted = savedAccepted;
     m_preserveUnknown = savedPreserve;
     if (!ok && !hasFailed())
         fail(QStringLiteral("Could not decode an object of class \"%1\"").arg(QString::fromUtf8(cls ? cls->name : unknownName)));
@@ -380,8 +393,8 @@ Value KeyedUnarchiver::decodeUid(uint64_t uid, const ArchiveClassList& accepted,
 const ArchiveClass* KeyedUnarchiver::classOf(const PObject& dict, bool preserve, QByteArray* unknownName,
                                              std::vector<QByteArray>* unknownChain)
 {
-    uint64_t index = 0, ref = 0;
     Error err;
+    uint64_t index = 0, ref = 0;
     PObject o;
     if (!lookup(dict, u"$class", 0, &index, &ref) || !m_reader.object(ref, &o, &err) || o.kind != Kind::Uid) {
         if (err.isSet()) failWithError(err);
@@ -461,7 +474,7 @@ bool KeyedUnarchiver::decodeBuiltin(int builtin, Value* out)
     case kSet:
     case kMutableSet: {
         ValueArray members;
-        if (!arrayOfObjects(m_accepted, u"NS.objects", m_preserveUnknown, &members)) return false;
+        if (!arrayOfObjects(*m_accepted, u"NS.objects", m_preserveUnknown, &members)) return false;
         *out = (builtin == kSet || builtin == kMutableSet) ? Value::setOfDistinct(std::move(members)) : Value(std::move(members));
         return true;
     }
@@ -469,7 +482,7 @@ bool KeyedUnarchiver::decodeBuiltin(int builtin, Value* out)
     case kMutableDictionary: {
         ValueArray keys, objects;
         if (!arrayOfObjects(ArchiveClassList(kKeyClasses, 2), u"NS.keys", false, &keys)) return false;
-        if (!arrayOfObjects(m_accepted, u"NS.objects", m_preserveUnknown, &objects)) return false;
+        if (!arrayOfObjects(*m_accepted, u"NS.objects", m_preserveUnknown, &objects)) return false;
         if (keys.size() != objects.size()) return fail(QStringLiteral("Dictionary with unequal numbers of keys and values"));
         ValueDictionary d;
         for (size_t i = 0; i < keys.size(); ++i) {
@@ -485,9 +498,9 @@ bool KeyedUnarchiver::decodeBuiltin(int builtin, Value* out)
 
 bool KeyedUnarchiver::decodePreserved(ArchivedObject& object)
 {
+    Error err;
     // A copy: decoding the members pushes frames, which may move the frame stack.
     const PObject dict = m_frames.back().dict;
-    Error err;
     for (uint64_t i = 0; i < dict.count; ++i) {
         uint64_t kr = 0, vr = 0;
         PObject ko, vo;
@@ -543,16 +556,15 @@ bool KeyedUnarchiver::number(QAnyStringView key, PObject* out)
 {
     uint64_t ref = 0;
     if (!findKey(key, &ref)) return false;
-    Error err;
-    if (!m_reader.object(ref, out, &err)) {
-        failWithError(err);
+    if (!m_reader.object(ref, out, &m_readError)) {
+        failWithReadError();
         return false;
     }
     if (out->kind == Kind::Uid) { // tolerated: a number object where a scalar was expected
         const uint64_t uid = BinaryPlistReader::uidValue(*out);
         if (uid == 0 || uid >= m_objectsArray.count) return false;
-        if (!m_reader.memberRef(m_objectsArray, uid, &ref, &err) || !m_reader.object(ref, out, &err)) {
-            failWithError(err);
+        if (!m_reader.memberRef(m_objectsArray, uid, &ref, &m_readError) || !m_reader.object(ref, out, &m_readError)) {
+            failWithReadError();
             return false;
         }
     }
@@ -615,9 +627,9 @@ float KeyedUnarchiver::decodeFloatForKey(QAnyStringView key)
 
 QByteArray KeyedUnarchiver::decodeBytesForKey(QAnyStringView key)
 {
+    Error err;
     uint64_t ref = 0;
     if (!findKey(key, &ref)) return QByteArray();
-    Error err;
     PObject o;
     if (!m_reader.object(ref, &o, &err)) {
         failWithError(err);
@@ -649,10 +661,10 @@ bool KeyedUnarchiver::containsValueForKey(QAnyStringView key)
 
 QStringList KeyedUnarchiver::allKeys()
 {
+    Error err;
     QStringList keys;
     if (!m_valid || hasFailed()) return keys;
     const PObject& dict = m_frames.back().dict;
-    Error err;
     for (uint64_t i = 0; i < dict.count; ++i) {
         uint64_t kr = 0;
         PObject ko;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/foundation/ArchiveClassRegistry.h"
+#include "platform/foundation/ArchiveKeyCache.h"
 #include "platform/foundation/BinaryPlist.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Coder.h"
@@ -85,7 +86,7 @@ public:
     void failWithError(const Error& error);
     void failWithText(const QString& text);
     // The classes the enclosing decode accepted; collection codecs decode their members with it.
-    ArchiveClassList acceptedClasses() const { return m_accepted; }
+    ArchiveClassList acceptedClasses() const { return *m_accepted; }
 
 private:
     struct Frame {
@@ -100,6 +101,11 @@ private:
     };
 
     void open(const QByteArray& data);
+    // Key texts are numbered once per archive: the caller's key by the address of its text
+    // (confirmed by content), a stored key by its object reference. A lookup compares numbers.
+    int32_t keyId(QAnyStringView key);
+    bool storedKeyId(uint64_t keyRef, int32_t* id);
+    int32_t internKey(const QString& text);
     bool lookup(const BinaryPlistReader::Object& dict, QAnyStringView key, uint64_t start, uint64_t* index, uint64_t* valueRef);
     bool findKey(QAnyStringView key, uint64_t* valueRef);
     Value decodeUid(uint64_t uid, const ArchiveClassList& accepted, bool preserveUnknown);
@@ -112,10 +118,13 @@ private:
     bool decodePreserved(ArchivedObject& object);
     bool refuse(const ArchiveClass* cls, const QByteArray& name, const ArchiveClassList& accepted);
     bool fail(const QString& text);
+    // Stops the decode with m_readError and clears it for the next read.
+    void failWithReadError();
     bool number(QAnyStringView key, BinaryPlistReader::Object* out);
     static double numberValue(const BinaryPlistReader::Object& o);
 
     QByteArray m_data;
+    Error m_readError; // filled by a failed read of the property list, then passed to failWithError
     Limits m_limits;
     BinaryPlistReader m_reader;
     bool m_valid = false;
@@ -125,7 +134,11 @@ private:
     std::vector<uint32_t> m_slotIndex; // by UID: 0 none, else index + 1 into m_slots
     std::vector<Slot> m_slots;
     std::vector<std::pair<uint64_t, const ArchiveClass*>> m_classes; // resolved class dictionaries by UID
-    ArchiveClassList m_accepted;
+    std::vector<int32_t> m_storedKeyIds; // by object reference: kUnseenKey, kNotAKey or the key's number
+    QHash<QString, int32_t> m_keyIds;    // key texts met so far, numbered
+    ArchiveKeyCache<int32_t> m_keyCache;
+    // The classes the decode in progress accepts; points at the list its caller holds for it.
+    const ArchiveClassList* m_accepted = nullptr;
     bool m_preserveUnknown = false;
     const ArchiveClass* m_stringClass = nullptr;
     const ArchiveClass* m_numberClass = nullptr;
