@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Log.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace platform {
@@ -28,14 +29,42 @@ uint64_t doubleToBits(double d)
     return bits;
 }
 
-void appendBE(QByteArray& out, uint64_t v, int width)
+// Writes v big-endian in `width` bytes at p (the widths 1, 2, 4 and 8 in one store).
+void putBE(uint8_t* p, uint64_t v, int width)
 {
-    char buf[8] = {};
-    for (int i = width - 1; i >= 0; --i) {
-        buf[i] = char(v & 0xFF);
-        v >>= 8;
+    switch (width) {
+    case 1: *p = uint8_t(v); return;
+    case 2: {
+        const uint16_t x = __builtin_bswap16(uint16_t(v));
+        std::memcpy(p, &x, 2);
+        return;
     }
-    out.append(buf, width);
+    case 4: {
+        const uint32_t x = __builtin_bswap32(uint32_t(v));
+        std::memcpy(p, &x, 4);
+        return;
+    }
+    case 8: {
+        const uint64_t x = __builtin_bswap64(v);
+        std::memcpy(p, &x, 8);
+        return;
+    }
+    default:
+        for (int b = width - 1; b >= 0; --b) {
+            p[b] = uint8_t(v & 0xFF);
+            v >>= 8;
+        }
+    }
+}
+
+// Appends a marker byte and v big-endian in `width` bytes.
+void appendMarked(LargeByteString& out, uint8_t marker, uint64_t v, int width)
+{
+    const size_t at = out.size();
+    out.resize(at + 1 + size_t(width));
+    uint8_t* p = reinterpret_cast<uint8_t*>(out.data()) + at;
+    *p = marker;
+    putBE(p + 1, v, width);
 }
 
 // The smallest of the sizes 1, 2, 4, 8 that holds v.
@@ -345,23 +374,22 @@ BinaryPlistWriter::Ref BinaryPlistWriter::newScalar()
     return Ref(m_entries.size() - 1);
 }
 
-void BinaryPlistWriter::appendHeader(QByteArray& out, uint8_t marker, uint64_t count)
+void BinaryPlistWriter::appendHeader(LargeByteString& out, uint8_t marker, uint64_t count)
 {
     if (count < 15) {
-        out.append(char(marker | count));
+        out.push_back(char(marker | count));
         return;
     }
-    out.append(char(marker | 0x0F));
+    out.push_back(char(marker | 0x0F));
     const int width = sizeFor(count);
-    out.append(char(0x10 | (width == 1 ? 0 : width == 2 ? 1 : width == 4 ? 2 : 3)));
-    appendBE(out, count, width);
+    appendMarked(out, uint8_t(0x10 | (width == 1 ? 0 : width == 2 ? 1 : width == 4 ? 2 : 3)), count, width);
 }
 
 BinaryPlistWriter::Ref BinaryPlistWriter::addNull()
 {
     if (!m_null) {
         m_null = newScalar();
-        m_scalars.append(char(0x00));
+        m_scalars.push_back(char(0x00));
     }
     return *m_null;
 }
@@ -371,7 +399,7 @@ BinaryPlistWriter::Ref BinaryPlistWriter::addBool(bool b)
     auto& slot = b ? m_true : m_false;
     if (!slot) {
         slot = newScalar();
-        m_scalars.append(char(b ? 0x09 : 0x08));
+        m_scalars.push_back(char(b ? 0x09 : 0x08));
     }
     return *slot;
 }
@@ -383,8 +411,7 @@ BinaryPlistWriter::Ref BinaryPlistWriter::addInt(int64_t i)
     if (!inserted) return found;
     newScalar();
     const int width = i < 0 ? 8 : sizeFor(uint64_t(i));
-    m_scalars.append(char(0x10 | (width == 1 ? 0 : width == 2 ? 1 : width == 4 ? 2 : 3)));
-    appendBE(m_scalars, uint64_t(i), width);
+    appendMarked(m_scalars, uint8_t(0x10 | (width == 1 ? 0 : width == 2 ? 1 : width == 4 ? 2 : 3)), uint64_t(i), width);
     return found;
 }
 
@@ -395,8 +422,7 @@ BinaryPlistWriter::Ref BinaryPlistWriter::addReal(double d)
     const Ref found = Ref(m_reals.findOrInsert(bits, m_entries.size(), &inserted));
     if (!inserted) return found;
     newScalar();
-    m_scalars.append(char(0x23));
-    appendBE(m_scalars, bits, 8);
+    appendMarked(m_scalars, 0x23, bits, 8);
     return found;
 }
 
@@ -407,20 +433,26 @@ BinaryPlistWriter::Ref BinaryPlistWriter::addDate(Date date)
     const Ref found = Ref(m_dates.findOrInsert(bits, m_entries.size(), &inserted));
     if (!inserted) return found;
     newScalar();
-    m_scalars.append(char(0x33));
-    appendBE(m_scalars, bits, 8);
+    appendMarked(m_scalars, 0x33, bits, 8);
     return found;
 }
 
 BinaryPlistWriter::Ref BinaryPlistWriter::addUid(uint64_t uid)
 {
-    bool inserted = false;
-    const Ref found = Ref(m_uids.findOrInsert(uid, m_entries.size(), &inserted));
-    if (!inserted) return found;
+    Ref found = kNoRef;
+    if (uid < kDenseUids) {
+        if (uid >= m_denseUids.size()) m_denseUids.resize(std::max<size_t>(size_t(uid) + 1, 2 * m_denseUids.size()), kNoRef);
+        Ref& slot = m_denseUids[size_t(uid)];
+        if (slot != kNoRef) return slot;
+        found = slot = Ref(m_entries.size());
+    } else {
+        bool inserted = false;
+        found = Ref(m_uids.findOrInsert(uid, m_entries.size(), &inserted));
+        if (!inserted) return found;
+    }
     newScalar();
     const int width = sizeFor(uid);
-    m_scalars.append(char(0x80 | (width - 1)));
-    appendBE(m_scalars, uid, width);
+    appendMarked(m_scalars, uint8_t(0x80 | (width - 1)), uid, width);
     return found;
 }
 
@@ -430,7 +462,7 @@ BinaryPlistWriter::Ref BinaryPlistWriter::addData(const QByteArray& bytes)
     if (it != m_datas.constEnd()) return *it;
     const Ref r = newScalar();
     appendHeader(m_scalars, 0x40, uint64_t(bytes.size()));
-    m_scalars.append(bytes);
+    m_scalars.append(bytes.constData(), size_t(bytes.size()));
     m_datas.insert(bytes, r);
     return r;
 }
@@ -448,15 +480,15 @@ BinaryPlistWriter::Ref BinaryPlistWriter::addString(const QString& s)
         }
     if (ascii) {
         appendHeader(m_scalars, 0x50, uint64_t(s.size()));
-        const qsizetype start = m_scalars.size();
-        m_scalars.resize(start + s.size());
+        const size_t start = m_scalars.size();
+        m_scalars.resize(start + size_t(s.size()));
         char* d = m_scalars.data() + start;
         for (qsizetype i = 0; i < s.size(); ++i) d[i] = char(s.at(i).unicode());
     } else {
         appendHeader(m_scalars, 0x60, uint64_t(s.size()));
         for (QChar c : s) {
-            m_scalars.append(char(c.unicode() >> 8));
-            m_scalars.append(char(c.unicode() & 0xFF));
+            m_scalars.push_back(char(c.unicode() >> 8));
+            m_scalars.push_back(char(c.unicode() & 0xFF));
         }
     }
     m_strings.insert(s, r);
@@ -564,7 +596,7 @@ QByteArray BinaryPlistWriter::finish(Ref top)
     auto headerSize = [](uint64_t n) { return n < 15 ? 1 : 2 + sizeFor(n); };
 
     // Offsets first (scalars, then containers), so the file is allocated once.
-    std::vector<uint64_t> offsets(count);
+    LargeVector<uint64_t> offsets(count);
     uint64_t end = 8 + uint64_t(m_scalars.size());
     for (uint64_t i = 0; i < count; ++i) {
         const Entry& e = m_entries[i];
@@ -581,14 +613,11 @@ QByteArray BinaryPlistWriter::finish(Ref top)
     QByteArray out(qsizetype(tableOffset + count * uint64_t(offsetSize) + 32), Qt::Uninitialized);
     uint8_t* d = reinterpret_cast<uint8_t*>(out.data());
     auto put = [](uint8_t*& p, uint64_t v, int width) {
-        for (int b = width - 1; b >= 0; --b) {
-            p[b] = uint8_t(v & 0xFF);
-            v >>= 8;
-        }
+        putBE(p, v, width);
         p += width;
     };
     std::memcpy(d, kSignature, 8);
-    std::memcpy(d + 8, m_scalars.constData(), size_t(m_scalars.size()));
+    std::memcpy(d + 8, m_scalars.data(), m_scalars.size());
     uint8_t* p = d + 8 + m_scalars.size();
     for (uint64_t i = 0; i < count; ++i) {
         const Entry& e = m_entries[i];
@@ -603,7 +632,19 @@ QByteArray BinaryPlistWriter::finish(Ref top)
         }
         const uint64_t refs = e.marker == 0xD0 ? 2 * uint64_t(e.count) : e.count;
         const Ref* r = m_pool.data() + e.where;
-        for (uint64_t j = 0; j < refs; ++j) put(p, r[j], refSize);
+        switch (refSize) {
+        case 1:
+            for (uint64_t j = 0; j < refs; ++j) *p++ = uint8_t(r[j]);
+            break;
+        case 2:
+            for (uint64_t j = 0; j < refs; ++j, p += 2) putBE(p, r[j], 2);
+            break;
+        case 4:
+            for (uint64_t j = 0; j < refs; ++j, p += 4) putBE(p, r[j], 4);
+            break;
+        default:
+            for (uint64_t j = 0; j < refs; ++j) put(p, r[j], refSize);
+        }
     }
     for (uint64_t o : offsets) put(p, o, offsetSize);
     std::memset(p, 0, 6);

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "platform/foundation/Error.h"
+#include "platform/foundation/LargeBufferAllocator.h"
 #include "platform/foundation/Value.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <bit>
+#include <cstring>
 #include <cstdint>
 #include <optional>
 #include <unordered_map>
@@ -53,7 +55,7 @@ private:
     size_t index(uint64_t key) const { return size_t((key * 0x9E3779B97F4A7C15ull) >> m_shift); }
     void grow()
     {
-        std::vector<Slot> old = std::move(m_slots);
+        LargeVector<Slot> old = std::move(m_slots);
         const size_t capacity = old.empty() ? 64 : old.size() * 2;
         m_slots.assign(capacity, Slot{});
         m_shift = 64 - std::countr_zero(capacity);
@@ -65,7 +67,7 @@ private:
             }
     }
 
-    std::vector<Slot> m_slots;
+    LargeVector<Slot> m_slots;
     size_t m_size = 0;
     int m_shift = 58;
 };
@@ -138,11 +140,28 @@ public:
     // A scalar object as a value (null for containers).
     static Value scalarValue(const Object& o);
 
+    // A big-endian number of `width` bytes; the usual widths 1, 2, 4 and 8 read in one load.
     static uint64_t readUnsigned(const uint8_t* p, int width)
     {
-        uint64_t v = 0;
-        for (int i = 0; i < width; ++i) v = (v << 8) | p[i];
-        return v;
+        switch (width) {
+        case 1: return p[0];
+        case 2: return uint64_t(p[0]) << 8 | p[1];
+        case 4: {
+            uint32_t v;
+            std::memcpy(&v, p, 4);
+            return std::endian::native == std::endian::little ? __builtin_bswap32(v) : v;
+        }
+        case 8: {
+            uint64_t v;
+            std::memcpy(&v, p, 8);
+            return std::endian::native == std::endian::little ? __builtin_bswap64(v) : v;
+        }
+        default: {
+            uint64_t v = 0;
+            for (int i = 0; i < width; ++i) v = (v << 8) | p[i];
+            return v;
+        }
+        }
     }
 
 private:
@@ -205,14 +224,19 @@ private:
     Ref newScalar();
     Ref addContainer(uint8_t marker, const Ref* refs, size_t count) { return addContainerRefs(marker, refs, nullptr, count); }
     Ref addContainerRefs(uint8_t marker, const Ref* a, const Ref* b, size_t count);
-    void appendHeader(QByteArray& out, uint8_t marker, uint64_t count);
+    void appendHeader(LargeByteString& out, uint8_t marker, uint64_t count);
     Ref addContainerValue(const Value& value);
 
-    std::vector<Entry> m_entries;
-    QByteArray m_scalars;
-    std::vector<Ref> m_pool;
+    LargeVector<Entry> m_entries;
+    LargeByteString m_scalars; // the scalars' bytes, in the order of their entries
+    LargeVector<Ref> m_pool;
     std::optional<Ref> m_null, m_true, m_false;
     U64Map m_ints, m_reals, m_dates, m_uids;
+    // UIDs below kDenseUids (a keyed archive's are numbers of its objects, from 0 up): the
+    // reference of each, kNoRef while it has none.
+    static constexpr uint64_t kDenseUids = uint64_t(1) << 26;
+    static constexpr Ref kNoRef = ~Ref(0);
+    LargeVector<Ref> m_denseUids;
     bool m_dedupeContainers = true;
     QHash<QString, Ref> m_strings;
     QHash<QByteArray, Ref> m_datas;

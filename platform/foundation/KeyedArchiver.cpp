@@ -44,13 +44,7 @@ QByteArray KeyedArchiver::archivedData(const Value& root, QAnyStringView rootKey
 
 KeyedArchiver::Ref KeyedArchiver::keyRef(QAnyStringView key)
 {
-    // Keys are nearly always literals: cache them by address, confirm by content.
-    auto it = m_keyCache.find(key.data());
-    if (it != m_keyCache.end() && QAnyStringView::equal(key, it->second.text)) return it->second.ref;
-    QString text = key.toString();
-    const Ref r = m_writer.addString(text);
-    m_keyCache[key.data()] = KeyCacheEntry{std::move(text), r};
-    return r;
+    return m_keyCache.valueFor(key, [this](QAnyStringView k) { return m_writer.addString(k.toString()); });
 }
 
 void KeyedArchiver::put(QAnyStringView key, Ref value)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/foundation/ArchiveClassRegistry.h"
+#include "platform/foundation/ArchiveKeyCache.h"
 #include "platform/foundation/BinaryPlist.h"
 #include "platform/foundation/Coder.h"
 #include "platform/foundation/Value.h"
@@ -71,10 +72,6 @@ private:
         std::vector<Ref> keys;
         std::vector<Ref> values;
     };
-    struct KeyCacheEntry {
-        QString text;
-        Ref ref;
-    };
 
     Ref keyRef(QAnyStringView key);
     void put(QAnyStringView key, Ref value);
@@ -104,9 +101,9 @@ private:
     size_t m_depth = 0;
     bool m_finished = false;
     QByteArray m_data;
-    std::unordered_map<const void*, KeyCacheEntry> m_keyCache;
+    ArchiveKeyCache<Ref> m_keyCache;
     U64Map m_sharedUids; // objects and containers by address
-    std::vector<Value> m_keepAlive;                          // holds what m_sharedUids points at
+    LargeVector<Value> m_keepAlive;                          // holds what m_sharedUids points at
     QHash<QString, uint64_t> m_stringUids;
     U64Map m_intUids, m_realUids, m_dateUids;
     uint64_t m_boolUids[2] = {0, 0};

@@ -299,6 +299,39 @@ TEST(KeyedArchiver, PlainValuesAndScalarsRoundTrip)
     EXPECT_TRUE(coder.hasFailed());
 }
 
+// Both coders remember keys by the address of their text; a key written into the same buffer
+// with another text (as a reused temporary would be) is another key, in every encoding.
+TEST(KeyedArchiver, KeysInAReusedBufferAreToldApart)
+{
+    char16_t utf16[8] = u"alpha";
+    char latin1[8] = "alpha";
+    const auto keys = [&](int round) {
+        const char* texts[] = {"alpha", "bravo", "alphb"};
+        std::copy_n(texts[round], 6, latin1);
+        for (int i = 0; i < 6; ++i) utf16[i] = char16_t(texts[round][i]);
+    };
+    KeyedArchiver archiver;
+    for (int round = 0; round < 3; ++round) {
+        keys(round);
+        archiver.encodeInt32(round, QStringView(utf16));
+        archiver.encodeInt32(10 + round, QLatin1StringView(latin1));
+        archiver.encodeInt32(20 + round, QUtf8StringView(latin1));
+    }
+    const QByteArray bytes = archiver.encodedData();
+    KeyedUnarchiver coder(bytes);
+    for (int round = 2; round >= 0; --round) {
+        keys(round);
+        // The last value written under each text wins: the UTF-8 one.
+        EXPECT_EQ(coder.decodeInt32ForKey(QStringView(utf16)), 20 + round) << round;
+        EXPECT_EQ(coder.decodeInt32ForKey(QLatin1StringView(latin1)), 20 + round) << round;
+        EXPECT_EQ(coder.decodeInt32ForKey(QUtf8StringView(latin1)), 20 + round) << round;
+    }
+    keys(0);
+    utf16[4] = u'\0';
+    EXPECT_FALSE(coder.containsValueForKey(QStringView(utf16))) << "\"alph\" was never written";
+    EXPECT_FALSE(coder.hasFailed());
+}
+
 TEST(KeyedArchiver, StandardClassesRoundTrip)
 {
     auto base = std::make_shared<URL>(QStringLiteral("https://example.org/a/"));
