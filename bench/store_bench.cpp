@@ -1,6 +1,7 @@
 // The document store with a training log of 10,000 activities (each with a short track file):
 // opening it (summaries only, tracks stay in the package), saving after one edit (in place, and
-// through the document's package tree), and the zlib level for a large track (a ten-hour
+// through the document's package tree), the first save of a new document with one long activity,
+// and the zlib level for a large track (a ten-hour
 // recording of 36,000 points) that saving compresses.
 
 #include "bench/BenchMain.h"
@@ -14,6 +15,7 @@
 #include "src/core/store/StoreArchiveClasses.h"
 
 #include <QDir>
+#include <memory>
 #include <chrono>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -141,6 +143,45 @@ void BM_DocumentSaveAfterOneEdit(benchmark::State& state)
     state.counters["writeMs"] = write / double(round);
 }
 BENCHMARK(BM_DocumentSaveAfterOneEdit)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The first save of a new document holding one long imported activity (42,700 points, almost twelve
+// hours at one sample a second): its summary, its track (archived and compressed) and the small
+// parts; arg 1: flushed to the disk, 0: not flushed.
+void BM_FirstSaveOfLongActivity(benchmark::State& state)
+{
+    const TrackPointVector track = benchtracks::windingTrack(42700, 0.5);
+    QTemporaryDir folder;
+    KesaDataPackageSave::Options options;
+    options.sync = state.range(0) != 0;
+    int round = 0;
+    double prepare = 0, write = 0;
+    std::unique_ptr<KesaData> data;
+    for (auto _ : state) {
+        state.PauseTiming(); // the import (and closing the last document) is not the save
+        data = std::make_unique<KesaData>();
+        ActivityPtr a = Activity::activityWithTrack(track);
+        a->setDate(platform::Date(800000000.0));
+        a->updateTrackFlags();
+        data->addActivitiesNotUndoable({a});
+        const QString path = folder.path() + QStringLiteral("/First%1.kesa").arg(round++);
+        state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        auto save = data->prepareSave(path, false);
+        const auto t1 = std::chrono::steady_clock::now();
+        const bool ok = save->write(options);
+        const auto t2 = std::chrono::steady_clock::now();
+        data->completeSave(save, ok);
+        prepare += std::chrono::duration<double, std::milli>(t1 - t0).count();
+        write += std::chrono::duration<double, std::milli>(t2 - t1).count();
+        if (!ok) state.SkipWithError("save failed");
+        state.PauseTiming();
+        QDir(path).removeRecursively();
+        state.ResumeTiming();
+    }
+    state.counters["prepareMs"] = prepare / double(round);
+    state.counters["writeMs"] = write / double(round);
+}
+BENCHMARK(BM_FirstSaveOfLongActivity)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // The stored form of a ten-hour track at a zlib level; reports the compressed size.
 void BM_CompressLargeTrack(benchmark::State& state)
