@@ -26,7 +26,7 @@ public:
         const size_t bytes = size_t(key.size_bytes());
         Entry& entry = m_entries[((address >> 3) ^ (address >> 10)) % m_entries.size()];
         if (entry.address == key.data() && entry.size == key.size() && entry.encoding == encoding
-            && std::memcmp(entry.bytes.constData(), key.data(), bytes) == 0)
+            && (bytes == 0 || std::memcmp(entry.bytes.constData(), key.data(), bytes) == 0))
             return entry.value;
         entry.address = key.data();
         entry.size = key.size();

@@ -90,7 +90,7 @@ bool KeyedUnarchiver::storedKeyId(uint64_t keyRef, int32_t* id)
 {
     int32_t& known = m_storedKeyIds[size_t(keyRef)];
     if (known == kUnseenKey) {
-            PObject ko;
+        PObject ko;
         if (!m_reader.object(keyRef, &ko, &m_readError)) {
             failWithReadError();
             return false;
