@@ -3,6 +3,7 @@
 // month bands, day labels and ticks — into its layer at 2x. Two years of daily values zoomed 4 times
 // on an 800-point axis; each iteration scrolls by 7 points. It counts against the display
 // controller's scroll-step goal (16 ms at 2x for the whole step).
+#include "bench/GuiBenchMain.h"
 #include "BRFramework/chart/BRChartHorizontalAxis.h"
 
 #include "platform/graphics/GraphicsContext.h"
@@ -69,10 +70,5 @@ BENCHMARK(BM_ZoomedTimelineAxisLabels)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchmain::runOffscreen(argc, argv);
 }

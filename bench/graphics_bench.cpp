@@ -3,6 +3,7 @@
 // path; and a rounded, shadowed marker bubble with its text, the unit a marker layer redraws; its
 // shadowed body alone (a marker redrawing into its layer's kept image), and the long line with
 // the wide blurred relief a chart draws under it.
+#include "bench/GuiBenchMain.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/TextDrawing.h"
 #include "platform/graphics/Font.h"
@@ -117,10 +118,5 @@ BENCHMARK(BM_LineReliefShadowAt2x)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchmain::runOffscreen(argc, argv);
 }

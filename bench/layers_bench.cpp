@@ -2,6 +2,7 @@
 // drawn by their delegate into kept content, at 2x) when one marker changes: the compositor
 // redraws that marker's content and composites only its damaged region, so the figure should be
 // close to one marker's, not 500's. The redraw of all 500 is measured beside it for scale.
+#include "bench/GuiBenchMain.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/layers/LayerCompositor.h"
 
@@ -118,10 +119,5 @@ BENCHMARK(BM_MoveOneOf500Markers)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchmain::runOffscreen(argc, argv);
 }

@@ -7,6 +7,7 @@
 //  - First display: 500 new bubbles measured, placed, drawn with their shadow and composited;
 //    "per_marker" is the time per bubble (goal: 0.1 ms at 2x). First placement is the part of it
 //    that is the markers' own: measuring the text and placing, without drawing.
+#include "bench/GuiBenchMain.h"
 #include "BRFramework/controls/BRBubbleTextPointMarker.h"
 #include "platform/layers/LayerCompositor.h"
 #include "platform/layers/Transaction.h"
@@ -155,10 +156,5 @@ BENCHMARK(BM_FirstPlacementOfBubbles)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchmain::runOffscreen(argc, argv);
 }

@@ -3,6 +3,7 @@
 // transaction, as a host does on every size change. The widths alternate between a roomy one (all
 // fit, two-sided layout), a crowded one (titles shrink) and one too narrow (one-way layout). Goal:
 // a small fraction of a 16 ms frame.
+#include "bench/GuiBenchMain.h"
 #include "BRFramework/controls/BRScopeBar.h"
 #include "platform/graphics/Font.h"
 
@@ -63,10 +64,5 @@ BENCHMARK(BM_ScopeBarMeasureAndLayout)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchmain::runOffscreen(argc, argv);
 }
