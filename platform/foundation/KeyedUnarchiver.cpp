@@ -16,6 +16,39 @@ using PObject = BinaryPlistReader::Object;
 
 constexpr int32_t kUnseenKey = -1;
 constexpr int32_t kNotAKey = -2; // a stored "key" that is no string: matches nothing
+// Archives of at least this many objects number their keys; in smaller ones (a summary) numbering
+// each key once costs more than comparing the few texts it saves.
+constexpr uint64_t kNumberedKeysFrom = 4096;
+
+bool isAscii(const char* p, qsizetype n)
+{
+    for (qsizetype i = 0; i < n; ++i)
+        if (uchar(p[i]) >= 0x80) return false;
+    return true;
+}
+
+// Compares a stored key with the caller's key; literal keys take the byte-compare path.
+bool keyEquals(const PObject& o, QAnyStringView key)
+{
+    if (o.kind == Kind::AsciiString) {
+        const char* stored = reinterpret_cast<const char*>(o.data);
+        const qsizetype n = qsizetype(o.count);
+        return key.visit([&](auto view) {
+            using V = decltype(view);
+            if constexpr (std::is_same_v<V, QLatin1StringView>) {
+                return view.size() == n && std::memcmp(view.data(), stored, size_t(n)) == 0;
+            } else if constexpr (std::is_same_v<V, QUtf8StringView>) {
+                const char* k = reinterpret_cast<const char*>(view.data());
+                if (view.size() == n && std::memcmp(k, stored, size_t(n)) == 0 && isAscii(k, n)) return true;
+                if (isAscii(k, view.size())) return false;
+                return QAnyStringView::equal(view, QLatin1StringView(stored, n));
+            } else {
+                return QAnyStringView::equal(view, QLatin1StringView(stored, n));
+            }
+        });
+    }
+    return BinaryPlistReader::stringEquals(o, key);
+}
 
 const ArchiveClassList& noClasses()
 {
@@ -105,18 +138,30 @@ bool KeyedUnarchiver::lookup(const PObject& dict, QAnyStringView key, uint64_t s
 {
     const uint64_t n = dict.count;
     if (n == 0) return false;
-    const int32_t wanted = keyId(key);
+    const bool numbered = !m_storedKeyIds.empty();
+    const int32_t wanted = numbered ? keyId(key) : kNotAKey;
     for (uint64_t k = 0; k < n; ++k) {
         uint64_t i = start + k;
         if (i >= n) i -= n;
         uint64_t kr = 0;
-        int32_t stored = kNotAKey;
         if (!m_reader.keyRef(dict, i, &kr, &m_readError)) {
             failWithReadError();
             return false;
         }
-        if (!storedKeyId(kr, &stored)) return false;
-        if (stored == wanted) {
+        bool match = false;
+        if (numbered) {
+            int32_t stored = kNotAKey;
+            if (!storedKeyId(kr, &stored)) return false;
+            match = stored == wanted;
+        } else {
+            PObject ko;
+            if (!m_reader.object(kr, &ko, &m_readError)) {
+                failWithReadError();
+                return false;
+            }
+            match = keyEquals(ko, key);
+        }
+        if (match) {
             if (!m_reader.valueRef(dict, i, valueRef, &m_readError)) {
                 failWithReadError();
                 return false;
@@ -136,7 +181,7 @@ void KeyedUnarchiver::open(const QByteArray& data)
         failWithError(err);
         return;
     }
-    m_storedKeyIds.assign(size_t(m_reader.objectCount()), kUnseenKey);
+    if (m_reader.objectCount() >= kNumberedKeysFrom) m_storedKeyIds.assign(size_t(m_reader.objectCount()), kUnseenKey);
     PObject top;
     if (!m_reader.object(m_reader.topObject(), &top, &err)) {
         failWithError(err);

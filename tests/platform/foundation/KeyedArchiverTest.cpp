@@ -300,8 +300,10 @@ TEST(KeyedArchiver, PlainValuesAndScalarsRoundTrip)
 }
 
 // Both coders remember keys by the address of their text; a key written into the same buffer
-// with another text (as a reused temporary would be) is another key, in every encoding.
-TEST(KeyedArchiver, KeysInAReusedBufferAreToldApart)
+// with another text (as a reused temporary would be) is another key, in every encoding. A small
+// archive compares key texts, a large one (arg: its filler array) numbers them.
+class KeysInAReusedBuffer : public ::testing::TestWithParam<int> {};
+TEST_P(KeysInAReusedBuffer, AreToldApart)
 {
     char16_t utf16[8] = u"alpha";
     char latin1[8] = "alpha";
@@ -311,6 +313,9 @@ TEST(KeyedArchiver, KeysInAReusedBufferAreToldApart)
         for (int i = 0; i < 6; ++i) utf16[i] = char16_t(texts[round][i]);
     };
     KeyedArchiver archiver;
+    ValueArray filler;
+    for (int i = 0; i < GetParam(); ++i) filler.emplace_back(int64_t(i));
+    archiver.encodeObject(Value(std::move(filler)), u"filler");
     for (int round = 0; round < 3; ++round) {
         keys(round);
         archiver.encodeInt32(round, QStringView(utf16));
@@ -331,6 +336,7 @@ TEST(KeyedArchiver, KeysInAReusedBufferAreToldApart)
     EXPECT_FALSE(coder.containsValueForKey(QStringView(utf16))) << "\"alph\" was never written";
     EXPECT_FALSE(coder.hasFailed());
 }
+INSTANTIATE_TEST_SUITE_P(KeyedArchiver, KeysInAReusedBuffer, ::testing::Values(0, 5000));
 
 TEST(KeyedArchiver, StandardClassesRoundTrip)
 {
