@@ -1,0 +1,588 @@
+#include "BRFramework/chart/BRChartSeriesDisplayController.h"
+
+#include "BRFramework/BRLayerTree.h"
+#include "BRFramework/BRValueAnimation.h"
+#include "BRFramework/chart/BRChartHorizontalAxis.h"
+#include "BRFramework/chart/BRChartMarkerController.h"
+#include "BRFramework/chart/BRChartMeasurementController.h"
+#include "BRFramework/chart/BRChartVerticalAxis.h"
+#include "platform/graphics/GraphicsContext.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace platform;
+
+namespace {
+
+const QString kDisplaysAverage = QStringLiteral("displaysAverage");
+const QString kLineEpsilon = QStringLiteral("lineEpsilon");
+const QString kHorizontalZoom = QStringLiteral("horizontalZoom");
+const QString kScrollOffsetFactor = QStringLiteral("horizontalScrollOffsetFactor");
+const QString kShowGridLines = QStringLiteral("showGridLines");
+
+// The spacing of the plot inside the leaf's frame.
+constexpr double kFrameInset = 5.0;
+constexpr double kContentZInFront = 145.0;
+constexpr double kContentZBehind = 100.0;
+constexpr double kBehindOpacity = 0.25;
+
+struct LayerSpec {
+    const char* name;
+    double z;
+    bool redrawOnBoundsChange;
+};
+// By LayerRole.
+constexpr LayerSpec kLayerSpecs[] = {
+    {"verticalAxis", 2020, false}, {"horizontalAxes", 2000, false}, {"chartContent", kContentZBehind, true},
+    {"selection", 200, true},      {"highlight", 300, true},        {"measurement", 250, true},
+};
+
+void setOpacity(const LayerPtr& layer, double opacity)
+{
+    if (layer) layer->setOpacity(opacity);
+}
+
+} // namespace
+
+BRChartSeriesDisplayController::BRChartSeriesDisplayController(std::shared_ptr<BRChartSeries> series,
+                                                               std::shared_ptr<BRChartPreferences> preferences,
+                                                               LayerPtr parentLayer, LayerPtr highlightParentLayer)
+    : BRChartObject(std::move(preferences)), m_series(std::move(series)), m_parentLayer(std::move(parentLayer)),
+      m_verticalAxis(std::make_unique<BRChartVerticalAxis>(this->preferences())),
+      m_horizontalAxis(std::make_unique<BRChartHorizontalAxis>(this->preferences())),
+      m_selections(std::make_shared<BRChartSelectionList>()),
+      m_dataDrawer(std::make_unique<BRChartDataDrawer>(this->preferences(), m_selections)),
+      m_markerController(std::make_shared<BRChartMarkerController>(this->preferences(), m_series,
+                                                                   std::move(highlightParentLayer)))
+{
+    m_series->addObserver(this, kDisplaysAverage, ObservingOptionNew);
+    BRChartPreferences& prefs = *this->preferences();
+    prefs.addObserver(this, kLineEpsilon, ObservingOptionNew);
+    prefs.addObserver(this, kHorizontalZoom, ObservingOptionNew | ObservingOptionOld);
+    prefs.addObserver(this, kScrollOffsetFactor, ObservingOptionNew);
+    prefs.addObserver(this, kShowGridLines, ObservingOptionNew);
+}
+
+BRChartSeriesDisplayController::~BRChartSeriesDisplayController()
+{
+    setHorizontalAxisProvider(nullptr);
+    // Nobody may use this one as provider any more (they hold it), but be safe in release builds.
+    for (BRChartSeriesDisplayController* follower : m_followers) follower->m_horizontalAxisProvider.reset();
+    invalidateAutoScrollOffsetTimer();
+    stopPaging();
+    m_dragLayer.reset();
+    BRChartPreferences& prefs = *preferences();
+    prefs.removeObserver(this, kShowGridLines);
+    prefs.removeObserver(this, kScrollOffsetFactor);
+    prefs.removeObserver(this, kHorizontalZoom);
+    prefs.removeObserver(this, kLineEpsilon);
+    m_series->removeObserver(this, kDisplaysAverage);
+    for (const LayerPtr& layer : m_layers) {
+        if (layer) layer->setDelegate(nullptr);
+    }
+}
+
+void BRChartSeriesDisplayController::setMarkerController(std::shared_ptr<BRChartMarkerController> controller)
+{
+    if (controller) m_markerController = std::move(controller);
+}
+
+bool BRChartSeriesDisplayController::containsSeries(const BRChartSeries* series) const
+{
+    if (series == m_series.get()) return true;
+    return std::any_of(m_series->subSeries().begin(), m_series->subSeries().end(),
+                       [series](const auto& sub) { return sub.get() == series; });
+}
+
+void BRChartSeriesDisplayController::setMeasurementController(std::shared_ptr<BRChartMeasurementController> controller)
+{
+    m_measurementController = std::move(controller);
+}
+
+const char* BRChartSeriesDisplayController::layerName(LayerRole role) { return kLayerSpecs[size_t(role)].name; }
+
+bool BRChartSeriesDisplayController::isPie() const { return m_series->displayType() == BRChartDisplayTypePie; }
+
+// ---- Lifecycle ----
+
+void BRChartSeriesDisplayController::setParentLayer(LayerPtr layer)
+{
+    m_parentLayer = std::move(layer);
+    m_markerController->setParentLayer(m_parentLayer);
+}
+
+void BRChartSeriesDisplayController::didMoveToNewArea() { m_markerController->setScrollOffset(effectiveScrollOffset()); }
+
+void BRChartSeriesDisplayController::cleanup()
+{
+    invalidateAutoScrollOffsetTimer();
+    stopPaging();
+    m_markerController->cleanup();
+    m_highlightPoint.reset();
+    if (m_measurementController) m_measurementController->setSelectionStartPoint(std::nullopt, std::nullopt);
+}
+
+void BRChartSeriesDisplayController::removeLayers()
+{
+    m_dragLayer.reset();
+    removeLayersFromSuperlayer();
+    m_markerController->removeLayers();
+}
+
+void BRChartSeriesDisplayController::removeLayersFromSuperlayer()
+{
+    for (const LayerPtr& layer : m_layers) {
+        if (layer) layer->removeFromSuperlayer();
+    }
+}
+
+void BRChartSeriesDisplayController::setNeedsDisplay()
+{
+    for (const LayerPtr& layer : m_layers) {
+        if (layer) layer->setNeedsDisplay();
+    }
+}
+
+void BRChartSeriesDisplayController::redraw(std::initializer_list<LayerRole> roles)
+{
+    for (LayerRole role : roles) {
+        if (const LayerPtr& l = layer(role)) l->setNeedsDisplay();
+    }
+    // The measurement lies over the selection and moves with it.
+    if (std::find(roles.begin(), roles.end(), LayerRole::Selection) != roles.end() && measurementLayer())
+        measurementLayer()->setNeedsDisplay();
+}
+
+// ---- Sharing the horizontal axis ----
+
+void BRChartSeriesDisplayController::setHorizontalAxisProvider(std::shared_ptr<BRChartSeriesDisplayController> provider)
+{
+    if (provider == m_horizontalAxisProvider) return;
+    if (m_horizontalAxisProvider) m_horizontalAxisProvider->removeFollower(this);
+    m_horizontalAxisProvider = std::move(provider);
+    if (m_horizontalAxisProvider) m_horizontalAxisProvider->addFollower(this);
+}
+
+void BRChartSeriesDisplayController::addFollower(BRChartSeriesDisplayController* follower)
+{
+    m_followers.push_back(follower);
+}
+
+void BRChartSeriesDisplayController::removeFollower(BRChartSeriesDisplayController* follower)
+{
+    std::erase(m_followers, follower);
+}
+
+void BRChartSeriesDisplayController::providerScrollOffsetDidChange()
+{
+    if (!m_isVisible || !m_series->supportsZoom()) return;
+    redraw({LayerRole::Content, LayerRole::Selection, LayerRole::Highlight});
+    m_markerController->setScrollOffset(m_horizontalAxisProvider->scrollOffset());
+}
+
+const BRChartHorizontalAxis& BRChartSeriesDisplayController::effectiveHorizontalAxis() const
+{
+    return m_horizontalAxisProvider ? *m_horizontalAxisProvider->m_horizontalAxis : *m_horizontalAxis;
+}
+
+Point BRChartSeriesDisplayController::effectiveScrollOffset() const
+{
+    if (!m_horizontalAxisProvider) return m_scrollOffset;
+    return {m_horizontalAxisProvider->scrollOffset().x, m_scrollOffset.y};
+}
+
+double BRChartSeriesDisplayController::effectiveHorizontalZoom() const
+{
+    return m_series->supportsZoom() ? preferences()->horizontalZoom() : 1.0;
+}
+
+double BRChartSeriesDisplayController::horizontalAxisFactor() const
+{
+    if (!m_horizontalAxisProvider) return 1.0;
+    const auto& providerSeries = m_horizontalAxisProvider->m_horizontalAxis->series();
+    const double providerUnits = providerSeries ? providerSeries->totalUnits() : 0.0;
+    return m_series->totalUnits() / providerUnits;
+}
+
+// ---- Fitting ----
+
+Rect BRChartSeriesDisplayController::plainFrameForFrameRect(const Rect& frame) const
+{
+    Rect plain = frame.offsetBy(kFrameInset, kFrameInset);
+    if (isPie()) {
+        plain.size.width -= 2 * kFrameInset;
+        plain.size.height -= 2 * kFrameInset;
+    } else {
+        plain.size.width -= preferences()->chartContentRightSpacing() + kFrameInset;
+        plain.size.height -= preferences()->chartContentTopSpacing() + kFrameInset;
+    }
+    return plain;
+}
+
+void BRChartSeriesDisplayController::prepareFitInFrame(const Rect& frame)
+{
+    const Rect plain = plainFrameForFrameRect(frame);
+    m_verticalAxis->setMinMax(m_series, true);
+    m_horizontalAxis->setMinMax(m_series);
+    m_verticalAxisPositionRect.origin = plain.origin;
+    m_horizontalAxisPositionRect.origin = plain.origin;
+    m_contentRect.origin = plain.origin;
+    if (isPie()) {
+        m_verticalAxis->resetSpaceReserve();
+        m_horizontalAxis->resetSpaceReserve();
+    } else {
+        m_verticalAxis->measureSpaceReserve();
+        m_horizontalAxis->measureSpaceReserve();
+    }
+}
+
+void BRChartSeriesDisplayController::resetHorizontalAxisHeight(double height)
+{
+    if (m_horizontalAxis->height() != height) m_horizontalAxis->setHeight(height);
+}
+
+void BRChartSeriesDisplayController::prepareVerticalAxisInFrame(const Rect& frame)
+{
+    const Rect plain = plainFrameForFrameRect(frame);
+    Rect& rect = m_verticalAxisPositionRect;
+    rect.size = plain.size;
+    if (!isPie()) {
+        const double bottom = std::max(m_verticalAxis->spaceReserveBottom(), m_horizontalAxis->height());
+        rect.size.height -= bottom;
+        rect.origin.y += bottom;
+    }
+    m_verticalAxis->buildLabelsForMaximumSize({std::trunc(rect.width() * 0.5) - 5, rect.height()});
+}
+
+void BRChartSeriesDisplayController::fitInFrame(const Rect& frame, double verticalAxisWidth, double topBarHeight)
+{
+    const Rect plain = plainFrameForFrameRect(frame);
+    if (m_verticalAxis->width() != verticalAxisWidth) m_verticalAxis->setWidth(verticalAxisWidth);
+    m_verticalAxisPositionRect.size.width = verticalAxisWidth;
+
+    if (isPie()) {
+        m_horizontalAxisPositionRect = Rect();
+    } else {
+        Rect& axis = m_horizontalAxisPositionRect;
+        axis = Rect(plain.origin, {plain.width(), m_horizontalAxis->height()});
+        const double left = std::max(verticalAxisWidth, m_horizontalAxis->spaceReserveLeft());
+        axis.origin.x += left;
+        axis.size.width -= left;
+        Rect zoomed = axis;
+        zoomed.size.width *= effectiveHorizontalZoom();
+        m_horizontalAxis->buildLabelsForRect(zoomed);
+    }
+
+    const double axisHeight = m_horizontalAxisPositionRect.height();
+    m_contentRect = Rect(plain.minX() + verticalAxisWidth, plain.minY() + axisHeight, plain.width() - verticalAxisWidth,
+                         plain.height() - axisHeight);
+    if (isPie()) {
+        m_contentRect.origin.x += kFrameInset;
+        m_contentRect.size.width -= kFrameInset;
+    }
+    m_topBarHeight = topBarHeight;
+    updateChartContent(preferences()->lineEpsilon(), 1.0, true);
+}
+
+// ---- Content ----
+
+void BRChartSeriesDisplayController::updateChartContent(double epsilon, double zoomFactor, bool reducePoints)
+{
+    (void)zoomFactor;
+    if (reducePoints) reduceLineSeriesWithEpsilon(epsilon);
+    double width = m_contentRect.width();
+    if (!isPie()) width *= effectiveHorizontalZoom();
+    const Rect drawing(0, 0, width, m_contentRect.height());
+    m_dataDrawer->prepareDrawSeriesForAxis(*m_verticalAxis, effectiveHorizontalAxis(), drawing, drawing);
+}
+
+void BRChartSeriesDisplayController::reduceLineSeriesWithEpsilon(double epsilon)
+{
+    const BRChartDisplayType type = m_series->displayType();
+    if (type != BRChartDisplayTypeLine && type != BRChartDisplayTypeDots) return;
+    const double yPixelsPerUnit =
+        m_verticalAxisPositionRect.height() / (m_verticalAxis->maxValue() - m_verticalAxis->minValue());
+    const double xWidth = m_horizontalAxisPositionRect.width() * effectiveHorizontalZoom() * horizontalAxisFactor();
+    m_series->reduceVisibleDataPointsByAdjustingToYPixelsPerUnit(yPixelsPerUnit, xWidth, epsilon);
+    m_series->setNanPointsVisible(false);
+}
+
+// ---- Layers ----
+
+Rect BRChartSeriesDisplayController::layerFrameFromPositionRect(const Rect& rect)
+{
+    return Rect(0, 0, rect.minX() + rect.width(), rect.minY() + rect.height());
+}
+
+Rect BRChartSeriesDisplayController::contentLayerFrame() const
+{
+    Rect frame = layerFrameFromPositionRect(m_contentRect);
+    frame.size.height += preferences()->chartContentTopSpacing();
+    frame.size.width += preferences()->chartContentRightSpacing();
+    return frame;
+}
+
+Rect BRChartSeriesDisplayController::verticalAxisLayerFrame() const
+{
+    Rect frame = layerFrameFromPositionRect(m_verticalAxisPositionRect);
+    frame.size.height += preferences()->chartContentTopSpacing();
+    return frame;
+}
+
+Rect BRChartSeriesDisplayController::horizontalAxisLayerFrame() const
+{
+    Rect frame = layerFrameFromPositionRect(m_horizontalAxisPositionRect);
+    frame.size.width += preferences()->chartContentRightSpacing();
+    return frame;
+}
+
+void BRChartSeriesDisplayController::makeLayers()
+{
+    for (int i = 0; i < kLayerRoleCount; ++i) {
+        if (m_layers[size_t(i)]) continue;
+        if (LayerRole(i) == LayerRole::Measurement && !m_measurementController) continue;
+        auto layer = Layer::layer();
+        layer->setDelegate(this);
+        layer->setAnchorPoint({0, 0});
+        layer->setZPosition(kLayerSpecs[i].z);
+        layer->setNeedsDisplayOnBoundsChange(kLayerSpecs[i].redrawOnBoundsChange);
+        if (m_parentLayer) addSublayerAndUpdateContentsScale(*m_parentLayer, layer);
+        m_layers[size_t(i)] = std::move(layer);
+    }
+}
+
+void BRChartSeriesDisplayController::setBoundsOfLayer(const LayerPtr& layer, const Rect& frame)
+{
+    if (!layer) return;
+    if (!(frame.width() > 0) || !(frame.height() > 0)) {
+        layer->removeFromSuperlayer();
+        return;
+    }
+    layer->setPosition(frame.origin);
+    layer->setBounds(Rect(0, 0, frame.width(), frame.height()));
+    layer->setNeedsDisplay();
+    if (!layer->superlayer() && m_parentLayer) addSublayerAndUpdateContentsScale(*m_parentLayer, layer);
+}
+
+void BRChartSeriesDisplayController::applyLayerFrames(bool inFront, const BRChartSeriesDisplayController* foreground)
+{
+    // willBeginLayerFrameUpdate
+    clearHighlights(true);
+    makeLayers();
+    if (!m_markerController->hasParentLayer()) m_markerController->setParentLayer(m_parentLayer);
+
+    const Rect content = contentLayerFrame();
+    setBoundsOfLayer(verticalAxisLayer(), verticalAxisLayerFrame());
+    setBoundsOfLayer(horizontalAxisLayer(), horizontalAxisLayerFrame());
+    setBoundsOfLayer(contentLayer(), content);
+    setBoundsOfLayer(highlightLayer(), content);
+    setBoundsOfLayer(selectionLayer(), content);
+    // A measurement removed since the last placement leaves the tree with its layer.
+    if (m_measurementController)
+        setBoundsOfLayer(measurementLayer(), content);
+    else if (measurementLayer())
+        measurementLayer()->removeFromSuperlayer();
+    setLayerVisibility(inFront, foreground);
+
+    // didEndLayerFrameUpdate
+    setNewScrollOffset(m_scrollOffset, false);
+    m_markerController->setContentOffset({m_contentRect.minX() + content.minX(), m_contentRect.minY() + content.minY()});
+    if (inFront) {
+        m_markerController->makeMarkersIfNecessary();
+        m_markerController->updateFramesAndMakeVisible();
+        m_markerController->orderInMarkers();
+    }
+}
+
+void BRChartSeriesDisplayController::orderInAxes()
+{
+    setLayerVisibility(true, this);
+    m_markerController->makeMarkersIfNecessary();
+    m_markerController->updateFramesAndMakeVisible();
+}
+
+void BRChartSeriesDisplayController::orderOutAxesWithNewForegroundDisplayController(
+    const BRChartSeriesDisplayController* foreground)
+{
+    setLayerVisibility(false, foreground);
+    m_markerController->orderOutMarkers();
+}
+
+void BRChartSeriesDisplayController::setLayerVisibility(bool inFront, const BRChartSeriesDisplayController* foreground)
+{
+    const BRChartSeriesDisplayController* provider = m_horizontalAxisProvider.get();
+    if (inFront) {
+        setOpacity(verticalAxisLayer(), 1);
+        if (provider) {
+            setOpacity(horizontalAxisLayer(), 0);
+            setOpacity(provider->horizontalAxisLayer(), 1);
+        } else {
+            setOpacity(horizontalAxisLayer(), 1);
+        }
+        setOpacity(contentLayer(), 1);
+        if (contentLayer()) contentLayer()->setZPosition(kContentZInFront);
+        setOpacity(selectionLayer(), 1);
+        setOpacity(highlightLayer(), 1);
+        setOpacity(measurementLayer(), 1);
+        m_markerController->setIsInForeground(true);
+        return;
+    }
+    const BRChartSeriesDisplayController* foregroundProvider =
+        foreground ? foreground->m_horizontalAxisProvider.get() : nullptr;
+    setOpacity(verticalAxisLayer(), 0);
+    if (!(m_providesEffectiveHorizontalAxis && foregroundProvider == this)) setOpacity(horizontalAxisLayer(), 0);
+    if (provider && provider != foreground && provider != foregroundProvider)
+        setOpacity(provider->horizontalAxisLayer(), 0);
+    if (isPie()) {
+        setOpacity(contentLayer(), 0);
+    } else if (contentLayer()) {
+        contentLayer()->setOpacity(kBehindOpacity);
+        contentLayer()->setZPosition(kContentZBehind);
+    }
+    setOpacity(selectionLayer(), 0);
+    setOpacity(highlightLayer(), 0);
+    setOpacity(measurementLayer(), 0);
+    m_markerController->setIsInForeground(false);
+}
+
+std::optional<BasicAnimationPtr> BRChartSeriesDisplayController::actionForLayer(Layer& layer, const QString& key)
+{
+    (void)layer;
+    if (key == LayerKeys::contents) return BasicAnimationPtr();
+    return std::nullopt;
+}
+
+// ---- Drawing ----
+
+BRChartSeriesDisplayController::ContentGeometry BRChartSeriesDisplayController::contentLayerGeometryForLayer(
+    const Layer& layer) const
+{
+    ContentGeometry geometry;
+    geometry.clip = layer.bounds();
+    Rect rect = layer.bounds().offsetBy(-0.5, -0.5).offsetBy(m_contentRect.minX(), m_contentRect.minY());
+    const double zoom = effectiveHorizontalZoom();
+    if (zoom != 1.0) rect.size.width *= zoom;
+    geometry.rect = rect;
+    geometry.origin = {rect.minX() + effectiveScrollOffset().x, rect.minY() + m_scrollOffset.y};
+    return geometry;
+}
+
+Rect BRChartSeriesDisplayController::verticalAxisFrameFromLayerBounds(const Rect& bounds) const
+{
+    return Rect(-0.5, m_verticalAxisPositionRect.minY() - 0.5, bounds.width(), m_verticalAxisPositionRect.height());
+}
+
+void BRChartSeriesDisplayController::drawLayer(Layer& layer, GraphicsContext& context)
+{
+    GraphicsStateSaver saver(context);
+    if (&layer == verticalAxisLayer().get()) {
+        const Rect axis = verticalAxisFrameFromLayerBounds(layer.bounds()).offsetBy(0, m_scrollOffset.y);
+        m_verticalAxis->drawVerticalAxis(context, axis, layer.bounds().offsetBy(-0.5, 0.5));
+    } else if (&layer == horizontalAxisLayer().get()) {
+        const Point offset = effectiveScrollOffset();
+        const Rect& position = m_horizontalAxisPositionRect;
+        const Rect axis = Rect(position.minX() + offset.x, 0, position.width() * effectiveHorizontalZoom(),
+                               layer.bounds().height())
+                              .offsetBy(-0.5, -0.5);
+        m_horizontalAxis->drawHorizontalAxis(context, axis, layer.bounds(), position.offsetBy(-0.5, -0.5), offset.x,
+                                             m_scrollerState, m_highlightSectionIndex);
+    } else if (&layer == contentLayer().get()) {
+        drawContentLayer(layer, context, BRChartDrawModeSeries);
+    } else if (&layer == selectionLayer().get()) {
+        drawContentLayer(layer, context, BRChartDrawModeSelection);
+    } else if (&layer == highlightLayer().get()) {
+        if (!m_highlightPoint || !m_highlightPoint->series) return;
+        const BRChartPoint* point = m_highlightPoint->series->pointAtIndex(m_highlightPoint->pointIndex);
+        if (!point) return;
+        const Point offset = effectiveScrollOffset();
+        const Point origin{m_contentRect.minX() + offset.x - 0.5, m_contentRect.minY() + m_scrollOffset.y - 0.5};
+        clipZoomedContent(context, layer);
+        m_dataDrawer->drawHighlightForSeries(context, *m_series, {point}, m_highlightPoint->valueIndex, origin);
+    } else if (&layer == measurementLayer().get()) {
+        drawMeasurementLayer(layer, context);
+    }
+}
+
+void BRChartSeriesDisplayController::clipZoomedContent(GraphicsContext& context, const Layer& layer) const
+{
+    if (effectiveHorizontalZoom() == 1.0) return;
+    const Rect bounds = layer.bounds();
+    context.clipToRect(Rect(m_contentRect.minX() - 0.5, bounds.minY(), m_contentRect.width() + 1.0, bounds.height()));
+}
+
+void BRChartSeriesDisplayController::drawContentLayer(Layer& layer, GraphicsContext& context, BRChartDrawMode mode)
+{
+    const ContentGeometry geometry = contentLayerGeometryForLayer(layer);
+    clipZoomedContent(context, layer);
+    const bool seriesMode = mode == BRChartDrawModeSeries;
+    if (seriesMode && preferences()->showGridLines() && !isPie()) {
+        const Rect axisBounds = verticalAxisLayer() ? verticalAxisLayer()->bounds() : Rect();
+        Rect grid = verticalAxisFrameFromLayerBounds(axisBounds);
+        grid.origin.x += m_contentRect.minX();
+        grid.size.width = m_contentRect.width();
+        m_verticalAxis->drawVerticalAxisGridInRect(context, grid, effectiveScrollOffset().x);
+    }
+    m_dataDrawer->drawSeries(context, *m_series, *m_verticalAxis, geometry.origin, geometry.clip, true, true, mode);
+    if (seriesMode && !isPie()) {
+        m_dataDrawer->drawZeroLineForAxis(context, *m_verticalAxis, geometry.origin, geometry.clip, true);
+        if (m_series->displaysAverage())
+            m_dataDrawer->drawAverageLineForAxis(context, *m_verticalAxis, geometry.origin, geometry.clip);
+    }
+}
+
+void BRChartSeriesDisplayController::drawMeasurementLayer(Layer& layer, GraphicsContext& context)
+{
+    if (!m_measurementController) return;
+    const ContentGeometry geometry = contentLayerGeometryForLayer(layer);
+    clipZoomedContent(context, layer);
+    m_measurementController->drawInRect(context, geometry.rect, geometry.origin, geometry.clip);
+}
+
+// ---- Highlight ----
+
+void BRChartSeriesDisplayController::setHighlightPoint(std::optional<BRChartPointHit> hit)
+{
+    m_highlightPoint = std::move(hit);
+    redraw({LayerRole::Highlight});
+}
+
+void BRChartSeriesDisplayController::clearHighlights(bool animated)
+{
+    if (m_highlightPoint) redraw({LayerRole::Highlight});
+    m_highlightPoint.reset();
+    if (m_scrollerState != 0 || m_highlightSectionIndex != BRChartNotFound) redraw({LayerRole::HorizontalAxis});
+    m_scrollerState = 0;
+    m_highlightSectionIndex = BRChartNotFound;
+    m_markerController->clearHighlights(animated);
+}
+
+// ---- Observation ----
+
+void BRChartSeriesDisplayController::observeValueForKeyPath(const QString& keyPath, Object* object,
+                                                            const ValueDictionary& change, const void* context)
+{
+    (void)object, (void)context;
+    if (!m_isVisible) return;
+    if (keyPath == kShowGridLines || keyPath == kDisplaysAverage) {
+        redraw({LayerRole::Content});
+    } else if (keyPath == kLineEpsilon) {
+        updateChartContent(preferences()->lineEpsilon(), effectiveHorizontalZoom(), true);
+        redraw({LayerRole::Content, LayerRole::Selection, LayerRole::Highlight});
+    } else if (keyPath == kHorizontalZoom) {
+        if (!m_series->supportsZoom()) return;
+        const Value& old = change.value(kKeyValueChangeOldKey);
+        const double oldZoom = old.isNumber() ? old.toDouble() : 1.0;
+        const double zoom = preferences()->horizontalZoom();
+        clearHighlights(false);
+        updateHorizontalZoom(zoom);
+        adjustScrollOffsetToNewZoom(zoom, oldZoom);
+        redraw({LayerRole::Content, LayerRole::HorizontalAxis, LayerRole::Selection, LayerRole::Highlight});
+    } else if (keyPath == kScrollOffsetFactor) {
+        if (!m_series->supportsZoom()) return;
+        setScrollOffsetByHorizontalScrollOffsetFactor(preferences()->horizontalScrollOffsetFactor());
+        redraw({LayerRole::Content, LayerRole::Selection, LayerRole::Highlight});
+        if (!m_horizontalAxisProvider) redraw({LayerRole::HorizontalAxis});
+        m_markerController->setScrollOffset(m_scrollOffset);
+    }
+}

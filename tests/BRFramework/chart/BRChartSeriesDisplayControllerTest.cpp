@@ -1,0 +1,335 @@
+#include "DisplayControllerTestSupport.h"
+
+#include "platform/graphics/GraphicsContext.h"
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+using namespace charttest;
+using Role = BRChartSeriesDisplayController::LayerRole;
+
+namespace {
+
+// The layer's own drawing, on a transparent bitmap of its bounds.
+QImage drawnLayer(Controller& c, Role role)
+{
+    Layer& layer = *c.layer(role);
+    BitmapContext bitmap(layer.bounds().size, 1.0);
+    c.drawLayer(layer, bitmap.context());
+    return bitmap.takeImage();
+}
+
+bool isPaintedAt(const QImage& image, double x, double y)
+{
+    return image.pixelColor(int(x), image.height() - 1 - int(y)).alpha() > 0;
+}
+
+bool inTree(const LayerPtr& layer, const Layer& area) { return layer && layer->superlayer() == &area; }
+
+} // namespace
+
+TEST(BRChartSeriesDisplayController, FitsRectanglesAndPlacesTheLayers)
+{
+    const Rect frame(0, 0, 600, 300);
+    for (BRChartDisplayType type : {BRChartDisplayTypeLine, BRChartDisplayTypeBar, BRChartDisplayTypePie}) {
+        SCOPED_TRACE(type);
+        const bool pie = type == BRChartDisplayTypePie;
+        Leaf leaf;
+        auto c = leaf.add(waveSeries(30, type));
+        // A scope bar taller than a signed byte holds is kept whole.
+        leaf.layout(frame, c.get(), 150.5);
+        EXPECT_EQ(c->topBarHeight(), 150.5);
+
+        const double w = c->verticalAxis().width();
+        const Rect plain = pie ? Rect(5, 5, 590, 290) : Rect(5, 5, 575, 283);
+        EXPECT_EQ(c->plainFrameForFrameRect(frame), plain);
+        const double axisHeight = c->horizontalAxisPositionRect().height();
+        if (pie) {
+            // No horizontal axis; the content 5 pt further right and narrower.
+            EXPECT_EQ(c->horizontalAxisPositionRect(), Rect());
+            EXPECT_EQ(c->contentRect(), Rect(plain.minX() + w + 5, plain.minY(), plain.width() - w - 5, plain.height()));
+            EXPECT_FALSE(inTree(c->horizontalAxisLayer(), *leaf.area));
+        } else {
+            const double bottom = std::max(c->verticalAxis().spaceReserveBottom(), c->horizontalAxis().height());
+            EXPECT_EQ(c->verticalAxisPositionRect(), Rect(5, 5 + bottom, w, plain.height() - bottom));
+            const double left = std::max(w, c->horizontalAxis().spaceReserveLeft());
+            EXPECT_EQ(c->horizontalAxisPositionRect(), Rect(5 + left, 5, plain.width() - left, c->horizontalAxis().height()));
+            EXPECT_GT(axisHeight, 0);
+            EXPECT_EQ(c->contentRect(), Rect(5 + w, 5 + axisHeight, plain.width() - w, plain.height() - axisHeight));
+            EXPECT_EQ(c->horizontalAxisLayer()->bounds(),
+                      Rect(0, 0, c->horizontalAxisPositionRect().maxX() + 20, c->horizontalAxisPositionRect().maxY()));
+        }
+        const Rect content = c->contentRect();
+        EXPECT_EQ(c->contentLayerFrame(), Rect(0, 0, content.maxX() + 20, content.maxY() + 12));
+        EXPECT_EQ(c->verticalAxisLayerFrame(),
+                  Rect(0, 0, c->verticalAxisPositionRect().maxX(), c->verticalAxisPositionRect().maxY() + 12));
+
+        struct Expect {
+            Role role;
+            double z;
+            bool redrawOnBoundsChange;
+        };
+        for (const Expect& e : {Expect{Role::VerticalAxis, 2020, false}, Expect{Role::Content, 145, true},
+                                Expect{Role::Selection, 200, true}, Expect{Role::Highlight, 300, true}}) {
+            const LayerPtr& l = c->layer(e.role);
+            ASSERT_TRUE(inTree(l, *leaf.area)) << Controller::layerName(e.role);
+            EXPECT_EQ(l->zPosition(), e.z);
+            EXPECT_EQ(l->anchorPoint(), Point(0, 0));
+            EXPECT_EQ(l->position(), Point(0, 0));
+            EXPECT_EQ(l->needsDisplayOnBoundsChange(), e.redrawOnBoundsChange);
+            EXPECT_EQ(l->delegate(), c.get());
+        }
+        EXPECT_EQ(c->contentLayer()->bounds(), Rect(0, 0, content.maxX() + 20, content.maxY() + 12));
+        EXPECT_EQ(c->selectionLayer()->bounds(), c->contentLayer()->bounds());
+        EXPECT_FALSE(c->measurementLayer());
+        // "contents" never animates; other keys take the default.
+        EXPECT_EQ(c->actionForLayer(*c->contentLayer(), LayerKeys::contents), std::optional<BasicAnimationPtr>(nullptr));
+        EXPECT_EQ(c->actionForLayer(*c->contentLayer(), LayerKeys::opacity), std::nullopt);
+    }
+}
+
+TEST(BRChartSeriesDisplayController, CollapsedFrameTakesLayersOutAndTheyComeBack)
+{
+    Leaf leaf;
+    auto c = leaf.add(waveSeries(30, BRChartDisplayTypeLine));
+    leaf.layout({0, 0, 600, 300}, c.get());
+    c->setBoundsOfLayer(c->contentLayer(), Rect(0, 0, 0, 100));
+    EXPECT_FALSE(c->contentLayer()->superlayer());
+    c->setBoundsOfLayer(c->contentLayer(), Rect(0, 0, 100, -1));
+    EXPECT_FALSE(c->contentLayer()->superlayer());
+    leaf.layout({0, 0, 600, 300}, c.get());
+    EXPECT_TRUE(inTree(c->contentLayer(), *leaf.area));
+    c->removeLayers();
+    EXPECT_TRUE(leaf.area->sublayers().empty());
+}
+
+TEST(BRChartSeriesDisplayController, PieDrawsNoGridZeroOrAverageLineAndVanishesBehind)
+{
+    // The same content with and without grid and average: only a pie draws them alike.
+    for (BRChartDisplayType type : {BRChartDisplayTypePie, BRChartDisplayTypeBar}) {
+        SCOPED_TRACE(type);
+        Leaf leaf;
+        auto series = waveSeries(12, type);
+        for (int i = 0; i < 12; ++i) series->pointAtIndex(i)->setValue(10 + i, 0); // all positive: no zero line in a bar
+        auto c = leaf.add(series);
+        leaf.layout({0, 0, 600, 300}, c.get());
+        const QImage plain = drawnLayer(*c, Role::Content);
+        leaf.preferences->setShowGridLines(true);
+        series->setDisplaysAverage(true);
+        const QImage decorated = drawnLayer(*c, Role::Content);
+        EXPECT_EQ(plain == decorated, type == BRChartDisplayTypePie);
+
+        auto other = leaf.add(waveSeries(12, BRChartDisplayTypeLine));
+        leaf.layout({0, 0, 600, 300}, other.get());
+        EXPECT_EQ(c->contentLayer()->opacity(), type == BRChartDisplayTypePie ? 0.0 : 0.25);
+    }
+}
+
+TEST(BRChartSeriesDisplayController, SeriesBehindIsDimmedUnderTheFrontOne)
+{
+    Leaf leaf;
+    auto front = leaf.add(waveSeries(30, BRChartDisplayTypeLine));
+    auto behind = leaf.add(waveSeries(30, BRChartDisplayTypeBar));
+    leaf.layout({0, 0, 600, 300}, front.get());
+    const auto opacity = [](const ControllerPtr& c, Role r) { return c->layer(r)->opacity(); };
+    EXPECT_EQ(front->contentLayer()->zPosition(), 145);
+    EXPECT_EQ(behind->contentLayer()->zPosition(), 100);
+    EXPECT_EQ(opacity(behind, Role::Content), 0.25);
+    for (Role r : {Role::VerticalAxis, Role::HorizontalAxis, Role::Selection, Role::Highlight}) {
+        EXPECT_EQ(opacity(behind, r), 0.0) << Controller::layerName(r);
+        EXPECT_EQ(opacity(front, r), 1.0) << Controller::layerName(r);
+    }
+    // The area's selected series changes.
+    front->orderOutAxesWithNewForegroundDisplayController(behind.get());
+    behind->orderInAxes();
+    EXPECT_EQ(opacity(front, Role::Content), 0.25);
+    EXPECT_EQ(front->contentLayer()->zPosition(), 100);
+    EXPECT_EQ(opacity(behind, Role::Content), 1.0);
+    EXPECT_EQ(behind->contentLayer()->zPosition(), 145);
+    EXPECT_EQ(opacity(behind, Role::VerticalAxis), 1.0);
+    EXPECT_EQ(opacity(front, Role::VerticalAxis), 0.0);
+}
+
+TEST(BRChartSeriesDisplayController, SharedHorizontalAxisShowsOnlyTheOneInUse)
+{
+    // p provides its axis to q; r has its own. Which horizontal axis layers show for each front.
+    struct Case {
+        const char* front;
+        bool p, q, r;
+    };
+    for (const Case& k : {Case{"q", true, false, false}, Case{"p", true, false, false}, Case{"r", false, false, true}}) {
+        SCOPED_TRACE(k.front);
+        Leaf leaf;
+        auto p = leaf.add(waveSeries(30, BRChartDisplayTypeLine));
+        auto q = leaf.add(waveSeries(15, BRChartDisplayTypeLine));
+        auto r = leaf.add(waveSeries(20, BRChartDisplayTypeBar));
+        q->setHorizontalAxisProvider(p);
+        p->setProvidesEffectiveHorizontalAxis(true);
+        const ControllerPtr front = k.front[0] == 'p' ? p : k.front[0] == 'q' ? q : r;
+        leaf.layout({0, 0, 600, 300}, front.get());
+        // The area places the front controller last (the provider's axis as the front one sets it).
+        front->setLayerVisibility(true, front.get());
+        EXPECT_EQ(p->horizontalAxisLayer()->opacity(), k.p ? 1.0 : 0.0);
+        EXPECT_EQ(q->horizontalAxisLayer()->opacity(), k.q ? 1.0 : 0.0);
+        EXPECT_EQ(r->horizontalAxisLayer()->opacity(), k.r ? 1.0 : 0.0);
+        EXPECT_EQ(&q->effectiveHorizontalAxis(), &p->horizontalAxis());
+        EXPECT_DOUBLE_EQ(q->horizontalAxisFactor(), 0.5); // 15 of p's 30 units
+        EXPECT_EQ(p->horizontalAxisFactor(), 1.0);
+    }
+}
+
+TEST(BRChartSeriesDisplayController, ZoomPreparesAWideDrawingClippedToTheLayer)
+{
+    Leaf leaf;
+    auto series = waveSeries(40, BRChartDisplayTypeLine);
+    auto c = leaf.add(series);
+    Rect frame(0, 0, 600, 300);
+    leaf.layout(frame, c.get());
+    frame.size.width += 400 - c->contentRect().width();
+    leaf.preferences->setHorizontalZoom(3);
+    leaf.layout(frame, c.get());
+    ASSERT_EQ(c->contentRect().width(), 400);
+    EXPECT_DOUBLE_EQ(series->drawData()->unitWidth * series->totalUnits(), 1200);
+    const auto geometry = c->contentLayerGeometryForLayer(*c->contentLayer());
+    EXPECT_EQ(geometry.clip, c->contentLayer()->bounds());
+    EXPECT_DOUBLE_EQ(geometry.rect.width(), c->contentLayer()->bounds().width() * 3);
+    EXPECT_EQ(geometry.rect.origin, Point(c->contentRect().minX() - 0.5, c->contentRect().minY() - 0.5));
+    // A series that does not zoom is prepared for its own width.
+    series->setSupportsZoom(false);
+    leaf.layout(frame, c.get());
+    EXPECT_DOUBLE_EQ(series->drawData()->unitWidth * series->totalUnits(), 400);
+}
+
+TEST(BRChartSeriesDisplayController, ReactionsRedrawOnlyTheLayersTheyTouch)
+{
+    Leaf leaf;
+    auto series = waveSeries(400, BRChartDisplayTypeLine);
+    auto c = leaf.add(series);
+    auto parked = leaf.add(waveSeries(30, BRChartDisplayTypeBar));
+    leaf.layoutForAxisWidth(400, c.get());
+    parked->setIsVisible(false);
+    const std::set<std::string> content{"chartContent"};
+    const std::set<std::string> threeLayers{"chartContent", "selection", "highlight"};
+
+    leaf.settle();
+    leaf.preferences->setShowGridLines(true);
+    EXPECT_EQ(dirtyLayers(*c), content);
+    EXPECT_TRUE(dirtyLayers(*parked).empty());
+
+    leaf.settle();
+    series->setDisplaysAverage(true);
+    EXPECT_EQ(dirtyLayers(*c), content);
+
+    leaf.settle();
+    const int64_t reductions = series->reductionCount();
+    leaf.preferences->setLineEpsilon(2.0);
+    EXPECT_EQ(series->reductionCount(), reductions + 1);
+    EXPECT_EQ(dirtyLayers(*c), threeLayers);
+
+    leaf.settle();
+    c->setHighlightPoint(BRChartPointHit{series, 5, 0});
+    EXPECT_EQ(dirtyLayers(*c), std::set<std::string>{"highlight"});
+
+    // Scrolling without synchronisation: the horizontal axis only when x changed.
+    leaf.preferences->setHorizontalZoom(2);
+    leaf.preferences->setUsesSynchronizedScrolling(false);
+    leaf.settle();
+    EXPECT_TRUE(c->setNewScrollOffset({-50, 0}));
+    auto withAxis = threeLayers;
+    withAxis.insert("horizontalAxes");
+    EXPECT_EQ(dirtyLayers(*c), withAxis);
+    leaf.settle();
+    EXPECT_FALSE(c->setNewScrollOffset({-50, 0}));
+    EXPECT_FALSE(c->setNewScrollOffset({-50, 0}, false));
+    EXPECT_TRUE(dirtyLayers(*c).empty());
+    EXPECT_TRUE(c->setNewScrollOffset({-60, 0}, false));
+    EXPECT_TRUE(dirtyLayers(*c).empty());
+}
+
+TEST(BRChartSeriesDisplayController, ControllerOnAProvidersAxisRedrawsItsContentOnlyWhenTheProviderScrolls)
+{
+    Leaf leaf;
+    auto p = leaf.add(waveSeries(30, BRChartDisplayTypeLine));
+    auto q = leaf.add(waveSeries(30, BRChartDisplayTypeLine));
+    q->setHorizontalAxisProvider(p);
+    p->setProvidesEffectiveHorizontalAxis(true);
+    leaf.preferences->setHorizontalZoom(2);
+    leaf.layoutForAxisWidth(400, p.get());
+    for (bool synchronised : {true, false}) {
+        SCOPED_TRACE(synchronised);
+        leaf.preferences->setUsesSynchronizedScrolling(synchronised);
+        leaf.settle();
+        EXPECT_TRUE(p->setNewScrollOffset({p->scrollOffset().x - 100, 0}));
+        EXPECT_EQ(dirtyLayers(*q), (std::set<std::string>{"chartContent", "selection", "highlight"}));
+        EXPECT_TRUE(dirtyLayers(*p).count("horizontalAxes"));
+        EXPECT_EQ(q->effectiveScrollOffset().x, p->scrollOffset().x);
+    }
+    // Letting go of the provider stops following it.
+    q->setHorizontalAxisProvider(nullptr);
+    leaf.settle();
+    EXPECT_TRUE(p->setNewScrollOffset({0, 0}));
+    EXPECT_TRUE(dirtyLayers(*q).empty());
+}
+
+TEST(BRChartSeriesDisplayController, ParkedControllerIgnoresEveryChange)
+{
+    Leaf leaf;
+    auto series = waveSeries(400, BRChartDisplayTypeLine);
+    auto c = leaf.add(series);
+    leaf.layoutForAxisWidth(400, c.get());
+    c->setIsVisible(false);
+    leaf.settle();
+    const int64_t reductions = series->reductionCount();
+    leaf.preferences->setShowGridLines(true);
+    leaf.preferences->setLineEpsilon(3);
+    leaf.preferences->setHorizontalZoomCenter(0.5);
+    leaf.preferences->setHorizontalZoom(2);
+    leaf.preferences->setHorizontalScrollOffsetFactor(0.5);
+    series->setDisplaysAverage(true);
+    EXPECT_TRUE(dirtyLayers(*c).empty());
+    EXPECT_EQ(series->reductionCount(), reductions);
+    EXPECT_EQ(c->scrollOffset(), Point(0, 0));
+}
+
+TEST(BRChartSeriesDisplayController, ZoomChangeKeepsTheCentreCountingFromOneWithoutAnOldValue)
+{
+    struct Case {
+        const char* name;
+        Value old;
+        double x;
+    };
+    // Axis 400 wide, centre 0.5 (c = 200), zoom now 2: x' = 2 / old × (0 − 200) + 200.
+    for (const Case& k : {Case{"none", Value(), -200}, Case{"not a number", Value(QStringLiteral("1.5")), -200},
+                          Case{"1.5", Value(1.5), 200 - 400.0 / 1.5}}) {
+        SCOPED_TRACE(k.name);
+        Leaf leaf;
+        auto c = leaf.add(waveSeries(40, BRChartDisplayTypeLine));
+        leaf.layoutForAxisWidth(400, c.get());
+        c->setHorizonalAxisCenterPoint({c->horizontalAxisPositionRect().minX() + 200, 0});
+        EXPECT_EQ(leaf.preferences->horizontalZoomCenter(), 0.5);
+        c->setIsVisible(false);
+        leaf.preferences->setHorizontalZoom(2);
+        c->setIsVisible(true);
+        ValueDictionary change;
+        change.insert(kKeyValueChangeNewKey, Value(2.0));
+        if (!k.old.isNull()) change.insert(kKeyValueChangeOldKey, k.old);
+        c->observeValueForKeyPath(QStringLiteral("horizontalZoom"), leaf.preferences.get(), change, nullptr);
+        EXPECT_DOUBLE_EQ(c->scrollOffset().x, k.x);
+    }
+}
+
+TEST(BRChartSeriesDisplayController, ZoomedContentScrollsUnderTheAxisNotOverIt)
+{
+    Leaf leaf;
+    leaf.preferences->setHorizontalZoom(3);
+    auto c = leaf.add(waveSeries(60, BRChartDisplayTypeBar));
+    leaf.layoutForAxisWidth(400, c.get());
+    c->setNewScrollOffset({-400, 0});
+    const QImage image = drawnLayer(*c, Role::Content);
+    const Rect plot = c->contentRect();
+    for (double y = plot.minY(); y < plot.maxY(); y += 1) {
+        ASSERT_FALSE(isPaintedAt(image, plot.minX() - 3, y)) << y;
+        ASSERT_FALSE(isPaintedAt(image, plot.maxX() + 3, y)) << y;
+    }
+    EXPECT_TRUE(isPaintedAt(image, plot.minX() + 2, plot.minY() + 2));
+}
