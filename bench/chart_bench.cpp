@@ -2,12 +2,16 @@
 // sample a second, the same line graphics_bench strokes) to what 1,000 pixels show, at zoom 1 and
 // 10, and the repeat with an unchanged key; then finding the point under the pointer on it. A
 // reduction runs before every redraw whose size or zoom changed, so each should stay well inside a
-// quarter of a 16 ms frame.
+// quarter of a 16 ms frame. Then the display of a zoomed line through its display controller and
+// the layer compositor: a scroll step, an inertial step of three series, a zoom animation frame.
 #include "BRFramework/chart/BRChartDataDrawer.h"
 #include "BRFramework/chart/BRChartHorizontalAxis.h"
 #include "BRFramework/chart/BRChartSeries.h"
+#include "BRFramework/chart/BRChartSeriesSelection.h"
 #include "BRFramework/chart/BRChartVerticalAxis.h"
 #include "platform/graphics/GraphicsContext.h"
+#include "platform/layers/Transaction.h"
+#include "tools/chart_display/ChartDisplayScene.h"
 
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>
@@ -126,6 +130,92 @@ BENCHMARK(BM_DrawLineContent)
     ->ArgsProduct({{1, 2}, {0, 1, 2}})
     ->ArgNames({"scale", "relief"})
     ->Unit(benchmark::kMillisecond);
+
+// The zoomed display of a long line: the 42,700-point line with its fill and zone bands in a leaf
+// of 1100 x 420 points (a plot about 1000 wide), zoom 4, a range selected and a point highlighted.
+struct ZoomedLeaf {
+    explicit ZoomedLeaf(double zoom = 4, std::shared_ptr<BRChartPreferences> preferences = nullptr)
+    {
+        if (preferences) scene.preferences = std::move(preferences);
+        scene.preferences->setHorizontalZoom(zoom);
+        auto series = chartLine();
+        series->setUnitValue(1.0);
+        series->setChartColors({platform::Color::calibratedRGB(0.2, 0.45, 0.8)});
+        series->addZone(QStringLiteral("easy"), platform::Color::calibratedRGB(0.3, 0.75, 0.3), 150);
+        series->addZone(QStringLiteral("steady"), platform::Color::calibratedRGB(0.95, 0.75, 0.2), 250);
+        series->addZone(QStringLiteral("hard"), platform::Color::calibratedRGB(0.9, 0.25, 0.2), 1000);
+        controller = scene.add(series);
+        auto selection = BRChartSeriesSelection::selectionWithSeries(series, 2000);
+        selection->setEndPoint(9000);
+        controller->selections()->push_back(selection);
+        scene.layout({0, 0, 1100, 420}, controller.get());
+        controller->setHighlightPoint(BRChartPointHit{series, 5000, 0});
+    }
+    // A scroll step of 7 points, turning back at the ends.
+    void step()
+    {
+        double minX, maxX;
+        controller->scrollOffsetLimits(minX, maxX);
+        const double x = controller->scrollOffset().x;
+        if (x + direction < minX || x + direction > maxX) direction = -direction;
+        controller->setNewScrollOffset({x + direction, 0});
+        platform::Transaction::flush();
+    }
+
+    chartdisplay::Scene scene{{1100, 420}};
+    chartdisplay::ControllerPtr controller;
+    double direction = -7;
+};
+
+// One scroll step of the zoomed line: the content, selection, highlight and horizontal axis
+// redrawn as the step asks, and the changed part of the view composited, at scale 1 and 2. The
+// goal is 8 ms at 1x and 16 ms at 2x (a frame at 60 and at 30 frames a second).
+void BM_ScrollStepZoomedLine(benchmark::State& state)
+{
+    const double scale = double(state.range(0));
+    ZoomedLeaf leaf;
+    leaf.scene.render(scale);
+    const uint64_t draws = leaf.scene.compositor.contentDrawCount();
+    for (auto _ : state) {
+        leaf.step();
+        benchmark::DoNotOptimize(leaf.scene.render(scale));
+    }
+    state.counters["layerDrawsPerStep"] =
+        double(leaf.scene.compositor.contentDrawCount() - draws) / double(std::max<int64_t>(1, state.iterations()));
+}
+BENCHMARK(BM_ScrollStepZoomedLine)->Arg(1)->Arg(2)->ArgName("scale")->Unit(benchmark::kMillisecond);
+
+// One step of inertial scrolling with three zoomed series of one chart in three leaves scrolling
+// together, all three drawn at scale 1 (the step timer fires every 25 ms).
+void BM_InertialStepThreeSeries(benchmark::State& state)
+{
+    auto preferences = std::make_shared<BRChartPreferences>();
+    std::vector<std::unique_ptr<ZoomedLeaf>> leaves;
+    for (int i = 0; i < 3; ++i) leaves.push_back(std::make_unique<ZoomedLeaf>(4, preferences));
+    for (auto& leaf : leaves) leaf->scene.render(1);
+    for (auto _ : state) {
+        leaves.front()->step();
+        for (auto& leaf : leaves) benchmark::DoNotOptimize(leaf->scene.render(1));
+    }
+}
+BENCHMARK(BM_InertialStepThreeSeries)->Unit(benchmark::kMillisecond);
+
+// One frame of a zoom animation of the line: a new zoom (labels, reduction and drawing coordinates
+// again, the scroll offset kept about the centre), then the redraw at scale 1.
+void BM_ZoomAnimationFrame(benchmark::State& state)
+{
+    ZoomedLeaf leaf(3);
+    leaf.scene.preferences->setHorizontalZoomCenter(0.5);
+    leaf.scene.render(1);
+    double zoom = 3;
+    for (auto _ : state) {
+        zoom = zoom >= 4 ? 3 : zoom + 0.05;
+        leaf.scene.preferences->setHorizontalZoom(zoom);
+        platform::Transaction::flush();
+        benchmark::DoNotOptimize(leaf.scene.render(1));
+    }
+}
+BENCHMARK(BM_ZoomAnimationFrame)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
