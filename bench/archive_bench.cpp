@@ -1,12 +1,14 @@
 // Keyed archive of a synthetic track: 36,000 points, each with a nested coordinate object, a date
 // and six optional numbers; written and read with and without zlib. The decode time is compared
 // with the time zlib takes to inflate the compressed archive (counter "vs_inflate" on the
-// unarchive benchmarks: decode time / inflate time).
+// unarchive benchmarks: decode time / inflate time). The reference is zlib's own one-call
+// inflate; the store's inflate (BM_Inflate, BM_UnarchiveZlib) may use a faster library.
 #include "platform/foundation/Compression.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 
 #include <benchmark/benchmark.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <optional>
@@ -132,6 +134,18 @@ Value decode(const QByteArray& bytes)
     return v;
 }
 
+// zlib's inflate in one call into a buffer of the known size: the fastest zlib offers.
+QByteArray zlibReferenceInflate(const QByteArray& c)
+{
+    QByteArray out(archived().size(), Qt::Uninitialized);
+    uLongf length = uLongf(out.size());
+    if (uncompress(reinterpret_cast<Bytef*>(out.data()), &length, reinterpret_cast<const Bytef*>(c.constData()),
+                   uLong(c.size())) != Z_OK ||
+        length != uLongf(out.size()))
+        std::abort();
+    return out;
+}
+
 // Seconds zlib needs to inflate the compressed archive (best of a few runs).
 double inflateSeconds()
 {
@@ -139,7 +153,7 @@ double inflateSeconds()
         double b = 1e9;
         for (int i = 0; i < 10; ++i) {
             const auto t0 = std::chrono::steady_clock::now();
-            benchmark::DoNotOptimize(zlibInflate(compressed()));
+            benchmark::DoNotOptimize(zlibReferenceInflate(compressed()));
             b = std::min(b, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
         }
         return b;
@@ -164,6 +178,13 @@ void BM_ArchiveZlib(benchmark::State& state)
 {
     const Value& t = track();
     for (auto _ : state) benchmark::DoNotOptimize(zlibDeflate(KeyedArchiver::archivedData(t, u"track")));
+    setSizes(state);
+}
+
+void BM_InflateZlibReference(benchmark::State& state)
+{
+    const QByteArray& c = compressed();
+    for (auto _ : state) benchmark::DoNotOptimize(zlibReferenceInflate(c));
     setSizes(state);
 }
 
@@ -204,6 +225,7 @@ void BM_UnarchiveZlib(benchmark::State& state)
 
 BENCHMARK(BM_Archive)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArchiveZlib)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InflateZlibReference)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Inflate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Unarchive)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnarchiveZlib)->Unit(benchmark::kMillisecond);

@@ -11,6 +11,10 @@ namespace platform {
 // deflate data, Adler-32 trailer) and the gzip format (RFC 1952: ten-byte header, deflate data,
 // CRC-32 and size trailer).
 //
+// A zlib stream is inflated whole by libdeflate, which reads the same streams about twice as fast;
+// zlib's streaming inflate takes over when that fails, so the errors are zlib's. Every function here
+// may be called from several threads at once.
+//
 // Inflating takes a bound on the size of the result: a stream that would inflate beyond it fails
 // with an error instead of exhausting memory. Corrupt, truncated or trailing-garbage input fails
 // too; on failure the result is empty and *error says why.
@@ -35,5 +39,11 @@ std::optional<QByteArray> zlibInflate(const QByteArray& data, qsizetype maxSize 
 std::optional<QByteArray> gzipDeflate(const QByteArray& data, int level = -1, Error* error = nullptr);
 std::optional<QByteArray> gzipInflate(const QByteArray& data, qsizetype maxSize = kDefaultInflateLimit,
                                       Error* error = nullptr);
+
+namespace compression_detail {
+// zlib's streaming inflate of a zlib stream alone, the reference the whole-buffer path is checked
+// against (tests and the fuzz target compare the two).
+std::optional<QByteArray> zlibInflateStreaming(const QByteArray& data, qsizetype maxSize, Error* error = nullptr);
+} // namespace compression_detail
 
 } // namespace platform

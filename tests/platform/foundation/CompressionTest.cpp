@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <QRandomGenerator>
+#include <zlib.h>
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -121,5 +122,48 @@ TEST(Compression, InflatingStopsAtTheBound)
         auto exact = codec.inflate(bomb, zeros.size(), nullptr);
         ASSERT_TRUE(exact);
         EXPECT_EQ(exact->size(), zeros.size());
+    }
+}
+
+// zlib streams inflate whole through a second library; its answer must be zlib's byte for byte,
+// whatever window, level or strategy wrote the stream, and whether the first output guess fits.
+TEST(Compression, WholeBufferInflateEqualsZlibsStreaming)
+{
+    QByteArray text;
+    for (int i = 0; i < 40000; ++i) text += QByteArray::number(i * 7919 % 10007) + (i % 13 ? ',' : '\n');
+    // Matches 32 KiB back: the farthest distance a stream may use.
+    const QByteArray far = randomBytes(32 << 10) + randomBytes(32 << 10);
+    const QByteArray inputs[] = {QByteArray("x"), text, randomBytes(100000), far, QByteArray(5 << 20, 'z')};
+    struct Writer {
+        int level, windowBits, strategy;
+    };
+    const Writer writers[] = {{0, 15, Z_DEFAULT_STRATEGY}, {1, 15, Z_DEFAULT_STRATEGY}, {6, 15, Z_DEFAULT_STRATEGY},
+                              {9, 15, Z_DEFAULT_STRATEGY}, {6, 9, Z_DEFAULT_STRATEGY},  {6, 15, Z_FIXED},
+                              {6, 15, Z_HUFFMAN_ONLY},     {6, 15, Z_RLE},              {6, 15, Z_FILTERED}};
+    for (const QByteArray& input : inputs) {
+        for (const Writer& w : writers) {
+            SCOPED_TRACE(testing::Message() << "size " << input.size() << " level " << w.level << " window "
+                                            << w.windowBits << " strategy " << w.strategy);
+            z_stream strm{};
+            ASSERT_EQ(deflateInit2(&strm, w.level, Z_DEFLATED, w.windowBits, 8, w.strategy), Z_OK);
+            QByteArray packed(qsizetype(deflateBound(&strm, uLong(input.size()))), Qt::Uninitialized);
+            strm.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.constData()));
+            strm.avail_in = uInt(input.size());
+            strm.next_out = reinterpret_cast<Bytef*>(packed.data());
+            strm.avail_out = uInt(packed.size());
+            ASSERT_EQ(deflate(&strm, Z_FINISH), Z_STREAM_END);
+            packed.resize(qsizetype(strm.total_out));
+            deflateEnd(&strm);
+
+            const auto streamed = compression_detail::zlibInflateStreaming(packed, input.size());
+            ASSERT_TRUE(streamed);
+            ASSERT_EQ(*streamed, input);
+            const auto whole = zlibInflate(packed, input.size());
+            ASSERT_TRUE(whole);
+            EXPECT_EQ(*whole, input);
+            Error error;
+            EXPECT_FALSE(zlibInflate(packed, input.size() - 1, &error));
+            EXPECT_EQ(error.code, kCompressionTooLarge);
+        }
     }
 }
