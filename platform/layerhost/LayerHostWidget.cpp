@@ -21,24 +21,6 @@ namespace platform {
 
 namespace {
 
-Qt::CursorShape cursorShape(Cursor cursor)
-{
-    switch (cursor) {
-    case Cursor::Arrow: return Qt::ArrowCursor;
-    case Cursor::PointingHand: return Qt::PointingHandCursor;
-    // Qt has no shapes for resizing one way only: the both-ways shape of the axis stands in.
-    case Cursor::ResizeLeftRight:
-    case Cursor::ResizeLeft:
-    case Cursor::ResizeRight: return Qt::SizeHorCursor;
-    case Cursor::ResizeUpDown:
-    case Cursor::ResizeUp:
-    case Cursor::ResizeDown: return Qt::SizeVerCursor;
-    case Cursor::OpenHand: return Qt::OpenHandCursor;
-    case Cursor::ClosedHand: return Qt::ClosedHandCursor;
-    }
-    return Qt::ArrowCursor;
-}
-
 bool runDrag(QDrag& drag) { return drag.exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction) != Qt::IgnoreAction; }
 
 // A dash in place of the check mark, for items in a mixed state.
@@ -86,6 +68,24 @@ void fillMenu(QMenu& menu, const PopupMenu& description, std::map<QAction*, std:
 }
 
 } // namespace
+
+Qt::CursorShape cursorShape(Cursor cursor)
+{
+    switch (cursor) {
+    case Cursor::Arrow: return Qt::ArrowCursor;
+    case Cursor::PointingHand: return Qt::PointingHandCursor;
+    // Qt has no shapes for resizing one way only: the both-ways shape of the axis stands in.
+    case Cursor::ResizeLeftRight:
+    case Cursor::ResizeLeft:
+    case Cursor::ResizeRight: return Qt::SizeHorCursor;
+    case Cursor::ResizeUpDown:
+    case Cursor::ResizeUp:
+    case Cursor::ResizeDown: return Qt::SizeVerCursor;
+    case Cursor::OpenHand: return Qt::OpenHandCursor;
+    case Cursor::ClosedHand: return Qt::ClosedHandCursor;
+    }
+    return Qt::ArrowCursor;
+}
 
 // The widget's side of HostServices, kept apart so that its names do not hide QWidget's.
 class LayerHostWidget::Services final : public HostServices {

@@ -14,6 +14,10 @@ class QHelpEvent;
 
 namespace platform {
 
+// The Qt cursor shape that shows a cursor kind (one-way resize kinds show the two-way shape of their
+// axis).
+Qt::CursorShape cursorShape(Cursor cursor);
+
 // A widget showing a layer tree: the root layer fills the widget, and the flip from the layers'
 // y-up coordinates to the widget's y-down ones happens here, once. Drawing goes through a
 // LayerCompositor, so each layer's drawn content is kept until the layer needs display again and
