@@ -151,10 +151,12 @@ TEST(BRCollectionViewController, RowsUnderTheTopInsetAreLaidOut)
     for (const Case& c : cases) {
         Grid g(242, 200, kTile, kGap, 100, {0, 0, c.top, 0});
         g.grid->setScrollOffset(c.offset);
+        ASSERT_FALSE(g.shownIndexes().empty());
         EXPECT_EQ(g.shownIndexes().front(), c.firstShown) << c.top << " " << c.offset;
     }
     Grid g(242, 200, kTile, kGap, 100, {0, 0, 40, 0});
     g.grid->setScrollOffset(60);
+    ASSERT_NE(g.tileAt(0), nullptr);
     EXPECT_EQ(g.tileAt(0)->layer()->position().y, 180); // its lower 20 points lie under the inset
 }
 
