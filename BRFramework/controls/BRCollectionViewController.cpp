@@ -273,7 +273,7 @@ void BRCollectionViewController::observeValueForKeyPath(const QString&, Object* 
 
 std::unique_ptr<BRCollectionViewItem> BRCollectionViewController::makeCollectionViewItem()
 {
-    auto item = std::make_unique<BRCollectionViewItem>(*this, *m_containerLayer, m_itemSize);
+    auto item = std::make_unique<BRCollectionViewItem>(markerPreferences(), *m_containerLayer, m_itemSize);
     item->layer()->setDelegate(this);
     return item;
 }

@@ -1,11 +1,10 @@
 #include "BRFramework/controls/BRCollectionViewItem.h"
 
 #include "BRFramework/BRLayerTree.h"
-#include "BRFramework/controls/BRCollectionViewController.h"
 
-BRCollectionViewItem::BRCollectionViewItem(BRCollectionViewController& owner, platform::Layer& parentLayer,
-                                           platform::Size size)
-    : m_owner(owner), m_layer(std::make_shared<BRCollectionItemLayer>())
+BRCollectionViewItem::BRCollectionViewItem(std::shared_ptr<const BRMarkerPreferences> badgePreferences,
+                                           platform::Layer& parentLayer, platform::Size size)
+    : m_badgePreferences(std::move(badgePreferences)), m_layer(std::make_shared<BRCollectionItemLayer>())
 {
     m_layer->setZPosition(5);
     m_layer->setBounds(platform::Rect({0, 0}, size));
@@ -28,7 +27,7 @@ void BRCollectionViewItem::setBadge(const QString& text)
         return;
     }
     if (!m_badgeMarker)
-        m_badgeMarker = std::make_shared<BRCollectionBadgeMarker>(m_owner.markerPreferences(), m_layer.get(), 10.0);
+        m_badgeMarker = std::make_shared<BRCollectionBadgeMarker>(m_badgePreferences, m_layer.get(), 10.0);
     m_badgeMarker->setBadgeText(text);
     m_badgeMarker->moveIntoPlaceWithAnimation(false);
 }

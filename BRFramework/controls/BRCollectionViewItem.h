@@ -6,8 +6,6 @@
 
 #include <memory>
 
-class BRCollectionViewController;
-
 // The layer of one collection tile: which arranged object it shows and at which index, and how
 // often it drew since it began to show that object. Anchor point (0, 0): its position is its
 // bottom-left corner in the grid's container layer.
@@ -43,16 +41,17 @@ private:
 };
 
 // One tile of the collection grid: its layer (z position 5, added to the grid's container) and
-// its badge. The grid's controller owns its tiles; a tile that goes clears its layer's delegate
-// and takes the layer out of the tree, and its badge with it.
+// its badge, whose text styles come from badgePreferences (the grid's controller). The controller
+// owns its tiles; a tile that goes clears its layer's delegate and takes the layer out of the
+// tree, and its badge with it.
 class BRCollectionViewItem {
 public:
-    BRCollectionViewItem(BRCollectionViewController& owner, platform::Layer& parentLayer, platform::Size size);
+    BRCollectionViewItem(std::shared_ptr<const BRMarkerPreferences> badgePreferences, platform::Layer& parentLayer,
+                         platform::Size size);
     ~BRCollectionViewItem();
     BRCollectionViewItem(const BRCollectionViewItem&) = delete;
     BRCollectionViewItem& operator=(const BRCollectionViewItem&) = delete;
 
-    BRCollectionViewController& owner() const { return m_owner; }
     const std::shared_ptr<BRCollectionItemLayer>& layer() const { return m_layer; }
     const std::shared_ptr<BRCollectionBadgeMarker>& badgeMarker() const { return m_badgeMarker; }
     // A text shows the badge in the tile's top-left corner (made on first use, z position 10 in
@@ -60,7 +59,7 @@ public:
     void setBadge(const QString& text);
 
 private:
-    BRCollectionViewController& m_owner;
+    std::shared_ptr<const BRMarkerPreferences> m_badgePreferences;
     std::shared_ptr<BRCollectionItemLayer> m_layer;
     std::shared_ptr<BRCollectionBadgeMarker> m_badgeMarker;
 };
