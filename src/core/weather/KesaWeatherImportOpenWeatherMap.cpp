@@ -6,7 +6,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/TextTable.h"
 #include "platform/foundation/UserDefaults.h"
-#include "src/core/services/BRWeatherForecastManager.h"
+#include "src/core/weather/BRWeatherForecastManager.h"
 #include "platform/keyring/SecretStore.h"
 #include "src/core/settings/AppPreferences.h"
 #include "src/core/units/DistanceValueTransformer.h"

@@ -5,7 +5,7 @@
 #include "src/core/charts/KesaDataCruncherSeriesSource.h"
 #include "src/core/model/KesaAthlete.h"
 #include "src/core/model/KesaAthleteWeightHistoryItem.h"
-#include "src/core/services/BRWeatherForecastManager.h"
+#include "src/core/weather/BRWeatherForecastManager.h"
 #include "platform/keyring/SecretStore.h"
 #include "src/core/store/KesaActivityTypes.h"
 #include "src/core/store/RecordingTestSupport.h"

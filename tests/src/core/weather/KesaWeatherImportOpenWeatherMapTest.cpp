@@ -1,7 +1,7 @@
 #include "src/core/weather/KesaWeatherImportOpenWeatherMap.h"
 
 #include "platform/foundation/JsonValue.h"
-#include "src/core/services/BRWeatherForecastManager.h"
+#include "src/core/weather/BRWeatherForecastManager.h"
 #include "platform/keyring/SecretStore.h"
 #include "support/LocalHttpServer.h"
 #include "support/TestSupport.h"

@@ -1,6 +1,6 @@
 #include "src/core/model/Activity.h"
 #include "src/core/model/KesaWeatherData.h"
-#include "src/core/services/BRWeatherForecastManager.h"
+#include "src/core/weather/BRWeatherForecastManager.h"
 #include "platform/keyring/SecretStore.h"
 
 #include "BRFramework/map/BRMapCoordinate.h"

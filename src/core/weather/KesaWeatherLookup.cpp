@@ -4,7 +4,7 @@
 
 #include "BRFramework/map/BRMapCoordinate.h"
 #include "platform/foundation/Log.h"
-#include "src/core/services/BRWeatherForecastManager.h"
+#include "src/core/weather/BRWeatherForecastManager.h"
 
 namespace {
 

@@ -12,7 +12,7 @@ using platform::ValueDictionary;
 
 namespace {
 
-std::optional<double> number(const Value& v)
+std::optional<double> entryNumber(const Value& v)
 {
     if (v.isInt() || v.isDouble()) return v.toDouble();
     return std::nullopt;
@@ -26,7 +26,7 @@ const ValueDictionary* dictionary(const ValueDictionary& in, const char* key)
 
 std::optional<double> memberNumber(const ValueDictionary* in, const char* key)
 {
-    return in ? number(in->value(QString::fromLatin1(key))) : std::nullopt;
+    return in ? entryNumber(in->value(QString::fromLatin1(key))) : std::nullopt;
 }
 
 // The number under "v" of a grouped value.
@@ -70,7 +70,7 @@ QString plainCondition(const ValueDictionary& entry)
 KesaWeatherDataPtr KesaWeatherData::weatherDataWithOpenWeatherMapJSON(const ValueDictionary& entry,
                                                                       bool isGroupedDictionary)
 {
-    const std::optional<double> seconds = number(entry.value(QStringLiteral("dt")));
+    const std::optional<double> seconds = entryNumber(entry.value(QStringLiteral("dt")));
     if (!seconds || !std::isfinite(*seconds)) return nullptr;
 
     std::optional<double> kelvin, humidity, speed, angle, gust;

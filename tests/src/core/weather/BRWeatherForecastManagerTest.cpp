@@ -1,4 +1,4 @@
-#include "src/core/services/BRWeatherForecastManager.h"
+#include "src/core/weather/BRWeatherForecastManager.h"
 #include "platform/keyring/SecretStore.h"
 
 #include "platform/foundation/UserDefaults.h"

@@ -1,4 +1,4 @@
-#include "src/core/services/BRWeatherForecastManager.h"
+#include "src/core/weather/BRWeatherForecastManager.h"
 
 #include "BRFramework/map/BRMapCoordinate.h"
 #include "platform/foundation/Format.h"
