@@ -5,6 +5,7 @@
 
 #include "src/core/model/KesaWeatherData.h"
 #include "src/core/weather/KesaWeatherImportOpenWeatherMap.h"
+#include "src/core/weather/KesaWeatherStations.h"
 
 #include "platform/foundation/JsonValue.h"
 
@@ -33,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const bool grouped : {false, true}) {
         const auto history = Client::weatherConditionsWithJSON(*answer, grouped);
         (void)Client::nearestWeatherDataIndexFromHistory(history, platform::Date(0));
-        if (answer->isDictionary()) (void)KesaWeatherData::weatherDataWithOpenWeatherMapJSON(answer->toDictionary(), grouped);
+        if (answer->isDictionary()) (void)kesaweather::weatherDataWithOpenWeatherMapJSON(answer->toDictionary(), grouped);
     }
     return 0;
 }

@@ -471,16 +471,6 @@ public:
     KesaActivitySegmentPtr segmentOfType(int32_t type, double units) const;
     QString debugDescription() const;
 
-    // --- Weather lookup (Activity+Weather.cpp; any thread, the record changes on the main thread) ---
-    // The start location when start and end are stored, else the city of the full region
-    // information from the region index; null when either step finds nothing.
-    BRMapCoordinatePtr mapCoordinateForWeatherInformation() const;
-    // Replaces the weather record from the service's answer for the date and place. True when a
-    // request was sent (none without a date, a place, or a configured service).
-    bool gatherWeatherInformation();
-    // Fills only missing values, at the start location; nothing when the record is complete.
-    bool completeMissingWeatherInformation();
-
     // --- Copying ---
     void copyStaticPropertiesFrom(const Activity& other);
     void copyAllPropertiesFrom(const Activity& other);

@@ -1,12 +1,10 @@
 #pragma once
 
 #include "platform/foundation/Date.h"
-#include "platform/foundation/Error.h"
 #include "platform/foundation/Observable.h"
 
 #include <QString>
 #include <QStringList>
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -14,8 +12,6 @@ namespace platform {
 class KeyedArchiver;
 class KeyedUnarchiver;
 }
-class BRMapCoordinate;
-struct BRHTTPResponse;
 class KesaWeatherData;
 using KesaWeatherDataPtr = std::shared_ptr<KesaWeatherData>;
 
@@ -122,27 +118,8 @@ public:
     // nothing either, but is an answer.
     bool setForecastIOWeatherInformation(const platform::Value& answer, KesaWeatherUpdateMode mode);
 
-    // Asks the shared forecast client (BRWeatherForecastManager) for the weather at the coordinate
-    // and moment and applies the answer in the mode, on the main thread, when it arrives; then the
-    // success callback gets the answer. A failed request, or an answer without its "currently"
-    // block, is logged ("Weather Import: Something went wrong: ..."), leaves the record unchanged
-    // and goes to the failure callback. The pending lookup holds on to the record. False when no
-    // request was made (no key or no service address configured, or a record not held by a
-    // shared_ptr): then neither callback runs. May be called on any thread.
-    using LookupSuccess = std::function<void(const platform::Value& answer)>;
-    using LookupFailure = std::function<void(const platform::Error& error, const std::optional<BRHTTPResponse>& response)>;
-    bool gatherWeatherInformationForLocation(const BRMapCoordinate& coordinate, platform::Date timestamp,
-                                             KesaWeatherUpdateMode mode, LookupSuccess success = {},
-                                             LookupFailure failure = {});
     // Condition, temperature, wind speed and humidity present, and an angle unless windless.
     bool hasAllForecastIOSuppliedWeatherData() const;
-
-    // A record from one entry of the weather-station service (KesaWeatherData+Stations.cpp): a plain
-    // entry ("main", "wind", "weather", "clouds") or a grouped one (each value under "v", no
-    // condition). Temperatures arrive in kelvin, speeds in m/s. Null without "dt" or without any
-    // value; members of the wrong kind count as missing.
-    static KesaWeatherDataPtr weatherDataWithOpenWeatherMapJSON(const platform::ValueDictionary& entry,
-                                                                bool isGroupedDictionary);
 
     void encodeWithCoder(platform::KeyedArchiver& coder) const;
     bool initWithCoder(platform::KeyedUnarchiver& coder);
@@ -159,9 +136,3 @@ private:
     bool m_forceHasWeatherInformation = false;
     platform::Object* m_activity = nullptr;
 };
-
-// Condition keys of the weather-station service's numeric condition codes ("light " or "heavy "
-// in front where the code says so); null for a code without a key.
-QString KesaWeatherConditionFromOpenWeatherMapCode(int64_t code);
-// Condition keys of cloud-cover codes ("few", "bkn", ...; any case); null for unknown codes.
-QString KesaWeatherConditionFromCloudCode(const QString& code);

@@ -19,6 +19,7 @@
 #include "src/core/store/KesaDataZonesDistributionIndex.h"
 #include "src/core/store/KesaEquipment.h"
 #include "src/core/store/KesaSegments.h"
+#include "src/core/weather/KesaActivityWeather.h"
 
 namespace {
 
@@ -199,7 +200,7 @@ void KesaData::upgradeNetworkSyncActivity(Activity& activity)
     if (activity.startLocation() && activity.endLocation()) return;
     if (const TrackPointVector* track = activity.track()) activity.recalculateExtentsAndStartEndLocationUsingTrack(*track);
     activity.updateRegionInformation(false, activity.trackPoints());
-    if (!activity.weatherData()->hasAnyWeatherInformation()) activity.gatherWeatherInformation();
+    if (!activity.weatherData()->hasAnyWeatherInformation()) kesaweather::gatherWeatherInformation(activity);
 }
 
 void KesaData::addKesaData(KesaData& collector, bool addEstimatedPower)

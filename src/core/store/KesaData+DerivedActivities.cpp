@@ -12,6 +12,7 @@
 #include "src/core/store/KesaActivityMerger.h"
 #include "src/core/store/KesaEquipment.h"
 #include "src/core/store/KesaSegments.h"
+#include "src/core/weather/KesaActivityWeather.h"
 
 #include <algorithm>
 #include <cmath>
@@ -143,7 +144,7 @@ ActivityPtr KesaData::createActivityByDuplicatingActivity(Activity& activity, pl
     ActivityPtr copy = internalCreateActivityByUsingTrackFromActivity(
         activity, 0, int64_t(activity.trackPoints().size()), date, true);
     internalAddClonedActivities({copy});
-    if (copy->startLocation()) copy->gatherWeatherInformation();
+    if (copy->startLocation()) kesaweather::gatherWeatherInformation(*copy);
     return copy;
 }
 

@@ -12,6 +12,7 @@
 #include "src/core/store/KesaDataZonesDistributionIndex.h"
 #include "src/core/store/KesaEquipment.h"
 #include "src/core/store/KesaSegments.h"
+#include "src/core/weather/KesaActivityWeather.h"
 
 #include <algorithm>
 
@@ -285,5 +286,5 @@ void KesaData::startSegmentsUpgradeTask()
 void KesaData::gatherWeatherInformation()
 {
     for (const ActivityPtr& activity : m_activities)
-        if (!activity->weatherData()->hasCondition()) activity->gatherWeatherInformation();
+        if (!activity->weatherData()->hasCondition()) kesaweather::gatherWeatherInformation(*activity);
 }

@@ -1,43 +1,49 @@
-// Looking up an activity's weather: where (the start location, else the city of its region) and
-// when (its date).
-
-#include "src/core/model/Activity.h"
+#include "src/core/weather/KesaActivityWeather.h"
 
 #include "BRFramework/map/BRMapCity.h"
 #include "BRFramework/map/BRMapCountry.h"
 #include "BRFramework/map/BRMapCountryDivision.h"
-#include "BRFramework/map/BRMapCoordinate.h"
+#include "src/core/model/Activity.h"
+#include "src/core/weather/KesaWeatherLookup.h"
 
-BRMapCoordinatePtr Activity::mapCoordinateForWeatherInformation() const
+namespace {
+
+BRMapCoordinatePtr startCoordinate(const Activity& activity)
 {
-    if (hasStartEndLocation()) {
-        const GeoCoordinatePtr start = startLocation();
-        return BRMapCoordinate::mapCoordinateWithLatitude(start->latitude(), start->longitude(), start->altitude());
-    }
-    if (!hasFullRegionInformation()) return nullptr;
+    const GeoCoordinatePtr start = activity.startLocation();
+    return BRMapCoordinate::mapCoordinateWithLatitude(start->latitude(), start->longitude(), start->altitude());
+}
+
+} // namespace
+
+BRMapCoordinatePtr kesaweather::mapCoordinateForWeatherInformation(const Activity& activity)
+{
+    if (activity.hasStartEndLocation()) return startCoordinate(activity);
+    if (!activity.hasFullRegionInformation()) return nullptr;
     const BRMapCountryIndexPtr index = BRMapCountryIndex::sharedIndex();
     if (!index) return nullptr;
-    const BRMapCountryPtr country = index->countryWithCode(m_regionInfoCountryCode);
+    const BRMapCountryPtr country = index->countryWithCode(activity.regionInfoCountryCode());
     if (!country) return nullptr;
-    const BRMapCountryDivisionPtr division = country->divisionWithName(m_regionInfoDivision);
+    const BRMapCountryDivisionPtr division = country->divisionWithName(activity.regionInfoDivision());
     if (!division) return nullptr;
-    const BRMapCityPtr city = division->cityNamed(m_regionInfoCity);
+    const BRMapCityPtr city = division->cityNamed(activity.regionInfoCity());
     return city ? city->coordinate() : nullptr;
 }
 
-bool Activity::gatherWeatherInformation()
+bool kesaweather::gatherWeatherInformation(Activity& activity)
 {
-    if (!m_date) return false;
-    const BRMapCoordinatePtr coordinate = mapCoordinateForWeatherInformation();
+    if (!activity.date()) return false;
+    const BRMapCoordinatePtr coordinate = mapCoordinateForWeatherInformation(activity);
     if (!coordinate) return false;
-    return m_weatherData->gatherWeatherInformationForLocation(*coordinate, *m_date, KesaWeatherUpdateModeReplaceAll);
+    return gatherWeatherInformationForLocation(activity.weatherData(), *coordinate, *activity.date(),
+                                               KesaWeatherUpdateModeReplaceAll);
 }
 
-bool Activity::completeMissingWeatherInformation()
+bool kesaweather::completeMissingWeatherInformation(Activity& activity)
 {
-    if (m_weatherData->hasAllForecastIOSuppliedWeatherData() || !hasStartEndLocation() || !m_date) return false;
-    const GeoCoordinatePtr start = startLocation();
-    const BRMapCoordinatePtr coordinate =
-        BRMapCoordinate::mapCoordinateWithLatitude(start->latitude(), start->longitude(), start->altitude());
-    return m_weatherData->gatherWeatherInformationForLocation(*coordinate, *m_date, KesaWeatherUpdateModeFillMissing);
+    if (activity.weatherData()->hasAllForecastIOSuppliedWeatherData() || !activity.hasStartEndLocation() ||
+        !activity.date())
+        return false;
+    return gatherWeatherInformationForLocation(activity.weatherData(), *startCoordinate(activity), *activity.date(),
+                                               KesaWeatherUpdateModeFillMissing);
 }

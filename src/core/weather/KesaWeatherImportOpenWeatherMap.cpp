@@ -7,6 +7,7 @@
 #include "platform/foundation/TextTable.h"
 #include "platform/foundation/UserDefaults.h"
 #include "src/core/weather/BRWeatherForecastManager.h"
+#include "src/core/weather/KesaWeatherStations.h"
 #include "platform/keyring/SecretStore.h"
 #include "src/core/settings/AppPreferences.h"
 #include "src/core/units/DistanceValueTransformer.h"
@@ -109,7 +110,7 @@ NodePtr KesaWeatherImportOpenWeatherMapNode::cityOpenWeatherMapNodeForCoordinate
     std::optional<double> distance = number(json.value(QStringLiteral("distance")));
     if (!distance && where) distance = coordinate.distanceTo(*where);
     return std::make_shared<KesaWeatherImportOpenWeatherMapNode>(
-        id, name.toString(), true, std::move(where), distance, KesaWeatherData::weatherDataWithOpenWeatherMapJSON(json, false));
+        id, name.toString(), true, std::move(where), distance, kesaweather::weatherDataWithOpenWeatherMapJSON(json, false));
 }
 
 NodePtr KesaWeatherImportOpenWeatherMapNode::stationOpenWeatherMapNodeForCoordinate(const GeoCoordinate& coordinate,
@@ -130,7 +131,7 @@ NodePtr KesaWeatherImportOpenWeatherMapNode::stationOpenWeatherMapNodeForCoordin
     }
     const Value& last = json.value(QStringLiteral("last"));
     KesaWeatherDataPtr current =
-        last.isDictionary() ? KesaWeatherData::weatherDataWithOpenWeatherMapJSON(last.toDictionary(), false) : nullptr;
+        last.isDictionary() ? kesaweather::weatherDataWithOpenWeatherMapJSON(last.toDictionary(), false) : nullptr;
     return std::make_shared<KesaWeatherImportOpenWeatherMapNode>(id, name.toString(), false, std::move(where), distance,
                                                                  std::move(current));
 }
@@ -335,7 +336,7 @@ std::vector<KesaWeatherDataPtr> KesaWeatherImportOpenWeatherMap::weatherConditio
     if (!list.isArray()) return records;
     for (const Value& entry : list.toArray())
         if (entry.isDictionary())
-            if (KesaWeatherDataPtr record = KesaWeatherData::weatherDataWithOpenWeatherMapJSON(entry.toDictionary(), isGroupedDictionary))
+            if (KesaWeatherDataPtr record = kesaweather::weatherDataWithOpenWeatherMapJSON(entry.toDictionary(), isGroupedDictionary))
                 records.push_back(std::move(record));
     return records;
 }

@@ -1,6 +1,4 @@
-// Filling a weather record from the weather-forecast service.
-
-#include "src/core/model/KesaWeatherData.h"
+#include "src/core/weather/KesaWeatherLookup.h"
 
 #include "BRFramework/map/BRMapCoordinate.h"
 #include "platform/foundation/Log.h"
@@ -24,18 +22,16 @@ void logLookupFailure(const platform::Error& error)
 
 } // namespace
 
-bool KesaWeatherData::gatherWeatherInformationForLocation(const BRMapCoordinate& coordinate, platform::Date timestamp,
-                                                          KesaWeatherUpdateMode mode, LookupSuccess success,
-                                                          LookupFailure failure)
+bool kesaweather::gatherWeatherInformationForLocation(const KesaWeatherDataPtr& record, const BRMapCoordinate& coordinate,
+                                                      platform::Date timestamp, KesaWeatherUpdateMode mode,
+                                                      LookupSuccess success, LookupFailure failure)
 {
-    // The pending request keeps the record alive until its answer is handled.
-    auto self = std::static_pointer_cast<KesaWeatherData>(weak_from_this().lock());
-    if (!BR_ASSERT(self)) return false;
+    if (!record) return false;
     BRWeatherForecastManager& client = BRWeatherForecastManager::sharedManager();
     return client.retrieveWeatherForCoordinate(
         coordinate, timestamp, excludedAnswerBlocks(),
-        [self, mode, success, failure](const platform::Value& answer) {
-            if (!self->setForecastIOWeatherInformation(answer, mode)) {
+        [record, mode, success, failure](const platform::Value& answer) {
+            if (!record->setForecastIOWeatherInformation(answer, mode)) {
                 const platform::Error error(QString::fromLatin1(BRWeatherForecastManager::kErrorDomain),
                                             BRWeatherForecastManager::ErrorCannotDecode,
                                             QStringLiteral("The answer holds no current weather"));
@@ -45,7 +41,7 @@ bool KesaWeatherData::gatherWeatherInformationForLocation(const BRMapCoordinate&
             }
             if (success) success(answer);
         },
-        [self, failure](const platform::Error& error, const std::optional<BRHTTPResponse>& response) {
+        [record, failure](const platform::Error& error, const std::optional<BRHTTPResponse>& response) {
             logLookupFailure(error);
             if (failure) failure(error, response);
         });

@@ -1,6 +1,4 @@
-// Reading the weather-station service's entries into weather records, and its condition codes.
-
-#include "src/core/model/KesaWeatherData.h"
+#include "src/core/weather/KesaWeatherStations.h"
 
 #include "platform/foundation/Value.h"
 #include "src/core/units/Units.h"
@@ -67,8 +65,8 @@ QString plainCondition(const ValueDictionary& entry)
 
 } // namespace
 
-KesaWeatherDataPtr KesaWeatherData::weatherDataWithOpenWeatherMapJSON(const ValueDictionary& entry,
-                                                                      bool isGroupedDictionary)
+KesaWeatherDataPtr kesaweather::weatherDataWithOpenWeatherMapJSON(const ValueDictionary& entry,
+                                                                  bool isGroupedDictionary)
 {
     const std::optional<double> seconds = entryNumber(entry.value(QStringLiteral("dt")));
     if (!seconds || !std::isfinite(*seconds)) return nullptr;
@@ -99,7 +97,7 @@ KesaWeatherDataPtr KesaWeatherData::weatherDataWithOpenWeatherMapJSON(const Valu
         return metresPerSecond ? std::optional<double>(*metresPerSecond * units::kKilometresPerHourPerMetrePerSecond)
                                : std::nullopt;
     };
-    return weatherDataWithDate(platform::Date::fromUnixTime(*seconds), celsius, condition, QString(), kmh(speed), angle,
+    return KesaWeatherData::weatherDataWithDate(platform::Date::fromUnixTime(*seconds), celsius, condition, QString(), kmh(speed), angle,
                                kmh(gust), humidity);
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/JsonValue.h"
 #include "src/core/weather/BRWeatherForecastManager.h"
+#include "src/core/weather/KesaWeatherStations.h"
 #include "platform/keyring/SecretStore.h"
 #include "support/LocalHttpServer.h"
 #include "support/TestSupport.h"
@@ -60,7 +61,7 @@ TEST(KesaWeatherStations, ConditionCodes)
 TEST(KesaWeatherStations, EntriesBecomeRecords)
 {
     // A plain entry: kelvin to degrees, speeds kept in metres per second.
-    const auto plain = KesaWeatherData::weatherDataWithOpenWeatherMapJSON(
+    const auto plain = kesaweather::weatherDataWithOpenWeatherMapJSON(
         json(R"({"dt":1500000000,"main":{"temp":280.15,"humidity":71},"wind":{"speed":5,"deg":200,"gust":9},
                 "weather":[{"id":501,"main":"Rain"}],"clouds":{"condition":"ovc"}})"),
         false);
@@ -93,7 +94,7 @@ TEST(KesaWeatherStations, EntriesBecomeRecords)
         {"no values", R"({"dt":1,"main":{"temp":"warm"},"wind":[]})", false, false, nullptr},
     };
     for (const Case& c : cases) {
-        const auto record = KesaWeatherData::weatherDataWithOpenWeatherMapJSON(json(c.entry), c.grouped);
+        const auto record = kesaweather::weatherDataWithOpenWeatherMapJSON(json(c.entry), c.grouped);
         ASSERT_EQ(bool(record), c.made) << c.what;
         if (record) { EXPECT_EQ(record->condition(), c.condition ? QString::fromLatin1(c.condition) : QString()) << c.what; }
     }

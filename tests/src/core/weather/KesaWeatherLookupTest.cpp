@@ -1,6 +1,8 @@
 #include "src/core/model/Activity.h"
 #include "src/core/model/KesaWeatherData.h"
 #include "src/core/weather/BRWeatherForecastManager.h"
+#include "src/core/weather/KesaActivityWeather.h"
+#include "src/core/weather/KesaWeatherLookup.h"
 #include "platform/keyring/SecretStore.h"
 
 #include "BRFramework/map/BRMapCoordinate.h"
@@ -55,8 +57,8 @@ protected:
         server.body = body;
         Outcome outcome;
         const auto coordinate = BRMapCoordinate::mapCoordinateWithLatitude(47.5, 8.25, 0);
-        const bool sent = record->gatherWeatherInformationForLocation(
-            *coordinate, kWhen, mode,
+        const bool sent = kesaweather::gatherWeatherInformationForLocation(
+            record, *coordinate, kWhen, mode,
             [&outcome](const platform::Value&) { outcome = {true, true}; },
             [&outcome](const platform::Error&, const std::optional<BRHTTPResponse>&) { outcome = {true, false}; });
         EXPECT_TRUE(sent);
@@ -159,14 +161,16 @@ TEST_F(WeatherLookup, AnAnswerWithoutCurrentWeatherIsAFailureAndChangesNothing)
     for (const QString& line : g_logLines) EXPECT_FALSE(line.contains(kKey)) << qPrintable(line);
 }
 
-TEST_F(WeatherLookup, WithoutAKeyNoRequestIsMade)
+TEST_F(WeatherLookup, WithoutARecordOrAKeyNoRequestIsMade)
 {
+    const auto coordinate = BRMapCoordinate::mapCoordinateWithLatitude(47.5, 8.25, 0);
+    EXPECT_FALSE(kesaweather::gatherWeatherInformationForLocation(nullptr, *coordinate, kWhen,
+                                                                  KesaWeatherUpdateModeReplaceAll));
     client().setAPIKey(QString());
     auto record = std::make_shared<KesaWeatherData>();
-    const auto coordinate = BRMapCoordinate::mapCoordinateWithLatitude(47.5, 8.25, 0);
     bool called = false;
-    EXPECT_FALSE(record->gatherWeatherInformationForLocation(
-        *coordinate, kWhen, KesaWeatherUpdateModeReplaceAll, [&](const platform::Value&) { called = true; },
+    EXPECT_FALSE(kesaweather::gatherWeatherInformationForLocation(
+        record, *coordinate, kWhen, KesaWeatherUpdateModeReplaceAll, [&](const platform::Value&) { called = true; },
         [&](const platform::Error&, const std::optional<BRHTTPResponse>&) { called = true; }));
     testsupport::runFor(20);
     EXPECT_FALSE(called);
@@ -178,17 +182,17 @@ TEST_F(WeatherLookup, ActivitiesAskAtTheirStartOrTheirCityAndOnlyWhenSomethingIs
     server.body = fixture("clear.json");
     ActivityPtr activity = Activity::activity();
     activity->setDate(kWhen);
-    EXPECT_FALSE(activity->gatherWeatherInformation()); // nowhere
+    EXPECT_FALSE(kesaweather::gatherWeatherInformation(*activity)); // nowhere
     activity->setStartLocation(GeoCoordinate::geoCoordinateWithLatitude(46.95, 7.45, 540));
     activity->setEndLocation(GeoCoordinate::geoCoordinateWithLatitude(46.96, 7.46, 540));
-    ASSERT_TRUE(activity->gatherWeatherInformation());
+    ASSERT_TRUE(kesaweather::gatherWeatherInformation(*activity));
     ASSERT_TRUE(testsupport::runUntil([&] { return activity->weatherData()->hasCondition(); }));
     EXPECT_TRUE(server.requests.last().contains(QStringLiteral("/46.950000,7.450000,1500000000?")));
     EXPECT_TRUE(activity->weatherData()->hasAllForecastIOSuppliedWeatherData());
-    EXPECT_FALSE(activity->completeMissingWeatherInformation()); // complete already
+    EXPECT_FALSE(kesaweather::completeMissingWeatherInformation(*activity)); // complete already
 
     activity->weatherData()->setHumidity(std::nullopt);
-    ASSERT_TRUE(activity->completeMissingWeatherInformation());
+    ASSERT_TRUE(kesaweather::completeMissingWeatherInformation(*activity));
     ASSERT_TRUE(testsupport::runUntil([&] { return activity->weatherData()->hasHumidity(); }));
 
     // Without start and end locations: the city of the region, found in the region index.
@@ -199,10 +203,10 @@ TEST_F(WeatherLookup, ActivitiesAskAtTheirStartOrTheirCityAndOnlyWhenSomethingIs
     indoors->setRegionInfoCountryCode(activity->regionInfoCountryCode());
     indoors->setRegionInfoDivision(activity->regionInfoDivision());
     indoors->setRegionInfoCity(activity->regionInfoCity());
-    const BRMapCoordinatePtr city = indoors->mapCoordinateForWeatherInformation();
+    const BRMapCoordinatePtr city = kesaweather::mapCoordinateForWeatherInformation(*indoors);
     ASSERT_TRUE(city);
     EXPECT_NEAR(city->latitude(), 46.95, 0.5);
-    EXPECT_FALSE(indoors->completeMissingWeatherInformation()); // fills only at a start location
+    EXPECT_FALSE(kesaweather::completeMissingWeatherInformation(*indoors)); // fills only at a start location
     indoors->setRegionInfoCity(QStringLiteral("No such place"));
-    EXPECT_FALSE(indoors->mapCoordinateForWeatherInformation());
+    EXPECT_FALSE(kesaweather::mapCoordinateForWeatherInformation(*indoors));
 }
