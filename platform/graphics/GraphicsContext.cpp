@@ -600,6 +600,35 @@ void GraphicsContext::endTransparencyLayer()
 
 // --- images, gradients, custom drawing ---
 
+namespace {
+
+// An image whose pixels land one for one on whole device pixels (kept layer content at the screen's
+// scale, moved but not scaled) is copied as it is. Through any scale, even one that cancels the
+// image's own pixel ratio, Qt resamples span by span, and hands the spans of an image over 96 rows
+// to its thread pool and waits: 20 times slower for the layers of a panned window. false when the
+// transform or the position asks for resampling.
+bool blitPixelForPixel(QPainter& p, const QRectF& target, const QImage& image)
+{
+    const QTransform toDevice = p.deviceTransform();
+    if (toDevice.type() > QTransform::TxScale || toDevice.m11() <= 0.0 || toDevice.m22() <= 0.0) return false;
+    const QRectF pixels = toDevice.mapRect(target);
+    const QPointF origin(std::round(pixels.x()), std::round(pixels.y()));
+    constexpr double kTolerance = 1e-3;
+    if (std::fabs(pixels.width() - image.width()) > kTolerance || std::fabs(pixels.height() - image.height()) > kTolerance ||
+        std::fabs(pixels.x() - origin.x()) > kTolerance || std::fabs(pixels.y() - origin.y()) > kTolerance)
+        return false;
+    const qreal ratio = p.device() ? p.device()->devicePixelRatio() : 1.0;
+    p.save();
+    // World coordinates become device pixels: the painter's own scale by the ratio is undone.
+    p.setWorldTransform(QTransform::fromScale(1.0 / ratio, 1.0 / ratio));
+    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    p.drawImage(QRectF(origin, QSizeF(image.width(), image.height())), image, QRectF(image.rect()));
+    p.restore();
+    return true;
+}
+
+} // namespace
+
 void GraphicsContext::drawImage(const QImage& image, const Rect& destination, double fraction)
 {
     drawImage(image, destination, m_state.operation, fraction);
@@ -615,7 +644,7 @@ void GraphicsContext::drawImage(const QImage& image, const Rect& destination, Co
     drawUpright(destination, [&](QPainter& p) {
         const qreal opacity = p.opacity();
         p.setOpacity(opacity * std::clamp(fraction, 0.0, 1.0));
-        p.drawImage(target, image);
+        if (!blitPixelForPixel(p, target, image)) p.drawImage(target, image);
         p.setOpacity(opacity);
     });
     if (operation != saved) setCompositingOperation(saved);

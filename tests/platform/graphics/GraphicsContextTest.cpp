@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace platform;
 
 namespace {
@@ -207,6 +209,42 @@ TEST(GraphicsContext, ImagesDrawUprightWithOpacity)
     BitmapContext faded({4, 4}, 1.0);
     faded.context().drawImage(source, Rect(0, 0, 4, 4), CompositingOperation::Copy, 0.5);
     EXPECT_NEAR(pixelUp(faded.image(), 3, 0).alpha(), 128, 2);
+}
+
+// An image at the target's scale, placed on whole device pixels, lands pixel for pixel (the copy
+// path); anywhere else it is resampled, and at half a pixel off its pixels mix.
+TEST(GraphicsContext, ImagesAtTheTargetsScaleLandPixelForPixel)
+{
+    QImage source(6, 4, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x) source.setPixelColor(x, y, QColor(40 * x, 60 * y, 200, x == 5 ? 128 : 255));
+    source.setDevicePixelRatio(2.0);
+    struct Case {
+        double x, y, fraction;
+        bool exact;
+    };
+    const Case cases[] = {{1, 2, 1.0, true}, {1.5, 0.5, 1.0, true}, {1.25, 2, 1.0, false}, {1, 2, 0.5, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "at " << c.x << ", " << c.y << " fraction " << c.fraction);
+        BitmapContext bitmap({10, 10}, 2.0);
+        bitmap.context().drawImage(source, Rect(c.x, c.y, 3, 2), c.fraction);
+        const QImage image = bitmap.image();
+        // The image's top-left pixel sits at the rectangle's top-left corner (y up).
+        const int left = int(std::round(c.x * 2)), top = image.height() - int(std::round((c.y + 2) * 2));
+        bool same = true;
+        for (int y = 0; y < 4; ++y) {
+            for (int x = 0; x < 6; ++x) {
+                const QColor want = source.pixelColor(x, y), got = image.pixelColor(left + x, top + y);
+                if (c.fraction == 1.0) {
+                    same = same && got == want;
+                } else {
+                    EXPECT_NEAR(got.alpha(), want.alpha() * c.fraction, 2);
+                }
+            }
+        }
+        if (c.fraction == 1.0) EXPECT_EQ(same, c.exact);
+        if (c.exact) EXPECT_EQ(image.pixelColor(left - 1, top).alpha(), 0); // nothing spills over
+    }
 }
 
 TEST(GraphicsContext, PolylineAndDashes)
