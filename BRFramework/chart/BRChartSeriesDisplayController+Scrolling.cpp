@@ -97,7 +97,7 @@ bool BRChartSeriesDisplayController::setNewScrollOffset(Point offset, bool updat
     setScrollOffset(offset);
     Transaction::commit();
     if (updateDisplay) {
-        redraw({LayerRole::Content, LayerRole::Selection, LayerRole::Highlight});
+        scrollContent();
         if (offset.x != old.x) redraw({LayerRole::HorizontalAxis});
         if (offset.y != old.y) redraw({LayerRole::VerticalAxis});
     }

@@ -78,6 +78,8 @@ BRChartSeriesDisplayController::~BRChartSeriesDisplayController()
     prefs.removeObserver(this, kHorizontalZoom);
     prefs.removeObserver(this, kLineEpsilon);
     m_series->removeObserver(this, kDisplaysAverage);
+    removeStrips(LayerRole::Content);
+    removeStrips(LayerRole::Selection);
     for (const LayerPtr& layer : m_layers) {
         if (layer) layer->setDelegate(nullptr);
     }
@@ -147,6 +149,9 @@ void BRChartSeriesDisplayController::setNeedsDisplay()
 void BRChartSeriesDisplayController::redraw(std::initializer_list<LayerRole> roles)
 {
     for (LayerRole role : roles) {
+        const bool stripped = role == LayerRole::Content || role == LayerRole::Selection;
+        if (stripped) placeStrips(role, true);
+        if (stripped && drawsInStrips()) continue;
         if (const LayerPtr& l = layer(role)) l->setNeedsDisplay();
     }
     // The measurement lies over the selection and moves with it.
@@ -177,7 +182,7 @@ void BRChartSeriesDisplayController::removeFollower(BRChartSeriesDisplayControll
 void BRChartSeriesDisplayController::providerScrollOffsetDidChange()
 {
     if (!m_isVisible || !m_series->supportsZoom()) return;
-    redraw({LayerRole::Content, LayerRole::Selection, LayerRole::Highlight});
+    scrollContent();
     m_markerController->setScrollOffset(m_horizontalAxisProvider->scrollOffset());
 }
 
@@ -384,6 +389,8 @@ void BRChartSeriesDisplayController::applyLayerFrames(bool inFront, const BRChar
     else if (measurementLayer())
         measurementLayer()->removeFromSuperlayer();
     setLayerVisibility(inFront, foreground);
+    placeStrips(LayerRole::Content, true);
+    placeStrips(LayerRole::Selection, true);
 
     // didEndLayerFrameUpdate
     setNewScrollOffset(m_scrollOffset, false);
@@ -448,8 +455,11 @@ void BRChartSeriesDisplayController::setLayerVisibility(bool inFront, const BRCh
 
 std::optional<BasicAnimationPtr> BRChartSeriesDisplayController::actionForLayer(Layer& layer, const QString& key)
 {
-    (void)layer;
     if (key == LayerKeys::contents) return BasicAnimationPtr();
+    // Strips follow the scroll offset at once.
+    const Layer* parent = layer.superlayer();
+    if (parent && (parent == m_strips[0].container.get() || parent == m_strips[1].container.get()))
+        return BasicAnimationPtr();
     return std::nullopt;
 }
 
@@ -476,6 +486,13 @@ Rect BRChartSeriesDisplayController::verticalAxisFrameFromLayerBounds(const Rect
 void BRChartSeriesDisplayController::drawLayer(Layer& layer, GraphicsContext& context)
 {
     GraphicsStateSaver saver(context);
+    for (int i = 0; i < 2; ++i) {
+        for (const auto& [index, strip] : m_strips[size_t(i)].byIndex) {
+            if (strip.get() != &layer) continue;
+            drawStrip(layer, context, i == 0 ? BRChartDrawModeSeries : BRChartDrawModeSelection, index);
+            return;
+        }
+    }
     if (&layer == verticalAxisLayer().get()) {
         const Rect axis = verticalAxisFrameFromLayerBounds(layer.bounds()).offsetBy(0, m_scrollOffset.y);
         m_verticalAxis->drawVerticalAxis(context, axis, layer.bounds().offsetBy(-0.5, 0.5));
@@ -513,6 +530,8 @@ void BRChartSeriesDisplayController::clipZoomedContent(GraphicsContext& context,
 
 void BRChartSeriesDisplayController::drawContentLayer(Layer& layer, GraphicsContext& context, BRChartDrawMode mode)
 {
+    // Zoomed, the strips inside the layer draw it.
+    if (drawsInStrips()) return;
     const ContentGeometry geometry = contentLayerGeometryForLayer(layer);
     clipZoomedContent(context, layer);
     const bool seriesMode = mode == BRChartDrawModeSeries;
@@ -581,8 +600,149 @@ void BRChartSeriesDisplayController::observeValueForKeyPath(const QString& keyPa
     } else if (keyPath == kScrollOffsetFactor) {
         if (!m_series->supportsZoom()) return;
         setScrollOffsetByHorizontalScrollOffsetFactor(preferences()->horizontalScrollOffsetFactor());
-        redraw({LayerRole::Content, LayerRole::Selection, LayerRole::Highlight});
+        scrollContent();
         if (!m_horizontalAxisProvider) redraw({LayerRole::HorizontalAxis});
         m_markerController->setScrollOffset(m_scrollOffset);
+    }
+}
+
+// ---- Strips ----
+
+bool BRChartSeriesDisplayController::drawsInStrips() const { return !isPie() && effectiveHorizontalZoom() > 1.0; }
+
+const LayerPtr& BRChartSeriesDisplayController::stripContainer(LayerRole role) const
+{
+    return m_strips[role == LayerRole::Content ? 0 : 1].container;
+}
+
+void BRChartSeriesDisplayController::removeStrips(LayerRole role)
+{
+    Strips& set = strips(role);
+    if (!set.container) return;
+    for (auto& [index, strip] : set.byIndex) strip->setDelegate(nullptr);
+    set.byIndex.clear();
+    set.drawnPhase.clear();
+    set.container->removeFromSuperlayer();
+    set.container.reset();
+    // The layer draws its content itself again.
+    if (const LayerPtr& owner = layer(role)) owner->setDelegate(this);
+}
+
+void BRChartSeriesDisplayController::placeStrips(LayerRole role, bool redrawAll)
+{
+    const LayerPtr& owner = layer(role);
+    if (!owner || !drawsInStrips()) {
+        removeStrips(role);
+        return;
+    }
+    Strips& set = strips(role);
+    const double width = m_contentRect.width() + 1.0;
+    const double height = owner->bounds().height();
+    if (!set.container) {
+        set.container = Layer::layer();
+        set.container->setAnchorPoint({0, 0});
+        set.container->setMasksToBounds(true);
+        set.container->setActions({{LayerKeys::position, nullptr}, {LayerKeys::bounds, nullptr}});
+        addSublayerAndUpdateContentsScale(*owner, set.container);
+        // The strips hold the whole picture: the layer itself keeps no drawing of its own to
+        // composite under them.
+        owner->setDelegate(nullptr);
+    }
+    set.container->setPosition({m_contentRect.minX() - 0.5, 0});
+    set.container->setBounds(Rect(0, 0, width, height));
+
+    // Strip k shows [k w, (k + 1) w) of the zoomed drawing, whose start lies at the scroll offset.
+    const double offset = effectiveScrollOffset().x;
+    const auto first = int64_t(std::floor(-offset / kStripWidth));
+    const auto last = int64_t(std::floor((width - offset) / kStripWidth));
+    for (auto it = set.byIndex.begin(); it != set.byIndex.end();) {
+        if (it->first >= first && it->first <= last) {
+            ++it;
+            continue;
+        }
+        it->second->setDelegate(nullptr);
+        it->second->removeFromSuperlayer();
+        set.drawnPhase.erase(it->first);
+        it = set.byIndex.erase(it);
+    }
+    const Rect bounds(0, 0, kStripWidth, height);
+    for (int64_t index = first; index <= last; ++index) {
+        LayerPtr& strip = set.byIndex[index];
+        bool redraw = redrawAll;
+        if (!strip) {
+            strip = Layer::layer();
+            strip->setDelegate(this);
+            strip->setAnchorPoint({0, 0});
+            addSublayerAndUpdateContentsScale(*set.container, strip);
+            redraw = true;
+        }
+        if (strip->bounds() != bounds) {
+            strip->setBounds(bounds);
+            redraw = true;
+        }
+        // On a whole device pixel; a strip whose content would fall elsewhere within its pixels
+        // (a scroll by a fraction of a pixel) is drawn again.
+        const double aligned = alignedStripStart(*owner, index);
+        const double phase = stripStart(index) - aligned;
+        const auto drawn = set.drawnPhase.find(index);
+        if (drawn == set.drawnPhase.end() || std::abs(drawn->second - phase) > 1e-6) redraw = true;
+        set.drawnPhase[index] = phase;
+        strip->setPosition({aligned - (m_contentRect.minX() - 0.5), 0});
+        if (redraw) strip->setNeedsDisplay();
+    }
+}
+
+double BRChartSeriesDisplayController::stripStart(int64_t index) const
+{
+    return m_contentRect.minX() - 0.5 + effectiveScrollOffset().x + double(index) * kStripWidth;
+}
+
+double BRChartSeriesDisplayController::alignedStripStart(const Layer& owner, int64_t index) const
+{
+    const double scale = owner.contentsScale() > 0 ? owner.contentsScale() : 1.0;
+    // The small allowance keeps a start that is a whole pixel but for rounding on that pixel.
+    return std::floor(stripStart(index) * scale + 1e-9) / scale;
+}
+
+void BRChartSeriesDisplayController::scrollContent()
+{
+    for (LayerRole role : {LayerRole::Content, LayerRole::Selection}) {
+        if (drawsInStrips())
+            placeStrips(role, false);
+        else if (const LayerPtr& l = layer(role))
+            l->setNeedsDisplay();
+    }
+    for (LayerRole role : {LayerRole::Highlight, LayerRole::Measurement}) {
+        if (const LayerPtr& l = layer(role)) l->setNeedsDisplay();
+    }
+}
+
+void BRChartSeriesDisplayController::drawStrip(Layer& strip, GraphicsContext& context, BRChartDrawMode mode,
+                                               int64_t index)
+{
+    // Drawn as the owning layer would draw it, moved so that the strip's place in that layer
+    // comes to the strip's origin; the picture does not depend on the scroll offset. index only
+    // names the strip: its place is where placeStrips put it.
+    const double offset = effectiveScrollOffset().x;
+    const double stripX = m_contentRect.minX() - 0.5 + strip.position().x;
+    context.translateCTM(-stripX, 0);
+    const Rect clip(stripX, 0, kStripWidth, strip.bounds().height());
+    const Point origin{m_contentRect.minX() - 0.5 + offset, m_contentRect.minY() - 0.5 + m_scrollOffset.y};
+    const bool seriesMode = mode == BRChartDrawModeSeries;
+    if (seriesMode && preferences()->showGridLines()) {
+        // The grid across the whole strip, its dots where the grid of the whole plot has them.
+        const Rect axisBounds = verticalAxisLayer() ? verticalAxisLayer()->bounds() : Rect();
+        Rect grid = verticalAxisFrameFromLayerBounds(axisBounds);
+        const double plotLeft = std::trunc(grid.minX() + m_contentRect.minX());
+        grid.origin.x = std::trunc(stripX) - 6.0;
+        grid.size.width = kStripWidth + 12.0;
+        double phase = std::fmod(plotLeft + offset - grid.minX(), 6.0);
+        if (phase < 0) phase += 6.0;
+        m_verticalAxis->drawVerticalAxisGridInRect(context, grid, phase);
+    }
+    m_dataDrawer->drawSeries(context, *m_series, *m_verticalAxis, origin, clip, true, true, mode);
+    if (seriesMode) {
+        m_dataDrawer->drawZeroLineForAxis(context, *m_verticalAxis, origin, clip, true);
+        if (m_series->displaysAverage()) m_dataDrawer->drawAverageLineForAxis(context, *m_verticalAxis, origin, clip);
     }
 }

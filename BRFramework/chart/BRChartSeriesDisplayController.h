@@ -9,6 +9,7 @@
 #include "platform/layers/Layer.h"
 
 #include <array>
+#include <map>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -208,6 +209,19 @@ public:
     void observeValueForKeyPath(const QString& keyPath, platform::Object* object, const platform::ValueDictionary& change,
                                 const void* context) override;
 
+    // ---- Strips of zoomed content ----
+
+    // Zoomed content (not a pie) is drawn in strips of kStripWidth points of the zoomed drawing,
+    // kept as sublayers of the content and selection layers inside a container that masks them to
+    // the plot: a scroll step moves the kept strips and draws only a newly exposed one. Meanwhile
+    // those two layers have no delegate and draw nothing themselves; the strips have the
+    // controller as delegate. The width
+    // is a whole number of grid-dot periods, so every strip's dots line up with its neighbours'.
+    static constexpr double kStripWidth = 240.0;
+    bool drawsInStrips() const;
+    // The container of role's strips (Content or Selection), nullptr when not zoomed.
+    const platform::LayerPtr& stripContainer(LayerRole role) const;
+
     // ---- Highlight (set by the pointer interaction) ----
 
     const std::optional<BRChartPointHit>& highlightPoint() const { return m_highlightPoint; }
@@ -278,6 +292,24 @@ private:
     class PagingTarget;
 
     void providerScrollOffsetDidChange();
+    struct Strips {
+        platform::LayerPtr container;
+        std::map<int64_t, platform::LayerPtr> byIndex; // by index into the zoomed drawing
+        std::map<int64_t, double> drawnPhase;          // where in a pixel each strip was drawn from
+    };
+    // Where strip index of role starts in the owning layer: the exact place, and the device pixel
+    // at or left of it that the strip is placed on (so kept strips are composited unresampled).
+    double stripStart(int64_t index) const;
+    double alignedStripStart(const platform::Layer& owner, int64_t index) const;
+    Strips& strips(LayerRole role) { return m_strips[role == LayerRole::Content ? 0 : 1]; }
+    // Makes, places and drops role's strips for the current scroll offset; with redrawAll every
+    // kept strip redraws too. Takes them away when the content is not drawn in strips.
+    void placeStrips(LayerRole role, bool redrawAll);
+    void removeStrips(LayerRole role);
+    // The content moved by the scroll offset: strips are moved (or the layers redrawn), and the
+    // highlight and measurement layers redraw.
+    void scrollContent();
+    void drawStrip(platform::Layer& strip, platform::GraphicsContext& context, BRChartDrawMode mode, int64_t index);
     void makeLayers();
     bool isPie() const;
     void redraw(std::initializer_list<LayerRole> roles);
@@ -304,6 +336,7 @@ private:
     platform::Rect m_horizontalAxisPositionRect;
     double m_topBarHeight = 0.0;
     std::array<platform::LayerPtr, kLayerRoleCount> m_layers;
+    std::array<Strips, 2> m_strips; // content, selection
 
     std::optional<BRChartPointHit> m_highlightPoint;
     int64_t m_highlightSectionIndex = BRChartNotFound;

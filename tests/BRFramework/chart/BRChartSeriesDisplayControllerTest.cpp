@@ -19,9 +19,19 @@ QImage drawnLayer(Controller& c, Role role)
     return bitmap.takeImage();
 }
 
-bool isPaintedAt(const QImage& image, double x, double y)
+// The largest difference of a colour channel between two pictures of one size.
+int largestChannelDifference(const QImage& a, const QImage& b)
 {
-    return image.pixelColor(int(x), image.height() - 1 - int(y)).alpha() > 0;
+    if (a.size() != b.size()) return 256;
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        }
+    }
+    return largest;
 }
 
 bool inTree(const LayerPtr& layer, const Layer& area) { return layer && layer->superlayer() == &area; }
@@ -230,14 +240,13 @@ TEST(BRChartSeriesDisplayController, ReactionsRedrawOnlyTheLayersTheyTouch)
     c->setHighlightPoint(BRChartPointHit{series, 5, 0});
     EXPECT_EQ(dirtyLayers(*c), std::set<std::string>{"highlight"});
 
-    // Scrolling without synchronisation: the horizontal axis only when x changed.
+    // Scrolling without synchronisation: the horizontal axis only when x changed (the zoomed content
+    // moves its kept strips).
     leaf.preferences->setHorizontalZoom(2);
     leaf.preferences->setUsesSynchronizedScrolling(false);
     leaf.settle();
     EXPECT_TRUE(c->setNewScrollOffset({-50, 0}));
-    auto withAxis = threeLayers;
-    withAxis.insert("horizontalAxes");
-    EXPECT_EQ(dirtyLayers(*c), withAxis);
+    EXPECT_EQ(dirtyLayers(*c), (std::set<std::string>{"highlight", "horizontalAxes"}));
     leaf.settle();
     EXPECT_FALSE(c->setNewScrollOffset({-50, 0}));
     EXPECT_FALSE(c->setNewScrollOffset({-50, 0}, false));
@@ -260,7 +269,13 @@ TEST(BRChartSeriesDisplayController, ControllerOnAProvidersAxisRedrawsItsContent
         leaf.preferences->setUsesSynchronizedScrolling(synchronised);
         leaf.settle();
         EXPECT_TRUE(p->setNewScrollOffset({p->scrollOffset().x - 100, 0}));
-        EXPECT_EQ(dirtyLayers(*q), (std::set<std::string>{"chartContent", "selection", "highlight"}));
+        EXPECT_EQ(dirtyLayers(*q), std::set<std::string>{"highlight"});
+        // q's strips follow p's offset, each on the whole pixel at or left of its exact place.
+        for (const auto& strip : q->stripContainer(Role::Content)->sublayers()) {
+            const double shift = std::remainder(p->scrollOffset().x - strip->position().x, Controller::kStripWidth);
+            EXPECT_GE(shift, 0);
+            EXPECT_LT(shift, 1);
+        }
         EXPECT_TRUE(dirtyLayers(*p).count("horizontalAxes"));
         EXPECT_EQ(q->effectiveScrollOffset().x, p->scrollOffset().x);
     }
@@ -325,11 +340,67 @@ TEST(BRChartSeriesDisplayController, ZoomedContentScrollsUnderTheAxisNotOverIt)
     auto c = leaf.add(waveSeries(60, BRChartDisplayTypeBar));
     leaf.layoutForAxisWidth(400, c.get());
     c->setNewScrollOffset({-400, 0});
-    const QImage image = drawnLayer(*c, Role::Content);
+    c->verticalAxisLayer()->setOpacity(0); // only the content left of the plot
+    leaf.paint();
     const Rect plot = c->contentRect();
-    for (double y = plot.minY(); y < plot.maxY(); y += 1) {
-        ASSERT_FALSE(isPaintedAt(image, plot.minX() - 3, y)) << y;
-        ASSERT_FALSE(isPaintedAt(image, plot.maxX() + 3, y)) << y;
+    // The view is y down.
+    const auto painted = [&](double x, double y) { return leaf.image.pixelColor(int(x), int(400 - y)) != QColor(Qt::white); };
+    for (double y = plot.minY() + 1; y < plot.maxY(); y += 1) {
+        ASSERT_FALSE(painted(plot.minX() - 3, y)) << y;
+        ASSERT_FALSE(painted(plot.maxX() + 3, y)) << y;
     }
-    EXPECT_TRUE(isPaintedAt(image, plot.minX() + 2, plot.minY() + 2));
+    EXPECT_TRUE(painted(plot.minX() + 2, plot.minY() + 2));
+}
+
+TEST(BRChartSeriesDisplayController, ZoomedContentIsDrawnInKeptStripsThatScrollWithIt)
+{
+    Leaf leaf;
+    leaf.preferences->setShowGridLines(true);
+    leaf.preferences->setHorizontalZoom(3);
+    auto series = waveSeries(90, BRChartDisplayTypeLine);
+    auto c = leaf.add(series);
+    leaf.layoutForAxisWidth(400, c.get());
+    c->setHighlightPoint(BRChartPointHit{series, 10, 0});
+    const LayerPtr container = c->stripContainer(Role::Content);
+    ASSERT_TRUE(container);
+    EXPECT_TRUE(container->masksToBounds());
+    EXPECT_EQ(container->frame(), Rect(c->contentRect().minX() - 0.5, 0, c->contentRect().width() + 1,
+                                       c->contentLayer()->bounds().height()));
+    ASSERT_TRUE(c->stripContainer(Role::Selection));
+    EXPECT_EQ(container->sublayers().size(), 2u); // [0, 240) and [240, 480) cover the 401 points
+
+    // Draws per step: the highlight, the axis, and a strip only when one comes into view.
+    struct Step {
+        double x;
+        uint64_t draws;
+        size_t strips;
+    };
+    uint64_t before = leaf.paint();
+    for (const Step& step : {Step{-50, 2, 2}, Step{-78, 2, 2}, Step{-80, 4, 3}, Step{-100, 2, 3}, Step{-250, 2, 2}}) {
+        SCOPED_TRACE(step.x);
+        EXPECT_TRUE(c->setNewScrollOffset({step.x, 0}));
+        const uint64_t draws = leaf.paint();
+        EXPECT_EQ(draws - before, step.draws); // a new strip in the content and the selection layer
+        before = draws;
+        EXPECT_EQ(container->sublayers().size(), step.strips);
+    }
+    // Strips moved into place show what strips drawn there show.
+    const QImage scrolled = leaf.image;
+    Leaf fresh;
+    fresh.preferences->setShowGridLines(true);
+    fresh.preferences->setHorizontalZoom(3);
+    auto same = fresh.add(series);
+    fresh.layoutForAxisWidth(400, same.get());
+    same->setNewScrollOffset({-250, 0});
+    same->setHighlightPoint(BRChartPointHit{series, 10, 0});
+    fresh.paint();
+    // The same but for rounding inside the fill's gradient.
+    EXPECT_LE(largestChannelDifference(fresh.image, scrolled), 2);
+
+    // Back at zoom 1 the content layer draws itself again.
+    leaf.settle();
+    leaf.preferences->setHorizontalZoom(1);
+    EXPECT_FALSE(c->stripContainer(Role::Content));
+    EXPECT_FALSE(container->superlayer());
+    EXPECT_TRUE(dirtyLayers(*c).count("chartContent"));
 }
