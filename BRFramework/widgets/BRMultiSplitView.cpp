@@ -74,28 +74,19 @@ private:
     BRMultiSplitView& m_view;
 };
 
-class BRMultiSplitView::SizingTarget : public BRValueAnimationDelegate {
+// Hands an animation's eased progress to one of the view's handlers while the view lives.
+class BRMultiSplitView::AnimationTarget : public BRValueAnimationDelegate {
 public:
-    explicit SizingTarget(BRMultiSplitView& view) : m_view(&view) {}
+    using Handler = void (BRMultiSplitView::*)(BRValueAnimation&, double);
+    AnimationTarget(BRMultiSplitView& view, Handler handler) : m_view(&view), m_handler(handler) {}
     void valueAnimation(BRValueAnimation& animation, float progress, const Value&) override
     {
-        if (m_view) m_view->sizingProgress(animation, progress);
+        if (m_view) (m_view.data()->*m_handler)(animation, progress);
     }
 
 private:
     QPointer<BRMultiSplitView> m_view;
-};
-
-class BRMultiSplitView::SwitchTarget : public BRValueAnimationDelegate {
-public:
-    explicit SwitchTarget(BRMultiSplitView& view) : m_view(&view) {}
-    void valueAnimation(BRValueAnimation& animation, float progress, const Value&) override
-    {
-        if (m_view) m_view->switchProgress(animation, progress);
-    }
-
-private:
-    QPointer<BRMultiSplitView> m_view;
+    Handler m_handler;
 };
 
 // A running hide or reveal: the areas with their full lengths, the factors of the length at the
@@ -357,7 +348,7 @@ void BRMultiSplitView::animateAreasWithNames(const QStringList& names, bool hide
     }
     sizing->completion = std::move(completion);
     sizing->animation = std::make_shared<BRValueAnimation>(
-        duration, hide ? FrameAnimation::EaseIn : FrameAnimation::EaseOut, std::make_shared<SizingTarget>(*this), Value());
+        duration, hide ? FrameAnimation::EaseIn : FrameAnimation::EaseOut, std::make_shared<AnimationTarget>(*this, &BRMultiSplitView::sizingProgress), Value());
     m_sizing = std::move(sizing);
     m_sizing->animation->startAnimation();
 }
@@ -416,7 +407,7 @@ void BRMultiSplitView::orderInView(QWidget* view, Area& area, bool animated)
             setViewFrame(change->incomingFrom, view, area);
         view->show();
         change->animation = std::make_shared<BRValueAnimation>(kViewSwitchDuration, FrameAnimation::EaseInOut,
-                                                               std::make_shared<SwitchTarget>(*this), Value());
+                                                               std::make_shared<AnimationTarget>(*this, &BRMultiSplitView::switchProgress), Value());
         m_switch = std::move(change);
         m_switch->animation->startAnimation();
     } else {

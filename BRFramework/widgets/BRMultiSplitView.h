@@ -132,8 +132,7 @@ protected:
 
 private:
     class InputLayer;
-    class SizingTarget;
-    class SwitchTarget;
+    class AnimationTarget;
     struct Sizing;
     struct Switch;
 
