@@ -283,6 +283,25 @@ TEST(BRCollectionViewInteraction, WheelAndRubberBand)
     EXPECT_EQ(g.grid->scrollOffset(), 0);
 }
 
+TEST(BRCollectionViewInteraction, ARequestDuringAnAnimationTakesItOverQuickly)
+{
+    testsupport::SteppedClock clock;
+    Grid g(242, 200, kTile, kGap, 100);
+    InputEvent notch;
+    notch.type = InputEventType::ScrollWheel;
+    notch.scrollingDeltaY = -1;
+    g.grid->handleEvent(notch); // 0 -> 20 in 0.1 s
+    clock.advance(0.05);
+    const double target = std::round(g.grid->scrollOffset() + 19.95);
+    g.grid->handleEvent(notch); // retargeted, in 0.05 s
+    EXPECT_EQ(g.grid->scrollOffsetAnimatedTargetValue(), target);
+    EXPECT_GT(target, 20);
+    clock.advance(0.05);
+    EXPECT_FALSE(g.grid->isScrolling());
+    EXPECT_EQ(g.grid->scrollOffset(), target);
+    EXPECT_EQ(g.delegate.endedScrolling, 1); // the replaced animation is not reported
+}
+
 TEST(BRCollectionViewInteraction, HoverAndDragReportTheTile)
 {
     Grid g(242, 200, kTile, kGap, 10);
