@@ -27,8 +27,6 @@ class Thing : public Object {};
 // Draws each tile as an owner would: a filled card with a frame.
 class Painter : public BRCollectionViewDelegate {
 public:
-    void collectionViewWillDisplayItem(BRCollectionViewController&, const Value&, int) override {}
-    void collectionViewWillRemoveItem(BRCollectionViewController&, const Value&, int) override {}
     bool collectionViewNeedsDisplayOfItem(BRCollectionViewController&, const Value&, int index,
                                           BRCollectionItemLayer& layer, GraphicsContext& context,
                                           bool isSelected) override
@@ -40,24 +38,6 @@ public:
         context.strokeRect(layer.bounds().insetBy(2.5, 2.5));
         return true;
     }
-    QString collectionViewNeedsBadgeForItem(BRCollectionViewController&, const Value&, int, BRCollectionItemLayer&) override
-    {
-        return {};
-    }
-    void collectionViewMouseDown(BRCollectionViewController&, const InputEvent&, Point, const Value&, int,
-                                 BRCollectionItemLayer&, bool) override {}
-    void collectionViewMouseUp(BRCollectionViewController&, const InputEvent&, Point, const Value&, int,
-                               BRCollectionItemLayer&, bool) override {}
-    void collectionViewMouseMoved(BRCollectionViewController&, const InputEvent&, Point, const Value&, int,
-                                  BRCollectionItemLayer&, bool) override {}
-    void collectionViewMouseDragged(BRCollectionViewController&, const InputEvent&, Point, const Value&, int,
-                                    BRCollectionItemLayer&, bool) override {}
-    void collectionViewMouseMovedAway(BRCollectionViewController&, const Value&, int, BRCollectionItemLayer&,
-                                      bool) override {}
-    bool collectionViewShouldStartScrolling(BRCollectionViewController&) override { return true; }
-    void collectionViewWillStartScrolling(BRCollectionViewController&) override {}
-    void collectionViewDidEndScrolling(BRCollectionViewController&) override {}
-    void collectionViewDidSelectItem(BRCollectionViewController&, const Value&, BRCollectionItemLayer&, bool) override {}
 };
 
 // A 800 x 600 grid of 10,000 objects in 120 x 90 tiles (six columns, 98-pt rows) in the middle of

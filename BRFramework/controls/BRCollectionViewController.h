@@ -30,17 +30,18 @@ struct BRCollectionSpacing {
 // The owner of a collection grid: draws the tiles and hears about the user's doings. "item" is
 // the arranged object, "index" its index, "layer" its tile's layer, "location" a point in the tile
 // layer's coordinates, isSelected whether the index is in the bound selection at the call.
-// Every call comes on the main thread.
+// Owners draw the tiles; every other call has a default that does nothing (no badge, scrolling
+// allowed). Every call comes on the main thread.
 class BRCollectionViewDelegate {
 public:
     virtual ~BRCollectionViewDelegate() = default;
     // An object gets a tile in a layout pass (a new or a reused layer).
     virtual void collectionViewWillDisplayItem(BRCollectionViewController& grid, const platform::Value& item,
-                                               int index) = 0;
+                                               int index) {}
     // An object loses its tile (left the laid-out rows, content changed or unbound); index is the
     // tile's last index.
     virtual void collectionViewWillRemoveItem(BRCollectionViewController& grid, const platform::Value& item,
-                                              int index) = 0;
+                                              int index) {}
     // The tile's layer draws: the owner draws into context (the layer's bounds, y up). The answer
     // is not used.
     virtual bool collectionViewNeedsDisplayOfItem(BRCollectionViewController& grid, const platform::Value& item,
@@ -48,33 +49,33 @@ public:
                                                   platform::GraphicsContext& context, bool isSelected) = 0;
     // Asked right after collectionViewWillDisplayItem: the badge text, or a null text for none.
     virtual QString collectionViewNeedsBadgeForItem(BRCollectionViewController& grid, const platform::Value& item,
-                                                    int index, BRCollectionItemLayer& layer) = 0;
+                                                    int index, BRCollectionItemLayer& layer) { return {}; }
     // Mouse down on a tile, after the selection was updated.
     virtual void collectionViewMouseDown(BRCollectionViewController& grid, const platform::InputEvent& event,
                                          platform::Point location, const platform::Value& item, int index,
-                                         BRCollectionItemLayer& layer, bool isSelected) = 0;
+                                         BRCollectionItemLayer& layer, bool isSelected) {}
     // Mouse up after a mouse down on a tile, unless the click dragged the content.
     virtual void collectionViewMouseUp(BRCollectionViewController& grid, const platform::InputEvent& event,
                                        platform::Point location, const platform::Value& item, int index,
-                                       BRCollectionItemLayer& layer, bool isSelected) = 0;
+                                       BRCollectionItemLayer& layer, bool isSelected) {}
     virtual void collectionViewMouseMoved(BRCollectionViewController& grid, const platform::InputEvent& event,
                                           platform::Point location, const platform::Value& item, int index,
-                                          BRCollectionItemLayer& layer, bool isSelected) = 0;
+                                          BRCollectionItemLayer& layer, bool isSelected) {}
     // Dragged after a mouse down on a tile: owners start drag and drop here.
     virtual void collectionViewMouseDragged(BRCollectionViewController& grid, const platform::InputEvent& event,
                                             platform::Point location, const platform::Value& item, int index,
-                                            BRCollectionItemLayer& layer, bool isSelected) = 0;
+                                            BRCollectionItemLayer& layer, bool isSelected) {}
     // The hovered tile changed or the pointer left.
     virtual void collectionViewMouseMovedAway(BRCollectionViewController& grid, const platform::Value& item, int index,
-                                              BRCollectionItemLayer& layer, bool isSelected) = 0;
+                                              BRCollectionItemLayer& layer, bool isSelected) {}
     // Declared for owners; the grid does not ask or send them.
-    virtual bool collectionViewShouldStartScrolling(BRCollectionViewController& grid) = 0;
-    virtual void collectionViewWillStartScrolling(BRCollectionViewController& grid) = 0;
+    virtual bool collectionViewShouldStartScrolling(BRCollectionViewController& grid) { return true; }
+    virtual void collectionViewWillStartScrolling(BRCollectionViewController& grid) {}
     // A scroll animation ended or was stopped by a resize, or a click that moved the content ended.
-    virtual void collectionViewDidEndScrolling(BRCollectionViewController& grid) = 0;
+    virtual void collectionViewDidEndScrolling(BRCollectionViewController& grid) {}
     // selectItemAtPoint selected an item.
     virtual void collectionViewDidSelectItem(BRCollectionViewController& grid, const platform::Value& item,
-                                             BRCollectionItemLayer& layer, bool longPress) = 0;
+                                             BRCollectionItemLayer& layer, bool longPress) {}
 };
 
 // The collection grid: an ordered list of objects shown as a grid of equal tiles, each one layer

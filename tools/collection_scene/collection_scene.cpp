@@ -32,8 +32,6 @@ public:
 // Cards with their number; selected cards in blue.
 class CardPainter : public BRCollectionViewDelegate {
 public:
-    void collectionViewWillDisplayItem(BRCollectionViewController&, const Value&, int) override {}
-    void collectionViewWillRemoveItem(BRCollectionViewController&, const Value&, int) override {}
     bool collectionViewNeedsDisplayOfItem(BRCollectionViewController&, const Value& item, int,
                                           BRCollectionItemLayer& layer, GraphicsContext& context,
                                           bool isSelected) override
@@ -58,20 +56,6 @@ public:
         const int number = item.toObject<Card>()->number;
         return number % 7 == 0 ? QString::number(number / 7) : QString();
     }
-    void collectionViewMouseDown(BRCollectionViewController&, const InputEvent&, Point, const Value&, int,
-                                 BRCollectionItemLayer&, bool) override {}
-    void collectionViewMouseUp(BRCollectionViewController&, const InputEvent&, Point, const Value&, int,
-                               BRCollectionItemLayer&, bool) override {}
-    void collectionViewMouseMoved(BRCollectionViewController&, const InputEvent&, Point, const Value&, int,
-                                  BRCollectionItemLayer&, bool) override {}
-    void collectionViewMouseDragged(BRCollectionViewController&, const InputEvent&, Point, const Value&, int,
-                                    BRCollectionItemLayer&, bool) override {}
-    void collectionViewMouseMovedAway(BRCollectionViewController&, const Value&, int, BRCollectionItemLayer&,
-                                      bool) override {}
-    bool collectionViewShouldStartScrolling(BRCollectionViewController&) override { return true; }
-    void collectionViewWillStartScrolling(BRCollectionViewController&) override {}
-    void collectionViewDidEndScrolling(BRCollectionViewController&) override {}
-    void collectionViewDidSelectItem(BRCollectionViewController&, const Value&, BRCollectionItemLayer&, bool) override {}
 };
 
 } // namespace
