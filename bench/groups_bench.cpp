@@ -56,7 +56,7 @@ struct Log {
     {
         auto groups = std::make_shared<ActivityGroups>(true, 0);
         groups->setActivityTypes(&types);
-        groups->setKesaEquipment(&equipment);
+        groups->setEquipmentNameLookup([this](const QString& id) { return equipment.nameOfEquipmentWithId(id); });
         return groups;
     }
 };

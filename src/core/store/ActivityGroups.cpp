@@ -14,10 +14,7 @@
 #include "platform/foundation/UndoManager.h"
 #include "src/core/model/Activity.h"
 #include "src/core/model/KesaActivityType.h"
-#include "src/core/store/Equipment.h"
 #include "src/core/store/KesaActivityTypes.h"
-#include "src/core/store/KesaData.h"
-#include "src/core/store/KesaEquipment.h"
 #include "src/core/units/Units.h"
 
 #include <cmath>
@@ -81,8 +78,8 @@ void ActivityGroups::setUndoManager(platform::UndoManager* manager)
 void ActivityGroups::cleanup()
 {
     setUndoManager(nullptr);
-    m_kesaData = nullptr;
-    m_equipment = nullptr;
+    m_document = nullptr;
+    m_equipmentName = nullptr;
     m_activityTypes = nullptr;
 }
 
@@ -218,7 +215,7 @@ void ActivityGroups::observeAll(const platform::Object* object)
 
 void ActivityGroups::observeLatestImport(const Activity& activity)
 {
-    if (!m_kesaData || !m_kesaData->isLatestImportActivity(activity)) return;
+    if (!m_document || !m_document->isLatestImportActivity(activity)) return;
     if (m_observationMode == ObservationMode::Remove && m_ignoreIsNewImportRemovals) return;
     const auto node = observeObjectForType(ActivityGroupTypeAll, std::nullopt, QStringLiteral("isNewImport"),
                                            platform::localized(QStringLiteral("GRP:Latest Import")), 2, &activity);
@@ -551,9 +548,9 @@ void ActivityGroups::observeTags(const platform::Object* object, const QStringLi
 void ActivityGroups::observeEquipmentIds(const Activity& activity, const QStringList& ids)
 {
     for (const QString& id : ids) {
-        const EquipmentPtr item = m_equipment ? m_equipment->findEquipmentWithId(id) : nullptr;
         // An item without a name is shown by its id, like an unknown one.
-        const QString name = item && !item->name().isEmpty() ? item->name() : id;
+        const QString known = m_equipmentName ? m_equipmentName(id) : QString();
+        const QString name = known.isEmpty() ? id : known;
         const auto node = observeObjectForType(ActivityGroupTypeEquipment, std::nullopt, name, name, 0, &activity);
         if (isFirstMember(node)) node->setPredicate(comparison("equipmentIds", Op::Contains, id));
     }

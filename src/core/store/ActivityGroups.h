@@ -17,8 +17,7 @@
 class Activity;
 class Equipment;
 class KesaActivityTypes;
-class KesaData;
-class KesaEquipment;
+class KesaDocumentServices;
 namespace platform {
 class UndoManager;
 }
@@ -71,8 +70,8 @@ enum ActivityGroupsHiddenKind : int64_t {
 // delayed recount), can be nested, added, deleted and moved with undo on the document's undo
 // manager, and are exempt from pruning.
 //
-// Main thread only. The owner sets the plain back references (kesaData, kesaEquipment,
-// activityTypes, undoManager) and calls cleanup before it goes. The virtual operations let a
+// Main thread only. The owner sets the plain back references (the document, activityTypes,
+// undoManager) and the equipment-name lookup, and calls cleanup before it goes. The virtual operations let a
 // program (or a test) watch what the document root reports.
 class ActivityGroups : public platform::Observable {
 public:
@@ -85,10 +84,13 @@ public:
 
     const ActivityGroupNodePtr& groups() const { return m_groups; }
 
-    KesaData* kesaData() const { return m_kesaData; }
-    void setKesaData(KesaData* data) { m_kesaData = data; }
-    KesaEquipment* kesaEquipment() const { return m_equipment; }
-    void setKesaEquipment(KesaEquipment* equipment) { m_equipment = equipment; }
+    // The document whose latest import the "Latest Import" group shows; none: no such group.
+    const KesaDocumentServices* document() const { return m_document; }
+    void setDocument(const KesaDocumentServices* document) { m_document = document; }
+    // The name of the equipment item with the id, empty for an unknown item or one without a
+    // name (the equipment groups then show the id).
+    using EquipmentNameLookup = std::function<QString(const QString& equipmentId)>;
+    void setEquipmentNameLookup(EquipmentNameLookup lookup) { m_equipmentName = std::move(lookup); }
     KesaActivityTypes* activityTypes() const { return m_activityTypes; }
     void setActivityTypes(KesaActivityTypes* types) { m_activityTypes = types; }
     platform::UndoManager* undoManager() const { return m_undoManager; }
@@ -243,8 +245,8 @@ private:
     ObservationMode m_observationMode = ObservationMode::Add;
     std::optional<double> m_counterDistanceDelta;
     std::optional<double> m_counterDurationDelta;
-    KesaData* m_kesaData = nullptr;
-    KesaEquipment* m_equipment = nullptr;
+    const KesaDocumentServices* m_document = nullptr;
+    EquipmentNameLookup m_equipmentName;
     KesaActivityTypes* m_activityTypes = nullptr;
     platform::UndoManager* m_undoManager = nullptr;
     bool m_metricUnitsForDistance = true;

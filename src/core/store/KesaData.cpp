@@ -65,6 +65,12 @@ KesaData::KesaData() : KesaData(Decoded{})
 
 // The common part of a new and a decoded root: group trees, removed ids, track coordinator and the
 // delayed recount; the members come from the caller.
+KesaSelectionChoices KesaData::makeSelectionChoices()
+{
+    return KesaSelectionChoices([this]() -> const std::vector<ActivityPtr>& { return m_activities; },
+                                [this] { return m_equipment ? m_equipment->items() : std::vector<EquipmentPtr>(); });
+}
+
 KesaData::KesaData(Decoded)
     : m_activityGroups(std::make_shared<ActivityGroups>(AppPreferences::sharedPreferences().metricUnitsForDistance(),
                                                         AppPreferences::sharedPreferences().activityGroupsHiddenRootNodes())),
@@ -104,8 +110,9 @@ void KesaData::wireMembers()
 {
     m_equipment->setPreferences(m_preferences.get());
     m_equipment->setActivityTypes(m_activityTypes.get());
-    m_activityGroups->setKesaData(this);
-    m_activityGroups->setKesaEquipment(m_equipment.get());
+    m_activityGroups->setDocument(this);
+    m_activityGroups->setEquipmentNameLookup(
+        [this](const QString& id) { return m_equipment ? m_equipment->nameOfEquipmentWithId(id) : QString(); });
     m_activityGroups->setActivityTypes(m_activityTypes.get());
 }
 
@@ -377,7 +384,7 @@ void KesaData::nameUndoAction(const QString& key) const
 
 void KesaData::startRegularDateGroupsUpdates()
 {
-    if (!m_dateGroupsUpdateHelper) m_dateGroupsUpdateHelper = std::make_unique<KesaDataDateGroupsUpdateHelper>(this);
+    if (!m_dateGroupsUpdateHelper) m_dateGroupsUpdateHelper = std::make_unique<KesaDataDateGroupsUpdateHelper>([this] { dateGroupsUpdateTimerFired(); });
     m_dateGroupsUpdateHelper->startUpdate();
 }
 

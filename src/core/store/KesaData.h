@@ -538,6 +538,8 @@ private:
     explicit KesaData(Decoded);
 
     void wireMembers();
+    // The pick lists over this root's activity list and its current equipment collection.
+    KesaSelectionChoices makeSelectionChoices();
     void finalizeDecodingSetupConnectionsAndStartObservingData();
 
     void changeSet(const QString& key, std::optional<QSet<QString>>& field, std::optional<QSet<QString>> value);
@@ -580,7 +582,7 @@ private:
     std::shared_ptr<ActivityGroupNode> m_decodedCustomActivityGroups;
     std::shared_ptr<KesaAthlete> m_athlete;
     std::shared_ptr<KesaEquipment> m_equipment;
-    KesaSelectionChoices m_selectionChoices{this};
+    KesaSelectionChoices m_selectionChoices = makeSelectionChoices();
     std::shared_ptr<KesaActivityTypes> m_activityTypes;
     std::shared_ptr<KesaEvents> m_events;
     std::shared_ptr<KesaSegments> m_segments;

@@ -1,7 +1,6 @@
 #include "src/core/store/KesaDataDateGroupsUpdateHelper.h"
 
 #include "platform/foundation/Timer.h"
-#include "src/core/store/KesaData.h"
 
 void KesaDataDateGroupsUpdateHelper::startUpdate()
 {
@@ -18,5 +17,5 @@ void KesaDataDateGroupsUpdateHelper::stopUpdate()
 
 void KesaDataDateGroupsUpdateHelper::updateTimerFired()
 {
-    if (m_data) m_data->dateGroupsUpdateTimerFired();
+    if (m_refresh) m_refresh();
 }

@@ -1,26 +1,25 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
-class KesaData;
 namespace platform {
 class Timer;
 }
 
 // Refreshes the date groups of the sidebar ("Today", "This Week"...) once a minute while a
 // document's window is open, so that they follow the calendar. The repeating timer holds only this
-// helper; the helper's reference to the document data is plain, and the data stops the helper
-// before it goes. Main thread only.
+// helper, which calls the owner's refresh at each tick; the owner stops the helper before it goes.
+// Main thread only.
 class KesaDataDateGroupsUpdateHelper {
 public:
     static constexpr double kInterval = 60.0;
 
-    explicit KesaDataDateGroupsUpdateHelper(KesaData* data) : m_data(data) {}
+    explicit KesaDataDateGroupsUpdateHelper(std::function<void()> refresh) : m_refresh(std::move(refresh)) {}
     ~KesaDataDateGroupsUpdateHelper() { stopUpdate(); }
     KesaDataDateGroupsUpdateHelper(const KesaDataDateGroupsUpdateHelper&) = delete;
     KesaDataDateGroupsUpdateHelper& operator=(const KesaDataDateGroupsUpdateHelper&) = delete;
 
-    KesaData* data() const { return m_data; }
     // Schedules the repeating timer; nothing when one runs.
     void startUpdate();
     // Stops and drops the timer; nothing without one.
@@ -29,6 +28,6 @@ public:
     void updateTimerFired();
 
 private:
-    KesaData* m_data;
+    std::function<void()> m_refresh;
     std::shared_ptr<platform::Timer> m_timer;
 };

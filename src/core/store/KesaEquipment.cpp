@@ -165,7 +165,7 @@ void KesaEquipment::makeGroups()
     }
     const AppPreferences& settings = AppPreferences::sharedPreferences();
     m_groups = std::make_shared<ActivityGroups>(settings.metricUnitsForDistance(), settings.equipmentGroupsHiddenRootNodes());
-    m_groups->setKesaEquipment(this);
+    m_groups->setEquipmentNameLookup([this](const QString& id) { return nameOfEquipmentWithId(id); });
     m_groups->setActivityTypes(m_activityTypes);
     m_groups->makeGroupsForEquipment(m_items);
 }
@@ -199,6 +199,12 @@ void KesaEquipment::upgradeActivityTypesIfNecessary()
 EquipmentPtr KesaEquipment::findEquipmentWithId(const QString& uniqueId) const
 {
     return m_itemsById.value(uniqueId);
+}
+
+QString KesaEquipment::nameOfEquipmentWithId(const QString& uniqueId) const
+{
+    const EquipmentPtr item = findEquipmentWithId(uniqueId);
+    return item ? item->name() : QString();
 }
 
 EquipmentPtr KesaEquipment::findEquipmentNamed(const QString& name) const

@@ -61,6 +61,8 @@ public:
     // --- Items ---
     const std::vector<EquipmentPtr>& items() const { return m_items; }
     EquipmentPtr findEquipmentWithId(const QString& uniqueId) const;
+    // The item's name; null for an unknown id.
+    QString nameOfEquipmentWithId(const QString& uniqueId) const;
     // The first item whose name equals `name` ignoring case (localized); items without a name are skipped.
     EquipmentPtr findEquipmentNamed(const QString& name) const;
     // The known items of the ids, in the order of the ids.

@@ -2,8 +2,7 @@
 
 #include "platform/foundation/StringCompare.h"
 #include "src/core/model/Activity.h"
-#include "src/core/store/KesaData.h"
-#include "src/core/store/KesaEquipment.h"
+#include "src/core/store/Equipment.h"
 
 #include <QSet>
 #include <algorithm>
@@ -35,12 +34,12 @@ QStringList sortedSelectionChoices(const Items& items, const QString& key)
 
 QStringList KesaSelectionChoices::sortedSelectionChoicesForActivityKey(const QString& key) const
 {
-    return m_data ? sortedSelectionChoices(m_data->activities(), key) : QStringList();
+    return sortedSelectionChoices(m_activities(), key);
 }
 
 QStringList KesaSelectionChoices::sortedSelectionChoicesForEquipmentKey(const QString& key) const
 {
-    return m_data && m_data->equipment() ? sortedSelectionChoices(m_data->equipment()->items(), key) : QStringList();
+    return sortedSelectionChoices(m_equipmentItems(), key);
 }
 
 QStringList KesaSelectionChoices::locations() const { return sortedSelectionChoicesForActivityKey(QStringLiteral("location")); }

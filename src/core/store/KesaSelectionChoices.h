@@ -2,19 +2,26 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
 
-class KesaData;
+class Activity;
+class Equipment;
 
 // The pick lists of the activity and equipment editors: the distinct values a document already
 // uses for a key, sorted with the localized comparison. Texts count when not empty, lists of
 // texts count element by element; anything else counts nothing. Comparison is exact (letter case
-// kept). Computed on every request from the document's current data; nothing is cached.
-// Main thread only.
+// kept). Computed on every request from the document's current data (the two sources, asked
+// each time); nothing is cached. Main thread only.
 class KesaSelectionChoices {
 public:
-    explicit KesaSelectionChoices(KesaData* data = nullptr) : m_data(data) {}
-    KesaData* data() const { return m_data; }
-    void setData(KesaData* data) { m_data = data; }
+    using Activities = std::function<const std::vector<std::shared_ptr<Activity>>&()>;
+    using EquipmentItems = std::function<std::vector<std::shared_ptr<Equipment>>()>;
+    KesaSelectionChoices(Activities activities, EquipmentItems equipmentItems)
+        : m_activities(std::move(activities)), m_equipmentItems(std::move(equipmentItems))
+    {
+    }
 
     // Over the document's activities / equipment items.
     QStringList sortedSelectionChoicesForActivityKey(const QString& key) const;
@@ -34,5 +41,6 @@ public:
     QStringList equipmentDescriptions() const { return {}; }
 
 private:
-    KesaData* m_data = nullptr;
+    Activities m_activities;
+    EquipmentItems m_equipmentItems;
 };

@@ -174,8 +174,10 @@ struct GroupsDocument {
     QString rebuilt() const
     {
         auto g = makeGroups();
-        g->setKesaData(data.get());
-        g->setKesaEquipment(data->equipment().get());
+        g->setDocument(data.get());
+        g->setEquipmentNameLookup([equipment = data->equipment()](const QString& id) {
+            return equipment->nameOfEquipmentWithId(id);
+        });
         g->setActivityTypes(data->activityTypes().get());
         g->makeGroupsForActivities(data->activities(), true);
         return dump(g->groups());
@@ -293,7 +295,7 @@ TEST(ActivityGroups, HiddenKindsAndRegionLevels)
 {
     GroupsDocument doc;
     auto groups = doc.makeGroups();
-    groups->setKesaData(doc.data.get());
+    groups->setDocument(doc.data.get());
     groups->setHiddenRootNodes(ActivityGroupsHiddenDates | ActivityGroupsHiddenPlacesLocation);
     groups->resetGroupsWithActivities(doc.data->activities());
     EXPECT_EQ(groups->groups()->findNodeOfType(ActivityGroupTypeDate), nullptr);
