@@ -55,7 +55,7 @@ void BRCollectionView::reapplyContentSpacing()
 
 void BRCollectionView::windowContentLayoutDidChange() { reapplyContentSpacing(); }
 
-void BRCollectionView::viewWillAppearInSplitArea() { reapplyContentSpacing(); }
+void BRCollectionView::viewWillAppearInSplitArea(BRMultiSplitLayoutArea&) { reapplyContentSpacing(); }
 
 void BRCollectionView::resizeEvent(QResizeEvent* event)
 {

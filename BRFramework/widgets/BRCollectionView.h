@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BRFramework/controls/BRCollectionViewController.h"
+#include "BRFramework/widgets/BRMultiSplitViews.h"
 #include "platform/layerhost/LayerHostWidget.h"
 
 #include <QRectF>
@@ -31,7 +32,7 @@ public:
 // the window's activation redraws the tiles (owners draw active and inactive colours).
 //
 // Lifetime: owns the grid. Main thread only.
-class BRCollectionView : public platform::LayerHostWidget {
+class BRCollectionView : public platform::LayerHostWidget, public BRSplitAreaAppearing {
     Q_OBJECT
 public:
     explicit BRCollectionView(QWidget* parent = nullptr);
@@ -48,8 +49,8 @@ public:
     void setWindowContentLayout(std::shared_ptr<const BRWindowContentLayout> layout);
     // Re-applies the owner's insets (the window's layout rectangle changed).
     void windowContentLayoutDidChange();
-    // Sent by a split view before it shows this view in one of its areas.
-    void viewWillAppearInSplitArea();
+    // Sent by a multi-split view before it shows this view in one of its areas: re-applies.
+    void viewWillAppearInSplitArea(BRMultiSplitLayoutArea& area) override;
     bool isOpaque() const { return m_controller->drawsBackground(); }
 
 protected:

@@ -1,4 +1,5 @@
 #include "BRFramework/widgets/BRCollectionView.h"
+#include "BRFramework/controls/BRMultiSplitLayoutArea.h"
 
 #include "../controls/CollectionGridTestSupport.h"
 #include "tests/support/SteppedClock.h"
@@ -71,6 +72,13 @@ TEST(BRCollectionView, TitleBarOverTheContentMovesTheFirstRowAndTheTrackDown)
     w.layout->titleBar = 0;
     w.view->windowContentLayoutDidChange();
     EXPECT_EQ(w.view->contentSpacing().top, 5);
+    // A multi-split view about to show the view in an area has the insets re-applied too.
+    w.layout->titleBar = 22;
+    const auto area = BRMultiSplitLayoutArea::makeRoot();
+    EXPECT_TRUE(BRSendViewWillAppearInSplitArea(w.view, *area));
+    EXPECT_EQ(w.view->contentSpacing().top, 27);
+    w.layout->titleBar = 0;
+    w.view->windowContentLayoutDidChange();
     EXPECT_EQ(w.view->controller().scrollerRect().maxY(), 199); // the full track again
 }
 
