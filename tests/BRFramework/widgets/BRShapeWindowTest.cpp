@@ -1,4 +1,5 @@
 #include "BRFramework/widgets/BRShapeWindowController.h"
+#include "BRFramework/widgets/BRScopeBarView.h"
 
 #include "support/SteppedClock.h"
 #include "support/TestSupport.h"
@@ -433,4 +434,39 @@ TEST(BRShapeWindow, FadeInAndZoomOutTimes)
     EXPECT_EQ(window.frame(), to);
     EXPECT_EQ(window.alphaValue(), 0.0);
     EXPECT_EQ(p.delegate.closed, 1);
+}
+
+TEST(BRShapeWindow, AccessoryPopoverRedrawsItsButtonInTheTab)
+{
+    Host host;
+    testsupport::SteppedClock clock;
+    auto* bar = new BRScopeBarView(&host.window);
+    bar->setGeometry(0, 400, 400, 24);
+    bar->show();
+    auto button = bar->bar().addButtonWithTitle(QStringLiteral("Series"), std::nullopt, QImage());
+    button->setSelected(true);
+    bar->updateLayout();
+    const Rect f = button->frame();
+    const QRectF anchor(bar->x() + f.minX(), bar->y() + bar->height() - f.maxY(), f.width(), f.height());
+
+    // Dark pixels inside the tab: the button's drawing, which a plain popover does not have.
+    const auto darkPixelsInTab = [&](BRShapeWindowController& controller) {
+        controller.setViewController(std::make_shared<Content>(QSize(200, 120)));
+        EXPECT_TRUE(controller.orderFrontWindow());
+        clock.advance(0.2);
+        BRShapeWindow& window = *controller.shapeWindow();
+        const QImage image = window.grab().toImage();
+        const QRect tab = anchor.toRect().translated(-window.pos()).adjusted(2, 2, -2, -2);
+        int dark = 0;
+        for (int y = tab.top(); y <= tab.bottom(); ++y)
+            for (int x = tab.left(); x <= tab.right(); ++x) dark += image.pixelColor(x, y).lightness() < 200 ? 1 : 0;
+        controller.closeImmediatelyAndDoNotNotify();
+        return dark;
+    };
+    BRScopeBarAccessoryWindowController accessory(button, nullptr, &host.window, anchor);
+    EXPECT_GT(darkPixelsInTab(accessory), 50);
+    EXPECT_EQ(accessory.anchorEdge(), BRRectEdge::MaxY); // above its button, with room there
+    BRShapeWindowController plain(&host.window, anchor);
+    plain.setPreferredAnchorEdge(BRRectEdge::MaxY);
+    EXPECT_EQ(darkPixelsInTab(plain), 0);
 }
