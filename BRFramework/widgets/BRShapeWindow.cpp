@@ -1,7 +1,6 @@
 #include "BRFramework/widgets/BRShapeWindow.h"
 
 #include "BRFramework/BRColors.h"
-#include "BRFramework/widgets/BRShapeWindowController.h"
 #include "platform/foundation/Log.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/layers/FrameAnimation.h"
@@ -52,14 +51,14 @@ BRShapeWindowContentView::~BRShapeWindowContentView()
     if (rootLayer()) rootLayer()->setDelegate(nullptr);
 }
 
-BRShapeWindowController* BRShapeWindowContentView::controller() const
+BRShapeWindowDelegate* BRShapeWindowContentView::controller() const
 {
     return m_window.controller();
 }
 
 Rect BRShapeWindowContentView::anchorFrame() const
 {
-    const BRShapeWindowController* c = controller();
+    const BRShapeWindowDelegate* c = controller();
     if (!c) return {};
     const Rect anchor = c->anchorScreenFrame();
     const Rect frame = m_window.targetFrame();
@@ -68,7 +67,7 @@ Rect BRShapeWindowContentView::anchorFrame() const
 
 BezierPath BRShapeWindowContentView::shapePathWithBounds(const Rect& bounds) const
 {
-    const BRShapeWindowController* c = controller();
+    const BRShapeWindowDelegate* c = controller();
     if (!c) return {};
     return BRShapeBubblePath(bounds, anchorFrame(), m_window.anchorEdge(), c->bubbleStyle());
 }
@@ -93,7 +92,7 @@ void BRShapeWindowContentView::setNeedsDisplay()
 
 void BRShapeWindowContentView::drawLayer(platform::Layer&, platform::GraphicsContext& context)
 {
-    BRShapeWindowController* c = controller();
+    BRShapeWindowDelegate* c = controller();
     const BezierPath path = shapePath();
     if (!c || path.isEmpty()) return;
     context.setFillColor(BRColors::shapeWindowBackgroundColor());
@@ -302,7 +301,7 @@ void BRShapeWindow::showWindowUsingZoominFromFrame(const Rect& from, const Rect&
     apply();
     becomeKeyAndOrderFront();
 
-    const BRShapeAnchorMode mode = m_controller ? m_controller->anchorMode() : BRShapeAnchorMode::Tab;
+    const BRShapeAnchorMode mode = m_controller ? m_controller->bubbleStyle().anchorMode : BRShapeAnchorMode::Tab;
     const std::vector<BRShapeRevealStep> steps = BRShapeRevealSteps(target, c, m_anchorEdge, mode);
     QPointer<BRShapeWindow> self(this);
     const auto stepOf = [&](size_t i, const Rect& fromFrame, const Rect& fromClip, double fromAlpha) {

@@ -10,11 +10,30 @@
 #include <memory>
 
 class BRShapeWindow;
-class BRShapeWindowController;
 class QGraphicsOpacityEffect;
 namespace platform {
 class FrameAnimation;
+class GraphicsContext;
 }
+
+// What a shape window asks of the controller that owns it (BRShapeWindowController).
+class BRShapeWindowDelegate {
+public:
+    virtual ~BRShapeWindowDelegate() = default;
+    // The anchor area in parent content coordinates (y up).
+    virtual platform::Rect anchorScreenFrame() const = 0;
+    virtual const BRShapeBubbleStyle& bubbleStyle() const = 0;
+    // Drawing hooks of the bubble (window coordinates, y up).
+    virtual bool wantsBackgroundViewColorizationWithTopView(QWidget*& topView, platform::Color& color) = 0;
+    virtual void drawExtraContentViewBackgroundAtRect(platform::GraphicsContext& context, const platform::Rect& dirty,
+                                                      const platform::BezierPath& shapePath) = 0;
+    // The hide animation has ended.
+    virtual void shapeWindowDidFinishCloseAnimation(BRShapeWindow& window) = 0;
+    // From the overlay host: key status lost, Escape, the parent window closing.
+    virtual void windowDidResignKey() = 0;
+    virtual void cancelOperation() = 0;
+    virtual void closeImmediatelyAndDoNotNotify() = 0;
+};
 
 // The bubble of a popover: a layer tree whose one drawn layer fills the bubble outline
 // (BRShapeBubblePath for the window's size and its controller's anchor area) in the popover
@@ -27,7 +46,7 @@ public:
     explicit BRShapeWindowContentView(BRShapeWindow& window);
     ~BRShapeWindowContentView() override;
 
-    BRShapeWindowController* controller() const;
+    BRShapeWindowDelegate* controller() const;
     // The anchor area in this view's coordinates (y up, the window's bottom-left at 0, 0); the zero
     // rectangle without a controller.
     platform::Rect anchorFrame() const;
@@ -71,8 +90,8 @@ public:
     BRShapeWindow();
     ~BRShapeWindow() override;
 
-    BRShapeWindowController* controller() const { return m_controller; }
-    void setController(BRShapeWindowController* controller) { m_controller = controller; }
+    BRShapeWindowDelegate* controller() const { return m_controller; }
+    void setController(BRShapeWindowDelegate* controller) { m_controller = controller; }
     BRRectEdge anchorEdge() const { return m_anchorEdge; }
     void setAnchorEdge(BRRectEdge edge) { m_anchorEdge = edge; }
     bool closeWhenResigningKey() const { return m_closeWhenResigningKey; }
@@ -127,7 +146,7 @@ private:
     void apply();
     double parentHeight() const;
 
-    BRShapeWindowController* m_controller = nullptr;
+    BRShapeWindowDelegate* m_controller = nullptr;
     BRRectEdge m_anchorEdge = BRRectEdge::MinY;
     bool m_closeWhenResigningKey = false;
     bool m_orderFrontAnimationComplete = false;

@@ -77,7 +77,8 @@ private:
 // autoreleasesWhenClosed the controller keeps itself alive from orderFrontWindow until it closed.
 // Main thread only.
 class BRShapeWindowController : public std::enable_shared_from_this<BRShapeWindowController>,
-                                public platform::Responder {
+                                public platform::Responder,
+                                public BRShapeWindowDelegate {
 public:
     BRShapeWindowController();
     BRShapeWindowController(QWidget* parentWindow, const QRectF& anchorFrame);
@@ -101,7 +102,7 @@ public:
     void setAnchorMode(BRShapeAnchorMode mode) { m_style.anchorMode = mode; }
     void setRoundAnchorRadius(double radius) { m_style.roundAnchorRadius = radius; }
     void setDrawsRoundAnchorBorder(bool draws) { m_style.drawsRoundAnchorBorder = draws; }
-    const BRShapeBubbleStyle& bubbleStyle() const { return m_style; }
+    const BRShapeBubbleStyle& bubbleStyle() const override { return m_style; }
     bool centerTip() const { return m_centerTip; }
     void setCenterTip(bool centre) { m_centerTip = centre; }
     QImage anchorImage() const { return m_anchorImage; }
@@ -123,23 +124,23 @@ public:
     BRShapeWindowPlacement placement() const;
     platform::Size windowAnchorSize() const { return placement().windowAnchorSize(m_anchorEdge); }
     platform::Rect anchorScreenFrameOnEdge(BRRectEdge edge) const { return placement().anchorFrameOnEdge(edge); }
-    platform::Rect anchorScreenFrame() const { return anchorScreenFrameOnEdge(m_anchorEdge); }
+    platform::Rect anchorScreenFrame() const override { return anchorScreenFrameOnEdge(m_anchorEdge); }
 
     // Shows the popover; false (logged) without a parent window or once shown.
     bool orderFrontWindow();
 
     void closeWindowAndMakeParentKey(bool makeParentKey);
-    void closeImmediatelyAndDoNotNotify();
+    void closeImmediatelyAndDoNotNotify() override;
     void willCloseAndRemoveDelegate();
-    virtual void shapeWindowDidFinishCloseAnimation(BRShapeWindow& window);
-    void windowDidResignKey();
-    void cancelOperation();
+    void shapeWindowDidFinishCloseAnimation(BRShapeWindow& window) override;
+    void windowDidResignKey() override;
+    void cancelOperation() override;
 
     // Hooks of the bubble's drawing (y up, window coordinates). The base tints nothing.
-    virtual bool wantsBackgroundViewColorizationWithTopView(QWidget*& topView, platform::Color& color);
+    bool wantsBackgroundViewColorizationWithTopView(QWidget*& topView, platform::Color& color) override;
     // The base draws the anchor image at the anchor area's origin (1 pt up) plus its offset.
-    virtual void drawExtraContentViewBackgroundAtRect(platform::GraphicsContext& context, const platform::Rect& dirty,
-                                                      const platform::BezierPath& shapePath);
+    void drawExtraContentViewBackgroundAtRect(platform::GraphicsContext& context, const platform::Rect& dirty,
+                                              const platform::BezierPath& shapePath) override;
 
 private:
     // Makes the window a hidden child of the parent window, with this controller on its responder chain.
