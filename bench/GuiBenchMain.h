@@ -2,17 +2,18 @@
 
 // The entry point of benchmarks that draw: a GUI application on the offscreen platform, so that
 // fonts and images work and no display is needed. Needs nothing above the drawing libraries (the
-// entry points in BenchMain.h register the document's archive classes).
+// entry points in BenchMain.h register the document's archive classes). Benchmarks of widgets
+// pass QApplication as App.
 
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>
 
 namespace benchmain {
 
-inline int runOffscreen(int argc, char** argv)
+template <class App = QGuiApplication> int runOffscreen(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    App app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -3,6 +3,7 @@
 // widget, with one area at an animated length that changes from pass to pass. The sizing walk
 // alone is measured too. Goal: most of a 16 ms frame left for drawing.
 #include "BRFramework/widgets/BRMultiSplitView.h"
+#include "bench/GuiBenchMain.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
@@ -69,12 +70,4 @@ BENCHMARK(BM_SizingWalkOnly);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return benchmain::runOffscreen<QApplication>(argc, argv); }

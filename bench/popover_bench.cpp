@@ -4,6 +4,7 @@
 // 200 popover of two fields; the frames cycle through the reveal. Goal: a small part of a 16 ms
 // frame.
 #include "BRFramework/widgets/BRShapeWindowController.h"
+#include "bench/GuiBenchMain.h"
 
 #include <QApplication>
 #include <QImage>
@@ -53,12 +54,4 @@ BENCHMARK(BM_PopoverZoomInFrame)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return benchmain::runOffscreen<QApplication>(argc, argv); }
