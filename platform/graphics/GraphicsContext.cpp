@@ -617,10 +617,11 @@ bool blitPixelForPixel(QPainter& p, const QRectF& target, const QImage& image)
     if (std::fabs(pixels.width() - image.width()) > kTolerance || std::fabs(pixels.height() - image.height()) > kTolerance ||
         std::fabs(pixels.x() - origin.x()) > kTolerance || std::fabs(pixels.y() - origin.y()) > kTolerance)
         return false;
-    const qreal ratio = p.device() ? p.device()->devicePixelRatio() : 1.0;
     p.save();
-    // World coordinates become device pixels: the painter's own scale by the ratio is undone.
-    p.setWorldTransform(QTransform::fromScale(1.0 / ratio, 1.0 / ratio));
+    // World coordinates become device pixels. What lies beyond the world transform (a view
+    // transform, the device's pixel ratio, a widget's offset in its window's backing store) is
+    // undone through the whole device transform, not assumed.
+    p.setWorldTransform(toDevice.inverted() * p.worldTransform());
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
     p.drawImage(QRectF(origin, QSizeF(image.width(), image.height())), image, QRectF(image.rect()));
     p.restore();

@@ -1,6 +1,7 @@
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Gradient.h"
 
+#include <QPainter>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -245,6 +246,29 @@ TEST(GraphicsContext, ImagesAtTheTargetsScaleLandPixelForPixel)
         if (c.fraction == 1.0) EXPECT_EQ(same, c.exact);
         if (c.exact) EXPECT_EQ(image.pixelColor(left - 1, top).alpha(), 0); // nothing spills over
     }
+}
+
+// The copy path keeps whatever lies beyond the world transform: here a view transform that
+// offsets the drawing, as a widget painted into its window's backing store is offset.
+TEST(GraphicsContext, ImagesCopiedPixelForPixelKeepThePaintersOffset)
+{
+    QImage source(4, 4, QImage::Format_ARGB32_Premultiplied);
+    source.fill(Qt::red);
+    source.setDevicePixelRatio(2.0);
+    QImage target(60, 60, QImage::Format_ARGB32_Premultiplied);
+    target.fill(Qt::transparent);
+    target.setDevicePixelRatio(2.0);
+    {
+        QPainter painter(&target);
+        painter.setViewport(5, 3, 10, 10); // the window's (0, 0) lands on device pixel (10, 6)
+        painter.setWindow(0, 0, 10, 10);
+        GraphicsContext context(painter, FlipY{10});
+        context.drawImage(source, Rect(1, 7, 2, 2)); // top-left at (1, 1) in the window, y down
+    }
+    EXPECT_EQ(target.pixelColor(12, 8), QColor(Qt::red));
+    EXPECT_EQ(target.pixelColor(15, 11), QColor(Qt::red));
+    EXPECT_EQ(target.pixelColor(11, 8).alpha(), 0);
+    EXPECT_EQ(target.pixelColor(16, 11).alpha(), 0);
 }
 
 TEST(GraphicsContext, PolylineAndDashes)
