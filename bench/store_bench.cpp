@@ -88,6 +88,22 @@ void BM_OpenTenThousandActivities(benchmark::State& state)
 BENCHMARK(BM_OpenTenThousandActivities)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // One summary changed; arg 1: flushed to the disk (the default), 0: not flushed.
+// One save through the store's own steps; adds the milliseconds of taking what changed (main
+// thread) and of writing it to *prepareMs and *writeMs.
+bool timedSave(KesaData& data, const QString& path, const KesaDataPackageSave::Options& options, double* prepareMs,
+               double* writeMs)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    auto save = data.prepareSave(path, false);
+    const auto t1 = std::chrono::steady_clock::now();
+    const bool ok = save->write(options);
+    const auto t2 = std::chrono::steady_clock::now();
+    data.completeSave(save, ok);
+    *prepareMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
+    *writeMs += std::chrono::duration<double, std::milli>(t2 - t1).count();
+    return ok;
+}
+
 void BM_SaveAfterOneEdit(benchmark::State& state)
 {
     auto data = KesaData::kesaDataWithContentsOfPackage(packagePath(), false);
@@ -98,15 +114,7 @@ void BM_SaveAfterOneEdit(benchmark::State& state)
     for (auto _ : state) {
         data->activities()[size_t(round * 37 % kActivities)]->setLocation(QStringLiteral("Edited %1").arg(round));
         ++round;
-        const auto t0 = std::chrono::steady_clock::now();
-        auto save = data->prepareSave(data->packagePath(), false);
-        const auto t1 = std::chrono::steady_clock::now();
-        const bool ok = save->write(options);
-        const auto t2 = std::chrono::steady_clock::now();
-        data->completeSave(save, ok);
-        prepare += std::chrono::duration<double, std::milli>(t1 - t0).count();
-        write += std::chrono::duration<double, std::milli>(t2 - t1).count();
-        if (!ok) state.SkipWithError("save failed");
+        if (!timedSave(*data, data->packagePath(), options, &prepare, &write)) state.SkipWithError("save failed");
     }
     // Milliseconds per save on the main thread (taking what changed) and writing it.
     state.counters["prepareMs"] = prepare / double(round);
@@ -165,15 +173,7 @@ void BM_FirstSaveOfLongActivity(benchmark::State& state)
         data->addActivitiesNotUndoable({a});
         const QString path = folder.path() + QStringLiteral("/First%1.kesa").arg(round++);
         state.ResumeTiming();
-        const auto t0 = std::chrono::steady_clock::now();
-        auto save = data->prepareSave(path, false);
-        const auto t1 = std::chrono::steady_clock::now();
-        const bool ok = save->write(options);
-        const auto t2 = std::chrono::steady_clock::now();
-        data->completeSave(save, ok);
-        prepare += std::chrono::duration<double, std::milli>(t1 - t0).count();
-        write += std::chrono::duration<double, std::milli>(t2 - t1).count();
-        if (!ok) state.SkipWithError("save failed");
+        if (!timedSave(*data, path, options, &prepare, &write)) state.SkipWithError("save failed");
         state.PauseTiming();
         QDir(path).removeRecursively();
         state.ResumeTiming();
