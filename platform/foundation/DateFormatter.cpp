@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 #include <string>
+#include <unicode/dtfmtsym.h>
 #include <unicode/dtptngen.h>
 #include <unicode/smpdtfmt.h>
 
@@ -40,6 +41,20 @@ QString patternForStyles(DateFormatter::Style dateStyle, DateFormatter::Style ti
 // generator's state, hence the lock.
 std::mutex gPatternGeneratorMutex;
 std::map<std::string, std::unique_ptr<icu::DateTimePatternGenerator>> gPatternGenerators;
+
+QStringList weekdaySymbols(const Locale& locale, icu::DateFormatSymbols::DtContextType context,
+                           icu::DateFormatSymbols::DtWidthType width)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::DateFormatSymbols symbols(locale.icuLocale(), status);
+    if (U_FAILURE(status)) return {};
+    int32_t count = 0;
+    const icu::UnicodeString* names = symbols.getWeekdays(count, context, width);
+    QStringList list;
+    // ICU's array starts with an empty entry so that index 1 is Sunday.
+    for (int32_t i = 1; i < count; ++i) list.append(icusupport::toQString(names[i]));
+    return list;
+}
 
 } // namespace
 
@@ -133,6 +148,26 @@ void DateFormatter::rebuild()
     }
     std::lock_guard lock(*m_mutex);
     m_format = std::move(format);
+}
+
+QStringList DateFormatter::standaloneWeekdaySymbols() const
+{
+    return weekdaySymbols(m_locale, icu::DateFormatSymbols::STANDALONE, icu::DateFormatSymbols::WIDE);
+}
+
+QStringList DateFormatter::shortWeekdaySymbols() const
+{
+    return weekdaySymbols(m_locale, icu::DateFormatSymbols::FORMAT, icu::DateFormatSymbols::ABBREVIATED);
+}
+
+QStringList DateFormatter::veryShortWeekdaySymbols() const
+{
+    return weekdaySymbols(m_locale, icu::DateFormatSymbols::FORMAT, icu::DateFormatSymbols::NARROW);
+}
+
+QStringList DateFormatter::shortStandaloneWeekdaySymbols() const
+{
+    return weekdaySymbols(m_locale, icu::DateFormatSymbols::STANDALONE, icu::DateFormatSymbols::ABBREVIATED);
 }
 
 QString DateFormatter::stringFromDate(Date date) const

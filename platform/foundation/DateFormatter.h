@@ -5,6 +5,7 @@
 #include "platform/foundation/TimeZone.h"
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -53,6 +54,14 @@ public:
     // The locale's pattern holding the fields of the template: "dMMM" gives "MMM d" in en_US and
     // "d. MMM" in de_DE. Empty when ICU cannot make one.
     static QString dateFormatFromTemplate(const QString& templateText, const Locale& locale);
+
+    // The locale's weekday names, Sunday first (seven entries): "Monday" standalone; "Mon" short;
+    // "M" very short; "Mon" as standalone short (the form a name takes on its own, as in a column
+    // heading). Empty when ICU has none for the locale.
+    QStringList standaloneWeekdaySymbols() const;
+    QStringList shortWeekdaySymbols() const;
+    QStringList veryShortWeekdaySymbols() const;
+    QStringList shortStandaloneWeekdaySymbols() const;
 
     QString stringFromDate(Date date) const;
     std::optional<Date> dateFromString(const QString& text) const;

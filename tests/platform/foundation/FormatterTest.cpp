@@ -205,3 +205,29 @@ TEST(FormatterTest, PosixFormattingIgnoresTheProcessNumericLocale)
     EXPECT_EQ(texts(), reference);
     std::setlocale(LC_NUMERIC, saved.c_str());
 }
+
+TEST(DateFormatterTest, WeekdaySymbolSetsStartOnSundayInEveryWidth)
+{
+    struct Case {
+        const char* locale;
+        const char* standalone;
+        const char* shortName;
+        const char* veryShort;
+        const char* shortStandalone;
+    } cases[] = {
+        {"en_US", "Monday", "Mon", "M", "Mon"},
+        {"de_DE", "Montag", "Mo.", "M", "Mo"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        const DateFormatter formatter{Locale(QString::fromLatin1(c.locale))};
+        const QStringList sets[] = {formatter.standaloneWeekdaySymbols(), formatter.shortWeekdaySymbols(),
+                                    formatter.veryShortWeekdaySymbols(), formatter.shortStandaloneWeekdaySymbols()};
+        const char* monday[] = {c.standalone, c.shortName, c.veryShort, c.shortStandalone};
+        for (int i = 0; i < 4; ++i) {
+            ASSERT_EQ(sets[i].size(), 7) << i;
+            EXPECT_EQ(sets[i][1], QString::fromUtf8(monday[i])) << i;
+        }
+    }
+    EXPECT_EQ(DateFormatter(Locale(QStringLiteral("en_US"))).standaloneWeekdaySymbols().first(), "Sunday");
+}
