@@ -91,6 +91,8 @@ public:
 
     // ---- dates ----
     Date referenceDate() const { return m_referenceDate; }
+    // Marks the content stale when the date differs; the unit range follows at the next
+    // setDisplayMode (the calendar controller sets both when it reuses a unit).
     void setReferenceDate(Date date);
     int32_t displayMode() const { return m_displayMode; }
     // Also sets the unit range from the reference date and the mode's configuration.
