@@ -5,6 +5,7 @@
 #include "BRFramework/map/BRMapTileCache.h"
 #include "BRFramework/map/BRMapTileDecoding.h"
 #include "BRFramework/map/BRMapTileLayerController.h"
+#include "BRFramework/map/BRMapTiles.h"
 #include "bench/GuiBenchMain.h"
 #include "platform/foundation/OperationQueue.h"
 #include "platform/layers/Layer.h"
@@ -119,19 +120,16 @@ BENCHMARK(BM_TilesDecodedOnFourWorkers)->Unit(benchmark::kMillisecond)->UseRealT
 
 void BM_MemoryOf200DecodedTiles(benchmark::State& state)
 {
-    PannedMap scene;
-    std::vector<QImage> decoded;
-    for (int i = 0; i < kTilesInMemory; ++i) decoded.push_back(BRMapDecodeTileImage(pngData(streetTile(i))));
-    for (int i = 0; i < kTilesInMemory; ++i) scene.map->cache()->tileWithZoom(12, i, 0)->setImageOrData(decoded[size_t(i)]);
+    QTemporaryDir cacheHome;
+    qputenv("XDG_CACHE_HOME", cacheHome.path().toLocal8Bit());
+    auto preferences = std::make_shared<BRMapPreferences>();
+    auto cache = std::make_shared<BRMapTileCache>(preferences, preferences->effectiveMapProvider());
+    for (int i = 0; i < kTilesInMemory; ++i)
+        cache->tileWithZoom(12, i, 0)->setImageOrData(BRMapDecodeTileImage(pngData(streetTile(i))));
     int64_t bytes = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(bytes = [&] {
-        int64_t sum = 0;
-        for (const QImage& image : decoded) sum += image.sizeInBytes();
-        return sum;
-    }());
+    for (auto _ : state) benchmark::DoNotOptimize(bytes = cache->decodedBytes()); // the bound's own count
     state.counters["bytesOf200Tiles"] = double(bytes);
     state.counters["bytesPerTile"] = double(bytes) / kTilesInMemory;
-    state.counters["cacheDecodedBytes"] = double(scene.map->cache()->decodedBytes());
 }
 BENCHMARK(BM_MemoryOf200DecodedTiles)->Unit(benchmark::kMicrosecond);
 

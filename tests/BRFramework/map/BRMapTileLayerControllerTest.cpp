@@ -2,6 +2,7 @@
 
 #include "BRFramework/map/BRMap.h"
 #include "BRFramework/map/BRMapTileCache.h"
+#include "BRFramework/map/BRMapTiles.h"
 #include "MapTestSupport.h"
 #include "platform/layers/Layer.h"
 
@@ -69,9 +70,10 @@ TEST(BRMapTileLayerControllerTest, ScrollingBackReusesPooledLayersAndShowsHeldTi
     m.controller.updateTiles();
     EXPECT_FALSE(tile->isUsed()); // its layer let go of it
     EXPECT_EQ(m.container->sublayers().size(), layers);
-    for (const auto& sublayer : m.container->sublayers())
-        if (auto shown = std::dynamic_pointer_cast<BRMapTileLayer>(sublayer); !shown->tile())
-            EXPECT_TRUE(shown->isHidden());
+    for (const auto& sublayer : m.container->sublayers()) {
+        const auto layer = std::dynamic_pointer_cast<BRMapTileLayer>(sublayer);
+        EXPECT_TRUE(layer->tile() || layer->isHidden());
+    }
 
     m.map->setPixelOrigin({1024, 1024});
     m.controller.updateTiles();
