@@ -3,7 +3,6 @@
 #include "BRFramework/BRGeometry.h"
 #include "BRFramework/BRValueAnimation.h"
 #include "BRFramework/map/BRMapTileCache.h"
-#include "BRFramework/map/BRMapTiles.h"
 #include "platform/foundation/PropertyTable.h"
 
 #include <algorithm>
@@ -88,7 +87,7 @@ BRMap::BRMap(BRMapPreferencesPtr preferences, BRMapPixelBounds initialBounds)
       m_animationTarget(std::make_shared<AnimationTarget>(this))
 {
     makeCacheAndUpdateTiles(false);
-    m_tiles = std::make_unique<BRMapTiles>(*this);
+    m_tiles = std::make_unique<BRMapTiles>(static_cast<BRMapTilesSource&>(*this));
     if (this->preferences()->autoresizesMap())
         m_zoom = adjustZoom(0.0, initialBounds.size.width, initialBounds.size.height);
     m_providerObservation = this->preferences()->addObserver(
@@ -135,6 +134,10 @@ void BRMap::emptyCurrentTileCacheAndReload()
 }
 
 void BRMap::loadTileForZoom(long z, long x, long y) { m_cache->loadTileForZoom(z, x, y); }
+
+void BRMap::tilePassWillBegin() { m_cache->beginTilePass(); }
+
+void BRMap::tilePassDidEnd() { m_cache->endTilePass(); }
 
 double BRMap::minZoom() const { return double(BRMapTileCache::kMinZoom); }
 double BRMap::maxZoom() const { return double(BRMapTileCache::kMaxZoom); }

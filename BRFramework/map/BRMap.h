@@ -2,7 +2,9 @@
 
 #include "BRFramework/map/BRMapExtents.h"
 #include "BRFramework/map/BRMapObject.h"
+#include "BRFramework/map/BRMapPixelBounds.h"
 #include "BRFramework/map/BRMapProjection.h"
+#include "BRFramework/map/BRMapTiles.h"
 #include "BRFramework/map/BRMapTransformation.h"
 #include "BRFramework/map/BRMapUpdateDelegate.h"
 #include "platform/foundation/Geometry.h"
@@ -10,16 +12,7 @@
 #include <memory>
 
 class BRMapTileCache;
-class BRMapTiles;
 class BRValueAnimation;
-
-// The visible rectangle of the world in pixel space: the world is scale × scale pixels with its
-// origin at the north-west corner, x growing east and y south.
-struct BRMapPixelBounds {
-    platform::Point topLeft;
-    platform::Size size;
-    bool operator==(const BRMapPixelBounds&) const = default;
-};
 
 // The context of one fit animation. option: 0 move and zoom together, 1 zoom out first then move,
 // 2 move first then zoom in. pulloutZoom 0 means no pull-out.
@@ -44,7 +37,7 @@ struct BRMapZoomFitAnimationContext {
 // Animations run on BRValueAnimation (the interface clock): one zoom, fit or pan animation at a
 // time, and one of the autozoom delta. Create with std::make_shared. Main thread only; the
 // delegate is not retained and must outlive the map or be cleared.
-class BRMap : public BRMapObject {
+class BRMap : public BRMapObject, private BRMapTilesSource {
 public:
     BRMap(BRMapPreferencesPtr preferences, BRMapPixelBounds initialBounds);
     ~BRMap() override;
@@ -64,19 +57,19 @@ public:
     // with updateTiles the visible tiles are then requested.
     void makeCacheAndUpdateTiles(bool updateTiles);
     void emptyCurrentTileCacheAndReload();
-    void loadTileForZoom(long z, long x, long y);
+    void loadTileForZoom(long z, long x, long y) override;
     const std::shared_ptr<BRMapTileCache>& cache() const { return m_cache; }
     BRMapTiles& tiles() const { return *m_tiles; }
-    double minZoom() const;
-    double maxZoom() const;
+    double minZoom() const override;
+    double maxZoom() const override;
 
     // ---- Zoom and scale ----
 
-    double zoom() const { return m_zoom; }
+    double zoom() const override { return m_zoom; }
     static double tileScaleFactor(double zoom);
     // The tile level drawn and the on-screen size of one of its tiles.
-    long effectiveZoom() const;
-    double effectiveTileSize() const;
+    long effectiveZoom() const override;
+    double effectiveTileSize() const override;
     static double scaleFromZoom(double zoom);
     double currentScale() const { return scaleFromZoom(m_zoom); }
     static platform::Size mapPixelSizeWithZoom(double zoom);
@@ -112,7 +105,7 @@ public:
 
     // ---- Bounds ----
 
-    const BRMapPixelBounds& pixelBounds() const { return m_pixelBounds; }
+    const BRMapPixelBounds& pixelBounds() const override { return m_pixelBounds; }
     // Origin clamped into the world at the current zoom.
     platform::Point adjustPixelOriginToMapSize(platform::Point origin) const;
     void setPixelBounds(const BRMapPixelBounds& bounds);
@@ -178,6 +171,8 @@ private:
     class AnimationTarget;
     friend class AnimationTarget;
 
+    void tilePassWillBegin() override;
+    void tilePassDidEnd() override;
     platform::Point adjustPixelOrigin(platform::Point origin, platform::Size size) const;
     void zoomFitStep(double progress, const BRMapZoomFitAnimationContext& context);
     void animationDidEnd(BRValueAnimation& animation);

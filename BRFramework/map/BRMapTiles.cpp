@@ -1,7 +1,5 @@
 #include "BRFramework/map/BRMapTiles.h"
 
-#include "BRFramework/map/BRMap.h"
-#include "BRFramework/map/BRMapTileCache.h"
 
 #include <cmath>
 
@@ -26,10 +24,9 @@ void BRMapTiles::update()
     const double zoom = m_map.zoom();
     if (zoom < m_map.minZoom() || zoom > m_map.maxZoom()) return;
     const TileExtents e = tileExtents();
-    BRMapTileCache& cache = *m_map.cache();
-    cache.beginTilePass();
+    m_map.tilePassWillBegin();
     updateFromNWTilePoint({double(e.left), double(e.top)}, {double(e.right), double(e.bottom)});
-    cache.endTilePass();
+    m_map.tilePassDidEnd();
 }
 
 void BRMapTiles::updateFromNWTilePoint(platform::Point northWest, platform::Point southEast)

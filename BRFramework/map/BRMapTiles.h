@@ -1,15 +1,32 @@
 #pragma once
 
+#include "BRFramework/map/BRMapPixelBounds.h"
 #include "platform/foundation/Geometry.h"
 
-class BRMap;
+// What the visible-tile pass reads of its map, and where it sends the tiles (the map, which
+// forwards them to its tile cache).
+class BRMapTilesSource {
+public:
+    virtual ~BRMapTilesSource() = default;
+    virtual const BRMapPixelBounds& pixelBounds() const = 0;
+    virtual double zoom() const = 0;
+    virtual double minZoom() const = 0;
+    virtual double maxZoom() const = 0;
+    // The whole tile level drawn and the on-screen size of its tiles.
+    virtual long effectiveZoom() const = 0;
+    virtual double effectiveTileSize() const = 0;
+    virtual void loadTileForZoom(long z, long x, long y) = 0;
+    // Around each pass.
+    virtual void tilePassWillBegin() = 0;
+    virtual void tilePassDidEnd() = 0;
+};
 
 // Works out which tiles the map's pixel bounds cover at the effective zoom and asks the map's
 // tile cache for each, row by row from the top, each row from the left. Columns wrap around the
-// world; rows outside it are skipped. Main thread only; belongs to its map.
+// world; rows outside it are skipped. Main thread only; belongs to its map, which outlives it.
 class BRMapTiles {
 public:
-    explicit BRMapTiles(BRMap& map) : m_map(map) {}
+    explicit BRMapTiles(BRMapTilesSource& map) : m_map(map) {}
 
     struct TileExtents {
         long left = 0, top = 0, right = 0, bottom = 0; // inclusive
@@ -27,7 +44,7 @@ public:
     bool noWrap() const { return m_noWrap; }
 
 private:
-    BRMap& m_map;
+    BRMapTilesSource& m_map;
     bool m_continuousWorld = false;
     bool m_noWrap = false;
 };
