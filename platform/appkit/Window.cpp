@@ -1,0 +1,180 @@
+#include "platform/appkit/Window.h"
+
+#include "platform/appkit/WindowBackgroundDrag.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMouseEvent>
+
+namespace platform {
+
+const QString kWindowDidBecomeKeyNotification = QStringLiteral("NSWindowDidBecomeKeyNotification");
+const QString kWindowDidResignKeyNotification = QStringLiteral("NSWindowDidResignKeyNotification");
+const QString kWindowDidBecomeMainNotification = QStringLiteral("NSWindowDidBecomeMainNotification");
+const QString kWindowDidResignMainNotification = QStringLiteral("NSWindowDidResignMainNotification");
+
+namespace {
+
+// The key and main windows, brought up to date whenever the application's focus window changes.
+class WindowStatusTracker : public QObject {
+public:
+    static WindowStatusTracker& shared()
+    {
+        static WindowStatusTracker* tracker = new WindowStatusTracker(qApp);
+        return *tracker;
+    }
+
+    QPointer<Window> key;
+    QPointer<Window> main;
+
+    void update()
+    {
+        QWidget* active = QApplication::activeWindow();
+        if (active && active->windowType() == Qt::Popup) return;
+        Window* newKey = qobject_cast<Window*>(active);
+        Window* newMain = nullptr;
+        for (QWidget* w = active; w && !newMain; w = w->parentWidget() ? w->parentWidget()->window() : nullptr) {
+            auto* window = qobject_cast<Window*>(w);
+            if (window && window->canBecomeMainWindow()) newMain = window;
+        }
+        NotificationCenter& center = NotificationCenter::defaultCenter();
+        Window* oldKey = key;
+        Window* oldMain = main;
+        key = newKey;
+        main = newMain;
+        if (oldKey && oldKey != newKey) center.post(kWindowDidResignKeyNotification, oldKey);
+        if (oldMain && oldMain != newMain) center.post(kWindowDidResignMainNotification, oldMain);
+        if (newMain && oldMain != newMain) center.post(kWindowDidBecomeMainNotification, newMain);
+        if (newKey && oldKey != newKey) center.post(kWindowDidBecomeKeyNotification, newKey);
+    }
+
+private:
+    explicit WindowStatusTracker(QObject* parent) : QObject(parent)
+    {
+        connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] { update(); });
+    }
+};
+
+} // namespace
+
+struct Window::BackgroundDrag {
+    WindowBackgroundDrag drag;
+    bool pressed = false;
+};
+
+Window::Window(QWidget* parent, Qt::WindowFlags flags) : QMainWindow(parent, flags)
+{
+    WindowStatusTracker::shared();
+}
+
+Window::~Window()
+{
+    // An attached sheet goes with this window (it is a child) without its handler.
+    if (m_sheet) {
+        m_sheet->m_sheetParent = nullptr;
+        m_sheetHandler = {};
+    }
+    if (m_sheetParent) {
+        m_sheetParent->m_sheet = nullptr;
+        m_sheetParent->m_sheetHandler = {};
+    }
+}
+
+bool Window::isKeyWindow() const { return WindowStatusTracker::shared().key == this; }
+bool Window::isMainWindow() const { return WindowStatusTracker::shared().main == this; }
+Window* Window::keyWindow() { return WindowStatusTracker::shared().key; }
+Window* Window::mainWindow() { return WindowStatusTracker::shared().main; }
+
+void Window::toggleFullScreen() { setWindowState(windowState() ^ Qt::WindowFullScreen); }
+
+bool Window::beginSheet(Window& sheet, SheetHandler handler)
+{
+    if (m_sheet || &sheet == this || sheet.m_sheetParent || m_sheetParent == &sheet) {
+        BR_LOG("A window takes one sheet at a time; the sheet was not shown");
+        return false;
+    }
+    m_sheet = &sheet;
+    m_sheetHandler = std::move(handler);
+    sheet.m_sheetParent = this;
+    sheet.setParent(this, Qt::Dialog);
+    sheet.setWindowModality(Qt::WindowModal);
+    const QRect frame = geometry();
+    sheet.move(frame.x() + (frame.width() - sheet.width()) / 2, frame.y());
+    sheet.show();
+    sheet.raise();
+    sheet.activateWindow();
+    return true;
+}
+
+void Window::endSheet(Window& sheet, int returnCode)
+{
+    if (m_sheet != &sheet) return;
+    SheetHandler handler = std::move(m_sheetHandler);
+    detachSheet();
+    activateWindow();
+    if (handler) handler(returnCode);
+}
+
+void Window::detachSheet()
+{
+    Window* sheet = m_sheet;
+    m_sheet = nullptr;
+    m_sheetHandler = {};
+    sheet->m_sheetParent = nullptr;
+    sheet->hide();
+    sheet->setWindowModality(Qt::NonModal);
+    sheet->setParent(nullptr, Qt::Dialog);
+}
+
+void Window::closeEvent(QCloseEvent* event)
+{
+    QMainWindow::closeEvent(event);
+    if (!event->isAccepted()) return;
+    emit willClose();
+    if (m_sheetParent) m_sheetParent->endSheet(*this, ModalResponseCancel);
+}
+
+void Window::mousePressEvent(QMouseEvent* event)
+{
+    if (!m_movableByBackground || event->button() != Qt::LeftButton) {
+        QMainWindow::mousePressEvent(event);
+        return;
+    }
+    if (!m_drag) m_drag = std::make_unique<BackgroundDrag>();
+    m_drag->pressed = true;
+    m_drag->drag.begin(this, event->globalPosition());
+    event->accept();
+}
+
+void Window::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_drag && m_drag->pressed) {
+        m_drag->drag.moveTo(event->globalPosition());
+        event->accept();
+        return;
+    }
+    QMainWindow::mouseMoveEvent(event);
+}
+
+void Window::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (m_drag && m_drag->pressed) {
+        m_drag->pressed = false;
+        m_drag->drag.end();
+        event->accept();
+        return;
+    }
+    QMainWindow::mouseReleaseEvent(event);
+}
+
+bool isInMainWindow(const QWidget* widget)
+{
+    if (!widget) return false;
+    const QWidget* window = widget->window();
+    if (auto* w = qobject_cast<const Window*>(window)) return w->isMainWindow();
+    return window->isActiveWindow();
+}
+
+} // namespace platform

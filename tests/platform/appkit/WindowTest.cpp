@@ -1,0 +1,187 @@
+#include "platform/appkit/Window.h"
+#include "platform/appkit/WindowController.h"
+#include "platform/foundation/NotificationCenter.h"
+
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMouseEvent>
+#include <gtest/gtest.h>
+
+using namespace platform;
+using testsupport::runUntil;
+
+namespace {
+
+// Records the key and main notices, as "becomeKey A".
+struct NoticeLog {
+    NoticeLog(std::map<const void*, QString> names) : names(std::move(names))
+    {
+        for (const auto& [notice, label] : {std::pair{kWindowDidBecomeKeyNotification, "becomeKey"},
+                                            std::pair{kWindowDidResignKeyNotification, "resignKey"},
+                                            std::pair{kWindowDidBecomeMainNotification, "becomeMain"},
+                                            std::pair{kWindowDidResignMainNotification, "resignMain"}}) {
+            const QString text = QString::fromLatin1(label);
+            tokens.push_back(NotificationCenter::defaultCenter().addObserver(notice, nullptr, [this, text](const Notification& n) {
+                entries.push_back(text + u' ' + this->names[n.sender]);
+            }));
+        }
+    }
+    ~NoticeLog()
+    {
+        for (auto token : tokens) NotificationCenter::defaultCenter().removeObserver(token);
+    }
+    std::vector<QString> take() { return std::exchange(entries, {}); }
+
+    std::map<const void*, QString> names;
+    std::vector<NotificationCenter::Token> tokens;
+    std::vector<QString> entries;
+};
+
+bool activate(QWidget* window)
+{
+    window->activateWindow();
+    return runUntil([&] { return QApplication::activeWindow() == window; });
+}
+
+void sendMouse(QWidget* widget, QEvent::Type type, QPoint local, QPoint global)
+{
+    const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, QPointF(local), QPointF(global), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                      buttons, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+} // namespace
+
+TEST(Window, KeyAndMainFollowTheActiveWindowThroughASheet)
+{
+    Window a, b, sheet;
+    a.setGeometry(100, 100, 400, 300);
+    b.setGeometry(600, 100, 300, 200);
+    sheet.resize(200, 100);
+    a.show();
+    b.show();
+    NoticeLog log({{&a, "A"}, {&b, "B"}, {&sheet, "sheet"}});
+    ASSERT_TRUE(activate(&a));
+    ASSERT_TRUE(activate(&b));
+    log.take();
+    ASSERT_TRUE(activate(&a));
+    EXPECT_EQ(log.take(), (std::vector<QString>{"resignKey B", "resignMain B", "becomeMain A", "becomeKey A"}));
+    EXPECT_TRUE(a.isKeyWindow() && a.isMainWindow());
+    EXPECT_FALSE(b.isKeyWindow() || b.isMainWindow());
+
+    // The sheet becomes key; its parent stays main. It sits centred at the parent's top.
+    int ended = -1;
+    ASSERT_TRUE(a.beginSheet(sheet, [&](int code) { ended = code; }));
+    ASSERT_TRUE(runUntil([&] { return sheet.isKeyWindow(); }));
+    EXPECT_TRUE(a.isMainWindow());
+    EXPECT_EQ(log.take(), (std::vector<QString>{"resignKey A", "becomeKey sheet"}));
+    EXPECT_EQ(sheet.pos(), QPoint(a.geometry().x() + 100, a.geometry().y()));
+    EXPECT_EQ(sheet.windowModality(), Qt::WindowModal);
+    EXPECT_EQ(a.attachedSheet(), &sheet);
+    // One sheet at a time; a window is not its own sheet.
+    Window other;
+    EXPECT_FALSE(a.beginSheet(other, {}));
+    EXPECT_FALSE(sheet.beginSheet(a, {}));
+
+    // The end code reaches the handler once the sheet is hidden and detached; a second end does nothing.
+    a.endSheet(sheet, 7);
+    EXPECT_EQ(ended, 7);
+    EXPECT_TRUE(sheet.isHidden());
+    EXPECT_EQ(sheet.parentWidget(), nullptr);
+    EXPECT_EQ(a.attachedSheet(), nullptr);
+    ended = -1;
+    a.endSheet(sheet, 1);
+    EXPECT_EQ(ended, -1);
+    EXPECT_TRUE(runUntil([&] { return a.isKeyWindow(); }));
+
+    // A sheet closed by the window system ends cancelled.
+    ASSERT_TRUE(a.beginSheet(sheet, [&](int code) { ended = code; }));
+    sheet.close();
+    EXPECT_EQ(ended, ModalResponseCancel);
+    EXPECT_EQ(a.attachedSheet(), nullptr);
+}
+
+TEST(Window, AttachedSheetGoesWithItsWindowWithoutItsHandler)
+{
+    bool called = false;
+    QPointer<Window> sheet = new Window;
+    {
+        Window parent;
+        parent.resize(300, 200);
+        parent.show();
+        ASSERT_TRUE(parent.beginSheet(*sheet, [&](int) { called = true; }));
+    }
+    EXPECT_TRUE(sheet.isNull());
+    EXPECT_FALSE(called);
+}
+
+TEST(Window, FullScreenAndMovingByTheBackground)
+{
+    Window window;
+    window.setGeometry(50, 60, 300, 200);
+    window.setCentralWidget(new QWidget);
+    window.show();
+    window.toggleFullScreen();
+    EXPECT_TRUE(window.isFullScreen());
+    window.toggleFullScreen();
+    EXPECT_FALSE(window.isFullScreen());
+
+    // Without a window manager to ask, a press and drag on the background move the frame by the
+    // pointer's offset. Not movable: nothing moves.
+    window.move(50, 60);
+    const QPoint start = window.pos();
+    auto drag = [&](QPoint by) {
+        const QPoint global = window.mapToGlobal(QPoint(20, 20));
+        sendMouse(&window, QEvent::MouseButtonPress, QPoint(20, 20), global);
+        sendMouse(&window, QEvent::MouseMove, QPoint(20, 20) + by, global + by);
+        sendMouse(&window, QEvent::MouseButtonRelease, QPoint(20, 20) + by, global + by);
+    };
+    drag(QPoint(30, 15));
+    EXPECT_EQ(window.pos(), start);
+    window.setMovableByWindowBackground(true);
+    drag(QPoint(30, 15));
+    EXPECT_EQ(window.pos(), start + QPoint(30, 15));
+}
+
+namespace {
+
+class PanelController : public WindowController {
+public:
+    int loads = 0, didLoads = 0, closes = 0;
+
+protected:
+    void loadWindow() override
+    {
+        ++loads;
+        auto* w = new Window;
+        w->resize(200, 100);
+        setWindow(w);
+    }
+    void windowDidLoad() override { ++didLoads; }
+    void windowWillClose() override { ++closes; }
+};
+
+} // namespace
+
+TEST(WindowController, LoadsOnceTellsOfClosingAndDeletesItsWindowLater)
+{
+    auto controller = std::make_unique<PanelController>();
+    EXPECT_FALSE(controller->isWindowLoaded());
+    QPointer<Window> window = controller->window();
+    controller->window();
+    EXPECT_EQ(controller->loads, 1);
+    EXPECT_EQ(controller->didLoads, 1);
+    controller->showWindow();
+    EXPECT_TRUE(window->isVisible());
+    controller->close();
+    EXPECT_EQ(controller->closes, 1);
+    EXPECT_FALSE(window->isVisible());
+
+    controller.reset();
+    EXPECT_FALSE(window.isNull()); // deleted on a later turn of the loop
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
+}
