@@ -3,6 +3,7 @@
 #include "BRFramework/BRColors.h"
 #include "BRFramework/BRValueAnimation.h"
 #include "platform/appkit/Window.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/TextDrawing.h"
@@ -43,10 +44,16 @@ BRStatusTextView::BRStatusTextView(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_NoSystemBackground);
+    for (const QString& notice : {kWindowDidBecomeMainNotification, kWindowDidResignMainNotification}) {
+        m_windowObservers.push_back(NotificationCenter::defaultCenter().addObserver(notice, nullptr, [this](const Notification& n) {
+            if (n.sender == window()) update();
+        }));
+    }
 }
 
 BRStatusTextView::~BRStatusTextView()
 {
+    for (uint64_t token : m_windowObservers) NotificationCenter::defaultCenter().removeObserver(token);
     m_fadeInCall.cancel();
     if (m_fade) m_fade->stopAnimation();
 }

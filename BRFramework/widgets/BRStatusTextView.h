@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class BRValueAnimation;
 
@@ -18,7 +19,8 @@ class BRValueAnimation;
 // light shadow, in the label colour lightened when its window is not the main window, and
 // clickable on the text itself.
 //
-// Drawing goes through the graphics context; an empty text draws nothing and leaves the clickable
+// Drawing goes through the graphics context and follows its window becoming or ceasing to be the
+// main window (the window notices, and activation for other windows); an empty text draws nothing and leaves the clickable
 // area (textRect, y-up in the view) as the last drawing left it. Clicks: a press on the clickable
 // area is taken (its time kept); a press beside it goes on to the widget behind (the parent). The
 // release sends the action (a callable holding its receiver) with the view when it lies in the clickable area and
@@ -91,6 +93,7 @@ private:
     double m_mouseDownTimestamp = 0.0;
     bool m_ignoreMouseEvents = false;
     double m_alpha = 1.0;
+    std::vector<uint64_t> m_windowObservers;
     std::shared_ptr<BRValueAnimation> m_fade;
     platform::CancellationToken m_fadeInCall;
 };

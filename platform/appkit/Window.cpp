@@ -87,7 +87,9 @@ bool Window::isMainWindow() const { return WindowStatusTracker::shared().main ==
 Window* Window::keyWindow() { return WindowStatusTracker::shared().key; }
 Window* Window::mainWindow() { return WindowStatusTracker::shared().main; }
 
-void Window::toggleFullScreen() { setWindowState(windowState() ^ Qt::WindowFullScreen); }
+void Window::toggleFullScreen() { platform::toggleFullScreen(*this); }
+
+void toggleFullScreen(QWidget& window) { window.setWindowState(window.windowState() ^ Qt::WindowFullScreen); }
 
 bool Window::beginSheet(Window& sheet, SheetHandler handler)
 {

@@ -89,6 +89,9 @@ extern const QString kWindowDidResignKeyNotification;
 extern const QString kWindowDidBecomeMainNotification;
 extern const QString kWindowDidResignMainNotification;
 
+// Full screen and back for any top-level window, keeping its other state.
+void toggleFullScreen(QWidget& window);
+
 // Whether the window of widget is the main window: Window's answer, for other windows whether
 // they are active.
 bool isInMainWindow(const QWidget* widget);

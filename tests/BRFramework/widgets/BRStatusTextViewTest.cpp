@@ -88,6 +88,44 @@ TEST(BRStatusTextView, EqualTextRedrawsNothingAndTheTextIsCentred)
     EXPECT_NEAR(view->textRect().maxX(), 300.0, 0.5);
 }
 
+namespace {
+
+// The darkest grey of the view's text, drawn over white.
+int darkestInk(QWidget& view)
+{
+    QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    view.render(&image);
+    int darkest = 255;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) darkest = std::min(darkest, qGray(image.pixel(x, y)));
+    return darkest;
+}
+
+} // namespace
+
+TEST(BRStatusTextView, LightensWhenItsWindowIsNotMain)
+{
+    Window a, b;
+    a.setGeometry(0, 0, 300, 40);
+    b.setGeometry(400, 0, 300, 40);
+    auto* view = new CountingTextView;
+    view->setText(QStringLiteral("Ready"));
+    a.setCentralWidget(view);
+    a.show();
+    b.show();
+    a.activateWindow();
+    ASSERT_TRUE(testsupport::runUntil([&] { return a.isMainWindow(); }));
+    const int mainInk = darkestInk(*view);
+    const int painted = view->paints;
+    b.activateWindow();
+    ASSERT_TRUE(testsupport::runUntil([&] { return b.isMainWindow() && view->paints > painted; }));
+    EXPECT_GT(darkestInk(*view), mainInk + 40);
+    // A colour of its own is not lightened.
+    view->setTextColor(Color::calibratedWhite(0.0));
+    EXPECT_LT(darkestInk(*view), 40);
+}
+
 TEST(BRStatusTextView, ClicksCountOnlyOnTheTextWithinTheDoubleClickInterval)
 {
     testsupport::SteppedClock clock;
