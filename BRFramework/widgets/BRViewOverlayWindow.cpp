@@ -39,13 +39,14 @@ BRViewOverlayWindow::BRViewOverlayWindow(QWidget* parentWindow)
     : QWidget(parentWindow ? parentWindow->window() : nullptr), m_parentWindow(parentWindow ? parentWindow->window() : nullptr)
 {
     hide();
-    if (OverlayHost* host = OverlayHost::forWindow(m_parentWindow)) host->addPanel(*this);
+    m_host = OverlayHost::forWindow(m_parentWindow);
+    if (m_host) m_host->addPanel(*this);
 }
 
 BRViewOverlayWindow::~BRViewOverlayWindow()
 {
     if (m_slide) m_slide->stopAnimation();
-    if (OverlayHost* host = m_parentWindow ? OverlayHost::forWindow(m_parentWindow) : nullptr) host->removePanel(*this);
+    if (m_host) m_host->removePanel(*this);
 }
 
 void BRViewOverlayWindow::showWindowAtTargetFrame(const QRect& frame)

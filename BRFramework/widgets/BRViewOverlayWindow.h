@@ -61,6 +61,8 @@ private:
     void selectFirstKeyView();
 
     QPointer<QWidget> m_parentWindow;
+    // The parent window's host, which may go first when the window is destroyed.
+    QPointer<platform::OverlayHost> m_host;
     BRViewOverlayWindowDelegate* m_delegate = nullptr;
     std::shared_ptr<BRValueAnimation> m_slide;
 };
