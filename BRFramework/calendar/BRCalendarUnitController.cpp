@@ -79,12 +79,14 @@ void BRCalendarUnitController::setReferenceDate(Date date)
 {
     if (date == m_referenceDate) return;
     m_referenceDate = date;
+    m_headings[0] = m_headings[1] = std::nullopt;
     m_needsContentUpdate = true;
 }
 
 void BRCalendarUnitController::setDisplayMode(int32_t mode)
 {
     m_displayMode = mode;
+    m_headings[0] = m_headings[1] = std::nullopt;
     const Calendar& calendar = *m_formatters.calendar;
     const Date from = mode == BRCalendarDisplayModeWeek ? calendar.startOfWeek(m_referenceDate)
                                                         : calendar.startOfMonth(m_referenceDate);
@@ -375,15 +377,19 @@ Rect BRCalendarUnitController::daysFrame() const
 
 QString BRCalendarUnitController::heading(bool shortForm) const
 {
+    std::optional<QString>& kept = m_headings[shortForm ? 1 : 0];
+    if (kept) return *kept;
     if (isWeek()) {
         const Calendar& calendar = *m_formatters.calendar;
         const Date first = calendar.startOfWeek(m_referenceDate);
         const Date last = calendar.dateByAddingUnit(Calendar::Day, columnsInUnit() - 1, first);
-        return m_formatters.rangeFormatter->rangeStringFromDate(first, last, calendar, shortForm);
+        kept = m_formatters.rangeFormatter->rangeStringFromDate(first, last, calendar, shortForm);
+    } else {
+        const QString pattern = platform::DateFormatter::dateFormatFromTemplate(
+            shortForm ? QStringLiteral("MMMyy") : QStringLiteral("MMMMyyyy"), m_formatters.dateFormatter->locale());
+        kept = formatDate(m_referenceDate, pattern);
     }
-    const QString pattern = platform::DateFormatter::dateFormatFromTemplate(
-        shortForm ? QStringLiteral("MMMyy") : QStringLiteral("MMMMyyyy"), m_formatters.dateFormatter->locale());
-    return formatDate(m_referenceDate, pattern);
+    return *kept;
 }
 
 QString BRCalendarUnitController::headingForWidth(double width) const

@@ -147,7 +147,8 @@ public:
     Rect headerFrame() const;
     Rect separatorFrame() const;
     Rect daysFrame() const;
-    // The week's range text, or the month as "MMMyy" (short) or "MMMMyyyy" in the current locale.
+    // The week's range text, or the month as "MMMyy" (short) or "MMMMyyyy" in the formatter's
+    // locale. Kept until the reference date or the display mode changes.
     QString heading(bool shortForm) const;
     // The long heading when it is no wider than width, else the short one.
     QString headingForWidth(double width) const;
@@ -238,6 +239,7 @@ private:
     BRCalendarDateRange m_todayRange;
     bool m_needsContentUpdate = false;
     bool m_needsLayoutUpdate = false;
+    mutable std::optional<QString> m_headings[2]; // long, short
     BRCalendarDayLayer* m_actionHighlight = nullptr;
     platform::CancellationToken m_pendingHighlight;
 };

@@ -42,8 +42,8 @@ QString patternForStyles(DateFormatter::Style dateStyle, DateFormatter::Style ti
 std::mutex gPatternGeneratorMutex;
 std::map<std::string, std::unique_ptr<icu::DateTimePatternGenerator>> gPatternGenerators;
 
-QStringList weekdaySymbols(const Locale& locale, icu::DateFormatSymbols::DtContextType context,
-                           icu::DateFormatSymbols::DtWidthType width)
+QStringList makeWeekdaySymbols(const Locale& locale, icu::DateFormatSymbols::DtContextType context,
+                               icu::DateFormatSymbols::DtWidthType width)
 {
     UErrorCode status = U_ZERO_ERROR;
     const icu::DateFormatSymbols symbols(locale.icuLocale(), status);
@@ -78,6 +78,10 @@ void DateFormatter::setLocale(const Locale& locale)
 {
     m_locale = locale;
     if (m_patternFromStyles) m_pattern = patternForStyles(m_dateStyle, m_timeStyle, m_locale);
+    {
+        std::lock_guard lock(*m_mutex);
+        m_weekdaySymbols = {};
+    }
     rebuild();
 }
 
@@ -150,25 +154,23 @@ void DateFormatter::rebuild()
     m_format = std::move(format);
 }
 
-QStringList DateFormatter::standaloneWeekdaySymbols() const
+QStringList DateFormatter::weekdaySymbols(WeekdayWidth width) const
 {
-    return weekdaySymbols(m_locale, icu::DateFormatSymbols::STANDALONE, icu::DateFormatSymbols::WIDE);
+    std::lock_guard lock(*m_mutex);
+    std::optional<QStringList>& kept = m_weekdaySymbols[width];
+    if (!kept) {
+        using S = icu::DateFormatSymbols;
+        static const std::pair<S::DtContextType, S::DtWidthType> forms[WeekdayWidthCount] = {
+            {S::STANDALONE, S::WIDE}, {S::FORMAT, S::ABBREVIATED}, {S::FORMAT, S::NARROW}, {S::STANDALONE, S::ABBREVIATED}};
+        kept = makeWeekdaySymbols(m_locale, forms[width].first, forms[width].second);
+    }
+    return *kept;
 }
 
-QStringList DateFormatter::shortWeekdaySymbols() const
-{
-    return weekdaySymbols(m_locale, icu::DateFormatSymbols::FORMAT, icu::DateFormatSymbols::ABBREVIATED);
-}
-
-QStringList DateFormatter::veryShortWeekdaySymbols() const
-{
-    return weekdaySymbols(m_locale, icu::DateFormatSymbols::FORMAT, icu::DateFormatSymbols::NARROW);
-}
-
-QStringList DateFormatter::shortStandaloneWeekdaySymbols() const
-{
-    return weekdaySymbols(m_locale, icu::DateFormatSymbols::STANDALONE, icu::DateFormatSymbols::ABBREVIATED);
-}
+QStringList DateFormatter::standaloneWeekdaySymbols() const { return weekdaySymbols(StandaloneWide); }
+QStringList DateFormatter::shortWeekdaySymbols() const { return weekdaySymbols(FormatAbbreviated); }
+QStringList DateFormatter::veryShortWeekdaySymbols() const { return weekdaySymbols(FormatNarrow); }
+QStringList DateFormatter::shortStandaloneWeekdaySymbols() const { return weekdaySymbols(StandaloneAbbreviated); }
 
 QString DateFormatter::stringFromDate(Date date) const
 {

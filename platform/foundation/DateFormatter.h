@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -57,7 +58,7 @@ public:
 
     // The locale's weekday names, Sunday first (seven entries): "Monday" standalone; "Mon" short;
     // "M" very short; "Mon" as standalone short (the form a name takes on its own, as in a column
-    // heading). Empty when ICU has none for the locale.
+    // heading). Empty when ICU has none for the locale. Made once per locale and kept.
     QStringList standaloneWeekdaySymbols() const;
     QStringList shortWeekdaySymbols() const;
     QStringList veryShortWeekdaySymbols() const;
@@ -68,6 +69,8 @@ public:
 
 private:
     void rebuild();
+    enum WeekdayWidth { StandaloneWide, FormatAbbreviated, FormatNarrow, StandaloneAbbreviated, WeekdayWidthCount };
+    QStringList weekdaySymbols(WeekdayWidth width) const;
 
     Locale m_locale;
     TimeZone m_zone;
@@ -77,6 +80,8 @@ private:
     bool m_patternFromStyles = false;
     mutable std::unique_ptr<std::mutex> m_mutex;
     std::unique_ptr<icu::SimpleDateFormat> m_format;
+    // The weekday names of m_locale by width, made on first use (under m_mutex).
+    mutable std::array<std::optional<QStringList>, WeekdayWidthCount> m_weekdaySymbols;
 };
 
 } // namespace platform

@@ -229,5 +229,9 @@ TEST(DateFormatterTest, WeekdaySymbolSetsStartOnSundayInEveryWidth)
             EXPECT_EQ(sets[i][1], QString::fromUtf8(monday[i])) << i;
         }
     }
-    EXPECT_EQ(DateFormatter(Locale(QStringLiteral("en_US"))).standaloneWeekdaySymbols().first(), "Sunday");
+    // Kept names follow a change of locale.
+    DateFormatter formatter{Locale(QStringLiteral("en_US"))};
+    EXPECT_EQ(formatter.standaloneWeekdaySymbols().first(), "Sunday");
+    formatter.setLocale(Locale(QStringLiteral("de_DE")));
+    EXPECT_EQ(formatter.standaloneWeekdaySymbols().first(), "Sonntag");
 }
