@@ -136,6 +136,11 @@ void BRCalendarPreferences::setup()
     setUsesScopebar(true);
     setDisplayMode(BRCalendarDisplayModeWeek);
     setupPlainStylePreferences();
+    setupTextAttributes();
+}
+
+void BRCalendarPreferences::setupTextAttributes() const
+{
     for (const auto& configuration : {m_weekConfiguration, m_monthConfiguration, m_miniConfiguration})
         setupTextAttributesWithConfiguration(*configuration);
 }

@@ -69,11 +69,13 @@ public:
     void setup();
     void setupPlainStylePreferences();
     // Replaces the three configurations without building their text attributes: a host applying
-    // this style builds them afterwards (setupTextAttributesWithConfiguration), as setup does.
+    // this style builds them afterwards (setupTextAttributes), as setup does.
     void setupDeepPurplePreferences();
     // Builds the ten text attribute sets from the configuration's sizes with the colours of the
     // current style.
     void setupTextAttributesWithConfiguration(BRCalendarVisualConfiguration& configuration) const;
+    // The same for the week, month and mini configurations.
+    void setupTextAttributes() const;
 
     // The system font (bold when asked) of the size, the colour, a left-aligned paragraph with the
     // line-break mode, and the kerning.

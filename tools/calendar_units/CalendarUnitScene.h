@@ -189,8 +189,7 @@ inline std::unique_ptr<Scene> makeScene(int32_t mode, platform::Size size, platf
     auto scene = std::make_unique<Scene>();
     if (deepPurple) {
         scene->preferences->setupDeepPurplePreferences();
-        for (int32_t m = 0; m < 3; ++m)
-            scene->preferences->setupTextAttributesWithConfiguration(*scene->preferences->configurationForDisplayMode(m));
+        scene->preferences->setupTextAttributes();
     }
     scene->preferences->setDisplayMode(mode);
     addSampleItems(scene->host, *scene->formatters.calendar, reference);

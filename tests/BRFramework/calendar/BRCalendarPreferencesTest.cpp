@@ -8,6 +8,27 @@
 
 namespace K = BRCalendarTextKeys;
 
+namespace {
+
+// Calls check for each display mode of the plain style, then of the deep purple style (with its
+// text attributes built), with the mode current.
+void forEachStyleAndMode(BRCalendarPreferences& preferences, const std::function<void(bool purple)>& check)
+{
+    for (bool purple : {false, true}) {
+        if (purple) {
+            preferences.setupDeepPurplePreferences();
+            preferences.setupTextAttributes();
+        }
+        for (int32_t mode = 0; mode < 3; ++mode) {
+            SCOPED_TRACE(testing::Message() << "purple " << purple << " mode " << mode);
+            preferences.setDisplayMode(mode);
+            check(purple);
+        }
+    }
+}
+
+} // namespace
+
 TEST(BRCalendarPreferencesTest, UnknownModesHaveNoConfigurationAndAUnitInOneReadsZero)
 {
     BRCalendarPreferences preferences;
@@ -53,20 +74,11 @@ TEST(BRCalendarPreferencesTest, CopiesStartWithoutTextAttributesAndThePlainMonth
 TEST(BRCalendarPreferencesTest, TheTwoShadowSetsNeverBuiltAnswerNoneInEveryConfiguration)
 {
     BRCalendarPreferences preferences;
-    for (bool purple : {false, true}) {
-        if (purple) {
-            preferences.setupDeepPurplePreferences();
-            for (int32_t mode = 0; mode < 3; ++mode)
-                preferences.setupTextAttributesWithConfiguration(*preferences.configurationForDisplayMode(mode));
-        }
-        for (int32_t mode = 0; mode < 3; ++mode) {
-            SCOPED_TRACE(testing::Message() << "purple " << purple << " mode " << mode);
-            preferences.setDisplayMode(mode);
-            EXPECT_TRUE(preferences.attributesForKey(K::dayNumberFaded));
-            EXPECT_FALSE(preferences.attributesForKey(K::dayNumberFadedShadow));
-            EXPECT_FALSE(preferences.attributesForKey(K::dayNumberNegativeShadow));
-        }
-    }
+    forEachStyleAndMode(preferences, [&](bool) {
+        EXPECT_TRUE(preferences.attributesForKey(K::dayNumberFaded));
+        EXPECT_FALSE(preferences.attributesForKey(K::dayNumberFadedShadow));
+        EXPECT_FALSE(preferences.attributesForKey(K::dayNumberNegativeShadow));
+    });
 }
 
 TEST(BRCalendarPreferencesTest, StylesSetTheirMetricsBoldnessAndColours)
@@ -94,21 +106,12 @@ TEST(BRCalendarPreferencesTest, StylesSetTheirMetricsBoldnessAndColours)
 
     // Day names are bold only in deep purple; headings in both.
     auto bold = [&](const QString& key) { return preferences.attributesForKey(key)->font()->bold(); };
-    for (bool purple : {false, true}) {
-        if (purple) {
-            preferences.setupDeepPurplePreferences();
-            for (int32_t mode = 0; mode < 3; ++mode)
-                preferences.setupTextAttributesWithConfiguration(*preferences.configurationForDisplayMode(mode));
-        }
-        for (int32_t mode = 0; mode < 3; ++mode) {
-            SCOPED_TRACE(testing::Message() << "purple " << purple << " mode " << mode);
-            preferences.setDisplayMode(mode);
-            EXPECT_EQ(bold(K::weekdays), purple);
-            EXPECT_EQ(bold(K::weekdaysShadow), purple);
-            EXPECT_TRUE(bold(K::unitHeading));
-            EXPECT_FALSE(bold(K::dayNumber));
-        }
-    }
+    forEachStyleAndMode(preferences, [&](bool purple) {
+        EXPECT_EQ(bold(K::weekdays), purple);
+        EXPECT_EQ(bold(K::weekdaysShadow), purple);
+        EXPECT_TRUE(bold(K::unitHeading));
+        EXPECT_FALSE(bold(K::dayNumber));
+    });
     EXPECT_EQ(preferences.selectionMode(), BRCalendarSelectionModeDays);
     EXPECT_EQ(preferences.calendarDayNumberText(), BRColors::calendarDeepPurpleDayNumberText());
     preferences.setUsesPlainStyleDrawingMode(true);
