@@ -485,23 +485,15 @@ void BRMapTileCache::sendUsageLogRequestIfNeeded()
         platform::formatC(format, QString::fromLatin1(QUrl::toPercentEncoding(m_provider->name())));
     if (!isFetchableAddress(address)) return;
     m_sendingUsageLogRequest = true;
-    const auto weak = std::weak_ptr<BRMapTileCache>(std::static_pointer_cast<BRMapTileCache>(shared_from_this()));
-    const QString userAgent = preferences()->effectiveUserAgent();
-    m_queue->addOperation([weak, address, userAgent] {
-        BRURLRequest request;
-        request.request = QNetworkRequest(QUrl(address));
-        request.request.setHeader(QNetworkRequest::UserAgentHeader, userAgent);
-        request.timeoutInterval = kRequestTimeout;
-        request.maximumBodyBytes = BRMapProviderService::kMaximumAnswerBytes;
-        BRURLResponse response;
-        platform::Error error;
-        const bool sent = sendSynchronousRequest(request, &response, &error) && response.statusCode < 400;
-        MainQueue::post([weak, sent] {
-            if (const auto cache = weak.lock()) {
-                cache->m_didSendLogRequest = sent;
-                cache->m_sendingUsageLogRequest = false;
-            }
-        });
+    QNetworkReply* reply = tileNetworkManager().get(tileRequest(address, preferences()->effectiveUserAgent()));
+    m_replies.push_back(reply);
+    QObject::connect(reply, &QNetworkReply::finished, m_replyContext.get(), [this, reply] {
+        m_replies.erase(std::remove(m_replies.begin(), m_replies.end(), reply), m_replies.end());
+        reply->deleteLater();
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        // A failed request is sent again with a later retrieval.
+        m_didSendLogRequest = status.isValid() && status.toInt() < 400;
+        m_sendingUsageLogRequest = false;
     });
 }
 

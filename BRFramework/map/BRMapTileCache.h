@@ -26,9 +26,9 @@ class OperationQueue;
 // (BRMapDecodeTileImage) is shown and written to disk.
 //
 // Threads: the index, the waiting list and every tile's state change on the main thread. Disk
-// reads, decoding, writes, provider-service requests and the usage request run on a queue of four
-// workers that work on copies and hand results back through the main queue. Downloads go through
-// one long-lived network manager on the main thread. With synchronousTileLoading every step runs
+// reads, decoding, writes and provider-service requests run on a queue of four workers that work
+// on copies and hand results back through the main queue. Downloads and the usage request go
+// through one long-lived network manager on the main thread. With synchronousTileLoading every step runs
 // inline on the calling thread instead, each tile complete when loadTileForZoom returns (for
 // offscreen map images; the caller must not be the thread serving the tiles).
 //

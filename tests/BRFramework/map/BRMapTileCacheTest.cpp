@@ -123,6 +123,8 @@ TEST(BRMapTileCacheTest, AtMostFourDownloadsNewestFirstAndTilesScrolledAwayAreNe
     EXPECT_TRUE(all.contains(TileServer::path(3, 7, 7)));
     EXPECT_TRUE(cache.tileForZoom(3, 7, 7)->hasImageData());
     EXPECT_LE(tiles.server.maxOpenConnections, 4);
+    // Without its address set, no usage request is sent: every request was a tile's.
+    for (const QString& path : all) EXPECT_TRUE(path.startsWith("/t/3/")) << path.toStdString();
 
     // Every request carried our own User-Agent and asked for no cache bypass.
     const QByteArray agent = (QCoreApplication::applicationName() + "/0.1 (maps@example.org)").toUtf8();
@@ -140,6 +142,10 @@ TEST(BRMapTileCacheTest, DiskTilesAreUsedForThirtyDaysAndOnlyDecodedTilesAreWrit
     auto cache = tiles.makeCache();
     const BRMapTileDiskCache& disk = cache->diskCache();
     ASSERT_TRUE(disk.isEnabled());
+    // The folder is made of the cache location, the provider's table name and the resolution.
+    EXPECT_TRUE(disk.folder().endsWith("/BRMap/OpenStreetMap")) << disk.folder().toStdString();
+    EXPECT_TRUE(BRMapTileDiskCache::folderForProvider("Kesalog Terrain", 2).endsWith("/BRMap/Kesalog Terrain@2x"));
+    EXPECT_TRUE(disk.pathForTile(12, 2145, 1434).endsWith("/BRMap/OpenStreetMap/12/2145/1434.png"));
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const QByteArray red = tilePNG(Qt::red);
     struct Case {
