@@ -30,6 +30,7 @@ bool isLoopbackHost(const QString& host)
 }
 
 constexpr int kShortestAnswer = 19;
+constexpr double kTimeTolerance = 1e-6;
 
 } // namespace
 
@@ -92,9 +93,11 @@ std::optional<BRMapProviderService::Info> BRMapProviderService::currentRequestUR
     {
         std::lock_guard guard(m_lock);
         const double now = platform::Clock::now();
-        if (m_info && now - m_infoTime <= kAnswerLifetime) return m_info;
+        // Ages within a microsecond of a limit count as the limit: the sum of a time and a duration
+        // is rounded to the time's precision.
+        if (m_info && now - m_infoTime <= kAnswerLifetime + kTimeTolerance) return m_info;
         // Meanwhile an older answer, if any, is what there is.
-        if (m_failureTime && now - *m_failureTime < kPauseAfterFailure) return m_info;
+        if (m_failureTime && now - *m_failureTime < kPauseAfterFailure - kTimeTolerance) return m_info;
     }
     const QString address = requestAddress(preferences, provider);
     const QUrl url(address);

@@ -336,54 +336,58 @@ BRMapTileCache::Job BRMapTileCache::jobForTile(const BRMapTile& tile) const
     return job;
 }
 
+std::weak_ptr<BRMapTileCache> BRMapTileCache::weakSelf()
+{
+    return std::static_pointer_cast<BRMapTileCache>(shared_from_this());
+}
+
+void BRMapTileCache::postRetrievalEnded(const std::weak_ptr<BRMapTileCache>& weak, const Job& job, const QImage& image,
+                                        const QString& reason)
+{
+    MainQueue::post([weak, z = job.z, x = job.x, y = job.y, image, reason] {
+        if (const auto cache = weak.lock()) cache->retrievalEnded(z, x, y, image, reason);
+    });
+}
+
+void BRMapTileCache::retrievalEnded(long z, long x, long y, const QImage& image, const QString& reason)
+{
+    --m_retrievalsInFlight;
+    // Results come back by address: the tile may have left the index meanwhile.
+    if (const BRMapTilePtr tile = tileForZoom(z, x, y)) {
+        tileLoadFinished(*tile);
+        if (!image.isNull())
+            tileRetrievalSucceeded(*tile, image);
+        else
+            tileRetrievalFailed(*tile, reason);
+    }
+    loadNextTiles();
+}
+
 void BRMapTileCache::startTileRetrieval(const BRMapTilePtr& tile)
 {
     ++m_retrievalsInFlight;
     sendUsageLogRequestIfNeeded();
     const Job job = jobForTile(*tile);
     if (!job.staticAddress.isEmpty()) tile->setURLString(job.staticAddress);
-    const auto weak = std::weak_ptr<BRMapTileCache>(std::static_pointer_cast<BRMapTileCache>(shared_from_this()));
-    m_queue->addOperation([weak, job] {
-        // Results go back by address: the tile may have left the index meanwhile.
-        const auto finish = [&](QImage image, QString reason) {
-            MainQueue::post([weak, z = job.z, x = job.x, y = job.y, image, reason] {
-                const auto cache = weak.lock();
-                if (!cache) return;
-                --cache->m_retrievalsInFlight;
-                if (const BRMapTilePtr tile = cache->tileForZoom(z, x, y)) {
-                    cache->tileLoadFinished(*tile);
-                    if (!image.isNull())
-                        cache->tileRetrievalSucceeded(*tile, image);
-                    else
-                        cache->tileRetrievalFailed(*tile, reason);
-                }
-                cache->loadNextTiles();
-            });
-        };
+    m_queue->addOperation([weak = weakSelf(), job] {
         if (job.useDisk) {
             if (const auto bytes = job.disk.read(job.z, job.x, job.y)) {
                 const QImage image = BRMapDecodeTileImage(*bytes);
-                if (!image.isNull()) return finish(image, QString());
+                if (!image.isNull()) return postRetrievalEnded(weak, job, image, QString());
             }
         }
         const QString address = job.address();
-        if (address.isEmpty()) return finish(QImage(), QStringLiteral("no tile address"));
+        if (address.isEmpty()) return postRetrievalEnded(weak, job, QImage(), QStringLiteral("no tile address"));
         MainQueue::post([weak, job, address] {
-            const auto cache = weak.lock();
-            if (!cache) return;
-            const BRMapTilePtr tile = cache->tileForZoom(job.z, job.x, job.y);
-            if (!tile) {
-                --cache->m_retrievalsInFlight;
-                cache->loadNextTiles();
-                return;
-            }
-            cache->startDownload(tile, address);
+            if (const auto cache = weak.lock()) cache->startDownload(job, address);
         });
     });
 }
 
-void BRMapTileCache::startDownload(const BRMapTilePtr& tile, const QString& address)
+void BRMapTileCache::startDownload(const Job& job, const QString& address)
 {
+    const BRMapTilePtr tile = tileForZoom(job.z, job.x, job.y);
+    if (!tile) return retrievalEnded(job.z, job.x, job.y, QImage(), QString());
     tile->setURLString(address);
     QNetworkReply* reply = tileNetworkManager().get(tileRequest(address, preferences()->effectiveUserAgent()));
     m_replies.push_back(reply);
@@ -391,44 +395,25 @@ void BRMapTileCache::startDownload(const BRMapTilePtr& tile, const QString& addr
         if (received > kMaximumTileBytes) reply->abort();
     });
     QObject::connect(reply, &QNetworkReply::finished, m_replyContext.get(),
-                     [this, tile, reply] { downloadFinished(tile, reply); });
+                     [this, job, reply] { downloadFinished(job, reply); });
 }
 
-void BRMapTileCache::downloadFinished(const BRMapTilePtr& tile, QNetworkReply* reply)
+void BRMapTileCache::downloadFinished(const Job& job, QNetworkReply* reply)
 {
     m_replies.erase(std::remove(m_replies.begin(), m_replies.end(), reply), m_replies.end());
     reply->deleteLater();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const auto failed = [&](const QString& reason) {
-        --m_retrievalsInFlight;
-        tileLoadFinished(*tile);
-        tileRetrievalFailed(*tile, reason);
-        loadNextTiles();
-    };
+    const auto failed = [&](const QString& reason) { retrievalEnded(job.z, job.x, job.y, QImage(), reason); };
     if (reply->error() != QNetworkReply::NoError && !status.isValid())
         return failed(QStringLiteral("network error %1").arg(int(reply->error())));
     if (!status.isValid() || status.toInt() >= 400) return failed(QStringLiteral("HTTP status %1").arg(status.toInt()));
     const QByteArray bytes = reply->readAll();
     if (bytes.size() > kMaximumTileBytes) return failed(QStringLiteral("answer too large"));
 
-    Job job = jobForTile(*tile);
-    const auto weak = std::weak_ptr<BRMapTileCache>(std::static_pointer_cast<BRMapTileCache>(shared_from_this()));
-    m_queue->addOperation([weak, job, bytes] {
+    m_queue->addOperation([weak = weakSelf(), job, bytes] {
         QString reason;
         const QImage image = BRMapDecodeTileImage(bytes, &reason);
-        MainQueue::post([weak, z = job.z, x = job.x, y = job.y, image, reason] {
-            const auto cache = weak.lock();
-            if (!cache) return;
-            --cache->m_retrievalsInFlight;
-            if (const BRMapTilePtr tile = cache->tileForZoom(z, x, y)) {
-                cache->tileLoadFinished(*tile);
-                if (!image.isNull())
-                    cache->tileRetrievalSucceeded(*tile, image);
-                else
-                    cache->tileRetrievalFailed(*tile, reason);
-            }
-            cache->loadNextTiles();
-        });
+        postRetrievalEnded(weak, job, image, reason);
         // Only what decodes as a tile is kept on disk.
         if (!image.isNull()) job.save(bytes);
     });

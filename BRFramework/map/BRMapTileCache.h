@@ -100,10 +100,17 @@ public:
 
 private:
     struct Job;
+    std::weak_ptr<BRMapTileCache> weakSelf();
     void startTileRetrieval(const BRMapTilePtr& tile);
     void retrieveTileSynchronously(BRMapTile& tile);
-    void startDownload(const BRMapTilePtr& tile, const QString& address);
-    void downloadFinished(const BRMapTilePtr& tile, QNetworkReply* reply);
+    void startDownload(const Job& job, const QString& address);
+    void downloadFinished(const Job& job, QNetworkReply* reply);
+    // From a worker: the retrieval's end goes to the main thread, unless the cache is gone.
+    static void postRetrievalEnded(const std::weak_ptr<BRMapTileCache>& weak, const Job& job, const QImage& image,
+                                   const QString& reason);
+    // Main thread: frees the retrieval's place, gives the tile (when still indexed) its image or
+    // logs the reason, and starts the next waiting tiles.
+    void retrievalEnded(long z, long x, long y, const QImage& image, const QString& reason);
     void tileRetrievalSucceeded(BRMapTile& tile, const QImage& image);
     void tileRetrievalFailed(BRMapTile& tile, const QString& reason);
     void tileLoadFinished(BRMapTile& tile);

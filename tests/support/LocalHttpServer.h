@@ -74,6 +74,14 @@ public:
         });
     }
 
+    // Connections still open go with the server and tell it nothing more.
+    ~LocalHttpServer()
+    {
+        for (QTcpSocket* socket : m_server.findChildren<QTcpSocket*>()) QObject::disconnect(socket, nullptr, nullptr, nullptr);
+    }
+    LocalHttpServer(const LocalHttpServer&) = delete;
+    LocalHttpServer& operator=(const LocalHttpServer&) = delete;
+
     // "http://127.0.0.1:<port><path>".
     QUrl url(const QString& path) const
     {
