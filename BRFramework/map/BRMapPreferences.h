@@ -36,8 +36,9 @@ using BRMapPreferencesPtr = std::shared_ptr<BRMapPreferences>;
 // "effectiveTrackPointDensity", "trackDrawingStyle" and the track styling settings. Everything else
 // takes effect when next read.
 //
-// Threads: main thread, except the tile-source texts, the user agent, the cache bounds and the
-// service settings, which the tile cache's workers read under the object's lock.
+// Threads: main thread, except the tile-source texts, the cache bounds and the service settings,
+// which the tile cache's workers read under the object's lock (the effective user agent, which
+// reads the application's name, is read on the main thread).
 class BRMapPreferences : public platform::Observable, public BRMarkerPreferences {
 public:
     BRMapPreferences();

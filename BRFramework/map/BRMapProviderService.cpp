@@ -86,7 +86,8 @@ std::optional<BRMapProviderService::Info> BRMapProviderService::heldInfo() const
 }
 
 std::optional<BRMapProviderService::Info> BRMapProviderService::currentRequestURLInfo(const BRMapPreferences& preferences,
-                                                                                      const BRMapProvider& provider)
+                                                                                      const BRMapProvider& provider,
+                                                                                      const QString& userAgent)
 {
     if (!provider.usesDynamicRequestURL()) return std::nullopt;
     std::lock_guard serial(serviceRequestLock());
@@ -111,7 +112,7 @@ std::optional<BRMapProviderService::Info> BRMapProviderService::currentRequestUR
 
     BRURLRequest request;
     request.request = QNetworkRequest(url);
-    request.request.setHeader(QNetworkRequest::UserAgentHeader, preferences.effectiveUserAgent());
+    request.request.setHeader(QNetworkRequest::UserAgentHeader, userAgent);
     request.timeoutInterval = kTimeout;
     request.maximumBodyBytes = kMaximumAnswerBytes;
     BRURLResponse response;

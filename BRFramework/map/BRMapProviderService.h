@@ -36,7 +36,9 @@ public:
 
     // The held answer when it is fresh, else a new one from the service (synchronously, on the
     // calling thread, which must not be the thread serving the service); nullopt without one.
-    std::optional<Info> currentRequestURLInfo(const BRMapPreferences& preferences, const BRMapProvider& provider);
+    // userAgent is the settings' effective one, read on the main thread.
+    std::optional<Info> currentRequestURLInfo(const BRMapPreferences& preferences, const BRMapProvider& provider,
+                                              const QString& userAgent);
     // The held answer, whatever its age.
     std::optional<Info> heldInfo() const;
 

@@ -63,13 +63,14 @@ struct BRMapTileCache::Job {
     BRMapPreferencesPtr preferences;
     std::shared_ptr<BRMapProviderService> service;
     QString resolutionSuffix;
+    QString userAgent;
     std::shared_ptr<std::atomic<int>> writesSinceTrim;
 
     // The address to download from: the static one, or one from the provider service.
     QString address() const
     {
         if (!provider->usesDynamicRequestURL()) return staticAddress;
-        const auto info = service->currentRequestURLInfo(*preferences, *provider);
+        const auto info = service->currentRequestURLInfo(*preferences, *provider, userAgent);
         if (!info) return QString();
         const QString address = provider->dynamicTileURLString(info->prefix, info->token, z, x, y, resolutionSuffix);
         return isFetchableAddress(address) ? address : QString();
@@ -331,6 +332,7 @@ BRMapTileCache::Job BRMapTileCache::jobForTile(const BRMapTile& tile) const
     job.preferences = preferences();
     job.service = m_service;
     job.resolutionSuffix = m_tileResolution > 1 && m_provider->supportsRetina() ? QStringLiteral("@2x") : QString();
+    job.userAgent = preferences()->effectiveUserAgent();
     job.writesSinceTrim = m_writesSinceTrim;
     if (!m_provider->usesDynamicRequestURL()) job.staticAddress = staticAddressForTile(tile);
     return job;
@@ -389,7 +391,7 @@ void BRMapTileCache::startDownload(const Job& job, const QString& address)
     const BRMapTilePtr tile = tileForZoom(job.z, job.x, job.y);
     if (!tile) return retrievalEnded(job.z, job.x, job.y, QImage(), QString());
     tile->setURLString(address);
-    QNetworkReply* reply = tileNetworkManager().get(tileRequest(address, preferences()->effectiveUserAgent()));
+    QNetworkReply* reply = tileNetworkManager().get(tileRequest(address, job.userAgent));
     m_replies.push_back(reply);
     QObject::connect(reply, &QNetworkReply::downloadProgress, m_replyContext.get(), [reply](qint64 received, qint64) {
         if (received > kMaximumTileBytes) reply->abort();
@@ -432,7 +434,7 @@ void BRMapTileCache::retrieveTileSynchronously(BRMapTile& tile)
     if (address.isEmpty()) return tileRetrievalFailed(tile, QStringLiteral("no tile address"));
     tile.setURLString(address);
     BRURLRequest request;
-    request.request = tileRequest(address, preferences()->effectiveUserAgent());
+    request.request = tileRequest(address, job.userAgent);
     request.timeoutInterval = kRequestTimeout;
     request.maximumBodyBytes = kMaximumTileBytes;
     BRURLResponse response;
