@@ -286,3 +286,31 @@ TEST(BRMapTest, AutozoomStepsUntilStoppedAndThenEasesOut)
     EXPECT_EQ(delegate.events.last(), "didEnd");
     map->setDelegate(nullptr);
 }
+
+TEST(BRMapTest, FollowingPansBringExtentsAndCoordinatesIntoView)
+{
+    SteppedClock clock;
+    auto map = makeMap(800, 600, 10);
+    map->setPixelOrigin({100000, 100000});
+    const auto at = [&](double x, double y) { return map->coordinateAtPoint({x, y}); };
+
+    // A coordinate 200 points right of the view ends at three quarters of the inset view.
+    const BRMapCoordinatePtr beyond = at(1000, 300);
+    map->ensureCoordinateVisible(*beyond);
+    clock.advance(1.0);
+    EXPECT_NEAR(map->devicePointForCoordinate(*beyond).x, 10 + 0.75 * 780, 1.0);
+    EXPECT_NEAR(map->devicePointForCoordinate(*beyond).y, 300, 1.0);
+    map->ensureCoordinateVisible(*beyond); // inside now: nothing moves
+    EXPECT_FALSE(map->isAnimating());
+
+    // Extents 100 points wide beyond the right edge: the shorter move puts their right edge 20
+    // points inside; extents inside stay where they are.
+    const BRMapExtents right(at(900, 250), at(1000, 350));
+    map->panToExtents(right);
+    clock.advance(1.0);
+    EXPECT_NEAR(map->devicePointForCoordinate(*right.northEast()).x, 780, 1.0);
+    const Point before = map->pixelOrigin();
+    map->panToExtents(BRMapExtents(at(300, 200), at(400, 300)));
+    EXPECT_EQ(map->pixelOrigin(), before);
+    EXPECT_FALSE(map->isAnimating());
+}
