@@ -84,13 +84,14 @@ struct PannedMap {
 void BM_TilePassWithLayerPlacementOnPanStep(benchmark::State& state)
 {
     PannedMap scene;
-    double step = 130;
+    // One tile's width: every step takes a column of layers back into the pool and gives one out.
+    double step = scene.map->effectiveTileSize();
     Transaction::begin();
     Transaction::setDisableActions(true);
     for (auto _ : state) {
-        scene.map->offsetByPixel(step, step / 2); // tile pass of the map model
-        scene.controller->updateTiles();         // layers taken from or given to the pool and placed
-        step = -step;                            // back and forth over a tile edge
+        scene.map->offsetByPixel(step, 0); // tile pass of the map model
+        scene.controller->updateTiles();  // layers taken from or given to the pool and placed
+        step = -step;                     // back and forth
     }
     Transaction::commit();
     state.counters["tilesInMemory"] = double(scene.map->cache()->tileCount());
