@@ -1,0 +1,115 @@
+// What an area draws into its own layers: its background (gradient, fixed colour, or the
+// placeholder picture of an area without series), the dividers of a transparent chart, and the
+// scope bar. The series are drawn by the display controllers' own layers above.
+#include "BRFramework/BRColors.h"
+#include "BRFramework/BRGeometry.h"
+#include "BRFramework/BRLayerTree.h"
+#include "BRFramework/chart/BRChartArea.h"
+#include "BRFramework/chart/BRChartMainArea.h"
+#include "platform/foundation/Log.h"
+#include "platform/graphics/Gradient.h"
+#include "platform/graphics/GraphicsContext.h"
+
+#include <unordered_set>
+
+using namespace platform;
+
+namespace {
+
+constexpr double kPlaceholderFraction = 0.1;
+
+void collectSubtree(const Layer& layer, std::unordered_set<const Layer*>& into)
+{
+    into.insert(&layer);
+    for (const auto& sublayer : layer.sublayers()) collectSubtree(*sublayer, into);
+}
+
+void collectHidden(const Layer& layer, std::unordered_set<const Layer*>& into)
+{
+    if (layer.isHidden()) {
+        collectSubtree(layer, into);
+        return;
+    }
+    for (const auto& sublayer : layer.sublayers()) collectHidden(*sublayer, into);
+}
+
+} // namespace
+
+void BRChartArea::drawLayer(Layer& layer, GraphicsContext& context)
+{
+    GraphicsStateSaver saver(context);
+    const Rect bounds = layer.bounds();
+    if (&layer == m_layer.get()) {
+        if (preferences()->transparentBackground()) {
+            if (m_mainArea != this) return;
+            context.setFillColor(BRColors::chartTransparentBackgroundDividerColor());
+            drawDividersInRect(context, bounds);
+        } else if (m_displayControllers.empty()) {
+            if (!m_backgroundImage.isNull()) {
+                drawBackgroundGradientInRect(context, bounds);
+                const Size imageSize(m_backgroundImage.width() / m_backgroundImage.devicePixelRatio(),
+                                     m_backgroundImage.height() / m_backgroundImage.devicePixelRatio());
+                const Rect placed = BRRectAspectFitIntegral(bounds, Rect({0, 0}, imageSize));
+                context.drawImage(m_backgroundImage, placed, CompositingOperation::SourceOver, kPlaceholderFraction);
+            } else {
+                context.setFillColor(BRColors::viewBackgroundColor());
+                context.fillRect(bounds);
+            }
+        } else if (const auto& color = preferences()->areaBackgroundColor()) {
+            context.setCompositingOperation(CompositingOperation::Copy);
+            context.setFillColor(*color);
+            context.fillRect(bounds);
+        } else {
+            drawBackgroundGradientInRect(context, bounds);
+        }
+    } else if (&layer == m_topFadeLayer.get()) {
+        // Stays transparent.
+    } else if (&layer == m_scopeLayer.get()) {
+        if (m_scopeBar) m_scopeBar->drawInRect(context, bounds);
+    } else {
+        BR_LOG("chart: other layer not drawn");
+    }
+}
+
+std::optional<BasicAnimationPtr> BRChartArea::actionForLayer(Layer& layer, const QString& key)
+{
+    if (key == QLatin1String("contents")) return BasicAnimationPtr();
+    return std::nullopt;
+}
+
+void BRChartArea::drawBackgroundGradientInRect(GraphicsContext& context, const Rect& rect) const
+{
+    const Gradient gradient(BRColors::lightViewBackgroundGradientStartColor(),
+                            BRColors::lightViewBackgroundGradientEndColor());
+    context.drawGradientInRect(gradient, rect, 270.0);
+}
+
+void BRChartArea::drawDividersInRect(GraphicsContext& context, const Rect& rect) const
+{
+    for (size_t i = 0; i < m_areas.size(); ++i) {
+        const BRChartArea& area = *m_areas[i];
+        const Rect r = area.m_frame.offsetBy(rect.minX(), rect.minY());
+        if (i + 1 < m_areas.size()) {
+            const double d = dividerWidth();
+            context.fillRect(m_splitSubareasVertically ? Rect(r.minX(), r.maxY(), r.width(), d)
+                                                       : Rect(r.maxX(), r.minY(), d, r.height()));
+        }
+        area.drawDividersInRect(context, r);
+    }
+}
+
+void BRChartArea::drawTopFadeInRect(GraphicsContext& context, const Rect& bounds)
+{
+    const Gradient gradient(Color::calibratedWhite(0.0, 0.1), Color::calibratedWhite(0.0, 0.0));
+    context.drawGradientInRect(gradient, bounds, 270.0);
+}
+
+QImage BRChartArea::renderedImage(double scale) const
+{
+    if (m_frame.isEmpty()) return QImage();
+    BitmapContext bitmap(m_frame.size, scale);
+    std::unordered_set<const Layer*> hidden;
+    collectHidden(*m_layer, hidden);
+    renderInContextIgnoringHiddenIgnoringCache(*m_layer, bitmap.context(), false, &hidden);
+    return bitmap.takeImage();
+}

@@ -1,0 +1,303 @@
+// The layout pass of the area tree: sub-area frames by weight in whole points, the leaves' scope
+// bar, fade strip and series frames, the display controllers' fitting (shared horizontal axes,
+// unified zero lines, one vertical axis width among sibling leaves), and the layers moved into
+// place.
+#include "BRFramework/BRLayerTree.h"
+#include "BRFramework/chart/BRChartArea.h"
+#include "BRFramework/chart/BRChartHorizontalAxis.h"
+#include "BRFramework/chart/BRChartMainArea.h"
+#include "BRFramework/chart/BRChartVerticalAxis.h"
+#include "platform/layers/Transaction.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace platform;
+
+namespace {
+
+constexpr double kTopFadeHeight = 6.0;
+
+bool controllerIsPie(const BRChartSeriesDisplayController& controller)
+{
+    return controller.series()->displayType() == BRChartDisplayTypePie;
+}
+
+} // namespace
+
+double BRChartArea::dividerWidth() const { return preferences()->areaDividerWidth(); }
+
+void BRChartArea::layout(bool withoutAnimation) { positionLayers(withoutAnimation, false); }
+
+void BRChartArea::positionLayers(bool withoutAnimation, bool finalizeIfNecessary)
+{
+    bool laidOutLeaf = false;
+    const BRChartAxisWidths widths = layoutSubareasOrComponents(&laidOutLeaf);
+    if (finalizeIfNecessary && laidOutLeaf) finalizeLayoutComponentsUsingVerticalAxisWidth(widths);
+    applyLayout(withoutAnimation);
+    applyLayoutAnimations();
+}
+
+BRChartAxisWidths BRChartArea::layoutSubareasOrComponents(bool* laidOutLeaf)
+{
+    if (m_areas.empty()) {
+        layoutAreaComponents();
+        const BRChartAxisWidths widths = layoutSeriesControllerComponents();
+        if (laidOutLeaf) *laidOutLeaf = true;
+        return widths;
+    }
+    layoutSubareas();
+    bool leafBelow = false;
+    BRChartAxisWidths widest;
+    for (const auto& area : m_areas) {
+        const BRChartAxisWidths w = area->layoutSubareasOrComponents(&leafBelow);
+        widest.normal = std::max(widest.normal, w.normal);
+        widest.pie = std::max(widest.pie, w.pie);
+    }
+    if (leafBelow)
+        for (const auto& area : m_areas) area->finalizeLayoutComponentsUsingVerticalAxisWidth(widest);
+    return {};
+}
+
+void BRChartArea::layoutSubareas()
+{
+    const size_t n = m_areas.size();
+    if (n == 0) return;
+    const double extent = m_splitSubareasVertically ? m_frame.height() : m_frame.width();
+    const double divider = dividerWidth();
+    const double usable = extent - double(n - 1) * divider;
+    double sum = 0.0;
+    for (const auto& area : m_areas) sum += area->m_space;
+
+    // Weights that cannot divide the extent (a sum of 0 or less, or not a number) share it equally.
+    const bool equal = !(sum > 0.0) || !std::isfinite(sum);
+    std::vector<double> sizes(n);
+    double used = 0.0;
+    for (size_t i = 0; i < n; ++i) {
+        const double share = equal ? 1.0 / double(n) : m_areas[i]->m_space / sum;
+        double size = std::trunc(share * usable);
+        if (!std::isfinite(size) || size < 0.0) size = 0.0;
+        sizes[i] = size;
+        used += size;
+    }
+    double remainder = extent - used - double(n - 1) * divider;
+    for (size_t i = 0; i < n; ++i)
+        if (remainder >= 1.0) {
+            sizes[i] += 1.0;
+            remainder -= 1.0;
+        }
+
+    Point origin(0, 0);
+    for (size_t i = 0; i < n; ++i) {
+        Rect frame(origin.x, origin.y, m_frame.width(), m_frame.height());
+        if (m_splitSubareasVertically) {
+            frame.size.height = sizes[i];
+            origin.y += sizes[i] + dividerWidth();
+        } else {
+            frame.size.width = sizes[i];
+            origin.x += sizes[i] + dividerWidth();
+        }
+        m_areas[i]->m_frame = frame;
+    }
+}
+
+void BRChartArea::layoutAreaComponents()
+{
+    m_scopeFrame = m_topFadeFrame = Rect();
+    m_seriesDisplayFrame = Rect(0, 0, m_frame.width(), m_frame.height());
+    m_scheduleScopeBarFadeIn = m_scheduleScopeBarFadeOut = false;
+    if (m_displayControllers.empty()) return;
+
+    if (!preferences()->hidesLegend() && m_scopeBar) {
+        const Size bar = m_scopeBar->sizeInFrame(m_seriesDisplayFrame);
+        if (bar.width > 0.0 && bar.height > 0.0) {
+            const double height = m_seriesDisplayFrame.height();
+            m_scopeFrame = m_seriesDisplayFrame;
+            m_scopeFrame.size.height = bar.height;
+            if (bar.height < height / 3.0) {
+                m_scopeFrame.origin.y = height - bar.height;
+                m_seriesDisplayFrame.size.height -= bar.height;
+                if (!m_scopeFrameCurrentlyVisible) m_scheduleScopeBarFadeIn = true;
+            } else {
+                m_scopeFrame.origin.y = height;
+                if (m_scopeFrameCurrentlyVisible) m_scheduleScopeBarFadeOut = true;
+            }
+        }
+    }
+    m_topFadeFrame = Rect(m_seriesDisplayFrame.minX(), m_seriesDisplayFrame.maxY() - kTopFadeHeight,
+                          m_seriesDisplayFrame.width(), kTopFadeHeight);
+}
+
+bool BRChartArea::seriesControllerCanShareHorizontalAxis(const BRChartSeriesDisplayController& controller) const
+{
+    return !controllerIsPie(controller) && !controller.series()->useCustomTextLabelsOnXAxis();
+}
+
+BRChartDisplayControllerPtr BRChartArea::effectiveHorizontalAxisProviderForSeries(const BRChartSeries& series) const
+{
+    BRChartDisplayControllerPtr provider;
+    double longest = -std::numeric_limits<double>::max();
+    for (const auto& controller : m_displayControllers) {
+        if (!seriesControllerCanShareHorizontalAxis(*controller)) continue;
+        const BRChartSeries& s = *controller->series();
+        if (s.totalUnits() > longest && s.unitValue() == series.unitValue()
+            && s.unitMinIncrease() == series.unitMinIncrease()) {
+            provider = controller;
+            longest = s.totalUnits();
+        }
+    }
+    return provider;
+}
+
+BRChartAxisWidths BRChartArea::layoutSeriesControllerComponents()
+{
+    const Rect& frame = m_seriesDisplayFrame;
+    for (const auto& controller : m_displayControllers) {
+        controller->setHorizontalAxisProvider(nullptr);
+        controller->setProvidesEffectiveHorizontalAxis(false);
+    }
+    double axisHeight = 0.0;
+    for (const auto& controller : m_displayControllers) {
+        if (seriesControllerCanShareHorizontalAxis(*controller)) {
+            const auto provider = effectiveHorizontalAxisProviderForSeries(*controller->series());
+            if (provider && provider != controller) {
+                controller->setHorizontalAxisProvider(provider);
+                provider->setProvidesEffectiveHorizontalAxis(true);
+            }
+        }
+        controller->prepareFitInFrame(frame);
+        if (!controllerIsPie(*controller)) axisHeight = std::max(axisHeight, controller->horizontalAxis().height());
+    }
+    normalizeVerticalAxisZeroOffsets();
+    BRChartAxisWidths widths;
+    for (const auto& controller : m_displayControllers) {
+        controller->resetHorizontalAxisHeight(axisHeight);
+        controller->prepareVerticalAxisInFrame(frame);
+        double& w = controllerIsPie(*controller) ? widths.pie : widths.normal;
+        w = std::max(w, controller->verticalAxis().width());
+    }
+    return widths;
+}
+
+void BRChartArea::normalizeVerticalAxisZeroOffsets()
+{
+    size_t candidates = 0, inside = 0;
+    double lowest = 0.0, highest = 0.0, insideSum = 0.0;
+    bool sameUnit = true;
+    QString firstUnit;
+    for (const auto& controller : m_displayControllers) {
+        const BRChartVerticalAxis& axis = controller->verticalAxis();
+        const double z = axis.zeroOffset();
+        if (z >= 0.0 && z <= 1.0) {
+            const QString unit = axis.unitLabel();
+            if (candidates == 0) {
+                lowest = axis.minValue();
+                highest = axis.maxValue();
+                firstUnit = unit;
+                sameUnit = !unit.isNull();
+            } else {
+                lowest = std::min(lowest, axis.minValue());
+                highest = std::max(highest, axis.maxValue());
+                if (unit.isNull() || unit != firstUnit) sameUnit = false;
+            }
+            ++candidates;
+        }
+        if (z > 0.0 && z < 1.0) {
+            ++inside;
+            insideSum += z;
+        }
+    }
+    if (candidates > 0 && sameUnit) {
+        if (candidates >= 2)
+            for (const auto& controller : m_displayControllers)
+                controller->verticalAxis().adjustZeroOffsetToUnifiedMinValue(lowest, highest);
+    } else if (inside >= 2) {
+        const double mean = insideSum / double(inside);
+        for (const auto& controller : m_displayControllers) controller->verticalAxis().adjustMinMaxForNewZeroOffset(mean);
+    }
+}
+
+void BRChartArea::finalizeLayoutComponentsUsingVerticalAxisWidth(BRChartAxisWidths widths)
+{
+    const double topBar = m_scopeFrameCurrentlyVisible ? std::trunc(m_scopeFrame.height()) : 0.0;
+    for (const auto& controller : m_displayControllers)
+        controller->fitInFrame(m_seriesDisplayFrame, controllerIsPie(*controller) ? widths.pie : widths.normal, topBar);
+}
+
+void BRChartArea::applyLayout(bool withoutAnimation)
+{
+    if (withoutAnimation) {
+        Transaction::begin();
+        Transaction::setDisableActions(true);
+    }
+    if (m_mainArea != this) {
+        m_layer->setPosition(m_frame.origin);
+        m_layer->setBounds(Rect(0, 0, m_frame.width(), m_frame.height()));
+    }
+    m_layer->setNeedsDisplay();
+    applySubareaOrComponentLayout();
+    if (withoutAnimation) Transaction::commit();
+}
+
+void BRChartArea::applySubareaOrComponentLayout()
+{
+    if (!m_areas.empty()) {
+        for (const auto& area : m_areas)
+            if (!area->m_layer->superlayer()) addSublayerAndUpdateContentsScale(*m_layer, area->m_layer);
+        for (const auto& area : m_areas) area->applyLayout(false);
+        return;
+    }
+    if (m_scopeLayer) {
+        if (!m_scheduleScopeBarFadeIn && !m_scheduleScopeBarFadeOut) {
+            setBoundsOfLayer(m_scopeLayer, m_scopeFrame);
+        } else {
+            // The fade moves the bar afterwards; its size is set now, so its buttons lay out.
+            m_scopeLayer->setBounds(Rect(0, 0, m_scopeFrame.width(), m_scopeFrame.height()));
+            m_scopeLayer->setNeedsDisplay();
+        }
+        if (m_scopeBar) m_scopeBar->setItemFrames();
+    }
+    if (m_topFadeLayer) setBoundsOfLayer(m_topFadeLayer, m_topFadeFrame);
+    applySeriesControllerComponentsFrames();
+}
+
+void BRChartArea::applySeriesControllerComponentsFrames()
+{
+    const auto front = selectedDisplayController();
+    for (const auto& controller : m_displayControllers)
+        controller->applyLayerFrames(controller->series()->selected(), front.get());
+}
+
+void BRChartArea::applyLayoutAnimations()
+{
+    if (!m_areas.empty()) {
+        for (const auto& area : m_areas) area->applyLayoutAnimations();
+        return;
+    }
+    if (m_scheduleScopeBarFadeIn)
+        orderInScopeBar();
+    else if (m_scheduleScopeBarFadeOut)
+        orderOutScopeBar();
+}
+
+void BRChartArea::orderOutScopeBar()
+{
+    if (m_scopeLayer) m_scopeLayer->setPosition(m_scopeFrame.origin);
+}
+
+void BRChartArea::orderInScopeBar()
+{
+    if (m_scopeLayer) m_scopeLayer->setPosition({m_scopeFrame.minX(), m_scopeFrame.minY() - m_scopeFrame.height()});
+}
+
+void BRChartArea::setBoundsOfLayer(const LayerPtr& layer, const Rect& frame)
+{
+    if (!(frame.width() > 0.0 && frame.height() > 0.0)) {
+        layer->removeFromSuperlayer();
+        return;
+    }
+    layer->setPosition(frame.origin);
+    layer->setBounds(Rect(0, 0, frame.width(), frame.height()));
+    layer->setNeedsDisplay();
+    if (!layer->superlayer()) addSublayerAndUpdateContentsScale(*m_layer, layer);
+}

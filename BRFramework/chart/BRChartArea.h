@@ -1,0 +1,280 @@
+#pragma once
+
+#include "BRFramework/chart/BRChartObject.h"
+#include "BRFramework/chart/BRChartSeries.h"
+#include "BRFramework/chart/BRChartSeriesDisplayController.h"
+#include "BRFramework/controls/BRScopeBar.h"
+#include "platform/foundation/Geometry.h"
+#include "platform/foundation/Value.h"
+#include "platform/layers/Layer.h"
+
+#include <QImage>
+#include <memory>
+#include <set>
+#include <vector>
+
+class BRChartArea;
+class BRChartMainArea;
+class BRValueAnimation;
+using BRChartAreaPtr = std::shared_ptr<BRChartArea>;
+using BRChartSeriesPtr = std::shared_ptr<BRChartSeries>;
+using BRChartDisplayControllerPtr = std::shared_ptr<BRChartSeriesDisplayController>;
+
+// The widest vertical axes of a leaf (or of sibling leaves): of the series that are not pies, and
+// of the pies. Sibling leaves are fitted with the same pair, so their plots line up.
+struct BRChartAxisWidths {
+    double normal = 0.0;
+    double pie = 0.0;
+    bool operator==(const BRChartAxisWidths&) const = default;
+};
+
+// Keys of a saved chart layout (a Value dictionary; see BRChartArea::saveLayout).
+namespace BRChartLayoutKey {
+extern const QString SeriesIDs;        // array of identifiers shown by the area itself, in order
+extern const QString SelectedSeriesID; // the identifier in front
+extern const QString SubAreas;         // array of area dictionaries
+extern const QString AreaSplit;        // bool: splitSubareasVertically
+extern const QString AreaSpace;        // float: the weight within the parent
+extern const QString AllSeriesIDs;     // top level: every identifier recorded
+extern const QString Timestamp;        // top level: the date of saving
+} // namespace BRChartLayoutKey
+
+// One area of a chart's area tree. The root is the main area (BRChartMainArea), whose layer is the
+// chart view's layer. An area is either inner (sub-areas lying side by side, or stacked with the
+// first at the bottom, sharing its extent by weight `space`) or a leaf (display controllers, one per
+// series, overlaid; the selected series is in front and a scope bar along the top edge offers one
+// button per series). An area with neither is empty.
+//
+// Layers: the area's own layer (z 20, masks to its bounds, the area draws its background into it),
+// the sub-areas' layers inside it, and in a leaf the scope layer (z 1500, the scope bar draws into
+// it), the top fade layer (z 400, transparent) and the display controllers' layers. Frames are in
+// whole points, y up, sub-area frames in the parent's layer coordinates.
+//
+// Layout (BRChartArea+Layout.cpp): layout(true) divides the tree, fits the display controllers
+// (sharing horizontal axes among overlaid series of one unit, unifying zero lines and value
+// ranges, one vertical axis width among sibling leaves) and moves the layers, without implicit
+// animations when asked; the scope bar then moves by its implicit position animation when it
+// parks above a leaf too low for it or comes back.
+//
+// Zoom (BRChartArea+Zoom.cpp): the chart's one horizontal zoom factor is the preferences'
+// horizontalZoom; an area steps it with a BRValueAnimation over 0.25 s (ease out).
+//
+// Saved layouts (BRChartArea+Layouts.cpp): the tree as nested Value dictionaries of series
+// identifiers, split flags and float weights; restoring is tolerant of documents that do not fit.
+//
+// Ownership: an area owns its sub-areas, display controllers, layers and scope bar; superArea and
+// mainArea are plain back pointers (the main area outlives every area of its tree, and a sub-area
+// its parent's list entry). Areas live in shared pointers (make with std::make_shared). Main thread
+// only. Pointer events, drops, dragging series and the scope bar's menus come later: the scope bar
+// delegate calls other than a selection do nothing yet.
+class BRChartArea : public BRChartObject, public platform::LayerDrawingDelegate, public BRScopeBarDelegate {
+public:
+    using Point = platform::Point;
+    using Rect = platform::Rect;
+
+    // mainArea: nullptr for the main area itself. containerLayer: used as the area's layer as it
+    // is; without one the area makes its own.
+    BRChartArea(std::shared_ptr<BRChartPreferences> preferences, BRChartMainArea* mainArea,
+                platform::LayerPtr containerLayer = nullptr);
+    ~BRChartArea() override;
+    BRChartArea(const BRChartArea&) = delete;
+    BRChartArea& operator=(const BRChartArea&) = delete;
+
+    // ---- Tree ----
+
+    BRChartMainArea* mainArea() const { return m_mainArea; }
+    BRChartArea* superArea() const { return m_superArea; }
+    void setSuperArea(BRChartArea* area) { m_superArea = area; }
+    const std::vector<BRChartAreaPtr>& areas() const { return m_areas; }
+    const std::vector<BRChartDisplayControllerPtr>& displayControllers() const { return m_displayControllers; }
+    const platform::LayerPtr& layer() const { return m_layer; }
+    const platform::LayerPtr& scopeLayer() const { return m_scopeLayer; }
+    const platform::LayerPtr& topFadeLayer() const { return m_topFadeLayer; }
+    const std::shared_ptr<BRScopeBar>& scopeBar() const { return m_scopeBar; }
+    const Rect& frame() const { return m_frame; }
+    void setFrame(const Rect& frame) { m_frame = frame; }
+    bool splitSubareasVertically() const { return m_splitSubareasVertically; }
+    void setSplitSubareasVertically(bool split) { m_splitSubareasVertically = split; }
+    double space() const { return m_space; }
+    void setSpace(double space) { m_space = space; }
+    const QImage& backgroundImage() const { return m_backgroundImage; }
+    void setBackgroundImage(const QImage& image) { m_backgroundImage = image; }
+    bool isEmpty() const { return m_areas.empty() && m_displayControllers.empty(); }
+    BRChartAreaPtr sharedArea() { return std::static_pointer_cast<BRChartArea>(shared_from_this()); }
+
+    // A new sub-area of weight 0 at index (appended when index is outside 0...count).
+    BRChartAreaPtr addAreaAtIndex(int64_t index);
+    // Removes from the end (each announced to the main area) or appends until there are count.
+    void setNumberOfSubareas(size_t count);
+    void removeLastArea();
+    // Clear the sub-area(s) recursively and remove them; each is announced to the main area, so
+    // that no reference the main area keeps outlives its area. Weights are left as they are.
+    void removeAreaAtIndex(size_t index);
+    void removeAreas();
+    // A direct sub-area only: its weight goes to its siblings, it is announced, its layer leaves,
+    // it is cleared and removed.
+    void removeAreaDecoupled(BRChartArea* area);
+    // Out of the tree; a parent left without sub-areas goes with it (unless it is the main area).
+    void removeFromDisplay();
+    void removeLayer();
+    // The departing sub-area's weight is shared equally by the others.
+    void redistributeSpaceOfArea(const BRChartArea* area);
+    // The others shrink by 1 − 1/n and the new one gets 1/n.
+    void redistributeSpaceToNewArea(BRChartArea* area);
+    // The non-permanent scope buttons, the scope and fade layers (kept for reuse) and the display
+    // controllers go, the frames become zero; recursive: the sub-areas too (they stay in the list).
+    // The area is announced to the main area.
+    void clear(bool recursive);
+    int64_t indexOfArea(const BRChartArea* area) const;
+
+    // ---- Display controllers and series ----
+
+    BRChartDisplayControllerPtr addControllerForSeries(const BRChartSeriesPtr& series, bool makeSelected);
+    // Selected exactly when the leaf had no controller before.
+    BRChartDisplayControllerPtr addControllerForSeries(const BRChartSeriesPtr& series);
+    void addDisplayController(const BRChartDisplayControllerPtr& controller);
+    void removeSeries(const BRChartSeries* series);
+    // A controller is added and its series brought to the front (in carousel mode nothing is
+    // added: the carousel is not built).
+    void addAndSelectSeries(const BRChartSeriesPtr& series);
+    // The series' selected flag moves to series within this leaf and the layers follow.
+    void selectSeries(const BRChartSeries* series);
+    void selectSeriesAndButton(const BRChartSeries* series);
+    // Moves series' controller from this leaf to target (laying out the parents as asked) and
+    // brings it to the front there; the neighbour before it comes to the front here.
+    void moveSeries(const BRChartSeries* series, BRChartArea* target, bool layoutSource, bool layoutTarget);
+    BRChartDisplayControllerPtr displayControllerForSeries(const BRChartSeries* series) const;
+    bool containsDisplayControllerForSeries(const BRChartSeries* series) const;
+    BRChartDisplayControllerPtr selectedDisplayController() const;
+    BRChartSeriesPtr selectedSeries() const;
+    BRChartDisplayControllerPtr firstDisplayController() const;
+    // Depth first over the sub-areas (not this area's own controllers): the leaf showing series.
+    BRChartArea* areaForSeries(const BRChartSeries* series) const;
+    // The indexes of the controllers beside series' own; false when it has none.
+    bool neighborSeriesIndexesForSeries(const BRChartSeries* series, int64_t* left, int64_t* right) const;
+    bool neighborSeriesForSeries(const BRChartSeries* series, BRChartSeriesPtr* left, BRChartSeriesPtr* right) const;
+    void updateZonesForSeries(const BRChartSeries* series);
+    // The series' controller ends its interaction state and the parent of its leaf is laid out
+    // without animation.
+    void updateLayoutForSeries(const BRChartSeries* series, BRChartArea* relativeToArea);
+
+    // The scope layer, scope bar (with the main area's tool button when it has a menu) and top
+    // fade layer, each made once.
+    void createAccessories();
+    BRScopeBarButtonPtr addScopeButtonForSeries(const BRChartSeriesPtr& series);
+
+    // ---- Layout (BRChartArea+Layout.cpp) ----
+
+    // The whole pass over this area and its subtree; withoutAnimation: inside a transaction with
+    // actions disabled (the scope bar's fade runs afterwards either way).
+    virtual void layout(bool withoutAnimation);
+    void positionLayers(bool withoutAnimation, bool finalizeIfNecessary);
+    BRChartAxisWidths layoutSubareasOrComponents(bool* laidOutLeaf);
+    void layoutSubareas();
+    void layoutAreaComponents();
+    BRChartAxisWidths layoutSeriesControllerComponents();
+    bool seriesControllerCanShareHorizontalAxis(const BRChartSeriesDisplayController& controller) const;
+    BRChartDisplayControllerPtr effectiveHorizontalAxisProviderForSeries(const BRChartSeries& series) const;
+    void normalizeVerticalAxisZeroOffsets();
+    void finalizeLayoutComponentsUsingVerticalAxisWidth(BRChartAxisWidths widths);
+    void applyLayout(bool withoutAnimation);
+    void applySubareaOrComponentLayout();
+    void applySeriesControllerComponentsFrames();
+    void applyLayoutAnimations();
+    void orderOutScopeBar();
+    void orderInScopeBar();
+    void resetScopeBarVisibilityFlag(bool visible) { m_scopeFrameCurrentlyVisible = visible; }
+    void setBoundsOfLayer(const platform::LayerPtr& layer, const Rect& frame);
+    double dividerWidth() const;
+
+    const Rect& scopeFrame() const { return m_scopeFrame; }
+    const Rect& topFadeFrame() const { return m_topFadeFrame; }
+    const Rect& seriesDisplayFrame() const { return m_seriesDisplayFrame; }
+    bool scopeFrameCurrentlyVisible() const { return m_scopeFrameCurrentlyVisible; }
+
+    // ---- Drawing (BRChartArea+Drawing.cpp) ----
+
+    void drawLayer(platform::Layer& layer, platform::GraphicsContext& context) override;
+    // "contents" changes appear at once; every other key keeps its default action.
+    std::optional<platform::BasicAnimationPtr> actionForLayer(platform::Layer& layer, const QString& key) override;
+    void drawBackgroundGradientInRect(platform::GraphicsContext& context, const Rect& rect) const;
+    // Fills the gaps between the sub-areas below this one, rect's origin being this area's origin in
+    // the main area's coordinates; the fill colour is set by the caller.
+    void drawDividersInRect(platform::GraphicsContext& context, const Rect& rect) const;
+    // Black at 0.1 alpha at the top to transparent at the bottom, over bounds.
+    static void drawTopFadeInRect(platform::GraphicsContext& context, const Rect& bounds);
+    // The area's layer tree as shown (hidden layers left out) at scale; null when the frame is empty.
+    QImage renderedImage(double scale) const;
+
+    // ---- Zoom (BRChartArea+Zoom.cpp) ----
+
+    double limitZoomFactor(double zoom) const;
+    void setHorizontalZoomAbsolute(double zoom);
+    void setHorizontalZoomWithDelta(double delta);
+    // +1 in, −1 out: animates to the next whole factor in that direction, within the limits.
+    void autoZoomWithDirection(double direction);
+    void autoZoomWithStartValue(double startValue, double endValue);
+    // Sets horizontalZoom with actions disabled, so layers moved by its observers jump.
+    void setHorizontalZoomAnimationSafe(double zoom);
+    double horizontalZoomAnimationSafe() const;
+    bool zoomAnimationInProgress() const { return bool(m_valueAnimation); }
+    void scrollSeries(double delta, bool animated);
+
+    // ---- Saved layouts (BRChartArea+Layouts.cpp) ----
+
+    // This area's dictionary, recording identifiers not yet in recorded; null when nothing below
+    // it records one.
+    platform::Value saveLayout(std::set<QString>& recorded) const;
+    // The chart's layout: the area's dictionary with every identifier and the time of saving.
+    platform::Value saveLayout() const;
+    // True when dictionary can still place a series of the chart that is not in placed.
+    bool layoutContainsAvailableSeries(const platform::Value& layout, const std::set<const BRChartSeries*>& placed,
+                                       int depth = 0) const;
+    size_t numberOfLayoutsContainingAvailableSeries(const platform::ValueArray& layouts,
+                                                    const std::set<const BRChartSeries*>& placed, int depth = 0) const;
+    // Rebuilds this area from layout; true when a series was placed here or below.
+    bool restoreLayout(const platform::Value& layout, std::set<const BRChartSeries*>& placed, int depth = 0);
+    // The leaf with the largest weight (its own times its parent's); the first of equals.
+    BRChartArea* largestAreaContainingDisplayController();
+    // Nesting deeper than this in a layout document is not followed.
+    static constexpr int kMaximumLayoutDepth = 32;
+
+    // ---- Scope bar delegate ----
+
+    void BRScopeBarDidSelectButton(BRScopeBar& bar, BRScopeBarButton* button) override;
+    void BRScopeBarDidSelectPopupForButton(BRScopeBar& bar, BRScopeBarButton& button) override {}
+    void BRScopeBarRequestsDragStartForButton(BRScopeBar& bar, BRScopeBarButton& button, platform::Point location,
+                                              const QImage& image) override {}
+
+protected:
+    // The main area gives itself as its own main area once it is made.
+    void setMainArea(BRChartMainArea* mainArea) { m_mainArea = mainArea; }
+
+private:
+    class ZoomTarget;
+    void announceDeletion(BRChartArea* area);
+    void zoomAnimationStep(double zoom);
+    void stopZoomAnimation();
+    void areaContainingDisplayControllersLargerThanArea(BRChartArea*& best, double& bestSpace, double factor);
+
+    BRChartMainArea* m_mainArea = nullptr;
+    BRChartArea* m_superArea = nullptr;
+    std::vector<BRChartAreaPtr> m_areas;
+    Rect m_frame;
+    std::vector<BRChartDisplayControllerPtr> m_displayControllers;
+    bool m_splitSubareasVertically = false;
+    Rect m_scopeFrame;
+    Rect m_topFadeFrame;
+    Rect m_seriesDisplayFrame;
+    platform::LayerPtr m_layer;
+    platform::LayerPtr m_scopeLayer;
+    platform::LayerPtr m_topFadeLayer;
+    std::shared_ptr<BRScopeBar> m_scopeBar;
+    bool m_scopeFrameCurrentlyVisible = false;
+    bool m_scheduleScopeBarFadeIn = false;
+    bool m_scheduleScopeBarFadeOut = false;
+    double m_space = 0.0;
+    std::shared_ptr<BRValueAnimation> m_valueAnimation;
+    std::shared_ptr<ZoomTarget> m_zoomTarget;
+    QImage m_backgroundImage;
+};

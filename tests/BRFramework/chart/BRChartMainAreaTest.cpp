@@ -1,0 +1,229 @@
+#include "ChartAreaTestSupport.h"
+
+#include "BRFramework/BRColors.h"
+#include "platform/graphics/GraphicsContext.h"
+#include "support/SteppedClock.h"
+
+#include <QPainter>
+#include <gtest/gtest.h>
+
+using namespace platform;
+using namespace charttest;
+
+namespace {
+
+const char* const kLetters = "ABCDEFGH";
+
+// The number of series in each column, as text ("2,2,3").
+std::string columnCounts(const BRChartMainArea& main)
+{
+    QStringList counts;
+    for (const auto& column : main.areas()) counts << QString::number(column->areas().size());
+    return counts.join(',').toStdString();
+}
+
+// Equal within one step of 255 per channel (colour conversions round).
+bool near(const QColor& a, const QColor& b)
+{
+    return std::abs(a.red() - b.red()) <= 1 && std::abs(a.green() - b.green()) <= 1 && std::abs(a.blue() - b.blue()) <= 1
+        && std::abs(a.alpha() - b.alpha()) <= 1;
+}
+
+QColor pixel(const QImage& image, double x, double yUp)
+{
+    const double s = image.devicePixelRatio();
+    return image.pixelColor(int(x * s), int((image.height() / s - yUp) * s));
+}
+
+} // namespace
+
+TEST(BRChartMainArea, SevenSeriesFillThreeColumnsWithTheFirstOfEachAtTheBottom)
+{
+    Chart chart({900, 600});
+    chart.add("ABCDEFG");
+    chart.main->arrangeSeries(true);
+    EXPECT_EQ(describe(*chart.main), "[[A*] [B*]] [[C*] [D*]] [[E*] [F*] [G*]]");
+    const auto& columns = chart.main->areas();
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_NEAR(columns[i]->space(), 1.0 / 3.0, 1e-12);
+        EXPECT_TRUE(columns[i]->splitSubareasVertically());
+        EXPECT_EQ(columns[i]->areas()[0]->frame().minY(), 0) << "the first leaf is at the bottom";
+    }
+    EXPECT_EQ(columns[0]->frame(), Rect(0, 0, 300, 600));
+    EXPECT_EQ(columns[1]->frame(), Rect(301, 0, 299, 600));
+    EXPECT_EQ(columns[2]->frame(), Rect(601, 0, 299, 600));
+    EXPECT_EQ(columns[2]->areas()[1]->frame(), Rect(0, 201, 299, 199));
+    EXPECT_EQ(columns[0]->areas()[0]->layer()->superlayer(), columns[0]->layer().get());
+    EXPECT_EQ(columns[0]->layer()->superlayer(), chart.main->layer().get());
+
+    const std::pair<int, const char*> counts[] = {{0, "0"}, {1, "1"}, {2, "1,1"}, {3, "1,1,1"}, {4, "1,1,2"},
+                                                  {5, "2,2,1"}, {6, "2,2,2"}, {7, "2,2,3"}, {8, "3,3,2"}};
+    for (const auto& [n, expected] : counts) {
+        Chart c;
+        c.add(QString(kLetters).left(n));
+        c.main->arrangeSeries(true);
+        EXPECT_EQ(columnCounts(*c.main), expected) << n;
+    }
+}
+
+TEST(BRChartMainArea, OtherArrangements)
+{
+    struct Case {
+        const char* name;
+        std::function<void(BRChartPreferences&)> set;
+        const char* tree;
+    };
+    const Case cases[] = {
+        {"overlaid", [](BRChartPreferences& p) { p.setAutoLayoutCreatesAreasForSeries(false); }, "[[A* B C]]"},
+        {"side by side", [](BRChartPreferences& p) { p.setAutoLayoutSeriesSideBySide(true); }, "[[A*]] [[B*]] [[C*]]"},
+        {"vertical", [](BRChartPreferences& p) { p.setAutoLayoutSeriesVerticalLayout(true); }, "[[A*] [B*] [C*]]"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Chart chart;
+        k.set(*chart.preferences);
+        chart.add("ABC");
+        chart.main->arrangeSeries(true);
+        EXPECT_EQ(describe(*chart.main), k.tree);
+    }
+}
+
+TEST(BRChartMainArea, ArrangingAgainNeverShowsASeriesTwiceAndLeavesHaveWeight)
+{
+    Chart chart;
+    chart.add("ABCD");
+    chart.main->arrangeSeries(true);
+    // Again over the same tree, without clearing: the reused leaves let go of what they showed.
+    chart.main->arrangeSeries(true);
+    EXPECT_EQ(describe(*chart.main), "[[A*]] [[B*]] [[C*] [D*]]");
+    chart.preferences->setAutoLayoutCreatesAreasForSeries(false);
+    chart.main->arrangeSeries(true);
+    EXPECT_EQ(describe(*chart.main), "[[A* B C D]]");
+
+    // Without recursion every group shares one leaf, of weight 1, which the layout can size.
+    Chart flat({400, 300});
+    flat.add("ABC");
+    flat.main->arrangeAreasWithData(*flat.main, {{flat.series("A"), flat.series("B")}, {flat.series("C")}}, false, false);
+    flat.main->layout(true);
+    EXPECT_EQ(describe(*flat.main), "[[A* B]] [[C*]]");
+    EXPECT_EQ(flat.main->areas()[0]->areas()[0]->space(), 1.0);
+    EXPECT_EQ(flat.main->areas()[0]->areas()[0]->frame(), Rect(0, 0, 200, 300));
+}
+
+TEST(BRChartMainArea, BackgroundPlaceholderAreaColourAndTransparentDividers)
+{
+    // The placeholder, a 300 x 200 red picture, fits 450 x 300 at x 75 in 600 x 300, faintly.
+    Chart empty({600, 300});
+    QImage placeholder(300, 200, QImage::Format_ARGB32_Premultiplied);
+    placeholder.fill(Qt::red);
+    empty.main->setPlaceholderImage(placeholder, true);
+    const QImage withPlaceholder = empty.main->imageRepresentation(1.0);
+    ASSERT_EQ(withPlaceholder.size(), QSize(600, 300));
+    const QColor inside = pixel(withPlaceholder, 80, 150), outside = pixel(withPlaceholder, 70, 150);
+    EXPECT_GT(inside.red() - inside.green(), 15);
+    EXPECT_LT(inside.red() - inside.green(), 40);
+    EXPECT_LT(std::abs(outside.red() - outside.green()), 5);
+    const QColor right = pixel(withPlaceholder, 520, 150), beyond = pixel(withPlaceholder, 530, 150);
+    EXPECT_GT(right.red() - right.green(), 15);
+    EXPECT_LT(std::abs(beyond.red() - beyond.green()), 5);
+    // Without a placeholder the empty chart is the view background.
+    empty.main->setPlaceholderImage(QImage(), true);
+    EXPECT_TRUE(near(pixel(empty.main->imageRepresentation(1.0), 300, 150), BRColors::viewBackgroundColor().toQColor()));
+
+    Chart chart({600, 300});
+    chart.add("AB");
+    chart.preferences->setAutoLayoutSeriesSideBySide(true);
+    chart.main->arrangeSeries(true);
+    const QImage gradient = chart.main->imageRepresentation(2.0);
+    EXPECT_EQ(gradient.size(), QSize(1200, 600));
+    EXPECT_NE(pixel(gradient, 2, 250), pixel(gradient, 2, 5)) << "a gradient from top to bottom";
+    chart.preferences->setAreaBackgroundColor(Color::calibratedRGB(0, 0, 1));
+    chart.main->layout(true);
+    const QImage coloured = chart.main->imageRepresentation(1.0);
+    EXPECT_EQ(pixel(coloured, 2, 250), QColor(Qt::blue));
+    EXPECT_EQ(pixel(coloured, 2, 5), QColor(Qt::blue));
+
+    // Transparent: only the main area paints, and only the dividers.
+    chart.preferences->setTransparentBackground(true);
+    chart.main->layout(true);
+    BitmapContext mainDrawing(Size(600, 300));
+    chart.main->drawLayer(*chart.main->layer(), mainDrawing.context());
+    const QImage dividers = mainDrawing.takeImage();
+    const int divider = int(chart.main->areas()[0]->frame().maxX());
+    EXPECT_TRUE(near(pixel(dividers, divider + 0.5, 150), BRColors::chartTransparentBackgroundDividerColor().toQColor()));
+    EXPECT_EQ(pixel(dividers, divider - 1, 150).alpha(), 0);
+    EXPECT_EQ(pixel(dividers, divider + 2, 290).alpha(), 0);
+    BRChartArea& leaf = *chart.main->areas()[0]->areas()[0];
+    BitmapContext leafDrawing(leaf.frame().size);
+    leaf.drawLayer(*leaf.layer(), leafDrawing.context());
+    const QImage nothing = leafDrawing.takeImage();
+    for (const Point p : {Point(2, 2), Point(150, 150), Point(297, 297)}) EXPECT_EQ(pixel(nothing, p.x, p.y).alpha(), 0);
+}
+
+TEST(BRChartMainArea, ZoomStepsToWholeFactorsWithinTheLimits)
+{
+    testsupport::SteppedClock clock;
+    Chart chart;
+    BRChartMainArea& main = *chart.main;
+    BRChartPreferences& prefs = *chart.preferences;
+    EXPECT_TRUE(main.canZoomIn());
+    EXPECT_FALSE(main.canZoomOut());
+    EXPECT_FALSE(main.canZoomAll());
+
+    const std::pair<double, double> absolute[] = {{12, 10}, {0.5, 1}, {3.5, 3.5}};
+    for (const auto& [asked, set] : absolute) {
+        main.setHorizontalZoomAbsolute(asked);
+        EXPECT_EQ(prefs.horizontalZoom(), set) << asked;
+    }
+    main.setHorizontalZoomWithDelta(1);
+    EXPECT_EQ(prefs.horizontalZoom(), 4.5);
+
+    struct Step {
+        double from;
+        int direction;
+        double to;
+    };
+    for (const Step& k : {Step{9.5, 1, 10}, Step{1.5, 1, 3}, Step{2.5, -1, 1}, Step{10, 1, 10}, Step{1, -1, 1}}) {
+        SCOPED_TRACE(testing::Message() << k.from << " by " << k.direction);
+        prefs.setHorizontalZoom(k.from);
+        k.direction > 0 ? main.zoomIn() : main.zoomOut();
+        EXPECT_EQ(main.zoomAnimationInProgress(), k.from != k.to);
+        clock.advance(0.25);
+        EXPECT_EQ(prefs.horizontalZoom(), k.to);
+        EXPECT_FALSE(main.zoomAnimationInProgress());
+    }
+    EXPECT_FALSE(main.canZoomIn() && prefs.horizontalZoom() == 10);
+}
+
+TEST(BRChartMainArea, ZoomAllEasesOutOverAQuarterSecondAndASecondStepStartsWhereItIs)
+{
+    testsupport::SteppedClock clock;
+    Chart chart;
+    chart.preferences->setHorizontalZoom(3);
+    EXPECT_TRUE(chart.main->canZoomAll());
+    chart.main->zoomAll();
+    std::vector<double> seen;
+    for (int i = 0; i < 5; ++i) {
+        clock.advance(0.05);
+        seen.push_back(chart.preferences->horizontalZoom());
+    }
+    // Eased out: ahead of a linear run (2.6 after a fifth of the time), falling all along, and
+    // exactly 1 at 0.25 s.
+    EXPECT_LT(seen[0], 2.6);
+    EXPECT_GT(seen[0], 1.5);
+    for (size_t i = 1; i < 5; ++i) EXPECT_LT(seen[i], seen[i - 1]) << i;
+    EXPECT_LT(seen[2], 1.2);
+    EXPECT_EQ(seen.back(), 1.0);
+
+    chart.main->zoomIn(); // 1 → 2
+    clock.advance(0.1);
+    const double partway = chart.preferences->horizontalZoom();
+    ASSERT_GT(partway, 1.5);
+    ASSERT_LT(partway, 2.0);
+    chart.main->zoomIn(); // from the partway factor to ceil(partway + 1) = 3
+    clock.advance(0.02);
+    EXPECT_GT(chart.preferences->horizontalZoom(), partway);
+    EXPECT_LT(chart.preferences->horizontalZoom(), 2.2);
+    clock.advance(0.25);
+    EXPECT_EQ(chart.preferences->horizontalZoom(), 3);
+}
