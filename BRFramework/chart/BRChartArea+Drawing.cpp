@@ -10,6 +10,8 @@
 #include "platform/graphics/Gradient.h"
 #include "platform/graphics/GraphicsContext.h"
 
+#include <algorithm>
+#include <cmath>
 #include <unordered_set>
 
 using namespace platform;
@@ -104,10 +106,49 @@ void BRChartArea::drawTopFadeInRect(GraphicsContext& context, const Rect& bounds
     context.drawGradientInRect(gradient, bounds, 270.0);
 }
 
+bool BRChartArea::drawsOwnLayer() const
+{
+    return m_areas.empty() || (preferences()->transparentBackground() && m_mainArea == this);
+}
+
+void BRChartArea::updateLayerContentMode()
+{
+    if (!m_ownsLayer) return;
+    if (drawsOwnLayer()) {
+        if (m_layer->delegate() != m_painter.get()) {
+            m_layer->setDelegate(m_painter.get());
+            m_layer->setContents(QImage());
+            m_layer->setContentsGravity(ContentsGravity::Center);
+            m_layer->setNeedsDisplay();
+        }
+        return;
+    }
+    if (m_layer->delegate() != this) {
+        m_layer->setDelegate(this);
+        m_layer->setContentsGravity(ContentsGravity::Resize);
+    }
+    if (preferences()->transparentBackground()) {
+        m_gradientColumn = QImage();
+    } else {
+        const double scale = m_layer->contentsScale() > 0.0 ? m_layer->contentsScale() : 1.0;
+        const int rows = std::max(1, int(std::ceil(m_frame.height() * scale)));
+        if (m_gradientColumn.height() != rows || m_gradientColumn.devicePixelRatio() != scale) {
+            BitmapContext column(Size(1.0 / scale, rows / scale), scale);
+            drawBackgroundGradientInRect(column.context(), Rect(0, 0, 1.0 / scale, rows / scale));
+            m_gradientColumn = column.takeImage();
+        }
+    }
+    if (m_layer->contents().cacheKey() != m_gradientColumn.cacheKey()) m_layer->setContents(m_gradientColumn);
+}
+
 QImage BRChartArea::renderedImage(double scale) const
 {
     if (m_frame.isEmpty()) return QImage();
     BitmapContext bitmap(m_frame.size, scale);
+    // Inner areas show their gradient only in the gaps between their sub-areas: the picture gets it
+    // underneath everything.
+    if (!drawsOwnLayer() && !preferences()->transparentBackground())
+        drawBackgroundGradientInRect(bitmap.context(), Rect({0, 0}, m_frame.size));
     std::unordered_set<const Layer*> hidden;
     collectHidden(*m_layer, hidden);
     renderInContextIgnoringHiddenIgnoringCache(*m_layer, bitmap.context(), false, &hidden);

@@ -234,6 +234,7 @@ void BRChartArea::applyLayout(bool withoutAnimation)
         m_layer->setPosition(m_frame.origin);
         m_layer->setBounds(Rect(0, 0, m_frame.width(), m_frame.height()));
     }
+    updateLayerContentMode();
     m_layer->setNeedsDisplay();
     applySubareaOrComponentLayout();
     if (withoutAnimation) Transaction::commit();

@@ -34,9 +34,11 @@ QImage actionTemplateImage()
 
 BRChartArea::BRChartArea(std::shared_ptr<BRChartPreferences> preferences, BRChartMainArea* mainArea,
                          LayerPtr containerLayer)
-    : BRChartObject(std::move(preferences)), m_mainArea(mainArea), m_layer(std::move(containerLayer))
+    : BRChartObject(std::move(preferences)), m_mainArea(mainArea), m_layer(std::move(containerLayer)),
+      m_painter(std::make_unique<LayerPainter>(*this))
 {
     if (!m_layer) {
+        m_ownsLayer = true;
         m_layer = Layer::layer();
         m_layer->setAnchorPoint({0, 0});
         m_layer->setPosition({0, 0});
@@ -44,7 +46,7 @@ BRChartArea::BRChartArea(std::shared_ptr<BRChartPreferences> preferences, BRChar
         m_layer->setNeedsDisplayOnBoundsChange(false);
         m_layer->setContentsGravity(ContentsGravity::Center);
         m_layer->setZPosition(kAreaLayerZ);
-        m_layer->setDelegate(this);
+        m_layer->setDelegate(m_painter.get());
     }
 }
 
@@ -58,7 +60,7 @@ BRChartArea::~BRChartArea()
     if (m_scopeBar) m_scopeBar->setDelegate(nullptr);
     for (const LayerPtr& layer : {m_topFadeLayer, m_scopeLayer, m_layer}) {
         if (!layer) continue;
-        if (layer->delegate() == this) layer->setDelegate(nullptr);
+        if (layer->delegate() == this || layer->delegate() == m_painter.get()) layer->setDelegate(nullptr);
         layer->removeFromSuperlayer();
     }
 }
@@ -337,7 +339,7 @@ void BRChartArea::createAccessories()
 {
     if (!m_scopeLayer) {
         m_scopeLayer = Layer::layer();
-        m_scopeLayer->setDelegate(this);
+        m_scopeLayer->setDelegate(m_painter.get());
         m_scopeLayer->setAnchorPoint({0, 0});
         m_scopeLayer->setZPosition(kScopeLayerZ);
         m_scopeLayer->setMasksToBounds(true);
@@ -362,6 +364,7 @@ void BRChartArea::createAccessories()
         }
     }
     if (!m_topFadeLayer) {
+        // Transparent: the area is only its actions delegate, so it takes no picture to draw.
         m_topFadeLayer = Layer::layer();
         m_topFadeLayer->setDelegate(this);
         m_topFadeLayer->setAnchorPoint({0, 0});

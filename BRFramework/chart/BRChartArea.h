@@ -48,7 +48,10 @@ extern const QString Timestamp;        // top level: the date of saving
 // Layers: the area's own layer (z 20, masks to its bounds, the area draws its background into it),
 // the sub-areas' layers inside it, and in a leaf the scope layer (z 1500, the scope bar draws into
 // it), the top fade layer (z 400, transparent) and the display controllers' layers. Frames are in
-// whole points, y up, sub-area frames in the parent's layer coordinates.
+// whole points, y up, sub-area frames in the parent's layer coordinates. Of an inner area only the
+// gaps between its sub-areas show: its layer then draws nothing itself but shows a one-pixel column
+// of the background gradient stretched over its bounds (or nothing, on a transparent chart), so a
+// resize does not paint a full-size background that the sub-areas cover.
 //
 // Layout (BRChartArea+Layout.cpp): layout(true) divides the tree, fits the display controllers
 // (sharing horizontal axes among overlaid series of one unit, unifying zero lines and value
@@ -67,7 +70,7 @@ extern const QString Timestamp;        // top level: the date of saving
 // its parent's list entry). Areas live in shared pointers (make with std::make_shared). Main thread
 // only. Pointer events, drops, dragging series and the scope bar's menus come later: the scope bar
 // delegate calls other than a selection do nothing yet.
-class BRChartArea : public BRChartObject, public platform::LayerDrawingDelegate, public BRScopeBarDelegate {
+class BRChartArea : public BRChartObject, public platform::LayerDelegate, public BRScopeBarDelegate {
 public:
     using Point = platform::Point;
     using Rect = platform::Rect;
@@ -194,7 +197,8 @@ public:
 
     // ---- Drawing (BRChartArea+Drawing.cpp) ----
 
-    void drawLayer(platform::Layer& layer, platform::GraphicsContext& context) override;
+    // Draws whichever of the area's layers asks (the area's layer draws through a painter object).
+    void drawLayer(platform::Layer& layer, platform::GraphicsContext& context);
     // "contents" changes appear at once; every other key keeps its default action.
     std::optional<platform::BasicAnimationPtr> actionForLayer(platform::Layer& layer, const QString& key) override;
     void drawBackgroundGradientInRect(platform::GraphicsContext& context, const Rect& rect) const;
@@ -205,6 +209,10 @@ public:
     static void drawTopFadeInRect(platform::GraphicsContext& context, const Rect& bounds);
     // The area's layer tree as shown (hidden layers left out) at scale; null when the frame is empty.
     QImage renderedImage(double scale) const;
+    // An inner area shows the stretched gradient column (or nothing when transparent); any other
+    // draws its layer. Called by each layout of the area.
+    void updateLayerContentMode();
+    bool drawsOwnLayer() const;
 
     // ---- Zoom (BRChartArea+Zoom.cpp) ----
 
@@ -252,6 +260,7 @@ protected:
 
 private:
     class ZoomTarget;
+    class LayerPainter;
     void announceDeletion(BRChartArea* area);
     void zoomAnimationStep(double zoom);
     void stopZoomAnimation();
@@ -267,6 +276,9 @@ private:
     Rect m_topFadeFrame;
     Rect m_seriesDisplayFrame;
     platform::LayerPtr m_layer;
+    bool m_ownsLayer = false;
+    std::unique_ptr<LayerPainter> m_painter;
+    QImage m_gradientColumn;
     platform::LayerPtr m_scopeLayer;
     platform::LayerPtr m_topFadeLayer;
     std::shared_ptr<BRScopeBar> m_scopeBar;
@@ -277,4 +289,19 @@ private:
     std::shared_ptr<BRValueAnimation> m_valueAnimation;
     std::shared_ptr<ZoomTarget> m_zoomTarget;
     QImage m_backgroundImage;
+};
+
+// Draws the area's layers for it (the area itself is only the actions delegate of a layer that
+// shows contents instead of drawing).
+class BRChartArea::LayerPainter : public platform::LayerDrawingDelegate {
+public:
+    explicit LayerPainter(BRChartArea& area) : m_area(area) {}
+    void drawLayer(platform::Layer& layer, platform::GraphicsContext& context) override { m_area.drawLayer(layer, context); }
+    std::optional<platform::BasicAnimationPtr> actionForLayer(platform::Layer& layer, const QString& key) override
+    {
+        return m_area.actionForLayer(layer, key);
+    }
+
+private:
+    BRChartArea& m_area;
 };

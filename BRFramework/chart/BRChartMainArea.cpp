@@ -67,6 +67,7 @@ void BRChartMainArea::clear()
     clear(true);
     removeAreas();
     m_data.clear();
+    updateLayerContentMode();
     layer()->setNeedsDisplay();
 }
 
@@ -208,6 +209,7 @@ void BRChartMainArea::arrangeRemainingSeries(const std::vector<BRChartSeriesPtr>
 void BRChartMainArea::layout(bool withoutAnimation)
 {
     if (areas().empty()) {
+        updateLayerContentMode();
         layer()->setNeedsDisplay();
         return;
     }

@@ -137,11 +137,20 @@ TEST(BRChartMainArea, BackgroundPlaceholderAreaColourAndTransparentDividers)
     const QImage gradient = chart.main->imageRepresentation(2.0);
     EXPECT_EQ(gradient.size(), QSize(1200, 600));
     EXPECT_NE(pixel(gradient, 2, 250), pixel(gradient, 2, 5)) << "a gradient from top to bottom";
+    // The gap between the leaves shows the same gradient behind them.
+    EXPECT_TRUE(near(pixel(gradient, 300.5, 250), pixel(gradient, 2, 250)));
+    EXPECT_FALSE(near(pixel(gradient, 300.5, 250), pixel(gradient, 300.5, 5)));
+
     chart.preferences->setAreaBackgroundColor(Color::calibratedRGB(0, 0, 1));
     chart.main->layout(true);
     const QImage coloured = chart.main->imageRepresentation(1.0);
     EXPECT_EQ(pixel(coloured, 2, 250), QColor(Qt::blue));
     EXPECT_EQ(pixel(coloured, 2, 5), QColor(Qt::blue));
+    // Print option 8: the picture in grey.
+    chart.preferences->setPrintOptions(8);
+    const QColor grey = pixel(chart.main->imageRepresentation(1.0), 2, 250);
+    EXPECT_TRUE(grey.red() == grey.green() && grey.green() == grey.blue() && grey.red() > 0) << grey.name().toStdString();
+    chart.preferences->setPrintOptions(0);
 
     // Transparent: only the main area paints, and only the dividers.
     chart.preferences->setTransparentBackground(true);

@@ -1,0 +1,72 @@
+// One step of a live resize of the chart view's tree at 2x: seven series arranged automatically in
+// three columns (an hour at one sample a second in each line), the window one point wider or
+// narrower each step. A step is the layout pass (frames, fitting, the reduction of each line or
+// dot series for its new width), the redraw of the layers it marked, and the compositing of the
+// damaged region into the window's image. The goal is 50 ms a step; each series that reduces
+// should reduce once a step (counted: reductions_per_series).
+#include "BRFramework/chart/BRChartMainArea.h"
+#include "bench/GuiBenchMain.h"
+#include "platform/layers/LayerCompositor.h"
+#include "platform/layers/Transaction.h"
+#include "tools/chart_view/ChartViewFixtures.h"
+
+#include <QImage>
+#include <QPainter>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// range(0): the scale; range(1): 1 to redraw and composite, 0 for the layout pass alone.
+void BM_LiveResizeStep(benchmark::State& state)
+{
+    const double scale = double(state.range(0));
+    const bool paint = state.range(1) != 0;
+    const platform::Size start{1100, 640};
+    auto preferences = std::make_shared<BRChartPreferences>();
+    preferences->setShowGridLines(true);
+    auto main = std::make_shared<BRChartMainArea>(preferences, nullptr);
+    platform::LayerCompositor compositor;
+    compositor.setContentsScale(scale);
+    compositor.setRootLayer(main->layer());
+    const auto series = chartviewfixtures::sevenSeries();
+    for (const auto& s : series) main->addSeries(s);
+
+    QImage image(int((start.width + 90) * scale), int(start.height * scale), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::white);
+    int64_t step = 0;
+    const auto resizeStep = [&] {
+        // 1100, 1103 ... 1190, 1187 ... 1100 and again: every step a new width for every column.
+        const int64_t phase = step++ % 60;
+        const platform::Size size{start.width + 3.0 * double(phase < 30 ? phase : 60 - phase), start.height};
+        main->setFrame(platform::Rect(0, 0, size.width, size.height));
+        compositor.setViewSize(size);
+        main->layout(true);
+        platform::Transaction::flush();
+        if (!paint) return;
+        const QRegion damage = compositor.takeDamage();
+        QPainter painter(&image);
+        painter.setClipRegion(damage);
+        compositor.paint(painter, damage);
+    };
+    main->setFrame(platform::Rect(0, 0, start.width, start.height));
+    main->arrangeSeries(true);
+    resizeStep();
+
+    int64_t reductionsBefore = 0, reducing = 0;
+    for (const auto& s : series) {
+        reductionsBefore += s->reductionCount();
+        reducing += s->displayType() == BRChartDisplayTypeLine || s->displayType() == BRChartDisplayTypeDots;
+    }
+    for (auto _ : state) resizeStep();
+    int64_t reductions = -reductionsBefore;
+    for (const auto& s : series) reductions += s->reductionCount();
+    state.counters["reductions_per_series"] = double(reductions) / double(reducing * state.iterations());
+    state.counters["content_draws"] = double(compositor.contentDrawCount());
+    compositor.setRootLayer(nullptr);
+}
+BENCHMARK(BM_LiveResizeStep)->Args({1, 1})->Args({2, 1})->Args({2, 0})->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv) { return benchmain::runOffscreen(argc, argv); }
