@@ -5,7 +5,6 @@
 #include "BRFramework/BRGeometry.h"
 #include "BRFramework/BRLayerTree.h"
 #include "BRFramework/chart/BRChartArea.h"
-#include "BRFramework/chart/BRChartMainArea.h"
 #include "platform/foundation/Log.h"
 #include "platform/graphics/Gradient.h"
 #include "platform/graphics/GraphicsContext.h"
@@ -43,7 +42,7 @@ void BRChartArea::drawLayer(Layer& layer, GraphicsContext& context)
     const Rect bounds = layer.bounds();
     if (&layer == m_layer.get()) {
         if (preferences()->transparentBackground()) {
-            if (m_mainArea != this) return;
+            if (!isMainArea()) return;
             context.setFillColor(BRColors::chartTransparentBackgroundDividerColor());
             drawDividersInRect(context, bounds);
         } else if (m_displayControllers.empty()) {
@@ -108,7 +107,7 @@ void BRChartArea::drawTopFadeInRect(GraphicsContext& context, const Rect& bounds
 
 bool BRChartArea::drawsOwnLayer() const
 {
-    return m_areas.empty() || (preferences()->transparentBackground() && m_mainArea == this);
+    return m_areas.empty() || (preferences()->transparentBackground() && isMainArea());
 }
 
 void BRChartArea::updateLayerContentMode()

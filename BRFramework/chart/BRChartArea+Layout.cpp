@@ -5,7 +5,6 @@
 #include "BRFramework/BRLayerTree.h"
 #include "BRFramework/chart/BRChartArea.h"
 #include "BRFramework/chart/BRChartHorizontalAxis.h"
-#include "BRFramework/chart/BRChartMainArea.h"
 #include "BRFramework/chart/BRChartVerticalAxis.h"
 #include "platform/layers/Transaction.h"
 
@@ -230,7 +229,7 @@ void BRChartArea::applyLayout(bool withoutAnimation)
         Transaction::begin();
         Transaction::setDisableActions(true);
     }
-    if (m_mainArea != this) {
+    if (!isMainArea()) {
         m_layer->setPosition(m_frame.origin);
         m_layer->setBounds(Rect(0, 0, m_frame.width(), m_frame.height()));
     }

@@ -2,7 +2,6 @@
 // document: entries of the wrong kind are skipped, weights must be finite and positive, and
 // nesting is followed only kMaximumLayoutDepth deep.
 #include "BRFramework/chart/BRChartArea.h"
-#include "BRFramework/chart/BRChartMainArea.h"
 #include "platform/foundation/Date.h"
 
 #include <cmath>

@@ -2,11 +2,11 @@
 
 #include "BRFramework/BRLayerTree.h"
 #include "BRFramework/BRValueAnimation.h"
-#include "BRFramework/chart/BRChartMainArea.h"
 #include "platform/graphics/GraphicsContext.h"
 
 #include <QPainter>
 #include <algorithm>
+#include <functional>
 
 using namespace platform;
 
@@ -32,7 +32,7 @@ QImage actionTemplateImage()
 
 } // namespace
 
-BRChartArea::BRChartArea(std::shared_ptr<BRChartPreferences> preferences, BRChartMainArea* mainArea,
+BRChartArea::BRChartArea(std::shared_ptr<BRChartPreferences> preferences, BRChartAreaRoot* mainArea,
                          LayerPtr containerLayer)
     : BRChartObject(std::move(preferences)), m_mainArea(mainArea), m_layer(std::move(containerLayer)),
       m_painter(std::make_unique<LayerPainter>(*this))
@@ -53,9 +53,13 @@ BRChartArea::BRChartArea(std::shared_ptr<BRChartPreferences> preferences, BRChar
 BRChartArea::~BRChartArea()
 {
     stopZoomAnimation();
-    // No announcement: the main area may be gone already (it is the last to go).
-    m_mainArea = nullptr;
-    for (auto& area : m_areas) area->m_mainArea = nullptr;
+    // No announcements while the tree goes: the main area may be partly gone already (it is the
+    // first to go when the chart goes).
+    const std::function<void(BRChartArea&)> detach = [&](BRChartArea& area) {
+        area.m_mainArea = nullptr;
+        for (auto& sub : area.m_areas) detach(*sub);
+    };
+    detach(*this);
     clear(true);
     if (m_scopeBar) m_scopeBar->setDelegate(nullptr);
     for (const LayerPtr& layer : {m_topFadeLayer, m_scopeLayer, m_layer}) {
@@ -176,7 +180,7 @@ void BRChartArea::announceDeletion(BRChartArea* area)
 BRChartDisplayControllerPtr BRChartArea::addControllerForSeries(const BRChartSeriesPtr& series, bool makeSelected)
 {
     series->setSelected(makeSelected);
-    const LayerPtr highlightParent = m_mainArea ? m_mainArea->layer() : m_layer;
+    const LayerPtr highlightParent = m_mainArea ? m_mainArea->rootArea().layer() : m_layer;
     auto controller = std::make_shared<BRChartSeriesDisplayController>(series, preferences(), m_layer, highlightParent);
     m_displayControllers.push_back(controller);
     createAccessories();

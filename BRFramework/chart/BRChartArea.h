@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BRFramework/chart/BRChartAreaRoot.h"
 #include "BRFramework/chart/BRChartObject.h"
 #include "BRFramework/chart/BRChartSeries.h"
 #include "BRFramework/chart/BRChartSeriesDisplayController.h"
@@ -14,7 +15,6 @@
 #include <vector>
 
 class BRChartArea;
-class BRChartMainArea;
 class BRValueAnimation;
 using BRChartAreaPtr = std::shared_ptr<BRChartArea>;
 using BRChartSeriesPtr = std::shared_ptr<BRChartSeries>;
@@ -75,9 +75,9 @@ public:
     using Point = platform::Point;
     using Rect = platform::Rect;
 
-    // mainArea: nullptr for the main area itself. containerLayer: used as the area's layer as it
-    // is; without one the area makes its own.
-    BRChartArea(std::shared_ptr<BRChartPreferences> preferences, BRChartMainArea* mainArea,
+    // mainArea: the root of the tree; nullptr for the main area itself. containerLayer: used as
+    // the area's layer as it is; without one the area makes its own.
+    BRChartArea(std::shared_ptr<BRChartPreferences> preferences, BRChartAreaRoot* mainArea,
                 platform::LayerPtr containerLayer = nullptr);
     ~BRChartArea() override;
     BRChartArea(const BRChartArea&) = delete;
@@ -85,7 +85,8 @@ public:
 
     // ---- Tree ----
 
-    BRChartMainArea* mainArea() const { return m_mainArea; }
+    BRChartAreaRoot* mainArea() const { return m_mainArea; }
+    bool isMainArea() const { return m_mainArea && &m_mainArea->rootArea() == this; }
     BRChartArea* superArea() const { return m_superArea; }
     void setSuperArea(BRChartArea* area) { m_superArea = area; }
     const std::vector<BRChartAreaPtr>& areas() const { return m_areas; }
@@ -256,7 +257,7 @@ public:
 
 protected:
     // The main area gives itself as its own main area once it is made.
-    void setMainArea(BRChartMainArea* mainArea) { m_mainArea = mainArea; }
+    void setMainArea(BRChartAreaRoot* mainArea) { m_mainArea = mainArea; }
 
 private:
     class ZoomTarget;
@@ -266,7 +267,7 @@ private:
     void stopZoomAnimation();
     void areaContainingDisplayControllersLargerThanArea(BRChartArea*& best, double& bestSpace, double factor);
 
-    BRChartMainArea* m_mainArea = nullptr;
+    BRChartAreaRoot* m_mainArea = nullptr;
     BRChartArea* m_superArea = nullptr;
     std::vector<BRChartAreaPtr> m_areas;
     Rect m_frame;

@@ -31,7 +31,7 @@ struct BRChartDraggingInfo {
 //
 // Lifetime: made and owned by the chart view (std::make_shared, then the view's owner pointer);
 // the owner is a plain pointer. Main thread only.
-class BRChartMainArea : public BRChartArea {
+class BRChartMainArea : public BRChartArea, public BRChartAreaRoot {
 public:
     // owner: the host object that shows the chart (the chart view), not owned; may be null.
     BRChartMainArea(std::shared_ptr<BRChartPreferences> preferences, void* owner,
@@ -48,7 +48,8 @@ public:
     void addSeries(const BRChartSeriesPtr& series);
     void removeSeries(const BRChartSeriesPtr& series);
     // The first series with that identifier.
-    BRChartSeriesPtr seriesWithId(const QString& identifier) const;
+    BRChartSeriesPtr seriesWithId(const QString& identifier) const override;
+    BRChartArea& rootArea() override { return *this; }
     QStringList allSeriesIdentifiers() const;
     BRChartDisplayControllerPtr controllerForSeries(const BRChartSeries* series) const;
     // Forgets the areas it holds, every series, sub-area and display controller, and redraws.
@@ -82,11 +83,11 @@ public:
 
     // ---- Tool button ----
 
-    const platform::PopupMenuPtr& toolButtonMenu() const { return m_toolButtonMenu; }
+    const platform::PopupMenuPtr& toolButtonMenu() const override { return m_toolButtonMenu; }
     void setToolButtonMenu(platform::PopupMenuPtr menu) { m_toolButtonMenu = std::move(menu); }
-    const QImage& toolButtonImage() const { return m_toolButtonImage; }
+    const QImage& toolButtonImage() const override { return m_toolButtonImage; }
     void setToolButtonImage(const QImage& image) { m_toolButtonImage = image; }
-    const QString& toolButtonTitle() const { return m_toolButtonTitle; }
+    const QString& toolButtonTitle() const override { return m_toolButtonTitle; }
     void setToolButtonTitle(const QString& title) { m_toolButtonTitle = title; }
     BRChartArea* menuArea() const { return m_menuArea.lock().get(); }
     void setMenuArea(BRChartArea* area) { m_menuArea = area ? area->sharedArea() : nullptr; }
@@ -123,7 +124,7 @@ public:
     // ---- Areas the pointer interaction remembers (weak: never dangling) ----
 
     // Drops every remembered area that is area or lies inside it.
-    void willDeleteArea(BRChartArea* area);
+    void willDeleteArea(BRChartArea* area) override;
     BRChartArea* clickedArea() const { return m_clickedArea.lock().get(); }
     void setClickedArea(BRChartArea* area) { m_clickedArea = area ? area->sharedArea() : nullptr; }
     BRChartArea* mouseMovedArea() const { return m_mouseMovedArea.lock().get(); }
