@@ -6,6 +6,7 @@
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -43,6 +44,26 @@ void closeAndRelease(BRAboutWindowController* controller)
     testsupport::SteppedClock::runQueuedWork();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
+
+// Records the links handed to the browser, for the schemes it is asked to stand in for.
+class LinkSink : public QObject {
+    Q_OBJECT
+public:
+    explicit LinkSink(QStringList schemes) : m_schemes(std::move(schemes))
+    {
+        for (const QString& scheme : m_schemes) QDesktopServices::setUrlHandler(scheme, this, "open");
+    }
+    ~LinkSink() override
+    {
+        for (const QString& scheme : m_schemes) QDesktopServices::unsetUrlHandler(scheme);
+    }
+    QStringList opened;
+public slots:
+    void open(const QUrl& url) { opened << url.toString(); }
+
+private:
+    QStringList m_schemes;
+};
 
 } // namespace
 
@@ -104,3 +125,17 @@ TEST(BRAboutWindowController, CreditLinksOpenOnlyForTheWebAndMail)
         EXPECT_EQ(BRAboutMayOpenLink(QUrl(QString::fromLatin1(c.link))), c.opens);
     }
 }
+
+TEST(BRAboutWindowController, ActivatedCreditLinksReachTheBrowserOnlyWhenAllowed)
+{
+    const QByteArray credits = "<p>credits</p>";
+    CreditsFolder folder(&credits);
+    LinkSink sink({QStringLiteral("https"), QStringLiteral("mailto"), QStringLiteral("file"), QStringLiteral("javascript")});
+    BRAboutWindowController* controller = BRAboutWindowController::showAboutWindow();
+    for (const char* link : {"https://example.org/a", "file:///etc/passwd", "mailto:team@example.org", "javascript:alert(1)"})
+        emit controller->creditsLabel()->linkActivated(QString::fromLatin1(link));
+    EXPECT_EQ(sink.opened, (QStringList{QStringLiteral("https://example.org/a"), QStringLiteral("mailto:team@example.org")}));
+    closeAndRelease(controller);
+}
+
+#include "BRAboutWindowControllerTest.moc"
