@@ -168,7 +168,9 @@ TEST(BRStatusTextView, ClicksCountOnlyOnTheTextWithinTheDoubleClickInterval)
         clock.advance(1.0);
         const double pressedAt = Clock::now();
         sendPress(view, c.press);
-        if (c.press == onText) EXPECT_DOUBLE_EQ(view->mouseDownTimestamp(), pressedAt); // kept even when ignoring
+        if (c.press == onText) {
+            EXPECT_DOUBLE_EQ(view->mouseDownTimestamp(), pressedAt); // kept even when ignoring
+        }
         clock.advance(c.held);
         sendRelease(view, c.release);
         EXPECT_EQ(actions, c.actions);
