@@ -209,48 +209,21 @@ BRMapProviderPtr BRMapPreferences::effectiveMapProvider() const
 
 // ---- Tile sources ----
 
-QString BRMapPreferences::openStreetMapTileURLTemplate() const
-{
-    std::lock_guard guard(m_lock);
-    return m_openStreetMapTileURLTemplate;
-}
-
 void BRMapPreferences::setOpenStreetMapTileURLTemplate(const QString& address)
 {
-    {
-        std::lock_guard guard(m_lock);
-        m_openStreetMapTileURLTemplate = address;
-    }
+    m_openStreetMapTileURLTemplate = address;
     m_mapProviders[kOpenStreetMapRow]->setURLPlaceholderString(address);
-}
-
-QString BRMapPreferences::cycleMapTileHost() const
-{
-    std::lock_guard guard(m_lock);
-    return m_cycleMapTileHost;
 }
 
 void BRMapPreferences::setCycleMapTileHost(const QString& host)
 {
-    {
-        std::lock_guard guard(m_lock);
-        m_cycleMapTileHost = host;
-    }
+    m_cycleMapTileHost = host;
     updateHostRow(kCycleMapRow, host, kCycleMapPath);
-}
-
-QString BRMapPreferences::mapQuestTileHost() const
-{
-    std::lock_guard guard(m_lock);
-    return m_mapQuestTileHost;
 }
 
 void BRMapPreferences::setMapQuestTileHost(const QString& host)
 {
-    {
-        std::lock_guard guard(m_lock);
-        m_mapQuestTileHost = host;
-    }
+    m_mapQuestTileHost = host;
     updateHostRow(kMapQuestRow, host, kMapQuestPath);
     updateHostRow(kMapQuestAerialRow, host, kMapQuestAerialPath);
 }

@@ -36,9 +36,8 @@ using BRMapPreferencesPtr = std::shared_ptr<BRMapPreferences>;
 // "effectiveTrackPointDensity", "trackDrawingStyle" and the track styling settings. Everything else
 // takes effect when next read.
 //
-// Threads: main thread, except the tile-source texts, the cache bounds and the service settings,
-// which the tile cache's workers read under the object's lock (the effective user agent, which
-// reads the application's name, is read on the main thread).
+// Threads: main thread (the tile cache builds static tile addresses there), except the disk-cache
+// bound and the service settings, which the tile cache's workers read under the object's lock.
 class BRMapPreferences : public platform::Observable, public BRMarkerPreferences {
 public:
     BRMapPreferences();
@@ -153,12 +152,12 @@ public:
     // ---- Tile sources (the address parts read by the tile cache) ----
 
     // The OpenStreetMap row's template ("{s}", "{z}", "{x}", "{y}"); default the public server.
-    QString openStreetMapTileURLTemplate() const;
+    const QString& openStreetMapTileURLTemplate() const { return m_openStreetMapTileURLTemplate; }
     void setOpenStreetMapTileURLTemplate(const QString& address);
     // Address prefixes ("https://host[:port]") of the cycle-map and the two MapQuest rows; empty by default.
-    QString cycleMapTileHost() const;
+    const QString& cycleMapTileHost() const { return m_cycleMapTileHost; }
     void setCycleMapTileHost(const QString& host);
-    QString mapQuestTileHost() const;
+    const QString& mapQuestTileHost() const { return m_mapQuestTileHost; }
     void setMapQuestTileHost(const QString& host);
 
     // ---- Network ----
@@ -291,11 +290,12 @@ private:
     std::vector<BRMapProviderPtr> m_mapProviders;
     BRMapProviderPtr m_mapProvider;
 
-    // Read by the tile cache's workers: under m_lock.
-    mutable std::mutex m_lock;
     QString m_openStreetMapTileURLTemplate;
     QString m_cycleMapTileHost;
     QString m_mapQuestTileHost;
+
+    // Read by the tile cache's workers: under m_lock.
+    mutable std::mutex m_lock;
     QString m_userAgent;
     QString m_userAgentContact;
     int64_t m_diskCacheByteLimit = 0;
