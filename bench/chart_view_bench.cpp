@@ -1,9 +1,10 @@
-// One step of a live resize of the chart view's tree at 2x: seven series arranged automatically in
-// three columns (an hour at one sample a second in each line), the window one point wider or
-// narrower each step. A step is the layout pass (frames, fitting, the reduction of each line or
-// dot series for its new width), the redraw of the layers it marked, and the compositing of the
-// damaged region into the window's image. The goal is 50 ms a step; each series that reduces
-// should reduce once a step (counted: reductions_per_series).
+// One step of a live resize of the chart view's tree: seven series arranged automatically in three
+// columns (an hour at one sample a second in each line), the window three points wider or narrower
+// each step (a point for each column). A step is the layout pass (frames, fitting, the reduction
+// of each line or dot series for its new width), the redraw of the layers it marked, and the
+// compositing of the damaged region into the window's image; at 1x and 2x, and the layout pass
+// alone at 2x. The goal is 50 ms a step at 2x; each series that reduces should reduce once a step
+// (counted: reductions_per_series).
 #include "BRFramework/chart/BRChartMainArea.h"
 #include "bench/GuiBenchMain.h"
 #include "platform/layers/LayerCompositor.h"
