@@ -36,6 +36,12 @@ void BRValueRangesView::takeOver(const Color& color, std::function<void(const Co
 
 void BRValueRangesView::giveBack() { ColorPanel::shared().giveBack(this); }
 
+void BRValueRangesView::setIgnoreMouseEvents(bool ignore)
+{
+    m_ignoreMouseEvents = ignore;
+    setAttribute(Qt::WA_TransparentForMouseEvents, ignore);
+}
+
 void BRValueRangesView::resizeEvent(QResizeEvent* event)
 {
     LayerHostWidget::resizeEvent(event);

@@ -12,8 +12,8 @@
 // moves on to the next widget) and its window's activation, and lends it the shared colour panel
 // (platform::ColorPanel), which it gives back when it goes.
 //
-// With ignoreMouseEvents set, pointer events are not taken (they go on to the parent widget), for
-// bars that only display. Lifetime: owns its controller. Main thread only.
+// With ignoreMouseEvents set, pointer events are not taken: they go to the widget beneath (the
+// parent), for bars that only display. Lifetime: owns its controller. Main thread only.
 class BRValueRangesView : public platform::LayerHostWidget,
                           public platform::InputReceiver,
                           public platform::Responder,
@@ -32,7 +32,8 @@ public:
         m_controller->setRanges(std::move(ranges), integerValues, minimumDifference, positiveValues, animated);
     }
     bool ignoreMouseEvents() const { return m_ignoreMouseEvents; }
-    void setIgnoreMouseEvents(bool ignore) { m_ignoreMouseEvents = ignore; }
+    // Also makes the widget transparent for the pointer, so presses reach the widget beneath.
+    void setIgnoreMouseEvents(bool ignore);
     bool isOpaque() const { return m_controller->isOpaque(); }
 
     // InputReceiver
