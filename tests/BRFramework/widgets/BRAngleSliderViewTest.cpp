@@ -147,3 +147,31 @@ TEST(BRAngleSliderView, NotEditableRefusesFocusAndPointer)
     EXPECT_FALSE(dial.handleEvent(key(FunctionKey::PageUp)));
     EXPECT_EQ(dial.angle(), 0);
 }
+
+TEST(BRAngleSliderView, IndicatorTurnsClockwiseWithTheAngle)
+{
+    // An upward wedge: at 90 degrees it must point right (east), at 180 down.
+    QImage wedge(40, 40, QImage::Format_ARGB32_Premultiplied);
+    wedge.fill(Qt::transparent);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 20 - y / 2; x <= 20 + y / 2; ++x) wedge.setPixelColor(x, y, Qt::black);
+    BRAngleSliderView dial;
+    dial.resize(100, 100);
+    dial.show();
+    dial.setIndicatorImage(wedge);
+    struct Case {
+        double angle;
+        double dx, dy; // where the dark part lies from the centre, in widget pixels (y down)
+    };
+    for (const Case c : {Case{0, 0, -1}, Case{90, 1, 0}, Case{180, 0, 1}, Case{270, -1, 0}}) {
+        dial.setAngle(c.angle);
+        const QImage image = dial.grab().toImage();
+        double sx = 0, sy = 0;
+        int n = 0;
+        for (int y = 20; y < 80; ++y)
+            for (int x = 20; x < 80; ++x)
+                if (qGray(image.pixel(x, y)) < 60) sx += x - 50, sy += y - 50, ++n;
+        ASSERT_GT(n, 0) << c.angle;
+        EXPECT_GT((sx / n) * c.dx + (sy / n) * c.dy, 5) << c.angle;
+    }
+}
