@@ -1,7 +1,6 @@
 #include "BRFramework/controls/BRValueRangeMarkers.h"
 
 #include "BRFramework/controls/BRFocusRing.h"
-#include "BRFramework/controls/BRValueRangesViewController.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Shadow.h"
 #include "platform/layers/Transaction.h"
@@ -24,7 +23,7 @@ const int kValueMarkerInteractiveContext = 0;
 
 // ---------------------------------------------------------------- divider
 
-BRValueRangeDivider::BRValueRangeDivider(BRValueRangesViewController* owner, BRValueRangePtr range,
+BRValueRangeDivider::BRValueRangeDivider(BRValueRangeMarkerOwner* owner, BRValueRangePtr range,
                                          std::shared_ptr<const BRValueRangesViewPreferences> preferences,
                                          Layer* parentLayer)
     : BRMarker(preferences, parentLayer, kDividerZ), m_owner(owner), m_range(std::move(range)),
@@ -133,7 +132,7 @@ void BRValueRangeDivider::drawInRect(GraphicsContext& context, const Rect& rect)
 
 // ---------------------------------------------------------------- value marker
 
-BRValueRangeValueMarker::BRValueRangeValueMarker(BRValueRangesViewController* owner, BRValueRangePtr range,
+BRValueRangeValueMarker::BRValueRangeValueMarker(BRValueRangeMarkerOwner* owner, BRValueRangePtr range,
                                                  std::shared_ptr<BRValueRangesViewPreferences> preferences,
                                                  Layer* parentLayer)
     : BRBubbleTextPointMarker(preferences, parentLayer, kValueMarkerZ), m_owner(owner), m_range(std::move(range)),

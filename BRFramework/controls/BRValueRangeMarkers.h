@@ -6,8 +6,19 @@
 
 #include <memory>
 
-class BRValueRangesViewController;
 class BRValueRangeValueMarker;
+
+// What the dividers and value markers of a bar ask of the bar (its controller): where the bar
+// lies, where a boundary lies on it, and a boundary's text.
+class BRValueRangeMarkerOwner {
+public:
+    virtual ~BRValueRangeMarkerOwner() = default;
+    // The bar's rectangle in the container layer.
+    virtual platform::Rect contentRect() const = 0;
+    // The range's boundary from the bar's left edge.
+    virtual double offsetForRange(const BRValueRange* range) const = 0;
+    virtual QString textForRange(const BRValueRange& range) = 0;
+};
 
 // The draggable knob-and-line at a boundary of a value-ranges bar. The line covers the bar's
 // height; the knob (a sphere, or a small tip on a fixed divider) sits just outside the bar on the
@@ -19,7 +30,7 @@ class BRValueRangeValueMarker;
 // and clears itself (detachOwner) when it lets the divider go. Main thread only.
 class BRValueRangeDivider : public BRMarker {
 public:
-    BRValueRangeDivider(BRValueRangesViewController* owner, BRValueRangePtr range,
+    BRValueRangeDivider(BRValueRangeMarkerOwner* owner, BRValueRangePtr range,
                         std::shared_ptr<const BRValueRangesViewPreferences> preferences, platform::Layer* parentLayer);
     ~BRValueRangeDivider() override;
 
@@ -53,7 +64,7 @@ public:
 private:
     void setState(bool& field, bool value);
 
-    BRValueRangesViewController* m_owner;
+    BRValueRangeMarkerOwner* m_owner;
     BRValueRangePtr m_range;
     std::shared_ptr<const BRValueRangesViewPreferences> m_barPreferences;
     std::shared_ptr<BRValueRangeValueMarker> m_marker;
@@ -71,7 +82,7 @@ private:
 // into place with animation. Owner as for the divider. Main thread only.
 class BRValueRangeValueMarker : public BRBubbleTextPointMarker, private platform::KeyValueObserver {
 public:
-    BRValueRangeValueMarker(BRValueRangesViewController* owner, BRValueRangePtr range,
+    BRValueRangeValueMarker(BRValueRangeMarkerOwner* owner, BRValueRangePtr range,
                             std::shared_ptr<BRValueRangesViewPreferences> preferences, platform::Layer* parentLayer);
     ~BRValueRangeValueMarker() override;
 
@@ -100,7 +111,7 @@ private:
     void observeValueForKeyPath(const QString& keyPath, platform::Object* object,
                                 const platform::ValueDictionary& change, const void* context) override;
 
-    BRValueRangesViewController* m_owner;
+    BRValueRangeMarkerOwner* m_owner;
     BRValueRangePtr m_range;
     std::shared_ptr<BRValueRangesViewPreferences> m_barPreferences;
     bool m_bottom = false;

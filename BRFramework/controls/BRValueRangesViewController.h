@@ -67,7 +67,9 @@ public:
 // updates the bar. Lifetime: the delegate and the colour panel are not owned (their owner clears
 // them first); the controller owns its layers, preferences, ranges, dividers and markers, and on
 // destruction stops observing, stops the extension and gives the colour panel back. Main thread.
-class BRValueRangesViewController : public platform::LayerDrawingDelegate, private platform::KeyValueObserver {
+class BRValueRangesViewController : public platform::LayerDrawingDelegate,
+                                    public BRValueRangeMarkerOwner,
+                                    private platform::KeyValueObserver {
 public:
     // Takes containerLayer as its own (null: makes one).
     explicit BRValueRangesViewController(platform::LayerPtr containerLayer = nullptr);
@@ -110,17 +112,18 @@ public:
     // --- geometry ---
     double barHeight() const;
     double contentOverhang() const;
-    platform::Rect contentRect() const;
+    platform::Rect contentRect() const override;
     double minimumValue() const;
     double maximumValue() const;
     double xOffsetForValue(double value, const platform::Rect& rect) const;
     // From the content rectangle's left edge: the overhang for null, the scale's end plus the
     // overhang for an open range.
-    double offsetForRange(const BRValueRange* range) const;
+    double offsetForRange(const BRValueRange* range) const override;
     platform::Rect dividerFrameForRangeValue(double value, const platform::Rect& containerRect) const;
     BRValueRangeDivider* dividerForRange(const BRValueRange* range) const;
     BRValueRangeValueMarker* markerForRange(const BRValueRange* range) const;
-    QString textForRange(const BRValueRange& range);
+    // The delegate's text; a null text without a delegate.
+    QString textForRange(const BRValueRange& range) override;
 
     // The value rule for the wanted boundary of the divider's range; direction: -1 held at the
     // lower limit, +1 at the upper one, 0 free.
