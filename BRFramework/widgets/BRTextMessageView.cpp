@@ -83,11 +83,17 @@ void BRTextMessageView::drawExtendedMessage(GraphicsContext& context, const Rect
     if (area.intersects(dirty)) drawExtendedMessageText(context, area);
 }
 
+QString BRTextMessageView::extendedMessageText(const QString& message, double width)
+{
+    QString text = message;
+    if (sizeWithAttributes(text, centred(systemFont(12), kControlShadow)).width > width) text.replace(u'\n', u' ');
+    return text;
+}
+
 Rect BRTextMessageView::drawExtendedMessageText(GraphicsContext& context, const Rect& area)
 {
     const TextAttributes attributes = centred(systemFont(12), kControlShadow);
-    QString message = m_message;
-    if (sizeWithAttributes(message, attributes).width > area.width()) message.replace(u'\n', u' ');
+    const QString message = extendedMessageText(m_message, area.width());
     const Size measured = boundingSizeWithSize(message, area.size, attributes);
     const Rect text(std::trunc((area.width() - measured.width) / 2) + area.minX(),
                     std::trunc((area.height() - measured.height) / 2) + area.minY(), measured.width,

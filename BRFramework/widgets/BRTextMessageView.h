@@ -49,6 +49,9 @@ public:
                              const platform::Rect& dirty);
     // Answers the panel's rectangle.
     platform::Rect drawExtendedMessageText(platform::GraphicsContext& context, const platform::Rect& area);
+    // The message as the extended look lays it out in an area of the width: its line breaks
+    // turned into spaces when its single line is wider.
+    static QString extendedMessageText(const QString& message, double width);
     // The text area of the extended look for bounds and the icon's rectangle.
     static platform::Rect extendedTextArea(const platform::Rect& bounds, const platform::Rect& logo);
 

@@ -139,8 +139,12 @@ TEST(BRTextMessageView, DrawsNothingWhenEmptyAndWrapsLongTextInTheCentreSquare)
     EXPECT_LE(panel.width(), 240 + 21);
     EXPECT_NEAR(panel.midX(), 200, 1.5);
     EXPECT_NEAR(panel.midY(), 200, 1.5);
-    // Wrapped freely: fewer lines than the breaks plus the wrapping would give.
     EXPECT_GT(inkedPixels(bitmap.takeImage()), 0);
+    // Too long for one line: wrapped freely, the line break turned into a space; short texts keep theirs.
+    EXPECT_EQ(BRTextMessageView::extendedMessageText(view.noSelectionMessage(), 240),
+              QStringLiteral("No activity is selected. Choose one in the list on the left to see it"));
+    EXPECT_EQ(BRTextMessageView::extendedMessageText(QStringLiteral("No data\nyet"), 240),
+              QStringLiteral("No data\nyet"));
     view.setShowsExtendedMessage(false);
     BitmapContext simple({400, 400});
     view.drawNoDataMessage(simple.context(), bounds, bounds);
