@@ -8,6 +8,7 @@
 #include "platform/foundation/BinaryPlist.h"
 
 #include <QGuiApplication>
+#include <memory>
 #include <set>
 
 namespace {
@@ -44,14 +45,23 @@ QString walk(const BRChartArea& area, std::set<const BRChartSeries*>& shown, int
     return text;
 }
 
+int argc = 1;
+char name[] = "fuzz_chart_layout";
+char* argv[] = {name, nullptr};
+// Made by the first input; the replay ends it inside main. Left to the process's exit, it would go
+// after Qt's own statics and leave its font caches unreachable (a leak report).
+std::unique_ptr<QGuiApplication> application;
+
 } // namespace
+
+extern "C" void fuzzReplayTearDown()
+{
+    application.reset();
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static int argc = 1;
-    static char name[] = "fuzz_chart_layout";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication app(argc, argv); // text is measured by the layout
+    if (!application) application = std::make_unique<QGuiApplication>(argc, argv); // text is measured
 
     const std::optional<platform::Value> layout = platform::BinaryPlist::read(fuzzsupport::bytes(data, size));
     if (!layout) return 0;

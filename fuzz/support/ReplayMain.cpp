@@ -13,6 +13,9 @@
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+// A target holding process-wide state (an application object) may define this to end it inside
+// main, before the process's static objects go.
+extern "C" [[gnu::weak]] void fuzzReplayTearDown();
 
 int main(int argc, char** argv)
 {
@@ -44,5 +47,6 @@ int main(int argc, char** argv)
         LLVMFuzzerTestOneInput(data.empty() ? nullptr : data.data(), data.size());
     }
     std::fprintf(stderr, "replay: %zu inputs\n", inputs.size());
+    if (fuzzReplayTearDown) fuzzReplayTearDown();
     return 0;
 }
