@@ -29,7 +29,7 @@ BRCalendarUnitMetrics plainWeekMetrics()
     m.unitDayLabelSpacing = 2;
     m.unitHeaderContentSpacing = 3;
     m.unitDayCellSpacing = 1;
-    m.unitDayNumberSpacing = {4, 2, 1, 0};
+    m.unitDayNumberSpacing = {.top = 1, .left = 4, .bottom = 0, .right = 2};
     m.unitDayNumberRadius = 6;
     m.fontSizeHeading = std::trunc(1.4 * systemSize());
     m.fontSizeDayNames = 0.95 * smallSystemSize();
@@ -74,7 +74,7 @@ BRCalendarUnitMetrics deepPurpleWeekMetrics()
     m.unitDayItemMaxSize = {40, 40};
     m.unitDayItemMinShrink = 0.6;
     m.unitDayItemOverlap = 0.65;
-    m.unitDayNumberSpacing = {4, 2, 1, 0};
+    m.unitDayNumberSpacing = {.top = 1, .left = 4, .bottom = 0, .right = 2};
     m.unitDayNumberRadius = 6;
     m.fontSizeHeading = std::trunc(1.7 * systemSize());
     m.fontSizeDayNames = std::trunc(0.95 * smallSystemSize());
@@ -105,7 +105,7 @@ BRCalendarUnitMetrics deepPurpleMiniMetrics()
     m.unitDayItemSpacing = 1;
     m.unitDayItemMaxSize = {16, 16};
     m.unitDayItemMinShrink = 0;
-    m.unitDayNumberSpacing = {2, 1, 0, -1};
+    m.unitDayNumberSpacing = {.top = 0, .left = 2, .bottom = -1, .right = 1};
     m.unitDayNumberRadius = 4;
     m.fontSizeHeading = std::trunc(1.1 * systemSize());
     m.fontSizeDayNames = 0.82 * smallSystemSize();

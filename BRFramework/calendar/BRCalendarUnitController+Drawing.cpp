@@ -174,7 +174,7 @@ void BRCalendarUnitController::drawDay(BRCalendarDayLayer& day, GraphicsContext&
     std::optional<TextAttributes> numberAttributes = attributes(outside ? K::dayNumberFaded : K::dayNumber);
     const auto shadowAttributes = attributes(outside ? K::dayNumberFadedShadow : K::dayNumberShadow);
     const Size numberSize = measure(number, numberAttributes);
-    const BRCalendarEdgeInsets& spacing = m.unitDayNumberSpacing;
+    const BREdgeInsets& spacing = m.unitDayNumberSpacing;
     const Rect numberRect = textRect(cell.maxX() - spacing.right - numberSize.width,
                                      cell.maxY() - spacing.top - numberSize.height, numberSize);
     Rect tab;

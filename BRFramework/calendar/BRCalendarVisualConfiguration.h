@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BRFramework/BRFoundationFunctions.h"
 #include "platform/foundation/Geometry.h"
 #include "platform/graphics/TextAttributes.h"
 
@@ -7,16 +8,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-
-// Insets of a day number from its day's top-right corner (right, top), and how far its highlight
-// tab reaches beyond the number to the left and downward (left, bottom).
-struct BRCalendarEdgeInsets {
-    double left = 0.0;
-    double right = 0.0;
-    double top = 0.0;
-    double bottom = 0.0;
-    bool operator==(const BRCalendarEdgeInsets&) const = default;
-};
 
 // The metrics of one display mode's units, in points. All zero (and false) by default: a
 // configuration that was never set up reads 0 everywhere.
@@ -47,7 +38,9 @@ struct BRCalendarUnitMetrics {
     platform::Size unitDayItemMaxSize; // zero: items are stacked rows; else the overlapping grid's largest item
     double unitDayItemMinShrink = 0.0; // smallest grid item, as a fraction of unitDayItemMaxSize
     double unitDayItemOverlap = 0.0;   // largest horizontal overlap of grid items, as a fraction of their width
-    BRCalendarEdgeInsets unitDayNumberSpacing;
+    // Insets of a day number from its day's top-right corner (right, top), and how far its
+    // highlight tab reaches beyond the number to the left and downward (left, bottom).
+    BREdgeInsets unitDayNumberSpacing;
     double unitDayNumberRadius = 0.0;
     double scopebarContentSpacing = 0.0;
     double fontSizeHeading = 0.0;
