@@ -71,8 +71,8 @@ enum ActivityGroupsHiddenKind : int64_t {
 // manager, and are exempt from pruning.
 //
 // Main thread only. The owner sets the plain back references (the document, activityTypes,
-// undoManager) and the equipment-name lookup, and calls cleanup before it goes. The virtual operations let a
-// program (or a test) watch what the document root reports.
+// undoManager) and the equipment-name lookup, and calls cleanup before it goes. The virtual
+// operations let a program (or a test) watch what the document root reports.
 class ActivityGroups : public platform::Observable {
 public:
     // How the next observation changes counters.

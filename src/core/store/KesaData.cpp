@@ -65,12 +65,6 @@ KesaData::KesaData() : KesaData(Decoded{})
 
 // The common part of a new and a decoded root: group trees, removed ids, track coordinator and the
 // delayed recount; the members come from the caller.
-KesaSelectionChoices KesaData::makeSelectionChoices()
-{
-    return KesaSelectionChoices([this]() -> const std::vector<ActivityPtr>& { return m_activities; },
-                                [this] { return m_equipment ? m_equipment->items() : std::vector<EquipmentPtr>(); });
-}
-
 KesaData::KesaData(Decoded)
     : m_activityGroups(std::make_shared<ActivityGroups>(AppPreferences::sharedPreferences().metricUnitsForDistance(),
                                                         AppPreferences::sharedPreferences().activityGroupsHiddenRootNodes())),
@@ -114,6 +108,12 @@ void KesaData::wireMembers()
     m_activityGroups->setEquipmentNameLookup(
         [this](const QString& id) { return m_equipment ? m_equipment->nameOfEquipmentWithId(id) : QString(); });
     m_activityGroups->setActivityTypes(m_activityTypes.get());
+}
+
+KesaSelectionChoices KesaData::makeSelectionChoices()
+{
+    return KesaSelectionChoices([this]() -> const std::vector<ActivityPtr>& { return m_activities; },
+                                [this] { return m_equipment ? m_equipment->items() : std::vector<EquipmentPtr>(); });
 }
 
 KesaData::~KesaData()
@@ -384,7 +384,8 @@ void KesaData::nameUndoAction(const QString& key) const
 
 void KesaData::startRegularDateGroupsUpdates()
 {
-    if (!m_dateGroupsUpdateHelper) m_dateGroupsUpdateHelper = std::make_unique<KesaDataDateGroupsUpdateHelper>([this] { dateGroupsUpdateTimerFired(); });
+    if (!m_dateGroupsUpdateHelper)
+        m_dateGroupsUpdateHelper = std::make_unique<KesaDataDateGroupsUpdateHelper>([this] { dateGroupsUpdateTimerFired(); });
     m_dateGroupsUpdateHelper->startUpdate();
 }
 
