@@ -48,7 +48,7 @@ enum BRScopeBarButtonMode : int {
 // nested event loop in which the host, and with it this bar, may be destroyed: the bar keeps a weak
 // reference to itself across every delegate call that may open one and touches nothing afterwards
 // unless it still holds. Main thread only.
-class BRScopeBar : public std::enable_shared_from_this<BRScopeBar> {
+class BRScopeBar : public std::enable_shared_from_this<BRScopeBar>, public BRScopeBarButtonOwner {
     struct Private {};
 
 public:
@@ -96,7 +96,7 @@ public:
     void setBottomLineColor(const std::optional<Color>& color);
     const std::optional<Color>& backgroundOverlayColor() const { return m_backgroundOverlayColor; }
     void setBackgroundOverlayColor(const std::optional<Color>& color);
-    bool transparentBackground() const { return m_transparentBackground; }
+    bool transparentBackground() const override { return m_transparentBackground; }
     void setTransparentBackground(bool transparent);
     bool glassBackground() const { return m_glassBackground; }
     void setGlassBackground(bool glass);
@@ -104,7 +104,7 @@ public:
     void setButtonsDragable(bool dragable) { m_buttonsDragable = dragable; }
     int buttonMode() const { return m_buttonMode; }
     void setButtonMode(int mode) { m_buttonMode = mode; }
-    bool enabled() const { return m_enabled; }
+    bool enabled() const override { return m_enabled; }
     // Redraws every item when the value changes.
     void setEnabled(bool enabled);
     bool multiline() const { return m_multiline; }
@@ -161,7 +161,7 @@ public:
     void drawInRect(platform::GraphicsContext& context, const Rect& rect) const;
     void drawBackgroundInRect(platform::GraphicsContext& context, const Rect& rect) const;
     // The bar background behind a label, in the label's layer coordinates.
-    void drawBackgroundInButton(platform::GraphicsContext& context, const BRScopeBarButton& button) const;
+    void drawBackgroundInButton(platform::GraphicsContext& context, const BRScopeBarButton& button) const override;
 
     // --- pointer events, host-layer points; ignored while disabled ---
     void respondToClickOrTapAtPoint(Point point);

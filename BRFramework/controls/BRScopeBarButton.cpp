@@ -2,7 +2,6 @@
 
 #include "BRFramework/BRImages.h"
 #include "BRFramework/BRLayerTree.h"
-#include "BRFramework/controls/BRScopeBar.h"
 #include "BRFramework/controls/BRScopeBarColors.h"
 #include "platform/foundation/Resources.h"
 #include "platform/graphics/BezierPath.h"
@@ -43,7 +42,7 @@ const QImage& scopeItemDragIndicatorImage(bool left)
 
 } // namespace
 
-BRScopeBarButton::BRScopeBarButton(BRScopeBar* owner, Layer& parentLayer, const TextAttributes& textAttributes)
+BRScopeBarButton::BRScopeBarButton(BRScopeBarButtonOwner* owner, Layer& parentLayer, const TextAttributes& textAttributes)
     : m_owner(owner), m_layer(Layer::layer()), m_textAttributes(textAttributes)
 {
     m_layer->setDelegate(this);

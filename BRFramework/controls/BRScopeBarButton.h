@@ -15,7 +15,20 @@ namespace platform {
 class GraphicsContext;
 }
 
-class BRScopeBar;
+class BRScopeBarButton;
+
+// What an item asks of the bar that holds it (BRScopeBar): whether the bar is enabled, whether its
+// background is transparent, and the bar's background behind an item.
+class BRScopeBarButtonOwner {
+public:
+    virtual bool enabled() const = 0;
+    virtual bool transparentBackground() const = 0;
+    // The bar background behind an item, in the item's layer coordinates.
+    virtual void drawBackgroundInButton(platform::GraphicsContext& context, const BRScopeBarButton& button) const = 0;
+
+protected:
+    ~BRScopeBarButtonOwner() = default;
+};
 
 // Which group of its bar an item belongs to: the left group is laid out from the left end, the
 // right group from the right end. Other values are measured but not placed by the one-row layouts.
@@ -42,13 +55,13 @@ public:
     using Rect = platform::Rect;
     using Size = platform::Size;
 
-    BRScopeBarButton(BRScopeBar* owner, platform::Layer& parentLayer, const platform::TextAttributes& textAttributes);
+    BRScopeBarButton(BRScopeBarButtonOwner* owner, platform::Layer& parentLayer, const platform::TextAttributes& textAttributes);
     ~BRScopeBarButton() override;
     BRScopeBarButton(const BRScopeBarButton&) = delete;
     BRScopeBarButton& operator=(const BRScopeBarButton&) = delete;
 
-    BRScopeBar* owner() const { return m_owner; }
-    void setOwner(BRScopeBar* owner) { m_owner = owner; }
+    BRScopeBarButtonOwner* owner() const { return m_owner; }
+    void setOwner(BRScopeBarButtonOwner* owner) { m_owner = owner; }
     const platform::LayerPtr& layer() const { return m_layer; }
 
     // --- measuring and geometry ---
@@ -189,7 +202,7 @@ private:
                                const std::optional<Color>& backgroundColor, const std::optional<Color>& lineColor) const;
     void drawTextInRect(platform::GraphicsContext& context, const Rect& rect, Point offset, const Color& color) const;
 
-    BRScopeBar* m_owner; // not owned; cleared by the bar when it lets the item go
+    BRScopeBarButtonOwner* m_owner; // not owned; cleared by the bar when it lets the item go
     platform::LayerPtr m_layer;
     platform::TextAttributes m_textAttributes;
     Size m_preferredSize;

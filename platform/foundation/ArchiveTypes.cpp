@@ -336,17 +336,6 @@ bool AttributedString::initWithCoder(KeyedUnarchiver& coder)
     return true;
 }
 
-// ---- Objects of unknown classes ----------------------------------------------------------------
-
-void ArchivedObject::encodeWithCoder(KeyedArchiver& coder) const
-{
-    for (const auto& [key, value] : m_values) {
-        if (m_objectKeys.contains(key)) coder.encodeObject(value, key);
-        else if (m_arrayKeys.contains(key)) coder.encodeArrayOfObjects(value.toArray(), key);
-        else coder.encodePlistValue(value, key);
-    }
-}
-
 // ---- Registration ------------------------------------------------------------------------------
 
 void registerFoundationArchiveTypes()

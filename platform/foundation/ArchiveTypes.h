@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/foundation/ArchivedObject.h"
 #include "platform/foundation/Object.h"
 #include "platform/foundation/Value.h"
 
@@ -128,25 +129,6 @@ private:
     friend void registerFoundationArchiveTypes();
 };
 
-// An object of a class that is not registered, kept as read so that it can be written back:
-// its class chain, its keys with their values, and which keys held object references.
-class ArchivedObject : public Object {
-public:
-    const char* className() const override { return m_name.constData(); }
-    const QByteArray& archivedClassName() const { return m_name; }
-    const std::vector<QByteArray>& archivedClasses() const { return m_classes; }
-    const ValueDictionary& values() const { return m_values; }
-
-    void encodeWithCoder(KeyedArchiver& coder) const;
-
-private:
-    friend class KeyedUnarchiver;
-    QByteArray m_name;
-    std::vector<QByteArray> m_classes;
-    ValueDictionary m_values;
-    QStringList m_objectKeys; // keys whose values are object references
-    QStringList m_arrayKeys;  // keys whose values are inline arrays of object references
-};
 
 // Registers the classes above (repeated calls are free). They also register themselves when the
 // program starts; platform_foundation::registerArchiveClasses() is the library's entry point that

@@ -1,6 +1,6 @@
 #include "platform/foundation/KeyedArchiver.h"
 
-#include "platform/foundation/ArchiveTypes.h"
+#include "platform/foundation/ArchivedObject.h"
 #include "platform/foundation/KeyedArchiveBuiltins.h"
 #include "platform/foundation/Log.h"
 
@@ -251,7 +251,7 @@ uint64_t KeyedArchiver::uidForObject(const Value& value)
     newUid();
     if (auto archived = std::dynamic_pointer_cast<ArchivedObject>(object)) {
         beginObject(preservedClassOf(*archived));
-        archived->encodeWithCoder(*this);
+        encodePreserved(*archived);
         endObject(uid);
         return uid;
     }
@@ -281,6 +281,17 @@ const ArchiveClass& KeyedArchiver::preservedClassOf(const ArchivedObject& archiv
             break;
         }
     return *entry;
+}
+
+// Writes an object of an unknown class back as it was read: references as references, inline
+// arrays of references as such, everything else as plain values.
+void KeyedArchiver::encodePreserved(const ArchivedObject& object)
+{
+    for (const auto& [key, value] : object.m_values) {
+        if (object.m_objectKeys.contains(key)) encodeObject(value, key);
+        else if (object.m_arrayKeys.contains(key)) encodeArrayOfObjects(value.toArray(), key);
+        else encodePlistValue(value, key);
+    }
 }
 
 void KeyedArchiver::encodeObject(const Value& object, QAnyStringView key, Mutability mutability)

@@ -88,6 +88,7 @@ private:
     uint64_t uidForContainer(const Value& value, bool isMutable);
     uint64_t uidForObject(const Value& value);
     const ArchiveClass& preservedClassOf(const ArchivedObject& archived);
+    void encodePreserved(const ArchivedObject& object);
     uint64_t newUid();
     uint64_t classUid(const ArchiveClass& cls);
     void beginObject(const ArchiveClass& cls);

@@ -1,6 +1,6 @@
 #include "platform/foundation/KeyedUnarchiver.h"
 
-#include "platform/foundation/ArchiveTypes.h"
+#include "platform/foundation/ArchivedObject.h"
 #include "platform/foundation/KeyedArchiveBuiltins.h"
 
 #include <cmath>

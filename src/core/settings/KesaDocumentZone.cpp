@@ -3,7 +3,6 @@
 #include "platform/foundation/PropertyTable.h"
 #include "platform/foundation/TextTable.h"
 #include "platform/graphics/DeclaredColorForm.h"
-#include "src/core/settings/KesaDocumentZones.h"
 #include "src/core/units/Units.h"
 
 namespace {
@@ -39,7 +38,7 @@ KesaDocumentZone::KesaDocumentZone(const QString& name, double maxValue, const p
 }
 
 KesaDocumentZonePtr KesaDocumentZone::zoneWithName(const QString& name, double maxValue, const platform::Color& color,
-                                                   bool, bool, const std::shared_ptr<KesaDocumentZones>& owner)
+                                                   bool, bool, const std::shared_ptr<KesaDocumentZoneOwner>& owner)
 {
     auto zone = std::make_shared<KesaDocumentZone>(name, maxValue, color);
     zone->m_owner = owner;

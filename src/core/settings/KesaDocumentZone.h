@@ -11,9 +11,23 @@ namespace platform {
 class KeyedArchiver;
 class KeyedUnarchiver;
 }
-class KesaDocumentZones;
 class KesaDocumentZone;
 using KesaDocumentZonePtr = std::shared_ptr<KesaDocumentZone>;
+
+// What a zone asks of the set it belongs to (KesaDocumentZones): which zones are in use, the
+// unit of the bounds and the texts of a bound or a value. A zone holds its owner weakly.
+class KesaDocumentZoneOwner {
+public:
+    virtual int64_t topZoneIndex() const = 0;
+    virtual QString valueUnit() const = 0;
+    virtual QString descriptionOfValue(double value, int64_t options, int64_t unitOptions) const = 0;
+    virtual QString valueDescriptionOfZoneAtIndex(int64_t index, int64_t options, int64_t unitOptions) const = 0;
+    virtual QString valueBoundsDescriptionOfZoneAtIndex(int64_t index, int64_t options,
+                                                        int64_t unitOptions) const = 0;
+
+protected:
+    ~KesaDocumentZoneOwner() = default;
+};
 
 // One training zone: its name, its upper bound in stored units and its colour. The zone set it
 // belongs to (its owner) numbers it and answers what depends on the set: visibility, top zone,
@@ -27,7 +41,7 @@ public:
     // from the owner.
     static KesaDocumentZonePtr zoneWithName(const QString& name, double maxValue, const platform::Color& color,
                                             bool visible, bool topZone,
-                                            const std::shared_ptr<KesaDocumentZones>& owner);
+                                            const std::shared_ptr<KesaDocumentZoneOwner>& owner);
 
     const char* className() const override { return "KesaDocumentZone"; }
     const platform::PropertyTable& propertyTable() const override { return staticPropertyTable(); }
@@ -44,8 +58,8 @@ public:
     void setMaxValue(double value);
     platform::Color color() const { return m_color; }
     void setColor(platform::Color value);
-    std::shared_ptr<KesaDocumentZones> owner() const { return m_owner.lock(); }
-    void setOwner(const std::shared_ptr<KesaDocumentZones>& owner) { m_owner = owner; }
+    std::shared_ptr<KesaDocumentZoneOwner> owner() const { return m_owner.lock(); }
+    void setOwner(const std::shared_ptr<KesaDocumentZoneOwner>& owner) { m_owner = owner; }
     int64_t index() const { return m_index; }
     void setIndex(int64_t value);
 
@@ -68,6 +82,6 @@ private:
     QString m_name;
     double m_maxValue = 0.0;
     platform::Color m_color;
-    std::weak_ptr<KesaDocumentZones> m_owner;
+    std::weak_ptr<KesaDocumentZoneOwner> m_owner;
     int64_t m_index = -1;
 };

@@ -34,7 +34,7 @@ inline const QString kKesaDocumentZonesDidChangeZonesOptionsNotificationName =
 // zones up to the top zone index are in use; the top zone is open upwards. The set's parameters
 // (minimum gap between bounds, whole numbers, negative values, the transformer that formats a
 // bound) follow from its type and option.
-class KesaDocumentZones : public platform::Observable {
+class KesaDocumentZones : public platform::Observable, public KesaDocumentZoneOwner {
 public:
     using Zones = std::vector<KesaDocumentZonePtr>;
 
@@ -68,7 +68,7 @@ public:
     double minimumDifference() const { return m_minimumDifference; }
     bool valueIsInteger() const { return m_valueIsInteger; }
     bool allowsNegativeValues() const { return m_allowsNegativeValues; }
-    int64_t topZoneIndex() const { return m_topZoneIndex; }
+    int64_t topZoneIndex() const override { return m_topZoneIndex; }
     void setTopZoneIndex(int64_t value);
 
     int64_t numberOfZones() const { return m_topZoneIndex + 1; }
@@ -80,7 +80,7 @@ public:
     // Gradient sets put a negative value into the zone of its absolute value.
     bool mirrorNegativeValues() const { return m_type == KLGradientChartType; }
     QString chartTypeDescription() const { return KLMakeChartTypeTitle(m_type); }
-    QString valueUnit() const;
+    QString valueUnit() const override;
 
     // The zone a value falls into: zone 0 up to its bound, zone k above bound k-1 up to bound k,
     // the top zone above that (and NaN).
@@ -104,9 +104,9 @@ public:
     // the caller takes on the main thread: these calls never read the settings, so a worker (the
     // cruncher's legends) may make them with its own unit choices. Each call formats with a
     // transformer of its own, of the class of the set's valueTransformer (none: "%.1f").
-    QString descriptionOfValue(double value, int64_t options, int64_t unitOptions) const;
-    QString valueDescriptionOfZoneAtIndex(int64_t index, int64_t options, int64_t unitOptions) const;
-    QString valueBoundsDescriptionOfZoneAtIndex(int64_t index, int64_t options, int64_t unitOptions) const;
+    QString descriptionOfValue(double value, int64_t options, int64_t unitOptions) const override;
+    QString valueDescriptionOfZoneAtIndex(int64_t index, int64_t options, int64_t unitOptions) const override;
+    QString valueBoundsDescriptionOfZoneAtIndex(int64_t index, int64_t options, int64_t unitOptions) const override;
 
     // Spreads the zone palette over the zones in use.
     void reassignZoneColors();

@@ -15,7 +15,6 @@
 #include "src/core/model/KesaResources.h"
 #include "src/core/model/PlainNotes.h"
 #include "src/core/store/KesaActivityTypes.h"
-#include "src/core/store/KesaEquipment.h"
 
 #include <QSet>
 #include <algorithm>

@@ -22,7 +22,17 @@ class PropertyTable;
 } // namespace platform
 class Activity;
 class Equipment;
-class KesaEquipment;
+class KesaActivityTypes;
+
+// What an item asks of the collection that holds it (KesaEquipment): the document's activity
+// types, to name the item's activity type.
+class EquipmentOwner {
+public:
+    virtual KesaActivityTypes* activityTypes() const = 0;
+
+protected:
+    ~EquipmentOwner() = default;
+};
 
 // Receives the values a recount arrives at (Equipment::resetCountersUsingAssignedActivitiesFrom),
 // one call per counter or initial amount that would change, instead of the item: a caller that
@@ -64,8 +74,8 @@ public:
     // Every stored key, in archive order (what the collection observes).
     static const QStringList& observedKeys();
 
-    KesaEquipment* kesaEquipment() const { return m_kesaEquipment; }
-    void setKesaEquipment(KesaEquipment* collection) { m_kesaEquipment = collection; }
+    EquipmentOwner* kesaEquipment() const { return m_kesaEquipment; }
+    void setKesaEquipment(EquipmentOwner* collection) { m_kesaEquipment = collection; }
 
     const QString& uniqueId() const { return m_uniqueId; }
     QString name() const override { return m_name; }
@@ -205,7 +215,7 @@ private:
     // The stored form of a counter or initial amount: an integer for the usage counts.
     static platform::Value counterValue(const QString& key, double value);
 
-    KesaEquipment* m_kesaEquipment = nullptr;
+    EquipmentOwner* m_kesaEquipment = nullptr;
     QString m_uniqueId;
     QString m_name;
     QString m_brand;

@@ -34,7 +34,7 @@ class Timer;
 //
 // Main thread only. Items are held by shared pointers (undo records keep removed items alive);
 // the back references of items and checks are plain pointers cleared on removal.
-class KesaEquipment : public KesaDataCollection {
+class KesaEquipment : public KesaDataCollection, public EquipmentOwner {
 public:
     KesaEquipment();
     ~KesaEquipment() override;
@@ -44,7 +44,7 @@ public:
     // The document's settings and activity types (not owned; set by the root).
     KesaDocumentPreferences* preferences() const { return m_preferences; }
     void setPreferences(KesaDocumentPreferences* preferences) { m_preferences = preferences; }
-    KesaActivityTypes* activityTypes() const { return m_activityTypes; }
+    KesaActivityTypes* activityTypes() const override { return m_activityTypes; }
     void setActivityTypes(KesaActivityTypes* types) { m_activityTypes = types; }
 
     // The equipment view's group tree over the items (nullptr until makeGroups). makeGroups builds
