@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 using namespace platform;
 
@@ -225,10 +226,8 @@ void BRChartArea::finalizeLayoutComponentsUsingVerticalAxisWidth(BRChartAxisWidt
 
 void BRChartArea::applyLayout(bool withoutAnimation)
 {
-    if (withoutAnimation) {
-        Transaction::begin();
-        Transaction::setDisableActions(true);
-    }
+    std::optional<QuietTransaction> quiet;
+    if (withoutAnimation) quiet.emplace();
     if (!isMainArea()) {
         m_layer->setPosition(m_frame.origin);
         m_layer->setBounds(Rect(0, 0, m_frame.width(), m_frame.height()));
@@ -236,7 +235,6 @@ void BRChartArea::applyLayout(bool withoutAnimation)
     updateLayerContentMode();
     m_layer->setNeedsDisplay();
     applySubareaOrComponentLayout();
-    if (withoutAnimation) Transaction::commit();
 }
 
 void BRChartArea::applySubareaOrComponentLayout()

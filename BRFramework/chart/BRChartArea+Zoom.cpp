@@ -91,10 +91,8 @@ void BRChartArea::stopZoomAnimation()
 
 void BRChartArea::setHorizontalZoomAnimationSafe(double zoom)
 {
-    Transaction::begin();
-    Transaction::setDisableActions(true);
+    QuietTransaction quiet;
     preferences()->setHorizontalZoom(zoom);
-    Transaction::commit();
 }
 
 double BRChartArea::horizontalZoomAnimationSafe() const { return preferences()->horizontalZoom(); }

@@ -83,19 +83,19 @@ bool BRChartSeriesDisplayController::setNewScrollOffset(Point offset, bool updat
 {
     offset = limitScrollOffsetToMaxima(offset);
     if (offset == m_scrollOffset) return false;
-    Transaction::begin();
-    Transaction::setDisableActions(true);
     if (preferences()->usesSynchronizedScrolling()) {
         double minX, maxX;
         scrollOffsetLimits(minX, maxX);
         const double range = minX - maxX;
+        QuietTransaction quiet;
         preferences()->setHorizontalScrollOffsetFactor(range != 0.0 ? offset.x / range : 0.0);
-        Transaction::commit();
         return true;
     }
     const Point old = m_scrollOffset;
-    setScrollOffset(offset);
-    Transaction::commit();
+    {
+        QuietTransaction quiet;
+        setScrollOffset(offset);
+    }
     if (updateDisplay) {
         scrollContent();
         if (offset.x != old.x) redraw({LayerRole::HorizontalAxis});

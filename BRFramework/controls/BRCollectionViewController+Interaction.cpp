@@ -369,10 +369,8 @@ void BRCollectionViewController::setFadesScrollBar(bool fades)
 {
     if (fades == m_fadesScrollBar) return;
     m_fadesScrollBar = fades;
-    Transaction::begin();
-    Transaction::setDisableActions(true);
+    QuietTransaction quiet;
     m_scrollerLayer->setOpacity(fades ? 0.0 : 1.0);
-    Transaction::commit();
 }
 
 // --- fades ---

@@ -139,13 +139,13 @@ void BRCollectionViewController::setItemSize(Size size)
     if (size == m_itemSize) return;
     m_itemSize = size;
     // Tiles shown take the new size at once, and redraw at it.
-    Transaction::begin();
-    Transaction::setDisableActions(true);
-    for (const auto& [key, item] : m_itemIndex) {
-        item->layer()->setBounds(Rect({0, 0}, size));
-        item->layer()->setNeedsDisplay();
+    {
+        QuietTransaction quiet;
+        for (const auto& [key, item] : m_itemIndex) {
+            item->layer()->setBounds(Rect({0, 0}, size));
+            item->layer()->setNeedsDisplay();
+        }
     }
-    Transaction::commit();
     if (!arrangedObjects().toArray().empty()) updateItemLayers();
 }
 
@@ -168,10 +168,10 @@ void BRCollectionViewController::setScrollerSpacing(const BRCollectionSpacing& s
 {
     if (spacing == m_scrollerSpacing) return;
     m_scrollerSpacing = spacing;
-    Transaction::begin();
-    Transaction::setDisableActions(true);
-    updateScrollerFrameForFrame(m_containerLayer->bounds());
-    Transaction::commit();
+    {
+        QuietTransaction quiet;
+        updateScrollerFrameForFrame(m_containerLayer->bounds());
+    }
     m_scrollerLayer->setNeedsDisplay();
 }
 
@@ -184,15 +184,15 @@ void BRCollectionViewController::setDrawsBackground(bool draws)
 
 void BRCollectionViewController::setFrameSize(Size size)
 {
-    Transaction::begin();
-    Transaction::setDisableActions(true);
-    if (m_containerLayer->bounds().size != size) {
-        const Point origin = m_containerLayer->frame().origin;
-        m_containerLayer->setFrame(Rect(origin, size));
+    {
+        QuietTransaction quiet;
+        if (m_containerLayer->bounds().size != size) {
+            const Point origin = m_containerLayer->frame().origin;
+            m_containerLayer->setFrame(Rect(origin, size));
+        }
+        updateFadeFramesForFrame(Rect({0, 0}, size));
+        updateScrollerFrameForFrame(Rect({0, 0}, size));
     }
-    updateFadeFramesForFrame(Rect({0, 0}, size));
-    updateScrollerFrameForFrame(Rect({0, 0}, size));
-    Transaction::commit();
     updateItemLayers();
 }
 
@@ -382,8 +382,7 @@ void BRCollectionViewController::distributeItemsAndPositionLayers()
     m_reusedLayers = 0;
     prepareLayerIndexAndPool(start, objects, cells);
 
-    Transaction::begin();
-    Transaction::setDisableActions(true);
+    QuietTransaction quiet;
     if (count > 0) {
         double y = r.minY() + r.height() - ih + (m_scrollOffset - rowTop);
         int handled = 0;
@@ -406,7 +405,6 @@ void BRCollectionViewController::distributeItemsAndPositionLayers()
         }
     }
     removeLayerPool();
-    Transaction::commit();
 }
 
 void BRCollectionViewController::prepareLayerIndexAndPool(int start, const ValueArray& objects, int numberOfItems)

@@ -334,10 +334,8 @@ Size BRScopeBar::sizeInFrame(const Rect& frame)
 void BRScopeBar::updateLayoutForBounds(const Rect& bounds)
 {
     sizeInFrame(bounds);
-    Transaction::begin();
-    Transaction::setDisableActions(true);
+    QuietTransaction quiet;
     setItemFrames();
-    Transaction::commit();
 }
 
 void BRScopeBar::setItemFrames() { setItemFramesInRect(m_layer->bounds()); }

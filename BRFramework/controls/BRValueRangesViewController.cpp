@@ -25,19 +25,6 @@ constexpr double kStrip = 15.0;
 constexpr double kDisplayStrip = 5.0;
 constexpr double kMinimumWidth = 120.0;
 
-// A layer transaction with actions disabled for its lifetime.
-class QuietTransaction {
-public:
-    QuietTransaction()
-    {
-        Transaction::begin();
-        Transaction::setDisableActions(true);
-    }
-    ~QuietTransaction() { Transaction::commit(); }
-    QuietTransaction(const QuietTransaction&) = delete;
-    QuietTransaction& operator=(const QuietTransaction&) = delete;
-};
-
 // The shifts that part two overlapping bubbles (left a, right b) in proportion to their room.
 struct PairShift {
     bool overlap = false;

@@ -23,10 +23,8 @@ BRMapTileLayerController::BRMapTileLayerController(BRMapPreferencesPtr preferenc
 {
     m_cacheObservation = m_map->addObserver(
         [this](const QString&, platform::Object*, const platform::ValueDictionary&, const void*) {
-            platform::Transaction::begin();
-            platform::Transaction::setDisableActions(true);
+            platform::QuietTransaction quiet;
             updateTiles();
-            platform::Transaction::commit();
         },
         QStringLiteral("cache"));
 }

@@ -128,11 +128,9 @@ Point BRAngleSliderView::knobFrameCenter() const
 void BRAngleSliderView::layoutIndicator()
 {
     const Rect inside = insideRect();
-    Transaction::begin();
-    Transaction::setDisableActions(true);
+    QuietTransaction quiet;
     m_indicatorLayer->setBounds(Rect(0, 0, inside.width(), inside.height()));
     m_indicatorLayer->setPosition({inside.midX(), inside.midY()});
-    Transaction::commit();
 }
 
 void BRAngleSliderView::updateKnob()
@@ -144,20 +142,16 @@ void BRAngleSliderView::updateKnob()
     } else {
         m_knob->hide();
     }
-    Transaction::begin();
-    Transaction::setDisableActions(true);
+    QuietTransaction quiet;
     m_indicatorLayer->setTransform(Transform3D::makeRotation((360.0 - m_angle) * std::numbers::pi / 180.0));
-    Transaction::commit();
 }
 
 void BRAngleSliderView::resizeEvent(QResizeEvent* event)
 {
     LayerHostWidget::resizeEvent(event);
     {
-        Transaction::begin();
-        Transaction::setDisableActions(true);
+        QuietTransaction quiet;
         m_rootLayer->setFrame(Rect(0, 0, width(), height()));
-        Transaction::commit();
     }
     layoutIndicator();
     updateKnob();

@@ -11,9 +11,14 @@ namespace platform {
 // Rectangle edges, numbered as stored: left, bottom, right, top.
 enum RectEdge : int { RectEdgeMinX = 0, RectEdgeMinY = 1, RectEdgeMaxX = 2, RectEdgeMaxY = 3 };
 
+// Point and Size have constructors rather than being aggregates so that Point(x, y) also compiles
+// where parenthesised aggregate initialisation is not supported (the fuzzing compiler).
 struct Point {
     double x = 0.0;
     double y = 0.0;
+
+    constexpr Point() = default;
+    constexpr Point(double px, double py) : x(px), y(py) {}
 
     constexpr bool operator==(const Point&) const = default;
 };
@@ -21,6 +26,9 @@ struct Point {
 struct Size {
     double width = 0.0;
     double height = 0.0;
+
+    constexpr Size() = default;
+    constexpr Size(double w, double h) : width(w), height(h) {}
 
     constexpr bool operator==(const Size&) const = default;
 };

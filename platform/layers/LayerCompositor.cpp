@@ -61,10 +61,10 @@ void LayerCompositor::setViewSize(Size size)
 {
     m_viewSize = size;
     if (!m_root) return;
-    Transaction::begin();
-    Transaction::setDisableActions(true);
-    m_root->setFrame(Rect(0, 0, size.width, size.height));
-    Transaction::commit();
+    {
+        QuietTransaction quiet;
+        m_root->setFrame(Rect(0, 0, size.width, size.height));
+    }
     // Everything moves in view coordinates when the height changes (y is flipped).
     m_damage += QRect(0, 0, int(std::ceil(size.width)), int(std::ceil(size.height)));
     m_dirty.insert(m_root.get());

@@ -66,4 +66,19 @@ private:
 
 };
 
+// A transaction with implicit animations off for the length of a scope: the changes made inside
+// take effect at once, and the transaction is committed when the object goes out of scope.
+// Main thread only, like Transaction.
+class QuietTransaction {
+public:
+    QuietTransaction()
+    {
+        Transaction::begin();
+        Transaction::setDisableActions(true);
+    }
+    ~QuietTransaction() { Transaction::commit(); }
+    QuietTransaction(const QuietTransaction&) = delete;
+    QuietTransaction& operator=(const QuietTransaction&) = delete;
+};
+
 } // namespace platform
