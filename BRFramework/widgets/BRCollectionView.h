@@ -2,21 +2,10 @@
 
 #include "BRFramework/controls/BRCollectionViewController.h"
 #include "BRFramework/widgets/BRMultiSplitViews.h"
+#include "BRFramework/widgets/BRWindowContentLayout.h"
 #include "platform/layerhost/LayerHostWidget.h"
 
-#include <QRectF>
 #include <memory>
-
-// Where a window lets its content be laid out: the content view's rectangle and the part of it
-// that no title bar covers, both in the window's coordinates (y down). Windows here put no title
-// bar over their content, so a view without a source makes no adjustment; a window that does
-// (and tests) gives one and calls BRCollectionView::windowContentLayoutDidChange when it changes.
-class BRWindowContentLayout {
-public:
-    virtual ~BRWindowContentLayout() = default;
-    virtual QRectF contentRect() const = 0;
-    virtual QRectF contentLayoutRect() const = 0;
-};
 
 // The widget that shows a collection grid (BRCollectionViewController): the grid's container layer
 // is its root layer, its input goes to the grid, and its resizes lay the grid out again. Owners
