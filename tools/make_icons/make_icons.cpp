@@ -2,7 +2,8 @@
 // the logos of the sync sources ("logo_..." and "folder"), the built-in activity types ("atb_...":
 // their category's sign over their initials, taken from the type collection itself) and the
 // athlete and equipment placeholders ("pl_athlete", "pl_equipment") and the scope bar's drag grips
-// ("BRScopeBarButtonDragIndicatorLeft/Right") into resources/images/ as
+// ("BRScopeBarButtonDragIndicatorLeft/Right") and the calendar's forward and back chevrons
+// ("BRCalendar-Button-Down/Up") into resources/images/ as
 // small black-on-transparent PNGs; the program tints them at run time. Run once after a change, from the repository root:
 //   cmake --build build --target make_icons && QT_QPA_PLATFORM=offscreen build/tools/make_icons resources/images
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPolygonF>
 #include <QRegularExpression>
 #include <QtMath>
 #include <functional>
@@ -298,6 +300,16 @@ int main(int argc, char** argv)
     }
     saveDragIndicator(folder, QStringLiteral("BRScopeBarButtonDragIndicatorLeft"), true);
     saveDragIndicator(folder, QStringLiteral("BRScopeBarButtonDragIndicatorRight"), false);
+    // The calendar's forward (down, later units) and back (up) buttons: an open chevron.
+    const auto chevron = [](bool down) {
+        return [down](QPainter& p) {
+            p.setPen(QPen(Qt::black, 3.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            const double tip = down ? 22 : 10, ends = down ? 12 : 20;
+            p.drawPolyline(QPolygonF({QPointF(7, ends), QPointF(16, tip), QPointF(25, ends)}));
+        };
+    };
+    save(folder, QStringLiteral("BRCalendar-Button-Down"), chevron(true));
+    save(folder, QStringLiteral("BRCalendar-Button-Up"), chevron(false));
     save(folder, QStringLiteral("pl_athlete"), [](QPainter& p) {
         p.drawEllipse(QPointF(16, 10), 6, 6);
         QPainterPath body;
