@@ -12,7 +12,6 @@ BRCalendarView::BRCalendarView(QWidget* parent)
 {
     setRootLayer(m_controller->rootLayer());
     setInputReceiver(m_controller.get());
-    setFocusPolicy(Qt::StrongFocus);
 }
 
 BRCalendarView::~BRCalendarView()
