@@ -189,3 +189,31 @@ TEST_F(BRCalendarInputTest, KeysOfSeveralCharactersAndUnknownKeysBeep)
     clock.advance(0.25);
     EXPECT_EQ(rig.unitDates().front(), "2026-06-14");
 }
+
+TEST_F(BRCalendarInputTest, InDaySelectionModeAClickMarksTheDayAndAClickOutsideTheMonthClearsIt)
+{
+    rig.preferences->setSelectionMode(BRCalendarSelectionModeDays);
+    rig.preferences->setDisplayMode(BRCalendarDisplayModeMonth);
+    rig.show(day(2026, 6, 10));
+    const Point june10 = rig.emptyPointOfDay(day(2026, 6, 10));
+    press(june10);
+    release(june10);
+    const auto& marker = rig.calendar->dayMarker();
+    ASSERT_TRUE(marker->dayLayer());
+    EXPECT_EQ(CalendarRig::isoDay(marker->dayLayer()->date()), "2026-06-10");
+    EXPECT_EQ(rig.delegate.count("selectDay"), 1);
+    clock.advance(0.2);
+    for (const auto& dayLayer : marker->unit()->dayLayers())
+        EXPECT_EQ(dayLayer->opacity(), dayLayer == marker->dayLayer() ? 1.0 : 0.75);
+
+    // May 31 leads the June unit: outside its month, the marker goes and every day comes back.
+    const auto unit = marker->unit();
+    const auto may31 = unit->dayLayers().front();
+    ASSERT_TRUE(may31->dateOutsideUnitRange());
+    const Point outside = may31->convertPointToLayer({5, 5}, rig.calendar->rootLayer().get());
+    press(outside);
+    release(outside);
+    EXPECT_FALSE(marker->dayLayer());
+    clock.advance(0.2);
+    for (const auto& dayLayer : unit->dayLayers()) EXPECT_EQ(dayLayer->opacity(), 1.0);
+}

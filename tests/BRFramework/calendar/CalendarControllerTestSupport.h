@@ -100,6 +100,11 @@ public:
     {
         record("away", item, &layer);
     }
+    void calendarViewDidSelectDay(BRCalendarUnitHost&, platform::Date, const platform::InputEvent&,
+                                  BRCalendarDayLayer& layer) override
+    {
+        record("selectDay", nullptr, &layer);
+    }
     bool calendarViewShouldStartScrolling(BRCalendarUnitHost&) override
     {
         record("shouldScroll", nullptr, nullptr);
