@@ -3,7 +3,6 @@
 #include "BRFramework/calendar/BRCalendarController.h"
 
 #include "BRFramework/BRDateArithmetic.h"
-#include "BRFramework/calendar/BRCalendarQuietTransaction.h"
 #include "platform/foundation/Clock.h"
 #include "platform/layers/Transaction.h"
 
@@ -116,7 +115,7 @@ bool BRCalendarController::autoScrollWithDirection(int direction, double offset,
     m_scrollInProgress = true;
     const uint64_t generation = ++m_scrollGeneration;
     {
-        BRCalendarQuietTransaction quiet;
+        platform::QuietTransaction quiet;
         insertUnits(direction, reference->referenceDate(), reference->frame(), rows, startRow);
     }
     const double duration = std::min(std::max((rows - startRow) * 0.25, 0.25), 0.5);
@@ -225,7 +224,7 @@ void BRCalendarController::addToScrollOffset(double delta)
     // The row beyond the outermost unit, so that no gap opens behind a unit only partly shown.
     const auto& outermost = direction > 0 ? m_units.back() : m_units.front();
     const Rect moved = outermost->frame().offsetBy(0, c);
-    BRCalendarQuietTransaction quiet;
+    platform::QuietTransaction quiet;
     if (direction > 0 && moved.minY() - s > visible.minY())
         insertUnits(1, outermost->referenceDate(), outermost->frame(), 1, 0);
     else if (direction < 0 && visible.maxY() > moved.maxY() + s)

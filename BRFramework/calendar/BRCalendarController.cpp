@@ -6,7 +6,7 @@
 #include "BRFramework/BRLayerTree.h"
 #include "BRFramework/calendar/BRCalendarDayDelegate.h"
 #include "BRFramework/controls/BRArrayController.h"
-#include "BRFramework/calendar/BRCalendarQuietTransaction.h"
+#include "platform/layers/Transaction.h"
 #include "platform/foundation/Resources.h"
 #include "platform/foundation/TextTable.h"
 #include "platform/graphics/Gradient.h"
@@ -165,7 +165,7 @@ void BRCalendarController::setFrame(const Rect& frame)
 {
     m_frame = frame;
     if (m_rootLayer->delegate() == this) {
-        BRCalendarQuietTransaction quiet;
+        platform::QuietTransaction quiet;
         m_rootLayer->setFrame(Rect({0, 0}, frame.size));
     }
     updateComponentsWithBounds(Rect({0, 0}, frame.size));
@@ -541,7 +541,7 @@ void BRCalendarController::changeDisplayMode()
     m_weekButton->setSelected(mode == BRCalendarDisplayModeWeek);
     m_monthButton->setSelected(mode == BRCalendarDisplayModeMonth);
     m_miniButton->setSelected(mode == BRCalendarDisplayModeMini);
-    BRCalendarQuietTransaction quiet;
+    platform::QuietTransaction quiet;
     if (preferences()->selectionMode() == BRCalendarSelectionModeDays) hideDayMarker();
     updateUnitsWithNewReferenceDate(std::nullopt);
 }
@@ -600,7 +600,7 @@ void BRCalendarController::updateComponentsWithBounds(const Rect& bounds)
         exit.type = platform::InputEventType::MouseExited;
         mouseExited(exit);
     }
-    BRCalendarQuietTransaction quiet;
+    platform::QuietTransaction quiet;
     layoutComponentsWithBounds(bounds);
     if (m_referenceDate) updateUnitsWithNewReferenceDate(m_referenceDate);
     updateDayMarkerFrame();
@@ -731,7 +731,7 @@ void BRCalendarController::layoutUnits()
         frame.origin.y += (h + s) * grid.topRows;
         date = unitReferenceDateRelativeToDate(date, -grid.topRows * grid.columns);
     }
-    BRCalendarQuietTransaction quiet;
+    platform::QuietTransaction quiet;
     m_unitCache.insert(m_unitCache.end(), m_units.begin(), m_units.end());
     m_units.clear();
     m_mouseMovedUnit.reset();
@@ -763,7 +763,7 @@ BRCalendarUnitControllerPtr BRCalendarController::makeUnit(const Rect& frame, Da
         unit = *it;
         m_unitCache.erase(it);
     }
-    BRCalendarQuietTransaction quiet;
+    platform::QuietTransaction quiet;
     if (unit) {
         unit->layer()->setHidden(hidden);
         if (unit->referenceDate() != date || unit->displayMode() != mode) {
@@ -792,7 +792,7 @@ void BRCalendarController::cleanupUnits()
 void BRCalendarController::moveOffscreenUnitsToCache()
 {
     const Rect visible = currentVisibleUnitsFrame();
-    BRCalendarQuietTransaction quiet;
+    platform::QuietTransaction quiet;
     auto offscreen = std::stable_partition(m_units.begin(), m_units.end(), [&](const BRCalendarUnitControllerPtr& unit) {
         return unit->frame().intersects(visible);
     });
