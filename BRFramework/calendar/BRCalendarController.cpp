@@ -6,11 +6,11 @@
 #include "BRFramework/BRLayerTree.h"
 #include "BRFramework/calendar/BRCalendarDayDelegate.h"
 #include "BRFramework/controls/BRArrayController.h"
-#include "platform/layers/Transaction.h"
 #include "platform/foundation/Resources.h"
 #include "platform/foundation/TextTable.h"
 #include "platform/graphics/Gradient.h"
 #include "platform/graphics/GraphicsContext.h"
+#include "platform/layers/Transaction.h"
 
 #include <QImage>
 #include <algorithm>
