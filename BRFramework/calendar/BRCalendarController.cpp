@@ -237,7 +237,8 @@ std::vector<ObjectPtr> BRCalendarController::selectedObjects() const
     std::vector<ObjectPtr> selected;
     if (!m_selectionBinding) return selected;
     std::unordered_set<const Object*> seen;
-    for (const Value& value : m_selectionBinding.object->valueForKeyPath(m_selectionBinding.keyPath).toArray()) {
+    const Value bound = m_selectionBinding.object->valueForKeyPath(m_selectionBinding.keyPath);
+    for (const Value& value : bound.toArray()) {
         ObjectPtr object = value.toObject();
         if (object && seen.insert(object.get()).second) selected.push_back(std::move(object));
     }

@@ -45,7 +45,7 @@ TEST_F(BRCalendarInputTest, APressOnAnItemReportsItsDragsAgainstTheFirstUnitAndS
     EXPECT_EQ(rig.selected(), std::vector<ObjectPtr>{first});
     drag({onFirst.x + 2, onFirst.y});
     drag(onOther);
-    drag({onOther.x, onOther.y + 300});
+    drag({onOther.x, onOther.y - 150}); // the unit below
     release(onOther);
     EXPECT_EQ(unitFrames(), frames);
     EXPECT_FALSE(rig.calendar->isScrollInProgress());
@@ -53,7 +53,7 @@ TEST_F(BRCalendarInputTest, APressOnAnItemReportsItsDragsAgainstTheFirstUnitAndS
     for (const auto& call : rig.delegate.calls) {
         if (call.what == "display") continue;
         heard << call.what + (call.item == first ? "-first" : call.item == other ? "-other" : "");
-        EXPECT_EQ(CalendarRig::isoDay(call.day), "2026-06-10") << call.what;
+        EXPECT_EQ(CalendarRig::isoDay(call.day), "2026-06-10") << call.what.toStdString();
     }
     // Over the other unit nothing is reported: it lies outside the unit the press started in.
     EXPECT_EQ(heard, QStringList({"down-first", "dragged-first"}));
@@ -138,7 +138,7 @@ TEST_F(BRCalendarInputTest, ArrowKeysMoveTheSelectionInVisualOrder)
         rig.select({c.from});
         const bool handled = rig.calendar->handleEvent(keyEvent(c.key));
         EXPECT_EQ(handled, bool(c.to));
-        EXPECT_EQ(rig.selected().front(), c.to ? c.to : c.from) << CalendarRig::isoDay(*c.from->date());
+        EXPECT_EQ(rig.selected().front(), c.to ? c.to : c.from) << CalendarRig::isoDay(*c.from->date()).toStdString();
         EXPECT_EQ(beeps.beeps, c.to ? 0 : 1);
     }
 }
