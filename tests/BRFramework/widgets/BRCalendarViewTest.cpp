@@ -64,7 +64,7 @@ TEST(BRCalendarViewTest, TheTitleBarOverTheViewBecomesItsTopBorder)
     }
 }
 
-TEST(BRCalendarViewTest, TodaysCellIsDrawnOrangeAndTheGroundStaysClear)
+TEST(BRCalendarViewTest, TodaysCellIsDrawnOrange)
 {
     CalendarWindow w;
     w.view->setReferenceDate(platform::Date::now());
@@ -81,6 +81,6 @@ TEST(BRCalendarViewTest, TodaysCellIsDrawnOrangeAndTheGroundStaysClear)
     const double ratio = picture.devicePixelRatio();
     const QColor cell = picture.pixelColor(int(inside.x * ratio), int((w.view->height() - inside.y) * ratio));
     EXPECT_GT(cell.red(), 200) << cell.name().toStdString();
-    EXPECT_LT(cell.blue(), 120) << cell.name().toStdString();
-    EXPECT_GT(cell.red(), cell.green());
+    EXPECT_GT(cell.red(), cell.green()) << cell.name().toStdString();
+    EXPECT_GT(cell.green() - cell.blue(), 30) << cell.name().toStdString();
 }
