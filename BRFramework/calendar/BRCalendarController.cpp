@@ -286,9 +286,11 @@ void BRCalendarController::updateItems()
     std::unordered_set<const Object*> removedSet;
     removedSet.reserve(m_itemIndex.size());
     for (const ObjectPtr& item : m_itemIndex.items()) removedSet.insert(item.get());
+    const ValueArray arranged = arrangedObjects();
     std::vector<std::pair<ObjectPtr, Date>> added;
     std::unordered_set<const Object*> addedSet;
-    for (const Value& value : arrangedObjects()) {
+    addedSet.reserve(arranged.size());
+    for (const Value& value : arranged) {
         ObjectPtr item = value.toObject();
         if (!item || removedSet.erase(item.get()) || m_itemIndex.contains(item.get())) continue;
         const std::optional<Date> date = BRCalendarItemDate(item);
@@ -303,6 +305,7 @@ void BRCalendarController::updateItems()
         observeItem(item, false);
         m_itemIndex.remove(item.get());
     }
+    m_itemIndex.reserve(m_itemIndex.size() + added.size());
     for (auto& [item, date] : added) {
         m_itemIndex.add(item, date);
         observeItem(item, true);

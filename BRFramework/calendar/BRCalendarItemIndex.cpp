@@ -81,7 +81,7 @@ Date BRCalendarItemIndex::dayKey(Date date) const
 {
     if (date >= m_lastDayStart && date < m_lastDayEnd) return m_lastDayStart;
     m_lastDayStart = m_calendar->startOfDay(date);
-    m_lastDayEnd = m_calendar->dateByAddingUnit(Calendar::Day, 1, m_lastDayStart);
+    m_lastDayEnd = m_lastDayStart.dateByAddingTimeInterval(23 * 3600.0);
     return m_lastDayStart;
 }
 

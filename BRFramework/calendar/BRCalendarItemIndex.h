@@ -29,6 +29,8 @@ public:
 
     // Holds the item under the day of date; an item already held is left as it is.
     void add(const platform::ObjectPtr& item, Date date);
+    // Room for count items in all.
+    void reserve(size_t count) { m_entries.reserve(count); }
     // Lets the item go; false when it was not held.
     bool remove(const platform::Object* item);
     void clear();
@@ -41,7 +43,8 @@ public:
     std::vector<platform::ObjectPtr> itemsForDay(Date dayStart, bool sorted) const;
     // From the earliest to the latest date of the items in a day (end included); none without any.
     std::optional<BRCalendarDateRange> dateRange() const;
-    // The start of the date's day in the calendar (the last day looked up is kept).
+    // The start of the date's day in the calendar. The first 23 hours of the day last looked up
+    // are kept (no day is shorter), so that items in date order cost one calendar call a day.
     Date dayKey(Date date) const;
 
 private:
@@ -55,7 +58,7 @@ private:
     std::shared_ptr<const platform::Calendar> m_calendar;
     std::unordered_map<const platform::Object*, Entry> m_entries;
     std::map<Date, std::vector<platform::ObjectPtr>> m_days;
-    // The day last looked up: [start, end).
+    // The day last looked up: [start, start + 23 h).
     mutable Date m_lastDayStart{0};
     mutable Date m_lastDayEnd{0};
 };
