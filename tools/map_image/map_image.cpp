@@ -17,6 +17,7 @@
 #include "BRFramework/map/BRMap.h"
 #include "BRFramework/map/BRMapTileCache.h"
 #include "BRFramework/map/BRMapTileLayerController.h"
+#include "tools/map_image/MapFixtureTiles.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/layers/Layer.h"
 
@@ -31,42 +32,20 @@ using namespace platform;
 
 namespace {
 
-QByteArray fixtureTile(long z, long x, long y)
-{
-    QImage image(256, 256, QImage::Format_ARGB32);
-    const int shade = (x + y) % 2 ? 215 : 235;
-    image.fill(z == 2 ? QColor(shade, shade, 255) : z == 3 ? QColor(shade, 255, shade) : QColor(255, shade, shade));
-    QPainter painter(&image);
-    painter.setPen(QPen(QColor(90, 90, 90), 2));
-    painter.drawRect(1, 1, 254, 254);
-    painter.drawLine(0, 128, 256, 128);
-    painter.drawLine(128, 0, 128, 256);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(30);
-    painter.setFont(font);
-    painter.drawText(QRect(0, 0, 256, 256), Qt::AlignCenter, QStringLiteral("%1/%2/%3").arg(z).arg(x).arg(y));
-    painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 // Level 2 whole; level 3 without the tiles whose (x + y) is a multiple of 3; level 4 under those
 // gaps only, so that a gap whose four children were seen first shows as their composite and the
 // others as a quarter of their parent.
 void writeFixtureTiles(const BRMapTileDiskCache& disk)
 {
     for (long x = 0; x < 4; ++x)
-        for (long y = 0; y < 4; ++y) disk.write(2, x, y, fixtureTile(2, x, y));
+        for (long y = 0; y < 4; ++y) disk.write(2, x, y, mapFixtureTile(2, x, y));
     for (long x = 0; x < 8; ++x)
         for (long y = 0; y < 8; ++y) {
             if ((x + y) % 3 != 0) {
-                disk.write(3, x, y, fixtureTile(3, x, y));
+                disk.write(3, x, y, mapFixtureTile(3, x, y));
                 continue;
             }
-            for (long i = 0; i < 4; ++i) disk.write(4, 2 * x + i % 2, 2 * y + i / 2, fixtureTile(4, 2 * x + i % 2, 2 * y + i / 2));
+            for (long i = 0; i < 4; ++i) disk.write(4, 2 * x + i % 2, 2 * y + i / 2, mapFixtureTile(4, 2 * x + i % 2, 2 * y + i / 2));
         }
 }
 
