@@ -176,6 +176,10 @@ public:
     void setTileLoadingDisabled(bool v) { m_tileLoadingDisabled = v; }
     bool synchronousTileLoading() const { return m_synchronousTileLoading; }
     void setSynchronousTileLoading(bool v) { m_synchronousTileLoading = v; }
+    // How long one tile pass may wait for synchronous tiles in all (offscreen pictures): tiles not
+    // come by then keep their placeholders. Seconds; default 20.
+    double synchronousTileDeadline() const { return m_synchronousTileDeadline; }
+    void setSynchronousTileDeadline(double v) { m_synchronousTileDeadline = v; }
     bool diskCacheDisabled() const { return m_diskCacheDisabled; }
     void setDiskCacheDisabled(bool v) { m_diskCacheDisabled = v; }
     // Bounds of the tiles decoded in memory and of a provider's disk-cache folder.
@@ -310,6 +314,7 @@ private:
     uint64_t m_cachePolicy = 0;
     bool m_tileLoadingDisabled = false;
     bool m_synchronousTileLoading = false;
+    double m_synchronousTileDeadline = 20.0;
     bool m_diskCacheDisabled = false;
     int m_memoryTileCountLimit = 0;
     int64_t m_memoryTileByteLimit = 0;

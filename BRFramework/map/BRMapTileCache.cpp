@@ -208,6 +208,7 @@ void BRMapTileCache::beginTilePass()
 {
     m_inTilePass = true;
     ++m_pass;
+    m_synchronousPassDeadline = platform::Clock::now() + preferences()->synchronousTileDeadline();
 }
 
 void BRMapTileCache::endTilePass()
@@ -432,10 +433,14 @@ void BRMapTileCache::retrieveTileSynchronously(BRMapTile& tile)
     }
     const QString address = job.address();
     if (address.isEmpty()) return tileRetrievalFailed(tile, QStringLiteral("no tile address"));
+    // One pass (one offscreen picture) waits no longer than the deadline; later tiles keep their
+    // placeholders.
+    const double remaining = m_inTilePass ? m_synchronousPassDeadline - platform::Clock::now() : kRequestTimeout;
+    if (!(remaining > 0)) return tileRetrievalFailed(tile, QStringLiteral("past the synchronous deadline"));
     tile.setURLString(address);
     BRURLRequest request;
     request.request = tileRequest(address, job.userAgent);
-    request.timeoutInterval = kRequestTimeout;
+    request.timeoutInterval = std::min(kRequestTimeout, remaining);
     request.maximumBodyBytes = kMaximumTileBytes;
     BRURLResponse response;
     platform::Error error;

@@ -30,7 +30,8 @@ class OperationQueue;
 // on copies and hand results back through the main queue. Downloads and the usage request go
 // through one long-lived network manager on the main thread. With synchronousTileLoading every step runs
 // inline on the calling thread instead, each tile complete when loadTileForZoom returns (for
-// offscreen map images; the caller must not be the thread serving the tiles).
+// offscreen map images; the caller must not be the thread serving the tiles), and one tile pass
+// waits for them no longer than the settings' synchronousTileDeadline in all.
 //
 // Decoded tiles are bounded in count and bytes (the settings' memory limits): after each visible-
 // tile pass the tiles that pass did not ask for go, least recently used first, until the bounds
@@ -129,6 +130,7 @@ private:
     std::vector<BRMapTilePtr> m_loadingQueue; // oldest first
     int m_retrievalsInFlight = 0;
     bool m_inTilePass = false;
+    double m_synchronousPassDeadline = 0.0; // on platform::Clock
     uint64_t m_pass = 0;
     bool m_didSendLogRequest = false;
     bool m_sendingUsageLogRequest = false;

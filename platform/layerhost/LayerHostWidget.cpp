@@ -180,6 +180,12 @@ void LayerHostWidget::setInputReceiver(InputReceiver* receiver)
 
 void LayerHostWidget::setDragHook(DragHook hook) { m_dragHook = std::move(hook); }
 
+void LayerHostWidget::setScrollGroup(std::function<bool(const Layer&)> isMember)
+{
+    m_compositor.setScrollGroup(std::move(isMember));
+    update();
+}
+
 void LayerHostWidget::setRootLayer(const LayerPtr& root)
 {
     m_compositor.setRootLayer(root);
@@ -316,7 +322,8 @@ void LayerHostWidget::paintEvent(QPaintEvent* event)
     // Damage waiting from this turn is drawn now, with the rest of the event's region.
     QRegion region = event->region() + m_compositor.takeDamage();
     QPainter painter(this);
-    m_compositor.paint(painter, region);
+    if (m_compositor.hasScrollGroup()) m_compositor.paintRetainedFrame(painter, region);
+    else m_compositor.paint(painter, region);
 }
 
 } // namespace platform

@@ -49,6 +49,11 @@ public:
     const LayerPtr& rootLayer() const { return m_compositor.rootLayer(); }
     const LayerCompositor& compositor() const { return m_compositor; }
 
+    // Turns on the compositor's scrolling fast path (LayerCompositor::setScrollGroup): pans of the
+    // group reuse the last frame and draw only what they uncover. Off by default.
+    void setScrollGroup(std::function<bool(const Layer&)> isMember);
+    LayerCompositor& compositor() { return m_compositor; }
+
     void setInputReceiver(InputReceiver* receiver);
     InputReceiver* inputReceiver() const { return m_receiver; }
 

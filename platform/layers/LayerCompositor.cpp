@@ -5,6 +5,7 @@
 
 #include <QPainter>
 #include <cmath>
+#include <cstring>
 
 namespace platform {
 
@@ -93,9 +94,10 @@ void LayerCompositor::signalDamage()
     if (m_damageAvailable) m_damageAvailable();
 }
 
-void LayerCompositor::layerDidChange(Layer& layer, Change)
+void LayerCompositor::layerDidChange(Layer& layer, Change change)
 {
     m_dirty.insert(&layer);
+    if (change == Change::Content) m_contentChanged.insert(&layer);
     signalDamage();
 }
 
@@ -112,6 +114,7 @@ void LayerCompositor::forgetSubtree(const Layer& layer)
         m_entries.erase(it);
     }
     m_dirty.erase(const_cast<Layer*>(&layer));
+    m_contentChanged.erase(&layer);
     for (const auto& sublayer : layer.sublayers()) forgetSubtree(*sublayer);
 }
 
@@ -130,22 +133,24 @@ QRectF LayerCompositor::viewRect(const AffineTransform& toView, const Rect& boun
     return QRectF(r.minX(), r.minY(), r.width(), r.height()).adjusted(-1, -1, 1, 1);
 }
 
-void LayerCompositor::damageSubtree(const Layer& layer, const AffineTransform& toView, bool hidden)
+void LayerCompositor::damageSubtree(const Layer& layer, const AffineTransform& toView, bool hidden, bool member,
+                                     std::vector<Move>& moves)
 {
     const Layer& shown = layer.presentation();
     hidden = hidden || shown.isHidden();
+    member = member || (m_isScrollMember && m_isScrollMember(layer));
     QRectF now = hidden ? QRectF() : viewRect(toView, shown.bounds());
     Entry& entry = m_entries[&layer];
-    m_damage += entry.lastViewRect.toAlignedRect();
-    m_damage += now.toAlignedRect();
+    moves.push_back({&layer, entry.lastViewRect, now, member, m_contentChanged.count(&layer) || layer.needsDisplay()});
     entry.lastViewRect = now;
     for (const auto& sublayer : layer.sublayers())
-        damageSubtree(*sublayer, sublayer->transformToSuperlayer(true).concatenating(toView), hidden);
+        damageSubtree(*sublayer, sublayer->transformToSuperlayer(true).concatenating(toView), hidden, member, moves);
 }
 
 QRegion LayerCompositor::takeDamage()
 {
     m_damageSignalled = false;
+    std::vector<Move> moves;
     if (m_root && !m_dirty.empty()) {
         // A layer whose ancestor is also dirty is covered by the ancestor's walk.
         std::vector<Layer*> tops;
@@ -156,15 +161,111 @@ QRegion LayerCompositor::takeDamage()
         }
         for (Layer* layer : tops) {
             if (layer->host() != this) continue;
-            bool hidden = false;
-            for (Layer* up = layer->superlayer(); up; up = up->superlayer()) hidden = hidden || up->presentation().isHidden();
-            damageSubtree(*layer, layer->transformToLayer(nullptr, true).concatenating(rootToView()), hidden);
+            bool hidden = false, member = false;
+            for (Layer* up = layer->superlayer(); up; up = up->superlayer()) {
+                hidden = hidden || up->presentation().isHidden();
+                member = member || (m_isScrollMember && m_isScrollMember(*up));
+            }
+            damageSubtree(*layer, layer->transformToLayer(nullptr, true).concatenating(rootToView()), hidden, member, moves);
         }
     }
     m_dirty.clear();
-    QRegion damage = m_damage.intersected(QRect(0, 0, int(std::ceil(m_viewSize.width)), int(std::ceil(m_viewSize.height))));
+    m_contentChanged.clear();
+    const QRect view(0, 0, int(std::ceil(m_viewSize.width)), int(std::ceil(m_viewSize.height)));
+    const std::optional<QPointF> scroll = m_isScrollMember && !m_frame.isNull() ? scrollOfMoves(moves) : std::nullopt;
+    if (scroll) {
+        // Damage gathered before (layers that left the tree) lay in the frame before it scrolls.
+        m_frameDamage += m_damage;
+        damageScrolledFrame(moves, *scroll);
+        // The window shows the moved frame: all of it is new.
+        m_damage += view;
+    } else {
+        for (const Move& move : moves) {
+            m_damage += move.before.toAlignedRect();
+            m_damage += move.after.toAlignedRect();
+        }
+        if (m_isScrollMember) m_frameDamage += m_damage;
+    }
+    QRegion damage = m_damage.intersected(view);
     m_damage = QRegion();
     return damage;
+}
+
+std::optional<QPointF> LayerCompositor::scrollOfMoves(const std::vector<Move>& moves) const
+{
+    // The root must be a plain background: its pixels are the same wherever they scroll to.
+    const Layer& root = m_root->presentation();
+    if (m_root->hasDrawnContent() || !root.contents().isNull() || !(root.opacity() >= 1.0)) return std::nullopt;
+    std::optional<QPointF> delta;
+    std::unordered_set<const Layer*> moved;
+    for (const Move& move : moves) {
+        if (!move.member || move.contentChanged || move.before.isEmpty() || move.after.isEmpty()
+            || move.before.size() != move.after.size())
+            continue;
+        const QPointF d = move.after.topLeft() - move.before.topLeft();
+        if (d.isNull()) continue;
+        if (delta && *delta != d) return std::nullopt;
+        delta = d;
+        moved.insert(move.layer);
+    }
+    if (!delta) return std::nullopt;
+    std::unordered_set<const Layer*> touched;
+    for (const Move& move : moves) touched.insert(move.layer);
+    // Whole device pixels only.
+    const double sx = delta->x() * m_contentsScale, sy = delta->y() * m_contentsScale;
+    if (sx != std::round(sx) || sy != std::round(sy)) return std::nullopt;
+    // Every member on screen must have moved along: one left in place would be scrolled away.
+    bool allMoved = true;
+    std::function<void(const Layer&, bool)> check = [&](const Layer& layer, bool member) {
+        if (!allMoved || layer.presentation().isHidden()) return;
+        member = member || m_isScrollMember(layer);
+        if (member) {
+            const auto entry = m_entries.find(&layer);
+            const bool shown = entry != m_entries.end() && !entry->second.lastViewRect.isEmpty();
+            // Members that changed otherwise are drawn again; one not touched at all stayed.
+            if (shown && !moved.count(&layer) && !touched.count(&layer)) allMoved = false;
+        }
+        for (const auto& sublayer : layer.sublayers()) check(*sublayer, member);
+    };
+    for (const auto& sublayer : m_root->sublayers()) check(*sublayer, false);
+    if (!allMoved) return std::nullopt;
+    return delta;
+}
+
+void LayerCompositor::damageScrolledFrame(const std::vector<Move>& moves, QPointF delta)
+{
+    const QRect view(0, 0, int(std::ceil(m_viewSize.width)), int(std::ceil(m_viewSize.height)));
+    const QPoint shift = delta.toPoint();
+    // What the frame still lacked moves with it, and stays lacking where it was.
+    m_frameDamage = m_frameDamage.translated(shift) + m_frameDamage;
+    m_pendingScroll += delta;
+    // The strips the scroll uncovers.
+    m_frameDamage += QRegion(view) - QRegion(view.translated(shift));
+    std::unordered_set<const Layer*> changed;
+    for (const Move& move : moves) {
+        changed.insert(move.layer);
+        const bool scrolled = move.member && !move.contentChanged && !move.before.isEmpty()
+                           && move.after.topLeft() - move.before.topLeft() == delta && move.before.size() == move.after.size();
+        if (scrolled) continue;
+        // Its old pixels were carried along by the scroll; its new place is drawn afresh.
+        m_frameDamage += move.before.translated(delta).toAlignedRect();
+        m_frameDamage += move.after.toAlignedRect();
+    }
+    // Layers outside the group that did not change were carried along too: drawn at both places.
+    std::function<void(const Layer&, bool)> fixed = [&](const Layer& layer, bool member) {
+        if (layer.presentation().isHidden()) return;
+        member = member || m_isScrollMember(layer);
+        if (!member && !changed.count(&layer)) {
+            if (const auto entry = m_entries.find(&layer); entry != m_entries.end() && !entry->second.lastViewRect.isEmpty()) {
+                m_frameDamage += entry->second.lastViewRect.toAlignedRect();
+                m_frameDamage += entry->second.lastViewRect.translated(delta).toAlignedRect();
+            }
+        }
+        if (member) return;
+        for (const auto& sublayer : layer.sublayers()) fixed(*sublayer, member);
+    };
+    for (const auto& sublayer : m_root->sublayers()) fixed(*sublayer, false);
+    m_frameDamage &= QRegion(view);
 }
 
 // ---- drawing ---------------------------------------------------------------------------------------
@@ -173,17 +274,97 @@ void LayerCompositor::paint(QPainter& painter, const QRegion& region)
 {
     if (!m_root || region.isEmpty()) return;
     m_root->layoutIfNeeded();
+    drawRegion(painter, region);
+}
+
+void LayerCompositor::drawRegion(QPainter& painter, const QRegion& region)
+{
+    // Each rectangle culls the tree on its own: two thin strips at opposite edges draw only what
+    // lies in them, not everything of their bounding box. Regions of very many rectangles (many
+    // small layers changed at once) are culled by their bounding box instead.
+    constexpr int kMostRectsCulledOneByOne = 32;
+    std::vector<QRect> rects;
+    if (region.rectCount() <= kMostRectsCulledOneByOne) rects.assign(region.begin(), region.end());
+    else rects.push_back(region.boundingRect());
+    for (const QRect& box : rects) {
+        painter.save();
+        if (rects.size() == 1) painter.setClipRegion(region);
+        else painter.setClipRect(box);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        {
+            GraphicsContext context(painter, FlipY{m_viewSize.height});
+            Rect cullRect(box.x(), m_viewSize.height - box.y() - box.height(), box.width(), box.height());
+            context.concatCTM(m_root->transformToSuperlayer(true));
+            drawLayer(context, *m_root, cullRect);
+        }
+        painter.restore();
+    }
+}
+
+// ---- retained frame ----------------------------------------------------------------------------
+
+void LayerCompositor::setScrollGroup(std::function<bool(const Layer&)> isMember)
+{
+    m_isScrollMember = std::move(isMember);
+    m_frame = QImage();
+    m_frameDamage = QRegion();
+    m_pendingScroll = QPointF();
+}
+
+void LayerCompositor::scrollFrame(QPointF delta)
+{
+    const int dx = int(std::lround(delta.x() * m_contentsScale)), dy = int(std::lround(delta.y() * m_contentsScale));
+    const int width = m_frame.width(), height = m_frame.height();
+    if (std::abs(dx) >= width || std::abs(dy) >= height) return; // nothing of the old frame stays
+    const qsizetype line = m_frame.bytesPerLine();
+    uchar* bits = m_frame.bits();
+    const int bytesPerPixel = 4;
+    const int rows = height - std::abs(dy), columns = width - std::abs(dx);
+    // Rows in the order that never overwrites a row still to be moved.
+    for (int i = 0; i < rows; ++i) {
+        const int target = dy > 0 ? height - 1 - i : i;
+        const int source = target - dy;
+        uchar* to = bits + target * line + std::max(dx, 0) * bytesPerPixel;
+        const uchar* from = bits + source * line + std::max(-dx, 0) * bytesPerPixel;
+        std::memmove(to, from, size_t(columns) * bytesPerPixel);
+    }
+}
+
+void LayerCompositor::paintRetainedFrame(QPainter& painter, const QRegion& region)
+{
+    m_lastFrameDrawnArea = 0.0;
+    m_lastFrameScroll = QPointF();
+    if (!m_root) return;
+    const QSize pixels(int(std::ceil(m_viewSize.width * m_contentsScale)), int(std::ceil(m_viewSize.height * m_contentsScale)));
+    const QRect view(0, 0, int(std::ceil(m_viewSize.width)), int(std::ceil(m_viewSize.height)));
+    if (pixels.isEmpty()) return;
+    if (m_frame.size() != pixels || m_frame.devicePixelRatio() != m_contentsScale) {
+        m_frame = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        m_frame.setDevicePixelRatio(m_contentsScale);
+        m_frameDamage = view;
+        m_pendingScroll = QPointF();
+    }
+    if (!m_pendingScroll.isNull()) {
+        scrollFrame(m_pendingScroll);
+        m_lastFrameScroll = m_pendingScroll;
+        m_pendingScroll = QPointF();
+    }
+    m_root->layoutIfNeeded();
+    if (!m_frameDamage.isEmpty()) {
+        QPainter framePainter(&m_frame);
+        framePainter.setCompositionMode(QPainter::CompositionMode_Source);
+        for (const QRect& r : m_frameDamage) {
+            framePainter.fillRect(r, Qt::transparent);
+            m_lastFrameDrawnArea += double(r.width()) * r.height();
+        }
+        framePainter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        drawRegion(framePainter, m_frameDamage);
+        m_frameDamage = QRegion();
+    }
     painter.save();
     painter.setClipRegion(region);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    {
-        GraphicsContext context(painter, FlipY{m_viewSize.height});
-        QRectF box = region.boundingRect();
-        Rect cullRect(box.x(), m_viewSize.height - box.y() - box.height(), box.width(), box.height());
-        context.concatCTM(m_root->transformToSuperlayer(true));
-        drawLayer(context, *m_root, cullRect);
-    }
+    painter.drawImage(QPointF(0, 0), m_frame);
     painter.restore();
 }
 

@@ -3,8 +3,11 @@
 #include "platform/layers/Layer.h"
 
 #include <QImage>
+#include <QPointF>
 #include <QRegion>
 #include <functional>
+#include <optional>
+#include <vector>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -50,7 +53,27 @@ public:
     // The region of the view (y down, points, whole pixels) to draw again since the last call.
     QRegion takeDamage();
     // Draws what lies inside region (view coordinates) with painter, which is in view coordinates.
+    // Each rectangle of the region is drawn with only the layers that reach into it.
     void paint(QPainter& painter, const QRegion& region);
+
+    // ---- Scrolling fast path (opt-in) ----
+    //
+    // With a scroll group, the compositor keeps the last frame it drew (the retained frame, at the
+    // contents scale) and a frame whose only change is a translation, by whole pixels, of every
+    // visible member of the group (a member's sublayers move with it) is made by scrolling the
+    // retained frame: only the exposed strips, the layers outside the group (at their old place
+    // moved along and at their new one) and members that changed otherwise are drawn again. Any
+    // other frame is drawn as without the group. takeDamage then reports the whole view after a
+    // scroll (the window must show the moved frame), and paintRetainedFrame brings the frame up to
+    // date and copies region of it onto painter. The root layer must draw nothing but a plain
+    // background colour while a group is set. An empty function turns the fast path off.
+    void setScrollGroup(std::function<bool(const Layer&)> isMember);
+    bool hasScrollGroup() const { return bool(m_isScrollMember); }
+    void paintRetainedFrame(QPainter& painter, const QRegion& region);
+    // What the last paintRetainedFrame drew into the frame (points², the sum over the rectangles of
+    // its region) and how far the frame was scrolled before (points, y down).
+    double lastFrameDrawnArea() const { return m_lastFrameDrawnArea; }
+    QPointF lastFrameScroll() const { return m_lastFrameScroll; }
 
     // How many times a layer's content was drawn (not taken from what was kept).
     uint64_t contentDrawCount() const { return m_contentDraws; }
@@ -66,9 +89,23 @@ private:
         QRectF lastViewRect;    // where the layer was last shown (view coordinates)
     };
 
+    // One layer's place in the view before and after the changes taken by takeDamage.
+    struct Move {
+        const Layer* layer;
+        QRectF before, after;
+        bool member;         // in the scroll group (or below a member)
+        bool contentChanged; // must be drawn again wherever it is
+    };
+
     void signalDamage();
     void forgetSubtree(const Layer& layer);
-    void damageSubtree(const Layer& layer, const AffineTransform& toView, bool hidden);
+    void damageSubtree(const Layer& layer, const AffineTransform& toView, bool hidden, bool member,
+                       std::vector<Move>& moves);
+    // The translation shared by every visible member, when the changes are such a scroll.
+    std::optional<QPointF> scrollOfMoves(const std::vector<Move>& moves) const;
+    void damageScrolledFrame(const std::vector<Move>& moves, QPointF delta);
+    void drawRegion(QPainter& painter, const QRegion& region);
+    void scrollFrame(QPointF delta);
     AffineTransform rootToView() const;
     QRectF viewRect(const AffineTransform& toView, const Rect& bounds) const;
     void drawLayer(GraphicsContext& context, Layer& layer, const Rect& cullRect);
@@ -84,6 +121,14 @@ private:
     std::unordered_set<Layer*> m_dirty;
     QRegion m_damage;
     uint64_t m_contentDraws = 0;
+
+    std::function<bool(const Layer&)> m_isScrollMember;
+    std::unordered_set<const Layer*> m_contentChanged;
+    QImage m_frame;            // the retained frame, at m_contentsScale
+    QRegion m_frameDamage;     // what the retained frame lacks (view coordinates)
+    QPointF m_pendingScroll;   // not yet applied to the retained frame (points, y down)
+    double m_lastFrameDrawnArea = 0.0;
+    QPointF m_lastFrameScroll;
 };
 
 } // namespace platform
