@@ -88,6 +88,8 @@ void panFrame(benchmark::State& state, bool fastPath)
     if (!fastPath) view.setScrollGroup({});
     QApplication::processEvents();
     view.repaint();
+    // As during a drag: the ruler is measured again only once the map stands still.
+    controller.prepareForPerformanceMode(1);
     int step = 0;
     for (auto _ : state) {
         // Back and forth, so that the tiles in memory always cover the view.

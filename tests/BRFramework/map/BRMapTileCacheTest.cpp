@@ -345,3 +345,20 @@ TEST(BRMapTileCacheTest, TilePassCoversTheBoundsWrapsColumnsAndSkipsRows)
     map->setPixelOrigin({5000, 5000});
     EXPECT_EQ(map->cache()->tileCount(), atLimit);
 }
+
+TEST(BRMapTileCacheTest, SynchronousTilesWaitNoLongerThanTheDeadlineAndMissingOnesKeepPlaceholders)
+{
+    TileServer tiles;
+    tiles.preferences->setSynchronousTileLoading(true);
+    tiles.preferences->setSynchronousTileDeadline(0.0);
+    auto cache = tiles.makeCache();
+    writeFile(cache->diskCache().pathForTile(2, 1, 1), tilePNG(Qt::red), QDateTime::currentDateTimeUtc().addDays(-1));
+    cache->beginTilePass();
+    cache->loadTileForZoom(2, 1, 1); // on disk: read at once
+    cache->loadTileForZoom(2, 2, 1); // past the deadline: not asked for
+    cache->endTilePass();
+    EXPECT_EQ(cache->tileForZoom(2, 1, 1)->imageOrData().pixelColor(1, 1), QColor(Qt::red));
+    EXPECT_TRUE(cache->tileForZoom(2, 2, 1)->imageOrData().isNull());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(tiles.server.received.empty());
+}
