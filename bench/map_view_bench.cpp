@@ -14,6 +14,7 @@
 #include "BRFramework/widgets/BRMapView.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <random>

@@ -89,10 +89,8 @@ void BRMapController::startup()
 {
     m_map->start();
     m_tileLayerController->updateTiles();
-    Transaction::begin();
-    Transaction::setDisableActions(true);
+    QuietTransaction quiet;
     updateOverlays(true);
-    Transaction::commit();
 }
 
 void BRMapController::shutdown() { m_map->stopAllAnimationsImmediately(); }
@@ -104,6 +102,7 @@ void BRMapController::setFrame(const Rect& frame)
 
 // ---- map update delegate -----------------------------------------------------------------------
 
+// The bounds transaction spans two calls of the map, so it is opened and committed by hand.
 void BRMapController::mapWillUpdateBounds(BRMap& map)
 {
     Transaction::begin();

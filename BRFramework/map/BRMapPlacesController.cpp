@@ -1,6 +1,7 @@
 #include "BRFramework/map/BRMapPlacesController.h"
 
 #include "BRFramework/map/BRMap.h"
+#include "platform/layers/Transaction.h"
 
 #include <cmath>
 #include <limits>
@@ -149,7 +150,11 @@ void BRMapPlacesController::revealNextPlaces(bool animated)
         else marker->moveIntoPlaceWithAnimation(false);
     }
     if (!animated) return;
-    if (!markers.empty()) BRMarker::revealMultipleMarkers(markers, kRevealGrowDuration, kRevealGrowDuration);
+    if (!markers.empty()) {
+        // New layers animate only once the transaction that made them is committed.
+        platform::Transaction::flush();
+        BRMarker::revealMultipleMarkers(markers, kRevealGrowDuration, kRevealGrowDuration);
+    }
     if (!m_revealQueue.empty()) scheduleRevealNextPlaces(kRevealStepDelay);
 }
 

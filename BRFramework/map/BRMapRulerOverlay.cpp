@@ -19,10 +19,8 @@ BRMapRulerOverlay::BRMapRulerOverlay(std::shared_ptr<BRMapPreferences> preferenc
 {
     m_unitsObservation = m_observedPreferences->addObserver(
         [this](const QString&, Object*, const ValueDictionary&, const void*) {
-            Transaction::begin();
-            Transaction::setDisableActions(true);
+            QuietTransaction quiet;
             updateContentAndPosition();
-            Transaction::commit();
         },
         QStringLiteral("metricUnitsForDistance"));
 }

@@ -82,6 +82,9 @@ int main(int argc, char** argv)
     const long cy = long((1.0 - std::log(std::tan(lat) + 1.0 / std::cos(lat)) / M_PI) / 2.0 * tiles);
     for (long x = cx - 3; x <= cx + 3; ++x)
         for (long y = cy - 3; y <= cy + 3; ++y) controller.map()->cache()->diskCache().write(7, x, y, mapFixtureTile(7, x, y));
+    // The view takes its size when the window shows: centred after that.
+    window.show();
+    QApplication::processEvents();
     controller.map()->resetViewToCenter(*centre, 7.0);
 
     // Activity starts: a few towns with many starts each (clusters) and some lone ones.
@@ -91,10 +94,10 @@ int main(int argc, char** argv)
     const Color colours[] = {Color::calibratedRGB(0.16, 0.42, 0.78), Color::calibratedRGB(0.90, 0.45, 0.10),
                              Color::calibratedRGB(0.25, 0.65, 0.30)};
     std::vector<BRMapPlacePtr> places;
-    const double towns[][2] = {{46.95, 7.45}, {47.37, 8.54}, {46.52, 6.63}, {46.2, 9.0}};
+    const double towns[][3] = {{46.95, 7.45, 5}, {47.37, 8.54, 9}, {46.52, 6.63, 2}, {46.2, 9.0, 7}};
     int n = 0;
     for (const auto& town : towns)
-        for (int i = 0; i < 6 + 3 * (n % 3); ++i, ++n) {
+        for (int i = 0; i < int(town[2]); ++i, ++n) {
             auto at = BRMapCoordinate::mapCoordinateWithLatitude(town[0] + spread(random), town[1] + spread(random), 0);
             places.push_back(controller.makePlaceAtCoordinate(at, BRMapExtents::fiveHundretMeterPointExtents(*at),
                                                               QStringLiteral("Run"), colours[(n / 2) % (town[1] > 8 ? 2 : 3)],
@@ -107,7 +110,6 @@ int main(int argc, char** argv)
     }
     controller.setPlaces(places, false);
     controller.showStatusMessage(QStringLiteral("48 activities on the map"), 60);
-    window.show();
 
     QTimer::singleShot(200, [&] {
         const auto& button = controller.configurationButton();

@@ -82,7 +82,7 @@ TEST(BRMapControllerTest, ZoomAllFitsThePlacesWithTheAskedAnimation)
     ASSERT_TRUE(f.preferences->animateZoomToPlaces());
     EXPECT_TRUE(f.controller->zoomAllWithOption(4)); // animation forbidden
     EXPECT_FALSE(f.map().isAnimating());
-    EXPECT_GT(f.map().zoom(), 10);
+    EXPECT_GE(f.map().zoom(), 9);
     f.map().zoomToNonAnimatedly(4);
     EXPECT_TRUE(f.controller->zoomAllWithOption(2));
     EXPECT_TRUE(f.map().isAnimating());

@@ -121,7 +121,8 @@ TEST(BRMapOverlaysTest, RulerShowsTheNiceDistanceOfAHundredPixels)
     } cases[] = {
         {1500, 600, true, 100, QStringLiteral("250 ") + p.metricUnitsMeters()},
         {3000, 600, true, 100, QStringLiteral("500 ") + p.metricUnitsMeters()},
-        {24000, 600, true, 100, QStringLiteral("4 ") + p.metricUnitsKilometers()},
+        {12000, 600, true, 100, QStringLiteral("2 ") + p.metricUnitsKilometers()},
+        {24000, 600, true, 125, QStringLiteral("5 ") + p.metricUnitsKilometers()}, // 4 km is no nice step
         {1500 * 1.609344, 600, false, 100, QStringLiteral("0.25 ") + p.imperialUnitsMiles()},
         {30000 * 1.609344, 600, false, 100, QStringLiteral("5 ") + p.imperialUnitsMiles()},
     };
@@ -202,7 +203,9 @@ TEST(BRMapOverlaysTest, DraggingTheThumbRunsTheAutozoomUntilRelease)
     EXPECT_FALSE(control->mouseDraggedToPoint({thumb.x, parts.slider.maxY() + 40}));
     EXPECT_TRUE(f.map->isAutozooming());
     EXPECT_FALSE(control->mouseUpAtPoint({thumb.x, parts.slider.maxY() + 40}));
+    clock.advance(2.0); // the running step ends, then the delta returns to 0
     EXPECT_FALSE(f.map->isAutozooming());
+    EXPECT_EQ(f.map->autozoomDelta(), 0.0);
 }
 
 TEST(BRMapOverlaysTest, WithTheZoomAllButtonOnlyNoSliderIsDrawnOrHit)

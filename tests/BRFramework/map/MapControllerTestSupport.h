@@ -38,7 +38,7 @@ public:
 
 // A controller on an 800 × 600 view at zoom 10, started, with recording delegates and host.
 struct ControllerFixture {
-    explicit ControllerFixture(BRMapPreferencesPtr settings = preferences(), platform::Size size = {800, 600})
+    explicit ControllerFixture(BRMapPreferencesPtr settings = ::maptest::preferences(), platform::Size size = {800, 600})
         : preferences(std::move(settings))
         , controller(std::make_shared<BRMapController>(preferences, &owner, nullptr, size))
     {

@@ -2,6 +2,7 @@
 
 #include "BRFramework/map/BRMap.h"
 #include "BRFramework/map/BRMapButton.h"
+#include "BRFramework/map/BRMapRulerOverlay.h"
 #include "BRFramework/map/BRMapTileCache.h"
 #include "BRFramework/map/BRMapTileLayerController.h"
 #include "BRFramework/map/BRMapZoomControl.h"
