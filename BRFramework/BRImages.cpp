@@ -45,6 +45,22 @@ PixelColor unpremultiplied(QRgb premultiplied)
 
 QImage readImage(QImageReader& reader, platform::Error* error)
 {
+    // The header's size comes first: a picture beyond the cap is refused before any pixel is
+    // allocated, and so is one whose size cannot be read.
+    const QSize size = reader.size();
+    if (!isImageSizeWithinCap(size)) {
+        const bool notOpened = reader.error() == QImageReader::DeviceError;
+        const QString text =
+            size.isValid() ? QStringLiteral("The picture of %1 × %2 pixels is larger than %3 pixels or %4 pixels a side.")
+                                 .arg(size.width())
+                                 .arg(size.height())
+                                 .arg(kBRMaxImagePixels)
+                                 .arg(kBRMaxImageSide)
+                           : reader.errorString();
+        platform::setError(error, platform::kCocoaErrorDomain,
+                           notOpened ? platform::kFileReadUnknownError : platform::kFileReadCorruptFileError, text);
+        return QImage();
+    }
     QImage image;
     if (!reader.read(&image) || image.isNull()) {
         const bool notOpened = reader.error() == QImageReader::DeviceError;
@@ -170,6 +186,13 @@ bool saveAsPNGToURL(const QImage& image, const QString& path, platform::Error* e
                                   QStringLiteral("The image has no PNG form."));
     }
     return platform::writeFileAtomically(path, data, error);
+}
+
+bool isImageSizeWithinCap(QSize pixelSize)
+{
+    if (pixelSize.width() <= 0 || pixelSize.height() <= 0) return false;
+    if (pixelSize.width() > kBRMaxImageSide || pixelSize.height() > kBRMaxImageSide) return false;
+    return qint64(pixelSize.width()) * pixelSize.height() <= kBRMaxImagePixels;
 }
 
 QImage imageWithContentsOfFile(const QString& path, platform::Error* error)

@@ -42,10 +42,18 @@ QByteArray PNGDataRepresentation(const QImage& image);
 // *error when the image gives no data or the file cannot be written (the old file then stays).
 bool saveAsPNGToURL(const QImage& image, const QString& path, platform::Error* error = nullptr);
 
+// The largest picture any caller decodes: at most kBRMaxImagePixels pixels and at most
+// kBRMaxImageSide pixels a side. Pictures come from documents, peers and drops, so their size is
+// read from the file's header and a larger one is refused before its pixels are allocated.
+inline constexpr qint64 kBRMaxImagePixels = 50'000'000;
+inline constexpr int kBRMaxImageSide = 16'384;
+// Whether a picture of this pixel size may be decoded (a positive size within both limits).
+bool isImageSizeWithinCap(QSize pixelSize);
+
 // Reads an image from a file or from bytes (any format Qt reads, PNG, JPEG and TIFF among them).
 // An unreadable, corrupt, truncated or oversized image gives a null image and *error (never a
-// crash): the file-read-corrupt code for bad data, the file-read-unknown code when the file does
-// not open.
+// crash): the file-read-corrupt code for bad data and for a picture whose header size is beyond
+// the cap above (or cannot be read), the file-read-unknown code when the file does not open.
 QImage imageWithContentsOfFile(const QString& path, platform::Error* error = nullptr);
 QImage imageWithData(const QByteArray& data, platform::Error* error = nullptr);
 

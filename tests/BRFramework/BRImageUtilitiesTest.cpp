@@ -1,5 +1,6 @@
 #include "BRFramework/BRImages.h"
 
+#include "support/PngHeader.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -182,4 +183,49 @@ TEST(BRImageUtilities, PNGRoundTripAtomicSaveAndBadFiles)
     Error missing;
     EXPECT_TRUE(imageWithContentsOfFile(folder + "/missing.png", &missing).isNull());
     EXPECT_EQ(missing.code, kFileReadUnknownError);
+}
+
+// Pictures come from documents, peers and drops: the size in the header decides before any pixel is
+// allocated. Real one-bit pictures stand at and just beyond each limit (a few megabytes each).
+TEST(BRImageUtilities, PicturesBeyondThePixelCapAreRefusedFromTheirHeader)
+{
+    const auto monoPng = [](int width, int height) {
+        QImage image(width, height, QImage::Format_Mono);
+        image.fill(0);
+        return PNGDataRepresentation(image);
+    };
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QSize decoded; // invalid: refused
+    };
+    const int side = kBRMaxImageSide;
+    const Case cases[] = {
+        {"header claims 100,000 × 100,000", testsupport::pngClaimingSize(100'000, 100'000), QSize()},
+        {"header claims one pixel more than a side", testsupport::pngClaimingSize(side + 1, 1), QSize()},
+        {"a side at the cap", monoPng(side, 8), QSize(side, 8)},
+        {"pixels at the cap", monoPng(7072, 7070), QSize(7072, 7070)},  // 49,999,040 pixels
+        {"pixels beyond the cap", monoPng(7072, 7071), QSize()},        // 50,006,112 pixels
+    };
+    const QString folder = testsupport::temporaryFolder();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Error dataError;
+        EXPECT_EQ(imageWithData(c.bytes, &dataError).size(), c.decoded);
+        const QString path = folder + "/capped.png";
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.bytes);
+        file.close();
+        Error fileError;
+        EXPECT_EQ(imageWithContentsOfFile(path, &fileError).size(), c.decoded);
+        if (!c.decoded.isValid()) {
+            // Refused like bad data, and for its size (not for the missing pixels).
+            EXPECT_EQ(dataError.code, kFileReadCorruptFileError);
+            EXPECT_EQ(fileError.code, kFileReadCorruptFileError);
+            EXPECT_TRUE(dataError.description().contains("larger than")) << dataError.description().toStdString();
+        }
+    }
+    EXPECT_TRUE(isImageSizeWithinCap(QSize(1, 1)));
+    EXPECT_FALSE(isImageSizeWithinCap(QSize(0, 5)));
 }

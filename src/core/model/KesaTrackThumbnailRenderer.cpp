@@ -1,7 +1,7 @@
 #include "src/core/model/KesaTrackThumbnailRenderer.h"
 
-
 #include "BRFramework/BRColors.h"
+#include "BRFramework/BRImages.h"
 
 #include <QBuffer>
 #include <QPainter>
@@ -85,5 +85,6 @@ QImage KesaTrackThumbnailRenderer::thumbnailWithTrack(const TrackPointVector& tr
 QImage KesaTrackThumbnailRenderer::trackThumbnailFromPng(const QByteArray& png)
 {
     if (png.isEmpty()) return QImage();
-    return QImage::fromData(png, "PNG");
+    // Through the capped reader: the data comes from documents and peers.
+    return imageWithData(png);
 }

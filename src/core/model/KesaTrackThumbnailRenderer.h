@@ -22,7 +22,8 @@ public:
     static QImage thumbnailWithTrack(const TrackPointVector& track, QSizeF size);
     // Empty data for a null image.
     static QByteArray pngWithImage(const QImage& image);
-    // A null image for empty or unreadable data.
+    // A null image for empty or unreadable data and for a picture beyond the decoding cap of
+    // BRImages.h.
     static QImage trackThumbnailFromPng(const QByteArray& png);
 
 };
