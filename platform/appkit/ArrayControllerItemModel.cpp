@@ -326,9 +326,20 @@ QVariant ArrayControllerItemModel::data(const QModelIndex& index, int role) cons
 
 QVariant ArrayControllerItemModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || size_t(section) >= m_columns.size())
-        return {};
-    return m_columns[size_t(section)].title;
+    if (orientation != Qt::Horizontal || section < 0 || size_t(section) >= m_columns.size()) return {};
+    if (role == Qt::DisplayRole) return m_columns[size_t(section)].title;
+    if (role == kColumnIdentifierRole) return m_columns[size_t(section)].identifier;
+    return {};
+}
+
+bool ArrayControllerItemModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant& value, int role)
+{
+    if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::EditRole) || section < 0 ||
+        size_t(section) >= m_columns.size())
+        return false;
+    m_columns[size_t(section)].title = value.toString();
+    emit headerDataChanged(orientation, section, section);
+    return true;
 }
 
 } // namespace platform

@@ -28,6 +28,9 @@ namespace platform {
 class ArrayControllerItemModel : public QAbstractItemModel {
     Q_OBJECT
 public:
+    // The header data role that gives a column's identifier (views that save column setups read it).
+    static constexpr int kColumnIdentifierRole = Qt::UserRole + 0x100;
+
     struct Column {
         QString identifier;
         QString title;
@@ -59,6 +62,8 @@ public:
     bool hasChildren(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    // Changes a column's title (the display role of a horizontal section); nothing else is settable.
+    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value, int role = Qt::EditRole) override;
 
 private:
     struct Node;
