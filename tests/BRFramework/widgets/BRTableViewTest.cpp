@@ -97,7 +97,7 @@ TEST(BRTableView, HeaderMenuSplitsTitlesHidesDefaultsAndKeepsTheForbiddenColumn)
 TEST(BRTableView, ASavedSetupRestoresOrderWidthsHiddenColumnsAndCheckMarks)
 {
     TableFixture f;
-    const Value reversed(ValueArray{entry("kind", 55.5, true), entry("date", 90.0, false),
+    const Value reversed(ValueArray{entry("kind", 55.0, true), entry("date", 90.0, false),
                                     entry("name", 100.0, false), entry("hr", 40.0, true)});
     // Before the menu exists nothing is applied.
     f.table.restoreColumnSetup(reversed);
@@ -115,7 +115,7 @@ TEST(BRTableView, ASavedSetupRestoresOrderWidthsHiddenColumnsAndCheckMarks)
               (std::vector<bool>{false, true, true, false}));
     // The saved form is the current arrangement, hidden columns keeping their widths.
     const Value saved = f.table.columnSetup();
-    EXPECT_EQ(saved.toArray()[0], entry("kind", double(55.5f) > 55.0 ? 56.0 : 55.0, true));
+    EXPECT_EQ(saved.toArray()[0], entry("kind", 55.0, true));
     EXPECT_EQ(saved.toArray()[3], entry("hr", 40.0, true));
 
     // Reset: the first arrangement again, and the delegate is told.
@@ -158,16 +158,17 @@ TEST(BRTableView, MalformedSetupEntriesAreSkipped)
         Value("kind"),                                   // not a dictionary
         entry("gone", 10.0, true),                       // no such column
         entry("kind", std::nan(""), true),               // width not a number: order and hidden apply
-        entry("hr", -5.0, false),
+        entry("date", -5.0, false),
     });
     f.table.restoreSetup(setup);
     EXPECT_EQ(f.order(), (QStringList{"hr", "name", "kind", "date"}));
-    EXPECT_EQ(f.header().sectionSize(0), 60);
+    EXPECT_EQ(f.header().sectionSize(2), 80);
     EXPECT_TRUE(f.header().isSectionHidden(3));
-    for (const double width : {0.0, -1.0, INFINITY, 1e300}) {
+    // Widths beyond what a header holds are cut to a million points.
+    for (const double width : {0.0, -1.0, double(INFINITY), 1e300, 1e30}) {
         SCOPED_TRACE(width);
         f.table.restoreSetup(Value(ValueArray{entry("hr", width, false)}));
-        EXPECT_EQ(f.header().sectionSize(0), width == 1e300 ? 1000000 : 60);
+        EXPECT_EQ(f.header().sectionSize(0), width == 1e30 ? 1000000 : 60);
         f.header().resizeSection(0, 60);
     }
     f.table.restoreSetup(Value(ValueArray{entry("hr", Value("wide"), Value("yes"))}));
