@@ -1,7 +1,5 @@
 #include "BRFramework/widgets/BRChartView.h"
 
-#include <QDragEnterEvent>
-#include <QMimeData>
 #include <cmath>
 
 using namespace platform;
@@ -14,7 +12,7 @@ BRChartView::BRChartView(QWidget* parent, const MainAreaFactory& factory)
     m_mainArea = factory ? factory(m_preferences, this) : std::make_shared<BRChartMainArea>(m_preferences, this);
     m_mainArea->setFrame(Rect(0, 0, width(), height()));
     setFocusPolicy(Qt::NoFocus);
-    setAcceptDrops(true);
+    DropTargetRegistration::registerForDraggedTypes(this, this, {kChartSeriesPasteboardType});
     setRootLayer(m_mainArea->layer());
     setInputReceiver(this);
 }
@@ -99,50 +97,47 @@ bool BRChartView::handleEvent(const InputEvent& event)
 
 // ---- Drops ----
 
-BRChartDraggingInfo BRChartView::draggingInfo(const QDropEvent& event) const
+BRChartDraggingInfo BRChartView::draggingInfo(const platform::DraggingInfo& info)
 {
-    const QPointF at = event.position();
-    return {Point(at.x(), height() - at.y()), event.mimeData()->data(kChartSeriesPasteboardType)};
+    const QPointF at = info.draggingLocation();
+    m_lastDraggingInfo = {Point(at.x(), height() - at.y()), info.dataForType(kChartSeriesPasteboardType)};
+    return m_lastDraggingInfo;
 }
 
-void BRChartView::dragEnterEvent(QDragEnterEvent* event)
+namespace {
+
+DragOperation dragOperation(BRChartDragOperation operation)
 {
-    if (!event->mimeData()->hasFormat(kChartSeriesPasteboardType)) {
-        event->ignore();
-        return;
-    }
-    // Taken, so that the moves arrive; whether a drop is possible is the main area's answer.
-    const bool drops = m_mainArea->draggingEntered(draggingInfo(*event)) != BRChartDragOperation::None;
-    event->setDropAction(drops ? Qt::MoveAction : Qt::IgnoreAction);
-    event->accept();
+    return operation == BRChartDragOperation::None ? DragOperation::None : DragOperation::Move;
 }
 
-void BRChartView::dragMoveEvent(QDragMoveEvent* event)
+} // namespace
+
+DragOperation BRChartView::draggingEntered(const platform::DraggingInfo& info)
 {
-    if (m_mainArea->draggingUpdated(draggingInfo(*event)) != BRChartDragOperation::None) {
-        event->setDropAction(Qt::MoveAction);
-        event->accept();
-    } else {
-        event->ignore();
-    }
+    return dragOperation(m_mainArea->draggingEntered(draggingInfo(info)));
 }
 
-void BRChartView::dragLeaveEvent(QDragLeaveEvent* event)
+DragOperation BRChartView::draggingUpdated(const platform::DraggingInfo& info)
 {
-    m_mainArea->draggingExited(BRChartDraggingInfo{});
-    event->accept();
+    return dragOperation(m_mainArea->draggingUpdated(draggingInfo(info)));
 }
 
-void BRChartView::dropEvent(QDropEvent* event)
+void BRChartView::draggingExited() { m_mainArea->draggingExited(BRChartDraggingInfo{}); }
+
+bool BRChartView::prepareForDragOperation(const platform::DraggingInfo& info)
 {
-    const BRChartDraggingInfo info = draggingInfo(*event);
-    const bool done = m_mainArea->prepareForDragOperation(info) && m_mainArea->performDragOperation(info);
-    if (done) m_mainArea->concludeDragOperation(info);
-    m_mainArea->draggingEnded(info);
-    if (done) {
-        event->setDropAction(Qt::MoveAction);
-        event->accept();
-    } else {
-        event->ignore();
-    }
+    return m_mainArea->prepareForDragOperation(draggingInfo(info));
 }
+
+bool BRChartView::performDragOperation(const platform::DraggingInfo& info)
+{
+    return m_mainArea->performDragOperation(draggingInfo(info));
+}
+
+void BRChartView::concludeDragOperation(const platform::DraggingInfo& info)
+{
+    m_mainArea->concludeDragOperation(draggingInfo(info));
+}
+
+void BRChartView::draggingEnded() { m_mainArea->draggingEnded(m_lastDraggingInfo); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BRFramework/chart/BRChartMainArea.h"
+#include "platform/appkit/DropTarget.h"
 #include "platform/layerhost/LayerHostWidget.h"
 
 #include <functional>
@@ -30,12 +31,12 @@ public:
 // adds them (addSeries; nothing shows yet) and calls displayWithLayout (a saved layout, or null for
 // the automatic arrangement). Zoom commands, saved layouts and the chart image go through here.
 //
-// Drops: the view accepts drags carrying kChartSeriesPasteboardType and forwards each step to the
+// Drops: the view is a drop target for kChartSeriesPasteboardType and forwards each step to the
 // main area, which decides what a drop does (none until series drops are built).
 //
 // Lifetime: the main area lives as long as the view; the series button delegate is not owned and
 // is cleared by its owner before it dies. Main thread only.
-class BRChartView : public platform::LayerHostWidget, public platform::InputReceiver {
+class BRChartView : public platform::LayerHostWidget, public platform::InputReceiver, private platform::DropTarget {
     Q_OBJECT
 public:
     // The pasteboard type under which the chart drags its series buttons.
@@ -113,18 +114,22 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragMoveEvent(QDragMoveEvent* event) override;
-    void dragLeaveEvent(QDragLeaveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
 
 private:
     // Keeps the main area's frame equal to the bounds; lays out when it changed.
     void followBounds();
-    BRChartDraggingInfo draggingInfo(const QDropEvent& event) const;
+    BRChartDraggingInfo draggingInfo(const platform::DraggingInfo& info);
+    platform::DragOperation draggingEntered(const platform::DraggingInfo& info) override;
+    platform::DragOperation draggingUpdated(const platform::DraggingInfo& info) override;
+    void draggingExited() override;
+    bool prepareForDragOperation(const platform::DraggingInfo& info) override;
+    bool performDragOperation(const platform::DraggingInfo& info) override;
+    void concludeDragOperation(const platform::DraggingInfo& info) override;
+    void draggingEnded() override;
 
     std::shared_ptr<BRChartPreferences> m_preferences;
     std::shared_ptr<BRChartMainArea> m_mainArea;
     BRChartSeriesButtonDelegate* m_seriesButtonDelegate = nullptr;
     platform::Point m_lastMouseDownPoint;
+    BRChartDraggingInfo m_lastDraggingInfo; // of the drag over the view, for its end
 };

@@ -136,12 +136,17 @@ bool DropTargetRegistration::eventFilter(QObject* watched, QEvent* event)
         if (!m_inDrag) return false;
         m_inDrag = false;
         const DraggingInfo dropInfo = info(*drop);
-        const DragOperation offered = m_lastAnswer;
-        const bool done = offered != DragOperation::None && m_target->prepareForDragOperation(dropInfo) &&
-                          m_target->performDragOperation(dropInfo);
+        // The destination decides in prepareForDragOperation whether it takes the drop.
+        const bool done = m_target->prepareForDragOperation(dropInfo) && m_target->performDragOperation(dropInfo);
         if (done) m_target->concludeDragOperation(dropInfo);
         m_target->draggingEnded();
-        answer(*drop, done ? offered : DragOperation::None);
+        if (!done) {
+            drop->ignore();
+        } else if (m_lastAnswer != DragOperation::None) {
+            answer(*drop, m_lastAnswer);
+        } else {
+            drop->acceptProposedAction();
+        }
         m_lastAnswer = DragOperation::None;
         return true;
     }

@@ -52,8 +52,8 @@ private:
 //   either draggingExited (the pointer left, or the drag was cancelled) or, at the drop,
 //   prepareForDragOperation → performDragOperation → concludeDragOperation (each only when the
 //   one before said true); draggingEnded ends every drag that entered.
-// A drop is offered only where the last answer was not None. Drags carrying none of the
-// registered types never reach the destination.
+// Whether a drop is taken is decided in prepareForDragOperation (a destination that answered None
+// refuses there). Drags carrying none of the registered types never reach the destination.
 class DropTarget {
 public:
     virtual ~DropTarget() = default;

@@ -35,7 +35,7 @@ struct RecordingTarget : DropTarget {
         return answer;
     }
     void draggingExited() override { steps << "exited"; }
-    bool prepareForDragOperation(const DraggingInfo&) override { return steps << "prepare", true; }
+    bool prepareForDragOperation(const DraggingInfo&) override { return steps << "prepare", answer != DragOperation::None; }
     bool performDragOperation(const DraggingInfo&) override { return steps << "perform", performs; }
     void concludeDragOperation(const DraggingInfo&) override { steps << "conclude"; }
     void draggingEnded() override { steps << "ended"; }
@@ -132,13 +132,13 @@ TEST(DropTarget, StepsOfADragReachTheDestination)
     QApplication::sendEvent(&widget, &leave);
     EXPECT_EQ(target.steps, (QStringList{"entered", "exited", "ended"}));
 
-    // Refused at the entry: moves are refused too, and a drop there performs nothing.
+    // Refused at the entry: moves are refused too, and the destination refuses the drop.
     target.steps.clear();
     target.answer = DragOperation::None;
     EXPECT_FALSE(sendEnter(widget, *file));
     EXPECT_FALSE(sendMove(widget, *file));
     EXPECT_FALSE(sendDrop(widget, *file));
-    EXPECT_EQ(target.steps, (QStringList{"entered", "ended"}));
+    EXPECT_EQ(target.steps, (QStringList{"entered", "prepare", "ended"}));
 
     // A destination that fails to perform does not conclude.
     target.steps.clear();
