@@ -43,6 +43,8 @@ BRBorderedImageView::BRBorderedImageView(QWidget* parent) : QWidget(parent)
         this, this, {platform::kFilenamesPasteboardType, platform::kImagePasteboardType});
 }
 
+BRBorderedImageView::~BRBorderedImageView() { platform::DropTargetRegistration::unregisterDraggedTypes(this); }
+
 void BRBorderedImageView::setImage(const QImage& image)
 {
     m_image = image;

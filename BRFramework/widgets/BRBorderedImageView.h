@@ -33,6 +33,7 @@ class BRBorderedImageView : public QWidget, private platform::DropTarget {
     Q_OBJECT
 public:
     explicit BRBorderedImageView(QWidget* parent = nullptr);
+    ~BRBorderedImageView() override;
 
     BRBorderedImageViewDelegate* target() const { return m_target; }
     void setTarget(BRBorderedImageViewDelegate* target) { m_target = target; }

@@ -19,6 +19,7 @@ BRChartView::BRChartView(QWidget* parent, const MainAreaFactory& factory)
 
 BRChartView::~BRChartView()
 {
+    DropTargetRegistration::unregisterDraggedTypes(this);
     setInputReceiver(nullptr);
     setRootLayer(nullptr);
 }

@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <cmath>
+#include <utility>
 
 using platform::Value;
 using platform::ValueArray;

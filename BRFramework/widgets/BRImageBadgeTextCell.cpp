@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
+#include <numbers>
 
 using platform::Color;
 
@@ -147,7 +148,7 @@ std::vector<BRImageBadgeTextCell::Spoke> BRImageBadgeTextCell::progressSpokes(co
     const double outer = s >= 32 ? 0.38 * s : 0.48 * s;
     std::vector<Spoke> spokes;
     for (int i = 0; i < 12; ++i) {
-        const double angle = (270.0 + 30.0 * step - 30.0 * i) * M_PI / 180.0;
+        const double angle = (270.0 + 30.0 * step - 30.0 * i) * std::numbers::pi / 180.0;
         const QPointF direction(std::cos(angle), std::sin(angle));
         const double white = highlighted ? 1.0 - i / 15.0 : i / 15.0;
         spokes.push_back({centre + inner * direction, centre + outer * direction,
@@ -274,7 +275,7 @@ void BRImageBadgeTextCell::paint(QPainter* painter, const QStyleOptionViewItem& 
 
     BRImageBadgeTextCell cell(*this);
     if (willDisplayCell) willDisplayCell(cell, index);
-    const bool highlighted = option.state & QStyle::State_Selected;
+    const bool highlighted = option.state.testFlag(QStyle::State_Selected);
     const bool enabled = !widget || widget->isEnabled();
     const QColor text = opt.palette.color(highlighted ? QPalette::HighlightedText : QPalette::Text);
     cell.drawInteriorWithFrame(*painter, QRectF(option.rect), title, opt.font, text, highlighted, enabled);

@@ -6,6 +6,7 @@
 #include <QRectF>
 #include <QStyledItemDelegate>
 #include <functional>
+#include <optional>
 #include <variant>
 #include <vector>
 

@@ -1,6 +1,7 @@
 #include "BRFramework/widgets/BRSidebarGroupHeaderCell.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QPainter>
 
 void BRSidebarGroupHeaderCell::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const

@@ -1,8 +1,8 @@
 #include "platform/appkit/ArrayControllerItemModel.h"
 
 #include <QDateTime>
-#include <QTimeZone>
 #include <QHash>
+#include <algorithm>
 
 namespace platform {
 
@@ -28,7 +28,7 @@ QVariant displayVariant(const Value& value)
     case Value::Type::String: return value.toString();
     case Value::Type::Date:
         return QDateTime::fromMSecsSinceEpoch(
-            qint64((value.toDate().timeIntervalSinceReferenceDate + Date::kUnixOffset) * 1000.0), QTimeZone::UTC);
+            qint64((value.toDate().timeIntervalSinceReferenceDate + Date::kUnixOffset) * 1000.0), Qt::UTC);
     default: return {};
     }
 }

@@ -3,6 +3,7 @@
 #include "platform/appkit/ArrayControllerItemModel.h"
 
 #include <QItemSelectionModel>
+#include <algorithm>
 
 namespace platform {
 

@@ -1,6 +1,7 @@
 #include "platform/appkit/PasteboardTypes.h"
 
 #include <QImageReader>
+#include <algorithm>
 #include <QMimeData>
 #include <QUrl>
 

@@ -11,6 +11,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <cmath>
+#include <numbers>
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -164,7 +165,7 @@ TEST(BRImageBadgeTextCell, TheWheelTurnsOnceInTwelveStepsInTheRowsRightSquare)
     const auto darkestAngle = [&] {
         const auto spoke = cell.progressSpokes(QRectF(180, 0, 20, 20), false).front();
         EXPECT_EQ(spoke.color, Color::calibratedWhite(0, 0.8).toQColor());
-        return std::fmod(std::atan2(spoke.to.y() - 10, spoke.to.x() - 190) * 180 / M_PI + 720, 360);
+        return std::fmod(std::atan2(spoke.to.y() - 10, spoke.to.x() - 190) * 180 / std::numbers::pi + 720, 360);
     };
     EXPECT_NEAR(darkestAngle(), 270, 1e-6);
     cell.nextProgressStep();

@@ -195,8 +195,8 @@ TEST(ArrayControllerItemModel, SelectionStaysInStepBothWays)
     controller->insertObject(item("e", 0), 0);
     EXPECT_EQ(controller->selectionIndexes(), (IndexSet{2}));
     EXPECT_EQ(viewRows(), std::vector<int>{2});
-    controller->setSortKeys({{"size", false}}); // c moves from row 2 to row 0
-    EXPECT_EQ(controller->selectionIndexes(), (IndexSet{0}));
-    EXPECT_EQ(viewRows(), std::vector<int>{0});
+    controller->setSortKeys({{"size", false}}); // d c b e: c moves from row 2 to row 1
+    EXPECT_EQ(controller->selectionIndexes(), (IndexSet{1}));
+    EXPECT_EQ(viewRows(), std::vector<int>{1});
     EXPECT_EQ(selection.selectedRows().value(0).data().toString(), "c");
 }
