@@ -1,11 +1,13 @@
 #include "BRFramework/widgets/BRFixedBindingComboBox.h"
 #include "BRFramework/widgets/BROutlineView.h"
+#include "BRFramework/widgets/BRSourceListAccessoryBackgroundView.h"
 #include "BRFramework/widgets/BRTableView.h"
 #include "platform/appkit/ArrayControllerItemModel.h"
 #include "platform/appkit/BindingMarkers.h"
 
 #include <QHeaderView>
 #include <QMenu>
+#include <QTreeView>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -213,4 +215,24 @@ TEST(BRFixedBindingComboBox, AnEmptyFieldGivesTheMarkerOnlyWithItsFlag)
         EXPECT_EQ(isMultipleValuesMarker(value), c.marker);
         if (!c.marker) EXPECT_EQ(value, Value(c.text));
     }
+}
+
+// The strip beside a sidebar takes the sidebar's own background, else the grey of an inactive
+// window (the blue-grey only while its window is active).
+TEST(BRSourceListAccessoryBackgroundView, TakesTheSourceListsBackgroundElseTheWindowsState)
+{
+    BRSourceListAccessoryBackgroundView strip;
+    EXPECT_EQ(strip.backgroundColor(), BRSourceListAccessoryBackgroundView::backgroundInactiveColor());
+    EXPECT_EQ(BRSourceListAccessoryBackgroundView::backgroundInactiveColor().toQColor(), QColor(232, 232, 232));
+    EXPECT_EQ(BRSourceListAccessoryBackgroundView::backgroundActiveColor().toQColor(), QColor(213, 221, 229));
+    {
+        QTreeView sidebar;
+        QPalette palette = sidebar.palette();
+        palette.setColor(QPalette::Base, QColor(10, 20, 30));
+        sidebar.setPalette(palette);
+        strip.setSourceList(&sidebar);
+        EXPECT_EQ(strip.backgroundColor().toQColor(), QColor(10, 20, 30));
+    }
+    // A source list that goes is forgotten.
+    EXPECT_EQ(strip.backgroundColor(), BRSourceListAccessoryBackgroundView::backgroundInactiveColor());
 }
