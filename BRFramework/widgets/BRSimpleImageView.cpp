@@ -23,7 +23,7 @@ QImage boxBlurPass(const QImage& source, int half, bool horizontal)
     const int w = source.width(), h = source.height();
     const int lines = horizontal ? h : w, length = horizontal ? w : h;
     const int window = 2 * half + 1;
-    std::vector<QRgb> line(size_t(length));
+    std::vector<QRgb> line(static_cast<size_t>(length));
     for (int k = 0; k < lines; ++k) {
         for (int i = 0; i < length; ++i) line[size_t(i)] = horizontal ? source.pixel(i, k) : source.pixel(k, i);
         const auto at = [&](int i) { return line[size_t(std::clamp(i, 0, length - 1))]; };

@@ -124,7 +124,7 @@ TEST(BRImageBadgeTextCell, ADisabledViewDrawsAtOpacityPointThreeButBadgeTextStay
     cell.badges = {QString("88")};
     for (const bool enabled : {true, false}) {
         SCOPED_TRACE(enabled);
-        const QImage image = drawn(cell, QString(20, QChar(0x2588)), enabled);
+        const QImage image = drawn(cell, QString(QChar(0x2588)), enabled); // one block: glyphs do not overlap
         const int expected = enabled ? 255 : int(std::lround(0.3 * 255));
         EXPECT_NEAR(qAlpha(image.pixel(10, 10)), expected, 2) << "icon";
         const QRectF badge = cell.lastBadgeRect();

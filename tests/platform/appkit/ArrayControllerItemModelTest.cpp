@@ -89,7 +89,7 @@ TEST(ArrayControllerItemModel, IndexedChangesBecomeRowChangesUnderTheModelTester
         const char* name;
         std::function<void()> change;
         QString names;
-        QStringList signals;
+        QStringList emitted;
     };
     const Step steps[] = {
         {"insert", [&] { controller->insertObject(item("d", 4), 1); }, "cdab", {"insert 1-1"}},
@@ -104,7 +104,7 @@ TEST(ArrayControllerItemModel, IndexedChangesBecomeRowChangesUnderTheModelTester
         SCOPED_TRACE(step.name);
         step.change();
         EXPECT_EQ(namesInModel(model), step.names);
-        EXPECT_EQ(log.take(), step.signals);
+        EXPECT_EQ(log.take(), step.emitted);
     }
 }
 
