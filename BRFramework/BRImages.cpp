@@ -43,6 +43,20 @@ PixelColor unpremultiplied(QRgb premultiplied)
             std::min(1.0, qBlue(premultiplied) * f), a / 255.0};
 }
 
+// Qt refuses on its own any decoding above an allocation limit of its own (128 MB by default),
+// which would refuse pictures well inside the cap. The limit is raised, once for the process, to
+// what a picture at the cap takes at four bytes a pixel; a picture of more bytes a pixel at the
+// cap (16 bits a channel) stays refused by Qt.
+void allowDecodingUpToTheCap()
+{
+    static const bool once = [] {
+        constexpr qint64 bytes = kBRMaxImagePixels * 4;
+        QImageReader::setAllocationLimit(int((bytes + (1 << 20) - 1) >> 20) + 1);
+        return true;
+    }();
+    (void)once;
+}
+
 QImage readImage(QImageReader& reader, platform::Error* error)
 {
     // The header's size comes first: a picture beyond the cap is refused before any pixel is
@@ -61,6 +75,7 @@ QImage readImage(QImageReader& reader, platform::Error* error)
                            notOpened ? platform::kFileReadUnknownError : platform::kFileReadCorruptFileError, text);
         return QImage();
     }
+    allowDecodingUpToTheCap();
     QImage image;
     if (!reader.read(&image) || image.isNull()) {
         const bool notOpened = reader.error() == QImageReader::DeviceError;

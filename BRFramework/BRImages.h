@@ -44,7 +44,9 @@ bool saveAsPNGToURL(const QImage& image, const QString& path, platform::Error* e
 
 // The largest picture any caller decodes: at most kBRMaxImagePixels pixels and at most
 // kBRMaxImageSide pixels a side. Pictures come from documents, peers and drops, so their size is
-// read from the file's header and a larger one is refused before its pixels are allocated.
+// read from the file's header and a larger one is refused before its pixels are allocated. (The
+// readers raise Qt's own allocation limit, for the whole process, so that a picture at the cap
+// decodes at four bytes a pixel.)
 inline constexpr qint64 kBRMaxImagePixels = 50'000'000;
 inline constexpr int kBRMaxImageSide = 16'384;
 // Whether a picture of this pixel size may be decoded (a positive size within both limits).

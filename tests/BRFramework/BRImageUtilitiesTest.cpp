@@ -197,21 +197,23 @@ TEST(BRImageUtilities, PicturesBeyondThePixelCapAreRefusedFromTheirHeader)
     struct Case {
         const char* name;
         QByteArray bytes;
-        QSize decoded; // invalid: refused
+        QSize decoded; // empty: refused
     };
     const int side = kBRMaxImageSide;
     const Case cases[] = {
-        {"header claims 100,000 × 100,000", testsupport::pngClaimingSize(100'000, 100'000), QSize()},
-        {"header claims one pixel more than a side", testsupport::pngClaimingSize(side + 1, 1), QSize()},
+        {"header claims 100,000 × 100,000", testsupport::pngClaimingSize(100'000, 100'000), QSize(0, 0)},
+        {"header claims one pixel more than a side", testsupport::pngClaimingSize(side + 1, 1), QSize(0, 0)},
         {"a side at the cap", monoPng(side, 8), QSize(side, 8)},
         {"pixels at the cap", monoPng(7072, 7070), QSize(7072, 7070)},  // 49,999,040 pixels
-        {"pixels beyond the cap", monoPng(7072, 7071), QSize()},        // 50,006,112 pixels
+        {"pixels beyond the cap", monoPng(7072, 7071), QSize(0, 0)},        // 50,006,112 pixels
     };
     const QString folder = testsupport::temporaryFolder();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Error dataError;
         EXPECT_EQ(imageWithData(c.bytes, &dataError).size(), c.decoded);
+        // The file form goes through the same reader; the large pictures that decode are read once.
+        if (c.decoded.width() * qint64(c.decoded.height()) > 1'000'000) continue;
         const QString path = folder + "/capped.png";
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -219,7 +221,7 @@ TEST(BRImageUtilities, PicturesBeyondThePixelCapAreRefusedFromTheirHeader)
         file.close();
         Error fileError;
         EXPECT_EQ(imageWithContentsOfFile(path, &fileError).size(), c.decoded);
-        if (!c.decoded.isValid()) {
+        if (c.decoded.isEmpty()) {
             // Refused like bad data, and for its size (not for the missing pixels).
             EXPECT_EQ(dataError.code, kFileReadCorruptFileError);
             EXPECT_EQ(fileError.code, kFileReadCorruptFileError);

@@ -5,8 +5,9 @@
 
 namespace testsupport {
 
-// The bytes of a PNG whose header claims width × height pixels (8-bit RGB) and that holds no
-// pixel data: what a reader sees of a hostile picture before it would decode it.
+// The bytes of a PNG whose header claims width × height pixels (8-bit RGB), followed by the start
+// of its pixel data (a bare compressed-stream header): what a reader sees of a hostile picture
+// before it would decode it.
 inline QByteArray pngClaimingSize(uint32_t width, uint32_t height)
 {
     const auto crc32 = [](const QByteArray& bytes) {
@@ -26,7 +27,8 @@ inline QByteArray pngClaimingSize(uint32_t width, uint32_t height)
         return bigEndian(uint32_t(data.size())) + typed + bigEndian(crc32(typed));
     };
     const QByteArray header = bigEndian(width) + bigEndian(height) + QByteArray("\x08\x02\x00\x00\x00", 5);
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IEND", QByteArray());
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", QByteArray("\x78\x9c", 2)) +
+           chunk("IEND", QByteArray());
 }
 
 } // namespace testsupport

@@ -28,6 +28,6 @@ TEST(KesaPictureDecoding, EachReaderRefusesAPictureBeyondTheCap)
     };
     EXPECT_EQ(legacyPicture(smallPng), QSize(6, 4));
     EXPECT_EQ(thumbnail(smallPng), QSize(6, 4));
-    EXPECT_FALSE(legacyPicture(hugePng).isValid());
-    EXPECT_FALSE(thumbnail(hugePng).isValid());
+    EXPECT_TRUE(legacyPicture(hugePng).isEmpty());
+    EXPECT_TRUE(thumbnail(hugePng).isEmpty());
 }
