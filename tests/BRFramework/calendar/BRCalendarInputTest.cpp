@@ -217,3 +217,32 @@ TEST_F(BRCalendarInputTest, InDaySelectionModeAClickMarksTheDayAndAClickOutsideT
     clock.advance(0.2);
     for (const auto& dayLayer : unit->dayLayers()) EXPECT_EQ(dayLayer->opacity(), 1.0);
 }
+
+TEST_F(BRCalendarInputTest, TheScopeBarSwitchesModesAndScrolls)
+{
+    CalendarRig barred(BRCalendarDisplayModeWeek, true);
+    barred.show(day(2026, 6, 10), {600, 940});
+    BRCalendarController& calendar = *barred.calendar;
+    const auto click = [&](size_t index) {
+        const platform::Rect frame = calendar.scopeBar()->items().at(index)->frame();
+        const Point point{calendar.scopeBarFrame().minX() + frame.midX(), calendar.scopeBarFrame().minY() + frame.midY()};
+        calendar.handleEvent(mouseEvent(InputEventType::MouseDown, point));
+        calendar.handleEvent(mouseEvent(InputEventType::MouseUp, point));
+    };
+    const auto referenceDay = [&] { return CalendarRig::isoDay(*calendar.referenceDate()); };
+    // Items in the order made: Week, Month, Mini, forward, back, Today.
+    click(1);
+    EXPECT_EQ(barred.preferences->displayMode(), BRCalendarDisplayModeMonth);
+    EXPECT_TRUE(calendar.scopeBar()->items()[1]->selected());
+    EXPECT_FALSE(calendar.scopeBar()->items()[0]->selected());
+    EXPECT_EQ(referenceDay(), "2026-06-01");
+    click(3); // forward: one row down
+    clock.advance(0.25);
+    EXPECT_EQ(referenceDay(), "2026-07-01");
+    click(4); // back
+    clock.advance(0.25);
+    EXPECT_EQ(referenceDay(), "2026-06-01");
+    click(0);
+    EXPECT_EQ(barred.preferences->displayMode(), BRCalendarDisplayModeWeek);
+    EXPECT_EQ(referenceDay(), "2026-05-31");
+}
