@@ -132,6 +132,10 @@ void Window::detachSheet()
 
 void Window::closeEvent(QCloseEvent* event)
 {
+    if (m_shouldClose && !m_shouldClose()) {
+        event->ignore();
+        return;
+    }
     QMainWindow::closeEvent(event);
     if (!event->isAccepted()) return;
     emit willClose();

@@ -60,6 +60,11 @@ public:
     // The window this one is the sheet of, or null.
     Window* sheetParent() const { return m_sheetParent; }
 
+    // Asked when the window system or close() asks the window to close: false keeps it open (the
+    // answer may be given later by closing again). None: every close is accepted.
+    using ShouldCloseHandler = std::function<bool()>;
+    void setShouldCloseHandler(ShouldCloseHandler handler) { m_shouldClose = std::move(handler); }
+
     bool isMovableByWindowBackground() const { return m_movableByBackground; }
     void setMovableByWindowBackground(bool movable) { m_movableByBackground = movable; }
 
@@ -79,6 +84,7 @@ private:
     QPointer<Window> m_sheet;
     Window* m_sheetParent = nullptr;
     SheetHandler m_sheetHandler;
+    ShouldCloseHandler m_shouldClose;
     bool m_movableByBackground = false;
     struct BackgroundDrag;
     std::unique_ptr<BackgroundDrag> m_drag;

@@ -1,6 +1,8 @@
 #include "platform/appkit/WindowController.h"
 
+#include "platform/appkit/Document.h"
 #include "platform/appkit/ResponderChain.h"
+#include "platform/foundation/UserDefaults.h"
 
 namespace platform {
 
@@ -8,6 +10,7 @@ WindowController::~WindowController()
 {
     if (!m_window) return;
     QObject::disconnect(m_closeConnection);
+    m_window->setShouldCloseHandler({});
     ResponderChain::detachController(m_window, this);
     m_window->hide();
     m_window->deleteLater();
@@ -31,7 +34,13 @@ void WindowController::setWindow(Window* window)
     m_window = window;
     if (!window) return;
     ResponderChain::attachController(window, this);
-    m_closeConnection = QObject::connect(window, &Window::willClose, [this] { windowWillClose(); });
+    window->setShouldCloseHandler([this] { return m_closingWithoutAsking || windowShouldClose(); });
+    m_closeConnection = QObject::connect(window, &Window::willClose, [this] {
+        saveFrame();
+        windowWillClose();
+        if (m_document) m_document->windowControllerDidClose(*this);
+    });
+    restoreFrame();
 }
 
 void WindowController::showWindow()
@@ -46,6 +55,46 @@ void WindowController::showWindow()
 void WindowController::close()
 {
     if (m_window) m_window->close();
+}
+
+void WindowController::closeWindowWithoutAsking()
+{
+    if (!m_window) return;
+    m_closingWithoutAsking = true;
+    m_window->close();
+    m_closingWithoutAsking = false;
+}
+
+void WindowController::setDocument(Document* document)
+{
+    m_document = document;
+    setNextResponder(document);
+}
+
+bool WindowController::windowShouldClose()
+{
+    return !m_document || m_document->windowControllerShouldClose(*this);
+}
+
+void WindowController::setWindowFrameAutosaveName(const QString& name)
+{
+    if (name == m_frameName) return;
+    saveFrame();
+    m_frameName = name;
+    restoreFrame();
+}
+
+void WindowController::saveFrame() const
+{
+    if (m_frameName.isEmpty() || !m_window) return;
+    UserDefaults::standardUserDefaults().setObject(Value(m_window->saveGeometry()), frameDefaultsKey(m_frameName));
+}
+
+void WindowController::restoreFrame()
+{
+    if (m_frameName.isEmpty() || !m_window) return;
+    const QByteArray geometry = UserDefaults::standardUserDefaults().dataForKey(frameDefaultsKey(m_frameName));
+    if (!geometry.isEmpty()) m_window->restoreGeometry(geometry);
 }
 
 } // namespace platform

@@ -7,6 +7,8 @@
 
 namespace platform {
 
+class Document;
+
 // Owns one window and stands behind it in the responder chain (attached to it, so that commands
 // reach the controller after the window's widgets and before its nextResponder, the document).
 //
@@ -32,15 +34,44 @@ public:
     void showWindow();
     // Closes the window as a click on its close button would.
     void close();
+    // Closes the window without asking windowShouldClose (the document closing its windows).
+    void closeWindowWithoutAsking();
+
+    // The document shown (set by Document::addWindowController; not owned). The document follows
+    // this controller in the responder chain.
+    Document* document() const { return m_document; }
+    void setDocument(Document* document);
+    // Whether closing this window closes the document even while it has other windows.
+    bool shouldCloseDocument() const { return m_shouldCloseDocument; }
+    void setShouldCloseDocument(bool close) { m_shouldCloseDocument = close; }
+
+    // The window's frame is kept in the user defaults under "NSWindow Frame <name>": read when the
+    // name is set (or the window loads), written when the window closes and when the name changes.
+    QString windowFrameAutosaveName() const { return m_frameName; }
+    void setWindowFrameAutosaveName(const QString& name);
+    // Whether a new window of this controller is placed below and right of the previous one.
+    bool shouldCascadeWindows() const { return m_cascade; }
+    void setShouldCascadeWindows(bool cascade) { m_cascade = cascade; }
+    static QString frameDefaultsKey(const QString& name) { return QStringLiteral("NSWindow Frame ") + name; }
 
 protected:
     virtual void loadWindow() {}
     virtual void windowDidLoad() {}
     virtual void windowWillClose() {}
+    // Asked before the window closes; the default asks the document (Document::windowControllerShouldClose).
+    virtual bool windowShouldClose();
 
 private:
+    void saveFrame() const;
+    void restoreFrame();
+
     QPointer<Window> m_window;
     QMetaObject::Connection m_closeConnection;
+    Document* m_document = nullptr;
+    bool m_shouldCloseDocument = false;
+    bool m_closingWithoutAsking = false;
+    bool m_cascade = true;
+    QString m_frameName;
 };
 
 } // namespace platform

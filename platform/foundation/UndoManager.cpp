@@ -45,6 +45,7 @@ void UndoManager::closeGroup()
             for (Action& action : group.actions) parent.actions.push_back(std::move(action));
         }
     } else if (!group.actions.empty()) {
+        if (m_state == State::Normal) ++m_recordedSteps;
         push(m_state == State::Undoing ? m_redoStack : m_undoStack, std::move(group));
     }
     post(kUndoManagerDidCloseUndoGroupNotification);

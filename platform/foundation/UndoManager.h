@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -75,6 +76,11 @@ public:
     void removeAllActions();
     void removeAllActionsWithTarget(const void* target);
 
+    // How many new steps (top-level groups with actions, closed outside undo and redo) were put on
+    // the undo stack so far; it only grows. A document compares it before and after a group closes
+    // to count a change.
+    uint64_t recordedStepCount() const { return m_recordedSteps; }
+
 private:
     struct Action {
         const void* target;
@@ -102,6 +108,7 @@ private:
     std::vector<Group> m_open; // open groups, outermost first
     State m_state = State::Normal;
     int m_disabled = 0;
+    uint64_t m_recordedSteps = 0;
     int m_levelsOfUndo = 0;
     bool m_groupsByEvent = true;
     bool m_closeScheduled = false;

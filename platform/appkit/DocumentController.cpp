@@ -1,0 +1,390 @@
+#include "platform/appkit/DocumentController.h"
+
+#include "platform/appkit/Window.h"
+#include "platform/appkit/WindowController.h"
+#include "platform/foundation/MainQueue.h"
+#include "platform/foundation/OperationQueue.h"
+#include "platform/foundation/UserDefaults.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <algorithm>
+
+namespace platform {
+
+namespace {
+
+DocumentController* g_shared = nullptr;
+
+const QString kRecentDocumentsKey = QStringLiteral("RecentDocuments");
+
+// Documents are read here when their type allows it (several at once).
+OperationQueue& readingQueue()
+{
+    static OperationQueue* queue = [] {
+        auto* q = new OperationQueue(QStringLiteral("document reading"));
+        q->setMaxConcurrentOperationCount(2);
+        return q;
+    }();
+    return *queue;
+}
+
+// One spelling of a file's path: absolute, links resolved where the file exists.
+QString canonicalPath(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
+} // namespace
+
+DocumentController::DocumentController(UserDefaults* userDefaults)
+    : m_userDefaults(userDefaults ? userDefaults : &UserDefaults::standardUserDefaults())
+{
+    if (!g_shared) g_shared = this;
+    addCommand(QStringLiteral("newDocument"), [this](const Command&) { newDocument(); });
+    addCommand(QStringLiteral("openDocument"), [this](const Command&) { openDocument(); });
+}
+
+DocumentController::~DocumentController()
+{
+    if (g_shared == this) g_shared = nullptr;
+}
+
+DocumentController* DocumentController::sharedDocumentController()
+{
+    return g_shared;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Types
+
+void DocumentController::setDocumentTypes(std::vector<DocumentType> types)
+{
+    m_types = std::move(types);
+}
+
+QString DocumentController::defaultType() const
+{
+    return m_types.empty() ? QString() : m_types.front().name;
+}
+
+const DocumentType* DocumentController::typeNamed(const QString& name) const
+{
+    for (const DocumentType& type : m_types)
+        if (type.name == name) return &type;
+    return nullptr;
+}
+
+QString DocumentController::typeForContentsOfPath(const QString& path) const
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    for (const DocumentType& type : m_types)
+        if (type.extensions.contains(suffix)) return type.name;
+    return QString();
+}
+
+QStringList DocumentController::writableTypes() const
+{
+    QStringList names;
+    for (const DocumentType& type : m_types)
+        if (type.isWritable) names << type.name;
+    return names;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Documents
+
+DocumentPtr DocumentController::documentForPath(const QString& path) const
+{
+    if (path.isEmpty()) return nullptr;
+    const QString wanted = canonicalPath(path);
+    for (const DocumentPtr& document : m_documents)
+        if (!document->filePath().isEmpty() && canonicalPath(document->filePath()) == wanted) return document;
+    return nullptr;
+}
+
+Document* DocumentController::currentDocument() const
+{
+    for (Window* window : {Window::mainWindow(), Window::keyWindow()}) {
+        if (!window) continue;
+        for (const DocumentPtr& document : m_documents)
+            for (WindowController* controller : document->windowControllers())
+                if (controller->isWindowLoaded() && controller->window() == window) return document.get();
+    }
+    return nullptr;
+}
+
+void DocumentController::addDocument(const DocumentPtr& document)
+{
+    if (std::find(m_documents.begin(), m_documents.end(), document) == m_documents.end()) m_documents.push_back(document);
+}
+
+void DocumentController::removeDocument(Document& document)
+{
+    auto it = std::find_if(m_documents.begin(), m_documents.end(), [&](const DocumentPtr& d) { return d.get() == &document; });
+    if (it == m_documents.end()) return;
+    // The document may be in its own close: it goes after the current event.
+    DocumentPtr gone = *it;
+    m_documents.erase(it);
+    MainQueue::post([gone] {});
+}
+
+void DocumentController::openDocumentWithContentsOfPath(const QString& path, bool display, OpenCompletion completion)
+{
+    reopenDocumentForPath(path, path, display, std::move(completion));
+}
+
+void DocumentController::reopenDocumentForPath(const QString& path, const QString& contentsPath, bool display,
+                                               OpenCompletion completion)
+{
+    if (const DocumentPtr open = documentForPath(path)) {
+        if (display) open->showWindows();
+        completion(open, true, Error());
+        return;
+    }
+    const QString key = canonicalPath(path);
+    if (auto waiting = m_opening.find(key); waiting != m_opening.end()) {
+        waiting->push_back(std::move(completion));
+        return;
+    }
+    const QString typeName = typeForContentsOfPath(contentsPath);
+    const DocumentType* type = typeNamed(typeName);
+    if (!type || !type->make) {
+        completion(nullptr, false,
+                   Error(QString::fromLatin1(kCocoaErrorDomain), kFileReadUnknownError,
+                         QStringLiteral("\"%1\" is not a document this program opens.").arg(QFileInfo(contentsPath).fileName())));
+        return;
+    }
+    if (!QFileInfo::exists(contentsPath)) {
+        completion(nullptr, false,
+                   Error(QString::fromLatin1(kCocoaErrorDomain), 260, QStringLiteral("The file \"%1\" does not exist.").arg(contentsPath)));
+        return;
+    }
+    m_opening[key].push_back(std::move(completion));
+    DocumentPtr document = type->make();
+    document->setFileType(typeName);
+    document->setFilePath(QFileInfo(path).absoluteFilePath());
+    const QString readPath = QFileInfo(contentsPath).absoluteFilePath();
+    if (document->canConcurrentlyReadDocumentsOfType(typeName)) {
+        readingQueue().addOperation([this, document, readPath, typeName, key, display] {
+            Error error;
+            const bool ok = document->readFromPath(readPath, typeName, &error);
+            // The controller lives for the run (the application's); the read finishes on the main thread.
+            MainQueue::post([this, document, ok, error, key, display] { finishOpening(key, document, ok, error, display); });
+        });
+        return;
+    }
+    Error error;
+    const bool ok = document->readFromPath(readPath, typeName, &error);
+    finishOpening(key, document, ok, error, display);
+}
+
+void DocumentController::finishOpening(const QString& key, const DocumentPtr& document, bool success, const Error& error,
+                                       bool display)
+{
+    std::vector<OpenCompletion> completions = m_opening.take(key);
+    if (!success) {
+        Error reported = error;
+        if (!reported.isSet()) reported = Error(QString::fromLatin1(kCocoaErrorDomain), kFileReadUnknownError);
+        for (const OpenCompletion& completion : completions) completion(nullptr, false, reported);
+        return;
+    }
+    addDocument(document);
+    if (display) {
+        document->makeWindowControllers();
+        document->showWindows();
+    }
+    noteNewRecentDocument(*document);
+    bool first = true;
+    for (const OpenCompletion& completion : completions) {
+        completion(document, !first, Error());
+        first = false;
+    }
+}
+
+DocumentPtr DocumentController::makeUntitledDocumentOfType(const QString& typeName, Error* error)
+{
+    const DocumentType* type = typeNamed(typeName);
+    if (!type || !type->make) {
+        setError(error, QString::fromLatin1(kCocoaErrorDomain), kFileReadUnknownError, QStringLiteral("No such document type"));
+        return nullptr;
+    }
+    DocumentPtr document = type->make();
+    document->setFileType(typeName);
+    if (!document->initializeUntitledDocument(error)) return nullptr;
+    return document;
+}
+
+DocumentPtr DocumentController::openUntitledDocumentAndDisplay(bool display, Error* error)
+{
+    DocumentPtr document = makeUntitledDocumentOfType(defaultType(), error);
+    if (!document) return nullptr;
+    addDocument(document);
+    if (display) {
+        document->makeWindowControllers();
+        document->showWindows();
+    }
+    return document;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Recent documents
+
+void DocumentController::noteNewRecentDocument(Document& document)
+{
+    if (document.filePath().isEmpty()) return;
+    QStringList paths = recentDocumentPaths();
+    paths.removeAll(document.filePath());
+    paths.prepend(document.filePath());
+    while (paths.size() > kMaximumRecentDocumentCount) paths.removeLast();
+    ValueArray stored;
+    for (const QString& path : paths) stored.emplace_back(path);
+    m_userDefaults->setObject(Value(std::move(stored)), kRecentDocumentsKey);
+}
+
+QStringList DocumentController::recentDocumentPaths() const
+{
+    return m_userDefaults->stringArrayForKey(kRecentDocumentsKey).value_or(QStringList());
+}
+
+void DocumentController::clearRecentDocuments()
+{
+    m_userDefaults->removeObjectForKey(kRecentDocumentsKey);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Closing
+
+bool DocumentController::hasEditedDocuments() const
+{
+    return std::any_of(m_documents.begin(), m_documents.end(), [](const DocumentPtr& d) { return d->isDocumentEdited(); });
+}
+
+void DocumentController::closeAllDocuments(std::function<void(bool allClosed)> answer)
+{
+    // One document after the other: the next is asked when the previous answered.
+    auto remaining = std::make_shared<std::vector<DocumentPtr>>(m_documents);
+    auto allClosed = std::make_shared<bool>(true);
+    auto step = std::make_shared<std::function<void()>>();
+    *step = [remaining, allClosed, step, answer] {
+        if (remaining->empty()) {
+            *step = nullptr; // ends the cycle of the step holding itself
+            answer(*allClosed);
+            return;
+        }
+        DocumentPtr document = remaining->front();
+        remaining->erase(remaining->begin());
+        document->canCloseDocument([document, allClosed, step](bool shouldClose) {
+            if (shouldClose) document->close();
+            else *allClosed = false;
+            (*step)();
+        });
+    };
+    (*step)();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Panels and questions
+
+void DocumentController::runOpenPanel(std::function<void(const QStringList& paths)> done)
+{
+    // A package is a folder here: the panel lists files and folders, and a chosen folder of a
+    // package type is one document (the dialog does not descend into it on a double click of
+    // "Open").
+    QStringList patterns;
+    for (const DocumentType& type : m_types)
+        for (const QString& extension : type.extensions) patterns << QStringLiteral("*.") + extension;
+    auto* dialog = new QFileDialog(nullptr, QApplication::translate("DocumentController", "Open"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    dialog->setNameFilter(QApplication::translate("DocumentController", "Documents (%1)").arg(patterns.join(QLatin1Char(' '))));
+    // Folders with a document extension are chosen, not entered.
+    QObject::connect(dialog, &QFileDialog::currentChanged, dialog, [this, dialog](const QString& path) {
+        const DocumentType* type = typeNamed(typeForContentsOfPath(path));
+        dialog->setFileMode(type && type->isPackage && QFileInfo(path).isDir() ? QFileDialog::Directory : QFileDialog::ExistingFiles);
+    });
+    QObject::connect(dialog, &QFileDialog::filesSelected, dialog, [done](const QStringList& paths) { done(paths); });
+    QObject::connect(dialog, &QFileDialog::rejected, dialog, [done] { done(QStringList()); });
+    dialog->open();
+}
+
+void DocumentController::runSavePanel(Document& document, SaveOperation operation, std::function<void(const QString& path)> done)
+{
+    const QStringList types = document.writableTypesForSaveOperation(operation);
+    const DocumentType* type = types.isEmpty() ? nullptr : typeNamed(types.front());
+    const QString extension = type && !type->extensions.isEmpty() ? type->extensions.front() : QString();
+    auto* dialog = new QFileDialog(document.windowForSheet(), QApplication::translate("DocumentController", "Save"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setWindowModality(Qt::WindowModal);
+    if (!extension.isEmpty()) {
+        dialog->setNameFilter(QStringLiteral("*.") + extension);
+        dialog->setDefaultSuffix(extension);
+    }
+    // The name is offered with its extension shown.
+    QString name = QFileInfo(document.displayName()).completeBaseName();
+    if (!extension.isEmpty()) name += QLatin1Char('.') + extension;
+    dialog->selectFile(name);
+    QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [done](const QString& path) { done(path); });
+    QObject::connect(dialog, &QFileDialog::rejected, dialog, [done] { done(QString()); });
+    dialog->open();
+}
+
+void DocumentController::askToSaveChanges(Document& document, std::function<void(SaveChangesAnswer)> answer)
+{
+    auto* box = new QMessageBox(document.windowForSheet());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    box->setIcon(QMessageBox::Warning);
+    box->setText(QApplication::translate("DocumentController", "Do you want to save the changes made to the document \"%1\"?")
+                     .arg(document.displayName()));
+    box->setInformativeText(QApplication::translate("DocumentController", "Your changes will be lost if you don't save them."));
+    box->setStandardButtons(QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+    box->setDefaultButton(QMessageBox::Save);
+    QObject::connect(box, &QMessageBox::finished, box, [box, answer](int) {
+        const QMessageBox::StandardButton button = box->standardButton(box->clickedButton());
+        answer(button == QMessageBox::Save      ? SaveChangesAnswer::Save
+               : button == QMessageBox::Discard ? SaveChangesAnswer::DontSave
+                                                : SaveChangesAnswer::Cancel);
+    });
+    box->open();
+}
+
+void DocumentController::presentError(const Error& error, Document* document)
+{
+    auto* box = new QMessageBox(document ? document->windowForSheet() : nullptr);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    if (box->parentWidget()) box->setWindowModality(Qt::WindowModal);
+    box->setIcon(QMessageBox::Warning);
+    box->setText(error.text.isEmpty() ? error.description() : error.text);
+    box->open();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Commands
+
+void DocumentController::newDocument()
+{
+    Error error;
+    if (!openUntitledDocumentAndDisplay(true, &error)) presentError(error, nullptr);
+}
+
+void DocumentController::openDocument()
+{
+    runOpenPanel([this](const QStringList& paths) {
+        for (const QString& path : paths)
+            openDocumentWithContentsOfPath(path, true, [this](const DocumentPtr&, bool, const Error& error) {
+                if (error.isSet()) presentError(error, nullptr);
+            });
+    });
+}
+
+} // namespace platform
