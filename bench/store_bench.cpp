@@ -4,6 +4,7 @@
 // and the zlib level for a large track (a ten-hour
 // recording of 36,000 points) that saving compresses.
 
+#include "bench/BenchLargeDocument.h"
 #include "bench/BenchMain.h"
 #include "bench/BenchTracks.h"
 #include "tests/support/TrackSamples.h"
@@ -22,56 +23,11 @@
 
 namespace {
 
-constexpr int kActivities = 10000;
+using benchdocument::kActivities;
 
-TrackPointVector smallTrack(double start)
-{
-    std::vector<testsupport::Sample> samples;
-    for (int i = 0; i < 60; ++i)
-        samples.push_back({.t = double(i),
-                           .offset = double(i),
-                           .latitude = 47.0 + i * 1e-4,
-                           .longitude = 8.0 + i * 1e-4,
-                           .altitude = 400,
-                           .distance = i * 5.0,
-                           .speed = 5.0,
-                           .temperature = 20.0,
-                           .heartrate = 120 + i % 10,
-                           .cadence = 80,
-                           .power = 200});
-    return testsupport::trackOfSamples(samples, start);
-}
-
-// The generated document, written once per run.
 const QString& packagePath()
 {
-    static QTemporaryDir folder;
-    static const QString path = [] {
-        const QString p = folder.path() + QStringLiteral("/Large.kesa");
-        KesaData data;
-        std::vector<ActivityPtr> activities;
-        activities.reserve(kActivities);
-        for (int i = 0; i < kActivities; ++i) {
-            ActivityPtr a = Activity::activityWithTrack(smallTrack(600000000.0 + i * 86400.0));
-            a->setDate(platform::Date(600000000.0 + i * 86400.0));
-            a->setDistance(10000.0 + i);
-            a->setDuration(3600.0);
-            a->setLocation(QStringLiteral("Place %1").arg(i % 50));
-            a->updateTrackFlags();
-            activities.push_back(a);
-        }
-        data.addActivitiesNotUndoable(activities);
-        for (const ActivityPtr& a : activities) {
-            a->setSummaryIsDirty(true);
-            a->setTrackIsDirty(true);
-        }
-        KesaDataPackageSave::Options options;
-        options.sync = false;
-        auto save = data.prepareSave(p, true);
-        save->write(options);
-        return p;
-    }();
-    return path;
+    return benchdocument::largeDocumentPath();
 }
 
 void BM_OpenTenThousandActivities(benchmark::State& state)

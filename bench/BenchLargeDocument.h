@@ -1,0 +1,66 @@
+#pragma once
+
+// A training log of 10,000 activities, each with a short track file (60 points), written once per
+// benchmark run into a temporary folder by the store's package writer.
+
+#include "tests/support/TrackSamples.h"
+#include "src/core/store/KesaData.h"
+#include "src/core/store/KesaDataPackageSave.h"
+
+#include <QTemporaryDir>
+
+namespace benchdocument {
+
+constexpr int kActivities = 10000;
+
+inline TrackPointVector smallTrack(double start)
+{
+    std::vector<testsupport::Sample> samples;
+    for (int i = 0; i < 60; ++i)
+        samples.push_back({.t = double(i),
+                           .offset = double(i),
+                           .latitude = 47.0 + i * 1e-4,
+                           .longitude = 8.0 + i * 1e-4,
+                           .altitude = 400,
+                           .distance = i * 5.0,
+                           .speed = 5.0,
+                           .temperature = 20.0,
+                           .heartrate = 120 + i % 10,
+                           .cadence = 80,
+                           .power = 200});
+    return testsupport::trackOfSamples(samples, start);
+}
+
+// The package's path; name is its file name in the run's temporary folder.
+inline const QString& largeDocumentPath(const QString& name = QStringLiteral("Large.kesa"))
+{
+    static QTemporaryDir folder;
+    static const QString path = [&] {
+        const QString p = folder.path() + QLatin1Char('/') + name;
+        KesaData data;
+        std::vector<ActivityPtr> activities;
+        activities.reserve(kActivities);
+        for (int i = 0; i < kActivities; ++i) {
+            ActivityPtr a = Activity::activityWithTrack(smallTrack(600000000.0 + i * 86400.0));
+            a->setDate(platform::Date(600000000.0 + i * 86400.0));
+            a->setDistance(10000.0 + i);
+            a->setDuration(3600.0);
+            a->setLocation(QStringLiteral("Place %1").arg(i % 50));
+            a->updateTrackFlags();
+            activities.push_back(a);
+        }
+        data.addActivitiesNotUndoable(activities);
+        for (const ActivityPtr& a : activities) {
+            a->setSummaryIsDirty(true);
+            a->setTrackIsDirty(true);
+        }
+        KesaDataPackageSave::Options options;
+        options.sync = false;
+        auto save = data.prepareSave(p, true);
+        save->write(options);
+        return p;
+    }();
+    return path;
+}
+
+} // namespace benchdocument

@@ -1,0 +1,447 @@
+#include "src/app/KesaDocument.h"
+
+#include "BRFramework/BRSharedOperationQueue.h"
+#include "platform/appkit/Window.h"
+#include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/FileWrapper.h"
+#include "platform/foundation/KeyedUnarchiver.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "src/app/KesaDocumentController.h"
+#include "src/app/KesaDocumentUpgradeWindowController.h"
+#include "src/app/KesaWindowController.h"
+#include "src/core/settings/AppPreferences.h"
+#include "src/core/settings/KesaDocumentPreferences.h"
+#include "src/core/store/KesaData.h"
+#include "src/core/store/KesaDataPackageSave.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+namespace {
+
+// The system status domain and its "unreadable document" code.
+const QString kOSStatusErrorDomain = QStringLiteral("NSOSStatusErrorDomain");
+constexpr long long kUnreadableDocumentCode = -4;
+
+// A flat archive is read whole into memory: larger files are refused.
+constexpr qint64 kMaxFlatArchiveBytes = qint64(1) << 30;
+
+double nowMs()
+{
+    return double(QDateTime::currentMSecsSinceEpoch());
+}
+
+bool unreadable(platform::Error* error, const QString& why)
+{
+    return platform::setError(error, kOSStatusErrorDomain, kUnreadableDocumentCode, why);
+}
+
+KesaDocumentController* kesaDocumentController()
+{
+    return dynamic_cast<KesaDocumentController*>(platform::DocumentController::sharedDocumentController());
+}
+
+} // namespace
+
+KesaDocument::KesaDocument()
+{
+    addCommand(QStringLiteral("saveDocument"), [this](const platform::Command&) { saveDocument(); });
+    addCommand(QStringLiteral("saveDocumentAs"), [this](const platform::Command&) { saveDocumentAs(); });
+    addCommand(QStringLiteral("saveDocumentTo"), [this](const platform::Command&) { saveDocumentTo(); });
+}
+
+KesaDocument::~KesaDocument()
+{
+    m_setupNotification.cancel();
+    m_upgradeTasks.cancel();
+    if (m_kesaData) {
+        m_kesaData->stopRegularDateGroupsUpdates();
+        if (m_kesaData->undoManager() == &undoManager()) m_kesaData->setUndoManager(nullptr);
+    }
+}
+
+void KesaDocument::setKesaData(std::shared_ptr<KesaData> data)
+{
+    if (data == m_kesaData) return;
+    if (m_kesaData) {
+        m_kesaData->stopRegularDateGroupsUpdates();
+        if (m_kesaData->undoManager() == &undoManager()) m_kesaData->setUndoManager(nullptr);
+    }
+    m_kesaData = std::move(data);
+    if (m_kesaData) m_kesaData->setUndoManager(&undoManager());
+}
+
+KesaDocumentPreferences* KesaDocument::documentPreferences() const
+{
+    return m_kesaData ? m_kesaData->preferences() : nullptr;
+}
+
+bool KesaDocument::isEntireFileLoaded() const
+{
+    return !m_kesaData || !m_kesaData->hasFileWrapper();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading
+
+bool KesaDocument::initializeUntitledDocument(platform::Error*)
+{
+    setKesaData(std::make_shared<KesaData>());
+    return true;
+}
+
+bool KesaDocument::readFromPath(const QString& path, const QString& type, platform::Error* error)
+{
+    BR_LOG("Loading document...");
+    const double start = nowMs();
+    bool ok = false;
+    // A regular file is always the flat archive, whatever its declared type.
+    if (QFileInfo(path).isDir() && type != KesaDocumentTypes::flat) {
+        ok = readPackage(path, type, error);
+    } else {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            ok = platform::setError(error, QString::fromLatin1(platform::kCocoaErrorDomain), 260,
+                                    QStringLiteral("The file \"%1\" could not be read.").arg(QFileInfo(path).fileName()));
+        } else if (file.size() > kMaxFlatArchiveBytes) {
+            ok = unreadable(error, QStringLiteral("The file \"%1\" is too large to be a document.").arg(QFileInfo(path).fileName()));
+        } else {
+            ok = readFromData(file.readAll(), type, error);
+        }
+    }
+    BR_LOG("Done loading document in %.3fms", nowMs() - start);
+    return ok;
+}
+
+bool KesaDocument::readPackage(const QString& path, const QString& type, platform::Error* error)
+{
+    BR_LOG("Loading document package...");
+    const double start = nowMs();
+    platform::Error loadError;
+    std::shared_ptr<KesaData> data;
+    if (type == KesaDocumentTypes::current) {
+        // Remembered by the store, so that saves update this package in place.
+        data = KesaData::kesaDataWithContentsOfPackage(path, true, &loadError);
+    } else if (const platform::FileWrapperPtr package = platform::FileWrapper::fromPath(path, &loadError)) {
+        // An older package is only read: nothing of it is written, not even a save left unfinished.
+        data = KesaData::kesaDataWithFileWrapper(package, path, true, &loadError);
+    }
+    setKesaData(data);
+    BR_LOG("Done loading package in %.3fms.", nowMs() - start);
+    if (data) {
+        if (!isCurrentFileType()) {
+            m_documentNeedsUpgrade = true;
+            m_currentDocumentDataVersion = 3;
+        }
+        return true;
+    }
+    if (!error) return false;
+    *error = loadError.isSet() ? loadError
+                               : platform::Error(kOSStatusErrorDomain, kUnreadableDocumentCode,
+                                                 QStringLiteral("The document \"%1\" could not be read.").arg(QFileInfo(path).fileName()));
+    BR_LOG("Error opening file \"%s\":\n%s", qPrintable(QFileInfo(path).fileName()), qPrintable(error->description()));
+    return false;
+}
+
+bool KesaDocument::readFromData(const QByteArray& data, const QString&, platform::Error* error)
+{
+    BR_LOG("Loading document...");
+    const double start = nowMs();
+    platform::KeyedUnarchiver coder(data);
+    std::shared_ptr<KesaData> root;
+    if (coder.isValid()) {
+        for (const char* key : {"data20", "data", "kesaData"}) {
+            if (!coder.containsValueForKey(QLatin1String(key))) continue;
+            root = coder.decodeObjectOfClass<KesaData>("KesaData", QLatin1String(key));
+            break;
+        }
+    }
+    auto preferences = coder.isValid() && !coder.hasFailed()
+                           ? coder.decodeObjectOfClass<KesaDocumentPreferences>("KesaDocumentPreferences", u"documentPreferences")
+                           : nullptr;
+    const bool failed = !coder.isValid() || coder.hasFailed();
+    setKesaData(failed ? nullptr : root);
+    if (m_kesaData && preferences) m_kesaData->usePreferences(preferences);
+    BR_LOG("Done loading in %.3fms.", nowMs() - start);
+    if (failed) return unreadable(error, QStringLiteral("The document could not be decoded: %1").arg(coder.error().text));
+    if (!root) return unreadable(error, QStringLiteral("The document holds no training data."));
+    if (!preferences) return unreadable(error, QStringLiteral("The document holds no document settings."));
+    m_documentNeedsUpgrade = true;
+    m_currentDocumentDataVersion = 2;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Saving
+
+QStringList KesaDocument::writableTypesForSaveOperation(platform::SaveOperation) const
+{
+    return {KesaDocumentTypes::current};
+}
+
+platform::Document::Writer KesaDocument::prepareWrite(const QString& path, const QString& type,
+                                                      platform::SaveOperation operation, platform::Error* error)
+{
+    // Older forms are read, never written.
+    if (type != KesaDocumentTypes::current) {
+        platform::setError(error, QString::fromLatin1(platform::kCocoaErrorDomain), platform::kFileWriteUnknownError,
+                           QStringLiteral("Documents are saved only in the current form."));
+        return nullptr;
+    }
+    if (platform::DocumentController* controller = documentController()) {
+        const platform::DocumentPtr other = controller->documentForPath(path);
+        if (other && other.get() != this) {
+            platform::setError(error, QString::fromLatin1(platform::kCocoaErrorDomain), platform::kFileWriteUnknownError,
+                               QStringLiteral("The document \"%1\" is open; close it before saving over it.").arg(other->displayName()));
+            return nullptr;
+        }
+    }
+    m_saveStart = nowMs();
+    m_kesaData->willBeginSaveOperation();
+    if (operation == platform::SaveOperation::SaveTo) {
+        // A copy: the tree with this save's changes, written there; the package of the document
+        // itself stays the one later saves update.
+        BR_LOG("Saving package wrappers...");
+        const double start = nowMs();
+        platform::FileWrapperPtr tree = m_kesaData->documentFileWrapper(false, error);
+        if (!tree) return nullptr;
+        BR_LOG("Done saving package wrappers in %.3fms.", nowMs() - start);
+        m_saveIsTree = true;
+        return [tree, path](platform::Error* e) {
+            platform::FileWrapper::WriteOptions options;
+            options.updateBacking = false;
+            return tree->write(path, options, e);
+        };
+    }
+    m_saveIsTree = false;
+    std::shared_ptr<KesaDataPackageSave> save = m_kesaData->prepareSave(path, false);
+    m_save = save;
+    return [save](platform::Error* e) { return save->write(e); };
+}
+
+void KesaDocument::didWrite(const QString&, platform::SaveOperation, bool success)
+{
+    if (m_saveIsTree) {
+        // The copy took nothing from the document: every change stays for its own package.
+        m_kesaData->didCompleteSaveOperationSuccessfully(false);
+        m_saveIsTree = false;
+    } else if (std::shared_ptr<KesaDataPackageSave> save = std::exchange(m_save, nullptr)) {
+        save->logCounts();
+        m_kesaData->completeSave(save, success);
+    }
+    BR_LOG("Done saving document in %.3fms", nowMs() - m_saveStart);
+}
+
+void KesaDocument::saveDocument(SaveCompletion completion)
+{
+    if (!filePath().isEmpty() && !writableTypesForSaveOperation(platform::SaveOperation::SaveAs).contains(fileType())) {
+        saveDocumentAs(std::move(completion));
+        return;
+    }
+    Document::saveDocument(std::move(completion));
+}
+
+void KesaDocument::saveDocumentAs(SaveCompletion completion)
+{
+    m_preSaveAsPath = filePath();
+    Document::saveDocumentAs(std::move(completion));
+}
+
+void KesaDocument::setFilePath(const QString& path)
+{
+    Document::setFilePath(path);
+    updateWindowControllerFrameNames();
+    BR_LOG("New Document URL: %s", qPrintable(path));
+    if (m_kesaData) {
+        if (path.isEmpty()) {
+            m_kesaData->invalidateFileWrappers();
+        } else if (m_kesaData->hasFileWrapper() && m_kesaData->packagePath() != path) {
+            const double start = nowMs();
+            platform::Error error;
+            if (m_kesaData->updateRootFileWrapperFromURL(path, &error))
+                BR_LOG("Filewrapper update took %.3fms", nowMs() - start);
+            else
+                BR_LOG("Filewrapper update failed with error %s", qPrintable(error.description()));
+        }
+    }
+    if (!m_preSaveAsPath.isNull()) {
+        const QString old = std::exchange(m_preSaveAsPath, QString());
+        if (old != path)
+            if (KesaDocumentController* controller = kesaDocumentController()) controller->changedURLFrom(old, *this);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Closing
+
+bool KesaDocument::documentCanClose() const
+{
+    return !m_kesaData || !m_kesaData->backgroundProcessor().isBusy();
+}
+
+void KesaDocument::canCloseDocument(std::function<void(bool shouldClose)> answer)
+{
+    if (!documentCanClose()) {
+        answer(false);
+        return;
+    }
+    const bool skip = isDocumentEdited() || filePath().isEmpty() || !m_kesaData || !m_kesaData->hasFileWrapper() ||
+                      !isCurrentFileType();
+    const bool before = m_canSkipSavingPreferencesOnClose;
+    if (skip) m_canSkipSavingPreferencesOnClose = true;
+    Document::canCloseDocument(std::move(answer));
+    // Up only while the check runs: a close answered later decides by the conditions of close().
+    if (skip && !isClosed()) m_canSkipSavingPreferencesOnClose = before;
+}
+
+void KesaDocument::close()
+{
+    if (isClosed()) return;
+    auto self = shared_from_this(); // the controller lets go of the document in the base close
+    Document::close();
+    if (!m_canSkipSavingPreferencesOnClose && !filePath().isEmpty() && m_kesaData && m_kesaData->hasFileWrapper() &&
+        isCurrentFileType()) {
+        const platform::FileWrapperPtr wrapper = m_kesaData->preferencesFileWrapper();
+        const QString target = filePath() + QLatin1Char('/') + wrapper->preferredFilename();
+        BR_LOG("Saving preferences to package at URL %s", qPrintable(QUrl::fromLocalFile(target).toString()));
+        if (const std::optional<QByteArray> bytes = wrapper->regularFileContents()) platform::writeFileAtomically(target, *bytes);
+        m_canSkipSavingPreferencesOnClose = true;
+    }
+    if (KesaDocumentController* controller = kesaDocumentController()) controller->documentDidCompleteWritingLastMinuteChanges(*this);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Windows
+
+void KesaDocument::makeWindowControllers()
+{
+    if (!m_documentNeedsUpgrade) {
+        makeKesaWindowController();
+        return;
+    }
+    auto upgrade = std::make_unique<KesaDocumentUpgradeWindowController>(m_kesaData);
+    m_upgradeWindowController = upgrade.get();
+    upgrade->setShouldCloseDocument(true);
+    upgrade->setShouldCascadeWindows(false);
+    addWindowController(std::move(upgrade));
+}
+
+void KesaDocument::makeKesaWindowController()
+{
+    auto controller = std::make_unique<KesaWindowController>(m_kesaData);
+    m_controller = controller.get();
+    controller->setShouldCloseDocument(true);
+    addWindowController(std::move(controller));
+    updateWindowControllerFrameNames();
+    m_kesaData->startRegularDateGroupsUpdates();
+    std::weak_ptr<platform::Document> weak = weak_from_this();
+    m_setupNotification = platform::MainQueue::after(1.0, [weak] {
+        auto self = std::static_pointer_cast<KesaDocument>(weak.lock());
+        if (!self || !self->m_kesaData) return;
+        const QString id = self->documentPreferences() ? self->documentPreferences()->documentID() : QString();
+        platform::NotificationCenter::defaultCenter().post(
+            kKesaDocumentWindowContollerDidFinishSetupNotificationName, self.get(),
+            {{kKesaDocumentWindowContollerDidFinishSetupNotificationDocumentIdKey, platform::Value(id)}});
+    });
+    m_upgradeTasks = platform::MainQueue::after(1.0, [weak] {
+        if (auto self = std::static_pointer_cast<KesaDocument>(weak.lock()); self && self->m_kesaData)
+            self->m_kesaData->startUpgradeTasksIfNecessary();
+    });
+    reportReadProblems();
+}
+
+void KesaDocument::reportReadProblems()
+{
+    const auto& problems = m_kesaData->activityProblems();
+    if (problems.empty()) return;
+    QStringList lines;
+    for (const KesaDataActivityProblem& problem : problems) lines << problem.description;
+    m_kesaData->clearActivityProblems();
+    platform::Error report(QStringLiteral("KesaDocumentReadProblems"), 0,
+                           QStringLiteral("The document \"%1\" opened, but not everything in it could be read:\n%2")
+                               .arg(displayName(), lines.join(QLatin1Char('\n'))));
+    std::weak_ptr<platform::Document> weak = weak_from_this();
+    // Once the window shows, so that the alert hangs from it.
+    platform::MainQueue::post([weak, report] {
+        if (auto self = weak.lock())
+            if (platform::DocumentController* controller = platform::DocumentController::sharedDocumentController())
+                controller->presentError(report, self.get());
+    });
+}
+
+void KesaDocument::removeWindowController(platform::WindowController* controller)
+{
+    if (controller == m_controller) m_controller = nullptr;
+    if (controller == m_upgradeWindowController) m_upgradeWindowController = nullptr;
+    Document::removeWindowController(controller);
+    if (windowControllers().empty() && m_kesaData) m_kesaData->stopRegularDateGroupsUpdates();
+}
+
+QString KesaDocument::frameNameForWindowController(const platform::WindowController& controller, const QString& path)
+{
+    if (path.isEmpty() || !dynamic_cast<const KesaWindowController*>(&controller)) return QString();
+    QUrl url = QUrl::fromLocalFile(path);
+    url.setQuery(QString());
+    QString location = url.toString();
+    if (!location.isEmpty() && !location.endsWith(QLatin1Char('/'))) location += QLatin1Char('/');
+    return QStringLiteral("%1:%2").arg(location, QStringLiteral("main"));
+}
+
+void KesaDocument::updateWindowControllerFrameNames()
+{
+    for (platform::WindowController* controller : windowControllers()) {
+        const QString name = frameNameForWindowController(*controller, filePath());
+        if (name.isEmpty()) continue;
+        if (controller->windowFrameAutosaveName() != name) controller->setWindowFrameAutosaveName(name);
+        controller->setShouldCascadeWindows(false);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Upgrade
+
+int64_t KesaDocument::upgradeOptions()
+{
+    const AppPreferences& preferences = AppPreferences::sharedPreferences();
+    int64_t options = 0;
+    if (preferences.recalculateActivitiesDuringUpgrade()) options |= KesaData::UpgradeRecalculateActivities;
+    if (preferences.updateTrainingThresholds()) options |= KesaData::UpgradeTrainingThresholds;
+    return options;
+}
+
+void KesaDocument::startUpgrade()
+{
+    undoManager().disableUndoRegistration();
+    const int64_t version = m_currentDocumentDataVersion;
+    const int64_t options = upgradeOptions();
+    std::shared_ptr<KesaDocument> self = std::static_pointer_cast<KesaDocument>(shared_from_this());
+    BRSharedOperationQueue().addOperation([self, version, options] {
+        self->m_kesaData->upgradeDataFromPreviousVersion(version, options);
+        platform::MainQueue::post([self] { self->upgradeComplete(); });
+    });
+}
+
+void KesaDocument::upgradeComplete()
+{
+    KesaDocumentUpgradeWindowController* upgrade = m_upgradeWindowController;
+    if (upgrade) upgrade->setShouldCloseDocument(false);
+    makeKesaWindowController();
+    if (upgrade) {
+        upgrade->closeWindowWithoutAsking();
+        removeWindowController(upgrade);
+    }
+    setFilePath(QString());
+    setFileType(KesaDocumentTypes::current);
+    showWindows();
+    undoManager().enableUndoRegistration();
+}
+
+void KesaDocument::cancelUpgrade()
+{
+    if (KesaDocumentUpgradeWindowController* upgrade = m_upgradeWindowController) upgrade->setShouldCloseDocument(false);
+    close();
+}

@@ -1,0 +1,127 @@
+#pragma once
+
+#include "platform/appkit/Document.h"
+#include "platform/foundation/MainQueue.h"
+
+#include <QString>
+#include <memory>
+
+class KesaData;
+class KesaDataPackageSave;
+class KesaDocumentPreferences;
+class KesaDocumentUpgradeWindowController;
+class KesaWindowController;
+
+// The document types the program knows. Only the current package is ever written.
+namespace KesaDocumentTypes {
+inline const QString current = QStringLiteral("com.brightmere.kesalog4.document"); // "kesalog4" package
+inline const QString olderPackage = QStringLiteral("com.brightmere.kesalog3.document"); // "kesalog3" package
+inline const QString flat = QStringLiteral("com.oakhollow.kesalog");                  // "kesalog" keyed archive
+} // namespace KesaDocumentTypes
+
+// Posted (sender: the document) about a second after the main window was made, with the document's
+// id under the key below; the application delegate shows pending equipment reminders on it.
+inline const QString kKesaDocumentWindowContollerDidFinishSetupNotificationName =
+    QStringLiteral("kKesaDocumentWindowContollerDidFinishSetupNotificationName");
+inline const QString kKesaDocumentWindowContollerDidFinishSetupNotificationDocumentIdKey =
+    QStringLiteral("kKesaDocumentWindowContollerDidFinishSetupNotificationDocumentIdKey");
+// The upgrade's parameters handed to the background step.
+inline const QString kKesaDocumentUpgradeInfoFromVersionKey = QStringLiteral("kKesaDocumentUpgradeInfoFromVersionKey");
+inline const QString kKesaDocumentUpgradeInfoOptionsKey = QStringLiteral("kKesaDocumentUpgradeInfoOptionsKey");
+
+// One open training log: its KesaData, read from the current package, the older package or the
+// flat archive; saved only as the current package; its main window (or, for an older document,
+// the upgrade window, and after the upgrade the main window of the now untitled document).
+//
+// Reading: the current package through the store's package reader, which remembers the package so
+// that saves update it in place; an older package as a tree (nothing on disk is touched); a flat
+// archive by its keys "data20", "data", "kesaData" (the first found) and "documentPreferences".
+// Either way a document that opens with unreadable activities reports them once its window shows.
+//
+// Saving: Save and a Save As to the package's own place update the package in place (only what
+// changed, KesaData::prepareSave / KesaDataPackageSave::write / completeSave); a Save As elsewhere
+// writes a new package there, which later saves update in place; a Save To writes the tree with this
+// save's changes to the copy's place and gives the changes back, so that the document's own package
+// still gets them. The store's part is taken on the main thread; the files are written on the saving
+// thread. A save to the place of another open document is refused: one package, one writer.
+//
+// Closing: refused while the background processor is busy; the "preferences" part is written into
+// the package (atomically) at close, except for an edited, untitled or older document, one not read
+// from a package, or when it was written already.
+//
+// Main thread, except readFromPath (the reading thread, before anyone else sees the document) and
+// the upgrade's background step.
+class KesaDocument : public platform::Document {
+public:
+    KesaDocument();
+    ~KesaDocument() override;
+
+    // --- Data ---
+    const std::shared_ptr<KesaData>& kesaData() const { return m_kesaData; }
+    // Replaces the data; the new one gets this document's undo manager.
+    void setKesaData(std::shared_ptr<KesaData> data);
+    KesaDocumentPreferences* documentPreferences() const;
+    bool documentNeedsUpgrade() const { return m_documentNeedsUpgrade; }
+    int64_t currentDocumentDataVersion() const { return m_currentDocumentDataVersion; }
+    bool isCurrentFileType() const { return fileType() == KesaDocumentTypes::current; }
+    // False while the data reads parts and tracks from its package on demand.
+    bool isEntireFileLoaded() const;
+
+    // --- Reading ---
+    bool initializeUntitledDocument(platform::Error* error) override;
+    bool canConcurrentlyReadDocumentsOfType(const QString&) const override { return true; }
+    bool readFromPath(const QString& path, const QString& type, platform::Error* error) override;
+    // The flat archive's bytes.
+    bool readFromData(const QByteArray& data, const QString& type, platform::Error* error);
+
+    // --- Saving ---
+    Writer prepareWrite(const QString& path, const QString& type, platform::SaveOperation operation,
+                        platform::Error* error) override;
+    void didWrite(const QString& path, platform::SaveOperation operation, bool success) override;
+    QStringList writableTypesForSaveOperation(platform::SaveOperation operation) const override;
+    // A document of a type that is not written (older forms) is saved with a Save As.
+    void saveDocument(SaveCompletion completion = {}) override;
+    void saveDocumentAs(SaveCompletion completion = {}) override;
+    void setFilePath(const QString& path) override;
+
+    // --- Closing ---
+    bool documentCanClose() const;
+    void canCloseDocument(std::function<void(bool shouldClose)> answer) override;
+    void close() override;
+    bool canSkipSavingPreferencesOnClose() const { return m_canSkipSavingPreferencesOnClose; }
+
+    // --- Windows ---
+    void makeWindowControllers() override;
+    void makeKesaWindowController();
+    void removeWindowController(platform::WindowController* controller) override;
+    KesaWindowController* controller() const { return m_controller; }
+    KesaDocumentUpgradeWindowController* upgradeWindowController() const { return m_upgradeWindowController; }
+    // "<file URL, ending in a slash>:main" (or ":summary", ":equipment"); empty for an untitled
+    // document or another kind of window.
+    static QString frameNameForWindowController(const platform::WindowController& controller, const QString& path);
+    void updateWindowControllerFrameNames();
+
+    // --- Upgrade of an older document ---
+    void startUpgrade();
+    void cancelUpgrade();
+    // The options bits of the upgrade from the application settings.
+    static int64_t upgradeOptions();
+
+private:
+    void upgradeComplete();
+    void reportReadProblems();
+    bool readPackage(const QString& path, const QString& type, platform::Error* error);
+
+    std::shared_ptr<KesaData> m_kesaData;
+    KesaWindowController* m_controller = nullptr;
+    KesaDocumentUpgradeWindowController* m_upgradeWindowController = nullptr;
+    bool m_documentNeedsUpgrade = false;
+    int64_t m_currentDocumentDataVersion = 0;
+    bool m_canSkipSavingPreferencesOnClose = false;
+    QString m_preSaveAsPath;
+    std::shared_ptr<KesaDataPackageSave> m_save; // the save between prepareWrite and didWrite
+    bool m_saveIsTree = false;
+    double m_saveStart = 0;
+    platform::CancellationToken m_setupNotification;
+    platform::CancellationToken m_upgradeTasks;
+};

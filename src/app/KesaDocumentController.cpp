@@ -1,0 +1,171 @@
+#include "src/app/KesaDocumentController.h"
+
+#include "platform/foundation/MainQueue.h"
+#include "platform/foundation/UserDefaults.h"
+#include "src/app/KesaDocument.h"
+#include "src/app/KesaDocumentLoadStoreProgressWindowController.h"
+#include "src/core/settings/AppPreferences.h"
+
+#include <QFileInfo>
+
+KesaDocumentController::KesaDocumentController(platform::UserDefaults* userDefaults, AppPreferences* preferences)
+    : DocumentController(userDefaults), m_preferences(preferences)
+{
+    setDocumentTypes(kesaDocumentTypes());
+}
+
+KesaDocumentController::~KesaDocumentController() = default;
+
+std::vector<platform::DocumentType> KesaDocumentController::kesaDocumentTypes()
+{
+    const auto make = [] { return std::make_shared<KesaDocument>(); };
+    return {{KesaDocumentTypes::current, {QStringLiteral("kesalog4")}, true, true, make},
+            {KesaDocumentTypes::olderPackage, {QStringLiteral("kesalog3")}, true, false, make},
+            {KesaDocumentTypes::flat, {QStringLiteral("kesalog")}, false, false, make}};
+}
+
+AppPreferences& KesaDocumentController::preferences() const
+{
+    return m_preferences ? *m_preferences : AppPreferences::sharedPreferences();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Restoring
+
+void KesaDocumentController::restoreDocuments()
+{
+    const std::optional<QStringList> paths = userDefaults().stringArrayForKey(kOpenDocumentsDefaultsKey);
+    if (preferences().restoreOpenDocuments() && paths && !paths->isEmpty()) {
+        // One shared count-down: the last completion goes on with the most recently closed document
+        // when nothing opened.
+        const ReopenCompletion completion = [this](const platform::DocumentPtr&, bool) {
+            if (--m_numberOfDocumentsBeingRestored == 0) internalRestoreMostRecentlyClosedDocumentOrOpenUntitledDocumentIfNecessary();
+        };
+        for (const QString& path : *paths) reopenDocumentWithPath(path, completion);
+        return;
+    }
+    if (preferences().restoreMostRecentlyClosedDocument()) internalRestoreMostRecentlyClosedDocumentOrOpenUntitledDocument();
+}
+
+void KesaDocumentController::openUntitledDocument()
+{
+    openUntitledDocumentAndDisplay(true, nullptr);
+}
+
+bool KesaDocumentController::restoreMostRecentlyClosedDocumentOrOpenUntitledDocumentIfNecessary()
+{
+    if (!preferences().restoreMostRecentlyClosedDocument()) return true;
+    return internalRestoreMostRecentlyClosedDocumentOrOpenUntitledDocumentIfNecessary();
+}
+
+bool KesaDocumentController::internalRestoreMostRecentlyClosedDocumentOrOpenUntitledDocumentIfNecessary()
+{
+    if (!documents().empty()) return false;
+    internalRestoreMostRecentlyClosedDocumentOrOpenUntitledDocument();
+    return true;
+}
+
+void KesaDocumentController::internalRestoreMostRecentlyClosedDocumentOrOpenUntitledDocument()
+{
+    restoreMostRecentlyClosedDocumentWithCompletionHandler([this](const platform::DocumentPtr&, bool success) {
+        --m_numberOfDocumentsBeingRestored;
+        if (!success) platform::MainQueue::post([this] { openUntitledDocument(); });
+    });
+}
+
+void KesaDocumentController::restoreMostRecentlyClosedDocumentWithCompletionHandler(ReopenCompletion completion)
+{
+    reopenDocumentWithPath(userDefaults().stringForKey(kMostRecentlyClosedDocumentDefaultsKey), std::move(completion));
+}
+
+void KesaDocumentController::reopenDocumentWithPath(const QString& path, ReopenCompletion completion)
+{
+    ++m_numberOfDocumentsBeingRestored;
+    if (path.isEmpty()) {
+        completion(nullptr, false);
+        return;
+    }
+    reopenDocumentForPath(path, path, true, [completion](const platform::DocumentPtr& document, bool, const platform::Error&) {
+        completion(document, document && dynamic_cast<KesaDocument*>(document.get()));
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Opening with the progress window
+
+void KesaDocumentController::openDocumentWithContentsOfPath(const QString& path, bool display, OpenCompletion completion)
+{
+    reopenDocumentForPath(path, path, display, std::move(completion));
+}
+
+void KesaDocumentController::reopenDocumentForPath(const QString& path, const QString& contentsPath, bool display,
+                                                   OpenCompletion completion)
+{
+    const QString shown = QFileInfo(contentsPath).absoluteFilePath();
+    if (display) showOpenProgressPanelForURL(shown);
+    DocumentController::reopenDocumentForPath(path, contentsPath, display,
+                                              [this, shown, completion](const platform::DocumentPtr& document, bool alreadyOpen,
+                                                                        const platform::Error& error) {
+                                                  closeOpenProgressPanelForURL(shown);
+                                                  completion(document, alreadyOpen, error);
+                                              });
+}
+
+void KesaDocumentController::showOpenProgressPanelForURL(const QString& path)
+{
+    if (!m_progress) m_progress = std::make_unique<KesaDocumentLoadStoreProgressWindowController>();
+    m_progress->startingToOpenURL(path);
+}
+
+void KesaDocumentController::closeOpenProgressPanelForURL(const QString& path)
+{
+    if (m_progress) m_progress->finishedOpeningURL(path);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lists
+
+void KesaDocumentController::noteNewRecentDocument(platform::Document& document)
+{
+    updateOpenDocumentList();
+    DocumentController::noteNewRecentDocument(document);
+}
+
+void KesaDocumentController::removeDocument(platform::Document& document)
+{
+    m_closingPath = document.filePath();
+    m_closingPathSet = true;
+    if (!m_closingPath.isEmpty() && dynamic_cast<KesaDocument*>(&document))
+        userDefaults().setObject(platform::Value(m_closingPath), kMostRecentlyClosedDocumentDefaultsKey);
+    DocumentController::removeDocument(document);
+    // Outside of quitting the list follows the documents that stay open.
+    updateOpenDocumentList();
+    m_closingPath.clear();
+    m_closingPathSet = false;
+}
+
+void KesaDocumentController::updateOpenDocumentList()
+{
+    if (m_applicationIsTerminating && m_closingPathSet) return;
+    platform::ValueArray paths;
+    for (const platform::DocumentPtr& document : documents()) {
+        const QString path = document->filePath();
+        if (path.isEmpty() || (m_closingPathSet && path == m_closingPath)) continue;
+        paths.emplace_back(path);
+    }
+    userDefaults().setObject(platform::Value(std::move(paths)), kOpenDocumentsDefaultsKey);
+}
+
+bool KesaDocumentController::canCloseAllOpenDocuments() const
+{
+    for (const platform::DocumentPtr& document : documents())
+        if (auto* kesa = dynamic_cast<KesaDocument*>(document.get()); kesa && !kesa->documentCanClose()) return false;
+    return true;
+}
+
+KesaDocument* KesaDocumentController::firstKesaDocument() const
+{
+    for (const platform::DocumentPtr& document : documents())
+        if (auto* kesa = dynamic_cast<KesaDocument*>(document.get())) return kesa;
+    return nullptr;
+}

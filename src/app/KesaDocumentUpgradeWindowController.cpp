@@ -1,0 +1,190 @@
+#include "src/app/KesaDocumentUpgradeWindowController.h"
+
+#include "BRFramework/BRValueAnimation.h"
+#include "BRFramework/widgets/BRUIProgressView.h"
+#include "platform/appkit/Window.h"
+#include "platform/foundation/MainQueue.h"
+#include "src/app/KesaDocument.h"
+#include "src/core/settings/AppPreferences.h"
+#include "src/core/store/KesaData.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace {
+
+// Hands each frame's eased progress to a function and runs another at the end.
+class Steps : public BRValueAnimationDelegate {
+public:
+    Steps(std::function<void(float)> frame, std::function<void()> end) : m_frame(std::move(frame)), m_end(std::move(end)) {}
+    void valueAnimation(BRValueAnimation&, float progress, const platform::Value&) override
+    {
+        m_frame(progress);
+        if (progress >= 1.0f && m_end) std::exchange(m_end, nullptr)();
+    }
+
+private:
+    std::function<void(float)> m_frame;
+    std::function<void()> m_end;
+};
+
+void animate(double duration, int curve, std::function<void(float)> frame, std::function<void()> end)
+{
+    auto animation = std::make_shared<BRValueAnimation>(duration, curve, std::make_shared<Steps>(std::move(frame), std::move(end)),
+                                                        platform::Value());
+    animation->startAnimation();
+}
+
+} // namespace
+
+KesaDocumentUpgradeWindowController::KesaDocumentUpgradeWindowController(std::shared_ptr<KesaData> data) : m_data(std::move(data))
+{
+    for (const QString& command : disabledCommands())
+        addCommand(command, [](const platform::Command&) {}, [](platform::CommandValidation&) { return false; });
+    std::weak_ptr<bool> alive = m_alive;
+    m_observer = platform::NotificationCenter::defaultCenter().addObserver(
+        kKesaDataUpgradeStepNotificationName, m_data.get(), [this, alive](const platform::Notification& n) {
+            platform::MainQueue::post([this, alive, info = n.userInfo] {
+                if (alive.lock()) updateProgress(info);
+            });
+        });
+}
+
+KesaDocumentUpgradeWindowController::~KesaDocumentUpgradeWindowController()
+{
+    platform::NotificationCenter::defaultCenter().removeObserver(m_observer);
+    m_alive.reset();
+}
+
+const QStringList& KesaDocumentUpgradeWindowController::disabledCommands()
+{
+    static const QStringList commands{QStringLiteral("importDataFromFile"),      QStringLiteral("syncWithDevice"),
+                                      QStringLiteral("syncAll"),                 QStringLiteral("syncUsingManager"),
+                                      QStringLiteral("selectAthletePictureFile"), QStringLiteral("setAthletePictureToUserPicture"),
+                                      QStringLiteral("toggleKesaSummary"),       QStringLiteral("toggleKesaEquipment"),
+                                      QStringLiteral("integrateDataFromDocument"), QStringLiteral("saveDocument"),
+                                      QStringLiteral("saveDocumentAs")};
+    return commands;
+}
+
+void KesaDocumentUpgradeWindowController::loadWindow()
+{
+    auto* window = new platform::Window;
+    window->setWindowTitle(QApplication::translate("KesaDocumentUpgrade", "Upgrade Document"));
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("upgradeContent"));
+    content->setStyleSheet(QStringLiteral("#upgradeContent { background: #2b2d31; } QLabel, QCheckBox { color: #e8e8e8; }"));
+    auto* row = new QHBoxLayout(content);
+    row->setContentsMargins(24, 24, 24, 24);
+    row->setSpacing(20);
+
+    auto* iconView = new QLabel;
+    iconView->setObjectName(QStringLiteral("iconView"));
+    const QIcon icon = QApplication::windowIcon().isNull() ? QApplication::style()->standardIcon(QStyle::SP_FileDialogDetailedView)
+                                                           : QApplication::windowIcon();
+    iconView->setPixmap(icon.pixmap(96, 96));
+    iconView->setAlignment(Qt::AlignTop);
+    row->addWidget(iconView);
+
+    // The container of the explanation, the option and the buttons, and the ring in its place.
+    auto* stage = new QWidget;
+    stage->setMinimumSize(420, 190);
+    row->addWidget(stage, 1);
+    m_containerView = new QWidget(stage);
+    auto* column = new QVBoxLayout(m_containerView);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* mainDescription = new QLabel(QApplication::translate(
+        "KesaDocumentUpgrade", "This document was written by an earlier version. It is upgraded into a new, untitled "
+                               "document; the original file stays as it is."));
+    mainDescription->setWordWrap(true);
+    QFont bold = mainDescription->font();
+    bold.setBold(true);
+    mainDescription->setFont(bold);
+    m_upgradeCheckBox = new QCheckBox(QApplication::translate("KesaDocumentUpgrade", "Recalculate all activities"));
+    m_upgradeCheckBox->setChecked(AppPreferences::sharedPreferences().recalculateActivitiesDuringUpgrade());
+    QObject::connect(m_upgradeCheckBox, &QCheckBox::toggled,
+                     [](bool on) { AppPreferences::sharedPreferences().setRecalculateActivitiesDuringUpgrade(on); });
+    auto* optionDescription = new QLabel(QApplication::translate(
+        "KesaDocumentUpgrade", "Computes summaries, best efforts and training load again with the current settings. "
+                               "This takes longer for large documents."));
+    optionDescription->setWordWrap(true);
+    auto* buttons = new QHBoxLayout;
+    auto* closeButton = new QPushButton(QApplication::translate("KesaDocumentUpgrade", "Close"));
+    auto* startButton = new QPushButton(QApplication::translate("KesaDocumentUpgrade", "Start Upgrade"));
+    startButton->setDefault(true);
+    QObject::connect(closeButton, &QPushButton::clicked, [this] { closeDocument(); });
+    QObject::connect(startButton, &QPushButton::clicked, [this] { startUpgrade(); });
+    buttons->addStretch(1);
+    buttons->addWidget(closeButton);
+    buttons->addWidget(startButton);
+    column->addWidget(mainDescription);
+    column->addWidget(m_upgradeCheckBox);
+    column->addWidget(optionDescription);
+    column->addStretch(1);
+    column->addLayout(buttons);
+    m_containerView->setGeometry(0, 0, 420, 190);
+
+    m_progressView = new BRUIProgressView(stage);
+    m_progressView->setGeometry(170, 55, 80, 80);
+    m_progressView->hide();
+    window->setCentralWidget(content);
+    window->resize(600, 240);
+    setWindow(window);
+}
+
+void KesaDocumentUpgradeWindowController::windowDidLoad()
+{
+    m_progressView->setDarkBackground(true);
+}
+
+void KesaDocumentUpgradeWindowController::startUpgrade()
+{
+    if (m_started) return;
+    m_started = true;
+    window();
+    const QRect frame = m_containerView->geometry();
+    auto* fade = new QGraphicsOpacityEffect(m_progressView);
+    fade->setOpacity(0);
+    m_progressView->setGraphicsEffect(fade);
+    m_progressView->show();
+    std::weak_ptr<bool> alive = m_alive;
+    animate(0.25, BRValueAnimation::EaseIn,
+            [this, alive, frame](float q) {
+                if (alive.lock()) m_containerView->move(frame.x() + int(q * frame.width()), frame.y());
+            },
+            [this, alive, fade] {
+                if (!alive.lock()) return;
+                m_containerView->hide();
+                animate(0.4, BRValueAnimation::EaseOut,
+                        [alive, fade](float q) {
+                            if (alive.lock()) fade->setOpacity(q);
+                        },
+                        [this, alive] {
+                            if (!alive.lock()) return;
+                            if (auto* document = dynamic_cast<KesaDocument*>(this->document())) document->startUpgrade();
+                        });
+            });
+}
+
+void KesaDocumentUpgradeWindowController::closeDocument()
+{
+    if (auto* document = dynamic_cast<KesaDocument*>(this->document())) document->cancelUpgrade();
+}
+
+double KesaDocumentUpgradeWindowController::progressForStep(const platform::ValueDictionary& userInfo)
+{
+    const double step = userInfo.value(kKesaDataUpgradeProgressStepKey).toDouble();
+    const double total = userInfo.value(kKesaDataUpgradeProgressTotalStepsKey).toDouble();
+    return total == 0 ? 0 : step / total;
+}
+
+void KesaDocumentUpgradeWindowController::updateProgress(const platform::ValueDictionary& userInfo)
+{
+    if (m_progressView) m_progressView->setProgress(progressForStep(userInfo), true);
+}

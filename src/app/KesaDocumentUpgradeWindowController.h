@@ -1,0 +1,57 @@
+#pragma once
+
+#include "platform/appkit/WindowController.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Value.h"
+
+#include <QRect>
+#include <memory>
+
+class BRUIProgressView;
+class KesaData;
+class QCheckBox;
+class QLabel;
+class QPushButton;
+
+// The window an older document opens in: an explanation, the option to recompute the activities
+// during the upgrade (the application setting recalculateActivitiesDuringUpgrade), Start and Close.
+// Start slides the options out to the right (0.25 s, easing in), fades the ring in (0.4 s, easing
+// out) and then asks the document to upgrade; the ring follows the store's upgrade steps. Close
+// closes the document without changing anything on disk.
+//
+// While this window is the document's window, the commands that would change or add to the
+// document (import, sync, the athlete picture, the summary and equipment windows, integrating
+// another document, Save, Save As) stop here, disabled.
+//
+// The step notices come from the upgrading thread; each is moved to the main thread. Main thread
+// only otherwise.
+class KesaDocumentUpgradeWindowController : public platform::WindowController {
+public:
+    explicit KesaDocumentUpgradeWindowController(std::shared_ptr<KesaData> data);
+    ~KesaDocumentUpgradeWindowController() override;
+
+    // The Start and Close buttons' actions.
+    void startUpgrade();
+    void closeDocument();
+    // The ring's value for a step notice's user info: step ÷ total, 0 without a total.
+    static double progressForStep(const platform::ValueDictionary& userInfo);
+    void updateProgress(const platform::ValueDictionary& userInfo);
+
+    BRUIProgressView* progressView() const { return m_progressView; }
+    QWidget* containerView() const { return m_containerView; }
+    // The names of the commands that stop here.
+    static const QStringList& disabledCommands();
+
+protected:
+    void loadWindow() override;
+    void windowDidLoad() override;
+
+private:
+    std::shared_ptr<KesaData> m_data;
+    BRUIProgressView* m_progressView = nullptr;
+    QWidget* m_containerView = nullptr;
+    QCheckBox* m_upgradeCheckBox = nullptr;
+    platform::NotificationCenter::Token m_observer = 0;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    bool m_started = false;
+};

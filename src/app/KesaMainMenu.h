@@ -1,0 +1,8 @@
+#pragma once
+
+class QMainWindow;
+
+// The menu bar of a document window: File (New, Open…, Close, Save, Save As…, Save To…, Import…,
+// Quit) and Help (About). Every item sends its command along the window's responder chain and is
+// validated by whoever takes it before the menu shows.
+void installKesaMainMenu(QMainWindow& window);

@@ -1,0 +1,137 @@
+#include "src/app/KesaWindowController.h"
+
+#include "platform/appkit/DocumentController.h"
+#include "platform/foundation/MainQueue.h"
+#include "src/app/KesaDocument.h"
+#include "src/app/KesaMainMenu.h"
+#include "src/core/import/KesaImportController.h"
+#include "src/core/import/device/KesaImportControllerDeviceSync.h"
+#include "src/core/store/KesaData.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QWidget>
+
+// One import run: the delegate of the import controller. It holds itself (and the document's
+// data) from the start of the run to its end, so that it outlives a window closed meanwhile.
+struct KesaWindowController::ImportRun : KesaImportControllerDelegate, std::enable_shared_from_this<ImportRun> {
+    std::unique_ptr<KesaImportController> controller = makeBuiltInImportController();
+    std::shared_ptr<KesaData> document;
+    std::shared_ptr<ImportRun> keepAlive;
+    std::function<void(int64_t)> done;
+    KesaWindowController* owner = nullptr; // cleared when the window controller goes
+
+    KesaData* kesaDataForKesaImportController(KesaImportController&) override { return document.get(); }
+    void kesaImportControllerDidFinishImportingData(KesaImportController& importController, KesaDataImport& collector) override
+    {
+        int64_t added = 0;
+        // The worker waits while the main thread merges (the main thread never waits for it).
+        platform::MainQueue::postAndWait([&] {
+            if (importController.importStopped()) return;
+            const int64_t before = document->countOfActivities();
+            collector.mergeIntoDocument(*document, false);
+            added = document->countOfActivities() - before;
+        });
+        platform::MainQueue::post([self = shared_from_this(), added] {
+            if (self->owner) self->owner->m_import.reset();
+            if (self->done) self->done(added);
+            self->keepAlive.reset();
+        });
+    }
+};
+
+KesaWindowController::KesaWindowController(std::shared_ptr<KesaData> data) : m_data(std::move(data))
+{
+    addCommand(QStringLiteral("importDataFromFile"), [this](const platform::Command&) { importDataFromFile(); });
+    addCommand(QStringLiteral("performClose"), [this](const platform::Command&) { close(); },
+               [this](platform::CommandValidation&) { return !isWindowLoaded() || masterWindow()->canClose(); });
+}
+
+KesaWindowController::~KesaWindowController()
+{
+    if (m_import) {
+        m_import->owner = nullptr;
+        m_import->controller->stopImport();
+    }
+    if (isWindowLoaded()) {
+        masterWindow()->setDropDelegate(nullptr);
+        masterWindow()->setMasterWindowDelegate(nullptr);
+    }
+}
+
+void KesaWindowController::loadWindow()
+{
+    auto* window = new KesaDocumentMasterWindow;
+    window->setCentralWidget(new QWidget);
+    window->resize(1000, 680);
+    window->setMinimumSize(600, 400);
+    window->setDropDelegate(this);
+    window->setMasterWindowDelegate(this);
+    installKesaMainMenu(*window);
+    setWindow(window);
+}
+
+KesaDocumentMasterWindow* KesaWindowController::masterWindow()
+{
+    return static_cast<KesaDocumentMasterWindow*>(window());
+}
+
+KesaDocument* KesaWindowController::kesaDocument() const
+{
+    return dynamic_cast<KesaDocument*>(document());
+}
+
+bool KesaWindowController::kesaDocumentMasterWindowCanClose(KesaDocumentMasterWindow&)
+{
+    const KesaDocument* document = kesaDocument();
+    return !document || document->documentCanClose();
+}
+
+bool KesaWindowController::windowShouldClose()
+{
+    if (isWindowLoaded() && !masterWindow()->canClose()) return false;
+    return WindowController::windowShouldClose();
+}
+
+void KesaWindowController::fileURLsDropped(const QList<QUrl>& urls)
+{
+    platform::DocumentController* documents = platform::DocumentController::sharedDocumentController();
+    QStringList imports;
+    for (const QUrl& url : urls) {
+        const QString path = url.toLocalFile();
+        if (documents && !documents->typeForContentsOfPath(path).isEmpty()) {
+            documents->openDocumentWithContentsOfPath(path, true, [documents](const platform::DocumentPtr&, bool, const platform::Error& error) {
+                if (error.isSet()) documents->presentError(error, nullptr);
+            });
+        } else {
+            imports << path;
+        }
+    }
+    if (!imports.isEmpty()) importFiles(imports);
+}
+
+bool KesaWindowController::importFiles(const QStringList& paths, std::function<void(int64_t added)> done)
+{
+    if (m_import || paths.isEmpty()) return false;
+    auto run = std::make_shared<ImportRun>();
+    run->document = m_data;
+    run->done = std::move(done);
+    run->owner = this;
+    run->keepAlive = run;
+    m_import = run;
+    run->controller->setImportResult(std::make_shared<KesaImportResult>());
+    run->controller->prepareImportWithDelegate(run.get(), false);
+    run->controller->importURLs(paths, true);
+    return true;
+}
+
+void KesaWindowController::importDataFromFile()
+{
+    auto* dialog = new QFileDialog(window(), QApplication::translate("KesaWindowController", "Import"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    dialog->setWindowModality(Qt::WindowModal);
+    QObject::connect(dialog, &QFileDialog::filesSelected, dialog, [this](const QStringList& paths) { importFiles(paths); });
+    dialog->open();
+}

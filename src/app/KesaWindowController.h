@@ -1,0 +1,52 @@
+#pragma once
+
+#include "platform/appkit/WindowController.h"
+#include "src/app/KesaDocumentWindow.h"
+
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class KesaData;
+class KesaDocument;
+
+// The main window controller of a document. For now its window is the document's master window
+// with an empty content area: it takes dropped files (documents of the program open, other files
+// are imported into this document), imports files chosen with the import command, and refuses to
+// close while the document's background work runs.
+//
+// Imports run on the shared background queue through the import controller; the collected
+// activities are merged into the document on the main thread as one undoable change. A run keeps
+// itself and the document's data alive until it has ended, also when the window goes first.
+//
+// Main thread only.
+class KesaWindowController : public platform::WindowController,
+                             public KesaDocumentWindowDropDelegate,
+                             public KesaDocumentMasterWindowDelegate {
+public:
+    explicit KesaWindowController(std::shared_ptr<KesaData> data);
+    ~KesaWindowController() override;
+
+    KesaDocumentMasterWindow* masterWindow();
+    KesaDocument* kesaDocument() const;
+
+    void fileURLsDropped(const QList<QUrl>& urls) override;
+    bool kesaDocumentMasterWindowCanClose(KesaDocumentMasterWindow& window) override;
+
+    // Reads the files into the document; done (main thread) hears how many activities the
+    // document gained. One run at a time: false (nothing started) while one runs.
+    bool importFiles(const QStringList& paths, std::function<void(int64_t added)> done = {});
+    bool isImporting() const { return bool(m_import); }
+    // The import command: an open panel for activity files, then importFiles.
+    void importDataFromFile();
+
+protected:
+    void loadWindow() override;
+    bool windowShouldClose() override;
+
+private:
+    struct ImportRun;
+
+    std::shared_ptr<KesaData> m_data;
+    std::shared_ptr<ImportRun> m_import;
+};

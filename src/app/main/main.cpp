@@ -1,0 +1,32 @@
+// The program: one running instance per user; its file arguments are opened as documents (a second
+// start hands them to the running instance and ends).
+#include "platform/appkit/Application.h"
+#include "platform/foundation/SystemBeep.h"
+#include "src/app/AppDelegate.h"
+#include "src/core/calculations/KesaActivitySeriesSource.h"
+#include "src/core/charts/KesaDataCruncherSeriesSource.h"
+#include "src/core/store/StoreArchiveClasses.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    QApplication qapp(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Training Log"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("training-log"));
+    const QStringList files = qapp.arguments().mid(1);
+
+    // Tests run instances of their own beside the user's.
+    platform::Application application(qEnvironmentVariable("BR_INSTANCE_NAME", QStringLiteral("training-log")));
+    if (!application.becomePrimaryInstance(files)) return 0;
+
+    core_store::registerArchiveClasses();
+    KesaActivitySeriesSource::setShared(std::make_shared<KesaDataCruncherSeriesSource>());
+    platform::setSystemBeepHandler([] { QApplication::beep(); });
+    AppDelegate delegate;
+    application.setDelegate(&delegate);
+    application.finishLaunching(files);
+    const int code = application.run();
+    application.setDelegate(nullptr);
+    return code;
+}

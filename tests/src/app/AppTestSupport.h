@@ -1,0 +1,161 @@
+#pragma once
+
+// Documents written in the program's three stored forms by the program's own writers, and a
+// document controller whose panels and questions are answered by fields.
+
+#include "platform/foundation/BinaryPlist.h"
+#include "platform/foundation/KeyedArchiver.h"
+#include "platform/foundation/UserDefaults.h"
+#include "src/app/KesaDocument.h"
+#include "src/app/KesaDocumentController.h"
+#include "src/core/model/KesaCoderSyncFlags.h"
+#include "src/core/settings/AppPreferences.h"
+#include "src/core/settings/KesaDocumentPreferences.h"
+#include "src/core/store/KesaData.h"
+#include "src/core/store/StoreTestSupport.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace apptest {
+
+// A document of `count` activities with short tracks, a day apart.
+inline std::shared_ptr<KesaData> documentWithActivities(int count)
+{
+    auto data = std::make_shared<KesaData>();
+    std::vector<ActivityPtr> activities;
+    for (int i = 0; i < count; ++i) activities.push_back(storetest::makeActivity(20, 700000000.0 + i * 86400.0));
+    data->addActivitiesNotUndoable(activities);
+    return data;
+}
+
+// The current package (the store's writer).
+inline QString writePackage(const QString& path, const std::shared_ptr<KesaData>& data)
+{
+    platform::Error error;
+    EXPECT_TRUE(data->writeToPackage(path, true, &error)) << qPrintable(error.text);
+    return path;
+}
+
+// The flat form: one keyed archive with each root under its key and, when asked, the document's
+// settings under "documentPreferences". The roots are archived by the program's archiver in its
+// self-contained form (activities inside); the one flag that marks a package document is turned
+// off, as older versions wrote it.
+inline QByteArray flatArchive(const std::vector<std::pair<QString, std::shared_ptr<KesaData>>>& roots, bool withPreferences)
+{
+    platform::KeyedArchiver archiver;
+    setEncodeForLegacySyncing(archiver, true);
+    for (const auto& [key, data] : roots) archiver.encodeObject(platform::Value(platform::ObjectPtr(data)), key);
+    if (withPreferences)
+        archiver.encodeObject(platform::Value(platform::ObjectPtr(std::make_shared<KesaDocumentPreferences>())), u"documentPreferences");
+    std::optional<platform::Value> plist = platform::BinaryPlist::read(archiver.encodedData());
+    EXPECT_TRUE(plist);
+    platform::Value objects = plist->toDictionary().value(QStringLiteral("$objects"));
+    for (platform::Value& object : objects.arrayRef())
+        if (object.isDictionary() && object.toDictionary().contains(QStringLiteral("packageDocument")))
+            object.dictionaryRef().insert(QStringLiteral("packageDocument"), platform::Value(false));
+    plist->dictionaryRef().insert(QStringLiteral("$objects"), objects);
+    return platform::BinaryPlist::write(*plist);
+}
+
+inline QString writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return path;
+}
+
+inline QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Copies a folder tree (a package) to a new place.
+inline void copyTree(const QString& from, const QString& to)
+{
+    QDir().mkpath(to);
+    for (const QFileInfo& entry : QDir(from).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        const QString target = to + QLatin1Char('/') + entry.fileName();
+        if (entry.isDir()) copyTree(entry.filePath(), target);
+        else QFile::copy(entry.filePath(), target);
+    }
+}
+
+// The program's document controller with scripted panels, over test defaults and settings.
+class ScriptedKesaController : public KesaDocumentController {
+public:
+    ScriptedKesaController(platform::UserDefaults* defaults, AppPreferences* preferences)
+        : KesaDocumentController(defaults, preferences)
+    {
+    }
+    QString savePath;
+    platform::SaveChangesAnswer answer = platform::SaveChangesAnswer::Cancel;
+    int questions = 0;
+    int savePanels = 0;
+    std::vector<platform::Error> presented;
+
+    void runSavePanel(platform::Document&, platform::SaveOperation, std::function<void(const QString&)> done) override
+    {
+        ++savePanels;
+        done(savePath);
+    }
+    void askToSaveChanges(platform::Document&, std::function<void(platform::SaveChangesAnswer)> reply) override
+    {
+        ++questions;
+        reply(answer);
+    }
+    void presentError(const platform::Error& error, platform::Document*) override { presented.push_back(error); }
+};
+
+// Test defaults and settings, and the scripted controller over them.
+struct AppFixture : ::testing::Test {
+    QString folder = testsupport::temporaryFolder();
+    platform::UserDefaults defaults{folder + QStringLiteral("/defaults.plist"), 0};
+    AppPreferences preferences{defaults};
+    std::unique_ptr<ScriptedKesaController> controller = std::make_unique<ScriptedKesaController>(&defaults, &preferences);
+
+    QString path(const QString& name) const { return folder + QLatin1Char('/') + name; }
+
+    // Opens through the controller (reading thread, progress window) and waits for the result.
+    std::shared_ptr<KesaDocument> open(const QString& file, bool display, platform::Error* error = nullptr)
+    {
+        bool done = false;
+        platform::DocumentPtr result;
+        controller->openDocumentWithContentsOfPath(file, display, [&](const platform::DocumentPtr& d, bool, const platform::Error& e) {
+            result = d;
+            if (error) *error = e;
+            done = true;
+        });
+        EXPECT_TRUE(testsupport::runUntil([&] { return done; }));
+        return std::static_pointer_cast<KesaDocument>(result);
+    }
+    bool save(KesaDocument& document, platform::SaveOperation operation, const QString& to = {})
+    {
+        bool done = false;
+        platform::Error result;
+        const auto completion = [&](const platform::Error& e) {
+            result = e;
+            done = true;
+        };
+        controller->savePath = to;
+        if (operation == platform::SaveOperation::Save) document.saveDocument(completion);
+        else if (operation == platform::SaveOperation::SaveAs) document.saveDocumentAs(completion);
+        else document.saveDocumentTo(completion);
+        EXPECT_TRUE(testsupport::runUntil([&] { return done; }));
+        EXPECT_FALSE(result.isSet()) << qPrintable(result.text);
+        return !result.isSet();
+    }
+    // One undoable edit, counted once the event's undo group closed.
+    static void edit(KesaDocument& document, const QString& notes)
+    {
+        document.kesaData()->activities().front()->setNotes(platform::Value(notes));
+        testsupport::runUntil([&] { return document.undoManager().groupingLevel() == 0; });
+    }
+};
+
+} // namespace apptest

@@ -1,0 +1,166 @@
+#include "AppTestSupport.h"
+
+#include "src/app/KesaDocumentLoadStoreProgressWindowController.h"
+
+#include <QCoreApplication>
+
+using namespace apptest;
+
+namespace {
+
+using KesaDocumentControllerTest = AppFixture;
+
+QStringList documentPaths(const KesaDocumentController& controller)
+{
+    QStringList paths;
+    for (const platform::DocumentPtr& document : controller.documents()) paths << QFileInfo(document->filePath()).fileName();
+    return paths;
+}
+
+} // namespace
+
+TEST_F(KesaDocumentControllerTest, RestoringAtStartUp)
+{
+    const QString a = writePackage(path(QStringLiteral("a.kesalog4")), documentWithActivities(1));
+    const QString b = writePackage(path(QStringLiteral("b.kesalog4")), documentWithActivities(1));
+    const QString closed = writePackage(path(QStringLiteral("closed.kesalog4")), documentWithActivities(1));
+    const QString missing = path(QStringLiteral("gone.kesalog4"));
+    const QString unreadable = writeFile(path(QStringLiteral("bad.kesalog")), "not a document");
+    struct Case {
+        const char* name;
+        std::optional<QStringList> open; // "OpenDocuments"; nullopt: not set
+        QString mostRecentlyClosed;
+        bool restoreOpen, restoreClosed;
+        QStringList expected; // file names; "untitled" for an untitled document
+    };
+    const Case cases[] = {
+        {"both open documents", QStringList{a, b}, closed, true, true, {QStringLiteral("a.kesalog4"), QStringLiteral("b.kesalog4")}},
+        {"missing and unreadable paths: the most recently closed", QStringList{missing, unreadable}, closed, true, false,
+         {QStringLiteral("closed.kesalog4")}},
+        {"missing paths and no closed one: untitled", QStringList{missing}, missing, true, true, {QStringLiteral("untitled")}},
+        {"an empty list: the most recently closed", QStringList{}, closed, true, true, {QStringLiteral("closed.kesalog4")}},
+        {"no list: the most recently closed", std::nullopt, closed, true, true, {QStringLiteral("closed.kesalog4")}},
+        {"restoring open documents off", QStringList{a}, closed, false, true, {QStringLiteral("closed.kesalog4")}},
+        {"both off: nothing", QStringList{a}, closed, false, false, {}},
+    };
+    for (const Case& c : cases) {
+        platform::UserDefaults caseDefaults(path(QStringLiteral("%1.plist").arg(&c - cases)), 0);
+        AppPreferences casePreferences(caseDefaults);
+        casePreferences.setRestoreOpenDocuments(c.restoreOpen);
+        casePreferences.setRestoreMostRecentlyClosedDocument(c.restoreClosed);
+        if (c.open) {
+            platform::ValueArray list;
+            for (const QString& p : *c.open) list.emplace_back(p);
+            caseDefaults.setObject(platform::Value(std::move(list)), kOpenDocumentsDefaultsKey);
+        }
+        caseDefaults.setObject(platform::Value(c.mostRecentlyClosed), kMostRecentlyClosedDocumentDefaultsKey);
+        ScriptedKesaController restoring(&caseDefaults, &casePreferences);
+        restoring.restoreDocuments();
+        ASSERT_TRUE(testsupport::runUntil([&] { return restoring.numberOfDocumentsBeingRestored() == 0; })) << c.name;
+        testsupport::runUntil([&] { return size_t(restoring.documents().size()) == size_t(c.expected.size()); });
+        QStringList names = documentPaths(restoring);
+        for (QString& name : names)
+            if (name.isEmpty()) name = QStringLiteral("untitled");
+        names.sort();
+        EXPECT_EQ(names, c.expected) << c.name;
+        // Nothing is reported for paths that could not be restored.
+        EXPECT_TRUE(restoring.presented.empty()) << c.name;
+        EXPECT_EQ(caseDefaults.stringForKey(kMostRecentlyClosedDocumentDefaultsKey), c.mostRecentlyClosed) << c.name;
+        for (const platform::DocumentPtr& document : std::vector(restoring.documents())) document->close();
+    }
+}
+
+TEST_F(KesaDocumentControllerTest, OpenDocumentsAndMostRecentlyClosedFollowClosingAndQuitting)
+{
+    const QString a = writePackage(path(QStringLiteral("a.kesalog4")), documentWithActivities(1));
+    const QString b = writePackage(path(QStringLiteral("b.kesalog4")), documentWithActivities(1));
+    auto first = open(a, false), second = open(b, false);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(defaults.stringArrayForKey(kOpenDocumentsDefaultsKey), (QStringList{a, b}));
+
+    // Closing one outside of quitting: it leaves the list and is the most recently closed.
+    first->close();
+    EXPECT_EQ(defaults.stringArrayForKey(kOpenDocumentsDefaultsKey), QStringList{b});
+    EXPECT_EQ(defaults.stringForKey(kMostRecentlyClosedDocumentDefaultsKey), a);
+
+    // Quitting: the list stays as it was, so the documents reopen at the next start.
+    first = open(a, false);
+    ASSERT_TRUE(first);
+    controller->setApplicationIsTerminating(true);
+    first->close();
+    second->close();
+    EXPECT_EQ(defaults.stringArrayForKey(kOpenDocumentsDefaultsKey), (QStringList{b, a}));
+    EXPECT_EQ(defaults.stringForKey(kMostRecentlyClosedDocumentDefaultsKey), b);
+}
+
+TEST_F(KesaDocumentControllerTest, ReopenOfASecondStartWithoutFiles)
+{
+    const QString closed = writePackage(path(QStringLiteral("closed.kesalog4")), documentWithActivities(1));
+    defaults.setObject(platform::Value(closed), kMostRecentlyClosedDocumentDefaultsKey);
+    // Nothing open: the most recently closed document comes back.
+    EXPECT_TRUE(controller->restoreMostRecentlyClosedDocumentOrOpenUntitledDocumentIfNecessary());
+    ASSERT_TRUE(testsupport::runUntil([&] { return controller->documents().size() == 1; }));
+    EXPECT_EQ(controller->documents().front()->filePath(), closed);
+    // A document open: nothing happens.
+    EXPECT_FALSE(controller->restoreMostRecentlyClosedDocumentOrOpenUntitledDocumentIfNecessary());
+    testsupport::runFor(50);
+    EXPECT_EQ(controller->documents().size(), 1u);
+    controller->documents().front()->close();
+    // The setting off: nothing opens.
+    preferences.setRestoreMostRecentlyClosedDocument(false);
+    EXPECT_TRUE(controller->restoreMostRecentlyClosedDocumentOrOpenUntitledDocumentIfNecessary());
+    testsupport::runFor(50);
+    EXPECT_TRUE(controller->documents().empty());
+}
+
+TEST_F(KesaDocumentControllerTest, AnOpenPackageIsBroughtForwardNotOpenedTwice)
+{
+    const QString a = writePackage(path(QStringLiteral("once.kesalog4")), documentWithActivities(1));
+    auto first = open(a, true);
+    ASSERT_TRUE(first);
+    bool alreadyOpen = false;
+    platform::DocumentPtr again;
+    controller->openDocumentWithContentsOfPath(path(QStringLiteral("./once.kesalog4")), true,
+                                               [&](const platform::DocumentPtr& d, bool wasOpen, const platform::Error&) {
+                                                   again = d;
+                                                   alreadyOpen = wasOpen;
+                                               });
+    EXPECT_EQ(again, first);
+    EXPECT_TRUE(alreadyOpen);
+    EXPECT_EQ(controller->documents().size(), 1u);
+    first->close();
+}
+
+TEST_F(KesaDocumentControllerTest, TheLoadProgressWindowFollowsTheFirstDocumentBeingOpened)
+{
+    KesaDocumentLoadStoreProgressWindowController progress;
+    const auto notice = [](const QString& url, double counter, double total) {
+        platform::NotificationCenter::defaultCenter().post(kKesaDataActivityDocumentLoadingProgressNotificationName, nullptr,
+                                                           {{kKesaDataActivityDocumentLoadingProgressURLKeyName, platform::Value(url)},
+                                                            {kKesaDataActivityDocumentLoadingProgressCounterKeyName, platform::Value(counter)},
+                                                            {kKesaDataActivityDocumentLoadingProgressTotalActivitiesKeyName, platform::Value(total)}});
+        testsupport::runFor(20);
+    };
+    EXPECT_EQ(progress.progressLabelText(), QCoreApplication::applicationName());
+    progress.startingToOpenURL(QStringLiteral("/d/first.kesalog4"));
+    progress.startingToOpenURL(QStringLiteral("/d/second.kesalog4"));
+    EXPECT_TRUE(progress.isShowing());
+    EXPECT_EQ(progress.progressLabelText(), QStringLiteral("first.kesalog4"));
+    // Only the first document's notices move the ring; a total of 0 is ignored. The ring eases to
+    // its value, so the target is checked once it got there.
+    notice(QStringLiteral("/d/second.kesalog4"), 5, 10);
+    EXPECT_EQ(progress.progress(), 0);
+    notice(QStringLiteral("/d/first.kesalog4"), 5, 0);
+    EXPECT_EQ(progress.progress(), 0);
+    notice(QStringLiteral("/d/first.kesalog4"), 5, 10);
+    ASSERT_TRUE(testsupport::runUntil([&] { return progress.progress() == 0.5; }));
+    // The first finished: the label names the second and the ring keeps its value.
+    progress.finishedOpeningURL(QStringLiteral("/d/first.kesalog4"));
+    EXPECT_EQ(progress.progressLabelText(), QStringLiteral("second.kesalog4"));
+    EXPECT_EQ(progress.progress(), 0.5);
+    // The same file twice, finished once: every entry goes, and so does the window.
+    progress.startingToOpenURL(QStringLiteral("/d/second.kesalog4"));
+    progress.finishedOpeningURL(QStringLiteral("/d/second.kesalog4"));
+    EXPECT_TRUE(progress.urls().isEmpty());
+    EXPECT_FALSE(progress.isShowing());
+}

@@ -1,0 +1,124 @@
+// The program end to end, in this process as the program runs it (application object, delegate,
+// document controller, documents and windows), and a second start of the real program beside it.
+#include "AppTestSupport.h"
+
+#include "platform/appkit/Application.h"
+#include "src/app/AppDelegate.h"
+#include "src/app/KesaWindowController.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+
+using namespace apptest;
+
+namespace {
+
+using ProgramTest = AppFixture;
+
+// One run of the program: launched, then quit.
+struct ProgramRun {
+    AppDelegate delegate;
+    ProgramRun(platform::Application& application, platform::UserDefaults& defaults, AppPreferences& preferences)
+        : delegate(&defaults, &preferences)
+    {
+        delegate.setModifierQuery([] { return Qt::KeyboardModifiers(); });
+        application.setDelegate(&delegate);
+        application.finishLaunching({});
+    }
+    KesaDocumentController& controller() { return *delegate.kesaDocumentController(); }
+    std::shared_ptr<KesaDocument> documentAt(const QString& path)
+    {
+        return std::static_pointer_cast<KesaDocument>(controller().documentForPath(path));
+    }
+};
+
+} // namespace
+
+TEST_F(ProgramTest, StartOpenImportSaveQuitAndStartAgain)
+{
+    controller.reset(); // the program's own controller is the shared one
+    const QString instance = QStringLiteral("training-log-test-%1").arg(QCoreApplication::applicationPid());
+    platform::Application application(instance);
+    ASSERT_TRUE(application.becomePrimaryInstance({}));
+    const QString package = writePackage(path(QStringLiteral("log.kesalog4")), documentWithActivities(0));
+
+    {
+        ProgramRun run(application, defaults, preferences);
+        // Nothing to restore: one untitled document.
+        ASSERT_TRUE(testsupport::runUntil([&] { return run.controller().documents().size() == 1; }));
+        EXPECT_TRUE(run.controller().documents().front()->filePath().isEmpty());
+
+        run.delegate.applicationOpenFiles({package});
+        ASSERT_TRUE(testsupport::runUntil([&] { return run.documentAt(package) != nullptr; }));
+        auto document = run.documentAt(package);
+        ASSERT_TRUE(document->controller());
+        int64_t added = -1;
+        ASSERT_TRUE(document->controller()->importFiles({testsupport::fixturePath(QStringLiteral("export/small-run.gpx"))},
+                                                        [&](int64_t n) { added = n; }));
+        ASSERT_TRUE(testsupport::runUntil([&] { return added >= 0; }));
+        EXPECT_EQ(added, 1);
+        EXPECT_TRUE(document->isDocumentEdited());
+        bool saved = false;
+        document->saveDocument([&](const platform::Error& e) {
+            EXPECT_FALSE(e.isSet()) << qPrintable(e.text);
+            saved = true;
+        });
+        ASSERT_TRUE(testsupport::runUntil([&] { return saved; }));
+
+        bool quitting = false;
+        application.terminate([&](bool terminating) { quitting = terminating; });
+        EXPECT_TRUE(quitting);
+        EXPECT_TRUE(run.controller().documents().empty());
+        application.setDelegate(nullptr);
+    }
+    EXPECT_EQ(defaults.stringArrayForKey(kOpenDocumentsDefaultsKey), QStringList{package});
+
+    {
+        ProgramRun run(application, defaults, preferences);
+        ASSERT_TRUE(testsupport::runUntil([&] { return run.documentAt(package) != nullptr; }));
+        auto document = run.documentAt(package);
+        ASSERT_EQ(document->kesaData()->countOfActivities(), 1);
+        EXPECT_FALSE(document->isDocumentEdited());
+        EXPECT_EQ(run.controller().documents().size(), 1u); // restored; no untitled document beside it
+
+        // A second start of the program with a file hands it to this instance and ends.
+        const QString second = writePackage(path(QStringLiteral("second.kesalog4")), documentWithActivities(1));
+        QProcess start;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("BR_INSTANCE_NAME"), instance);
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        start.setProcessEnvironment(environment);
+        start.start(QCoreApplication::applicationDirPath() + QStringLiteral("/training-log"), {second});
+        ASSERT_TRUE(start.waitForStarted());
+        ASSERT_TRUE(testsupport::runUntil([&] { return start.state() == QProcess::NotRunning; }));
+        EXPECT_EQ(start.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(start.exitCode(), 0);
+        ASSERT_TRUE(testsupport::runUntil([&] { return run.documentAt(second) != nullptr; }));
+        EXPECT_EQ(run.controller().documents().size(), 2u);
+
+        bool quitting = false;
+        application.terminate([&](bool terminating) { quitting = terminating; });
+        EXPECT_TRUE(quitting);
+        application.setDelegate(nullptr);
+    }
+}
+
+TEST_F(ProgramTest, AltHeldAtStartOpensOneUntitledDocumentAndRestoresNothing)
+{
+    controller.reset();
+    const QString package = writePackage(path(QStringLiteral("held.kesalog4")), documentWithActivities(1));
+    defaults.setObject(platform::Value(platform::ValueArray{platform::Value(package)}), kOpenDocumentsDefaultsKey);
+    platform::Application application(QStringLiteral("training-log-alt-%1").arg(QCoreApplication::applicationPid()));
+    AppDelegate delegate(&defaults, &preferences);
+    delegate.setModifierQuery([] { return Qt::KeyboardModifiers(Qt::AltModifier); });
+    application.setDelegate(&delegate);
+    application.finishLaunching({});
+    testsupport::runFor(100);
+    ASSERT_EQ(delegate.kesaDocumentController()->documents().size(), 1u);
+    EXPECT_TRUE(delegate.kesaDocumentController()->documents().front()->filePath().isEmpty());
+    // Quit stays available while no document's background work runs.
+    platform::CommandValidation quit{QStringLiteral("terminate"), std::nullopt};
+    EXPECT_TRUE(delegate.validateCommand(quit));
+    application.terminate();
+    application.setDelegate(nullptr);
+}
