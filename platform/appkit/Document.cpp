@@ -299,10 +299,14 @@ bool Document::windowControllerShouldClose(WindowController& controller)
     if (!controller.shouldCloseDocument() && m_windowControllers.size() > 1) return true;
     if (m_closeCheckRunning) return false;
     m_closeCheckRunning = true;
+    // After the window's close request returned: a window cannot be closed from inside its own
+    // close request.
     std::shared_ptr<Document> self = shared_from_this();
-    canCloseDocument([self](bool shouldClose) {
-        self->m_closeCheckRunning = false;
-        if (shouldClose) self->close();
+    MainQueue::post([self] {
+        self->canCloseDocument([self](bool shouldClose) {
+            self->m_closeCheckRunning = false;
+            if (shouldClose) self->close();
+        });
     });
     return false;
 }

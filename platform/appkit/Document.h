@@ -119,8 +119,9 @@ public:
     Window* windowForSheet() const;
 
     // Called by a window controller whose window is asked to close: a window that closes the
-    // document (its controller says so, or it is the last one) starts the close check and stays
-    // open until the check allows it; any other closes at once.
+    // document (its controller says so, or it is the last one) stays open, and the close check runs
+    // right after (from the main queue) and closes the document when it allows; any other window
+    // closes at once.
     bool windowControllerShouldClose(WindowController& controller);
     void windowControllerDidClose(WindowController& controller);
 

@@ -270,10 +270,9 @@ TEST_F(DocumentFixture, CloseCheckAsksOnlyForEditedDocumentsAndFollowsTheAnswer)
         }
         controller.answer = c.answer;
         controller.questions = 0;
-        // The window system asks the window to close.
+        // The window system asks the window to close; the check runs right after.
         windowController->window()->close();
-        runUntil([&] { return !document->isSaving(); });
-        runUntil([&] { return document->isClosed() == c.closes; });
+        runUntil([&] { return controller.questions == c.questions && document->isClosed() == c.closes && !document->isSaving(); });
         EXPECT_EQ(document->isClosed(), c.closes) << c.name;
         EXPECT_EQ(controller.questions, c.questions) << c.name;
         EXPECT_EQ(readFile(path), c.saved ? "new" : "old") << c.name;

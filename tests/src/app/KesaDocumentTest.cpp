@@ -275,7 +275,7 @@ TEST_F(KesaDocumentTest, CloseIsRefusedWhileTheBackgroundProcessorIsBusy)
     ASSERT_TRUE(testsupport::runUntil([&] { return !data.backgroundProcessor().isBusy(); }));
     EXPECT_TRUE(controller->canCloseAllOpenDocuments());
     document->controller()->close();
-    EXPECT_TRUE(document->isClosed());
+    EXPECT_TRUE(testsupport::runUntil([&] { return document->isClosed(); }));
 }
 
 TEST_F(KesaDocumentTest, MainWindowFrameNamesFollowTheDocumentsPlace)
