@@ -31,33 +31,39 @@ inline TrackPointVector smallTrack(double start)
     return testsupport::trackOfSamples(samples, start);
 }
 
+// Writes a package of `count` such activities, a day apart, at path; false when the write failed.
+inline bool writeLargeDocument(const QString& path, int count = kActivities)
+{
+    KesaData data;
+    std::vector<ActivityPtr> activities;
+    activities.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        ActivityPtr a = Activity::activityWithTrack(smallTrack(600000000.0 + i * 86400.0));
+        a->setDate(platform::Date(600000000.0 + i * 86400.0));
+        a->setDistance(10000.0 + i);
+        a->setDuration(3600.0);
+        a->setLocation(QStringLiteral("Place %1").arg(i % 50));
+        a->updateTrackFlags();
+        activities.push_back(a);
+    }
+    data.addActivitiesNotUndoable(activities);
+    for (const ActivityPtr& a : activities) {
+        a->setSummaryIsDirty(true);
+        a->setTrackIsDirty(true);
+    }
+    KesaDataPackageSave::Options options;
+    options.sync = false;
+    auto save = data.prepareSave(path, true);
+    return save->write(options);
+}
+
 // The package's path; name is its file name in the run's temporary folder.
 inline const QString& largeDocumentPath(const QString& name = QStringLiteral("Large.kesa"))
 {
     static QTemporaryDir folder;
     static const QString path = [&] {
         const QString p = folder.path() + QLatin1Char('/') + name;
-        KesaData data;
-        std::vector<ActivityPtr> activities;
-        activities.reserve(kActivities);
-        for (int i = 0; i < kActivities; ++i) {
-            ActivityPtr a = Activity::activityWithTrack(smallTrack(600000000.0 + i * 86400.0));
-            a->setDate(platform::Date(600000000.0 + i * 86400.0));
-            a->setDistance(10000.0 + i);
-            a->setDuration(3600.0);
-            a->setLocation(QStringLiteral("Place %1").arg(i % 50));
-            a->updateTrackFlags();
-            activities.push_back(a);
-        }
-        data.addActivitiesNotUndoable(activities);
-        for (const ActivityPtr& a : activities) {
-            a->setSummaryIsDirty(true);
-            a->setTrackIsDirty(true);
-        }
-        KesaDataPackageSave::Options options;
-        options.sync = false;
-        auto save = data.prepareSave(p, true);
-        save->write(options);
+        writeLargeDocument(p);
         return p;
     }();
     return path;

@@ -1,0 +1,25 @@
+// Writes a training-log package of N activities (each with a 60-point track, a day apart) for trying
+// the program by hand and for its pictures (run by hand):
+//   build/tools/make_sample_document /tmp/Large.kesalog4 10000
+// A package named .kesalog3 opens as an older document (in the upgrade window).
+#include "bench/BenchLargeDocument.h"
+#include "src/core/store/StoreArchiveClasses.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: make_sample_document PATH COUNT\n");
+        return 2;
+    }
+    core_store::registerArchiveClasses();
+    const int count = QString::fromLocal8Bit(argv[2]).toInt();
+    if (count < 0 || !benchdocument::writeLargeDocument(QString::fromLocal8Bit(argv[1]), count)) {
+        std::fprintf(stderr, "make_sample_document: could not write %s\n", argv[1]);
+        return 1;
+    }
+    return 0;
+}
