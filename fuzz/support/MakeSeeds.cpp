@@ -19,6 +19,7 @@
 #include "src/core/settings/KesaDocumentPreferences.h"
 #include "platform/keyring/SecretStore.h"
 #include "tests/support/FitFileWriter.h"
+#include "tests/support/FlatDocument.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -202,6 +203,13 @@ int main(int argc, char** argv)
     save("keyed_archive_regions", "world.index", QByteArray(1, '\0') + regions->archivedData());
 
     saveFitSeeds();
+
+    // A flat document of an older version with one activity, under its newest key.
+    {
+        auto flat = std::make_shared<KesaData>();
+        flat->addActivitiesNotUndoable({activity()});
+        save("flat_document", "data20.kesalog", testsupport::flatDocumentArchive({{QStringLiteral("data20"), flat}}, true));
+    }
 
     // A saved document: each of its files, in sorted order, behind the byte that chooses it.
     {

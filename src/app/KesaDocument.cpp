@@ -164,12 +164,13 @@ bool KesaDocument::readFromData(const QByteArray& data, const QString&, platform
                            ? coder.decodeObjectOfClass<KesaDocumentPreferences>("KesaDocumentPreferences", u"documentPreferences")
                            : nullptr;
     const bool failed = !coder.isValid() || coder.hasFailed();
-    setKesaData(failed ? nullptr : root);
-    if (m_kesaData && preferences) m_kesaData->usePreferences(preferences);
     BR_LOG("Done loading in %.3fms.", nowMs() - start);
     if (failed) return unreadable(error, QStringLiteral("The document could not be decoded: %1").arg(coder.error().text));
     if (!root) return unreadable(error, QStringLiteral("The document holds no training data."));
     if (!preferences) return unreadable(error, QStringLiteral("The document holds no document settings."));
+    // Installed only when complete: a refused document holds nothing.
+    setKesaData(root);
+    m_kesaData->usePreferences(preferences);
     m_documentNeedsUpgrade = true;
     m_currentDocumentDataVersion = 2;
     return true;

@@ -3,16 +3,14 @@
 // Documents written in the program's three stored forms by the program's own writers, and a
 // document controller whose panels and questions are answered by fields.
 
-#include "platform/foundation/BinaryPlist.h"
-#include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/UserDefaults.h"
 #include "src/app/KesaDocument.h"
 #include "src/app/KesaDocumentController.h"
-#include "src/core/model/KesaCoderSyncFlags.h"
 #include "src/core/settings/AppPreferences.h"
 #include "src/core/settings/KesaDocumentPreferences.h"
 #include "src/core/store/KesaData.h"
 #include "src/core/store/StoreTestSupport.h"
+#include "support/FlatDocument.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -39,25 +37,12 @@ inline QString writePackage(const QString& path, const std::shared_ptr<KesaData>
     return path;
 }
 
-// The flat form: one keyed archive with each root under its key and, when asked, the document's
-// settings under "documentPreferences". The roots are archived by the program's archiver in its
-// self-contained form (activities inside); the one flag that marks a package document is turned
-// off, as older versions wrote it.
+// The flat form (see tests/support/FlatDocument.h).
 inline QByteArray flatArchive(const std::vector<std::pair<QString, std::shared_ptr<KesaData>>>& roots, bool withPreferences)
 {
-    platform::KeyedArchiver archiver;
-    setEncodeForLegacySyncing(archiver, true);
-    for (const auto& [key, data] : roots) archiver.encodeObject(platform::Value(platform::ObjectPtr(data)), key);
-    if (withPreferences)
-        archiver.encodeObject(platform::Value(platform::ObjectPtr(std::make_shared<KesaDocumentPreferences>())), u"documentPreferences");
-    std::optional<platform::Value> plist = platform::BinaryPlist::read(archiver.encodedData());
-    EXPECT_TRUE(plist);
-    platform::Value objects = plist->toDictionary().value(QStringLiteral("$objects"));
-    for (platform::Value& object : objects.arrayRef())
-        if (object.isDictionary() && object.toDictionary().contains(QStringLiteral("packageDocument")))
-            object.dictionaryRef().insert(QStringLiteral("packageDocument"), platform::Value(false));
-    plist->dictionaryRef().insert(QStringLiteral("$objects"), objects);
-    return platform::BinaryPlist::write(*plist);
+    const QByteArray bytes = testsupport::flatDocumentArchive(roots, withPreferences);
+    EXPECT_FALSE(bytes.isEmpty());
+    return bytes;
 }
 
 inline QString writeFile(const QString& path, const QByteArray& bytes)
