@@ -274,8 +274,12 @@ void DocumentController::closeAllDocuments(std::function<void(bool allClosed)> a
     auto step = std::make_shared<std::function<void()>>();
     *step = [remaining, allClosed, step, answer] {
         if (remaining->empty()) {
-            *step = nullptr; // ends the cycle of the step holding itself
-            answer(*allClosed);
+            // Ends the cycle of the step holding itself, which destroys this closure: keep what
+            // is still needed first.
+            const auto done = answer;
+            const bool all = *allClosed;
+            *step = nullptr;
+            done(all);
             return;
         }
         DocumentPtr document = remaining->front();

@@ -4,11 +4,15 @@
 #include "platform/appkit/ResponderChain.h"
 #include "platform/foundation/UserDefaults.h"
 
+#include <QCoreApplication>
+
 namespace platform {
 
 WindowController::~WindowController()
 {
-    if (!m_window) return;
+    // A controller released by work the event loop never ran goes while the application object
+    // clears its queue (under its lock): the process ends, and the window is left to it.
+    if (!m_window || QCoreApplication::closingDown()) return;
     QObject::disconnect(m_closeConnection);
     m_window->setShouldCloseHandler({});
     ResponderChain::detachController(m_window, this);

@@ -138,7 +138,7 @@ struct AppFixture : ::testing::Test {
     // One undoable edit, counted once the event's undo group closed.
     static void edit(KesaDocument& document, const QString& notes)
     {
-        document.kesaData()->activities().front()->setNotes(platform::Value(notes));
+        document.kesaData()->activities().front()->setLocation(notes);
         testsupport::runUntil([&] { return document.undoManager().groupingLevel() == 0; });
     }
 };

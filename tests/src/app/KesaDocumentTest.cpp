@@ -150,11 +150,11 @@ TEST_F(KesaDocumentTest, SavesUpdateThePackageInPlaceAndSaveAsMovesThatPlace)
     auto copied = KesaData::kesaDataWithContentsOfPackage(copy, false);
     ASSERT_TRUE(copied);
     EXPECT_EQ(copied->countOfActivities(), 3);
-    EXPECT_EQ(copied->activities().front()->notes().toString(), QStringLiteral("third"));
+    EXPECT_EQ(copied->activities().front()->location(), QStringLiteral("third"));
     ASSERT_TRUE(save(*document, SaveOperation::Save));
     auto reread = KesaData::kesaDataWithContentsOfPackage(moved, false);
     ASSERT_TRUE(reread);
-    EXPECT_EQ(reread->activities().front()->notes().toString(), QStringLiteral("third"));
+    EXPECT_EQ(reread->activities().front()->location(), QStringLiteral("third"));
     document->close();
 }
 

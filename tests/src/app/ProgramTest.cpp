@@ -65,9 +65,9 @@ TEST_F(ProgramTest, StartOpenImportSaveQuitAndStartAgain)
         });
         ASSERT_TRUE(testsupport::runUntil([&] { return saved; }));
 
-        bool quitting = false;
-        application.terminate([&](bool terminating) { quitting = terminating; });
-        EXPECT_TRUE(quitting);
+        // Quit (the command): every document closes, the list of open documents stays.
+        run.delegate.terminate();
+        EXPECT_TRUE(application.isTerminating());
         EXPECT_TRUE(run.controller().documents().empty());
         application.setDelegate(nullptr);
     }
@@ -96,9 +96,8 @@ TEST_F(ProgramTest, StartOpenImportSaveQuitAndStartAgain)
         ASSERT_TRUE(testsupport::runUntil([&] { return run.documentAt(second) != nullptr; }));
         EXPECT_EQ(run.controller().documents().size(), 2u);
 
-        bool quitting = false;
-        application.terminate([&](bool terminating) { quitting = terminating; });
-        EXPECT_TRUE(quitting);
+        run.delegate.terminate();
+        EXPECT_TRUE(run.controller().documents().empty());
         application.setDelegate(nullptr);
     }
 }
