@@ -1,6 +1,5 @@
 #include "platform/appkit/Document.h"
 
-#include "platform/appkit/DocumentController.h"
 #include "platform/appkit/Window.h"
 #include "platform/appkit/WindowController.h"
 #include "platform/foundation/MainQueue.h"
@@ -103,14 +102,14 @@ void Document::changeCountChanged()
         if (controller->isWindowLoaded()) controller->window()->setWindowModified(isDocumentEdited());
 }
 
-DocumentController* Document::documentController() const
+DocumentHost* Document::documentController() const
 {
-    return DocumentController::sharedDocumentController();
+    return DocumentHost::shared();
 }
 
 QStringList Document::writableTypesForSaveOperation(SaveOperation) const
 {
-    DocumentController* controller = documentController();
+    DocumentHost* controller = documentController();
     return controller ? controller->writableTypes() : QStringList();
 }
 
@@ -154,7 +153,7 @@ void Document::finishSave(const PendingSave& save, bool success, const Error& er
         }
         m_changeCount -= countAtStart;
         changeCountChanged();
-        if (DocumentController* controller = documentController()) controller->noteNewRecentDocument(*this);
+        if (DocumentHost* controller = documentController()) controller->noteNewRecentDocument(*this);
     }
     m_saving = false;
     if (save.completion) save.completion(success ? Error() : error);
@@ -174,7 +173,7 @@ void Document::saveDocument(SaveCompletion completion)
     std::shared_ptr<Document> self = shared_from_this();
     saveToPath(m_filePath, m_fileType, SaveOperation::Save, [self, completion = std::move(completion)](const Error& error) {
         if (error.isSet() && error.code != kUserCancelledError)
-            if (DocumentController* controller = self->documentController()) controller->presentError(error, self.get());
+            if (DocumentHost* controller = self->documentController()) controller->presentError(error, self.get());
         if (completion) completion(error);
     });
 }
@@ -191,7 +190,7 @@ void Document::saveDocumentTo(SaveCompletion completion)
 
 void Document::saveAfterPanel(SaveOperation operation, SaveCompletion completion)
 {
-    DocumentController* controller = documentController();
+    DocumentHost* controller = documentController();
     const QStringList types = writableTypesForSaveOperation(operation);
     if (!controller || types.isEmpty()) {
         if (completion) completion(Error(QString::fromLatin1(kCocoaErrorDomain), kFileWriteUnknownError,
@@ -206,7 +205,7 @@ void Document::saveAfterPanel(SaveOperation operation, SaveCompletion completion
         }
         self->saveToPath(path, type, operation, [self, completion](const Error& error) {
             if (error.isSet() && error.code != kUserCancelledError)
-                if (DocumentController* c = self->documentController()) c->presentError(error, self.get());
+                if (DocumentHost* c = self->documentController()) c->presentError(error, self.get());
             if (completion) completion(error);
         });
     });
@@ -221,7 +220,7 @@ void Document::canCloseDocument(std::function<void(bool shouldClose)> answer)
         answer(true);
         return;
     }
-    DocumentController* controller = documentController();
+    DocumentHost* controller = documentController();
     if (!controller) {
         answer(false);
         return;
@@ -246,7 +245,7 @@ void Document::close()
     // Closing a window removes its controller from the list: walk a copy.
     for (WindowController* controller : windowControllers()) controller->closeWindowWithoutAsking();
     while (!m_windowControllers.empty()) removeWindowController(m_windowControllers.back().get());
-    if (DocumentController* controller = documentController()) controller->removeDocument(*this);
+    if (DocumentHost* controller = documentController()) controller->removeDocument(*this);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/appkit/Responder.h"
+#include "platform/appkit/WindowController.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UndoManager.h"
@@ -14,9 +14,8 @@
 
 namespace platform {
 
-class DocumentController;
+class Document;
 class Window;
-class WindowController;
 
 enum class SaveOperation {
     Save,   // to the document's own file
@@ -26,6 +25,24 @@ enum class SaveOperation {
 
 // The user cancelled a panel or a question (the save was not made; nothing to show).
 inline constexpr long long kUserCancelledError = 3072;
+
+// What the user answered to the save question of a closing document.
+enum class SaveChangesAnswer { Save, DontSave, Cancel };
+
+// What a document asks of the document controller that holds it (DocumentController implements it;
+// shared() is the shared document controller, null when there is none).
+class DocumentHost {
+public:
+    virtual ~DocumentHost() = default;
+    static DocumentHost* shared();
+    virtual QStringList writableTypes() const = 0;
+    virtual std::shared_ptr<Document> documentForPath(const QString& path) const = 0;
+    virtual void noteNewRecentDocument(Document& document) = 0;
+    virtual void removeDocument(Document& document) = 0;
+    virtual void runSavePanel(Document& document, SaveOperation operation, std::function<void(const QString& path)> done) = 0;
+    virtual void askToSaveChanges(Document& document, std::function<void(SaveChangesAnswer)> answer) = 0;
+    virtual void presentError(const Error& error, Document* document) = 0;
+};
 
 // One open document: its file (a path and a type name; an untitled document has no path), its undo
 // manager and the change count that follows it, saving (asynchronous, see saveToPath), the close
@@ -43,7 +60,7 @@ inline constexpr long long kUserCancelledError = 3072;
 // Main thread only, except readFromPath where canConcurrentlyReadDocumentsOfType allows it (then
 // nothing else reaches the document until the read has finished) and the writer that prepareWrite
 // returns (run on the saving thread).
-class Document : public Responder, public std::enable_shared_from_this<Document> {
+class Document : public WindowControllerOwner, public std::enable_shared_from_this<Document> {
 public:
     Document();
     ~Document() override;
@@ -122,11 +139,11 @@ public:
     // document (its controller says so, or it is the last one) stays open, and the close check runs
     // right after (from the main queue) and closes the document when it allows; any other window
     // closes at once.
-    bool windowControllerShouldClose(WindowController& controller);
-    void windowControllerDidClose(WindowController& controller);
+    bool windowControllerShouldClose(WindowController& controller) override;
+    void windowControllerDidClose(WindowController& controller) override;
 
 protected:
-    DocumentController* documentController() const;
+    DocumentHost* documentController() const;
 
 private:
     struct PendingSave {

@@ -61,6 +61,11 @@ DocumentController* DocumentController::sharedDocumentController()
     return g_shared;
 }
 
+DocumentHost* DocumentHost::shared()
+{
+    return g_shared;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Types
 

@@ -24,9 +24,6 @@ struct DocumentType {
     std::function<DocumentPtr()> make;
 };
 
-// What the user answered to the save question of a closing document.
-enum class SaveChangesAnswer { Save, DontSave, Cancel };
-
 // The program's documents: opening (on a worker thread where the document type allows it), untitled
 // documents, the table of types, the recent documents, the current document and closing all of
 // them.
@@ -39,7 +36,7 @@ enum class SaveChangesAnswer { Save, DontSave, Cancel };
 // reported as already open, and brings its windows to the front when it is displayed.
 //
 // Main thread only; completions run on the main thread.
-class DocumentController : public Responder {
+class DocumentController : public Responder, public DocumentHost {
 public:
     // userDefaults keeps the recent documents (the standard defaults when null).
     explicit DocumentController(UserDefaults* userDefaults = nullptr);
@@ -56,17 +53,17 @@ public:
     // The type of the file at path by its extension (case-insensitive); empty when none matches.
     QString typeForContentsOfPath(const QString& path) const;
     // The writable types (what a save panel offers).
-    QStringList writableTypes() const;
+    QStringList writableTypes() const override;
 
     // --- Documents ---
     const std::vector<DocumentPtr>& documents() const { return m_documents; }
     // The open document of the file (paths compared after making them absolute and resolving links).
-    DocumentPtr documentForPath(const QString& path) const;
+    DocumentPtr documentForPath(const QString& path) const override;
     // The document of the main window, else of the key window, else null.
     Document* currentDocument() const;
     virtual void addDocument(const DocumentPtr& document);
     // Called by Document::close.
-    virtual void removeDocument(Document& document);
+    void removeDocument(Document& document) override;
 
     using OpenCompletion = std::function<void(const DocumentPtr& document, bool alreadyOpen, const Error& error)>;
     // Opens the file: the document of its type reads it, is added and, with display, makes and shows
@@ -81,7 +78,7 @@ public:
     DocumentPtr openUntitledDocumentAndDisplay(bool display, Error* error);
 
     // --- Recent documents (newest first, at most maximumRecentDocumentCount) ---
-    virtual void noteNewRecentDocument(Document& document);
+    void noteNewRecentDocument(Document& document) override;
     QStringList recentDocumentPaths() const;
     void clearRecentDocuments();
     static constexpr int kMaximumRecentDocumentCount = 10;
@@ -96,10 +93,10 @@ public:
     // The open panel: files and, for package types, folders of those types; empty when cancelled.
     virtual void runOpenPanel(std::function<void(const QStringList& paths)> done);
     // The save panel for the document; an empty path when cancelled. The file extension is shown.
-    virtual void runSavePanel(Document& document, SaveOperation operation, std::function<void(const QString& path)> done);
-    virtual void askToSaveChanges(Document& document, std::function<void(SaveChangesAnswer)> answer);
+    void runSavePanel(Document& document, SaveOperation operation, std::function<void(const QString& path)> done) override;
+    void askToSaveChanges(Document& document, std::function<void(SaveChangesAnswer)> answer) override;
     // An alert with the error's text (on the document's window when there is one).
-    virtual void presentError(const Error& error, Document* document);
+    void presentError(const Error& error, Document* document) override;
 
     // The commands "newDocument" and "openDocument" (this controller takes them at the end of the
     // chain when the application delegate passes them on).

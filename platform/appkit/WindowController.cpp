@@ -1,6 +1,5 @@
 #include "platform/appkit/WindowController.h"
 
-#include "platform/appkit/Document.h"
 #include "platform/appkit/ResponderChain.h"
 #include "platform/foundation/UserDefaults.h"
 
@@ -69,7 +68,7 @@ void WindowController::closeWindowWithoutAsking()
     m_closingWithoutAsking = false;
 }
 
-void WindowController::setDocument(Document* document)
+void WindowController::setDocument(WindowControllerOwner* document)
 {
     m_document = document;
     setNextResponder(document);

@@ -7,7 +7,18 @@
 
 namespace platform {
 
-class Document;
+class WindowController;
+
+// What a window controller asks of the document it belongs to (Document implements it); the
+// document follows its window controllers in the responder chain.
+class WindowControllerOwner : public Responder {
+public:
+    // Whether the controller's window may close now (a window that closes the document starts the
+    // close check and stays open until it allowed).
+    virtual bool windowControllerShouldClose(WindowController& controller) = 0;
+    // The controller's window closed.
+    virtual void windowControllerDidClose(WindowController& controller) = 0;
+};
 
 // Owns one window and stands behind it in the responder chain (attached to it, so that commands
 // reach the controller after the window's widgets and before its nextResponder, the document).
@@ -39,8 +50,8 @@ public:
 
     // The document shown (set by Document::addWindowController; not owned). The document follows
     // this controller in the responder chain.
-    Document* document() const { return m_document; }
-    void setDocument(Document* document);
+    WindowControllerOwner* document() const { return m_document; }
+    void setDocument(WindowControllerOwner* document);
     // Whether closing this window closes the document even while it has other windows.
     bool shouldCloseDocument() const { return m_shouldCloseDocument; }
     void setShouldCloseDocument(bool close) { m_shouldCloseDocument = close; }
@@ -67,7 +78,7 @@ private:
 
     QPointer<Window> m_window;
     QMetaObject::Connection m_closeConnection;
-    Document* m_document = nullptr;
+    WindowControllerOwner* m_document = nullptr;
     bool m_shouldCloseDocument = false;
     bool m_closingWithoutAsking = false;
     bool m_cascade = true;

@@ -7,7 +7,6 @@
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "src/app/KesaDocumentController.h"
 #include "src/app/KesaDocumentUpgradeWindowController.h"
 #include "src/app/KesaWindowController.h"
 #include "src/core/settings/AppPreferences.h"
@@ -38,11 +37,6 @@ double nowMs()
 bool unreadable(platform::Error* error, const QString& why)
 {
     return platform::setError(error, kOSStatusErrorDomain, kUnreadableDocumentCode, why);
-}
-
-KesaDocumentController* kesaDocumentController()
-{
-    return dynamic_cast<KesaDocumentController*>(platform::DocumentController::sharedDocumentController());
 }
 
 } // namespace
@@ -193,7 +187,7 @@ platform::Document::Writer KesaDocument::prepareWrite(const QString& path, const
                            QStringLiteral("Documents are saved only in the current form."));
         return nullptr;
     }
-    if (platform::DocumentController* controller = documentController()) {
+    if (platform::DocumentHost* controller = documentController()) {
         const platform::DocumentPtr other = controller->documentForPath(path);
         if (other && other.get() != this) {
             platform::setError(error, QString::fromLatin1(platform::kCocoaErrorDomain), platform::kFileWriteUnknownError,
@@ -269,11 +263,8 @@ void KesaDocument::setFilePath(const QString& path)
                 BR_LOG("Filewrapper update failed with error %s", qPrintable(error.description()));
         }
     }
-    if (!m_preSaveAsPath.isNull()) {
-        const QString old = std::exchange(m_preSaveAsPath, QString());
-        if (old != path)
-            if (KesaDocumentController* controller = kesaDocumentController()) controller->changedURLFrom(old, *this);
-    }
+    // The place before a Save As is kept only until the save moved the document.
+    m_preSaveAsPath.clear();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -312,7 +303,6 @@ void KesaDocument::close()
         if (const std::optional<QByteArray> bytes = wrapper->regularFileContents()) platform::writeFileAtomically(target, *bytes);
         m_canSkipSavingPreferencesOnClose = true;
     }
-    if (KesaDocumentController* controller = kesaDocumentController()) controller->documentDidCompleteWritingLastMinuteChanges(*this);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -325,6 +315,14 @@ void KesaDocument::makeWindowControllers()
         return;
     }
     auto upgrade = std::make_unique<KesaDocumentUpgradeWindowController>(m_kesaData);
+    std::weak_ptr<platform::Document> weak = weak_from_this();
+    upgrade->setActions(
+        [weak] {
+            if (auto self = std::static_pointer_cast<KesaDocument>(weak.lock())) self->startUpgrade();
+        },
+        [weak] {
+            if (auto self = std::static_pointer_cast<KesaDocument>(weak.lock())) self->cancelUpgrade();
+        });
     m_upgradeWindowController = upgrade.get();
     upgrade->setShouldCloseDocument(true);
     upgrade->setShouldCascadeWindows(false);
@@ -333,13 +331,16 @@ void KesaDocument::makeWindowControllers()
 
 void KesaDocument::makeKesaWindowController()
 {
-    auto controller = std::make_unique<KesaWindowController>(m_kesaData);
+    std::weak_ptr<platform::Document> weak = weak_from_this();
+    auto controller = std::make_unique<KesaWindowController>(m_kesaData, [weak] {
+        auto self = std::static_pointer_cast<KesaDocument>(weak.lock());
+        return !self || self->documentCanClose();
+    });
     m_controller = controller.get();
     controller->setShouldCloseDocument(true);
     addWindowController(std::move(controller));
     updateWindowControllerFrameNames();
     m_kesaData->startRegularDateGroupsUpdates();
-    std::weak_ptr<platform::Document> weak = weak_from_this();
     m_setupNotification = platform::MainQueue::after(1.0, [weak] {
         auto self = std::static_pointer_cast<KesaDocument>(weak.lock());
         if (!self || !self->m_kesaData) return;
@@ -368,9 +369,8 @@ void KesaDocument::reportReadProblems()
     std::weak_ptr<platform::Document> weak = weak_from_this();
     // Once the window shows, so that the alert hangs from it.
     platform::MainQueue::post([weak, report] {
-        if (auto self = weak.lock())
-            if (platform::DocumentController* controller = platform::DocumentController::sharedDocumentController())
-                controller->presentError(report, self.get());
+        if (auto self = std::static_pointer_cast<KesaDocument>(weak.lock()))
+            if (platform::DocumentHost* controller = self->documentController()) controller->presentError(report, self.get());
     });
 }
 

@@ -118,7 +118,7 @@ private:
     bool m_documentNeedsUpgrade = false;
     int64_t m_currentDocumentDataVersion = 0;
     bool m_canSkipSavingPreferencesOnClose = false;
-    QString m_preSaveAsPath;
+    QString m_preSaveAsPath; // the place before a Save As, until the save moved the document
     std::shared_ptr<KesaDataPackageSave> m_save; // the save between prepareWrite and didWrite
     bool m_saveIsTree = false;
     double m_saveStart = 0;

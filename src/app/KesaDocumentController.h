@@ -65,9 +65,6 @@ public:
 
     bool canCloseAllOpenDocuments() const;
     KesaDocument* firstKesaDocument() const;
-    // Hooks a document calls; they do nothing here.
-    void changedURLFrom(const QString& oldPath, KesaDocument& document) {}
-    void documentDidCompleteWritingLastMinuteChanges(KesaDocument& document) {}
 
 private:
     AppPreferences& preferences() const;

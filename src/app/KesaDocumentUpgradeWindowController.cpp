@@ -4,7 +4,6 @@
 #include "BRFramework/widgets/BRUIProgressView.h"
 #include "platform/appkit/Window.h"
 #include "platform/foundation/MainQueue.h"
-#include "src/app/KesaDocument.h"
 #include "src/core/settings/AppPreferences.h"
 #include "src/core/store/KesaData.h"
 
@@ -166,15 +165,20 @@ void KesaDocumentUpgradeWindowController::startUpgrade()
                             if (alive.lock()) fade->setOpacity(q);
                         },
                         [this, alive] {
-                            if (!alive.lock()) return;
-                            if (auto* document = dynamic_cast<KesaDocument*>(this->document())) document->startUpgrade();
+                            if (alive.lock() && m_upgrade) m_upgrade();
                         });
             });
 }
 
+void KesaDocumentUpgradeWindowController::setActions(std::function<void()> upgrade, std::function<void()> close)
+{
+    m_upgrade = std::move(upgrade);
+    m_close = std::move(close);
+}
+
 void KesaDocumentUpgradeWindowController::closeDocument()
 {
-    if (auto* document = dynamic_cast<KesaDocument*>(this->document())) document->cancelUpgrade();
+    if (m_close) m_close();
 }
 
 double KesaDocumentUpgradeWindowController::progressForStep(const platform::ValueDictionary& userInfo)

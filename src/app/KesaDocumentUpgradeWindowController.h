@@ -5,6 +5,7 @@
 #include "platform/foundation/Value.h"
 
 #include <QRect>
+#include <functional>
 #include <memory>
 
 class BRUIProgressView;
@@ -30,6 +31,9 @@ public:
     explicit KesaDocumentUpgradeWindowController(std::shared_ptr<KesaData> data);
     ~KesaDocumentUpgradeWindowController() override;
 
+    // What Start does once its animation ended (the document's upgrade), and what Close does (the
+    // document closes without upgrading).
+    void setActions(std::function<void()> upgrade, std::function<void()> close);
     // The Start and Close buttons' actions.
     void startUpgrade();
     void closeDocument();
@@ -48,6 +52,7 @@ protected:
 
 private:
     std::shared_ptr<KesaData> m_data;
+    std::function<void()> m_upgrade, m_close;
     BRUIProgressView* m_progressView = nullptr;
     QWidget* m_containerView = nullptr;
     QCheckBox* m_upgradeCheckBox = nullptr;

@@ -2,7 +2,6 @@
 
 #include "platform/appkit/DocumentController.h"
 #include "platform/foundation/MainQueue.h"
-#include "src/app/KesaDocument.h"
 #include "src/app/KesaMainMenu.h"
 #include "src/core/import/KesaImportController.h"
 #include "src/core/import/device/KesaImportControllerDeviceSync.h"
@@ -40,7 +39,8 @@ struct KesaWindowController::ImportRun : KesaImportControllerDelegate, std::enab
     }
 };
 
-KesaWindowController::KesaWindowController(std::shared_ptr<KesaData> data) : m_data(std::move(data))
+KesaWindowController::KesaWindowController(std::shared_ptr<KesaData> data, std::function<bool()> canClose)
+    : m_data(std::move(data)), m_canClose(std::move(canClose))
 {
     addCommand(QStringLiteral("importDataFromFile"), [this](const platform::Command&) { importDataFromFile(); });
     addCommand(QStringLiteral("performClose"), [this](const platform::Command&) { close(); },
@@ -76,15 +76,9 @@ KesaDocumentMasterWindow* KesaWindowController::masterWindow()
     return static_cast<KesaDocumentMasterWindow*>(window());
 }
 
-KesaDocument* KesaWindowController::kesaDocument() const
-{
-    return dynamic_cast<KesaDocument*>(document());
-}
-
 bool KesaWindowController::kesaDocumentMasterWindowCanClose(KesaDocumentMasterWindow&)
 {
-    const KesaDocument* document = kesaDocument();
-    return !document || document->documentCanClose();
+    return !m_canClose || m_canClose();
 }
 
 bool KesaWindowController::windowShouldClose()

@@ -8,7 +8,6 @@
 #include <memory>
 
 class KesaData;
-class KesaDocument;
 
 // The main window controller of a document. For now its window is the document's master window
 // with an empty content area: it takes dropped files (documents of the program open, other files
@@ -24,11 +23,11 @@ class KesaWindowController : public platform::WindowController,
                              public KesaDocumentWindowDropDelegate,
                              public KesaDocumentMasterWindowDelegate {
 public:
-    explicit KesaWindowController(std::shared_ptr<KesaData> data);
+    // canClose answers whether the document may close now (false while its background work runs).
+    KesaWindowController(std::shared_ptr<KesaData> data, std::function<bool()> canClose);
     ~KesaWindowController() override;
 
     KesaDocumentMasterWindow* masterWindow();
-    KesaDocument* kesaDocument() const;
 
     void fileURLsDropped(const QList<QUrl>& urls) override;
     bool kesaDocumentMasterWindowCanClose(KesaDocumentMasterWindow& window) override;
@@ -48,5 +47,6 @@ private:
     struct ImportRun;
 
     std::shared_ptr<KesaData> m_data;
+    std::function<bool()> m_canClose;
     std::shared_ptr<ImportRun> m_import;
 };
