@@ -34,12 +34,7 @@ bool KesaDocumentWindow::performDrop(const QMimeData* data)
 
 void KesaDocumentWindow::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (draggedFileURLs(event->mimeData()).isEmpty()) {
-        event->ignore();
-        return;
-    }
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
+    dragMoveEvent(event);
 }
 
 void KesaDocumentWindow::dragMoveEvent(QDragMoveEvent* event)
