@@ -45,23 +45,16 @@ void BRChartArea::drawLayer(Layer& layer, GraphicsContext& context)
             if (!isMainArea()) return;
             context.setFillColor(BRColors::chartTransparentBackgroundDividerColor());
             drawDividersInRect(context, bounds);
-        } else if (m_displayControllers.empty()) {
-            if (!m_backgroundImage.isNull()) {
-                drawBackgroundGradientInRect(context, bounds);
-                const Size imageSize(m_backgroundImage.width() / m_backgroundImage.devicePixelRatio(),
-                                     m_backgroundImage.height() / m_backgroundImage.devicePixelRatio());
-                const Rect placed = BRRectAspectFitIntegral(bounds, Rect({0, 0}, imageSize));
-                context.drawImage(m_backgroundImage, placed, CompositingOperation::SourceOver, kPlaceholderFraction);
-            } else {
-                context.setFillColor(BRColors::viewBackgroundColor());
-                context.fillRect(bounds);
-            }
-        } else if (const auto& color = preferences()->areaBackgroundColor()) {
-            context.setCompositingOperation(CompositingOperation::Copy);
-            context.setFillColor(*color);
-            context.fillRect(bounds);
-        } else {
+        } else if (!m_backgroundImage.isNull()) {
+            // An area without series (the others show a stretched column, see updateLayerContentMode).
             drawBackgroundGradientInRect(context, bounds);
+            const Size imageSize(m_backgroundImage.width() / m_backgroundImage.devicePixelRatio(),
+                                 m_backgroundImage.height() / m_backgroundImage.devicePixelRatio());
+            const Rect placed = BRRectAspectFitIntegral(bounds, Rect({0, 0}, imageSize));
+            context.drawImage(m_backgroundImage, placed, CompositingOperation::SourceOver, kPlaceholderFraction);
+        } else {
+            context.setFillColor(BRColors::viewBackgroundColor());
+            context.fillRect(bounds);
         }
     } else if (&layer == m_topFadeLayer.get()) {
         // Stays transparent.
@@ -107,7 +100,8 @@ void BRChartArea::drawTopFadeInRect(GraphicsContext& context, const Rect& bounds
 
 bool BRChartArea::drawsOwnLayer() const
 {
-    return m_areas.empty() || (preferences()->transparentBackground() && isMainArea());
+    if (preferences()->transparentBackground()) return isMainArea();
+    return m_areas.empty() && m_displayControllers.empty();
 }
 
 void BRChartArea::updateLayerContentMode()
@@ -126,28 +120,56 @@ void BRChartArea::updateLayerContentMode()
         m_layer->setDelegate(this);
         m_layer->setContentsGravity(ContentsGravity::Resize);
     }
+    // The background varies only from top to bottom: one column of pixels, stretched over the
+    // bounds, shows it at any width, so a change of width draws nothing.
+    const std::optional<Color> color = stretchedBackgroundColor();
     if (preferences()->transparentBackground()) {
-        m_gradientColumn = QImage();
+        m_backgroundColumn = QImage();
     } else {
         const double scale = m_layer->contentsScale() > 0.0 ? m_layer->contentsScale() : 1.0;
         const int rows = std::max(1, int(std::ceil(m_frame.height() * scale)));
-        if (m_gradientColumn.height() != rows || m_gradientColumn.devicePixelRatio() != scale) {
+        if (m_backgroundColumn.height() != rows || m_backgroundColumn.devicePixelRatio() != scale ||
+            m_backgroundColumnColor != color) {
             BitmapContext column(Size(1.0 / scale, rows / scale), scale);
-            drawBackgroundGradientInRect(column.context(), Rect(0, 0, 1.0 / scale, rows / scale));
-            m_gradientColumn = column.takeImage();
+            drawStretchedBackgroundInRect(column.context(), Rect(0, 0, 1.0 / scale, rows / scale));
+            m_backgroundColumn = column.takeImage();
+            m_backgroundColumnColor = color;
         }
     }
-    if (m_layer->contents().cacheKey() != m_gradientColumn.cacheKey()) m_layer->setContents(m_gradientColumn);
+    if (m_layer->contents().cacheKey() != m_backgroundColumn.cacheKey()) m_layer->setContents(m_backgroundColumn);
+}
+
+std::optional<Color> BRChartArea::stretchedBackgroundColor() const
+{
+    return m_areas.empty() ? preferences()->areaBackgroundColor() : std::nullopt;
+}
+
+void BRChartArea::drawStretchedBackgroundInRect(GraphicsContext& context, const Rect& rect) const
+{
+    if (const auto color = stretchedBackgroundColor()) {
+        context.setFillColor(*color);
+        context.fillRect(rect);
+    } else {
+        drawBackgroundGradientInRect(context, rect);
+    }
+}
+
+void BRChartArea::drawStretchedBackgrounds(GraphicsContext& context, Point origin) const
+{
+    if (m_layer->isHidden()) return;
+    if (m_ownsLayer && !drawsOwnLayer() && !preferences()->transparentBackground())
+        drawStretchedBackgroundInRect(context, Rect(origin, m_frame.size));
+    for (const auto& area : m_areas)
+        area->drawStretchedBackgrounds(context, {origin.x + area->m_frame.minX(), origin.y + area->m_frame.minY()});
 }
 
 QImage BRChartArea::renderedImage(double scale) const
 {
     if (m_frame.isEmpty()) return QImage();
     BitmapContext bitmap(m_frame.size, scale);
-    // Inner areas show their gradient only in the gaps between their sub-areas: the picture gets it
-    // underneath everything.
-    if (!drawsOwnLayer() && !preferences()->transparentBackground())
-        drawBackgroundGradientInRect(bitmap.context(), Rect({0, 0}, m_frame.size));
+    // The stretched columns are layer contents, which rendering a tree leaves out: their pictures
+    // go underneath everything (nothing else lies under an area's sublayers).
+    drawStretchedBackgrounds(bitmap.context(), {0, 0});
     std::unordered_set<const Layer*> hidden;
     collectHidden(*m_layer, hidden);
     renderInContextIgnoringHiddenIgnoringCache(*m_layer, bitmap.context(), false, &hidden);

@@ -210,10 +210,17 @@ public:
     static void drawTopFadeInRect(platform::GraphicsContext& context, const Rect& bounds);
     // The area's layer tree as shown (hidden layers left out) at scale; null when the frame is empty.
     QImage renderedImage(double scale) const;
-    // An inner area shows the stretched gradient column (or nothing when transparent); any other
-    // draws its layer. Called by each layout of the area.
+    // An inner area, and a leaf that shows series, show a stretched column of their background
+    // (the gradient, a leaf's areaBackgroundColor, nothing when transparent); an empty leaf and the
+    // main area of a transparent chart draw their layer. Called by each layout of the area.
     void updateLayerContentMode();
     bool drawsOwnLayer() const;
+    // The stretched column's colour: a leaf's areaBackgroundColor, else none (the gradient).
+    std::optional<platform::Color> stretchedBackgroundColor() const;
+    void drawStretchedBackgroundInRect(platform::GraphicsContext& context, const platform::Rect& rect) const;
+    // What the stretched columns of this area and the areas inside it show, each over its frame
+    // (origin: this area's frame origin in the context).
+    void drawStretchedBackgrounds(platform::GraphicsContext& context, platform::Point origin) const;
 
     // ---- Zoom (BRChartArea+Zoom.cpp) ----
 
@@ -279,7 +286,8 @@ private:
     platform::LayerPtr m_layer;
     bool m_ownsLayer = false;
     std::unique_ptr<LayerPainter> m_painter;
-    QImage m_gradientColumn;
+    QImage m_backgroundColumn;
+    std::optional<platform::Color> m_backgroundColumnColor;
     platform::LayerPtr m_scopeLayer;
     platform::LayerPtr m_topFadeLayer;
     std::shared_ptr<BRScopeBar> m_scopeBar;

@@ -141,9 +141,30 @@ void BRChartSeriesDisplayController::removeLayersFromSuperlayer()
 
 void BRChartSeriesDisplayController::setNeedsDisplay()
 {
-    for (const LayerPtr& layer : m_layers) {
-        if (layer) layer->setNeedsDisplay();
+    for (int i = 0; i < kLayerRoleCount; ++i) redrawLayer(LayerRole(i));
+}
+
+bool BRChartSeriesDisplayController::layerDrawsItself(LayerRole role) const
+{
+    switch (role) {
+    case LayerRole::Content:
+        return !strips(role).container;
+    case LayerRole::Selection:
+        return !strips(role).container && !m_selections->empty();
+    case LayerRole::Highlight:
+        return m_highlightPoint.has_value();
+    default:
+        return true;
     }
+}
+
+void BRChartSeriesDisplayController::redrawLayer(LayerRole role)
+{
+    const LayerPtr& l = layer(role);
+    if (!l) return;
+    LayerDrawingDelegate* delegate = layerDrawsItself(role) ? this : nullptr;
+    if (l->delegate() != delegate) l->setDelegate(delegate);
+    l->setNeedsDisplay();
 }
 
 void BRChartSeriesDisplayController::redraw(std::initializer_list<LayerRole> roles)
@@ -152,11 +173,10 @@ void BRChartSeriesDisplayController::redraw(std::initializer_list<LayerRole> rol
         const bool stripped = role == LayerRole::Content || role == LayerRole::Selection;
         if (stripped) placeStrips(role, true);
         if (stripped && drawsInStrips()) continue;
-        if (const LayerPtr& l = layer(role)) l->setNeedsDisplay();
+        redrawLayer(role);
     }
     // The measurement lies over the selection and moves with it.
-    if (std::find(roles.begin(), roles.end(), LayerRole::Selection) != roles.end() && measurementLayer())
-        measurementLayer()->setNeedsDisplay();
+    if (std::find(roles.begin(), roles.end(), LayerRole::Selection) != roles.end()) redrawLayer(LayerRole::Measurement);
 }
 
 // ---- Sharing the horizontal axis ----
@@ -348,7 +368,7 @@ void BRChartSeriesDisplayController::makeLayers()
         if (m_layers[size_t(i)]) continue;
         if (LayerRole(i) == LayerRole::Measurement && !m_measurementController) continue;
         auto layer = Layer::layer();
-        layer->setDelegate(this);
+        layer->setDelegate(layerDrawsItself(LayerRole(i)) ? this : nullptr);
         layer->setAnchorPoint({0, 0});
         layer->setZPosition(kLayerSpecs[i].z);
         layer->setNeedsDisplayOnBoundsChange(kLayerSpecs[i].redrawOnBoundsChange);
@@ -383,6 +403,8 @@ void BRChartSeriesDisplayController::applyLayerFrames(bool inFront, const BRChar
     setBoundsOfLayer(contentLayer(), content);
     setBoundsOfLayer(highlightLayer(), content);
     setBoundsOfLayer(selectionLayer(), content);
+    // The selections may have changed since the last placement (hosts fill the list directly).
+    redrawLayer(LayerRole::Selection);
     // A measurement removed since the last placement leaves the tree with its layer.
     if (m_measurementController)
         setBoundsOfLayer(measurementLayer(), content);
@@ -568,8 +590,10 @@ void BRChartSeriesDisplayController::setHighlightPoint(std::optional<BRChartPoin
 
 void BRChartSeriesDisplayController::clearHighlights(bool animated)
 {
-    if (m_highlightPoint) redraw({LayerRole::Highlight});
-    m_highlightPoint.reset();
+    if (m_highlightPoint) {
+        m_highlightPoint.reset();
+        redraw({LayerRole::Highlight});
+    }
     if (m_scrollerState != 0 || m_highlightSectionIndex != BRChartNotFound) redraw({LayerRole::HorizontalAxis});
     m_scrollerState = 0;
     m_highlightSectionIndex = BRChartNotFound;
@@ -624,8 +648,8 @@ void BRChartSeriesDisplayController::removeStrips(LayerRole role)
     set.drawnPhase.clear();
     set.container->removeFromSuperlayer();
     set.container.reset();
-    // The layer draws its content itself again.
-    if (const LayerPtr& owner = layer(role)) owner->setDelegate(this);
+    // The layer draws its content itself again (the selection layer only while there are selections).
+    redrawLayer(role);
 }
 
 void BRChartSeriesDisplayController::placeStrips(LayerRole role, bool redrawAll)
@@ -709,12 +733,10 @@ void BRChartSeriesDisplayController::scrollContent()
     for (LayerRole role : {LayerRole::Content, LayerRole::Selection}) {
         if (drawsInStrips())
             placeStrips(role, false);
-        else if (const LayerPtr& l = layer(role))
-            l->setNeedsDisplay();
+        else
+            redrawLayer(role);
     }
-    for (LayerRole role : {LayerRole::Highlight, LayerRole::Measurement}) {
-        if (const LayerPtr& l = layer(role)) l->setNeedsDisplay();
-    }
+    for (LayerRole role : {LayerRole::Highlight, LayerRole::Measurement}) redrawLayer(role);
 }
 
 void BRChartSeriesDisplayController::drawStrip(Layer& strip, GraphicsContext& context, BRChartDrawMode mode,

@@ -26,7 +26,8 @@ class GraphicsContext;
 
 // Shows one series (with its sub-series) in one leaf area of a chart: owns the series' two axes, its
 // data drawer, its marker controller and its range selections, fits them into the leaf's frame, and
-// draws them into five layers of the area's layer, with itself as their drawing delegate:
+// draws them into five layers of the area's layer, with itself as their drawing delegate while
+// the layer has something to draw (see layerDrawsItself):
 //
 //   layer             z                      shows
 //   vertical axis     2020                   the value axis
@@ -302,6 +303,15 @@ private:
     double stripStart(int64_t index) const;
     double alignedStripStart(const platform::Layer& owner, int64_t index) const;
     Strips& strips(LayerRole role) { return m_strips[role == LayerRole::Content ? 0 : 1]; }
+    const Strips& strips(LayerRole role) const { return m_strips[role == LayerRole::Content ? 0 : 1]; }
+    // Whether role's layer draws a picture of its own: the content and selection layers not while
+    // their strips draw them, the selection layer only while there are selections, the highlight
+    // layer only while a point is highlighted. A layer that draws nothing has no drawing delegate,
+    // so that the compositor neither draws nor keeps an empty picture of it (a resize would redraw
+    // every one of them).
+    bool layerDrawsItself(LayerRole role) const;
+    // Gives role's layer the delegate layerDrawsItself says and marks it for redrawing.
+    void redrawLayer(LayerRole role);
     // Makes, places and drops role's strips for the current scroll offset; with redrawAll every
     // kept strip redraws too. Takes them away when the content is not drawn in strips.
     void placeStrips(LayerRole role, bool redrawAll);

@@ -169,6 +169,43 @@ TEST(BRChartMainArea, BackgroundPlaceholderAreaColourAndTransparentDividers)
     for (const Point p : {Point(2, 2), Point(150, 150), Point(297, 297)}) EXPECT_EQ(pixel(nothing, p.x, p.y).alpha(), 0);
 }
 
+TEST(BRChartMainArea, AreasShowAStretchedBackgroundSoThatAResizeDrawsNoBackground)
+{
+    for (bool coloured : {false, true}) {
+        SCOPED_TRACE(coloured);
+        Chart chart({600, 300});
+        if (coloured) chart.preferences->setAreaBackgroundColor(Color::calibratedRGB(0, 0, 1, 0.5));
+        chart.add("AB");
+        chart.preferences->setAutoLayoutSeriesSideBySide(true);
+        chart.main->arrangeSeries(true);
+        const auto paint = [&] {
+            QImage image(600, 300, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            chart.compositor.takeDamage();
+            chart.compositor.paint(painter, QRegion(0, 0, 600, 300));
+            return image;
+        };
+        const QImage before = paint();
+        // Every area, leaves with series too, shows a column of one pixel instead of drawing.
+        std::vector<const BRChartArea*> areas{chart.main.get(), chart.main->areas()[0].get()};
+        areas.push_back(chart.main->areas()[0]->areas()[0].get());
+        for (const BRChartArea* area : areas) {
+            EXPECT_FALSE(area->layer()->hasDrawnContent());
+            EXPECT_EQ(area->layer()->contents().width(), 1);
+        }
+        // The leaf's lower left corner (inside the plot's inset) shows the background, as the
+        // chart's picture does; the same after a resize.
+        const QImage picture = chart.main->imageRepresentation(1.0);
+        EXPECT_TRUE(near(pixel(before, 2, 2), pixel(picture, 2, 2)));
+        chart.main->setFrame(Rect(0, 0, 590, 300));
+        chart.main->layout(true);
+        const QImage after = paint();
+        EXPECT_TRUE(near(pixel(after, 2, 2), pixel(picture, 2, 2)));
+        EXPECT_TRUE(near(pixel(after, 2, 280), pixel(picture, 2, 280)));
+    }
+}
+
 TEST(BRChartMainArea, ZoomStepsToWholeFactorsWithinTheLimits)
 {
     testsupport::SteppedClock clock;

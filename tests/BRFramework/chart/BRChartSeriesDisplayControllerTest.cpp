@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace platform;
 using namespace charttest;
 using Role = BRChartSeriesDisplayController::LayerRole;
@@ -78,16 +80,17 @@ TEST(BRChartSeriesDisplayController, FitsRectanglesAndPlacesTheLayers)
             Role role;
             double z;
             bool redrawOnBoundsChange;
+            bool drawsWithoutSelectionOrHighlight;
         };
-        for (const Expect& e : {Expect{Role::VerticalAxis, 2020, false}, Expect{Role::Content, 145, true},
-                                Expect{Role::Selection, 200, true}, Expect{Role::Highlight, 300, true}}) {
+        for (const Expect& e : {Expect{Role::VerticalAxis, 2020, false, true}, Expect{Role::Content, 145, true, true},
+                                Expect{Role::Selection, 200, true, false}, Expect{Role::Highlight, 300, true, false}}) {
             const LayerPtr& l = c->layer(e.role);
             ASSERT_TRUE(inTree(l, *leaf.area)) << Controller::layerName(e.role);
             EXPECT_EQ(l->zPosition(), e.z);
             EXPECT_EQ(l->anchorPoint(), Point(0, 0));
             EXPECT_EQ(l->position(), Point(0, 0));
             EXPECT_EQ(l->needsDisplayOnBoundsChange(), e.redrawOnBoundsChange);
-            EXPECT_EQ(l->delegate(), c.get());
+            EXPECT_EQ(l->delegate(), e.drawsWithoutSelectionOrHighlight ? c.get() : nullptr);
         }
         EXPECT_EQ(c->contentLayer()->bounds(), Rect(0, 0, content.maxX() + 20, content.maxY() + 12));
         EXPECT_EQ(c->selectionLayer()->bounds(), c->contentLayer()->bounds());
@@ -208,6 +211,61 @@ TEST(BRChartSeriesDisplayController, ZoomPreparesAWideDrawingClippedToTheLayer)
     series->setSupportsZoom(false);
     leaf.layout(frame, c.get());
     EXPECT_DOUBLE_EQ(series->drawData()->unitWidth * series->totalUnits(), 400);
+}
+
+TEST(BRChartSeriesDisplayController, SelectionAndHighlightLayersDrawOnlyWhileTheyShowSomething)
+{
+    Leaf leaf;
+    auto series = waveSeries(60, BRChartDisplayTypeLine);
+    auto c = leaf.add(series);
+    leaf.layout({0, 0, 600, 300}, c.get());
+    uint64_t draws = leaf.paint();
+    // A resize redraws the axes and the content, not the two empty layers.
+    leaf.layout({0, 0, 640, 300}, c.get());
+    EXPECT_EQ(leaf.paint() - draws, 3u);
+    EXPECT_FALSE(c->selectionLayer()->hasDrawnContent());
+    EXPECT_FALSE(c->highlightLayer()->hasDrawnContent());
+
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        bool selection, highlight;
+    };
+    const std::vector<Step> steps{
+        {"a selection",
+         [&] {
+             c->selections()->push_back(BRChartSeriesSelection::selectionWithSeries(series, 10));
+             c->setNeedsDisplay();
+         },
+         true, false},
+        {"a highlight", [&] { c->setHighlightPoint(BRChartPointHit{series, 5, 0}); }, true, true},
+        {"no highlight", [&] { c->setHighlightPoint(std::nullopt); }, true, false},
+        {"no selection",
+         [&] {
+             c->selections()->clear();
+             c->setNeedsDisplay();
+         },
+         false, false},
+        // A list filled by a host shows at the next placement.
+        {"a host's selection",
+         [&] {
+             c->selections()->push_back(BRChartSeriesSelection::selectionWithSeries(series, 3));
+             leaf.layout({0, 0, 640, 300}, c.get());
+         },
+         true, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        EXPECT_EQ(c->selectionLayer()->hasDrawnContent(), step.selection);
+        EXPECT_EQ(c->highlightLayer()->hasDrawnContent(), step.highlight);
+        leaf.paint();
+    }
+    // Zoomed, the selection is drawn by strips and the layer itself draws nothing.
+    leaf.preferences->setHorizontalZoom(2);
+    EXPECT_FALSE(c->selectionLayer()->hasDrawnContent());
+    leaf.preferences->setHorizontalZoom(1);
+    EXPECT_TRUE(c->selectionLayer()->hasDrawnContent());
 }
 
 TEST(BRChartSeriesDisplayController, ReactionsRedrawOnlyTheLayersTheyTouch)
