@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/foundation/Object.h"
+#include "platform/foundation/Value.h"
 
 #include <memory>
 #include <vector>
@@ -26,8 +27,8 @@ public:
                                                const BRChartSeriesSelectionList& all) = 0;
     // Before all selections of the series are removed (a copy of the list).
     virtual void chartSeriesWillRemoveAllSelections(const BRChartSeriesSelectionList& selections) = 0;
-    // The metrics shown in the selection's bubble, nullptr for none. Asked only when the series
-    // supportsMetrics() and the chart's preferences showSelectionMetrics().
-    virtual platform::ObjectPtr chartSeriesNeedsMetricsForSelection(BRChartSeries& series,
-                                                                    const BRChartSeriesSelection& selection) = 0;
+    // The metric lines shown in the selection's bubble (see BRMarkerMetricsDrawer), empty for none.
+    // Asked only when the series supportsMetrics() and the chart's preferences showSelectionMetrics().
+    virtual platform::ValueArray chartSeriesNeedsMetricsForSelection(BRChartSeries& series,
+                                                                     const BRChartSeriesSelection& selection) = 0;
 };

@@ -52,9 +52,7 @@ BRChartSeriesDisplayController::BRChartSeriesDisplayController(std::shared_ptr<B
       m_verticalAxis(std::make_unique<BRChartVerticalAxis>(this->preferences())),
       m_horizontalAxis(std::make_unique<BRChartHorizontalAxis>(this->preferences())),
       m_selections(std::make_shared<BRChartSelectionList>()),
-      m_dataDrawer(std::make_unique<BRChartDataDrawer>(this->preferences(), m_selections)),
-      m_markerController(std::make_shared<BRChartMarkerController>(this->preferences(), m_series,
-                                                                   std::move(highlightParentLayer)))
+      m_dataDrawer(std::make_unique<BRChartDataDrawer>(this->preferences(), m_selections))
 {
     m_series->addObserver(this, kDisplaysAverage, ObservingOptionNew);
     BRChartPreferences& prefs = *this->preferences();
@@ -62,6 +60,10 @@ BRChartSeriesDisplayController::BRChartSeriesDisplayController(std::shared_ptr<B
     prefs.addObserver(this, kHorizontalZoom, ObservingOptionNew | ObservingOptionOld);
     prefs.addObserver(this, kScrollOffsetFactor, ObservingOptionNew);
     prefs.addObserver(this, kShowGridLines, ObservingOptionNew);
+    // After the observations above: on a zoom change the points are placed anew before the markers
+    // are anchored at them.
+    m_markerController = std::make_shared<BRChartMarkerController>(this->preferences(), m_series,
+                                                                   std::move(highlightParentLayer));
 }
 
 BRChartSeriesDisplayController::~BRChartSeriesDisplayController()
@@ -578,26 +580,6 @@ void BRChartSeriesDisplayController::drawMeasurementLayer(Layer& layer, Graphics
     const ContentGeometry geometry = contentLayerGeometryForLayer(layer);
     clipZoomedContent(context, layer);
     m_measurementController->drawInRect(context, geometry.rect, geometry.origin, geometry.clip);
-}
-
-// ---- Highlight ----
-
-void BRChartSeriesDisplayController::setHighlightPoint(std::optional<BRChartPointHit> hit)
-{
-    m_highlightPoint = std::move(hit);
-    redraw({LayerRole::Highlight});
-}
-
-void BRChartSeriesDisplayController::clearHighlights(bool animated)
-{
-    if (m_highlightPoint) {
-        m_highlightPoint.reset();
-        redraw({LayerRole::Highlight});
-    }
-    if (m_scrollerState != 0 || m_highlightSectionIndex != BRChartNotFound) redraw({LayerRole::HorizontalAxis});
-    m_scrollerState = 0;
-    m_highlightSectionIndex = BRChartNotFound;
-    m_markerController->clearHighlights(animated);
 }
 
 // ---- Observation ----

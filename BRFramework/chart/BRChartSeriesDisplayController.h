@@ -6,6 +6,7 @@
 #include "platform/foundation/Geometry.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/Observable.h"
+#include "platform/input/InputEvent.h"
 #include "platform/layers/Layer.h"
 
 #include <array>
@@ -18,6 +19,7 @@
 class BRChartHorizontalAxis;
 class BRChartMarkerController;
 class BRChartMeasurementController;
+class BRChartSeriesSelection;
 class BRChartVerticalAxis;
 class BRValueAnimation;
 namespace platform {
@@ -223,15 +225,122 @@ public:
     // The container of role's strips (Content or Selection), nullptr when not zoomed.
     const platform::LayerPtr& stripContainer(LayerRole role) const;
 
-    // ---- Highlight (set by the pointer interaction) ----
+    // ---- Pointer interaction (BRChartSeriesDisplayController+Interaction.cpp) ----
+    //
+    // The area hands each pointer event to one controller with the point in the area layer's
+    // coordinates. A press picks the layer under it (vertical axis, horizontal axis, content, in
+    // that order, by their frames) and every drag and the release go to that layer (dragLayer)
+    // until the release or the pointer's leaving. Chart coordinates are the content layer's less
+    // contentRect's origin and the scroll offset: the drawer's point origins are in them.
+    // Ctrl (the Command flag) adds a selection, Shift extends the last one.
+
+    // dragLayer while a press is held, else the first layer whose frame holds point; converted:
+    // the point in that layer (chart coordinates for the content layer).
+    platform::LayerPtr layerForPoint(platform::Point point, platform::Point* converted) const;
+    platform::Point convertPointToLayer(platform::Point point, const platform::LayerPtr& layer) const;
+    bool isPointInLayerFrame(platform::Point point, const platform::LayerPtr& layer) const;
+    // The series' lookup at a chart point, with the point as its own reference.
+    BRChartPointHit findChartDataPointByPoint(platform::Point chartPoint) const;
+    // With a movement reference; looks for a selection start exactly when inSeries is null, else
+    // only in that (sub-)series.
+    BRChartPointHit findChartDataPointByPoint(platform::Point chartPoint, platform::Point referencePoint,
+                                              const BRChartSeries* inSeries, bool findByXValueOnly) const;
+    // True on the horizontal axis layer (the area gives such clicks to the axis' provider).
+    bool handlesClickOrTapInChartAtPoint(platform::Point point) const;
+    bool isPointInSelectionMarker(platform::Point point) const;
+    // The series has sections and point (area layer) is in the horizontal axis' section strip.
+    bool isPointInSection(platform::Point point) const;
+    // axisPoint (horizontal axis layer) lies in horizontalAxisPositionRect less its lowest 6 points.
+    bool isPointInSectionRect(platform::Point axisPoint) const;
+    // The x position in the series' units under axisPoint (0 without a plot).
+    double xUnitsForPointInHorizontalAxis(platform::Point axisPoint) const;
+    // The section under axisPoint (a boundary belongs to the earlier one; up to one last-section
+    // width past the end still the last), BRChartNotFound for none.
+    int64_t sectionIndexForPointInHorizontalAxis(platform::Point axisPoint) const;
+    static bool isAddSelectionMaskInEvent(const platform::InputEvent& event);
+
+    // Hover: highlights the value under the pointer with its bubble, or a selection handle, or the
+    // scroller thumb or a section; the zoom centre follows. The highlighted point, if any.
+    std::optional<BRChartPointHit> respondToMoveAtPoint(platform::Point point);
+    // A press; false when no layer is under the point (the area then holds no drag target).
+    bool respondToClickOrTapAtPoint(platform::Point point, const platform::InputEvent& event);
+    void respondToClickOrTapInChartAtPoint(platform::Point chartPoint, const platform::InputEvent& event);
+    void respondToClickOrTapInHorizontalAxisAtPoint(platform::Point axisPoint);
+    void respondToMouseDragToPoint(platform::Point point, double timestamp, const platform::InputEvent& event);
+    void respondToClickOrTapEndAtPoint(platform::Point point, double timestamp);
+    // On the horizontal axis: the zoom centre goes there and true (the area zooms a step).
+    bool respondToDoubleClickOrTapAtPoint(platform::Point point, const platform::InputEvent& event);
+    void respondToMouseExit();
+
+    // ---- Highlight ----
 
     const std::optional<BRChartPointHit>& highlightPoint() const { return m_highlightPoint; }
-    // The point (and value index) drawn highlighted; only the highlight layer redraws.
+    // Nothing when hit is the current highlight; otherwise the old one is cleared and hit (if any)
+    // highlighted.
+    void updateHighlightMarkerForPoint(const std::optional<BRChartPointHit>& hit);
+    // Marks the point highlighted, redraws (only) the highlight layer and places the bubble.
+    void updateHighlightPoint(const BRChartPointHit& hit);
+    void updateHighlightMarker();
+    // Sets or clears the highlight (tools and benchmarks).
     void setHighlightPoint(std::optional<BRChartPointHit> hit);
-    // Forgets the hover highlight, the scroller and section highlights, and the markers' highlights.
-    void clearHighlights(bool animated);
+    // Nothing unless clearHighlightPoint or clearSelection. clearHighlightPoint: the point is
+    // unmarked and forgotten and, unless a new highlight follows, the layer hidden and the bubble
+    // removed; clearSelection: the handles of every selection but except lose their highlights;
+    // then the scroller state and the section highlight as asked. Not animated: without actions.
+    void clearHighlightSettingNewHighlight(bool newHighlight, bool animated, bool clearHighlightPoint,
+                                           bool clearSelection, const BRChartSeriesSelection* except = nullptr,
+                                           bool clearScrollerHighlights = true, bool clearSectionHighlights = true);
+    // All four kinds.
+    void clearHighlights(bool animated = true) { clearHighlightSettingNewHighlight(false, animated, true, true); }
     int64_t highlightSectionIndex() const { return m_highlightSectionIndex; }
-    void setHighlightSectionIndex(int64_t index) { m_highlightSectionIndex = index; }
+    // Each stores a changed value and redraws the horizontal axis.
+    void setHighlightSectionIndex(int64_t index);
+    int32_t scrollerState() const { return m_scrollerState; }
+    // 0 normal, 1 pointer over the thumb, 2 thumb pressed.
+    void setScrollerState(int32_t state);
+    int64_t clickedSectionIndex() const { return m_clickedSectionIndex; }
+
+    // ---- Selections ----
+    //
+    // The delegate (the own series') hears of additions and updates with a copy of the list, so
+    // that it may change the selections meanwhile; removing single selections tells it nothing.
+    // Identifiers match by identity (the same object).
+
+    // Without adding, all selections go first. A selection of series from fromPoint to toPoint
+    // (point indexes; nothing when fromPoint is BRChartNotFound) is appended, gets handles unless
+    // the series has individual datasets or is a pie, is announced and becomes the dragged one.
+    std::shared_ptr<BRChartSeriesSelection> startSelectionWithIdentifier(platform::ObjectPtr identifier,
+                                                                         const std::shared_ptr<BRChartSeries>& series,
+                                                                         int64_t fromPoint, int64_t toPoint,
+                                                                         bool addingNewSelection, bool highlightingEndPoint,
+                                                                         bool showMetrics);
+    std::shared_ptr<BRChartSeriesSelection> startSelectionInSeries(const std::shared_ptr<BRChartSeries>& series,
+                                                                   int64_t point, bool addingNewSelection,
+                                                                   bool highlightingEndPoint, bool showMetrics);
+    // Both ends (both toPoint with singlePointSelection); announced only on a change.
+    void updateSelection(const std::shared_ptr<BRChartSeriesSelection>& selection, int64_t fromPoint, int64_t toPoint);
+    // The dragged end (both with singlePointSelection); announced only on a change.
+    void updateSelectionToPoint(const std::shared_ptr<BRChartSeriesSelection>& selection, int64_t point);
+    void moveSelectionEndToPoint(int64_t point);
+    void didUpdateSelection(const std::shared_ptr<BRChartSeriesSelection>& selection);
+    // Mirrors a selection made elsewhere (ignored while not visible): updates the one with that
+    // identifier or adds one without handle highlight or metrics.
+    void updateSelectionWithId(const platform::ObjectPtr& identifier, const std::shared_ptr<BRChartSeries>& series,
+                               int64_t fromPoint, int64_t toPoint);
+    void removeSelection(const std::shared_ptr<BRChartSeriesSelection>& selection);
+    void removeSelectionsWithIds(const std::vector<platform::ObjectPtr>& identifiers);
+    // Tells the delegate first, with a copy of the list.
+    void removeAllSelections();
+    BRChartSelectionList backupSelections() const { return *m_selections; }
+    std::shared_ptr<BRChartSeriesSelection> lastSelection() const;
+    std::shared_ptr<BRChartSeriesSelection> selectionWithIdentifier(const platform::ObjectPtr& identifier) const;
+    const std::shared_ptr<BRChartSeriesSelection>& draggedSelection() const { return m_draggedSelection; }
+    bool draggingSelectionHandle() const { return m_draggingSelectionHandle; }
+    // Selects the points of section index (replacing the selections), when the range has points.
+    void selectSectionWithIndex(int64_t index);
+    // The first and last point of the range [startUnits, endUnits] of x units; false for none.
+    bool findChartDataPointRangeFromStartUnits(double startUnits, double endUnits, int64_t* startPoint,
+                                               int64_t* endPoint) const;
 
     // ---- Scrolling and zoom (BRChartSeriesDisplayController+Scrolling.cpp) ----
 
@@ -279,8 +388,6 @@ public:
     void dragHorizontalAxisTo(double pointerX, double timestamp);
 
     // Pointer state kept for the pointer interaction and the axis drag.
-    int32_t scrollerState() const { return m_scrollerState; }
-    void setScrollerState(int32_t state) { m_scrollerState = state; }
     platform::Point dragOrigin() const { return m_dragOrigin; }
     void setDragOrigin(platform::Point origin) { m_dragOrigin = origin; }
     double dragTimestamp() const { return m_dragTimestamp; }
@@ -350,6 +457,10 @@ private:
 
     std::optional<BRChartPointHit> m_highlightPoint;
     int64_t m_highlightSectionIndex = BRChartNotFound;
+    int64_t m_clickedSectionIndex = BRChartNotFound;
+    int64_t m_rangeStartIndex = 0;
+    std::shared_ptr<BRChartSeriesSelection> m_draggedSelection;
+    bool m_draggingSelectionHandle = false;
     platform::LayerPtr m_dragLayer;
     platform::Point m_dragOrigin;
     double m_dragTimestamp = 0.0;

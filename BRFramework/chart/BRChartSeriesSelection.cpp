@@ -30,7 +30,9 @@ const platform::PropertyTable& BRChartSeriesSelection::staticPropertyTable()
         platform::PropertyTable(Observable::staticPropertyTable())
             .property("startPoint", &BRChartSeriesSelection::startPoint, &BRChartSeriesSelection::setStartPoint)
             .property("endPoint", &BRChartSeriesSelection::endPoint, &BRChartSeriesSelection::setEndPoint)
-            .property("draggingEnd", &BRChartSeriesSelection::draggingEnd, &BRChartSeriesSelection::setDraggingEnd);
+            .property("draggingEnd", &BRChartSeriesSelection::draggingEnd, &BRChartSeriesSelection::setDraggingEnd)
+            .property("startHighlit", &BRChartSeriesSelection::startHighlit, &BRChartSeriesSelection::setStartHighlit)
+            .property("endHighlit", &BRChartSeriesSelection::endHighlit, &BRChartSeriesSelection::setEndHighlit);
     return table;
 }
 
@@ -79,16 +81,26 @@ bool BRChartSeriesSelection::draggedToPoint(int64_t pointIndex)
     return true;
 }
 
+void BRChartSeriesSelection::setStartHighlit(bool highlit)
+{
+    if (highlit != m_startHighlit) changeValue(QStringLiteral("startHighlit"), m_startHighlit, highlit);
+}
+
+void BRChartSeriesSelection::setEndHighlit(bool highlit)
+{
+    if (highlit != m_endHighlit) changeValue(QStringLiteral("endHighlit"), m_endHighlit, highlit);
+}
+
 void BRChartSeriesSelection::setHighlights(int64_t pointIndex)
 {
-    m_startHighlit = pointIndex == m_startPoint && pointIndex != m_endPoint;
-    m_endHighlit = pointIndex == m_endPoint;
+    setStartHighlit(pointIndex == m_startPoint && pointIndex != m_endPoint);
+    setEndHighlit(pointIndex == m_endPoint);
 }
 
 void BRChartSeriesSelection::resetHighlights()
 {
-    m_startHighlit = false;
-    m_endHighlit = false;
+    setStartHighlit(false);
+    setEndHighlit(false);
 }
 
 bool BRChartSeriesSelection::isPointInside(int64_t pointIndex) const

@@ -18,8 +18,8 @@ class BRChartSeries;
 // is still the other end) and when the selection dies. The flag is not a count: a point shared by
 // two selections loses it when either lets go.
 //
-// Setting either end is announced under "startPoint" / "endPoint" (the point indexes), for the
-// marker controllers. Made through selectionWithSeries (held in a std::shared_ptr, which identifier()
+// Setting either end is announced under "startPoint" / "endPoint" (the point indexes), and the
+// handles' highlights under "startHighlit" / "endHighlit", for the marker controllers. Made through selectionWithSeries (held in a std::shared_ptr, which identifier()
 // needs). Main thread only.
 class BRChartSeriesSelection : public platform::Observable {
 public:
@@ -52,10 +52,12 @@ public:
     // Moves the dragged end to pointIndex; false (and no change) when it is there already.
     bool draggedToPoint(int64_t pointIndex);
 
+    // Whether the handle at either end is highlighted; a change is announced under "startHighlit" /
+    // "endHighlit".
     bool startHighlit() const { return m_startHighlit; }
-    void setStartHighlit(bool highlit) { m_startHighlit = highlit; }
+    void setStartHighlit(bool highlit);
     bool endHighlit() const { return m_endHighlit; }
-    void setEndHighlit(bool highlit) { m_endHighlit = highlit; }
+    void setEndHighlit(bool highlit);
     // Highlights the end at pointIndex (the end point when both ends are there).
     void setHighlights(int64_t pointIndex);
     void resetHighlights();

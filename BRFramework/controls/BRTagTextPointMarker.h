@@ -28,6 +28,10 @@ public:
     void drawInRect(platform::GraphicsContext& context, const platform::Rect& rect) override;
     void positionLayerFrameWithContentSize(platform::Size size) override;
 
+protected:
+    // Space around the text inside the body (chart tags use less); set before the first measuring.
+    void setContentSpacing(const BRMarkerContentSpacing& spacing) { m_contentSpacing = spacing; }
+
 private:
     platform::Point m_layerOffset;
     BRMarkerContentSpacing m_contentSpacing{5.0, 4.0, 1.0, 1.0};

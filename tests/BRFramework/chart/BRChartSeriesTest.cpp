@@ -172,9 +172,9 @@ TEST(BRChartSeries, LinksToParentAndDelegateCannotDangle)
         void chartSeriesDidUpdateSelection(BRChartSeries&, const std::shared_ptr<BRChartSeriesSelection>&,
                                            const BRChartSeriesSelectionList&) override {}
         void chartSeriesWillRemoveAllSelections(const BRChartSeriesSelectionList&) override {}
-        platform::ObjectPtr chartSeriesNeedsMetricsForSelection(BRChartSeries&, const BRChartSeriesSelection&) override
+        platform::ValueArray chartSeriesNeedsMetricsForSelection(BRChartSeries&, const BRChartSeriesSelection&) override
         {
-            return nullptr;
+            return {};
         }
     };
     auto delegate = std::make_shared<Delegate>();
