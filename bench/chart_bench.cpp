@@ -3,7 +3,8 @@
 // 10, and the repeat with an unchanged key; then finding the point under the pointer on it. A
 // reduction runs before every redraw whose size or zoom changed, so each should stay well inside a
 // quarter of a 16 ms frame. Then the display of a zoomed line through its display controller and
-// the layer compositor: a scroll step, an inertial step of three series, a zoom animation frame.
+// the layer compositor: a scroll step, an inertial step of three series, a zoom animation frame,
+// and a pointer hovering over the line.
 #include "BRFramework/chart/BRChartDataDrawer.h"
 #include "BRFramework/chart/BRChartHorizontalAxis.h"
 #include "BRFramework/chart/BRChartSeries.h"
@@ -216,6 +217,31 @@ void BM_ZoomAnimationFrame(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ZoomAnimationFrame)->Unit(benchmark::kMillisecond);
+
+// Hovering over the 42,700-point line at zoom 1: the pointer moves one point along the plot per
+// step (turning at its ends), and each step is the lookup under the pointer, the redraw of the
+// highlight layer and the move of the value bubble, composited. Goal: 2 ms a step at 2x.
+void BM_HoverStep(benchmark::State& state)
+{
+    const double scale = double(state.range(0));
+    ZoomedLeaf leaf(1);
+    const platform::Rect plot = leaf.controller->contentRect();
+    double x = plot.minX() + 1, direction = 1;
+    leaf.scene.render(scale);
+    const uint64_t draws = leaf.scene.compositor.contentDrawCount();
+    int64_t hits = 0;
+    for (auto _ : state) {
+        if (x + direction <= plot.minX() || x + direction >= plot.maxX()) direction = -direction;
+        x += direction;
+        hits += leaf.controller->respondToMoveAtPoint({x, plot.midY()}).has_value();
+        platform::Transaction::flush();
+        benchmark::DoNotOptimize(leaf.scene.render(scale));
+    }
+    const double steps = double(std::max<int64_t>(1, state.iterations()));
+    state.counters["layerDrawsPerStep"] = double(leaf.scene.compositor.contentDrawCount() - draws) / steps;
+    state.counters["hitsPerStep"] = double(hits) / steps;
+}
+BENCHMARK(BM_HoverStep)->Arg(1)->Arg(2)->ArgName("scale")->Unit(benchmark::kMillisecond);
 
 } // namespace
 

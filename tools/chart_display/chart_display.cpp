@@ -2,13 +2,20 @@
 // 1x and 2x, for looking at by eye:
 //   overlay: a line series in front of a dimmed bar series, grid lines on, zoomed 3x and scrolled
 //            by dragging the scroller thumb;
-//   measurement: a line series with a range selection and its measurement over it.
-//   build/tools/chart_display OUTDIR   (writes overlay@1x.png, overlay@2x.png, measurement@...)
+//   measurement: a line series with a range selection and its measurement over it;
+//   markers: a line series with annotation tags, the hover bubble over a point, and two range
+//            selections made by the pointer with their handles and one metrics bubble.
+//   build/tools/chart_display OUTDIR   (writes overlay@1x.png, overlay@2x.png, measurement@...,
+//                                       markers@...)
 #include "tools/chart_display/ChartDisplayScene.h"
 
 #include "BRFramework/BRColors.h"
 #include "BRFramework/chart/BRChartMeasurementController.h"
+#include "BRFramework/chart/BRChartSeriesDelegate.h"
 #include "BRFramework/chart/BRChartSeriesSelection.h"
+#include "BRFramework/controls/BRMarkerMetricsDrawer.h"
+#include "platform/foundation/ArchiveTypes.h"
+#include "platform/layers/Transaction.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -90,6 +97,76 @@ bool measurement(const QString& dir)
     return ok;
 }
 
+// The metric lines of a selection: its length and its average.
+class SelectionMetrics : public BRChartSeriesDelegate {
+public:
+    void chartSeriesDidAddSelection(BRChartSeries&, const std::shared_ptr<BRChartSeriesSelection>&,
+                                    const BRChartSeriesSelectionList&) override {}
+    void chartSeriesDidUpdateSelection(BRChartSeries&, const std::shared_ptr<BRChartSeriesSelection>&,
+                                       const BRChartSeriesSelectionList&) override {}
+    void chartSeriesWillRemoveAllSelections(const BRChartSeriesSelectionList&) override {}
+    platform::ValueArray chartSeriesNeedsMetricsForSelection(BRChartSeries& series,
+                                                             const BRChartSeriesSelection& selection) override
+    {
+        const int64_t from = std::min(selection.startPoint(), selection.endPoint());
+        const int64_t to = std::max(selection.startPoint(), selection.endPoint());
+        double sum = 0;
+        for (int64_t i = from; i <= to; ++i) sum += series.pointAtIndex(i)->valueAtIndex(0);
+        const auto line = [](const QString& text) {
+            return platform::Value(platform::ValueDictionary{{BRMarkerMetricTextInfoKey, text}});
+        };
+        return {line(QStringLiteral("%1 s").arg(to - from + 1)),
+                line(QStringLiteral("%1 bpm average").arg(sum / double(to - from + 1), 0, 'f', 0))};
+    }
+};
+
+platform::InputEvent pointerEvent(platform::InputEventType type, platform::ModifierFlags modifiers = 0)
+{
+    platform::InputEvent e;
+    e.type = type;
+    e.clickCount = 1;
+    e.modifiers = modifiers;
+    return e;
+}
+
+bool markers(const QString& dir)
+{
+    chartdisplay::Scene scene(kView);
+    scene.preferences->setShowGridLines(true);
+    auto series = heartRate(160);
+    series->setSupportsMetrics(true);
+    auto metrics = std::make_shared<SelectionMetrics>();
+    series->setDelegate(metrics);
+    for (int64_t i : {25, 70, 125}) {
+        BRChartPoint& point = *series->pointAtIndex(i);
+        point.setAnnotation(i == 70 ? QStringLiteral("Climb") : QStringLiteral("Lap %1").arg(i / 50 + 1));
+        point.setAnnotationStyle(i == 125 ? 2 : 0);
+    }
+    auto line = scene.add(series);
+    scene.layout(platform::Rect(0, 0, kView.width, kView.height), line.get());
+    // A selection mirrored from elsewhere (40 to 60, no metrics), then the pointer: a Ctrl-drag from
+    // 95 to 110 (a second selection, with metrics), hovering over its end handle and then over
+    // point 140.
+    const auto at = [&](int64_t i) {
+        const BRChartDataPointValue& v = series->pointAtIndex(i)->pointValues()[0];
+        return platform::Point{v.origin.x + line->contentRect().minX(), v.origin.y + line->contentRect().minY()};
+    };
+    const auto drag = [&](int64_t from, int64_t to, platform::ModifierFlags modifiers) {
+        line->respondToClickOrTapAtPoint(at(from), pointerEvent(platform::InputEventType::MouseDown, modifiers));
+        for (int64_t i = from + 1; i <= to; ++i)
+            line->respondToMouseDragToPoint(at(i), 0.01 * double(i),
+                                            pointerEvent(platform::InputEventType::MouseDragged, modifiers));
+        line->respondToClickOrTapEndAtPoint(at(to), 1.0);
+    };
+    line->updateSelectionWithId(std::make_shared<platform::NullObject>(), series, 40, 60);
+    drag(95, 110, platform::ModifierCommand);
+    line->respondToMoveAtPoint(at(140));
+    platform::Transaction::flush();
+    bool ok = true;
+    for (double scale : {1.0, 2.0}) ok &= save(scene, scale, dir + QStringLiteral("/markers@%1x.png").arg(int(scale)));
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -103,5 +180,5 @@ int main(int argc, char** argv)
     }
     const QString dir = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(dir);
-    return overlay(dir) && measurement(dir) ? 0 : 1;
+    return overlay(dir) && measurement(dir) && markers(dir) ? 0 : 1;
 }
