@@ -10,6 +10,8 @@
 #include "BRFramework/chart/BRChartSeriesSelection.h"
 #include "platform/layers/Transaction.h"
 
+#include <optional>
+
 using namespace platform;
 
 namespace {
@@ -218,13 +220,10 @@ void BRChartMarkerController::removeAllSelections()
 void BRChartMarkerController::updateSelectionMarkers(bool animated)
 {
     if (!m_isInForeground) return;
-    if (!animated) {
-        Transaction::begin();
-        Transaction::setDisableActions(true);
-    }
+    std::optional<QuietTransaction> quiet;
+    if (!animated) quiet.emplace();
     const auto entries = m_selectionMarkers;
     for (const auto& entry : entries) entry->updateMarkers(true);
-    if (!animated) Transaction::commit();
 }
 
 std::shared_ptr<BRChartSeriesSelection> BRChartMarkerController::selectionForMarkersAtPoint(Point point,

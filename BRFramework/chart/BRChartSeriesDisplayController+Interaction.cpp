@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 using namespace platform;
 
@@ -32,26 +33,6 @@ bool sameHit(const std::optional<BRChartPointHit>& a, const std::optional<BRChar
     if (!a) return true;
     return a->series == b->series && a->pointIndex == b->pointIndex && a->valueIndex == b->valueIndex;
 }
-
-// Opens a transaction without implicit actions when asked to; closes it at scope end.
-class QuietTransaction {
-public:
-    explicit QuietTransaction(bool open) : m_open(open)
-    {
-        if (!m_open) return;
-        Transaction::begin();
-        Transaction::setDisableActions(true);
-    }
-    ~QuietTransaction()
-    {
-        if (m_open) Transaction::commit();
-    }
-    QuietTransaction(const QuietTransaction&) = delete;
-    QuietTransaction& operator=(const QuietTransaction&) = delete;
-
-private:
-    bool m_open;
-};
 
 } // namespace
 
@@ -339,7 +320,7 @@ void BRChartSeriesDisplayController::updateHighlightPoint(const BRChartPointHit&
         point->setHighlightedValueIndex(m_highlightPoint->valueIndex);
     }
     {
-        QuietTransaction quiet(true);
+        QuietTransaction quiet;
         redraw({LayerRole::Highlight});
         if (const LayerPtr& l = highlightLayer()) l->setHidden(false);
     }
@@ -368,7 +349,8 @@ void BRChartSeriesDisplayController::clearHighlightSettingNewHighlight(bool newH
                                                                       bool clearSectionHighlights)
 {
     if (!clearHighlightPoint && !clearSelection) return;
-    QuietTransaction quiet(!animated);
+    std::optional<QuietTransaction> quiet;
+    if (!animated) quiet.emplace();
     if (clearHighlightPoint) {
         if (m_highlightPoint) {
             const BRChartPointHit old = *m_highlightPoint;
@@ -447,7 +429,7 @@ void BRChartSeriesDisplayController::updateSelection(const std::shared_ptr<BRCha
     if (!selection) return;
     bool changed;
     {
-        QuietTransaction quiet(true);
+        QuietTransaction quiet;
         const int64_t start = preferences()->singlePointSelection() ? toPoint : fromPoint;
         changed = selection->setStartPointEndPoint(start, toPoint);
         if (changed) redraw({LayerRole::Selection});
@@ -465,7 +447,7 @@ void BRChartSeriesDisplayController::updateSelectionToPoint(const std::shared_pt
     }
     bool changed;
     {
-        QuietTransaction quiet(true);
+        QuietTransaction quiet;
         changed = selection->draggedToPoint(point);
         if (changed) redraw({LayerRole::Selection});
     }
