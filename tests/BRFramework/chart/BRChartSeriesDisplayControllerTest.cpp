@@ -1,5 +1,7 @@
 #include "DisplayControllerTestSupport.h"
 
+#include "BRFramework/chart/BRChartMarkerController.h"
+
 #include "platform/graphics/GraphicsContext.h"
 
 #include <gtest/gtest.h>
@@ -442,7 +444,10 @@ TEST(BRChartSeriesDisplayController, ZoomedContentIsDrawnInKeptStripsThatScrollW
         before = draws;
         EXPECT_EQ(container->sublayers().size(), step.strips);
     }
-    // Strips moved into place show what strips drawn there show.
+    // Strips moved into place show what strips drawn there show. (The value bubble stays where the
+    // pointer left it while the content scrolls: it is left out of the comparison.)
+    c->markerController().clearHighlightPointMarker();
+    leaf.paint();
     const QImage scrolled = leaf.image;
     Leaf fresh;
     fresh.preferences->setShowGridLines(true);
@@ -451,6 +456,7 @@ TEST(BRChartSeriesDisplayController, ZoomedContentIsDrawnInKeptStripsThatScrollW
     fresh.layoutForAxisWidth(400, same.get());
     same->setNewScrollOffset({-250, 0});
     same->setHighlightPoint(BRChartPointHit{series, 10, 0});
+    same->markerController().clearHighlightPointMarker();
     fresh.paint();
     // The same but for rounding inside the fill's gradient.
     EXPECT_LE(largestChannelDifference(fresh.image, scrolled), 2);
