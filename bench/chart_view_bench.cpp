@@ -12,6 +12,7 @@
 #include "tools/chart_view/ChartViewFixtures.h"
 
 #include <QImage>
+#include <algorithm>
 #include <QPainter>
 #include <benchmark/benchmark.h>
 
@@ -54,6 +55,7 @@ void BM_LiveResizeStep(benchmark::State& state)
     main->arrangeSeries(true);
     resizeStep();
 
+    const uint64_t drawsBefore = compositor.contentDrawCount();
     int64_t reductionsBefore = 0, reducing = 0;
     for (const auto& s : series) {
         reductionsBefore += s->reductionCount();
@@ -63,7 +65,8 @@ void BM_LiveResizeStep(benchmark::State& state)
     int64_t reductions = -reductionsBefore;
     for (const auto& s : series) reductions += s->reductionCount();
     state.counters["reductions_per_series"] = double(reductions) / double(reducing * state.iterations());
-    state.counters["content_draws"] = double(compositor.contentDrawCount());
+    state.counters["layer_draws_per_step"] =
+        double(compositor.contentDrawCount() - drawsBefore) / double(std::max<int64_t>(1, state.iterations()));
     compositor.setRootLayer(nullptr);
 }
 BENCHMARK(BM_LiveResizeStep)->Args({1, 1})->Args({2, 1})->Args({2, 0})->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();

@@ -18,6 +18,8 @@ using namespace platform;
 namespace {
 
 constexpr double kPlaceholderFraction = 0.1;
+// The background band is made this many points wider at a time.
+constexpr double kBackgroundBandStep = 128.0;
 
 void collectSubtree(const Layer& layer, std::unordered_set<const Layer*>& into)
 {
@@ -46,7 +48,7 @@ void BRChartArea::drawLayer(Layer& layer, GraphicsContext& context)
             context.setFillColor(BRColors::chartTransparentBackgroundDividerColor());
             drawDividersInRect(context, bounds);
         } else if (!m_backgroundImage.isNull()) {
-            // An area without series (the others show a stretched column, see updateLayerContentMode).
+            // An area without series (the others show a background band, see updateLayerContentMode).
             drawBackgroundGradientInRect(context, bounds);
             const Size imageSize(m_backgroundImage.width() / m_backgroundImage.devicePixelRatio(),
                                  m_backgroundImage.height() / m_backgroundImage.devicePixelRatio());
@@ -118,35 +120,39 @@ void BRChartArea::updateLayerContentMode()
     }
     if (m_layer->delegate() != this) {
         m_layer->setDelegate(this);
-        m_layer->setContentsGravity(ContentsGravity::Resize);
+        m_layer->setContentsGravity(ContentsGravity::TopLeft);
     }
-    // The background varies only from top to bottom: one column of pixels, stretched over the
-    // bounds, shows it at any width, so a change of width draws nothing.
-    const std::optional<Color> color = stretchedBackgroundColor();
+    // The background varies only from top to bottom. It is kept as a band a little wider than the
+    // area, its top on the area's top, cut off by the bounds: a change of width (a live resize)
+    // draws nothing, and the band is shown unscaled, which is cheap (a stretched picture is not).
+    const std::optional<Color> color = backgroundBandColor();
     if (preferences()->transparentBackground()) {
-        m_backgroundColumn = QImage();
+        m_backgroundBand = QImage();
     } else {
         const double scale = m_layer->contentsScale() > 0.0 ? m_layer->contentsScale() : 1.0;
         const int rows = std::max(1, int(std::ceil(m_frame.height() * scale)));
-        if (m_backgroundColumn.height() != rows || m_backgroundColumn.devicePixelRatio() != scale ||
-            m_backgroundColumnColor != color) {
-            BitmapContext column(Size(1.0 / scale, rows / scale), scale);
-            drawStretchedBackgroundInRect(column.context(), Rect(0, 0, 1.0 / scale, rows / scale));
-            m_backgroundColumn = column.takeImage();
-            m_backgroundColumnColor = color;
+        const double bandWidth = m_backgroundBand.isNull() ? 0.0 : m_backgroundBand.width() / scale;
+        const bool widthFits = bandWidth >= m_frame.width() && bandWidth <= m_frame.width() + 2 * kBackgroundBandStep;
+        if (!widthFits || m_backgroundBand.height() != rows || m_backgroundBand.devicePixelRatio() != scale ||
+            m_backgroundBandColor != color) {
+            const double width = std::max(1.0, std::ceil(m_frame.width() / kBackgroundBandStep)) * kBackgroundBandStep;
+            BitmapContext band(Size(width, rows / scale), scale);
+            drawBackgroundBandInRect(band.context(), Rect(0, 0, width, rows / scale));
+            m_backgroundBand = band.takeImage();
+            m_backgroundBandColor = color;
         }
     }
-    if (m_layer->contents().cacheKey() != m_backgroundColumn.cacheKey()) m_layer->setContents(m_backgroundColumn);
+    if (m_layer->contents().cacheKey() != m_backgroundBand.cacheKey()) m_layer->setContents(m_backgroundBand);
 }
 
-std::optional<Color> BRChartArea::stretchedBackgroundColor() const
+std::optional<Color> BRChartArea::backgroundBandColor() const
 {
     return m_areas.empty() ? preferences()->areaBackgroundColor() : std::nullopt;
 }
 
-void BRChartArea::drawStretchedBackgroundInRect(GraphicsContext& context, const Rect& rect) const
+void BRChartArea::drawBackgroundBandInRect(GraphicsContext& context, const Rect& rect) const
 {
-    if (const auto color = stretchedBackgroundColor()) {
+    if (const auto color = backgroundBandColor()) {
         context.setFillColor(*color);
         context.fillRect(rect);
     } else {
@@ -154,22 +160,22 @@ void BRChartArea::drawStretchedBackgroundInRect(GraphicsContext& context, const 
     }
 }
 
-void BRChartArea::drawStretchedBackgrounds(GraphicsContext& context, Point origin) const
+void BRChartArea::drawBackgroundBands(GraphicsContext& context, Point origin) const
 {
     if (m_layer->isHidden()) return;
     if (m_ownsLayer && !drawsOwnLayer() && !preferences()->transparentBackground())
-        drawStretchedBackgroundInRect(context, Rect(origin, m_frame.size));
+        drawBackgroundBandInRect(context, Rect(origin, m_frame.size));
     for (const auto& area : m_areas)
-        area->drawStretchedBackgrounds(context, {origin.x + area->m_frame.minX(), origin.y + area->m_frame.minY()});
+        area->drawBackgroundBands(context, {origin.x + area->m_frame.minX(), origin.y + area->m_frame.minY()});
 }
 
 QImage BRChartArea::renderedImage(double scale) const
 {
     if (m_frame.isEmpty()) return QImage();
     BitmapContext bitmap(m_frame.size, scale);
-    // The stretched columns are layer contents, which rendering a tree leaves out: their pictures
+    // The background bands are layer contents, which rendering a tree leaves out: their pictures
     // go underneath everything (nothing else lies under an area's sublayers).
-    drawStretchedBackgrounds(bitmap.context(), {0, 0});
+    drawBackgroundBands(bitmap.context(), {0, 0});
     std::unordered_set<const Layer*> hidden;
     collectHidden(*m_layer, hidden);
     renderInContextIgnoringHiddenIgnoringCache(*m_layer, bitmap.context(), false, &hidden);

@@ -48,10 +48,10 @@ extern const QString Timestamp;        // top level: the date of saving
 // Layers: the area's own layer (z 20, masks to its bounds, the area draws its background into it),
 // the sub-areas' layers inside it, and in a leaf the scope layer (z 1500, the scope bar draws into
 // it), the top fade layer (z 400, transparent) and the display controllers' layers. Frames are in
-// whole points, y up, sub-area frames in the parent's layer coordinates. Of an inner area only the
-// gaps between its sub-areas show: its layer then draws nothing itself but shows a one-pixel column
-// of the background gradient stretched over its bounds (or nothing, on a transparent chart), so a
-// resize does not paint a full-size background that the sub-areas cover.
+// whole points, y up, sub-area frames in the parent's layer coordinates. An inner area (of which
+// only the gaps between its sub-areas show) and a leaf with series draw nothing themselves: the
+// layer shows a kept band of the background (see updateLayerContentMode), so that a resize paints
+// no background at all.
 //
 // Layout (BRChartArea+Layout.cpp): layout(true) divides the tree, fits the display controllers
 // (sharing horizontal axes among overlaid series of one unit, unifying zero lines and value
@@ -210,17 +210,18 @@ public:
     static void drawTopFadeInRect(platform::GraphicsContext& context, const Rect& bounds);
     // The area's layer tree as shown (hidden layers left out) at scale; null when the frame is empty.
     QImage renderedImage(double scale) const;
-    // An inner area, and a leaf that shows series, show a stretched column of their background
-    // (the gradient, a leaf's areaBackgroundColor, nothing when transparent); an empty leaf and the
-    // main area of a transparent chart draw their layer. Called by each layout of the area.
+    // An inner area, and a leaf that shows series, show a band of their background as the layer's
+    // contents (the gradient, a leaf's areaBackgroundColor, nothing when transparent), kept while
+    // the width changes; an empty leaf and the main area of a transparent chart draw their layer.
+    // Called by each layout of the area.
     void updateLayerContentMode();
     bool drawsOwnLayer() const;
-    // The stretched column's colour: a leaf's areaBackgroundColor, else none (the gradient).
-    std::optional<platform::Color> stretchedBackgroundColor() const;
-    void drawStretchedBackgroundInRect(platform::GraphicsContext& context, const platform::Rect& rect) const;
-    // What the stretched columns of this area and the areas inside it show, each over its frame
+    // The background band's colour: a leaf's areaBackgroundColor, else none (the gradient).
+    std::optional<platform::Color> backgroundBandColor() const;
+    void drawBackgroundBandInRect(platform::GraphicsContext& context, const platform::Rect& rect) const;
+    // What the background bands of this area and the areas inside it show, each over its frame
     // (origin: this area's frame origin in the context).
-    void drawStretchedBackgrounds(platform::GraphicsContext& context, platform::Point origin) const;
+    void drawBackgroundBands(platform::GraphicsContext& context, platform::Point origin) const;
 
     // ---- Zoom (BRChartArea+Zoom.cpp) ----
 
@@ -286,8 +287,8 @@ private:
     platform::LayerPtr m_layer;
     bool m_ownsLayer = false;
     std::unique_ptr<LayerPainter> m_painter;
-    QImage m_backgroundColumn;
-    std::optional<platform::Color> m_backgroundColumnColor;
+    QImage m_backgroundBand;
+    std::optional<platform::Color> m_backgroundBandColor;
     platform::LayerPtr m_scopeLayer;
     platform::LayerPtr m_topFadeLayer;
     std::shared_ptr<BRScopeBar> m_scopeBar;

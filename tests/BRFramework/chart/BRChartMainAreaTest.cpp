@@ -169,7 +169,7 @@ TEST(BRChartMainArea, BackgroundPlaceholderAreaColourAndTransparentDividers)
     for (const Point p : {Point(2, 2), Point(150, 150), Point(297, 297)}) EXPECT_EQ(pixel(nothing, p.x, p.y).alpha(), 0);
 }
 
-TEST(BRChartMainArea, AreasShowAStretchedBackgroundSoThatAResizeDrawsNoBackground)
+TEST(BRChartMainArea, AreasKeepABackgroundBandSoThatAResizeDrawsNoBackground)
 {
     for (bool coloured : {false, true}) {
         SCOPED_TRACE(coloured);
@@ -187,12 +187,15 @@ TEST(BRChartMainArea, AreasShowAStretchedBackgroundSoThatAResizeDrawsNoBackgroun
             return image;
         };
         const QImage before = paint();
-        // Every area, leaves with series too, shows a column of one pixel instead of drawing.
+        // Every area, leaves with series too, shows a band of its background instead of drawing,
+        // kept while the width changes a little.
         std::vector<const BRChartArea*> areas{chart.main.get(), chart.main->areas()[0].get()};
         areas.push_back(chart.main->areas()[0]->areas()[0].get());
+        std::vector<qint64> bands;
         for (const BRChartArea* area : areas) {
             EXPECT_FALSE(area->layer()->hasDrawnContent());
-            EXPECT_EQ(area->layer()->contents().width(), 1);
+            EXPECT_GE(area->layer()->contents().width(), area->frame().width());
+            bands.push_back(area->layer()->contents().cacheKey());
         }
         // The leaf's lower left corner (inside the plot's inset) shows the background, as the
         // chart's picture does; the same after a resize.
@@ -201,6 +204,7 @@ TEST(BRChartMainArea, AreasShowAStretchedBackgroundSoThatAResizeDrawsNoBackgroun
         chart.main->setFrame(Rect(0, 0, 590, 300));
         chart.main->layout(true);
         const QImage after = paint();
+        for (size_t i = 0; i < areas.size(); ++i) EXPECT_EQ(areas[i]->layer()->contents().cacheKey(), bands[i]) << i;
         EXPECT_TRUE(near(pixel(after, 2, 2), pixel(picture, 2, 2)));
         EXPECT_TRUE(near(pixel(after, 2, 280), pixel(picture, 2, 280)));
     }
