@@ -1,7 +1,7 @@
 #pragma once
 
 #include "BRFramework/chart/BRChartObject.h"
-#include "BRFramework/controls/BRMultiLineMetricMarker.h"
+#include "BRFramework/chart/BRChartSelectionMarkerOwner.h"
 #include "platform/foundation/Geometry.h"
 #include "platform/foundation/Observable.h"
 #include "platform/layers/Layer.h"
@@ -37,7 +37,7 @@ class BRMarker;
 // observer that must see a zoom first, such as the display controller that places the points).
 // Held by its display controller; main thread only.
 class BRChartMarkerController : public BRChartObject,
-                                public BRMultilineMetricMarkerDelegate,
+                                public BRChartSelectionMarkerOwner,
                                 public platform::KeyValueObserver {
 public:
     // highlightParentLayer: the chart's main area layer, so that a bubble can reach over
@@ -61,7 +61,7 @@ public:
     // A different offset moves every tag and selection marker by the difference (animated); the
     // bubble stays.
     void setScrollOffset(platform::Point offset);
-    bool isInForeground() const { return m_isInForeground; }
+    bool isInForeground() const override { return m_isInForeground; }
     void setIsInForeground(bool inForeground) { m_isInForeground = inForeground; }
 
     // ---- Anchoring ----
@@ -70,7 +70,7 @@ public:
     // forBubble converts into the highlight parent layer with the anchor limits less topBarHeight.
     // False, leaving the marker alone, when the point or value does not exist.
     bool setupMarker(BRMarker& marker, const BRChartSeries& series, int64_t pointIndex, int64_t valueIndex,
-                     bool applyLineOffsets, double topBarHeight, bool forBubble = false) const;
+                     bool applyLineOffsets, double topBarHeight, bool forBubble = false) const override;
     // Anchors marker, then measures and places a marker never placed, or moves a placed one to the
     // new anchor keeping its size; both without animation.
     void updateMarkerFrame(BRMarker& marker, const BRChartSeries& series, int64_t pointIndex, int64_t valueIndex,

@@ -1,6 +1,5 @@
 #include "BRFramework/chart/BRChartSelectionMarkerController.h"
 
-#include "BRFramework/chart/BRChartMarkerController.h"
 #include "BRFramework/chart/BRChartMultiLineMetricMarker.h"
 #include "BRFramework/chart/BRChartPointSelectionMarker.h"
 #include "BRFramework/chart/BRChartPreferences.h"
@@ -21,7 +20,7 @@ const char kShowSelectionMetricsChangeContext = 'm';
 
 } // namespace
 
-BRChartSelectionMarkerController::BRChartSelectionMarkerController(BRChartMarkerController& owner,
+BRChartSelectionMarkerController::BRChartSelectionMarkerController(BRChartSelectionMarkerOwner& owner,
                                                                    std::shared_ptr<BRChartSeriesSelection> selection,
                                                                    std::shared_ptr<BRChartPreferences> preferences,
                                                                    const LayerPtr& parentLayer, bool highlightingEndpoint,

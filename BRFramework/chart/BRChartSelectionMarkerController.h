@@ -1,13 +1,13 @@
 #pragma once
 
 #include "BRFramework/chart/BRChartObject.h"
+#include "BRFramework/chart/BRChartSelectionMarkerOwner.h"
 #include "platform/foundation/Geometry.h"
 #include "platform/foundation/Observable.h"
 #include "platform/layers/Layer.h"
 
 #include <memory>
 
-class BRChartMarkerController;
 class BRChartMultiLineMetricMarker;
 class BRChartPointSelectionMarker;
 class BRChartSeriesSelection;
@@ -20,11 +20,11 @@ class BRChartSeriesSelection;
 // foreground) and its handle highlights (copied to the handles), and while it shows metrics the
 // preferences' showSelectionMetrics; all until it is destroyed.
 //
-// Made and held by its owner, a BRChartMarkerController that outlives it; holds its selection.
+// Made and held by its owner (the marker controller), which outlives it; holds its selection.
 // Main thread only.
 class BRChartSelectionMarkerController : public BRChartObject, public platform::KeyValueObserver {
 public:
-    BRChartSelectionMarkerController(BRChartMarkerController& owner, std::shared_ptr<BRChartSeriesSelection> selection,
+    BRChartSelectionMarkerController(BRChartSelectionMarkerOwner& owner, std::shared_ptr<BRChartSeriesSelection> selection,
                                      std::shared_ptr<BRChartPreferences> preferences, const platform::LayerPtr& parentLayer,
                                      bool highlightingEndpoint, bool showMetrics);
     ~BRChartSelectionMarkerController() override;
@@ -56,7 +56,7 @@ public:
                                 const void* context) override;
 
 private:
-    BRChartMarkerController& m_owner;
+    BRChartSelectionMarkerOwner& m_owner;
     std::shared_ptr<BRChartSeriesSelection> m_selection;
     std::shared_ptr<BRChartPointSelectionMarker> m_startMarker;
     std::shared_ptr<BRChartPointSelectionMarker> m_endMarker;
