@@ -7,10 +7,14 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <dirent.h>
+#include <thread>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -123,6 +127,121 @@ bool removeTree(int dirfd, const QByteArray& name, unsigned char type = DT_UNKNO
     return ::unlinkat(dirfd, name.constData(), AT_REMOVEDIR) == 0 && ok;
 }
 
+// Reads the folders of one tree on several threads. The thread that lists a folder hands the
+// sub-folders it finds to helper threads while fewer than kQueuedPerThread per thread wait, and
+// reads the others itself; a folder is only shared out when it holds kSharedFromSubfolders or
+// more sub-folders, so a small tree is read on the calling thread alone and starts no thread. The
+// first failure is kept and stops the reading of what is still queued.
+//
+// Lifetime: each queued folder holds its wrapper and a duplicate of its parent's descriptor;
+// finish() returns only when every queued folder is read or dropped and every helper has ended.
+class FolderReadQueue {
+public:
+    static constexpr size_t kSharedFromSubfolders = 4;
+    static constexpr size_t kQueuedPerThread = 4;
+
+    struct Folder {
+        FileWrapperPtr wrapper;
+        int parent = -1; // owned
+        QByteArray name;
+        QByteArray path;
+        struct stat st;
+        int depth = 0;
+    };
+    using ReadFolder = bool (*)(FileWrapper& w, int dirfd, const QByteArray& name, const QByteArray& path,
+                                const struct stat& st, int depth, Error* error, FolderReadQueue* queue);
+
+    explicit FolderReadQueue(ReadFolder read)
+        : read_(read), helperLimit_(std::min(8u, std::max(1u, std::thread::hardware_concurrency())) - 1)
+    {
+    }
+    FolderReadQueue(const FolderReadQueue&) = delete;
+    FolderReadQueue& operator=(const FolderReadQueue&) = delete;
+    ~FolderReadQueue() { finish(nullptr); }
+
+    // Whether a folder listing this many sub-folders shares them out.
+    bool shares(size_t subfolders) const { return helperLimit_ > 0 && subfolders >= kSharedFromSubfolders; }
+
+    // Queues the folder when the helpers are short of work; false (and nothing taken) otherwise.
+    bool offer(const FileWrapperPtr& wrapper, int parentFd, const QByteArray& name, const QByteArray& path,
+               const struct stat& st, int depth)
+    {
+        std::unique_lock lock(mutex_);
+        if (failed_ || queue_.size() >= kQueuedPerThread * (helperLimit_ + 1)) return false;
+        const int parent = ::fcntl(parentFd, F_DUPFD_CLOEXEC, 0);
+        if (parent < 0) return false;
+        queue_.push_back(Folder{wrapper, parent, name, path, st, depth});
+        ++pending_;
+        if (helpers_.size() < helperLimit_ && idle_ == 0) helpers_.emplace_back([this] { work(false); });
+        else changed_.notify_one();
+        return true;
+    }
+
+    // Reads queued folders on this thread too until none is left, then ends the helpers. False
+    // with *error the first failure of a queued folder, when there was one.
+    bool finish(Error* error)
+    {
+        work(true);
+        std::vector<std::thread> helpers;
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+            helpers.swap(helpers_);
+        }
+        changed_.notify_all();
+        for (std::thread& helper : helpers) helper.join();
+        std::lock_guard lock(mutex_);
+        if (!failed_) return true;
+        if (error) *error = firstError_;
+        return false;
+    }
+
+private:
+    // Takes queued folders until the queue is empty and nothing is being read (untilIdle, the
+    // finishing thread) or until finish() says so (helpers).
+    void work(bool untilIdle)
+    {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            if (!queue_.empty()) {
+                Folder folder = std::move(queue_.front());
+                queue_.pop_front();
+                const bool skip = failed_;
+                lock.unlock();
+                Error error;
+                const bool ok = skip
+                                || read_(*folder.wrapper, folder.parent, folder.name, folder.path, folder.st,
+                                         folder.depth, &error, this);
+                ::close(folder.parent);
+                folder.wrapper.reset();
+                lock.lock();
+                if (!ok && !failed_) {
+                    failed_ = true;
+                    firstError_ = error;
+                }
+                if (--pending_ == 0) changed_.notify_all();
+                continue;
+            }
+            if (untilIdle ? pending_ == 0 : done_) return;
+            ++idle_;
+            changed_.wait(lock);
+            --idle_;
+        }
+    }
+
+    const ReadFolder read_;
+    const size_t helperLimit_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Folder> queue_;
+    std::vector<std::thread> helpers_;
+    size_t pending_ = 0; // queued or being read
+    size_t idle_ = 0;    // threads waiting for work
+    bool done_ = false;
+    bool failed_ = false;
+    Error firstError_;
+};
+
 // The disk side of FileWrapper, with access to its state.
 struct FileWrapperIO {
     using Backing = FileWrapper::Backing;
@@ -166,9 +285,10 @@ struct FileWrapperIO {
     }
 
     // Reads the entry name of dirfd (at path) into w, whose kind matches st. Directories reuse
-    // the children that are still there with the same kind.
+    // the children that are still there with the same kind. With a queue, sub-folders may be read
+    // on other threads: the read is complete when the queue has finished.
     static bool readInto(FileWrapper& w, int dirfd, const QByteArray& name, const QByteArray& path,
-                         const struct stat& st, int depth, Error* error)
+                         const struct stat& st, int depth, Error* error, FolderReadQueue* queue)
     {
         switch (w.kind_) {
         case FileWrapper::Kind::RegularFile: {
@@ -236,13 +356,19 @@ struct FileWrapperIO {
             std::lock_guard lock(w.mutex_);
             previous = w.children_;
         }
+        const bool share = queue && queue->shares(size_t(std::count_if(entries.begin(), entries.end(), [](const Entry& e) {
+                               return e.kind == FileWrapper::Kind::Directory;
+                           })));
         std::map<QString, FileWrapperPtr> children;
         for (const Entry& e : entries) {
             FileWrapperPtr child;
             auto it = previous.find(e.key);
             if (it != previous.end() && it->second && it->second->kind_ == e.kind) child = it->second;
             else child = std::make_shared<FileWrapper>(e.kind);
-            if (!readInto(*child, ::dirfd(dir), e.name, joinPath(path, e.name), e.st, depth + 1, error)) {
+            const QByteArray childPath = joinPath(path, e.name);
+            const bool queued = share && e.kind == FileWrapper::Kind::Directory
+                                && queue->offer(child, ::dirfd(dir), e.name, childPath, e.st, depth + 1);
+            if (!queued && !readInto(*child, ::dirfd(dir), e.name, childPath, e.st, depth + 1, error, queue)) {
                 ::closedir(dir);
                 return false;
             }
@@ -798,7 +924,15 @@ bool FileWrapper::readFromPath(const QString& path, Error* error)
     if (FileWrapperIO::kindOf(st) != kind_)
         return filewrapper_detail::cocoaFail(error, kFileReadUnknownError,
                          QStringLiteral("\"%1\" is not of the kind of this wrapper").arg(resolvedText));
-    if (!FileWrapperIO::readInto(*this, AT_FDCWD, resolved, resolved, st, 0, error)) return false;
+    // Large trees (a document's thousands of folders) are listed on several threads.
+    filewrapper_detail::FolderReadQueue queue(&FileWrapperIO::readInto);
+    const bool read = FileWrapperIO::readInto(*this, AT_FDCWD, resolved, resolved, st, 0, error, &queue);
+    Error queuedError;
+    if (!queue.finish(&queuedError) && read) {
+        if (error) *error = queuedError;
+        return false;
+    }
+    if (!read) return false;
     const QString name = QFileInfo(resolvedText).fileName();
     std::lock_guard lock(mutex_);
     filename_ = name;

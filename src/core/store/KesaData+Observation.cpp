@@ -24,6 +24,7 @@
 #include "src/core/store/KesaEvents.h"
 #include "src/core/store/KesaSegments.h"
 
+#include <array>
 #include <iterator>
 
 namespace {
@@ -195,6 +196,15 @@ QString key(const char* text)
     return QString::fromLatin1(text);
 }
 
+// The key texts of a table, made once: every activity of a document is observed under the same
+// keys, and copies of one text share its characters.
+template <class T, size_t N> std::array<QString, N> keysOf(const T (&table)[N])
+{
+    std::array<QString, N> keys;
+    for (size_t i = 0; i < N; ++i) keys[i] = key(table[i].keyPath);
+    return keys;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -230,11 +240,13 @@ void KesaData::startObservingActivity(Activity& activity)
 {
     if (!m_observingData || activity.kesaData() == this) return;
     activity.setKesaData(this);
+    static const auto activityKeys = keysOf(kActivityKeys);
+    static const auto weatherKeys = keysOf(kWeatherKeys);
     for (int i = 0; i < kActivityKeyCount; ++i) {
-        activity.addObserver(this, key(kActivityKeys[i].keyPath), kOldAndNew, &kActivityKeys[i]);
+        activity.addObserver(this, activityKeys[size_t(i)], kOldAndNew, &kActivityKeys[i]);
         if (i + 1 == kWeatherKeysAfter && activity.weatherData())
-            for (const PlainKey& weather : kWeatherKeys)
-                activity.weatherData()->addObserver(this, key(weather.keyPath), kOldAndNew, &weather);
+            for (size_t w = 0; w < std::size(kWeatherKeys); ++w)
+                activity.weatherData()->addObserver(this, weatherKeys[w], kOldAndNew, &kWeatherKeys[w]);
     }
 }
 

@@ -122,11 +122,11 @@ bool isDetailPathOfId(const QString& relative)
     return KesaData::isAcceptableActivityId(name) && relative == KesaDataPackageSave::detailFolder(name) + QLatin1Char('/') + name;
 }
 
-// Runs work(0 ... count-1) on up to four threads (this one among them) and returns when all ran.
+// Runs work(0 ... count-1) on up to eight threads (this one among them) and returns when all ran.
 // Decoding a summary touches only the new activity and the thread-safe archive class registry.
 void decodeSummaries(size_t count, const std::function<void(size_t)>& work)
 {
-    const size_t threads = count < 32 ? 1 : std::min<size_t>(4, std::max(1u, std::thread::hardware_concurrency()));
+    const size_t threads = count < 32 ? 1 : std::min<size_t>(8, std::max(1u, std::thread::hardware_concurrency()));
     std::atomic<size_t> next{0};
     const auto run = [&] {
         for (size_t i = next++; i < count; i = next++) work(i);

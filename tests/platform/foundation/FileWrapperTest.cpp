@@ -458,6 +458,50 @@ TEST(FileWrapper, ReReadingInPlaceKeepsTheWrappersAndMovesTheirBacking)
     EXPECT_FALSE(file->readFromPath(copy, &error)); // a folder is not a regular file
 }
 
+// Every regular file of a tree by relative path, with its contents.
+static void collectFiles(const FileWrapperPtr& folder, const QString& prefix, std::map<QString, QByteArray>* out)
+{
+    for (const auto& [name, child] : folder->fileWrappers()) {
+        const QString relative = prefix.isEmpty() ? name : prefix + QLatin1Char('/') + name;
+        if (child->isDirectory()) collectFiles(child, relative, out);
+        else (*out)[relative] = child->regularFileContents().value_or("unreadable");
+    }
+}
+
+// A wide tree has its folders listed on several threads: every file arrives, and a failure inside
+// a folder another thread read still fails the read.
+TEST(FileWrapper, AWideTreeIsReadWholeAndAFailureDeepInsideFailsTheRead)
+{
+    const QString path = testsupport::temporaryFolder() + QStringLiteral("/wide.pkg");
+    Error error;
+    ASSERT_TRUE(makePackage(600)->write(path, &error)) << error.description().toStdString();
+    std::map<QString, QByteArray> expected;
+    for (const auto& [relative, state] : snapshot(path)) expected[relative] = state.contents;
+    ASSERT_EQ(expected.size(), 601u);
+
+    for (int round = 0; round < 3; ++round) {
+        auto root = FileWrapper::fromPath(path, &error);
+        ASSERT_TRUE(root) << error.description().toStdString();
+        std::map<QString, QByteArray> read;
+        collectFiles(root, QString(), &read);
+        EXPECT_EQ(read, expected);
+        // Read again in place: the same wrappers, the same files.
+        const auto tracks = root->fileWrapperNamed(QStringLiteral("tracks"));
+        ASSERT_TRUE(root->readFromPath(path, &error));
+        EXPECT_EQ(root->fileWrapperNamed(QStringLiteral("tracks")), tracks);
+        read.clear();
+        collectFiles(root, QString(), &read);
+        EXPECT_EQ(read, expected);
+    }
+
+    QString deep = path + QStringLiteral("/tracks/3");
+    for (int i = 0; i < 300; ++i) deep += QStringLiteral("/d");
+    ASSERT_TRUE(QDir().mkpath(deep));
+    EXPECT_FALSE(FileWrapper::fromPath(path, &error));
+    EXPECT_EQ(error.code, kFileReadCorruptFileError);
+    EXPECT_TRUE(error.text.contains(QStringLiteral("nested too deeply"))) << error.text.toStdString();
+}
+
 TEST(FileWrapper, ASuccessfulSaveRemovesWhatInterruptedSavesLeftBeside)
 {
     const QString dir = testsupport::temporaryFolder();
