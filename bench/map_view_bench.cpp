@@ -101,6 +101,9 @@ void panFrame(benchmark::State& state, bool fastPath)
     state.counters["tiles"] = double(controller.tileLayerController().shownLayerCount());
     state.counters["scale"] = view.devicePixelRatioF();
     state.counters["tilesInMemory"] = double(controller.map()->cache()->tileCount());
+    // Of the last frame: the share of the view drawn again, and whether it was scrolled.
+    state.counters["drawnShare"] = view.compositor().lastFrameDrawnArea() / (1920.0 * 1200.0);
+    state.counters["scrolled"] = view.compositor().lastFrameScroll().isNull() ? 0 : 1;
 }
 
 void BM_MapViewPanFrame(benchmark::State& state) { panFrame(state, true); }

@@ -47,6 +47,8 @@ BRMapView::BRMapView(QWidget* parent, BRMapPreferencesPtr preferences)
         return dynamic_cast<BRMapPlaceMarker*>(owner) != nullptr || dynamic_cast<BRMapCurrentLocationBeacon*>(owner) != nullptr;
     });
     setInputReceiver(m_controller.get());
+    // The root layer's background covers the view: nothing of the window needs clearing first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
     m_controller->startup();
 }

@@ -322,7 +322,11 @@ void LayerHostWidget::paintEvent(QPaintEvent* event)
     // Damage waiting from this turn is drawn now, with the rest of the event's region.
     QRegion region = event->region() + m_compositor.takeDamage();
     QPainter painter(this);
-    if (m_compositor.hasScrollGroup()) m_compositor.paintRetainedFrame(painter, region);
+    if (m_compositor.hasScrollGroup()) {
+        // An opaque widget (its root layer covers it) takes the frame as it is: a copy, not a blend.
+        if (testAttribute(Qt::WA_OpaquePaintEvent)) painter.setCompositionMode(QPainter::CompositionMode_Source);
+        m_compositor.paintRetainedFrame(painter, region);
+    }
     else m_compositor.paint(painter, region);
 }
 

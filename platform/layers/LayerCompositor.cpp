@@ -141,7 +141,9 @@ void LayerCompositor::damageSubtree(const Layer& layer, const AffineTransform& t
     member = member || (m_isScrollMember && m_isScrollMember(layer));
     QRectF now = hidden ? QRectF() : viewRect(toView, shown.bounds());
     Entry& entry = m_entries[&layer];
-    moves.push_back({&layer, entry.lastViewRect, now, member, m_contentChanged.count(&layer) || layer.needsDisplay()});
+    // needsDisplay counts only for layers that draw: it is never cleared on the others.
+    const bool contentChanged = m_contentChanged.count(&layer) || (layer.hasDrawnContent() && layer.needsDisplay());
+    moves.push_back({&layer, entry.lastViewRect, now, member, contentChanged});
     entry.lastViewRect = now;
     for (const auto& sublayer : layer.sublayers())
         damageSubtree(*sublayer, sublayer->transformToSuperlayer(true).concatenating(toView), hidden, member, moves);

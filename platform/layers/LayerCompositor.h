@@ -65,7 +65,7 @@ public:
     // moved along and at their new one) and members that changed otherwise are drawn again. Any
     // other frame is drawn as without the group. takeDamage then reports the whole view after a
     // scroll (the window must show the moved frame), and paintRetainedFrame brings the frame up to
-    // date and copies region of it onto painter. The root layer must draw nothing but a plain
+    // date and copies region of it onto painter, in the painter's composition mode. The root layer must draw nothing but a plain
     // background colour while a group is set. An empty function turns the fast path off.
     void setScrollGroup(std::function<bool(const Layer&)> isMember);
     bool hasScrollGroup() const { return bool(m_isScrollMember); }
