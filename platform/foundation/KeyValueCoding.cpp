@@ -1,3 +1,6 @@
+// Object's key-value access and to-many mutators (declared in Object.h). They live in a file of
+// their own, above both Object.h and Value.h: a value can hold an object, so Object.h knows values
+// only by name and the two headers form no circle.
 #include "platform/foundation/Object.h"
 
 #include "platform/foundation/Log.h"
