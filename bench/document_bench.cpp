@@ -23,9 +23,9 @@
 
 namespace {
 
+// Its defaults live in the run's settings folder (made and removed by main).
 struct Program {
-    QTemporaryDir folder;
-    platform::UserDefaults defaults{folder.path() + QStringLiteral("/defaults.plist"), 0};
+    platform::UserDefaults defaults{qEnvironmentVariable("BR_CONFIG_HOME") + QStringLiteral("/defaults.plist"), 0};
     AppPreferences preferences{defaults};
     KesaDocumentController controller{&defaults, &preferences};
 };

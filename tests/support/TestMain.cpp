@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLocale>
 #include <QTemporaryDir>
 #include <clocale>
@@ -29,9 +31,15 @@ int main(int argc, char** argv)
     std::setlocale(LC_ALL, "C.UTF-8");
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 
-    // Settings written by code under test go to a private folder, never to the user's own.
-    QTemporaryDir configHome;
+    // Settings written by code under test go to a private folder, never to the user's own. A test
+    // program started by a test (with its environment, for example a saving process that the test
+    // kills) makes its folder inside its parent's: a child that never returns from main cannot
+    // remove its own, and the parent's removal takes it along.
+    const QString parentConfigHome = qEnvironmentVariable("BR_TEST_CONFIG_HOME");
+    const QString configBase = !parentConfigHome.isEmpty() && QFileInfo(parentConfigHome).isDir() ? parentConfigHome : QDir::tempPath();
+    QTemporaryDir configHome(configBase + QStringLiteral("/br-test-config-XXXXXX"));
     setenv("BR_CONFIG_HOME", configHome.path().toLocal8Bit().constData(), 1);
+    setenv("BR_TEST_CONFIG_HOME", configHome.path().toLocal8Bit().constData(), 1);
 
     ::testing::InitGoogleTest(&argc, argv);
 #ifdef BR_TEST_WIDGETS
