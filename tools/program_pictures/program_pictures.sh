@@ -117,10 +117,10 @@ sleep 1
 shoot load-finished.png
 stop
 
-# 3. The upgrade window of a package of the older version.
+# 3. The upgrade window of a package of the older version (it bears the document's name).
 "$build/tools/make_sample_document" "$scratch/Older.kesalog3" 20
 start upgrade "$scratch/Older.kesalog3"
-wait_for '"Upgrade Document"'
+wait_for '"Older\.kesalog3"'
 sleep 1
 shoot upgrade-window.png
 stop
