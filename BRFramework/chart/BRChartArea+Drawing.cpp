@@ -173,11 +173,16 @@ QImage BRChartArea::renderedImage(double scale) const
 {
     if (m_frame.isEmpty()) return QImage();
     BitmapContext bitmap(m_frame.size, scale);
+    renderLayerTreeInContext(*m_layer, bitmap.context());
+    return bitmap.takeImage();
+}
+
+void BRChartArea::renderLayerTreeInContext(Layer& layer, GraphicsContext& context) const
+{
     // The background bands are layer contents, which rendering a tree leaves out: their pictures
     // go underneath everything (nothing else lies under an area's sublayers).
-    drawBackgroundBands(bitmap.context(), {0, 0});
+    if (&layer == m_layer.get()) drawBackgroundBands(context, {0, 0});
     std::unordered_set<const Layer*> hidden;
-    collectHidden(*m_layer, hidden);
-    renderInContextIgnoringHiddenIgnoringCache(*m_layer, bitmap.context(), false, &hidden);
-    return bitmap.takeImage();
+    collectHidden(layer, hidden);
+    renderInContextIgnoringHiddenIgnoringCache(layer, context, false, &hidden);
 }

@@ -7,8 +7,11 @@
 #include "BRFramework/controls/BRScopeBar.h"
 #include "platform/foundation/Geometry.h"
 #include "platform/foundation/Value.h"
+#include "platform/input/HostServices.h"
+#include "platform/input/InputEvent.h"
 #include "platform/layers/Layer.h"
 
+#include <QByteArray>
 #include <QImage>
 #include <memory>
 #include <set>
@@ -68,8 +71,17 @@ extern const QString Timestamp;        // top level: the date of saving
 // Ownership: an area owns its sub-areas, display controllers, layers and scope bar; superArea and
 // mainArea are plain back pointers (the main area outlives every area of its tree, and a sub-area
 // its parent's list entry). Areas live in shared pointers (make with std::make_shared). Main thread
-// only. Pointer events, drops, dragging series and the scope bar's menus come later: the scope bar
-// delegate calls other than a selection do nothing yet.
+// only.
+//
+// Pointer events (BRChartArea+Events.cpp): the main area hands a leaf the events of the pointer
+// in the leaf's layer coordinates; the leaf feeds its scope bar or the display controller that
+// takes the event, and turns double clicks, wheels, pinches and pans into zooming and scrolling.
+// Between a press and its release the layer that took the press (dragLayer) keeps every event.
+//
+// Splitting and dragging (BRChartArea+Splitting.cpp): the dividers between sub-areas are hit in a
+// band around them and dragged within minimum extents; a scope-bar button dragged 4 pt starts a
+// drag of its series (our own payload, read back only by this process and chart), and when that
+// drag has ended the main area carries out a recorded drop on the next turn of the main loop.
 class BRChartArea : public BRChartObject, public platform::LayerDelegate, public BRScopeBarDelegate {
 public:
     using Point = platform::Point;
@@ -210,6 +222,14 @@ public:
     static void drawTopFadeInRect(platform::GraphicsContext& context, const Rect& bounds);
     // The area's layer tree as shown (hidden layers left out) at scale; null when the frame is empty.
     QImage renderedImage(double scale) const;
+    // layer (this area's or one inside it) and its sublayers as shown, in layer's own coordinates;
+    // for the area's layer with the background bands underneath.
+    void renderLayerTreeInContext(platform::Layer& layer, platform::GraphicsContext& context) const;
+    // The area's picture for the chart's image (BRChartArea+Image.cpp), in its frame's size at the
+    // context's origin. With printOptions bit 4 the main area fills the view background and every
+    // other area is drawn as shown; without it the main area draws its gradient and a leaf only
+    // its front series' plot. A main area without areas or series draws its layer (placeholder).
+    void drawAreaImageInContext(platform::GraphicsContext& context) const;
     // An inner area, and a leaf that shows series, show a band of their background as the layer's
     // contents (the gradient, a leaf's areaBackgroundColor, nothing when transparent), kept while
     // the width changes; an empty leaf and the main area of a transparent chart draw their layer.
@@ -256,12 +276,99 @@ public:
     // Nesting deeper than this in a layout document is not followed.
     static constexpr int kMaximumLayoutDepth = 32;
 
+    // ---- Pointer events (BRChartArea+Events.cpp); points in this area's layer coordinates ----
+
+    // The leaf under point (this area when it has no sub-areas) and the point in its layer; null
+    // outside this area's layer or over a gap between sub-areas.
+    BRChartArea* areaForPoint(Point point, Point* converted);
+    Point convertPointToArea(Point point, const BRChartArea& area) const;
+    // The layer that took the press being held, else the scope layer when point lies in the scope
+    // frame, else null; converted: the point in that layer.
+    platform::LayerPtr layerForPoint(Point point, Point* converted) const;
+    // The front series' controller, or the controller whose horizontal axis it shares when that
+    // one is dragging or (with an event) takes a click at point; null without controllers.
+    BRChartDisplayControllerPtr displayControllerForEventAtPoint(Point point, const platform::InputEvent* event) const;
+    bool isPointInsideScopeButtonForSelectedSeries(Point point) const;
+    void respondToClickOrTapAtPoint(Point point, const platform::InputEvent& event);
+    void respondToClickOrTapEndAtPoint(Point point, double timestamp);
+    void respondToMoveAtPoint(Point point);
+    void respondToMouseDragToPoint(Point point, double distance, double timestamp, const platform::InputEvent& event);
+    // Precise deltas scroll when mostly sideways; wheel notches zoom (vertical) or scroll animated
+    // (horizontal). Nothing for a front series without zoom.
+    void respondToScrollWheelWithEvent(const platform::InputEvent& event, Point point);
+    void respondToMagnifyWithEvent(const platform::InputEvent& event);
+    void respondToPanWithValue(double value);
+    void panEnded();
+    // The pointer left the area (the main area: the chart).
+    virtual void respondToMouseExit();
+    void clearNonPermanentHighlightsRecursivelyExceptInArea(const BRChartArea* except);
+    bool holdsPress() const { return !m_dragLayer.expired(); }
+
+    // ---- Splitting and dragging series (BRChartArea+Splitting.cpp) ----
+
+    // The minimum extents of a sub-area while a divider is dragged, and the band sizes of the
+    // divider hit tests: for pressing on a divider, and for inserting a dropped series.
+    static constexpr double kMinimumSplitWidth = 120.0;
+    static constexpr double kMinimumSplitHeight = 95.0;
+    static constexpr double kSplitGrabSize = 4.0;
+    static constexpr double kInsertBandSize = 20.0;
+
+    // The area whose division i (the boundary before sub-area i, 0...n) lies within a band of
+    // bandSize around point (this area's layer coordinates), searched here first, then in the
+    // sub-areas in order; offset: the point within the band. Null when layout changes are off.
+    BRChartArea* areaForSplitDivisionNearPoint(Point point, int64_t* index, Point* offset, double bandSize);
+    BRChartArea* areaForSubareaInsertDivisionNearPoint(Point point, int64_t* index)
+    {
+        return areaForSplitDivisionNearPoint(point, index, nullptr, kInsertBandSize);
+    }
+    // Moves division index (1...n−1) by the step from → to within the minimum extents, shifting
+    // weight between its neighbours, and lays out; answers from moved by the distance applied.
+    Point resizeAreasAtIndex(int64_t index, Point from, Point to);
+    // The resize cursor for division index: which ways it can still move; none at the ends.
+    std::optional<platform::Cursor> splitResizeCursorAtIndex(int64_t index) const;
+    // Moves the sub-areas' layers apart (not their frames) to show where a new one would go.
+    void makeRoomForDragAreaAtIndex(int64_t index);
+    void resetPosition();
+    // Puts the layers of this subtree back at their frames, except the children of except.
+    void resetAreaPositionsExceptInSuperArea(const BRChartArea* except);
+    void resetAreaPositions() { resetAreaPositionsExceptInSuperArea(nullptr); }
+    void showPlaceHolderButtonForSeries(const BRChartSeries& series);
+    void hidePlaceHolderButtonExceptInArea(const BRChartArea* except);
+    // The payload of a drag of button's series; empty when the series is not in the chart's list.
+    QByteArray dragDataForButton(const BRScopeBarButton& button) const;
+    // The series index of a payload of this process and chart, else −1.
+    int64_t decodeDragData(const QByteArray& data) const;
+    // The area showing series: this one, else the first found among the sub-areas.
+    BRChartArea* areaContainingSeries(const BRChartSeries* series);
+    // The area of this subtree whose button is being dragged out, or null.
+    BRChartArea* areaWithDraggedButton();
+    const BRScopeBarButtonPtr& draggedButton() const { return m_draggedButton; }
+
+    // ---- Scope bar accessories (BRChartArea+Accessories.cpp) ----
+
+    // Opens series' accessory popover at button through the chart's host (alternate: its
+    // alternate content). The anchor is the button's rectangle in the main area's coordinates.
+    void displayScopeBarAccessoryForSeries(const BRChartSeriesPtr& series, const BRScopeBarButtonPtr& button,
+                                           bool alternate);
+    // Closes the open popover; once it has closed, the alternate one opens at series' button.
+    void requestAlternateViewControllerForSeries(const BRChartSeriesPtr& series);
+    // The host's word that this area's popover has closed (outOfOrder: closed by its host).
+    void accessoryWindowDidClose(bool outOfOrder);
+    bool hasAccessoryWindow() const { return m_hasAccessoryWindow; }
+    // Redraws the buttons of every scope bar of the subtree.
+    void updateScopeBars();
+
     // ---- Scope bar delegate ----
 
     void BRScopeBarDidSelectButton(BRScopeBar& bar, BRScopeBarButton* button) override;
-    void BRScopeBarDidSelectPopupForButton(BRScopeBar& bar, BRScopeBarButton& button) override {}
+    // A button's menu pops up (menuArea set while it is open), else its series' accessory popover
+    // opens, the alternate one with Alt held at the press.
+    void BRScopeBarDidSelectPopupForButton(BRScopeBar& bar, BRScopeBarButton& button) override;
+    // Starts the drag of button's series through the chart's host (nothing when layout changes
+    // are off or the series is not in the list); once the drag has ended, the main area's drop is
+    // carried out on the next turn of the main loop.
     void BRScopeBarRequestsDragStartForButton(BRScopeBar& bar, BRScopeBarButton& button, platform::Point location,
-                                              const QImage& image) override {}
+                                              const QImage& image) override;
 
 protected:
     // The main area gives itself as its own main area once it is made.
@@ -299,6 +406,12 @@ private:
     std::shared_ptr<BRValueAnimation> m_valueAnimation;
     std::shared_ptr<ZoomTarget> m_zoomTarget;
     QImage m_backgroundImage;
+    std::weak_ptr<platform::Layer> m_dragLayer; // the layer that took the press being held
+    Point m_lastDragPoint;                      // of the last drag event, for a drag image's offset
+    BRScopeBarButtonPtr m_draggedButton;        // while its series is dragged out of the bar
+    platform::ModifierFlags m_pressModifiers = 0; // of the last press on the scope bar
+    bool m_hasAccessoryWindow = false;
+    std::weak_ptr<BRChartSeries> m_seriesForReopeningAlternateAccessoryWindow;
 };
 
 // Draws the area's layers for it (the area itself is only the actions delegate of a layer that

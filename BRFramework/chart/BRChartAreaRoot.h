@@ -4,9 +4,12 @@
 
 #include <QImage>
 #include <QString>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 class BRChartArea;
+class BRChartHost;
 class BRChartSeries;
 
 // What the areas of a chart's tree ask of its root, the main area (BRChartMainArea), which
@@ -25,4 +28,15 @@ public:
     virtual const platform::PopupMenuPtr& toolButtonMenu() const = 0;
     virtual const QString& toolButtonTitle() const = 0;
     virtual const QImage& toolButtonImage() const = 0;
+    // The chart's series list.
+    virtual const std::vector<std::shared_ptr<BRChartSeries>>& data() const = 0;
+    // Tells this chart from every other chart of the running process (never reused).
+    virtual uint64_t chartIdentity() const = 0;
+    // The widget showing the chart, or a stand-in that does nothing.
+    virtual BRChartHost& chartHost() const = 0;
+    // The drag of a series button has ended: a drop recorded for it is carried out on the next
+    // turn of the main loop.
+    virtual void seriesDragEnded() = 0;
+    // The area whose scope-bar menu is open, or null.
+    virtual void setMenuArea(BRChartArea* area) = 0;
 };

@@ -1,6 +1,7 @@
 #include "BRFramework/chart/BRChartMainArea.h"
 
 #include "BRFramework/BRImages.h"
+#include "platform/graphics/GraphicsContext.h"
 
 #include <algorithm>
 
@@ -8,7 +9,8 @@ using namespace platform;
 
 BRChartMainArea::BRChartMainArea(std::shared_ptr<BRChartPreferences> preferences, void* owner,
                                  LayerPtr containerLayer)
-    : BRChartArea(std::move(preferences), nullptr, std::move(containerLayer)), m_ownerView(owner)
+    : BRChartArea(std::move(preferences), nullptr, std::move(containerLayer)), m_ownerView(owner),
+      m_identity(nextChartIdentity())
 {
     setMainArea(this);
 }
@@ -64,6 +66,8 @@ void BRChartMainArea::clear()
     m_mouseMovedArea.reset();
     m_lastTargetSuperArea.reset();
     m_splittingArea.reset();
+    m_splittingAreaIndex = -1;
+    m_draggingCommand.reset();
     clear(true);
     removeAreas();
     m_data.clear();
@@ -220,8 +224,10 @@ void BRChartMainArea::layout(bool withoutAnimation)
 
 QImage BRChartMainArea::imageRepresentation(double scale) const
 {
-    QImage image = renderedImage(scale);
-    if (image.isNull()) return image;
+    if (frame().isEmpty()) return QImage();
+    BitmapContext bitmap(frame().size, scale);
+    drawAreaImageInContext(bitmap.context());
+    QImage image = bitmap.takeImage();
     if (preferences()->printOptions() & 8) image = grayscaleImage(image);
     return image;
 }

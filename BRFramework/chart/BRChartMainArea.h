@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BRFramework/chart/BRChartArea.h"
+#include "BRFramework/chart/BRChartHost.h"
 #include "platform/input/InputEvent.h"
 #include "platform/input/PopupMenu.h"
 
@@ -18,19 +19,40 @@ struct BRChartDraggingInfo {
     QByteArray data;
 };
 
+// A drop waiting for its drag to end: the series goes into an existing leaf (area) or into a new
+// leaf inserted at insertIndex of targetSuperArea. The areas are held weakly and the series is
+// looked up again when the relocation runs.
+struct BRChartRelocation {
+    bool newArea = false;
+    std::weak_ptr<BRChartSeries> series;
+    std::weak_ptr<BRChartArea> area;
+    std::weak_ptr<BRChartArea> targetSuperArea;
+    int64_t insertIndex = 0;
+};
+
 // The root of a chart's area tree: keeps the chart's series list, arranges the series into columns
 // of leaves automatically or from a saved layout, removes series, answers lookups, holds the
 // placeholder picture and the tool button shared by every scope bar, renders the chart image, and
 // is the one entry point of the chart's pointer events and drops. Its layer is the chart view's
 // layer and its frame the view's bounds (the view places both).
 //
-// Pointer events and drops: the entry points take the host's event values; until the chart's
-// pointer interaction is built they do nothing and a drop answers None. The areas the pointer
-// interaction will remember (pressed, hovered, drop target, split) are held weakly, and every area
-// that leaves the tree or is cleared is announced (willDeleteArea), so none can dangle.
+// Pointer routing (BRChartMainArea+Events.cpp): a press on a divider between sub-areas drags that
+// divider until the release; any other press goes to the leaf under the pointer, which keeps the
+// gesture (drags and the release reach it in its own coordinates wherever the pointer is);
+// movement tracks the leaf under the pointer (the one left hears the exit first) and shows the
+// resize cursor over dividers. Wheel and pinch go to the leaf under the pointer.
+//
+// Drops (BRChartMainArea+Dropping.cpp): a series button dragged over the chart shows where it
+// would go (a placeholder button in a leaf, or a gap opened between areas after the pointer has
+// stayed on one division for four updates); the drop records a BRChartRelocation, carried out on
+// the main loop's turn after the drag has ended (seriesDragEnded).
+//
+// The areas the pointer interaction remembers (pressed, hovered, drop target, split, menu) are held
+// weakly, and every area that leaves the tree or is cleared is announced (willDeleteArea), so none
+// can dangle.
 //
 // Lifetime: made and owned by the chart view (std::make_shared, then the view's owner pointer);
-// the owner is a plain pointer. Main thread only.
+// the owner and the host are plain pointers the view clears. Main thread only.
 class BRChartMainArea : public BRChartArea, public BRChartAreaRoot {
 public:
     // owner: the host object that shows the chart (the chart view), not owned; may be null.
@@ -39,12 +61,16 @@ public:
     ~BRChartMainArea() override;
 
     void* ownerView() const { return m_ownerView; }
+    // The widget showing the chart (not owned; cleared by it before it dies); null for none.
+    void setChartHost(BRChartHost* host) { m_host = host; }
+    BRChartHost& chartHost() const override;
+    uint64_t chartIdentity() const override { return m_identity; }
     using BRChartArea::clear;
     using BRChartArea::restoreLayout;
 
     // ---- Series ----
 
-    const std::vector<BRChartSeriesPtr>& data() const { return m_data; }
+    const std::vector<BRChartSeriesPtr>& data() const override { return m_data; }
     void addSeries(const BRChartSeriesPtr& series);
     void removeSeries(const BRChartSeriesPtr& series);
     // The first series with that identifier.
@@ -76,8 +102,8 @@ public:
 
     // ---- Pictures ----
 
-    // The whole tree as drawn at scale, grey when printOptions has the bit 8; null when the frame
-    // has no area.
+    // The chart's picture at scale (drawAreaImageInContext), grey when printOptions has the bit 8;
+    // null when the frame has no area.
     QImage imageRepresentation(double scale = 1.0) const;
     void setPlaceholderImage(const QImage& image, bool needsDisplay);
 
@@ -90,7 +116,7 @@ public:
     const QString& toolButtonTitle() const override { return m_toolButtonTitle; }
     void setToolButtonTitle(const QString& title) { m_toolButtonTitle = title; }
     BRChartArea* menuArea() const { return m_menuArea.lock().get(); }
-    void setMenuArea(BRChartArea* area) { m_menuArea = area ? area->sharedArea() : nullptr; }
+    void setMenuArea(BRChartArea* area) override { m_menuArea = area ? area->sharedArea() : nullptr; }
 
     // ---- Zoom commands ----
 
@@ -103,23 +129,47 @@ public:
     void zoomGestureStarted();
     void zoomGestureEnded();
 
-    // ---- Pointer events and drops (the chart's pointer interaction overrides them) ----
+    // ---- Pointer events (BRChartMainArea+Events.cpp); points in the main area's coordinates ----
 
-    virtual void mouseClickedAtPoint(platform::Point point, const platform::InputEvent& event) {}
-    virtual void mouseClickEndedAtPoint(platform::Point point, double timestamp) {}
+    // virtual: a host or test may watch the calls.
+    virtual void mouseClickedAtPoint(platform::Point point, const platform::InputEvent& event);
+    virtual void mouseClickEndedAtPoint(platform::Point point, double timestamp);
     virtual void mouseDraggedToPoint(platform::Point point, double distance, double timestamp,
-                                     const platform::InputEvent& event) {}
-    virtual void mouseMovedAtPoint(platform::Point point) {}
-    virtual void respondToMouseExit() {}
-    virtual void scrollWheelWithEvent(const platform::InputEvent& event, platform::Point point) {}
-    virtual void magnifyWithEvent(const platform::InputEvent& event, platform::Point point, double scale) {}
-    virtual BRChartDragOperation draggingEntered(const BRChartDraggingInfo& info) { return BRChartDragOperation::None; }
-    virtual BRChartDragOperation draggingUpdated(const BRChartDraggingInfo& info) { return BRChartDragOperation::None; }
-    virtual void draggingExited(const BRChartDraggingInfo& info) {}
-    virtual bool prepareForDragOperation(const BRChartDraggingInfo& info) { return false; }
-    virtual bool performDragOperation(const BRChartDraggingInfo& info) { return false; }
-    virtual void concludeDragOperation(const BRChartDraggingInfo& info) {}
-    virtual void draggingEnded(const BRChartDraggingInfo& info) {}
+                                     const platform::InputEvent& event);
+    virtual void mouseMovedAtPoint(platform::Point point);
+    // The pointer left the chart.
+    void respondToMouseExit() override;
+    virtual void scrollWheelWithEvent(const platform::InputEvent& event, platform::Point point);
+    virtual void magnifyWithEvent(const platform::InputEvent& event, platform::Point point, double scale);
+    // A pan driven by a client: the leaf under the point keeps it until the end.
+    void panBeganAtPoint(platform::Point point);
+    void panHorizontallyWithValue(double value);
+    void panEndedAtPoint(platform::Point point);
+    // The leaf under point with the point in its coordinates; null over gaps and outside.
+    BRChartArea* areaAndConvertedPointForViewPoint(platform::Point point, platform::Point* converted);
+    int64_t splittingAreaIndex() const { return m_splittingAreaIndex; }
+
+    // ---- Drops (BRChartMainArea+Dropping.cpp) ----
+
+    virtual BRChartDragOperation draggingEntered(const BRChartDraggingInfo& info);
+    virtual BRChartDragOperation draggingUpdated(const BRChartDraggingInfo& info);
+    virtual void draggingExited(const BRChartDraggingInfo& info);
+    virtual bool prepareForDragOperation(const BRChartDraggingInfo& info) { return true; }
+    virtual bool performDragOperation(const BRChartDraggingInfo& info);
+    virtual void concludeDragOperation(const BRChartDraggingInfo& info);
+    virtual void draggingEnded(const BRChartDraggingInfo& info);
+    // Feedback for a drag at info's location; true when a gap is open for an insertion.
+    bool showDragFeedback(const BRChartDraggingInfo& info);
+    void hideDragFeedback();
+    // The series the payload names, looked up in the list now; null for another chart's or
+    // process's payload, another form, or an index past the list's end.
+    BRChartSeriesPtr draggedSeriesFromInfo(const BRChartDraggingInfo& info) const;
+    // Whether a new leaf for series at index of target would change the arrangement.
+    bool allowRelocationOfSeries(const BRChartSeries* series, const BRChartArea* target, int64_t index);
+    const std::optional<BRChartRelocation>& draggingCommand() const { return m_draggingCommand; }
+    // Carries out the recorded drop, if any, and forgets it.
+    void performSeriesRelocationTask();
+    void seriesDragEnded() override;
 
     // ---- Areas the pointer interaction remembers (weak: never dangling) ----
 
@@ -135,7 +185,18 @@ public:
     void setSplittingArea(BRChartArea* area) { m_splittingArea = area ? area->sharedArea() : nullptr; }
 
 private:
+    void relocateSeriesToExistingArea(const BRChartSeriesPtr& series, BRChartArea& target);
+    void relocateSeriesToNewArea(const BRChartSeriesPtr& series, BRChartArea& targetSuperArea, int64_t index);
+    void setCursor(platform::Cursor cursor) { chartHost().hostServices().setCursor(cursor); }
+    static uint64_t nextChartIdentity();
+
     void* m_ownerView = nullptr;
+    BRChartHost* m_host = nullptr;
+    uint64_t m_identity = 0;
+    int64_t m_splittingAreaIndex = -1;
+    platform::Point m_splittingPoint;
+    int64_t m_lastTargetSuperAreaHitCounter = 0;
+    std::optional<BRChartRelocation> m_draggingCommand;
     std::vector<BRChartSeriesPtr> m_data;
     std::weak_ptr<BRChartArea> m_clickedArea;
     std::weak_ptr<BRChartArea> m_mouseMovedArea;

@@ -1,10 +1,10 @@
 #include "BRFramework/widgets/BRChartView.h"
 
+#include "BRFramework/controls/BRScopeBarButton.h"
+
 #include <cmath>
 
 using namespace platform;
-
-const QString BRChartView::kChartSeriesPasteboardType = QStringLiteral("com.brightmere.brchart.pboardtype.chartseries");
 
 BRChartView::BRChartView(QWidget* parent, const MainAreaFactory& factory)
     : LayerHostWidget(parent), m_preferences(std::make_shared<BRChartPreferences>())
@@ -15,10 +15,13 @@ BRChartView::BRChartView(QWidget* parent, const MainAreaFactory& factory)
     DropTargetRegistration::registerForDraggedTypes(this, this, {kChartSeriesPasteboardType});
     setRootLayer(m_mainArea->layer());
     setInputReceiver(this);
+    m_mainArea->setChartHost(this);
 }
 
 BRChartView::~BRChartView()
 {
+    m_mainArea->setChartHost(nullptr);
+    for (const auto& open : m_accessories) open.controller->setDelegate(nullptr);
     DropTargetRegistration::unregisterDraggedTypes(this);
     setInputReceiver(nullptr);
     setRootLayer(nullptr);
@@ -142,3 +145,67 @@ void BRChartView::concludeDragOperation(const platform::DraggingInfo& info)
 }
 
 void BRChartView::draggingEnded() { m_mainArea->draggingEnded(m_lastDraggingInfo); }
+
+// ---- Accessory popovers ----
+
+bool BRChartView::displayAccessoryWindow(BRChartArea& area, const std::shared_ptr<BRChartSeries>& series,
+                                         const std::shared_ptr<BRScopeBarButton>& button, const Rect& anchor,
+                                         bool alternate)
+{
+    if (!m_seriesButtonDelegate || !series || !button || !window()) return false;
+    auto content = m_seriesButtonDelegate->chartViewNeedsAccessoryWindowViewControllerForSeries(*this, *series, alternate);
+    if (!content) return false;
+    if (auto* requester = dynamic_cast<BRChartAccessoryContent*>(content.get()); requester && !alternate) {
+        requester->setRequestAlternateViewControllerTarget(
+            [weakArea = std::weak_ptr<BRChartArea>(area.sharedArea()), weakSeries = std::weak_ptr<BRChartSeries>(series)] {
+                const auto areaObject = weakArea.lock();
+                const auto seriesObject = weakSeries.lock();
+                if (areaObject && seriesObject) areaObject->requestAlternateViewControllerForSeries(seriesObject);
+            });
+    }
+    // The anchor in the window's widget coordinates (y down).
+    const QPointF topLeft = mapTo(window(), QPointF(anchor.minX(), height() - anchor.maxY()));
+    auto controller = std::make_shared<BRScopeBarAccessoryWindowController>(
+        button, content, window(), QRectF(topLeft, QSizeF(anchor.width(), anchor.height())));
+    controller->setDelegate(this);
+    controller->setAutoreleasesWhenClosed(true);
+    controller->setClosesWhenLoosingKey(true);
+    controller->setDrawsRoundAnchorBorder(false);
+    controller->setRoundAnchorRadius(5.0);
+    m_accessories.push_back({area.sharedArea(), controller});
+    if (controller->orderFrontWindow()) return true;
+    m_accessories.pop_back();
+    return false;
+}
+
+void BRChartView::closeAccessoryWindow(BRChartArea& area)
+{
+    if (const auto controller = accessoryWindowController(area)) controller->closeWindowAndMakeParentKey(false);
+}
+
+std::shared_ptr<BRScopeBarAccessoryWindowController> BRChartView::accessoryWindowController(const BRChartArea& area) const
+{
+    for (const auto& open : m_accessories)
+        if (open.area.lock().get() == &area) return open.controller;
+    return nullptr;
+}
+
+void BRChartView::shapeWindowControllerWindowWillCloseOutOfOrder(BRShapeWindowController& controller)
+{
+    accessoryWindowClosed(controller, true);
+}
+
+void BRChartView::shapeWindowControllerWindowDidClose(BRShapeWindowController& controller)
+{
+    accessoryWindowClosed(controller, false);
+}
+
+void BRChartView::accessoryWindowClosed(BRShapeWindowController& controller, bool outOfOrder)
+{
+    const auto it = std::find_if(m_accessories.begin(), m_accessories.end(),
+                                 [&](const OpenAccessory& open) { return open.controller.get() == &controller; });
+    if (it == m_accessories.end()) return;
+    const auto area = it->area.lock();
+    m_accessories.erase(it);
+    if (area) area->accessoryWindowDidClose(outOfOrder);
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BRFramework/chart/BRChartMainArea.h"
+#include "BRFramework/widgets/BRShapeWindowController.h"
 #include "platform/appkit/DropTarget.h"
 #include "platform/layerhost/LayerHostWidget.h"
 
@@ -9,16 +10,24 @@
 #include <vector>
 
 class BRChartView;
-class BRViewController;
+class BRScopeBarAccessoryWindowController;
 
 // Supplies the content of a series' accessory popover (the scope bar's accessory button).
 class BRChartSeriesButtonDelegate {
 public:
     virtual ~BRChartSeriesButtonDelegate() = default;
-    // alternate: the alternate form is wanted (Option held, or the shown controller asked for it).
-    virtual BRViewController* chartViewNeedsAccessoryWindowViewControllerForSeries(BRChartView& view,
-                                                                                   BRChartSeries& series,
-                                                                                   bool alternate) = 0;
+    // alternate: the alternate form is wanted (Alt held, or the shown content asked for it); null
+    // for no popover.
+    virtual std::shared_ptr<BRShapeWindowViewController>
+    chartViewNeedsAccessoryWindowViewControllerForSeries(BRChartView& view, BRChartSeries& series, bool alternate) = 0;
+};
+
+// Popover content that can ask for the alternate form of its series: the chart hands it a
+// function that closes the popover and opens the alternate one at the same button.
+class BRChartAccessoryContent {
+public:
+    virtual ~BRChartAccessoryContent() = default;
+    virtual void setRequestAlternateViewControllerTarget(std::function<void()> request) = 0;
 };
 
 // The view a host embeds to show charts: a layer host whose root layer is the main area's layer.
@@ -32,15 +41,19 @@ public:
 // the automatic arrangement). Zoom commands, saved layouts and the chart image go through here.
 //
 // Drops: the view is a drop target for kChartSeriesPasteboardType and forwards each step to the
-// main area, which decides what a drop does (none until series drops are built).
+// main area, which decides what a drop does. As the chart's host (BRChartHost) it gives the areas
+// its host services, tells whether its window is active, and opens the accessory popovers
+// (BRScopeBarAccessoryWindowController) the areas ask for, telling an area when its popover closed.
 //
 // Lifetime: the main area lives as long as the view; the series button delegate is not owned and
 // is cleared by its owner before it dies. Main thread only.
-class BRChartView : public platform::LayerHostWidget, public platform::InputReceiver, private platform::DropTarget {
+class BRChartView : public platform::LayerHostWidget,
+                    public platform::InputReceiver,
+                    public BRChartHost,
+                    private platform::DropTarget,
+                    private BRShapeWindowControllerDelegate {
     Q_OBJECT
 public:
-    // The pasteboard type under which the chart drags its series buttons.
-    static const QString kChartSeriesPasteboardType;
     // Makes the main area (tests and hosts that extend it); the default makes a plain one.
     using MainAreaFactory =
         std::function<std::shared_ptr<BRChartMainArea>(std::shared_ptr<BRChartPreferences>, BRChartView*)>;
@@ -112,6 +125,17 @@ public:
     bool handleEvent(const platform::InputEvent& event) override;
     bool focusIn(platform::FocusReason reason) override { return false; }
 
+    // ---- The chart's host ----
+
+    platform::HostServices& hostServices() override { return host(); }
+    bool isWindowKey() const override { return isActiveWindow(); }
+    bool displayAccessoryWindow(BRChartArea& area, const std::shared_ptr<BRChartSeries>& series,
+                                const std::shared_ptr<BRScopeBarButton>& button, const platform::Rect& anchor,
+                                bool alternate) override;
+    void closeAccessoryWindow(BRChartArea& area) override;
+    // The popover open from area's scope bar, or null.
+    std::shared_ptr<BRScopeBarAccessoryWindowController> accessoryWindowController(const BRChartArea& area) const;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
@@ -126,10 +150,19 @@ private:
     bool performDragOperation(const platform::DraggingInfo& info) override;
     void concludeDragOperation(const platform::DraggingInfo& info) override;
     void draggingEnded() override;
+    void shapeWindowControllerWindowWillCloseOutOfOrder(BRShapeWindowController& controller) override;
+    void shapeWindowControllerWindowDidClose(BRShapeWindowController& controller) override;
+    void accessoryWindowClosed(BRShapeWindowController& controller, bool outOfOrder);
+
+    struct OpenAccessory {
+        std::weak_ptr<BRChartArea> area;
+        std::shared_ptr<BRScopeBarAccessoryWindowController> controller;
+    };
 
     std::shared_ptr<BRChartPreferences> m_preferences;
     std::shared_ptr<BRChartMainArea> m_mainArea;
     BRChartSeriesButtonDelegate* m_seriesButtonDelegate = nullptr;
     platform::Point m_lastMouseDownPoint;
     BRChartDraggingInfo m_lastDraggingInfo; // of the drag over the view, for its end
+    std::vector<OpenAccessory> m_accessories;
 };

@@ -141,13 +141,15 @@ TEST(BRChartMainArea, BackgroundPlaceholderAreaColourAndTransparentDividers)
     EXPECT_TRUE(near(pixel(gradient, 300.5, 250), pixel(gradient, 2, 250)));
     EXPECT_FALSE(near(pixel(gradient, 300.5, 250), pixel(gradient, 300.5, 5)));
 
+    // The areas as shown (print option 4), each with its own background.
+    chart.preferences->setPrintOptions(4);
     chart.preferences->setAreaBackgroundColor(Color::calibratedRGB(0, 0, 1));
     chart.main->layout(true);
     const QImage coloured = chart.main->imageRepresentation(1.0);
     EXPECT_EQ(pixel(coloured, 2, 250), QColor(Qt::blue));
     EXPECT_EQ(pixel(coloured, 2, 5), QColor(Qt::blue));
     // Print option 8: the picture in grey.
-    chart.preferences->setPrintOptions(8);
+    chart.preferences->setPrintOptions(4 | 8);
     const QColor grey = pixel(chart.main->imageRepresentation(1.0), 2, 250);
     EXPECT_TRUE(grey.red() == grey.green() && grey.green() == grey.blue() && grey.red() > 0) << grey.name().toStdString();
     chart.preferences->setPrintOptions(0);
@@ -198,7 +200,8 @@ TEST(BRChartMainArea, AreasKeepABackgroundBandSoThatAResizeDrawsNoBackground)
             bands.push_back(area->layer()->contents().cacheKey());
         }
         // The leaf's lower left corner (inside the plot's inset) shows the background, as the
-        // chart's picture does; the same after a resize.
+        // chart's picture of the areas as shown (print option 4) does; the same after a resize.
+        chart.preferences->setPrintOptions(4);
         const QImage picture = chart.main->imageRepresentation(1.0);
         EXPECT_TRUE(near(pixel(before, 2, 2), pixel(picture, 2, 2)));
         chart.main->setFrame(Rect(0, 0, 590, 300));
