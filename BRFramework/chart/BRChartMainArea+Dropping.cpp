@@ -76,11 +76,21 @@ void BRChartMainArea::hideDragFeedback()
     hidePlaceHolderButtonExceptInArea(nullptr);
 }
 
-BRChartDragOperation BRChartMainArea::draggingEntered(const BRChartDraggingInfo& info) { return draggingUpdated(info); }
+BRChartDragOperation BRChartMainArea::draggingEntered(const BRChartDraggingInfo& info)
+{
+    return draggingEnteredOrUpdated(info);
+}
 
 BRChartDragOperation BRChartMainArea::draggingUpdated(const BRChartDraggingInfo& info)
 {
+    return draggingEnteredOrUpdated(info);
+}
+
+BRChartDragOperation BRChartMainArea::draggingEnteredOrUpdated(const BRChartDraggingInfo& info)
+{
     if (showDragFeedback(info)) return BRChartDragOperation::Move;
+    // A drag that names no series of this chart would be refused on the drop: it is refused now.
+    if (!draggedSeriesFromInfo(info)) return BRChartDragOperation::None;
     Point converted;
     BRChartArea* area = areaAndConvertedPointForViewPoint(info.location, &converted);
     return area && area == areaWithDraggedButton() ? BRChartDragOperation::None : BRChartDragOperation::Move;

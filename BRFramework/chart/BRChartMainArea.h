@@ -158,6 +158,8 @@ public:
     virtual bool performDragOperation(const BRChartDraggingInfo& info);
     virtual void concludeDragOperation(const BRChartDraggingInfo& info);
     virtual void draggingEnded(const BRChartDraggingInfo& info);
+    // Move, or None when the drag names no series of this chart or is over its own leaf.
+    BRChartDragOperation draggingEnteredOrUpdated(const BRChartDraggingInfo& info);
     // Feedback for a drag at info's location; true when a gap is open for an insertion.
     bool showDragFeedback(const BRChartDraggingInfo& info);
     void hideDragFeedback();
