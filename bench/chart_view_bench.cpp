@@ -5,6 +5,11 @@
 // compositing of the damaged region into the window's image; at 1x and 2x, and the layout pass
 // alone at 2x. The goal is 50 ms a step at 2x; each series that reduces should reduce once a step
 // (counted: reductions_per_series).
+//
+// One step of a divider drag in the same chart: the pointer holds the divider between the first two
+// columns and moves 3 pt each step (back and forth over 90 pt), through the main area's pointer
+// routing; the two columns are resized and laid out, their layers redrawn and composited. It
+// should stay within the resize goal of 50 ms a step at 2x.
 #include "BRFramework/chart/BRChartMainArea.h"
 #include "bench/GuiBenchMain.h"
 #include "platform/layers/LayerCompositor.h"
@@ -70,6 +75,57 @@ void BM_LiveResizeStep(benchmark::State& state)
     compositor.setRootLayer(nullptr);
 }
 BENCHMARK(BM_LiveResizeStep)->Args({1, 1})->Args({2, 1})->Args({2, 0})->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+// range(0): the scale.
+void BM_DividerDragStep(benchmark::State& state)
+{
+    const double scale = double(state.range(0));
+    const platform::Size size{1100, 640};
+    auto preferences = std::make_shared<BRChartPreferences>();
+    preferences->setShowGridLines(true);
+    auto main = std::make_shared<BRChartMainArea>(preferences, nullptr);
+    platform::LayerCompositor compositor;
+    compositor.setContentsScale(scale);
+    compositor.setRootLayer(main->layer());
+    compositor.setViewSize(size);
+    for (const auto& s : chartviewfixtures::sevenSeries()) main->addSeries(s);
+    main->setFrame(platform::Rect(0, 0, size.width, size.height));
+    main->arrangeSeries(true);
+    platform::Transaction::flush();
+
+    QImage image(int(size.width * scale), int(size.height * scale), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::white);
+    const auto paint = [&] {
+        const QRegion damage = compositor.takeDamage();
+        QPainter painter(&image);
+        painter.setClipRegion(damage);
+        compositor.paint(painter, damage);
+    };
+    paint();
+    platform::InputEvent event;
+    event.type = platform::InputEventType::MouseDown;
+    event.button = platform::MouseButton::Left;
+    const platform::Point press(main->areas()[0]->frame().maxX() + 0.5, 300);
+    event.location = press;
+    main->mouseClickedAtPoint(press, event);
+    event.type = platform::InputEventType::MouseDragged;
+    const uint64_t drawsBefore = compositor.contentDrawCount();
+    int64_t step = 0;
+    for (auto _ : state) {
+        const int64_t phase = ++step % 60;
+        const platform::Point at(press.x + 3.0 * double(phase < 30 ? phase : 60 - phase), press.y);
+        event.location = at;
+        main->mouseDraggedToPoint(at, at.x - press.x, 0.0, event);
+        platform::Transaction::flush();
+        paint();
+    }
+    state.counters["layer_draws_per_step"] =
+        double(compositor.contentDrawCount() - drawsBefore) / double(std::max<int64_t>(1, state.iterations()));
+    main->mouseClickEndedAtPoint(press, 0.0);
+    compositor.setRootLayer(nullptr);
+}
+BENCHMARK(BM_DividerDragStep)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 } // namespace
 
