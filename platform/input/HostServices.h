@@ -23,8 +23,6 @@ enum class Cursor : uint8_t {
     ResizeDown,
     OpenHand,
     ClosedHand,
-    // An item dragged here would vanish when dropped.
-    DisappearingItem,
 };
 
 // Why keyboard focus comes to a host: Tab or Shift-Tab moved it there, a click, or anything else

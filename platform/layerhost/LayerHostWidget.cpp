@@ -83,7 +83,6 @@ Qt::CursorShape cursorShape(Cursor cursor)
     case Cursor::ResizeDown: return Qt::SizeVerCursor;
     case Cursor::OpenHand: return Qt::OpenHandCursor;
     case Cursor::ClosedHand: return Qt::ClosedHandCursor;
-    case Cursor::DisappearingItem: return Qt::ForbiddenCursor;
     }
     return Qt::ArrowCursor;
 }

@@ -175,8 +175,7 @@ TEST(LayerHostInput, CursorRequestsAndDragStartTakeEffect)
         Qt::CursorShape shape;
     };
     for (const Case& c : {Case{Cursor::PointingHand, Qt::PointingHandCursor}, Case{Cursor::OpenHand, Qt::OpenHandCursor},
-                          Case{Cursor::ClosedHand, Qt::ClosedHandCursor},
-                          Case{Cursor::DisappearingItem, Qt::ForbiddenCursor}, Case{Cursor::ResizeUp, Qt::SizeVerCursor},
+                          Case{Cursor::ClosedHand, Qt::ClosedHandCursor}, Case{Cursor::ResizeUp, Qt::SizeVerCursor},
                           Case{Cursor::ResizeLeftRight, Qt::SizeHorCursor}, Case{Cursor::Arrow, Qt::ArrowCursor}}) {
         receiver.host().setCursor(c.cursor);
         EXPECT_EQ(host.cursor().shape(), c.shape);
