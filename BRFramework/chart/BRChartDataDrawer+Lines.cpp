@@ -8,8 +8,12 @@
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Gradient.h"
 
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygonF>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 using platform::BezierPath;
 using platform::Color;
@@ -49,6 +53,173 @@ void continueWithReversed(BezierPath& path, const BezierPath& other)
             break;
         }
     }
+}
+
+// Long closed outlines (a line's fill, its zone band) cost Qt's rasteriser far more whole than in
+// pieces: the zone band of a 1,100-point line at 2x took four times the instructions filled whole
+// as in slices of 128 columns, and as a clip with its zone runs filled through it five times. They
+// are drawn in slices of kSliceWidth device columns: each slice clipped to its columns (whole pixels, so that
+// no column is drawn twice or partly) with the outline cut to a little more than them. Cutting a
+// closed outline against a half-plane keeps the winding number of every point inside it, so each
+// pixel gets the coverage the whole outline gives it.
+constexpr int kSliceWidth = 128;
+constexpr int kSlicedFromElements = 256;
+
+using Polygon = std::vector<QPointF>;
+
+// The closed sub-paths of a path of moves and lines; empty when it has curves.
+std::vector<Polygon> polygonsOf(const BezierPath& path)
+{
+    std::vector<Polygon> polygons;
+    bool closed = false;
+    for (const auto& element : path.elements()) {
+        const QPointF point(element.points[0].x, element.points[0].y);
+        switch (element.type) {
+        case BezierPath::ElementType::MoveTo:
+            polygons.emplace_back().push_back(point);
+            closed = false;
+            break;
+        case BezierPath::ElementType::LineTo:
+            // A line after a close starts a new sub-path at the closed one's start.
+            if (polygons.empty()) {
+                polygons.emplace_back().emplace_back(0.0, 0.0);
+            } else if (closed) {
+                const QPointF start = polygons.back().front();
+                polygons.emplace_back().push_back(start);
+            }
+            polygons.back().push_back(point);
+            closed = false;
+            break;
+        case BezierPath::ElementType::CurveTo:
+            return {};
+        case BezierPath::ElementType::ClosePath:
+            closed = true;
+            break;
+        }
+    }
+    return polygons;
+}
+
+// The part of a closed polygon with x >= limit (keepRight) or x <= limit.
+Polygon cutAtX(const Polygon& polygon, double limit, bool keepRight)
+{
+    Polygon out;
+    if (polygon.empty()) return out;
+    const auto inside = [&](const QPointF& p) { return keepRight ? p.x() >= limit : p.x() <= limit; };
+    QPointF previous = polygon.back();
+    bool previousInside = inside(previous);
+    for (const QPointF& current : polygon) {
+        const bool currentInside = inside(current);
+        if (currentInside != previousInside) {
+            const double t = (limit - previous.x()) / (current.x() - previous.x());
+            out.emplace_back(limit, previous.y() + t * (current.y() - previous.y()));
+        }
+        if (currentInside) out.push_back(current);
+        previous = current;
+        previousInside = currentInside;
+    }
+    return out;
+}
+
+// Calls draw(slice) with the painter clipped to each slice's columns, or once with the whole path
+// and no extra clip when slicing does not apply (short outlines, curves, a rotated or mirrored x).
+// The painter's state is put back after each call.
+void forEachSlice(GraphicsContext& context, const BezierPath& path, const std::function<void(const QPainterPath&)>& draw)
+{
+    QPainter& painter = context.painter();
+    const QTransform device = painter.deviceTransform();
+    std::vector<Polygon> polygons;
+    if (path.elementCount() >= kSlicedFromElements && device.type() <= QTransform::TxScale && device.m11() > 0.0)
+        polygons = polygonsOf(path);
+    if (polygons.empty()) {
+        painter.save();
+        draw(path.toQPainterPath());
+        painter.restore();
+        return;
+    }
+    const Rect bounds = path.bounds();
+    const int firstColumn = int(std::floor(device.map(QPointF(bounds.minX(), 0)).x()));
+    const int lastColumn = int(std::ceil(device.map(QPointF(bounds.maxX(), 0)).x()));
+    const auto userX = [&](double column) { return (column - device.dx()) / device.m11(); };
+    const double margin = 1.0 / device.m11();
+    const Qt::FillRule rule = path.windingRule() == platform::WindingRule::EvenOdd ? Qt::OddEvenFill : Qt::WindingFill;
+    for (int column = firstColumn; column < lastColumn; column += kSliceWidth) {
+        const double left = userX(column), right = userX(std::min(column + kSliceWidth, lastColumn));
+        QPainterPath slice;
+        slice.setFillRule(rule);
+        for (const Polygon& polygon : polygons) {
+            const Polygon cut = cutAtX(cutAtX(polygon, left - margin, true), right + margin, false);
+            if (cut.size() < 3) continue;
+            slice.addPolygon(QPolygonF(QList<QPointF>(cut.begin(), cut.end())));
+            slice.closeSubpath();
+        }
+        if (slice.isEmpty()) continue;
+        painter.save();
+        const QRectF columns(left, bounds.minY() - 4.0, right - left, bounds.height() + 8.0);
+        painter.setClipRect(columns, painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+        draw(slice);
+        painter.restore();
+    }
+}
+
+// Whether drawing straight through the context's painter looks as drawing through the context:
+// no shadow, no alpha, ordinary compositing.
+bool drawsPlain(const GraphicsContext& context)
+{
+    return !context.shadow() && context.alpha() >= 1.0
+        && context.compositingOperation() == platform::CompositingOperation::SourceOver;
+}
+
+// The gradient fill under a line: the gradient over the fill's bounds, through the fill as a clip.
+void fillWithGradient(GraphicsContext& context, const platform::Gradient& gradient, const BezierPath& fill)
+{
+    if (!drawsPlain(context)) {
+        context.drawGradientInPath(gradient, fill, 270.0);
+        return;
+    }
+    const Rect bounds = fill.bounds();
+    forEachSlice(context, fill, [&](const QPainterPath& slice) {
+        context.painter().setClipPath(slice, Qt::IntersectClip);
+        context.drawGradientInRect(gradient, bounds, 270.0);
+    });
+}
+
+// Fills the zone band (closed, between the line and its clip points) with each zone colour over
+// its run of x. The runs span the whole height, so the colour of a device pixel depends on its
+// column only: the runs are drawn once, antialiased as the fills through the band would draw them,
+// into a strip one pixel high, and the band is filled with the strip as its brush, instead of
+// being made a clip that every run is filled through. A run edge inside a column blends there as
+// the two fills would, up to rounding where the band's own edge crosses that column.
+void fillZoneBand(GraphicsContext& context, const BezierPath& band, const std::vector<std::pair<Rect, Color>>& runs)
+{
+    QPainter& painter = context.painter();
+    const QTransform device = painter.deviceTransform();
+    if (!drawsPlain(context) || device.type() > QTransform::TxScale || !(device.m11() > 0.0)) {
+        GraphicsStateSaver saver(context);
+        context.clipToPath(band);
+        for (const auto& [rect, color] : runs) {
+            context.setFillColor(color);
+            context.fillRect(rect);
+        }
+        return;
+    }
+    const Rect bounds = band.bounds();
+    const double left = std::floor(device.map(QPointF(bounds.minX(), 0)).x());
+    const double right = std::ceil(device.map(QPointF(bounds.maxX(), 0)).x());
+    if (!(right > left)) return;
+    QImage strip(int(right - left), 1, QImage::Format_ARGB32_Premultiplied);
+    strip.fill(Qt::transparent);
+    {
+        QPainter stripPainter(&strip);
+        stripPainter.setRenderHints(painter.renderHints());
+        // x as on the device, shifted by whole pixels; every run covers the one row whole.
+        stripPainter.setTransform(QTransform(device.m11(), 0, 0, 1, device.dx() - left, 0));
+        for (const auto& [rect, color] : runs) stripPainter.fillRect(QRectF(rect.minX(), -1, rect.width(), 3), color.toQColor());
+    }
+    QBrush brush(strip);
+    // Texture pixels land one for one on device pixels, the strip's first at column left.
+    brush.setTransform(QTransform::fromTranslate(left, 0) * device.inverted());
+    forEachSlice(context, band, [&](const QPainterPath& slice) { painter.fillPath(slice, brush); });
 }
 
 // One selected run's paths, each present only when made.
@@ -460,16 +631,11 @@ void BRChartDataDrawer::drawLinesForPoints(GraphicsContext& context, const BRCha
             }
         }
         if (fillPassed && !fillPath.isEmpty() && !series.doNotFill() && look.fillStartColor && look.fillEndColor)
-            context.drawGradientInPath(platform::Gradient(*look.fillStartColor, *look.fillEndColor), fillPath, 270.0);
+            fillWithGradient(context, platform::Gradient(*look.fillStartColor, *look.fillEndColor), fillPath);
         if (!zoneRecords.empty() && !zonePath.isEmpty()) {
             continueWithReversed(zonePath, linePath);
             zonePath.closePath();
-            GraphicsStateSaver saver(context);
-            context.clipToPath(zonePath);
-            for (const auto& [rect, color] : zoneRecords) {
-                context.setFillColor(color);
-                context.fillRect(rect);
-            }
+            fillZoneBand(context, zonePath, zoneRecords);
         }
         BRChartLinePath line{linePath, look.lineColor, look.lineWidth, look.reliefColor, look.cap, look.join};
         if (deferred) deferred->push_back(std::move(line));

@@ -9,9 +9,11 @@
 
 #include "BRFramework/BRColors.h"
 #include "platform/graphics/GraphicsContext.h"
+#include "tools/chart_drawer/ChartDrawerFixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using charttest::isPainted;
@@ -281,5 +283,56 @@ TEST(BRChartDataDrawerLines, ReliefLiesBelowTheLineLikeTheBlurredShadow)
         }
         // 4 pt below nothing of either.
         EXPECT_EQ(pixelAt(offset, 20, y - 4, scale).green(), pixelAt(none, 20, y - 4, scale).green());
+    }
+}
+
+// Long lines take a faster route (fills and zone bands drawn slice by slice, the zone colours as
+// one brush). A context with a shadow takes the general one (the fill and the band as clips); a
+// shadow of no colour draws nothing, so both pictures must agree up to rounding where a zone
+// boundary meets the band's soft edge. Slices cross the picture every 128 pixels, also scrolled by
+// a fraction and over a stack of fills between lines.
+TEST(BRChartDataDrawerLines, LongLinesLookTheSameOnTheFastRoute)
+{
+    struct Case {
+        double scale;
+        bool stacked;
+        double zoom, offset;
+    };
+    const Case cases[] = {{1, false, 1, 0}, {2, false, 1, 0}, {2, true, 1, 0}, {2, false, 3, 200.5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "scale " << c.scale << " stacked " << c.stacked << " zoom " << c.zoom);
+        chartfixtures::Options options;
+        options.type = BRChartDisplayTypeLine;
+        options.pointCount = 600;
+        options.scale = c.scale;
+        options.stacked = c.stacked;
+        options.zoom = c.zoom;
+        options.scrollOffset = c.offset;
+        chartfixtures::Scene scene;
+        chartfixtures::buildScene(scene, options);
+        const auto render = [&](bool general) {
+            platform::BitmapContext bitmap({options.width, options.height}, options.scale);
+            platform::GraphicsContext& context = bitmap.context();
+            context.setFillColor(Color::calibratedWhite(0.96));
+            context.fillRect({0, 0, options.width, options.height});
+            if (general) context.setShadow(platform::Shadow{{0, 0}, 0.0, Color::calibratedWhite(0, 0)});
+            scene.drawer.drawSeries(context, *scene.series, scene.vertical, {-options.scrollOffset, 0},
+                                    {0, 0, options.width, options.height}, true, true, BRChartDrawModeSeries);
+            return bitmap.takeImage().convertToFormat(QImage::Format_ARGB32);
+        };
+        const QImage fast = render(false), general = render(true);
+        int largest = 0;
+        int64_t visible = 0;
+        for (int y = 0; y < fast.height(); ++y) {
+            for (int x = 0; x < fast.width(); ++x) {
+                const QRgb a = fast.pixel(x, y), b = general.pixel(x, y);
+                const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                        std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+                largest = std::max(largest, d);
+                visible += d > 8;
+            }
+        }
+        EXPECT_LE(largest, 32);
+        EXPECT_LE(visible, int64_t(fast.width()) * fast.height() / 1000);
     }
 }
