@@ -23,24 +23,56 @@
 
 namespace {
 
+// The chart both benchmarks drive: a main area with grid lines, composited at the
+// given scale into a white image of the given size.
+struct BenchChart {
+    BenchChart(double scale, platform::Size imageSize)
+        : main(std::make_shared<BRChartMainArea>(gridPreferences(), nullptr)),
+          image(int(imageSize.width * scale), int(imageSize.height * scale), QImage::Format_ARGB32_Premultiplied)
+    {
+        compositor.setContentsScale(scale);
+        compositor.setRootLayer(main->layer());
+        image.setDevicePixelRatio(scale);
+        image.fill(Qt::white);
+    }
+    ~BenchChart() { compositor.setRootLayer(nullptr); }
+
+    static std::shared_ptr<BRChartPreferences> gridPreferences()
+    {
+        auto preferences = std::make_shared<BRChartPreferences>();
+        preferences->setShowGridLines(true);
+        return preferences;
+    }
+    // Composites the damaged region into the image.
+    void paintDamage()
+    {
+        const QRegion damage = compositor.takeDamage();
+        QPainter painter(&image);
+        painter.setClipRegion(damage);
+        compositor.paint(painter, damage);
+    }
+    double drawsPerStep(uint64_t drawsBefore, int64_t iterations) const
+    {
+        return double(compositor.contentDrawCount() - drawsBefore) / double(std::max<int64_t>(1, iterations));
+    }
+
+    std::shared_ptr<BRChartMainArea> main;
+    platform::LayerCompositor compositor;
+    QImage image;
+};
+
 // range(0): the scale; range(1): 1 to redraw and composite, 0 for the layout pass alone.
 void BM_LiveResizeStep(benchmark::State& state)
 {
     const double scale = double(state.range(0));
     const bool paint = state.range(1) != 0;
     const platform::Size start{1100, 640};
-    auto preferences = std::make_shared<BRChartPreferences>();
-    preferences->setShowGridLines(true);
-    auto main = std::make_shared<BRChartMainArea>(preferences, nullptr);
-    platform::LayerCompositor compositor;
-    compositor.setContentsScale(scale);
-    compositor.setRootLayer(main->layer());
+    BenchChart chart(scale, {start.width + 90, start.height});
+    const auto& main = chart.main;
+    auto& compositor = chart.compositor;
     const auto series = chartviewfixtures::sevenSeries();
     for (const auto& s : series) main->addSeries(s);
 
-    QImage image(int((start.width + 90) * scale), int(start.height * scale), QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(scale);
-    image.fill(Qt::white);
     int64_t step = 0;
     const auto resizeStep = [&] {
         // 1100, 1103 ... 1190, 1187 ... 1100 and again: every step a new width for every column.
@@ -50,11 +82,7 @@ void BM_LiveResizeStep(benchmark::State& state)
         compositor.setViewSize(size);
         main->layout(true);
         platform::Transaction::flush();
-        if (!paint) return;
-        const QRegion damage = compositor.takeDamage();
-        QPainter painter(&image);
-        painter.setClipRegion(damage);
-        compositor.paint(painter, damage);
+        if (paint) chart.paintDamage();
     };
     main->setFrame(platform::Rect(0, 0, start.width, start.height));
     main->arrangeSeries(true);
@@ -70,9 +98,7 @@ void BM_LiveResizeStep(benchmark::State& state)
     int64_t reductions = -reductionsBefore;
     for (const auto& s : series) reductions += s->reductionCount();
     state.counters["reductions_per_series"] = double(reductions) / double(reducing * state.iterations());
-    state.counters["layer_draws_per_step"] =
-        double(compositor.contentDrawCount() - drawsBefore) / double(std::max<int64_t>(1, state.iterations()));
-    compositor.setRootLayer(nullptr);
+    state.counters["layer_draws_per_step"] = chart.drawsPerStep(drawsBefore, state.iterations());
 }
 BENCHMARK(BM_LiveResizeStep)->Args({1, 1})->Args({2, 1})->Args({2, 0})->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
@@ -81,28 +107,16 @@ void BM_DividerDragStep(benchmark::State& state)
 {
     const double scale = double(state.range(0));
     const platform::Size size{1100, 640};
-    auto preferences = std::make_shared<BRChartPreferences>();
-    preferences->setShowGridLines(true);
-    auto main = std::make_shared<BRChartMainArea>(preferences, nullptr);
-    platform::LayerCompositor compositor;
-    compositor.setContentsScale(scale);
-    compositor.setRootLayer(main->layer());
+    BenchChart chart(scale, size);
+    const auto& main = chart.main;
+    auto& compositor = chart.compositor;
     compositor.setViewSize(size);
     for (const auto& s : chartviewfixtures::sevenSeries()) main->addSeries(s);
     main->setFrame(platform::Rect(0, 0, size.width, size.height));
     main->arrangeSeries(true);
     platform::Transaction::flush();
 
-    QImage image(int(size.width * scale), int(size.height * scale), QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(scale);
-    image.fill(Qt::white);
-    const auto paint = [&] {
-        const QRegion damage = compositor.takeDamage();
-        QPainter painter(&image);
-        painter.setClipRegion(damage);
-        compositor.paint(painter, damage);
-    };
-    paint();
+    chart.paintDamage();
     platform::InputEvent event;
     event.type = platform::InputEventType::MouseDown;
     event.button = platform::MouseButton::Left;
@@ -118,12 +132,10 @@ void BM_DividerDragStep(benchmark::State& state)
         event.location = at;
         main->mouseDraggedToPoint(at, at.x - press.x, 0.0, event);
         platform::Transaction::flush();
-        paint();
+        chart.paintDamage();
     }
-    state.counters["layer_draws_per_step"] =
-        double(compositor.contentDrawCount() - drawsBefore) / double(std::max<int64_t>(1, state.iterations()));
+    state.counters["layer_draws_per_step"] = chart.drawsPerStep(drawsBefore, state.iterations());
     main->mouseClickEndedAtPoint(press, 0.0);
-    compositor.setRootLayer(nullptr);
 }
 BENCHMARK(BM_DividerDragStep)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
