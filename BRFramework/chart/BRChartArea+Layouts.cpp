@@ -124,6 +124,7 @@ bool BRChartArea::restoreLayout(const Value& layout, std::set<const BRChartSerie
             placed.insert(series.get());
             added = true;
         }
+        if (added && m_mainArea) m_mainArea->restoredLayoutForDisplayControllersContainedInArea(*this);
         return added;
     }
 

@@ -216,7 +216,13 @@ void BRChartArea::removeSeries(const BRChartSeries* series)
 
 void BRChartArea::addAndSelectSeries(const BRChartSeriesPtr& series)
 {
-    if (preferences()->usesCarouselMode()) return;
+    if (preferences()->usesCarouselMode() && preferences()->autoLayoutCarouselRows() > 0) {
+        if (m_mainArea) {
+            const auto first = firstDisplayController();
+            m_mainArea->addCarouselSeries(series, first ? first->series().get() : nullptr);
+        }
+        return;
+    }
     addControllerForSeries(series);
     if (!m_displayControllers.empty()) selectSeriesAndButton(series.get());
 }

@@ -13,6 +13,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <functional>
 #include <memory>
 #include <set>
 #include <vector>
@@ -150,8 +151,8 @@ public:
     BRChartDisplayControllerPtr addControllerForSeries(const BRChartSeriesPtr& series);
     void addDisplayController(const BRChartDisplayControllerPtr& controller);
     void removeSeries(const BRChartSeries* series);
-    // A controller is added and its series brought to the front (in carousel mode nothing is
-    // added: the carousel is not built).
+    // A controller is added and its series brought to the front; in carousel mode the series goes
+    // into the carousel after this leaf's first series instead.
     void addAndSelectSeries(const BRChartSeriesPtr& series);
     // The series' selected flag moves to series within this leaf and the layers follow.
     void selectSeries(const BRChartSeries* series);
@@ -356,7 +357,23 @@ public:
     void accessoryWindowDidClose(bool outOfOrder);
     bool hasAccessoryWindow() const { return m_hasAccessoryWindow; }
     // Redraws the buttons of every scope bar of the subtree.
-    void updateScopeBars();
+    virtual void updateScopeBars();
+
+    // ---- Carousel motion (BRChartArea+Carousel.cpp); sent to the rows' parent ----
+
+    // Shifts row sideways by the damped delta (at most maxOffset, reached at threshold), at once.
+    void prepareCarouselForArea(BRChartArea& row, double delta, double maxOffset, double threshold);
+    void indicateCarouselRotationForArea(BRChartArea& row, double x);
+    // Slides row back to its place (implicit animation).
+    void resetCarouselRotationForArea(BRChartArea& row);
+    // Slides next (when given) in at shown's place from the side direction (+1 right, −1 left)
+    // points to and shown out to the other side over 0.25 s; then shown leaves the tree (its front
+    // controller invisible), the main area hears the end, and completion runs.
+    void rotateCarouselFromArea(const BRChartAreaPtr& shown, const BRChartAreaPtr& next, int direction,
+                                std::function<void(bool)> completion);
+    // A damped shake of the area's layer along x: seven swings from 0.2 of half the width (at
+    // most 160 pt) in direction, 1.25 s in all.
+    void visualizeCarouselWithDirection(int direction);
 
     // ---- Scope bar delegate ----
 

@@ -39,4 +39,10 @@ public:
     virtual void seriesDragEnded() = 0;
     // The area whose scope-bar menu is open, or null.
     virtual void setMenuArea(BRChartArea* area) = 0;
+    // Carousel mode: series, added to a leaf, goes into the carousel after that leaf's first series.
+    virtual void addCarouselSeries(const std::shared_ptr<BRChartSeries>& series, const BRChartSeries* after) = 0;
+    // A carousel rotation's slide has ended at timestamp (seconds on the interface clock).
+    virtual void carouselRotationDidEnd(double timestamp) = 0;
+    // A saved layout placed series in leaf (in carousel mode it joins the carousel).
+    virtual void restoredLayoutForDisplayControllersContainedInArea(BRChartArea& leaf) = 0;
 };

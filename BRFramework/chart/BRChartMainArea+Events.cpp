@@ -49,6 +49,7 @@ BRChartArea* BRChartMainArea::areaAndConvertedPointForViewPoint(Point point, Poi
 
 void BRChartMainArea::mouseClickedAtPoint(Point point, const InputEvent& event)
 {
+    m_startCarouselDrag = false;
     int64_t index = -1;
     BRChartArea* split = areaForSplitDivisionNearPoint(point, &index, nullptr, kSplitGrabSize);
     if (split && index > 0 && index < int64_t(split->areas().size())) {
@@ -63,6 +64,10 @@ void BRChartMainArea::mouseClickedAtPoint(Point point, const InputEvent& event)
     if (!area) return;
     // The press may pop a menu up, whose nested loop may change the tree: the area is kept.
     const BRChartAreaPtr keep = area->sharedArea();
+    if (isCarouselMode() && area->isPointInsideScopeButtonForSelectedSeries(converted)) {
+        m_startCarouselDrag = true;
+        m_carouselDragPoint = point;
+    }
     setClickedArea(area);
     keep->respondToClickOrTapAtPoint(converted, event);
 }
@@ -87,6 +92,13 @@ void BRChartMainArea::mouseDraggedToPoint(Point point, double distance, double t
         converted = convertPointToArea(point, *clicked);
     }
     if (!area) return;
+    if (isCarouselMode() && (m_startCarouselDrag || m_didStartCarousel)) {
+        // A swipe on a row's front button: the area does not see the drag.
+        if (m_carouselRotating) return;
+        if (m_startCarouselDrag) carouselRotationStartedAtPoint(m_carouselDragPoint);
+        if (m_didStartCarousel) rotateCarouselAtPoint(point, point.x - m_carouselDragPoint.x, true);
+        return;
+    }
     // The drag may start dragging a series button, which runs until that drag has ended.
     const BRChartAreaPtr keep = area->sharedArea();
     keep->respondToMouseDragToPoint(converted, distance, timestamp, event);
@@ -97,6 +109,8 @@ void BRChartMainArea::mouseClickEndedAtPoint(Point point, double timestamp)
     BRChartArea* clicked = clickedArea();
     if (m_splittingAreaIndex > 0) {
         setCursor(Cursor::Arrow);
+    } else if (m_didStartCarousel) {
+        carouselRotationEndedAtPoint(point);
     } else if (clicked) {
         const BRChartAreaPtr keep = clicked->sharedArea();
         keep->respondToClickOrTapEndAtPoint(convertPointToArea(point, *keep), timestamp);
@@ -129,6 +143,7 @@ void BRChartMainArea::respondToMouseExit()
     clearNonPermanentHighlightsRecursivelyExceptInArea(nullptr);
     if (BRChartArea* last = mouseMovedArea(); last && last != this) last->respondToMouseExit();
     setMouseMovedArea(nullptr);
+    m_startCarouselDrag = false;
 }
 
 void BRChartMainArea::scrollWheelWithEvent(const InputEvent& event, Point point)

@@ -30,6 +30,10 @@ void BRChartMainArea::removeSeries(const BRChartSeriesPtr& series)
     const BRChartSeriesPtr keep = series;
     BRChartArea* leaf = areaForSeries(series.get());
     m_data.erase(std::remove(m_data.begin(), m_data.end(), series), m_data.end());
+    if (isCarouselMode() && !m_carouselAreas.empty()) {
+        removeCarouselSeries(series.get());
+        return;
+    }
     if (!leaf) return;
     if (leaf->selectedSeries() == series) {
         BRChartSeriesPtr left, right;
@@ -68,6 +72,7 @@ void BRChartMainArea::clear()
     m_splittingArea.reset();
     m_splittingAreaIndex = -1;
     m_draggingCommand.reset();
+    m_carouselAreas.clear();
     clear(true);
     removeAreas();
     m_data.clear();
@@ -107,8 +112,9 @@ void BRChartMainArea::arrangeSeries(bool withoutAnimation)
             group(2 * f, n - 2 * f);
         }
         arrangeAreasWithData(*this, groups, false, true);
+    } else if (isCarouselMode()) {
+        arrangeSeriesAsCarousel(m_data);
     } else {
-        // The carousel is not built: a carousel chart shows its series overlaid.
         arrangeSeriesInFlatArea(*this, m_data, false);
     }
     layout(withoutAnimation);
@@ -179,12 +185,16 @@ void BRChartMainArea::arrangeSeriesInFlatArea(BRChartArea& area, const std::vect
 
 bool BRChartMainArea::restoreLayout(const Value& saved)
 {
+    m_carouselAreas.clear();
     std::set<const BRChartSeries*> placed;
     if (!restoreLayout(saved, placed)) return false;
     std::vector<BRChartSeriesPtr> remaining;
     for (const auto& series : m_data)
         if (!placed.count(series.get())) remaining.push_back(series);
-    if (!remaining.empty()) arrangeRemainingSeries(remaining);
+    if (isCarouselMode())
+        addRemainingSeriesToCarousel(remaining);
+    else if (!remaining.empty())
+        arrangeRemainingSeries(remaining);
     layout(true);
     return true;
 }

@@ -42,6 +42,14 @@ struct BRChartRelocation {
 // movement tracks the leaf under the pointer (the one left hears the exit first) and shows the
 // resize cursor over dividers. Wheel and pinch go to the leaf under the pointer.
 //
+// Carousel (BRChartMainArea+Carousel.cpp): with usesCarouselMode, autoLayoutCarouselRows > 0 and
+// no area per series, the series show one per row in one column of at most that many rows; the
+// others wait in leaves outside the tree (carouselAreas keeps every leaf in carousel order).
+// Dragging a row's front scope button sideways 50 pt rotates the next waiting leaf in (at least
+// 0.3 s after the last rotation ended); less shifts the row with resistance, and a release puts it
+// back. Adding a series to a full column rotates it into the row it was added to; removing a shown
+// series slides its row out (and the next waiting leaf in), removing a waiting one drops its leaf.
+//
 // Drops (BRChartMainArea+Dropping.cpp): a series button dragged over the chart shows where it
 // would go (a placeholder button in a leaf, or a gap opened between areas after the pointer has
 // stayed on one division for four updates); the drop records a BRChartRelocation, carried out on
@@ -149,6 +157,45 @@ public:
     BRChartArea* areaAndConvertedPointForViewPoint(platform::Point point, platform::Point* converted);
     int64_t splittingAreaIndex() const { return m_splittingAreaIndex; }
 
+    // ---- Carousel (BRChartMainArea+Carousel.cpp) ----
+
+    static constexpr double kCarouselThreshold = 50.0;
+    static constexpr double kCarouselHighThreshold = 120.0;
+    static constexpr double kCarouselMaxOffset = 20.0;
+    static constexpr double kCarouselRotationInterval = 0.3;
+
+    bool isCarouselMode() const;
+    const std::vector<BRChartAreaPtr>& carouselAreas() const { return m_carouselAreas; }
+    void arrangeSeriesAsCarousel(const std::vector<BRChartSeriesPtr>& series);
+    // series (already in the list) gets the column's free row, else a waiting leaf; it enters the
+    // carousel after the leaf of after (when given and found), else at the end.
+    void addCarouselSeries(const BRChartSeriesPtr& series, const BRChartSeries* after) override;
+    void addRemainingSeriesToCarousel(const std::vector<BRChartSeriesPtr>& series);
+    void removeCarouselSeries(const BRChartSeries* series);
+    void restoredLayoutForDisplayControllersContainedInArea(BRChartArea& leaf) override;
+    int64_t indexOfCarouselAreaContainingSeries(const BRChartSeries* series) const;
+    int64_t indexOfCarouselArea(const BRChartArea* area) const;
+    // The next waiting leaf from index in direction (±1, wrapping), or null when all are shown.
+    BRChartArea* nextAreaInCarouselStartingAtIndex(int64_t index, int direction) const;
+    // Rotates the next waiting leaf in at row (or only lays the column out when none waits).
+    void rotateToSeries(BRChartArea& row);
+    // In carousel mode with a row: rotateToSeries; else the area's own update.
+    void updateLayoutForSeries(const BRChartSeries* series, BRChartArea* relativeToArea);
+    void carouselRotationStartedAtPoint(platform::Point point);
+    void rotateCarouselAtPoint(platform::Point point, double delta, bool lowThreshold);
+    void rotateCarouselAtPoint(platform::Point point, double delta) { rotateCarouselAtPoint(point, delta, false); }
+    void carouselRotationEndedAtPoint(platform::Point point);
+    void carouselRotationDidEnd(double timestamp) override;
+    void finalizeLayoutAfterRotationCompletion();
+    void finalizeLayoutAfterRotationCompletionChecked();
+    void updateScopeBars() override;
+    void showCarouselVisualization();
+    bool hasCarouselStartedOrCanStartCarouselAtPoint(platform::Point point);
+    void willDisplayScopeBarAccessoryForSeries(const BRChartSeries* series);
+    bool carouselRotating() const { return m_carouselRotating; }
+    bool didStartCarousel() const { return m_didStartCarousel; }
+    bool startCarouselDrag() const { return m_startCarouselDrag; }
+
     // ---- Drops (BRChartMainArea+Dropping.cpp) ----
 
     virtual BRChartDragOperation draggingEntered(const BRChartDraggingInfo& info);
@@ -199,6 +246,14 @@ private:
     platform::Point m_splittingPoint;
     int64_t m_lastTargetSuperAreaHitCounter = 0;
     std::optional<BRChartRelocation> m_draggingCommand;
+    std::vector<BRChartAreaPtr> m_carouselAreas;
+    bool m_startCarouselDrag = false;
+    platform::Point m_carouselDragPoint;
+    bool m_didStartCarousel = false;
+    bool m_didRotateCarousel = false;
+    bool m_carouselRotating = false;
+    double m_lastCarouselRotationTimestamp = 0.0;
+    bool m_didFinalizeLayoutAfterRotationCompletion = false;
     std::vector<BRChartSeriesPtr> m_data;
     std::weak_ptr<BRChartArea> m_clickedArea;
     std::weak_ptr<BRChartArea> m_mouseMovedArea;
