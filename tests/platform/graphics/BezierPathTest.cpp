@@ -186,3 +186,89 @@ TEST(BezierPath, ReversedTracesEachSubpathBackwards)
     EXPECT_TRUE(frame.containsPoint({1, 1}));
     EXPECT_TRUE(sameWay.containsPoint({5, 5}));
 }
+
+namespace {
+
+std::vector<Point> endPoints(const BezierPath& path)
+{
+    std::vector<Point> points;
+    for (const BezierPath::Element& e : path.elements())
+        if (e.type != Type::ClosePath) points.push_back(endPoint(e));
+    return points;
+}
+
+void expectPoints(const BezierPath& path, const std::vector<Point>& expected)
+{
+    const std::vector<Point> actual = endPoints(path);
+    ASSERT_EQ(actual.size(), expected.size());
+    for (size_t i = 0; i < actual.size(); ++i) expectPoint(actual[i], expected[i]);
+}
+
+BezierPath polyline(std::initializer_list<Point> points, LineJoin join = LineJoin::Miter, double miterLimit = 10)
+{
+    BezierPath path;
+    for (Point p : points) path.isEmpty() ? path.moveTo(p) : path.lineTo(p);
+    path.setLineJoinStyle(join);
+    path.setMiterLimit(miterLimit);
+    return path;
+}
+
+} // namespace
+
+TEST(BezierPath, OffsetOfAStraightPolylineIsExactOnTheGivenSide)
+{
+    // Positive distances go to the left of the direction of travel (y up), negative to the right.
+    const BezierPath path = polyline({{0, 0}, {10, 0}, {25, 0}});
+    expectPoints(path.offsetPath(3), {{0, 3}, {10, 3}, {25, 3}});
+    expectPoints(path.offsetPath(-3), {{0, -3}, {10, -3}, {25, -3}});
+    expectPoints(polyline({{0, 0}, {0, 10}}).offsetPath(2), {{-2, 0}, {-2, 10}});
+    // Distance 0 answers the path itself.
+    EXPECT_EQ(path.offsetPath(0).elements(), path.elements());
+}
+
+TEST(BezierPath, OffsetCornersFollowTheJoinAndMiterLimit)
+{
+    // A right turn at (10, 0) going up: offset to the right (-2) is the outer side.
+    struct Case {
+        const char* name;
+        LineJoin join;
+        double miterLimit;
+        double distance;
+        std::vector<Point> expected;
+    };
+    const std::vector<Case> cases = {
+        {"miter limit 1 bevels", LineJoin::Miter, 1, -2, {{0, -2}, {10, -2}, {12, 0}, {12, 10}}},
+        {"miter within the limit", LineJoin::Miter, 10, -2, {{0, -2}, {10, -2}, {12, -2}, {12, 0}, {12, 10}}},
+        {"bevel", LineJoin::Bevel, 10, -2, {{0, -2}, {10, -2}, {12, 0}, {12, 10}}},
+        {"inner side meets at the crossing", LineJoin::Miter, 1, 2, {{0, 2}, {8, 2}, {8, 10}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectPoints(polyline({{0, 0}, {10, 0}, {10, 10}}, c.join, c.miterLimit).offsetPath(c.distance), c.expected);
+    }
+    // A round join is an arc of the distance about the corner.
+    const BezierPath round = polyline({{0, 0}, {10, 0}, {10, 10}}, LineJoin::Round).offsetPath(-2);
+    for (const BezierPath::Element& e : round.elements()) {
+        if (e.type != Type::CurveTo) continue;
+        const Point p = endPoint(e);
+        EXPECT_NEAR(std::hypot(p.x - 10, p.y), 2.0, 1e-9);
+    }
+    expectPoint(endPoints(round).back(), {12, 10});
+}
+
+TEST(BezierPath, OffsetSkipsZeroLengthSegmentsAndFlattensCurves)
+{
+    // A repeated point has no direction: no NaN comes out of it.
+    const BezierPath repeated = polyline({{0, 0}, {10, 0}, {10, 0}, {20, 0}});
+    for (Point p : endPoints(repeated.offsetPath(1))) {
+        EXPECT_FALSE(std::isnan(p.x) || std::isnan(p.y));
+        EXPECT_DOUBLE_EQ(p.y, 1);
+    }
+    EXPECT_TRUE(polyline({{5, 5}, {5, 5}}).offsetPath(1).isEmpty());
+    // A half circle of radius 10 offset inwards by 2 stays within 0.3 of radius 8.
+    BezierPath arc;
+    arc.appendArc({0, 0}, 10, 0, 180);
+    const BezierPath inner = arc.offsetPath(2);
+    EXPECT_GT(inner.elementCount(), 8);
+    for (Point p : endPoints(inner)) EXPECT_NEAR(std::hypot(p.x, p.y), 8.0, 0.3);
+}
