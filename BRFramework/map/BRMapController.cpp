@@ -7,6 +7,7 @@
 #include "BRFramework/map/BRMapPlacesController.h"
 #include "BRFramework/map/BRMapRulerOverlay.h"
 #include "BRFramework/map/BRMapTileLayerController.h"
+#include "BRFramework/map/BRMapTrackController.h"
 #include "platform/layers/Transaction.h"
 
 using namespace platform;
@@ -71,6 +72,8 @@ BRMapController::~BRMapController()
         --m_boundsTransactionDepth;
         Transaction::commit();
     }
+    for (const auto& track : m_trackControllers) track->prepareRemovalFromMap();
+    m_trackControllers.clear();
     m_placesController.reset();
     m_tileLayerController.reset();
 }
@@ -115,7 +118,7 @@ void BRMapController::mapDidChangePixelBounds(BRMap& map, bool originChanged, bo
 {
     const bool performing = preferences()->performanceMode() != 0;
     if (m_zoomChanged && performing) m_placesController->setNeedsClusterUpdate(true);
-    // Track frames follow here once the map has tracks.
+    setFramesForAllTrackControllers();
     updateOverlays(sizeChanged);
     if (m_currentLocationBeacon) m_currentLocationBeacon->updateWithMap(*m_map);
     m_placesController->updateCoordinatesAndClusters(m_zoomChanged && !performing);
@@ -282,7 +285,7 @@ void BRMapController::updateCurrentLocationBeacon()
     }
     const bool created = !m_currentLocationBeacon;
     if (created) m_currentLocationBeacon = std::make_shared<BRMapCurrentLocationBeacon>(preferences(), m_rootLayer.get());
-    m_currentLocationBeacon->setLocation(location);
+    m_currentLocationBeacon->setCurrentLocation(location);
     m_currentLocationBeacon->updateWithMap(*m_map);
     m_currentLocationBeacon->pulseWithColor(preferences()->pulseColorGPS());
     if (created) m_map->zoomToCenter(*location, kBeaconJumpZoom, false);
@@ -308,16 +311,144 @@ void BRMapController::zoomOut() { m_map->zoomOut(); }
 
 bool BRMapController::zoomAllWithOption(int option)
 {
-    // Tracks come first once the map has them; until then the places.
-    const BRMapExtentsPtr extents = fullExtentsForPlaces(m_placesController->allPlaces());
+    BRMapExtentsPtr extents;
+    bool animated = false;
+    if (!m_trackControllers.empty()) {
+        std::vector<BRMapExtentsPtr> all;
+        for (const auto& track : m_trackControllers)
+            if (track->trackExtents()) all.push_back(track->trackExtents());
+        extents = BRMapExtents::mapExtentsWithExtents(all);
+        animated = preferences()->animateZoomToTrack();
+    } else {
+        extents = fullExtentsForPlaces(m_placesController->allPlaces());
+        animated = preferences()->animateZoomToPlaces();
+    }
     if (!extents) return false;
-    bool animated = preferences()->animateZoomToPlaces();
     if (!(option & 1)) {
         if (option & 2) animated = true;
         if (option & 4) animated = false;
     }
+    m_tracksNeedUpdate = !m_trackControllers.empty();
     zoomToExtents(*extents, animated, 2.0);
+    if (m_tracksNeedUpdate) setFramesForAllTrackControllers();
     return true;
+}
+
+// ---- tracks ------------------------------------------------------------------------------------
+
+std::shared_ptr<BRMapTrackController> BRMapController::addTrack(BRMapTrackPtr track, bool zoomToTrack,
+                                                                BRMapTrackControllerSelectionDelegate* selectionDelegate,
+                                                                bool willUpdateLater)
+{
+    auto controller = std::make_shared<BRMapTrackController>(preferences(), m_map, this, std::move(track), m_rootLayer,
+                                                             selectionDelegate);
+    m_trackControllers.push_back(controller);
+    if (!willUpdateLater) {
+        if (zoomToTrack && controller->trackExtents())
+            zoomToExtents(*controller->trackExtents(), preferences()->animateZoomToTrack(), 2.0);
+        else setFramesForTrackController(*controller, true);
+    }
+    return controller;
+}
+
+void BRMapController::setFramesForTrackController(BRMapTrackController& controller, bool zoomChanged)
+{
+    const BRMapExtentsPtr extents = m_map->extents();
+    if (!extents) return;
+    QuietTransaction quiet;
+    controller.updateTrackInFrame(Rect({0, 0}, m_map->pixelBounds().size), extents, false, zoomChanged);
+}
+
+void BRMapController::setFramesForAllTrackControllers()
+{
+    m_tracksNeedUpdate = false;
+    if (m_trackControllers.empty()) return;
+    const BRMapExtentsPtr extents = m_map->extents();
+    if (!extents) return;
+    QuietTransaction quiet;
+    const Rect frame({0, 0}, m_map->pixelBounds().size);
+    for (const auto& track : m_trackControllers) track->updateTrackInFrame(frame, extents, false, m_zoomChanged);
+}
+
+void BRMapController::updateTrackOfController(BRMapTrackController& controller)
+{
+    setFramesForTrackController(controller, true);
+}
+
+void BRMapController::zoomToTrackOfController(BRMapTrackController& controller)
+{
+    m_tracksNeedUpdate = true;
+    if (controller.trackExtents()) zoomToExtents(*controller.trackExtents(), preferences()->animateZoomToTrack(), 0);
+    if (m_tracksNeedUpdate) {
+        m_tracksNeedUpdate = false;
+        setFramesForTrackController(controller, true);
+    }
+}
+
+void BRMapController::scrollToTrackOfController(BRMapTrackController& controller)
+{
+    const BRMapExtentsPtr extents = controller.highlightExtents();
+    if (!extents) return;
+    if (preferences()->trackHighlightFocusMode() == 1) m_map->panToExtents(*extents);
+    else m_map->fitExtents(*extents, true, 1.0);
+}
+
+void BRMapController::removeTrackController(const std::shared_ptr<BRMapTrackController>& controller)
+{
+    cleanupTrackingStatus();
+    controller->prepareRemovalFromMap();
+    std::erase(m_trackControllers, controller);
+}
+
+void BRMapController::removeAllTracks()
+{
+    cleanupTrackingStatus();
+    for (const auto& track : m_trackControllers) track->prepareRemovalFromMap();
+    m_trackControllers.clear();
+}
+
+bool BRMapController::removeAllTrackControllerSelections()
+{
+    bool any = false;
+    for (const auto& track : m_trackControllers) {
+        if (!track->haveSelections()) continue;
+        track->removeAllSelections();
+        any = true;
+    }
+    return any;
+}
+
+bool BRMapController::hasAnyTrackSelection() const
+{
+    return std::any_of(m_trackControllers.begin(), m_trackControllers.end(),
+                       [](const auto& track) { return track->haveSelections(); });
+}
+
+bool BRMapController::currentSelectionController(std::shared_ptr<BRMapTrackController>* controller,
+                                                 std::vector<BRMapCoordinatePtr>* coordinates) const
+{
+    for (const auto& track : m_trackControllers) {
+        if (!track->haveSelections()) continue;
+        if (controller) *controller = track;
+        if (coordinates) *coordinates = track->coordinatesForSelection(*track->lastSelection(), true);
+        return true;
+    }
+    return false;
+}
+
+size_t BRMapController::visibleTrackpoints() const
+{
+    size_t count = 0;
+    for (const auto& track : m_trackControllers)
+        for (const BRMapCoordinatePtr& c : *track->track()) count += c->visible() ? 1 : 0;
+    return count;
+}
+
+size_t BRMapController::totalTrackpoints() const
+{
+    size_t count = 0;
+    for (const auto& track : m_trackControllers) count += track->numberOfTrackCoordinates();
+    return count;
 }
 
 // ---- places ------------------------------------------------------------------------------------
@@ -377,7 +508,8 @@ void BRMapController::prepareForPerformanceMode(int mode)
     const double density = (mode == 1 || mode == 2) ? settings.maximumTrackPointDensityInHighPerformanceMode()
                                                     : settings.maximumTrackPointDensity();
     if (density != settings.effectiveTrackPointDensity()) settings.setEffectiveTrackPointDensity(density);
-    // Track controllers hear of the switch here once the map has tracks.
+    const int from = settings.performanceMode();
+    for (const auto& track : m_trackControllers) track->willSwitchToPerformanceMode(mode, from);
     settings.setPerformanceMode(mode);
 }
 

@@ -18,6 +18,8 @@ class BRMapPlacesController;
 class BRMapRulerOverlay;
 class BRMapTextOverlay;
 class BRMapTileLayerController;
+class BRMapTrackController;
+class BRMapTrackControllerSelectionDelegate;
 
 // Everything on one map view: the map model, the tile layers, the places, and the overlays and
 // controls (configuration button, zoom control, ruler with the provider's attribution, status
@@ -103,6 +105,29 @@ public:
     // 2 forces animation and 4 forbids it. True when something was fitted.
     bool zoomAllWithOption(int option) override;
 
+    // ---- tracks ----
+    // A track controller for the coordinates (the array is shared, not copied). Unless the caller
+    // will update later, the map zooms to the track (per animateZoomToTrack) or the track is laid out.
+    std::shared_ptr<BRMapTrackController> addTrack(BRMapTrackPtr track, bool zoomToTrack,
+                                                   BRMapTrackControllerSelectionDelegate* selectionDelegate,
+                                                   bool willUpdateLater);
+    const std::vector<std::shared_ptr<BRMapTrackController>>& trackControllers() const { return m_trackControllers; }
+    // Lays the track out in the view at the map's extents (nothing while the map has none).
+    void updateTrackOfController(BRMapTrackController& controller);
+    void zoomToTrackOfController(BRMapTrackController& controller);
+    // Brings the track's highlighted range into view (panned or fitted per trackHighlightFocusMode).
+    void scrollToTrackOfController(BRMapTrackController& controller);
+    void removeTrackController(const std::shared_ptr<BRMapTrackController>& controller);
+    void removeAllTracks();
+    // True when any track had a selection.
+    bool removeAllTrackControllerSelections();
+    bool hasAnyTrackSelection() const;
+    // The first track with a selection and the coordinates of its last selection, ascending.
+    bool currentSelectionController(std::shared_ptr<BRMapTrackController>* controller,
+                                    std::vector<BRMapCoordinatePtr>* coordinates) const;
+    size_t visibleTrackpoints() const;
+    size_t totalTrackpoints() const;
+
     // ---- places ----
     // During a pan or zoom the places wait for its end.
     void setPlaces(const std::vector<BRMapPlacePtr>& places, bool animated);
@@ -150,6 +175,8 @@ private:
     void cleanupTrackingStatus();
     bool handleMouseUpOnPlace(const platform::InputEvent& event);
     void animatedZoomWithDirection(int direction, platform::Point point);
+    void setFramesForAllTrackControllers();
+    void setFramesForTrackController(BRMapTrackController& controller, bool zoomChanged);
 
     BRMapOwnerView* m_ownerView; // not owned
     platform::LayerPtr m_rootLayer;
@@ -165,6 +192,10 @@ private:
     std::shared_ptr<BRMapTextOverlay> m_statusMessageOverlay;
     std::shared_ptr<BRMapButton> m_navigationButton;
     platform::CancellationToken m_statusTimeout;
+
+    std::vector<std::shared_ptr<BRMapTrackController>> m_trackControllers;
+    // Set before a zoom to tracks; the next bounds update clears it by laying the tracks out.
+    bool m_tracksNeedUpdate = false;
 
     std::unique_ptr<BRMapPlacesController> m_placesController;
     std::vector<BRMapPlacePtr> m_pendingPlaces;

@@ -305,7 +305,12 @@ const platform::PropertyTable& BRMapPreferences::staticPropertyTable()
                       &C::setCollapseSelectionMetricMarker)
             .property("effectiveTrackPointDensity", &C::effectiveTrackPointDensity, &C::setEffectiveTrackPointDensity)
             .property("trackThickness", &C::trackThickness, &C::setTrackThickness)
-            .property("trackAlpha", &C::trackAlpha, &C::setTrackAlpha);
+            .property("trackAlpha", &C::trackAlpha, &C::setTrackAlpha)
+            .property("trackBandThickness", &C::trackBandThickness, &C::setTrackBandThickness)
+            .property("trackDecorationStyle", &C::trackDecorationStyle, &C::setTrackDecorationStyle)
+            .property("trackDecorationOrientation", &C::trackDecorationOrientation, &C::setTrackDecorationOrientation)
+            .property("showsDirectionMarkers", &C::showsDirectionMarkers, &C::setShowsDirectionMarkers)
+            .property("trackDrawingStyle", &C::trackDrawingStyle, &C::setTrackDrawingStyle);
     return table;
 }
 

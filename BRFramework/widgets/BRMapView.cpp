@@ -6,6 +6,7 @@
 #include "BRFramework/map/BRMapPlaceMarker.h"
 #include "BRFramework/map/BRMapTileLayer.h"
 #include "BRFramework/map/BRMapTileLayerController.h"
+#include "BRFramework/map/BRMapTrackController.h"
 #include "platform/layers/Transaction.h"
 #include "BRFramework/widgets/BRShapeWindow.h"
 #include "platform/graphics/GraphicsContext.h"
@@ -40,11 +41,12 @@ BRMapView::BRMapView(QWidget* parent, BRMapPreferencesPtr preferences)
     if (!m_preferences) m_preferences = std::make_shared<BRMapPreferences>();
     m_controller = std::make_shared<BRMapController>(m_preferences, this, nullptr, Size{double(width()), double(height())});
     setRootLayer(m_controller->rootLayer());
-    // Tiles, places and the location dot move with the map: a pan scrolls the last frame.
+    // Tiles, places, tracks and the location beacon move with the map: a pan scrolls the last frame.
     setScrollGroup([](const Layer& layer) {
         if (dynamic_cast<const BRMapTileLayer*>(&layer)) return true;
         LayerDelegate* owner = layer.delegate();
-        return dynamic_cast<BRMapPlaceMarker*>(owner) != nullptr || dynamic_cast<BRMapCurrentLocationBeacon*>(owner) != nullptr;
+        return dynamic_cast<BRMapPlaceMarker*>(owner) != nullptr || dynamic_cast<BRMapCurrentLocationBeacon*>(owner) != nullptr
+            || dynamic_cast<BRMapTrackController*>(owner) != nullptr;
     });
     setInputReceiver(m_controller.get());
     // The root layer's background covers the view: nothing of the window needs clearing first.

@@ -1,0 +1,231 @@
+#include "BRFramework/map/BRMapTrackDrawer.h"
+
+#include "platform/graphics/GraphicsContext.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace platform;
+
+namespace {
+
+bool sameColour(const std::optional<Color>& a, const std::optional<Color>& b)
+{
+    if (a.has_value() != b.has_value()) return false;
+    return !a || *a == *b;
+}
+
+} // namespace
+
+BRMapTrackDrawer::BRMapTrackDrawer(BRMapPreferencesPtr preferences, BRMapTrackPtr track)
+    : BRMapObject(std::move(preferences)), m_track(std::move(track))
+{
+}
+
+// ---- geometry ----------------------------------------------------------------------------------
+
+BezierPath BRMapTrackDrawer::trackPath(long fromIndex, long toIndex, bool mustDrawEnds) const
+{
+    BezierPath path;
+    const long first = std::min(fromIndex, toIndex), last = std::max(fromIndex, toIndex);
+    const BRMapTrack& track = *m_track;
+    for (long i = first; i <= last; ++i) {
+        const BRMapCoordinate& c = *track[size_t(i)];
+        if (!c.visible() && !(mustDrawEnds && (i == first || i == last))) continue;
+        if (path.isEmpty()) path.moveTo(c.mapPoint());
+        else path.lineTo(c.mapPoint());
+    }
+    return path;
+}
+
+std::vector<BRMapTrackDrawer::ColourRun> BRMapTrackDrawer::colourRuns(long fromIndex, long toIndex,
+                                                                      bool secondary) const
+{
+    std::vector<ColourRun> runs;
+    const BRMapTrack& track = *m_track;
+    if (track.size() < 2) return runs;
+    const long first = std::min(fromIndex, toIndex), last = std::max(fromIndex, toIndex);
+    std::optional<Color> runColour;
+    BezierPath path;
+    for (long i = first; i <= last; ++i) {
+        const BRMapCoordinate& c = *track[size_t(i)];
+        if (!c.visible()) continue;
+        const std::optional<Color>& colour = secondary ? c.secondaryDecorationColor() : c.decorationColor();
+        if (!sameColour(colour, runColour)) {
+            if (runColour) {
+                path.lineTo(c.mapPoint());
+                runs.push_back({*runColour, std::move(path)});
+                path = BezierPath();
+            }
+            runColour = colour;
+            if (runColour) path.moveTo(c.mapPoint());
+        } else if (runColour) {
+            path.lineTo(c.mapPoint());
+        }
+    }
+    if (runColour && path.elementCount() >= 2) runs.push_back({*runColour, std::move(path)});
+    return runs;
+}
+
+std::optional<BRMapTrackDrawer::FurBar> BRMapTrackDrawer::furBar(const BRMapCoordinate& coordinate,
+                                                                 const BRMapCoordinate& previous,
+                                                                 const Rect& clipRect) const
+{
+    const std::optional<Color>& colour = coordinate.decorationColor();
+    const Point p = coordinate.mapPoint(), q = previous.mapPoint();
+    // A strength that is not a number has no length: no bar rather than a bar of NaN points.
+    if (!colour || p == q || std::isnan(coordinate.decorationStrength())) return std::nullopt;
+    const BRMapPreferences& settings = *preferences();
+    const double minimum = settings.trackDecorationFurMinimumLength();
+    const double length = coordinate.decorationStrength() * (settings.trackDecorationFurMaximumLength() - minimum) + minimum;
+    const double dx = p.x - q.x, dy = p.y - q.y;
+    const double segment = std::hypot(dx, dy);
+    // Right-hand unit normal for orientation 0, left-hand for 1 (y up).
+    const double sign = settings.trackDecorationOrientation() == 1 ? -1.0 : 1.0;
+    const Point normal{sign * dy / segment, sign * -dx / segment};
+    const Point middle{(p.x + q.x) / 2, (p.y + q.y) / 2};
+    const double innerDistance = settings.trackThickness() / 2 + settings.trackDecorationSpacing();
+    const Point inner{middle.x + normal.x * innerDistance, middle.y + normal.y * innerDistance};
+    const Point outer{middle.x + normal.x * length, middle.y + normal.y * length};
+    if (!clipRect.contains(inner) && !clipRect.contains(outer) && !clipRect.contains(p) && !clipRect.contains(q))
+        return std::nullopt;
+    return FurBar{inner, outer, segment, *colour};
+}
+
+double BRMapTrackDrawer::bandOffset(int orientation) const
+{
+    const BRMapPreferences& settings = *preferences();
+    const double d = settings.trackDecorationSpacing() + (settings.trackThickness() + settings.trackBandThickness()) / 2;
+    return orientation == 1 ? d : -d;
+}
+
+// ---- drawing -----------------------------------------------------------------------------------
+
+void BRMapTrackDrawer::drawTrackInRect(GraphicsContext& context, const Rect&, long fromIndex, long toIndex,
+                                       const std::optional<Color>& lineColor, const std::optional<Color>& borderColor,
+                                       double lineWidth, bool mustDrawEnds) const
+{
+    if (!lineColor && !borderColor) return;
+    BezierPath path = trackPath(fromIndex, toIndex, mustDrawEnds);
+    path.setMiterLimit(lineWidth);
+    path.setLineJoinStyle(LineJoin::Round);
+    if (borderColor) {
+        path.setLineWidth(lineWidth + 2);
+        context.setStrokeColor(*borderColor);
+        context.stroke(path);
+    }
+    if (lineColor) {
+        path.setLineWidth(lineWidth);
+        context.setStrokeColor(*lineColor);
+        context.stroke(path);
+    }
+}
+
+void BRMapTrackDrawer::drawTrackSelectionInRect(GraphicsContext& context, const Rect& rect, long startIndex,
+                                                long endIndex, const std::optional<Color>& lineColor,
+                                                const std::optional<Color>& borderColor) const
+{
+    if (startIndex == -1 || endIndex == -1) return;
+    drawTrackInRect(context, rect, startIndex, endIndex, lineColor, borderColor, preferences()->trackThickness() + 2,
+                    true);
+}
+
+void BRMapTrackDrawer::drawDecorationInRect(GraphicsContext& context, const Rect& rect, bool monochrome,
+                                            const Rect& clipRect, long fromIndex, long toIndex) const
+{
+    const int orientation = preferences()->trackDecorationOrientation();
+    switch (preferences()->trackDecorationStyle()) {
+    case Band:
+    case OnTrack:
+        drawBandDecorationInRect(context, rect, monochrome, clipRect, fromIndex, toIndex,
+                                 preferences()->trackDecorationStyle(), orientation, false);
+        break;
+    case Fur: drawFurDecorationInRect(context, rect, monochrome, clipRect, fromIndex, toIndex); break;
+    default: break;
+    }
+}
+
+void BRMapTrackDrawer::drawSecondaryDecorationInRect(GraphicsContext& context, const Rect& rect, const Rect& clipRect,
+                                                     long fromIndex, long toIndex) const
+{
+    const int orientation = preferences()->trackDecorationOrientation() == 0 ? 1 : 0;
+    drawBandDecorationInRect(context, rect, false, clipRect, fromIndex, toIndex, Band, orientation, true);
+}
+
+void BRMapTrackDrawer::drawBandDecorationInRect(GraphicsContext& context, const Rect&, bool monochrome, const Rect&,
+                                                long fromIndex, long toIndex, int style, int orientation,
+                                                bool secondaryDecoration) const
+{
+    for (const ColourRun& run : colourRuns(fromIndex, toIndex, secondaryDecoration))
+        drawDecorationPath(context, run.path, run.color, monochrome, style, orientation);
+}
+
+void BRMapTrackDrawer::drawDecorationPath(GraphicsContext& context, const BezierPath& path,
+                                          const std::optional<Color>& color, bool monochrome, int style,
+                                          int orientation) const
+{
+    if (!color) return;
+    const Color colour = monochrome ? monochromeColor() : *color;
+    if (style == OnTrack) drawOnTrackDecorationPath(context, path, colour);
+    else if (style == Band) drawBandWithBasePath(context, path, colour, orientation);
+}
+
+void BRMapTrackDrawer::drawBandWithBasePath(GraphicsContext& context, const BezierPath& path, const Color& color,
+                                            int orientation) const
+{
+    const double bandThickness = preferences()->trackBandThickness();
+    context.setStrokeColor(color);
+    BezierPath base = path;
+    base.setMiterLimit(1);
+    BezierPath band = base.offsetPath(bandOffset(orientation));
+    band.setLineWidth(bandThickness);
+    band.setMiterLimit(bandThickness);
+    band.setLineCapStyle(LineCap::Butt);
+    band.setLineJoinStyle(LineJoin::Round);
+    context.stroke(band);
+}
+
+void BRMapTrackDrawer::drawOnTrackDecorationPath(GraphicsContext& context, const BezierPath& path,
+                                                 const Color& color) const
+{
+    const double width = preferences()->trackThickness() + 0.5;
+    BezierPath over = path;
+    over.setLineWidth(width);
+    over.setMiterLimit(width);
+    over.setLineJoinStyle(LineJoin::Round);
+    over.setLineCapStyle(LineCap::Butt);
+    context.setStrokeColor(color);
+    context.stroke(over);
+}
+
+void BRMapTrackDrawer::drawFurDecorationInRect(GraphicsContext& context, const Rect&, bool monochrome,
+                                               const Rect& clipRect, long fromIndex, long toIndex) const
+{
+    const BRMapTrack& track = *m_track;
+    const long first = std::min(fromIndex, toIndex), last = std::max(fromIndex, toIndex);
+    const BRMapCoordinate* previous = nullptr;
+    for (long i = first; i <= last; ++i) {
+        const BRMapCoordinate& c = *track[size_t(i)];
+        if (!c.visible()) continue;
+        if (previous) drawFurDecorationForCoordinate(context, c, *previous, monochrome, clipRect);
+        previous = &c;
+    }
+}
+
+void BRMapTrackDrawer::drawFurDecorationForCoordinate(GraphicsContext& context, const BRMapCoordinate& coordinate,
+                                                      const BRMapCoordinate& previous, bool monochrome,
+                                                      const Rect& clipRect) const
+{
+    if (const std::optional<FurBar> bar = furBar(coordinate, previous, clipRect))
+        drawFurDecorationHairPathWithThickness(context, bar->width, bar->color, bar->inner, bar->outer, monochrome);
+}
+
+void BRMapTrackDrawer::drawFurDecorationHairPathWithThickness(GraphicsContext& context, double thickness,
+                                                              const Color& baseColor, Point start, Point end,
+                                                              bool monochrome) const
+{
+    BezierPath hair = BezierPath::line(start, end);
+    hair.setLineWidth(thickness);
+    context.setStrokeColor(monochrome ? monochromeColor() : baseColor);
+    context.stroke(hair);
+}

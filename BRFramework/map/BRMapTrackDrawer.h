@@ -1,0 +1,104 @@
+#pragma once
+
+#include "BRFramework/map/BRMapObject.h"
+#include "platform/graphics/BezierPath.h"
+#include "platform/graphics/Color.h"
+
+#include <optional>
+#include <vector>
+
+namespace platform {
+class GraphicsContext;
+}
+
+// Paints one track into a graphics context: the line with its border, range selections, and the
+// decoration that shows the colours and strengths callers set on each coordinate (a band beside
+// the line, fur of bars whose length follows the strength, or colour laid over the line).
+//
+// Everything per point is read from the shared coordinates: mapPoint (y up, in the drawing's
+// coordinates), visible (set by decimation), decorationColor, decorationStrength and
+// secondaryDecorationColor. The settings are read at every call. The drawer keeps no state between
+// calls and clips nothing itself; only the fur is skipped outside its clip rectangle. Indexes are
+// track indexes that callers keep inside the track. With `monochrome` every decoration colour is
+// opaque white.
+//
+// The geometry is also answered on its own (trackPath, colourRuns, furBar) so that callers and tests
+// can see what is drawn. Main thread only (like the settings it reads).
+class BRMapTrackDrawer : public BRMapObject {
+public:
+    // 0 none, 1 band, 2 fur, 3 on-track (the settings' trackDecorationStyle).
+    enum DecorationStyle { None = 0, Band = 1, Fur = 2, OnTrack = 3 };
+
+    BRMapTrackDrawer(BRMapPreferencesPtr preferences, BRMapTrackPtr track);
+
+    const BRMapTrackPtr& track() const { return m_track; }
+
+    // ---- geometry ----
+
+    // Through the points from the smaller to the larger index inclusive: visible points, and with
+    // mustDrawEnds the first and last of the range as well.
+    platform::BezierPath trackPath(long fromIndex, long toIndex, bool mustDrawEnds) const;
+
+    // One stretch of a single decoration colour along visible points: each segment takes the colour
+    // of its first point, so a run ends at the point where the colour changes (bands meet there).
+    struct ColourRun {
+        platform::Color color;
+        platform::BezierPath path;
+    };
+    std::vector<ColourRun> colourRuns(long fromIndex, long toIndex, bool secondary) const;
+
+    // The bar of fur for a coordinate and the visible one before it: from the inner to the outer
+    // point, as wide as the segment is long. None when the coordinate has no colour, its strength is
+    // not a number, both map points coincide or no end of bar or segment lies in the clip.
+    struct FurBar {
+        platform::Point inner, outer;
+        double width = 0;
+        platform::Color color;
+    };
+    std::optional<FurBar> furBar(const BRMapCoordinate& coordinate, const BRMapCoordinate& previous,
+                                 const platform::Rect& clipRect) const;
+
+    // The band's distance from the track's centre line (signed like BezierPath::offsetPath).
+    double bandOffset(int orientation) const;
+
+    // ---- drawing ----
+
+    // Nothing when both colours are missing. The border is stroked lineWidth + 2 wide under the line.
+    void drawTrackInRect(platform::GraphicsContext& context, const platform::Rect& rect, long fromIndex, long toIndex,
+                         const std::optional<platform::Color>& lineColor,
+                         const std::optional<platform::Color>& borderColor, double lineWidth, bool mustDrawEnds) const;
+    // Nothing when either index is −1; else the line trackThickness + 2 wide, both ends reached.
+    void drawTrackSelectionInRect(platform::GraphicsContext& context, const platform::Rect& rect, long startIndex,
+                                  long endIndex, const std::optional<platform::Color>& lineColor,
+                                  const std::optional<platform::Color>& borderColor) const;
+    // The primary decoration in the settings' style.
+    void drawDecorationInRect(platform::GraphicsContext& context, const platform::Rect& rect, bool monochrome,
+                              const platform::Rect& clipRect, long fromIndex, long toIndex) const;
+    // A band of the secondary colours on the side opposite the primary decoration, whatever its style.
+    void drawSecondaryDecorationInRect(platform::GraphicsContext& context, const platform::Rect& rect,
+                                       const platform::Rect& clipRect, long fromIndex, long toIndex) const;
+    // Colour runs as band (style 1) or over the line (style 3); nothing for fewer than two points.
+    void drawBandDecorationInRect(platform::GraphicsContext& context, const platform::Rect& rect, bool monochrome,
+                                  const platform::Rect& clipRect, long fromIndex, long toIndex, int style,
+                                  int orientation, bool secondaryDecoration) const;
+    void drawDecorationPath(platform::GraphicsContext& context, const platform::BezierPath& path,
+                            const std::optional<platform::Color>& color, bool monochrome, int style,
+                            int orientation) const;
+    void drawBandWithBasePath(platform::GraphicsContext& context, const platform::BezierPath& path,
+                              const platform::Color& color, int orientation) const;
+    void drawOnTrackDecorationPath(platform::GraphicsContext& context, const platform::BezierPath& path,
+                                   const platform::Color& color) const;
+    void drawFurDecorationInRect(platform::GraphicsContext& context, const platform::Rect& rect, bool monochrome,
+                                 const platform::Rect& clipRect, long fromIndex, long toIndex) const;
+    void drawFurDecorationForCoordinate(platform::GraphicsContext& context, const BRMapCoordinate& coordinate,
+                                        const BRMapCoordinate& previous, bool monochrome,
+                                        const platform::Rect& clipRect) const;
+    void drawFurDecorationHairPathWithThickness(platform::GraphicsContext& context, double thickness,
+                                                const platform::Color& baseColor, platform::Point start,
+                                                platform::Point end, bool monochrome) const;
+
+    static platform::Color monochromeColor() { return platform::Color::calibratedWhite(1.0, 1.0); }
+
+private:
+    BRMapTrackPtr m_track;
+};
