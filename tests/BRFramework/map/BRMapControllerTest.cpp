@@ -125,8 +125,9 @@ TEST(BRMapControllerTest, TheFirstLocationJumpsThereAndLaterOnesPanOnlyWhenLeavi
     EXPECT_NE(f.map().pixelOrigin(), origin);
     const Point shown = f.map().devicePointForCoordinate(*away);
     EXPECT_LT(shown.x, 800);
+    // The beacon's layer is centred on its frame's origin, the rounded point of the location.
     const Point dot = f.controller->currentLocationBeacon()->layerFrame().origin;
-    EXPECT_NEAR(dot.x + f.controller->currentLocationBeacon()->layerFrame().width() / 2, shown.x, 1);
+    EXPECT_NEAR(dot.x, shown.x, 1);
 
     f.preferences->setCurrentLocation(nullptr);
     EXPECT_FALSE(f.controller->currentLocationBeacon());
