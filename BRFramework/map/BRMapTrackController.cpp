@@ -236,10 +236,7 @@ void BRMapTrackController::updateTrackPoints(bool visibleCoordinatesOnly, bool z
     bool shifted = false;
     if (lineShown) {
         shifted = !zoomChanged && !visibleCoordinatesOnly && previousDetails == m_currentTrackDetails && shiftForPan();
-        if (!shifted) {
-            projectTrack();
-            if (!visibleCoordinatesOnly) optimizeTrack();
-        }
+        if (!shifted) projectTrack(!visibleCoordinatesOnly);
     } else {
         for (const BRMapCoordinatePtr& c : *m_track) c->setVisible(false);
         m_projected = false;
@@ -261,50 +258,44 @@ void BRMapTrackController::updateTrackPoints(bool visibleCoordinatesOnly, bool z
     m_isFirstUpdate = false;
 }
 
-void BRMapTrackController::projectTrack()
+void BRMapTrackController::projectTrack(bool decimate)
 {
+    // One pass over the arrays: each view point from one scale and origin, written into its
+    // coordinate together with its visibility. The first point is visible and is the reference; a
+    // later point is drawn when it lies more than the density from the reference, and then becomes
+    // it. A track whose other points all fell within the density keeps its last point.
     const double scale = m_map->currentScale();
     const Point origin = m_map->pixelOrigin();
     const double height = m_map->pixelBounds().size.height;
-    BRMapTrack& track = *m_track;
-    const size_t n = track.size();
-    const double* ux = m_unitX.data();
-    const double* uy = m_unitY.data();
-    for (size_t i = 0; i < n; ++i) track[i]->setMapPoint({ux[i] * scale - origin.x, height - (uy[i] * scale - origin.y)});
     m_projectedScale = scale;
     m_projectedOrigin = origin;
     m_projectedSize = m_map->pixelBounds().size;
     m_projected = true;
-}
-
-void BRMapTrackController::optimizeTrack()
-{
-    // The first point is the reference; a later point is drawn when it lies more than the density
-    // from the reference, and then becomes it. A track whose other points all fell within the
-    // density keeps its last point.
     BRMapTrack& track = *m_track;
     const size_t n = track.size();
     if (n == 0) return;
     const double density = preferences()->maximumTrackPointDensity();
-    const double scale = m_projectedScale;
-    const double originX = m_projectedOrigin.x, originY = m_projectedOrigin.y, height = m_projectedSize.height;
     const double* ux = m_unitX.data();
     const double* uy = m_unitY.data();
-    double referenceX = ux[0] * scale - originX, referenceY = height - (uy[0] * scale - originY);
-    track[0]->setVisible(true);
+    double referenceX = ux[0] * scale - origin.x, referenceY = height - (uy[0] * scale - origin.y);
+    track[0]->setMapPoint({referenceX, referenceY});
+    if (decimate) track[0]->setVisible(true);
     bool anyLaterVisible = false;
     for (size_t i = 1; i < n; ++i) {
-        const double x = ux[i] * scale - originX, y = height - (uy[i] * scale - originY);
+        const double x = ux[i] * scale - origin.x, y = height - (uy[i] * scale - origin.y);
+        BRMapCoordinate& c = *track[i];
+        c.setMapPoint({x, y});
+        if (!decimate) continue;
         const double dx = x - referenceX, dy = y - referenceY;
         const bool visible = std::sqrt(dx * dx + dy * dy) > density;
-        track[i]->setVisible(visible);
+        c.setVisible(visible);
         if (visible) {
             referenceX = x;
             referenceY = y;
             anyLaterVisible = true;
         }
     }
-    if (n >= 2 && !anyLaterVisible) track[n - 1]->setVisible(true);
+    if (decimate && n >= 2 && !anyLaterVisible) track[n - 1]->setVisible(true);
 }
 
 bool BRMapTrackController::shiftForPan()

@@ -160,9 +160,9 @@ private:
     void observeSettings();
     void computeUnitPoints();
     void updateTrackPoints(bool visibleCoordinatesOnly, bool zoomChanged);
-    // View points from the unit arrays at the map's scale and origin, into the coordinates.
-    void projectTrack();
-    void optimizeTrack();
+    // View points from the unit arrays at the map's scale and origin, into the coordinates, and
+    // with decimate their visibility.
+    void projectTrack(bool decimate);
     // True when the update could be a shift of the last drawing by a whole-pixel pan.
     bool shiftForPan();
     void placeLayers();

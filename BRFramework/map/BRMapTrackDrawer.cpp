@@ -15,6 +15,27 @@ bool sameColour(const std::optional<Color>& a, const std::optional<Color>& b)
     return !a || *a == *b;
 }
 
+// The polyline through the path's first and last points and those in between that lie at least
+// `length` from the point kept before. Offsetting segments much shorter than the offset turns every
+// small bend of a dense track into a loop on the inner side; chords of the offset's length keep
+// the band smooth and still end exactly where the run does.
+BezierPath chordsOfAtLeast(const BezierPath& path, double length)
+{
+    const std::vector<BezierPath::Element>& elements = path.elements();
+    if (elements.size() < 3) return path;
+    BezierPath chords;
+    Point kept = elements.front().points[0];
+    chords.moveTo(kept);
+    for (size_t i = 1; i + 1 < elements.size(); ++i) {
+        const Point p = elements[i].points[0];
+        if (std::hypot(p.x - kept.x, p.y - kept.y) < length) continue;
+        chords.lineTo(p);
+        kept = p;
+    }
+    chords.lineTo(elements.back().points[0]);
+    return chords;
+}
+
 } // namespace
 
 BRMapTrackDrawer::BRMapTrackDrawer(BRMapPreferencesPtr preferences, BRMapTrackPtr track)
@@ -174,10 +195,11 @@ void BRMapTrackDrawer::drawBandWithBasePath(GraphicsContext& context, const Bezi
                                             int orientation) const
 {
     const double bandThickness = preferences()->trackBandThickness();
+    const double offset = bandOffset(orientation);
     context.setStrokeColor(color);
-    BezierPath base = path;
+    BezierPath base = chordsOfAtLeast(path, std::abs(offset));
     base.setMiterLimit(1);
-    BezierPath band = base.offsetPath(bandOffset(orientation));
+    BezierPath band = base.offsetPath(offset);
     band.setLineWidth(bandThickness);
     band.setMiterLimit(bandThickness);
     band.setLineCapStyle(LineCap::Butt);

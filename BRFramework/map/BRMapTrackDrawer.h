@@ -84,6 +84,8 @@ public:
     void drawDecorationPath(platform::GraphicsContext& context, const platform::BezierPath& path,
                             const std::optional<platform::Color>& color, bool monochrome, int style,
                             int orientation) const;
+    // One run (a polyline) as a band: offset by bandOffset along chords of the run at least that
+    // long (its ends kept), so that dense points on small bends make no loops.
     void drawBandWithBasePath(platform::GraphicsContext& context, const platform::BezierPath& path,
                               const platform::Color& color, int orientation) const;
     void drawOnTrackDecorationPath(platform::GraphicsContext& context, const platform::BezierPath& path,

@@ -32,8 +32,8 @@ namespace {
 constexpr double kZoom = 13;
 const double kCentreLatitude = 46.8, kCentreLongitude = 8.2;
 
-// A loop of 3,000 points with wiggles, coloured in six bands of a speed-like ramp, strength rising
-// and falling, and a secondary colour on a stretch.
+// A loop of 3,000 points with wiggles, coloured by five zones of a speed-like value, strength
+// following it, and a secondary colour on a stretch.
 BRMapTrackPtr loopTrack()
 {
     auto track = std::make_shared<BRMapTrack>();
@@ -44,7 +44,7 @@ BRMapTrackPtr loopTrack()
         auto c = BRMapCoordinate::mapCoordinateWithLatitude(kCentreLatitude + (0.011 + wiggle) * std::sin(a),
                                                             kCentreLongitude + (0.019 + wiggle) * std::cos(a) * (1 + 0.3 * std::sin(2 * a)), 0);
         const double speed = 0.5 + 0.5 * std::sin(a * 3);
-        c->setDecorationColor(Color::calibratedHSB(0.33 * speed, 0.85, 0.9));
+        c->setDecorationColor(Color::calibratedHSB(0.33 * std::min(4.0, std::floor(speed * 5)) / 4, 0.85, 0.9));
         c->setDecorationStrength(speed);
         if (i > 1800 && i < 2600) c->setSecondaryDecorationColor(Color::calibratedRGB(0.55, 0.35, 0.8));
         track->push_back(std::move(c));
