@@ -3,6 +3,7 @@
 #include "BRFramework/map/BRMapDelegates.h"
 #include "BRFramework/map/BRMapObject.h"
 #include "BRFramework/map/BRMapPlace.h"
+#include "BRFramework/map/BRMapTrack.h"
 #include "BRFramework/map/BRMapUpdateDelegate.h"
 #include "BRFramework/map/BRMapZoomControl.h"
 #include "platform/foundation/MainQueue.h"

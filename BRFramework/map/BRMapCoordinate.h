@@ -7,16 +7,11 @@
 #include <QString>
 #include <memory>
 #include <optional>
-#include <vector>
 
 class BRMapCoordinate;
 class BRMapExtents;
 using BRMapCoordinatePtr = std::shared_ptr<BRMapCoordinate>;
 using BRMapExtentsPtr = std::shared_ptr<BRMapExtents>;
-// A track: coordinates in order, one array shared by reference between its track controller, the
-// drawer, the markers and the caller that fills it.
-using BRMapTrack = std::vector<BRMapCoordinatePtr>;
-using BRMapTrackPtr = std::shared_ptr<BRMapTrack>;
 
 // A position on the map: latitude, longitude and altitude, where the map engine last projected it,
 // and how it is decorated when drawn as a track point. Coordinates have identity: tracks are

@@ -1,5 +1,6 @@
 #include "BRFramework/map/BRMapTrackDrawer.h"
 
+#include "platform/graphics/BezierPathOffset.h"
 #include "platform/graphics/GraphicsContext.h"
 
 #include <algorithm>
@@ -199,7 +200,7 @@ void BRMapTrackDrawer::drawBandWithBasePath(GraphicsContext& context, const Bezi
     context.setStrokeColor(color);
     BezierPath base = chordsOfAtLeast(path, std::abs(offset));
     base.setMiterLimit(1);
-    BezierPath band = base.offsetPath(offset);
+    BezierPath band = offsetPath(base, offset);
     band.setLineWidth(bandThickness);
     band.setMiterLimit(bandThickness);
     band.setLineCapStyle(LineCap::Butt);

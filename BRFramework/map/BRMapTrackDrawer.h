@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BRFramework/map/BRMapObject.h"
+#include "BRFramework/map/BRMapTrack.h"
 #include "platform/graphics/BezierPath.h"
 #include "platform/graphics/Color.h"
 

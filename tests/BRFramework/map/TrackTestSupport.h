@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BRFramework/map/BRMapCoordinate.h"
+#include "BRFramework/map/BRMapTrack.h"
 #include "platform/graphics/GraphicsContext.h"
 
 #include <QColor>

@@ -1,4 +1,5 @@
 #include "platform/graphics/BezierPath.h"
+#include "platform/graphics/BezierPathOffset.h"
 
 #include <gtest/gtest.h>
 
@@ -219,11 +220,11 @@ TEST(BezierPath, OffsetOfAStraightPolylineIsExactOnTheGivenSide)
 {
     // Positive distances go to the left of the direction of travel (y up), negative to the right.
     const BezierPath path = polyline({{0, 0}, {10, 0}, {25, 0}});
-    expectPoints(path.offsetPath(3), {{0, 3}, {10, 3}, {25, 3}});
-    expectPoints(path.offsetPath(-3), {{0, -3}, {10, -3}, {25, -3}});
-    expectPoints(polyline({{0, 0}, {0, 10}}).offsetPath(2), {{-2, 0}, {-2, 10}});
+    expectPoints(offsetPath(path, 3), {{0, 3}, {10, 3}, {25, 3}});
+    expectPoints(offsetPath(path, -3), {{0, -3}, {10, -3}, {25, -3}});
+    expectPoints(offsetPath(polyline({{0, 0}, {0, 10}}), 2), {{-2, 0}, {-2, 10}});
     // Distance 0 answers the path itself.
-    EXPECT_EQ(path.offsetPath(0).elements(), path.elements());
+    EXPECT_EQ(offsetPath(path, 0).elements(), path.elements());
 }
 
 TEST(BezierPath, OffsetCornersFollowTheJoinAndMiterLimit)
@@ -244,10 +245,10 @@ TEST(BezierPath, OffsetCornersFollowTheJoinAndMiterLimit)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        expectPoints(polyline({{0, 0}, {10, 0}, {10, 10}}, c.join, c.miterLimit).offsetPath(c.distance), c.expected);
+        expectPoints(offsetPath(polyline({{0, 0}, {10, 0}, {10, 10}}, c.join, c.miterLimit), c.distance), c.expected);
     }
     // A round join is an arc of the distance about the corner.
-    const BezierPath round = polyline({{0, 0}, {10, 0}, {10, 10}}, LineJoin::Round).offsetPath(-2);
+    const BezierPath round = offsetPath(polyline({{0, 0}, {10, 0}, {10, 10}}, LineJoin::Round), -2);
     for (const BezierPath::Element& e : round.elements()) {
         if (e.type != Type::CurveTo) continue;
         const Point p = endPoint(e);
@@ -260,15 +261,15 @@ TEST(BezierPath, OffsetSkipsZeroLengthSegmentsAndFlattensCurves)
 {
     // A repeated point has no direction: no NaN comes out of it.
     const BezierPath repeated = polyline({{0, 0}, {10, 0}, {10, 0}, {20, 0}});
-    for (Point p : endPoints(repeated.offsetPath(1))) {
+    for (Point p : endPoints(offsetPath(repeated, 1))) {
         EXPECT_FALSE(std::isnan(p.x) || std::isnan(p.y));
         EXPECT_DOUBLE_EQ(p.y, 1);
     }
-    EXPECT_TRUE(polyline({{5, 5}, {5, 5}}).offsetPath(1).isEmpty());
+    EXPECT_TRUE(offsetPath(polyline({{5, 5}, {5, 5}}), 1).isEmpty());
     // A half circle of radius 10 offset inwards by 2 stays within 0.3 of radius 8.
     BezierPath arc;
     arc.appendArc({0, 0}, 10, 0, 180);
-    const BezierPath inner = arc.offsetPath(2);
+    const BezierPath inner = offsetPath(arc, 2);
     EXPECT_GT(inner.elementCount(), 8);
     for (Point p : endPoints(inner)) EXPECT_NEAR(std::hypot(p.x, p.y), 8.0, 0.3);
 }

@@ -1,0 +1,141 @@
+#include "platform/graphics/BezierPathOffset.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform {
+
+namespace {
+
+// The sub-paths as polylines: curves flattened into chords no more than about a quarter unit off
+// the curve, consecutive equal points dropped.
+struct Polyline {
+    std::vector<Point> points;
+    bool closed = false;
+};
+
+void appendDistinct(std::vector<Point>& points, Point p)
+{
+    if (points.empty() || points.back() != p) points.push_back(p);
+}
+
+std::vector<Polyline> flattenedSubpaths(const std::vector<BezierPath::Element>& elements)
+{
+    using Type = BezierPath::ElementType;
+    std::vector<Polyline> out;
+    for (const BezierPath::Element& e : elements) {
+        if (e.type == Type::MoveTo) {
+            out.push_back({{e.points[0]}, false});
+            continue;
+        }
+        if (out.empty()) continue; // the path always opens a sub-path with a move
+        Polyline& line = out.back();
+        if (e.type == Type::LineTo) {
+            appendDistinct(line.points, e.points[0]);
+        } else if (e.type == Type::CurveTo) {
+            const Point p0 = line.points.back(), c1 = e.points[0], c2 = e.points[1], p3 = e.points[2];
+            const double hull = std::hypot(c1.x - p0.x, c1.y - p0.y) + std::hypot(c2.x - c1.x, c2.y - c1.y)
+                + std::hypot(p3.x - c2.x, p3.y - c2.y);
+            const int steps = std::clamp(int(std::ceil(std::sqrt(hull * 2.0))), 1, 256);
+            for (int i = 1; i <= steps; ++i) {
+                const double t = double(i) / steps, u = 1.0 - t;
+                const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
+                appendDistinct(line.points, {a * p0.x + b * c1.x + c * c2.x + d * p3.x,
+                                             a * p0.y + b * c1.y + c * c2.y + d * p3.y});
+            }
+        } else {
+            line.closed = true;
+            if (line.points.size() > 1 && line.points.back() == line.points.front()) line.points.pop_back();
+        }
+    }
+    return out;
+}
+
+struct OffsetSegment {
+    Point from, to;  // moved sideways
+    Point direction; // unit
+    double length = 0;
+};
+
+double cross(Point a, Point b) { return a.x * b.y - a.y * b.x; }
+
+} // namespace
+
+BezierPath offsetPath(const BezierPath& path, double distance)
+{
+    if (distance == 0.0) return path;
+    BezierPath out;
+    out.setLineWidth(path.lineWidth());
+    out.setLineCapStyle(path.lineCapStyle());
+    out.setLineJoinStyle(path.lineJoinStyle());
+    out.setMiterLimit(path.miterLimit());
+    out.setWindingRule(path.windingRule());
+    out.setLineDash(path.lineDash(), path.lineDashPhase());
+    const LineJoin lineJoin = path.lineJoinStyle();
+    const double miterLimit = path.miterLimit();
+    for (const Polyline& line : flattenedSubpaths(path.elements())) {
+        const size_t n = line.points.size();
+        if (n < 2) continue;
+        std::vector<OffsetSegment> segments;
+        const size_t count = line.closed ? n : n - 1;
+        segments.reserve(count);
+        for (size_t i = 0; i < count; ++i) {
+            const Point a = line.points[i], b = line.points[(i + 1) % n];
+            const double length = std::hypot(b.x - a.x, b.y - a.y);
+            const Point u{(b.x - a.x) / length, (b.y - a.y) / length};
+            const Point shift{-u.y * distance, u.x * distance}; // the left-hand normal times the distance
+            segments.push_back({{a.x + shift.x, a.y + shift.y}, {b.x + shift.x, b.y + shift.y}, u, length});
+        }
+        // Joins the end of segment a to the start of segment b about the corner c.
+        const auto join = [&](const OffsetSegment& a, const OffsetSegment& b, Point c) {
+            const double turn = cross(a.direction, b.direction);
+            const double along = a.direction.x * b.direction.x + a.direction.y * b.direction.y;
+            if (std::fabs(turn) < 1e-12 && along > 0) { // straight on
+                out.lineTo(b.from);
+                return;
+            }
+            // The miter point: where the two offset lines cross.
+            const double k = distance / (1.0 + along);
+            const Point normalSum{-(a.direction.y + b.direction.y), a.direction.x + b.direction.x};
+            const Point miter{c.x + normalSum.x * k, c.y + normalSum.y * k};
+            const bool inner = (turn > 0) == (distance > 0);
+            if (inner) {
+                // The miter point lies on both segments when the turn is not too sharp for them.
+                const double back = std::hypot(miter.x - a.to.x, miter.y - a.to.y);
+                if (along > -1.0 + 1e-12 && back <= a.length && back <= b.length) out.lineTo(miter);
+                else {
+                    out.lineTo(a.to);
+                    out.lineTo(b.from);
+                }
+                return;
+            }
+            out.lineTo(a.to);
+            switch (lineJoin) {
+            case LineJoin::Miter:
+                // The miter is 1 / cos(turn / 2) times the width it joins.
+                if (along > -1.0 + 1e-12 && std::sqrt(2.0 / (1.0 + along)) <= miterLimit) out.lineTo(miter);
+                break;
+            case LineJoin::Round: {
+                const double radius = std::fabs(distance);
+                const double from = std::atan2(a.to.y - c.y, a.to.x - c.x) * 180.0 / M_PI;
+                const double to = std::atan2(b.from.y - c.y, b.from.x - c.x) * 180.0 / M_PI;
+                out.appendArc(c, radius, from, to, turn < 0);
+                break;
+            }
+            case LineJoin::Bevel: break;
+            }
+            out.lineTo(b.from);
+        };
+        out.moveTo(segments.front().from);
+        for (size_t i = 0; i + 1 < segments.size(); ++i) join(segments[i], segments[i + 1], line.points[i + 1]);
+        if (line.closed) {
+            join(segments.back(), segments.front(), line.points.front());
+            out.closePath();
+        } else {
+            out.lineTo(segments.back().to);
+        }
+    }
+    return out;
+}
+
+} // namespace platform
