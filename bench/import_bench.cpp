@@ -10,6 +10,7 @@
 #include "src/core/import/KesaImportController.h"
 #include "tests/src/core/import/ImportTestSupport.h"
 #include "src/core/store/StoreArchiveClasses.h"
+#include "src/core/store/KesaData.h"
 
 #include <QDir>
 #include <QEventLoop>

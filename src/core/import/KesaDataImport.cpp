@@ -12,7 +12,10 @@
 #include "src/core/model/KesaAthlete.h"
 #include "src/core/model/KesaWeatherData.h"
 #include "src/core/store/KesaActivityTypes.h"
+#include "src/core/store/KesaData.h"
+#include "src/core/store/KesaEquipment.h"
 
+#include <algorithm>
 #include <cmath>
 
 using platform::Date;
@@ -32,22 +35,125 @@ std::optional<double> finite(const std::optional<double>& value)
 } // namespace
 
 KesaDataImport::KesaDataImport()
-    : KesaData(ForImport{})
+    : m_athlete(KesaAthlete::athleteForImport()),
+      m_activityTypes(std::make_shared<KesaActivityTypes>()),
+      m_equipment(std::make_shared<KesaEquipment>())
 {
+    m_activityTypes->setObserveData(false);
+    m_equipment->setObserveData(false);
 }
 
 KesaDataImport::~KesaDataImport() = default;
 
 void KesaDataImport::clear()
 {
-    KesaData::clear();
+    m_activities.clear();
+    // A program document of an earlier run must not lend its items to the next.
+    m_equipment = std::make_shared<KesaEquipment>();
+    m_equipment->setObserveData(false);
     m_importResult.reset();
     m_pendingUpdates.clear();
 }
 
 void KesaDataImport::updateImportHashes()
 {
-    for (const ActivityPtr& activity : activities()) activity->makeImportHash();
+    for (const ActivityPtr& activity : m_activities) activity->makeImportHash();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The run's list and parts
+
+void KesaDataImport::setActivityTypes(std::shared_ptr<KesaActivityTypes> types)
+{
+    if (!BR_ASSERT(types)) return;
+    m_activityTypes = std::move(types);
+    m_activityTypes->setObserveData(false);
+}
+
+void KesaDataImport::removeActivitiesAtIndexes(std::vector<int64_t> indexes)
+{
+    std::sort(indexes.begin(), indexes.end());
+    indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
+    for (auto it = indexes.rbegin(); it != indexes.rend(); ++it)
+        if (*it >= 0 && *it < countOfActivities()) m_activities.erase(m_activities.begin() + *it);
+}
+
+ActivityPtr KesaDataImport::existingActivityMatchingActivity(const Activity& activity) const
+{
+    // A snapshot: the list may not change while a candidate's track is loaded.
+    const std::vector<ActivityPtr> activities = m_activities;
+    for (const ActivityPtr& candidate : activities)
+        if (candidate->isSameActivity(activity, false, false)) return candidate;
+    return nullptr;
+}
+
+void KesaDataImport::addDocumentData(const KesaData& document)
+{
+    m_activityTypes->addUniqueTypesFrom(*document.activityTypes());
+    m_equipment->addUniqueItemsFrom(*document.equipment(), nullptr);
+    for (const ActivityPtr& activity : document.activities()) {
+        // The items of the run that go to every activity of a type (with their parts) go to the
+        // document's activities of that type, as for any activity that joins a document.
+        QStringList ids = m_equipment->autoAssignableItemIdsMatchingActivityTypeId(activity->activityTypeId());
+        if (!ids.isEmpty()) {
+            ids.append(m_equipment->findPartsOf(ids));
+            activity->setEquipmentIds(ids);
+        }
+        addActivity(activity);
+    }
+}
+
+void KesaDataImport::addActivity(const ActivityPtr& activity)
+{
+    activity->setUndoManager(nullptr);
+    activity->setTrackIsDirty(true);
+    activity->setSummaryIsDirty(true);
+    m_activities.push_back(activity);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The document the run's activities see
+
+std::shared_ptr<KesaActivityType> KesaDataImport::activityTypeForId(const QString& typeId) const
+{
+    return m_activityTypes->activityTypeForId(typeId);
+}
+
+std::shared_ptr<KesaActivityType> KesaDataImport::activityTypeForIdOrName(const QString& idOrName) const
+{
+    return m_activityTypes->activityTypeForIdOrName(idOrName, false);
+}
+
+std::shared_ptr<KesaActivityType> KesaDataImport::defaultActivityType() const
+{
+    // The placeholder (no id) stands for no type.
+    const auto type = m_activityTypes->defaultActivityType();
+    return type && !type->uniqueId().isEmpty() ? type : nullptr;
+}
+
+QString KesaDataImport::makeEquipmentListForIds(const QStringList& ids) const
+{
+    return m_equipment->makeEquipmentListForIds(ids);
+}
+
+QStringList KesaDataImport::findPartsOf(const QStringList& ids) const
+{
+    return m_equipment->findPartsOf(ids);
+}
+
+double KesaDataImport::weightForEquipmentWithIds(const QStringList& ids) const
+{
+    return m_equipment->weightForEquipmentWithIds(ids);
+}
+
+bool KesaDataImport::usesPaceForActivityType(const QString& typeId) const
+{
+    return m_activityTypes->usesPaceForActivityType(typeId);
+}
+
+int32_t KesaDataImport::intensityAssignmentForActivity(const Activity& activity) const
+{
+    return m_activityTypes->intensityAssignmentForId(activity.activityTypeId());
 }
 
 int64_t KesaDataImport::mergeIntoDocument(KesaData& document, bool addEstimatedPower)
@@ -58,9 +164,10 @@ int64_t KesaDataImport::mergeIntoDocument(KesaData& document, bool addEstimatedP
     for (const ActivityUpdate& update : m_pendingUpdates)
         if (update.existing && update.imported) update.existing->updateActivityUsingDataFromActivity(*update.imported);
     int64_t logEntries = 0;
-    if (document.athleteObject() && !athleteObject()->weightHistory().empty())
-        logEntries = document.athleteObject()->importHistoryItemsFromAthlete(*athleteObject());
-    if (!activities().empty()) document.addKesaData(*this, addEstimatedPower);
+    if (document.athleteObject() && !m_athlete->weightHistory().empty())
+        logEntries = document.athleteObject()->importHistoryItemsFromAthlete(*m_athlete);
+    if (!m_activities.empty())
+        document.addImportedActivities(m_activities, *m_activityTypes, *m_equipment, addEstimatedPower);
     if (undo) {
         undo->setActionName(KesaData::undoName(QStringLiteral("UNDO:Activity Import")));
         undo->endUndoGrouping();
@@ -78,7 +185,7 @@ void KesaDataImport::addImportedActivity(ImportedActivity& imported)
     const ActivityPtr activity = imported.takeTrack();
     if (!activity) return;
     activity->makeImportHash();
-    if (existingActivityMatchingActivity(*activity, false)) return;
+    if (existingActivityMatchingActivity(*activity)) return;
     applyImported(imported, *activity);
     if (!imported.splits.empty()) setTrackMarkers(*activity, imported.splits, true);
     if (!imported.stops.empty()) setTrackMarkers(*activity, imported.stops, false);
@@ -112,19 +219,19 @@ ActivityPtr KesaDataImport::addSummaryActivity(std::optional<Date> date, Importe
     applyImported(imported, *activity);
     const ValueArray& laps = overrideLaps ? *overrideLaps : imported.laps;
     if (!laps.empty()) activity->setOriginalLapData(laps);
-    if (!existingActivityMatchingActivity(*activity, false)) addActivity(activity);
+    if (!existingActivityMatchingActivity(*activity)) addActivity(activity);
     imported.discardPoints();
     return activity;
 }
 
 void KesaDataImport::addWholeActivity(const ActivityPtr& activity)
 {
-    if (activity && !existingActivityMatchingActivity(*activity, false)) addActivity(activity);
+    if (activity && !existingActivityMatchingActivity(*activity)) addActivity(activity);
 }
 
 void KesaDataImport::addAthleteLogEntry(std::shared_ptr<KesaAthleteWeightHistoryItem> entry)
 {
-    athlete()->addNewItem(std::move(entry));
+    m_athlete->addNewItem(std::move(entry));
 }
 
 void KesaDataImport::applyImported(const ImportedActivity& imported, Activity& activity)
@@ -164,12 +271,11 @@ void KesaDataImport::applyImported(const ImportedActivity& imported, Activity& a
 
     const bool fitSwim = info.fitSport == kKesaFitSportSwimming;
     if (fitSwim || info.isSwimming) {
-        const QString swimId = activityTypes() ? activityTypes()->swimmingActivityTypeId() : QString();
+        const QString swimId = m_activityTypes->swimmingActivityTypeId();
         if (!swimId.isEmpty()) activity.setActivityTypeId(swimId);
     } else if (info.activityType && m_options.useActivityTypePreset) {
-        if (activityTypes())
-            if (const KesaActivityTypePtr type = activityTypes()->activityTypeForIdOrName(*info.activityType, false))
-                activity.setActivityTypeId(type->uniqueId());
+        if (const KesaActivityTypePtr type = m_activityTypes->activityTypeForIdOrName(*info.activityType, false))
+            activity.setActivityTypeId(type->uniqueId());
     }
 
     if (!info.rrData.isEmpty()) {

@@ -5,9 +5,11 @@
 #include "src/core/import/KesaImportReaderRegistry.h"
 #include "src/core/import/KesaImportResult.h"
 #include "src/core/import/KesaImportSink.h"
-#include "src/core/store/KesaData.h"
+#include "src/core/model/Activity.h"
+#include "src/core/model/KesaDocumentServices.h"
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 #include <cstdint>
 #include <limits>
@@ -15,15 +17,19 @@
 #include <optional>
 #include <vector>
 
+class KesaData;
+class KesaDocumentPreferences;
+class KesaEquipment;
+
 // Where an object handed to importFromObject comes from. Only the program's own items (files and
 // folders the user chose, watched folders, device folders) name local paths; anything a web
 // service sent is data, and a text in it is never opened as a path.
 enum class KesaImportObjectOrigin { LocalItem, Download };
 
-// The import collector: a light, unobserved KesaData (the import container form: no package, no
-// undo manager) that one import run reads everything into. Imported activities collect in its
-// activity list, imported athlete-log entries in its athlete's log, and it holds a copy of the
-// target document's activity types so that imported type names resolve.
+// The import collector: what one import run reads everything into. Imported activities collect in
+// its activity list, imported athlete-log entries in its athlete's log; it holds copies of the
+// target document's activity types and athlete, the document's settings and its memory of deleted
+// activities, so that imported type names resolve and post-processing needs no document.
 //
 // Readers (KesaImportReader, one per family of formats) are tried by format detection
 // (importFromURL / importFromData / importFromObject) in the order of the reader registry. A reader
@@ -31,22 +37,60 @@ enum class KesaImportObjectOrigin { LocalItem, Download };
 // (points, summary values, device laps, markers, info) and hands it over; the working state of a
 // reader lives in that reader.
 //
+// While post-processing computes the derived values, the run's activities see the collector as
+// their document (KesaDocumentServices): its types, athlete and settings; it has no track
+// coordinator and no latest import.
+//
 // Threads: a collector is filled on the thread of its import run and touched by no other thread
 // until the run hands it to its delegate. The duplicate test of the model may have the main thread
 // load an activity's track and wait for it.
-class KesaDataImport : public KesaData, public KesaImportSink {
+class KesaDataImport : public KesaImportSink, public KesaDocumentServices {
 public:
-    // The import container with an empty import result, no readers and the default options.
+    // An empty run: no activities, a light athlete, empty activity types and equipment, an empty
+    // import result, no readers and the default options.
     KesaDataImport();
     ~KesaDataImport() override;
+    KesaDataImport(const KesaDataImport&) = delete;
+    KesaDataImport& operator=(const KesaDataImport&) = delete;
+
+    // --- The run's activities ---
+    const std::vector<ActivityPtr>& activities() const { return m_activities; }
+    int64_t countOfActivities() const { return int64_t(m_activities.size()); }
+    // The list itself, for the post-processing steps that join, merge or reorder it.
+    std::vector<ActivityPtr>& mutableActivities() { return m_activities; }
+    // Drops the activities at those positions; positions outside the list and repeated ones are
+    // ignored, the others keep their order.
+    void removeActivitiesAtIndexes(std::vector<int64_t> indexes);
+    // The first activity of the run that is the same recording as the given one (import hashes,
+    // else the points, else the dates of track-less ones); null when none is.
+    ActivityPtr existingActivityMatchingActivity(const Activity& activity) const;
+    // The activities, types and equipment of a whole program document, whose own observation has
+    // stopped and whose tracks are loaded. Types and items the run knows (by id) are kept.
+    void addDocumentData(const KesaData& document);
+
+    // --- The run's copies of the document's parts ---
+    // A light athlete (KesaAthlete::athleteForImport); the controller copies the document's into
+    // it, readers add log entries.
+    const std::shared_ptr<KesaAthlete>& athleteObject() const { return m_athlete; }
+    // A copy of the document's types (no undo, no observation); never null.
+    const std::shared_ptr<KesaActivityTypes>& activityTypes() const { return m_activityTypes; }
+    void setActivityTypes(std::shared_ptr<KesaActivityTypes> types);
+    // Equipment items of imported program documents; empty for every other import.
+    const std::shared_ptr<KesaEquipment>& equipment() const { return m_equipment; }
+    // The document's settings (shared, only read); null until the controller sets them.
+    const std::shared_ptr<KesaDocumentPreferences>& preferencesObject() const { return m_preferences; }
+    void usePreferences(std::shared_ptr<KesaDocumentPreferences> preferences) { m_preferences = std::move(preferences); }
+    // Import hashes of the activities the user deleted from the document.
+    const std::optional<QSet<QString>>& deletedActivityImportHashes() const { return m_deletedActivityImportHashes; }
+    void setDeletedActivityImportHashes(std::optional<QSet<QString>> hashes) { m_deletedActivityImportHashes = std::move(hashes); }
 
     // --- Result and reset ---
     KesaImportResult& importResult() { return m_importResult; }
     const KesaImportResult& importResult() const { return m_importResult; }
-    // The container's clear (observation off, every activity removed, group trees emptied) and the
-    // result reset. The athlete's log and the activity types stay: the controller replaces them
-    // when it prepares a run.
-    void clear() override;
+    // Every activity, the equipment of imported documents, the pending updates and the result go.
+    // The athlete's log and the activity types stay: the controller replaces them when it
+    // prepares a run.
+    void clear();
     // makeImportHash on every collected activity (a hash that exists is kept).
     void updateImportHashes();
 
@@ -62,7 +106,7 @@ public:
     void addPendingActivityUpdate(ActivityUpdate update) { m_pendingUpdates.push_back(std::move(update)); }
     // Main thread, after the run ended: one undo step on the document's undo manager that lets the
     // existing activities take their data, imports the new athlete-log entries and adds the
-    // collected activities with their types and equipment (KesaData::addKesaData). The number of
+    // collected activities with their types and equipment (KesaData::addImportedActivities). The number of
     // log entries the document took is returned.
     int64_t mergeIntoDocument(KesaData& document, bool addEstimatedPower);
 
@@ -104,7 +148,7 @@ public:
     bool metricUnitsForWeight() const { return m_options.metricUnitsForWeight(); }
 
     // --- What readers hand over (KesaImportSink) ---
-    const std::shared_ptr<KesaActivityTypes>& importActivityTypes() const override { return activityTypes(); }
+    const std::shared_ptr<KesaActivityTypes>& importActivityTypes() const override { return m_activityTypes; }
     void addImportedActivity(ImportedActivity& activity) override;
     ActivityPtr addSummaryActivity(std::optional<platform::Date> date, ImportedActivity& activity,
                                    bool ignoringDuration = false,
@@ -112,7 +156,24 @@ public:
     void addWholeActivity(const ActivityPtr& activity) override;
     void addAthleteLogEntry(std::shared_ptr<KesaAthleteWeightHistoryItem> entry) override;
 
+    // --- The document the run's activities see (KesaDocumentServices) ---
+    KesaTrackCoordinator* trackCoordinator() override { return nullptr; }
+    std::shared_ptr<KesaActivityType> activityTypeForId(const QString& typeId) const override;
+    std::shared_ptr<KesaActivityType> activityTypeForIdOrName(const QString& idOrName) const override;
+    std::shared_ptr<KesaActivityType> defaultActivityType() const override;
+    QString makeEquipmentListForIds(const QStringList& ids) const override;
+    QStringList findPartsOf(const QStringList& ids) const override;
+    QStringList latestImportActivityIds() const override { return {}; }
+    bool isLatestImportActivity(const Activity&) const override { return false; }
+    KesaAthlete* athlete() const override { return m_athlete.get(); }
+    KesaDocumentPreferences* preferences() const override { return m_preferences.get(); }
+    double weightForEquipmentWithIds(const QStringList& ids) const override;
+    bool usesPaceForActivityType(const QString& typeId) const override;
+    int32_t intensityAssignmentForActivity(const Activity& activity) const override;
+
 private:
+    // Appends an activity handed over (no undo manager; its track and summary count as changed).
+    void addActivity(const ActivityPtr& activity);
     // Applies the value's summary values and info: the type is the collector's swimming type for
     // a FIT swim or a watch's swim, else with useActivityTypePreset the type activityType names (by
     // id or name, never created); a name that matches nothing leaves the type unset. Import flags:
@@ -125,6 +186,12 @@ private:
     // One heart rate per second from the activity's date; the first point outside the list ends it.
     static void setTrackHeartrate(Activity& activity, const std::vector<int64_t>& heartrates);
 
+    std::vector<ActivityPtr> m_activities;
+    std::shared_ptr<KesaAthlete> m_athlete;
+    std::shared_ptr<KesaActivityTypes> m_activityTypes;
+    std::shared_ptr<KesaEquipment> m_equipment;
+    std::shared_ptr<KesaDocumentPreferences> m_preferences;
+    std::optional<QSet<QString>> m_deletedActivityImportHashes;
     KesaImportResult m_importResult;
     std::vector<ActivityUpdate> m_pendingUpdates;
     KesaImportReaderRegistryPtr m_readers;

@@ -14,6 +14,7 @@
 #include "src/core/calculations/KesaDataCalculations.h"
 #include "src/core/import/ImportedActivity.h"
 #include "src/core/model/KesaAthlete.h"
+#include "src/core/store/KesaData.h"
 
 namespace {
 
@@ -28,19 +29,20 @@ void KesaImportController::postProcessImportData()
 {
     KesaDataImport& collector = *m_importData;
     prefilterImportedActivities();
-    if (m_options.activityJoinEnabled) collector.autoJoinActivities(m_options.activityJoinThreshold);
-    if (m_options.activityMergeEnabled) collector.autoMergeActivities();
+    std::vector<ActivityPtr>& activities = collector.mutableActivities();
+    if (m_options.activityJoinEnabled) KesaData::autoJoinActivities(activities, m_options.activityJoinThreshold);
+    if (m_options.activityMergeEnabled) KesaData::autoMergeActivities(activities);
     collector.updateImportHashes();
     filterImportedActivities();
     collector.importResult().increaseNumberOfImportedActivitiesBy(collector.countOfActivities());
-    collector.updateAllTrackFlags();
+    for (const ActivityPtr& activity : activities) activity->updateTrackFlags();
     setImportParameters();
     // The derived values against the collector's copies of the document's settings, athlete and
     // types (the document itself belongs to the main thread); thresholds the recalculation raises
     // stay with the collector's athlete.
-    for (const ActivityPtr& activity : collector.activities()) activity->setKesaData(&collector);
-    collector.postProcessAndUpdateTrainingThresholds(m_options.updateTrainingThresholds);
-    for (const ActivityPtr& activity : collector.activities()) activity->setKesaData(nullptr);
+    for (const ActivityPtr& activity : activities) activity->setKesaData(&collector);
+    KesaData::calculatePropertiesForActivities(activities, collector, m_options.updateTrainingThresholds);
+    for (const ActivityPtr& activity : activities) activity->setKesaData(nullptr);
     filterImportedAthleteLogs();
     collector.importResult().increaseNumberOfImportedAthleteLogEntriesBy(
         int64_t(collector.athleteObject()->weightHistory().size()));
@@ -48,12 +50,14 @@ void KesaImportController::postProcessImportData()
         std::optional<QHash<QString, platform::ValueDictionary>> regionIndex;
         if (m_options.setRegionInfoForGPSLessActivitiesDuringImport)
             withDocument([&](KesaData& document) { regionIndex = document.regionActivityTypeIndex(); });
-        collector.updateRegionInformation(false, regionIndex ? &*regionIndex : nullptr);
+        KesaData::updateRegionInformation(activities, false, regionIndex ? &*regionIndex : nullptr);
     }
     // Read on the main thread, written into the collector's activities while this thread waits.
     if (m_options.findLocations)
-        withDocument([&](KesaData& document) { collector.automaticallyFindLocationAndRoutesUsingKesaData(document); });
-    if (m_options.obtainWeatherInformation && !m_importingFromKesalogDocument) collector.gatherWeatherInformation();
+        withDocument([&](KesaData& document) {
+            for (const ActivityPtr& activity : activities) document.findLocationAndRouteOfActivity(*activity);
+        });
+    if (m_options.obtainWeatherInformation && !m_importingFromKesalogDocument) KesaData::gatherWeatherInformation(activities);
 }
 
 void KesaImportController::prefilterImportedActivities()
@@ -73,7 +77,7 @@ void KesaImportController::prefilterImportedActivities()
     std::vector<int64_t> indexes;
     for (size_t i = 0; i < marked.size(); ++i)
         if (marked[i]) indexes.push_back(int64_t(i));
-    collector.removeActivitiesWithIndexesNotUndoable(indexes);
+    collector.removeActivitiesAtIndexes(std::move(indexes));
 }
 
 void KesaImportController::filterImportedActivities()
@@ -104,7 +108,7 @@ void KesaImportController::filterImportedActivities()
     collector.importResult().increaseNumberOfExistingActivitiesBy(int64_t(indexes.size()));
     collector.importResult().increaseNumberOfUpdatedActivitiesBy(int64_t(updates.size()));
     for (auto& update : updates) collector.addPendingActivityUpdate(std::move(update));
-    collector.removeActivitiesWithIndexesNotUndoable(indexes);
+    collector.removeActivitiesAtIndexes(std::move(indexes));
 }
 
 void KesaImportController::setImportParameters()

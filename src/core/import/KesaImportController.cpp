@@ -13,6 +13,7 @@
 #include "src/core/model/KesaAthlete.h"
 #include "src/core/settings/AppPreferences.h"
 #include "src/core/store/KesaActivityTypes.h"
+#include "src/core/store/KesaData.h"
 
 #include <QDir>
 #include <QFile>
@@ -259,7 +260,7 @@ void KesaImportController::importDocumentData(const std::shared_ptr<KesaData>& d
 {
     for (const ActivityPtr& activity : document->activities()) activity->makeTrackAvailableImmediately();
     document->stopObservingData();
-    m_importData->addKesaData(*document, false);
+    m_importData->addDocumentData(*document);
     m_importingFromKesalogDocument = true;
 }
 

@@ -203,12 +203,13 @@ void KesaData::upgradeNetworkSyncActivity(Activity& activity)
     if (!activity.weatherData()->hasAnyWeatherInformation()) kesaweather::gatherWeatherInformation(activity);
 }
 
-void KesaData::addKesaData(KesaData& collector, bool addEstimatedPower)
+void KesaData::addImportedActivities(const std::vector<ActivityPtr>& imported, const KesaActivityTypes& types,
+                                     const KesaEquipment& equipment, bool addEstimatedPower)
 {
-    m_activityTypes->addUniqueTypesFrom(*collector.m_activityTypes);
+    m_activityTypes->addUniqueTypesFrom(types);
     QSet<QString> equipmentIdsNotAdded;
-    m_equipment->addUniqueItemsFrom(*collector.m_equipment, &equipmentIdsNotAdded);
-    const std::vector<ActivityPtr> activities = acceptActivities(collector.activities(), QStringLiteral("the import"));
+    m_equipment->addUniqueItemsFrom(equipment, &equipmentIdsNotAdded);
+    const std::vector<ActivityPtr> activities = acceptActivities(imported, QStringLiteral("the import"));
     addActivitiesUndoable(activities);
     if (!equipmentIdsNotAdded.isEmpty()) takeNoteOfEquipmentWithIds(equipmentIdsNotAdded, activities);
     autoAssignEquipmentForActivities(activities);

@@ -204,35 +204,30 @@ bool KesaData::isActivityJoinable(const Activity& first, const Activity& second,
     return gap >= 0 && gap <= threshold; // false for a gap that is not a number
 }
 
-void KesaData::autoJoinActivities(double threshold)
+void KesaData::autoJoinActivities(std::vector<ActivityPtr>& activities, double threshold)
 {
     if (!(threshold > 0)) return;
-    std::vector<ActivityPtr> sorted = m_activities;
-    std::stable_sort(sorted.begin(), sorted.end(), [](const ActivityPtr& a, const ActivityPtr& b) {
+    std::stable_sort(activities.begin(), activities.end(), [](const ActivityPtr& a, const ActivityPtr& b) {
         return a->trackPointCountAndDateCompare(*b) < 0;
     });
-    willChange(QStringLiteral("activities"));
-    m_activities = sorted;
-    didChange(QStringLiteral("activities"));
 
-    // Backwards, so that a chain of joinable recordings collapses into its first member.
-    std::vector<int64_t> joined;
-    for (size_t i = sorted.size(); i-- > 1;) {
-        Activity& first = *sorted[i - 1];
-        Activity& second = *sorted[i];
+    // Backwards, so that a chain of joinable recordings collapses into its first member; a joined
+    // member leaves the list at once, which only moves the members after it.
+    for (size_t i = activities.size(); i-- > 1;) {
+        Activity& first = *activities[i - 1];
+        Activity& second = *activities[i];
         if (!isActivityJoinable(first, second, threshold)) continue;
         const int64_t calories = first.calories().value_or(0) + second.calories().value_or(0);
         first.mergeTrackpointsFromActivity(second, false);
         first.mergeOriginalLapDataFromActivity(second);
         first.setCalories(calories);
-        joined.push_back(int64_t(i));
+        activities.erase(activities.begin() + std::ptrdiff_t(i));
     }
-    removeActivitiesAtIndexes(std::move(joined));
 }
 
-void KesaData::autoMergeActivities()
+void KesaData::autoMergeActivities(std::vector<ActivityPtr>& activities)
 {
-    std::vector<ActivityPtr> sorted = m_activities;
+    std::vector<ActivityPtr> sorted = activities;
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](const ActivityPtr& a, const ActivityPtr& b) { return a->dateCompare(*b) < 0; });
 
@@ -255,7 +250,7 @@ void KesaData::autoMergeActivities()
         if (first == second) continue;
         if (first->trackPoints().empty() || second->trackPoints().empty()) continue;
 
-        KesaActivityMerger merger(this);
+        KesaActivityMerger merger(nullptr);
         ActivityPtr primary;
         bool didMergeData = false;
         TrackPointVector merged = merger.mergeActivityTracks({first, second}, false, false, true, &primary, &didMergeData);
@@ -266,10 +261,7 @@ void KesaData::autoMergeActivities()
         mergedInto.insert(removed.get(), primary);
     }
 
-    std::vector<int64_t> removed;
-    for (size_t i = 0; i < m_activities.size(); ++i)
-        if (mergedInto.contains(m_activities[i].get())) removed.push_back(int64_t(i));
-    removeActivitiesAtIndexes(std::move(removed));
+    std::erase_if(activities, [&mergedInto](const ActivityPtr& activity) { return mergedInto.contains(activity.get()); });
 }
 
 // ---------------------------------------------------------------------------------------------

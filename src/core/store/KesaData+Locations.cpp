@@ -72,11 +72,6 @@ void KesaData::findLocationAndRouteOfActivity(Activity& activity) const
     if (sameRoute && hasText(sameRoute->route())) activity.setRoute(sameRoute->route());
 }
 
-void KesaData::automaticallyFindLocationAndRoutesUsingKesaData(const KesaData& document)
-{
-    for (const ActivityPtr& activity : m_activities) document.findLocationAndRouteOfActivity(*activity);
-}
-
 void KesaData::setLocationForActivitiesSimilarTo(Activity& activity, const QString& /*previousLocation*/,
                                                  const QString& newLocation)
 {

@@ -53,44 +53,53 @@ std::vector<ActivityPtr> sortedByDate(std::vector<ActivityPtr> activities)
 // ---------------------------------------------------------------------------------------------
 // Recalculation
 
+namespace {
+
+void updateAthleteThresholds(Activity& activity, const KesaDocumentServices& document)
+{
+    const int32_t assignment = document.intensityAssignmentForActivity(activity);
+    if (assignment == 0 || !document.athlete()) return;
+    KesaTrainingLoad::updateThresholdMeasuresForAthlete(activity, document.athlete(), document.preferences(), assignment);
+}
+
+void updateEffort(Activity& activity, const KesaDocumentServices& document)
+{
+    KesaTrainingLoad::calculateEffortWithAthlete(activity, document.athlete(), document.preferences(),
+                                                 document.intensityAssignmentForActivity(activity));
+}
+
+} // namespace
+
 void KesaData::updateAthleteThresholdsForActivity(Activity& activity)
 {
-    const int32_t assignment = intensityAssignmentForActivity(activity);
-    if (assignment == 0 || !m_athlete) return;
-    KesaTrainingLoad::updateThresholdMeasuresForAthlete(activity, m_athlete.get(), m_preferences.get(), assignment);
+    updateAthleteThresholds(activity, *this);
 }
 
 void KesaData::updateEffortForActivity(Activity& activity)
 {
-    KesaTrainingLoad::calculateEffortWithAthlete(activity, m_athlete.get(), m_preferences.get(),
-                                                 intensityAssignmentForActivity(activity));
+    updateEffort(activity, *this);
 }
 
 void KesaData::calculatePropertiesForActivities(const std::vector<ActivityPtr>& activities,
-                                                bool updatingTrainingThresholds)
+                                                const KesaDocumentServices& document, bool updatingTrainingThresholds)
 {
     KesaDataCalculations& calculations = KesaDataCalculations::shared();
     for (const ActivityPtr& activity : activities) {
         activity->makeTrackAvailableImmediately();
         activity->updateTrackFlags();
-        calculations.calculatePropertiesForAthlete(*activity, m_athlete.get(), m_preferences.get(), false);
+        calculations.calculatePropertiesForAthlete(*activity, document.athlete(), document.preferences(), false);
     }
     if (updatingTrainingThresholds)
-        for (const ActivityPtr& activity : activities) updateAthleteThresholdsForActivity(*activity);
+        for (const ActivityPtr& activity : activities) updateAthleteThresholds(*activity, document);
     for (const ActivityPtr& activity : activities) {
-        updateEffortForActivity(*activity);
+        updateEffort(*activity, document);
         activity->relinquishTrack();
     }
 }
 
 void KesaData::calculatePropertiesForAllActivitiesUpdatingTrainingThresholds(bool updatingTrainingThresholds)
 {
-    calculatePropertiesForActivities(m_activities, updatingTrainingThresholds);
-}
-
-void KesaData::postProcessAndUpdateTrainingThresholds(bool updatingTrainingThresholds)
-{
-    calculatePropertiesForActivities(m_activities, updatingTrainingThresholds);
+    calculatePropertiesForActivities(m_activities, *this, updatingTrainingThresholds);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -156,9 +165,10 @@ QHash<QString, platform::ValueDictionary> KesaData::regionActivityTypeIndex() co
     return index;
 }
 
-void KesaData::updateRegionInformation(bool force, const QHash<QString, platform::ValueDictionary>* regionInfoIndex)
+void KesaData::updateRegionInformation(const std::vector<ActivityPtr>& activities, bool force,
+                                       const QHash<QString, platform::ValueDictionary>* regionInfoIndex)
 {
-    for (const ActivityPtr& activity : m_activities) {
+    for (const ActivityPtr& activity : activities) {
         activity->updateRegionInformation(force, activity->trackPoints());
         if (!regionInfoIndex || activity->hasRegionInformation() || activity->startLocation()) continue;
         const QString typeId = activity->activityTypeId();
@@ -166,11 +176,6 @@ void KesaData::updateRegionInformation(bool force, const QHash<QString, platform
         const auto entry = regionInfoIndex->constFind(typeId);
         if (entry != regionInfoIndex->constEnd()) activity->copyRegionInformationFromInfoDictionary(*entry);
     }
-}
-
-void KesaData::updateAllTrackFlags()
-{
-    for (const ActivityPtr& activity : m_activities) activity->updateTrackFlags();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -283,8 +288,8 @@ void KesaData::startSegmentsUpgradeTask()
 // ---------------------------------------------------------------------------------------------
 // Weather
 
-void KesaData::gatherWeatherInformation()
+void KesaData::gatherWeatherInformation(const std::vector<ActivityPtr>& activities)
 {
-    for (const ActivityPtr& activity : m_activities)
+    for (const ActivityPtr& activity : activities)
         if (!activity->weatherData()->hasCondition()) kesaweather::gatherWeatherInformation(*activity);
 }

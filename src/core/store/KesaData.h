@@ -354,7 +354,11 @@ public:
     void addActivitiesUndoable(const std::vector<ActivityPtr>& activities);
     void addActivitiesFromNetworkSync(const std::vector<ActivityPtr>& activities);
     void upgradeNetworkSyncActivity(Activity& activity);
-    void addKesaData(KesaData& collector, bool addEstimatedPower);
+    // An import run's activities join the document as one undoable import: first the run's types
+    // and equipment items the document lacks (by id), then the activities (refused ids reported as
+    // problems), their equipment and, with addEstimatedPower, estimated power where it fits.
+    void addImportedActivities(const std::vector<ActivityPtr>& activities, const KesaActivityTypes& types,
+                               const KesaEquipment& equipment, bool addEstimatedPower);
     void addRecordedActivity(const ActivityPtr& activity, bool addEstimatedPower);
     void addManualActivity(const ActivityPtr& activity);
     void takeNoteOfEquipmentWithIds(const QSet<QString>& equipmentIds, const std::vector<ActivityPtr>& activities);
@@ -364,7 +368,7 @@ public:
     void removeActivitiesWithIds(const QStringList& uniqueIds);
     void removeActivitiesWithIndexesNotUndoable(std::vector<int64_t> indexes);
     // Stops observing, removes every activity (no undo) and empties the group trees.
-    virtual void clear();
+    void clear();
     static QSet<QString> importHashesForActivities(const std::vector<ActivityPtr>& activities);
     static QSet<QString> uniqueIdsForActivities(const std::vector<ActivityPtr>& activities);
     void addActivitiesToDeletedActivityImportHashes(const std::vector<ActivityPtr>& activities);
@@ -378,8 +382,8 @@ public:
     // The commands (split, duplicate, join, merge, copy of a range) run on the main thread on a
     // document and add the new activity beside its sources as one undoable change; the sources stay.
     // The import helpers (isActivityJoinable, autoJoinActivities, autoMergeActivities) run on an
-    // import container on whichever thread the import post-processing uses; they touch only that
-    // container and its activities, whose tracks are loaded. The duplicate test may run on a worker
+    // import run's list on whichever thread the import post-processing uses; they touch only that
+    // list and its activities, whose tracks are loaded. The duplicate test may run on a worker
     // against a document: an activity of the document whose track must be compared has it loaded by
     // the main thread while the caller waits (so the main thread must not wait for that caller).
 
@@ -417,11 +421,12 @@ public:
 
     // The second starts 0 to threshold seconds (both included) after the first ends.
     static bool isActivityJoinable(const Activity& first, const Activity& second, double threshold);
-    // Collapses chains of joinable recordings of this container into their first member.
-    void autoJoinActivities(double threshold);
-    // Merges recordings of this container that started less than kAutoMergeWindow seconds apart.
+    // Sorts the list (activities without points first, then by date) and collapses chains of
+    // joinable recordings into their first member.
+    static void autoJoinActivities(std::vector<ActivityPtr>& activities, double threshold);
+    // Merges recordings of the list that started less than kAutoMergeWindow seconds apart.
     static constexpr double kAutoMergeWindow = 5.0;
-    void autoMergeActivities();
+    static void autoMergeActivities(std::vector<ActivityPtr>& activities);
 
     // The first activity of the list that is the same as the given one (import hashes, else the
     // points, else the dates of track-less ones); null when none is.
@@ -452,14 +457,12 @@ public:
     // A new activity without location takes the one of the most overlapping activity, then the
     // route of an activity on the same route.
     void findLocationAndRouteOfActivity(Activity& activity) const;
-    // On an import container: findLocationAndRouteOfActivity of the document for each activity here.
-    void automaticallyFindLocationAndRoutesUsingKesaData(const KesaData& document);
 
     // --- Recalculation, upgrades and queries (KesaData+Recalculation.cpp) ---
     //
-    // Main thread, except where noted: the import runs postProcessAndUpdateTrainingThresholds,
-    // updateAllTrackFlags and updateRegionInformation on its container on its worker, and the
-    // document's upgrade runs on a worker while nothing else uses the document.
+    // Main thread, except where noted: the import runs calculatePropertiesForActivities and
+    // updateRegionInformation on its run's list on its worker, and the document's upgrade runs on a
+    // worker while nothing else uses the document.
 
     // Raises (or lowers) the athlete's training threshold of the activity's intensity assignment
     // from its best efforts; nothing for an activity whose type has no assignment.
@@ -468,10 +471,11 @@ public:
     void updateEffortForActivity(Activity& activity);
     // Summary values of each activity, then (with the flag) the thresholds from all of them, then
     // the effort of each: so no effort is computed with a threshold that a later activity raises.
+    // The athlete, settings and types are the given document's (this root's, or an import run's).
     // Each track is asked for when its activity is reached and released after its effort.
-    void calculatePropertiesForActivities(const std::vector<ActivityPtr>& activities, bool updatingTrainingThresholds);
+    static void calculatePropertiesForActivities(const std::vector<ActivityPtr>& activities,
+                                                 const KesaDocumentServices& document, bool updatingTrainingThresholds);
     void calculatePropertiesForAllActivitiesUpdatingTrainingThresholds(bool updatingTrainingThresholds);
-    void postProcessAndUpdateTrainingThresholds(bool updatingTrainingThresholds);
 
     // Option bits of upgradeDataFromPreviousVersion.
     enum UpgradeOptions : int64_t {
@@ -493,8 +497,8 @@ public:
     QHash<QString, platform::ValueDictionary> regionActivityTypeIndex() const;
     // Region information from each activity's start location (kept unless forced); with an index,
     // an activity without coordinates takes the region of its type's entry.
-    void updateRegionInformation(bool force, const QHash<QString, platform::ValueDictionary>* regionInfoIndex = nullptr);
-    void updateAllTrackFlags();
+    static void updateRegionInformation(const std::vector<ActivityPtr>& activities, bool force,
+                                        const QHash<QString, platform::ValueDictionary>* regionInfoIndex = nullptr);
 
     // Queries.
     QSet<QString> allActivityIds() const;
@@ -513,8 +517,8 @@ public:
     static void toggleEquipmentId(const QString& equipmentId, const std::vector<ActivityPtr>& activities);
     std::vector<ActivityPtr> allIOSDeviceRecordedActivities() const;
 
-    // Looks up the weather of every activity whose record has no condition yet.
-    void gatherWeatherInformation();
+    // Looks up the weather of every activity of the list whose record has no condition yet.
+    static void gatherWeatherInformation(const std::vector<ActivityPtr>& activities);
 
     // Work a document read from an older version needs once it is open (the document calls this
     // shortly after its window is set up): the segment pass refresh when the segment collection

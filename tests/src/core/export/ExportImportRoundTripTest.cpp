@@ -5,6 +5,7 @@
 #include "src/core/export/KesaDemoFileCreator.h"
 #include "src/core/import/KesaDataImport.h"
 #include "src/core/import/readers/KesaImportReaders.h"
+#include "src/core/store/KesaData.h"
 
 #include <gtest/gtest.h>
 

@@ -189,10 +189,9 @@ TEST(KesaDataActivityList, TheImportContainerHasNoPackageMembersAndObservesNothi
     EXPECT_EQ(collector->countOfActivities(), 0);
 
     // Merged into a document: one undoable import.
-    collector->addActivity(activity);
     Document doc;
     doc.undo.beginUndoGrouping();
-    doc.data->addKesaData(*collector, false);
+    doc.data->addImportedActivities({activity}, *collector->activityTypes(), *collector->equipment(), false);
     doc.undo.endUndoGrouping();
     EXPECT_EQ(doc.data->activityWithUniqueId(activity->uniqueId()), activity);
     EXPECT_EQ(activity->kesaData(), doc.data.get());

@@ -179,7 +179,6 @@ TEST(KesaDataDerivedActivities, JoinableRecordingsStartWithinTheThresholdAfterTh
 TEST(KesaDataDerivedActivities, AutoJoinCollapsesAChainIntoItsFirstMember)
 {
     const double t = 700000000.0;
-    auto collector = KesaData::kesaDataForImport();
     ActivityPtr third = recording(kWatch, 5, t + 2 * 604);
     ActivityPtr first = recording(kWatch, 5, t);
     ActivityPtr second = recording(kWatch, 5, t + 604); // 600 s after the first ends
@@ -188,14 +187,13 @@ TEST(KesaDataDerivedActivities, AutoJoinCollapsesAChainIntoItsFirstMember)
     first->setCalories(10);
     second->setCalories(20);
     third->setCalories(30);
-    collector->appendActivities({third, far, first, manual, second});
+    std::vector<ActivityPtr> run{third, far, first, manual, second};
 
-    collector->autoJoinActivities(0);
-    EXPECT_EQ(collector->countOfActivities(), 5);
-    collector->autoJoinActivities(600);
+    KesaData::autoJoinActivities(run, 0);
+    EXPECT_EQ(run.size(), 5u);
+    KesaData::autoJoinActivities(run, 600);
     // Sorted: activities without points first, then by date.
-    EXPECT_EQ(storetest::idsOf(*collector),
-              (QStringList{manual->uniqueId(), first->uniqueId(), far->uniqueId()}));
+    EXPECT_EQ(run, (std::vector<ActivityPtr>{manual, first, far}));
     EXPECT_EQ(first->trackPoints().size(), 15u);
     EXPECT_EQ(first->calories(), 60);
     EXPECT_TRUE(first->trackPoints()[5].isSplitPoint());
@@ -212,15 +210,14 @@ TEST(KesaDataDerivedActivities, AutoMergeTakesRecordingsLessThanFiveSecondsApart
     const Case cases[] = {{4.9, 1}, {5.0, 2}, {-4.9, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.offset);
-        auto collector = KesaData::kesaDataForImport();
         ActivityPtr watch = recording(kWatch, 10, t);
         ActivityPtr bike = recording(kBikeComputer, 10, t + c.offset);
         bike->setNotes(platform::Value(QStringLiteral("intervals")));
-        collector->appendActivities({bike, watch});
-        collector->autoMergeActivities();
-        ASSERT_EQ(collector->countOfActivities(), c.remaining);
+        std::vector<ActivityPtr> run{bike, watch};
+        KesaData::autoMergeActivities(run);
+        ASSERT_EQ(run.size(), size_t(c.remaining));
         if (c.remaining != 1) continue;
-        const ActivityPtr& kept = collector->activities().front();
+        const ActivityPtr& kept = run.front();
         const TrackPoint& p = kept->trackPoints()[3];
         EXPECT_TRUE(p.heartrate() && p.power() && p.cadence() && p.hasValidCoordinate());
         EXPECT_EQ(kept->notes(), platform::Value(QStringLiteral("intervals")));
@@ -230,15 +227,14 @@ TEST(KesaDataDerivedActivities, AutoMergeTakesRecordingsLessThanFiveSecondsApart
 TEST(KesaDataDerivedActivities, AutoMergeOfARunOfThreeKeepsEveryChannelInOneActivity)
 {
     const double t = 700000000.0;
-    auto collector = KesaData::kesaDataForImport();
     ActivityPtr watch = recording(kWatch, 20, t);
     ActivityPtr bike = recording(kBikeComputer, 20, t + 3);
     ActivityPtr thermometer = recording(kThermometer, 20, t + 6); // 3 s after the bike, 6 s after the watch
     ActivityPtr unrelated = recording(kWatch, 20, t + 3600);
-    collector->appendActivities({thermometer, unrelated, bike, watch});
-    collector->autoMergeActivities();
+    std::vector<ActivityPtr> run{thermometer, unrelated, bike, watch};
+    KesaData::autoMergeActivities(run);
 
-    ASSERT_EQ(storetest::idsOf(*collector), (QStringList{unrelated->uniqueId(), watch->uniqueId()}));
+    ASSERT_EQ(run, (std::vector<ActivityPtr>{unrelated, watch}));
     const TrackPoint& p = watch->trackPoints()[5];
     EXPECT_TRUE(p.hasValidCoordinate());
     EXPECT_TRUE(p.heartrate());
@@ -249,12 +245,11 @@ TEST(KesaDataDerivedActivities, AutoMergeOfARunOfThreeKeepsEveryChannelInOneActi
 
 TEST(KesaDataDerivedActivities, AutoMergeLeavesRecordingsAloneWhenThePrimaryLacksNothing)
 {
-    auto collector = KesaData::kesaDataForImport();
     ActivityPtr full = storetest::makeActivity(10);
     ActivityPtr thermometer = recording(kThermometer, 10, 700000001.0);
-    collector->appendActivities({full, thermometer});
-    collector->autoMergeActivities();
-    EXPECT_EQ(collector->countOfActivities(), 2);
+    std::vector<ActivityPtr> run{full, thermometer};
+    KesaData::autoMergeActivities(run);
+    EXPECT_EQ(run.size(), 2u);
 }
 
 TEST(KesaDataDerivedActivities, TheDuplicateTestComparesHashesElsePointsElseDates)

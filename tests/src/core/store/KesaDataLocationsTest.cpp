@@ -110,11 +110,9 @@ TEST(KesaDataLocations, ANewActivityTakesTheLocationOfItsAreaAndTheRouteOfASimil
         EXPECT_EQ(elsewhere->route(), c.route ? QString::fromUtf8(c.route) : QString());
     }
 
-    // The import container asks the document for each of its activities.
-    auto collector = KesaData::kesaDataForImport();
+    // An activity of no document (an import's) is placed among the document's.
     ActivityPtr imported = inArea(0);
-    collector->appendActivities({imported});
-    collector->automaticallyFindLocationAndRoutesUsingKesaData(data);
+    data.findLocationAndRouteOfActivity(*imported);
     EXPECT_EQ(imported->location(), QStringLiteral("Lake"));
 }
 

@@ -112,9 +112,9 @@ TEST(KesaDataRecalculation, RecalculationRaisesTheThresholdOfTheActivityTypeFrom
     EXPECT_TRUE(data.athleteObject()->weightHistory().empty()); // no type, no assignment, no threshold
 
     data.appendActivities({ride});
-    data.calculatePropertiesForActivities({ride}, false);
+    KesaData::calculatePropertiesForActivities({ride}, data, false);
     EXPECT_TRUE(data.athleteObject()->weightHistory().empty());
-    data.calculatePropertiesForActivities({ride}, true);
+    KesaData::calculatePropertiesForActivities({ride}, data, true);
     const auto& log = data.athleteObject()->weightHistory();
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log.front()->date(), ride->date());
@@ -160,13 +160,11 @@ TEST(KesaDataRecalculation, ActivitiesWithoutCoordinatesTakeTheRegionOfTheirType
     EXPECT_EQ(index.value(QStringLiteral("Running")).value(QString::fromLatin1(Activity::kRegionInfoCityKey)),
               platform::Value(QStringLiteral("Zurich")));
 
-    auto collector = KesaData::kesaDataForImport();
     ActivityPtr treadmill = storetest::makeActivity(0);
     treadmill->setActivityTypeId(QStringLiteral("Running"));
     ActivityPtr other = storetest::makeActivity(0);
     other->setActivityTypeId(QStringLiteral("Rowing"));
-    collector->appendActivities({treadmill, other});
-    collector->updateRegionInformation(false, &index);
+    KesaData::updateRegionInformation({treadmill, other}, false, &index);
     EXPECT_EQ(treadmill->regionInfoCity(), QStringLiteral("Zurich"));
     EXPECT_FALSE(other->hasRegionInformation());
 }
@@ -190,8 +188,7 @@ TEST(KesaDataRecalculation, WeatherIsLookedUpForActivitiesWithoutACondition)
     };
     KesaData data;
     const ActivityPtr sunny = placed("clear"), unknown1 = placed(nullptr), unknown2 = placed(nullptr);
-    data.appendActivities({sunny, unknown1, unknown2});
-    data.gatherWeatherInformation();
+    KesaData::gatherWeatherInformation({sunny, unknown1, unknown2});
     ASSERT_TRUE(testsupport::runUntil([&] { return unknown1->weatherData()->hasCondition() && unknown2->weatherData()->hasCondition(); }));
     EXPECT_EQ(server.requests.size(), 2);
     EXPECT_EQ(unknown2->weatherData()->condition(), QStringLiteral("overcast"));

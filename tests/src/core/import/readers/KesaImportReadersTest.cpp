@@ -4,6 +4,7 @@
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/UndoManager.h"
 #include "src/core/import/KesaImportController.h"
+#include "src/core/store/KesaData.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
