@@ -94,9 +94,9 @@ struct KesaDataActivityProblem {
 // (KesaDataPackageSave). The track coordinator's worker asks trackWrapperForUniqueId from its own
 // thread; that lookup is guarded against a save running at the same time.
 //
-// A second, light form (forImport) is the container that file import, sync and peer code fill
-// before merging it into a document: no package, no undo, no observation, no segments, zones
-// index or track coordinator.
+// A second, light form (kesaDataForImport) holds activities that are not a document's: no
+// package, no undo, no observation, no segments, zones index or track coordinator. (File import
+// collects into its own collector, KesaDataImport, and hands the document a list.)
 //
 // Background work: the root owns the document's background processor (made on first use, gone
 // before everything it reads) and is its data source: the segment collection serves the segment
@@ -532,12 +532,11 @@ public:
     // Names the current undo step unless an enclosing group (grouping level above 1) has one.
     void nameUndoAction(const QString& key) const;
 
-protected:
-    // The light import container (see kesaDataForImport); the import collector derives from it.
+private:
+    // The light container (see kesaDataForImport).
     struct ForImport {};
     explicit KesaData(ForImport);
 
-private:
     struct Decoded {};
     explicit KesaData(Decoded);
 

@@ -3,7 +3,10 @@
 #include "platform/foundation/ArchiveTypes.h"
 #include "platform/foundation/Compression.h"
 #include "src/core/import/ImportedActivity.h"
+#include "src/core/store/Equipment.h"
 #include "src/core/store/KesaActivityTypes.h"
+#include "src/core/store/KesaData.h"
+#include "src/core/store/KesaEquipment.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -264,6 +267,37 @@ TEST(KesaDataImport, ClearEmptiesTheRunButKeepsTypesAndLog)
     EXPECT_EQ(collector.countOfActivities(), 0);
     EXPECT_TRUE(collector.importResult().isEmpty());
     EXPECT_EQ(collector.activityTypes(), types);
+}
+
+TEST(KesaDataImport, AProgramDocumentLendsItsTypesAndItemsToItsRunOnly)
+{
+    KesaData document;
+    const auto bike = Equipment::equipmentNamed(QStringLiteral("Bike"));
+    bike->setActivityTypeId(QStringLiteral("Biking"));
+    bike->setAutoAssign(true);
+    document.equipment()->addEquipment(bike);
+    const auto custom = document.activityTypes()->addNewType();
+    const ActivityPtr ride = Activity::activity();
+    ride->setActivityTypeId(QStringLiteral("Biking"));
+    const ActivityPtr run = Activity::activity();
+    run->setActivityTypeId(QStringLiteral("Running"));
+    document.appendActivities({ride, run});
+    document.stopObservingData();
+
+    KesaDataImport collector;
+    collector.addDocumentData(document);
+    EXPECT_EQ(collector.activities(), (std::vector<ActivityPtr>{ride, run}));
+    EXPECT_TRUE(collector.activityTypes()->activityTypeForId(custom->uniqueId()));
+    // The document's items that go to every activity of a type go to its activities of that type.
+    EXPECT_EQ(ride->equipmentIds(), QStringList{bike->uniqueId()});
+    EXPECT_FALSE(run->equipmentIds());
+    // While the run computes derived values, its activities find the items through it.
+    EXPECT_EQ(collector.makeEquipmentListForIds({bike->uniqueId()}), QStringLiteral("Bike"));
+
+    // The next run starts without them.
+    collector.clear();
+    EXPECT_TRUE(collector.equipment()->items().empty());
+    EXPECT_TRUE(collector.activities().empty());
 }
 
 } // namespace
