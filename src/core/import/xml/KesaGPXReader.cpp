@@ -199,18 +199,18 @@ void KesaGPXReader::importGPXTrackPoint(const BRXMLElement& point, const FileDat
                 heartrate = KesaImportInteger(found.value());
         }
     } else if (extensions) {
+        // Each channel from the first extension that has it: a point may carry both families
+        // (a heart rate in one, a cadence in the other).
         heartrate = m_text.childInteger(extensions, "gpxdata:hr");
         cadence = m_text.childInteger(extensions, "gpxdata:cadence");
         distance = m_text.childDouble(extensions, "gpxdata:distance");
-        if (!heartrate && !cadence) {
-            if (const BRXMLElement tpx = extensions.firstSubNodeNamed("gpxtpx:TrackPointExtension")) {
-                heartrate = m_text.childInteger(tpx, "gpxtpx:hr");
-                cadence = m_text.childInteger(tpx, "gpxtpx:cad");
-                power = m_text.childInteger(tpx, "gpxtpx:power");
-                temperature = m_text.childDouble(tpx, "gpxtpx:atemp");
-                distance = m_text.childDouble(extensions, "gpxtpx:distance");
-            }
+        if (const BRXMLElement tpx = extensions.firstSubNodeNamed("gpxtpx:TrackPointExtension")) {
+            if (!heartrate) heartrate = m_text.childInteger(tpx, "gpxtpx:hr");
+            if (!cadence) cadence = m_text.childInteger(tpx, "gpxtpx:cad");
+            power = m_text.childInteger(tpx, "gpxtpx:power");
+            temperature = m_text.childDouble(tpx, "gpxtpx:atemp");
         }
+        if (!distance) distance = m_text.childDouble(extensions, "gpxtpx:distance");
     }
     m_activity.addPoint({.timeStamp = timeStamp, .latitude = *lat, .longitude = *lon,
                                                .altitude = altitude.value_or(0), .distance = distance,

@@ -109,9 +109,11 @@ TEST(KesaGPXReader, ExtensionPrecedence)
         {"gpxdata", "<gpxdata:hr>140</gpxdata:hr><gpxdata:cadence>80</gpxdata:cadence><gpxdata:distance>12.5</gpxdata:distance>",
          {140, 80, {}, 12.5, {}}},
         {"gpxtpx", tpx + "<gpxtpx:distance>7</gpxtpx:distance>", {150, 85, 230, 7.0, 21.5}},
-        {"gpxdata cadence hides gpxtpx, power too", "<gpxdata:cadence>80</gpxdata:cadence>" + tpx, {{}, 80, {}, {}, {}}},
-        {"gpxtpx without distance drops gpxdata's", "<gpxdata:distance>12.5</gpxdata:distance>" + tpx,
-         {150, 85, 230, {}, 21.5}},
+        // Both families on one point: each channel from the first that has it.
+        {"gpxdata cadence beside gpxtpx", "<gpxdata:cadence>80</gpxdata:cadence>" + tpx, {150, 80, 230, {}, 21.5}},
+        {"gpxdata heart rate beside gpxtpx", "<gpxdata:hr>140</gpxdata:hr>" + tpx, {140, 85, 230, {}, 21.5}},
+        {"gpxdata distance beside gpxtpx", "<gpxdata:distance>12.5</gpxdata:distance>" + tpx + "<gpxtpx:distance>7</gpxtpx:distance>",
+         {150, 85, 230, 12.5, 21.5}},
         {"not numbers", "<gpxdata:hr>n/a</gpxdata:hr><gpxdata:cadence>80</gpxdata:cadence>", {{}, 80, {}, {}, {}}},
     };
     for (const Case& c : cases) {
