@@ -271,7 +271,12 @@ void KesaDataImport::applyImported(const ImportedActivity& imported, Activity& a
 
     const bool fitSwim = info.fitSport == kKesaFitSportSwimming;
     if (fitSwim || info.isSwimming) {
-        const QString swimId = m_activityTypes->swimmingActivityTypeId();
+        // A FIT swim whose sub-sport names a type of its own (open water) takes it when the run
+        // knows it.
+        const KesaActivityTypePtr named = fitSwim && info.activityType
+                                              ? m_activityTypes->activityTypeForIdOrName(*info.activityType, false)
+                                              : nullptr;
+        const QString swimId = named ? named->uniqueId() : m_activityTypes->swimmingActivityTypeId();
         if (!swimId.isEmpty()) activity.setActivityTypeId(swimId);
     } else if (info.activityType && m_options.useActivityTypePreset) {
         if (const KesaActivityTypePtr type = m_activityTypes->activityTypeForIdOrName(*info.activityType, false))

@@ -175,8 +175,9 @@ private:
     // Appends an activity handed over (no undo manager; its track and summary count as changed).
     void addActivity(const ActivityPtr& activity);
     // Applies the value's summary values and info: the type is the collector's swimming type for
-    // a FIT swim or a watch's swim, else with useActivityTypePreset the type activityType names (by
-    // id or name, never created); a name that matches nothing leaves the type unset. Import flags:
+    // a watch's swim, and for a FIT swim unless activityType names a type the run knows (the
+    // sub-sport's, e.g. open water); else with useActivityTypePreset the type activityType names
+    // (by id or name, never created); a name that matches nothing leaves the type unset. Import flags:
     // KesaImportFlagFromFITFile when a FIT sport is given, else 0.
     void applyImported(const ImportedActivity& imported, Activity& activity);
     // Places each marker on the first point whose time stamp is not earlier; markers outside the

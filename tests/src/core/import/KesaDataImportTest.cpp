@@ -87,11 +87,14 @@ TEST(KesaDataImport, ActivityTypeRules)
         bool isSwimming;
         const char* activityType;
         bool preset;
-        const char* expectedTypeId; // nullptr: unset
+        const char* expectedTypeId; // id or name; nullptr: unset
         uint64_t flags;
     };
     const Case cases[] = {
-        {"FIT swim wins over a named type", 7, false, "Running", true, "Swimming", KesaImportFlagFromFITFile},
+        {"an open-water FIT swim", 7, false, "Open Water Swimming", true, "Open Water Swimming", KesaImportFlagFromFITFile},
+        {"a FIT swim whose sub-sport names no type", 7, false, nullptr, true, "Swimming", KesaImportFlagFromFITFile},
+        {"a FIT swim naming a type nobody has", 7, false, "Underwater Chess", true, "Swimming", KesaImportFlagFromFITFile},
+        {"a watch's swim wins over a named type", std::nullopt, true, "Open Water Swimming", true, "Swimming", 0},
         {"a watch's swim", std::nullopt, true, "Running", true, "Swimming", 0},
         {"another FIT sport keeps the named type", 1, false, "Running", true, "Running", KesaImportFlagFromFITFile},
         {"a name in another case", std::nullopt, false, "running", true, "Running", 0},
@@ -105,11 +108,13 @@ TEST(KesaDataImport, ActivityTypeRules)
         ImportedActivityInfo info;
         info.fitSport = c.fitSport;
         info.isSwimming = c.isSwimming;
-        info.activityType = QString::fromLatin1(c.activityType);
+        if (c.activityType) info.activityType = QString::fromLatin1(c.activityType);
         const ActivityPtr activity = handOver(collector, info);
         ASSERT_TRUE(activity);
         const QString expected =
-            c.expectedTypeId ? collector.activityTypes()->activityTypeForId(c.expectedTypeId)->uniqueId() : QString();
+            c.expectedTypeId
+                ? collector.activityTypes()->activityTypeForIdOrName(QString::fromLatin1(c.expectedTypeId), false)->uniqueId()
+                : QString();
         EXPECT_EQ(activity->activityTypeId(), expected);
         EXPECT_EQ(activity->importFlags(), c.flags);
         // Nothing was created for an unknown name.
