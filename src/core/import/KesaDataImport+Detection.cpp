@@ -63,12 +63,13 @@ bool KesaDataImport::importFromURL(const QString& path)
         m_importResult.setFileOpenErrors(true);
         return false;
     }
+    m_refusal.clear();
     if (m_readers) {
         for (const auto& reader : m_readers->readers()) {
             if (reader->importData(*this, *data, path)) return true;
         }
     }
-    m_importResult.addUnknownFormatURL(path);
+    m_importResult.addUnknownFormatURL(path, m_refusal);
     m_importResult.setDataInUnknownFormat(true);
     return false;
 }

@@ -155,6 +155,7 @@ public:
                                    const std::optional<platform::ValueArray>& overrideLaps = std::nullopt) override;
     void addWholeActivity(const ActivityPtr& activity) override;
     void addAthleteLogEntry(std::shared_ptr<KesaAthleteWeightHistoryItem> entry) override;
+    void noteRefusal(const QString& reason) override { m_refusal = reason; }
 
     // --- The document the run's activities see (KesaDocumentServices) ---
     KesaTrackCoordinator* trackCoordinator() override { return nullptr; }
@@ -197,6 +198,8 @@ private:
     std::vector<ActivityUpdate> m_pendingUpdates;
     KesaImportReaderRegistryPtr m_readers;
     KesaImportReaderOptions m_options;
+    // Why a reader refused the input being read (noteRefusal); reset for each file.
+    QString m_refusal;
 };
 
 using KesaDataImportPtr = std::shared_ptr<KesaDataImport>;

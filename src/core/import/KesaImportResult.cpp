@@ -12,6 +12,26 @@ const QString kParagraphSeparator = QStringLiteral("\n\n");
 
 } // namespace
 
+namespace {
+
+QString pathsWithReasons(const QStringList& paths, const QStringList& reasons)
+{
+    QStringList lines;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const QString reason = i < reasons.size() ? reasons[i] : QString();
+        lines.append(reason.isEmpty() ? paths[i] : paths[i] + QStringLiteral(": ") + reason);
+    }
+    return KesaImportResult::filesListFromArray(lines);
+}
+
+} // namespace
+
+void KesaImportResult::addUnknownFormatURL(const QString& path, const QString& reason)
+{
+    m_urlsWithUnknownFormat.append(path);
+    m_unknownFormatReasons.append(reason);
+}
+
 void KesaImportResult::addOpenErrorURL(const QString& path, const QString& reason)
 {
     m_urlsWithOpenErrors.append(path);
@@ -29,6 +49,7 @@ void KesaImportResult::reset()
     m_fileOpenErrors = false;
     m_noDataToImport = false;
     m_urlsWithUnknownFormat.clear();
+    m_unknownFormatReasons.clear();
     m_urlsWithOpenErrors.clear();
     m_openErrorReasons.clear();
 }
@@ -55,6 +76,7 @@ void KesaImportResult::addResult(const KesaImportResult& other)
     m_fileOpenErrors = m_fileOpenErrors || other.m_fileOpenErrors;
     m_noDataToImport = m_noDataToImport || other.m_noDataToImport;
     m_urlsWithUnknownFormat.append(other.m_urlsWithUnknownFormat);
+    m_unknownFormatReasons.append(other.m_unknownFormatReasons);
     m_urlsWithOpenErrors.append(other.m_urlsWithOpenErrors);
     m_openErrorReasons.append(other.m_openErrorReasons);
 }
@@ -68,14 +90,14 @@ QString KesaImportResult::filesListFromArray(const QStringList& paths)
     return paths.join(QLatin1Char('\n'));
 }
 
+QString KesaImportResult::filesWithUnknownFormatDescription() const
+{
+    return pathsWithReasons(m_urlsWithUnknownFormat, m_unknownFormatReasons);
+}
+
 QString KesaImportResult::filesWithOpenErrorsDescription() const
 {
-    QStringList lines;
-    for (qsizetype i = 0; i < m_urlsWithOpenErrors.size(); ++i) {
-        const QString reason = i < m_openErrorReasons.size() ? m_openErrorReasons[i] : QString();
-        lines.append(reason.isEmpty() ? m_urlsWithOpenErrors[i] : m_urlsWithOpenErrors[i] + QStringLiteral(": ") + reason);
-    }
-    return filesListFromArray(lines);
+    return pathsWithReasons(m_urlsWithOpenErrors, m_openErrorReasons);
 }
 
 QString KesaImportResult::messageTextWithSingularString(const QString& singular, const QString& pluralFormat,

@@ -44,7 +44,11 @@ public:
     // --- Files it could not use, in the order met (local paths) ---
     const QStringList& urlsWithUnknownFormat() const { return m_urlsWithUnknownFormat; }
     const QStringList& urlsWithOpenErrors() const { return m_urlsWithOpenErrors; }
-    void addUnknownFormatURL(const QString& path) { m_urlsWithUnknownFormat.append(path); }
+    // `reason` (why a reader that knew the file's kind refused it, e.g. a damaged file) goes into
+    // the details next to the path; an empty reason lists the path alone.
+    void addUnknownFormatURL(const QString& path, const QString& reason = QString());
+    // The reason recorded with each entry of urlsWithUnknownFormat (same order; empty when none).
+    const QStringList& unknownFormatReasons() const { return m_unknownFormatReasons; }
     // `reason` (why the file could not be read) goes into the details next to the path; an empty
     // reason lists the path alone.
     void addOpenErrorURL(const QString& path, const QString& reason = QString());
@@ -63,7 +67,8 @@ public:
     // --- Texts ---
     // The paths joined by line breaks; a null text for an empty list.
     static QString filesListFromArray(const QStringList& paths);
-    QString filesWithUnknownFormatDescription() const { return filesListFromArray(m_urlsWithUnknownFormat); }
+    // Each path, followed by ": " and its reason when one was recorded (both lists).
+    QString filesWithUnknownFormatDescription() const;
     // Each path, followed by ": " and its reason when one was recorded.
     QString filesWithOpenErrorsDescription() const;
     // The singular text when count is 1, else the format filled with the count (localized).
@@ -95,6 +100,7 @@ private:
     bool m_fileOpenErrors = false;
     bool m_noDataToImport = false;
     QStringList m_urlsWithUnknownFormat;
+    QStringList m_unknownFormatReasons;
     QStringList m_urlsWithOpenErrors;
     QStringList m_openErrorReasons;
     QString m_messageTitle;

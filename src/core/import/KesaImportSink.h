@@ -61,4 +61,7 @@ public:
     virtual void addWholeActivity(const ActivityPtr& activity) = 0;
     // An athlete-log entry (a weight history item).
     virtual void addAthleteLogEntry(std::shared_ptr<KesaAthleteWeightHistoryItem> entry) = 0;
+    // A reader that knows the input's kind but refuses it (a damaged file) says why; when no
+    // reader takes the input, the run lists it with this reason. The last reason of an input counts.
+    virtual void noteRefusal(const QString& reason) = 0;
 };

@@ -59,6 +59,7 @@ bool KesaFitImportReader::importData(KesaImportSink& sink, const QByteArray& dat
         platform::Error reason;
         if (!decoder.decodeData(data, &reason)) m_lastError = reason;
         platform::logText(QStringLiteral("FIT import refused a file: %1").arg(m_lastError.text));
+        sink.noteRefusal(m_lastError.text);
         return false;
     }
 
@@ -74,6 +75,7 @@ bool KesaFitImportReader::importData(KesaImportSink& sink, const QByteArray& dat
     m_activity = {};
     if (!decoded) {
         platform::logText(QStringLiteral("FIT import refused a file: %1").arg(m_lastError.text));
+        sink.noteRefusal(m_lastError.text);
         return false;
     }
     return m_fitActivityAdded || m_fitAthleteLogAdded;

@@ -105,7 +105,7 @@ TEST(KesaImportResult, ALogOnlyMessageSetsTheLogCounterBack)
 TEST(KesaImportResult, EmptinessSumsAndReset)
 {
     KesaImportResult unknown;
-    unknown.addUnknownFormatURL(QStringLiteral("/x"));
+    unknown.addUnknownFormatURL(QStringLiteral("/x"), QStringLiteral("damaged"));
     unknown.setDataInUnknownFormat(true);
     EXPECT_FALSE(unknown.isEmpty());
     EXPECT_TRUE(unknown.isEmptyRegardlessOfErrors());
@@ -125,10 +125,12 @@ TEST(KesaImportResult, EmptinessSumsAndReset)
     EXPECT_TRUE(total.dataInUnknownFormat());
     EXPECT_FALSE(total.GPSDeviceNotAvailable());
     EXPECT_EQ(total.urlsWithUnknownFormat(), QStringList{QStringLiteral("/x")});
+    EXPECT_EQ(total.filesWithUnknownFormatDescription(), QStringLiteral("/x: damaged"));
     EXPECT_EQ(total.urlsWithOpenErrors(), QStringList{QStringLiteral("/y")});
 
     total.reset();
     EXPECT_TRUE(total.isEmpty());
+    EXPECT_TRUE(total.unknownFormatReasons().isEmpty());
     EXPECT_FALSE(total.fileOpenErrors());
     EXPECT_EQ(total.messageTitle(), QStringLiteral("kept"));
     EXPECT_TRUE(KesaImportResult::filesListFromArray({}).isNull());

@@ -39,13 +39,24 @@ TEST(FitDetection, FitFilesAreRecognisedByContentAndDamagedOnesListed)
     QByteArray badCRC = good;
     badCRC[good.size() - 1] = char(badCRC[good.size() - 1] ^ 0xFF);
     const QByteArray settings = activityWriter({}, 2).bytes(); // sound, but nothing to import
+    QByteArray insideRecord = good.left(good.size() - 2 - 3); // the last record cut, sizes fitted
+    insideRecord[4] = char(insideRecord[4] - 3);
+    insideRecord[12] = insideRecord[13] = 0;
+    FitFileWriter::appendCRC(insideRecord);
 
     struct Case {
         const char* name;
         QByteArray bytes;
         bool recognised;
+        QString reason; // shown with the path in the result's details
     };
-    const Case cases[] = {{"activity.txt", good, true}, {"damaged.fit", badCRC, false}, {"settings.fit", settings, false}};
+    const Case cases[] = {
+        {"activity.txt", good, true, {}},
+        {"damaged.fit", badCRC, false, "The file is damaged: its checksum does not match its contents."},
+        {"inside.fit", insideRecord, false,
+         QStringLiteral("The file is damaged: its data end inside a record (byte %1).").arg(insideRecord.size() - 2)},
+        {"settings.fit", settings, false, {}},
+    };
     for (const Case& c : cases) {
         KesaDataImport collector;
         collector.setReaderRegistry(makeBuiltInImportReaderRegistry());
@@ -53,6 +64,9 @@ TEST(FitDetection, FitFilesAreRecognisedByContentAndDamagedOnesListed)
         EXPECT_EQ(collector.importFromURL(path), c.recognised) << c.name;
         EXPECT_EQ(collector.activities().size(), c.recognised ? 1u : 0u) << c.name;
         EXPECT_EQ(collector.importResult().urlsWithUnknownFormat(), c.recognised ? QStringList{} : QStringList{path}) << c.name;
+        if (!c.recognised)
+            EXPECT_EQ(collector.importResult().filesWithUnknownFormatDescription(),
+                      c.reason.isEmpty() ? path : path + QStringLiteral(": ") + c.reason) << c.name;
         // Downloaded bytes go the same way.
         KesaDataImport downloaded;
         downloaded.setReaderRegistry(makeBuiltInImportReaderRegistry());
