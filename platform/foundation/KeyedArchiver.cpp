@@ -17,9 +17,22 @@ uint64_t bitsOf(double d)
     return b;
 }
 
-const ArchiveClass& builtinClass(const char* name)
+using ClassesByName = std::unordered_map<const char*, const ArchiveClass*>;
+
+// The registered class of this name, looked up in the registry once per archiver: names are
+// static texts, so their address identifies them.
+const ArchiveClass* classNamed(ClassesByName& known, const char* name)
 {
+    auto it = known.find(name);
+    if (it != known.end()) return it->second;
     const ArchiveClass* cls = ArchiveClassRegistry::find(QLatin1String(name));
+    known.emplace(name, cls);
+    return cls;
+}
+
+const ArchiveClass& builtinClass(ClassesByName& known, const char* name)
+{
+    const ArchiveClass* cls = classNamed(known, name);
     BR_ASSERT(cls);
     return *cls;
 }
@@ -105,12 +118,7 @@ void KeyedArchiver::endObject(uint64_t uid)
 
 const ArchiveClass* KeyedArchiver::classForObject(const Object& object)
 {
-    const char* name = object.className();
-    auto it = m_classByName.find(name);
-    if (it != m_classByName.end()) return it->second;
-    const ArchiveClass* cls = ArchiveClassRegistry::find(QLatin1String(name));
-    m_classByName.emplace(name, cls);
-    return cls;
+    return classNamed(m_classByName, object.className());
 }
 
 uint64_t KeyedArchiver::uidFor(const Value& value, Mutability mutability)
@@ -175,7 +183,7 @@ uint64_t KeyedArchiver::uidForMutableString(const QString& value)
 {
     // A mutable string is its own object: never shared by value.
     const uint64_t uid = newUid();
-    beginObject(builtinClass("NSMutableString"));
+    beginObject(builtinClass(m_classByName, "NSMutableString"));
     put(u"NS.string", m_writer.addString(value));
     endObject(uid);
     return uid;
@@ -188,7 +196,7 @@ uint64_t KeyedArchiver::uidForDate(const Date& value)
     const uint64_t uid = m_dateUids.findOrInsert(bitsOf(t), m_objects.size(), &inserted);
     if (!inserted) return uid;
     newUid();
-    beginObject(builtinClass("NSDate"));
+    beginObject(builtinClass(m_classByName, "NSDate"));
     put(u"NS.time", m_writer.addReal(t));
     endObject(uid);
     return uid;
@@ -198,7 +206,7 @@ uint64_t KeyedArchiver::uidForData(const QByteArray& value, bool isMutable)
 {
     const uint64_t uid = newUid();
     if (isMutable) {
-        beginObject(builtinClass("NSMutableData"));
+        beginObject(builtinClass(m_classByName, "NSMutableData"));
         put(u"NS.data", m_writer.addData(value));
         endObject(uid);
     } else {
@@ -220,7 +228,7 @@ uint64_t KeyedArchiver::uidForContainer(const Value& value, bool isMutable)
     const char* name = value.isArray() ? (isMutable ? "NSMutableArray" : "NSArray")
                        : value.isSet() ? (isMutable ? "NSMutableSet" : "NSSet")
                                        : (isMutable ? "NSMutableDictionary" : "NSDictionary");
-    beginObject(builtinClass(name));
+    beginObject(builtinClass(m_classByName, name));
     if (value.isDictionary()) {
         const ValueDictionary& d = value.toDictionary();
         std::vector<Ref> keys, objects;
@@ -336,7 +344,7 @@ void KeyedArchiver::encodeDictionaryWithIntegerKeys(const std::vector<std::pair<
 {
     if (m_finished) return;
     const uint64_t uid = newUid();
-    beginObject(builtinClass(mutability == Mutability::Mutable ? "NSMutableDictionary" : "NSDictionary"));
+    beginObject(builtinClass(m_classByName, mutability == Mutability::Mutable ? "NSMutableDictionary" : "NSDictionary"));
     std::vector<Ref> keys, objects;
     keys.reserve(entries.size());
     objects.reserve(entries.size());

@@ -37,7 +37,7 @@
 #include <QFileInfo>
 
 #include <atomic>
-#include <functional>
+#include <vector>
 #include <thread>
 
 namespace {
@@ -87,19 +87,34 @@ QByteArray archivedPart(const platform::ObjectPtr& object, const QString& key)
     return platform::KeyedArchiver::archivedData(platform::Value(object), key);
 }
 
-// The file at the detail path of the id below folder, when its name is the id.
-platform::FileWrapperPtr detailWrapper(const platform::FileWrapperPtr& folder, const QString& uniqueId)
+// The file at the detail path of the id below folder, when its name is the id. *absent is set when
+// a folder or file on the path is missing (as opposed to being of the wrong kind or name).
+platform::FileWrapperPtr findDetailWrapper(const platform::FileWrapperPtr& folder, const QString& uniqueId, bool* absent)
 {
+    *absent = false;
     if (!folder) return nullptr;
     platform::FileWrapperPtr wrapper = folder;
     for (const QString& component : KesaData::activityDetailWrapperPathForUniqueId(uniqueId, true)) {
         wrapper = wrapper->isDirectory() ? wrapper->fileWrapperNamed(component) : nullptr;
         if (!wrapper) {
-            BR_LOG("Warning: No %s wrapper found for activity %s", qPrintable(folder->filename()), qPrintable(uniqueId));
+            *absent = true;
             return nullptr;
         }
     }
     return wrapper->isRegularFile() && wrapper->filename() == uniqueId ? wrapper : nullptr;
+}
+
+void logAbsentDetailWrapper(const platform::FileWrapperPtr& folder, const QString& uniqueId)
+{
+    BR_LOG("Warning: No %s wrapper found for activity %s", qPrintable(folder->filename()), qPrintable(uniqueId));
+}
+
+platform::FileWrapperPtr detailWrapper(const platform::FileWrapperPtr& folder, const QString& uniqueId)
+{
+    bool absent = false;
+    platform::FileWrapperPtr wrapper = findDetailWrapper(folder, uniqueId, &absent);
+    if (absent) logAbsentDetailWrapper(folder, uniqueId);
+    return wrapper;
 }
 
 // Every entry that is not a folder, four levels below folder (c1/c2/c3/name), as "c1/c2/c3/name";
@@ -122,20 +137,72 @@ bool isDetailPathOfId(const QString& relative)
     return KesaData::isAcceptableActivityId(name) && relative == KesaDataPackageSave::detailFolder(name) + QLatin1Char('/') + name;
 }
 
-// Runs work(0 ... count-1) on up to eight threads (this one among them) and returns when all ran.
-// Decoding a summary touches only the new activity and the thread-safe archive class registry.
-void decodeSummaries(size_t count, const std::function<void(size_t)>& work)
-{
-    const size_t threads = count < 32 ? 1 : std::min<size_t>(8, std::max(1u, std::thread::hardware_concurrency()));
-    std::atomic<size_t> next{0};
-    const auto run = [&] {
-        for (size_t i = next++; i < count; i = next++) work(i);
+// Finds, reads and decodes the summaries of a list of ids on up to eight threads (the caller's among
+// them), taking them in list order; the caller asks for the results in list order as well.
+// Decoding a summary touches only its slot, the new activity and the thread-safe archive class
+// registry, so the caller can note the results it has while later ones are decoded. The helper
+// threads start with the decoder and are joined by its destructor, after every summary is done.
+class SummaryDecoder {
+public:
+    struct Slot {
+        platform::FileWrapperPtr file;
+        bool absent = false; // a folder or the file of the id is missing
+        ActivityPtr activity;
+        platform::Error error;
+        std::atomic<bool> done{false};
     };
-    std::vector<std::thread> helpers;
-    for (size_t t = 1; t < threads; ++t) helpers.emplace_back(run);
-    run();
-    for (std::thread& helper : helpers) helper.join();
-}
+
+    SummaryDecoder(const platform::FileWrapperPtr& summaries, const QStringList& ids)
+        : m_summaries(summaries), m_ids(ids), m_slots(size_t(ids.size()))
+    {
+        const size_t count = m_slots.size();
+        const size_t threads = count < 32 ? 1 : std::min<size_t>(8, std::max(1u, std::thread::hardware_concurrency()));
+        for (size_t t = 1; t < threads; ++t)
+            m_helpers.emplace_back([this] {
+                while (decodeNext()) {
+                }
+            });
+    }
+    ~SummaryDecoder()
+    {
+        for (std::thread& helper : m_helpers) helper.join();
+    }
+    SummaryDecoder(const SummaryDecoder&) = delete;
+    SummaryDecoder& operator=(const SummaryDecoder&) = delete;
+
+    // The slot of entry k once it is done: while it is not, this thread decodes the next entry no
+    // thread has taken, and when none is left it waits for the thread that has k.
+    Slot& result(size_t k)
+    {
+        Slot& slot = m_slots[k];
+        while (!slot.done.load(std::memory_order_acquire))
+            if (!decodeNext()) slot.done.wait(false, std::memory_order_acquire);
+        return slot;
+    }
+
+private:
+    bool decodeNext()
+    {
+        const size_t i = m_next.fetch_add(1);
+        if (i >= m_slots.size()) return false;
+        Slot& slot = m_slots[i];
+        const QString& id = m_ids[qsizetype(i)];
+        if (KesaData::isAcceptableActivityId(id)) slot.file = findDetailWrapper(m_summaries, id, &slot.absent);
+        if (slot.file) {
+            const std::optional<QByteArray> bytes = slot.file->regularFileContents(&slot.error);
+            if (bytes) slot.activity = Activity::activityFromArchive(*bytes, &slot.error);
+        }
+        slot.done.store(true, std::memory_order_release);
+        slot.done.notify_all();
+        return true;
+    }
+
+    const platform::FileWrapperPtr m_summaries;
+    const QStringList& m_ids;
+    std::vector<Slot> m_slots;
+    std::atomic<size_t> m_next{0};
+    std::vector<std::thread> m_helpers; // last: started once the rest is set up
+};
 
 } // namespace
 
@@ -378,66 +445,50 @@ void KesaData::decodeActivitiesFromIds(const platform::FileWrapperPtr& summaries
     int64_t threshold = 0;
     m_activities.clear();
     m_activities.reserve(size_t(n));
-    // Summaries decode on several threads, a progress step's worth at a time; what follows each
-    // batch (problems, the list, progress) runs here in document order.
-    struct Slot {
-        platform::FileWrapperPtr file;
-        ActivityPtr activity;
-        platform::Error error;
-    };
-    std::vector<Slot> batch;
     platform::FileWrapperPtr tracks;
     {
         std::lock_guard<std::mutex> lock(m_packageMutex);
         tracks = m_rootFileWrapper ? m_rootFileWrapper->fileWrapperNamed(KesaDataPackagePart::tracks) : nullptr;
     }
-    for (int64_t first = 0; first < n; first += step) {
-        const int64_t last = std::min(n, first + step);
-        batch.assign(size_t(last - first), Slot());
-        for (int64_t k = first; k < last; ++k)
-            if (isAcceptableActivityId(ids[int(k)])) batch[size_t(k - first)].file = detailWrapper(summaries, ids[int(k)]);
-        decodeSummaries(batch.size(), [&](size_t i) {
-            Slot& slot = batch[i];
-            if (!slot.file) return;
-            const std::optional<QByteArray> bytes = slot.file->regularFileContents(&slot.error);
-            if (bytes) slot.activity = Activity::activityFromArchive(*bytes, &slot.error);
-        });
-        for (int64_t k = first; k < last; ++k) {
-            const QString& id = ids[int(k)];
-            Slot& slot = batch[size_t(k - first)];
-            if (!isAcceptableActivityId(id)) {
-                noteProblem(id, QStringLiteral("The document lists an activity under the id \"%1\", which is no valid "
-                                               "activity id; it was left out")
-                                    .arg(id.left(80)));
-            } else if (!slot.file && !detailWrapper(tracks, id)) {
-                // Nothing of it is stored: the list's entry goes with the next save.
-                noteProblem(id, QStringLiteral("The document lists activity %1, but holds no file of it; the entry was left out")
-                                    .arg(id));
-            } else if (!slot.file) {
-                m_unreadableActivityIds.append(id);
-                noteProblem(id, QStringLiteral("The summary of activity %1 is missing from the document; the activity "
-                                               "was left out and its track is kept")
-                                    .arg(id));
+    // Summaries decode on several threads; what follows each one (problems, the list, progress)
+    // runs here in document order, while later ones are still decoding.
+    SummaryDecoder decoder(summaries, ids);
+    for (int64_t k = 0; k < n; ++k) {
+        const QString& id = ids[int(k)];
+        SummaryDecoder::Slot& slot = decoder.result(size_t(k));
+        if (slot.absent) logAbsentDetailWrapper(summaries, id);
+        if (!isAcceptableActivityId(id)) {
+            noteProblem(id, QStringLiteral("The document lists an activity under the id \"%1\", which is no valid "
+                                           "activity id; it was left out")
+                                .arg(id.left(80)));
+        } else if (!slot.file && !detailWrapper(tracks, id)) {
+            // Nothing of it is stored: the list's entry goes with the next save.
+            noteProblem(id, QStringLiteral("The document lists activity %1, but holds no file of it; the entry was left out")
+                                .arg(id));
+        } else if (!slot.file) {
+            m_unreadableActivityIds.append(id);
+            noteProblem(id, QStringLiteral("The summary of activity %1 is missing from the document; the activity "
+                                           "was left out and its track is kept")
+                                .arg(id));
+        } else {
+            if (slot.activity && slot.activity->uniqueId() != id) {
+                platform::setError(&slot.error, QString::fromLatin1(platform::kCocoaErrorDomain),
+                                   kFileReadCorruptFileError,
+                                   QStringLiteral("it holds activity %1").arg(slot.activity->uniqueId().left(80)));
+                slot.activity = nullptr;
+            }
+            if (slot.activity) {
+                m_activities.push_back(std::move(slot.activity));
             } else {
-                if (slot.activity && slot.activity->uniqueId() != id) {
-                    platform::setError(&slot.error, QString::fromLatin1(platform::kCocoaErrorDomain),
-                                       kFileReadCorruptFileError,
-                                       QStringLiteral("it holds activity %1").arg(slot.activity->uniqueId().left(80)));
-                    slot.activity = nullptr;
-                }
-                if (slot.activity) {
-                    m_activities.push_back(std::move(slot.activity));
-                } else {
-                    m_unreadableActivityIds.append(id);
-                    noteProblem(id, QStringLiteral("The summary of activity %1 could not be read (%2); the activity "
-                                                   "was left out and its files are kept")
-                                        .arg(id, slot.error.text));
-                }
+                m_unreadableActivityIds.append(id);
+                noteProblem(id, QStringLiteral("The summary of activity %1 could not be read (%2); the activity "
+                                               "was left out and its files are kept")
+                                    .arg(id, slot.error.text));
             }
-            if (k + 1 >= threshold) {
-                postLoadingProgressNotification(url, completed + k + 1, additional + n);
-                threshold = k + step >= n ? n - 1 : k + step;
-            }
+        }
+        if (k + 1 >= threshold) {
+            postLoadingProgressNotification(url, completed + k + 1, additional + n);
+            threshold = k + step >= n ? n - 1 : k + step;
         }
     }
 }

@@ -6,6 +6,8 @@
 #include "support/TestSupport.h"
 
 #include <QFile>
+#include <optional>
+#include <set>
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -297,6 +299,56 @@ TEST(KeyedArchiver, PlainValuesAndScalarsRoundTrip)
     EXPECT_TRUE(coder.decodeObjectOfClass("NSString", u"mutableString").isString()) << "NSMutableString is an NSString";
     EXPECT_TRUE(coder.decodeObjectOfClass("NSNumber", u"string").isNull());
     EXPECT_TRUE(coder.hasFailed());
+}
+
+// Number objects are shared by kind and value: an inline number, a number of the other kind with
+// the same value and a date at that time are each something else.
+TEST(KeyedArchiver, NumberObjectsAreSharedByKindAndValue)
+{
+    KeyedArchiver archiver;
+    archiver.encodeDouble(2.5, u"inlineHalf");
+    archiver.encodeInt64(3, u"inlineThree");
+    const struct {
+        const char* key;
+        Value value;
+        const char* sameAs; // the key whose object this one must be, or nullptr for a new one
+    } objects[] = {
+        {"half", 2.5, nullptr},
+        {"halfAgain", 2.5, "half"},
+        {"two", int64_t(2), nullptr},
+        {"twoReal", 2.0, nullptr},
+        {"when", Date(2.5), nullptr},
+        {"halfAfterDate", 2.5, "half"},
+        {"three", int64_t(3), nullptr},
+        {"twoAgain", int64_t(2), "two"},
+        {"negative", int64_t(-1), nullptr},
+    };
+    for (const auto& o : objects) archiver.encodeObject(o.value, QLatin1String(o.key));
+    const QByteArray bytes = archiver.encodedData();
+
+    const std::optional<Value> plist = BinaryPlist::read(bytes);
+    ASSERT_TRUE(plist);
+    const ValueDictionary& top = plist->toDictionary().value(QStringLiteral("$top")).toDictionary();
+    const ValueArray& stored = plist->toDictionary().value(QStringLiteral("$objects")).toArray();
+    const auto uidOf = [&](const char* key) { return top.value(QLatin1String(key)).toUid(); };
+    std::set<uint64_t> distinct;
+    KeyedUnarchiver coder(bytes);
+    for (const auto& o : objects) {
+        const uint64_t uid = uidOf(o.key);
+        ASSERT_LT(uid, stored.size()) << o.key;
+        if (o.sameAs) {
+            EXPECT_EQ(uid, uidOf(o.sameAs)) << o.key;
+        } else {
+            EXPECT_TRUE(distinct.insert(uid).second) << o.key << " shares another's object";
+        }
+        if (!o.value.isDate()) EXPECT_EQ(stored[uid].type(), o.value.type()) << o.key;
+        const Value decoded = coder.decodeObjectOfClasses({"NSNumber", "NSDate"}, QLatin1String(o.key));
+        EXPECT_EQ(decoded.type(), o.value.type()) << o.key;
+        EXPECT_EQ(decoded, o.value) << o.key;
+    }
+    EXPECT_EQ(coder.decodeDoubleForKey(u"inlineHalf"), 2.5);
+    EXPECT_EQ(coder.decodeInt64ForKey(u"inlineThree"), 3);
+    EXPECT_FALSE(coder.hasFailed()) << text(coder.error());
 }
 
 // Both coders remember keys by the address of their text; a key written into the same buffer

@@ -244,6 +244,51 @@ TEST(KesaDataPackageDamage, ASummaryTheListDoesNotNameIsReadAndItsFilesKept)
     EXPECT_TRUE(again->activityProblems().empty());
 }
 
+// A list long enough to be decoded on several threads, with damage spread through it: each fault
+// is reported once, in list order, and the activities that open keep the list's order.
+TEST(KesaDataPackageDamage, DamageAmongManySummariesIsReportedInListOrder)
+{
+    const QString path = testsupport::temporaryFolder() + QStringLiteral("/Many.kesa");
+    QStringList ids;
+    {
+        KesaData data;
+        std::vector<ActivityPtr> activities;
+        for (int i = 0; i < 96; ++i) activities.push_back(makeActivity(0, 700000000.0 + 86400.0 * i));
+        data.addActivitiesNotUndoable(activities);
+        ids = idsOf(data);
+        ASSERT_TRUE(data.writeToPackage(path));
+    }
+    const auto summary = [&](int i) { return path + QLatin1Char('/') + detailPath(QStringLiteral("activities"), ids[i]); };
+    ASSERT_TRUE(writeAll(summary(7), QByteArray(80, 'z')));
+    ASSERT_TRUE(QFile::remove(summary(30)));
+    ASSERT_TRUE(writeAll(summary(61), readAll(summary(62))));
+    QStringList listed = ids;
+    listed.insert(80, QStringLiteral("../x"));
+    platform::ValueArray values;
+    for (const QString& id : listed) values.emplace_back(id);
+    ASSERT_TRUE(writeAll(path + QStringLiteral("/activityIds"),
+                         platform::KeyedArchiver::archivedData(platform::Value(std::move(values)), QStringLiteral("activityIds"))));
+
+    auto read = KesaData::kesaDataWithContentsOfPackage(path, false);
+    ASSERT_TRUE(read);
+    const struct {
+        QString id;
+        QString says;
+    } expected[] = {{ids[7], QStringLiteral("could not be read")},
+                    {ids[30], QStringLiteral("holds no file of it")},
+                    {ids[61], QStringLiteral("it holds activity ") + ids[62]},
+                    {QStringLiteral("../x"), QStringLiteral("which is no valid activity id")}};
+    const auto& problems = read->activityProblems();
+    ASSERT_EQ(problems.size(), std::size(expected));
+    for (size_t i = 0; i < problems.size(); ++i) {
+        EXPECT_EQ(problems[i].activityId, expected[i].id) << i;
+        EXPECT_TRUE(problems[i].description.contains(expected[i].says)) << qPrintable(problems[i].description);
+    }
+    QStringList opened = ids;
+    for (int i : {61, 30, 7}) opened.removeAt(i);
+    EXPECT_EQ(idsOf(*read), opened);
+}
+
 // A changed track behind a link is not written through it: the save fails naming the link, the
 // files outside and the link stay, and the package opens as before.
 TEST(KesaDataPackageDamage, ASaveDoesNotWriteThroughALinkInThePackage)
