@@ -4,6 +4,7 @@
 #include "platform/foundation/KeyedArchiveBuiltins.h"
 #include "platform/foundation/Log.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace platform {
@@ -155,18 +156,29 @@ uint64_t KeyedArchiver::uidForBool(bool value)
 
 uint64_t KeyedArchiver::uidForInt(int64_t value)
 {
-    bool inserted = false;
-    const uint64_t uid = m_intUids.findOrInsert(uint64_t(value), m_objects.size(), &inserted);
-    if (inserted) m_objects[newUid()] = m_writer.addInt(value);
-    return uid;
+    return uidForNumber(m_writer.addInt(value));
 }
 
 uint64_t KeyedArchiver::uidForDouble(double value)
 {
-    bool inserted = false;
-    const uint64_t uid = m_realUids.findOrInsert(bitsOf(value), m_objects.size(), &inserted);
-    if (inserted) m_objects[newUid()] = m_writer.addReal(value);
-    return uid;
+    return uidForNumber(m_writer.addReal(value));
+}
+
+// The writer's reference to a number is the same for every equal number and distinct from every
+// other scalar, so it keys the number objects without a table of their own. Asking the writer
+// first adds no entry that the object would not add anyway: the written bytes stay the same.
+uint64_t KeyedArchiver::uidForNumber(Ref scalar)
+{
+    if (scalar >= m_numberUidByRef.size())
+        m_numberUidByRef.resize(std::max<size_t>(size_t(scalar) + 1, 2 * m_numberUidByRef.size()), 0);
+    uint32_t& slot = m_numberUidByRef[scalar];
+    if (!slot) {
+        const uint64_t uid = newUid();
+        BR_ASSERT(uid <= UINT32_MAX);
+        m_objects[uid] = scalar;
+        slot = uint32_t(uid);
+    }
+    return slot;
 }
 
 uint64_t KeyedArchiver::uidForString(const QString& value)

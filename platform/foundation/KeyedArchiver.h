@@ -81,6 +81,7 @@ private:
     uint64_t uidForBool(bool value);
     uint64_t uidForInt(int64_t value);
     uint64_t uidForDouble(double value);
+    uint64_t uidForNumber(Ref scalar);
     uint64_t uidForString(const QString& value);
     uint64_t uidForMutableString(const QString& value);
     uint64_t uidForDate(const Date& value);
@@ -106,7 +107,10 @@ private:
     U64Map m_sharedUids; // objects and containers by address
     LargeVector<Value> m_keepAlive;                          // holds what m_sharedUids points at
     QHash<QString, uint64_t> m_stringUids;
-    U64Map m_intUids, m_realUids, m_dateUids;
+    // The UID of each number object by the writer's reference to its scalar (the writer already
+    // shares equal numbers, so its reference identifies the value); 0 where none was made.
+    LargeVector<uint32_t> m_numberUidByRef;
+    U64Map m_dateUids;
     uint64_t m_boolUids[2] = {0, 0};
     std::unordered_map<const ArchiveClass*, uint64_t> m_classUids;
     std::unordered_map<const char*, const ArchiveClass*> m_classByName;

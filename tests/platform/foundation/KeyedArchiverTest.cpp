@@ -322,6 +322,8 @@ TEST(KeyedArchiver, NumberObjectsAreSharedByKindAndValue)
         {"three", int64_t(3), nullptr},
         {"twoAgain", int64_t(2), "two"},
         {"negative", int64_t(-1), nullptr},
+        {"dateFirst", Date(7.0), nullptr},
+        {"sevenAfterDate", 7.0, nullptr},
     };
     for (const auto& o : objects) archiver.encodeObject(o.value, QLatin1String(o.key));
     const QByteArray bytes = archiver.encodedData();
