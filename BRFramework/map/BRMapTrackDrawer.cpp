@@ -37,6 +37,54 @@ BezierPath chordsOfAtLeast(const BezierPath& path, double length)
     return chords;
 }
 
+// How far a round join's arc may lie outside its chords: a twentieth of a device pixel.
+double arcTolerance(const GraphicsContext& context)
+{
+    const AffineTransform m = context.ctm();
+    const double scale = context.baseScale() * std::sqrt(std::fabs(m.a * m.d - m.b * m.c));
+    return scale > 0 ? 0.05 / scale : 0.05;
+}
+
+// Strokes the polyline `width` wide with round joins and butt ends by filling its outline, in runs
+// of kRunSegments segments, each run repeating the last segment of the one before so that every
+// join lies inside a run. The rasteriser's cost grows with the square of the edges one fill has
+// in a pixel row, and a long track crosses the same rows many times: short runs keep it linear.
+// Where runs overlap, a translucent colour would show twice: they are then drawn opaque into a
+// group composited once with the colour's alpha.
+constexpr size_t kRunSegments = 32;
+
+void strokeRoundJoined(GraphicsContext& context, std::span<const Point> points, double width, const Color& colour)
+{
+    if (points.size() < 2) return;
+    const double tolerance = arcTolerance(context);
+    const bool group = colour.alphaComponent() < 1.0 && points.size() > kRunSegments + 1;
+    if (group) {
+        context.saveGState();
+        context.setAlpha(context.alpha() * colour.alphaComponent());
+        context.beginTransparencyLayer();
+        context.setFillColor(colour.withAlphaComponent(1.0));
+    } else {
+        context.setFillColor(colour);
+    }
+    for (size_t from = 0;; from += kRunSegments - 1) {
+        const size_t count = std::min(kRunSegments + 1, points.size() - from);
+        context.fill(roundJoinedStrokeOutline(points.subspan(from, count), width, tolerance));
+        if (from + count == points.size()) break;
+    }
+    if (group) {
+        context.endTransparencyLayer();
+        context.restoreGState();
+    }
+}
+
+std::vector<Point> pointsOfPolyline(const BezierPath& path)
+{
+    std::vector<Point> points;
+    points.reserve(path.elements().size());
+    for (const BezierPath::Element& e : path.elements()) points.push_back(e.points[0]);
+    return points;
+}
+
 } // namespace
 
 BRMapTrackDrawer::BRMapTrackDrawer(BRMapPreferencesPtr preferences, BRMapTrackPtr track)
@@ -46,16 +94,24 @@ BRMapTrackDrawer::BRMapTrackDrawer(BRMapPreferencesPtr preferences, BRMapTrackPt
 
 // ---- geometry ----------------------------------------------------------------------------------
 
-BezierPath BRMapTrackDrawer::trackPath(long fromIndex, long toIndex, bool mustDrawEnds) const
+std::vector<Point> BRMapTrackDrawer::trackPoints(long fromIndex, long toIndex, bool mustDrawEnds) const
 {
-    BezierPath path;
+    std::vector<Point> points;
     const long first = std::min(fromIndex, toIndex), last = std::max(fromIndex, toIndex);
     const BRMapTrack& track = *m_track;
     for (long i = first; i <= last; ++i) {
         const BRMapCoordinate& c = *track[size_t(i)];
-        if (!c.visible() && !(mustDrawEnds && (i == first || i == last))) continue;
-        if (path.isEmpty()) path.moveTo(c.mapPoint());
-        else path.lineTo(c.mapPoint());
+        if (c.visible() || (mustDrawEnds && (i == first || i == last))) points.push_back(c.mapPoint());
+    }
+    return points;
+}
+
+BezierPath BRMapTrackDrawer::trackPath(long fromIndex, long toIndex, bool mustDrawEnds) const
+{
+    BezierPath path;
+    for (const Point p : trackPoints(fromIndex, toIndex, mustDrawEnds)) {
+        if (path.isEmpty()) path.moveTo(p);
+        else path.lineTo(p);
     }
     return path;
 }
@@ -128,19 +184,9 @@ void BRMapTrackDrawer::drawTrackInRect(GraphicsContext& context, const Rect&, lo
                                        double lineWidth, bool mustDrawEnds) const
 {
     if (!lineColor && !borderColor) return;
-    BezierPath path = trackPath(fromIndex, toIndex, mustDrawEnds);
-    path.setMiterLimit(lineWidth);
-    path.setLineJoinStyle(LineJoin::Round);
-    if (borderColor) {
-        path.setLineWidth(lineWidth + 2);
-        context.setStrokeColor(*borderColor);
-        context.stroke(path);
-    }
-    if (lineColor) {
-        path.setLineWidth(lineWidth);
-        context.setStrokeColor(*lineColor);
-        context.stroke(path);
-    }
+    const std::vector<Point> points = trackPoints(fromIndex, toIndex, mustDrawEnds);
+    if (borderColor) strokeRoundJoined(context, points, lineWidth + 2, *borderColor);
+    if (lineColor) strokeRoundJoined(context, points, lineWidth, *lineColor);
 }
 
 void BRMapTrackDrawer::drawTrackSelectionInRect(GraphicsContext& context, const Rect& rect, long startIndex,
@@ -195,30 +241,16 @@ void BRMapTrackDrawer::drawDecorationPath(GraphicsContext& context, const Bezier
 void BRMapTrackDrawer::drawBandWithBasePath(GraphicsContext& context, const BezierPath& path, const Color& color,
                                             int orientation) const
 {
-    const double bandThickness = preferences()->trackBandThickness();
     const double offset = bandOffset(orientation);
-    context.setStrokeColor(color);
     BezierPath base = chordsOfAtLeast(path, std::abs(offset));
     base.setMiterLimit(1);
-    BezierPath band = offsetPath(base, offset);
-    band.setLineWidth(bandThickness);
-    band.setMiterLimit(bandThickness);
-    band.setLineCapStyle(LineCap::Butt);
-    band.setLineJoinStyle(LineJoin::Round);
-    context.stroke(band);
+    strokeRoundJoined(context, pointsOfPolyline(offsetPath(base, offset)), preferences()->trackBandThickness(), color);
 }
 
 void BRMapTrackDrawer::drawOnTrackDecorationPath(GraphicsContext& context, const BezierPath& path,
                                                  const Color& color) const
 {
-    const double width = preferences()->trackThickness() + 0.5;
-    BezierPath over = path;
-    over.setLineWidth(width);
-    over.setMiterLimit(width);
-    over.setLineJoinStyle(LineJoin::Round);
-    over.setLineCapStyle(LineCap::Butt);
-    context.setStrokeColor(color);
-    context.stroke(over);
+    strokeRoundJoined(context, pointsOfPolyline(path), preferences()->trackThickness() + 0.5, color);
 }
 
 void BRMapTrackDrawer::drawFurDecorationInRect(GraphicsContext& context, const Rect&, bool monochrome,

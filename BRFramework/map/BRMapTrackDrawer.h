@@ -39,6 +39,8 @@ public:
     // Through the points from the smaller to the larger index inclusive: visible points, and with
     // mustDrawEnds the first and last of the range as well.
     platform::BezierPath trackPath(long fromIndex, long toIndex, bool mustDrawEnds) const;
+    // The map points of trackPath.
+    std::vector<platform::Point> trackPoints(long fromIndex, long toIndex, bool mustDrawEnds) const;
 
     // One stretch of a single decoration colour along visible points: each segment takes the colour
     // of its first point, so a run ends at the point where the colour changes (bands meet there).

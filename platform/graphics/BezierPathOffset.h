@@ -2,6 +2,8 @@
 
 #include "platform/graphics/BezierPath.h"
 
+#include <span>
+
 namespace platform {
 
 // A path parallel to `path` at a signed distance: positive to the left of the direction of travel
@@ -13,5 +15,16 @@ namespace platform {
 // other on the inner side they are joined straight and the loop stays. Closed sub-paths stay
 // closed. Stroke attributes and winding rule are kept.
 BezierPath offsetPath(const BezierPath& path, double distance);
+
+// What a polyline covers when stroked `width` wide with round joins and butt ends, as one closed
+// outline to fill by the non-zero rule (its winding rule): the left side forward, the right side
+// back. Filled, it covers what the stroke covers; it is far cheaper to draw than a stroke of the
+// same polyline, whose round joins are made of curves. On the inner side of a turn the outline
+// takes the crossing of the two sides where that lies on both segments, else it runs through the
+// corner point (the areas it then goes round twice are still inside); on the outer side it follows
+// an arc about the corner, whose chords lie at most `tolerance` inside it. A full reversal is
+// rounded on the left of the way in. Consecutive equal points are skipped; fewer than two distinct
+// points, or a width that is not positive, give an empty path.
+BezierPath roundJoinedStrokeOutline(std::span<const Point> points, double width, double tolerance);
 
 } // namespace platform

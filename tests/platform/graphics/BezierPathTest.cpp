@@ -1,8 +1,11 @@
 #include "platform/graphics/BezierPath.h"
 #include "platform/graphics/BezierPathOffset.h"
 
+#include <QImage>
+#include <QPainter>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace platform;
@@ -272,4 +275,95 @@ TEST(BezierPath, OffsetSkipsZeroLengthSegmentsAndFlattensCurves)
     const BezierPath inner = offsetPath(arc, 2);
     EXPECT_GT(inner.elementCount(), 8);
     for (Point p : endPoints(inner)) EXPECT_NEAR(std::hypot(p.x, p.y), 8.0, 0.3);
+}
+
+namespace {
+
+// The polyline stroked by Qt (round joins, flat ends) and its outline filled, each alone on white
+// at 2x: how many pixels differ by more than 8 and 32 levels in a channel. The edges may differ a
+// little along arcs, which Qt makes of curves and flattens its own way; a missing or wrongly
+// turned join, or a hole where the outline winds the wrong way, differs in whole areas.
+struct StrokeComparison {
+    int over8 = 0;
+    int over32 = 0;
+    int covered = 0; // pixels the stroke touches
+};
+
+StrokeComparison compareWithStroke(const std::vector<Point>& points, double width)
+{
+    const auto draw = [&](bool outline) {
+        QImage image(240, 240, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(2, 2);
+        if (outline) {
+            const BezierPath path = roundJoinedStrokeOutline(points, width, 0.025);
+            painter.fillPath(path.toQPainterPath(), QColor(20, 40, 200));
+        } else {
+            QPainterPath path;
+            path.moveTo(points[0].x, points[0].y);
+            for (size_t i = 1; i < points.size(); ++i) path.lineTo(points[i].x, points[i].y);
+            painter.strokePath(path, QPen(QColor(20, 40, 200), width, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
+        }
+        return image;
+    };
+    const QImage stroke = draw(false), outline = draw(true);
+    StrokeComparison result;
+    for (int y = 0; y < stroke.height(); ++y) {
+        for (int x = 0; x < stroke.width(); ++x) {
+            const QRgb a = stroke.pixel(x, y), b = outline.pixel(x, y);
+            const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+            result.over8 += d > 8;
+            result.over32 += d > 32;
+            result.covered += a != qRgb(255, 255, 255);
+        }
+    }
+    return result;
+}
+
+} // namespace
+
+TEST(BezierPath, RoundJoinedStrokeOutlineCoversWhatTheStrokeCovers)
+{
+    // A zigzag whose segments are shorter than the width, and a wandering line that crosses itself.
+    std::vector<Point> zigzag, wandering;
+    for (int i = 0; i < 40; ++i) zigzag.push_back({10 + i * 2.5, 60 + (i % 2 ? 3.0 : -3.0)});
+    for (int i = 0; i < 300; ++i) {
+        const double t = i * 0.05;
+        wandering.push_back({60 + 45 * std::sin(t * 1.3) + 3 * std::sin(t * 7), 60 + 45 * std::cos(t * 0.9)});
+    }
+    struct Case {
+        const char* name;
+        std::vector<Point> points;
+        double width;
+        int alsoOver32 = 0;
+    };
+    const std::vector<Case> cases = {
+        {"straight", {{10, 10}, {100, 30}}, 6},
+        {"right angle turning left", {{10, 10}, {80, 10}, {80, 90}}, 8},
+        {"right angle turning right", {{10, 90}, {80, 90}, {80, 10}}, 8},
+        {"acute turn", {{10, 10}, {100, 40}, {20, 30}}, 10},
+        // Qt's stroker goes round a full reversal twice, which leaves that arc's edge harder.
+        {"reversal", {{20, 50}, {90, 50}, {40, 50}}, 8, 20},
+        {"repeated points", {{10, 10}, {50, 50}, {50, 50}, {90, 20}}, 6},
+        {"zigzag shorter than the width", zigzag, 8},
+        {"wandering, crossing itself", wandering, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const StrokeComparison r = compareWithStroke(c.points, c.width);
+        EXPECT_GT(r.covered, 100);
+        EXPECT_LE(r.over32, r.covered / 500 + c.alsoOver32);
+        EXPECT_LE(r.over8, r.covered / 50);
+    }
+}
+
+TEST(BezierPath, RoundJoinedStrokeOutlineOfAStraightLineIsItsRectangle)
+{
+    const Point line[] = {{0, 0}, {10, 0}, {10, 0}, {25, 0}};
+    expectPoints(roundJoinedStrokeOutline(line, 4, 0.1), {{0, 2}, {10, 2}, {25, 2}, {25, -2}, {10, -2}, {0, -2}});
+    const Point single[] = {{3, 3}, {3, 3}};
+    EXPECT_TRUE(roundJoinedStrokeOutline(single, 4, 0.1).isEmpty());
+    EXPECT_TRUE(roundJoinedStrokeOutline(line, 0, 0.1).isEmpty());
 }
