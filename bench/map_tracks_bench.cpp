@@ -113,6 +113,7 @@ void panFrame(benchmark::State& state, bool shiftLayers)
     view.repaint();
     controller.prepareForPerformanceMode(1);
     int step = 0;
+    const uint64_t drawsBefore = view.compositor().contentDrawCount();
     for (auto _ : state) {
         const double dx = (step++ / 8) % 2 ? -7 : 7;
         controller.map()->offsetByPixel(dx, 3 * (dx > 0 ? 1 : -1));
@@ -122,6 +123,7 @@ void panFrame(benchmark::State& state, bool shiftLayers)
         view.repaint();
     }
     state.counters["scale"] = view.devicePixelRatioF();
+    state.counters["drawsPerFrame"] = double(view.compositor().contentDrawCount() - drawsBefore) / double(state.iterations());
     state.counters["drawnShare"] = view.compositor().lastFrameDrawnArea() / (1920.0 * 1200.0);
     state.counters["scrolled"] = view.compositor().lastFrameScroll().isNull() ? 0 : 1;
 }
