@@ -2,7 +2,8 @@
 // reshaped: every import fixture and every import seed of the fuzz corpus is read by format
 // detection with the built-in readers, and each collected activity (its stored summary, its track,
 // the values the merge reads that are not stored) and athlete-log entry is compared with a golden
-// file the earlier code wrote. BR_WRITE_GOLDEN=1 writes the golden file instead (review, commit).
+// file the earlier code wrote, one golden file per input folder (the fixtures, each corpus folder)
+// and one test per folder. BR_WRITE_GOLDEN=1 writes the golden files instead (review, commit).
 #include "src/core/import/readers/KesaImportReaders.h"
 
 #include "platform/foundation/KeyedArchiver.h"
@@ -19,28 +20,41 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QMap>
+#include <ostream>
 #include <gtest/gtest.h>
 
 namespace {
 
-const char* const kGolden = "import/golden/imported.golden";
+// An input folder, relative to the source tree, and the name of its test and golden file.
+struct InputFolder {
+    const char* path;
+    const char* name;
+};
 
-// The inputs: every file below the import fixtures and the import seeds of the fuzz corpus, named
-// relative to the source tree.
-QStringList inputFiles(QDir& root)
+void PrintTo(const InputFolder& folder, std::ostream* out) { *out << folder.path; }
+
+constexpr InputFolder kInputFolders[] = {
+    {"tests/fixtures/import", "fixtures"},
+    {"fuzz/corpus/fit_decoder", "fit_decoder"},
+    {"fuzz/corpus/fit_import", "fit_import"},
+    {"fuzz/corpus/gpx_reader", "gpx_reader"},
+    {"fuzz/corpus/import_detection", "import_detection"},
+    {"fuzz/corpus/json_import", "json_import"},
+    {"fuzz/corpus/line_import", "line_import"},
+    {"fuzz/corpus/tcx_reader", "tcx_reader"},
+    {"fuzz/corpus/xml_vendor_readers", "xml_vendor_readers"},
+};
+
+QDir sourceRoot() { return QDir(QDir::cleanPath(testsupport::fixturePath(QStringLiteral("../..")))); }
+
+// The files below a folder (the golden files excepted), named relative to the source tree.
+QStringList inputFiles(const QDir& root, const QString& folder)
 {
-    root = QDir(QDir::cleanPath(testsupport::fixturePath(QStringLiteral("../.."))));
-    QStringList folders{QStringLiteral("tests/fixtures/import")};
-    for (const char* corpus : {"fit_decoder", "fit_import", "gpx_reader", "import_detection", "json_import", "line_import",
-                               "tcx_reader", "xml_vendor_readers"})
-        folders.append(QStringLiteral("fuzz/corpus/") + QLatin1String(corpus));
     QStringList files;
-    for (const QString& folder : folders) {
-        QDirIterator it(root.filePath(folder), QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = root.relativeFilePath(it.next());
-            if (!path.startsWith(QStringLiteral("tests/fixtures/import/golden/"))) files.append(path);
-        }
+    QDirIterator it(root.filePath(folder), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = root.relativeFilePath(it.next());
+        if (!path.startsWith(QStringLiteral("tests/fixtures/import/golden/"))) files.append(path);
     }
     files.sort();
     return files;
@@ -101,23 +115,26 @@ QMap<QString, QStringList> byInput(const QStringList& lines)
     return map;
 }
 
-TEST(ImportGolden, EveryFixtureAndSeedImportsAsBefore)
+class ImportGolden : public testing::TestWithParam<InputFolder> {};
+
+TEST_P(ImportGolden, EveryFileOfTheFolderImportsAsBefore)
 {
-    QDir root;
-    const QStringList inputs = inputFiles(root);
-    ASSERT_GT(inputs.size(), 40);
+    const QDir root = sourceRoot();
+    const QStringList inputs = inputFiles(root, QString::fromLatin1(GetParam().path));
+    ASSERT_FALSE(inputs.isEmpty()) << GetParam().path;
     const double madeAfter = double(QDateTime::currentSecsSinceEpoch()) - 978307200.0 - 3600.0;
     QStringList lines;
     for (const QString& input : inputs) lines += dumpOf(input, root.filePath(input), madeAfter);
 
-    QFile file(testsupport::fixturePath(QString::fromLatin1(kGolden)));
+    const QString golden = QStringLiteral("import/golden/%1.golden").arg(QLatin1String(GetParam().name));
+    QFile file(testsupport::fixturePath(golden));
     if (qEnvironmentVariableIntValue("BR_WRITE_GOLDEN") == 1) {
         ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(lines.join(u'\n').toUtf8() + '\n');
         return;
     }
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << kGolden;
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(golden);
     const QMap<QString, QStringList> expected = byInput(QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts));
     const QMap<QString, QStringList> actual = byInput(lines);
     EXPECT_EQ(expected.keys(), actual.keys());
@@ -128,5 +145,8 @@ TEST(ImportGolden, EveryFixtureAndSeedImportsAsBefore)
             EXPECT_TRUE(got[i] == it.value()[i]) << qPrintable(it.value()[i].section(u'\t', 0, 1)) << " changed";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Folders, ImportGolden, testing::ValuesIn(kInputFolders),
+                         [](const testing::TestParamInfo<InputFolder>& info) { return std::string(info.param.name); });
 
 } // namespace
