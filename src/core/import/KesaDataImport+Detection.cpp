@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 
 // The whole regular file, or nullopt with the reason it could not be read.
@@ -37,8 +39,15 @@ std::optional<QByteArray> readWholeFile(const QString& path, QString* reason)
         *reason = file.errorString();
         return std::nullopt;
     }
-    // Bounded even when the file grew since it was measured.
-    QByteArray data = file.read(KesaDataImport::kMaxImportFileBytes + 1);
+    // What was measured, then whatever the file grew by since, in pieces up to one byte past the
+    // bound. (A read of the bound itself would take a buffer of the bound's size for every file.)
+    QByteArray data = file.read(info.size());
+    while (data.size() <= KesaDataImport::kMaxImportFileBytes && file.error() == QFileDevice::NoError) {
+        constexpr qint64 kPiece = 64 * 1024;
+        const QByteArray more = file.read(std::min(kPiece, KesaDataImport::kMaxImportFileBytes + 1 - data.size()));
+        if (more.isEmpty()) break;
+        data += more;
+    }
     if (file.error() != QFileDevice::NoError) {
         *reason = file.errorString();
         return std::nullopt;
