@@ -97,7 +97,9 @@ TEST(BRChartCarousel, FiveSeriesInTwoRowsSwipeWithResistanceThenRotateWithPauses
     // Held beyond the threshold: the next rotation waits 0.3 s after the last one ended.
     chart.drag(chart.pressPoint, -60);
     EXPECT_FALSE(chart.main->carouselRotating());
-    clock.advance(0.3);
+    // A hair past the pause: the clock's time is a large number, so a step of exactly 0.3 s can
+    // measure a rounding error short of it.
+    clock.advance(0.3 + 1e-6);
     chart.drag(chart.pressPoint, -60);
     EXPECT_TRUE(chart.main->carouselRotating());
     clock.advance(0.25);
