@@ -1,0 +1,174 @@
+#include "platform/graphics/CoverageRaster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace platform {
+
+void CoverageRaster::reset(const QRect& area)
+{
+    for (size_t row = 0; row < m_rowCover.size(); ++row) {
+        const int first = m_touched[2 * row], last = m_touched[2 * row + 1];
+        if (last >= first) std::fill_n(m_cells.data() + row * size_t(m_stride) + first, last - first + 1, 0.0f);
+    }
+    m_area = area.isValid() ? area : QRect();
+    const size_t rows = size_t(std::max(0, m_area.height()));
+    m_stride = m_area.width() + 2;
+    // All cells are clear now, whatever the new rows' layout.
+    if (m_cells.size() < size_t(m_stride) * rows) m_cells.assign(size_t(m_stride) * rows, 0.0f);
+    m_rowCover.assign(rows, 0.0);
+    m_touched.resize(2 * rows);
+    for (size_t row = 0; row < rows; ++row) {
+        m_touched[2 * row] = m_stride;
+        m_touched[2 * row + 1] = -1;
+    }
+    if (m_row.size() < size_t(m_area.width())) m_row.resize(size_t(m_area.width()));
+}
+
+void CoverageRaster::addPolygon(const QPointF* points, size_t count)
+{
+    if (count < 2) return;
+    for (size_t i = 0; i + 1 < count; ++i) addEdge(points[i], points[i + 1]);
+    addEdge(points[count - 1], points[0]);
+}
+
+void CoverageRaster::addEdge(QPointF from, QPointF to)
+{
+    const double width = m_area.width(), height = m_area.height();
+    const double x0 = from.x() - m_area.left(), y0 = from.y() - m_area.top();
+    const double x1 = to.x() - m_area.left(), y1 = to.y() - m_area.top();
+    if (y0 == y1 || (y0 <= 0.0 && y1 <= 0.0) || (y0 >= height && y1 >= height)) return;
+    if ((x0 >= width && x1 >= width) || (x0 <= 0.0 && x1 <= 0.0 && (x0 < 0.0 || x1 < 0.0))) return;
+    // The edge cut where it crosses the area's left and right sides; only the piece between them
+    // counts (a piece on the right side belongs to what lies right of the area).
+    struct Point {
+        double x, y;
+    };
+    Point pieces[4];
+    int n = 0;
+    pieces[n++] = {x0, y0};
+    double cuts[2];
+    int cutCount = 0;
+    if ((x0 < 0.0) != (x1 < 0.0)) cuts[cutCount++] = (0.0 - x0) / (x1 - x0);
+    if ((x0 > width) != (x1 > width)) cuts[cutCount++] = (width - x0) / (x1 - x0);
+    if (cutCount == 2 && cuts[0] > cuts[1]) std::swap(cuts[0], cuts[1]);
+    for (int i = 0; i < cutCount; ++i) pieces[n++] = {x0 + cuts[i] * (x1 - x0), y0 + cuts[i] * (y1 - y0)};
+    pieces[n++] = {x1, y1};
+    for (int i = 0; i + 1 < n; ++i) {
+        const Point& a = pieces[i];
+        const Point& b = pieces[i + 1];
+        const double middle = (a.x + b.x) / 2.0;
+        if (middle < 0.0 || middle >= width) continue;
+        accumulate(std::clamp(a.x, 0.0, width), a.y, std::clamp(b.x, 0.0, width), b.y);
+    }
+}
+
+void CoverageRaster::addCoverFromLeft(int y, float cover)
+{
+    const int row = y - m_area.top();
+    if (row < 0 || row >= m_area.height() || cover == 0.0f) return;
+    m_cells[size_t(row) * size_t(m_stride)] += cover;
+    m_rowCover[size_t(row)] += cover;
+    m_touched[2 * size_t(row)] = 0;
+    m_touched[2 * size_t(row) + 1] = std::max(m_touched[2 * size_t(row) + 1], 0);
+}
+
+float CoverageRaster::coverAcrossRow(int y) const
+{
+    return float(m_rowCover[size_t(y - m_area.top())]);
+}
+
+// Adds the signed area a piece of an edge (area coordinates, x inside [0, width]) leaves in each
+// cell of the rows it crosses, as the change of coverage from the cell before: summed along a
+// row, the cells give each pixel's covered area.
+void CoverageRaster::accumulate(double ax, double ay, double bx, double by)
+{
+    if (ay == by) return;
+    float direction = 1.0f;
+    if (ay > by) {
+        std::swap(ax, bx);
+        std::swap(ay, by);
+        direction = -1.0f;
+    }
+    const double height = m_area.height();
+    const double dxdy = (bx - ax) / (by - ay);
+    double top = ay, x = ax;
+    if (top < 0.0) {
+        x -= top * dxdy;
+        top = 0.0;
+    }
+    const double bottom = std::min(by, height);
+    // x stays between the ends (rounding must not carry it out of the area's cells).
+    const double lowest = std::min(ax, bx), highest = std::max(ax, bx);
+    x = std::clamp(x, lowest, highest);
+    for (int y = int(top); double(y) < bottom; ++y) {
+        const double dy = std::min(double(y + 1), bottom) - std::max(double(y), top);
+        const double xNext = std::clamp(x + dxdy * dy, lowest, highest);
+        const double d = dy * direction;
+        m_rowCover[size_t(y)] += d;
+        float* cells = m_cells.data() + size_t(y) * size_t(m_stride);
+        const double left = std::min(x, xNext), right = std::max(x, xNext);
+        const double leftFloor = std::floor(left), rightCeil = std::ceil(right);
+        const int first = int(leftFloor), last = int(rightCeil);
+        int& touchedFirst = m_touched[2 * size_t(y)];
+        int& touchedLast = m_touched[2 * size_t(y) + 1];
+        touchedFirst = std::min(touchedFirst, first);
+        touchedLast = std::max(touchedLast, std::max(last, first + 1));
+        if (last <= first + 1) {
+            // Inside one column: the share right of the piece's middle goes to the next cell.
+            const double share = 0.5 * (x + xNext) - leftFloor;
+            cells[first] += float(d - d * share);
+            cells[first + 1] += float(d * share);
+        } else {
+            const double slope = 1.0 / (right - left);
+            const double leftFraction = left - leftFloor;
+            const double firstArea = 0.5 * slope * (1.0 - leftFraction) * (1.0 - leftFraction);
+            const double rightFraction = right - rightCeil + 1.0;
+            const double lastArea = 0.5 * slope * rightFraction * rightFraction;
+            cells[first] += float(d * firstArea);
+            if (last == first + 2) {
+                cells[first + 1] += float(d * (1.0 - firstArea - lastArea));
+            } else {
+                const double second = slope * (1.5 - leftFraction);
+                cells[first + 1] += float(d * (second - firstArea));
+                for (int column = first + 2; column < last - 1; ++column) cells[column] += float(d * slope);
+                const double beforeLast = second + double(last - first - 3) * slope;
+                cells[last - 1] += float(d * (1.0 - beforeLast - lastArea));
+            }
+            cells[last] += float(d * lastArea);
+        }
+        x = xNext;
+    }
+}
+
+const uint8_t* CoverageRaster::coverageOfRow(int y, FillRule rule, int& begin, int& steady, int& end)
+{
+    const int row = y - m_area.top();
+    const int width = m_area.width();
+    const float* cells = m_cells.data() + size_t(row) * size_t(m_stride);
+    const auto share = [rule](double sum) {
+        double covered = std::fabs(sum);
+        if (rule == FillRule::EvenOdd) {
+            covered = std::fmod(covered, 2.0);
+            if (covered > 1.0) covered = 2.0 - covered;
+        } else {
+            covered = std::min(covered, 1.0);
+        }
+        return uint8_t(covered * 255.0 + 0.5);
+    };
+    // Before the first touched cell nothing is covered; after the last the coverage stays.
+    begin = std::min(m_touched[2 * size_t(row)], width);
+    steady = std::max(begin, std::min(m_touched[2 * size_t(row) + 1] + 1, width));
+    double sum = 0.0;
+    for (int x = begin; x < steady; ++x) {
+        sum += cells[x];
+        m_row[size_t(x)] = share(sum);
+    }
+    const uint8_t last = steady > begin ? m_row[size_t(steady - 1)] : 0;
+    end = last == 0 ? steady : width;
+    std::fill(m_row.begin() + steady, m_row.begin() + end, last);
+    return m_row.data();
+}
+
+} // namespace platform

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QPointF>
+#include <QRect>
+
+#include <cstdint>
+#include <vector>
+
+namespace platform {
+
+// Antialiased coverage of closed polygons over a rectangle of device pixels: each pixel gets the
+// share of its area that the polygons cover under the fill rule, computed exactly from the signed
+// area each edge leaves in the cells of its rows (no supersampling), summed along each row.
+//
+// It takes memory for the whole rectangle and one pass over the edges, however many of them cross
+// a row. Qt's own rasteriser works in a small fixed pool: when an outline has more cells than the
+// pool holds it renders the outline again band by band, which makes long self-overlapping outlines
+// (the stroke of a jagged line of a few hundred points) a hundred times dearer than their size.
+//
+// Only what lies inside the rectangle counts. What lies left of it sets the winding of what lies
+// right of it: that comes in as each row's cover from the left, which a caller filling in slices
+// from left to right takes from the slice before (coverAcrossRow).
+//
+// Threads: an object is used by one thread at a time.
+class CoverageRaster {
+public:
+    enum class FillRule { NonZero, EvenOdd };
+
+    // Starts over on area (device pixels), with nothing covered. Costs what the cells touched
+    // before cost, not the area.
+    void reset(const QRect& area);
+    const QRect& area() const { return m_area; }
+    // A closed polygon in device coordinates: the last point joins the first.
+    void addPolygon(const QPointF* points, size_t count);
+    void addEdge(QPointF from, QPointF to);
+    // The winding (signed cover, 1 for each edge crossing downwards, -1 upwards) that the row y
+    // (device coordinates) brings from left of the area.
+    void addCoverFromLeft(int y, float cover);
+    // The winding the row y passes on to what lies right of the area.
+    float coverAcrossRow(int y) const;
+    // The coverage of the area's row y (device coordinates), 0 to 255 for each of its columns, by
+    // rule; valid until the next call. Set here (area coordinates): columns outside [begin, end)
+    // are not covered and not set; from steady on to end the coverage is the same, *steady.
+    const uint8_t* coverageOfRow(int y, FillRule rule, int& begin, int& steady, int& end);
+
+private:
+    void accumulate(double x0, double y0, double x1, double y1);
+
+    QRect m_area;
+    int m_stride = 0;           // cells of a row: the area's width and two beyond
+    // Every cell outside the touched ranges is zero (reset clears only those).
+    std::vector<float> m_cells; // per cell: the signed area its edges leave, to be summed along the row
+    std::vector<int> m_touched; // per row: the first and the last cell any edge left area in
+    std::vector<double> m_rowCover; // per row: the sum of its cells
+    std::vector<uint8_t> m_row;
+};
+
+} // namespace platform

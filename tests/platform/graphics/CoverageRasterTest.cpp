@@ -1,0 +1,133 @@
+// Exact coverage of polygons: against Qt's antialiased fill of the same polygons, and filled in
+// slices that pass the winding on from left to right.
+#include "platform/graphics/CoverageRaster.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygonF>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+using platform::CoverageRaster;
+
+namespace {
+
+using Polygons = std::vector<QPolygonF>;
+using Rule = CoverageRaster::FillRule;
+
+// The coverage of every pixel of area, filled in slices of the given widths from left to right.
+std::vector<int> rasterCoverage(const Polygons& polygons, Rule rule, const QRect& area, const std::vector<int>& widths)
+{
+    std::vector<int> coverage(size_t(area.width() * area.height()), 0);
+    std::vector<float> fromLeft(size_t(area.height()), 0.0f);
+    CoverageRaster raster;
+    int left = area.left();
+    for (const int width : widths) {
+        const QRect slice(left, area.top(), width, area.height());
+        raster.reset(slice);
+        for (int y = slice.top(); y <= slice.bottom(); ++y) raster.addCoverFromLeft(y, fromLeft[size_t(y - area.top())]);
+        for (const QPolygonF& polygon : polygons) raster.addPolygon(polygon.constData(), size_t(polygon.size()));
+        for (int y = slice.top(); y <= slice.bottom(); ++y) {
+            int begin, steady, end;
+            const uint8_t* row = raster.coverageOfRow(y, rule, begin, steady, end);
+            EXPECT_LE(begin, steady);
+            EXPECT_LE(steady, end);
+            for (int x = begin; x < end; ++x) {
+                if (x >= steady) {
+                    EXPECT_EQ(row[x], row[steady]);
+                }
+                coverage[size_t((y - area.top()) * area.width() + left - area.left() + x)] = row[x];
+            }
+            fromLeft[size_t(y - area.top())] = raster.coverAcrossRow(y);
+        }
+        left += width;
+    }
+    return coverage;
+}
+
+std::vector<int> qtCoverage(const Polygons& polygons, Rule rule, const QRect& area)
+{
+    QImage image(area.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainterPath path;
+    path.setFillRule(rule == Rule::EvenOdd ? Qt::OddEvenFill : Qt::WindingFill);
+    for (const QPolygonF& polygon : polygons) path.addPolygon(polygon.translated(-area.topLeft()));
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(path, Qt::black);
+    painter.end();
+    std::vector<int> coverage;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) coverage.push_back(qAlpha(image.pixel(x, y)));
+    return coverage;
+}
+
+int largestDifference(const std::vector<int>& a, const std::vector<int>& b)
+{
+    int largest = 0;
+    for (size_t i = 0; i < a.size(); ++i) largest = std::max(largest, std::abs(a[i] - b[i]));
+    return largest;
+}
+
+QPolygonF square(double x, double y, double side, bool clockwise = true)
+{
+    QPolygonF p{{x, y}, {x + side, y}, {x + side, y + side}, {x, y + side}};
+    if (!clockwise) std::reverse(p.begin(), p.end());
+    return p;
+}
+
+// A saw of teeth between y 4 and 26, each 1.5 pixels wide, closed below: every row is crossed
+// by dozens of edges.
+QPolygonF saw()
+{
+    QPolygonF p;
+    for (int i = 0; i <= 40; ++i) p << QPointF(0.3 + i * 1.5, i % 2 ? 4.2 : 25.7);
+    p << QPointF(60.3, 29.0) << QPointF(0.3, 29.0);
+    return p;
+}
+
+} // namespace
+
+TEST(CoverageRaster, CoverageIsQtsAntialiasedFill)
+{
+    struct Case {
+        const char* name;
+        Polygons polygons;
+        Rule rule;
+    };
+    const QPolygonF star{{20, 2}, {26, 26}, {5, 10}, {35, 10}, {14, 26}};
+    const Case cases[] = {
+        {"square on fractions", {square(4.3, 2.6, 8.4)}, Rule::NonZero},
+        {"triangle", {QPolygonF{{3.5, 27.2}, {38.1, 20.4}, {17.7, 1.3}}}, Rule::NonZero},
+        {"sliver", {QPolygonF{{2, 5}, {50, 5.3}, {50, 5.6}, {2, 5.9}}}, Rule::NonZero},
+        {"overlap counts once", {square(5.5, 5.5, 14), square(12.25, 9.75, 14)}, Rule::NonZero},
+        {"overlap even-odd", {square(5.5, 5.5, 14), square(12.25, 9.75, 14)}, Rule::EvenOdd},
+        {"opposite turns", {square(5.5, 5.5, 14), square(12.25, 9.75, 14, false)}, Rule::NonZero},
+        {"star", {star}, Rule::NonZero},
+        {"star even-odd", {star}, Rule::EvenOdd},
+        {"saw", {saw()}, Rule::NonZero},
+        {"reaching past the area", {QPolygonF{{2.5, -10}, {70, 8.5}, {70, 40}, {2.5, 24}}}, Rule::NonZero},
+    };
+    const QRect area(0, 0, 60, 30);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Qt places points on a grid of 1/256 pixel and rounds areas down: a few levels apart.
+        const std::vector<int> ours = rasterCoverage(c.polygons, c.rule, area, {60});
+        EXPECT_LE(largestDifference(ours, qtCoverage(c.polygons, c.rule, area)), 3);
+        // In slices (a few of them a column wide) the winding from the left is passed on.
+        EXPECT_LE(largestDifference(rasterCoverage(c.polygons, c.rule, area, {7, 1, 13, 1, 1, 20, 17}), ours), 1);
+    }
+}
+
+TEST(CoverageRaster, AreaAwayFromTheOriginAndEdgesOutsideIt)
+{
+    // The area's own coordinates; squares above it, below it and right of it add nothing, nor
+    // does one whose left side lies on the area's right side.
+    const Polygons polygons{square(103.25, 52.5, 6), square(95, 10, 30), square(100, 70, 9), square(150, 55, 4),
+                            square(113, 51, 9)};
+    const QRect area(100, 50, 13, 14);
+    EXPECT_LE(largestDifference(rasterCoverage(polygons, Rule::NonZero, area, {13}), qtCoverage(polygons, Rule::NonZero, area)), 3);
+}
