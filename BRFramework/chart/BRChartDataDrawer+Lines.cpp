@@ -5,15 +5,15 @@
 
 #include "BRFramework/BRColors.h"
 #include "BRFramework/chart/BRChartVerticalAxis.h"
+#include "platform/graphics/CoverageRaster.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Gradient.h"
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QPolygonF>
+#include <QPainterPathStroker>
 #include <algorithm>
 #include <cmath>
-#include <functional>
 
 using platform::BezierPath;
 using platform::Color;
@@ -55,111 +55,31 @@ void continueWithReversed(BezierPath& path, const BezierPath& other)
     }
 }
 
-// Long closed outlines (a line's fill, its zone band) cost Qt's rasteriser far more whole than in
-// pieces: the zone band of a 1,100-point line at 2x took four times the instructions filled whole
-// as in slices of 128 columns, and as a clip with its zone runs filled through it five times. They
-// are drawn in slices of kSliceWidth device columns: each slice clipped to its columns (whole pixels, so that
-// no column is drawn twice or partly) with the outline cut to a little more than them. Cutting a
-// closed outline against a half-plane keeps the winding number of every point inside it, so each
-// pixel gets the coverage the whole outline gives it.
-constexpr int kSliceWidth = 128;
-constexpr int kSlicedFromElements = 256;
+// Long outlines (a line's fill, its zone band, the outline of its stroke) cost Qt's rasteriser
+// far more than their size: it works in a small fixed pool and renders an outline again band by
+// band whenever the pool overflows. The stroke of a jagged 250-point line at 2x took 450 million
+// instructions whole and 160 million in runs of 32 segments; strokes in runs and fills in slices
+// still took most of a long line's redraw. So their coverage is computed here (CoverageRaster:
+// exact areas, one pass) in slices of kSliceWidth device columns, each slice only as tall as what
+// lies in it, and each slice is drawn as a picture of the colours times the coverage, pixel for
+// pixel. Where a stroke's outline overlaps itself it counts once, so a translucent stroke needs no
+// group and shows no seams.
+constexpr int kSliceWidth = 64;
+constexpr int kThroughCoverageFromElements = 16;
 
 using Polygon = std::vector<QPointF>;
 
-// The closed sub-paths of a path of moves and lines; empty when it has curves.
-std::vector<Polygon> polygonsOf(const BezierPath& path)
+// The sub-paths of a path of moves and lines, each closed by filling; empty when it has curves.
+std::vector<Polygon> polygonsOf(const QPainterPath& path)
 {
     std::vector<Polygon> polygons;
-    bool closed = false;
-    for (const auto& element : path.elements()) {
-        const QPointF point(element.points[0].x, element.points[0].y);
-        switch (element.type) {
-        case BezierPath::ElementType::MoveTo:
-            polygons.emplace_back().push_back(point);
-            closed = false;
-            break;
-        case BezierPath::ElementType::LineTo:
-            // A line after a close starts a new sub-path at the closed one's start.
-            if (polygons.empty()) {
-                polygons.emplace_back().emplace_back(0.0, 0.0);
-            } else if (closed) {
-                const QPointF start = polygons.back().front();
-                polygons.emplace_back().push_back(start);
-            }
-            polygons.back().push_back(point);
-            closed = false;
-            break;
-        case BezierPath::ElementType::CurveTo:
-            return {};
-        case BezierPath::ElementType::ClosePath:
-            closed = true;
-            break;
-        }
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element& element = path.elementAt(i);
+        if (element.isCurveTo()) return {};
+        if (element.isMoveTo() || polygons.empty()) polygons.emplace_back();
+        polygons.back().emplace_back(element.x, element.y);
     }
     return polygons;
-}
-
-// The part of a closed polygon with x >= limit (keepRight) or x <= limit.
-Polygon cutAtX(const Polygon& polygon, double limit, bool keepRight)
-{
-    Polygon out;
-    if (polygon.empty()) return out;
-    const auto inside = [&](const QPointF& p) { return keepRight ? p.x() >= limit : p.x() <= limit; };
-    QPointF previous = polygon.back();
-    bool previousInside = inside(previous);
-    for (const QPointF& current : polygon) {
-        const bool currentInside = inside(current);
-        if (currentInside != previousInside) {
-            const double t = (limit - previous.x()) / (current.x() - previous.x());
-            out.emplace_back(limit, previous.y() + t * (current.y() - previous.y()));
-        }
-        if (currentInside) out.push_back(current);
-        previous = current;
-        previousInside = currentInside;
-    }
-    return out;
-}
-
-// Calls draw(slice) with the painter clipped to each slice's columns, or once with the whole path
-// and no extra clip when slicing does not apply (short outlines, curves, a rotated or mirrored x).
-// The painter's state is put back after each call.
-void forEachSlice(GraphicsContext& context, const BezierPath& path, const std::function<void(const QPainterPath&)>& draw)
-{
-    QPainter& painter = context.painter();
-    const QTransform device = painter.deviceTransform();
-    std::vector<Polygon> polygons;
-    if (path.elementCount() >= kSlicedFromElements && device.type() <= QTransform::TxScale && device.m11() > 0.0)
-        polygons = polygonsOf(path);
-    if (polygons.empty()) {
-        painter.save();
-        draw(path.toQPainterPath());
-        painter.restore();
-        return;
-    }
-    const Rect bounds = path.bounds();
-    const int firstColumn = int(std::floor(device.map(QPointF(bounds.minX(), 0)).x()));
-    const int lastColumn = int(std::ceil(device.map(QPointF(bounds.maxX(), 0)).x()));
-    const auto userX = [&](double column) { return (column - device.dx()) / device.m11(); };
-    const double margin = 1.0 / device.m11();
-    const Qt::FillRule rule = path.windingRule() == platform::WindingRule::EvenOdd ? Qt::OddEvenFill : Qt::WindingFill;
-    for (int column = firstColumn; column < lastColumn; column += kSliceWidth) {
-        const double left = userX(column), right = userX(std::min(column + kSliceWidth, lastColumn));
-        QPainterPath slice;
-        slice.setFillRule(rule);
-        for (const Polygon& polygon : polygons) {
-            const Polygon cut = cutAtX(cutAtX(polygon, left - margin, true), right + margin, false);
-            if (cut.size() < 3) continue;
-            slice.addPolygon(QPolygonF(QList<QPointF>(cut.begin(), cut.end())));
-            slice.closeSubpath();
-        }
-        if (slice.isEmpty()) continue;
-        painter.save();
-        const QRectF columns(left, bounds.minY() - 4.0, right - left, bounds.height() + 8.0);
-        painter.setClipRect(columns, painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
-        draw(slice);
-        painter.restore();
-    }
 }
 
 // Whether drawing straight through the context's painter looks as drawing through the context:
@@ -170,56 +90,225 @@ bool drawsPlain(const GraphicsContext& context)
         && context.compositingOperation() == platform::CompositingOperation::SourceOver;
 }
 
-// The gradient fill under a line: the gradient over the fill's bounds, through the fill as a clip.
-void fillWithGradient(GraphicsContext& context, const platform::Gradient& gradient, const BezierPath& fill)
+// A premultiplied colour times a coverage of 0 to 255, rounded as Qt's blending rounds.
+inline QRgb timesCoverage(QRgb colour, uint coverage)
 {
-    if (!drawsPlain(context)) {
-        context.drawGradientInPath(gradient, fill, 270.0);
+    uint redBlue = (colour & 0xff00ff) * coverage;
+    redBlue = ((redBlue + ((redBlue >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+    uint alphaGreen = ((colour >> 8) & 0xff00ff) * coverage;
+    alphaGreen = (alphaGreen + ((alphaGreen >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+    return redBlue | alphaGreen;
+}
+
+// The device pixels a fill through coverage may touch on painter: the picture, within the clip.
+QRect paintablePixels(QPainter& painter)
+{
+    QRect pixels = static_cast<const QImage*>(painter.device())->rect();
+    if (painter.hasClipping())
+        pixels &= painter.deviceTransform().mapRect(painter.clipBoundingRect()).toAlignedRect();
+    return pixels;
+}
+
+// The premultiplied colour of each device pixel a fill paints: one colour, one for each row (from
+// firstRow) or one for each column (from firstColumn).
+struct FillColours {
+    QRgb colour = 0;
+    std::vector<QRgb> rows, columns;
+    int firstRow = 0, firstColumn = 0;
+
+    QRgb ofRow(int y) const { return rows[size_t(std::clamp(y - firstRow, 0, int(rows.size()) - 1))]; }
+    QRgb ofColumn(int x) const { return columns[size_t(std::clamp(x - firstColumn, 0, int(columns.size()) - 1))]; }
+};
+
+// One row of a slice: the colours times the coverage from begin to end, which is the same from
+// steady on.
+void paintRow(QRgb* out, int width, int left, int y, const uint8_t* coverage, int begin, int steady, int end,
+              const FillColours& colours)
+{
+    std::fill(out, out + begin, 0);
+    std::fill(out + end, out + width, 0);
+    if (!colours.columns.empty()) {
+        for (int x = begin; x < end; ++x) out[x] = timesCoverage(colours.ofColumn(left + x), coverage[x]);
         return;
     }
-    const Rect bounds = fill.bounds();
-    forEachSlice(context, fill, [&](const QPainterPath& slice) {
-        context.painter().setClipPath(slice, Qt::IntersectClip);
-        context.drawGradientInRect(gradient, bounds, 270.0);
-    });
+    const QRgb colour = colours.rows.empty() ? colours.colour : colours.ofRow(y);
+    for (int x = begin; x < steady; ++x) out[x] = timesCoverage(colour, coverage[x]);
+    if (steady < end) std::fill(out + steady, out + end, timesCoverage(colour, coverage[steady]));
+}
+
+// Fills path (user space) on painter through coverage with colours. false, with nothing drawn,
+// for a path with curves.
+bool fillThroughCoverage(QPainter& painter, const QPainterPath& path, const FillColours& colours)
+{
+    const QTransform device = painter.deviceTransform();
+    std::vector<Polygon> polygons = polygonsOf(path);
+    if (polygons.empty()) return path.isEmpty();
+    struct Edge {
+        QPointF from, to;
+        double minX, maxX, minY, maxY;
+    };
+    std::vector<Edge> edges;
+    edges.reserve(size_t(path.elementCount()) + polygons.size());
+    for (Polygon& polygon : polygons) {
+        for (QPointF& point : polygon) point = device.map(point);
+        for (size_t i = 0; i < polygon.size(); ++i) {
+            // Level edges add no coverage but bound what lies in a slice.
+            const QPointF from = polygon[i], to = polygon[(i + 1) % polygon.size()];
+            edges.push_back({from, to, std::min(from.x(), to.x()), std::max(from.x(), to.x()),
+                             std::min(from.y(), to.y()), std::max(from.y(), to.y())});
+        }
+    }
+    const QRect box = device.mapRect(path.controlPointRect()).toAlignedRect();
+    const QRect paintable = paintablePixels(painter) & box;
+    if (edges.empty() || paintable.isEmpty()) return true;
+    const auto rule = path.fillRule() == Qt::OddEvenFill ? platform::CoverageRaster::FillRule::EvenOdd
+                                                         : platform::CoverageRaster::FillRule::NonZero;
+    thread_local platform::CoverageRaster raster;
+    thread_local std::vector<QRgb> pixels;
+    thread_local std::vector<float> coverFromLeft;
+    // Slices from the path's left end, so that each passes on the winding of all before it;
+    // those left of what can be painted only pass it on.
+    coverFromLeft.assign(size_t(paintable.height()), 0.0f);
+    painter.save();
+    // World coordinates become device pixels, whatever lies between (the device's pixel ratio).
+    painter.setWorldTransform(device.inverted() * painter.worldTransform());
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    // The edges reaching into the slice: taken on in order of their left ends, dropped once the
+    // slices have passed their right ends.
+    std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.minX < b.minX; });
+    std::vector<const Edge*> active;
+    size_t next = 0;
+    for (int left = box.left(); left <= paintable.right(); left += kSliceWidth) {
+        const int right = std::min(left + kSliceWidth, paintable.right() + 1);
+        std::erase_if(active, [left](const Edge* edge) { return edge->maxX < left; });
+        for (; next < edges.size() && edges[next].minX < right; ++next)
+            if (edges[next].maxX >= left) active.push_back(&edges[next]);
+        // Only the rows the edges in the slice's columns reach can be covered in it.
+        double top = paintable.bottom() + 1, bottom = paintable.top();
+        for (const Edge* edge : active) {
+            top = std::min(top, edge->minY);
+            bottom = std::max(bottom, edge->maxY);
+        }
+        const int firstRow = std::max(paintable.top(), int(std::floor(top)));
+        const int lastRow = std::min(paintable.bottom(), int(std::ceil(bottom)) - 1);
+        if (lastRow < firstRow) continue;
+        const QRect area(QPoint(left, firstRow), QPoint(right - 1, lastRow));
+        raster.reset(area);
+        for (int y = firstRow; y <= lastRow; ++y) raster.addCoverFromLeft(y, coverFromLeft[size_t(y - paintable.top())]);
+        for (const Edge* edge : active)
+            if (edge->maxY > firstRow && edge->minY < lastRow + 1) raster.addEdge(edge->from, edge->to);
+        if (right > paintable.left()) {
+            pixels.resize(size_t(area.width()) * size_t(area.height()));
+            QRgb* out = pixels.data();
+            for (int y = firstRow; y <= lastRow; ++y, out += area.width()) {
+                int begin, steady, end;
+                const uint8_t* coverage = raster.coverageOfRow(y, rule, begin, steady, end);
+                paintRow(out, area.width(), left, y, coverage, begin, steady, end, colours);
+            }
+            const QImage slice(reinterpret_cast<const uchar*>(pixels.data()), area.width(), area.height(),
+                               area.width() * int(sizeof(QRgb)), QImage::Format_ARGB32_Premultiplied);
+            painter.drawImage(area.topLeft(), slice);
+        }
+        for (int y = firstRow; y <= lastRow; ++y) coverFromLeft[size_t(y - paintable.top())] = raster.coverAcrossRow(y);
+    }
+    painter.restore();
+    return true;
+}
+
+// Whether path is filled through coverage on context: a long path, drawn plainly into a picture
+// whose x and y the context only scales and moves.
+bool fillsThroughCoverage(GraphicsContext& context, const QPainterPath& path)
+{
+    QPainter& painter = context.painter();
+    return drawsPlain(context) && path.elementCount() >= kThroughCoverageFromElements
+        && painter.device()->devType() == QInternal::Image && painter.deviceTransform().type() <= QTransform::TxScale;
+}
+
+// The gradient fill under a line: the gradient over the fill's bounds, inside the fill.
+void fillWithGradient(GraphicsContext& context, const platform::Gradient& gradient, const BezierPath& fill)
+{
+    const QPainterPath& path = fill.toQPainterPath();
+    QPainter& painter = context.painter();
+    const QTransform device = painter.deviceTransform();
+    if (fillsThroughCoverage(context, path)) {
+        // The gradient runs from the top of the fill's bounds to their bottom, so a device
+        // pixel's colour depends on its row only: one column of the gradient as the context draws
+        // it gives every row's colour (not clipped to the bounds: the fill's coverage does that).
+        const QRect rows = device.mapRect(path.controlPointRect()).toAlignedRect();
+        QImage column(1, std::max(1, rows.height()), QImage::Format_ARGB32_Premultiplied);
+        column.fill(Qt::transparent);
+        {
+            QPainter columnPainter(&column);
+            columnPainter.setWorldTransform(device * QTransform::fromTranslate(-rows.center().x(), -rows.top()));
+            GraphicsContext columnContext(columnPainter);
+            const Rect bounds = fill.bounds();
+            columnContext.drawLinearGradient(gradient, {bounds.midX(), bounds.maxY()}, {bounds.midX(), bounds.minY()});
+        }
+        FillColours colours;
+        colours.firstRow = rows.top();
+        for (int y = 0; y < column.height(); ++y) colours.rows.push_back(reinterpret_cast<const QRgb*>(column.constScanLine(y))[0]);
+        if (fillThroughCoverage(painter, path, colours)) return;
+    }
+    context.drawGradientInPath(gradient, fill, 270.0);
 }
 
 // Fills the zone band (closed, between the line and its clip points) with each zone colour over
 // its run of x. The runs span the whole height, so the colour of a device pixel depends on its
-// column only: the runs are drawn once, antialiased as the fills through the band would draw them,
-// into a strip one pixel high, and the band is filled with the strip as its brush, instead of
-// being made a clip that every run is filled through. A run edge inside a column blends there as
-// the two fills would, up to rounding where the band's own edge crosses that column.
+// column only: the runs are drawn once, antialiased as fills through the band would draw them,
+// into a strip one pixel high that gives each column's colour.
 void fillZoneBand(GraphicsContext& context, const BezierPath& band, const std::vector<std::pair<Rect, Color>>& runs)
 {
+    const QPainterPath& path = band.toQPainterPath();
     QPainter& painter = context.painter();
     const QTransform device = painter.deviceTransform();
-    if (!drawsPlain(context) || device.type() > QTransform::TxScale || !(device.m11() > 0.0)) {
-        GraphicsStateSaver saver(context);
-        context.clipToPath(band);
-        for (const auto& [rect, color] : runs) {
-            context.setFillColor(color);
-            context.fillRect(rect);
+    if (fillsThroughCoverage(context, path)) {
+        const QRect columns = device.mapRect(path.controlPointRect()).toAlignedRect();
+        if (columns.isEmpty()) return;
+        QImage strip(columns.width(), 1, QImage::Format_ARGB32_Premultiplied);
+        strip.fill(Qt::transparent);
+        {
+            QPainter stripPainter(&strip);
+            stripPainter.setRenderHints(painter.renderHints());
+            // x as on the device, shifted by whole pixels; every run covers the one row whole.
+            stripPainter.setTransform(QTransform(device.m11(), 0, 0, 1, device.dx() - columns.left(), 0));
+            for (const auto& [rect, color] : runs)
+                stripPainter.fillRect(QRectF(rect.minX(), -1, rect.width(), 3), color.toQColor());
         }
-        return;
+        FillColours colours;
+        colours.firstColumn = columns.left();
+        const QRgb* pixels = reinterpret_cast<const QRgb*>(strip.constScanLine(0));
+        colours.columns.assign(pixels, pixels + strip.width());
+        if (fillThroughCoverage(painter, path, colours)) return;
     }
-    const Rect bounds = band.bounds();
-    const double left = std::floor(device.map(QPointF(bounds.minX(), 0)).x());
-    const double right = std::ceil(device.map(QPointF(bounds.maxX(), 0)).x());
-    if (!(right > left)) return;
-    QImage strip(int(right - left), 1, QImage::Format_ARGB32_Premultiplied);
-    strip.fill(Qt::transparent);
-    {
-        QPainter stripPainter(&strip);
-        stripPainter.setRenderHints(painter.renderHints());
-        // x as on the device, shifted by whole pixels; every run covers the one row whole.
-        stripPainter.setTransform(QTransform(device.m11(), 0, 0, 1, device.dx() - left, 0));
-        for (const auto& [rect, color] : runs) stripPainter.fillRect(QRectF(rect.minX(), -1, rect.width(), 3), color.toQColor());
+    GraphicsStateSaver saver(context);
+    context.clipToPath(band);
+    for (const auto& [rect, color] : runs) {
+        context.setFillColor(color);
+        context.fillRect(rect);
     }
-    QBrush brush(strip);
-    // Texture pixels land one for one on device pixels, the strip's first at column left.
-    brush.setTransform(QTransform::fromTranslate(left, 0) * device.inverted());
-    forEachSlice(context, band, [&](const QPainterPath& slice) { painter.fillPath(slice, brush); });
+}
+
+// Strokes path with colour: a long line of straight segments as the outline its pen covers,
+// filled through coverage.
+void strokeLine(GraphicsContext& context, const BezierPath& path, const Color& colour)
+{
+    if (fillsThroughCoverage(context, path.toQPainterPath()) && path.lineDash().empty()) {
+        QPainterPathStroker stroker;
+        stroker.setWidth(path.lineWidth());
+        stroker.setCapStyle(path.lineCapStyle() == platform::LineCap::Round    ? Qt::RoundCap
+                            : path.lineCapStyle() == platform::LineCap::Square ? Qt::SquareCap
+                                                                                : Qt::FlatCap);
+        stroker.setJoinStyle(path.lineJoinStyle() == platform::LineJoin::Round   ? Qt::RoundJoin
+                             : path.lineJoinStyle() == platform::LineJoin::Bevel ? Qt::BevelJoin
+                                                                                 : Qt::MiterJoin);
+        // The platform's miter limit is the whole miter's length in line widths, Qt's half of it.
+        stroker.setMiterLimit(path.miterLimit() / 2.0);
+        FillColours colours;
+        colours.colour = qPremultiply(colour.toQColor().rgba());
+        if (fillThroughCoverage(context.painter(), stroker.createStroke(path.toQPainterPath()), colours)) return;
+    }
+    context.setStrokeColor(colour);
+    context.stroke(path);
 }
 
 // One selected run's paths, each present only when made.
@@ -296,15 +385,12 @@ void BRChartDataDrawer::drawLine(GraphicsContext& context, const BRChartLinePath
             BezierPath relief = path;
             relief.setLineWidth(line.width + 1.0);
             relief.transform(platform::AffineTransform::translation(0.0, 1.0 - line.width));
-            context.setStrokeColor(*line.reliefColor);
-            context.stroke(relief);
-            context.setStrokeColor(line.color);
-            context.stroke(path);
+            strokeLine(context, relief, *line.reliefColor);
+            strokeLine(context, path, line.color);
         }
         return;
     }
-    context.setStrokeColor(line.color);
-    context.stroke(path);
+    strokeLine(context, path, line.color);
 }
 
 void BRChartDataDrawer::drawLinePaths(GraphicsContext& context, const BRChartLinePaths& linePaths, bool inReverseOrder) const

@@ -29,6 +29,7 @@ struct Options {
     bool stacked = false;      // three values a point, stacked
     bool zones = true;         // coloured value bands
     int pointCount = 24;
+    bool jagged = false;       // every other value 50 above the wave, the others 50 below
 };
 
 struct Scene {
@@ -66,7 +67,7 @@ inline void buildScene(Scene& scene, const Options& options)
         }
     }
     for (int i = 0; options.type != BRChartDisplayTypePie && i < options.pointCount; ++i) {
-        std::vector<double> values{waveValue(i, -30.0, 140.0)};
+        std::vector<double> values{waveValue(i, -30.0, 140.0) + (options.jagged ? (i % 2 ? 50.0 : -50.0) : 0.0)};
         if (options.stacked) {
             values = {waveValue(i, 20.0, 60.0), waveValue(i + 5, 10.0, 40.0), waveValue(i + 9, -25.0, 30.0)};
         }

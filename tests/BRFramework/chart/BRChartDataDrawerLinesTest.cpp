@@ -286,24 +286,33 @@ TEST(BRChartDataDrawerLines, ReliefLiesBelowTheLineLikeTheBlurredShadow)
     }
 }
 
-// Long lines take a faster route (fills and zone bands drawn slice by slice, the zone colours as
-// one brush). A context with a shadow takes the general one (the fill and the band as clips); a
-// shadow of no colour draws nothing, so both pictures must agree up to rounding where a zone
-// boundary meets the band's soft edge. Slices cross the picture every 128 pixels, also scrolled by
-// a fraction and over a stack of fills between lines.
+// Lines of 16 and more points take a faster route: their fills, zone bands and strokes are filled
+// through coverage computed here, in slices of 64 device columns, the zone colours and the
+// gradient as a colour a column or a row. A context with a shadow takes the general one (the fill
+// and the band as clips, Qt's strokes); a shadow of no colour draws nothing, so both pictures must
+// agree up to rounding where a zone boundary meets the band's soft edge, and along the edges of
+// each fill's bounds: the general route clips the gradient to the bounds as well as to the fill,
+// which takes a partly covered pixel's share twice there (a row or a column each). Lines stay
+// under 256 segments, which the general route strokes whole. Slices cross the picture every 64
+// pixels, also scrolled by a fraction, over a stack of fills between lines, and under a jagged
+// line whose stroke overlaps itself at every point.
 TEST(BRChartDataDrawerLines, LongLinesLookTheSameOnTheFastRoute)
 {
     struct Case {
         double scale;
         bool stacked;
         double zoom, offset;
+        bool jagged;
     };
-    const Case cases[] = {{1, false, 1, 0}, {2, false, 1, 0}, {2, true, 1, 0}, {2, false, 3, 200.5}};
+    const Case cases[] = {{1, false, 1, 0, false}, {2, false, 1, 0, false}, {2, true, 1, 0, false},
+                          {2, false, 3, 200.5, false}, {1, false, 1, 0, true}, {2, false, 1, 0, true}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "scale " << c.scale << " stacked " << c.stacked << " zoom " << c.zoom);
+        SCOPED_TRACE(testing::Message() << "scale " << c.scale << " stacked " << c.stacked << " zoom " << c.zoom
+                                        << " jagged " << c.jagged);
         chartfixtures::Options options;
         options.type = BRChartDisplayTypeLine;
-        options.pointCount = 600;
+        options.pointCount = 200;
+        options.jagged = c.jagged;
         options.scale = c.scale;
         options.stacked = c.stacked;
         options.zoom = c.zoom;
@@ -332,7 +341,7 @@ TEST(BRChartDataDrawerLines, LongLinesLookTheSameOnTheFastRoute)
                 visible += d > 8;
             }
         }
-        EXPECT_LE(largest, 32);
-        EXPECT_LE(visible, int64_t(fast.width()) * fast.height() / 1000);
+        EXPECT_LE(largest, 48);
+        EXPECT_LE(visible, int64_t(fast.width()) * fast.height() / 1000 + 2 * (fast.width() + fast.height()));
     }
 }
