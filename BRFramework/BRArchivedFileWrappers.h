@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/foundation/ArchiveClassRegistry.h"
-#include "platform/foundation/Error.h"
-#include "platform/foundation/FileWrapper.h"
-#include "platform/foundation/Value.h"
+#include "platform/foundation/values/ArchiveClassRegistry.h"
+#include "platform/foundation/values/Error.h"
+#include "platform/foundation/files/FileWrapper.h"
+#include "platform/foundation/values/Value.h"
 
 #include <QString>
 

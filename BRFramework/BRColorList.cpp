@@ -1,7 +1,7 @@
 #include "BRFramework/BRColorList.h"
 
-#include "platform/foundation/Log.h"
-#include "platform/foundation/Resources.h"
+#include "platform/foundation/values/Log.h"
+#include "platform/foundation/text/Resources.h"
 
 #include <QFile>
 

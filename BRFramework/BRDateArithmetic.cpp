@@ -3,8 +3,8 @@
 #include "BRFramework/BRNumbers.h"
 #include "BRFramework/BRFirstWeekday.h"
 
-#include "platform/foundation/DateFormatter.h"
-#include "platform/foundation/Log.h"
+#include "platform/foundation/text/DateFormatter.h"
+#include "platform/foundation/values/Log.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/foundation/Calendar.h"
-#include "platform/foundation/Date.h"
-#include "platform/foundation/TimeZone.h"
+#include "platform/foundation/text/Calendar.h"
+#include "platform/foundation/values/Date.h"
+#include "platform/foundation/text/TimeZone.h"
 
 #include <QString>
 #include <cstdint>

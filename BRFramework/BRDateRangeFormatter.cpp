@@ -2,8 +2,8 @@
 
 #include "BRFramework/BRFirstWeekday.h"
 
-#include "platform/foundation/Format.h"
-#include "platform/foundation/TextTable.h"
+#include "platform/foundation/text/Format.h"
+#include "platform/foundation/text/TextTable.h"
 
 using platform::Calendar;
 using platform::Date;

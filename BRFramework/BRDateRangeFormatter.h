@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/foundation/Calendar.h"
-#include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/text/Calendar.h"
+#include "platform/foundation/text/DateFormatter.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/foundation/Error.h"
-#include "platform/foundation/FileWrapper.h"
+#include "platform/foundation/values/Error.h"
+#include "platform/foundation/files/FileWrapper.h"
 
 #include <QStringList>
 #include <optional>

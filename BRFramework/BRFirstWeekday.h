@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/foundation/Calendar.h"
+#include "platform/foundation/text/Calendar.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #include "BRFramework/BRImages.h"
 
 #include "BRFramework/BRGeometry.h"
-#include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/files/AtomicFile.h"
 #include "platform/graphics/GraphicsContext.h"
 
 #include <QBuffer>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/foundation/Error.h"
-#include "platform/foundation/Geometry.h"
+#include "platform/foundation/values/Error.h"
+#include "platform/foundation/values/Geometry.h"
 #include "platform/graphics/Color.h"
 
 #include <QByteArray>

@@ -1,6 +1,6 @@
 #include "BRFramework/BRNamedPredicateFilter.h"
 
-#include "platform/foundation/Value.h"
+#include "platform/foundation/values/Value.h"
 
 using platform::ComparisonPredicate;
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/foundation/Date.h"
-#include "platform/foundation/Object.h"
-#include "platform/foundation/Predicate.h"
+#include "platform/foundation/values/Date.h"
+#include "platform/foundation/values/Object.h"
+#include "platform/foundation/text/Predicate.h"
 
 #include <QString>
 #include <memory>

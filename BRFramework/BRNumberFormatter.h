@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/foundation/NumberFormatter.h"
+#include "platform/foundation/text/NumberFormatter.h"
 
 // A number formatter for input fields that may be left empty: the empty text is a valid input
 // meaning "no value", and with ignoreInvalidValues any unreadable text is too.

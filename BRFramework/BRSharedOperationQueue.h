@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/foundation/OperationQueue.h"
+#include "platform/foundation/dispatch/OperationQueue.h"
 
 // The one background queue of the process: no name, the default number of concurrent operations.
 // Imports, downloads, document upgrades and publishing put their work here. Created on first use

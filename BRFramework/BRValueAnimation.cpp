@@ -1,7 +1,7 @@
 #include "BRFramework/BRValueAnimation.h"
 
-#include "platform/foundation/Date.h"
-#include "platform/foundation/MainQueue.h"
+#include "platform/foundation/values/Date.h"
+#include "platform/foundation/dispatch/MainQueue.h"
 
 #include <cmath>
 

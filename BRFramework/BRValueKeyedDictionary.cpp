@@ -1,6 +1,6 @@
 #include "BRFramework/BRValueKeyedDictionary.h"
 
-#include "platform/foundation/Predicate.h"
+#include "platform/foundation/text/Predicate.h"
 
 #include <functional>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "BRFramework/BRXMLElement.h"
-#include "platform/foundation/Error.h"
+#include "platform/foundation/values/Error.h"
 
 #include <QByteArray>
 #include <QString>

@@ -5,7 +5,7 @@
 #include "src/core/model/Activity.h"
 #include "src/core/model/ModelArchiveClasses.h"
 
-#include "platform/foundation/KeyedArchiver.h"
+#include "platform/foundation/values/KeyedArchiver.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,9 +3,9 @@
 // with the time zlib takes to inflate the compressed archive (counter "vs_inflate" on the
 // unarchive benchmarks: decode time / inflate time). The reference is zlib's own one-call
 // inflate; the store's inflate (BM_Inflate, BM_UnarchiveZlib) may use a faster library.
-#include "platform/foundation/Compression.h"
-#include "platform/foundation/KeyedArchiver.h"
-#include "platform/foundation/KeyedUnarchiver.h"
+#include "platform/foundation/values/Compression.h"
+#include "platform/foundation/values/KeyedArchiver.h"
+#include "platform/foundation/values/KeyedUnarchiver.h"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>

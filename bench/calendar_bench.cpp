@@ -1,9 +1,9 @@
 // Time stamps are read and days computed once per imported sample or listed activity: these are
 // the per-call costs of the date, calendar, formatter and collation layer.
-#include "platform/foundation/Calendar.h"
-#include "platform/foundation/DateFormatter.h"
-#include "platform/foundation/NumberFormatter.h"
-#include "platform/foundation/StringCompare.h"
+#include "platform/foundation/text/Calendar.h"
+#include "platform/foundation/text/DateFormatter.h"
+#include "platform/foundation/text/NumberFormatter.h"
+#include "platform/foundation/text/StringCompare.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,9 +1,9 @@
 // Cost of the dispatch layer: 10,000 tiny operations through an operation queue (width 1 and one
 // per core), the round trip of a worker's postAndWait to a main thread running its loop, and one
 // settings change written to the defaults file (150 keys, atomic write).
-#include "platform/foundation/MainQueue.h"
-#include "platform/foundation/OperationQueue.h"
-#include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/dispatch/MainQueue.h"
+#include "platform/foundation/dispatch/OperationQueue.h"
+#include "platform/foundation/files/UserDefaults.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

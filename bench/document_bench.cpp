@@ -6,7 +6,7 @@
 #include "bench/BenchLargeDocument.h"
 #include "bench/GuiBenchMain.h"
 #include "platform/appkit/Window.h"
-#include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/files/UserDefaults.h"
 #include "src/app/KesaDocument.h"
 #include "src/app/KesaDocumentController.h"
 #include "src/app/KesaWindowController.h"

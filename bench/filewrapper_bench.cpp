@@ -2,7 +2,7 @@
 // against writing every file; the files all in one folder or spread over three levels of folders
 // (the layout of the store's per-activity files, about 4,000 folders); with and without flushing
 // to the disk before the swap. Also reading the tree. The package lives under $TMPDIR.
-#include "platform/foundation/FileWrapper.h"
+#include "platform/foundation/files/FileWrapper.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -5,8 +5,8 @@
 #include "bench/BenchMain.h"
 
 #include "BRFramework/BRSharedOperationQueue.h"
-#include "platform/foundation/MainQueue.h"
-#include "platform/foundation/UndoManager.h"
+#include "platform/foundation/dispatch/MainQueue.h"
+#include "platform/foundation/dispatch/UndoManager.h"
 #include "src/core/import/KesaImportController.h"
 #include "tests/src/core/import/ImportTestSupport.h"
 #include "src/core/store/StoreArchiveClasses.h"

@@ -5,7 +5,7 @@
 #include "src/core/import/json/KesaJSONImportReader.h"
 #include "src/core/model/Activity.h"
 
-#include "platform/foundation/JsonValue.h"
+#include "platform/foundation/values/JsonValue.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,7 +7,7 @@
 #include "BRFramework/map/BRMapTileLayerController.h"
 #include "BRFramework/map/BRMapTiles.h"
 #include "bench/GuiBenchMain.h"
-#include "platform/foundation/OperationQueue.h"
+#include "platform/foundation/dispatch/OperationQueue.h"
 #include "platform/layers/Layer.h"
 #include "platform/layers/Transaction.h"
 

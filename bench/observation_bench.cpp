@@ -1,7 +1,7 @@
 // Observation at the scale of an opened document: thousands of activities, each watched on about
 // 60 keys by the document root, with old and new values.
-#include "platform/foundation/Observable.h"
-#include "platform/foundation/PropertyTable.h"
+#include "platform/foundation/values/Observable.h"
+#include "platform/foundation/values/PropertyTable.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,9 +2,9 @@
 // user-defined groups build (a free-text OR of case-insensitive CONTAINS over seven key paths, and
 // a numeric AND), read through the objects' key-value tables; and filling number-with-unit format
 // strings in both flavours.
-#include "platform/foundation/Format.h"
-#include "platform/foundation/Predicate.h"
-#include "platform/foundation/PropertyTable.h"
+#include "platform/foundation/text/Format.h"
+#include "platform/foundation/text/Predicate.h"
+#include "platform/foundation/values/PropertyTable.h"
 
 #include <benchmark/benchmark.h>
 

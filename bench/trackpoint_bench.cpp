@@ -5,8 +5,8 @@
 #include "src/core/model/TrackPoint.h"
 #include "tests/support/TrackSamples.h"
 
-#include "platform/foundation/KeyedArchiver.h"
-#include "platform/foundation/KeyedUnarchiver.h"
+#include "platform/foundation/values/KeyedArchiver.h"
+#include "platform/foundation/values/KeyedUnarchiver.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 // The cost of libm after Qt has hashed a text with its seeded string hash, with and without
 // clearing the upper vector state first.
-#include "platform/foundation/VectorState.h"
+#include "platform/foundation/values/VectorState.h"
 
 #include <QHash>
 #include <QString>

@@ -6,8 +6,8 @@
 // costs the same per activity.
 #include "bench/BenchMain.h"
 #include "bench/BenchTracks.h"
-#include "platform/foundation/KeyedArchiver.h"
-#include "platform/foundation/KeyedUnarchiver.h"
+#include "platform/foundation/values/KeyedArchiver.h"
+#include "platform/foundation/values/KeyedUnarchiver.h"
 #include "src/core/charts/KesaDataCruncher.h"
 #include "src/core/model/Activity.h"
 #include "src/core/settings/KesaDocumentZones.h"

@@ -3,7 +3,7 @@
 // compare by their encoding, since a read NaN equals nothing).
 #include "fuzz/support/FuzzSupport.h"
 
-#include "platform/foundation/BinaryPlist.h"
+#include "platform/foundation/values/BinaryPlist.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -5,7 +5,7 @@
 #include "fuzz/support/FuzzSupport.h"
 
 #include "BRFramework/chart/BRChartMainArea.h"
-#include "platform/foundation/BinaryPlist.h"
+#include "platform/foundation/values/BinaryPlist.h"
 
 #include <QGuiApplication>
 #include <memory>

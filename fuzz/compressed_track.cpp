@@ -3,7 +3,7 @@
 // fuzzer reaches the track decoding without having to produce valid deflate data.
 #include "fuzz/support/FuzzSupport.h"
 
-#include "platform/foundation/Compression.h"
+#include "platform/foundation/values/Compression.h"
 #include "src/core/model/Activity.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -3,7 +3,7 @@
 // text unit escaped), reads back as the same value.
 #include "fuzz/support/FuzzSupport.h"
 
-#include "platform/foundation/JsonValue.h"
+#include "platform/foundation/values/JsonValue.h"
 
 #include <cstdio>
 

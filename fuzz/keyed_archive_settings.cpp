@@ -3,8 +3,8 @@
 // save would write it, and reads back as the same settings (written once more, the same bytes).
 #include "fuzz/support/FuzzSupport.h"
 
-#include "platform/foundation/KeyedArchiver.h"
-#include "platform/foundation/KeyedUnarchiver.h"
+#include "platform/foundation/values/KeyedArchiver.h"
+#include "platform/foundation/values/KeyedUnarchiver.h"
 #include "src/core/settings/KesaDocumentPreferences.h"
 #include "platform/keyring/SecretStore.h"
 

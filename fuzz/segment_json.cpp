@@ -6,7 +6,7 @@
 #include "src/core/segments/KesaPolyline.h"
 #include "src/core/segments/KesaSegment.h"
 
-#include "platform/foundation/JsonValue.h"
+#include "platform/foundation/values/JsonValue.h"
 
 namespace {
 

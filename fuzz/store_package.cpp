@@ -6,7 +6,7 @@
 // (which gives every taken mark back).
 #include "fuzz/support/FuzzSupport.h"
 
-#include "platform/foundation/FileWrapper.h"
+#include "platform/foundation/files/FileWrapper.h"
 #include "src/core/store/KesaData.h"
 #include "src/core/store/KesaDataPackageJournal.h"
 

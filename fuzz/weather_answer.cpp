@@ -7,7 +7,7 @@
 #include "src/core/weather/KesaWeatherImportOpenWeatherMap.h"
 #include "src/core/weather/KesaWeatherStations.h"
 
-#include "platform/foundation/JsonValue.h"
+#include "platform/foundation/values/JsonValue.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -3,7 +3,7 @@
 // bound (a power of two), so that the output guess, its growth and the bound itself are reached.
 #include "fuzz/support/FuzzSupport.h"
 
-#include "platform/foundation/Compression.h"
+#include "platform/foundation/values/Compression.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -3,7 +3,7 @@
 #include "BRFramework/calendar/BRCalendarController.h"
 
 #include "BRFramework/calendar/BRCalendarDayDelegate.h"
-#include "platform/foundation/SystemBeep.h"
+#include "platform/foundation/dispatch/SystemBeep.h"
 
 #include <algorithm>
 #include <cmath>

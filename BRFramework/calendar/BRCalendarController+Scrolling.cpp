@@ -3,7 +3,7 @@
 #include "BRFramework/calendar/BRCalendarController.h"
 
 #include "BRFramework/BRDateArithmetic.h"
-#include "platform/foundation/Clock.h"
+#include "platform/foundation/dispatch/Clock.h"
 #include "platform/layers/Transaction.h"
 
 #include <algorithm>

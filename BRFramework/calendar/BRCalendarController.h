@@ -6,8 +6,8 @@
 #include "BRFramework/calendar/BRCalendarUnitController.h"
 #include "BRFramework/calendar/BRCalendarUnitHost.h"
 #include "BRFramework/controls/BRScopeBar.h"
-#include "platform/foundation/MainQueue.h"
-#include "platform/foundation/Observable.h"
+#include "platform/foundation/dispatch/MainQueue.h"
+#include "platform/foundation/values/Observable.h"
 #include "platform/input/InputReceiver.h"
 #include "platform/layers/Layer.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/foundation/Date.h"
+#include "platform/foundation/values/Date.h"
 
 // A span of dates of the calendar: a unit's days, today, the items' overall range. `to` belongs to
 // the range unless excludesEnd is set. A plain value.

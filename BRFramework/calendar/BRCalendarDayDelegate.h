@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/foundation/Date.h"
-#include "platform/foundation/Geometry.h"
-#include "platform/foundation/Object.h"
+#include "platform/foundation/values/Date.h"
+#include "platform/foundation/values/Geometry.h"
+#include "platform/foundation/values/Object.h"
 #include "platform/input/InputEvent.h"
 
 class BRCalendarDayLayer;

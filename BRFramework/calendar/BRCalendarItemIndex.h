@@ -1,9 +1,9 @@
 #pragma once
 
 #include "BRFramework/calendar/BRCalendarDateRange.h"
-#include "platform/foundation/Calendar.h"
-#include "platform/foundation/Date.h"
-#include "platform/foundation/Object.h"
+#include "platform/foundation/text/Calendar.h"
+#include "platform/foundation/values/Date.h"
+#include "platform/foundation/values/Object.h"
 
 #include <map>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "BRFramework/calendar/BRCalendarPreferences.h"
 
 #include "BRFramework/BRColors.h"
-#include "platform/foundation/PropertyTable.h"
+#include "platform/foundation/values/PropertyTable.h"
 #include "platform/graphics/Font.h"
 
 #include <cmath>

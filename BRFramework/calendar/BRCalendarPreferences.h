@@ -1,7 +1,7 @@
 #pragma once
 
 #include "BRFramework/calendar/BRCalendarVisualConfiguration.h"
-#include "platform/foundation/Observable.h"
+#include "platform/foundation/values/Observable.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/TextAttributes.h"
 

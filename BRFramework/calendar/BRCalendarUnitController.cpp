@@ -6,7 +6,7 @@
 #include "BRFramework/calendar/BRCalendarDayDelegate.h"
 #include "BRFramework/calendar/BRCalendarItemLayout.h"
 #include "BRFramework/calendar/BRCalendarUnitHost.h"
-#include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/text/DateFormatter.h"
 #include "platform/graphics/TextDrawing.h"
 
 #include <algorithm>

@@ -3,9 +3,9 @@
 #include "BRFramework/calendar/BRCalendarDateRange.h"
 #include "BRFramework/calendar/BRCalendarDayLayer.h"
 #include "BRFramework/calendar/BRCalendarObject.h"
-#include "platform/foundation/Calendar.h"
-#include "platform/foundation/Geometry.h"
-#include "platform/foundation/MainQueue.h"
+#include "platform/foundation/text/Calendar.h"
+#include "platform/foundation/values/Geometry.h"
+#include "platform/foundation/dispatch/MainQueue.h"
 #include "platform/graphics/TextAttributes.h"
 #include "platform/layers/Layer.h"
 

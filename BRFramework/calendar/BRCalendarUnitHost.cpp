@@ -1,6 +1,6 @@
 #include "BRFramework/calendar/BRCalendarUnitHost.h"
 
-#include "platform/foundation/Value.h"
+#include "platform/foundation/values/Value.h"
 
 std::optional<platform::Date> BRCalendarItemDate(const platform::ObjectPtr& item)
 {

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "BRFramework/calendar/BRCalendarDateRange.h"
-#include "platform/foundation/Date.h"
-#include "platform/foundation/Geometry.h"
-#include "platform/foundation/Object.h"
+#include "platform/foundation/values/Date.h"
+#include "platform/foundation/values/Geometry.h"
+#include "platform/foundation/values/Object.h"
 
 #include <QImage>
 #include <memory>

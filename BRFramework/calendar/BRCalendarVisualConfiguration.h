@@ -1,7 +1,7 @@
 #pragma once
 
 #include "BRFramework/BRFoundationFunctions.h"
-#include "platform/foundation/Geometry.h"
+#include "platform/foundation/values/Geometry.h"
 #include "platform/graphics/TextAttributes.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 #include "BRFramework/BRNumbers.h"
 #include "BRFramework/chart/BRChartArea.h"
-#include "platform/foundation/Clock.h"
+#include "platform/foundation/dispatch/Clock.h"
 #include "platform/layers/BasicAnimation.h"
 #include "platform/layers/Transaction.h"
 

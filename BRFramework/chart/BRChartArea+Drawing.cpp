@@ -5,7 +5,7 @@
 #include "BRFramework/BRGeometry.h"
 #include "BRFramework/BRLayerTree.h"
 #include "BRFramework/chart/BRChartArea.h"
-#include "platform/foundation/Log.h"
+#include "platform/foundation/values/Log.h"
 #include "platform/graphics/Gradient.h"
 #include "platform/graphics/GraphicsContext.h"
 

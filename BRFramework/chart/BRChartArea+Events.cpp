@@ -1,7 +1,7 @@
 #include "BRFramework/BRFoundationFunctions.h"
 #include "BRFramework/chart/BRChartArea.h"
 #include "BRFramework/chart/BRChartHost.h"
-#include "platform/foundation/Clock.h"
+#include "platform/foundation/dispatch/Clock.h"
 
 #include <cmath>
 

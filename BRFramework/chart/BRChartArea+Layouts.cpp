@@ -2,7 +2,7 @@
 // document: entries of the wrong kind are skipped, weights must be finite and positive, and
 // nesting is followed only kMaximumLayoutDepth deep.
 #include "BRFramework/chart/BRChartArea.h"
-#include "platform/foundation/Date.h"
+#include "platform/foundation/values/Date.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 // animation, or set at once.
 #include "BRFramework/BRValueAnimation.h"
 #include "BRFramework/chart/BRChartArea.h"
-#include "platform/foundation/PropertyTable.h"
+#include "platform/foundation/values/PropertyTable.h"
 #include "platform/layers/Transaction.h"
 
 #include <cmath>

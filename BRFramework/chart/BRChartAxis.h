@@ -3,7 +3,7 @@
 #include "BRFramework/chart/BRChartAxisEntry.h"
 #include "BRFramework/chart/BRChartObject.h"
 #include "BRFramework/chart/BRChartSeries.h"
-#include "platform/foundation/Geometry.h"
+#include "platform/foundation/values/Geometry.h"
 #include "platform/graphics/TextAttributes.h"
 
 #include <QString>

@@ -3,7 +3,7 @@
 #include "BRFramework/chart/BRChartObject.h"
 #include "BRFramework/chart/BRChartSeries.h"
 #include "BRFramework/chart/BRChartSeriesSelection.h"
-#include "platform/foundation/Geometry.h"
+#include "platform/foundation/values/Geometry.h"
 #include "platform/graphics/BezierPath.h"
 #include "platform/graphics/Color.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "BRFramework/chart/BRChartAxis.h"
-#include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/text/DateFormatter.h"
 #include "platform/graphics/Color.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 #include "BRFramework/chart/BRChartMainArea.h"
 
-#include "platform/foundation/Clock.h"
+#include "platform/foundation/dispatch/Clock.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "BRFramework/chart/BRChartMainArea.h"
 
-#include "platform/foundation/MainQueue.h"
+#include "platform/foundation/dispatch/MainQueue.h"
 
 #include <algorithm>
 

@@ -2,8 +2,8 @@
 
 #include "BRFramework/chart/BRChartObject.h"
 #include "BRFramework/chart/BRChartSelectionMarkerOwner.h"
-#include "platform/foundation/Geometry.h"
-#include "platform/foundation/Observable.h"
+#include "platform/foundation/values/Geometry.h"
+#include "platform/foundation/values/Observable.h"
 #include "platform/layers/Layer.h"
 
 #include <memory>

@@ -2,7 +2,7 @@
 
 #include "BRFramework/chart/BRChartObject.h"
 #include "BRFramework/chart/BRChartSeries.h"
-#include "platform/foundation/Geometry.h"
+#include "platform/foundation/values/Geometry.h"
 #include "platform/graphics/Color.h"
 
 #include <cstdint>

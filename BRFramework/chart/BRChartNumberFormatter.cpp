@@ -2,7 +2,7 @@
 
 #include "BRFramework/chart/BRChartSeries.h"
 #include "BRFramework/chart/BRChartTimeIntervalValueTransformer.h"
-#include "platform/foundation/Format.h"
+#include "platform/foundation/text/Format.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "BRFramework/chart/BRChartValueType.h"
-#include "platform/foundation/ValueTransformer.h"
+#include "platform/foundation/values/ValueTransformer.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "BRFramework/chart/BRChartPreferences.h"
-#include "platform/foundation/Object.h"
+#include "platform/foundation/values/Object.h"
 
 #include <memory>
 #include <utility>

@@ -1,6 +1,6 @@
 #include "BRFramework/chart/BRChartPoint.h"
 
-#include "platform/foundation/Format.h"
+#include "platform/foundation/text/Format.h"
 
 #include <QStringList>
 #include <algorithm>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "BRFramework/chart/BRChartDataPointValue.h"
-#include "platform/foundation/Date.h"
-#include "platform/foundation/Geometry.h"
+#include "platform/foundation/values/Date.h"
+#include "platform/foundation/values/Geometry.h"
 #include "platform/graphics/Color.h"
 
 #include <QString>

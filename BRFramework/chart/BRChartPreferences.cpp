@@ -1,6 +1,6 @@
 #include "BRFramework/chart/BRChartPreferences.h"
 
-#include "platform/foundation/PropertyTable.h"
+#include "platform/foundation/values/PropertyTable.h"
 #include "platform/graphics/Font.h"
 
 using platform::Color;

@@ -2,7 +2,7 @@
 
 #include "BRFramework/chart/BRChartNumberFormatter.h"
 #include "BRFramework/controls/BRMarkerPreferences.h"
-#include "platform/foundation/Observable.h"
+#include "platform/foundation/values/Observable.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/TextAttributes.h"
 

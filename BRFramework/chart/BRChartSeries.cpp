@@ -1,7 +1,7 @@
 #include "BRFramework/chart/BRChartSeries.h"
 
-#include "platform/foundation/Log.h"
-#include "platform/foundation/PropertyTable.h"
+#include "platform/foundation/values/Log.h"
+#include "platform/foundation/values/PropertyTable.h"
 
 #include <algorithm>
 #include <cmath>

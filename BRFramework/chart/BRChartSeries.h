@@ -6,9 +6,9 @@
 #include "BRFramework/chart/BRChartSeriesDelegate.h"
 #include "BRFramework/chart/BRChartSeriesSection.h"
 #include "BRFramework/chart/BRChartValueType.h"
-#include "platform/foundation/Geometry.h"
-#include "platform/foundation/Observable.h"
-#include "platform/foundation/ValueTransformer.h"
+#include "platform/foundation/values/Geometry.h"
+#include "platform/foundation/values/Observable.h"
+#include "platform/foundation/values/ValueTransformer.h"
 #include "platform/graphics/Color.h"
 
 #include <QString>

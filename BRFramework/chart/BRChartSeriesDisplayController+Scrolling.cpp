@@ -5,7 +5,7 @@
 #include "BRFramework/BRValueAnimation.h"
 #include "BRFramework/chart/BRChartHorizontalAxis.h"
 #include "BRFramework/chart/BRChartMarkerController.h"
-#include "platform/foundation/PropertyTable.h"
+#include "platform/foundation/values/PropertyTable.h"
 #include "platform/layers/Transaction.h"
 
 #include <algorithm>

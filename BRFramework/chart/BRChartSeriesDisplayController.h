@@ -3,9 +3,9 @@
 #include "BRFramework/chart/BRChartDataDrawer.h"
 #include "BRFramework/chart/BRChartObject.h"
 #include "BRFramework/chart/BRChartSeries.h"
-#include "platform/foundation/Geometry.h"
-#include "platform/foundation/MainQueue.h"
-#include "platform/foundation/Observable.h"
+#include "platform/foundation/values/Geometry.h"
+#include "platform/foundation/dispatch/MainQueue.h"
+#include "platform/foundation/values/Observable.h"
 #include "platform/input/InputEvent.h"
 #include "platform/layers/Layer.h"
 

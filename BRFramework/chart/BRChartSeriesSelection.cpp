@@ -1,7 +1,7 @@
 #include "BRFramework/chart/BRChartSeriesSelection.h"
 
 #include "BRFramework/chart/BRChartSeries.h"
-#include "platform/foundation/PropertyTable.h"
+#include "platform/foundation/values/PropertyTable.h"
 
 #include <algorithm>
 

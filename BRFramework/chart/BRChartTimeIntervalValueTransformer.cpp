@@ -1,8 +1,8 @@
 #include "BRFramework/chart/BRChartTimeIntervalValueTransformer.h"
 
-#include "platform/foundation/Format.h"
-#include "platform/foundation/Log.h"
-#include "platform/foundation/TextTable.h"
+#include "platform/foundation/text/Format.h"
+#include "platform/foundation/values/Log.h"
+#include "platform/foundation/text/TextTable.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/foundation/ValueTransformer.h"
+#include "platform/foundation/values/ValueTransformer.h"
 
 // Seconds as a duration text for chart labels: "1:05" (minutes and seconds) under an hour, "1:02:03"
 // under a day, "2:01:02:03" from a day on, a sign in front of negative values. Seconds are rounded

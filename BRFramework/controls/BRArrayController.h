@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/foundation/ArrayController.h"
+#include "platform/foundation/text/ArrayController.h"
 
 // The array controller of lists shown by a collection grid (BRCollectionViewController). An owner
 // about to change the filter predicate or the sort keys sets willRearrangeLater first and calls

@@ -2,7 +2,7 @@
 #include "BRFramework/BRNumbers.h"
 #include "BRFramework/BRValueAnimation.h"
 #include "BRFramework/controls/BRCollectionViewController.h"
-#include "platform/foundation/Log.h"
+#include "platform/foundation/values/Log.h"
 #include "platform/graphics/BezierPath.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Shadow.h"

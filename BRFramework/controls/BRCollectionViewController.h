@@ -2,9 +2,9 @@
 
 #include "BRFramework/controls/BRCollectionViewItem.h"
 #include "BRFramework/controls/BRMarkerPreferences.h"
-#include "platform/foundation/IndexSet.h"
-#include "platform/foundation/MainQueue.h"
-#include "platform/foundation/Observable.h"
+#include "platform/foundation/values/IndexSet.h"
+#include "platform/foundation/dispatch/MainQueue.h"
+#include "platform/foundation/values/Observable.h"
 #include "platform/graphics/TextAttributes.h"
 #include "platform/input/InputReceiver.h"
 #include "platform/layers/Layer.h"

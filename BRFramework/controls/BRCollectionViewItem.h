@@ -1,7 +1,7 @@
 #pragma once
 
 #include "BRFramework/controls/BRBadgeMarker.h"
-#include "platform/foundation/Value.h"
+#include "platform/foundation/values/Value.h"
 #include "platform/layers/Layer.h"
 
 #include <memory>

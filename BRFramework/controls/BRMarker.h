@@ -1,7 +1,7 @@
 #pragma once
 
 #include "BRFramework/controls/BRMarkerPreferences.h"
-#include "platform/foundation/Geometry.h"
+#include "platform/foundation/values/Geometry.h"
 #include "platform/graphics/BezierPath.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/TextAttributes.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/foundation/Geometry.h"
-#include "platform/foundation/Object.h"
-#include "platform/foundation/Value.h"
+#include "platform/foundation/values/Geometry.h"
+#include "platform/foundation/values/Object.h"
+#include "platform/foundation/values/Value.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/TextAttributes.h"
 

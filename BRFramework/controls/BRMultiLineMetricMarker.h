@@ -3,7 +3,7 @@
 #include "BRFramework/controls/BRGlossyContentMarker.h"
 #include "BRFramework/controls/BRMarkerMetricsDrawer.h"
 
-#include "platform/foundation/Value.h"
+#include "platform/foundation/values/Value.h"
 
 class BRMultiLineMetricMarker;
 

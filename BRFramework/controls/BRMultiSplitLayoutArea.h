@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/foundation/Geometry.h"
-#include "platform/foundation/Value.h"
+#include "platform/foundation/values/Geometry.h"
+#include "platform/foundation/values/Value.h"
 
 #include <QObject>
 #include <QPointer>

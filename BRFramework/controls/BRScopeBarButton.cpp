@@ -3,7 +3,7 @@
 #include "BRFramework/BRImages.h"
 #include "BRFramework/BRLayerTree.h"
 #include "BRFramework/controls/BRScopeBarColors.h"
-#include "platform/foundation/Resources.h"
+#include "platform/foundation/text/Resources.h"
 #include "platform/graphics/BezierPath.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/TextDrawing.h"

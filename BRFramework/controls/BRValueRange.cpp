@@ -1,7 +1,7 @@
 #include "BRFramework/controls/BRValueRange.h"
 
 #include "BRFramework/BRValueAnimation.h"
-#include "platform/foundation/PropertyTable.h"
+#include "platform/foundation/values/PropertyTable.h"
 #include "platform/graphics/ColorObject.h"
 
 using namespace platform;

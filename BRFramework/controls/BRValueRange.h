@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/foundation/MainQueue.h"
-#include "platform/foundation/Observable.h"
-#include "platform/foundation/Value.h"
+#include "platform/foundation/dispatch/MainQueue.h"
+#include "platform/foundation/values/Observable.h"
+#include "platform/foundation/values/Value.h"
 #include "platform/graphics/Color.h"
 
 #include <QString>

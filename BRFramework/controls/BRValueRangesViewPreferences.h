@@ -1,8 +1,8 @@
 #pragma once
 
 #include "BRFramework/controls/BRMarkerPreferences.h"
-#include "platform/foundation/Observable.h"
-#include "platform/foundation/Value.h"
+#include "platform/foundation/values/Observable.h"
+#include "platform/foundation/values/Value.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/TextAttributes.h"
 

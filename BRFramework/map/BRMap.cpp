@@ -3,7 +3,7 @@
 #include "BRFramework/BRGeometry.h"
 #include "BRFramework/BRValueAnimation.h"
 #include "BRFramework/map/BRMapTileCache.h"
-#include "platform/foundation/PropertyTable.h"
+#include "platform/foundation/values/PropertyTable.h"
 
 #include <algorithm>
 #include <cmath>

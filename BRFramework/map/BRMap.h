@@ -7,7 +7,7 @@
 #include "BRFramework/map/BRMapTiles.h"
 #include "BRFramework/map/BRMapTransformation.h"
 #include "BRFramework/map/BRMapUpdateDelegate.h"
-#include "platform/foundation/Geometry.h"
+#include "platform/foundation/values/Geometry.h"
 
 #include <memory>
 

@@ -6,7 +6,7 @@
 #include "BRFramework/map/BRMapCountryDivision.h"
 #include "BRFramework/map/BRMapCountryIndex.h"
 #include "BRFramework/map/BRMapExtents.h"
-#include "platform/foundation/ArchiveClassRegistry.h"
+#include "platform/foundation/values/ArchiveClassRegistry.h"
 #include "platform/graphics/GraphicsArchiveClasses.h"
 
 #include <mutex>

@@ -1,7 +1,7 @@
 #include "BRFramework/map/BRMapArchiveFile.h"
 
-#include "platform/foundation/AtomicFile.h"
-#include "platform/foundation/KeyedArchiver.h"
+#include "platform/foundation/files/AtomicFile.h"
+#include "platform/foundation/values/KeyedArchiver.h"
 
 #include <QFile>
 

@@ -3,9 +3,9 @@
 // The region files (world index, country files, city index) are keyed archives whose first object
 // ("root") is the stored object. These helpers read and write that form for the region classes.
 
-#include "platform/foundation/Error.h"
-#include "platform/foundation/KeyedUnarchiver.h"
-#include "platform/foundation/Object.h"
+#include "platform/foundation/values/Error.h"
+#include "platform/foundation/values/KeyedUnarchiver.h"
+#include "platform/foundation/values/Object.h"
 
 #include <QByteArray>
 #include <QString>

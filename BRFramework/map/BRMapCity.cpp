@@ -1,7 +1,7 @@
 #include "BRFramework/map/BRMapCity.h"
 
-#include "platform/foundation/KeyedArchiver.h"
-#include "platform/foundation/KeyedUnarchiver.h"
+#include "platform/foundation/values/KeyedArchiver.h"
+#include "platform/foundation/values/KeyedUnarchiver.h"
 
 BRMapCity::BRMapCity(QString name, BRMapCountryCodePtr countryCode, BRMapCoordinatePtr coordinate, int64_t geonameId)
     : m_name(std::move(name)), m_countryCode(std::move(countryCode)), m_coordinate(std::move(coordinate)),

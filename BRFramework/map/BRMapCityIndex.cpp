@@ -2,8 +2,8 @@
 
 #include "BRFramework/map/BRMapArchiveFile.h"
 #include "BRFramework/map/BRMapCountryIndex.h"
-#include "platform/foundation/KeyedArchiver.h"
-#include "platform/foundation/KeyedUnarchiver.h"
+#include "platform/foundation/values/KeyedArchiver.h"
+#include "platform/foundation/values/KeyedUnarchiver.h"
 
 namespace {
 

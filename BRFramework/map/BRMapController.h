@@ -6,7 +6,7 @@
 #include "BRFramework/map/BRMapTrack.h"
 #include "BRFramework/map/BRMapUpdateDelegate.h"
 #include "BRFramework/map/BRMapZoomControl.h"
-#include "platform/foundation/MainQueue.h"
+#include "platform/foundation/dispatch/MainQueue.h"
 #include "platform/input/InputReceiver.h"
 
 #include <memory>

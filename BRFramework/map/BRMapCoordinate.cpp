@@ -1,7 +1,7 @@
 #include "BRFramework/map/BRMapCoordinate.h"
 
 #include "BRFramework/map/BRGeodesy.h"
-#include "platform/foundation/Format.h"
+#include "platform/foundation/text/Format.h"
 
 #include <cfloat>
 #include <cmath>

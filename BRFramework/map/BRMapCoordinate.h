@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/foundation/Geometry.h"
-#include "platform/foundation/Object.h"
+#include "platform/foundation/values/Geometry.h"
+#include "platform/foundation/values/Object.h"
 #include "platform/graphics/Color.h"
 
 #include <QString>

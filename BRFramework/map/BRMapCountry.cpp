@@ -2,10 +2,10 @@
 
 #include "BRFramework/BRNumbers.h"
 #include "BRFramework/map/BRMapArchiveFile.h"
-#include "platform/foundation/KeyedArchiver.h"
-#include "platform/foundation/KeyedUnarchiver.h"
-#include "platform/foundation/Log.h"
-#include "platform/foundation/StringCompare.h"
+#include "platform/foundation/values/KeyedArchiver.h"
+#include "platform/foundation/values/KeyedUnarchiver.h"
+#include "platform/foundation/values/Log.h"
+#include "platform/foundation/text/StringCompare.h"
 
 #include <algorithm>
 

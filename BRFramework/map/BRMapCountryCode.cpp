@@ -1,6 +1,6 @@
 #include "BRFramework/map/BRMapCountryCode.h"
 
-#include "platform/foundation/TextTable.h"
+#include "platform/foundation/text/TextTable.h"
 
 namespace {
 

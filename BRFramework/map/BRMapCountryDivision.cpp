@@ -1,8 +1,8 @@
 #include "BRFramework/map/BRMapCountryDivision.h"
 
-#include "platform/foundation/KeyedArchiver.h"
-#include "platform/foundation/KeyedUnarchiver.h"
-#include "platform/foundation/StringCompare.h"
+#include "platform/foundation/values/KeyedArchiver.h"
+#include "platform/foundation/values/KeyedUnarchiver.h"
+#include "platform/foundation/text/StringCompare.h"
 
 #include <algorithm>
 #include <cfloat>

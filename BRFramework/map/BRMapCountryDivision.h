@@ -2,7 +2,7 @@
 
 #include "BRFramework/map/BRMapCity.h"
 #include "BRFramework/map/BRMapPackedPolygon.h"
-#include "platform/foundation/Observable.h"
+#include "platform/foundation/values/Observable.h"
 
 #include <QList>
 #include <QString>

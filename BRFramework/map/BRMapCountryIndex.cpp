@@ -1,11 +1,11 @@
 #include "BRFramework/map/BRMapCountryIndex.h"
 
 #include "BRFramework/map/BRMapArchiveFile.h"
-#include "platform/foundation/KeyedArchiver.h"
-#include "platform/foundation/KeyedUnarchiver.h"
-#include "platform/foundation/Log.h"
-#include "platform/foundation/Resources.h"
-#include "platform/foundation/StringCompare.h"
+#include "platform/foundation/values/KeyedArchiver.h"
+#include "platform/foundation/values/KeyedUnarchiver.h"
+#include "platform/foundation/values/Log.h"
+#include "platform/foundation/text/Resources.h"
+#include "platform/foundation/text/StringCompare.h"
 
 #include <QDir>
 #include <QFileInfo>

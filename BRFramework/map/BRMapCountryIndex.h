@@ -2,7 +2,7 @@
 
 #include "BRFramework/map/BRMapCountry.h"
 #include "BRFramework/map/BRMapCountryCode.h"
-#include "platform/foundation/Value.h"
+#include "platform/foundation/values/Value.h"
 
 #include <QHash>
 #include <QMap>

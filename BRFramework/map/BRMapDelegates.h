@@ -1,7 +1,7 @@
 #pragma once
 
 #include "BRFramework/map/BRMapCoordinate.h"
-#include "platform/foundation/Geometry.h"
+#include "platform/foundation/values/Geometry.h"
 
 #include <memory>
 #include <vector>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "BRFramework/controls/BRMarker.h"
-#include "platform/foundation/MainQueue.h"
+#include "platform/foundation/dispatch/MainQueue.h"
 
 #include <QImage>
 #include <memory>

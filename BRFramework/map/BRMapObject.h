@@ -1,7 +1,7 @@
 #pragma once
 
 #include "BRFramework/map/BRMapPreferences.h"
-#include "platform/foundation/Observable.h"
+#include "platform/foundation/values/Observable.h"
 
 // Base of the map engine's objects: holds the settings it was made with for its whole life.
 class BRMapObject : public platform::Observable {

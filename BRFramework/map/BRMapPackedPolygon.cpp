@@ -1,6 +1,6 @@
 #include "BRFramework/map/BRMapPackedPolygon.h"
 
-#include "platform/foundation/Error.h"
+#include "platform/foundation/values/Error.h"
 
 #include <QtEndian>
 #include <bit>

@@ -2,7 +2,7 @@
 
 #include "BRFramework/map/BRMapCoordinate.h"
 #include "BRFramework/map/BRMapExtents.h"
-#include "platform/foundation/Error.h"
+#include "platform/foundation/values/Error.h"
 
 #include <QByteArray>
 #include <optional>

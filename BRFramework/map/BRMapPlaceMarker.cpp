@@ -2,7 +2,7 @@
 
 #include "BRFramework/BRColors.h"
 #include "BRFramework/map/BRMapPreferences.h"
-#include "platform/foundation/Format.h"
+#include "platform/foundation/text/Format.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/TextDrawing.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "BRFramework/map/BRMapPlace.h"
-#include "platform/foundation/MainQueue.h"
+#include "platform/foundation/dispatch/MainQueue.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,8 +1,8 @@
 #include "BRFramework/map/BRMapPreferences.h"
 
 #include "BRFramework/BRColors.h"
-#include "platform/foundation/PropertyTable.h"
-#include "platform/foundation/TextTable.h"
+#include "platform/foundation/values/PropertyTable.h"
+#include "platform/foundation/text/TextTable.h"
 #include "platform/graphics/Font.h"
 
 #include <QCoreApplication>

@@ -4,7 +4,7 @@
 #include "BRFramework/map/BRMapCoordinate.h"
 #include "BRFramework/map/BRMapPreferenceIndexDescription.h"
 #include "BRFramework/map/BRMapProvider.h"
-#include "platform/foundation/Observable.h"
+#include "platform/foundation/values/Observable.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/TextAttributes.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "BRFramework/map/BRMapCoordinate.h"
-#include "platform/foundation/Geometry.h"
+#include "platform/foundation/values/Geometry.h"
 
 // Turns coordinates into projected points and back. The base projects everything to (0, 0) and
 // unprojects to null; the map works in the spherical Mercator, the ellipsoidal one stands beside it.

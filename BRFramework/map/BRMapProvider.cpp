@@ -1,6 +1,6 @@
 #include "BRFramework/map/BRMapProvider.h"
 
-#include "platform/foundation/Format.h"
+#include "platform/foundation/text/Format.h"
 
 BRMapProvider::BRMapProvider(const QString& name, bool dynamicRequestURL, bool supportsRetina,
                              const QString& copyright, const QString& description, const QString& logo)

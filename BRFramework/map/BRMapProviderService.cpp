@@ -4,11 +4,11 @@
 #include "BRFramework/BRURLRequests.h"
 #include "BRFramework/map/BRMapPreferences.h"
 #include "BRFramework/map/BRMapProvider.h"
-#include "platform/foundation/Clock.h"
-#include "platform/foundation/Compression.h"
-#include "platform/foundation/Format.h"
-#include "platform/foundation/JsonValue.h"
-#include "platform/foundation/Log.h"
+#include "platform/foundation/dispatch/Clock.h"
+#include "platform/foundation/values/Compression.h"
+#include "platform/foundation/text/Format.h"
+#include "platform/foundation/values/JsonValue.h"
+#include "platform/foundation/values/Log.h"
 
 #include <QHostAddress>
 #include <vector>

@@ -1,7 +1,7 @@
 #include "BRFramework/map/BRMapRegionDataBuilder.h"
 
 #include "BRFramework/map/BRMapCountryIndex.h"
-#include "platform/foundation/Error.h"
+#include "platform/foundation/values/Error.h"
 
 #include <QDir>
 #include <QSet>

@@ -3,7 +3,7 @@
 #include "BRFramework/BRNumbers.h"
 #include "BRFramework/map/BRMap.h"
 #include "BRFramework/map/BRMapPreferences.h"
-#include "platform/foundation/Format.h"
+#include "platform/foundation/text/Format.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/TextDrawing.h"
 #include "platform/layers/Transaction.h"

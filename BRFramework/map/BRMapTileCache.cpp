@@ -2,11 +2,11 @@
 
 #include "BRFramework/BRURLRequests.h"
 #include "BRFramework/map/BRMapTileDecoding.h"
-#include "platform/foundation/Clock.h"
-#include "platform/foundation/Format.h"
-#include "platform/foundation/Log.h"
-#include "platform/foundation/MainQueue.h"
-#include "platform/foundation/OperationQueue.h"
+#include "platform/foundation/dispatch/Clock.h"
+#include "platform/foundation/text/Format.h"
+#include "platform/foundation/values/Log.h"
+#include "platform/foundation/dispatch/MainQueue.h"
+#include "platform/foundation/dispatch/OperationQueue.h"
 
 #include <QGuiApplication>
 #include <QNetworkAccessManager>

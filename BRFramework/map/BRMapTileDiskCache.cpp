@@ -1,6 +1,6 @@
 #include "BRFramework/map/BRMapTileDiskCache.h"
 
-#include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/files/AtomicFile.h"
 
 #include <QDateTime>
 #include <QDir>

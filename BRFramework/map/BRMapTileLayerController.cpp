@@ -3,7 +3,7 @@
 #include "BRFramework/map/BRMap.h"
 #include "BRFramework/map/BRMapTileCache.h"
 #include "BRFramework/map/BRMapTiles.h"
-#include "platform/foundation/Log.h"
+#include "platform/foundation/values/Log.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/layers/Transaction.h"
 

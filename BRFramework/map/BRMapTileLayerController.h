@@ -2,7 +2,7 @@
 
 #include "BRFramework/map/BRMapObject.h"
 #include "BRFramework/map/BRMapTileLayer.h"
-#include "platform/foundation/Geometry.h"
+#include "platform/foundation/values/Geometry.h"
 
 #include <memory>
 #include <unordered_map>

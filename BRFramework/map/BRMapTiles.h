@@ -1,7 +1,7 @@
 #pragma once
 
 #include "BRFramework/map/BRMapPixelBounds.h"
-#include "platform/foundation/Geometry.h"
+#include "platform/foundation/values/Geometry.h"
 
 // What the visible-tile pass reads of its map, and where it sends the tiles (the map, which
 // forwards them to its tile cache).

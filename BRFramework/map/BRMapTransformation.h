@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/foundation/Geometry.h"
+#include "platform/foundation/values/Geometry.h"
 
 // Projected points to pixels at a scale: ((x·a + b)·scale, (y·c + d)·scale), and back. A value.
 class BRMapTransformation {

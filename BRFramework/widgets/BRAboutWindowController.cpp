@@ -1,8 +1,8 @@
 #include "BRFramework/widgets/BRAboutWindowController.h"
 
-#include "platform/foundation/MainQueue.h"
-#include "platform/foundation/Resources.h"
-#include "platform/foundation/TextTable.h"
+#include "platform/foundation/dispatch/MainQueue.h"
+#include "platform/foundation/text/Resources.h"
+#include "platform/foundation/text/TextTable.h"
 
 #include <QApplication>
 #include <QBitmap>

@@ -2,7 +2,7 @@
 
 #include "BRFramework/controls/BRAngleSliderKnobMarker.h"
 #include "platform/appkit/Responder.h"
-#include "platform/foundation/Observable.h"
+#include "platform/foundation/values/Observable.h"
 #include "platform/layerhost/LayerHostWidget.h"
 
 #include <QImage>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/appkit/DropTarget.h"
-#include "platform/foundation/Geometry.h"
+#include "platform/foundation/values/Geometry.h"
 #include "platform/graphics/Color.h"
 
 #include <QImage>

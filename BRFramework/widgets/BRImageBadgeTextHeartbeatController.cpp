@@ -1,7 +1,7 @@
 #include "BRFramework/widgets/BRImageBadgeTextHeartbeatController.h"
 
 #include "BRFramework/widgets/BRImageBadgeTextCell.h"
-#include "platform/foundation/Timer.h"
+#include "platform/foundation/dispatch/Timer.h"
 
 #include <QEvent>
 #include <QTableView>

@@ -3,7 +3,7 @@
 #include "BRFramework/BRColors.h"
 #include "BRFramework/BRGeometry.h"
 #include "BRFramework/BRValueAnimation.h"
-#include "platform/foundation/Log.h"
+#include "platform/foundation/values/Log.h"
 #include "platform/layerhost/LayerHostWidget.h"
 
 #include <QMouseEvent>

@@ -1,7 +1,7 @@
 #include "BRFramework/widgets/BRPopupButtonCell.h"
 
 #include "BRFramework/BRTextAttributesManager.h"
-#include "platform/foundation/TextTable.h"
+#include "platform/foundation/text/TextTable.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/TextDrawing.h"
 

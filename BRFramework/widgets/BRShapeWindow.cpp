@@ -1,7 +1,7 @@
 #include "BRFramework/widgets/BRShapeWindow.h"
 
 #include "BRFramework/BRColors.h"
-#include "platform/foundation/Log.h"
+#include "platform/foundation/values/Log.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/layers/FrameAnimation.h"
 

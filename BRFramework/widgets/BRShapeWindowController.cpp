@@ -2,7 +2,7 @@
 
 #include "BRFramework/controls/BRScopeBarButton.h"
 #include "platform/appkit/ResponderChain.h"
-#include "platform/foundation/Log.h"
+#include "platform/foundation/values/Log.h"
 #include "platform/graphics/GraphicsContext.h"
 
 #include <QApplication>

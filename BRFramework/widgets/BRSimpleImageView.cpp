@@ -1,8 +1,8 @@
 #include "BRFramework/widgets/BRSimpleImageView.h"
 
 #include "BRFramework/BRImages.h"
-#include "platform/foundation/Clock.h"
-#include "platform/foundation/Timer.h"
+#include "platform/foundation/dispatch/Clock.h"
+#include "platform/foundation/dispatch/Timer.h"
 #include "platform/layers/TimingFunction.h"
 
 #include <QPainter>

@@ -3,7 +3,7 @@
 #include "BRFramework/BRColors.h"
 #include "BRFramework/BRValueAnimation.h"
 #include "platform/appkit/Window.h"
-#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/dispatch/NotificationCenter.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/TextDrawing.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/foundation/Geometry.h"
-#include "platform/foundation/MainQueue.h"
+#include "platform/foundation/values/Geometry.h"
+#include "platform/foundation/dispatch/MainQueue.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/TextAttributes.h"
 

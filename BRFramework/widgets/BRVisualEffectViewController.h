@@ -2,7 +2,7 @@
 
 #include "BRFramework/widgets/BRMultiSplitViews.h"
 #include "BRFramework/widgets/BRViewController.h"
-#include "platform/foundation/Observable.h"
+#include "platform/foundation/values/Observable.h"
 #include "platform/graphics/Color.h"
 
 #include <optional>

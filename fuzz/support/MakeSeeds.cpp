@@ -4,10 +4,10 @@
 // Seeds that are not written by the program (other programs' files, hand-made cases) are kept as
 // files in fuzz/corpus/<target>/ and left alone here.
 #include "BRFramework/map/BRMapCountryIndex.h"
-#include "platform/foundation/ArchiveTypes.h"
-#include "platform/foundation/BinaryPlist.h"
-#include "platform/foundation/Compression.h"
-#include "platform/foundation/KeyedArchiver.h"
+#include "platform/foundation/values/ArchiveTypes.h"
+#include "platform/foundation/values/BinaryPlist.h"
+#include "platform/foundation/values/Compression.h"
+#include "platform/foundation/values/KeyedArchiver.h"
 #include "src/core/model/Activity.h"
 #include "src/core/model/KesaAthlete.h"
 #include "src/core/store/ActivityGroups.h"

@@ -2,7 +2,7 @@
 
 #include "platform/appkit/DocumentController.h"
 #include "platform/appkit/WindowController.h"
-#include "platform/foundation/Log.h"
+#include "platform/foundation/values/Log.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/foundation/ArrayController.h"
+#include "platform/foundation/text/ArrayController.h"
 
 #include <QAbstractItemModel>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "platform/appkit/BindingMarkers.h"
 
-#include "platform/foundation/Object.h"
+#include "platform/foundation/values/Object.h"
 
 namespace platform {
 

@@ -2,8 +2,8 @@
 
 #include "platform/appkit/Window.h"
 #include "platform/appkit/WindowController.h"
-#include "platform/foundation/MainQueue.h"
-#include "platform/foundation/OperationQueue.h"
+#include "platform/foundation/dispatch/MainQueue.h"
+#include "platform/foundation/dispatch/OperationQueue.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "platform/appkit/WindowController.h"
-#include "platform/foundation/Error.h"
-#include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/UndoManager.h"
+#include "platform/foundation/values/Error.h"
+#include "platform/foundation/dispatch/NotificationCenter.h"
+#include "platform/foundation/dispatch/UndoManager.h"
 
 #include <QString>
 #include <QStringList>

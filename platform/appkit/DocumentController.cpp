@@ -2,9 +2,9 @@
 
 #include "platform/appkit/Window.h"
 #include "platform/appkit/WindowController.h"
-#include "platform/foundation/MainQueue.h"
-#include "platform/foundation/OperationQueue.h"
-#include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/dispatch/MainQueue.h"
+#include "platform/foundation/dispatch/OperationQueue.h"
+#include "platform/foundation/files/UserDefaults.h"
 
 #include <QApplication>
 #include <QDir>

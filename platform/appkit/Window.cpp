@@ -1,8 +1,8 @@
 #include "platform/appkit/Window.h"
 
 #include "platform/appkit/WindowBackgroundDrag.h"
-#include "platform/foundation/Log.h"
-#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/values/Log.h"
+#include "platform/foundation/dispatch/NotificationCenter.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,7 +1,7 @@
 #include "platform/appkit/WindowController.h"
 
 #include "platform/appkit/ResponderChain.h"
-#include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/files/UserDefaults.h"
 
 #include <QCoreApplication>
 

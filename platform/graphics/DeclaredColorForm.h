@@ -1,11 +1,11 @@
 #pragma once
 
-// Declared-property rows of colours (platform/foundation/DeclaredProperty.h): include this header
+// Declared-property rows of colours (platform/foundation/files/DeclaredProperty.h): include this header
 // where such rows are defined. A colour is archived as an NSColor object (encodeColor); an optional
 // colour that is none as a null reference, read back as none. A plain colour reads an absent or
 // unreadable one as opaque black. In the key-value table a colour is a ColorObject.
 
-#include "platform/foundation/DeclaredProperty.h"
+#include "platform/foundation/files/DeclaredProperty.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/ColorObject.h"
 

@@ -1,7 +1,7 @@
 #include "platform/graphics/GraphicsArchiveClasses.h"
 
-#include "platform/foundation/ArchiveClassRegistry.h"
-#include "platform/foundation/FoundationArchiveClasses.h"
+#include "platform/foundation/values/ArchiveClassRegistry.h"
+#include "platform/foundation/text/FoundationArchiveClasses.h"
 #include "platform/graphics/ColorObject.h"
 
 #include <mutex>

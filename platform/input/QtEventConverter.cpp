@@ -1,6 +1,6 @@
 #include "platform/input/QtEventConverter.h"
 
-#include "platform/foundation/Clock.h"
+#include "platform/foundation/dispatch/Clock.h"
 
 #include <QEnterEvent>
 #include <QGuiApplication>

@@ -11,7 +11,7 @@
 // A secret that an older version kept in the clear is moved to the store after the rows are read
 // (moveClearSecret), typically from under the row's key.
 
-#include "platform/foundation/DeclaredProperty.h"
+#include "platform/foundation/files/DeclaredProperty.h"
 #include "platform/keyring/SecretStore.h"
 
 namespace platform {

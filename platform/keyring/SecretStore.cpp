@@ -1,9 +1,9 @@
 #include "platform/keyring/SecretStore.h"
 
-#include "platform/foundation/KeyedArchiver.h"
-#include "platform/foundation/KeyedUnarchiver.h"
-#include "platform/foundation/Log.h"
-#include "platform/foundation/Uuid.h"
+#include "platform/foundation/values/KeyedArchiver.h"
+#include "platform/foundation/values/KeyedUnarchiver.h"
+#include "platform/foundation/values/Log.h"
+#include "platform/foundation/values/Uuid.h"
 
 #include <iterator>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/foundation/Error.h"
-#include "platform/foundation/Value.h"
+#include "platform/foundation/values/Error.h"
+#include "platform/foundation/values/Value.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -1,7 +1,7 @@
 #include "platform/layers/Layer.h"
 
-#include "platform/foundation/Log.h"
-#include "platform/foundation/MainQueue.h"
+#include "platform/foundation/values/Log.h"
+#include "platform/foundation/dispatch/MainQueue.h"
 #include "platform/layers/LayerAnimationClock.h"
 
 #include <algorithm>

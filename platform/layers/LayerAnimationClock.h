@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/foundation/Clock.h"
+#include "platform/foundation/dispatch/Clock.h"
 
 #include <cstdint>
 #include <functional>

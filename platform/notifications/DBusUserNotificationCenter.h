@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/foundation/UserNotificationCenter.h"
+#include "platform/foundation/dispatch/UserNotificationCenter.h"
 
 #include <QDBusMessage>
 #include <QString>

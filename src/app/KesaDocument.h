@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/appkit/Document.h"
-#include "platform/foundation/MainQueue.h"
+#include "platform/foundation/dispatch/MainQueue.h"
 
 #include <QString>
 #include <memory>

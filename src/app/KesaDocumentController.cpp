@@ -1,7 +1,7 @@
 #include "src/app/KesaDocumentController.h"
 
-#include "platform/foundation/MainQueue.h"
-#include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/dispatch/MainQueue.h"
+#include "platform/foundation/files/UserDefaults.h"
 #include "src/app/KesaDocument.h"
 #include "src/app/KesaDocumentLoadStoreProgressWindowController.h"
 #include "src/core/settings/AppPreferences.h"

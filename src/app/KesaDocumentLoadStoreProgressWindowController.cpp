@@ -2,7 +2,7 @@
 
 #include "BRFramework/widgets/BRUIProgressView.h"
 #include "platform/appkit/Window.h"
-#include "platform/foundation/MainQueue.h"
+#include "platform/foundation/dispatch/MainQueue.h"
 #include "src/core/store/KesaData.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/appkit/WindowController.h"
-#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/dispatch/NotificationCenter.h"
 
 #include <QStringList>
 #include <memory>

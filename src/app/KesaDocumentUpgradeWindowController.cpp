@@ -3,7 +3,7 @@
 #include "BRFramework/BRValueAnimation.h"
 #include "BRFramework/widgets/BRUIProgressView.h"
 #include "platform/appkit/Window.h"
-#include "platform/foundation/MainQueue.h"
+#include "platform/foundation/dispatch/MainQueue.h"
 #include "src/core/settings/AppPreferences.h"
 #include "src/core/store/KesaData.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/appkit/WindowController.h"
-#include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/Value.h"
+#include "platform/foundation/dispatch/NotificationCenter.h"
+#include "platform/foundation/values/Value.h"
 
 #include <QRect>
 #include <functional>

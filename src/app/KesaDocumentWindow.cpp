@@ -1,6 +1,6 @@
 #include "src/app/KesaDocumentWindow.h"
 
-#include "platform/foundation/SystemBeep.h"
+#include "platform/foundation/dispatch/SystemBeep.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>

@@ -1,7 +1,7 @@
 #include "src/app/KesaWindowController.h"
 
 #include "platform/appkit/DocumentController.h"
-#include "platform/foundation/MainQueue.h"
+#include "platform/foundation/dispatch/MainQueue.h"
 #include "src/app/KesaMainMenu.h"
 #include "src/core/import/KesaImportController.h"
 #include "src/core/import/device/KesaImportControllerDeviceSync.h"

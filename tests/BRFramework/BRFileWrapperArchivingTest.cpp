@@ -1,8 +1,8 @@
 #include "BRFramework/BRFileWrapperPaths.h"
 #include "BRFramework/BRArchivedFileWrappers.h"
 
-#include "platform/foundation/KeyedArchiver.h"
-#include "platform/foundation/KeyedUnarchiver.h"
+#include "platform/foundation/values/KeyedArchiver.h"
+#include "platform/foundation/values/KeyedUnarchiver.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "BRFramework/BRValueAnimation.h"
 
-#include "platform/foundation/PropertyTable.h"
+#include "platform/foundation/values/PropertyTable.h"
 #include "support/SteppedClock.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 // default, so that a test reads a track right after asking for it) or through the document's own
 // queued loads (KesaDataTrackCoordinator with its wait).
 
-#include "platform/foundation/KeyedArchiver.h"
+#include "platform/foundation/values/KeyedArchiver.h"
 #include "src/core/model/Activity.h"
 #include "src/core/model/KesaDataTrackCoordinator.h"
 #include "src/core/model/KesaDocumentServices.h"

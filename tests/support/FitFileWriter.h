@@ -6,7 +6,7 @@
 // Field definitions of the common messages are those of the public FIT profile, written here
 // independently of the reader's own table.
 
-#include "platform/foundation/Date.h"
+#include "platform/foundation/values/Date.h"
 #include "src/core/import/fit/KesaFitDecoder.h"
 #include "src/core/import/fit/KesaFitProfile.h"
 

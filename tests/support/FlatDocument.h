@@ -6,8 +6,8 @@
 // "documentPreferences". The roots are archived in their self-contained form (activities inside);
 // the one flag that marks a package document is turned off, as older versions wrote it.
 
-#include "platform/foundation/BinaryPlist.h"
-#include "platform/foundation/KeyedArchiver.h"
+#include "platform/foundation/values/BinaryPlist.h"
+#include "platform/foundation/values/KeyedArchiver.h"
 #include "src/core/model/KesaCoderSyncFlags.h"
 #include "src/core/settings/KesaDocumentPreferences.h"
 #include "src/core/store/KesaData.h"

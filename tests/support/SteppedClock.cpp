@@ -1,7 +1,7 @@
 #include "support/SteppedClock.h"
 
-#include "platform/foundation/Clock.h"
-#include "platform/foundation/MainQueue.h"
+#include "platform/foundation/dispatch/Clock.h"
+#include "platform/foundation/dispatch/MainQueue.h"
 
 #include <gtest/gtest.h>
 

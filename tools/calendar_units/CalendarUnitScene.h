@@ -8,8 +8,8 @@
 #include "BRFramework/calendar/BRCalendarDayDelegate.h"
 #include "BRFramework/calendar/BRCalendarUnitController.h"
 #include "BRFramework/calendar/BRCalendarUnitHost.h"
-#include "platform/foundation/Calendar.h"
-#include "platform/foundation/PropertyTable.h"
+#include "platform/foundation/text/Calendar.h"
+#include "platform/foundation/values/PropertyTable.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Gradient.h"
 

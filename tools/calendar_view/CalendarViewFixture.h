@@ -7,8 +7,8 @@
 #include "BRFramework/calendar/BRCalendarDayDelegate.h"
 #include "BRFramework/calendar/BRCalendarDayLayer.h"
 #include "BRFramework/controls/BRArrayController.h"
-#include "platform/foundation/Calendar.h"
-#include "platform/foundation/PropertyTable.h"
+#include "platform/foundation/text/Calendar.h"
+#include "platform/foundation/values/PropertyTable.h"
 #include "platform/graphics/BezierPath.h"
 #include "platform/graphics/GraphicsContext.h"
 

@@ -6,7 +6,7 @@
 #include "BRFramework/chart/BRChartVerticalAxis.h"
 
 #include "BRFramework/BRColors.h"
-#include "platform/foundation/Calendar.h"
+#include "platform/foundation/text/Calendar.h"
 #include "platform/graphics/GraphicsContext.h"
 
 #include <QDir>

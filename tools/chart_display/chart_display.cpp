@@ -14,7 +14,7 @@
 #include "BRFramework/chart/BRChartSeriesDelegate.h"
 #include "BRFramework/chart/BRChartSeriesSelection.h"
 #include "BRFramework/controls/BRMarkerMetricsDrawer.h"
-#include "platform/foundation/ArchiveTypes.h"
+#include "platform/foundation/values/ArchiveTypes.h"
 #include "platform/layers/Transaction.h"
 
 #include <QDir>

@@ -17,8 +17,8 @@
 
 #include "BRFramework/BRSharedOperationQueue.h"
 #include "BRFramework/BRDateArithmetic.h"
-#include "platform/foundation/MainQueue.h"
-#include "platform/foundation/UndoManager.h"
+#include "platform/foundation/dispatch/MainQueue.h"
+#include "platform/foundation/dispatch/UndoManager.h"
 #include "src/core/calculations/KesaActivitySeriesSource.h"
 #include "src/core/charts/KesaDataCruncherSeriesSource.h"
 #include "src/core/import/KesaImportController.h"

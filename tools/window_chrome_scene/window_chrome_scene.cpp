@@ -11,7 +11,7 @@
 #include "BRFramework/widgets/BRSplitView.h"
 #include "BRFramework/widgets/BRStatusViewController.h"
 #include "platform/appkit/Window.h"
-#include "platform/foundation/Resources.h"
+#include "platform/foundation/text/Resources.h"
 #include "support/SteppedClock.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
-#include "platform/foundation/Clock.h"
+#include "platform/foundation/dispatch/Clock.h"
 
-#include "platform/foundation/Log.h"
-#include "platform/foundation/MainThread.h"
+#include "platform/foundation/values/Log.h"
+#include "platform/foundation/dispatch/MainThread.h"
 
 #include <QCoreApplication>
 #include <QPointer>

@@ -1,6 +1,6 @@
-#include "platform/foundation/Coalescer.h"
+#include "platform/foundation/dispatch/Coalescer.h"
 
-#include "platform/foundation/Clock.h"
+#include "platform/foundation/dispatch/Clock.h"
 
 #include <algorithm>
 #include <cmath>

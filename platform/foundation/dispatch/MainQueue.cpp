@@ -1,8 +1,8 @@
-#include "platform/foundation/MainQueue.h"
+#include "platform/foundation/dispatch/MainQueue.h"
 
-#include "platform/foundation/Clock.h"
-#include "platform/foundation/Log.h"
-#include "platform/foundation/MainThread.h"
+#include "platform/foundation/dispatch/Clock.h"
+#include "platform/foundation/values/Log.h"
+#include "platform/foundation/dispatch/MainThread.h"
 
 #include <QCoreApplication>
 #include <QThread>

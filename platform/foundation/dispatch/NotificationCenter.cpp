@@ -1,6 +1,6 @@
-#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/dispatch/NotificationCenter.h"
 
-#include "platform/foundation/Log.h"
+#include "platform/foundation/values/Log.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

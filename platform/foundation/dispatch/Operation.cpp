@@ -1,4 +1,4 @@
-#include "platform/foundation/Operation.h"
+#include "platform/foundation/dispatch/Operation.h"
 
 namespace platform {
 

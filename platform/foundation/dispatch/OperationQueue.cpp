@@ -1,7 +1,7 @@
-#include "platform/foundation/OperationQueue.h"
+#include "platform/foundation/dispatch/OperationQueue.h"
 
-#include "platform/foundation/Log.h"
-#include "platform/foundation/MainQueue.h"
+#include "platform/foundation/values/Log.h"
+#include "platform/foundation/dispatch/MainQueue.h"
 
 #include <QThread>
 #include <QThreadPool>

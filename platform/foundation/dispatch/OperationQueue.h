@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/foundation/Operation.h"
+#include "platform/foundation/dispatch/Operation.h"
 
 #include <QString>
 #include <functional>

@@ -1,6 +1,6 @@
-#include "platform/foundation/SerialQueue.h"
+#include "platform/foundation/dispatch/SerialQueue.h"
 
-#include "platform/foundation/MainQueue.h"
+#include "platform/foundation/dispatch/MainQueue.h"
 
 #include <atomic>
 #include <memory>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/foundation/OperationQueue.h"
+#include "platform/foundation/dispatch/OperationQueue.h"
 
 #include <QString>
 #include <functional>

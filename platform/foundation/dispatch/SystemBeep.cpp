@@ -1,6 +1,6 @@
-#include "platform/foundation/SystemBeep.h"
+#include "platform/foundation/dispatch/SystemBeep.h"
 
-#include "platform/foundation/Log.h"
+#include "platform/foundation/values/Log.h"
 
 #include <mutex>
 

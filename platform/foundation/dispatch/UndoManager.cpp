@@ -1,7 +1,7 @@
-#include "platform/foundation/UndoManager.h"
+#include "platform/foundation/dispatch/UndoManager.h"
 
-#include "platform/foundation/Log.h"
-#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/values/Log.h"
+#include "platform/foundation/dispatch/NotificationCenter.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

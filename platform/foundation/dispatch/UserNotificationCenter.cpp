@@ -1,4 +1,4 @@
-#include "platform/foundation/UserNotificationCenter.h"
+#include "platform/foundation/dispatch/UserNotificationCenter.h"
 
 #include <QDir>
 #include <QRegularExpression>

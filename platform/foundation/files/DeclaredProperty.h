@@ -47,13 +47,13 @@
 // the key, the member and the registered default, and gives the setter, the key-value table entry,
 // the load from the defaults, the registered default and the write-back of a change.
 
-#include "platform/foundation/ArchiveTypes.h"
-#include "platform/foundation/ArchiveDecoding.h"
-#include "platform/foundation/KeyedArchiver.h"
-#include "platform/foundation/KeyedUnarchiver.h"
-#include "platform/foundation/Observable.h"
-#include "platform/foundation/PropertyTable.h"
-#include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/values/ArchiveTypes.h"
+#include "platform/foundation/values/ArchiveDecoding.h"
+#include "platform/foundation/values/KeyedArchiver.h"
+#include "platform/foundation/values/KeyedUnarchiver.h"
+#include "platform/foundation/values/Observable.h"
+#include "platform/foundation/values/PropertyTable.h"
+#include "platform/foundation/files/UserDefaults.h"
 
 #include <QByteArray>
 #include <QMap>

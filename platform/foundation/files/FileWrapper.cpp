@@ -1,6 +1,6 @@
-#include "platform/foundation/FileWrapper.h"
+#include "platform/foundation/files/FileWrapper.h"
 
-#include "platform/foundation/Log.h"
+#include "platform/foundation/values/Log.h"
 
 #include <QDir>
 #include <QFile>

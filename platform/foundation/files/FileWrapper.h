@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/foundation/Error.h"
-#include "platform/foundation/Object.h"
+#include "platform/foundation/values/Error.h"
+#include "platform/foundation/values/Object.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,9 +1,9 @@
-#include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/files/UserDefaults.h"
 
-#include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/files/AtomicFile.h"
 
-#include "platform/foundation/Log.h"
-#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/values/Log.h"
+#include "platform/foundation/dispatch/NotificationCenter.h"
 
 #include <QCoreApplication>
 #include <QDir>

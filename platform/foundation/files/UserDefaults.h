@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/foundation/Coalescer.h"
-#include "platform/foundation/Date.h"
-#include "platform/foundation/Value.h"
+#include "platform/foundation/dispatch/Coalescer.h"
+#include "platform/foundation/values/Date.h"
+#include "platform/foundation/values/Value.h"
 
 #include <QString>
 #include <QStringList>

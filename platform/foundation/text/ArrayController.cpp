@@ -1,4 +1,4 @@
-#include "platform/foundation/ArrayController.h"
+#include "platform/foundation/text/ArrayController.h"
 
 #include <QHash>
 #include <algorithm>

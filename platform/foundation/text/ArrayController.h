@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/foundation/IndexSet.h"
-#include "platform/foundation/Observable.h"
-#include "platform/foundation/Predicate.h"
+#include "platform/foundation/values/IndexSet.h"
+#include "platform/foundation/values/Observable.h"
+#include "platform/foundation/text/Predicate.h"
 
 #include <QString>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "platform/foundation/Calendar.h"
+#include "platform/foundation/text/Calendar.h"
 
-#include "platform/foundation/IcuSupport.h"
+#include "platform/foundation/text/IcuSupport.h"
 
 #include <algorithm>
 #include <array>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/foundation/Date.h"
-#include "platform/foundation/Locale.h"
-#include "platform/foundation/TimeZone.h"
+#include "platform/foundation/values/Date.h"
+#include "platform/foundation/text/Locale.h"
+#include "platform/foundation/text/TimeZone.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,6 @@
-#include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/text/DateFormatter.h"
 
-#include "platform/foundation/IcuSupport.h"
+#include "platform/foundation/text/IcuSupport.h"
 
 #include <cmath>
 #include <map>

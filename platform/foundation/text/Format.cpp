@@ -1,6 +1,6 @@
-#include "platform/foundation/Format.h"
+#include "platform/foundation/text/Format.h"
 
-#include "platform/foundation/Locale.h"
+#include "platform/foundation/text/Locale.h"
 
 #include <QDateTime>
 #include <algorithm>

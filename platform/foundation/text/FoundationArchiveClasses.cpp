@@ -1,7 +1,7 @@
-#include "platform/foundation/FoundationArchiveClasses.h"
+#include "platform/foundation/text/FoundationArchiveClasses.h"
 
-#include "platform/foundation/ArchiveTypes.h"
-#include "platform/foundation/Predicate.h"
+#include "platform/foundation/values/ArchiveTypes.h"
+#include "platform/foundation/text/Predicate.h"
 
 namespace platform_foundation {
 

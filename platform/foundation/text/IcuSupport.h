@@ -3,7 +3,7 @@
 // Conversions between our types and ICU's, shared by the calendar, time zone, formatter and
 // collation code. Internal to platform/foundation: other folders use the wrappers.
 
-#include "platform/foundation/Date.h"
+#include "platform/foundation/values/Date.h"
 
 #include <QString>
 #include <unicode/unistr.h>

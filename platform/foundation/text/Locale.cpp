@@ -1,6 +1,6 @@
-#include "platform/foundation/Locale.h"
+#include "platform/foundation/text/Locale.h"
 
-#include "platform/foundation/IcuSupport.h"
+#include "platform/foundation/text/IcuSupport.h"
 
 #include <QLocale>
 #include <mutex>

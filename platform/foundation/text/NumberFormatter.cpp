@@ -1,6 +1,6 @@
-#include "platform/foundation/NumberFormatter.h"
+#include "platform/foundation/text/NumberFormatter.h"
 
-#include "platform/foundation/IcuSupport.h"
+#include "platform/foundation/text/IcuSupport.h"
 
 #include <unicode/decimfmt.h>
 #include <unicode/fmtable.h>

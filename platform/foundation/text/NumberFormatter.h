@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/foundation/Error.h"
-#include "platform/foundation/Locale.h"
+#include "platform/foundation/values/Error.h"
+#include "platform/foundation/text/Locale.h"
 
 #include <QString>
 #include <cstdint>

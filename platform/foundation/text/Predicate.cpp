@@ -1,10 +1,10 @@
-#include "platform/foundation/Predicate.h"
+#include "platform/foundation/text/Predicate.h"
 
-#include "platform/foundation/Error.h"
-#include "platform/foundation/Format.h"
-#include "platform/foundation/KeyedArchiver.h"
-#include "platform/foundation/KeyedUnarchiver.h"
-#include "platform/foundation/PropertyTable.h"
+#include "platform/foundation/values/Error.h"
+#include "platform/foundation/text/Format.h"
+#include "platform/foundation/values/KeyedArchiver.h"
+#include "platform/foundation/values/KeyedUnarchiver.h"
+#include "platform/foundation/values/PropertyTable.h"
 
 #include <QStringList>
 #include <cstring>

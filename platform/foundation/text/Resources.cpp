@@ -1,4 +1,4 @@
-#include "platform/foundation/Resources.h"
+#include "platform/foundation/text/Resources.h"
 
 #include <QCoreApplication>
 #include <QDir>

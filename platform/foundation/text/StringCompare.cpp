@@ -1,6 +1,6 @@
-#include "platform/foundation/StringCompare.h"
+#include "platform/foundation/text/StringCompare.h"
 
-#include "platform/foundation/IcuSupport.h"
+#include "platform/foundation/text/IcuSupport.h"
 
 #include <map>
 #include <memory>

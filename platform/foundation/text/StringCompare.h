@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/foundation/Locale.h"
+#include "platform/foundation/text/Locale.h"
 
 #include <QString>
 #include <cstdint>

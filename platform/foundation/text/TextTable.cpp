@@ -1,8 +1,8 @@
-#include "platform/foundation/TextTable.h"
+#include "platform/foundation/text/TextTable.h"
 
-#include "platform/foundation/Error.h"
-#include "platform/foundation/Log.h"
-#include "platform/foundation/Resources.h"
+#include "platform/foundation/values/Error.h"
+#include "platform/foundation/values/Log.h"
+#include "platform/foundation/text/Resources.h"
 
 #include <QFile>
 #include <mutex>

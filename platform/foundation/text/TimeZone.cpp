@@ -1,7 +1,7 @@
-#include "platform/foundation/TimeZone.h"
+#include "platform/foundation/text/TimeZone.h"
 
-#include "platform/foundation/IcuSupport.h"
-#include "platform/foundation/Locale.h"
+#include "platform/foundation/text/IcuSupport.h"
+#include "platform/foundation/text/Locale.h"
 
 #include <cstdlib>
 #include <mutex>

@@ -1,6 +1,6 @@
-#include "platform/foundation/ArchiveClassRegistry.h"
+#include "platform/foundation/values/ArchiveClassRegistry.h"
 
-#include "platform/foundation/KeyedArchiveBuiltins.h"
+#include "platform/foundation/values/KeyedArchiveBuiltins.h"
 
 #include <QHash>
 #include <deque>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/foundation/Date.h"
-#include "platform/foundation/KeyedUnarchiver.h"
-#include "platform/foundation/Value.h"
+#include "platform/foundation/values/Date.h"
+#include "platform/foundation/values/KeyedUnarchiver.h"
+#include "platform/foundation/values/Value.h"
 
 #include <QAnyStringView>
 #include <QByteArray>

@@ -1,8 +1,8 @@
-#include "platform/foundation/ArchiveTypes.h"
+#include "platform/foundation/values/ArchiveTypes.h"
 
-#include "platform/foundation/ArchiveClassRegistry.h"
-#include "platform/foundation/KeyedArchiver.h"
-#include "platform/foundation/KeyedUnarchiver.h"
+#include "platform/foundation/values/ArchiveClassRegistry.h"
+#include "platform/foundation/values/KeyedArchiver.h"
+#include "platform/foundation/values/KeyedUnarchiver.h"
 
 #include <QUrl>
 #include <QUuid>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/foundation/ArchivedObject.h"
-#include "platform/foundation/Object.h"
-#include "platform/foundation/Value.h"
+#include "platform/foundation/values/ArchivedObject.h"
+#include "platform/foundation/values/Object.h"
+#include "platform/foundation/values/Value.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "platform/foundation/BinaryPlist.h"
+#include "platform/foundation/values/BinaryPlist.h"
 
-#include "platform/foundation/Log.h"
+#include "platform/foundation/values/Log.h"
 
 #include <algorithm>
 #include <cstring>

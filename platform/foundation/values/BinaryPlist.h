@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/foundation/Error.h"
-#include "platform/foundation/LargeBufferAllocator.h"
-#include "platform/foundation/Value.h"
+#include "platform/foundation/values/Error.h"
+#include "platform/foundation/values/LargeBufferAllocator.h"
+#include "platform/foundation/values/Value.h"
 
 #include <QByteArray>
 #include <QHash>

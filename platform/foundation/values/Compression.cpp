@@ -1,6 +1,6 @@
-#include "platform/foundation/Compression.h"
+#include "platform/foundation/values/Compression.h"
 
-#include "platform/foundation/LargeBufferAllocator.h"
+#include "platform/foundation/values/LargeBufferAllocator.h"
 
 #include <libdeflate.h>
 #include <zlib.h>

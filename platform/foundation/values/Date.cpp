@@ -1,4 +1,4 @@
-#include "platform/foundation/Date.h"
+#include "platform/foundation/values/Date.h"
 
 #include <chrono>
 #include <cmath>

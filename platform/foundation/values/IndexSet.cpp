@@ -1,4 +1,4 @@
-#include "platform/foundation/IndexSet.h"
+#include "platform/foundation/values/IndexSet.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/foundation/PropertyTable.h"
-#include "platform/foundation/Value.h"
+#include "platform/foundation/values/PropertyTable.h"
+#include "platform/foundation/values/Value.h"
 
 #include <initializer_list>
 #include <vector>

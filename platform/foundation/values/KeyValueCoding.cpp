@@ -1,11 +1,11 @@
 // Object's key-value access and to-many mutators (declared in Object.h). They live in a file of
 // their own, above both Object.h and Value.h: a value can hold an object, so Object.h knows values
 // only by name and the two headers form no circle.
-#include "platform/foundation/Object.h"
+#include "platform/foundation/values/Object.h"
 
-#include "platform/foundation/Log.h"
-#include "platform/foundation/PropertyTable.h"
-#include "platform/foundation/Value.h"
+#include "platform/foundation/values/Log.h"
+#include "platform/foundation/values/PropertyTable.h"
+#include "platform/foundation/values/Value.h"
 
 namespace platform {
 

@@ -1,8 +1,8 @@
-#include "platform/foundation/KeyedArchiver.h"
+#include "platform/foundation/values/KeyedArchiver.h"
 
-#include "platform/foundation/ArchivedObject.h"
-#include "platform/foundation/KeyedArchiveBuiltins.h"
-#include "platform/foundation/Log.h"
+#include "platform/foundation/values/ArchivedObject.h"
+#include "platform/foundation/values/KeyedArchiveBuiltins.h"
+#include "platform/foundation/values/Log.h"
 
 #include <algorithm>
 #include <cstring>

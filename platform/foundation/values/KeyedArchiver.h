@@ -1,10 +1,10 @@
 #pragma once
 
-#include "platform/foundation/ArchiveClassRegistry.h"
-#include "platform/foundation/ArchiveKeyCache.h"
-#include "platform/foundation/BinaryPlist.h"
-#include "platform/foundation/Coder.h"
-#include "platform/foundation/Value.h"
+#include "platform/foundation/values/ArchiveClassRegistry.h"
+#include "platform/foundation/values/ArchiveKeyCache.h"
+#include "platform/foundation/values/BinaryPlist.h"
+#include "platform/foundation/values/Coder.h"
+#include "platform/foundation/values/Value.h"
 
 #include <QAnyStringView>
 #include <QByteArray>

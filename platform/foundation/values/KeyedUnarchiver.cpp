@@ -1,7 +1,7 @@
-#include "platform/foundation/KeyedUnarchiver.h"
+#include "platform/foundation/values/KeyedUnarchiver.h"
 
-#include "platform/foundation/ArchivedObject.h"
-#include "platform/foundation/KeyedArchiveBuiltins.h"
+#include "platform/foundation/values/ArchivedObject.h"
+#include "platform/foundation/values/KeyedArchiveBuiltins.h"
 
 #include <cmath>
 #include <cstring>

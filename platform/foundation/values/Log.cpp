@@ -1,4 +1,4 @@
-#include "platform/foundation/Log.h"
+#include "platform/foundation/values/Log.h"
 
 #include <QDebug>
 #include <clocale>

@@ -1,7 +1,7 @@
-#include "platform/foundation/Observable.h"
+#include "platform/foundation/values/Observable.h"
 
-#include "platform/foundation/Log.h"
-#include "platform/foundation/PropertyTable.h"
+#include "platform/foundation/values/Log.h"
+#include "platform/foundation/values/PropertyTable.h"
 
 #include <QHash>
 #include <QVarLengthArray>

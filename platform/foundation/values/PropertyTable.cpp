@@ -1,4 +1,4 @@
-#include "platform/foundation/PropertyTable.h"
+#include "platform/foundation/values/PropertyTable.h"
 
 #include <QSet>
 

@@ -1,4 +1,4 @@
-#include "platform/foundation/Uuid.h"
+#include "platform/foundation/values/Uuid.h"
 
 #include <QUuid>
 

@@ -1,4 +1,4 @@
-#include "platform/foundation/VectorState.h"
+#include "platform/foundation/values/VectorState.h"
 
 namespace platform {
 

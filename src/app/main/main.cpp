@@ -1,7 +1,7 @@
 // The program: one running instance per user; its file arguments are opened as documents (a second
 // start hands them to the running instance and ends).
 #include "platform/appkit/Application.h"
-#include "platform/foundation/SystemBeep.h"
+#include "platform/foundation/dispatch/SystemBeep.h"
 #include "src/app/AppDelegate.h"
 #include "src/core/calculations/KesaActivitySeriesSource.h"
 #include "src/core/charts/KesaDataCruncherSeriesSource.h"

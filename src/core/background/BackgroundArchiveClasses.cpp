@@ -1,6 +1,6 @@
 #include "src/core/background/BackgroundArchiveClasses.h"
 
-#include "platform/foundation/ArchiveClassRegistry.h"
+#include "platform/foundation/values/ArchiveClassRegistry.h"
 #include "src/core/background/KesaBackgroundTask.h"
 #include "src/core/model/ModelArchiveClasses.h"
 

@@ -1,9 +1,9 @@
 #include "src/core/background/KesaBackgroundProcessor.h"
 
-#include "platform/foundation/Date.h"
-#include "platform/foundation/Log.h"
-#include "platform/foundation/MainQueue.h"
-#include "platform/foundation/OperationQueue.h"
+#include "platform/foundation/values/Date.h"
+#include "platform/foundation/values/Log.h"
+#include "platform/foundation/dispatch/MainQueue.h"
+#include "platform/foundation/dispatch/OperationQueue.h"
 #include "src/core/model/Activity.h"
 #include "src/core/model/KesaAthlete.h"
 #include "src/core/units/Units.h"

@@ -22,8 +22,8 @@
 #include "src/core/background/KesaBackgroundTask.h"
 #include "src/core/model/TrackPoint.h"
 
-#include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/Operation.h"
+#include "platform/foundation/dispatch/NotificationCenter.h"
+#include "platform/foundation/dispatch/Operation.h"
 
 #include <QString>
 #include <deque>

@@ -1,7 +1,7 @@
 #include "src/core/background/KesaBackgroundTask.h"
 
-#include "platform/foundation/KeyedArchiver.h"
-#include "platform/foundation/KeyedUnarchiver.h"
+#include "platform/foundation/values/KeyedArchiver.h"
+#include "platform/foundation/values/KeyedUnarchiver.h"
 #include "src/core/model/Activity.h"
 
 QString KesaBackgroundTaskTypeName(int32_t type)

@@ -1,7 +1,7 @@
 #include "src/core/calculations/KesaBestEfforts.h"
 
-#include "platform/foundation/Log.h"
-#include "platform/foundation/TextTable.h"
+#include "platform/foundation/values/Log.h"
+#include "platform/foundation/text/TextTable.h"
 #include "src/core/model/Activity.h"
 #include "src/core/calculations/KesaActivitySeriesSource.h"
 #include "src/core/settings/KesaCharting.h"

@@ -1,7 +1,7 @@
 // Summary values of a track range and of the whole activity, and the device's own lap totals.
 
 #include "src/core/model/Activity.h"
-#include "platform/foundation/VectorState.h"
+#include "platform/foundation/values/VectorState.h"
 #include "src/core/calculations/KesaDataCalculations.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/foundation/Date.h"
+#include "platform/foundation/values/Date.h"
 #include "src/core/model/KesaActivityCalculations.h"
 #include "src/core/model/KesaActivityType.h"
 #include "src/core/model/SummaryValues.h"

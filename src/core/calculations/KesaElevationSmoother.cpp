@@ -1,7 +1,7 @@
 #include "src/core/calculations/KesaElevationSmoother.h"
 
 #include <cmath>
-#include "platform/foundation/VectorState.h"
+#include "platform/foundation/values/VectorState.h"
 
 double KesaElevationSmoother::gaussFactorForDistance(double distance, double maxDistance)
 {

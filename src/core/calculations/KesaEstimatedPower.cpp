@@ -1,6 +1,6 @@
 #include "src/core/calculations/KesaEstimatedPower.h"
 
-#include "platform/foundation/TextTable.h"
+#include "platform/foundation/text/TextTable.h"
 #include "src/core/model/Activity.h"
 #include "src/core/calculations/KesaActivitySeriesSource.h"
 #include "src/core/model/KesaActivityTrackEditor.h"

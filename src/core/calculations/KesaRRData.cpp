@@ -1,7 +1,7 @@
 #include "src/core/calculations/KesaRRData.h"
 
-#include "platform/foundation/Compression.h"
-#include "platform/foundation/Log.h"
+#include "platform/foundation/values/Compression.h"
+#include "platform/foundation/values/Log.h"
 
 #include <QStringList>
 #include <algorithm>

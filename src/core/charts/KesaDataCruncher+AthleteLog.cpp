@@ -4,7 +4,7 @@
 #include "src/core/charts/KesaDataCruncher.h"
 
 #include "BRFramework/BRDateArithmetic.h"
-#include "platform/foundation/Log.h"
+#include "platform/foundation/values/Log.h"
 #include "src/core/model/KesaAthleteWeightHistoryItem.h"
 #include "src/core/units/Units.h"
 

@@ -2,11 +2,11 @@
 // progress to the counter of the zone (or gear) its value falls into; the counters then become
 // shares with legend texts.
 #include "src/core/charts/KesaDataCruncher.h"
-#include "platform/foundation/VectorState.h"
+#include "platform/foundation/values/VectorState.h"
 
 #include "BRFramework/BRColors.h"
-#include "platform/foundation/Format.h"
-#include "platform/foundation/TextTable.h"
+#include "platform/foundation/text/Format.h"
+#include "platform/foundation/text/TextTable.h"
 #include "src/core/model/Activity.h"
 #include "src/core/units/DistanceValueTransformer.h"
 #include "src/core/settings/KesaDocumentZones.h"

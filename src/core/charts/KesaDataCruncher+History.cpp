@@ -5,7 +5,7 @@
 
 #include "BRFramework/BRFirstWeekday.h"
 #include "BRFramework/BRDateArithmetic.h"
-#include "platform/foundation/Log.h"
+#include "platform/foundation/values/Log.h"
 #include "src/core/model/Activity.h"
 #include "src/core/model/KesaActivityTypesServices.h"
 #include "src/core/model/KesaZonesDistributionIndexServices.h"

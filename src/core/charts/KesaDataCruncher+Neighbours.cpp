@@ -1,7 +1,7 @@
 // What the cruncher asks of the athlete, the zone sets and the chart availability.
 #include "src/core/charts/KesaDataCruncher.h"
 
-#include "platform/foundation/Object.h"
+#include "platform/foundation/values/Object.h"
 #include "src/core/model/Activity.h"
 #include "src/core/model/KesaAthlete.h"
 #include "src/core/charts/KesaChartAvailability.h"

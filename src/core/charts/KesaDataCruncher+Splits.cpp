@@ -2,10 +2,10 @@
 // length, at laps, or one for the whole range), turns each split into a chart point and divides
 // the x axis into sections.
 #include "src/core/charts/KesaDataCruncher.h"
-#include "platform/foundation/VectorState.h"
+#include "platform/foundation/values/VectorState.h"
 
-#include "platform/foundation/Format.h"
-#include "platform/foundation/TextTable.h"
+#include "platform/foundation/text/Format.h"
+#include "platform/foundation/text/TextTable.h"
 #include "src/core/model/Activity.h"
 #include "src/core/settings/KesaDocumentZones.h"
 

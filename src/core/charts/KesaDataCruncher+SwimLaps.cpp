@@ -3,8 +3,8 @@
 
 #include "src/core/charts/KesaDataCruncher.h"
 
-#include "platform/foundation/DateFormatter.h"
-#include "platform/foundation/Format.h"
+#include "platform/foundation/text/DateFormatter.h"
+#include "platform/foundation/text/Format.h"
 #include "src/core/model/Activity.h"
 #include "src/core/units/TimeIntervalValueTransformer.h"
 #include "src/core/units/Units.h"

@@ -4,7 +4,7 @@
 #include "src/core/charts/KesaDataCruncher.h"
 
 #include "BRFramework/BRFirstWeekday.h"
-#include "platform/foundation/Log.h"
+#include "platform/foundation/values/Log.h"
 #include "src/core/model/Activity.h"
 
 #include <array>

@@ -2,8 +2,8 @@
 
 #include "BRFramework/chart/BRChartPoint.h"
 #include "BRFramework/chart/BRChartSeriesSection.h"
-#include "platform/foundation/Calendar.h"
-#include "platform/foundation/Value.h"
+#include "platform/foundation/text/Calendar.h"
+#include "platform/foundation/values/Value.h"
 #include "platform/graphics/Color.h"
 #include "src/core/settings/KesaCharting.h"
 #include "src/core/charts/KesaDataCruncherBestsEntry.h"

@@ -1,9 +1,9 @@
 #include "src/core/charts/KesaDataMetrics.h"
 
-#include "platform/foundation/DateFormatter.h"
-#include "platform/foundation/Format.h"
-#include "platform/foundation/NumberFormatter.h"
-#include "platform/foundation/TextTable.h"
+#include "platform/foundation/text/DateFormatter.h"
+#include "platform/foundation/text/Format.h"
+#include "platform/foundation/text/NumberFormatter.h"
+#include "platform/foundation/text/TextTable.h"
 #include "src/core/model/Activity.h"
 #include "src/core/units/CoordinateValueTransformer.h"
 #include "src/core/units/EnergyValueTransformer.h"

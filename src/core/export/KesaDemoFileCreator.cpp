@@ -2,9 +2,9 @@
 
 #include "BRFramework/BRFirstWeekday.h"
 #include "BRFramework/BRDateArithmetic.h"
-#include "platform/foundation/AtomicFile.h"
-#include "platform/foundation/Log.h"
-#include "platform/foundation/Resources.h"
+#include "platform/foundation/files/AtomicFile.h"
+#include "platform/foundation/values/Log.h"
+#include "platform/foundation/text/Resources.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/foundation/Error.h"
+#include "platform/foundation/values/Error.h"
 #include "src/core/export/KesaExportNames.h"
 #include "src/core/model/Activity.h"
 

@@ -1,7 +1,7 @@
 #include "src/core/export/KesaTrackWriter.h"
 
 #include "BRFramework/BRDateArithmetic.h"
-#include "platform/foundation/Format.h"
+#include "platform/foundation/text/Format.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #include "src/core/import/ImportedActivity.h"
 
-#include "platform/foundation/ArchiveTypes.h"
+#include "platform/foundation/values/ArchiveTypes.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/foundation/Date.h"
-#include "platform/foundation/Value.h"
+#include "platform/foundation/values/Date.h"
+#include "platform/foundation/values/Value.h"
 #include "src/core/model/Activity.h"
 #include "src/core/model/SummaryValues.h"
 #include "src/core/model/TrackPoint.h"

@@ -6,8 +6,8 @@
 
 #include "src/core/import/KesaDataImport.h"
 
-#include "platform/foundation/Format.h"
-#include "platform/foundation/Log.h"
+#include "platform/foundation/text/Format.h"
+#include "platform/foundation/values/Log.h"
 
 #include <QFile>
 #include <QFileInfo>

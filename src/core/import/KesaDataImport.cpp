@@ -4,11 +4,11 @@
 
 #include "src/core/import/KesaDataImport.h"
 
-#include "platform/foundation/ArchiveTypes.h"
-#include "platform/foundation/Compression.h"
-#include "platform/foundation/Log.h"
-#include "platform/foundation/MainQueue.h"
-#include "platform/foundation/UndoManager.h"
+#include "platform/foundation/values/ArchiveTypes.h"
+#include "platform/foundation/values/Compression.h"
+#include "platform/foundation/values/Log.h"
+#include "platform/foundation/dispatch/MainQueue.h"
+#include "platform/foundation/dispatch/UndoManager.h"
 #include "src/core/model/KesaAthlete.h"
 #include "src/core/model/KesaWeatherData.h"
 #include "src/core/store/KesaActivityTypes.h"

@@ -1,8 +1,8 @@
 #include "src/core/import/KesaImportResult.h"
 
 #include "BRFramework/BRStrings.h"
-#include "platform/foundation/Format.h"
-#include "platform/foundation/TextTable.h"
+#include "platform/foundation/text/Format.h"
+#include "platform/foundation/text/TextTable.h"
 
 using platform::localized;
 

@@ -2,8 +2,8 @@
 // same route.
 #include "src/core/model/Activity.h"
 
-#include "platform/foundation/MainQueue.h"
-#include "platform/foundation/StringCompare.h"
+#include "platform/foundation/dispatch/MainQueue.h"
+#include "platform/foundation/text/StringCompare.h"
 
 #include <cmath>
 

@@ -3,9 +3,9 @@
 // its tags.
 #include "src/core/model/Activity.h"
 
-#include "platform/foundation/Format.h"
-#include "platform/foundation/Log.h"
-#include "platform/foundation/TextTable.h"
+#include "platform/foundation/text/Format.h"
+#include "platform/foundation/values/Log.h"
+#include "platform/foundation/text/TextTable.h"
 
 #include <QDateTime>
 #include <algorithm>

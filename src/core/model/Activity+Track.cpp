@@ -4,7 +4,7 @@
 
 #include "BRFramework/BRDateArithmetic.h"
 
-#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/dispatch/NotificationCenter.h"
 
 using platform::Date;
 using platform::Value;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/foundation/Date.h"
-#include "platform/foundation/Observable.h"
-#include "platform/foundation/Value.h"
+#include "platform/foundation/values/Date.h"
+#include "platform/foundation/values/Observable.h"
+#include "platform/foundation/values/Value.h"
 #include "BRFramework/map/BRMapCountryIndex.h"
 #include "src/core/model/GeoCoordinate.h"
 #include "src/core/model/GeoMapExtents.h"

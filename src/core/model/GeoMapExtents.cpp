@@ -2,8 +2,8 @@
 #include "src/core/model/TrackPoint.h"
 
 #include "BRFramework/map/BRMapExtents.h"
-#include "platform/foundation/KeyedArchiver.h"
-#include "platform/foundation/KeyedUnarchiver.h"
+#include "platform/foundation/values/KeyedArchiver.h"
+#include "platform/foundation/values/KeyedUnarchiver.h"
 
 #include <QStringList>
 #include <algorithm>

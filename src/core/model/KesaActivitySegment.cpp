@@ -1,8 +1,8 @@
 #include "src/core/model/KesaActivitySegment.h"
 
-#include "platform/foundation/KeyedArchiver.h"
-#include "platform/foundation/KeyedUnarchiver.h"
-#include "platform/foundation/PropertyTable.h"
+#include "platform/foundation/values/KeyedArchiver.h"
+#include "platform/foundation/values/KeyedUnarchiver.h"
+#include "platform/foundation/values/PropertyTable.h"
 
 KesaActivitySegmentPtr KesaActivitySegment::activitySegmentWithOfType(int32_t type, double units, double value,
                                                                       int64_t trackStartIndex, int64_t trackEndIndex,

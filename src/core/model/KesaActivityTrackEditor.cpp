@@ -2,9 +2,9 @@
 
 #include "src/core/model/Activity.h"
 
-#include "platform/foundation/Log.h"
-#include "platform/foundation/TextTable.h"
-#include "platform/foundation/UndoManager.h"
+#include "platform/foundation/values/Log.h"
+#include "platform/foundation/text/TextTable.h"
+#include "platform/foundation/dispatch/UndoManager.h"
 
 #include <algorithm>
 

@@ -5,12 +5,12 @@
 #include "src/core/model/KesaAthlete.h"
 
 #include "BRFramework/BRImages.h"
-#include "platform/foundation/Calendar.h"
-#include "platform/foundation/Format.h"
-#include "platform/foundation/Log.h"
-#include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/TextTable.h"
-#include "platform/foundation/UndoManager.h"
+#include "platform/foundation/text/Calendar.h"
+#include "platform/foundation/text/Format.h"
+#include "platform/foundation/values/Log.h"
+#include "platform/foundation/dispatch/NotificationCenter.h"
+#include "platform/foundation/text/TextTable.h"
+#include "platform/foundation/dispatch/UndoManager.h"
 #include "src/core/model/KesaLegacyPicture.h"
 
 #include <QElapsedTimer>

@@ -1,12 +1,12 @@
 #include "src/core/model/KesaAthleteWeightHistoryItem.h"
 
-#include "platform/foundation/KeyedArchiver.h"
-#include "platform/foundation/KeyedUnarchiver.h"
+#include "platform/foundation/values/KeyedArchiver.h"
+#include "platform/foundation/values/KeyedUnarchiver.h"
 
 #include "BRFramework/BRImages.h"
-#include "platform/foundation/Calendar.h"
-#include "platform/foundation/DeclaredProperty.h"
-#include "platform/foundation/PropertyTable.h"
+#include "platform/foundation/text/Calendar.h"
+#include "platform/foundation/files/DeclaredProperty.h"
+#include "platform/foundation/values/PropertyTable.h"
 #include "src/core/model/KesaLegacyPicture.h"
 #include "src/core/model/PlainNotes.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/foundation/Coder.h"
+#include "platform/foundation/values/Coder.h"
 
 // The variant flags that travel with one archiver: which form of the model an encoder writes.
 // They belong to the coder object itself, are set and cleared around one encoding pass on the

@@ -1,10 +1,10 @@
 #include "src/core/model/KesaDataTrackCoordinator.h"
 
 #include "BRFramework/BRArchivedFileWrappers.h"
-#include "platform/foundation/Clock.h"
-#include "platform/foundation/MainQueue.h"
-#include "platform/foundation/Log.h"
-#include "platform/foundation/Operation.h"
+#include "platform/foundation/dispatch/Clock.h"
+#include "platform/foundation/dispatch/MainQueue.h"
+#include "platform/foundation/values/Log.h"
+#include "platform/foundation/dispatch/Operation.h"
 #include "src/core/model/Activity.h"
 
 #include <mutex>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/foundation/FileWrapper.h"
-#include "platform/foundation/OperationQueue.h"
+#include "platform/foundation/files/FileWrapper.h"
+#include "platform/foundation/dispatch/OperationQueue.h"
 #include "src/core/model/KesaTrackCoordinator.h"
 #include "src/core/model/KesaTrackFileSource.h"
 

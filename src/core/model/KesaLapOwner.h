@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/foundation/Date.h"
-#include "platform/foundation/Object.h"
+#include "platform/foundation/values/Date.h"
+#include "platform/foundation/values/Object.h"
 #include "src/core/model/TrackPoint.h"
 
 #include <QString>

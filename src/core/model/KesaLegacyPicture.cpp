@@ -1,9 +1,9 @@
 #include "src/core/model/KesaLegacyPicture.h"
 
 #include "BRFramework/BRImages.h"
-#include "platform/foundation/ArchiveTypes.h"
-#include "platform/foundation/KeyedUnarchiver.h"
-#include "platform/foundation/Log.h"
+#include "platform/foundation/values/ArchiveTypes.h"
+#include "platform/foundation/values/KeyedUnarchiver.h"
+#include "platform/foundation/values/Log.h"
 
 #include <QBuffer>
 #include <QImageReader>

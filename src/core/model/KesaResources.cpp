@@ -1,7 +1,7 @@
 #include "src/core/model/KesaResources.h"
 
 #include "BRFramework/BRImages.h"
-#include "platform/foundation/Resources.h"
+#include "platform/foundation/text/Resources.h"
 
 #include <QFile>
 #include <mutex>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/foundation/FileWrapper.h"
+#include "platform/foundation/files/FileWrapper.h"
 
 #include <QString>
 

@@ -1,12 +1,12 @@
 #include "src/core/model/KesaWeatherData.h"
 
 #include "BRFramework/BRDateArithmetic.h"
-#include "platform/foundation/ArchiveDecoding.h"
-#include "platform/foundation/Format.h"
-#include "platform/foundation/KeyedArchiver.h"
-#include "platform/foundation/KeyedUnarchiver.h"
-#include "platform/foundation/PropertyTable.h"
-#include "platform/foundation/TextTable.h"
+#include "platform/foundation/values/ArchiveDecoding.h"
+#include "platform/foundation/text/Format.h"
+#include "platform/foundation/values/KeyedArchiver.h"
+#include "platform/foundation/values/KeyedUnarchiver.h"
+#include "platform/foundation/values/PropertyTable.h"
+#include "platform/foundation/text/TextTable.h"
 #include "src/core/units/Units.h"
 
 #include <cmath>

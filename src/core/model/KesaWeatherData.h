@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/foundation/Date.h"
-#include "platform/foundation/Observable.h"
+#include "platform/foundation/values/Date.h"
+#include "platform/foundation/values/Observable.h"
 
 #include <QString>
 #include <QStringList>

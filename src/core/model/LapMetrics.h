@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/foundation/Date.h"
-#include "platform/foundation/Observable.h"
+#include "platform/foundation/values/Date.h"
+#include "platform/foundation/values/Observable.h"
 #include "src/core/model/SummaryValues.h"
 
 #include <QString>

@@ -1,7 +1,7 @@
 #include "src/core/model/ModelArchiveClasses.h"
 
 #include "BRFramework/map/BRMapArchiveClasses.h"
-#include "platform/foundation/ArchiveClassRegistry.h"
+#include "platform/foundation/values/ArchiveClassRegistry.h"
 #include "src/core/model/Activity.h"
 #include "src/core/model/GeoCoordinate.h"
 #include "src/core/model/GeoMapExtents.h"

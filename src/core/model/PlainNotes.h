@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/foundation/ArchiveTypes.h"
-#include "platform/foundation/Value.h"
+#include "platform/foundation/values/ArchiveTypes.h"
+#include "platform/foundation/values/Value.h"
 
 #include <QString>
 

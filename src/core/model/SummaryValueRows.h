@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/foundation/DeclaredProperty.h"
+#include "platform/foundation/files/DeclaredProperty.h"
 #include "src/core/model/SummaryValues.h"
 
 // The stored rows of the summary values that an activity and its laps both hold, for a class C that

@@ -1,9 +1,9 @@
 #include "src/core/model/TrackPoint.h"
 
 #include "BRFramework/BRNumbers.h"
-#include "platform/foundation/Format.h"
-#include "platform/foundation/KeyedUnarchiver.h"
-#include "platform/foundation/Log.h"
+#include "platform/foundation/text/Format.h"
+#include "platform/foundation/values/KeyedUnarchiver.h"
+#include "platform/foundation/values/Log.h"
 #include "src/core/model/KesaCoderSyncFlags.h"
 #include "src/core/units/Units.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/foundation/Date.h"
-#include "platform/foundation/KeyedArchiver.h"
-#include "platform/foundation/Object.h"
-#include "platform/foundation/Value.h"
+#include "platform/foundation/values/Date.h"
+#include "platform/foundation/values/KeyedArchiver.h"
+#include "platform/foundation/values/Object.h"
+#include "platform/foundation/values/Value.h"
 #include "src/core/model/GeoCoordinate.h"
 
 #include <QAnyStringView>

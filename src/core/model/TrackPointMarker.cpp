@@ -1,8 +1,8 @@
 #include "src/core/model/TrackPointMarker.h"
 
-#include "platform/foundation/KeyedArchiver.h"
-#include "platform/foundation/KeyedUnarchiver.h"
-#include "platform/foundation/PropertyTable.h"
+#include "platform/foundation/values/KeyedArchiver.h"
+#include "platform/foundation/values/KeyedUnarchiver.h"
+#include "platform/foundation/values/PropertyTable.h"
 
 TrackPointMarker::TrackPointMarker(int64_t index)
     : m_index(index), m_showDuration(true), m_showDistance(true), m_showAltitude(true)

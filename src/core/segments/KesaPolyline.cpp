@@ -1,6 +1,6 @@
 #include "src/core/segments/KesaPolyline.h"
 
-#include "platform/foundation/Error.h"
+#include "platform/foundation/values/Error.h"
 
 namespace {
 

@@ -2,13 +2,13 @@
 // that finds its passes in a track and the reading of a web service's segment description.
 #include "src/core/segments/KesaSegment.h"
 
-#include "platform/foundation/ArchiveDecoding.h"
-#include "platform/foundation/Format.h"
-#include "platform/foundation/KeyedArchiver.h"
-#include "platform/foundation/KeyedUnarchiver.h"
-#include "platform/foundation/PropertyTable.h"
-#include "platform/foundation/TextTable.h"
-#include "platform/foundation/Uuid.h"
+#include "platform/foundation/values/ArchiveDecoding.h"
+#include "platform/foundation/text/Format.h"
+#include "platform/foundation/values/KeyedArchiver.h"
+#include "platform/foundation/values/KeyedUnarchiver.h"
+#include "platform/foundation/values/PropertyTable.h"
+#include "platform/foundation/text/TextTable.h"
+#include "platform/foundation/values/Uuid.h"
 #include "src/core/segments/KesaPolyline.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/foundation/Observable.h"
+#include "platform/foundation/values/Observable.h"
 #include "src/core/model/GeoMapExtents.h"
 #include "src/core/model/TrackPoint.h"
 #include "src/core/segments/KesaSegmentMatchInfo.h"

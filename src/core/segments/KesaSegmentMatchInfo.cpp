@@ -1,10 +1,10 @@
 #include "src/core/segments/KesaSegmentMatchInfo.h"
 
-#include "platform/foundation/ArchiveDecoding.h"
-#include "platform/foundation/Format.h"
-#include "platform/foundation/KeyedArchiver.h"
-#include "platform/foundation/KeyedUnarchiver.h"
-#include "platform/foundation/PropertyTable.h"
+#include "platform/foundation/values/ArchiveDecoding.h"
+#include "platform/foundation/text/Format.h"
+#include "platform/foundation/values/KeyedArchiver.h"
+#include "platform/foundation/values/KeyedUnarchiver.h"
+#include "platform/foundation/values/PropertyTable.h"
 #include "src/core/calculations/KesaDataCalculations.h"
 #include "src/core/model/Activity.h"
 

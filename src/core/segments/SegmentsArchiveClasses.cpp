@@ -1,6 +1,6 @@
 #include "src/core/segments/SegmentsArchiveClasses.h"
 
-#include "platform/foundation/ArchiveClassRegistry.h"
+#include "platform/foundation/values/ArchiveClassRegistry.h"
 #include "src/core/segments/KesaSegment.h"
 #include "src/core/segments/KesaSegmentMatchInfo.h"
 #include "src/core/settings/SettingsArchiveClasses.h"

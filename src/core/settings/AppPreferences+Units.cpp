@@ -2,7 +2,7 @@
 // and the localized names of the chosen units.
 #include "src/core/settings/AppPreferences.h"
 
-#include "platform/foundation/PropertyTable.h"
+#include "platform/foundation/values/PropertyTable.h"
 #include "src/core/units/Units.h"
 
 bool AppPreferences::isIncludedUnitFlag(int64_t mask) const { return units::isIncludedUnitFlag(m_unitOptions, mask); }

@@ -1,10 +1,10 @@
 #include "src/core/settings/KesaCharting.h"
 
-#include "platform/foundation/Log.h"
+#include "platform/foundation/values/Log.h"
 #include "src/core/model/TrackPoint.h"
 
 #include <array>
-#include "platform/foundation/TextTable.h"
+#include "platform/foundation/text/TextTable.h"
 
 namespace {
 

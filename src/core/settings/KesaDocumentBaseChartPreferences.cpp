@@ -1,7 +1,7 @@
 #include "src/core/settings/KesaDocumentBaseChartPreferences.h"
 
-#include "platform/foundation/PropertyTable.h"
-#include "platform/foundation/TextTable.h"
+#include "platform/foundation/values/PropertyTable.h"
+#include "platform/foundation/text/TextTable.h"
 #include "src/core/settings/KesaEnumDescriptionMapping.h"
 #include "src/core/settings/KesaPrefsChartValueType.h"
 #include "src/core/settings/KesaPrefsPrimaryChartType.h"

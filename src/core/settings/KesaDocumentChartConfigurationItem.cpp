@@ -1,10 +1,10 @@
 #include "src/core/settings/KesaDocumentChartConfigurationItem.h"
 
 #include "BRFramework/BRColors.h"
-#include "platform/foundation/DeclaredProperty.h"
-#include "platform/foundation/KeyedArchiver.h"
-#include "platform/foundation/KeyedUnarchiver.h"
-#include "platform/foundation/PropertyTable.h"
+#include "platform/foundation/files/DeclaredProperty.h"
+#include "platform/foundation/values/KeyedArchiver.h"
+#include "platform/foundation/values/KeyedUnarchiver.h"
+#include "platform/foundation/values/PropertyTable.h"
 #include "platform/graphics/ColorObject.h"
 
 // One row per property, in archive order. A stored item takes the archive's values: absent keys

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/foundation/Observable.h"
+#include "platform/foundation/values/Observable.h"
 #include "platform/graphics/Color.h"
 #include "src/core/settings/KesaCharting.h"
 

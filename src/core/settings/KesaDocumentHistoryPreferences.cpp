@@ -3,12 +3,12 @@
 #include "src/core/settings/KesaDocumentChartConfigurationItem.h"
 #include "src/core/settings/KesaPrefsPrimaryChartType.h"
 
-#include "platform/foundation/DeclaredProperty.h"
-#include "platform/foundation/KeyedArchiver.h"
-#include "platform/foundation/KeyedUnarchiver.h"
-#include "platform/foundation/PropertyTable.h"
-#include "platform/foundation/TextTable.h"
-#include "platform/foundation/Uuid.h"
+#include "platform/foundation/files/DeclaredProperty.h"
+#include "platform/foundation/values/KeyedArchiver.h"
+#include "platform/foundation/values/KeyedUnarchiver.h"
+#include "platform/foundation/values/PropertyTable.h"
+#include "platform/foundation/text/TextTable.h"
+#include "platform/foundation/values/Uuid.h"
 
 namespace {
 

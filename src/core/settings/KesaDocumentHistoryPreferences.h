@@ -6,7 +6,7 @@
 #include "src/core/settings/KesaEnumDescriptionMapping.h"
 #include "src/core/settings/KesaPrefsChartValueType.h"
 
-#include "platform/foundation/Date.h"
+#include "platform/foundation/values/Date.h"
 
 #include <QString>
 #include <cstdint>

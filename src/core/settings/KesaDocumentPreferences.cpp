@@ -9,11 +9,11 @@
 #include "src/core/settings/KesaDocumentVariableConfiguration.h"
 
 #include "BRFramework/map/BRMapCoordinate.h"
-#include "platform/foundation/DeclaredProperty.h"
-#include "platform/foundation/KeyedArchiver.h"
-#include "platform/foundation/KeyedUnarchiver.h"
-#include "platform/foundation/PropertyTable.h"
-#include "platform/foundation/Uuid.h"
+#include "platform/foundation/files/DeclaredProperty.h"
+#include "platform/foundation/values/KeyedArchiver.h"
+#include "platform/foundation/values/KeyedUnarchiver.h"
+#include "platform/foundation/values/PropertyTable.h"
+#include "platform/foundation/values/Uuid.h"
 #include "platform/keyring/DeclaredSecret.h"
 
 namespace {

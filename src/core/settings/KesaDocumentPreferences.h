@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/foundation/Observable.h"
-#include "platform/foundation/Value.h"
+#include "platform/foundation/values/Observable.h"
+#include "platform/foundation/values/Value.h"
 #include "platform/keyring/SecretStore.h"
 
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/foundation/ArchiveTypes.h"
-#include "platform/foundation/Object.h"
+#include "platform/foundation/values/ArchiveTypes.h"
+#include "platform/foundation/values/Object.h"
 
 #include <QString>
 #include <cstdint>

@@ -1,10 +1,10 @@
 #include "src/core/settings/KesaDocumentTrackPreferences.h"
 
-#include "platform/foundation/DeclaredProperty.h"
-#include "platform/foundation/KeyedArchiver.h"
-#include "platform/foundation/KeyedUnarchiver.h"
-#include "platform/foundation/PropertyTable.h"
-#include "platform/foundation/TextTable.h"
+#include "platform/foundation/files/DeclaredProperty.h"
+#include "platform/foundation/values/KeyedArchiver.h"
+#include "platform/foundation/values/KeyedUnarchiver.h"
+#include "platform/foundation/values/PropertyTable.h"
+#include "platform/foundation/text/TextTable.h"
 #include "src/core/settings/KesaEnumDescriptionMapping.h"
 
 namespace {

@@ -5,11 +5,11 @@
 #include "src/core/settings/KesaDocumentTrackPreferences.h"
 #include "src/core/settings/KesaDocumentZonesPreferences.h"
 
-#include "platform/foundation/DeclaredProperty.h"
-#include "platform/foundation/KeyedArchiver.h"
-#include "platform/foundation/KeyedUnarchiver.h"
-#include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/PropertyTable.h"
+#include "platform/foundation/files/DeclaredProperty.h"
+#include "platform/foundation/values/KeyedArchiver.h"
+#include "platform/foundation/values/KeyedUnarchiver.h"
+#include "platform/foundation/dispatch/NotificationCenter.h"
+#include "platform/foundation/values/PropertyTable.h"
 
 namespace {
 

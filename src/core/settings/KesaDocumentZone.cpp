@@ -1,7 +1,7 @@
 #include "src/core/settings/KesaDocumentZone.h"
 
-#include "platform/foundation/PropertyTable.h"
-#include "platform/foundation/TextTable.h"
+#include "platform/foundation/values/PropertyTable.h"
+#include "platform/foundation/text/TextTable.h"
 #include "platform/graphics/DeclaredColorForm.h"
 #include "src/core/units/Units.h"
 

@@ -1,7 +1,7 @@
 #include "src/core/settings/KesaDocumentZonesCounter.h"
 
-#include "platform/foundation/DeclaredProperty.h"
-#include "platform/foundation/Format.h"
+#include "platform/foundation/files/DeclaredProperty.h"
+#include "platform/foundation/text/Format.h"
 
 #include <cmath>
 #include <limits>

@@ -1,7 +1,7 @@
 #include "src/core/settings/KesaDocumentZonesPreferences.h"
 
-#include "platform/foundation/DeclaredProperty.h"
-#include "platform/foundation/PropertyTable.h"
+#include "platform/foundation/files/DeclaredProperty.h"
+#include "platform/foundation/values/PropertyTable.h"
 
 // The zone sets, stored under the key of their current version.
 struct KesaDocumentZonesPreferences::Declared {

@@ -1,6 +1,6 @@
 #include "src/core/settings/KesaEnumDescriptionMapping.h"
 
-#include "platform/foundation/PropertyTable.h"
+#include "platform/foundation/values/PropertyTable.h"
 
 KesaEnumDescriptionMapping::KesaEnumDescriptionMapping(uint32_t value, const QString& name)
     : m_value(value), m_description(name)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/foundation/Object.h"
+#include "platform/foundation/values/Object.h"
 
 #include <QString>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "src/core/settings/KesaPrefsChartValueType.h"
 
-#include "platform/foundation/PropertyTable.h"
+#include "platform/foundation/values/PropertyTable.h"
 
 KesaPrefsChartValueType::KesaPrefsChartValueType(KesaChartValueType type, const QString& name)
     : m_type(type), m_description(name)

@@ -1,6 +1,6 @@
 #include "src/core/settings/KesaPrefsPrimaryChartType.h"
 
-#include "platform/foundation/PropertyTable.h"
+#include "platform/foundation/values/PropertyTable.h"
 
 KesaPrefsPrimaryChartType::KesaPrefsPrimaryChartType(KLChartType type, const QString& name, const QString& verboseName)
     : m_type(type), m_description(name), m_verboseName(verboseName)

@@ -1,10 +1,10 @@
 #include "src/core/settings/KesaSyncItem.h"
 
-#include "platform/foundation/ArchiveTypes.h"
-#include "platform/foundation/DeclaredProperty.h"
-#include "platform/foundation/PropertyTable.h"
-#include "platform/foundation/Resources.h"
-#include "platform/foundation/TextTable.h"
+#include "platform/foundation/values/ArchiveTypes.h"
+#include "platform/foundation/files/DeclaredProperty.h"
+#include "platform/foundation/values/PropertyTable.h"
+#include "platform/foundation/text/Resources.h"
+#include "platform/foundation/text/TextTable.h"
 
 #include <QImage>
 #include <iterator>

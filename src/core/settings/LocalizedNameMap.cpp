@@ -1,8 +1,8 @@
 #include "src/core/settings/LocalizedNameMap.h"
 
-#include "platform/foundation/PropertyTable.h"
-#include "platform/foundation/StringCompare.h"
-#include "platform/foundation/TextTable.h"
+#include "platform/foundation/values/PropertyTable.h"
+#include "platform/foundation/text/StringCompare.h"
+#include "platform/foundation/text/TextTable.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "src/core/settings/SettingsArchiveClasses.h"
 
-#include "platform/foundation/ArchiveClassRegistry.h"
+#include "platform/foundation/values/ArchiveClassRegistry.h"
 #include "src/core/model/ModelArchiveClasses.h"
 #include "src/core/settings/KesaDocumentAthletePreferences.h"
 #include "src/core/settings/KesaDocumentChartConfiguration.h"

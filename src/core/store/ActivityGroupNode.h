@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/foundation/Observable.h"
-#include "platform/foundation/Predicate.h"
+#include "platform/foundation/values/Observable.h"
+#include "platform/foundation/text/Predicate.h"
 
 #include <QString>
 #include <cstdint>

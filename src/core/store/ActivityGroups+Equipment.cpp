@@ -3,8 +3,8 @@
 
 #include "src/core/store/ActivityGroups.h"
 
-#include "platform/foundation/Format.h"
-#include "platform/foundation/TextTable.h"
+#include "platform/foundation/text/Format.h"
+#include "platform/foundation/text/TextTable.h"
 #include "src/core/store/Equipment.h"
 
 #include <cmath>

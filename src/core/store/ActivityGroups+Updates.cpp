@@ -2,9 +2,9 @@
 
 #include "src/core/store/ActivityGroups.h"
 
-#include "platform/foundation/Format.h"
-#include "platform/foundation/TextTable.h"
-#include "platform/foundation/UndoManager.h"
+#include "platform/foundation/text/Format.h"
+#include "platform/foundation/text/TextTable.h"
+#include "platform/foundation/dispatch/UndoManager.h"
 #include "src/core/model/Activity.h"
 
 #include <unordered_set>

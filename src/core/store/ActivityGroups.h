@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/foundation/Calendar.h"
-#include "platform/foundation/Date.h"
-#include "platform/foundation/Observable.h"
-#include "platform/foundation/Value.h"
+#include "platform/foundation/text/Calendar.h"
+#include "platform/foundation/values/Date.h"
+#include "platform/foundation/values/Observable.h"
+#include "platform/foundation/values/Value.h"
 #include "src/core/store/ActivityGroupNode.h"
 
 #include <QHash>

@@ -1,7 +1,7 @@
 #include "src/core/store/KesaActivityMerger.h"
 
-#include "platform/foundation/Format.h"
-#include "platform/foundation/Log.h"
+#include "platform/foundation/text/Format.h"
+#include "platform/foundation/values/Log.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/foundation/FileWrapper.h"
-#include "platform/foundation/Observable.h"
+#include "platform/foundation/files/FileWrapper.h"
+#include "platform/foundation/values/Observable.h"
 #include "src/core/model/KesaActivityTypesServices.h"
 #include "src/core/model/KesaActivityType.h"
 #include "src/core/store/KesaDataCollection.h"

@@ -8,8 +8,8 @@
 
 #include "src/core/store/KesaData.h"
 
-#include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/UndoManager.h"
+#include "platform/foundation/dispatch/NotificationCenter.h"
+#include "platform/foundation/dispatch/UndoManager.h"
 #include "src/core/calculations/KesaDataCalculations.h"
 #include "src/core/model/KesaAthlete.h"
 #include "src/core/model/KesaDataTrackCoordinator.h"

@@ -9,8 +9,8 @@
 
 #include "src/core/store/KesaData.h"
 
-#include "platform/foundation/Log.h"
-#include "platform/foundation/UndoManager.h"
+#include "platform/foundation/values/Log.h"
+#include "platform/foundation/dispatch/UndoManager.h"
 #include "src/core/calculations/KesaDataCalculations.h"
 #include "src/core/calculations/KesaTrainingLoad.h"
 #include "src/core/model/KesaActivityTrackEditor.h"

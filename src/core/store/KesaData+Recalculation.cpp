@@ -3,8 +3,8 @@
 
 #include "src/core/store/KesaData.h"
 
-#include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/Predicate.h"
+#include "platform/foundation/dispatch/NotificationCenter.h"
+#include "platform/foundation/text/Predicate.h"
 #include "src/core/calculations/KesaDataCalculations.h"
 #include "src/core/calculations/KesaTrainingLoad.h"
 #include "src/core/model/KesaAthlete.h"

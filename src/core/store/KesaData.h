@@ -1,10 +1,10 @@
 #pragma once
 
-#include "platform/foundation/Coalescer.h"
-#include "platform/foundation/Error.h"
-#include "platform/foundation/FileWrapper.h"
-#include "platform/foundation/Observable.h"
-#include "platform/foundation/Value.h"
+#include "platform/foundation/dispatch/Coalescer.h"
+#include "platform/foundation/values/Error.h"
+#include "platform/foundation/files/FileWrapper.h"
+#include "platform/foundation/values/Observable.h"
+#include "platform/foundation/values/Value.h"
 #include "src/core/background/KesaBackgroundProcessor.h"
 #include "src/core/model/Activity.h"
 #include "src/core/model/KesaDocumentServices.h"

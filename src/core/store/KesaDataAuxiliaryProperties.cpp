@@ -1,8 +1,8 @@
 #include "src/core/store/KesaDataAuxiliaryProperties.h"
 
-#include "platform/foundation/KeyedArchiver.h"
-#include "platform/foundation/KeyedUnarchiver.h"
-#include "platform/foundation/PropertyTable.h"
+#include "platform/foundation/values/KeyedArchiver.h"
+#include "platform/foundation/values/KeyedUnarchiver.h"
+#include "platform/foundation/values/PropertyTable.h"
 
 QString KesaDataAuxiliaryProperties::keyForService(Service service)
 {

@@ -1,6 +1,6 @@
 #include "src/core/store/KesaDataCollection.h"
 
-#include "platform/foundation/UndoManager.h"
+#include "platform/foundation/dispatch/UndoManager.h"
 
 void KesaDataCollection::setObserveData(bool observe)
 {

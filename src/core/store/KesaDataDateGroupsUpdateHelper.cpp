@@ -1,6 +1,6 @@
 #include "src/core/store/KesaDataDateGroupsUpdateHelper.h"
 
-#include "platform/foundation/Timer.h"
+#include "platform/foundation/dispatch/Timer.h"
 
 void KesaDataDateGroupsUpdateHelper::startUpdate()
 {

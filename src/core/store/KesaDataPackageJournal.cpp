@@ -1,6 +1,6 @@
 #include "src/core/store/KesaDataPackageJournal.h"
 
-#include "platform/foundation/FileWrapper.h"
+#include "platform/foundation/files/FileWrapper.h"
 #include "src/core/store/KesaData.h"
 #include "src/core/store/KesaDataPackageFiles.h"
 #include "src/core/store/KesaDataPackageLayout.h"

@@ -1,9 +1,9 @@
 #include "src/core/store/KesaDataZonesDistributionIndex.h"
 
-#include "platform/foundation/Format.h"
-#include "platform/foundation/KeyedArchiver.h"
-#include "platform/foundation/KeyedUnarchiver.h"
-#include "platform/foundation/Log.h"
+#include "platform/foundation/text/Format.h"
+#include "platform/foundation/values/KeyedArchiver.h"
+#include "platform/foundation/values/KeyedUnarchiver.h"
+#include "platform/foundation/values/Log.h"
 #include "src/core/charts/KesaChartAvailability.h"
 #include "src/core/charts/KesaDataCruncher.h"
 #include "src/core/model/Activity.h"

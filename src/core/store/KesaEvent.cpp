@@ -1,8 +1,8 @@
 #include "src/core/store/KesaEvent.h"
 
-#include "platform/foundation/Calendar.h"
-#include "platform/foundation/DeclaredProperty.h"
-#include "platform/foundation/PropertyTable.h"
+#include "platform/foundation/text/Calendar.h"
+#include "platform/foundation/files/DeclaredProperty.h"
+#include "platform/foundation/values/PropertyTable.h"
 
 // One row per stored property, in archive order.
 struct KesaEvent::Declared {

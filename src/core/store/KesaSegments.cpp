@@ -1,10 +1,10 @@
 #include "src/core/store/KesaSegments.h"
 
-#include "platform/foundation/KeyedArchiver.h"
-#include "platform/foundation/KeyedUnarchiver.h"
-#include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/PropertyTable.h"
-#include "platform/foundation/UndoManager.h"
+#include "platform/foundation/values/KeyedArchiver.h"
+#include "platform/foundation/values/KeyedUnarchiver.h"
+#include "platform/foundation/dispatch/NotificationCenter.h"
+#include "platform/foundation/values/PropertyTable.h"
+#include "platform/foundation/dispatch/UndoManager.h"
 #include "src/core/calculations/KesaDataCalculations.h"
 #include "src/core/model/Activity.h"
 

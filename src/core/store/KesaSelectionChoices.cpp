@@ -1,6 +1,6 @@
 #include "src/core/store/KesaSelectionChoices.h"
 
-#include "platform/foundation/StringCompare.h"
+#include "platform/foundation/text/StringCompare.h"
 #include "src/core/model/Activity.h"
 #include "src/core/store/Equipment.h"
 

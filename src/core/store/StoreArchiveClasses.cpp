@@ -1,6 +1,6 @@
 #include "src/core/store/StoreArchiveClasses.h"
 
-#include "platform/foundation/ArchiveClassRegistry.h"
+#include "platform/foundation/values/ArchiveClassRegistry.h"
 #include "src/core/background/BackgroundArchiveClasses.h"
 #include "src/core/segments/SegmentsArchiveClasses.h"
 #include "src/core/settings/SettingsArchiveClasses.h"

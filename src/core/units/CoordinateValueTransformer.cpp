@@ -1,7 +1,7 @@
 #include "src/core/units/CoordinateValueTransformer.h"
 
-#include "platform/foundation/Format.h"
-#include "platform/foundation/PropertyTable.h"
+#include "platform/foundation/text/Format.h"
+#include "platform/foundation/values/PropertyTable.h"
 #include "src/core/units/Units.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/foundation/ValueTransformer.h"
+#include "platform/foundation/values/ValueTransformer.h"
 
 // A coordinate (any object with "latitude" and "longitude" properties, in degrees) as text with
 // hemisphere letters: decimal degrees with five decimals, or with `classic` degrees, minutes and

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/foundation/NumberFormatter.h"
-#include "platform/foundation/ValueTransformer.h"
+#include "platform/foundation/text/NumberFormatter.h"
+#include "platform/foundation/values/ValueTransformer.h"
 
 // An amount of money as text in the user's locale and its currency, with at most one fraction
 // digit ("$12.5"). Only numbers are amounts.

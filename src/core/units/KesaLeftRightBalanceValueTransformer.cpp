@@ -1,6 +1,6 @@
 #include "src/core/units/KesaLeftRightBalanceValueTransformer.h"
 
-#include "platform/foundation/Format.h"
+#include "platform/foundation/text/Format.h"
 #include "src/core/units/Units.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/foundation/ValueTransformer.h"
+#include "platform/foundation/values/ValueTransformer.h"
 
 // A left/right balance x from -0.5 to 0.5 (positive: more on the left) as text: the side's prefix
 // and the share of that side in percent, "L 52" for 0.02, "50" without prefix when even. Edited

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/foundation/ValueTransformer.h"
+#include "platform/foundation/values/ValueTransformer.h"
 
 // A unitless stored value shown in thousandths (× 1000) and read back (÷ 1000).
 class KesaMilliUnitsUnitlessDisplayValueTransformer : public platform::ValueTransformer {

@@ -1,6 +1,6 @@
 #include "src/core/units/KesaValueTransformers.h"
 
-#include "platform/foundation/ArchiveClassRegistry.h"
+#include "platform/foundation/values/ArchiveClassRegistry.h"
 #include "src/core/units/BloodSugarValueTransformer.h"
 #include "src/core/units/CholesterolDensityValueTransformer.h"
 #include "src/core/units/CholesterolTriglycerideValueTransformer.h"

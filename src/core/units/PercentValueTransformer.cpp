@@ -1,8 +1,8 @@
 #include "src/core/units/PercentValueTransformer.h"
 
-#include "platform/foundation/Format.h"
-#include "platform/foundation/KeyedArchiver.h"
-#include "platform/foundation/KeyedUnarchiver.h"
+#include "platform/foundation/text/Format.h"
+#include "platform/foundation/values/KeyedArchiver.h"
+#include "platform/foundation/values/KeyedUnarchiver.h"
 #include "src/core/units/Units.h"
 
 #include <cmath>

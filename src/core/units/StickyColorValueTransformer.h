@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/foundation/ValueTransformer.h"
+#include "platform/foundation/values/ValueTransformer.h"
 
 // A flag as a colour: red when set, the text colour when not.
 class StickyColorValueTransformer : public platform::ValueTransformer {

@@ -1,6 +1,6 @@
 #include "src/core/units/Units.h"
 
-#include "platform/foundation/TextTable.h"
+#include "platform/foundation/text/TextTable.h"
 
 #include <atomic>
 

@@ -1,11 +1,11 @@
 #include "src/core/weather/BRWeatherForecastManager.h"
 
 #include "BRFramework/map/BRMapCoordinate.h"
-#include "platform/foundation/Format.h"
-#include "platform/foundation/JsonValue.h"
-#include "platform/foundation/Log.h"
-#include "platform/foundation/MainQueue.h"
-#include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/text/Format.h"
+#include "platform/foundation/values/JsonValue.h"
+#include "platform/foundation/values/Log.h"
+#include "platform/foundation/dispatch/MainQueue.h"
+#include "platform/foundation/files/UserDefaults.h"
 #include "platform/keyring/SecretStore.h"
 
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #include "src/core/weather/KesaWeatherLookup.h"
 
 #include "BRFramework/map/BRMapCoordinate.h"
-#include "platform/foundation/Log.h"
+#include "platform/foundation/values/Log.h"
 #include "src/core/weather/BRWeatherForecastManager.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/foundation/Date.h"
-#include "platform/foundation/Error.h"
-#include "platform/foundation/Value.h"
+#include "platform/foundation/values/Date.h"
+#include "platform/foundation/values/Error.h"
+#include "platform/foundation/values/Value.h"
 #include "src/core/model/KesaWeatherData.h"
 
 #include <functional>

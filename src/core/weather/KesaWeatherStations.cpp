@@ -1,6 +1,6 @@
 #include "src/core/weather/KesaWeatherStations.h"
 
-#include "platform/foundation/Value.h"
+#include "platform/foundation/values/Value.h"
 #include "src/core/units/Units.h"
 
 #include <cmath>

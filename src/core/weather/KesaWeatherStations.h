@@ -2,7 +2,7 @@
 
 // Reading the weather-station service's entries into weather records, and its condition codes.
 
-#include "platform/foundation/Value.h"
+#include "platform/foundation/values/Value.h"
 #include "src/core/model/KesaWeatherData.h"
 
 #include <QString>

@@ -7,8 +7,8 @@
 #include "BRFramework/calendar/BRCalendarDayDelegate.h"
 #include "BRFramework/controls/BRArrayController.h"
 #include "CalendarTestSupport.h"
-#include "platform/foundation/PropertyTable.h"
-#include "platform/foundation/SystemBeep.h"
+#include "platform/foundation/values/PropertyTable.h"
+#include "platform/foundation/dispatch/SystemBeep.h"
 #include "platform/layers/Transaction.h"
 
 #include <QStringList>

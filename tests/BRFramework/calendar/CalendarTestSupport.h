@@ -6,9 +6,9 @@
 
 #include "BRFramework/BRDateRangeFormatter.h"
 #include "BRFramework/calendar/BRCalendarUnitController.h"
-#include "platform/foundation/DateFormatter.h"
-#include "platform/foundation/Locale.h"
-#include "platform/foundation/TimeZone.h"
+#include "platform/foundation/text/DateFormatter.h"
+#include "platform/foundation/text/Locale.h"
+#include "platform/foundation/text/TimeZone.h"
 #include "tools/calendar_units/CalendarUnitScene.h"
 
 #include <memory>

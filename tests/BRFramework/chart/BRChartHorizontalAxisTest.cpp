@@ -3,7 +3,7 @@
 #include "AxisTestSupport.h"
 #include "ChartSeriesTestSupport.h"
 
-#include "platform/foundation/Calendar.h"
+#include "platform/foundation/text/Calendar.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "BRFramework/map/BRMapExtents.h"
-#include "platform/foundation/KeyedArchiver.h"
-#include "platform/foundation/KeyedUnarchiver.h"
+#include "platform/foundation/values/KeyedArchiver.h"
+#include "platform/foundation/values/KeyedUnarchiver.h"
 #include "support/TestSupport.h"
 
 #include <QFile>

@@ -4,7 +4,7 @@
 #include "BRFramework/map/BRMap.h"
 #include "BRFramework/map/BRMapTiles.h"
 #include "MapTestSupport.h"
-#include "platform/foundation/Compression.h"
+#include "platform/foundation/values/Compression.h"
 #include "support/LocalHttpServer.h"
 #include "support/SteppedClock.h"
 

@@ -1,6 +1,6 @@
 #include "BRFramework/widgets/BRAboutWindowController.h"
-#include "platform/foundation/Resources.h"
-#include "platform/foundation/TextTable.h"
+#include "platform/foundation/text/Resources.h"
+#include "platform/foundation/text/TextTable.h"
 
 #include "support/SteppedClock.h"
 #include "support/TestSupport.h"

@@ -1,5 +1,5 @@
 #include "BRFramework/widgets/BRAngleSliderView.h"
-#include "platform/foundation/PropertyTable.h"
+#include "platform/foundation/values/PropertyTable.h"
 
 #include <gtest/gtest.h>
 

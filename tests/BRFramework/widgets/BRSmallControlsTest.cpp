@@ -5,7 +5,7 @@
 #include "BRFramework/widgets/BRTextMessageView.h"
 #include "BRFramework/widgets/BRVerticallyCenteredTextFieldCell.h"
 #include "platform/appkit/Workspace.h"
-#include "platform/foundation/PropertyTable.h"
+#include "platform/foundation/values/PropertyTable.h"
 #include "platform/graphics/GraphicsContext.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 #include "BRFramework/widgets/BRStatusViewController.h"
 #include "BRFramework/widgets/BRUIProgressView.h"
 #include "platform/appkit/Window.h"
-#include "platform/foundation/Clock.h"
+#include "platform/foundation/dispatch/Clock.h"
 #include "support/SteppedClock.h"
 #include "support/TestSupport.h"
 

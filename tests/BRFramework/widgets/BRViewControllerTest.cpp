@@ -1,7 +1,7 @@
 #include "BRFramework/widgets/BRMultiSplitView.h"
 #include "BRFramework/widgets/BRVisualEffectViewController.h"
 #include "platform/appkit/ResponderChain.h"
-#include "platform/foundation/PropertyTable.h"
+#include "platform/foundation/values/PropertyTable.h"
 #include "platform/graphics/ColorObject.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 #include "platform/appkit/DocumentController.h"
 #include "platform/appkit/Window.h"
 #include "platform/appkit/WindowController.h"
-#include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/files/UserDefaults.h"
 
 #include "support/TestSupport.h"
 

@@ -1,6 +1,6 @@
 #include "platform/appkit/Window.h"
 #include "platform/appkit/WindowController.h"
-#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/dispatch/NotificationCenter.h"
 
 #include "support/TestSupport.h"
 

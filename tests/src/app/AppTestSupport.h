@@ -3,7 +3,7 @@
 // Documents written in the program's three stored forms by the program's own writers, and a
 // document controller whose panels and questions are answered by fields.
 
-#include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/files/UserDefaults.h"
 #include "src/app/KesaDocument.h"
 #include "src/app/KesaDocumentController.h"
 #include "src/core/settings/AppPreferences.h"

@@ -1,7 +1,7 @@
 #include "AppTestSupport.h"
 
 #include "platform/appkit/ResponderChain.h"
-#include "platform/foundation/SystemBeep.h"
+#include "platform/foundation/dispatch/SystemBeep.h"
 #include "src/app/KesaDocumentUpgradeWindowController.h"
 #include "src/app/KesaDocumentWindow.h"
 #include "src/app/KesaWindowController.h"

@@ -1,6 +1,6 @@
 #include "src/core/import/device/KesaDeviceSync.h"
 
-#include "platform/foundation/Log.h"
+#include "platform/foundation/values/Log.h"
 #include "src/core/import/KesaDataImport.h"
 
 #include <QDir>

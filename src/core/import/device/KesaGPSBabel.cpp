@@ -1,6 +1,6 @@
 #include "src/core/import/device/KesaGPSBabel.h"
 
-#include "platform/foundation/Log.h"
+#include "platform/foundation/values/Log.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "src/core/import/fit/GarminFitDecoder.h"
 
-#include "platform/foundation/Format.h"
-#include "platform/foundation/TextTable.h"
+#include "platform/foundation/text/Format.h"
+#include "platform/foundation/text/TextTable.h"
 
 #include <cstring>
 #include <type_traits>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/foundation/Date.h"
-#include "platform/foundation/Error.h"
+#include "platform/foundation/values/Date.h"
+#include "platform/foundation/values/Error.h"
 #include "src/core/import/fit/GarminFitDecoderDelegate.h"
 #include "src/core/import/fit/KesaFitDecoder.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/foundation/Date.h"
+#include "platform/foundation/values/Date.h"
 
 #include <QString>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "src/core/import/fit/KesaFitImportReader.h"
 
-#include "platform/foundation/Log.h"
-#include "platform/foundation/TextTable.h"
+#include "platform/foundation/values/Log.h"
+#include "platform/foundation/text/TextTable.h"
 #include "src/core/calculations/KesaRRData.h"
 #include "src/core/import/KesaImportSink.h"
 #include "src/core/import/fit/GarminFitDecoder.h"

@@ -5,7 +5,7 @@
 #include "src/core/units/Units.h"
 
 #include "BRFramework/BRDateArithmetic.h"
-#include "platform/foundation/TextTable.h"
+#include "platform/foundation/text/TextTable.h"
 
 #include <QHash>
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "src/core/import/json/KesaJSONFormReader.h"
 
-#include "platform/foundation/Date.h"
+#include "platform/foundation/values/Date.h"
 
 #include <QString>
 #include <cstdint>

@@ -6,7 +6,7 @@
 #include "src/core/import/json/KesaStravaJSONReader.h"
 #include "src/core/import/json/KesaSuuntoMovescountJSONReader.h"
 
-#include "platform/foundation/JsonValue.h"
+#include "platform/foundation/values/JsonValue.h"
 
 using platform::Value;
 using platform::ValueDictionary;

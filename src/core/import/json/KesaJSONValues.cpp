@@ -1,6 +1,6 @@
 #include "src/core/import/json/KesaJSONValues.h"
 
-#include "platform/foundation/ValueTransformer.h"
+#include "platform/foundation/values/ValueTransformer.h"
 
 namespace kesajson {
 

@@ -4,8 +4,8 @@
 #include "src/core/model/KesaAthlete.h"
 #include "src/core/model/KesaAthleteWeightHistoryItem.h"
 
-#include "platform/foundation/DateFormatter.h"
-#include "platform/foundation/TimeZone.h"
+#include "platform/foundation/text/DateFormatter.h"
+#include "platform/foundation/text/TimeZone.h"
 
 using platform::Date;
 using platform::Value;

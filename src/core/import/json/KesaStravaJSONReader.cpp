@@ -3,7 +3,7 @@
 #include "src/core/import/json/KesaJSONValues.h"
 
 #include "BRFramework/BRDateArithmetic.h"
-#include "platform/foundation/TimeZone.h"
+#include "platform/foundation/text/TimeZone.h"
 
 #include <QHash>
 #include <QStringList>

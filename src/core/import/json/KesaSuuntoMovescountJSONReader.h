@@ -2,8 +2,8 @@
 
 #include "src/core/import/json/KesaJSONFormReader.h"
 
-#include "platform/foundation/Date.h"
-#include "platform/foundation/TimeZone.h"
+#include "platform/foundation/values/Date.h"
+#include "platform/foundation/text/TimeZone.h"
 
 #include <QString>
 #include <optional>

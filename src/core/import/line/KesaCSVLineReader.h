@@ -2,7 +2,7 @@
 
 #include "src/core/import/line/CSVImportColumnMapping.h"
 #include "src/core/import/line/KesaLineFormatReader.h"
-#include "platform/foundation/Date.h"
+#include "platform/foundation/values/Date.h"
 
 #include <QChar>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "src/core/import/line/KesaLineFormatReader.h"
-#include "platform/foundation/Date.h"
+#include "platform/foundation/values/Date.h"
 
 #include <QString>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "BRFramework/BRXMLElement.h"
-#include "platform/foundation/Date.h"
-#include "platform/foundation/Value.h"
+#include "platform/foundation/values/Date.h"
+#include "platform/foundation/values/Value.h"
 #include "src/core/import/ImportedActivity.h"
 
 #include <optional>

@@ -1,8 +1,8 @@
 #include "src/core/import/xml/KesaSmlReader.h"
 
 #include "BRFramework/BRDateArithmetic.h"
-#include "platform/foundation/Log.h"
-#include "platform/foundation/TextTable.h"
+#include "platform/foundation/values/Log.h"
+#include "platform/foundation/text/TextTable.h"
 #include "src/core/calculations/KesaRRData.h"
 #include "src/core/import/KesaImportSink.h"
 #include "src/core/import/KesaImportNumbers.h"

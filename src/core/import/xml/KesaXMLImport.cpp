@@ -1,6 +1,6 @@
 #include "src/core/import/xml/KesaXMLImport.h"
 
-#include "platform/foundation/Log.h"
+#include "platform/foundation/values/Log.h"
 #include "src/core/import/xml/KesaExerciseXMLReader.h"
 #include "src/core/import/xml/KesaFitlogReader.h"
 #include "src/core/import/xml/KesaGPXReader.h"

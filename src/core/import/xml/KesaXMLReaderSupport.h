@@ -1,7 +1,7 @@
 #pragma once
 
 #include "BRFramework/BRXMLElement.h"
-#include "platform/foundation/Value.h"
+#include "platform/foundation/values/Value.h"
 #include "src/core/import/KesaImportNumbers.h"
 
 #include <optional>

@@ -1,6 +1,6 @@
-#include "platform/foundation/Clock.h"
-#include "platform/foundation/MainQueue.h"
-#include "platform/foundation/Timer.h"
+#include "platform/foundation/dispatch/Clock.h"
+#include "platform/foundation/dispatch/MainQueue.h"
+#include "platform/foundation/dispatch/Timer.h"
 
 #include "support/SteppedClock.h"
 

@@ -1,8 +1,8 @@
-#include "platform/foundation/UndoManager.h"
+#include "platform/foundation/dispatch/UndoManager.h"
 
-#include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/Observable.h"
-#include "platform/foundation/PropertyTable.h"
+#include "platform/foundation/dispatch/NotificationCenter.h"
+#include "platform/foundation/values/Observable.h"
+#include "platform/foundation/values/PropertyTable.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "platform/foundation/DeclaredProperty.h"
+#include "platform/foundation/files/DeclaredProperty.h"
 
-#include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/files/UserDefaults.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "platform/foundation/DeclaredProperty.h"
+#include "platform/foundation/files/DeclaredProperty.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "platform/foundation/FileWrapper.h"
+#include "platform/foundation/files/FileWrapper.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
-#include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/dispatch/NotificationCenter.h"
+#include "platform/foundation/files/UserDefaults.h"
 
 #include "support/TestSupport.h"
 

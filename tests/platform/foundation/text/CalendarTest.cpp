@@ -1,4 +1,4 @@
-#include "platform/foundation/Calendar.h"
+#include "platform/foundation/text/Calendar.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/foundation/Format.h"
+#include "platform/foundation/text/Format.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "platform/foundation/DateFormatter.h"
-#include "platform/foundation/NumberFormatter.h"
+#include "platform/foundation/text/DateFormatter.h"
+#include "platform/foundation/text/NumberFormatter.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

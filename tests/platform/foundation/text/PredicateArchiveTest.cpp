@@ -1,8 +1,8 @@
-#include "platform/foundation/Error.h"
-#include "platform/foundation/KeyedArchiver.h"
-#include "platform/foundation/KeyedUnarchiver.h"
-#include "platform/foundation/Predicate.h"
-#include "platform/foundation/PropertyTable.h"
+#include "platform/foundation/values/Error.h"
+#include "platform/foundation/values/KeyedArchiver.h"
+#include "platform/foundation/values/KeyedUnarchiver.h"
+#include "platform/foundation/text/Predicate.h"
+#include "platform/foundation/values/PropertyTable.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "platform/foundation/Error.h"
-#include "platform/foundation/Predicate.h"
-#include "platform/foundation/PropertyTable.h"
+#include "platform/foundation/values/Error.h"
+#include "platform/foundation/text/Predicate.h"
+#include "platform/foundation/values/PropertyTable.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/foundation/StringCompare.h"
+#include "platform/foundation/text/StringCompare.h"
 
 #include <gtest/gtest.h>
 

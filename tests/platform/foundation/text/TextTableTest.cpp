@@ -1,6 +1,6 @@
-#include "platform/foundation/Error.h"
-#include "platform/foundation/Resources.h"
-#include "platform/foundation/TextTable.h"
+#include "platform/foundation/values/Error.h"
+#include "platform/foundation/text/Resources.h"
+#include "platform/foundation/text/TextTable.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

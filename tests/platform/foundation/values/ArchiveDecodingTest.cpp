@@ -1,7 +1,7 @@
-#include "platform/foundation/ArchiveDecoding.h"
+#include "platform/foundation/values/ArchiveDecoding.h"
 
-#include "platform/foundation/ArchiveTypes.h"
-#include "platform/foundation/KeyedArchiver.h"
+#include "platform/foundation/values/ArchiveTypes.h"
+#include "platform/foundation/values/KeyedArchiver.h"
 
 #include <gtest/gtest.h>
 #include <cmath>

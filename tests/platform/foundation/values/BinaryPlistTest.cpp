@@ -1,4 +1,4 @@
-#include "platform/foundation/BinaryPlist.h"
+#include "platform/foundation/values/BinaryPlist.h"
 
 #include "support/TestSupport.h"
 

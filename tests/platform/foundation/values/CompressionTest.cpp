@@ -1,4 +1,4 @@
-#include "platform/foundation/Compression.h"
+#include "platform/foundation/values/Compression.h"
 #include "support/TestSupport.h"
 
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "platform/foundation/Geometry.h"
+#include "platform/foundation/values/Geometry.h"
 
 #include <gtest/gtest.h>
 

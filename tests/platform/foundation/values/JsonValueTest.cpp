@@ -1,4 +1,4 @@
-#include "platform/foundation/JsonValue.h"
+#include "platform/foundation/values/JsonValue.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "platform/foundation/ArchiveTypes.h"
-#include "platform/foundation/BinaryPlist.h"
-#include "platform/foundation/KeyedArchiver.h"
-#include "platform/foundation/KeyedUnarchiver.h"
+#include "platform/foundation/values/ArchiveTypes.h"
+#include "platform/foundation/values/BinaryPlist.h"
+#include "platform/foundation/values/KeyedArchiver.h"
+#include "platform/foundation/values/KeyedUnarchiver.h"
 
 #include "support/TestSupport.h"
 

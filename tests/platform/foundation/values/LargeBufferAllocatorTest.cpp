@@ -1,4 +1,4 @@
-#include "platform/foundation/LargeBufferAllocator.h"
+#include "platform/foundation/values/LargeBufferAllocator.h"
 
 #include <gtest/gtest.h>
 

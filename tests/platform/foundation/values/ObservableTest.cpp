@@ -1,5 +1,5 @@
-#include "platform/foundation/Observable.h"
-#include "platform/foundation/PropertyTable.h"
+#include "platform/foundation/values/Observable.h"
+#include "platform/foundation/values/PropertyTable.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/foundation/ValueTransformer.h"
+#include "platform/foundation/values/ValueTransformer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "src/core/background/KesaBackgroundProcessor.h"
 
-#include "platform/foundation/KeyedArchiver.h"
-#include "platform/foundation/KeyedUnarchiver.h"
-#include "platform/foundation/MainQueue.h"
+#include "platform/foundation/values/KeyedArchiver.h"
+#include "platform/foundation/values/KeyedUnarchiver.h"
+#include "platform/foundation/dispatch/MainQueue.h"
 #include "src/core/model/Activity.h"
 #include "src/core/model/KesaAthlete.h"
 #include "support/TestSupport.h"

@@ -5,7 +5,7 @@
 #include "src/core/calculations/KesaDataCalculations.h"
 #include "src/core/calculations/KesaRRData.h"
 
-#include "platform/foundation/Compression.h"
+#include "platform/foundation/values/Compression.h"
 #include "src/core/settings/AppPreferences.h"
 
 #include <gtest/gtest.h>

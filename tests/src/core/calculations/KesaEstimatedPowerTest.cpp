@@ -2,8 +2,8 @@
 
 #include "support/FakeDocument.h"
 #include "src/core/calculations/ActivitySeriesFakes.h"
-#include "platform/foundation/TextTable.h"
-#include "platform/foundation/UndoManager.h"
+#include "platform/foundation/text/TextTable.h"
+#include "platform/foundation/dispatch/UndoManager.h"
 #include "src/core/model/Activity.h"
 #include "src/core/model/KesaAthlete.h"
 #include "src/core/calculations/KesaBestEfforts.h"

@@ -1,6 +1,6 @@
 #include "src/core/calculations/KesaRRData.h"
 
-#include "platform/foundation/Compression.h"
+#include "platform/foundation/values/Compression.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "support/FakeDocument.h"
 #include "support/TrackSamples.h"
 
-#include "platform/foundation/UndoManager.h"
+#include "platform/foundation/dispatch/UndoManager.h"
 #include "src/core/calculations/KesaBestEfforts.h"
 #include "src/core/calculations/KesaDataCalculations.h"
 #include "src/core/calculations/KesaEstimatedPower.h"

@@ -1,7 +1,7 @@
 #include "src/core/charts/KesaDataCruncher.h"
 
 #include "src/core/settings/ScopedPreferredUnits.h"
-#include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/text/DateFormatter.h"
 #include "src/core/model/Activity.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "src/core/charts/KesaDataMetrics.h"
 
-#include "platform/foundation/DateFormatter.h"
-#include "platform/foundation/TimeZone.h"
+#include "platform/foundation/text/DateFormatter.h"
+#include "platform/foundation/text/TimeZone.h"
 #include "src/core/model/Activity.h"
 #include "src/core/model/LapMetrics.h"
 

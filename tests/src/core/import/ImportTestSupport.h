@@ -11,7 +11,7 @@
 // without track) at the altitude given (400 m), "fit" marks it read from a FIT file, "rr" adds R-R
 // data, "laps" one device lap. A file whose first line is neither is not recognised.
 
-#include "platform/foundation/Value.h"
+#include "platform/foundation/values/Value.h"
 #include "src/core/import/ImportedActivity.h"
 #include "src/core/import/KesaImportReader.h"
 #include "src/core/import/KesaImportSink.h"

@@ -1,7 +1,7 @@
 #include "src/core/import/KesaDataImport.h"
 
-#include "platform/foundation/ArchiveTypes.h"
-#include "platform/foundation/Compression.h"
+#include "platform/foundation/values/ArchiveTypes.h"
+#include "platform/foundation/values/Compression.h"
 #include "src/core/import/ImportedActivity.h"
 #include "src/core/store/Equipment.h"
 #include "src/core/store/KesaActivityTypes.h"

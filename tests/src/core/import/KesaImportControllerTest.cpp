@@ -2,8 +2,8 @@
 
 #include "BRFramework/BRSharedOperationQueue.h"
 #include "ImportTestSupport.h"
-#include "platform/foundation/MainQueue.h"
-#include "platform/foundation/UndoManager.h"
+#include "platform/foundation/dispatch/MainQueue.h"
+#include "platform/foundation/dispatch/UndoManager.h"
 #include "src/core/model/KesaAthlete.h"
 #include "src/core/settings/ScopedPreferredUnits.h"
 #include "src/core/store/KesaActivityTypes.h"

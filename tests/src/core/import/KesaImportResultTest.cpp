@@ -1,7 +1,7 @@
 #include "src/core/import/KesaImportResult.h"
 
-#include "platform/foundation/Format.h"
-#include "platform/foundation/TextTable.h"
+#include "platform/foundation/text/Format.h"
+#include "platform/foundation/text/TextTable.h"
 
 #include <gtest/gtest.h>
 

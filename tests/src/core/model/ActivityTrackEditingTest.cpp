@@ -1,8 +1,8 @@
 #include "support/FakeDocument.h"
 #include "support/FakeCalculations.h"
 
-#include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/UndoManager.h"
+#include "platform/foundation/dispatch/NotificationCenter.h"
+#include "platform/foundation/dispatch/UndoManager.h"
 #include "src/core/model/Activity.h"
 #include "src/core/model/KesaActivityTrackEditor.h"
 

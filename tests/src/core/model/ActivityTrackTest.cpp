@@ -2,7 +2,7 @@
 #include "support/FakeCalculations.h"
 
 #include "BRFramework/BRColors.h"
-#include "platform/foundation/Observable.h"
+#include "platform/foundation/values/Observable.h"
 #include "src/core/model/Activity.h"
 #include "src/core/model/KesaTrackThumbnailRenderer.h"
 #include "support/TestSupport.h"

@@ -2,8 +2,8 @@
 #include "src/core/model/GeoMapExtents.h"
 #include "src/core/model/KesaCoderSyncFlags.h"
 
-#include "platform/foundation/KeyedArchiver.h"
-#include "platform/foundation/KeyedUnarchiver.h"
+#include "platform/foundation/values/KeyedArchiver.h"
+#include "platform/foundation/values/KeyedUnarchiver.h"
 #include "support/TestSupport.h"
 
 #include <QFile>

@@ -3,7 +3,7 @@
 
 #include "BRFramework/map/BRMapCoordinate.h"
 #include "BRFramework/map/BRMapExtents.h"
-#include "platform/foundation/Value.h"
+#include "platform/foundation/values/Value.h"
 #include "src/core/units/CoordinateValueTransformer.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "src/core/model/KesaAthlete.h"
 
-#include "platform/foundation/ArchiveTypes.h"
+#include "platform/foundation/values/ArchiveTypes.h"
 #include "support/GoldenArchive.h"
 
 #include <gtest/gtest.h>

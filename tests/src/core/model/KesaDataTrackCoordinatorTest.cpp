@@ -1,7 +1,7 @@
 #include "src/core/model/KesaDataTrackCoordinator.h"
 
-#include "platform/foundation/MainQueue.h"
-#include "platform/foundation/Observable.h"
+#include "platform/foundation/dispatch/MainQueue.h"
+#include "platform/foundation/values/Observable.h"
 #include "src/core/model/Activity.h"
 #include "support/FakeDocument.h"
 #include "support/SteppedClock.h"

@@ -1,6 +1,6 @@
 #include "BRFramework/BRImages.h"
-#include "platform/foundation/KeyedArchiver.h"
-#include "platform/foundation/KeyedUnarchiver.h"
+#include "platform/foundation/values/KeyedArchiver.h"
+#include "platform/foundation/values/KeyedUnarchiver.h"
 #include "src/core/model/KesaLegacyPicture.h"
 #include "src/core/model/KesaTrackThumbnailRenderer.h"
 

@@ -1,8 +1,8 @@
 #include "src/core/model/KesaWeatherData.h"
 
-#include "platform/foundation/KeyedArchiver.h"
-#include "platform/foundation/KeyedUnarchiver.h"
-#include "platform/foundation/Observable.h"
+#include "platform/foundation/values/KeyedArchiver.h"
+#include "platform/foundation/values/KeyedUnarchiver.h"
+#include "platform/foundation/values/Observable.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

@@ -3,9 +3,9 @@
 #include "src/core/model/LapMetrics.h"
 #include "src/core/model/TrackPointMarker.h"
 
-#include "platform/foundation/KeyedArchiver.h"
-#include "platform/foundation/KeyedUnarchiver.h"
-#include "platform/foundation/PropertyTable.h"
+#include "platform/foundation/values/KeyedArchiver.h"
+#include "platform/foundation/values/KeyedUnarchiver.h"
+#include "platform/foundation/values/PropertyTable.h"
 #include "support/GoldenArchive.h"
 #include "support/TestSupport.h"
 

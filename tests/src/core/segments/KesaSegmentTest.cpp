@@ -1,9 +1,9 @@
 #include "SegmentsTestSupport.h"
 
-#include "platform/foundation/Error.h"
-#include "platform/foundation/JsonValue.h"
-#include "platform/foundation/KeyedArchiver.h"
-#include "platform/foundation/KeyedUnarchiver.h"
+#include "platform/foundation/values/Error.h"
+#include "platform/foundation/values/JsonValue.h"
+#include "platform/foundation/values/KeyedArchiver.h"
+#include "platform/foundation/values/KeyedUnarchiver.h"
 #include "src/core/model/Activity.h"
 #include "src/core/segments/KesaPolyline.h"
 #include "src/core/segments/KesaSegmentMatchInfoCollection.h"

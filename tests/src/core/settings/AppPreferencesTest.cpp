@@ -1,8 +1,8 @@
 #include "src/core/settings/AppPreferences.h"
 
 #include "BRFramework/BRFirstWeekday.h"
-#include "platform/foundation/TextTable.h"
-#include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/text/TextTable.h"
+#include "platform/foundation/files/UserDefaults.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "src/core/settings/AppPreferences.h"
 
-#include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/files/UserDefaults.h"
 #include "src/core/units/Units.h"
 #include "support/TestSupport.h"
 

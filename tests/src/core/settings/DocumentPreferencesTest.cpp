@@ -12,7 +12,7 @@
 #include "src/core/settings/KesaDocumentVariableConfiguration.h"
 
 #include "BRFramework/map/BRMapCoordinate.h"
-#include "platform/foundation/ArchiveTypes.h"
+#include "platform/foundation/values/ArchiveTypes.h"
 
 #include <QHash>
 #include <QRegularExpression>

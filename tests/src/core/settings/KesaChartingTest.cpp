@@ -1,7 +1,7 @@
 #include "src/core/settings/KesaCharting.h"
 
-#include "platform/foundation/Resources.h"
-#include "platform/foundation/TextTable.h"
+#include "platform/foundation/text/Resources.h"
+#include "platform/foundation/text/TextTable.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

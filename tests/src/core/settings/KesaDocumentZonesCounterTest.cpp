@@ -1,7 +1,7 @@
 #include "src/core/settings/KesaDocumentZonesCounter.h"
 
-#include "platform/foundation/KeyedArchiver.h"
-#include "platform/foundation/KeyedUnarchiver.h"
+#include "platform/foundation/values/KeyedArchiver.h"
+#include "platform/foundation/values/KeyedUnarchiver.h"
 #include "src/core/settings/KesaDocumentZones.h"
 
 #include "support/GoldenArchive.h"

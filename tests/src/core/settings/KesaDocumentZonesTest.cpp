@@ -2,8 +2,8 @@
 #include "src/core/settings/KesaDocumentZonesPreferences.h"
 
 #include "BRFramework/BRColors.h"
-#include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/PropertyTable.h"
+#include "platform/foundation/dispatch/NotificationCenter.h"
+#include "platform/foundation/values/PropertyTable.h"
 #include "platform/graphics/ColorObject.h"
 #include "src/core/units/SpeedValueTransformer.h"
 

@@ -2,7 +2,7 @@
 
 #include "src/core/settings/KesaSyncItem.h"
 
-#include "platform/foundation/ArchiveTypes.h"
+#include "platform/foundation/values/ArchiveTypes.h"
 #include "support/GoldenArchive.h"
 
 namespace {

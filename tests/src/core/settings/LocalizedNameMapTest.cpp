@@ -3,8 +3,8 @@
 #include "src/core/settings/KesaPrefsPrimaryChartType.h"
 #include "src/core/settings/LocalizedNameMap.h"
 
-#include "platform/foundation/TextTable.h"
-#include "platform/foundation/Value.h"
+#include "platform/foundation/text/TextTable.h"
+#include "platform/foundation/values/Value.h"
 
 #include <gtest/gtest.h>
 

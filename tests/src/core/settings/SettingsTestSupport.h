@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/foundation/KeyedArchiver.h"
-#include "platform/foundation/KeyedUnarchiver.h"
+#include "platform/foundation/values/KeyedArchiver.h"
+#include "platform/foundation/values/KeyedUnarchiver.h"
 #include "support/GoldenArchive.h"
 #include "support/TestSupport.h"
 

@@ -2,7 +2,7 @@
 
 #include "src/core/settings/KesaDocumentSyncPreferences.h"
 
-#include "platform/foundation/ArchiveTypes.h"
+#include "platform/foundation/values/ArchiveTypes.h"
 
 #include <QImage>
 #include <QSet>

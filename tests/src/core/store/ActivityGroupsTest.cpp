@@ -3,11 +3,11 @@
 // groups with undo and storage, and the equipment tree.
 
 #include "BRFramework/BRFirstWeekday.h"
-#include "platform/foundation/Format.h"
-#include "platform/foundation/KeyedArchiver.h"
-#include "platform/foundation/KeyedUnarchiver.h"
-#include "platform/foundation/UndoManager.h"
-#include "platform/foundation/Uuid.h"
+#include "platform/foundation/text/Format.h"
+#include "platform/foundation/values/KeyedArchiver.h"
+#include "platform/foundation/values/KeyedUnarchiver.h"
+#include "platform/foundation/dispatch/UndoManager.h"
+#include "platform/foundation/values/Uuid.h"
 #include "src/core/model/Activity.h"
 #include "src/core/model/KesaActivityType.h"
 #include "src/core/store/ActivityGroups.h"

@@ -1,9 +1,9 @@
 #include "src/core/store/Equipment.h"
 
 #include "BRFramework/BRImages.h"
-#include "platform/foundation/ArchiveTypes.h"
-#include "platform/foundation/KeyedArchiver.h"
-#include "platform/foundation/KeyedUnarchiver.h"
+#include "platform/foundation/values/ArchiveTypes.h"
+#include "platform/foundation/values/KeyedArchiver.h"
+#include "platform/foundation/values/KeyedUnarchiver.h"
 #include "src/core/charts/KesaDataMetrics.h"
 #include "src/core/model/Activity.h"
 #include "src/core/model/KesaResources.h"

@@ -2,8 +2,8 @@
 
 // A notification sink and a small observed equipment collection with an undo manager.
 
-#include "platform/foundation/UndoManager.h"
-#include "platform/foundation/UserNotificationCenter.h"
+#include "platform/foundation/dispatch/UndoManager.h"
+#include "platform/foundation/dispatch/UserNotificationCenter.h"
 #include "src/core/store/KesaEquipment.h"
 
 #include <vector>

@@ -1,7 +1,7 @@
 #include "src/core/store/KesaData.h"
 
-#include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/UndoManager.h"
+#include "platform/foundation/dispatch/NotificationCenter.h"
+#include "platform/foundation/dispatch/UndoManager.h"
 #include "src/core/store/StoreTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "src/core/store/KesaData.h"
 
-#include "platform/foundation/UndoManager.h"
+#include "platform/foundation/dispatch/UndoManager.h"
 #include "platform/keyring/SecretStore.h"
 #include "src/core/store/RecordingTestSupport.h"
 #include "src/core/store/StoreTestSupport.h"

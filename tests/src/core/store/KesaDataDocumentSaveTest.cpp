@@ -2,7 +2,7 @@
 // itself (FileWrapper::write), then reported with didCompleteSaveOperationSuccessfully.
 #include "src/core/store/KesaData.h"
 
-#include "platform/foundation/FileWrapper.h"
+#include "platform/foundation/files/FileWrapper.h"
 #include "src/core/model/KesaDataTrackCoordinator.h"
 #include "src/core/store/StoreTestSupport.h"
 

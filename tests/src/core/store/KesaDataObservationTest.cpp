@@ -1,6 +1,6 @@
 #include "src/core/store/KesaData.h"
 
-#include "platform/foundation/UndoManager.h"
+#include "platform/foundation/dispatch/UndoManager.h"
 #include "src/core/model/KesaWeatherData.h"
 #include "src/core/settings/AppPreferences.h"
 #include "src/core/store/ActivityGroups.h"

@@ -6,8 +6,8 @@
 #include "src/core/store/KesaDataPackageSave.h"
 #include "src/core/store/StoreTestSupport.h"
 
-#include "platform/foundation/Compression.h"
-#include "platform/foundation/KeyedArchiver.h"
+#include "platform/foundation/values/Compression.h"
+#include "platform/foundation/values/KeyedArchiver.h"
 #include "src/core/model/KesaAthlete.h"
 #include "src/core/model/KesaDataTrackCoordinator.h"
 

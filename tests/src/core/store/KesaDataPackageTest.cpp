@@ -5,8 +5,8 @@
 #include "src/core/model/KesaActivityType.h"
 #include "src/core/model/LapMetrics.h"
 
-#include "platform/foundation/FileWrapper.h"
-#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/files/FileWrapper.h"
+#include "platform/foundation/dispatch/NotificationCenter.h"
 #include "src/core/model/KesaAthlete.h"
 #include "src/core/model/KesaDataTrackCoordinator.h"
 #include "src/core/settings/KesaDocumentPreferences.h"

@@ -1,6 +1,6 @@
 #include "src/core/store/KesaData.h"
 
-#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/dispatch/NotificationCenter.h"
 #include "src/core/calculations/KesaActivitySeriesSource.h"
 #include "src/core/charts/KesaDataCruncherSeriesSource.h"
 #include "src/core/model/KesaAthlete.h"

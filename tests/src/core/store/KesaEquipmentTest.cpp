@@ -1,8 +1,8 @@
 #include "src/core/store/KesaEquipment.h"
 
 #include "BRFramework/BRImages.h"
-#include "platform/foundation/KeyedArchiver.h"
-#include "platform/foundation/KeyedUnarchiver.h"
+#include "platform/foundation/values/KeyedArchiver.h"
+#include "platform/foundation/values/KeyedUnarchiver.h"
 #include "src/core/model/Activity.h"
 #include "src/core/model/KesaLegacyPicture.h"
 #include "src/core/store/ActivityGroups.h"

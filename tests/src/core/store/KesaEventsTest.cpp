@@ -1,8 +1,8 @@
-#include "platform/foundation/ArchiveTypes.h"
-#include "platform/foundation/Calendar.h"
-#include "platform/foundation/KeyedArchiver.h"
-#include "platform/foundation/KeyedUnarchiver.h"
-#include "platform/foundation/UndoManager.h"
+#include "platform/foundation/values/ArchiveTypes.h"
+#include "platform/foundation/text/Calendar.h"
+#include "platform/foundation/values/KeyedArchiver.h"
+#include "platform/foundation/values/KeyedUnarchiver.h"
+#include "platform/foundation/dispatch/UndoManager.h"
 #include "src/core/store/KesaEvents.h"
 #include "support/GoldenArchive.h"
 

@@ -1,9 +1,9 @@
 #include "src/core/store/KesaSegments.h"
 
-#include "platform/foundation/KeyedArchiver.h"
-#include "platform/foundation/KeyedUnarchiver.h"
-#include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/UndoManager.h"
+#include "platform/foundation/values/KeyedArchiver.h"
+#include "platform/foundation/values/KeyedUnarchiver.h"
+#include "platform/foundation/dispatch/NotificationCenter.h"
+#include "platform/foundation/dispatch/UndoManager.h"
 #include "src/core/model/Activity.h"
 #include "src/core/model/KesaAthlete.h"
 #include "src/core/segments/SegmentsTestSupport.h"

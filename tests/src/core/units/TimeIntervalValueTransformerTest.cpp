@@ -1,6 +1,6 @@
 #include "src/core/units/ScopedUnitOptionsSource.h"
-#include "platform/foundation/KeyedArchiver.h"
-#include "platform/foundation/KeyedUnarchiver.h"
+#include "platform/foundation/values/KeyedArchiver.h"
+#include "platform/foundation/values/KeyedUnarchiver.h"
 #include "src/core/units/FriendlyTimeOfDayValueTransformer.h"
 #include "src/core/units/KesaValueTransformers.h"
 #include "src/core/units/TimeIntervalValueTransformer.h"

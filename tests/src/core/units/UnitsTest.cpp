@@ -1,7 +1,7 @@
 #include "src/core/units/Units.h"
 
 #include "src/core/units/ScopedUnitOptionsSource.h"
-#include "platform/foundation/TextTable.h"
+#include "platform/foundation/text/TextTable.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "src/core/weather/BRWeatherForecastManager.h"
 #include "platform/keyring/SecretStore.h"
 
-#include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/files/UserDefaults.h"
 
 #include "BRFramework/map/BRMapCoordinate.h"
 #include "support/LocalHttpServer.h"

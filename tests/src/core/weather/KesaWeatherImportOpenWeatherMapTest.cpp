@@ -1,6 +1,6 @@
 #include "src/core/weather/KesaWeatherImportOpenWeatherMap.h"
 
-#include "platform/foundation/JsonValue.h"
+#include "platform/foundation/values/JsonValue.h"
 #include "src/core/weather/BRWeatherForecastManager.h"
 #include "src/core/weather/KesaWeatherStations.h"
 #include "platform/keyring/SecretStore.h"

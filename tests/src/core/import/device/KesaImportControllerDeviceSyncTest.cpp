@@ -2,8 +2,8 @@
 
 #include "BRFramework/BRSharedOperationQueue.h"
 #include "DeviceTestSupport.h"
-#include "platform/foundation/TextTable.h"
-#include "platform/foundation/UndoManager.h"
+#include "platform/foundation/text/TextTable.h"
+#include "platform/foundation/dispatch/UndoManager.h"
 #include "src/core/store/KesaData.h"
 
 #include <QDir>

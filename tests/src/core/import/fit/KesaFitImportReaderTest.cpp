@@ -1,6 +1,6 @@
 #include "src/core/import/fit/KesaFitImportReader.h"
 
-#include "platform/foundation/Compression.h"
+#include "platform/foundation/values/Compression.h"
 #include "src/core/import/KesaDataImport.h"
 #include "src/core/import/ImportedActivity.h"
 #include "src/core/import/fit/GarminFitDecoder.h"

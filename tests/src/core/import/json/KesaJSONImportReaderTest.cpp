@@ -2,7 +2,7 @@
 
 #include "tests/src/core/import/json/JsonImportTestSupport.h"
 
-#include "platform/foundation/JsonValue.h"
+#include "platform/foundation/values/JsonValue.h"
 
 using namespace jsonimporttest;
 

@@ -4,7 +4,7 @@
 #include "src/core/model/KesaAthleteWeightHistoryItem.h"
 #include "tests/src/core/import/json/JsonImportTestSupport.h"
 
-#include "platform/foundation/TimeZone.h"
+#include "platform/foundation/text/TimeZone.h"
 
 using namespace jsonimporttest;
 using platform::TimeZone;

@@ -2,8 +2,8 @@
 
 #include "tests/src/core/import/json/JsonImportTestSupport.h"
 
-#include "platform/foundation/JsonValue.h"
-#include "platform/foundation/TimeZone.h"
+#include "platform/foundation/values/JsonValue.h"
+#include "platform/foundation/text/TimeZone.h"
 
 using namespace jsonimporttest;
 using platform::Value;

@@ -6,7 +6,7 @@
 // and one test per folder. BR_WRITE_GOLDEN=1 writes the golden files instead (review, commit).
 #include "src/core/import/readers/KesaImportReaders.h"
 
-#include "platform/foundation/KeyedArchiver.h"
+#include "platform/foundation/values/KeyedArchiver.h"
 #include "src/core/import/KesaDataImport.h"
 #include "src/core/import/line/KesaCSVLineReader.h"
 #include "src/core/model/Activity.h"

@@ -4,7 +4,7 @@
 #include "src/core/model/KesaAthlete.h"
 #include "tests/support/TestSupport.h"
 
-#include "platform/foundation/JsonValue.h"
+#include "platform/foundation/values/JsonValue.h"
 
 #include <QFile>
 #include <gtest/gtest.h>

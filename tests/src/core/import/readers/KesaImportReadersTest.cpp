@@ -1,8 +1,8 @@
 #include "src/core/import/readers/KesaImportReaders.h"
 
 #include "BRFramework/BRSharedOperationQueue.h"
-#include "platform/foundation/MainQueue.h"
-#include "platform/foundation/UndoManager.h"
+#include "platform/foundation/dispatch/MainQueue.h"
+#include "platform/foundation/dispatch/UndoManager.h"
 #include "src/core/import/KesaImportController.h"
 #include "src/core/store/KesaData.h"
 #include "support/TestSupport.h"

@@ -3,7 +3,7 @@
 #include "XMLReaderTestSupport.h"
 #include "src/core/model/KesaAthlete.h"
 #include "src/core/model/KesaAthleteWeightHistoryItem.h"
-#include "platform/foundation/ArchiveTypes.h"
+#include "platform/foundation/values/ArchiveTypes.h"
 
 #include <gtest/gtest.h>
 

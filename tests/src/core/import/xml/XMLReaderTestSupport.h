@@ -4,7 +4,7 @@
 // documents and dates.
 
 #include "BRFramework/BRXMLDocument.h"
-#include "platform/foundation/Date.h"
+#include "platform/foundation/values/Date.h"
 #include "src/core/import/KesaDataImport.h"
 #include "src/core/model/Activity.h"
 #include "support/TestSupport.h"
