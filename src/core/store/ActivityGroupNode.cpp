@@ -12,6 +12,7 @@
 #include "src/core/model/Activity.h"
 #include "src/core/model/KesaWeatherData.h"
 
+#include <cstring>
 #include <QStringList>
 #include <algorithm>
 
@@ -315,12 +316,11 @@ ActivityGroupNodePtr ActivityGroupNode::addRootNodeOfType(ActivityGroupType type
 }
 
 ActivityGroupNodePtr ActivityGroupNode::addNodeOfType(ActivityGroupType type, const QString& value,
-                                                      const QString& title, int64_t sortKey,
+                                                      const ActivityGroupTitle& title, int64_t sortKey,
                                                       const platform::Object* object)
 {
-    const QString key = KesaMakeValue(type, value);
-    ActivityGroupNodePtr node = findNodeOfValue(key);
-    if (!node) node = addNodeWithGroupType(type, title, key, sortKey);
+    ActivityGroupNodePtr node = findNodeOfValue(type, value);
+    if (!node) node = addNodeWithGroupType(type, title.text(), KesaMakeValue(type, value), sortKey);
     node->increaseUsageCounterForObject(object);
     return node;
 }
@@ -357,10 +357,31 @@ ActivityGroupNodePtr ActivityGroupNode::findNodeOfValue(const QString& value) co
     return nullptr;
 }
 
+ActivityGroupNodePtr ActivityGroupNode::findNodeOfValue(ActivityGroupType type, QStringView ownKey) const
+{
+    if (!BR_ASSERT(isKnownGroupType(type) && "no activity group type mapping for this type")) return nullptr;
+    const QLatin1StringView prefix(kGroupTypeTexts[type].prefix);
+    const qsizetype n = prefix.size();
+    // Siblings mostly share the prefix: the own keys tell them apart, so they are compared first.
+    const auto hasPrefix = [&](QStringView value) {
+        for (qsizetype i = 0; i < n; ++i)
+            if (value[i] != QLatin1Char(prefix[i])) return false;
+        return true;
+    };
+    const size_t keyBytes = size_t(ownKey.size()) * sizeof(QChar);
+    for (const auto& node : m_nodes) {
+        const QStringView value(node->m_value);
+        if (value.size() == n + ownKey.size() &&
+            (keyBytes == 0 || std::memcmp(value.data() + n, ownKey.data(), keyBytes) == 0) && hasPrefix(value))
+            return node;
+    }
+    return nullptr;
+}
+
 ActivityGroupNodePtr ActivityGroupNode::findNodeOfType(ActivityGroupType type, const QString& value) const
 {
     const ActivityGroupNodePtr root = findNodeOfType(type);
-    return root ? root->findNodeOfValue(KesaMakeValue(type, value)) : nullptr;
+    return root ? root->findNodeOfValue(type, value) : nullptr;
 }
 
 ActivityGroupNode* ActivityGroupNode::findRootOfNode(const ActivityGroupNode* node)

@@ -4,9 +4,11 @@
 #include "platform/foundation/text/Predicate.h"
 
 #include <QString>
+#include <QStringView>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 class Activity;
@@ -51,6 +53,27 @@ QString KesaMakeActivityGroupTypeTitle(ActivityGroupType type);
 
 class ActivityGroupNode;
 using ActivityGroupNodePtr = std::shared_ptr<ActivityGroupNode>;
+
+// The title of a node that addNodeOfType may make: a text, or a function that makes the text and is
+// called only when the node is made (an existing node keeps its title). Counting a member into an
+// existing group thus formats no text. A parameter type only: it refers to its argument, which
+// lives until the call returns.
+class ActivityGroupTitle {
+public:
+    ActivityGroupTitle(const QString& text) : m_text(&text) {}
+    template <class Make>
+        requires(std::is_invocable_r_v<QString, const Make&> && !std::is_convertible_v<const Make&, QString>)
+    ActivityGroupTitle(const Make& make)
+        : m_make(&make), m_call([](const void* f) { return QString((*static_cast<const Make*>(f))()); })
+    {
+    }
+    QString text() const { return m_text ? *m_text : m_call(m_make); }
+
+private:
+    const QString* m_text = nullptr;
+    const void* m_make = nullptr;
+    QString (*m_call)(const void*) = nullptr;
+};
 
 // One node of a group tree: children, the predicate that selects its members, three usage counters
 // (members, their summed distance in metres and duration in seconds), a title, a value key that is
@@ -141,7 +164,7 @@ public:
     ActivityGroupNodePtr addRootNodeOfType(ActivityGroupType type);
     // The direct child with value key KesaMakeValue(type, value), appended when missing (an existing
     // child keeps its title and sort key), counted up for object.
-    ActivityGroupNodePtr addNodeOfType(ActivityGroupType type, const QString& value, const QString& title,
+    ActivityGroupNodePtr addNodeOfType(ActivityGroupType type, const QString& value, const ActivityGroupTitle& title,
                                        int64_t sortKey, const platform::Object* object);
     // Inserts at index, renumbering the siblings' sort keys around it (the node gets `index`).
     void insertNode(const ActivityGroupNodePtr& node, int64_t index);
@@ -150,6 +173,8 @@ public:
     // --- Finding (direct children unless said otherwise) ---
     ActivityGroupNodePtr findNodeOfType(ActivityGroupType type) const;
     ActivityGroupNodePtr findNodeOfValue(const QString& value) const;
+    // The child whose value key is KesaMakeValue(type, ownKey), compared without making the key.
+    ActivityGroupNodePtr findNodeOfValue(ActivityGroupType type, QStringView ownKey) const;
     // The child of `type` (a root) and, in it, the child whose value key is KesaMakeValue(type, value).
     ActivityGroupNodePtr findNodeOfType(ActivityGroupType type, const QString& value) const;
     // The parent of node within this subtree (this node included), or nullptr.

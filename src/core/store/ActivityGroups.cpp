@@ -18,6 +18,7 @@
 #include "src/core/units/Units.h"
 
 #include <cmath>
+#include <string>
 
 using platform::ComparisonPredicate;
 using platform::CompoundPredicate;
@@ -33,6 +34,17 @@ PredicatePtr rangePredicate(const char* keyPath, double lower, double upper)
 {
     return CompoundPredicate::andPredicate({ActivityGroups::comparison(keyPath, Op::GreaterThanOrEqualTo, lower),
                                             ActivityGroups::comparison(keyPath, Op::LessThan, upper)});
+}
+
+// "<lower>-<upper>" after the prefix, each bound as formatC's "%.0f" writes it: a bucket's own key,
+// made once per member.
+QString bucketKey(const char* prefix, double lower, double upper)
+{
+    std::string key(prefix);
+    platform::appendFixedC(key, lower, 0);
+    key.push_back('-');
+    platform::appendFixedC(key, upper, 0);
+    return QString::fromLatin1(key);
 }
 
 } // namespace
@@ -177,7 +189,7 @@ void ActivityGroups::internalObserveActivity(const Activity* activity, bool igno
 // Observing one object in one group
 
 ActivityGroupNodePtr ActivityGroups::observeObjectForType(ActivityGroupType type, std::optional<int32_t> sortType,
-                                                          const QString& ownKey, const QString& title,
+                                                          const QString& ownKey, const ActivityGroupTitle& title,
                                                           int64_t sortKey, const platform::Object* object)
 {
     // Roots are made in every mode (an empty one is pruned again).
@@ -187,17 +199,17 @@ ActivityGroupNodePtr ActivityGroups::observeObjectForType(ActivityGroupType type
 }
 
 ActivityGroupNodePtr ActivityGroups::observeObjectAndAddToRootNode(ActivityGroupNode& parent, ActivityGroupType type,
-                                                                   const QString& ownKey, const QString& title,
+                                                                   const QString& ownKey, const ActivityGroupTitle& title,
                                                                    int64_t sortKey, const platform::Object* object)
 {
     switch (m_observationMode) {
     case ObservationMode::Remove: {
-        ActivityGroupNodePtr node = parent.findNodeOfValue(KesaMakeValue(type, ownKey));
+        ActivityGroupNodePtr node = parent.findNodeOfValue(type, ownKey);
         if (node) node->decreaseUsageCounterForObject(object, m_counterDistanceDelta, m_counterDurationDelta);
         return node;
     }
     case ObservationMode::ApplyDeltas: {
-        ActivityGroupNodePtr node = parent.findNodeOfValue(KesaMakeValue(type, ownKey));
+        ActivityGroupNodePtr node = parent.findNodeOfValue(type, ownKey);
         if (node) node->applyCounterChangesForObject(object, m_counterDistanceDelta, m_counterDurationDelta);
         return node;
     }
@@ -209,7 +221,7 @@ ActivityGroupNodePtr ActivityGroups::observeObjectAndAddToRootNode(ActivityGroup
 void ActivityGroups::observeAll(const platform::Object* object)
 {
     const auto node = observeObjectForType(ActivityGroupTypeAll, ActivityGroupTypeAll, QStringLiteral("all"),
-                                           platform::localized(QStringLiteral("GRP:All")), 0, object);
+                                           [] { return platform::localized(QStringLiteral("GRP:All")); }, 0, object);
     if (node && m_observationMode == ObservationMode::Add) node->setIsFixedNode(true);
 }
 
@@ -218,7 +230,8 @@ void ActivityGroups::observeLatestImport(const Activity& activity)
     if (!m_document || !m_document->isLatestImportActivity(activity)) return;
     if (m_observationMode == ObservationMode::Remove && m_ignoreIsNewImportRemovals) return;
     const auto node = observeObjectForType(ActivityGroupTypeAll, std::nullopt, QStringLiteral("isNewImport"),
-                                           platform::localized(QStringLiteral("GRP:Latest Import")), 2, &activity);
+                                           [] { return platform::localized(QStringLiteral("GRP:Latest Import")); }, 2,
+                                           &activity);
     if (isFirstMember(node)) {
         node->setImageName(QStringLiteral("ag_lastimport"));
         node->setPredicate(comparison("isNewImport", Op::EqualTo, true));
@@ -235,7 +248,7 @@ void ActivityGroups::observeActivityTypeId(const platform::Object* object, const
         else type->increaseActivityUsageCounterBy(delta);
     }
     const auto node = observeObjectForType(ActivityGroupTypeAll, std::nullopt, typeId,
-                                           type ? type->localizedName() : QString(), 1, object);
+                                           [&] { return type ? type->localizedName() : QString(); }, 1, object);
     if (isFirstMember(node)) {
         node->setActivityTypeId(typeId);
         node->setPredicate(comparison("activityTypeId", Op::EqualTo, typeId));
@@ -282,7 +295,8 @@ void ActivityGroups::observePlaces(const Activity& activity, const RegionValues&
         if (v.country.isEmpty()) {
             const auto node = observeObjectForType(ActivityGroupTypeRegionCountry, std::nullopt,
                                                    QStringLiteral("hasNoRegion"),
-                                                   platform::localized(QStringLiteral("GRP:Places unknown")), 2, &activity);
+                                                   [] { return platform::localized(QStringLiteral("GRP:Places unknown")); },
+                                                   2, &activity);
             if (isFirstMember(node)) {
                 node->setImageName(flagImageName(QStringLiteral("unknown")));
                 node->setPredicate(CompoundPredicate::andPredicate({comparison(
@@ -291,7 +305,7 @@ void ActivityGroups::observePlaces(const Activity& activity, const RegionValues&
             return;
         }
         const auto node = observeObjectForType(ActivityGroupTypeRegionCountry, std::nullopt, v.country,
-                                               record ? record->localizedName() : v.country, 0, &activity);
+                                               [&] { return record ? record->localizedName() : v.country; }, 0, &activity);
         if (isFirstMember(node)) {
             if (record) node->setImageName(flagImageName(record->ISOCode().toLower()));
             node->setPredicate(regionPredicate(v.country, QString(), QString(), QString(), QString()));
@@ -303,12 +317,12 @@ void ActivityGroups::observePlaces(const Activity& activity, const RegionValues&
     auto divisionNode = [&]() -> ActivityGroupNodePtr {
         if (v.division.isEmpty()) return nullptr;
         const auto country = countryNode();
-        return country ? country->findNodeOfValue(KesaMakeValue(ActivityGroupTypeRegionDivision, v.division)) : nullptr;
+        return country ? country->findNodeOfValue(ActivityGroupTypeRegionDivision, v.division) : nullptr;
     };
     auto cityNode = [&]() -> ActivityGroupNodePtr {
         if (v.city.isEmpty()) return nullptr;
         const auto division = divisionNode();
-        return division ? division->findNodeOfValue(KesaMakeValue(ActivityGroupTypeRegionCity, v.city)) : nullptr;
+        return division ? division->findNodeOfValue(ActivityGroupTypeRegionCity, v.city) : nullptr;
     };
     auto divisionLevel = [&] {
         if (!(levels & 2) || v.division.isEmpty()) return;
@@ -342,7 +356,7 @@ void ActivityGroups::observePlaces(const Activity& activity, const RegionValues&
         ActivityGroupNodePtr parent = cityNode();
         if (!parent) return;
         if (!v.location.isEmpty())
-            if (auto location = parent->findNodeOfValue(KesaMakeValue(ActivityGroupTypeRegionLocation, v.location)))
+            if (auto location = parent->findNodeOfValue(ActivityGroupTypeRegionLocation, v.location))
                 parent = location;
         const auto node = observeObjectAndAddToRootNode(*parent, ActivityGroupTypeRegionRoute, v.route, v.route, 0, &activity);
         if (isFirstMember(node))
@@ -398,11 +412,12 @@ void ActivityGroups::observeDistance(const platform::Object* object, double d, A
     const double n = std::floor(d / w);
     const double lower = n * w, upper = (n + 1) * w;
     const int64_t step = integerPart(s);
-    const QString unitWord = m_metricUnitsForDistance ? QStringLiteral("KM") : QStringLiteral("MI");
-    const QString title = platform::format(
-        platform::localized(m_metricUnitsForDistance ? QStringLiteral("GRP:%ld - %ld km") : QStringLiteral("GRP:%ld - %ld mi.")),
-        integerPart(n * double(step)), integerPart((n + 1) * double(step)));
-    const QString ownKey = platform::formatC(QStringLiteral("%@-%.0f-%.0f"), unitWord, lower, upper);
+    const auto title = [&] {
+        return platform::format(platform::localized(m_metricUnitsForDistance ? QStringLiteral("GRP:%ld - %ld km")
+                                                                             : QStringLiteral("GRP:%ld - %ld mi.")),
+                                integerPart(n * double(step)), integerPart((n + 1) * double(step)));
+    };
+    const QString ownKey = bucketKey(m_metricUnitsForDistance ? "KM-" : "MI-", lower, upper);
     const auto node = observeObjectForType(type, ActivityGroupTypeDistance, ownKey, title, integerPart(u * lower), object);
     if (isFirstMember(node)) node->setPredicate(rangePredicate("distance", lower, upper));
 }
@@ -419,9 +434,10 @@ void ActivityGroups::observeDuration(const Activity& activity, double x)
     else w = 1800, s = 30, format = "GRP:%ld - %ld min";
     const double n = std::floor(x / w);
     const double lower = n * w, upper = (n + 1) * w;
-    const QString title = platform::format(platform::localized(QString::fromLatin1(format)), integerPart(n * s),
-                                           integerPart((n + 1) * s));
-    const QString ownKey = platform::formatC(QStringLiteral("%.0f-%.0f"), lower, upper);
+    const auto title = [&] {
+        return platform::format(platform::localized(QString::fromLatin1(format)), integerPart(n * s), integerPart((n + 1) * s));
+    };
+    const QString ownKey = bucketKey("", lower, upper);
     const auto node = observeObjectForType(ActivityGroupTypeDuration, std::nullopt, ownKey, title, integerPart(lower), &activity);
     if (isFirstMember(node)) node->setPredicate(rangePredicate("duration", lower, upper));
 }
@@ -433,6 +449,7 @@ void ActivityGroups::prepareDates(bool remember)
 {
     DateReferences& r = m_dates;
     r.calendar = currentCalendarWithCustomFirstWeekDay();
+    r.lastYear.reset();
     const platform::Calendar& calendar = *r.calendar;
     const Date current = now();
     r.today = calendar.startOfDay(current);
@@ -460,7 +477,7 @@ void ActivityGroups::observeDate(const Activity& activity, std::optional<Date> d
     const DateReferences& r = m_dates;
     auto text = [](const char* key) { return platform::localized(QString::fromLatin1(key)); };
     auto node = [&](const QString& title, const char* key, int64_t sortKey, std::optional<Date> lower, std::optional<Date> upper) {
-        addDateNode(activity, title, QString::fromLatin1(key), sortKey, lower, upper, overrideNodeProperties);
+        if (!title.isNull()) addDateNode(activity, title, QString::fromLatin1(key), sortKey, lower, upper, overrideNodeProperties);
     };
     // Each comparison d >= x holds when the interval from x to d is zero or more.
     auto atOrAfter = [&](Date x) { return d.timeIntervalSinceReferenceDate - x.timeIntervalSinceReferenceDate >= 0; };
@@ -471,22 +488,36 @@ void ActivityGroups::observeDate(const Activity& activity, std::optional<Date> d
     if (atOrAfter(r.monthStart)) node(r.monthName, "4", 4, r.monthStart, std::nullopt);
     else if (atOrAfter(r.lastMonthStart)) node(r.lastMonthName, "5", 5, r.lastMonthStart, r.monthStart);
     if (!r.calendar) return; // no reference days made yet
-    const platform::Calendar& calendar = *r.calendar;
-    const int64_t year = calendar.component(platform::Calendar::Year, d);
+    const YearOfDate year = yearOf(d);
+    const auto title = [&] { return QString::number(year.year); };
     if (atOrAfter(r.yearStart)) {
-        addDateNode(activity, QString::number(year), QStringLiteral("6"), 6, r.yearStart, std::nullopt, overrideNodeProperties);
+        addDateNode(activity, title, QStringLiteral("6"), 6, r.yearStart, std::nullopt, overrideNodeProperties);
     } else {
-        const int64_t key = 6 + r.currentYear - year;
-        const auto start = calendar.dateFromComponents(platform::DateComponents{.year = int(year), .month = 1, .day = 1});
-        const auto end = calendar.dateFromComponents(platform::DateComponents{.year = int(year + 1), .month = 1, .day = 1});
-        addDateNode(activity, QString::number(year), QString::number(key), key, start, end, overrideNodeProperties);
+        const int64_t key = 6 + r.currentYear - year.year;
+        addDateNode(activity, title, QString::number(key), key, year.start, year.end, overrideNodeProperties);
     }
 }
 
-void ActivityGroups::addDateNode(const Activity& activity, const QString& title, const QString& ownKey, int64_t sortKey,
-                                 std::optional<Date> lower, std::optional<Date> upper, bool overrideNodeProperties)
+ActivityGroups::YearOfDate ActivityGroups::yearOf(Date date)
 {
-    if (title.isNull() || ownKey.isNull()) return;
+    auto& last = m_dates.lastYear;
+    if (last && date.timeIntervalSinceReferenceDate >= last->start.timeIntervalSinceReferenceDate &&
+        date.timeIntervalSinceReferenceDate < last->end.timeIntervalSinceReferenceDate)
+        return {last->year, last->start, last->end};
+    const platform::Calendar& calendar = *m_dates.calendar;
+    YearOfDate result;
+    result.year = calendar.component(platform::Calendar::Year, date);
+    result.start = calendar.dateFromComponents(platform::DateComponents{.year = int(result.year), .month = 1, .day = 1});
+    result.end = calendar.dateFromComponents(platform::DateComponents{.year = int(result.year + 1), .month = 1, .day = 1});
+    if (result.start && result.end) last = DateReferences::Year{result.year, *result.start, *result.end};
+    return result;
+}
+
+void ActivityGroups::addDateNode(const Activity& activity, const ActivityGroupTitle& title, const QString& ownKey,
+                                 int64_t sortKey, std::optional<Date> lower, std::optional<Date> upper,
+                                 bool overrideNodeProperties)
+{
+    if (ownKey.isNull()) return;
     const auto node = observeObjectForType(ActivityGroupTypeDate, std::nullopt, ownKey, title, sortKey, &activity);
     if (!node || m_observationMode != ObservationMode::Add || (node->predicate() && !overrideNodeProperties)) return;
     std::vector<PredicatePtr> parts;
@@ -494,7 +525,7 @@ void ActivityGroups::addDateNode(const Activity& activity, const QString& title,
     if (upper) parts.push_back(comparison("date", Op::LessThan, *upper));
     node->setPredicate(parts.size() == 1 ? parts.front() : CompoundPredicate::andPredicate(std::move(parts)));
     if (overrideNodeProperties) {
-        node->setTitle(title);
+        node->setTitle(title.text());
         node->setSortKey(sortKey);
     }
 }
@@ -528,7 +559,7 @@ void ActivityGroups::observeRating(const platform::Object* object, std::optional
     static const char* const titles[] = {"GRP:Not rated", "GRP:Rating-1-Star", "GRP:Rating-2-Stars",
                                          "GRP:Rating-3-Stars", "GRP:Rating-4-Stars", "GRP:Rating-5-Stars"};
     const auto node = observeObjectForType(ActivityGroupTypeRating, std::nullopt, QString::number(r),
-                                           platform::localized(QString::fromLatin1(titles[r])), 5 - r, object);
+                                           [&] { return platform::localized(QString::fromLatin1(titles[r])); }, 5 - r, object);
     if (!isFirstMember(node)) return;
     if (r == 0)
         node->setPredicate(CompoundPredicate::orPredicate(

@@ -197,13 +197,13 @@ private:
     };
     static RegionValues regionValuesOf(const Activity& activity);
 
-    // Observation building blocks (see ActivityGroups.cpp).
+    // Observation building blocks (see ActivityGroups.cpp). The title is made only for a new node.
     ActivityGroupNodePtr observeObjectForType(ActivityGroupType type, std::optional<int32_t> sortType,
-                                              const QString& ownKey, const QString& title, int64_t sortKey,
+                                              const QString& ownKey, const ActivityGroupTitle& title, int64_t sortKey,
                                               const platform::Object* object);
     ActivityGroupNodePtr observeObjectAndAddToRootNode(ActivityGroupNode& parent, ActivityGroupType type,
-                                                       const QString& ownKey, const QString& title, int64_t sortKey,
-                                                       const platform::Object* object);
+                                                       const QString& ownKey, const ActivityGroupTitle& title,
+                                                       int64_t sortKey, const platform::Object* object);
     void observeAll(const platform::Object* object);
     void observeLatestImport(const Activity& activity);
     void observeActivityTypeId(const platform::Object* object, const QString& typeId, bool isEquipment);
@@ -214,7 +214,7 @@ private:
     void observeDistance(const platform::Object* object, double distance, ActivityGroupType type, double distanceFactor);
     void observeDuration(const Activity& activity, double duration);
     void observeDate(const Activity& activity, std::optional<platform::Date> date, bool overrideNodeProperties);
-    void addDateNode(const Activity& activity, const QString& title, const QString& ownKey, int64_t sortKey,
+    void addDateNode(const Activity& activity, const ActivityGroupTitle& title, const QString& ownKey, int64_t sortKey,
                      std::optional<platform::Date> lower, std::optional<platform::Date> upper, bool overrideNodeProperties);
     void observeRating(const platform::Object* object, std::optional<double> rating);
     void observeTags(const platform::Object* object, const QStringList& tags);
@@ -262,7 +262,21 @@ private:
         platform::Date today, yesterday, thisWeekStart, lastWeekStart, monthStart, lastMonthStart, yearStart;
         QString monthName, lastMonthName;
         int64_t currentYear = 0;
+        // The last year yearOf placed a date in (start of the year included, end not): dates come
+        // mostly in order, so most find their year here without asking the calendar.
+        struct Year {
+            int64_t year = 0;
+            platform::Date start, end;
+        };
+        std::optional<Year> lastYear;
     };
+    // The calendar year of date, with its first moment and the first moment of the next year
+    // (nullopt when the calendar cannot make them).
+    struct YearOfDate {
+        int64_t year = 0;
+        std::optional<platform::Date> start, end;
+    };
+    YearOfDate yearOf(platform::Date date);
     DateReferences m_dates;
     std::optional<platform::Date> m_previousDateGroupsDate;
 };
