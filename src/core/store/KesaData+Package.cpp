@@ -337,7 +337,8 @@ void KesaData::readPackage(const platform::FileWrapperPtr& package, const QStrin
             const QSet<QString> named(ids.begin(), ids.end());
             for (const QString& relative : files) {
                 const QString id = relative.section(QLatin1Char('/'), -1);
-                if (!isDetailPathOfId(relative) || named.contains(id)) continue;
+                // A listed id is read through the list; only the others need their path checked.
+                if (named.contains(id) || !isDetailPathOfId(relative)) continue;
                 ids.append(id);
                 noteProblem(id, QStringLiteral("Activity %1 was missing from the document's list of activities; it was read "
                                                "from its summary and will be listed again at the next save")
