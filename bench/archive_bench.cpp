@@ -1,8 +1,10 @@
 // Keyed archive of a synthetic track: 36,000 points, each with a nested coordinate object, a date
-// and six optional numbers; written and read with and without zlib. The decode time is compared
-// with the time zlib takes to inflate the compressed archive (counter "vs_inflate" on the
-// unarchive benchmarks: decode time / inflate time). The reference is zlib's own one-call
-// inflate; the store's inflate (BM_Inflate, BM_UnarchiveZlib) may use a faster library.
+// and six optional numbers; written and read with and without zlib. Each benchmark keeps the best
+// CPU time (this thread's) of one iteration, and the run ends with the ratios of those best times:
+// the track's decode (inflate and keyed decode) against zlib's own one-call inflate, and archiving
+// against decoding. Best CPU times of one run compare like with like on a loaded machine, where
+// wall-time means of separate runs do not. The store's inflate (BM_Inflate, BM_UnarchiveZlib) may
+// use a faster library; the reference stays zlib's.
 #include "platform/foundation/values/Compression.h"
 #include "platform/foundation/values/KeyedArchiver.h"
 #include "platform/foundation/values/KeyedUnarchiver.h"
@@ -10,8 +12,13 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
-#include <chrono>
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <limits>
+#include <map>
 #include <optional>
+#include <string>
 
 using namespace platform;
 
@@ -146,19 +153,34 @@ QByteArray zlibReferenceInflate(const QByteArray& c)
     return out;
 }
 
-// Seconds zlib needs to inflate the compressed archive (best of a few runs).
-double inflateSeconds()
+// CPU seconds this thread has used.
+double threadCpuSeconds()
 {
-    static const double best = [] {
-        double b = 1e9;
-        for (int i = 0; i < 10; ++i) {
-            const auto t0 = std::chrono::steady_clock::now();
-            benchmark::DoNotOptimize(zlibReferenceInflate(compressed()));
-            b = std::min(b, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-        }
-        return b;
-    }();
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+// The best CPU seconds of one iteration of each benchmark in this run, by benchmark.
+std::map<std::string, double>& bestSeconds()
+{
+    static std::map<std::string, double> best;
     return best;
+}
+
+// Runs work once per iteration, keeping the best CPU time of one iteration (also reported as the
+// counter "best_cpu_ms").
+template <class Work> void timeBest(benchmark::State& state, const char* name, Work work)
+{
+    double best = std::numeric_limits<double>::infinity();
+    for (auto _ : state) {
+        const double t0 = threadCpuSeconds();
+        work();
+        best = std::min(best, threadCpuSeconds() - t0);
+    }
+    double& kept = bestSeconds().try_emplace(name, best).first->second;
+    kept = std::min(kept, best);
+    state.counters["best_cpu_ms"] = best * 1e3;
 }
 
 void setSizes(benchmark::State& state)
@@ -170,55 +192,68 @@ void setSizes(benchmark::State& state)
 void BM_Archive(benchmark::State& state)
 {
     const Value& t = track();
-    for (auto _ : state) benchmark::DoNotOptimize(KeyedArchiver::archivedData(t, u"track"));
+    timeBest(state, "archive", [&] { benchmark::DoNotOptimize(KeyedArchiver::archivedData(t, u"track")); });
     setSizes(state);
 }
 
 void BM_ArchiveZlib(benchmark::State& state)
 {
     const Value& t = track();
-    for (auto _ : state) benchmark::DoNotOptimize(zlibDeflate(KeyedArchiver::archivedData(t, u"track")));
+    timeBest(state, "archive+deflate", [&] { benchmark::DoNotOptimize(zlibDeflate(KeyedArchiver::archivedData(t, u"track"))); });
     setSizes(state);
 }
 
 void BM_InflateZlibReference(benchmark::State& state)
 {
     const QByteArray& c = compressed();
-    for (auto _ : state) benchmark::DoNotOptimize(zlibReferenceInflate(c));
+    timeBest(state, "zlib inflate", [&] { benchmark::DoNotOptimize(zlibReferenceInflate(c)); });
     setSizes(state);
 }
 
 void BM_Inflate(benchmark::State& state)
 {
     const QByteArray& c = compressed();
-    for (auto _ : state) benchmark::DoNotOptimize(zlibInflate(c));
+    timeBest(state, "store inflate", [&] { benchmark::DoNotOptimize(zlibInflate(c)); });
     setSizes(state);
 }
 
 void BM_Unarchive(benchmark::State& state)
 {
     const QByteArray& a = archived();
-    double total = 0;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(decode(a));
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    }
+    timeBest(state, "decode", [&] { benchmark::DoNotOptimize(decode(a)); });
     setSizes(state);
-    state.counters["vs_inflate"] = total / double(state.iterations()) / inflateSeconds();
 }
 
 void BM_UnarchiveZlib(benchmark::State& state)
 {
     const QByteArray& c = compressed();
-    double total = 0;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(decode(*zlibInflate(c)));
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    }
+    timeBest(state, "inflate+decode", [&] { benchmark::DoNotOptimize(decode(*zlibInflate(c))); });
     setSizes(state);
-    state.counters["vs_inflate"] = total / double(state.iterations()) / inflateSeconds();
+}
+
+// One line per ratio of two best times of this run (both must have run).
+void printRatios()
+{
+    struct Ratio {
+        const char* what;
+        const char* numerator;
+        const char* denominator;
+        const char* goal;
+    };
+    static const Ratio ratios[] = {
+        {"track decode (inflate + decode) / zlib inflate", "inflate+decode", "zlib inflate", "2"},
+        {"keyed decode alone / zlib inflate", "decode", "zlib inflate", nullptr},
+        {"archive / decode", "archive", "decode", "2"},
+        {"archive + deflate / inflate + decode", "archive+deflate", "inflate+decode", nullptr},
+    };
+    const auto& best = bestSeconds();
+    std::printf("\nRatios of best CPU times of one iteration, this run:\n");
+    for (const Ratio& r : ratios) {
+        const auto n = best.find(r.numerator), d = best.find(r.denominator);
+        if (n == best.end() || d == best.end() || !(d->second > 0)) continue;
+        std::printf("  %-48s %5.2f  (%.2f / %.2f ms)%s%s\n", r.what, n->second / d->second, n->second * 1e3,
+                    d->second * 1e3, r.goal ? "  goal <= " : "", r.goal ? r.goal : "");
+    }
 }
 
 } // namespace
@@ -230,4 +265,12 @@ BENCHMARK(BM_Inflate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Unarchive)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnarchiveZlib)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    printRatios();
+    return 0;
+}
