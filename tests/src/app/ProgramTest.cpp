@@ -5,6 +5,7 @@
 #include "platform/appkit/Application.h"
 #include "src/app/AppDelegate.h"
 #include "src/app/KesaWindowController.h"
+#include "support/SteppedClock.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -111,8 +112,11 @@ TEST_F(ProgramTest, AltHeldAtStartOpensOneUntitledDocumentAndRestoresNothing)
     AppDelegate delegate(&defaults, &preferences);
     delegate.setModifierQuery([] { return Qt::KeyboardModifiers(Qt::AltModifier); });
     application.setDelegate(&delegate);
+    testsupport::SteppedClock clock;
     application.finishLaunching({});
-    testsupport::runFor(100);
+    // Past the window's delayed set-up; a restore would have started at launch.
+    clock.advance(2.0);
+    EXPECT_EQ(delegate.kesaDocumentController()->numberOfDocumentsBeingRestored(), 0);
     ASSERT_EQ(delegate.kesaDocumentController()->documents().size(), 1u);
     EXPECT_TRUE(delegate.kesaDocumentController()->documents().front()->filePath().isEmpty());
     // Quit stays available while no document's background work runs.

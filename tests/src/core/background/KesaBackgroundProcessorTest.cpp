@@ -5,6 +5,7 @@
 #include "platform/foundation/dispatch/MainQueue.h"
 #include "src/core/model/Activity.h"
 #include "src/core/model/KesaAthlete.h"
+#include "support/SteppedClock.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -142,7 +143,8 @@ TEST(KesaBackgroundProcessor, RunsTasksInOrderOnTheWorkerAndNotifiesOnce)
     EXPECT_EQ(processor.pendingTaskCount(), 1u);
 
     ASSERT_TRUE(testsupport::runUntil([&] { return notifications.completed > 0; }));
-    testsupport::runFor(50);
+    // Whatever the last task left queued for the main thread runs; nothing else may follow.
+    testsupport::SteppedClock::runQueuedWork();
     EXPECT_FALSE(processor.isBusy());
     EXPECT_EQ(notifications.started, 2);
     EXPECT_EQ(notifications.completed, 1);
@@ -245,8 +247,9 @@ TEST(KesaBackgroundProcessor, DestroyedWhileRunningWaitsForItsWorker)
         ASSERT_TRUE(testsupport::runUntil([&] { return document.segments.entered.load(); }));
         document.segments.released = true;
     }
-    // The worker finished the activity under way, found the processor gone and stopped.
-    testsupport::runFor(50);
+    // The worker finished the activity under way, found the processor gone and stopped; what it
+    // posted on its way out finds no processor either.
+    testsupport::SteppedClock::runQueuedWork();
     EXPECT_EQ(document.segments.processed.size(), 1);
     EXPECT_TRUE(document.segments.applied.isEmpty());
 }
