@@ -3,6 +3,7 @@
 #include "BRFramework/map/BRMapCoordinateMarker.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Shadow.h"
+#include "platform/layers/TimingFunction.h"
 
 #include <cmath>
 
@@ -14,6 +15,11 @@ BRMapMarkerSpring::BRMapMarkerSpring(std::weak_ptr<BRMarker> target, BRMapCoordi
     , m_target(std::move(target))
     , m_targetCoordinate(std::move(targetCoordinate))
 {
+    // A new drawing (the target moved or changed its activity) cross-fades from the one before.
+    BasicAnimationPtr fade = BasicAnimation::animationWithKeyPath(LayerKeys::contents);
+    fade->setDuration(kContentFadeDuration);
+    fade->setTimingFunction(TimingFunction::named(TimingFunction::Name::EaseInEaseOut));
+    layer()->setActions({{LayerKeys::contents, fade}});
 }
 
 Point BRMapMarkerSpring::targetLayerAnchor() const

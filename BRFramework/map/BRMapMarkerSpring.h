@@ -6,7 +6,8 @@
 // The line with a lens at each end that ties a marker (a metric bubble) to its track point: its
 // layer (z 105) spans from the target's coordinate T to the target's anchor A (the layer frame
 // origin of the target's group master when grouped, else of the target), with a margin of 6.
-// Thicker, with larger lenses, while the target is active. The target is not retained.
+// Thicker, with larger lenses, while the target is active. Its layer cross-fades each new drawing
+// from the one before over kContentFadeDuration. The target is not retained.
 // Main thread only; std::make_shared.
 class BRMapMarkerSpring : public BRMarker {
 public:
@@ -14,6 +15,7 @@ public:
                       std::shared_ptr<const BRMarkerPreferences> preferences, platform::Layer* parentLayer);
     static constexpr double kZPosition = 105;
     static constexpr double kMargin = 6;
+    static constexpr double kContentFadeDuration = 0.1;
 
     std::shared_ptr<BRMarker> targetMarker() const { return m_target.lock(); }
     const BRMapCoordinatePtr& targetCoordinate() const { return m_targetCoordinate; }

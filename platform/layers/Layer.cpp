@@ -349,6 +349,17 @@ void Layer::setDelegate(LayerDelegate* delegate)
 void Layer::setNeedsDisplay()
 {
     m_needsDisplay = true;
+    // A change of drawn content runs the action for "contents": an animation of it is a cross-fade
+    // from the content shown to the new one, which the host draws while the animation runs (its
+    // duration set here, so that the host can read it off the running copy).
+    if (hasDrawnContent()) {
+        if (BasicAnimationPtr action = actionForKey(LayerKeys::contents)) {
+            BasicAnimationPtr fade = action->copy();
+            fade->setKeyPath(LayerKeys::contents);
+            if (!(fade->duration() > 0.0)) fade->setDuration(Transaction::animationDuration());
+            addAnimation(fade, LayerKeys::contents);
+        }
+    }
     notifyHost(LayerTreeHost::Change::Content);
 }
 
@@ -512,6 +523,8 @@ const Layer& Layer::presentation() const
         double fraction = r.duration > 0.0 ? (time - r.beginTime) / r.duration : 1.0;
         fraction = std::clamp(fraction, 0.0, 1.0);
         const QString& keyPath = r.animation->keyPath().isEmpty() ? r.key : r.animation->keyPath();
+        // The content's cross-fade is the host's to draw; it has no value here.
+        if (keyPath == LayerKeys::contents) continue;
         m_presentation->setValueForKey(keyPath, r.animation->valueAt(fraction, valueForKey(keyPath)));
     }
     return *m_presentation;

@@ -1,9 +1,11 @@
 #include "platform/layers/LayerCompositor.h"
 
 #include "platform/graphics/GraphicsContext.h"
+#include "platform/layers/LayerAnimationClock.h"
 #include "platform/layers/ShapeLayer.h"
 
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -45,6 +47,7 @@ void LayerCompositor::setRootLayer(const LayerPtr& root)
     if (m_root == root) return;
     if (m_root) m_root->setHost(nullptr);
     m_entries.clear();
+    m_fades.clear();
     m_dirty.clear();
     m_root = root;
     m_damage = QRegion(QRect(0, 0, int(std::ceil(m_viewSize.width)), int(std::ceil(m_viewSize.height))));
@@ -97,7 +100,10 @@ void LayerCompositor::signalDamage()
 void LayerCompositor::layerDidChange(Layer& layer, Change change)
 {
     m_dirty.insert(&layer);
-    if (change == Change::Content) m_contentChanged.insert(&layer);
+    if (change == Change::Content) {
+        m_contentChanged.insert(&layer);
+        beginFade(layer);
+    }
     signalDamage();
 }
 
@@ -115,6 +121,7 @@ void LayerCompositor::forgetSubtree(const Layer& layer)
     }
     m_dirty.erase(const_cast<Layer*>(&layer));
     m_contentChanged.erase(&layer);
+    m_fades.erase(&layer);
     for (const auto& sublayer : layer.sublayers()) forgetSubtree(*sublayer);
 }
 
@@ -397,8 +404,9 @@ void LayerCompositor::drawLayer(GraphicsContext& context, Layer& layer, const Re
     if (visible) {
         if (layer.hasDrawnContent()) {
             const Entry& entry = content(layer, shown);
-            if (!entry.content.isNull())
-                context.drawImage(entry.content, Layer::contentsPlacement(shown.contentsGravity(), bounds, entry.contentSize));
+            const QImage& image = m_fades.empty() ? entry.content : fadedContent(layer, entry);
+            if (!image.isNull())
+                context.drawImage(image, Layer::contentsPlacement(shown.contentsGravity(), bounds, entry.contentSize));
         } else if (const QImage& image = shown.contents(); !image.isNull()) {
             double scale = shown.contentsScale() > 0.0 ? shown.contentsScale() : 1.0;
             Size size{image.width() / scale, image.height() / scale};
@@ -446,6 +454,62 @@ const LayerCompositor::Entry& LayerCompositor::content(Layer& layer, const Layer
     ++m_contentDraws;
     entry.content = bitmap.takeImage();
     return entry;
+}
+
+// ---- content cross-fades ---------------------------------------------------------------------------
+
+void LayerCompositor::beginFade(const Layer& layer)
+{
+    // The layer's setNeedsDisplay added the animation just before telling: it began now.
+    BasicAnimationPtr animation = layer.animationForKey(LayerKeys::contents);
+    if (!animation) return;
+    const double now = LayerAnimationClock::shared().now();
+    Fade& fade = m_fades[&layer];
+    if (fade.animation == animation) return;
+    // What is shown now: the mix of a fade still running, else the content drawn last.
+    QImage shown;
+    if (fade.animation && !fade.shown.isNull() && now < fade.begin + fade.animation->duration()) shown = fade.shown;
+    else if (const auto entry = m_entries.find(&layer); entry != m_entries.end()) shown = entry->second.content;
+    fade = Fade{std::move(animation), now, std::move(shown), QImage()};
+}
+
+const QImage& LayerCompositor::fadedContent(const Layer& layer, const Entry& entry)
+{
+    const auto it = m_fades.find(&layer);
+    if (it == m_fades.end()) return entry.content;
+    Fade& fade = it->second;
+    if (layer.animationForKey(LayerKeys::contents) != fade.animation || entry.content.isNull()) {
+        m_fades.erase(it); // ended, or nothing to fade to
+        return entry.content;
+    }
+    const BasicAnimation& animation = *fade.animation;
+    const double elapsed = LayerAnimationClock::shared().frameTime() - fade.begin;
+    const double fraction = animation.duration() > 0.0 ? std::clamp(elapsed / animation.duration(), 0.0, 1.0) : 1.0;
+    const double progress = animation.timingFunction() ? animation.timingFunction()->valueAt(fraction) : fraction;
+    // from × (1 − progress) + content × progress, channel by channel (premultiplied), in the
+    // content's pixels.
+    QImage to = entry.content.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage from = fade.from.isNull() ? QImage() : fade.from.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (!from.isNull() && from.size() != to.size())
+        from = from.scaled(to.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QImage mix(to.size(), QImage::Format_ARGB32_Premultiplied);
+    const uint weight = uint(std::lround(progress * 256.0));
+    for (int y = 0; y < mix.height(); ++y) {
+        const QRgb* next = reinterpret_cast<const QRgb*>(to.constScanLine(y));
+        const QRgb* before = from.isNull() ? nullptr : reinterpret_cast<const QRgb*>(from.constScanLine(y));
+        QRgb* out = reinterpret_cast<QRgb*>(mix.scanLine(y));
+        for (int x = 0; x < mix.width(); ++x) {
+            const QRgb a = before ? before[x] : 0, b = next[x];
+            const auto channel = [&](int shift) {
+                const uint ca = (a >> shift) & 0xff, cb = (b >> shift) & 0xff;
+                return ((ca * (256 - weight) + cb * weight + 128) >> 8) << shift;
+            };
+            out[x] = channel(24) | channel(16) | channel(8) | channel(0);
+        }
+    }
+    mix.setDevicePixelRatio(entry.content.devicePixelRatio());
+    fade.shown = std::move(mix);
+    return fade.shown;
 }
 
 } // namespace platform

@@ -29,6 +29,11 @@ namespace platform {
 // the border on top, inside the bounds. A layer with opacity below 1 is composited as a group, so
 // its overlapping sublayers do not darken each other. Hidden layers and their sublayers are not drawn.
 //
+// While a layer runs an animation of "contents" (the action its setNeedsDisplay ran), its drawn
+// content cross-fades: from what was shown when the content changed (stretched over the new
+// content's place) to the new content, over the animation's duration and timing. A change during a
+// cross-fade starts the next one from the mix shown then.
+//
 // Threads: main thread only, with its tree.
 class LayerCompositor : public LayerTreeHost {
 public:
@@ -89,6 +94,14 @@ private:
         QRectF lastViewRect;    // where the layer was last shown (view coordinates)
     };
 
+    // A running cross-fade of a layer's drawn content.
+    struct Fade {
+        BasicAnimationPtr animation; // the layer's running "contents" animation
+        double begin = 0.0;          // when it began, on the animation clock
+        QImage from;                 // what was shown then, at its own pixels
+        QImage shown;                // the mix drawn last
+    };
+
     // One layer's place in the view before and after the changes taken by takeDamage.
     struct Move {
         const Layer* layer;
@@ -110,6 +123,10 @@ private:
     QRectF viewRect(const AffineTransform& toView, const Rect& bounds) const;
     void drawLayer(GraphicsContext& context, Layer& layer, const Rect& cullRect);
     const Entry& content(Layer& layer, const Layer& shown);
+    // Notes a cross-fade the layer's content change started.
+    void beginFade(const Layer& layer);
+    // The content to show: the drawn content, or its mix with what it replaces while a fade runs.
+    const QImage& fadedContent(const Layer& layer, const Entry& entry);
     void setScaleRecursively(Layer& layer);
 
     LayerPtr m_root;
@@ -118,6 +135,7 @@ private:
     std::function<void()> m_damageAvailable;
     bool m_damageSignalled = false;
     std::unordered_map<const Layer*, Entry> m_entries;
+    std::unordered_map<const Layer*, Fade> m_fades;
     std::unordered_set<Layer*> m_dirty;
     QRegion m_damage;
     uint64_t m_contentDraws = 0;

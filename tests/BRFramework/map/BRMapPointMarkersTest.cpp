@@ -132,6 +132,26 @@ TEST(BRMapPointMarkers, SpringSpansFromItsPointToTheTargetsAnchor)
     EXPECT_EQ(tied->layerFrame(), Rect(54, 94, 52, 43));
 }
 
+TEST(BRMapPointMarkers, SpringCrossFadesEachNewDrawingOverATenthOfASecond)
+{
+    SteppedClock clock;
+    MarkerFixture f;
+    auto target = std::make_shared<BRMapDirectionMarker>(at({60, 130}), nullptr, f.settings, f.parent.get());
+    target->moveIntoPlaceNotCommittingLocation();
+    auto spring = std::make_shared<BRMapMarkerSpring>(target, at({100, 100}), f.settings, f.parent.get());
+    // The first drawing shows at once.
+    spring->moveIntoPlaceWithAnimation(true);
+    EXPECT_FALSE(spring->layer()->hasAnimations());
+    Transaction::flush();
+    spring->setLayerNeedsDisplay();
+    const BasicAnimationPtr fade = spring->layer()->animationForKey(LayerKeys::contents);
+    ASSERT_TRUE(fade);
+    EXPECT_DOUBLE_EQ(fade->duration(), 0.1);
+    EXPECT_EQ(fade->timingFunction(), TimingFunction::named(TimingFunction::Name::EaseInEaseOut));
+    clock.advance(0.1);
+    EXPECT_FALSE(spring->layer()->hasAnimations());
+}
+
 TEST(BRMapPointMarkers, EmbeddedMarkerTakesItsDelegatesSizeBesideTheTrack)
 {
     MarkerFixture f;

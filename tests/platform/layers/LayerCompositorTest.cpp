@@ -3,6 +3,7 @@
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/layers/ShapeLayer.h"
 #include "platform/layers/TextLayer.h"
+#include "support/SteppedClock.h"
 #include "support/TestSupport.h"
 
 #include <QPainter>
@@ -202,4 +203,66 @@ TEST_F(LayerCompositorTest, ContentsImageIsPlacedByGravityAndScale)
     image = render();
     EXPECT_EQ(pixel(image, 21, 21), QColor(Qt::red));
     EXPECT_EQ(pixel(image, 58, 58), QColor(Qt::red));
+}
+
+TEST_F(LayerCompositorTest, ContentsActionCrossFadesAChangeOfDrawnContent)
+{
+    testsupport::SteppedClock clock;
+    CountingDelegate delegate(kRed);
+    auto layer = addLayer(Rect(10, 10, 40, 40), std::nullopt);
+    layer->setDelegate(&delegate);
+    auto fade = BasicAnimation::animationWithKeyPath(LayerKeys::contents);
+    fade->setDuration(0.1);
+    fade->setTimingFunction(TimingFunction()); // linear: half the time, half the way
+    layer->setActions({{LayerKeys::contents, fade}});
+    // The fixture's quiet transaction ends here: the layer runs its actions from now on.
+    Transaction::commit();
+    EXPECT_EQ(pixel(render(), 30, 30), QColor(Qt::red)); // made with the action: shown at once
+    const auto redraw = [&](Color colour) {
+        delegate.color = colour;
+        layer->setNeedsDisplay();
+    };
+    const auto expectMix = [&](QColor shown, int red, int green, int blue) {
+        EXPECT_NEAR(shown.red(), red, 3);
+        EXPECT_NEAR(shown.green(), green, 3);
+        EXPECT_NEAR(shown.blue(), blue, 3);
+    };
+
+    redraw(kBlue);
+    EXPECT_EQ(layer->animationKeys(), std::vector<QString>{LayerKeys::contents});
+    EXPECT_EQ(pixel(render(), 30, 30), QColor(Qt::red)); // begins at what was shown
+    clock.advance(0.05);
+    expectMix(pixel(render(), 30, 30), 128, 0, 128);
+    // A change half-way fades on from the mix shown then.
+    redraw(kGreen);
+    expectMix(pixel(render(), 30, 30), 128, 0, 128);
+    clock.advance(0.05);
+    expectMix(pixel(render(), 30, 30), 64, 128, 64);
+    clock.advance(0.05);
+    EXPECT_EQ(pixel(render(), 30, 30), QColor(Qt::green));
+    EXPECT_FALSE(layer->hasAnimations());
+
+    // Without an action, or with actions off, the new content shows at once.
+    struct Case {
+        const char* name;
+        bool withAction;
+        bool actionsDisabled;
+    };
+    for (const Case& c : {Case{"no action", false, false}, Case{"actions disabled", true, true}}) {
+        SCOPED_TRACE(c.name);
+        layer->setActions(c.withAction ? std::map<QString, BasicAnimationPtr>{{LayerKeys::contents, fade}}
+                                       : std::map<QString, BasicAnimationPtr>{});
+        Transaction::begin();
+        Transaction::setDisableActions(c.actionsDisabled);
+        redraw(kRed);
+        Transaction::commit();
+        EXPECT_FALSE(layer->hasAnimations());
+        EXPECT_EQ(pixel(render(), 30, 30), QColor(Qt::red));
+        QuietTransaction quiet;
+        redraw(kGreen);
+    }
+    layer->setDelegate(nullptr);
+    // The fixture's tear-down commits a quiet transaction.
+    Transaction::begin();
+    Transaction::setDisableActions(true);
 }
