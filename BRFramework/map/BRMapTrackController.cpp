@@ -275,19 +275,26 @@ void BRMapTrackController::projectTrack(bool decimate)
     const size_t n = track.size();
     if (n == 0) return;
     const double density = preferences()->maximumTrackPointDensity();
+    // The squared distance decides, except within rounding of the squared density, where the
+    // distance itself does as it always did.
+    const double limit = density * density, nearLimit = limit * 1e-9;
     const double* ux = m_unitX.data();
     const double* uy = m_unitY.data();
     double referenceX = ux[0] * scale - origin.x, referenceY = height - (uy[0] * scale - origin.y);
     track[0]->setMapPoint({referenceX, referenceY});
     if (decimate) track[0]->setVisible(true);
     bool anyLaterVisible = false;
+    // The coordinates are objects of their own: the writes wait on memory unless asked for ahead.
+    constexpr size_t kPrefetchAhead = 8;
     for (size_t i = 1; i < n; ++i) {
+        if (i + kPrefetchAhead < n) __builtin_prefetch(track[i + kPrefetchAhead].get(), 1);
         const double x = ux[i] * scale - origin.x, y = height - (uy[i] * scale - origin.y);
         BRMapCoordinate& c = *track[i];
         c.setMapPoint({x, y});
         if (!decimate) continue;
         const double dx = x - referenceX, dy = y - referenceY;
-        const bool visible = std::sqrt(dx * dx + dy * dy) > density;
+        const double squared = dx * dx + dy * dy;
+        const bool visible = std::fabs(squared - limit) > nearLimit ? squared > limit : std::sqrt(squared) > density;
         c.setVisible(visible);
         if (visible) {
             referenceX = x;
