@@ -5,7 +5,7 @@
 
 #include "BRFramework/BRColors.h"
 #include "BRFramework/chart/BRChartVerticalAxis.h"
-#include "platform/graphics/CoverageRaster.h"
+#include "platform/graphics/CoverageFill.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Gradient.h"
 
@@ -55,173 +55,19 @@ void continueWithReversed(BezierPath& path, const BezierPath& other)
     }
 }
 
-// Long outlines (a line's fill, its zone band, the outline of its stroke) cost Qt's rasteriser
-// far more than their size: it works in a small fixed pool and renders an outline again band by
-// band whenever the pool overflows. The stroke of a jagged 250-point line at 2x took 450 million
-// instructions whole and 160 million in runs of 32 segments; strokes in runs and fills in slices
-// still took most of a long line's redraw. So their coverage is computed here (CoverageRaster:
-// exact areas, one pass) in slices of kSliceWidth device columns, each slice only as tall as what
-// lies in it, and each slice is drawn as a picture of the colours times the coverage, pixel for
-// pixel. Where a stroke's outline overlaps itself it counts once, so a translucent stroke needs no
-// group and shows no seams.
-constexpr int kSliceWidth = 64;
+// Long outlines (a line's fill, its zone band, the outline of its stroke) are filled through
+// coverage (platform/graphics/CoverageFill): Qt's rasteriser renders them again band by band. The
+// stroke of a jagged 250-point line at 2x took 450 million instructions whole and 160 million in
+// runs of 32 segments.
 constexpr int kThroughCoverageFromElements = 16;
 
-using Polygon = std::vector<QPointF>;
-
-// The sub-paths of a path of moves and lines, each closed by filling; empty when it has curves.
-std::vector<Polygon> polygonsOf(const QPainterPath& path)
-{
-    std::vector<Polygon> polygons;
-    for (int i = 0; i < path.elementCount(); ++i) {
-        const QPainterPath::Element& element = path.elementAt(i);
-        if (element.isCurveTo()) return {};
-        if (element.isMoveTo() || polygons.empty()) polygons.emplace_back();
-        polygons.back().emplace_back(element.x, element.y);
-    }
-    return polygons;
-}
-
-// Whether drawing straight through the context's painter looks as drawing through the context:
-// no shadow, no alpha, ordinary compositing.
-bool drawsPlain(const GraphicsContext& context)
-{
-    return !context.shadow() && context.alpha() >= 1.0
-        && context.compositingOperation() == platform::CompositingOperation::SourceOver;
-}
-
-// A premultiplied colour times a coverage of 0 to 255, rounded as Qt's blending rounds.
-inline QRgb timesCoverage(QRgb colour, uint coverage)
-{
-    uint redBlue = (colour & 0xff00ff) * coverage;
-    redBlue = ((redBlue + ((redBlue >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
-    uint alphaGreen = ((colour >> 8) & 0xff00ff) * coverage;
-    alphaGreen = (alphaGreen + ((alphaGreen >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
-    return redBlue | alphaGreen;
-}
-
-// The device pixels a fill through coverage may touch on painter: the picture, within the clip.
-QRect paintablePixels(QPainter& painter)
-{
-    QRect pixels = static_cast<const QImage*>(painter.device())->rect();
-    if (painter.hasClipping())
-        pixels &= painter.deviceTransform().mapRect(painter.clipBoundingRect()).toAlignedRect();
-    return pixels;
-}
-
-// The premultiplied colour of each device pixel a fill paints: one colour, one for each row (from
-// firstRow) or one for each column (from firstColumn).
-struct FillColours {
-    QRgb colour = 0;
-    std::vector<QRgb> rows, columns;
-    int firstRow = 0, firstColumn = 0;
-
-    QRgb ofRow(int y) const { return rows[size_t(std::clamp(y - firstRow, 0, int(rows.size()) - 1))]; }
-    QRgb ofColumn(int x) const { return columns[size_t(std::clamp(x - firstColumn, 0, int(columns.size()) - 1))]; }
-};
-
-// One row of a slice: the colours times the coverage from begin to end, which is the same from
-// steady on.
-void paintRow(QRgb* out, int width, int left, int y, const uint8_t* coverage, int begin, int steady, int end,
-              const FillColours& colours)
-{
-    std::fill(out, out + begin, 0);
-    std::fill(out + end, out + width, 0);
-    if (!colours.columns.empty()) {
-        for (int x = begin; x < end; ++x) out[x] = timesCoverage(colours.ofColumn(left + x), coverage[x]);
-        return;
-    }
-    const QRgb colour = colours.rows.empty() ? colours.colour : colours.ofRow(y);
-    for (int x = begin; x < steady; ++x) out[x] = timesCoverage(colour, coverage[x]);
-    if (steady < end) std::fill(out + steady, out + end, timesCoverage(colour, coverage[steady]));
-}
-
-// Fills path (user space) on painter through coverage with colours. false, with nothing drawn,
-// for a path with curves.
-bool fillThroughCoverage(QPainter& painter, const QPainterPath& path, const FillColours& colours)
-{
-    const QTransform device = painter.deviceTransform();
-    std::vector<Polygon> polygons = polygonsOf(path);
-    if (polygons.empty()) return path.isEmpty();
-    struct Edge {
-        QPointF from, to;
-        double minX, maxX, minY, maxY;
-    };
-    std::vector<Edge> edges;
-    edges.reserve(size_t(path.elementCount()) + polygons.size());
-    for (Polygon& polygon : polygons) {
-        for (QPointF& point : polygon) point = device.map(point);
-        for (size_t i = 0; i < polygon.size(); ++i) {
-            // Level edges add no coverage but bound what lies in a slice.
-            const QPointF from = polygon[i], to = polygon[(i + 1) % polygon.size()];
-            edges.push_back({from, to, std::min(from.x(), to.x()), std::max(from.x(), to.x()),
-                             std::min(from.y(), to.y()), std::max(from.y(), to.y())});
-        }
-    }
-    const QRect box = device.mapRect(path.controlPointRect()).toAlignedRect();
-    const QRect paintable = paintablePixels(painter) & box;
-    if (edges.empty() || paintable.isEmpty()) return true;
-    const auto rule = path.fillRule() == Qt::OddEvenFill ? platform::CoverageRaster::FillRule::EvenOdd
-                                                         : platform::CoverageRaster::FillRule::NonZero;
-    thread_local platform::CoverageRaster raster;
-    thread_local std::vector<QRgb> pixels;
-    thread_local std::vector<float> coverFromLeft;
-    // Slices from the path's left end, so that each passes on the winding of all before it;
-    // those left of what can be painted only pass it on.
-    coverFromLeft.assign(size_t(paintable.height()), 0.0f);
-    painter.save();
-    // World coordinates become device pixels, whatever lies between (the device's pixel ratio).
-    painter.setWorldTransform(device.inverted() * painter.worldTransform());
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    // The edges reaching into the slice: taken on in order of their left ends, dropped once the
-    // slices have passed their right ends.
-    std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.minX < b.minX; });
-    std::vector<const Edge*> active;
-    size_t next = 0;
-    for (int left = box.left(); left <= paintable.right(); left += kSliceWidth) {
-        const int right = std::min(left + kSliceWidth, paintable.right() + 1);
-        std::erase_if(active, [left](const Edge* edge) { return edge->maxX < left; });
-        for (; next < edges.size() && edges[next].minX < right; ++next)
-            if (edges[next].maxX >= left) active.push_back(&edges[next]);
-        // Only the rows the edges in the slice's columns reach can be covered in it.
-        double top = paintable.bottom() + 1, bottom = paintable.top();
-        for (const Edge* edge : active) {
-            top = std::min(top, edge->minY);
-            bottom = std::max(bottom, edge->maxY);
-        }
-        const int firstRow = std::max(paintable.top(), int(std::floor(top)));
-        const int lastRow = std::min(paintable.bottom(), int(std::ceil(bottom)) - 1);
-        if (lastRow < firstRow) continue;
-        const QRect area(QPoint(left, firstRow), QPoint(right - 1, lastRow));
-        raster.reset(area);
-        for (int y = firstRow; y <= lastRow; ++y) raster.addCoverFromLeft(y, coverFromLeft[size_t(y - paintable.top())]);
-        for (const Edge* edge : active)
-            if (edge->maxY > firstRow && edge->minY < lastRow + 1) raster.addEdge(edge->from, edge->to);
-        if (right > paintable.left()) {
-            pixels.resize(size_t(area.width()) * size_t(area.height()));
-            QRgb* out = pixels.data();
-            for (int y = firstRow; y <= lastRow; ++y, out += area.width()) {
-                int begin, steady, end;
-                const uint8_t* coverage = raster.coverageOfRow(y, rule, begin, steady, end);
-                paintRow(out, area.width(), left, y, coverage, begin, steady, end, colours);
-            }
-            const QImage slice(reinterpret_cast<const uchar*>(pixels.data()), area.width(), area.height(),
-                               area.width() * int(sizeof(QRgb)), QImage::Format_ARGB32_Premultiplied);
-            painter.drawImage(area.topLeft(), slice);
-        }
-        for (int y = firstRow; y <= lastRow; ++y) coverFromLeft[size_t(y - paintable.top())] = raster.coverAcrossRow(y);
-    }
-    painter.restore();
-    return true;
-}
+using platform::CoverageFillColours;
 
 // Whether path is filled through coverage on context: a long path, drawn plainly into a picture
 // whose x and y the context only scales and moves.
 bool fillsThroughCoverage(GraphicsContext& context, const QPainterPath& path)
 {
-    QPainter& painter = context.painter();
-    return drawsPlain(context) && path.elementCount() >= kThroughCoverageFromElements
-        && painter.device()->devType() == QInternal::Image && painter.deviceTransform().type() <= QTransform::TxScale;
+    return path.elementCount() >= kThroughCoverageFromElements && platform::canFillThroughCoverage(context);
 }
 
 // The gradient fill under a line: the gradient over the fill's bounds, inside the fill.
@@ -244,10 +90,10 @@ void fillWithGradient(GraphicsContext& context, const platform::Gradient& gradie
             const Rect bounds = fill.bounds();
             columnContext.drawLinearGradient(gradient, {bounds.midX(), bounds.maxY()}, {bounds.midX(), bounds.minY()});
         }
-        FillColours colours;
+        CoverageFillColours colours;
         colours.firstRow = rows.top();
         for (int y = 0; y < column.height(); ++y) colours.rows.push_back(reinterpret_cast<const QRgb*>(column.constScanLine(y))[0]);
-        if (fillThroughCoverage(painter, path, colours)) return;
+        if (platform::fillThroughCoverage(painter, path, colours)) return;
     }
     context.drawGradientInPath(gradient, fill, 270.0);
 }
@@ -274,11 +120,11 @@ void fillZoneBand(GraphicsContext& context, const BezierPath& band, const std::v
             for (const auto& [rect, color] : runs)
                 stripPainter.fillRect(QRectF(rect.minX(), -1, rect.width(), 3), color.toQColor());
         }
-        FillColours colours;
+        CoverageFillColours colours;
         colours.firstColumn = columns.left();
         const QRgb* pixels = reinterpret_cast<const QRgb*>(strip.constScanLine(0));
         colours.columns.assign(pixels, pixels + strip.width());
-        if (fillThroughCoverage(painter, path, colours)) return;
+        if (platform::fillThroughCoverage(painter, path, colours)) return;
     }
     GraphicsStateSaver saver(context);
     context.clipToPath(band);
@@ -303,9 +149,9 @@ void strokeLine(GraphicsContext& context, const BezierPath& path, const Color& c
                                                                                  : Qt::MiterJoin);
         // The platform's miter limit is the whole miter's length in line widths, Qt's half of it.
         stroker.setMiterLimit(path.miterLimit() / 2.0);
-        FillColours colours;
+        CoverageFillColours colours;
         colours.colour = qPremultiply(colour.toQColor().rgba());
-        if (fillThroughCoverage(context.painter(), stroker.createStroke(path.toQPainterPath()), colours)) return;
+        if (platform::fillThroughCoverage(context.painter(), stroker.createStroke(path.toQPainterPath()), colours)) return;
     }
     context.setStrokeColor(colour);
     context.stroke(path);

@@ -1,6 +1,7 @@
 #include "BRFramework/map/BRMapTrackDrawer.h"
 
 #include "platform/graphics/BezierPathOffset.h"
+#include "platform/graphics/CoverageFill.h"
 #include "platform/graphics/GraphicsContext.h"
 
 #include <algorithm>
@@ -45,18 +46,30 @@ double arcTolerance(const GraphicsContext& context)
     return scale > 0 ? 0.05 / scale : 0.05;
 }
 
-// Strokes the polyline `width` wide with round joins and butt ends by filling its outline, in runs
-// of kRunSegments segments, each run repeating the last segment of the one before so that every
-// join lies inside a run. The rasteriser's cost grows with the square of the edges one fill has
-// in a pixel row, and a long track crosses the same rows many times: short runs keep it linear.
-// Where runs overlap, a translucent colour would show twice: they are then drawn opaque into a
-// group composited once with the colour's alpha.
+// Strokes the polyline `width` wide with round joins and butt ends by filling its outline. Into a
+// picture drawn plainly the whole outline is filled through coverage (CoverageFill: one pass over
+// its edges, each pixel once however often the track crosses it, so a translucent colour shows no
+// seams). Elsewhere it is filled by the context in runs of kRunSegments segments, each run
+// repeating the last segment of the one before so that every join lies inside a run: the context's
+// rasteriser costs grow with the square of the edges one fill has in a pixel row, and a long track
+// crosses the same rows many times. Where runs overlap, a translucent colour would show twice: they
+// are then drawn opaque into a group composited once with the colour's alpha.
 constexpr size_t kRunSegments = 32;
 
 void strokeRoundJoined(GraphicsContext& context, std::span<const Point> points, double width, const Color& colour)
 {
     if (points.size() < 2) return;
     const double tolerance = arcTolerance(context);
+    if (canFillThroughCoverage(context)) {
+        const BezierPath outline = roundJoinedStrokeOutline(points, width, tolerance);
+        std::vector<QPointF> polygon;
+        polygon.reserve(outline.elements().size());
+        for (const BezierPath::Element& e : outline.elements())
+            if (e.type != BezierPath::ElementType::ClosePath) polygon.emplace_back(e.points[0].x, e.points[0].y);
+        CoverageFillColours colours;
+        colours.colour = qPremultiply(colour.toQColor().rgba());
+        if (fillThroughCoverage(context.painter(), {polygon}, CoverageRaster::FillRule::NonZero, colours)) return;
+    }
     const bool group = colour.alphaComponent() < 1.0 && points.size() > kRunSegments + 1;
     if (group) {
         context.saveGState();

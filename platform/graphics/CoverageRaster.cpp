@@ -160,10 +160,15 @@ const uint8_t* CoverageRaster::coverageOfRow(int y, FillRule rule, int& begin, i
     // Before the first touched cell nothing is covered; after the last the coverage stays.
     begin = std::min(m_touched[2 * size_t(row)], width);
     steady = std::max(begin, std::min(m_touched[2 * size_t(row) + 1] + 1, width));
+    // A cell without area changes nothing: its pixel has the coverage of the one before.
     double sum = 0.0;
+    uint8_t value = share(0.0);
     for (int x = begin; x < steady; ++x) {
-        sum += cells[x];
-        m_row[size_t(x)] = share(sum);
+        if (cells[x] != 0.0f) {
+            sum += cells[x];
+            value = share(sum);
+        }
+        m_row[size_t(x)] = value;
     }
     const uint8_t last = steady > begin ? m_row[size_t(steady - 1)] : 0;
     end = last == 0 ? steady : width;

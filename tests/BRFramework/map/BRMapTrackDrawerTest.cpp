@@ -3,6 +3,8 @@
 #include "MapTestSupport.h"
 #include "TrackTestSupport.h"
 
+#include <QPainter>
+#include <QPixmap>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -190,4 +192,66 @@ TEST(BRMapTrackDrawer, FurBarsFollowTheStrengthAndSkipWhatCannotBeDrawn)
     EXPECT_FALSE(f.drawer.furBar(p, same, clip));
     EXPECT_FALSE(f.drawer.furBar(p, q, Rect(0, 100, 100, 100)));
     EXPECT_TRUE(f.drawer.furBar(p, q, Rect(14, 84, 2, 2))); // only the outer end inside
+}
+
+TEST(BRMapTrackDrawer, LongTracksLookTheSameFilledThroughCoverageAsFilledInRuns)
+{
+    // A translucent line with its border and a band of colour runs, along 400 points.
+    struct Case {
+        const char* name;
+        std::function<Point(int)> point;
+    };
+    const std::vector<Case> cases = {
+        {"a spiral", [](int i) { const double t = i * 0.04; return Point{110 + (20 + 4 * t) * std::cos(t), 80 + (20 + 4 * t) * std::sin(t)}; }},
+        {"a winding track crossing itself",
+         [](int i) { const double t = i * 0.05; return Point{100 + 70 * std::sin(t) + 0.1 * i, 80 + 55 * std::sin(1.7 * t + 0.4)}; }},
+    };
+    const Size size{220, 160};
+    for (const Case& c : cases) {
+        std::vector<Point> points;
+        for (int i = 0; i < 400; ++i) points.push_back(c.point(i));
+        DrawerFixture f;
+        f.track = trackAtPoints(points);
+        for (size_t i = 0; i < points.size(); ++i) (*f.track)[i]->setDecorationColor(i / 100 % 2 ? kGreen : kRed);
+        const BRMapTrackDrawer drawer(f.settings, f.track);
+        const auto draw = [&](GraphicsContext& context) {
+            drawer.drawTrackInRect(context, Rect({}, size), 0, 399, Color::calibratedRGB(0.2, 0.4, 0.9, 0.6), kBlue, 6, false);
+            drawer.drawDecorationInRect(context, Rect({}, size), false, Rect({}, size), 0, 399);
+        };
+        for (const double scale : {1.0, 2.0}) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(scale));
+            // Into an image the outlines are filled through coverage; into a pixmap the context
+            // fills them in runs.
+            const QImage throughCoverage = render(size, draw, scale);
+            QPixmap pixmap(int(size.width * scale), int(size.height * scale));
+            pixmap.fill(Qt::transparent);
+            {
+                QPainter painter(&pixmap);
+                painter.translate(0, pixmap.height());
+                painter.scale(scale, -scale);
+                GraphicsContext context(painter);
+                draw(context);
+            }
+            const QImage inRuns = pixmap.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            ASSERT_EQ(throughCoverage.size(), inRuns.size());
+            // The same picture but for antialiased edge pixels where two passes of an outline
+            // meet (self-crossings, and the runs' repeated segments): coverage takes the union of
+            // their areas there, runs blend one pass over the other.
+            int painted = 0, apart = 0, farApart = 0;
+            for (int y = 0; y < inRuns.height(); ++y) {
+                for (int x = 0; x < inRuns.width(); ++x) {
+                    const QRgb a = throughCoverage.pixel(x, y), b = inRuns.pixel(x, y);
+                    int largest = 0;
+                    for (const int shift : {0, 8, 16, 24})
+                        largest = std::max(largest, std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)));
+                    painted += qAlpha(a) > 0 || qAlpha(b) > 0;
+                    apart += largest > 6;
+                    farApart += largest > 32;
+                }
+            }
+            EXPECT_GT(painted, inRuns.width() * inRuns.height() / 10);
+            EXPECT_LT(apart, painted / 40);
+            EXPECT_LT(farApart, painted / 150);
+        }
+    }
 }

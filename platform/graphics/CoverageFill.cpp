@@ -1,0 +1,248 @@
+#include "platform/graphics/CoverageFill.h"
+
+#include "platform/graphics/GraphicsContext.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+#include <cmath>
+
+namespace platform {
+
+namespace {
+
+constexpr int kSliceWidth = 64;
+
+// A premultiplied colour times a coverage of 0 to 255, rounded as Qt's blending rounds.
+inline QRgb timesCoverage(QRgb colour, uint coverage)
+{
+    uint redBlue = (colour & 0xff00ff) * coverage;
+    redBlue = ((redBlue + ((redBlue >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+    uint alphaGreen = ((colour >> 8) & 0xff00ff) * coverage;
+    alphaGreen = (alphaGreen + ((alphaGreen >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+    return redBlue | alphaGreen;
+}
+
+// Source over destination, premultiplied, rounded as Qt's blending rounds.
+inline QRgb over(QRgb source, QRgb destination)
+{
+    const uint alpha = qAlpha(source);
+    if (alpha == 255) return source;
+    if (source == 0) return destination;
+    return source + timesCoverage(destination, 255 - alpha);
+}
+
+QRgb ofRow(const CoverageFillColours& c, int y)
+{
+    return c.rows[size_t(std::clamp(y - c.firstRow, 0, int(c.rows.size()) - 1))];
+}
+
+QRgb ofColumn(const CoverageFillColours& c, int x)
+{
+    return c.columns[size_t(std::clamp(x - c.firstColumn, 0, int(c.columns.size()) - 1))];
+}
+
+// One row of a slice as a picture: the colours times the coverage from begin to end, which is the
+// same from steady on; clear elsewhere.
+void paintRow(QRgb* out, int width, int left, int y, const uint8_t* coverage, int begin, int steady, int end,
+              const CoverageFillColours& colours)
+{
+    std::fill(out, out + begin, 0);
+    std::fill(out + end, out + width, 0);
+    if (!colours.columns.empty()) {
+        for (int x = begin; x < end; ++x) out[x] = timesCoverage(ofColumn(colours, left + x), coverage[x]);
+        return;
+    }
+    const QRgb colour = colours.rows.empty() ? colours.colour : ofRow(colours, y);
+    for (int x = begin; x < steady; ++x) out[x] = timesCoverage(colour, coverage[x]);
+    if (steady < end) std::fill(out + steady, out + end, timesCoverage(colour, coverage[steady]));
+}
+
+// One row of a slice blended over the image's row: only what the coverage reaches.
+void blendRow(QRgb* row, int left, int y, const uint8_t* coverage, int begin, int steady, int end,
+              const CoverageFillColours& colours)
+{
+    if (!colours.columns.empty()) {
+        for (int x = begin; x < end; ++x)
+            if (coverage[x]) row[left + x] = over(timesCoverage(ofColumn(colours, left + x), coverage[x]), row[left + x]);
+        return;
+    }
+    const QRgb colour = colours.rows.empty() ? colours.colour : ofRow(colours, y);
+    const bool opaque = qAlpha(colour) == 255;
+    for (int x = begin; x < steady; ++x) {
+        const uint c = coverage[x];
+        if (c == 255 && opaque) row[left + x] = colour;
+        else if (c) row[left + x] = over(timesCoverage(colour, c), row[left + x]);
+    }
+    if (steady < end && coverage[steady]) {
+        const QRgb steadyColour = timesCoverage(colour, coverage[steady]);
+        for (int x = steady; x < end; ++x) row[left + x] = over(steadyColour, row[left + x]);
+    }
+}
+
+// The device pixels a fill may touch on painter: the picture, within the clip.
+QRect paintablePixels(QPainter& painter)
+{
+    QRect pixels = static_cast<const QImage*>(painter.device())->rect();
+    if (painter.hasClipping())
+        pixels &= painter.deviceTransform().mapRect(painter.clipBoundingRect()).toAlignedRect();
+    return pixels;
+}
+
+bool paintsImage(QPainter& painter)
+{
+    return painter.device() && painter.device()->devType() == QInternal::Image
+        && painter.deviceTransform().type() <= QTransform::TxScale;
+}
+
+// The image whose pixels a fill may blend into straight: one painted plainly and without a clip.
+QImage* blendableImage(QPainter& painter)
+{
+    auto* image = static_cast<QImage*>(painter.device());
+    if (painter.hasClipping() || painter.opacity() < 1.0
+        || painter.compositionMode() != QPainter::CompositionMode_SourceOver
+        || image->format() != QImage::Format_ARGB32_Premultiplied)
+        return nullptr;
+    return image;
+}
+
+} // namespace
+
+bool canFillThroughCoverage(GraphicsContext& context)
+{
+    return !context.shadow() && context.alpha() >= 1.0 && context.compositingOperation() == CompositingOperation::SourceOver
+        && paintsImage(context.painter());
+}
+
+bool fillThroughCoverage(QPainter& painter, const std::vector<std::vector<QPointF>>& polygons,
+                         CoverageRaster::FillRule rule, const CoverageFillColours& colours)
+{
+    if (!paintsImage(painter)) return false;
+    const QTransform device = painter.deviceTransform();
+    struct Edge {
+        QPointF from, to;
+        double minX, maxX, minY, maxY;
+    };
+    thread_local std::vector<Edge> edges;
+    edges.clear();
+    double boxLeft = INFINITY, boxTop = INFINITY, boxRight = -INFINITY, boxBottom = -INFINITY;
+    for (const std::vector<QPointF>& polygon : polygons) {
+        if (polygon.empty()) continue;
+        QPointF from = device.map(polygon.back());
+        for (const QPointF& point : polygon) {
+            // Level edges add no coverage but bound what lies in a slice.
+            const QPointF to = device.map(point);
+            edges.push_back({from, to, std::min(from.x(), to.x()), std::max(from.x(), to.x()),
+                             std::min(from.y(), to.y()), std::max(from.y(), to.y())});
+            boxLeft = std::min(boxLeft, to.x());
+            boxRight = std::max(boxRight, to.x());
+            boxTop = std::min(boxTop, to.y());
+            boxBottom = std::max(boxBottom, to.y());
+            from = to;
+        }
+    }
+    if (edges.empty()) return true;
+    const QRect box = QRectF(QPointF(boxLeft, boxTop), QPointF(boxRight, boxBottom)).toAlignedRect();
+    const QRect paintable = paintablePixels(painter) & box;
+    if (paintable.isEmpty()) return true;
+    thread_local CoverageRaster raster;
+    thread_local std::vector<QRgb> pixels;
+    thread_local std::vector<float> coverFromLeft;
+    // Slices from the outline's left end, so that each passes on the winding of all before it;
+    // those left of what can be painted only pass it on.
+    coverFromLeft.assign(size_t(paintable.height()), 0.0f);
+    QImage* image = blendableImage(painter);
+    // Written as the painter writes: into the image's pixels as they are (no copy on write).
+    uchar* const bits = image ? const_cast<uchar*>(image->constBits()) : nullptr;
+    if (!image) {
+        painter.save();
+        // World coordinates become device pixels, whatever lies between (the device's pixel ratio).
+        painter.setWorldTransform(device.inverted() * painter.worldTransform());
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    }
+    // The edges reaching into the slice: taken on at the slice their left ends lie in (the edges
+    // counted out by that slice, in one pass), dropped once the slices have passed their right ends.
+    const int slices = (paintable.right() - box.left()) / kSliceWidth + 1;
+    const auto sliceOf = [&](const Edge& edge) { return int(edge.minX - box.left()) / kSliceWidth; };
+    thread_local std::vector<size_t> firstOfSlice;
+    thread_local std::vector<const Edge*> bySlice;
+    firstOfSlice.assign(size_t(slices) + 1, 0);
+    for (const Edge& edge : edges)
+        if (edge.minX < paintable.right() + 1) ++firstOfSlice[size_t(sliceOf(edge)) + 1];
+    for (size_t i = 1; i < firstOfSlice.size(); ++i) firstOfSlice[i] += firstOfSlice[i - 1];
+    bySlice.resize(firstOfSlice.back());
+    {
+        thread_local std::vector<size_t> filled;
+        filled.assign(firstOfSlice.begin(), firstOfSlice.end() - 1);
+        for (const Edge& edge : edges)
+            if (edge.minX < paintable.right() + 1) bySlice[filled[size_t(sliceOf(edge))]++] = &edge;
+    }
+    thread_local std::vector<const Edge*> active;
+    active.clear();
+    for (int slice = 0, left = box.left(); slice < slices; ++slice, left += kSliceWidth) {
+        const int right = std::min(left + kSliceWidth, paintable.right() + 1);
+        std::erase_if(active, [left](const Edge* edge) { return edge->maxX < left; });
+        for (size_t i = firstOfSlice[size_t(slice)]; i < firstOfSlice[size_t(slice) + 1]; ++i)
+            if (bySlice[i]->maxX >= left) active.push_back(bySlice[i]);
+        // Only the rows the edges in the slice's columns reach can be covered in it.
+        double top = paintable.bottom() + 1, bottom = paintable.top();
+        for (const Edge* edge : active) {
+            top = std::min(top, edge->minY);
+            bottom = std::max(bottom, edge->maxY);
+        }
+        const int firstRow = std::max(paintable.top(), int(std::floor(top)));
+        const int lastRow = std::min(paintable.bottom(), int(std::ceil(bottom)) - 1);
+        if (lastRow < firstRow) continue;
+        const QRect area(QPoint(left, firstRow), QPoint(right - 1, lastRow));
+        raster.reset(area);
+        for (int y = firstRow; y <= lastRow; ++y) raster.addCoverFromLeft(y, coverFromLeft[size_t(y - paintable.top())]);
+        for (const Edge* edge : active)
+            if (edge->maxY > firstRow && edge->minY < lastRow + 1) raster.addEdge(edge->from, edge->to);
+        if (right > paintable.left()) {
+            // Columns left of what can be painted are passed over (their winding is passed on).
+            const int skip = std::max(0, paintable.left() - left);
+            if (bits) {
+                const qsizetype line = image->bytesPerLine();
+                for (int y = firstRow; y <= lastRow; ++y) {
+                    int begin, steady, end;
+                    const uint8_t* coverage = raster.coverageOfRow(y, rule, begin, steady, end);
+                    begin = std::max(begin, skip);
+                    steady = std::max(steady, begin);
+                    if (begin >= end) continue;
+                    blendRow(reinterpret_cast<QRgb*>(bits + y * line), left, y, coverage, begin, steady, end, colours);
+                }
+            } else {
+                pixels.resize(size_t(area.width()) * size_t(area.height()));
+                QRgb* out = pixels.data();
+                for (int y = firstRow; y <= lastRow; ++y, out += area.width()) {
+                    int begin, steady, end;
+                    const uint8_t* coverage = raster.coverageOfRow(y, rule, begin, steady, end);
+                    paintRow(out, area.width(), left, y, coverage, begin, steady, end, colours);
+                }
+                const QImage slice(reinterpret_cast<const uchar*>(pixels.data()), area.width(), area.height(),
+                                   area.width() * int(sizeof(QRgb)), QImage::Format_ARGB32_Premultiplied);
+                painter.drawImage(area.topLeft(), slice);
+            }
+        }
+        for (int y = firstRow; y <= lastRow; ++y) coverFromLeft[size_t(y - paintable.top())] = raster.coverAcrossRow(y);
+    }
+    if (!image) painter.restore();
+    return true;
+}
+
+bool fillThroughCoverage(QPainter& painter, const QPainterPath& path, const CoverageFillColours& colours)
+{
+    // The sub-paths, each closed by filling.
+    std::vector<std::vector<QPointF>> polygons;
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element& element = path.elementAt(i);
+        if (element.isCurveTo()) return false;
+        if (element.isMoveTo() || polygons.empty()) polygons.emplace_back();
+        polygons.back().emplace_back(element.x, element.y);
+    }
+    const auto rule = path.fillRule() == Qt::OddEvenFill ? CoverageRaster::FillRule::EvenOdd : CoverageRaster::FillRule::NonZero;
+    return fillThroughCoverage(painter, polygons, rule, colours);
+}
+
+} // namespace platform

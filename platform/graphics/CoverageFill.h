@@ -1,0 +1,50 @@
+#pragma once
+
+#include "platform/graphics/CoverageRaster.h"
+
+#include <QPointF>
+#include <QRgb>
+#include <vector>
+
+class QPainter;
+class QPainterPath;
+
+namespace platform {
+
+class GraphicsContext;
+
+// Fills of long outlines (a chart line's fill or stroke outline, a map track's line and band) through
+// CoverageRaster instead of Qt's rasteriser. Qt's antialiasing rasteriser works in a small fixed pool
+// and renders an outline again band by band whenever the pool overflows, so an outline that crosses
+// the same pixel rows many times costs it far more than its size. Here the coverage is computed
+// exactly, in one pass, in slices of kSliceWidth device columns, each only as tall as what lies in
+// it, and painted as the colours times the coverage, pixel for pixel. Where an outline overlaps
+// itself it counts once, so a translucent fill shows no seams and needs no group.
+//
+// Painting: into an image painted without clipping, opacity or another composition than
+// source-over, the covered pixels of each row are blended straight into the image (what no edge
+// reaches in a row is not touched); otherwise each slice is drawn as one picture through the painter.
+//
+// Threads: any thread, one painter per thread at a time (the working memory is per thread).
+
+// The premultiplied colour of each device pixel a fill paints: one colour, one for each device row
+// (from firstRow) or one for each device column (from firstColumn).
+struct CoverageFillColours {
+    QRgb colour = 0;
+    std::vector<QRgb> rows, columns;
+    int firstRow = 0, firstColumn = 0;
+};
+
+// Whether context draws so that a fill through coverage looks like its own fill: no shadow, no
+// alpha, ordinary compositing, into an image whose x and y the context only scales and moves.
+bool canFillThroughCoverage(GraphicsContext& context);
+
+// Fills closed polygons (the painter's user space; the last point of each joins its first) by rule.
+// false, with nothing drawn, when the painter does not paint an image or its transform does more
+// than scale and move.
+bool fillThroughCoverage(QPainter& painter, const std::vector<std::vector<QPointF>>& polygons,
+                         CoverageRaster::FillRule rule, const CoverageFillColours& colours);
+// A path of moves and lines, by its fill rule; false, with nothing drawn, for a path with curves.
+bool fillThroughCoverage(QPainter& painter, const QPainterPath& path, const CoverageFillColours& colours);
+
+} // namespace platform

@@ -1,0 +1,73 @@
+// Fills through coverage: blended straight into an image and drawn slice by slice through the
+// painter give the same pixels, wherever the outline lies against the picture's edges.
+#include "platform/graphics/CoverageFill.h"
+
+#include <QImage>
+#include <QPainter>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+using namespace platform;
+
+namespace {
+
+// A star of 7 points turning twice round its centre: long edges that cross each other and wind
+// twice in the middle, over more than one slice.
+std::vector<QPointF> star(QPointF centre, double radius)
+{
+    std::vector<QPointF> points;
+    for (int i = 0; i < 7; ++i) {
+        const double angle = 2 * M_PI * 3 * i / 7.0 + 0.1;
+        points.emplace_back(centre.x() + radius * std::cos(angle), centre.y() + radius * std::sin(angle));
+    }
+    return points;
+}
+
+// The fill painted over a half-covered background at the given scale; through the painter when
+// `clipped` (a clip the size of the picture leaves every pixel paintable).
+QImage painted(const std::vector<std::vector<QPointF>>& polygons, CoverageRaster::FillRule rule,
+               const CoverageFillColours& colours, bool clipped)
+{
+    QImage image(200, 120, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(0, 0, 255, 128));
+    QPainter painter(&image);
+    painter.scale(2, 2);
+    if (clipped) painter.setClipRect(QRectF(0, 0, 100, 60));
+    EXPECT_TRUE(fillThroughCoverage(painter, polygons, rule, colours));
+    return image;
+}
+
+} // namespace
+
+TEST(CoverageFill, BlendingIntoTheImageAndDrawingSlicesGiveTheSamePixels)
+{
+    CoverageFillColours translucent;
+    translucent.colour = qPremultiply(qRgba(200, 40, 0, 160));
+    CoverageFillColours byRow;
+    for (int y = 0; y < 120; ++y) byRow.rows.push_back(qPremultiply(qRgba(y * 2, 255 - y * 2, 90, 255)));
+    CoverageFillColours byColumn;
+    byColumn.firstColumn = 10;
+    for (int x = 0; x < 150; ++x) byColumn.columns.push_back(qPremultiply(qRgba(x, 120, 255 - x, 200)));
+    struct Case {
+        const char* name;
+        std::vector<std::vector<QPointF>> polygons;
+        CoverageRaster::FillRule rule;
+        const CoverageFillColours& colours;
+    };
+    const std::vector<Case> cases = {
+        {"inside the picture", {star({50, 30}, 28)}, CoverageRaster::FillRule::NonZero, translucent},
+        {"even-odd, colours by row", {star({50, 30}, 28)}, CoverageRaster::FillRule::EvenOdd, byRow},
+        {"over the left and top edges", {star({5, 3}, 40)}, CoverageRaster::FillRule::NonZero, byColumn},
+        {"over the right and bottom edges", {star({95, 58}, 40)}, CoverageRaster::FillRule::NonZero, translucent},
+        {"two polygons", {star({30, 30}, 20), star({70, 30}, 20)}, CoverageRaster::FillRule::NonZero, byRow},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage straight = painted(c.polygons, c.rule, c.colours, false);
+        const QImage throughPainter = painted(c.polygons, c.rule, c.colours, true);
+        EXPECT_EQ(straight, throughPainter);
+        EXPECT_NE(straight, painted({}, c.rule, c.colours, false)); // something was painted
+    }
+}
