@@ -23,6 +23,9 @@ enum class Cursor : uint8_t {
     ResizeDown,
     OpenHand,
     ClosedHand,
+    // Letting go here takes the dragged item away (a series dragged out of its chart, a bubble
+    // torn off the map).
+    DisappearingItem,
 };
 
 // Why keyboard focus comes to a host: Tab or Shift-Tab moved it there, a click, or anything else

@@ -83,6 +83,8 @@ Qt::CursorShape cursorShape(Cursor cursor)
     case Cursor::ResizeDown: return Qt::SizeVerCursor;
     case Cursor::OpenHand: return Qt::OpenHandCursor;
     case Cursor::ClosedHand: return Qt::ClosedHandCursor;
+    // Qt has no puff-of-smoke shape: the forbidden sign says that the item will not stay where it was.
+    case Cursor::DisappearingItem: return Qt::ForbiddenCursor;
     }
     return Qt::ArrowCursor;
 }

@@ -176,7 +176,8 @@ TEST(LayerHostInput, CursorRequestsAndDragStartTakeEffect)
     };
     for (const Case& c : {Case{Cursor::PointingHand, Qt::PointingHandCursor}, Case{Cursor::OpenHand, Qt::OpenHandCursor},
                           Case{Cursor::ClosedHand, Qt::ClosedHandCursor}, Case{Cursor::ResizeUp, Qt::SizeVerCursor},
-                          Case{Cursor::ResizeLeftRight, Qt::SizeHorCursor}, Case{Cursor::Arrow, Qt::ArrowCursor}}) {
+                          Case{Cursor::ResizeLeftRight, Qt::SizeHorCursor},
+                          Case{Cursor::DisappearingItem, Qt::ForbiddenCursor}, Case{Cursor::Arrow, Qt::ArrowCursor}}) {
         receiver.host().setCursor(c.cursor);
         EXPECT_EQ(host.cursor().shape(), c.shape);
     }
