@@ -5,7 +5,9 @@
 #include "BRFramework/map/BRMapButton.h"
 #include "BRFramework/map/BRMapController.h"
 #include "BRFramework/map/BRMapPlacesController.h"
+#include "BRFramework/map/BRMapTrackController.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace platform;
@@ -65,7 +67,7 @@ bool BRMapController::focusIn(FocusReason)
 
 void BRMapController::focusLost() { setIsFirstResponder(false); }
 
-void BRMapController::setCursorForEvent(Cursor cursor, Point location)
+void BRMapController::setCursorForEventAtLocation(Cursor cursor, Point location)
 {
     if (m_map->contentLayoutRect().contains(location)) host().setCursor(cursor);
 }
@@ -73,7 +75,22 @@ void BRMapController::setCursorForEvent(Cursor cursor, Point location)
 void BRMapController::cleanupTrackingStatus()
 {
     m_clickExtents.reset();
+    m_clickedTrackController.reset();
     m_panStarted = false;
+}
+
+void BRMapController::scrollDraggedPointIntoRect(Point point, const Rect& rect)
+{
+    if (rect.contains(point)) return;
+    // Pixel y grows downwards.
+    double dx = 0, dy = 0;
+    if (point.x < rect.minX()) dx = point.x - rect.minX();
+    else if (point.x > rect.maxX()) dx = point.x - rect.maxX();
+    if (point.y < rect.minY()) dy = rect.minY() - point.y;
+    else if (point.y > rect.maxY()) dy = rect.maxY() - point.y;
+    dx = std::clamp(dx, -kDragScrollStep, kDragScrollStep);
+    dy = std::clamp(dy, -kDragScrollStep, kDragScrollStep);
+    if (dx != 0 || dy != 0) m_map->offsetByPixel(dx, dy);
 }
 
 void BRMapController::animatedZoomWithDirection(int direction, Point point)
@@ -99,7 +116,11 @@ void BRMapController::mouseDown(const InputEvent& event)
     if (m_zoomControl && !m_zoomControl->isOffScreen() && m_zoomControl->isPointInVisibleFrame(point)
         && m_zoomControl->mouseDownAtPoint(convertPointToOverlay(point, *m_zoomControl)))
         return;
-    // Track controllers are asked here once the map has tracks.
+    m_clickedTrackController.reset();
+    // A copy: a track may change the list while it answers.
+    for (const auto& track : std::vector(m_trackControllers))
+        if (track->respondToClickOrTapAtPoint(track->convertPointToLocalFromMap(point), event)) m_clickedTrackController = track;
+    if (m_clickedTrackController) return;
     if (m_placesController->isActivePlaceAtPoint(point, nullptr)) return;
     if (event.clickCount == 2) {
         animatedZoomWithDirection(event.hasModifier(ModifierShift) ? -1 : 1, point);
@@ -108,12 +129,18 @@ void BRMapController::mouseDown(const InputEvent& event)
     m_clickPoint = point;
     m_clickExtents = m_map->extents();
     m_panStarted = true;
-    setCursorForEvent(Cursor::ClosedHand, point);
+    setCursorForEventAtLocation(Cursor::ClosedHand, point);
 }
 
 void BRMapController::mouseDragged(const InputEvent& event)
 {
     const Point point = event.location;
+    if (const std::shared_ptr<BRMapTrackController> track = m_clickedTrackController) {
+        const Point local = track->convertPointToLocalFromMap(point);
+        track->respondToDragToPoint(local, event);
+        scrollDraggedPointIntoRect(local, m_rootLayer->bounds());
+        return;
+    }
     if (m_zoomControl && m_zoomControl->isPressed()) {
         m_zoomControl->mouseDraggedToPoint(convertPointToOverlay(point, *m_zoomControl));
         return;
@@ -134,7 +161,9 @@ void BRMapController::mouseUp(const InputEvent& event)
     const Point point = event.location;
     if (!m_map->isAnimating()) returnToNormalPerformanceModeAndUpdatePlaces(true);
     bool taken = false;
-    if (m_configurationButton && m_configurationButton->isPressed()) {
+    if (const std::shared_ptr<BRMapTrackController> track = m_clickedTrackController) {
+        taken = track->respondToClickOrTapEndAtPoint(track->convertPointToLocalFromMap(point), event);
+    } else if (m_configurationButton && m_configurationButton->isPressed()) {
         if (m_configurationButton->isPointInVisibleFrame(point)) {
             displayAccessoryWindowWithAnchor(m_configurationButton->visibleFrame());
             taken = true;
@@ -155,7 +184,7 @@ void BRMapController::mouseUp(const InputEvent& event)
     const bool panned = m_panStarted;
     cleanupTrackingStatus();
     if (taken) return;
-    setCursorForEvent(Cursor::OpenHand, point);
+    setCursorForEventAtLocation(Cursor::OpenHand, point);
     if (m_didDragMap) return;
     if (handleMouseUpOnPlace(event)) return;
     if (!panned || !m_interactionDelegate || preferences()->mapInteractionDisabled()) return;
@@ -197,12 +226,18 @@ void BRMapController::mouseMoved(const InputEvent& event)
     if (m_navigationButton) m_navigationButton->setHighlit(overNavigation);
     if (m_zoomControl) m_zoomControl->setHighlit(overZoom);
     if (overConfiguration || overNavigation || overZoom) {
-        setCursorForEvent(Cursor::Arrow, point);
+        setCursorForEventAtLocation(Cursor::Arrow, point);
         m_placesController->deactivatePlace();
         return;
     }
-    // Tracks are asked here once the map has them.
-    setCursorForEvent(Cursor::OpenHand, point);
+    bool overTrack = false;
+    for (const auto& track : std::vector(m_trackControllers))
+        overTrack = track->respondToMoveToPoint(track->convertPointToLocalFromMap(point), event) || overTrack;
+    if (overTrack) {
+        m_placesController->deactivatePlace();
+        return;
+    }
+    setCursorForEventAtLocation(Cursor::OpenHand, point);
     m_placesController->activatePlaceAtMapPoint(point);
 }
 
@@ -273,7 +308,7 @@ void BRMapController::endGesture(const InputEvent&)
 
 bool BRMapController::keyDown(const InputEvent& event)
 {
-    // A selected track is asked first once the map has tracks.
+    if (m_clickedTrackController && m_clickedTrackController->keyDown(event)) return true;
     const char16_t key = event.keyCharacter();
     if (key == 0) return false;
     const Rect content = m_map->contentLayoutRect();
@@ -290,7 +325,8 @@ bool BRMapController::keyDown(const InputEvent& event)
     case FunctionKey::LeftArrow: m_map->offsetByPixel(-stepX, 0, true); return true;
     case FunctionKey::RightArrow: m_map->offsetByPixel(stepX, 0, true); return true;
     case FunctionKey::Home: return zoomAllWithOption(2);
-    case FunctionKey::Escape: return false; // no selection without tracks
+    case FunctionKey::Escape:
+        return m_editing ? removeAllTrackControllerCoordinateSelections() : removeAllTrackControllerSelections();
     default: break;
     }
     if (event.hasModifier(ModifierCommand)) {
@@ -306,8 +342,10 @@ bool BRMapController::keyDown(const InputEvent& event)
     return false;
 }
 
-bool BRMapController::flagsChanged(const InputEvent&)
+bool BRMapController::flagsChanged(const InputEvent& event)
 {
-    // Modifier keys go to the tracks once the map has them.
-    return false;
+    if (m_clickedTrackController) return m_clickedTrackController->flagsChanged(event);
+    bool taken = false;
+    for (const auto& track : std::vector(m_trackControllers)) taken = track->flagsChanged(event) || taken;
+    return taken;
 }

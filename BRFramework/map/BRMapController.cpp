@@ -338,10 +338,13 @@ bool BRMapController::zoomAllWithOption(int option)
 
 std::shared_ptr<BRMapTrackController> BRMapController::addTrack(BRMapTrackPtr track, bool zoomToTrack,
                                                                 BRMapTrackControllerSelectionDelegate* selectionDelegate,
-                                                                bool willUpdateLater)
+                                                                bool willUpdateLater,
+                                                                BRMapTrackControllerMarkerDelegate* markerDelegate,
+                                                                BRMapTrackControllerEditorDelegate* editorDelegate)
 {
     auto controller = std::make_shared<BRMapTrackController>(preferences(), m_map, this, std::move(track), m_rootLayer,
-                                                             selectionDelegate);
+                                                             selectionDelegate, markerDelegate, editorDelegate);
+    controller->setCursorHost(this);
     m_trackControllers.push_back(controller);
     if (!willUpdateLater) {
         if (zoomToTrack && controller->trackExtents())
@@ -416,6 +419,24 @@ bool BRMapController::removeAllTrackControllerSelections()
         any = true;
     }
     return any;
+}
+
+bool BRMapController::removeAllTrackControllerCoordinateSelections()
+{
+    bool any = false;
+    for (const auto& track : m_trackControllers) {
+        if (!track->editing() || !track->hasSelectedCoordinates()) continue;
+        track->cancelCoordinateSelection();
+        any = true;
+    }
+    return any;
+}
+
+void BRMapController::setEditing(bool editing)
+{
+    if (editing == m_editing) return;
+    m_editing = editing;
+    for (const auto& track : m_trackControllers) track->setEditing(editing);
 }
 
 bool BRMapController::hasAnyTrackSelection() const

@@ -21,6 +21,8 @@ class BRMapTextOverlay;
 class BRMapTileLayerController;
 class BRMapTrackController;
 class BRMapTrackControllerSelectionDelegate;
+class BRMapTrackControllerMarkerDelegate;
+class BRMapTrackControllerEditorDelegate;
 
 // Everything on one map view: the map model, the tile layers, the places, and the overlays and
 // controls (configuration button, zoom control, ruler with the provider's attribution, status
@@ -30,8 +32,10 @@ class BRMapTrackControllerSelectionDelegate;
 // host's mapUpdateDelegate hears everything after the controller.
 //
 // Input arrives as event values (InputReceiver; the view hosts it): each event is offered to the
-// controls, the places and then the map, and the first that takes it ends the dispatch. Keys that
-// nothing takes are declined, so the view passes them on. Option is Alt, Command is Ctrl.
+// controls, the tracks, the places and then the map, and the first that takes it ends the
+// dispatch. Every track hears a press; the last that takes it gets the rest of the gesture (drags,
+// the release, keys and modifier changes meanwhile). Keys that nothing takes are declined, so the
+// view passes them on. Option is Alt, Command is Ctrl, Control is Meta.
 //
 // The attribution is shown wherever tiles are, also in recorder mode (text without the ruler) and
 // in offscreen images; an empty attribution hides the ruler too. Delayed work (place clicks,
@@ -111,7 +115,9 @@ public:
     // will update later, the map zooms to the track (per animateZoomToTrack) or the track is laid out.
     std::shared_ptr<BRMapTrackController> addTrack(BRMapTrackPtr track, bool zoomToTrack,
                                                    BRMapTrackControllerSelectionDelegate* selectionDelegate,
-                                                   bool willUpdateLater);
+                                                   bool willUpdateLater,
+                                                   BRMapTrackControllerMarkerDelegate* markerDelegate = nullptr,
+                                                   BRMapTrackControllerEditorDelegate* editorDelegate = nullptr);
     const std::vector<std::shared_ptr<BRMapTrackController>>& trackControllers() const { return m_trackControllers; }
     // Lays the track out in the view at the map's extents (nothing while the map has none).
     void updateTrackOfController(BRMapTrackController& controller);
@@ -122,6 +128,13 @@ public:
     void removeAllTracks();
     // True when any track had a selection.
     bool removeAllTrackControllerSelections();
+    // Cancels the point selections of the editing tracks; true when any had one.
+    bool removeAllTrackControllerCoordinateSelections();
+    // Edit mode of every track.
+    bool editing() const { return m_editing; }
+    void setEditing(bool editing);
+    // The track that took the press under way; null when none.
+    const std::shared_ptr<BRMapTrackController>& clickedTrackController() const { return m_clickedTrackController; }
     bool hasAnyTrackSelection() const;
     // The first track with a selection and the coordinates of its last selection, ascending.
     bool currentSelectionController(std::shared_ptr<BRMapTrackController>* controller,
@@ -169,10 +182,14 @@ public:
     // True when taken.
     bool keyDown(const platform::InputEvent& event);
     bool flagsChanged(const platform::InputEvent& event);
+    // Sets the cursor when the location lies inside the map's content rectangle.
+    void setCursorForEventAtLocation(platform::Cursor cursor, platform::Point location);
+    // A drag beyond the root layer's bounds moves the map towards it, at most kDragScrollStep a step.
+    void scrollDraggedPointIntoRect(platform::Point point, const platform::Rect& rect);
+    static constexpr double kDragScrollStep = 10;
 
 private:
     void observeSettings();
-    void setCursorForEvent(platform::Cursor cursor, platform::Point location);
     void cleanupTrackingStatus();
     bool handleMouseUpOnPlace(const platform::InputEvent& event);
     void animatedZoomWithDirection(int direction, platform::Point point);
@@ -208,7 +225,10 @@ private:
     bool m_zoomChanged = false;
     bool m_isFirstResponder = false;
 
+    bool m_editing = false;
+
     // Mouse tracking.
+    std::shared_ptr<BRMapTrackController> m_clickedTrackController;
     platform::Point m_clickPoint;
     bool m_didDragMap = false;
     bool m_panStarted = false;

@@ -71,6 +71,8 @@ public:
     platform::TextAttributes markerBubbleAttentionTextShadowAttributes() const override { return m_text.bubbleAttentionShadow; }
     platform::TextAttributes markerBubbleSelectedTextShadowAttributes() const override { return m_text.bubbleSelectedShadow; }
     platform::TextAttributes markerBubbleBackgroundTextShadowAttributes() const override { return m_text.bubbleBackgroundShadow; }
+    // Bold, truncating at the tail: the headings of paging bubbles.
+    platform::TextAttributes markerBubbleTruncatingTextAttributes() const { return m_text.bubbleTruncating; }
 
     // The styles of the map's own overlays; hosts may replace any of them.
     struct TextStyles {

@@ -2,6 +2,7 @@
 
 #include "BRFramework/BRColorAdjustments.h"
 #include "BRFramework/map/BRMap.h"
+#include "BRFramework/map/BRMapTrackMarkerController.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/layers/Transaction.h"
 
@@ -27,13 +28,16 @@ constexpr double kBorderShadowLevel = 0.4;
 
 BRMapTrackController::BRMapTrackController(BRMapPreferencesPtr preferences, std::shared_ptr<BRMap> map,
                                            BRMapController* controller, BRMapTrackPtr track, LayerPtr parentLayer,
-                                           BRMapTrackControllerSelectionDelegate* selectionDelegate)
+                                           BRMapTrackControllerSelectionDelegate* selectionDelegate,
+                                           BRMapTrackControllerMarkerDelegate* markerDelegate,
+                                           BRMapTrackControllerEditorDelegate* editorDelegate)
     : BRMapObject(std::move(preferences))
     , m_map(std::move(map))
     , m_controller(controller)
     , m_track(track ? std::move(track) : std::make_shared<BRMapTrack>())
     , m_parentLayer(std::move(parentLayer))
     , m_selectionDelegate(selectionDelegate)
+    , m_editorDelegate(editorDelegate)
 {
     updateTrackExtents();
     m_trackLayer = makeLayer(kLineZ);
@@ -41,7 +45,14 @@ BRMapTrackController::BRMapTrackController(BRMapPreferencesPtr preferences, std:
     m_selectionLayer = makeLayer(kSelectionZ);
     updateDecorationLayers();
     m_drawer = std::make_unique<BRMapTrackDrawer>(this->preferences(), m_track);
+    m_markers = std::make_unique<BRMapTrackMarkerController>(this, m_track, this->preferences(), m_parentLayer,
+                                                             markerDelegate);
     observeSettings();
+}
+
+BRMapTrackMarkerController* BRMapTrackController::markerController() const
+{
+    return dynamic_cast<BRMapTrackMarkerController*>(m_markers.get());
 }
 
 BRMapTrackController::~BRMapTrackController() { prepareRemovalFromMap(); }
@@ -142,6 +153,7 @@ void BRMapTrackController::updateTrackExtents()
 {
     m_trackExtents = BRMapExtents::mapExtentsWithTrack(*m_track);
     computeUnitPoints();
+    if (m_markers) m_markers->trackCoordinatesDidChange();
 }
 
 void BRMapTrackController::computeUnitPoints()
@@ -434,6 +446,7 @@ void BRMapTrackController::updateSelection(const BRMapTrackSelectionPtr& selecti
                                            int64_t endIndex)
 {
     if (!selection->updateStartIndex(startIndex, endIndex)) return;
+    if (m_markers) m_markers->selectionDidChange(selection);
     redisplay(m_selectionLayer);
     if (m_selectionDelegate) m_selectionDelegate->trackControllerDidUpdateSelection(*this, selection);
 }
@@ -441,6 +454,7 @@ void BRMapTrackController::updateSelection(const BRMapTrackSelectionPtr& selecti
 void BRMapTrackController::updateSelectionDraggedToIndex(const BRMapTrackSelectionPtr& selection, int64_t index)
 {
     if (!selection->draggedToIndex(index)) return;
+    if (m_markers) m_markers->selectionDidChange(selection);
     redisplay(m_selectionLayer);
     if (m_selectionDelegate) m_selectionDelegate->trackControllerDidUpdateSelection(*this, selection);
 }
@@ -498,9 +512,75 @@ void BRMapTrackController::updateSelectionHighlightsForSelection(const BRMapTrac
                                                                  int64_t index)
 {
     for (const BRMapTrackSelectionPtr& each : m_selections) {
+        const bool wasStart = each->startHighlit(), wasEnd = each->endHighlit();
         if (each == selection) each->setHighlights(index);
         else each->resetHighlights();
+        if (m_markers && (wasStart != each->startHighlit() || wasEnd != each->endHighlit())) m_markers->selectionDidChange(each);
     }
+}
+
+// ---- markers along the track -------------------------------------------------------------------
+
+std::shared_ptr<BRMapMultilineMetricMarker>
+BRMapTrackController::addMultilineMetricMarkerAtCoordinate(const BRMapCoordinatePtr& coordinate, double zOffset)
+{
+    BRMapTrackMarkerController* markers = markerController();
+    if (!markers) return nullptr;
+    return markers->addMultilineMetricMarker(coordinate, previousCoordinateForCoordinate(coordinate, true), zOffset);
+}
+
+std::shared_ptr<BRMapPagingMultilineMetricMarker>
+BRMapTrackController::addPagingMultilineMetricMarkerAtCoordinate(const BRMapCoordinatePtr& coordinate, double zOffset)
+{
+    BRMapTrackMarkerController* markers = markerController();
+    if (!markers) return nullptr;
+    return markers->addPagingMultilineMetricMarker(coordinate, previousCoordinateForCoordinate(coordinate, true), zOffset);
+}
+
+std::shared_ptr<BRMapPointHighlightMarker> BRMapTrackController::addHighlightMarkerForCoordinate(
+    const BRMapCoordinatePtr& coordinate, const QString& text, const Color& color)
+{
+    BRMapTrackMarkerController* markers = markerController();
+    if (!markers) return nullptr;
+    return markers->addHighlightMarker(coordinate, previousCoordinateForCoordinate(coordinate, true), text, color);
+}
+
+std::shared_ptr<BRMapStarMarker> BRMapTrackController::addStarMarkerForCoordinate(const BRMapCoordinatePtr& coordinate,
+                                                                                  const Color& color)
+{
+    BRMapTrackMarkerController* markers = markerController();
+    return markers ? markers->addStarMarker(coordinate, color) : nullptr;
+}
+
+std::shared_ptr<BRMapTrackAnnotationMarker> BRMapTrackController::addAnnotationMarkerAtCoordinate(
+    const BRMapCoordinatePtr& coordinate, const QString& label, const Color& color)
+{
+    BRMapTrackMarkerController* markers = markerController();
+    if (!markers) return nullptr;
+    BRMapCoordinatePtr previous = previousCoordinateForCoordinate(coordinate, true);
+    const bool fromNext = !previous;
+    if (fromNext) previous = nextCoordinateForCoordinate(coordinate);
+    auto marker = markers->addAnnotationMarker(coordinate, previous, label, color);
+    marker->setOrientationFlipped(fromNext);
+    return marker;
+}
+
+void BRMapTrackController::removeMarkers(const std::vector<std::shared_ptr<BRMarker>>& markers)
+{
+    if (!markerController() || markers.empty()) return;
+    Transaction::begin();
+    Transaction::setAnimationDuration(BRMapTrackMarkerController::kRemovalDuration);
+    Transaction::setCompletionBlock([weak = std::weak_ptr<int>(m_alive), this, markers] {
+        if (weak.expired()) return;
+        if (BRMapTrackMarkerController* controller = markerController()) controller->removeMarkers(markers);
+    });
+    markerController()->concealMarkers(markers);
+    Transaction::commit();
+}
+
+void BRMapTrackController::revealMarkers(const std::vector<std::shared_ptr<BRMarker>>& markers)
+{
+    if (BRMapTrackMarkerController* controller = markerController()) controller->revealMarkers(markers);
 }
 
 // ---- drawing -----------------------------------------------------------------------------------

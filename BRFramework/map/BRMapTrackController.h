@@ -4,16 +4,41 @@
 #include "BRFramework/map/BRMapObject.h"
 #include "BRFramework/map/BRMapTrackDelegates.h"
 #include "BRFramework/map/BRMapTrackDrawer.h"
+#include "platform/input/HostServices.h"
+#include "platform/input/InputEvent.h"
+#include "platform/input/InputReceiver.h"
 #include "platform/layers/Layer.h"
 
+#include <QString>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
 class BRMap;
 class BRMapController;
+class BRMarker;
+class BRMapMultilineMetricMarker;
+class BRMapDragableMultilineMetricMarker;
+class BRMapPagingMultilineMetricMarker;
+class BRMapPointHighlightMarker;
+class BRMapStarMarker;
+class BRMapTrackAnnotationMarker;
+class BRMapTrackMarkerController;
+
+// One track point taking part in an edit-mode drag: where it was when the drag began and the
+// share of the pointer's movement it follows (1 for a selected point; a rubber-band neighbour
+// follows by its weight, and only while the rubber band is on).
+struct BRMapTrackDraggingInfo {
+    BRMapCoordinatePtr coordinate;
+    int64_t trackIndex = 0;
+    platform::Point originalMapPoint;
+    double dragFactor = 1.0;
+    bool isRubberbandPoint = false;
+    void restorePoint() const { coordinate->setMapPoint(originalMapPoint); }
+};
 
 // One track on a map: the track's coordinates (the caller's array, shared), three layers under the
 // map's root layer (line at z 100, decoration at 99 or 102 for the on-track style, range
@@ -37,9 +62,19 @@ class BRMapController;
 // trackDecorationOrientation (decoration, band and fur only), showsDirectionMarkers (markers),
 // trackDrawingStyle (all layers), effectiveTrackPointDensity (redraw only when it shrank).
 //
+// Input (BRMapTrackController+Interaction.cpp): the map controller hands every press to every
+// track and the rest of the gesture to the one that took it, with points in the track layer's
+// coordinates. Hover moves the lens and highlights selection ends and bubbles; presses and drags
+// make and drag range selections and press, drag and tear off bubbles. In edit mode presses select
+// single points (Ctrl toggles, Shift extends from the anchor) and drags move the selected points,
+// their unselected neighbours following on a rubber band unless Meta is held; Escape reverts a
+// drag or clears the selection. A drag moves map points only, each step by the pointer's movement
+// since the last step; the release turns them back into latitudes and longitudes with the map's
+// inverse projection and tells the editor delegate.
+//
 // Main thread only. The map controller owns track controllers; delegates are not retained.
 // prepareRemovalFromMap detaches everything; destruction calls it again (harmless).
-class BRMapTrackController : public BRMapObject, public platform::LayerDrawingDelegate {
+class BRMapTrackController : public BRMapObject, public platform::LayerDrawingDelegate, public BRMapTrackMarkerOwner {
 public:
     // The detail mask: which parts of the track the current zoom shows.
     enum Detail : int32_t {
@@ -53,17 +88,26 @@ public:
     static constexpr double kFurClipOutset = 40.0;
     static constexpr double kLineZ = 100, kDecorationBelowZ = 99, kDecorationAboveZ = 102, kSelectionZ = 105;
 
+    // Makes its marker controller (a BRMapTrackMarkerController) with the marker delegate.
     BRMapTrackController(BRMapPreferencesPtr preferences, std::shared_ptr<BRMap> map, BRMapController* controller,
                          BRMapTrackPtr track, platform::LayerPtr parentLayer,
-                         BRMapTrackControllerSelectionDelegate* selectionDelegate);
+                         BRMapTrackControllerSelectionDelegate* selectionDelegate,
+                         BRMapTrackControllerMarkerDelegate* markerDelegate = nullptr,
+                         BRMapTrackControllerEditorDelegate* editorDelegate = nullptr);
     ~BRMapTrackController() override;
 
     // Stops observing the settings (once), detaches the three layers and tells the markers.
     void prepareRemovalFromMap();
 
-    // The markers along the track; the controller owns them. None until set.
+    // The markers along the track; the controller owns them. Tests may put a stand-in there.
     void setMarkers(std::unique_ptr<BRMapTrackMarkers> markers) { m_markers = std::move(markers); }
     BRMapTrackMarkers* markers() const { return m_markers.get(); }
+    // The markers as the marker controller; null when a stand-in replaced it.
+    BRMapTrackMarkerController* markerController() const;
+    BRMapTrackControllerEditorDelegate* editorDelegate() const { return m_editorDelegate; }
+    // Where cursors go (the map controller, which hosts the input); null: none are set.
+    void setCursorHost(platform::InputReceiver* host) { m_cursorHost = host; }
+    void setEditorDelegate(BRMapTrackControllerEditorDelegate* delegate) { m_editorDelegate = delegate; }
     const BRMapTrackDrawer& drawer() const { return *m_drawer; }
 
     // ---- track data ----
@@ -77,7 +121,8 @@ public:
     // After the caller moved coordinates of the track (the argument is not used).
     void updateCoordinates(const std::vector<BRMapCoordinatePtr>& coordinates);
     void updateTrackExtents();
-    const BRMapExtentsPtr& trackExtents() const { return m_trackExtents; }
+    const BRMapExtentsPtr& trackExtents() const override { return m_trackExtents; }
+    BRMapTrackController& trackController() override { return *this; }
     const BRMapExtentsPtr& frameExtents() const { return m_frameExtents; }
     // Extents of the highlighted range; null when there is none or it does not lie in the track.
     BRMapExtentsPtr highlightExtents() const;
@@ -151,13 +196,86 @@ public:
     // The given selection takes the index's highlights, every other is reset (all with null).
     void updateSelectionHighlightsForSelection(const BRMapTrackSelectionPtr& selection, int64_t index);
 
-    bool editing() const { return m_editing; }
+    // ---- markers along the track (added to the marker controller) ----
+    // Each passes the coordinate's previous coordinate (skipping equal ones).
+    std::shared_ptr<BRMapMultilineMetricMarker> addMultilineMetricMarkerAtCoordinate(const BRMapCoordinatePtr& coordinate,
+                                                                                     double zOffset);
+    std::shared_ptr<BRMapPagingMultilineMetricMarker>
+    addPagingMultilineMetricMarkerAtCoordinate(const BRMapCoordinatePtr& coordinate, double zOffset);
+    std::shared_ptr<BRMapPointHighlightMarker> addHighlightMarkerForCoordinate(const BRMapCoordinatePtr& coordinate,
+                                                                               const QString& text,
+                                                                               const platform::Color& color);
+    std::shared_ptr<BRMapStarMarker> addStarMarkerForCoordinate(const BRMapCoordinatePtr& coordinate,
+                                                                const platform::Color& color);
+    // At the start of the track the next coordinate orients the tag, which is then flipped.
+    std::shared_ptr<BRMapTrackAnnotationMarker> addAnnotationMarkerAtCoordinate(const BRMapCoordinatePtr& coordinate,
+                                                                                const QString& label,
+                                                                                const platform::Color& color);
+    // Conceals them over 0.25 s, then takes them out (not when this controller is gone by then).
+    void removeMarkers(const std::vector<std::shared_ptr<BRMarker>>& markers);
+    void revealMarkers(const std::vector<std::shared_ptr<BRMarker>>& markers);
+
+    // ---- input (BRMapTrackController+Interaction.cpp) ----
+    static constexpr double kHitDistance = 20;
+    static constexpr double kSelectionEndHitDistance = 15;
+    static constexpr double kHoverSnap = 1;
+    // True when the track takes the press.
+    bool respondToClickOrTapAtPoint(platform::Point point, const platform::InputEvent& event);
+    // True when a coordinate lies within the hit distance or a bubble lies under the point.
+    bool respondToClickOrTapEndAtPoint(platform::Point point, const platform::InputEvent& event);
+    // True when the track (a coordinate, a selection end or a bubble) is under the pointer.
+    bool respondToMoveToPoint(platform::Point point, const platform::InputEvent& event);
+    void respondToDragToPoint(platform::Point point, const platform::InputEvent& event);
+    void respondToClickOrTapOutside();
+    // Escape in edit mode; true when it acted.
+    bool keyDown(const platform::InputEvent& event);
+    // Always false (others may want the keys too).
+    bool flagsChanged(const platform::InputEvent& event);
+    // The nearest visible coordinate closer than kHitDistance (the lowest index of equals); -1 none.
+    int64_t mapCoordinateIndexNearPoint(platform::Point point) const;
+    BRMapCoordinatePtr mapCoordinateNearPoint(platform::Point point) const;
+    // The first selection (start before end, in order of addition) with an end closer than
+    // kSelectionEndHitDistance and nearer than any before; *index takes that end. Null: untouched.
+    BRMapTrackSelectionPtr findSelectionAndIndexNearMousePoint(platform::Point point, int64_t* index) const;
+    // The last hover point when the point lies within kHoverSnap of it on both axes.
+    platform::Point verifiedMouseDownPoint(platform::Point point) const;
+    platform::Point lastMouseMovedPoint() const { return m_lastMouseMovedPoint; }
+
+    // ---- point editing ----
+    bool editing() const override { return m_editing; }
+    void setEditing(bool editing);
+    // True when the set of selected points was touched; tells the editor delegate in any case.
+    bool selectCoordinate(const BRMapCoordinatePtr& coordinate, int64_t index, bool toggleSelection,
+                          bool rangeSelection, bool clearSelection);
+    void selectCoordinates(const std::vector<BRMapCoordinatePtr>& coordinates);
+    void unselectCoordinates();
+    void cancelCoordinateSelection();
+    bool hasSelectedCoordinates() const { return !m_selectedCoordinates.empty(); }
+    const std::unordered_set<BRMapCoordinatePtr>& selectedCoordinates() const { return m_selectedCoordinates; }
+    int64_t lastSelectionClickedIndex() const { return m_lastSelectionClickedIndex; }
+    void prepareForDraggingCoordinate(const BRMapCoordinatePtr& coordinate, int64_t index, platform::Point referencePoint,
+                                      bool usingRubberBanding);
+    void startDragging();
+    void draggedCoordinateToLocation(platform::Point point);
+    void coordinateDraggingRubberbandOptionChangedTo(bool usingRubberBanding);
+    void applyRubberBandingToDraggedCoordinates();
+    void restoreRubberbandedCoordinates();
+    void endDraggingCoordinate();
+    void commitNewDraggedCoordinateLocations();
+    void revertDraggedCoordinateLocations();
+    // The points of the drag under way, in track order; none before its first step.
+    const std::optional<std::vector<BRMapTrackDraggingInfo>>& draggingInfo() const { return m_draggingInfo; }
+    bool dragUsesRubberbanding() const { return m_dragUsesRubberbanding; }
+    // The weight of a rubber-band neighbour k points away (k = 0...5; 0 beyond).
+    static double rubberbandFactor(int64_t k);
 
     // ---- LayerDrawingDelegate ----
     void drawLayer(platform::Layer& layer, platform::GraphicsContext& context) override;
 
 private:
     void observeSettings();
+    void makeDraggingInformation();
+    void setCursor(platform::Cursor cursor, platform::Point point);
     void computeUnitPoints();
     void updateTrackPoints(bool visibleCoordinatesOnly, bool zoomChanged);
     // View points from the unit arrays at the map's scale and origin, into the coordinates, and
@@ -185,6 +303,26 @@ private:
     BRMapTrackControllerSelectionDelegate* m_selectionDelegate; // not owned
     std::shared_ptr<void> m_representedObject;
     bool m_editing = false;
+    BRMapTrackControllerEditorDelegate* m_editorDelegate; // not owned
+    platform::InputReceiver* m_cursorHost = nullptr;       // not owned
+
+    // Input.
+    platform::Point m_lastMouseMovedPoint;
+    std::weak_ptr<BRMapDragableMultilineMetricMarker> m_clickedDragableMetrics;
+    std::weak_ptr<BRMapMultilineMetricMarker> m_clickedFixedMetrics;
+    // Point editing.
+    std::optional<std::vector<BRMapTrackDraggingInfo>> m_draggingInfo;
+    std::unordered_set<BRMapCoordinatePtr> m_selectedCoordinates;
+    int64_t m_lastSelectionClickedIndex = -1;
+    BRMapCoordinatePtr m_draggedReferenceCoordinate;
+    int64_t m_draggedReferenceCoordinateIndex = -1;
+    platform::Point m_draggedStartPoint;
+    // Where the pointer was at the last drag step (steps move by the pointer's movement).
+    platform::Point m_lastDragPoint;
+    bool m_dragUsesRubberbanding = false;
+    bool m_mouseDownChangedSelection = false;
+    // Completions of animated removals hold this weakly.
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
     int64_t m_highlightStart = kNotFound, m_highlightEnd = kNotFound;
     bool m_isFirstUpdate = true;
     std::optional<platform::Color> m_trackColor;

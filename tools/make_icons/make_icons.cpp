@@ -3,7 +3,8 @@
 // their category's sign over their initials, taken from the type collection itself) and the
 // athlete and equipment placeholders ("pl_athlete", "pl_equipment") and the scope bar's drag grips
 // ("BRScopeBarButtonDragIndicatorLeft/Right") and the calendar's forward and back chevrons
-// ("BRCalendar-Button-Down/Up") into resources/images/ as
+// ("BRCalendar-Button-Down/Up") and the paging arrows of the map's bubbles ("BRMapPagingArrowLeft/Right")
+// into resources/images/ as
 // small black-on-transparent PNGs; the program tints them at run time. Run once after a change, from the repository root:
 //   cmake --build build --target make_icons && QT_QPA_PLATFORM=offscreen build/tools/make_icons resources/images
 #include <QDir>
@@ -310,6 +311,17 @@ int main(int argc, char** argv)
     };
     save(folder, QStringLiteral("BRCalendar-Button-Down"), chevron(true));
     save(folder, QStringLiteral("BRCalendar-Button-Up"), chevron(false));
+    // The page arrows of the map's paging bubbles: a solid triangle pointing left or right.
+    const auto pageArrow = [](bool left) {
+        return [left](QPainter& p) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(Qt::black);
+            const double tip = left ? 6 : 26, back = left ? 24 : 8;
+            p.drawPolygon(QPolygonF({QPointF(tip, 16), QPointF(back, 5), QPointF(back, 27)}));
+        };
+    };
+    save(folder, QStringLiteral("BRMapPagingArrowLeft"), pageArrow(true));
+    save(folder, QStringLiteral("BRMapPagingArrowRight"), pageArrow(false));
     save(folder, QStringLiteral("pl_athlete"), [](QPainter& p) {
         p.drawEllipse(QPointF(16, 10), 6, 6);
         QPainterPath body;

@@ -1,9 +1,12 @@
 // Draws four map views with a track on fixture tiles and saves the window as a PNG to look at (run
 // by hand): the band beside the line with the line dimmed outside a highlighted stretch and a range
 // selection; fur; colour laid over the line with a secondary band; and one point marker of each
-// kind along the track.
+// kind along the track. With --interaction, four views driven by scripted pointer events instead:
+// direction arrows with the hover lens and point bubble; two range selections, one bubble
+// collapsed; metric and paging bubbles, one torn off; edit mode in the middle of a drag.
 //   build/tools/map_track_scene tracks-1x.png
 //   QT_SCALE_FACTOR=2 build/tools/map_track_scene tracks-2x.png
+//   build/tools/map_track_scene --interaction interaction-1x.png
 #include "BRFramework/map/BRMap.h"
 #include "BRFramework/map/BRMapCoordinateMarker.h"
 #include "BRFramework/map/BRMapCurrentLocationBeacon.h"
@@ -13,6 +16,8 @@
 #include "BRFramework/map/BRMapTileCache.h"
 #include "BRFramework/map/BRMapTrackAnnotationMarker.h"
 #include "BRFramework/map/BRMapTrackController.h"
+#include "BRFramework/map/BRMapTrackMarkerController.h"
+#include "BRFramework/controls/BRMarkerMetricsDrawer.h"
 #include "BRFramework/widgets/BRMapView.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "tools/map_image/MapFixtureTiles.h"
@@ -153,6 +158,107 @@ MarkerPanel addMarkers(BRMapController& controller, const BRMapTrackPtr& track, 
     return panel;
 }
 
+// The lines of every bubble.
+struct SceneLines : BRMapTrackControllerMarkerDelegate {
+    static ValueArray lines(std::initializer_list<QString> texts)
+    {
+        ValueArray out;
+        for (const QString& text : texts) out.push_back(ValueDictionary{{BRMarkerMetricTextInfoKey, text}});
+        return out;
+    }
+    ValueArray trackControllerNeedsMetricsForMarker(BRMapTrackController&, const BRMapMultilineMetricMarker&,
+                                                    const BRMapCoordinatePtr&) override
+    {
+        return lines({QStringLiteral("1:12:40"), QStringLiteral("14.2 km"), QStringLiteral("152 bpm")});
+    }
+    ValueArray trackControllerNeedsMetricsForSelection(BRMapTrackController&, const BRMapTrackSelectionPtr& s) override
+    {
+        return lines({QStringLiteral("Points %1–%2").arg(s->startIndex()).arg(s->endIndex()), QStringLiteral("3.1 km"),
+                      QStringLiteral("0:15:20")});
+    }
+    QString trackControllerNeedsPlaceholderText(BRMapTrackController&) override { return QStringLiteral("Loop"); }
+    void trackControllerDidClickOnMetricsMarker(BRMapTrackController&, const BRMapMultilineMetricMarker&,
+                                                const BRMapCoordinatePtr&, const InputEvent&) override
+    {
+    }
+    void trackControllerDidTearOffMetrics(BRMapTrackController&, const BRMapMultilineMetricMarker&,
+                                          const BRMapCoordinatePtr&, const InputEvent&) override
+    {
+    }
+};
+
+InputEvent pointer(InputEventType type, Point at, ModifierFlags modifiers = 0)
+{
+    InputEvent e;
+    e.type = type;
+    e.location = at;
+    e.button = type == InputEventType::MouseMoved ? MouseButton::None : MouseButton::Left;
+    e.clickCount = type == InputEventType::MouseDragged ? 0 : 1;
+    e.modifiers = modifiers;
+    return e;
+}
+
+// The four views of --interaction, each with the loop and the scene's lines.
+void driveInteraction(std::vector<Panel>& panels, SceneLines& lines)
+{
+    const auto pointOf = [](const Panel& panel, size_t i) { return (*panel.track->track())[i]->mapPoint(); };
+    const auto send = [](Panel& panel, InputEventType type, Point at, ModifierFlags modifiers = 0) {
+        panel.view->controller().handleEvent(pointer(type, at, modifiers));
+    };
+    // Arrows (laid out on their own) and Alt held over a point: lens and point bubble.
+    send(panels[0], InputEventType::MouseMoved, pointOf(panels[0], 700), ModifierOption);
+
+    // Two selections made by clicks, the first one's bubble collapsed by a click on it.
+    Panel& selections = panels[1];
+    send(selections, InputEventType::MouseDown, pointOf(selections, 300));
+    send(selections, InputEventType::MouseUp, pointOf(selections, 300));
+    send(selections, InputEventType::MouseDown, pointOf(selections, 650), ModifierShift);
+    send(selections, InputEventType::MouseUp, pointOf(selections, 650), ModifierShift);
+    send(selections, InputEventType::MouseDown, pointOf(selections, 1500), ModifierCommand);
+    send(selections, InputEventType::MouseUp, pointOf(selections, 1500), ModifierCommand);
+    send(selections, InputEventType::MouseDown, pointOf(selections, 2000), ModifierShift);
+    send(selections, InputEventType::MouseUp, pointOf(selections, 2000), ModifierShift);
+    const auto first = selections.track->markerController()->selectionMarkers(selections.track->selections()[0]);
+    const Rect bubble = first->metricMarker()->transformedLayerFrame();
+    send(selections, InputEventType::MouseDown, {bubble.midX(), bubble.midY()});
+    send(selections, InputEventType::MouseUp, {bubble.midX(), bubble.midY()});
+    send(selections, InputEventType::MouseMoved, {20, 20});
+
+    // A metric bubble, a paging bubble on its second of three pages, and a paging bubble torn off.
+    Panel& bubbles = panels[2];
+    BRMapTrackController& track = *bubbles.track;
+    const auto fixed = track.addMultilineMetricMarkerAtCoordinate((*track.track())[250], 0);
+    const auto paging = track.addPagingMultilineMetricMarkerAtCoordinate((*track.track())[1250], 0);
+    paging->setHeading(QStringLiteral("Lap 3 of the loop"));
+    paging->setHeadingBackgroundColor(Color::calibratedRGB(0.2, 0.45, 0.8));
+    paging->setMaxPages(3);
+    paging->setCurrentPageIndex(1);
+    const auto torn = track.addPagingMultilineMetricMarkerAtCoordinate((*track.track())[2250], 0);
+    torn->setHeading(QStringLiteral("Split 7"));
+    torn->setHeadingBackgroundColor(Color::calibratedRGB(0.8, 0.3, 0.2));
+    for (const auto& marker : std::vector<std::shared_ptr<BRMarker>>{fixed, paging, torn})
+        marker->moveIntoPlaceWithAnimation(false);
+    const Rect tornFrame = torn->transformedLayerFrame();
+    const Point grab{tornFrame.midX(), tornFrame.midY()};
+    send(bubbles, InputEventType::MouseDown, grab);
+    send(bubbles, InputEventType::MouseDragged, {grab.x - 40, grab.y + 20});
+    send(bubbles, InputEventType::MouseDragged, {grab.x - 90, grab.y + 30});
+    send(bubbles, InputEventType::MouseUp, {grab.x - 90, grab.y + 30});
+
+    // Edit mode: a run of points selected, and dragged 40 points up with the rubber band.
+    Panel& editing = panels[3];
+    editing.view->controller().setEditing(true);
+    send(editing, InputEventType::MouseDown, pointOf(editing, 1200));
+    send(editing, InputEventType::MouseUp, pointOf(editing, 1200));
+    send(editing, InputEventType::MouseDown, pointOf(editing, 1260), ModifierShift);
+    send(editing, InputEventType::MouseUp, pointOf(editing, 1260), ModifierShift);
+    const Point press = pointOf(editing, 1230);
+    send(editing, InputEventType::MouseDown, press);
+    send(editing, InputEventType::MouseDragged, {press.x, press.y + 20});
+    send(editing, InputEventType::MouseDragged, {press.x + 10, press.y + 40});
+    (void)lines;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -161,34 +267,55 @@ int main(int argc, char** argv)
     QTemporaryDir cacheHome;
     qputenv("XDG_CACHE_HOME", cacheHome.path().toLocal8Bit());
     QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s out.png\n", argv[0]);
+    const bool interaction = argc == 3 && QString::fromLocal8Bit(argv[1]) == QStringLiteral("--interaction");
+    if (argc != 2 && !interaction) {
+        std::fprintf(stderr, "usage: %s [--interaction] out.png\n", argv[0]);
         return 2;
     }
-    const QString output = QString::fromLocal8Bit(argv[1]);
+    const QString output = QString::fromLocal8Bit(argv[argc - 1]);
 
     QWidget window;
     window.setWindowTitle(QStringLiteral("Tracks"));
     auto* grid = new QGridLayout(&window);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(0);
-    std::vector<Panel> panels = {
-        makePanel(grid, 0, 0, QStringLiteral("Band, highlight 300–2200 (dimmed outside), selection 900–1300"), 1),
-        makePanel(grid, 0, 1, QStringLiteral("Fur"), 2),
-        makePanel(grid, 1, 0, QStringLiteral("On-track colour, secondary band 1800–2600"), 3),
-        makePanel(grid, 1, 1, QStringLiteral("Point markers"), 0),
-    };
+    std::vector<Panel> panels;
+    if (interaction) {
+        panels = {
+            makePanel(grid, 0, 0, QStringLiteral("Direction arrows; hover lens and point bubble (Alt)"), 0),
+            makePanel(grid, 0, 1, QStringLiteral("Two selections, the first bubble collapsed"), 0),
+            makePanel(grid, 1, 0, QStringLiteral("Metric and paging bubbles, one torn off"), 0),
+            makePanel(grid, 1, 1, QStringLiteral("Edit mode: 61 points dragged with the rubber band"), 0),
+        };
+    } else {
+        panels = {
+            makePanel(grid, 0, 0, QStringLiteral("Band, highlight 300–2200 (dimmed outside), selection 900–1300"), 1),
+            makePanel(grid, 0, 1, QStringLiteral("Fur"), 2),
+            makePanel(grid, 1, 0, QStringLiteral("On-track colour, secondary band 1800–2600"), 3),
+            makePanel(grid, 1, 1, QStringLiteral("Point markers"), 0),
+        };
+    }
     writeFixtureTiles(panels.front().view->controller());
     window.resize(940, 680);
     window.show();
     QApplication::processEvents();
 
     const auto centre = BRMapCoordinate::mapCoordinateWithLatitude(kCentreLatitude, kCentreLongitude, 0);
+    SceneLines lines;
     for (Panel& panel : panels) {
         BRMapController& controller = panel.view->controller();
         controller.setControlsHidden(true, false);
         controller.map()->resetViewToCenter(*centre, kZoom);
-        panel.track = controller.addTrack(loopTrack(), false, nullptr, false);
+        panel.track = controller.addTrack(loopTrack(), false, nullptr, false, &lines);
+    }
+    if (interaction) {
+        driveInteraction(panels, lines);
+        QTimer::singleShot(800, [&] {
+            const QImage picture = window.grab().toImage();
+            if (!picture.save(output)) std::fprintf(stderr, "cannot write %s\n", qPrintable(output));
+            app.quit();
+        });
+        return app.exec();
     }
     panels[0].track->highlightTrackFromIndex(300, 2200);
     panels[0].track->addSelectionWithStartIndex(900, 1300);

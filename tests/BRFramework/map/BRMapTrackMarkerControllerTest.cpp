@@ -1,0 +1,251 @@
+#include "BRFramework/map/BRMapTrackMarkerController.h"
+
+#include "BRFramework/map/BRMap.h"
+#include "MarkedTrackTestSupport.h"
+#include "support/SteppedClock.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+using namespace platform;
+using maptest::MarkedTrackFixture;
+using testsupport::SteppedClock;
+
+namespace {
+
+// From (100, 300) up to a row at y 332 from x 110 to 698 every 12 points, then up to (710, 360):
+// the extents are 610 × 60 points, so the arrows' grid is one row of ten cells, and the row lies
+// in the middle of it. The first arrow falls 150 points of track along, beyond a cell's edge.
+std::vector<Point> rowTrack()
+{
+    std::vector<Point> points{{100, 300}};
+    for (const Point& p : maptest::row(110, 698, 12, 332)) points.push_back(p);
+    points.push_back({710, 360});
+    return points;
+}
+
+BRMapCoordinatePtr at(Point p, bool visible = true)
+{
+    auto c = BRMapCoordinate::mapCoordinateWithLatitude(47, 8, 0);
+    c->setMapPoint(p);
+    c->setVisible(visible);
+    return c;
+}
+
+// A marker controller without a track controller, on a track of the given points.
+struct LooseMarkers {
+    explicit LooseMarkers(const std::vector<BRMapCoordinatePtr>& points)
+        : track(std::make_shared<BRMapTrack>(points))
+        , markers(nullptr, track, settings, parent, nullptr)
+    {
+    }
+    BRMapPreferencesPtr settings = maptest::preferences();
+    LayerPtr parent = Layer::layer();
+    BRMapTrackPtr track;
+    BRMapTrackMarkerController markers;
+};
+
+} // namespace
+
+TEST(BRMapTrackMarkerController, ArrowsEveryHundredFiftyPointsInFreeCellsAwayFromTheEdges)
+{
+    // 110 + 12 k reaches 150 points of track at x 230, 2 points into cell 2: skipped for the next
+    // point, x 242. Then every 13 points of 12 (156 ≥ 150): x 398, x 554; the last point lies
+    // outside the grid.
+    MarkedTrackFixture f(rowTrack());
+    EXPECT_EQ(f.markers().directionMarkerGridColumns(), 10);
+    EXPECT_EQ(f.markers().directionMarkerGridRows(), 1);
+    EXPECT_EQ(f.arrowXs(), (std::vector<double>{242, 398, 554}));
+
+    // A star standing in cell 4 (x 356 … 420) takes it: the candidates there are skipped without
+    // starting the distance again, so the arrow comes at the next good point, x 434, and the one
+    // after 156 points later (a fresh count from x 398 would have put it at x 554).
+    f.track->addStarMarkerForCoordinate(f.coordinate(24), Color::calibratedRGB(1, 0.6, 0)); // x 386
+    f.controller->updateTrackOfController(*f.track);
+    const Point star = f.markers().allMarkersOfClass<BRMapStarMarker>()->front()->layerPosition();
+    ASSERT_EQ(int(std::trunc((star.x - 100) / 64)), 4);
+    EXPECT_EQ(f.arrowXs(), (std::vector<double>{242, 434, 590}));
+}
+
+TEST(BRMapTrackMarkerController, NoArrowsOnTracksOfSixtyFourPointsOrLessAndNeverTwoInACell)
+{
+    // A track running back and forth along the diagonal of a square: long enough for arrows, but
+    // the diagonal decides (above zoom 15, where markers show however small the track is).
+    for (const auto& [side, arrows] : {std::pair{45.2, false}, std::pair{45.4, true}}) {
+        SCOPED_TRACE(side);
+        std::vector<Point> points;
+        for (int pass = 0; pass < 10; ++pass)
+            for (int t = 0; t <= 10; ++t) {
+                const double s = side * (pass % 2 == 0 ? t : 10 - t) / 10;
+                points.push_back({300 + s, 300 + s});
+            }
+        MarkedTrackFixture f(points, 16);
+        EXPECT_EQ(!f.arrowXs().empty(), arrows);
+    }
+
+    // A winding track: one arrow a cell at most, each at least 5 points inside its cell.
+    std::vector<Point> points;
+    for (int i = 0; i < 3000; ++i)
+        points.push_back({400 + 250 * std::sin(i / 300.0), 300 + 200 * std::sin(i / 170.0)});
+    MarkedTrackFixture f(points);
+    const Point sw = f.track->trackExtents()->southWest()->mapPoint();
+    const auto arrows = f.markers().allMarkersOfClass<BRMapDirectionMarker>();
+    ASSERT_TRUE(arrows);
+    EXPECT_GT(arrows->size(), 10u);
+    std::set<std::pair<int, int>> cells;
+    for (const auto& arrow : *arrows) {
+        const Point p = arrow->coordinate()->mapPoint();
+        const double cx = (p.x - sw.x) / 64, cy = (p.y - sw.y) / 64;
+        EXPECT_TRUE(cells.emplace(int(cx), int(cy)).second) << "shared cell";
+        for (const double inside : {(cx - std::trunc(cx)) * 64, (cy - std::trunc(cy)) * 64}) {
+            EXPECT_GE(inside, 5 - 1e-6);
+            EXPECT_LE(inside, 59 + 1e-6);
+        }
+    }
+}
+
+TEST(BRMapTrackMarkerController, ArrowsFollowTheSettingPerformanceModeAndEditing)
+{
+    SteppedClock clock;
+    MarkedTrackFixture f(rowTrack());
+    const size_t laidOut = f.arrowXs().size();
+    ASSERT_EQ(laidOut, 3u);
+
+    // Off: concealed, then gone after 0.25 s; laying out again leaves none.
+    f.preferences->setShowsDirectionMarkers(false);
+    clock.advance(0.3);
+    EXPECT_TRUE(f.arrowXs().empty());
+    f.markers().updateAutomaticMarkers();
+    EXPECT_TRUE(f.arrowXs().empty());
+    // On: revealed.
+    f.preferences->setShowsDirectionMarkers(true);
+    clock.advance(1);
+    ASSERT_EQ(f.arrowXs().size(), laidOut);
+
+    // Zooming (mode 2) removes them at once; its end lays them out again.
+    f.track->willSwitchToPerformanceMode(2, 0);
+    EXPECT_TRUE(f.arrowXs().empty());
+    f.track->willSwitchToPerformanceMode(0, 2);
+    EXPECT_EQ(f.arrowXs().size(), laidOut);
+
+    // Editing: none are laid out.
+    f.track->setEditing(true);
+    f.markers().updateAutomaticMarkers();
+    EXPECT_TRUE(f.arrowXs().empty());
+}
+
+TEST(BRMapTrackMarkerController, ConcealedArrowsAreTakenOutByIdentityAndNotAfterTheTrackIsGone)
+{
+    SteppedClock clock;
+    MarkedTrackFixture f(rowTrack());
+    // While the old arrows are concealed, a star is added first in the list and the arrows are laid
+    // out anew: the end of the animation takes out the old arrows only.
+    f.markers().removeDirectionMarkers(true);
+    const auto star = f.track->addStarMarkerForCoordinate(f.coordinate(2), Color::calibratedRGB(1, 0.6, 0));
+    f.markers().addDirectionMarkers(false);
+    const size_t fresh = f.arrowXs().size();
+    ASSERT_GT(fresh, 0u);
+    clock.advance(0.3);
+    EXPECT_EQ(f.arrowXs().size(), fresh);
+    EXPECT_TRUE(f.markers().allMarkersOfClass<BRMapStarMarker>());
+
+    // A track removed during the animation is not touched when it ends.
+    f.markers().removeDirectionMarkers(true);
+    f.track->removeMarkers({star});
+    f.controller->removeAllTracks();
+    f.track.reset();
+    clock.advance(0.3);
+}
+
+TEST(BRMapTrackMarkerController, HoverNearnessSelectionsPointMarkersAndClassLookups)
+{
+    SteppedClock clock;
+    std::vector<BRMapCoordinatePtr> points;
+    for (int i = 0; i < 5; ++i) points.push_back(at({100.0 + 30 * i, 100}));
+    LooseMarkers loose(points);
+    BRMapTrackMarkerController& markers = loose.markers;
+
+    // No marker of a class: none, not an empty list.
+    EXPECT_FALSE(markers.allMarkersOfClass<BRMapStarMarker>());
+    markers.addStarMarker(points[1], Color::calibratedRGB(1, 0, 0));
+    EXPECT_EQ(markers.allMarkersOfClass<BRMapStarMarker>()->size(), 1u);
+
+    // The same hover changes nothing: the lens is not placed again.
+    markers.updateHoverCoordinate(points[2], points[1], false);
+    const Point lens = markers.hoverMarker()->layerPosition();
+    points[2]->setMapPoint({300, 300});
+    markers.updateHoverCoordinate(points[2], points[1], false);
+    EXPECT_EQ(markers.hoverMarker()->layerPosition(), lens);
+    points[2]->setMapPoint({160, 100});
+    markers.updateHoverCoordinate(nullptr, nullptr, false);
+    EXPECT_TRUE(markers.hoverMarker()->isHidden());
+
+    // Arrows exactly 10 points away are near; 10.5 is not.
+    const auto near = markers.addDirectionMarker(at({110, 100}), points[0]);
+    const auto far = markers.addDirectionMarker(at({110.5, 100}), points[0]);
+    markers.hideMarkersNearCoordinateTemporarily(*points[0]);
+    EXPECT_TRUE(near->isTemporarilyHidden());
+    EXPECT_FALSE(far->isTemporarilyHidden());
+    markers.showTemporarilyHiddenMarkers();
+    EXPECT_FALSE(near->isTemporarilyHidden());
+
+    // One-point selections: each gate oriented its own way, falling back at the ends.
+    struct Case {
+        int64_t index;
+        int startPrevious, endPrevious;
+    };
+    for (const Case& c : {Case{2, 3, 1}, Case{0, 1, 1}, Case{4, 3, 3}}) {
+        SCOPED_TRACE(c.index);
+        const auto selection = BRMapTrackSelection::mapTrackSelectionWithStartIndex(c.index, c.index);
+        markers.addSelection(selection, true);
+        const BRMapSelectionMarkerController* entry = markers.selectionMarkers(selection);
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(entry->startMarker()->coordinate(), points[size_t(c.index)]);
+        EXPECT_EQ(entry->endMarker()->coordinate(), points[size_t(c.index)]);
+        EXPECT_EQ(entry->startMarker()->previousCoordinate(), points[size_t(c.startPrevious)]);
+        EXPECT_EQ(entry->endMarker()->previousCoordinate(), points[size_t(c.endPrevious)]);
+        markers.removeSelection(selection);
+    }
+    // A selection dragged backwards inverts its bubble, which stands at the end index.
+    for (const auto& [start, end, inverted] : {std::tuple{1, 3, false}, std::tuple{3, 1, true}}) {
+        const auto selection = BRMapTrackSelection::mapTrackSelectionWithStartIndex(start, end);
+        markers.addSelection(selection, true);
+        const auto& bubble = markers.selectionMarkers(selection)->metricMarker();
+        EXPECT_EQ(bubble->invertTrackOrientation(), inverted);
+        EXPECT_EQ(bubble->coordinate(), points[size_t(end)]);
+        markers.removeSelection(selection);
+    }
+
+    // Edit-mode lenses: none for a decimated point; unselected points lose theirs.
+    const BRMapCoordinatePtr hidden = at({130, 100}, false);
+    markers.updateSelectedCoordinates({points[1], hidden});
+    EXPECT_EQ(markers.selectedCoordinateMarkers().size(), 1u);
+    EXPECT_TRUE(markers.selectedCoordinateMarkers().contains(points[1].get()));
+    markers.updateSelectedCoordinates({points[3]});
+    EXPECT_EQ(markers.selectedCoordinateMarkers().size(), 1u);
+    EXPECT_TRUE(markers.selectedCoordinateMarkers().contains(points[3].get()));
+}
+
+TEST(BRMapTrackMarkerController, BubblesAskTheDelegateAndThePlaceholderShowsForSmallTracks)
+{
+    MarkedTrackFixture f(rowTrack());
+    const auto bubble = f.track->addMultilineMetricMarkerAtCoordinate(f.coordinate(10), 0);
+    ASSERT_TRUE(bubble);
+    EXPECT_EQ(bubble->layerZPosition(), 155);
+    EXPECT_EQ(bubble->previousCoordinate(), f.coordinate(9));
+    bubble->moveIntoPlaceWithAnimation(false);
+    EXPECT_GT(bubble->layerFrame().width(), 40); // measured from the delegate's lines
+    const Point inside{bubble->transformedLayerFrame().midX(), bubble->transformedLayerFrame().midY()};
+    EXPECT_EQ(f.markers().metricsAtPoint(inside, false), bubble);
+    EXPECT_FALSE(f.markers().metricsAtPoint(inside, true));
+
+    // Zoomed out until the track is small: the placeholder at its centre, with the delegate's text.
+    f.map().setZoom(5);
+    f.controller->updateTrackOfController(*f.track);
+    ASSERT_EQ(f.track->currentTrackDetails(), 5);
+    EXPECT_EQ(f.markers().trackLocationMarker()->markerText(), QStringLiteral("Run"));
+    EXPECT_FALSE(f.markers().trackLocationMarker()->isHidden());
+    EXPECT_EQ(f.markers().trackLocationMarker()->mapPoint(), f.track->trackExtents()->centerMapPoint());
+}
