@@ -1,8 +1,8 @@
 // The FIT decoders. Any bytes decode or stop with a reason; a check and a decode of the same bytes
-// agree; the byte decoder gives the same messages whatever the pieces it is fed; the decode of
-// checked bytes gives the same messages; and a file that does not decode to its end reports
-// nothing. The input is also decoded once more with its header's data size and its CRC made to
-// fit, so that the message decoder sees what lies behind the CRC.
+// agree, on the answer and on the reason; the byte decoder gives the same messages whatever the
+// pieces it is fed; the decode of checked bytes gives the same messages. The input is also decoded
+// once more with its header's data size and its CRC made to fit, so that the message decoder sees
+// what lies behind the CRC.
 #include "fuzz/support/FitFuzzSupport.h"
 #include "fuzz/support/FuzzSupport.h"
 
@@ -30,7 +30,7 @@ struct TouchingDelegate : GarminFitDecoderDelegate {
     void garminFitDecoderFoundSessionWithTimestamp(GarminFitDecoder&, const GarminFitSession& s, std::optional<platform::Date> start,
                                                    const GarminFitRRData& rr) override
     {
-        ++calls, add(s.timestamp), add(s.totalDistance), add(s.totalTime), add(s.totalCalories), add(start), add(rr);
+        ++calls, add(s.timestamp), add(s.endTimestamp), add(s.totalDistance), add(s.totalTime), add(s.totalCalories), add(start), add(rr);
         sum += s.sport + s.subSport;
     }
     void garminFitDecoderFoundLapWithTimestamp(GarminFitDecoder&, const GarminFitLap& l) override
@@ -106,7 +106,10 @@ void decodeWhole(const QByteArray& bytes, const ByteRun& reference)
     platform::Error error;
     const bool decoded = decoder.decodeData(bytes, &error);
     check(decoded == (reference.status == FitDecodeStatus::EndOfFile));
-    check(decoded || (delegate.calls == 0 && error.isSet() && !error.text.isEmpty()));
+    check(decoded || (error.isSet() && !error.text.isEmpty()));
+    platform::Error checked;
+    check(GarminFitDecoder::checkData(bytes, &checked) == decoded);
+    check(checked.code == error.code && checked.text == error.text);
     (void)GarminFitDecoder::isValidFitData(bytes);
 }
 

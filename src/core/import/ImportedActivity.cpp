@@ -2,7 +2,9 @@
 
 #include "platform/foundation/values/ArchiveTypes.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 void ImportedActivity::clearPending()
 {
@@ -25,6 +27,29 @@ bool ImportedActivity::addPointWithGPSTime(const QString& gpsTimeStamp, std::opt
 {
     if (!m_track) m_track = Activity::activity();
     return m_track->addTrackPointWithGPSData(gpsTimeStamp, offsetRelativeTo, point);
+}
+
+ActivityPtr ImportedActivity::takePointsAfter(platform::Date time)
+{
+    TrackPointVector* track = m_track ? m_track->mutableTrack() : nullptr;
+    if (!track) return nullptr;
+    const auto later = std::find_if(track->begin(), track->end(), [&](const TrackPoint& point) {
+        return point.timeStamp() && *point.timeStamp() > time;
+    });
+    if (later == track->end()) return nullptr;
+    if (later == track->begin()) return std::move(m_track);
+    TrackPointVector laterPoints(std::make_move_iterator(later), std::make_move_iterator(track->end()));
+    TrackPointVector kept(std::make_move_iterator(track->begin()), std::make_move_iterator(later));
+    m_track->setTrack(std::move(kept));
+    m_track->recalculateExtentsAndStartEndLocation();
+
+    ActivityPtr rest = Activity::activity();
+    const auto dated = std::find_if(laterPoints.begin(), laterPoints.end(),
+                                    [](const TrackPoint& point) { return point.hasTimeStamp(); });
+    if (dated != laterPoints.end()) rest->setDate(dated->timeStamp());
+    rest->setTrack(std::move(laterPoints));
+    rest->recalculateExtentsAndStartEndLocation();
+    return rest;
 }
 
 void ImportedActivity::updateLastPoint(double verticalOscillation, double stanceTime, int64_t leftRightBalance)

@@ -104,6 +104,12 @@ public:
     ActivityPtr takeTrack() { return std::move(m_track); }
     // Drops the points.
     void discardPoints() { m_track.reset(); }
+    // The points later than `time`, moved into an activity of their own (dated by its first
+    // time-stamped point); nullptr when none is later. The points that stay keep their activity,
+    // whose extents and end follow them; when none stays, the whole activity is handed out.
+    ActivityPtr takePointsAfter(platform::Date time);
+    // Points taken earlier become the points being built on (those there are dropped).
+    void putBackPoints(ActivityPtr points) { m_track = std::move(points); }
 
 private:
     ActivityPtr m_track;

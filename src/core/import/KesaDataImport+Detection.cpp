@@ -73,9 +73,12 @@ bool KesaDataImport::importFromURL(const QString& path)
         return false;
     }
     m_refusal.clear();
+    m_readInPart.clear();
     if (m_readers) {
         for (const auto& reader : m_readers->readers()) {
-            if (reader->importData(*this, *data, path)) return true;
+            if (!reader->importData(*this, *data, path)) continue;
+            if (!m_readInPart.isEmpty()) m_importResult.addReadInPartURL(path, m_readInPart);
+            return true;
         }
     }
     m_importResult.addUnknownFormatURL(path, m_refusal);

@@ -118,8 +118,8 @@ public:
     // Reads the whole regular file at `path` and offers its bytes to the readers in order; the
     // first that recognises them ends the search. A file that cannot be read (missing, not a
     // regular file, unreadable, larger than kMaxImportFileBytes) goes to the result's open-error
-    // list with its reason; a file no reader recognises to its unknown-format list. True when a
-    // reader recognised the file.
+    // list with its reason; a file no reader recognises to its unknown-format list; a file read
+    // only up to a damage to its read-in-part list. True when a reader recognised the file.
     bool importFromURL(const QString& path);
     // The same for downloaded bytes: no path, so a failure only sets dataInUnknownFormat.
     bool importFromData(const QByteArray& data);
@@ -156,6 +156,7 @@ public:
     void addWholeActivity(const ActivityPtr& activity) override;
     void addAthleteLogEntry(std::shared_ptr<KesaAthleteWeightHistoryItem> entry) override;
     void noteRefusal(const QString& reason) override { m_refusal = reason; }
+    void noteReadInPart(const QString& reason) override { m_readInPart = reason; }
 
     // --- The document the run's activities see (KesaDocumentServices) ---
     KesaTrackCoordinator* trackCoordinator() override { return nullptr; }
@@ -198,8 +199,10 @@ private:
     std::vector<ActivityUpdate> m_pendingUpdates;
     KesaImportReaderRegistryPtr m_readers;
     KesaImportReaderOptions m_options;
-    // Why a reader refused the input being read (noteRefusal); reset for each file.
+    // Why a reader refused the input being read (noteRefusal), or read it only in part
+    // (noteReadInPart); reset for each file.
     QString m_refusal;
+    QString m_readInPart;
 };
 
 using KesaDataImportPtr = std::shared_ptr<KesaDataImport>;

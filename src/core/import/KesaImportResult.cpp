@@ -38,6 +38,12 @@ void KesaImportResult::addOpenErrorURL(const QString& path, const QString& reaso
     m_openErrorReasons.append(reason);
 }
 
+void KesaImportResult::addReadInPartURL(const QString& path, const QString& reason)
+{
+    m_urlsReadInPart.append(path);
+    m_readInPartReasons.append(reason);
+}
+
 void KesaImportResult::reset()
 {
     m_numberOfImportedActivities = 0;
@@ -52,6 +58,8 @@ void KesaImportResult::reset()
     m_unknownFormatReasons.clear();
     m_urlsWithOpenErrors.clear();
     m_openErrorReasons.clear();
+    m_urlsReadInPart.clear();
+    m_readInPartReasons.clear();
 }
 
 bool KesaImportResult::isEmptyRegardlessOfErrors() const
@@ -62,7 +70,8 @@ bool KesaImportResult::isEmptyRegardlessOfErrors() const
 
 bool KesaImportResult::isEmpty() const
 {
-    return isEmptyRegardlessOfErrors() && m_urlsWithUnknownFormat.isEmpty() && m_urlsWithOpenErrors.isEmpty();
+    return isEmptyRegardlessOfErrors() && m_urlsWithUnknownFormat.isEmpty() && m_urlsWithOpenErrors.isEmpty() &&
+           m_urlsReadInPart.isEmpty();
 }
 
 void KesaImportResult::addResult(const KesaImportResult& other)
@@ -79,6 +88,8 @@ void KesaImportResult::addResult(const KesaImportResult& other)
     m_unknownFormatReasons.append(other.m_unknownFormatReasons);
     m_urlsWithOpenErrors.append(other.m_urlsWithOpenErrors);
     m_openErrorReasons.append(other.m_openErrorReasons);
+    m_urlsReadInPart.append(other.m_urlsReadInPart);
+    m_readInPartReasons.append(other.m_readInPartReasons);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -98,6 +109,11 @@ QString KesaImportResult::filesWithUnknownFormatDescription() const
 QString KesaImportResult::filesWithOpenErrorsDescription() const
 {
     return pathsWithReasons(m_urlsWithOpenErrors, m_openErrorReasons);
+}
+
+QString KesaImportResult::filesReadInPartDescription() const
+{
+    return pathsWithReasons(m_urlsReadInPart, m_readInPartReasons);
 }
 
 QString KesaImportResult::messageTextWithSingularString(const QString& singular, const QString& pluralFormat,
@@ -172,10 +188,15 @@ void KesaImportResult::prepareImportResultMessage(bool reportSuccess, bool noAct
             localized(QStringLiteral("UI:OSX:IMPORT:FEEDBACK:1-IMPORTED-OTHERS-SKIPPED")),
             localized(QStringLiteral("UI:OSX:IMPORT:FEEDBACK:N-IMPORTED-OTHERS-SKIPPED")), imported);
         details = errorDescriptionForImportResult(*this, QString());
-    } else if (reportSuccess) {
+    } else if (reportSuccess || !m_urlsReadInPart.isEmpty()) {
         title = messageTextWithSingularString(localized(QStringLiteral("UI:OSX:IMPORT:FEEDBACK:1-IMPORTED")),
                                               localized(QStringLiteral("UI:OSX:IMPORT:FEEDBACK:N-IMPORTED")), imported);
     }
+    if (!m_urlsReadInPart.isEmpty())
+        details = stringByConcatenatingString(
+            details,
+            platform::format(localized(QStringLiteral("UI:OSX:IMPORT:FEEDBACK:READ-IN-PART")), filesReadInPartDescription()),
+            kParagraphSeparator);
     m_messageTitle = title;
     m_messageDetails = details;
     m_messageIsWarning = warning;

@@ -54,10 +54,15 @@ public:
     void addOpenErrorURL(const QString& path, const QString& reason = QString());
     // The reason recorded with each entry of urlsWithOpenErrors (same order; empty when none).
     const QStringList& openErrorReasons() const { return m_openErrorReasons; }
+    // Files a reader took only up to a damage (a file that breaks off), each with the damage.
+    const QStringList& urlsReadInPart() const { return m_urlsReadInPart; }
+    void addReadInPartURL(const QString& path, const QString& reason);
+    // The reason recorded with each entry of urlsReadInPart (same order).
+    const QStringList& readInPartReasons() const { return m_readInPartReasons; }
 
-    // Counters 0, flags off, both lists emptied; the message fields stay.
+    // Counters 0, flags off, the lists emptied; the message fields stay.
     void reset();
-    // All four counters 0 and both lists empty.
+    // All four counters 0 and the lists empty.
     bool isEmpty() const;
     // All four counters 0.
     bool isEmptyRegardlessOfErrors() const;
@@ -71,6 +76,8 @@ public:
     QString filesWithUnknownFormatDescription() const;
     // Each path, followed by ": " and its reason when one was recorded.
     QString filesWithOpenErrorsDescription() const;
+    // Each path read in part, followed by ": " and its damage.
+    QString filesReadInPartDescription() const;
     // The singular text when count is 1, else the format filled with the count (localized).
     static QString messageTextWithSingularString(const QString& singular, const QString& pluralFormat, int64_t count);
     // The skipped, updated and log-entry sentences of `result` that apply, separated by empty
@@ -81,7 +88,9 @@ public:
     static QString errorDescriptionForImportResult(const KesaImportResult& result, const QString& defaultText);
     // Composes messageTitle, messageDetails and messageIsWarning from the counters and flags.
     // A result that only imported athlete-log entries names them in the title and sets their
-    // counter back to 0 (so that a sum over several runs does not name them twice).
+    // counter back to 0 (so that a sum over several runs does not name them twice). Files read in
+    // part are named in a paragraph of their own after the details, and an import that would
+    // otherwise end without a message gets its title.
     void prepareImportResultMessage(bool reportSuccess, bool noActivitiesInDataDetails);
     const QString& messageTitle() const { return m_messageTitle; }
     void setMessageTitle(const QString& v) { m_messageTitle = v; }
@@ -103,6 +112,8 @@ private:
     QStringList m_unknownFormatReasons;
     QStringList m_urlsWithOpenErrors;
     QStringList m_openErrorReasons;
+    QStringList m_urlsReadInPart;
+    QStringList m_readInPartReasons;
     QString m_messageTitle;
     QString m_messageDetails;
     bool m_messageIsWarning = false;

@@ -64,4 +64,7 @@ public:
     // A reader that knows the input's kind but refuses it (a damaged file) says why; when no
     // reader takes the input, the run lists it with this reason. The last reason of an input counts.
     virtual void noteRefusal(const QString& reason) = 0;
+    // A reader that recognised the input but read it only up to a damage (a file that breaks
+    // off) says why; the run lists the file as read in part with this reason.
+    virtual void noteReadInPart(const QString& reason) = 0;
 };

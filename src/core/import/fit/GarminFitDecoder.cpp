@@ -53,13 +53,6 @@ std::optional<double> scaledValue(const uint8_t* record, double divisor, double 
     return double(*value) / divisor - offset;
 }
 
-template <uint16_t Message, uint8_t Field>
-std::optional<platform::Date> dateValue(const uint8_t* record)
-{
-    const auto value = fieldValue<Message, Field>(record);
-    return value ? GarminFitDecoder::timestampForFitDateTime(uint32_t(*value)) : std::nullopt;
-}
-
 // An enumeration, 255 (its invalid value) when missing.
 template <uint16_t Message, uint8_t Field>
 uint8_t enumValue(const uint8_t* record)
@@ -100,57 +93,116 @@ std::optional<platform::Date> GarminFitDecoder::timestampForFitDateTime(uint32_t
     return platform::Date::fromUnixTime(double(int64_t(fitTime) + kKesaFitEpochUnixOffset));
 }
 
-bool GarminFitDecoder::decodeData(const QByteArray& data, platform::Error* error)
+namespace {
+
+// The error of a pass that did not end at the end of the file.
+bool failure(FitDecodeStatus status, const KesaFitDecoderState& state, platform::Error* error)
 {
     using Code = GarminFitDecoderErrorCode;
     const auto fail = [&](Code code, QString text) {
         return platform::setError(error, QString::fromLatin1(kGarminFitDecoderErrorDomain), static_cast<long long>(code),
                                   std::move(text));
     };
-    if (data.isEmpty()) return fail(Code::EmptyFile, errorText("FIT:The file is empty."));
-    const auto* bytes = reinterpret_cast<const uint8_t*>(data.constData());
-    const size_t length = size_t(data.size());
-    // One pass over the whole piece; every message ready is dispatched.
-    const auto run = [&](KesaFitDecoderMode mode) {
-        KesaFitDecoderReset(m_state, true, mode);
-        for (;;) {
-            const FitDecodeStatus status = KesaFitDecoderRead(m_state, bytes, length);
-            if (status != FitDecodeStatus::MessageReady) return status;
-            dispatchMessage();
-        }
-    };
-    // The file must decode to its end with a good CRC before anything of it is reported.
-    switch (run(KesaFitDecoderMode::Check)) {
-    case FitDecodeStatus::EndOfFile: break;
+    switch (status) {
+    case FitDecodeStatus::EndOfFile: return true;
     case FitDecodeStatus::Continue:
-        if (m_state.decodeState == KesaFitDecoderState::DecodeState::FileHeader)
+        if (state.decodeState == KesaFitDecoderState::DecodeState::FileHeader)
             return fail(Code::NotFitFile, errorText("FIT:The file is not a FIT file."));
         return fail(Code::Truncated, platform::format(errorText("FIT:The file is cut short: it ends after %lld of %lld bytes."),
-                                                      int64_t(m_state.fileOffset),
-                                                      int64_t(m_state.fileOffset) + m_state.fileBytesLeft));
+                                                      int64_t(state.fileOffset),
+                                                      int64_t(state.fileOffset) + state.fileBytesLeft));
     case FitDecodeStatus::NotFitFile: return fail(Code::NotFitFile, errorText("FIT:The file is not a FIT file."));
     case FitDecodeStatus::ProtocolVersionNotSupported:
         return fail(Code::ProtocolVersionNotSupported,
                     platform::format(errorText("FIT:The file uses FIT protocol version %ld.%ld, which cannot be read."),
-                                     int64_t(m_state.messageBuffer[1] >> 4), int64_t(m_state.messageBuffer[1] & 0x0F)));
+                                     int64_t(state.messageBuffer[1] >> 4), int64_t(state.messageBuffer[1] & 0x0F)));
     case FitDecodeStatus::Error:
-    case FitDecodeStatus::MessageReady:
-        switch (m_state.error) {
-        case KesaFitDecoderError::CRCMismatch:
-            return fail(Code::CRCMismatch, errorText("FIT:The file is damaged: its checksum does not match its contents."));
-        case KesaFitDecoderError::UnknownBaseType:
-            return fail(Code::UnknownBaseType,
-                        platform::format(errorText("FIT:The file is damaged: a field of an unknown type ends at byte %lld."),
-                                         int64_t(m_state.fileOffset)));
-        case KesaFitDecoderError::EndsInsideRecord:
-        case KesaFitDecoderError::None:
-            return fail(Code::EndsInsideRecord,
-                        platform::format(errorText("FIT:The file is damaged: its data end inside a record (byte %lld)."),
-                                         int64_t(m_state.fileOffset)));
-        }
+    case FitDecodeStatus::MessageReady: break;
     }
-    run(KesaFitDecoderMode::DecodeChecked);
-    return true;
+    switch (state.error) {
+    case KesaFitDecoderError::CRCMismatch:
+        return fail(Code::CRCMismatch, errorText("FIT:The file is damaged: its checksum does not match its contents."));
+    case KesaFitDecoderError::UnknownBaseType:
+        return fail(Code::UnknownBaseType,
+                    platform::format(errorText("FIT:The file is damaged: a field of an unknown type ends at byte %lld."),
+                                     int64_t(state.fileOffset)));
+    case KesaFitDecoderError::EndsInsideRecord:
+    case KesaFitDecoderError::None: break;
+    }
+    return fail(Code::EndsInsideRecord,
+                platform::format(errorText("FIT:The file is damaged: its data end inside a record (byte %lld)."),
+                                 int64_t(state.fileOffset)));
+}
+
+bool emptyFile(platform::Error* error)
+{
+    return platform::setError(error, QString::fromLatin1(kGarminFitDecoderErrorDomain),
+                              static_cast<long long>(GarminFitDecoderErrorCode::EmptyFile),
+                              errorText("FIT:The file is empty."));
+}
+
+const uint8_t* bytesOf(const QByteArray& data) { return reinterpret_cast<const uint8_t*>(data.constData()); }
+
+} // namespace
+
+bool GarminFitDecoder::checkData(const QByteArray& data, platform::Error* error)
+{
+    if (data.isEmpty()) return emptyFile(error);
+    KesaFitDecoderState state;
+    KesaFitDecoderReset(state, true, KesaFitDecoderMode::Check);
+    FitDecodeStatus status;
+    while ((status = KesaFitDecoderRead(state, bytesOf(data), size_t(data.size()))) == FitDecodeStatus::MessageReady) {}
+    return failure(status, state, error);
+}
+
+bool GarminFitDecoder::breaksOff(const platform::Error& error)
+{
+    return error.domain == QLatin1String(kGarminFitDecoderErrorDomain) &&
+           (error.code == static_cast<long long>(GarminFitDecoderErrorCode::Truncated) ||
+            error.code == static_cast<long long>(GarminFitDecoderErrorCode::EndsInsideRecord));
+}
+
+bool GarminFitDecoder::decodeData(const QByteArray& data, platform::Error* error, Checksum checksum)
+{
+    if (data.isEmpty()) return emptyFile(error);
+    m_data = &data;
+    KesaFitDecoderReset(m_state, true,
+                        checksum == Checksum::Verify ? KesaFitDecoderMode::Decode : KesaFitDecoderMode::DecodeChecked);
+    FitDecodeStatus status;
+    while ((status = KesaFitDecoderRead(m_state, bytesOf(data), size_t(data.size()))) == FitDecodeStatus::MessageReady)
+        dispatchMessage();
+    m_data = nullptr;
+    return failure(status, m_state, error);
+}
+
+std::optional<platform::Date> GarminFitDecoder::dateForFitTime(std::optional<int64_t> fitTime)
+{
+    if (!fitTime) return std::nullopt;
+    if (*fitTime < kKesaFitLowestUTCTime) {
+        if (!m_lookedForSystemTimeOffset) {
+            m_lookedForSystemTimeOffset = true;
+            m_systemTimeOffset = findSystemTimeOffset();
+        }
+        if (m_systemTimeOffset) return timestampForFitDateTime(uint32_t(*fitTime + *m_systemTimeOffset));
+    }
+    return timestampForFitDateTime(uint32_t(*fitTime));
+}
+
+std::optional<int64_t> GarminFitDecoder::findSystemTimeOffset() const
+{
+    // A pass of its own: the correlation may come after the first device times it concerns.
+    if (!m_data) return std::nullopt;
+    constexpr uint16_t C = KesaFitMesgTimestampCorrelation;
+    KesaFitDecoderState state;
+    KesaFitDecoderReset(state, true, KesaFitDecoderMode::DecodeChecked);
+    while (KesaFitDecoderRead(state, bytesOf(*m_data), size_t(m_data->size())) == FitDecodeStatus::MessageReady) {
+        if (KesaFitDecoderGlobalMessageNumber(state) != C) continue;
+        const uint8_t* m = state.messageBuffer.data();
+        const auto utc = fieldValue<C, F::timestamp>(m);
+        const auto system = fieldValue<C, F::TimestampCorrelation::systemTimestamp>(m);
+        if (utc && system && *utc >= kKesaFitLowestUTCTime) return *utc - *system;
+    }
+    return std::nullopt;
 }
 
 void GarminFitDecoder::dispatchMessage()
@@ -181,8 +233,8 @@ void GarminFitDecoder::foundActivity(const uint8_t* m)
 {
     // A file with several activities starts each one afresh.
     m_lapTimestamps.clear();
-    m_delegate->garminFitDecoderFoundActivityWithTimestamp(*this, dateValue<KesaFitMesgActivity, F::timestamp>(m),
-                                                           m_startTimestamp, m_RRData);
+    const auto time = dateForFitTime(fieldValue<KesaFitMesgActivity, F::timestamp>(m));
+    m_delegate->garminFitDecoderFoundActivityWithTimestamp(*this, time, m_startTimestamp, m_RRData);
     m_startTimestamp.reset();
     m_RRData.clear();
 }
@@ -191,7 +243,11 @@ void GarminFitDecoder::foundSession(const uint8_t* m)
 {
     constexpr uint16_t S = KesaFitMesgSession;
     GarminFitSession session;
-    session.timestamp = dateValue<S, F::Session::startTime>(m);
+    session.timestamp = dateForFitTime(fieldValue<S, F::Session::startTime>(m));
+    const auto elapsed = scaledValue<S, F::Session::totalElapsedTime>(m, 1000);
+    std::optional<platform::Date> startPlusElapsed;
+    if (session.timestamp && elapsed) startPlusElapsed = session.timestamp->dateByAddingTimeInterval(*elapsed);
+    session.endTimestamp = laterOf(startPlusElapsed, dateForFitTime(fieldValue<S, F::timestamp>(m)));
     session.totalDistance = scaledValue<S, F::Session::totalDistance>(m, 100);
     session.totalTime = scaledValue<S, F::Session::totalTimerTime>(m, 1000);
     session.totalCalories = fieldValue<S, F::Session::totalCalories>(m);
@@ -206,7 +262,8 @@ void GarminFitDecoder::foundSession(const uint8_t* m)
 void GarminFitDecoder::foundLap(const uint8_t* m)
 {
     constexpr uint16_t L = KesaFitMesgLap;
-    const auto time = laterOf(dateValue<L, F::timestamp>(m), dateValue<L, F::Lap::startTime>(m));
+    const auto time =
+        laterOf(dateForFitTime(fieldValue<L, F::timestamp>(m)), dateForFitTime(fieldValue<L, F::Lap::startTime>(m)));
     if (!time) return;
     m_lapTimestamps.push_back(*time);
     GarminFitLap lap;
@@ -231,7 +288,8 @@ void GarminFitDecoder::foundLap(const uint8_t* m)
 void GarminFitDecoder::foundLength(const uint8_t* m)
 {
     constexpr uint16_t L = KesaFitMesgLength;
-    const auto time = laterOf(dateValue<L, F::timestamp>(m), dateValue<L, F::Length::startTime>(m));
+    const auto time =
+        laterOf(dateForFitTime(fieldValue<L, F::timestamp>(m)), dateForFitTime(fieldValue<L, F::Length::startTime>(m)));
     if (!time) return;
     GarminFitLength length;
     length.timestamp = *time;
@@ -280,7 +338,7 @@ void GarminFitDecoder::foundRecord(const uint8_t* m)
         if (percent <= 100) point.leftRightBalance = (*balance & 0x80) ? 100 - percent : percent;
     }
 
-    const auto time = dateValue<R, F::timestamp>(m);
+    const auto time = dateForFitTime(fieldValue<R, F::timestamp>(m));
     if (!time) return;
     const bool hasValue = (point.latitude.value_or(0) != 0 && point.longitude.value_or(0) != 0) || point.distance ||
                           point.speed || point.altitude.value_or(0) != 0 ||
@@ -301,7 +359,7 @@ void GarminFitDecoder::foundRecord(const uint8_t* m)
 void GarminFitDecoder::foundEvent(const uint8_t* m)
 {
     constexpr uint16_t E = KesaFitMesgEvent;
-    const auto time = dateValue<E, F::timestamp>(m);
+    const auto time = dateForFitTime(fieldValue<E, F::timestamp>(m));
     const auto data = fieldValue<E, F::Event::data>(m);
     switch (enumValue<E, F::Event::event>(m)) {
     case KesaFitValue::eventFrontGearChange:
@@ -343,7 +401,7 @@ void GarminFitDecoder::foundEvent(const uint8_t* m)
 void GarminFitDecoder::foundWeightScale(const uint8_t* m)
 {
     constexpr uint16_t W = KesaFitMesgWeightScale;
-    const auto date = dateValue<W, F::timestamp>(m);
+    const auto date = dateForFitTime(fieldValue<W, F::timestamp>(m));
     if (!date) return;
     GarminFitWeightScaleRecord record;
     record.date = *date;
@@ -367,7 +425,7 @@ void GarminFitDecoder::foundWeightScale(const uint8_t* m)
 void GarminFitDecoder::foundBloodPressure(const uint8_t* m)
 {
     constexpr uint16_t B = KesaFitMesgBloodPressure;
-    const auto date = dateValue<B, F::timestamp>(m);
+    const auto date = dateForFitTime(fieldValue<B, F::timestamp>(m));
     if (!date) return;
     GarminFitBloodPressureRecord record;
     record.date = *date;

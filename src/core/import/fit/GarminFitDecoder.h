@@ -31,10 +31,14 @@ enum class GarminFitDecoderErrorCode : long long {
 // the R-R intervals), converts field values into the model's units and maps FIT enumerations to
 // the program's codes. Every other message is decoded and dropped.
 //
-// A file is decoded whole or not at all: decodeData first runs the byte decoder over the whole file
-// and reports nothing unless it reaches the end with a good CRC; only then does it decode again
-// and call the delegate. Files of protocol versions 1 and 2 are read (developer data fields are
-// skipped).
+// A file is decoded in one pass, up to its end or up to its first damage: what came before a
+// break has been passed to the delegate when decodeData answers false, so the caller decides what
+// to keep (checkData tells what is wrong with a file without reporting anything). Files of
+// protocol versions 1 and 2 are read (developer data fields are skipped).
+//
+// Times below kKesaFitLowestUTCTime are the device's own clock (a camera's, for instance); when
+// the file has a timestamp-correlation message anywhere, they are moved by the difference it
+// states, so that every time the delegate receives is UTC. Without one they stay as written.
 //
 // One decoder decodes one file, on one thread; several decoders may decode at the same time.
 class GarminFitDecoder {
@@ -50,12 +54,27 @@ public:
     // At least 3 bytes whose last two (little-endian) are the FIT CRC of all the others. Otherwise
     // error (when given) is NotFitFile, or CRCMismatch when the bytes start with a FIT header.
     static bool isValidFitData(const QByteArray& data, platform::Error* error = nullptr);
-    // Decodes the file and calls the delegate. True when the file decoded to its end with a good
-    // CRC; otherwise nothing was passed to the delegate and error (when given) says why.
-    bool decodeData(const QByteArray& data, platform::Error* error = nullptr);
+    // Whether the file decodes to its end with a good CRC, reporting nothing; otherwise error (when
+    // given) says what is wrong, with the codes and texts of decodeData.
+    static bool checkData(const QByteArray& data, platform::Error* error = nullptr);
+    // Whether a file that failed with this error breaks off (cut short, or its data end inside a
+    // record): what lies before the break is as the device wrote it.
+    static bool breaksOff(const platform::Error& error);
+
+    // Whether decodeData works out the file's CRC. A caller that has checked it already
+    // (isValidFitData) spares the second computation.
+    enum class Checksum { Verify, VerifiedByCaller };
+    // Decodes the file and calls the delegate for every message up to the file's end or its first
+    // damage. True when the file decoded to its end (with a good CRC, unless the caller verified
+    // it); otherwise error (when given) says why, and the messages before the damage have been
+    // passed.
+    bool decodeData(const QByteArray& data, platform::Error* error = nullptr, Checksum checksum = Checksum::Verify);
 
     // The date of a FIT time (seconds since 1989-12-31 00:00:00 UTC), nullopt for the invalid time.
     static std::optional<platform::Date> timestampForFitDateTime(uint32_t fitTime);
+    // The same for a time of the file being decoded: a device time is moved to UTC by the file's
+    // timestamp correlation, when it has one.
+    std::optional<platform::Date> dateForFitTime(std::optional<int64_t> fitTime);
 
     // Start of the activity: the first timer start or the first session's start.
     std::optional<platform::Date> startTimestamp() const { return m_startTimestamp; }
@@ -83,6 +102,8 @@ private:
     void foundWeightScale(const uint8_t* message);
     void foundBloodPressure(const uint8_t* message);
     void foundHrv(const uint8_t* message);
+    // Seconds from the device's clock to UTC, from the file's first timestamp-correlation message.
+    std::optional<int64_t> findSystemTimeOffset() const;
 
     GarminFitDecoderDelegate* m_delegate = nullptr;
     std::deque<platform::Date> m_lapTimestamps;
@@ -93,4 +114,9 @@ private:
     uint32_t m_accumulatedDistance16 = 0; // distance of compressed records, 1/16 m
     uint32_t m_lastDistance16 = 0;        // last 12-bit distance of a compressed record
     KesaFitDecoderState m_state;
+    // The file being decoded (only inside decodeData), looked through for a timestamp correlation
+    // at the first device time.
+    const QByteArray* m_data = nullptr;
+    bool m_lookedForSystemTimeOffset = false;
+    std::optional<int64_t> m_systemTimeOffset;
 };

@@ -100,6 +100,9 @@ using GarminFitRRData = std::vector<uint16_t>;
 
 struct GarminFitSession {
     std::optional<platform::Date> timestamp; // the session's start time
+    // The session's end: its start time plus its elapsed time, or the message's time when that is
+    // later (or the only one there).
+    std::optional<platform::Date> endTimestamp;
     std::optional<double> totalDistance;
     std::optional<double> totalTime; // timer time
     std::optional<int64_t> totalCalories;
@@ -187,8 +190,8 @@ struct GarminFitGearChange {
     std::optional<platform::Date> timestamp;
 };
 
-// Receives what a GarminFitDecoder decodes, in file order, on the decoding thread. Nothing is
-// received from a file that does not decode to its end with a good CRC.
+// Receives what a GarminFitDecoder decodes, in file order, on the decoding thread. A file that is
+// damaged part-way has passed what came before the damage (GarminFitDecoder::decodeData).
 class GarminFitDecoderDelegate {
 public:
     virtual ~GarminFitDecoderDelegate() = default;

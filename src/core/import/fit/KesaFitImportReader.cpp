@@ -9,6 +9,7 @@
 #include "src/core/model/KesaAthleteWeightHistoryItem.h"
 #include "src/core/units/Units.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -50,35 +51,50 @@ bool KesaFitImportReader::importData(KesaImportSink& sink, const QByteArray& dat
     m_fitActivityAdded = false;
     m_fitAthleteLogAdded = false;
     m_fitRecordsDidHaveLaps = false;
+    m_pendingGear = GarminFitGearChange{};
     m_lastError = {};
-    GarminFitDecoder decoder;
-    if (!GarminFitDecoder::isValidFitData(data, &m_lastError)) {
-        // Other formats end here quietly. A FIT file whose checksum fails gets the decoder's
-        // closer reason when it has one (cut short, ends inside a record).
+    const bool soundChecksum = GarminFitDecoder::isValidFitData(data, &m_lastError);
+    if (!soundChecksum) {
+        // Other formats end here quietly.
         if (m_lastError.code != static_cast<long long>(GarminFitDecoderErrorCode::CRCMismatch)) return false;
+        // A FIT file whose checksum fails is read only when it breaks off (the device stopped
+        // writing): its records up to the break are as written. Bytes changed inside a file that
+        // runs to its end refuse it whole.
         platform::Error reason;
-        if (!decoder.decodeData(data, &reason)) m_lastError = reason;
-        platform::logText(QStringLiteral("FIT import refused a file: %1").arg(m_lastError.text));
-        sink.noteRefusal(m_lastError.text);
-        return false;
+        GarminFitDecoder::checkData(data, &reason);
+        if (reason.isSet()) m_lastError = reason;
+        if (!GarminFitDecoder::breaksOff(m_lastError)) return refuse(sink);
     }
 
     m_sink = &sink;
     m_activity = {};
     resetStoredProperties();
+    GarminFitDecoder decoder;
     decoder.setDelegate(this);
-    const bool decoded = decoder.decodeData(data, &m_lastError);
-    if (decoded && (m_activity.track() || !m_activity.laps.empty()))
+    const bool decoded = decoder.decodeData(data, &m_lastError,
+                                            soundChecksum ? GarminFitDecoder::Checksum::VerifiedByCaller
+                                                          : GarminFitDecoder::Checksum::Verify);
+    // The records since the last session (all of them in a file without one, or those before a
+    // break) make the last activity.
+    if (m_activity.track() || !m_activity.laps.empty())
         importGarminFitActivityWithStartTimestamp(decoder.startTimestamp(), m_garminFitSport, m_garminFitSubSport,
                                                   decoder.RRData());
     m_sink = nullptr;
     m_activity = {};
-    if (!decoded) {
-        platform::logText(QStringLiteral("FIT import refused a file: %1").arg(m_lastError.text));
-        sink.noteRefusal(m_lastError.text);
-        return false;
-    }
-    return m_fitActivityAdded || m_fitAthleteLogAdded;
+    const bool tookSomething = m_fitActivityAdded || m_fitAthleteLogAdded;
+    if (decoded) return tookSomething;
+    // A file with nothing whole before its damage is refused with the reason.
+    if (!tookSomething) return refuse(sink);
+    platform::logText(QStringLiteral("FIT import read a damaged file up to the damage: %1").arg(m_lastError.text));
+    sink.noteReadInPart(m_lastError.text);
+    return true;
+}
+
+bool KesaFitImportReader::refuse(KesaImportSink& sink) const
+{
+    platform::logText(QStringLiteral("FIT import refused a file: %1").arg(m_lastError.text));
+    sink.noteRefusal(m_lastError.text);
+    return false;
 }
 
 std::optional<QString> KesaFitImportReader::activityTypeIdFromGarminFitSport(int sport, int subSport)
@@ -226,6 +242,17 @@ void KesaFitImportReader::garminFitDecoderFoundSessionWithTimestamp(GarminFitDec
                                                                     std::optional<Date> startTimestamp,
                                                                     const GarminFitRRData& rrData)
 {
+    // Most devices write each session after its records. One watch family writes every session
+    // after all records: the records and laps after this session's end then belong to the
+    // sessions that follow, and wait for them.
+    ActivityPtr laterPoints;
+    ValueArray laterLaps;
+    std::vector<Date> laterLapTimestamps;
+    if (session.endTimestamp) {
+        laterPoints = m_activity.takePointsAfter(*session.endTimestamp);
+        if (!m_lapsHaveSwimLengths) takeLapsAfter(*session.endTimestamp, laterLaps, laterLapTimestamps);
+    }
+
     SummaryValues& totals = m_activity.summary;
     if (session.totalDistance.value_or(0) > 0) totals.distance = *session.totalDistance;
     if (session.totalTime.value_or(0) > 0) totals.duration = *session.totalTime;
@@ -236,6 +263,23 @@ void KesaFitImportReader::garminFitDecoderFoundSessionWithTimestamp(GarminFitDec
                                               session.subSport, rrData);
     m_garminFitSport = session.sport;
     m_garminFitSubSport = session.subSport;
+
+    if (laterPoints) m_activity.putBackPoints(std::move(laterPoints));
+    for (Value& lap : laterLaps) m_activity.laps.push_back(std::move(lap));
+    m_garminFitLapTimestamps.insert(m_garminFitLapTimestamps.end(), laterLapTimestamps.begin(), laterLapTimestamps.end());
+}
+
+void KesaFitImportReader::takeLapsAfter(Date time, ValueArray& laps, std::vector<Date>& lapTimestamps)
+{
+    // Each lap dictionary has its time at the same place in the lap times.
+    if (m_garminFitLapTimestamps.size() != m_activity.laps.size()) return;
+    const auto later = std::find_if(m_garminFitLapTimestamps.begin(), m_garminFitLapTimestamps.end(),
+                                    [&](const Date& lap) { return lap > time; });
+    const size_t first = size_t(later - m_garminFitLapTimestamps.begin());
+    lapTimestamps.assign(later, m_garminFitLapTimestamps.end());
+    m_garminFitLapTimestamps.erase(later, m_garminFitLapTimestamps.end());
+    laps.assign(m_activity.laps.begin() + qsizetype(first), m_activity.laps.end());
+    m_activity.laps.erase(m_activity.laps.begin() + qsizetype(first), m_activity.laps.end());
 }
 
 void KesaFitImportReader::garminFitDecoderFoundLapWithTimestamp(GarminFitDecoder&, const GarminFitLap& lap)

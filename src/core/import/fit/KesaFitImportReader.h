@@ -19,8 +19,15 @@
 //
 // A file is recognised when it decodes to its end with a good CRC and gives an activity or a log
 // entry, or when it is a weight or monitoring file (which may hold nothing the import takes).
-// A damaged file (bad CRC, cut short, not decodable) gives nothing at all: lastError() says why
-// and the reason is logged when the bytes start like a FIT file.
+// A file that breaks off (cut short, its data ending inside a record, or damaged part-way in a
+// file whose CRC holds) is read up to the break: what came before it is taken, and the sink hears
+// that the file was read in part and why. A file damaged where nothing before it is whole, or
+// whose bytes were changed inside (its CRC fails, yet it runs to its end), gives nothing:
+// lastError() says why, and the reason is logged and noted when the bytes start like a FIT file.
+//
+// Each session finishes an activity from the records and laps read since the previous one; those
+// later than the session's end wait for the sessions after it (files that write every session
+// after all records).
 //
 // The working state below lives for one file (the flags) or one activity (the activity being
 // read with its totals and laps, sport, lap times, swim lengths, pending gear).
@@ -30,7 +37,8 @@ public:
     QString formatName() const override { return QStringLiteral("fit"); }
     bool importData(KesaImportSink& sink, const QByteArray& data, const QString& localPath) override;
 
-    // Why the last file given to importData was not read; not set after a file that decoded.
+    // Why the last file given to importData was refused or read only in part; not set after a file
+    // that decoded.
     const platform::Error& lastError() const { return m_lastError; }
 
     // The name of the activity type of a FIT sport and sub-sport (GarminFitSportCode and
@@ -47,6 +55,10 @@ private:
     // Gives the last track point the pending gear change when all four values are there.
     void updateCurrentTrackpointWithPendingGearInfo();
     void addLogEntry(std::shared_ptr<class KesaAthleteWeightHistoryItem> item);
+    // Moves the laps whose times are later than `time` (with their times) out of the activity's.
+    void takeLapsAfter(platform::Date time, platform::ValueArray& laps, std::vector<platform::Date>& lapTimestamps);
+    // Notes lastError with the sink as the reason the file was not read; false.
+    bool refuse(KesaImportSink& sink) const;
 
     void garminFitDecoderFoundActivityWithTimestamp(GarminFitDecoder& decoder, std::optional<platform::Date> timestamp,
                                                     std::optional<platform::Date> startTimestamp,

@@ -38,6 +38,7 @@ inline constexpr KesaFitFieldDefinition activity[] = {{F::timestamp, 4, KesaFitB
 inline constexpr KesaFitFieldDefinition session[] = {
     {F::timestamp, 4, KesaFitBaseUInt32},       {F::Session::startTime, 4, KesaFitBaseUInt32},
     {F::Session::sport, 1, KesaFitBaseEnum},     {F::Session::subSport, 1, KesaFitBaseEnum},
+    {F::Session::totalElapsedTime, 4, KesaFitBaseUInt32},
     {F::Session::totalTimerTime, 4, KesaFitBaseUInt32}, {F::Session::totalDistance, 4, KesaFitBaseUInt32},
     {F::Session::totalCalories, 2, KesaFitBaseUInt16}};
 inline constexpr KesaFitFieldDefinition lap[] = {
@@ -79,6 +80,8 @@ inline constexpr KesaFitFieldDefinition bloodPressure[] = {
     {F::BloodPressure::heartRateType, 1, KesaFitBaseEnum}};
 // Up to eight R-R intervals of one message (devices write one to five).
 inline constexpr KesaFitFieldDefinition hrv[] = {{F::Hrv::time, 16, KesaFitBaseUInt16}};
+inline constexpr KesaFitFieldDefinition timestampCorrelation[] = {
+    {F::timestamp, 4, KesaFitBaseUInt32}, {F::TimestampCorrelation::systemTimestamp, 4, KesaFitBaseUInt32}};
 } // namespace KesaFitTable
 
 // Bytes of the largest message record: the size of the decoder's message buffer.
@@ -88,7 +91,7 @@ inline constexpr size_t kKesaFitMessageBufferSize = std::max({
     KesaFitRecordSize(KesaFitTable::lap), KesaFitRecordSize(KesaFitTable::length),
     KesaFitRecordSize(KesaFitTable::record), KesaFitRecordSize(KesaFitTable::event),
     KesaFitRecordSize(KesaFitTable::weightScale), KesaFitRecordSize(KesaFitTable::bloodPressure),
-    KesaFitRecordSize(KesaFitTable::hrv)});
+    KesaFitRecordSize(KesaFitTable::hrv), KesaFitRecordSize(KesaFitTable::timestampCorrelation)});
 
 struct KesaFitMessageDefinition {
     uint16_t globalMessageNumber = 0;
@@ -131,6 +134,7 @@ inline constexpr std::array kKesaFitMessageDefinitions = {
     KesaFitMakeMessageDefinition(KesaFitMesgWeightScale, KesaFitTable::weightScale),
     KesaFitMakeMessageDefinition(KesaFitMesgBloodPressure, KesaFitTable::bloodPressure),
     KesaFitMakeMessageDefinition(KesaFitMesgHrv, KesaFitTable::hrv),
+    KesaFitMakeMessageDefinition(KesaFitMesgTimestampCorrelation, KesaFitTable::timestampCorrelation),
 };
 
 // The most fields any entry has: a definition converts at most this many of its fields.

@@ -81,6 +81,7 @@ enum KesaFitMessageNumber : uint16_t {
     KesaFitMesgMonitoring = 55,
     KesaFitMesgHrv = 78,
     KesaFitMesgLength = 101,
+    KesaFitMesgTimestampCorrelation = 162,
     // Protocol 2.0: the messages that describe developer data fields.
     KesaFitMesgDeveloperDataId = 207,
     KesaFitMesgFieldDescription = 206,
@@ -196,7 +197,16 @@ inline constexpr uint8_t heartRateType = 7;
 namespace Hrv {
 inline constexpr uint8_t time = 0; // array of R-R intervals, 1/1000 s
 } // namespace Hrv
+namespace TimestampCorrelation {
+// Field 253 is the UTC time (seconds since the FIT epoch) of the moment this field gives in the
+// device's system time.
+inline constexpr uint8_t systemTimestamp = 1;
+} // namespace TimestampCorrelation
 } // namespace KesaFitField
+
+// Times below this are the device's system time (seconds since it was switched on), not seconds
+// since the FIT epoch; a timestamp-correlation message ties them to UTC.
+inline constexpr uint32_t kKesaFitLowestUTCTime = 0x10000000;
 
 // Enumeration values the message decoder acts on.
 namespace KesaFitValue {

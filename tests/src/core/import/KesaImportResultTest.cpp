@@ -24,6 +24,7 @@ TEST(KesaImportResult, TheTextsExistInTheTable)
 {
     for (const char* key : {"UI:OSX:IMPORT:FEEDBACK:1-SKIPPED", "UI:OSX:IMPORT:FEEDBACK:N-UPDATED",
                             "UI:OSX:IMPORT:FEEDBACK:NOGPS", "UI:OSX:IMPORT:FEEDBACK:NOTHING-IMPORTED:DETAILS",
+                            "UI:OSX:IMPORT:FEEDBACK:READ-IN-PART",
                             "%ld athlete log entries have been imported."}) {
         SCOPED_TRACE(key);
         EXPECT_FALSE(text(key).isEmpty());
@@ -64,6 +65,13 @@ TEST(KesaImportResult, MessagesByOutcome)
     KesaImportResult unreadable;
     unreadable.addOpenErrorURL(QStringLiteral("/a/locked.fit"), QStringLiteral("Permission denied"));
     unreadable.setFileOpenErrors(true);
+    KesaImportResult readInPart = resultWith(1, 0, 0, 0);
+    readInPart.addReadInPartURL(QStringLiteral("/a/ride.fit"), QStringLiteral("The file is cut short."));
+    KesaImportResult readInPartAndUnknown = readInPart;
+    readInPartAndUnknown.addUnknownFormatURL(QStringLiteral("/a/one.bin"));
+    readInPartAndUnknown.setDataInUnknownFormat(true);
+    const QString readInPartText =
+        platform::format(text("UI:OSX:IMPORT:FEEDBACK:READ-IN-PART"), QStringLiteral("/a/ride.fit: The file is cut short."));
     const Case cases[] = {
         {"device flag wins over no-data", noDevice, true, text("UI:OSX:IMPORT:FEEDBACK:NOGPS"),
          text("UI:OSX:IMPORT:FEEDBACK:NOGPS:DETAILS"), true},
@@ -83,6 +91,13 @@ TEST(KesaImportResult, MessagesByOutcome)
          countText("UI:OSX:IMPORT:FEEDBACK:N-IMPORTED", 3), QString(), false},
         {"one imported, success not reported", resultWith(1, 0, 0, 0), false, QString(), QString(), false},
         {"only one log entry", resultWith(0, 0, 0, 1), true, text("1 athlete log entry has been imported."), QString(),
+         false},
+        // A file read in part is named even when success is not reported, after the other details.
+        {"one imported, read in part", readInPart, false, text("UI:OSX:IMPORT:FEEDBACK:1-IMPORTED"), readInPartText, false},
+        {"read in part beside an unknown file", readInPartAndUnknown, true,
+         text("UI:OSX:IMPORT:FEEDBACK:1-IMPORTED-OTHERS-SKIPPED"),
+         platform::format(text("UI:OSX:IMPORT:FEEDBACK:UNKNOWN-FORMAT"), QStringLiteral("/a/one.bin")) + "\n\n" +
+             readInPartText,
          false},
     };
     for (Case c : cases) {
@@ -115,6 +130,7 @@ TEST(KesaImportResult, EmptinessSumsAndReset)
     KesaImportResult other = resultWith(2, 0, 0, 3);
     other.addOpenErrorURL(QStringLiteral("/y"));
     other.setFileOpenErrors(true);
+    other.addReadInPartURL(QStringLiteral("/z"), QStringLiteral("cut short"));
     total.addResult(other);
     total.addResult(unknown);
     EXPECT_EQ(total.numberOfImportedActivities(), 3);
@@ -127,10 +143,12 @@ TEST(KesaImportResult, EmptinessSumsAndReset)
     EXPECT_EQ(total.urlsWithUnknownFormat(), QStringList{QStringLiteral("/x")});
     EXPECT_EQ(total.filesWithUnknownFormatDescription(), QStringLiteral("/x: damaged"));
     EXPECT_EQ(total.urlsWithOpenErrors(), QStringList{QStringLiteral("/y")});
+    EXPECT_EQ(total.filesReadInPartDescription(), QStringLiteral("/z: cut short"));
 
     total.reset();
     EXPECT_TRUE(total.isEmpty());
     EXPECT_TRUE(total.unknownFormatReasons().isEmpty());
+    EXPECT_TRUE(total.urlsReadInPart().isEmpty() && total.readInPartReasons().isEmpty());
     EXPECT_FALSE(total.fileOpenErrors());
     EXPECT_EQ(total.messageTitle(), QStringLiteral("kept"));
     EXPECT_TRUE(KesaImportResult::filesListFromArray({}).isNull());

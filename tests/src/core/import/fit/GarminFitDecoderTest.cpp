@@ -376,7 +376,7 @@ TEST(GarminFitDecoderTest, AFileOfProtocol2WithDeveloperFieldsIsRead)
     EXPECT_EQ(d.points[1].heartrate, 131);
 }
 
-TEST(GarminFitDecoderTest, ADamagedFileGivesAReasonAndNothingElse)
+TEST(GarminFitDecoderTest, ADamagedFileGivesAReasonAndWhatCameBeforeTheDamage)
 {
     FitFileWriter w = activityWriter();
     for (int i = 0; i < 10; ++i) point(w, i, 120 + i);
@@ -384,7 +384,7 @@ TEST(GarminFitDecoderTest, ADamagedFileGivesAReasonAndNothingElse)
     ASSERT_TRUE(GarminFitDecoder::isValidFitData(good));
 
     QByteArray badCRC = good;
-    badCRC[100] = char(badCRC[100] ^ 0x40);
+    badCRC[good.size() - 3] = char(badCRC[good.size() - 3] ^ 0x01); // in the last record
     QByteArray insideRecord = good.left(good.size() - 2 - 3);
     insideRecord[4] = char(insideRecord[4] - 3);
     insideRecord[12] = insideRecord[13] = 0;
@@ -396,31 +396,40 @@ TEST(GarminFitDecoderTest, ADamagedFileGivesAReasonAndNothingElse)
         QByteArray bytes;
         Code code;
         QString text;
+        size_t points; // reported before the damage
     };
     const Case cases[] = {
-        {"empty", {}, Code::EmptyFile, "The file is empty."},
+        {"empty", {}, Code::EmptyFile, "The file is empty.", 0},
         {"cut short", good.left(good.size() - 7), Code::Truncated,
-         QStringLiteral("The file is cut short: it ends after %1 of %2 bytes.").arg(good.size() - 7).arg(good.size())},
-        {"a wrong CRC", badCRC, Code::CRCMismatch, "The file is damaged: its checksum does not match its contents."},
+         QStringLiteral("The file is cut short: it ends after %1 of %2 bytes.").arg(good.size() - 7).arg(good.size()), 9},
+        // The CRC is known only at the end: everything was reported.
+        {"a wrong CRC", badCRC, Code::CRCMismatch, "The file is damaged: its checksum does not match its contents.", 10},
         {"inside a record", insideRecord, Code::EndsInsideRecord,
-         QStringLiteral("The file is damaged: its data end inside a record (byte %1).").arg(insideRecord.size() - 2)},
-        {"not FIT", QByteArray("<?xml version=\"1.0\"?><gpx></gpx>"), Code::NotFitFile, "The file is not a FIT file."},
-        {"too short for a header", good.left(11), Code::NotFitFile, "The file is not a FIT file."},
+         QStringLiteral("The file is damaged: its data end inside a record (byte %1).").arg(insideRecord.size() - 2), 9},
+        {"not FIT", QByteArray("<?xml version=\"1.0\"?><gpx></gpx>"), Code::NotFitFile, "The file is not a FIT file.", 0},
+        {"too short for a header", good.left(11), Code::NotFitFile, "The file is not a FIT file.", 0},
         {"protocol 3", activityWriter({.protocolVersion = 0x31}).bytes(), Code::ProtocolVersionNotSupported,
-         "The file uses FIT protocol version 3.1, which cannot be read."},
+         "The file uses FIT protocol version 3.1, which cannot be read.", 0},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         RecordingDelegate delegate;
         GarminFitDecoder decoder;
         decoder.setDelegate(&delegate);
         platform::Error error;
-        EXPECT_FALSE(decoder.decodeData(c.bytes, &error)) << c.name;
-        EXPECT_EQ(error.domain, QString::fromLatin1(kGarminFitDecoderErrorDomain)) << c.name;
-        EXPECT_EQ(error.code, static_cast<long long>(c.code)) << c.name;
-        EXPECT_EQ(error.text.toStdString(), c.text.toStdString()) << c.name;
-        // The records before the damage are not reported either.
-        EXPECT_TRUE(delegate.calls.empty()) << c.name;
+        EXPECT_FALSE(decoder.decodeData(c.bytes, &error));
+        EXPECT_EQ(error.domain, QString::fromLatin1(kGarminFitDecoderErrorDomain));
+        EXPECT_EQ(error.code, static_cast<long long>(c.code));
+        EXPECT_EQ(error.text.toStdString(), c.text.toStdString());
+        EXPECT_EQ(delegate.points.size(), c.points);
+        // The check alone finds the same, and reports nothing.
+        platform::Error checked;
+        EXPECT_FALSE(GarminFitDecoder::checkData(c.bytes, &checked));
+        EXPECT_EQ(checked.code, error.code);
+        EXPECT_EQ(checked.text, error.text);
+        EXPECT_EQ(GarminFitDecoder::breaksOff(error), c.code == Code::Truncated || c.code == Code::EndsInsideRecord);
     }
+    EXPECT_TRUE(GarminFitDecoder::checkData(good));
 
     // The quick test before decoding: a failed checksum is named only for bytes with a FIT header.
     const std::pair<QByteArray, Code> checks[] = {{badCRC, Code::CRCMismatch},

@@ -356,13 +356,53 @@ TEST(KesaFitImportReaderTest, DeveloperDataFieldsAreSkipped)
     EXPECT_EQ(heartrates(in.activity()), (std::vector<int64_t>{140, 141, 142}));
 }
 
-TEST(KesaFitImportReaderTest, ADamagedFileIsRefusedWithItsReasonAndGivesNothing)
+// A file that breaks off (the device stopped writing) is read up to the break: the whole records
+// before it make the activity, and the reader says why it read only part.
+TEST(KesaFitImportReaderTest, AFileThatBreaksOffIsReadUpToTheBreak)
+{
+    FitFileWriter w = activityWriter();
+    timer(w, 0, KesaFitValue::eventTypeStart);
+    for (int t = 0; t < 6; ++t) point(w, t, 120 + t);
+    const QByteArray good = w.bytes();
+    constexpr qsizetype kRecordBytes = 26; // header byte and fields of a record
+    QByteArray cutAndResealed = good.left(good.size() - 2 - 10);
+    FitFileWriter::appendCRC(cutAndResealed); // a whole-file CRC that fits, over a file cut short
+    QByteArray insideRecord = good.left(good.size() - 2 - 3); // the data size says so too
+    insideRecord[4] = char(insideRecord[4] - 3);
+    insideRecord[12] = insideRecord[13] = 0;
+    FitFileWriter::appendCRC(insideRecord);
+
+    using Code = GarminFitDecoderErrorCode;
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        Code code;
+        std::vector<int64_t> heartrates;
+    };
+    const Case cases[] = {
+        {"cut inside the last record", good.left(good.size() - 2 - 10), Code::Truncated, {120, 121, 122, 123, 124}},
+        {"cut after the fourth record", good.left(good.size() - 2 - 2 * kRecordBytes), Code::Truncated,
+         {120, 121, 122, 123}},
+        {"cut short, CRC made to fit", cutAndResealed, Code::Truncated, {120, 121, 122, 123, 124}},
+        {"data ending inside a record", insideRecord, Code::EndsInsideRecord, {120, 121, 122, 123, 124}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Import in(c.bytes);
+        EXPECT_TRUE(in.recognised);
+        ASSERT_EQ(in.activities().size(), 1u);
+        EXPECT_EQ(heartrates(in.activity()), c.heartrates);
+        EXPECT_EQ(in.activity().startDate(), kStart);
+        EXPECT_EQ(in.reader.lastError().code, static_cast<long long>(c.code));
+        EXPECT_FALSE(in.reader.lastError().text.isEmpty());
+    }
+}
+
+TEST(KesaFitImportReaderTest, ADamagedFileWithNothingWholeBeforeTheDamageIsRefusedWithItsReason)
 {
     const QByteArray good = twoLaps().bytes();
     QByteArray badCRC = good;
     badCRC[40] = char(badCRC[40] ^ 0x01);
-    QByteArray cutAndResealed = good.left(good.size() - 7);
-    FitFileWriter::appendCRC(cutAndResealed); // a whole-file CRC that fits, over a file cut short
 
     using Code = GarminFitDecoderErrorCode;
     struct Case {
@@ -371,9 +411,9 @@ TEST(KesaFitImportReaderTest, ADamagedFileIsRefusedWithItsReasonAndGivesNothing)
         Code code;
     };
     const Case cases[] = {
+        // Bytes changed inside a file that runs to its end: nothing of it can be trusted.
         {"a wrong CRC", badCRC, Code::CRCMismatch},
-        {"cut short", good.left(good.size() - 7), Code::Truncated},
-        {"cut short, CRC made to fit", cutAndResealed, Code::Truncated},
+        {"cut before the first record", good.left(40), Code::Truncated},
         {"empty", QByteArray(), Code::NotFitFile},
         {"other format", QByteArray("<?xml version=\"1.0\"?><gpx/>"), Code::NotFitFile},
         {"protocol 3", activityWriter({.protocolVersion = 0x30}).bytes(), Code::ProtocolVersionNotSupported},
@@ -390,6 +430,70 @@ TEST(KesaFitImportReaderTest, ADamagedFileIsRefusedWithItsReasonAndGivesNothing)
     EXPECT_TRUE(again.reader.importData(*again.collector, good, {}));
     EXPECT_FALSE(again.reader.lastError().isSet());
     EXPECT_EQ(again.activities().size(), 1u);
+}
+
+// One watch family writes every session after all records (and laps): each session takes the
+// records and laps up to its end, as when sessions follow their own records.
+TEST(KesaFitImportReaderTest, SessionsWrittenAfterAllRecordsSplitTheRecordsByTime)
+{
+    FitFileWriter w = activityWriter();
+    timer(w, 0, KesaFitValue::eventTypeStart);
+    const int starts[] = {0, 100, 200};
+    for (int start : starts)
+        for (int t = 0; t < 3; ++t) point(w, start + t, 100 + start / 10 + t);
+    for (int start : starts)
+        w.data(kLap, {{F::timestamp, at(start + 2)}, {F::Lap::startTime, at(start)}, {F::Lap::totalTimerTime, int64_t(2000)}});
+    // Swimming in open water, cycling, running; the bike's session states no end but its time.
+    w.data(kSession, {{F::timestamp, at(2)}, {F::Session::startTime, at(0)}, {F::Session::totalElapsedTime, int64_t(2000)},
+                      {F::Session::sport, int64_t(5)}, {F::Session::subSport, int64_t(18)}});
+    w.data(kSession, {{F::timestamp, at(102)}, {F::Session::startTime, at(100)}, {F::Session::sport, int64_t(2)}});
+    w.data(kSession, {{F::timestamp, at(202)}, {F::Session::startTime, at(200)}, {F::Session::totalElapsedTime, int64_t(2000)},
+                      {F::Session::sport, int64_t(1)}});
+    w.data(kActivity, {{F::timestamp, at(203)}});
+    const Import in(w.bytes());
+    ASSERT_TRUE(in.recognised);
+    ASSERT_EQ(in.activities().size(), 3u);
+    const char* types[] = {"Open Water Swimming", "Biking", "Running"};
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(types[i]);
+        const Activity& a = in.activity(i);
+        const int64_t first = 100 + starts[i] / 10;
+        EXPECT_EQ(heartrates(a), (std::vector<int64_t>{first, first + 1, first + 2}));
+        EXPECT_EQ(a.startDate(), time(starts[i]));
+        ASSERT_TRUE(a.originalLapData());
+        EXPECT_EQ(a.originalLapData()->size(), 1u);
+        const auto type = in.collector->activityTypes()->activityTypeForIdOrName(QString::fromLatin1(types[i]), false);
+        if (type) { EXPECT_EQ(a.activityTypeId(), type->uniqueId()); }
+    }
+}
+
+// A camera's times count from when it was switched on; its timestamp-correlation message, wherever
+// it stands, ties them to UTC. Without one they stay as written.
+TEST(KesaFitImportReaderTest, DeviceTimesAreMovedToUTCByTheTimestampCorrelation)
+{
+    constexpr uint8_t kCorrelation = kLength;
+    const auto file = [](bool correlated) {
+        FitFileWriter w = activityWriter();
+        w.define(kCorrelation, 162, {{F::timestamp, 4, KesaFitBaseUInt32}, {1, 4, KesaFitBaseUInt32}});
+        const auto record = [&](int64_t systemTime) {
+            w.data(kRecord, {{F::timestamp, systemTime}, {F::Record::heartRate, int64_t(100 + systemTime % 10)}});
+        };
+        record(5000);
+        record(5001);
+        if (correlated) w.data(kCorrelation, {{F::timestamp, at(1)}, {1, int64_t(5001)}});
+        record(5002);
+        return w.bytes();
+    };
+    const Import correlated(file(true));
+    ASSERT_EQ(correlated.activities().size(), 1u);
+    std::vector<Date> times;
+    for (const TrackPoint& p : correlated.activity().trackPoints()) times.push_back(*p.timeStamp());
+    EXPECT_EQ(times, (std::vector<Date>{time(0.0), time(1.0), time(2.0)}));
+    EXPECT_EQ(correlated.activity().startDate(), kStart);
+
+    const Import plain(file(false));
+    ASSERT_EQ(plain.activities().size(), 1u);
+    EXPECT_EQ(plain.activity().startDate(), *GarminFitDecoder::timestampForFitDateTime(5000));
 }
 
 TEST(KesaFitImportReaderTest, ActivityTypesOfSportsAndSubSports)

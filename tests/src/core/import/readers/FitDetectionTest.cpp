@@ -43,35 +43,45 @@ TEST(FitDetection, FitFilesAreRecognisedByContentAndDamagedOnesListed)
     insideRecord[4] = char(insideRecord[4] - 3);
     insideRecord[12] = insideRecord[13] = 0;
     FitFileWriter::appendCRC(insideRecord);
+    const QByteArray cut = good.left(good.size() - 2 - 3);
 
     struct Case {
         const char* name;
         QByteArray bytes;
         bool recognised;
         QString reason; // shown with the path in the result's details
+        size_t points = 0;
     };
     const Case cases[] = {
-        {"activity.txt", good, true, {}},
+        {"activity.txt", good, true, {}, 3},
         {"damaged.fit", badCRC, false, "The file is damaged: its checksum does not match its contents."},
-        {"inside.fit", insideRecord, false,
-         QStringLiteral("The file is damaged: its data end inside a record (byte %1).").arg(insideRecord.size() - 2)},
+        // Read up to the break, and listed as read in part.
+        {"inside.fit", insideRecord, true,
+         QStringLiteral("The file is damaged: its data end inside a record (byte %1).").arg(insideRecord.size() - 2), 2},
+        {"cut.fit", cut, true,
+         QStringLiteral("The file is cut short: it ends after %1 of %2 bytes.").arg(cut.size()).arg(good.size()), 2},
         {"settings.fit", settings, false, {}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         KesaDataImport collector;
         collector.setReaderRegistry(makeBuiltInImportReaderRegistry());
         const QString path = writeFile(QString::fromLatin1(c.name), c.bytes);
-        EXPECT_EQ(collector.importFromURL(path), c.recognised) << c.name;
-        EXPECT_EQ(collector.activities().size(), c.recognised ? 1u : 0u) << c.name;
-        EXPECT_EQ(collector.importResult().urlsWithUnknownFormat(), c.recognised ? QStringList{} : QStringList{path}) << c.name;
-        if (!c.recognised)
-            EXPECT_EQ(collector.importResult().filesWithUnknownFormatDescription(),
-                      c.reason.isEmpty() ? path : path + QStringLiteral(": ") + c.reason) << c.name;
+        EXPECT_EQ(collector.importFromURL(path), c.recognised);
+        ASSERT_EQ(collector.activities().size(), c.recognised ? 1u : 0u);
+        if (c.recognised) { EXPECT_EQ(collector.activities()[0]->numberOfTrackPoints(), int64_t(c.points)); }
+        const KesaImportResult& result = collector.importResult();
+        EXPECT_EQ(result.urlsWithUnknownFormat(), c.recognised ? QStringList{} : QStringList{path});
+        const QString listed = c.reason.isEmpty() ? path : path + QStringLiteral(": ") + c.reason;
+        if (!c.recognised) { EXPECT_EQ(result.filesWithUnknownFormatDescription(), listed); }
+        const bool readInPart = c.recognised && !c.reason.isEmpty();
+        EXPECT_EQ(result.urlsReadInPart(), readInPart ? QStringList{path} : QStringList{});
+        if (readInPart) { EXPECT_EQ(result.filesReadInPartDescription(), listed); }
         // Downloaded bytes go the same way.
         KesaDataImport downloaded;
         downloaded.setReaderRegistry(makeBuiltInImportReaderRegistry());
-        EXPECT_EQ(downloaded.importFromData(c.bytes), c.recognised) << c.name;
-        EXPECT_EQ(downloaded.importResult().dataInUnknownFormat(), !c.recognised) << c.name;
+        EXPECT_EQ(downloaded.importFromData(c.bytes), c.recognised);
+        EXPECT_EQ(downloaded.importResult().dataInUnknownFormat(), !c.recognised);
     }
 }
 
