@@ -122,7 +122,11 @@ bool Activity::addTrackPointWithTimestamp(const TrackPointValues& values)
         const bool sameTime = last && last->hasTimeStamp() && point.hasTimeStamp() &&
                               last->timeStamp()->timeIntervalSinceReferenceDate ==
                                   point.timeStamp()->timeIntervalSinceReferenceDate;
-        if (!sameTime) {
+        // Points of one time at different places stay apart (a route written with a single time
+        // keeps its shape); repeated readings of one place at one time become one point.
+        const bool elsewhere = sameTime && last->hasValidCoordinate() && point.hasValidCoordinate() &&
+                               (last->latitude() != point.latitude() || last->longitude() != point.longitude());
+        if (!sameTime || elsewhere) {
             point.setIsSplitPoint(values.isSplit);
             point.setIsForcedStop(values.forcedStop);
             takeNoteOfNewPoint(point, m_track->empty(), nullptr, true);

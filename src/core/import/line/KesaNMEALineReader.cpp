@@ -16,6 +16,15 @@ std::optional<platform::Date> timestampFromDateAndTime(const QString& date, cons
     return platform::Date::fromISO8601(QString(date + u' ' + time));
 }
 
+// A receiver without a fix goes on writing sentences, with a void status (RMC field 2 "V") or
+// fix quality 0 (GGA field 6) and whatever its clock holds as date and time, often far off. Such a
+// sentence dates nothing and places nothing.
+bool hasNoFix(const QStringList& fields, bool rmc)
+{
+    const qsizetype index = rmc ? 2 : 6;
+    return fields.size() > index && fields[index] == (rmc ? u"V" : u"0");
+}
+
 } // namespace
 
 bool KesaNMEALineReader::importNMEALines(KesaLineImport& context, const QStringList& lines)
@@ -49,7 +58,7 @@ bool KesaNMEALineReader::importNMEALines(KesaLineImport& context, const QStringL
 bool KesaNMEALineReader::importNMEAGGALine(KesaLineImport& context, const QString& line, const QString& date)
 {
     const QStringList fields = line.split(u',');
-    if (fields.size() < kMinimumFields)
+    if (fields.size() < kMinimumFields || hasNoFix(fields, false))
         return false;
     const auto time = decodeNMEATime(fields[1]);
     if (!time)
@@ -66,7 +75,7 @@ bool KesaNMEALineReader::importNMEAGGALine(KesaLineImport& context, const QStrin
 bool KesaNMEALineReader::importNMEARMCLine(KesaLineImport& context, const QString& line)
 {
     const QStringList fields = line.split(u',');
-    if (fields.size() < kMinimumFields)
+    if (fields.size() < kMinimumFields || hasNoFix(fields, true))
         return false;
     const auto time = decodeNMEATime(fields[1]);
     const auto date = GPSDateFromRMCDate(fields[9]);
@@ -83,7 +92,7 @@ bool KesaNMEALineReader::importNMEARMCLine(KesaLineImport& context, const QStrin
 std::optional<QString> KesaNMEALineReader::decodeRMCDateFromLine(const QString& line)
 {
     const QStringList fields = line.split(u',');
-    if (fields.size() < 10)
+    if (fields.size() < 10 || hasNoFix(fields, true))
         return std::nullopt;
     return GPSDateFromRMCDate(fields[9]);
 }

@@ -12,7 +12,9 @@
 //
 // With GGA sentences, each one read after an RMC sentence with a valid date gives a point with
 // altitude, dated by the latest such RMC sentence; a file of RMC sentences alone gives a point
-// per RMC sentence, without altitude. Every time is UTC.
+// per RMC sentence, without altitude. Every time is UTC. A sentence written without a fix (RMC
+// status "V", GGA fix quality 0) is skipped: its date and time come from the receiver's clock
+// alone, which may be years off.
 class KesaNMEALineReader : public KesaLineFormatReader {
 public:
     bool importLines(KesaLineImport& context, const QStringList& lines, const QString& localPath) override
@@ -21,13 +23,13 @@ public:
     }
 
     static bool importNMEALines(KesaLineImport& context, const QStringList& lines);
-    // True when the line has at least 11 fields and its time decodes (then it counts as read,
-    // even when its time stamp does not form a date); `date` is the text yyyy-MM-dd.
+    // True when the line has at least 11 fields, a fix and a time that decodes (then it counts as
+    // read, even when its time stamp does not form a date); `date` is the text yyyy-MM-dd.
     static bool importNMEAGGALine(KesaLineImport& context, const QString& line, const QString& date);
-    // True when the line has at least 11 fields and both its time and its date decode.
+    // True when the line has at least 11 fields, a fix, and both its time and its date decode.
     static bool importNMEARMCLine(KesaLineImport& context, const QString& line);
 
-    // Field 9 of a line with at least 10 fields, through GPSDateFromRMCDate.
+    // Field 9 of a line with at least 10 fields and a fix, through GPSDateFromRMCDate.
     static std::optional<QString> decodeRMCDateFromLine(const QString& line);
     // "ddmmyy" -> "yyyy-MM-dd": day and month above 0, two-digit years below 84 in the 2000s,
     // the others in the 1900s. Nothing for any other text.

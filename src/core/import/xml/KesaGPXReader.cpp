@@ -159,6 +159,7 @@ void KesaGPXReader::importGPXTracks(const BRXMLElement& first, FileData& file, b
         m_activity.splits = file.splits.value_or(ImportedMarkers());
         m_activity.info = file.info;
         m_sink.addImportedActivity(m_activity);
+        m_latestTimeStamp.reset();
     }
 }
 
@@ -188,6 +189,11 @@ void KesaGPXReader::importGPXTrackPoint(const BRXMLElement& point, const FileDat
     const std::optional<double> altitude = elevation ? m_text.doubleValue(elevation) : std::nullopt;
     const std::optional<std::string_view> timeText = time ? m_text.text(time) : std::nullopt;
     std::optional<Date> timeStamp = timeText ? dateWithGPSTimeStampUTF8(*timeText) : std::nullopt;
+    // Phone apps write points whose time goes back now and then: such a point takes the time of
+    // the latest point before it, so that it adds no time and the track never lasts longer than
+    // its time stamps span.
+    if (timeStamp && m_latestTimeStamp && *timeStamp < *m_latestTimeStamp) timeStamp = m_latestTimeStamp;
+    if (timeStamp) m_latestTimeStamp = timeStamp;
 
     std::optional<double> distance, temperature;
     std::optional<int64_t> heartrate, cadence, power;

@@ -47,7 +47,8 @@ public:
     // In track mode the given trk and each following sibling, one activity each; in route mode
     // (given the gpx root) every rte of it together as one activity.
     void importGPXTracks(const BRXMLElement& first, FileData& file, bool namespaced, bool route);
-    // One point; skipped without both coordinates.
+    // One point; skipped without both coordinates. A point dated before the latest point of its
+    // activity takes that point's time.
     void importGPXTrackPoint(const BRXMLElement& point, const FileData& file, bool namespaced, bool pointIsStop);
 
     // The stored weather condition of an activity block's condition text, or a null text.
@@ -60,5 +61,7 @@ public:
 private:
     KesaImportSink& m_sink;
     ImportedActivity m_activity;
+    // The latest time of the activity being read.
+    std::optional<platform::Date> m_latestTimeStamp;
     KesaXMLValues::TextReader m_text;
 };

@@ -78,6 +78,14 @@ TEST(ActivityTrackTest, AppendingAndFoldingPoints)
     EXPECT_TRUE(a->track()->back().isForcedStop());
     EXPECT_EQ(a->date()->timeIntervalSinceReferenceDate, kTrackT0);
 
+    // The same time stamp at another place: a point of its own; that place again at that time is
+    // folded into it.
+    EXPECT_TRUE(appendTestPoint(*a, 1, 47.65, 8.65, std::nullopt));
+    EXPECT_FALSE(appendTestPoint(*a, 1, 47.65, 8.65, 111));
+    EXPECT_EQ(a->numberOfTrackPoints(), 3);
+    EXPECT_EQ(a->track()->back().heartrate(), 111);
+    EXPECT_EQ(a->endLocation()->latitude(), 47.65);
+
     // From a GPS text, with the offset from the reference date.
     EXPECT_TRUE(a->addTrackPointWithGPSData(QStringLiteral("2023-03-07T10:00:05Z"),
                                             Date(kTrackT0 + 100),

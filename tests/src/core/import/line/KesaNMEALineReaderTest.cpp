@@ -78,3 +78,39 @@ TEST(KesaNMEALineReader, WhatGivesNoPoint)
         EXPECT_EQ(import.activityCount(), 0u) << c.name;
     }
 }
+
+// A logger without a fix goes on writing sentences dated by its clock alone (here its first day):
+// a void RMC sentence and a GGA sentence of fix quality 0 neither date nor place anything.
+TEST(KesaNMEALineReader, SentencesWithoutAFixAreSkipped)
+{
+    const char* voidRMC = "$GPRMC,000012,V,0000.000,N,00000.000,E,000.0,000.0,060180,,*00\n";
+    const char* noFixGGA = "$GPGGA,000013,0000.000,N,00000.000,E,0,00,99.9,0.0,M,,M,,*00\n";
+    struct Case {
+        const char* name;
+        QByteArray text;
+        const char* start;
+        std::vector<double> seconds; // of the points, from the first
+    };
+    const Case cases[] = {
+        {"with GGA sentences",
+         QByteArray("$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A\n"
+                    "$GPGGA,123520,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*4D\n") +
+             voidRMC + noFixGGA + "$GPGGA,123523,4807.044,N,01131.006,E,1,08,0.9,547.5,M,46.9,M,,*4F\n",
+         "1994-03-23 12:35:20", {0, 3}},
+        {"RMC sentences alone",
+         QByteArray("$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A\n") + voidRMC +
+             "$GPRMC,123529,A,4807.040,N,01131.002,E,022.4,084.4,230394,003.1,W*6A\n",
+         "1994-03-23 12:35:19", {0, 10}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LineImport import;
+        ASSERT_TRUE(import.read(c.text));
+        ASSERT_EQ(import.activityCount(), 1u);
+        EXPECT_EQ(secondsFromFirst(import.track()), c.seconds);
+        EXPECT_EQ(import.activity().date(), utc(c.start));
+    }
+    // A log without any fix is no NMEA log.
+    LineImport none;
+    EXPECT_FALSE(none.read(QByteArray(voidRMC) + noFixGGA));
+}

@@ -221,3 +221,37 @@ TEST(KesaGPXReader, MissingCoordinatesAndTimes)
     EXPECT_DOUBLE_EQ(track[1].latitude(), 47.2);
     EXPECT_EQ(track[2].timeStamp(), Date(kStart + 10));
 }
+
+// A point dated before the latest point of its track takes that point's time, so that it adds no
+// time: the track never lasts longer than its time stamps span. Each track starts afresh.
+TEST(KesaGPXReader, APointDatedBackTakesTheTimeOfTheLatestPoint)
+{
+    const std::vector<ActivityPtr> result =
+        imported(gpx("<trk><trkseg>" + trackPoint(0) + trackPoint(10) + trackPoint(5) + trackPoint(8) + trackPoint(20)
+                     + "</trkseg></trk><trk><trkseg>" + trackPoint(2) + trackPoint(3) + "</trkseg></trk>"));
+    ASSERT_EQ(result.size(), 2u);
+    std::vector<double> seconds;
+    for (const TrackPoint& point : result[0]->trackPoints())
+        seconds.push_back(point.timeStamp()->timeIntervalSinceReferenceDate - kStart);
+    // The points dated back lie elsewhere, so they stay points of their own.
+    EXPECT_EQ(seconds, (std::vector<double>{0, 10, 10, 10, 20}));
+    EXPECT_EQ(result[1]->date(), Date(kStart + 2));
+}
+
+// Points of one time at different places stay apart (a route written with a single time keeps its
+// shape); a second reading of one place at the same time is folded into the first.
+TEST(KesaGPXReader, PointsOfOneTimeStayApartWhenTheyLieApart)
+{
+    const auto point = [](const char* lat, const QByteArray& extensions = {}) {
+        return QByteArray("<rtept lat=\"") + lat + "\" lon=\"8.5\"><time>" + time(0) + "</time>" + extensions + "</rtept>";
+    };
+    const std::vector<ActivityPtr> result =
+        imported(gpx("<rte>" + point("47.1") + point("47.2") + point("47.3")
+                     + point("47.3", "<extensions><gpxdata:hr>130</gpxdata:hr></extensions>") + "</rte>"));
+    ASSERT_EQ(result.size(), 1u);
+    const TrackPointVector& track = result[0]->trackPoints();
+    ASSERT_EQ(track.size(), 3u);
+    EXPECT_DOUBLE_EQ(track[0].latitude(), 47.1);
+    EXPECT_DOUBLE_EQ(track[2].latitude(), 47.3);
+    EXPECT_EQ(track[2].heartrate(), 130);
+}
