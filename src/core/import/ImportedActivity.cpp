@@ -16,17 +16,26 @@ void ImportedActivity::clearPending()
     info = {};
 }
 
+Activity& ImportedActivity::buildingTrack()
+{
+    if (!m_track) {
+        m_track = Activity::activity();
+        TrackPointVector points;
+        points.reserve(m_expectedPointCount);
+        m_track->setTrack(std::move(points));
+    }
+    return *m_track;
+}
+
 bool ImportedActivity::addPoint(const TrackPointValues& point)
 {
-    if (!m_track) m_track = Activity::activity();
-    return m_track->addTrackPointWithTimestamp(point);
+    return buildingTrack().addTrackPointWithTimestamp(point);
 }
 
 bool ImportedActivity::addPointWithGPSTime(const QString& gpsTimeStamp, std::optional<platform::Date> offsetRelativeTo,
                                            const TrackPointValues& point)
 {
-    if (!m_track) m_track = Activity::activity();
-    return m_track->addTrackPointWithGPSData(gpsTimeStamp, offsetRelativeTo, point);
+    return buildingTrack().addTrackPointWithGPSData(gpsTimeStamp, offsetRelativeTo, point);
 }
 
 ActivityPtr ImportedActivity::takePointsAfter(platform::Date time)

@@ -87,6 +87,11 @@ public:
     // Appends a point (a point with the last point's time stamp updates that point instead).
     // Latitude and longitude 0 mean no position. True when a point was appended.
     bool addPoint(const TrackPointValues& point);
+    // Room for this many points is made when the first point comes (a reader's estimate from its
+    // source's size): a track grown a point at a time is copied over and over into fresh memory,
+    // and first writes to fresh memory cost a page fault each 4 KiB. Room beyond the points is
+    // never written, so it costs no memory in use. Kept until set again.
+    void setExpectedPointCount(size_t count) { m_expectedPointCount = count; }
     // The same with the time as a GPS / ISO-8601 time-stamp text (no zone: UTC); the offset is
     // offsetRelativeTo minus the point's time.
     bool addPointWithGPSTime(const QString& gpsTimeStamp, std::optional<platform::Date> offsetRelativeTo,
@@ -112,7 +117,11 @@ public:
     void putBackPoints(ActivityPtr points) { m_track = std::move(points); }
 
 private:
+    // The activity the points are built in, with room made for the expected points.
+    Activity& buildingTrack();
+
     ActivityPtr m_track;
+    size_t m_expectedPointCount = 0;
 };
 
 // Notes as the import stores them: an attributed text in the notes style.

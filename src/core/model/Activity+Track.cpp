@@ -99,16 +99,24 @@ void Activity::replaceObjectInTrackAtIndex(int64_t index, const TrackPoint& poin
 void Activity::takeNoteOfNewPoint(const TrackPoint& point, bool setDateIfNil, GeoCoordinate* coordinate,
                                   bool updateEndLocation)
 {
-    const bool valid = point.hasValidCoordinate();
-    GeoCoordinatePtr where;
-    if (valid) {
-        where = std::make_shared<GeoCoordinate>(point.coordinate());
-        m_extents->takeNoteOfNewCoordinate(*where);
-        if (coordinate) *coordinate = *where;
-    }
     if (setDateIfNil && trackPoints().empty() && point.hasTimeStamp()) setDate(point.timeStamp());
-    if (!m_startLocation && valid) setStartLocation(where);
-    if (valid && updateEndLocation) setEndLocation(where);
+    if (!point.hasValidCoordinate()) return;
+    const GeoCoordinate where = point.coordinate();
+    m_extents->takeNoteOfNewCoordinate(where);
+    if (coordinate) *coordinate = where;
+    if (!m_startLocation) setStartLocation(std::make_shared<GeoCoordinate>(where));
+    if (!updateEndLocation) return;
+    // A track being built moves its end with every point: the end is rewritten in place while
+    // nothing else holds or observes it (an import appends tens of thousands of points).
+    if (m_endLocation && m_endLocation.use_count() == 1 && !hasObservers()) {
+        m_endLocation->setLatitude(where.latitude());
+        m_endLocation->setLongitude(where.longitude());
+        m_endLocation->setAltitudeRaw(where.altitudeRaw());
+        m_endLocation->setAltitude(where.altitude());
+        m_endLocation->setIsIgnored(false);
+    } else {
+        setEndLocation(std::make_shared<GeoCoordinate>(where));
+    }
 }
 
 bool Activity::addTrackPointWithTimestamp(const TrackPointValues& values)

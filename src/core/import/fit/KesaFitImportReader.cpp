@@ -68,6 +68,10 @@ bool KesaFitImportReader::importData(KesaImportSink& sink, const QByteArray& dat
 
     m_sink = &sink;
     m_activity = {};
+    // Records take 20 to 60 bytes: room for a point every 24 bytes covers nearly every file
+    // without growing (more than the largest activities need is not made).
+    constexpr size_t kBytesPerRecord = 24, kMostPointsExpected = size_t(1) << 20;
+    m_activity.setExpectedPointCount(std::min(size_t(data.size()) / kBytesPerRecord, kMostPointsExpected));
     resetStoredProperties();
     GarminFitDecoder decoder;
     decoder.setDelegate(this);
