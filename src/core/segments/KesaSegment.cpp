@@ -92,6 +92,16 @@ KesaSegmentPtr KesaSegment::initWithName(QString name, GeoCoordinatePtr startLoc
                                          std::move(extents), std::move(filteredTrack));
 }
 
+const QStringList& KesaSegment::observedKeys()
+{
+    static const QStringList keys{QStringLiteral("name"),           QStringLiteral("distance"),
+                                  QStringLiteral("elevationLowest"), QStringLiteral("elevationHighest"),
+                                  QStringLiteral("ascent"),         QStringLiteral("descent"),
+                                  QStringLiteral("gradientAverage"), QStringLiteral("gradientMax"),
+                                  QStringLiteral("rating"),         QStringLiteral("stravaId")};
+    return keys;
+}
+
 const platform::PropertyTable& KesaSegment::staticPropertyTable()
 {
     using S = KesaSegment;

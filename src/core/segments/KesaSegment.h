@@ -6,6 +6,7 @@
 #include "src/core/segments/KesaSegmentMatchInfo.h"
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -43,6 +44,9 @@ public:
     const char* className() const override { return "KesaSegment"; }
     const platform::PropertyTable& propertyTable() const override { return staticPropertyTable(); }
     static const platform::PropertyTable& staticPropertyTable();
+    // The values a user can change, which the collection records for undo (the line, its ends and
+    // its box never change after making; the passes are the collection's own matter).
+    static const QStringList& observedKeys();
 
     // Copies of every field but the unique id (the copy has none); the pass list holds the same
     // pass objects.

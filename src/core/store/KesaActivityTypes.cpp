@@ -34,7 +34,6 @@ KesaActivityTypes::KesaActivityTypes() : KesaActivityTypes(ForCopying{})
 
 KesaActivityTypes::~KesaActivityTypes()
 {
-    stopObservingData();
     for (const KesaActivityTypePtr& type : m_items)
         if (type->owner() == this) type->setOwner(nullptr);
 }
@@ -50,10 +49,7 @@ const platform::PropertyTable& KesaActivityTypes::staticPropertyTable()
 {
     using C = KesaActivityTypes;
     static const platform::PropertyTable table =
-        platform::PropertyTable(platform::Observable::staticPropertyTable())
-            .toMany<C>(
-                "items", [](const C& c) { return int(c.m_items.size()); },
-                [](const C& c, int i) { return platform::Value(platform::ObjectPtr(c.m_items[size_t(i)])); })
+        platform::PropertyTable(KesaItemCollection::staticPropertyTable())
             .computed<C>(
                 "defaultActivityType",
                 [](const C& c) {
@@ -70,7 +66,7 @@ std::shared_ptr<KesaActivityTypes> KesaActivityTypes::copy() const
     for (const KesaActivityTypePtr& type : m_items) {
         KesaActivityTypePtr typeCopy = type->copy();
         typeCopy->setOwner(copy.get());
-        copy->internalAddActivityType(typeCopy);
+        copy->insertItem(typeCopy);
     }
     if (m_defaultActivityType && !m_defaultActivityType->uniqueId().isEmpty())
         copy->m_defaultActivityType = copy->activityTypeForId(m_defaultActivityType->uniqueId());
@@ -82,27 +78,17 @@ std::shared_ptr<KesaActivityTypes> KesaActivityTypes::copy() const
 
 void KesaActivityTypes::addDefaultsToIndex(const std::vector<KesaActivityTypePtr>& types)
 {
-    for (const KesaActivityTypePtr& type : types) internalAddActivityType(type);
+    for (const KesaActivityTypePtr& type : types) insertItem(type);
 }
 
-void KesaActivityTypes::internalAddActivityType(const KesaActivityTypePtr& type)
+void KesaActivityTypes::itemInserted(const KesaActivityTypePtr& type)
 {
-    const int index = int(m_items.size());
-    willChange(platform::KeyValueChange::Insertion, {index}, QStringLiteral("items"));
-    m_items.push_back(type);
     addActivityTypeToIndexes(type);
-    didChange(platform::KeyValueChange::Insertion, {index}, QStringLiteral("items"));
 }
 
-void KesaActivityTypes::internalRemoveActivityType(const KesaActivityTypePtr& type)
+void KesaActivityTypes::itemRemoved(const KesaActivityTypePtr& type)
 {
-    const auto it = std::find(m_items.begin(), m_items.end(), type);
-    if (it == m_items.end()) return;
-    const int index = int(it - m_items.begin());
-    willChange(platform::KeyValueChange::Removal, {index}, QStringLiteral("items"));
-    m_items.erase(it);
     removeActivityTypeFromIndexes(*type);
-    didChange(platform::KeyValueChange::Removal, {index}, QStringLiteral("items"));
 }
 
 void KesaActivityTypes::addActivityTypeToIndexes(const KesaActivityTypePtr& type)
@@ -282,17 +268,17 @@ void KesaActivityTypes::addActivityType(const KesaActivityTypePtr& type)
 {
     if (!type) return;
     type->setOwner(this);
-    internalAddActivityType(type);
+    insertItem(type);
     registerUndoForActivityType(type, kActivityTypeAdded);
-    startObservingKeys(*type, KesaActivityType::observedKeys());
+    startObservingItem(*type);
 }
 
 void KesaActivityTypes::removeActivityType(const KesaActivityTypePtr& type)
 {
-    if (!type || std::find(m_items.begin(), m_items.end(), type) == m_items.end()) return;
-    stopObservingKeys(*type, KesaActivityType::observedKeys());
+    if (!type || !containsItem(type)) return;
+    stopObservingItem(*type);
     registerUndoForActivityType(type, kActivityTypeRemoved);
-    internalRemoveActivityType(type);
+    removeItem(type);
     // A default that is no longer in the list would be proposed for new activities and stored as
     // an id that names no type.
     if (m_defaultActivityType == type) setDefaultActivityType(m_nullPlaceholder);
@@ -401,16 +387,6 @@ void KesaActivityTypes::categoryOfTypeChanged(KesaActivityType&, const QString&,
 // ---------------------------------------------------------------------------------------------
 // Observation and undo
 
-void KesaActivityTypes::startObservingItems()
-{
-    startObservingKeysOfEach(m_items, KesaActivityType::observedKeys());
-}
-
-void KesaActivityTypes::stopObservingItems()
-{
-    stopObservingKeysOfEach(m_items, KesaActivityType::observedKeys());
-}
-
 void KesaActivityTypes::registerUndoForActivityType(const KesaActivityTypePtr& type, const QString& change)
 {
     if (change == kActivityTypeAdded)
@@ -424,10 +400,7 @@ void KesaActivityTypes::registerUndoForActivityType(const KesaActivityTypePtr& t
 
 void KesaActivityTypes::encodeContents(platform::KeyedArchiver& coder) const
 {
-    platform::ValueArray items;
-    items.reserve(m_items.size());
-    for (const KesaActivityTypePtr& type : m_items) items.emplace_back(platform::ObjectPtr(type));
-    coder.encodeObject(platform::Value(std::move(items)), u"items", platform::KeyedArchiver::Mutability::Mutable);
+    encodeItems(coder);
     const QString defaultId = m_defaultActivityType ? m_defaultActivityType->uniqueId() : QString();
     coder.encodeObject(defaultId.isEmpty() ? platform::Value() : platform::Value(defaultId), u"defaultTypeId");
     platform::ValueArray pace;
@@ -452,10 +425,7 @@ bool KesaActivityTypes::decodeContents(platform::KeyedUnarchiver& coder)
     m_idsOfTypesUsingPace.clear();
     const bool updated322 = coder.decodeBoolForKey(u"updated_v322");
     if (coder.containsValueForKey(u"items")) {
-        std::vector<KesaActivityTypePtr> items;
-        for (const platform::Value& v :
-             coder.decodeObjectOfClasses({"NSArray", "NSMutableArray", "KesaActivityType"}, u"items").toArray())
-            if (auto type = v.toObject<KesaActivityType>()) items.push_back(std::move(type));
+        std::vector<KesaActivityTypePtr> items = decodeItems(coder, {"KesaActivityType"});
         auto append = [&](const char* version) {
             for (KesaActivityTypePtr& type : defaultActivityTypesAddedInVersion(version)) items.push_back(std::move(type));
         };

@@ -4,7 +4,7 @@
 #include "platform/foundation/values/Observable.h"
 #include "src/core/model/KesaActivityTypesServices.h"
 #include "src/core/model/KesaActivityType.h"
-#include "src/core/store/KesaDataCollection.h"
+#include "src/core/store/KesaItemCollection.h"
 
 #include <QHash>
 #include <QSet>
@@ -26,10 +26,11 @@
 // intensity assignment, nautical units, image name and word keys are neither undone nor marked.
 //
 // Main thread only; an import works on a copy() of its own (no undo manager, no observation).
-class KesaActivityTypes : public KesaDataCollection,
+class KesaActivityTypes : public KesaItemCollection<KesaActivityTypes, KesaActivityType>,
                           public KesaActivityTypeOwner,
                           public KesaActivityTypesServices {
 public:
+    static constexpr const char kClassName[] = "KesaActivityTypes";
     // The change names an undo record carries in place of a key path.
     static inline const QString kActivityTypeAdded = QStringLiteral("KesaDataChangeActivityTypeAdded");
     static inline const QString kActivityTypeRemoved = QStringLiteral("KesaDataChangeActivityTypeRemoved");
@@ -37,11 +38,7 @@ public:
     // The built-in types, the placeholder as default.
     KesaActivityTypes();
     ~KesaActivityTypes() override;
-    KesaActivityTypes(const KesaActivityTypes&) = delete;
-    KesaActivityTypes& operator=(const KesaActivityTypes&) = delete;
-
-    const char* className() const override { return "KesaActivityTypes"; }
-    const platform::PropertyTable& propertyTable() const override { return staticPropertyTable(); }
+    // The collection's "items" and "defaultActivityType" (settable).
     static const platform::PropertyTable& staticPropertyTable();
 
     // Copies of every type, in order, owned by the copy; the default is the copy of the default
@@ -55,7 +52,6 @@ public:
     platform::FileWrapperPtr fileWrapper() const;
 
     // --- lookup ---
-    const std::vector<KesaActivityTypePtr>& items() const { return m_items; }
     KesaActivityTypePtr activityTypeForId(const QString& typeId) const;
     // An id, a stored name or a localized name (case-insensitive); with `create`, a new type in
     // "AC:Misc" named with the text when nothing matches. nullptr for a null or empty text.
@@ -115,8 +111,9 @@ public:
     static QStringList defaultIdsOfTypesUsingPace();
 
 protected:
-    void startObservingItems() override;
-    void stopObservingItems() override;
+    // The indexes by id and names follow the list.
+    void itemInserted(const KesaActivityTypePtr& type) override;
+    void itemRemoved(const KesaActivityTypePtr& type) override;
     void encodeContents(platform::KeyedArchiver& coder) const override;
     bool decodeContents(platform::KeyedUnarchiver& coder) override;
 
@@ -136,8 +133,6 @@ private:
 
     void setupDefaults();
     void addDefaultsToIndex(const std::vector<KesaActivityTypePtr>& types);
-    void internalAddActivityType(const KesaActivityTypePtr& type);
-    void internalRemoveActivityType(const KesaActivityTypePtr& type);
     void addActivityTypeToIndexes(const KesaActivityTypePtr& type);
     void addActivityTypeToNameIndexes(const KesaActivityType& type);
     void addCategoryToIndex(const QString& category);
@@ -146,7 +141,6 @@ private:
 
     void registerUndoForActivityType(const KesaActivityTypePtr& type, const QString& change);
 
-    std::vector<KesaActivityTypePtr> m_items;
     QHash<QString, KesaActivityTypePtr> m_idIndex;
     QHash<QString, QString> m_nameIndex;                   // lowercased name → id
     QHash<QString, LocalizedNameEntry> m_localizedNames;   // lowercased localized name → entry

@@ -1,6 +1,10 @@
 #include "src/core/store/KesaDataCollection.h"
 
 #include "platform/foundation/dispatch/UndoManager.h"
+#include "platform/foundation/values/KeyedArchiver.h"
+#include "platform/foundation/values/KeyedUnarchiver.h"
+
+#include <vector>
 
 void KesaDataCollection::setObserveData(bool observe)
 {
@@ -62,4 +66,17 @@ void KesaDataCollection::registerUndoForChange(const platform::ObjectPtr& item, 
                                                const platform::ValueDictionary& change)
 {
     registerUndo([item, keyPath, old = change.value(platform::kKeyValueChangeOldKey)] { item->setValueForKey(old, keyPath); });
+}
+
+void KesaDataCollection::encodeItemArray(platform::KeyedArchiver& coder, platform::ValueArray items)
+{
+    coder.encodeObject(platform::Value(std::move(items)), u"items", platform::KeyedArchiver::Mutability::Mutable);
+}
+
+platform::Value KesaDataCollection::decodeItemArray(platform::KeyedUnarchiver& coder,
+                                                    std::initializer_list<const char*> itemClasses)
+{
+    std::vector<const char*> classes{"NSArray", "NSMutableArray"};
+    classes.insert(classes.end(), itemClasses.begin(), itemClasses.end());
+    return coder.decodeObjectOfClasses(classes, u"items");
 }

@@ -4,6 +4,7 @@
 
 #include <QStringList>
 #include <functional>
+#include <initializer_list>
 
 namespace platform {
 class KeyedArchiver;
@@ -84,6 +85,13 @@ protected:
     // item under the key (observed again, so it records the redo).
     void registerUndoForChange(const platform::ObjectPtr& item, const QString& keyPath,
                                const platform::ValueDictionary& change);
+
+    // The archived list of a collection's items: written under "items" as a mutable array; read
+    // accepting arrays of the given item classes (the array value; null when nothing is under the
+    // key or it is of other classes).
+    static void encodeItemArray(platform::KeyedArchiver& coder, platform::ValueArray items);
+    static platform::Value decodeItemArray(platform::KeyedUnarchiver& coder,
+                                           std::initializer_list<const char*> itemClasses);
 
 private:
     bool m_isDirty = false;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "src/core/store/KesaDataCollection.h"
 #include "src/core/store/KesaEvent.h"
+#include "src/core/store/KesaItemCollection.h"
 
 #include <memory>
 #include <vector>
@@ -12,36 +12,19 @@
 // notes, all-day flag or duration is one undo record (undone through the same operations, so the
 // redo is recorded again) and marks the collection changed. No undo action name is set here.
 // Main thread only.
-class KesaEvents : public KesaDataCollection {
+class KesaEvents : public KesaItemCollection<KesaEvents, KesaEvent> {
 public:
+    static constexpr const char kClassName[] = "KesaEvents";
     static inline const QString kEventAdded = QStringLiteral("kKesaDataChangeEventAdded");
     static inline const QString kEventRemoved = QStringLiteral("kKesaDataChangeEventRemoved");
 
-    KesaEvents() = default;
-    ~KesaEvents() override;
-    KesaEvents(const KesaEvents&) = delete;
-    KesaEvents& operator=(const KesaEvents&) = delete;
-
-    const char* className() const override { return "KesaEvents"; }
-    const platform::PropertyTable& propertyTable() const override { return staticPropertyTable(); }
-    static const platform::PropertyTable& staticPropertyTable();
-
-    const std::vector<KesaEventPtr>& items() const { return m_items; }
     void addEvent(const KesaEventPtr& event);
     // Each given event that is held, in order.
     void removeEvents(const std::vector<KesaEventPtr>& events);
 
 protected:
-    void startObservingItems() override;
-    void stopObservingItems() override;
     void encodeContents(platform::KeyedArchiver& coder) const override;
     bool decodeContents(platform::KeyedUnarchiver& coder) override;
-
-private:
-    void internalAddEvent(const KesaEventPtr& event);
-    void internalRemoveEvent(const KesaEventPtr& event);
-
-    std::vector<KesaEventPtr> m_items;
 };
 
 using KesaEventsPtr = std::shared_ptr<KesaEvents>;

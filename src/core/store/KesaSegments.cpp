@@ -12,17 +12,6 @@
 
 namespace {
 
-// The segment values a user can change (the line, its ends and its box never change after making).
-const QStringList& observedSegmentKeys()
-{
-    static const QStringList keys{QStringLiteral("name"),           QStringLiteral("distance"),
-                                  QStringLiteral("elevationLowest"), QStringLiteral("elevationHighest"),
-                                  QStringLiteral("ascent"),         QStringLiteral("descent"),
-                                  QStringLiteral("gradientAverage"), QStringLiteral("gradientMax"),
-                                  QStringLiteral("rating"),         QStringLiteral("stravaId")};
-    return keys;
-}
-
 // Whether the segment's box lies inside the box widened by the match margin on every side.
 bool extentsHold(const GeoMapExtents& outer, const KesaSegment& segment)
 {
@@ -32,20 +21,6 @@ bool extentsHold(const GeoMapExtents& outer, const KesaSegment& segment)
 }
 
 } // namespace
-
-KesaSegments::~KesaSegments() { stopObservingData(); }
-
-const platform::PropertyTable& KesaSegments::staticPropertyTable()
-{
-    using C = KesaSegments;
-    static const platform::PropertyTable table = platform::PropertyTable(platform::Observable::staticPropertyTable())
-                                                     .toMany<C>(
-                                                         "items", [](const C& c) { return int(c.m_items.size()); },
-                                                         [](const C& c, int i) {
-                                                             return platform::Value(platform::ObjectPtr(c.m_items[size_t(i)]));
-                                                         });
-    return table;
-}
 
 // ---------------------------------------------------------------------------------------------
 // The collection
@@ -59,24 +34,14 @@ std::optional<QSet<int64_t>> KesaSegments::allStravaIds() const
     return ids;
 }
 
-void KesaSegments::insertItem(const KesaSegmentPtr& segment)
+void KesaSegments::itemInserted(const KesaSegmentPtr& segment)
 {
-    const int index = int(m_items.size());
-    willChange(platform::KeyValueChange::Insertion, {index}, QStringLiteral("items"));
-    m_items.push_back(segment);
     m_segmentIndex.insert(segment->uniqueId(), segment);
-    didChange(platform::KeyValueChange::Insertion, {index}, QStringLiteral("items"));
 }
 
-void KesaSegments::removeItem(const KesaSegmentPtr& segment)
+void KesaSegments::itemRemoved(const KesaSegmentPtr& segment)
 {
-    const auto it = std::find(m_items.begin(), m_items.end(), segment);
-    if (it == m_items.end()) return;
-    const int index = int(it - m_items.begin());
-    willChange(platform::KeyValueChange::Removal, {index}, QStringLiteral("items"));
-    m_items.erase(it);
     m_segmentIndex.remove(segment->uniqueId());
-    didChange(platform::KeyValueChange::Removal, {index}, QStringLiteral("items"));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -198,7 +163,7 @@ void KesaSegments::undoableAddSegment(const KesaSegmentPtr& segment)
 {
     if (!segment || m_segmentIndex.contains(segment->uniqueId())) return;
     registerUndo([this, segment] { undoableRemoveSegment(segment); });
-    startObservingKeys(*segment, observedSegmentKeys());
+    startObservingItem(*segment);
     insertItem(segment);
     QStringList activityIds;
     for (const KesaSegmentMatchInfoPtr& info : segment->matches()) {
@@ -218,7 +183,7 @@ void KesaSegments::undoableRemoveSegment(const KesaSegmentPtr& segment)
         removeSegmentWithIdFromActivityWithId(segment->uniqueId(), info->activityId());
     }
     postNotification(kKesaSegmentRemovedNotificationName, segment->uniqueId(), activityIds);
-    stopObservingKeys(*segment, observedSegmentKeys());
+    stopObservingItem(*segment);
     // The segment keeps its passes, so that undoing restores them and their index entries.
     registerUndo([this, segment] { undoableAddSegment(segment); });
     removeItem(segment);
@@ -240,16 +205,6 @@ void KesaSegments::addSegments(const std::vector<KesaSegmentPtr>& segments, cons
     addSegments(segments);
     if (KesaBackgroundTaskPtr task = makeBackgroundTaskForActivities(activities, segments, priorityActivity))
         processor.addTask(task);
-}
-
-void KesaSegments::startObservingItems()
-{
-    startObservingKeysOfEach(m_items, observedSegmentKeys());
-}
-
-void KesaSegments::stopObservingItems()
-{
-    stopObservingKeysOfEach(m_items, observedSegmentKeys());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -455,10 +410,7 @@ void KesaSegments::applyBackgroundTaskResults(const platform::Value& results, co
 
 void KesaSegments::encodeContents(platform::KeyedArchiver& coder) const
 {
-    platform::ValueArray items;
-    items.reserve(m_items.size());
-    for (const KesaSegmentPtr& segment : m_items) items.emplace_back(platform::ObjectPtr(segment));
-    coder.encodeObject(platform::Value(std::move(items)), u"items", platform::KeyedArchiver::Mutability::Mutable);
+    encodeItems(coder);
     coder.encodeBool(true, u"segments_v410");
 }
 
@@ -471,11 +423,9 @@ bool KesaSegments::decodeContents(platform::KeyedUnarchiver& coder)
         std::lock_guard<std::mutex> lock(m_matchIndexMutex);
         m_activityMatchIndex.clear();
     }
-    const platform::Value items = coder.decodeObjectOfClasses(
-        {"NSArray", "NSMutableArray", "KesaSegment", "KesaSegmentMatchInfo", "GeoCoordinate", "GeoMapExtents"}, u"items");
-    for (const platform::Value& v : items.toArray()) {
-        auto segment = v.toObject<KesaSegment>();
-        if (!segment || segment->uniqueId().isEmpty() || m_segmentIndex.contains(segment->uniqueId())) continue;
+    for (KesaSegmentPtr& segment :
+         decodeItems(coder, {"KesaSegment", "KesaSegmentMatchInfo", "GeoCoordinate", "GeoMapExtents"})) {
+        if (segment->uniqueId().isEmpty() || m_segmentIndex.contains(segment->uniqueId())) continue;
         m_segmentIndex.insert(segment->uniqueId(), segment);
         m_items.push_back(segment);
     }

@@ -5,7 +5,7 @@
 #include "src/core/model/TrackPoint.h"
 #include "src/core/segments/KesaSegment.h"
 #include "src/core/segments/KesaSegmentMatchInfoCollection.h"
-#include "src/core/store/KesaDataCollection.h"
+#include "src/core/store/KesaItemCollection.h"
 
 #include <QHash>
 #include <QSet>
@@ -45,22 +45,13 @@ inline const QString kKesaSegmentMatchInfoUpdatePropertiesKey = QStringLiteral("
 // Threads: every change happens on the main thread. The background workers read the segments of
 // their task, the passes of their activity (matchInfosForActivity, under a lock) and the snapshot
 // track; passes they make are private until applyBackgroundTaskResults adds them.
-class KesaSegments : public KesaDataCollection, public KesaBackgroundTaskTarget {
+class KesaSegments : public KesaItemCollection<KesaSegments, KesaSegment>, public KesaBackgroundTaskTarget {
 public:
+    static constexpr const char kClassName[] = "KesaSegments";
     static inline const QString kSegmentAdded = QStringLiteral("kKesaDataChangeSegmentAdded");
     static inline const QString kSegmentRemoved = QStringLiteral("kKesaDataChangeSegmentRemoved");
 
-    KesaSegments() = default;
-    ~KesaSegments() override;
-    KesaSegments(const KesaSegments&) = delete;
-    KesaSegments& operator=(const KesaSegments&) = delete;
-
-    const char* className() const override { return "KesaSegments"; }
-    const platform::PropertyTable& propertyTable() const override { return staticPropertyTable(); }
-    static const platform::PropertyTable& staticPropertyTable();
-
     // --- The collection ---
-    const std::vector<KesaSegmentPtr>& items() const { return m_items; }
     KesaSegmentPtr segmentById(const QString& uniqueId) const { return m_segmentIndex.value(uniqueId); }
     // The web service ids of all segments (to skip when downloading); nullopt when none has one.
     std::optional<QSet<int64_t>> allStravaIds() const;
@@ -145,19 +136,17 @@ public:
     void setIsDirty(bool dirty) override { KesaDataCollection::setIsDirty(dirty); }
 
 protected:
-    void startObservingItems() override;
-    void stopObservingItems() override;
+    // The index by unique id follows the list.
+    void itemInserted(const KesaSegmentPtr& segment) override;
+    void itemRemoved(const KesaSegmentPtr& segment) override;
     // Keyed form: "items" (the segments with their passes) and "segments_v410" (always set).
     void encodeContents(platform::KeyedArchiver& coder) const override;
     bool decodeContents(platform::KeyedUnarchiver& coder) override;
 
 private:
-    void insertItem(const KesaSegmentPtr& segment);
-    void removeItem(const KesaSegmentPtr& segment);
     void addMatchInfoToActivityMatchIndex(const KesaSegmentMatchInfoPtr& info);
     void postNotification(const QString& name, const QString& segmentId, const QStringList& activityIds);
 
-    std::vector<KesaSegmentPtr> m_items;
     QHash<QString, KesaSegmentPtr> m_segmentIndex;
     // Guards the pass index: the pass refresh worker reads it while the main thread may change it.
     mutable std::mutex m_matchIndexMutex;

@@ -30,14 +30,14 @@ void registerArchiveClasses()
         using platform::ArchiveClassRegistry;
         ArchiveClassRegistry::registerClass<ActivityGroupNode>("ActivityGroupNode");
         ArchiveClassRegistry::registerClass<Equipment>("Equipment");
-        ArchiveClassRegistry::registerClass<KesaActivityTypes>("KesaActivityTypes");
+        ArchiveClassRegistry::registerClass<KesaActivityTypes>(KesaActivityTypes::kClassName);
         ArchiveClassRegistry::registerClass(KesaData::archiveClass());
         ArchiveClassRegistry::registerClass<KesaDataAuxiliaryProperties>("KesaDataAuxiliaryProperties");
         ArchiveClassRegistry::registerClass<KesaDataZonesDistributionIndex>("KesaDataZonesDistributionIndex");
         ArchiveClassRegistry::registerClass<KesaEquipment>("KesaEquipment");
         ArchiveClassRegistry::registerClass<KesaEvent>("KesaEvent");
-        ArchiveClassRegistry::registerClass<KesaEvents>("KesaEvents");
-        ArchiveClassRegistry::registerClass<KesaSegments>("KesaSegments");
+        ArchiveClassRegistry::registerClass<KesaEvents>(KesaEvents::kClassName);
+        ArchiveClassRegistry::registerClass<KesaSegments>(KesaSegments::kClassName);
         ArchiveClassRegistry::registerClass<MaintenanceCheck>("MaintenanceCheck");
     });
 }
