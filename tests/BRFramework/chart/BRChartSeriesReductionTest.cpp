@@ -2,7 +2,9 @@
 #include "BRFramework/chart/BRChartSeriesSelection.h"
 
 #include "ChartSeriesTestSupport.h"
+#include "support/TestSupport.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -21,6 +23,48 @@ std::shared_ptr<BRChartSeries> noisySeries(int count)
         values.push_back(150 + 20 * std::sin(i * 0.01) + double(noise >> 24) / 16.0);
     }
     return series(values);
+}
+
+// A random walk of 40,000 points. With twoValues, each point has a second value that mirrors the
+// first, each value has runs of NaN of its own, and the points have different widths.
+std::shared_ptr<BRChartSeries> randomWalk(bool twoValues)
+{
+    uint32_t state = 2024;
+    const auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return double(state >> 8) / double(1 << 24);
+    };
+    std::vector<BRChartPoint> points;
+    double y = 100;
+    for (int i = 0; i < 40000; ++i) {
+        y += (next() - 0.5) * 4;
+        if (!twoValues) {
+            points.push_back(point({y}, 1.0, i));
+            continue;
+        }
+        const double units = 0.5 + next();
+        const bool gapInFirst = (i / 700) % 5 == 3, gapInSecond = (i / 900) % 7 == 2;
+        points.push_back(point({gapInFirst ? kNaN : y, gapInSecond ? kNaN : 200 - y * 0.5}, units, i));
+    }
+    auto s = std::make_shared<BRChartSeries>();
+    s->setDisplayType(BRChartDisplayTypeLine);
+    s->addPoints(std::move(points));
+    return s;
+}
+
+// The visible indexes as "count: first-last single ..." (runs of neighbours written as ranges).
+QString visibleRuns(const BRChartSeries& s)
+{
+    const std::vector<int64_t> visible = visibleIndexes(s);
+    QString text = QString::number(visible.size()) + QLatin1Char(':');
+    for (size_t i = 0; i < visible.size();) {
+        size_t end = i;
+        while (end + 1 < visible.size() && visible[end + 1] == visible[end] + 1) ++end;
+        text += QLatin1Char(' ') + QString::number(visible[i]);
+        if (end > i) text += QLatin1Char('-') + QString::number(visible[end]);
+        i = end + 1;
+    }
+    return text;
 }
 
 } // namespace
@@ -142,4 +186,49 @@ TEST(BRChartSeriesReduction, RepeatedKeyDoesNoWork)
     parent->reduceVisibleDataPointsByAdjustingToYPixelsPerUnit(5, 50, 0);
     EXPECT_EQ(sub->reductionCount(), 1);
     EXPECT_EQ(parent->reductionCount(), 0);
+}
+
+// The kept points of long random walks, as recorded from a reduction known to be right: a faster
+// reduction must keep exactly the same points (BR_UPDATE_FIXTURES=1 records them anew).
+TEST(BRChartSeriesReduction, RandomWalksKeepTheRecordedPoints)
+{
+    struct Case {
+        const char* name;
+        bool twoValues;
+        double width;
+        double epsilon;
+    };
+    const Case cases[] = {
+        {"zoom1", false, 1000, 0},
+        {"zoom10", false, 10000, 0},
+        {"givenTolerance", false, 3000, 1.5},
+        {"twoValuesWithGaps", true, 2500, 0},
+    };
+    QStringList lines;
+    for (const Case& c : cases) {
+        auto s = randomWalk(c.twoValues);
+        s->pointsData()[12345].setAnnotation(QStringLiteral("note"));
+        s->pointsDidChange();
+        auto selection = BRChartSeriesSelection::selectionWithSeries(s, 23456);
+        s->reduceVisibleDataPointsByAdjustingToYPixelsPerUnit(400 / (s->maxPointValue() - s->minPointValue()), c.width,
+                                                              c.epsilon);
+        lines << QString::fromLatin1(c.name) + QLatin1Char(' ') + visibleRuns(*s);
+    }
+    const QString path = QStringLiteral("chart/reduction-random-walks.txt");
+    if (testsupport::rewriteFixtureWhenAsked("BR_UPDATE_FIXTURES", path, (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8()))
+        return;
+    QFile file(testsupport::fixturePath(path));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(file.fileName());
+    const QStringList recorded = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(recorded.size(), lines.size());
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines[i] == recorded[i]) continue;
+        // The first run that differs, not the whole line of thousands of indexes.
+        const QStringList now = lines[i].split(QLatin1Char(' ')), then = recorded[i].split(QLatin1Char(' '));
+        qsizetype k = 0;
+        while (k < now.size() && k < then.size() && now[k] == then[k]) ++k;
+        ADD_FAILURE() << cases[i].name << ": kept " << qPrintable(now.value(1)) << " points, recorded "
+                      << qPrintable(then.value(1)) << "; first difference: " << qPrintable(now.value(k))
+                      << " instead of " << qPrintable(then.value(k));
+    }
 }
