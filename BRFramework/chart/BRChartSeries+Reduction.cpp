@@ -4,13 +4,29 @@
 // into bit vectors.
 #include "BRFramework/chart/BRChartSeries.h"
 
+#include <array>
 #include <cmath>
-#include <utility>
+#include <cstdint>
 #include <vector>
 
 namespace {
 
-using IndexBits = std::vector<bool>;
+// A set of point indexes, a bit each.
+class IndexBits {
+public:
+    // Empties the set and makes room for indexes 0 ... count - 1.
+    void reset(size_t count) { m_words.assign((count + 63) / 64, 0); }
+    void insert(int64_t index) { m_words[size_t(index) >> 6] |= uint64_t(1) << (index & 63); }
+    bool contains(int64_t index) const { return (m_words[size_t(index) >> 6] >> (index & 63)) & 1; }
+    // Adds every index of other (made for the same count).
+    void unite(const IndexBits& other)
+    {
+        for (size_t w = 0; w < m_words.size(); ++w) m_words[w] |= other.m_words[w];
+    }
+
+private:
+    std::vector<uint64_t> m_words;
+};
 
 // The automatic tolerance in pixels: finer where points are sparse on the screen.
 double automaticReductionEpsilon(double pixelsPerPoint, int64_t pointCount)
@@ -54,16 +70,16 @@ int64_t firstNonNaNValueAtValueIndex(std::span<const BRChartPoint> points, int64
 
 // The point strictly between a and b farthest from the line through the chord from a to b, when
 // its distance times the chord's length is above threshold; the lowest index among equals; -1 for
-// none. x grows along the series, so the distance times the length is the cross product. Points
-// without a value (NaN) never win.
-int64_t farthestPoint(const PixelLine& line, int64_t a, int64_t b, double threshold)
+// none. x grows along the series, so the distance times the length is the cross product, which
+// comes back in farthest. Points without a value (NaN) never win.
+int64_t farthestPoint(const PixelLine& line, int64_t a, int64_t b, double threshold, double& farthest)
 {
     const double* xs = line.x.data();
     const double* ys = line.y.data();
     const double xa = xs[a], ya = ys[a];
     const double dx = xs[b] - xa, dy = ys[b] - ya;
     int64_t candidate = -1;
-    double farthest = threshold;
+    farthest = threshold;
     for (int64_t i = a + 1; i < b; ++i) {
         const double cross = std::fabs((ys[i] - ya) * dx - (xs[i] - xa) * dy);
         if (cross > farthest) { // false for NaN
@@ -74,36 +90,94 @@ int64_t farthestPoint(const PixelLine& line, int64_t a, int64_t b, double thresh
     return candidate;
 }
 
-// Ramer-Douglas-Peucker between from and to: marks the kept points in kept and answers how many
-// points it kept between the ends (the ends of each span are marked, not counted).
-int64_t selectShapePoints(const PixelLine& line, double epsilon, int64_t from, int64_t to, IndexBits& kept)
-{
-    int64_t keptCount = 0;
-    std::vector<std::pair<int64_t, int64_t>> spans{{from, to}};
-    while (!spans.empty()) {
-        const auto [spanFrom, spanTo] = spans.back();
-        spans.pop_back();
-        const int64_t a = anchorFrom(line, spanFrom, +1);
-        const int64_t b = anchorFrom(line, spanTo, -1);
-        if (a == -1 || b == -1 || a >= b) continue;
-        kept[size_t(a)] = true;
-        kept[size_t(b)] = true;
+// Ramer-Douglas-Peucker on one value index at a tolerance and at up to three doublings of it (the
+// levels), in one pass. A larger tolerance splits only spans that a smaller one splits too, and at
+// the same point (the farthest one), so each level's selection lies inside the finest one's: a
+// span is looked at for the levels up to the highest one at which the point that made it stands
+// out. Spans of higher levels go first, and a level that keeps more points than the width allows
+// is given up (a doubled tolerance would replace it), except the last, whose selection stands
+// whatever it keeps: the spans only lower, given-up levels would look at are never scanned.
+class LevelledSelection {
+public:
+    static constexpr int kMaxLevels = 4;
 
+    // levels (1 ... 4) tolerances from epsilon on, each twice the one before.
+    LevelledSelection(double epsilon, int levels, double xWidth, int64_t pointCount)
+        : m_levels(levels), m_xWidth(xWidth)
+    {
+        m_epsilon[0] = epsilon;
+        for (int level = 1; level < levels; ++level) m_epsilon[size_t(level)] = m_epsilon[size_t(level - 1)] * 2.0;
+        for (int level = 0; level < levels; ++level) m_kept[size_t(level)].reset(size_t(pointCount));
+    }
+
+    // Selects between from and to; the ends of each span looked at are kept, not counted.
+    void run(const PixelLine& line, int64_t from, int64_t to)
+    {
+        m_spans[size_t(m_levels - 1)].push_back({from, to});
+        for (;;) {
+            int level = m_levels - 1;
+            while (level >= m_lowestLive && m_spans[size_t(level)].empty()) --level;
+            if (level < m_lowestLive) return;
+            const Span span = m_spans[size_t(level)].back();
+            m_spans[size_t(level)].pop_back();
+            split(line, span, level);
+        }
+    }
+
+    // Whether the selection of a level keeps more points than the width allows (a given-up level
+    // always does): a number of points c is too many when the width over c is below 0.6.
+    bool keepsTooMany(int level) const { return level < m_lowestLive || tooMany(m_count[size_t(level)]); }
+    const IndexBits& kept(int level) const { return m_kept[size_t(level)]; }
+
+private:
+    struct Span {
+        int64_t from, to;
+    };
+
+    bool tooMany(int64_t count) const { return count > 0 && !(m_xWidth / double(count) >= 0.6); }
+
+    // Looks at one span for the levels 0 ... level and pushes the spans its farthest point makes.
+    void split(const PixelLine& line, Span span, int level)
+    {
+        const int64_t a = anchorFrom(line, span.from, +1);
+        const int64_t b = anchorFrom(line, span.to, -1);
+        if (a == -1 || b == -1 || a >= b) return;
+        for (int l = 0; l <= level; ++l) {
+            m_kept[size_t(l)].insert(a);
+            m_kept[size_t(l)].insert(b);
+        }
         const double dx = line.x[size_t(b)] - line.x[size_t(a)];
         const double dy = line.y[size_t(b)] - line.y[size_t(a)];
         const double length = std::sqrt(dx * dx + dy * dy);
         // A chord without length (or without a value at an end) has no distances: nothing wins.
-        if (!(length > 0.0)) continue;
+        if (!(length > 0.0)) return;
 
-        const int64_t candidate = farthestPoint(line, a, b, epsilon * length);
-        if (candidate == -1) continue;
-        kept[size_t(candidate)] = true;
-        ++keptCount;
-        if (b - candidate >= 2) spans.emplace_back(candidate, b);
-        if (candidate - a >= 2) spans.emplace_back(a, candidate);
+        double farthest = 0.0;
+        const int64_t candidate = farthestPoint(line, a, b, m_epsilon[0] * length, farthest);
+        if (candidate == -1) return;
+        // The highest level whose threshold the candidate exceeds (it exceeds level 0's).
+        int made = 0;
+        while (made < level && farthest > m_epsilon[size_t(made + 1)] * length) ++made;
+        for (int l = 0; l <= made; ++l) {
+            m_kept[size_t(l)].insert(candidate);
+            ++m_count[size_t(l)];
+        }
+        while (m_lowestLive < m_levels - 1 && tooMany(m_count[size_t(m_lowestLive)])) ++m_lowestLive;
+        auto& stack = m_spans[size_t(made)];
+        if (b - candidate >= 2) stack.push_back({candidate, b});
+        if (candidate - a >= 2) stack.push_back({a, candidate});
     }
-    return keptCount;
-}
+
+    int m_levels;
+    double m_xWidth;
+    std::array<double, kMaxLevels> m_epsilon{};
+    std::array<IndexBits, kMaxLevels> m_kept;
+    std::array<int64_t, kMaxLevels> m_count{};
+    // The spans still to look at, by the highest level they are looked at for.
+    std::array<std::vector<Span>, kMaxLevels> m_spans;
+    // Levels below it are given up.
+    int m_lowestLive = 0;
+};
 
 } // namespace
 
@@ -163,8 +237,8 @@ void BRChartSeries::reduceVisibleDataPointsWithEpsilon(double epsilon, double yP
     }
 
     for (auto& point : m_points) point.setVisible(false);
-    IndexBits result(size_t(n), false);
-    IndexBits working(size_t(n), false);
+    IndexBits result;
+    result.reset(size_t(n));
     PixelLine line;
     line.x.reserve(size_t(n));
     line.anchor.reserve(size_t(n));
@@ -179,20 +253,24 @@ void BRChartSeries::reduceVisibleDataPointsWithEpsilon(double epsilon, double yP
         if (first == -1 || last == -1) continue;
         line.y.clear();
         for (const auto& point : m_points) line.y.push_back(point.valueAtIndex(k) * yPixelsPerUnit);
-        do {
-            working.assign(size_t(n), false);
-            const int64_t kept = selectShapePoints(line, epsilon, first, last, working);
-            if (tries > 3 || kept == 0 || xWidth / double(kept) >= 0.6) break;
+        // The tolerance and each doubling still allowed, selected at once; then the first of them
+        // that keeps few enough points, as trying them one after the other would find it.
+        LevelledSelection selection(epsilon, tries > 3 ? 1 : 4 - tries, xWidth, n);
+        selection.run(line, first, last);
+        int level = 0;
+        for (;;) {
+            if (tries > 3 || !selection.keepsTooMany(level)) break;
             ++tries;
             epsilon *= 2.0;
-        } while (tries < 4);
-        for (int64_t i = 0; i < n; ++i)
-            if (working[size_t(i)]) result[size_t(i)] = true;
-        result[size_t(first)] = true;
-        result[size_t(last)] = true;
+            if (tries >= 4) break;
+            ++level;
+        }
+        result.unite(selection.kept(level));
+        result.insert(first);
+        result.insert(last);
     }
     for (int64_t i = 0; i < n; ++i)
-        if (result[size_t(i)]) m_points[size_t(i)].setVisible(true);
+        if (result.contains(i)) m_points[size_t(i)].setVisible(true);
 }
 
 void BRChartSeries::makeRequiredPointsVisible()
