@@ -4,8 +4,10 @@
 
 #include <QDateTime>
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace platform {
 
@@ -302,19 +304,43 @@ QString formatWithArguments(const QString& fmt, const ValueArray& arguments, For
 
 namespace {
 
+// Writes the decimal digits of value (at least one) so that they end at `end`, two at a time;
+// answers where they begin.
+char* writeDigitsBackwards(char* end, uint64_t value)
+{
+    static constexpr char kPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                     "8081828384858687888990919293949596979899";
+    char* p = end;
+    while (value >= 100) {
+        p -= 2;
+        std::memcpy(p, kPairs + 2 * (value % 100), 2);
+        value /= 100;
+    }
+    if (value >= 10) {
+        p -= 2;
+        std::memcpy(p, kPairs + 2 * value, 2);
+    } else {
+        *--p = char('0' + value);
+    }
+    return p;
+}
+
 // The digits of "%.<precision>f" for a finite magnitude in integer arithmetic: the double is
-// m × 2^e exactly, so magnitude × 10^precision rounded half to even (as the C library prints)
-// is an integer division with a remainder. False for what does not fit 64 bits of digits (huge
-// values) and for more than 9 decimals: to_chars writes those.
+// m × 2^e exactly (m and e read from its bits), so magnitude × 10^precision rounded half to even
+// (as the C library prints) is an integer shift with a remainder. False for what does not fit 64
+// bits of digits (huge values) and for more than 9 decimals: to_chars writes those. An import
+// writes several of these for every track point, so no library call is made on the way.
 bool appendFixedDigits(std::string& out, double magnitude, int precision)
 {
     static constexpr uint64_t kPowersOfTen[] = {1,      10,      100,      1000,      10000,
                                                 100000, 1000000, 10000000, 100000000, 1000000000};
     if (precision < 0 || precision > 9) return false;
-    int exponent = 0;
-    const double fraction = std::frexp(magnitude, &exponent); // magnitude = fraction × 2^exponent
-    const auto mantissa = uint64_t(std::ldexp(fraction, 53)); // exact: 53 bits
-    const int shift = 53 - exponent;                          // magnitude = mantissa / 2^shift
+    const auto bits = std::bit_cast<uint64_t>(magnitude);
+    const auto biasedExponent = int(bits >> 52); // the sign bit is clear
+    uint64_t mantissa = bits & ((uint64_t(1) << 52) - 1);
+    if (biasedExponent != 0) mantissa |= uint64_t(1) << 52;         // normal: the hidden bit
+    const int shift = 1075 - std::max(biasedExponent, 1);            // magnitude = mantissa / 2^shift
     using u128 = unsigned __int128;
     const u128 scaled = u128(mantissa) * kPowersOfTen[precision]; // below 2^83
     u128 digits;
@@ -330,24 +356,18 @@ bool appendFixedDigits(std::string& out, double magnitude, int precision)
         if (remainder > half || (remainder == half && (digits & 1))) ++digits;
     }
     if (digits > u128(UINT64_MAX)) return false;
+    // The decimals one at a time (a constant divisor), the point, then the whole part.
     char buffer[32];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, uint64_t(digits)).ptr;
-    const auto length = size_t(end - buffer);
-    const auto p = size_t(precision);
-    if (length <= p) { // "0." and leading zeros
-        out.push_back('0');
-        if (p > 0) {
-            out.push_back('.');
-            out.append(p - length, '0');
-            out.append(buffer, length);
-        }
-        return true;
+    char* const end = buffer + sizeof buffer;
+    char* begin = end;
+    auto rest = uint64_t(digits);
+    for (int i = 0; i < precision; ++i) {
+        *--begin = char('0' + rest % 10);
+        rest /= 10;
     }
-    out.append(buffer, length - p);
-    if (p > 0) {
-        out.push_back('.');
-        out.append(end - p, p);
-    }
+    if (precision > 0) *--begin = '.';
+    begin = writeDigitsBackwards(begin, rest);
+    out.append(begin, size_t(end - begin));
     return true;
 }
 

@@ -23,12 +23,18 @@ constexpr uint16_t crcByteByNibbles(uint16_t crc, uint8_t byte)
 }
 
 // The same CRC a byte at a time: it is linear and reflected, so one step is
-// (crc >> 8) ^ table[(crc ^ byte) & 0xFF] with the table of the nibble steps from 0.
-constexpr std::array<uint16_t, 256> kCRCByteTable = [] {
-    std::array<uint16_t, 256> table{};
-    for (int i = 0; i < 256; ++i) table[size_t(i)] = crcByteByNibbles(0, uint8_t(i));
-    return table;
+// (crc >> 8) ^ table[(crc ^ byte) & 0xFF] with the table of the nibble steps from 0. Table k
+// gives a byte's contribution after k more zero bytes, so eight bytes are taken in one step:
+// the bytes, the CRC added into the first two, each looked up in the table of the bytes after it.
+constexpr std::array<std::array<uint16_t, 256>, 8> kCRCSliceTables = [] {
+    std::array<std::array<uint16_t, 256>, 8> tables{};
+    for (int i = 0; i < 256; ++i) tables[0][size_t(i)] = crcByteByNibbles(0, uint8_t(i));
+    for (size_t k = 1; k < 8; ++k)
+        for (size_t i = 0; i < 256; ++i)
+            tables[k][i] = uint16_t((tables[k - 1][i] >> 8) ^ tables[0][tables[k - 1][i] & 0xFF]);
+    return tables;
 }();
+constexpr const std::array<uint16_t, 256>& kCRCByteTable = kCRCSliceTables[0];
 
 constexpr uint8_t kHeaderBytesKept = 14;
 constexpr uint8_t kSmallestHeader = 12;
@@ -289,7 +295,17 @@ uint16_t KesaFitCRC16(uint16_t crc, uint8_t byte)
 
 uint16_t KesaFitCRC16(uint16_t crc, const uint8_t* data, size_t length)
 {
-    for (size_t i = 0; i < length; ++i) crc = uint16_t((crc >> 8) ^ kCRCByteTable[(crc ^ data[i]) & 0xFF]);
+    const auto& t = kCRCSliceTables;
+    size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        uint64_t word = 0;
+        for (size_t k = 0; k < 8; ++k) word |= uint64_t(data[i + k]) << (8 * k); // one load
+        word ^= crc;
+        crc = uint16_t(t[7][word & 0xFF] ^ t[6][(word >> 8) & 0xFF] ^ t[5][(word >> 16) & 0xFF] ^
+                       t[4][(word >> 24) & 0xFF] ^ t[3][(word >> 32) & 0xFF] ^ t[2][(word >> 40) & 0xFF] ^
+                       t[1][(word >> 48) & 0xFF] ^ t[0][word >> 56]);
+    }
+    for (; i < length; ++i) crc = uint16_t((crc >> 8) ^ kCRCByteTable[(crc ^ data[i]) & 0xFF]);
     return crc;
 }
 

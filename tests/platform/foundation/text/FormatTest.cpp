@@ -112,7 +112,8 @@ TEST(Format, FixedBytesMatchTheFormattedText)
 {
     const double values[] = {0.0, -0.0, 0.125, 2.5, -3.255, 1e-300, -1e-9, 47.37690000000001, 8.5417, 1e22, 123456789.987654321,
                              std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
-                             -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::max()};
+                             -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::max(),
+                             std::numeric_limits<double>::denorm_min(), 0.5, 1.5, 99.995, 9.99999999995, 18446744073709551615.0};
     for (const double v : values)
         for (const int precision : {0, 1, 2, 7}) {
             std::string bytes = "x";

@@ -91,14 +91,17 @@ TEST(KesaFitDecoderTest, CRCHasTheProtocolCheckValueAndZeroesAWholeFile)
     EXPECT_EQ(nibbleWise, 0xBB3D);
     EXPECT_EQ(KesaFitCRC16(0, reinterpret_cast<const uint8_t*>(check), 9), 0xBB3D);
 
-    // The bulk form agrees with the byte form from any start value.
+    // The bulk form (eight bytes a step, then the rest) agrees with the byte form from any start
+    // value, at any length and from any address.
     std::vector<uint8_t> bytes(300);
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 37 + 11);
-    for (uint16_t start : {uint16_t(0), uint16_t(0x1234), uint16_t(0xFFFF)}) {
-        uint16_t byByte = start;
-        for (uint8_t b : bytes) byByte = KesaFitCRC16(byByte, b);
-        EXPECT_EQ(KesaFitCRC16(start, bytes.data(), bytes.size()), byByte);
-    }
+    for (uint16_t start : {uint16_t(0), uint16_t(0x1234), uint16_t(0xFFFF)})
+        for (size_t offset = 0; offset < 8; ++offset)
+            for (size_t length : {size_t(0), size_t(1), size_t(7), size_t(8), size_t(9), size_t(17), size_t(292)}) {
+                uint16_t byByte = start;
+                for (size_t i = 0; i < length; ++i) byByte = KesaFitCRC16(byByte, bytes[offset + i]);
+                EXPECT_EQ(KesaFitCRC16(start, bytes.data() + offset, length), byByte) << offset << " " << length;
+            }
 
     const QByteArray file = smallFile();
     EXPECT_EQ(KesaFitCRC16(0, reinterpret_cast<const uint8_t*>(file.constData()), size_t(file.size())), 0);
