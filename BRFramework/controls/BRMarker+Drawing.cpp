@@ -1,9 +1,11 @@
 // The marker's colour scheme, text styles and the drawing helpers its subclasses share.
 #include "BRFramework/BRGeometry.h"
 #include "BRFramework/controls/BRMarker.h"
+#include "platform/graphics/DrawingCache.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/TextDrawing.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace platform;
@@ -37,6 +39,17 @@ double tintShadowLevel(int32_t type, bool start)
     case BRMarkerTypeBackground: return start ? 0.1 : 0.2;
     default: return start ? 0.05 : 0.25;
     }
+}
+
+constexpr double kBorderWidth = 1.0;
+
+// Bodies of markers of one shape and colours (the value bubbles of a chart or a map) come out the
+// same pixels, shadow included: they are kept and copied. This thread's cache; about a hundred
+// bubble bodies at 2x.
+DrawingCache& bodyCache()
+{
+    thread_local DrawingCache cache(4 * 1024 * 1024);
+    return cache;
 }
 
 void strokeWithWidth(GraphicsContext& context, BezierPath path, const Color& color, double width)
@@ -146,17 +159,32 @@ void BRMarker::drawMarkerWithStrokePath(GraphicsContext& context, const BezierPa
     const auto border = bubbleBorderColor();
     const auto fill = bubbleFillStartColor();
     const auto shadowColor = bubbleShadowColor();
-    if (shadow && shadowColor && !(m_tintColor && m_tintColorIsTranslucent) && border) {
-        GraphicsStateSaver saver(context);
-        context.setShadow(Shadow{{0, 0}, shadowBlurRadius, shadowColor});
-        context.setFillColor(*border);
-        context.fill(fillPath);
+    const bool drawsShadow = shadow && shadowColor && !(m_tintColor && m_tintColorIsTranslucent) && border;
+    const bool strokes = strokePath && border;
+    const auto drawBody = [&](GraphicsContext& body) {
+        if (drawsShadow) {
+            GraphicsStateSaver saver(body);
+            body.setShadow(Shadow{{0, 0}, shadowBlurRadius, shadowColor});
+            body.setFillColor(*border);
+            body.fill(fillPath);
+        }
+        if (fill) {
+            body.setFillColor(*fill);
+            body.fill(fillPath);
+        }
+        if (strokes) strokeWithWidth(body, *strokePath, *border, kBorderWidth);
+    };
+    DrawingKey key;
+    key.add(fillPath).add(border).add(fill).add(drawsShadow ? shadowColor : std::nullopt);
+    key.add(drawsShadow ? shadowBlurRadius : 0.0).add(strokes ? 1.0 : 0.0);
+    Rect bounds = fillPath.bounds();
+    if (strokes) {
+        key.add(*strokePath);
+        // A miter reaches half the limit times the width beyond the path.
+        const double reach = kBorderWidth * std::max(1.0, strokePath->miterLimit() / 2.0);
+        bounds = bounds.unionWith(strokePath->bounds().insetBy(-reach, -reach));
     }
-    if (fill) {
-        context.setFillColor(*fill);
-        context.fill(fillPath);
-    }
-    if (strokePath && border) strokeWithWidth(context, *strokePath, *border, 1.0);
+    bodyCache().draw(context, key, bounds, drawsShadow ? 1.5 * shadowBlurRadius : 0.0, drawBody);
 }
 
 void BRMarker::drawBubbleTipAtBase(GraphicsContext& context, Point base, bool smallSize) const

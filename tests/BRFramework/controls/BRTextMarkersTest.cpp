@@ -67,6 +67,44 @@ TEST_F(TextMarkersTest, BubbleKeepsATwelvePointTextArea)
     EXPECT_LT(textSize(QStringLiteral("7")).width, 12.0);
 }
 
+TEST_F(TextMarkersTest, RepeatedBubblesDrawTheFirstOnesPixels)
+{
+    // Bubbles of one shape and colours: the first body is drawn, the second drawn and kept, the
+    // later ones copied (a text no other test draws, so the first is really drawn). Every layer
+    // comes out as the first, at both scales and tinted; over a colour, the copied body laid on
+    // it at once rounds a level differently from its shadow, fill and border one after another.
+    struct Case {
+        const char* name;
+        double scale;
+        std::optional<Color> tint, background;
+        int levels; // the largest difference allowed in a channel
+    } cases[] = {
+        {"1x", 1.0, {}, {}, 0},
+        {"2x", 2.0, {}, {}, 0},
+        {"2x, dark tint", 2.0, Color::calibratedRGB(0.15, 0.3, 0.6), {}, 0},
+        {"2x, over a colour", 2.0, {}, Color::calibratedRGB(0.3, 0.6, 0.3), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<QImage> layers;
+        for (int i = 0; i < 4; ++i) {
+            auto bubble = make<Bubble>(QStringLiteral("Repeated %1").arg(c.name));
+            if (c.tint) bubble->setTintColor(*c.tint);
+            bubble->setAnchorOrigin({200.0 + 40 * i, 20});
+            bubble->setAnchorDimensions({6, 10});
+            bubble->moveIntoPlaceWithAnimation(false);
+            layers.push_back(drawLayer(*bubble, c.scale, c.background));
+        }
+        for (size_t i = 1; i < layers.size(); ++i) {
+            int worst = 0;
+            for (int y = 0; y < layers[0].height(); ++y)
+                for (int x = 0; x < layers[0].width(); ++x)
+                    worst = std::max(worst, channelDistance(layers[i].pixelColor(x, y), layers[0].pixelColor(x, y)));
+            EXPECT_LE(worst, c.levels) << "bubble " << i;
+        }
+    }
+}
+
 TEST_F(TextMarkersTest, BubblePlacement)
 {
     struct Case {
