@@ -7,6 +7,9 @@
 //  - First display: 500 new bubbles measured, placed, drawn with their shadow and composited;
 //    "per_marker" is the time per bubble (goal: 0.1 ms at 2x). First placement is the part of it
 //    that is the markers' own: measuring the text and placing, without drawing.
+//  - First display of distinct bubbles: the same, but each bubble sits a different fraction of a
+//    point off the pixel grid, so that no two bodies are alike and none is copied from another
+//    (the cost of a body drawn and kept for the first time).
 #include "bench/GuiBenchMain.h"
 #include "BRFramework/controls/BRBubbleTextPointMarker.h"
 #include "platform/layers/LayerCompositor.h"
@@ -68,19 +71,20 @@ struct Window {
         image.setDevicePixelRatio(kScale);
     }
 
-    void addBubbles(double shift)
+    // spread moves each bubble's anchor by a further fraction of a point (i × spread).
+    void addBubbles(double shift, double spread = 0)
     {
         for (int i = 0; i < kMarkers; ++i) {
             auto bubble = std::make_shared<ValueBubble>(preferences, root.get(), 1.0);
             bubble->text = QStringLiteral("%1 W").arg(100 + i);
             bubbles.push_back(bubble);
         }
-        place(shift);
+        place(shift, spread);
     }
-    void place(double shift)
+    void place(double shift, double spread = 0)
     {
         for (int i = 0; i < kMarkers; ++i) {
-            bubbles[size_t(i)]->setAnchorOrigin({20 + (i % 25) * 46 + shift, 10 + (i / 25) * 38.0});
+            bubbles[size_t(i)]->setAnchorOrigin({20 + (i % 25) * 46 + shift + i * spread, 10 + (i / 25) * 38.0});
             bubbles[size_t(i)]->setAnchorDimensions({6, 10});
             bubbles[size_t(i)]->moveIntoPlaceWithAnimation(false);
         }
@@ -117,13 +121,14 @@ void BM_PanReplacesBubblesWithoutDrawing(benchmark::State& state)
 }
 BENCHMARK(BM_PanReplacesBubblesWithoutDrawing)->Unit(benchmark::kMillisecond);
 
-void BM_FirstDisplayOfShadowedBubbles(benchmark::State& state)
+// 500 new bubbles measured, placed, drawn and composited; spread as in Window::addBubbles.
+void firstDisplay(benchmark::State& state, double spread)
 {
     for (auto _ : state) {
         state.PauseTiming();
         auto window = std::make_unique<Window>();
         state.ResumeTiming();
-        window->addBubbles(0);
+        window->addBubbles(0, spread);
         window->composite();
         state.PauseTiming();
         if (window->compositor.contentDrawCount() != kMarkers) state.SkipWithError("not every bubble was drawn");
@@ -133,7 +138,12 @@ void BM_FirstDisplayOfShadowedBubbles(benchmark::State& state)
     state.counters["per_marker"] =
         benchmark::Counter(kMarkers, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
+
+void BM_FirstDisplayOfShadowedBubbles(benchmark::State& state) { firstDisplay(state, 0); }
 BENCHMARK(BM_FirstDisplayOfShadowedBubbles)->Unit(benchmark::kMillisecond);
+
+void BM_FirstDisplayOfDistinctBubbles(benchmark::State& state) { firstDisplay(state, 1.0 / 1024); }
+BENCHMARK(BM_FirstDisplayOfDistinctBubbles)->Unit(benchmark::kMillisecond);
 
 // The parts of the first display: measuring and placing 500 new bubbles, without drawing them.
 void BM_FirstPlacementOfBubbles(benchmark::State& state)
