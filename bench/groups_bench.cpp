@@ -4,10 +4,10 @@
 // than a build.
 
 #include "bench/BenchMain.h"
-#include "src/core/store/ActivityGroups.h"
-#include "src/core/store/Equipment.h"
-#include "src/core/store/KesaActivityTypes.h"
-#include "src/core/store/KesaEquipment.h"
+#include "src/core/store/groups/ActivityGroups.h"
+#include "src/core/store/equipment/Equipment.h"
+#include "src/core/store/collections/KesaActivityTypes.h"
+#include "src/core/store/equipment/KesaEquipment.h"
 #include "src/core/store/StoreArchiveClasses.h"
 
 #include <benchmark/benchmark.h>

@@ -17,8 +17,8 @@
 #include <QtMath>
 #include <functional>
 
-#include "src/core/store/Equipment.h"
-#include "src/core/store/KesaActivityTypes.h"
+#include "src/core/store/equipment/Equipment.h"
+#include "src/core/store/collections/KesaActivityTypes.h"
 #include "src/core/store/StoreArchiveClasses.h"
 
 namespace {

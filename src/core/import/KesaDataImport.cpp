@@ -11,9 +11,9 @@
 #include "platform/foundation/dispatch/UndoManager.h"
 #include "src/core/model/KesaAthlete.h"
 #include "src/core/model/KesaWeatherData.h"
-#include "src/core/store/KesaActivityTypes.h"
+#include "src/core/store/collections/KesaActivityTypes.h"
 #include "src/core/store/KesaData.h"
-#include "src/core/store/KesaEquipment.h"
+#include "src/core/store/equipment/KesaEquipment.h"
 
 #include <algorithm>
 #include <cmath>

@@ -12,7 +12,7 @@
 #include "platform/foundation/dispatch/MainQueue.h"
 #include "src/core/model/KesaAthlete.h"
 #include "src/core/settings/AppPreferences.h"
-#include "src/core/store/KesaActivityTypes.h"
+#include "src/core/store/collections/KesaActivityTypes.h"
 #include "src/core/store/KesaData.h"
 
 #include <QDir>

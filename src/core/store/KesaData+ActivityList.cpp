@@ -14,11 +14,11 @@
 #include "src/core/model/KesaAthlete.h"
 #include "src/core/model/KesaDataTrackCoordinator.h"
 #include "src/core/settings/KesaDocumentPreferences.h"
-#include "src/core/store/ActivityGroups.h"
-#include "src/core/store/KesaActivityTypes.h"
+#include "src/core/store/groups/ActivityGroups.h"
+#include "src/core/store/collections/KesaActivityTypes.h"
 #include "src/core/store/KesaDataZonesDistributionIndex.h"
-#include "src/core/store/KesaEquipment.h"
-#include "src/core/store/KesaSegments.h"
+#include "src/core/store/equipment/KesaEquipment.h"
+#include "src/core/store/collections/KesaSegments.h"
 #include "src/core/weather/KesaActivityWeather.h"
 
 namespace {

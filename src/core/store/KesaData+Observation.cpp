@@ -17,12 +17,12 @@
 #include "src/core/model/KesaAthlete.h"
 #include "src/core/model/KesaWeatherData.h"
 #include "src/core/settings/AppPreferences.h"
-#include "src/core/store/ActivityGroups.h"
-#include "src/core/store/KesaActivityTypes.h"
+#include "src/core/store/groups/ActivityGroups.h"
+#include "src/core/store/collections/KesaActivityTypes.h"
 #include "src/core/store/KesaDataAuxiliaryProperties.h"
-#include "src/core/store/KesaEquipment.h"
-#include "src/core/store/KesaEvents.h"
-#include "src/core/store/KesaSegments.h"
+#include "src/core/store/equipment/KesaEquipment.h"
+#include "src/core/store/collections/KesaEvents.h"
+#include "src/core/store/collections/KesaSegments.h"
 
 #include <array>
 #include <iterator>

@@ -22,16 +22,16 @@
 #include "src/core/model/KesaDataTrackCoordinator.h"
 #include "src/core/model/KesaCoderSyncFlags.h"
 #include "src/core/settings/KesaDocumentPreferences.h"
-#include "src/core/store/ActivityGroups.h"
-#include "src/core/store/KesaActivityTypes.h"
+#include "src/core/store/groups/ActivityGroups.h"
+#include "src/core/store/collections/KesaActivityTypes.h"
 #include "src/core/store/KesaDataAuxiliaryProperties.h"
 #include "src/core/store/KesaDataPackageFiles.h"
 #include "src/core/store/KesaDataPackageJournal.h"
 #include "src/core/store/KesaDataPackageSave.h"
 #include "src/core/store/KesaDataZonesDistributionIndex.h"
-#include "src/core/store/KesaEquipment.h"
-#include "src/core/store/KesaEvents.h"
-#include "src/core/store/KesaSegments.h"
+#include "src/core/store/equipment/KesaEquipment.h"
+#include "src/core/store/collections/KesaEvents.h"
+#include "src/core/store/collections/KesaSegments.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -8,10 +8,10 @@
 #include "src/core/calculations/KesaDataCalculations.h"
 #include "src/core/calculations/KesaTrainingLoad.h"
 #include "src/core/model/KesaAthlete.h"
-#include "src/core/store/ActivityGroups.h"
+#include "src/core/store/groups/ActivityGroups.h"
 #include "src/core/store/KesaDataZonesDistributionIndex.h"
-#include "src/core/store/KesaEquipment.h"
-#include "src/core/store/KesaSegments.h"
+#include "src/core/store/equipment/KesaEquipment.h"
+#include "src/core/store/collections/KesaSegments.h"
 #include "src/core/weather/KesaActivityWeather.h"
 
 #include <algorithm>

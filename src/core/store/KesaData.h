@@ -9,7 +9,7 @@
 #include "src/core/model/Activity.h"
 #include "src/core/model/KesaDocumentServices.h"
 #include "src/core/model/KesaTrackCoordinator.h"
-#include "src/core/store/KesaSelectionChoices.h"
+#include "src/core/store/groups/KesaSelectionChoices.h"
 
 #include <QHash>
 #include <QSet>

@@ -4,7 +4,7 @@
 #include "src/core/model/KesaZonesDistributionIndexServices.h"
 #include "src/core/settings/KesaCharting.h"
 #include "src/core/settings/KesaDocumentZonesCounter.h"
-#include "src/core/store/KesaDataCollection.h"
+#include "src/core/store/collections/KesaDataCollection.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -7,7 +7,7 @@
 #include "src/core/import/line/KesaLineValues.h"
 #include "src/core/model/KesaAthlete.h"
 #include "src/core/model/KesaAthleteWeightHistoryItem.h"
-#include "src/core/store/KesaActivityTypes.h"
+#include "src/core/store/collections/KesaActivityTypes.h"
 #include "src/core/units/Units.h"
 
 #include <QFileInfo>

@@ -3,7 +3,7 @@
 // "atb_" + the name in lower case without blanks and hyphens, the colour of the named colour list
 // ("at_" + name, else the category key) and the words of its name set.
 #include "BRFramework/BRColorList.h"
-#include "src/core/store/KesaActivityTypes.h"
+#include "src/core/store/collections/KesaActivityTypes.h"
 
 #include <cstring>
 

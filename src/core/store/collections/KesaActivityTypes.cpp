@@ -1,4 +1,4 @@
-#include "src/core/store/KesaActivityTypes.h"
+#include "src/core/store/collections/KesaActivityTypes.h"
 
 #include "BRFramework/BRArchivedFileWrappers.h"
 #include "platform/foundation/text/Format.h"

@@ -4,7 +4,7 @@
 #include "platform/foundation/values/Observable.h"
 #include "src/core/model/KesaActivityTypesServices.h"
 #include "src/core/model/KesaActivityType.h"
-#include "src/core/store/KesaItemCollection.h"
+#include "src/core/store/collections/KesaItemCollection.h"
 
 #include <QHash>
 #include <QSet>

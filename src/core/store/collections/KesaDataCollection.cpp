@@ -1,4 +1,4 @@
-#include "src/core/store/KesaDataCollection.h"
+#include "src/core/store/collections/KesaDataCollection.h"
 
 #include "platform/foundation/dispatch/UndoManager.h"
 #include "platform/foundation/values/KeyedArchiver.h"

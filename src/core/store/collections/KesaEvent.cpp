@@ -1,4 +1,4 @@
-#include "src/core/store/KesaEvent.h"
+#include "src/core/store/collections/KesaEvent.h"
 
 #include "platform/foundation/text/Calendar.h"
 #include "platform/foundation/files/DeclaredProperty.h"

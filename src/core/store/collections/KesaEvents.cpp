@@ -1,4 +1,4 @@
-#include "src/core/store/KesaEvents.h"
+#include "src/core/store/collections/KesaEvents.h"
 
 #include "platform/foundation/values/KeyedUnarchiver.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "src/core/store/KesaEvent.h"
-#include "src/core/store/KesaItemCollection.h"
+#include "src/core/store/collections/KesaEvent.h"
+#include "src/core/store/collections/KesaItemCollection.h"
 
 #include <memory>
 #include <vector>

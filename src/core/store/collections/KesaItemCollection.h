@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/foundation/values/PropertyTable.h"
-#include "src/core/store/KesaDataCollection.h"
+#include "src/core/store/collections/KesaDataCollection.h"
 
 #include <QStringList>
 #include <algorithm>

@@ -5,7 +5,7 @@
 #include "src/core/model/TrackPoint.h"
 #include "src/core/segments/KesaSegment.h"
 #include "src/core/segments/KesaSegmentMatchInfoCollection.h"
-#include "src/core/store/KesaItemCollection.h"
+#include "src/core/store/collections/KesaItemCollection.h"
 
 #include <QHash>
 #include <QSet>

@@ -1,4 +1,4 @@
-#include "src/core/store/Equipment.h"
+#include "src/core/store/equipment/Equipment.h"
 
 #include "BRFramework/BRImages.h"
 #include "platform/foundation/files/DeclaredProperty.h"
@@ -14,7 +14,7 @@
 #include "src/core/model/KesaLegacyPicture.h"
 #include "src/core/model/KesaResources.h"
 #include "src/core/model/PlainNotes.h"
-#include "src/core/store/KesaActivityTypes.h"
+#include "src/core/store/collections/KesaActivityTypes.h"
 
 #include <QSet>
 #include <algorithm>

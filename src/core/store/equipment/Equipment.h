@@ -4,7 +4,7 @@
 #include "platform/foundation/values/Observable.h"
 #include "platform/foundation/values/Value.h"
 #include "src/core/charts/KesaDataMetrics.h"
-#include "src/core/store/MaintenanceCheck.h"
+#include "src/core/store/equipment/MaintenanceCheck.h"
 
 #include <QByteArray>
 #include <QImage>

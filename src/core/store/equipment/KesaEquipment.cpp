@@ -1,4 +1,4 @@
-#include "src/core/store/KesaEquipment.h"
+#include "src/core/store/equipment/KesaEquipment.h"
 
 #include "BRFramework/BRImages.h"
 #include "platform/foundation/files/DeclaredProperty.h"
@@ -15,8 +15,8 @@
 #include "src/core/model/KesaLegacyPicture.h"
 #include "src/core/settings/AppPreferences.h"
 #include "src/core/settings/KesaDocumentPreferences.h"
-#include "src/core/store/ActivityGroups.h"
-#include "src/core/store/KesaActivityTypes.h"
+#include "src/core/store/groups/ActivityGroups.h"
+#include "src/core/store/collections/KesaActivityTypes.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/foundation/values/Observable.h"
-#include "src/core/store/Equipment.h"
-#include "src/core/store/KesaDataCollection.h"
+#include "src/core/store/equipment/Equipment.h"
+#include "src/core/store/collections/KesaDataCollection.h"
 
 #include <QHash>
 #include <QSet>

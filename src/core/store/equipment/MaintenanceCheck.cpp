@@ -1,4 +1,4 @@
-#include "src/core/store/MaintenanceCheck.h"
+#include "src/core/store/equipment/MaintenanceCheck.h"
 
 #include "platform/foundation/text/DateFormatter.h"
 #include "platform/foundation/files/DeclaredProperty.h"

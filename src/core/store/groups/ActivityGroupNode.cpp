@@ -1,4 +1,4 @@
-#include "src/core/store/ActivityGroupNode.h"
+#include "src/core/store/groups/ActivityGroupNode.h"
 
 #include "platform/foundation/values/ArchiveDecoding.h"
 #include "platform/foundation/files/DeclaredProperty.h"

@@ -1,11 +1,11 @@
 // The equipment collection's tree: items by activity type, mileage, rating, tag, brand, in use or
 // retired, and how often they were used. Items count by number only (their nodes' sums stay 0).
 
-#include "src/core/store/ActivityGroups.h"
+#include "src/core/store/groups/ActivityGroups.h"
 
 #include "platform/foundation/text/Format.h"
 #include "platform/foundation/text/TextTable.h"
-#include "src/core/store/Equipment.h"
+#include "src/core/store/equipment/Equipment.h"
 
 #include <cmath>
 

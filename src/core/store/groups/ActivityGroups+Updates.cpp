@@ -1,6 +1,6 @@
 // Keeping the activity trees up with single changes, and the user-defined groups with their undo.
 
-#include "src/core/store/ActivityGroups.h"
+#include "src/core/store/groups/ActivityGroups.h"
 
 #include "platform/foundation/text/Format.h"
 #include "platform/foundation/text/TextTable.h"

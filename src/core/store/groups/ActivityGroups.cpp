@@ -2,7 +2,7 @@
 // groups. Single changes and user-defined groups are in ActivityGroups+Updates.cpp, equipment trees
 // in ActivityGroups+Equipment.cpp.
 
-#include "src/core/store/ActivityGroups.h"
+#include "src/core/store/groups/ActivityGroups.h"
 
 #include "BRFramework/BRFirstWeekday.h"
 #include "BRFramework/map/BRMapCountryCode.h"
@@ -14,7 +14,7 @@
 #include "platform/foundation/dispatch/UndoManager.h"
 #include "src/core/model/Activity.h"
 #include "src/core/model/KesaActivityType.h"
-#include "src/core/store/KesaActivityTypes.h"
+#include "src/core/store/collections/KesaActivityTypes.h"
 #include "src/core/units/Units.h"
 
 #include <cmath>

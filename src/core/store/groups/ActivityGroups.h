@@ -4,7 +4,7 @@
 #include "platform/foundation/values/Date.h"
 #include "platform/foundation/values/Observable.h"
 #include "platform/foundation/values/Value.h"
-#include "src/core/store/ActivityGroupNode.h"
+#include "src/core/store/groups/ActivityGroupNode.h"
 
 #include <QHash>
 #include <QString>

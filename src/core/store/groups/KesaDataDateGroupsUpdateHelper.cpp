@@ -1,4 +1,4 @@
-#include "src/core/store/KesaDataDateGroupsUpdateHelper.h"
+#include "src/core/store/groups/KesaDataDateGroupsUpdateHelper.h"
 
 #include "platform/foundation/dispatch/Timer.h"
 

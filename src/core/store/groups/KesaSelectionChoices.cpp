@@ -1,8 +1,8 @@
-#include "src/core/store/KesaSelectionChoices.h"
+#include "src/core/store/groups/KesaSelectionChoices.h"
 
 #include "platform/foundation/text/StringCompare.h"
 #include "src/core/model/Activity.h"
-#include "src/core/store/Equipment.h"
+#include "src/core/store/equipment/Equipment.h"
 
 #include <QSet>
 #include <algorithm>

@@ -3,10 +3,10 @@
 #include "platform/foundation/values/ArchiveTypes.h"
 #include "platform/foundation/values/Compression.h"
 #include "src/core/import/ImportedActivity.h"
-#include "src/core/store/Equipment.h"
-#include "src/core/store/KesaActivityTypes.h"
+#include "src/core/store/equipment/Equipment.h"
+#include "src/core/store/collections/KesaActivityTypes.h"
 #include "src/core/store/KesaData.h"
-#include "src/core/store/KesaEquipment.h"
+#include "src/core/store/equipment/KesaEquipment.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "platform/foundation/dispatch/UndoManager.h"
 #include "src/core/model/KesaAthlete.h"
 #include "src/core/settings/ScopedPreferredUnits.h"
-#include "src/core/store/KesaActivityTypes.h"
+#include "src/core/store/collections/KesaActivityTypes.h"
 #include "src/core/store/KesaData.h"
 #include "src/core/store/StoreTestSupport.h"
 #include "support/TestSupport.h"

@@ -1,7 +1,7 @@
 #include "platform/foundation/values/KeyedArchiver.h"
 #include "platform/foundation/values/KeyedUnarchiver.h"
 #include "src/core/model/Activity.h"
-#include "src/core/store/ActivityGroupNode.h"
+#include "src/core/store/groups/ActivityGroupNode.h"
 #include "src/core/store/KesaData.h"
 #include "support/GoldenArchive.h"
 

@@ -1,4 +1,4 @@
-#include "src/core/store/Equipment.h"
+#include "src/core/store/equipment/Equipment.h"
 
 #include "BRFramework/BRImages.h"
 #include "platform/foundation/values/ArchiveTypes.h"

@@ -4,7 +4,7 @@
 
 #include "platform/foundation/dispatch/UndoManager.h"
 #include "platform/foundation/dispatch/UserNotificationCenter.h"
-#include "src/core/store/KesaEquipment.h"
+#include "src/core/store/equipment/KesaEquipment.h"
 
 #include <vector>
 

@@ -3,7 +3,7 @@
 #include "platform/foundation/dispatch/UndoManager.h"
 #include "src/core/model/KesaWeatherData.h"
 #include "src/core/settings/AppPreferences.h"
-#include "src/core/store/ActivityGroups.h"
+#include "src/core/store/groups/ActivityGroups.h"
 #include "src/core/store/StoreTestSupport.h"
 
 #include "support/SteppedClock.h"

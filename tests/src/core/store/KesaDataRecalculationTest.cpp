@@ -7,7 +7,7 @@
 #include "src/core/model/KesaAthleteWeightHistoryItem.h"
 #include "src/core/weather/BRWeatherForecastManager.h"
 #include "platform/keyring/SecretStore.h"
-#include "src/core/store/KesaActivityTypes.h"
+#include "src/core/store/collections/KesaActivityTypes.h"
 #include "src/core/store/RecordingTestSupport.h"
 #include "src/core/store/StoreTestSupport.h"
 #include "support/LocalHttpServer.h"

@@ -1,13 +1,13 @@
-#include "src/core/store/KesaEquipment.h"
+#include "src/core/store/equipment/KesaEquipment.h"
 
 #include "BRFramework/BRImages.h"
 #include "platform/foundation/values/KeyedArchiver.h"
 #include "platform/foundation/values/KeyedUnarchiver.h"
 #include "src/core/model/Activity.h"
 #include "src/core/model/KesaLegacyPicture.h"
-#include "src/core/store/ActivityGroups.h"
+#include "src/core/store/groups/ActivityGroups.h"
 #include "src/core/store/EquipmentTestSupport.h"
-#include "src/core/store/KesaActivityTypes.h"
+#include "src/core/store/collections/KesaActivityTypes.h"
 
 #include <gtest/gtest.h>
 

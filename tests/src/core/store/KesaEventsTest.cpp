@@ -3,7 +3,7 @@
 #include "platform/foundation/values/KeyedArchiver.h"
 #include "platform/foundation/values/KeyedUnarchiver.h"
 #include "platform/foundation/dispatch/UndoManager.h"
-#include "src/core/store/KesaEvents.h"
+#include "src/core/store/collections/KesaEvents.h"
 #include "support/GoldenArchive.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
-#include "src/core/store/KesaItemCollection.h"
+#include "src/core/store/collections/KesaItemCollection.h"
 
 #include "platform/foundation/dispatch/UndoManager.h"
 #include "src/core/segments/SegmentsTestSupport.h"
-#include "src/core/store/KesaActivityTypes.h"
-#include "src/core/store/KesaEvents.h"
-#include "src/core/store/KesaSegments.h"
+#include "src/core/store/collections/KesaActivityTypes.h"
+#include "src/core/store/collections/KesaEvents.h"
+#include "src/core/store/collections/KesaSegments.h"
 
 #include <gtest/gtest.h>
 

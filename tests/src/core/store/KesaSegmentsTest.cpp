@@ -1,4 +1,4 @@
-#include "src/core/store/KesaSegments.h"
+#include "src/core/store/collections/KesaSegments.h"
 
 #include "platform/foundation/values/KeyedArchiver.h"
 #include "platform/foundation/values/KeyedUnarchiver.h"

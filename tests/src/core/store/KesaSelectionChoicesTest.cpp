@@ -1,7 +1,7 @@
-#include "src/core/store/KesaSelectionChoices.h"
+#include "src/core/store/groups/KesaSelectionChoices.h"
 
 #include "src/core/store/KesaData.h"
-#include "src/core/store/KesaEquipment.h"
+#include "src/core/store/equipment/KesaEquipment.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "src/core/import/KesaDataImport.h"
 #include "src/core/import/xml/KesaXMLImport.h"
-#include "src/core/store/KesaActivityTypes.h"
+#include "src/core/store/collections/KesaActivityTypes.h"
 
 #include <gtest/gtest.h>
 
