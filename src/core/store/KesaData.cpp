@@ -113,7 +113,14 @@ void KesaData::wireMembers()
 KesaSelectionChoices KesaData::makeSelectionChoices()
 {
     return KesaSelectionChoices([this]() -> const std::vector<ActivityPtr>& { return m_activities; },
-                                [this] { return m_equipment ? m_equipment->items() : std::vector<EquipmentPtr>(); });
+                                [this] {
+                                    std::vector<platform::ObjectPtr> items;
+                                    if (m_equipment) {
+                                        const auto& equipment = m_equipment->items();
+                                        items.assign(equipment.begin(), equipment.end());
+                                    }
+                                    return items;
+                                });
 }
 
 KesaData::~KesaData()

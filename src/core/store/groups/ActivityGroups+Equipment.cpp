@@ -1,11 +1,12 @@
 // The equipment collection's tree: items by activity type, mileage, rating, tag, brand, in use or
 // retired, and how often they were used. Items count by number only (their nodes' sums stay 0).
+// An item is read through its keys, as any observed object: the tree needs nothing of the
+// equipment's own class.
 
 #include "src/core/store/groups/ActivityGroups.h"
 
 #include "platform/foundation/text/Format.h"
 #include "platform/foundation/text/TextTable.h"
-#include "src/core/store/equipment/Equipment.h"
 
 #include <cmath>
 
@@ -18,25 +19,32 @@ namespace {
 // The distance buckets of the activity trees, twenty times as wide.
 constexpr double kMileageDistanceFactor = 20;
 
+// One key of an item that files it into a tree, in the order an item is filed.
+struct EquipmentKind {
+    const char* key;
+    ActivityGroupType rootType;
+    int64_t hiddenBit; // 0: always shown
+};
+constexpr EquipmentKind kEquipmentKinds[] = {
+    {"activityTypeId", ActivityGroupTypeAll, 0},
+    {"distance", ActivityGroupTypeMileage, ActivityGroupsHiddenMileage},
+    {"rating", ActivityGroupTypeRating, ActivityGroupsHiddenEquipmentRating},
+    {"tags", ActivityGroupTypeTags, ActivityGroupsHiddenEquipmentTags},
+    {"brand", ActivityGroupTypeBrand, ActivityGroupsHiddenBrand},
+    {"retired", ActivityGroupTypeUsage, ActivityGroupsHiddenUsage},
+    {"usageCount", ActivityGroupTypeUsage, ActivityGroupsHiddenUsage},
+};
+
 } // namespace
 
-void ActivityGroups::makeGroupsForEquipment(const std::vector<std::shared_ptr<Equipment>>& items)
-{
-    if (items.empty()) {
-        addEquipment(nullptr);
-        return;
-    }
-    for (const auto& item : items) addEquipment(item.get());
-}
-
-void ActivityGroups::addEquipment(const Equipment* item)
+void ActivityGroups::addEquipment(const platform::Object* item)
 {
     m_holdsEquipment = true;
     m_observationMode = ObservationMode::Add;
     internalObserveEquipment(item);
 }
 
-void ActivityGroups::removeEquipment(const Equipment& item)
+void ActivityGroups::removeEquipment(const platform::Object& item)
 {
     m_holdsEquipment = true;
     m_observationMode = ObservationMode::Remove;
@@ -44,29 +52,35 @@ void ActivityGroups::removeEquipment(const Equipment& item)
     m_groups->removeUnusedNodes();
 }
 
-void ActivityGroups::resetGroupsWithEquipment(const std::vector<std::shared_ptr<Equipment>>& items)
-{
-    clear();
-    makeGroupsForEquipment(items);
-}
-
-void ActivityGroups::internalObserveEquipment(const Equipment* item)
+void ActivityGroups::internalObserveEquipment(const platform::Object* item)
 {
     observeAll(item);
     if (!item) return;
-    observeActivityTypeId(item, item->activityTypeId(), true);
-    if (isRootNodeVisible(ActivityGroupsHiddenMileage))
-        observeDistance(item, item->distance().value_or(0), ActivityGroupTypeMileage, kMileageDistanceFactor);
-    if (isRootNodeVisible(ActivityGroupsHiddenEquipmentRating)) observeRating(item, item->rating());
-    if (isRootNodeVisible(ActivityGroupsHiddenEquipmentTags)) observeTags(item, item->tags().value_or(QStringList()));
-    if (isRootNodeVisible(ActivityGroupsHiddenBrand)) observeBrand(*item, item->brand());
-    if (isRootNodeVisible(ActivityGroupsHiddenUsage)) {
-        observeRetired(*item, item->isRetired());
-        observeUsageCount(*item, item->usageCount().value_or(0));
+    for (const EquipmentKind& kind : kEquipmentKinds)
+        if (!kind.hiddenBit || isRootNodeVisible(kind.hiddenBit))
+            observeEquipmentValue(*item, kind.rootType, kind.key, item->valueForKey(QString::fromLatin1(kind.key)));
+}
+
+void ActivityGroups::observeEquipmentValue(const platform::Object& item, ActivityGroupType rootType, const char* key,
+                                           const Value& value)
+{
+    switch (rootType) {
+    case ActivityGroupTypeAll: observeActivityTypeId(&item, value.isString() ? value.toString() : QString(), true); break;
+    case ActivityGroupTypeMileage: observeDistance(&item, value.toDouble(), ActivityGroupTypeMileage, kMileageDistanceFactor); break;
+    case ActivityGroupTypeRating:
+        observeRating(&item, value.isNumber() ? std::optional<double>(value.toDouble()) : std::nullopt);
+        break;
+    case ActivityGroupTypeTags: observeTags(&item, stringsOf(value)); break;
+    case ActivityGroupTypeBrand: observeBrand(item, value.isString() ? value.toString() : QString()); break;
+    case ActivityGroupTypeUsage:
+        if (qstrcmp(key, "retired") == 0) observeRetired(item, value.toBool());
+        else observeUsageCount(item, integerPart(value.toDouble()));
+        break;
+    default: break;
     }
 }
 
-void ActivityGroups::observeBrand(const Equipment& item, const QString& brand)
+void ActivityGroups::observeBrand(const platform::Object& item, const QString& brand)
 {
     if (brand.isEmpty()) return;
     const auto node = observeObjectForType(ActivityGroupTypeBrand, std::nullopt, brand, brand, 0, &item);
@@ -74,7 +88,7 @@ void ActivityGroups::observeBrand(const Equipment& item, const QString& brand)
         node->setPredicate(comparison("brand", Op::EqualTo, brand));
 }
 
-void ActivityGroups::observeRetired(const Equipment& item, bool retired)
+void ActivityGroups::observeRetired(const platform::Object& item, bool retired)
 {
     const auto node = observeObjectForType(
         ActivityGroupTypeUsage, std::nullopt, retired ? QStringLiteral("notinuse") : QStringLiteral("inuse"),
@@ -84,7 +98,7 @@ void ActivityGroups::observeRetired(const Equipment& item, bool retired)
         node->setPredicate(comparison("retired", retired ? Op::EqualTo : Op::NotEqualTo, true));
 }
 
-void ActivityGroups::observeUsageCount(const Equipment& item, int64_t c)
+void ActivityGroups::observeUsageCount(const platform::Object& item, int64_t c)
 {
     if (c < 1) return;
     static constexpr int64_t kUpperBounds[] = {10, 25, 50, 75, 100, 150, 200, 300, 500};
@@ -109,48 +123,16 @@ void ActivityGroups::observeUsageCount(const Equipment& item, int64_t c)
             {comparison("usageCount", Op::GreaterThanOrEqualTo, lower), comparison("usageCount", Op::LessThanOrEqualTo, upper)}));
 }
 
-void ActivityGroups::updateEquipment(const Equipment& item, const QString& key, const Value& oldValue)
+void ActivityGroups::updateEquipment(const platform::Object& item, const QString& key, const Value& oldValue)
 {
-    struct Kind {
-        const char* key;
-        ActivityGroupType rootType;
-        int64_t hiddenBit; // 0: always shown
-    };
-    static constexpr Kind kKinds[] = {
-        {"activityTypeId", ActivityGroupTypeAll, 0},
-        {"distance", ActivityGroupTypeMileage, ActivityGroupsHiddenMileage},
-        {"rating", ActivityGroupTypeRating, ActivityGroupsHiddenEquipmentRating},
-        {"tags", ActivityGroupTypeTags, ActivityGroupsHiddenEquipmentTags},
-        {"brand", ActivityGroupTypeBrand, ActivityGroupsHiddenBrand},
-        {"usageCount", ActivityGroupTypeUsage, ActivityGroupsHiddenUsage},
-        {"retired", ActivityGroupTypeUsage, ActivityGroupsHiddenUsage},
-    };
-    const Kind* kind = nullptr;
-    for (const Kind& k : kKinds)
+    const EquipmentKind* kind = nullptr;
+    for (const EquipmentKind& k : kEquipmentKinds)
         if (key == QLatin1String(k.key)) kind = &k;
     if (!kind || (kind->hiddenBit && !isRootNodeVisible(kind->hiddenBit))) return;
 
-    auto observe = [&](const Value& value) {
-        switch (kind->rootType) {
-        case ActivityGroupTypeAll: observeActivityTypeId(&item, value.isString() ? value.toString() : QString(), true); break;
-        case ActivityGroupTypeMileage:
-            observeDistance(&item, value.toDouble(), ActivityGroupTypeMileage, kMileageDistanceFactor);
-            break;
-        case ActivityGroupTypeRating:
-            observeRating(&item, value.isNumber() ? std::optional<double>(value.toDouble()) : std::nullopt);
-            break;
-        case ActivityGroupTypeTags: observeTags(&item, stringsOf(value)); break;
-        case ActivityGroupTypeBrand: observeBrand(item, value.isString() ? value.toString() : QString()); break;
-        case ActivityGroupTypeUsage:
-            if (key == QLatin1String("retired")) observeRetired(item, value.toBool());
-            else observeUsageCount(item, integerPart(value.toDouble()));
-            break;
-        default: break;
-        }
-    };
     m_observationMode = ObservationMode::Remove;
-    observe(oldValue);
+    observeEquipmentValue(item, kind->rootType, kind->key, oldValue);
     m_observationMode = ObservationMode::Add;
-    observe(item.valueForKey(key));
+    observeEquipmentValue(item, kind->rootType, kind->key, item.valueForKey(key));
     if (const auto root = m_groups->findNodeOfType(kind->rootType)) root->removeUnusedNodes();
 }

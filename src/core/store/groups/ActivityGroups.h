@@ -15,7 +15,6 @@
 #include <vector>
 
 class Activity;
-class Equipment;
 class KesaActivityTypes;
 class KesaDocumentServices;
 namespace platform {
@@ -174,12 +173,24 @@ public:
     void executeUndo(const CustomGroupUndoRecord& record);
 
     // --- Equipment trees ---
-    void makeGroupsForEquipment(const std::vector<std::shared_ptr<Equipment>>& items);
-    void addEquipment(const Equipment* item);
-    void removeEquipment(const Equipment& item);
-    void resetGroupsWithEquipment(const std::vector<std::shared_ptr<Equipment>>& items);
+    // An item is read through its keys ("activityTypeId", "distance", "rating", "tags", "brand",
+    // "retired", "usageCount"); Items is a list of shared pointers to such objects.
+    template <class Items>
+    void makeGroupsForEquipment(const Items& items)
+    {
+        if (items.empty()) addEquipment(nullptr);
+        for (const auto& item : items) addEquipment(item.get());
+    }
+    void addEquipment(const platform::Object* item);
+    void removeEquipment(const platform::Object& item);
+    template <class Items>
+    void resetGroupsWithEquipment(const Items& items)
+    {
+        clear();
+        makeGroupsForEquipment(items);
+    }
     // Re-files the item after a change of one field (the current value is read from the item).
-    void updateEquipment(const Equipment& item, const QString& key, const platform::Value& oldValue);
+    void updateEquipment(const platform::Object& item, const QString& key, const platform::Value& oldValue);
 
     // keyPath OPERATOR constant (direct modifier, no options): the form of every group's predicate.
     static platform::PredicatePtr comparison(const char* keyPath, platform::ComparisonPredicate::Operator op,
@@ -219,12 +230,15 @@ private:
     void observeRating(const platform::Object* object, std::optional<double> rating);
     void observeTags(const platform::Object* object, const QStringList& tags);
     void observeEquipmentIds(const Activity& activity, const QStringList& ids);
-    void observeBrand(const Equipment& item, const QString& brand);
-    void observeRetired(const Equipment& item, bool retired);
-    void observeUsageCount(const Equipment& item, int64_t usageCount);
+    // Files the item under one of its keys (of kind rootType) with the value given for it.
+    void observeEquipmentValue(const platform::Object& item, ActivityGroupType rootType, const char* key,
+                               const platform::Value& value);
+    void observeBrand(const platform::Object& item, const QString& brand);
+    void observeRetired(const platform::Object& item, bool retired);
+    void observeUsageCount(const platform::Object& item, int64_t usageCount);
 
     void internalObserveActivity(const Activity* activity, bool ignoreDistance, bool ignoreDuration);
-    void internalObserveEquipment(const Equipment* item);
+    void internalObserveEquipment(const platform::Object* item);
     // Re-files one kind: out with `oldValue` in place of the field, in with the current values.
     void refileActivity(const Activity& activity, ActivityGroupType type, const platform::Value& oldValue);
     void observeActivityKind(const Activity& activity, ActivityGroupType type, const RegionValues& region,

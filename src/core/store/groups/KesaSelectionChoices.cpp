@@ -2,7 +2,6 @@
 
 #include "platform/foundation/text/StringCompare.h"
 #include "src/core/model/Activity.h"
-#include "src/core/store/equipment/Equipment.h"
 
 #include <QSet>
 #include <algorithm>

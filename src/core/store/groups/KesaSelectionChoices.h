@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/foundation/values/Object.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -7,7 +9,6 @@
 #include <vector>
 
 class Activity;
-class Equipment;
 
 // The pick lists of the activity and equipment editors: the distinct values a document already
 // uses for a key, sorted with the localized comparison. Texts count when not empty, lists of
@@ -17,7 +18,8 @@ class Equipment;
 class KesaSelectionChoices {
 public:
     using Activities = std::function<const std::vector<std::shared_ptr<Activity>>&()>;
-    using EquipmentItems = std::function<std::vector<std::shared_ptr<Equipment>>()>;
+    // The equipment items, read through their keys.
+    using EquipmentItems = std::function<std::vector<platform::ObjectPtr>()>;
     KesaSelectionChoices(Activities activities, EquipmentItems equipmentItems)
         : m_activities(std::move(activities)), m_equipmentItems(std::move(equipmentItems))
     {
