@@ -11,7 +11,9 @@
 #include <pugixml.hpp>
 
 #include <QCoreApplication>
+#include <climits>
 #include <cmath>
+#include <malloc.h>
 
 namespace {
 
@@ -133,6 +135,12 @@ BENCHMARK(BM_TCXImport)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    // Freed memory stays with the process (no trimming of the heap, no separate mappings up to
+    // 32 MB): otherwise a pass that frees everything it made, as the bare parse does, hands its
+    // pages back to the system and takes them again each time, and measures that (in a virtual
+    // machine ten times the parse itself) instead of the work. Every benchmark here runs so.
+    mallopt(M_TRIM_THRESHOLD, INT_MAX);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
