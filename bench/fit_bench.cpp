@@ -1,6 +1,6 @@
 // Decoding a FIT activity of 42,700 records (about 1.1 MB, one a second for almost 12 hours, a lap
 // every kilometre) against a bare pass over the same bytes that only checks the CRC; importing it
-// into an import collector; and, for scale, the time gpsbabel (when installed) takes to read it.
+// into an import collector; and, for scale, the time a reference converter takes to read it.
 
 #include "src/core/import/KesaDataImport.h"
 #include "src/core/import/fit/GarminFitDecoder.h"
@@ -12,7 +12,6 @@
 
 #include <QFile>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <cmath>
 
@@ -159,12 +158,15 @@ void BM_FitImport(benchmark::State& state)
 }
 BENCHMARK(BM_FitImport)->Unit(benchmark::kMillisecond);
 
-// gpsbabel reading the same file and writing nothing: a process start, the read and its exit.
-void BM_GpsbabelRead(benchmark::State& state)
+// A reference converter reading the same file: a process start, the read and its exit. The command
+// comes from FIT_BENCH_CONVERTER, the program and its arguments separated by spaces, with "%f" for
+// the file (for example a converter reading FIT and writing nothing); without it the benchmark is
+// skipped.
+void BM_ReferenceConverterRead(benchmark::State& state)
 {
-    const QString gpsbabel = QStandardPaths::findExecutable(QStringLiteral("gpsbabel"));
-    if (gpsbabel.isEmpty()) {
-        state.SkipWithError("gpsbabel is not installed");
+    QStringList command = QString::fromLocal8Bit(qgetenv("FIT_BENCH_CONVERTER")).split(u' ', Qt::SkipEmptyParts);
+    if (command.isEmpty()) {
+        state.SkipWithError("no reference converter named in FIT_BENCH_CONVERTER");
         return;
     }
     QTemporaryDir folder;
@@ -175,18 +177,19 @@ void BM_GpsbabelRead(benchmark::State& state)
         return;
     }
     file.close();
-    const QStringList arguments{QStringLiteral("-i"), QStringLiteral("garmin_fit"), QStringLiteral("-f"), path};
+    const QString program = command.takeFirst();
+    command.replaceInStrings(QStringLiteral("%f"), path);
     for (auto _ : state) {
         QProcess process;
-        process.start(gpsbabel, arguments);
+        process.start(program, command);
         if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-            state.SkipWithError("gpsbabel failed");
+            state.SkipWithError("the reference converter failed");
             break;
         }
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * activity().size());
 }
-BENCHMARK(BM_GpsbabelRead)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ReferenceConverterRead)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 
