@@ -1,5 +1,6 @@
 #include "src/core/import/fit/KesaFitImportReader.h"
 
+#include "src/core/calculations/KesaDataCalculations.h"
 #include "platform/foundation/values/Compression.h"
 #include "src/core/import/KesaDataImport.h"
 #include "src/core/import/ImportedActivity.h"
@@ -527,4 +528,42 @@ TEST(KesaFitImportReaderTest, ActivityTypesOfSportsAndSubSports)
     for (const Case& c : cases)
         EXPECT_EQ(KesaFitImportReader::activityTypeIdFromGarminFitSport(c.sport, c.subSport), c.type)
             << c.sport << "/" << c.subSport;
+}
+
+// A ride with two half-hour pauses in which the device's timer stood still and it wrote nothing;
+// after each pause the heart rate climbs back from 95. The device averages over the time its timer
+// ran, a second a record: the pauses must weigh nothing in the activity's average, with stop
+// detection on (the import's default) and off (the device's stops are kept).
+TEST(KesaFitImportReaderTest, PausesOfTheTimerWeighNothingInTheAverageHeartrate)
+{
+    FitFileWriter w = activityWriter();
+    timer(w, 0, KesaFitValue::eventTypeStart);
+    int64_t t = 0, heartbeats = 0, records = 0;
+    for (int leg = 0; leg < 3; ++leg) {
+        for (int i = 0; i < 1200; ++i, ++t, ++records) {
+            const int64_t heartRate = leg == 0 ? 150 : std::min(150, 95 + i / 2);
+            heartbeats += heartRate;
+            // 5 m a second eastwards
+            w.data(kRecord, {{F::timestamp, at(double(t))}, {F::Record::positionLat, int64_t(560000000)},
+                             {F::Record::positionLong, 100000000 + 450 * t}, {F::Record::heartRate, heartRate}});
+        }
+        if (leg == 2) break;
+        timer(w, double(t), KesaFitValue::eventTypeStopAll);
+        t += 1800;
+        timer(w, double(t), KesaFitValue::eventTypeStart);
+    }
+    w.data(kSession, {{F::timestamp, at(double(t))}, {F::Session::startTime, at(0)}, {F::Session::sport, int64_t(2)}});
+    const Import in(w.bytes());
+    ASSERT_EQ(in.activities().size(), 1u);
+    Activity& ride = *in.collector->activities()[0];
+    ride.updateTrackFlags();
+    const int64_t deviceAverage = heartbeats / records; // 148 (148.3)
+    for (const bool stopDetection : {true, false}) {
+        SCOPED_TRACE(stopDetection);
+        ride.setUsesStopDetection(stopDetection);
+        KesaDataCalculations::shared().calculatePropertiesForAthlete(ride, nullptr, nullptr, false);
+        EXPECT_EQ(ride.averageHeartrate(), deviceAverage);
+        EXPECT_NEAR(ride.duration().value_or(0), double(records), 3.0); // the pauses are not moving time
+        EXPECT_EQ(ride.rawDuration(), double(t - 1));
+    }
 }
