@@ -101,7 +101,7 @@ RecordingDelegate decode(const QByteArray& bytes, bool expectSuccess = true)
 
 } // namespace
 
-TEST(GarminFitDecoderTest, AnActivityFileInTheModelsUnits)
+TEST(FitMessageDecoderTest, AnActivityFileInTheModelsUnits)
 {
     FitFileWriter w = activityWriter();
     timer(w, 0, KesaFitValue::eventTypeStart);
@@ -168,7 +168,7 @@ TEST(GarminFitDecoderTest, AnActivityFileInTheModelsUnits)
     EXPECT_EQ(d.activities.at(0).startTimestamp, kStart);
 }
 
-TEST(GarminFitDecoderTest, LapsMarkTheNextRecordAsALapStart)
+TEST(FitMessageDecoderTest, LapsMarkTheNextRecordAsALapStart)
 {
     FitFileWriter w = activityWriter();
     point(w, 0, 120);
@@ -187,7 +187,7 @@ TEST(GarminFitDecoderTest, LapsMarkTheNextRecordAsALapStart)
     EXPECT_DOUBLE_EQ(d.points[3].offset, 0.0);
 }
 
-TEST(GarminFitDecoderTest, RecordsWhileTheTimerIsStoppedAreDroppedAndTheNextOneIsAForcedStop)
+TEST(FitMessageDecoderTest, RecordsWhileTheTimerIsStoppedAreDroppedAndTheNextOneIsAForcedStop)
 {
     FitFileWriter w = activityWriter();
     timer(w, 0, KesaFitValue::eventTypeStart);
@@ -213,7 +213,7 @@ TEST(GarminFitDecoderTest, RecordsWhileTheTimerIsStoppedAreDroppedAndTheNextOneI
     EXPECT_EQ(forced, (std::vector<bool>{false, true, false, false}));
 }
 
-TEST(GarminFitDecoderTest, CompressedDistancesAccumulateOverTheWrap)
+TEST(FitMessageDecoderTest, CompressedDistancesAccumulateOverTheWrap)
 {
     FitFileWriter w = activityWriter();
     w.define(kLength, KesaFitMesgRecord, {{F::timestamp, 4, KesaFitBaseUInt32}, {F::Record::compressedSpeedDistance, 3, KesaFitBaseByte}});
@@ -234,7 +234,7 @@ TEST(GarminFitDecoderTest, CompressedDistancesAccumulateOverTheWrap)
     EXPECT_DOUBLE_EQ(*d.points[2].speed, 2.52);
 }
 
-TEST(GarminFitDecoderTest, RunningDynamicsAndBalance)
+TEST(FitMessageDecoderTest, RunningDynamicsAndBalance)
 {
     FitFileWriter w = activityWriter();
     w.define(kLength, KesaFitMesgRecord,
@@ -256,7 +256,7 @@ TEST(GarminFitDecoderTest, RunningDynamicsAndBalance)
     EXPECT_DOUBLE_EQ(*d.points[5].stanceTime, 0.25);
 }
 
-TEST(GarminFitDecoderTest, EnumerationCodes)
+TEST(FitMessageDecoderTest, EnumerationCodes)
 {
     // generic, running, training, walking, cross-country skiing, paddling, unknown, invalid
     const std::pair<uint8_t, int> sports[] = {{0, 2}, {1, 3}, {10, 12}, {11, 0}, {12, 13}, {19, 20}, {20, 0}, {255, 1}};
@@ -272,7 +272,7 @@ TEST(GarminFitDecoderTest, EnumerationCodes)
     EXPECT_EQ(GarminFitDecoder::timestampForFitDateTime(0xFFFFFFFF), std::nullopt);
 }
 
-TEST(GarminFitDecoderTest, PoolLengths)
+TEST(FitMessageDecoderTest, PoolLengths)
 {
     FitFileWriter w = activityWriter();
     w.define(kLength, KesaFitMesgLength, profile::length());
@@ -295,7 +295,7 @@ TEST(GarminFitDecoderTest, PoolLengths)
     EXPECT_FALSE(d.lengths[1].active);
 }
 
-TEST(GarminFitDecoderTest, EventsAndRRIntervals)
+TEST(FitMessageDecoderTest, EventsAndRRIntervals)
 {
     FitFileWriter w = activityWriter();
     w.define(kHrv, KesaFitMesgHrv, profile::hrv(5));
@@ -332,7 +332,7 @@ TEST(GarminFitDecoderTest, EventsAndRRIntervals)
     EXPECT_EQ(d.activities[1].rrData, GarminFitRRData{900});
 }
 
-TEST(GarminFitDecoderTest, WeightScaleAndBloodPressureFiles)
+TEST(FitMessageDecoderTest, WeightScaleAndBloodPressureFiles)
 {
     FitFileWriter w;
     w.define(0, KesaFitMesgFileId, profile::fileId());
@@ -364,7 +364,7 @@ TEST(GarminFitDecoderTest, WeightScaleAndBloodPressureFiles)
     EXPECT_EQ(d.bloodPressures[1].diastolicPressure, std::nullopt);
 }
 
-TEST(GarminFitDecoderTest, AFileOfProtocol2WithDeveloperFieldsIsRead)
+TEST(FitMessageDecoderTest, AFileOfProtocol2WithDeveloperFieldsIsRead)
 {
     FitFileWriter w = activityWriter({.protocolVersion = 0x20});
     w.define(kLength, KesaFitMesgRecord, profile::record(), false, {{0, 2, 0}, {1, 4, 0}});
@@ -376,7 +376,7 @@ TEST(GarminFitDecoderTest, AFileOfProtocol2WithDeveloperFieldsIsRead)
     EXPECT_EQ(d.points[1].heartrate, 131);
 }
 
-TEST(GarminFitDecoderTest, ADamagedFileGivesAReasonAndWhatCameBeforeTheDamage)
+TEST(FitMessageDecoderTest, ADamagedFileGivesAReasonAndWhatCameBeforeTheDamage)
 {
     FitFileWriter w = activityWriter();
     for (int i = 0; i < 10; ++i) point(w, i, 120 + i);
