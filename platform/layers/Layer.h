@@ -75,28 +75,28 @@ public:
     virtual void layerWillLeaveTree(Layer& layer) = 0;
 };
 
-// A retained layer of a drawing tree, y up: `bounds` is the layer's own coordinate rectangle,
-// `position` is where its anchor point (unit coordinates of the bounds, default the centre) lies in
-// the superlayer, `transform` turns the layer about its anchor point, `sublayerTransform` turns all
-// sublayers about it. Sublayers are drawn in ascending z position (ties: order of adding), later
-// ones above earlier ones. Layers are owned by their superlayer (shared pointers); a layer knows its
-// superlayer by a plain pointer.
+// A retained layer of a drawing tree, y up: `bounds` is the layer's own coordinate rectangle, `position` is
+// where its anchor point (unit coordinates of the bounds, default the centre) lies in the superlayer,
+// `transform` turns the layer about its anchor point, `sublayerTransform` turns all sublayers about it.
+// Sublayers are drawn in ascending z position (ties: order of adding), later ones above earlier ones.
+// Layers are owned by their superlayer (shared pointers); a layer knows its superlayer by a plain pointer.
 //
 // Each change of an animatable property (bounds, position, zPosition, anchorPoint, transform,
-// sublayerTransform, opacity, backgroundColor, borderColor, borderWidth, cornerRadius; a subclass
-// adds its own) runs the action for its key inside the current transaction (Transaction): unless
-// actions are disabled, the delegate's action, else the layer's per-key action (setActions; a null
-// entry disables it), else an implicit basic animation with the transaction's duration and timing
-// function, from the value shown until then to the new model value. Writing the value a property
-// already has changes nothing and runs no action. A new layer runs no actions until the transaction
-// it was made in has been committed: it appears at once where it was first put. The model value changes at once; while
-// animations run, presentation() shows the values on screen.
+// sublayerTransform, opacity, backgroundColor, borderColor, borderWidth, cornerRadius; a subclass adds its
+// own) runs the action for its key inside the current transaction (Transaction): unless actions are
+// disabled, the delegate's action, else the layer's per-key action (setActions; a null entry disables it),
+// else an implicit basic animation with the transaction's duration and timing function, from the value
+// shown until then to the new model value. Writing the value a property already has changes nothing and
+// runs no action. A new layer runs no actions until the transaction it was made in has been committed: it
+// appears at once where it was first put. The model value changes at once; while animations run,
+// presentation() shows the values on screen.
 //
-// Drawn content: the drawing delegate's drawLayer, else drawInContext (subclasses), is drawn once
-// and kept by the host until setNeedsDisplay(); it takes the place of the contents image.
-//
-// Threads: main thread only, the whole tree, its transactions and animations (they are driven by the
-// main queue at the display rate).
+// Drawn content: the drawing delegate's drawLayer, else drawInContext (subclasses), is drawn once and kept
+// by the host until setNeedsDisplay(); it takes the place of the contents image. setNeedsDisplay runs the
+// action for "contents" (no implicit one: the delegate's or a per-key action): while that animation runs,
+// the host cross-fades from the content shown to the new one over its duration and timing, a change during
+// a fade starting from the mix shown. A contents image set with setContents is not faded.
+// Threads: main thread only, the whole tree, its transactions and animations (driven by the main queue).
 class Layer : public std::enable_shared_from_this<Layer>, private AnimationClockClient {
 public:
     static std::shared_ptr<Layer> layer() { return std::make_shared<Layer>(); }
