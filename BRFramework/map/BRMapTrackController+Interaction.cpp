@@ -1,6 +1,7 @@
 // How a track answers the pointer and the keys: hover, range selections, bubbles and, in edit
 // mode, selecting and dragging single points.
 
+#include "BRFramework/BRLayerTree.h"
 #include "BRFramework/map/BRMap.h"
 #include "BRFramework/map/BRMapPoofEffect.h"
 #include "BRFramework/map/BRMapTrackController.h"
@@ -365,7 +366,7 @@ void BRMapTrackController::setEditing(bool editing)
         return;
     }
     if (markers) markers->removeSelectionPointMarkers();
-    if (m_parentLayer) m_parentLayer->addSublayer(m_decorationLayer);
+    if (m_parentLayer) addSublayerAndUpdateContentsScale(*m_parentLayer, m_decorationLayer);
     m_decorationLayer->setHidden(false);
     m_selectionLayer->setHidden(false);
     if (m_markers) m_markers->didUpdateCoordinateMapping(false, false, false, false, false);

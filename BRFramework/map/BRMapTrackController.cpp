@@ -1,6 +1,7 @@
 #include "BRFramework/map/BRMapTrackController.h"
 
 #include "BRFramework/BRColorAdjustments.h"
+#include "BRFramework/BRLayerTree.h"
 #include "BRFramework/map/BRMap.h"
 #include "BRFramework/map/BRMapTrackMarkerController.h"
 #include "platform/graphics/GraphicsContext.h"
@@ -64,7 +65,8 @@ LayerPtr BRMapTrackController::makeLayer(double z)
     layer->setAnchorPoint({0, 0});
     layer->setZPosition(z);
     layer->setActions({{LayerKeys::contents, nullptr}, {LayerKeys::position, nullptr}});
-    if (m_parentLayer) m_parentLayer->addSublayer(layer);
+    // Drawn at the screen's scale however late the track comes (a 2× screen would enlarge a 1× drawing).
+    if (m_parentLayer) addSublayerAndUpdateContentsScale(*m_parentLayer, layer);
     return layer;
 }
 

@@ -1,5 +1,6 @@
 #include "BRFramework/map/BRMapTrackController.h"
 
+#include "BRFramework/BRLayerTree.h"
 #include "BRFramework/map/BRMap.h"
 #include "MapControllerTestSupport.h"
 #include "TrackTestSupport.h"
@@ -411,4 +412,21 @@ TEST(BRMapTrackController, MapControllerCountsFitsAndRemovesTracks)
     EXPECT_EQ(second->trackLayer()->superlayer(), nullptr);
     f.controller->removeAllTracks();
     EXPECT_EQ(f.controller->totalTrackpoints(), 0u);
+}
+
+TEST(BRMapTrackController, LayersTakeTheScreensScaleHoweverLateTheTrackComes)
+{
+    // The map has been on a 2× screen for a while when the track arrives; the decoration layer
+    // comes back after edit mode on a screen of another scale.
+    ControllerFixture f;
+    setContentsScaleRecursivelyBRFramework(*f.controller->rootLayer(), 2.0);
+    auto track = f.controller->addTrack(std::make_shared<BRMapTrack>(BRMapTrack{f.map().coordinateAtPoint({50, 50}),
+                                                                                 f.map().coordinateAtPoint({90, 60})}),
+                                        false, nullptr, false);
+    for (const LayerPtr& layer : {track->trackLayer(), track->decorationLayer(), track->selectionLayer()})
+        EXPECT_EQ(layer->contentsScale(), 2.0);
+    track->setEditing(true);
+    setContentsScaleRecursivelyBRFramework(*f.controller->rootLayer(), 3.0);
+    track->setEditing(false);
+    EXPECT_EQ(track->decorationLayer()->contentsScale(), 3.0);
 }
