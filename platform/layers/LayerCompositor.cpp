@@ -443,16 +443,32 @@ const LayerCompositor::Entry& LayerCompositor::content(Layer& layer, const Layer
     const double scale = shown.contentsScale() > 0.0 ? shown.contentsScale() : 1.0;
     if (!layer.needsDisplay() && !entry.content.isNull() && entry.contentScale == scale) return entry;
     const Rect bounds = shown.bounds();
+    // The image drawn last is drawn over again when it has the size asked for and its pixels are
+    // nobody else's (a fade may still show them): a layer of a large view at 2× is tens of
+    // megabytes, and a fresh image of that size is paid for again in page faults at every redraw.
+    QImage image = std::move(entry.content);
     entry.content = QImage();
     entry.contentSize = bounds.size;
     entry.contentScale = scale;
     layer.clearNeedsDisplay();
     if (bounds.isEmpty()) return entry;
-    BitmapContext bitmap(bounds.size, scale);
-    bitmap.context().translateCTM(-bounds.minX(), -bounds.minY());
-    layer.drawContent(bitmap.context());
+    const QSize pixels(std::max(1, int(std::ceil(bounds.width() * scale))), std::max(1, int(std::ceil(bounds.height() * scale))));
+    if (image.size() != pixels || !image.isDetached() || image.format() != QImage::Format_ARGB32_Premultiplied)
+        image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(1.0);
+    image.fill(Qt::transparent);
+    {
+        // As BitmapContext draws: bounds in points, y up, from the image's bottom-left corner.
+        QPainter painter(&image);
+        painter.translate(0.0, pixels.height());
+        painter.scale(scale, -scale);
+        GraphicsContext context(painter);
+        context.translateCTM(-bounds.minX(), -bounds.minY());
+        layer.drawContent(context);
+    }
+    image.setDevicePixelRatio(scale);
     ++m_contentDraws;
-    entry.content = bitmap.takeImage();
+    entry.content = std::move(image);
     return entry;
 }
 

@@ -149,6 +149,14 @@ TEST_F(LayerCompositorTest, RedrawsOnlyTheLayerThatNeedsDisplay)
     EXPECT_EQ(delegates[0]->draws, 1);
     EXPECT_EQ(delegates[1]->draws, 2);
     EXPECT_EQ(delegates[2]->draws, 1);
+
+    // Drawn again, nothing of the drawing before stays under the new one (half-transparent blue
+    // over white, not over the blue drawn before).
+    delegates[1]->color = Color::calibratedRGB(0, 0, 1, 0.5);
+    for (int redraw = 0; redraw < 2; ++redraw) {
+        layers[1]->setNeedsDisplay();
+        EXPECT_NEAR(pixel(render(), 50, 20).red(), 127, 2);
+    }
     for (auto& layer : layers) layer->setDelegate(nullptr);
 }
 
