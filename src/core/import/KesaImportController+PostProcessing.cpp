@@ -15,6 +15,7 @@
 #include "src/core/import/ImportedActivity.h"
 #include "src/core/model/KesaAthlete.h"
 #include "src/core/store/KesaData.h"
+#include "src/core/store/KesaDataDerivedActivities.h"
 
 namespace {
 
@@ -30,8 +31,9 @@ void KesaImportController::postProcessImportData()
     KesaDataImport& collector = *m_importData;
     prefilterImportedActivities();
     std::vector<ActivityPtr>& activities = collector.mutableActivities();
-    if (m_options.activityJoinEnabled) KesaData::autoJoinActivities(activities, m_options.activityJoinThreshold);
-    if (m_options.activityMergeEnabled) KesaData::autoMergeActivities(activities);
+    if (m_options.activityJoinEnabled)
+        KesaDataDerivedActivities::autoJoinActivities(activities, m_options.activityJoinThreshold);
+    if (m_options.activityMergeEnabled) KesaDataDerivedActivities::autoMergeActivities(activities);
     collector.updateImportHashes();
     filterImportedActivities();
     collector.importResult().increaseNumberOfImportedActivitiesBy(collector.countOfActivities());

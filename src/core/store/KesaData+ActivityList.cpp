@@ -1,7 +1,7 @@
 // Putting activities into the document's list and taking them out again: the two primitives that
 // register the inverse step, the undo operations those steps call, the undoable import of a batch,
 // peer replacements, deletion with the memory of deleted ids and import hashes, the latest-import
-// set, and the equipment and power steps that follow an import.
+// set, the equipment and power steps that follow an import, and the import's duplicate test.
 //
 // The primitives never name an undo step and leave the group trees to their callers, so that a
 // batch is one change of the list and one update of the trees.
@@ -368,4 +368,16 @@ void KesaData::addLatestImportActivities(const std::vector<ActivityPtr>& activit
     for (const ActivityPtr& activity : activities) ids.insert(activity->uniqueId());
     resetLatestImportActivityIds(ids);
     m_clearLatestImportWithFirstNew = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Duplicate test
+
+ActivityPtr KesaData::existingActivityMatchingActivity(const Activity& activity, bool compareTimestampsOnly)
+{
+    // A snapshot: the list may not change while a candidate's track is loaded.
+    const std::vector<ActivityPtr> activities = m_activities;
+    for (const ActivityPtr& candidate : activities)
+        if (candidate->isSameActivity(activity, compareTimestampsOnly, false)) return candidate;
+    return nullptr;
 }

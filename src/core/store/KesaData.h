@@ -377,56 +377,11 @@ public:
     void resetLatestImportActivityIds(std::optional<QSet<QString>> ids);
     void addLatestImportActivities(const std::vector<ActivityPtr>& activities);
 
-    // --- Activities made from activities (KesaData+DerivedActivities.cpp) ---
-    //
-    // The commands (split, duplicate, join, merge, copy of a range) run on the main thread on a
-    // document and add the new activity beside its sources as one undoable change; the sources stay.
-    // The import helpers (isActivityJoinable, autoJoinActivities, autoMergeActivities) run on an
-    // import run's list on whichever thread the import post-processing uses; they touch only that
-    // list and its activities, whose tracks are loaded. The duplicate test may run on a worker
-    // against a document: an activity of the document whose track must be compared has it loaded by
-    // the main thread while the caller waits (so the main thread must not wait for that caller).
-
-    // Copies of the points (no backups), each moved by the offset in seconds when it is not 0.
-    static TrackPointVector copyTrackFromTrack(std::span<const TrackPoint> track, double offsetTimestampBy);
-    // Takes the source's descriptive values into a new activity and recomputes its own: with points,
-    // track flags, the static values, the summary values, extents and locations, and the date of its
-    // first time stamp; without points every value of the source. Then the start date when one is
-    // given, and an import hash of its own. Segment passes are found when the copy is added.
-    void internalSetupCopiedActivity(Activity& newActivity, const Activity& originalActivity,
-                                     std::optional<platform::Date> startDate);
-    // A new activity (not in any list) from the points [location, location + length) of the source's
-    // track, moved by the start date's distance from the source's date when a start date is given;
-    // set up when finalize is set. The source's track is loaded when it is not.
-    ActivityPtr internalCreateActivityByUsingTrackFromActivity(Activity& source, int64_t location, int64_t length,
-                                                               std::optional<platform::Date> startDate,
-                                                               bool finalizeActivitySetup);
-    // Adds new activities with undo (or without), notes their equipment and files them into the groups.
-    void internalAddClonedActivities(const std::vector<ActivityPtr>& activities);
-    void internalAddClonedActivitiesNotUndoable(const std::vector<ActivityPtr>& activities);
-
-    ActivityPtr createActivityByUsingTrackFromActivity(Activity& source, int64_t location, int64_t length,
-                                                       std::optional<platform::Date> startDate);
-    // Two pieces sharing the point at the index: [0, index] and [index, n - 1]. Nothing (an empty
-    // list) for an index outside the track.
-    std::vector<ActivityPtr> createActivitiesBySplittingActivity(Activity& activity, int64_t index);
-    // A copy moved to the date; its weather is looked up for the new date when it has a start location.
-    ActivityPtr createActivityByDuplicatingActivity(Activity& activity, platform::Date date);
-    // The activities one after the other in selection order (later points that start too early are
-    // moved to 1 s after the end so far); null for fewer than two.
-    ActivityPtr createActivityByJoiningActivities(std::vector<ActivityPtr> activities);
-    // Simultaneous recordings merged into one (KesaActivityMerger), primary the first selected; null
-    // when fewer than two have points.
-    ActivityPtr createActivityByMergingActivities(const std::vector<ActivityPtr>& activities);
-
-    // The second starts 0 to threshold seconds (both included) after the first ends.
-    static bool isActivityJoinable(const Activity& first, const Activity& second, double threshold);
-    // Sorts the list (activities without points first, then by date) and collapses chains of
-    // joinable recordings into their first member.
-    static void autoJoinActivities(std::vector<ActivityPtr>& activities, double threshold);
-    // Merges recordings of the list that started less than kAutoMergeWindow seconds apart.
-    static constexpr double kAutoMergeWindow = 5.0;
-    static void autoMergeActivities(std::vector<ActivityPtr>& activities);
+    // --- The import's duplicate test (KesaData+ActivityList.cpp) ---
+    // (New activities made from the document's: KesaDataDerivedActivities.) The test may run on a
+    // worker against a document: an activity of the document whose track must be compared has it
+    // loaded by the main thread while the caller waits (so the main thread must not wait for that
+    // caller).
 
     // The first activity of the list that is the same as the given one (import hashes, else the
     // points, else the dates of track-less ones); null when none is.

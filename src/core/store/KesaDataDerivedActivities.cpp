@@ -1,17 +1,17 @@
 // New activities made from existing ones: copies of a track range, split pieces, a duplicate on
 // another date, a join of activities one after the other and a merge of simultaneous recordings;
-// the automatic join and merge of an import container; and the duplicate test of the import.
+// the automatic join and merge of an import run's list.
 
-#include "src/core/store/KesaData.h"
+#include "src/core/store/KesaDataDerivedActivities.h"
 
 #include "BRFramework/BRSHA256HashValue.h"
 #include "BRFramework/BRDateArithmetic.h"
 #include "src/core/calculations/KesaDataCalculations.h"
 #include "src/core/model/KesaAthlete.h"
+#include "src/core/store/KesaData.h"
 #include "src/core/store/groups/ActivityGroups.h"
 #include "src/core/store/KesaActivityMerger.h"
 #include "src/core/store/equipment/KesaEquipment.h"
-#include "src/core/store/collections/KesaSegments.h"
 #include "src/core/weather/KesaActivityWeather.h"
 
 #include <algorithm>
@@ -33,7 +33,8 @@ int64_t sumOfCalories(const std::vector<ActivityPtr>& activities)
 // ---------------------------------------------------------------------------------------------
 // Building blocks
 
-TrackPointVector KesaData::copyTrackFromTrack(std::span<const TrackPoint> track, double offsetTimestampBy)
+TrackPointVector KesaDataDerivedActivities::copyTrackFromTrack(std::span<const TrackPoint> track,
+                                                               double offsetTimestampBy)
 {
     TrackPointVector copies;
     copies.reserve(track.size());
@@ -45,21 +46,21 @@ TrackPointVector KesaData::copyTrackFromTrack(std::span<const TrackPoint> track,
     return copies;
 }
 
-void KesaData::internalSetupCopiedActivity(Activity& newActivity, const Activity& originalActivity,
-                                           std::optional<platform::Date> startDate)
+void KesaDataDerivedActivities::setupCopiedActivity(Activity& newActivity, const Activity& originalActivity,
+                                                    std::optional<platform::Date> startDate)
 {
     KesaDataCalculations& calculations = KesaDataCalculations::shared();
     if (!newActivity.trackPoints().empty()) {
         newActivity.updateTrackFlags();
         newActivity.copyStaticPropertiesFrom(originalActivity);
-        calculations.calculatePropertiesForAthlete(newActivity, m_athlete.get(), m_preferences.get(), true);
+        calculations.calculatePropertiesForAthlete(newActivity, m_document.athlete(), m_document.preferences(), true);
         newActivity.recalculateExtentsAndStartEndLocation();
         if (const TrackPoint* first = newActivity.firstTrackPointWithValidTimestamp())
             newActivity.setDate(first->timeStamp());
     } else {
         newActivity.copyAllPropertiesFrom(originalActivity);
         newActivity.setExtents(std::make_shared<GeoMapExtents>());
-        newActivity.prepareLapsWithAthlete(m_athlete.get(), &calculations);
+        newActivity.prepareLapsWithAthlete(m_document.athlete(), &calculations);
     }
     if (startDate) newActivity.setDate(startDate);
     newActivity.makeImportHash();
@@ -72,10 +73,9 @@ void KesaData::internalSetupCopiedActivity(Activity& newActivity, const Activity
             BRSHA256HashValue::hashFromData((newActivity.importHash() + u';' + GPSTimeStamp(*date)).toUtf8()));
 }
 
-ActivityPtr KesaData::internalCreateActivityByUsingTrackFromActivity(Activity& source, int64_t location,
-                                                                     int64_t length,
-                                                                     std::optional<platform::Date> startDate,
-                                                                     bool finalizeActivitySetup)
+ActivityPtr KesaDataDerivedActivities::copyOfTrackRange(Activity& source, int64_t location, int64_t length,
+                                                        std::optional<platform::Date> startDate,
+                                                        bool finalizeActivitySetup)
 {
     double shift = 0;
     if (startDate && source.date())
@@ -87,68 +87,57 @@ ActivityPtr KesaData::internalCreateActivityByUsingTrackFromActivity(Activity& s
     const int64_t to = std::clamp<int64_t>(length > 0 ? from + length : from, from, count);
     ActivityPtr activity = Activity::activityWithTrack(
         copyTrackFromTrack(std::span<const TrackPoint>(track.data() + from, size_t(to - from)), shift));
-    if (finalizeActivitySetup) internalSetupCopiedActivity(*activity, source, startDate);
+    if (finalizeActivitySetup) setupCopiedActivity(*activity, source, startDate);
     return activity;
 }
 
-void KesaData::internalAddClonedActivities(const std::vector<ActivityPtr>& activities)
+void KesaDataDerivedActivities::addClonedActivities(const std::vector<ActivityPtr>& activities)
 {
     // The add primitive finds the segment passes; the set-up leaves them to it, so each copy is
     // matched once.
     for (const ActivityPtr& activity : activities) {
-        internalAddActivity(activity);
+        m_document.internalAddActivity(activity);
         if (activity->equipmentIds() && !activity->equipmentIds()->isEmpty())
-            m_equipment->takeNoteOfActivity(*activity, *activity->equipmentIds());
+            m_document.equipment()->takeNoteOfActivity(*activity, *activity->equipmentIds());
     }
-    m_activityGroups->makeGroupsForActivities(activities, false);
-    m_activityGroups->updateCustomGroupCountersForActivities(activities, KesaCustomGroupCounterMode::Add);
-}
-
-void KesaData::internalAddClonedActivitiesNotUndoable(const std::vector<ActivityPtr>& activities)
-{
-    addActivitiesNotUndoable(activities);
-    for (const ActivityPtr& activity : activities) {
-        if (m_segments) m_segments->updateSegmentsForActivity(*activity, activity->track(), m_athlete.get());
-        if (activity->equipmentIds() && !activity->equipmentIds()->isEmpty())
-            m_equipment->takeNoteOfActivity(*activity, *activity->equipmentIds());
-    }
-    m_activityGroups->makeGroupsForActivities(activities, false);
-    m_activityGroups->updateCustomGroupCountersForActivities(activities, KesaCustomGroupCounterMode::Add);
+    const auto& groups = m_document.activityGroups();
+    groups->makeGroupsForActivities(activities, false);
+    groups->updateCustomGroupCountersForActivities(activities, KesaCustomGroupCounterMode::Add);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Commands
 
-ActivityPtr KesaData::createActivityByUsingTrackFromActivity(Activity& source, int64_t location, int64_t length,
-                                                             std::optional<platform::Date> startDate)
+ActivityPtr KesaDataDerivedActivities::createActivityByUsingTrackFromActivity(Activity& source, int64_t location,
+                                                                              int64_t length,
+                                                                              std::optional<platform::Date> startDate)
 {
-    ActivityPtr activity = internalCreateActivityByUsingTrackFromActivity(source, location, length, startDate, true);
-    internalAddClonedActivities({activity});
+    ActivityPtr activity = copyOfTrackRange(source, location, length, startDate, true);
+    addClonedActivities({activity});
     return activity;
 }
 
-std::vector<ActivityPtr> KesaData::createActivitiesBySplittingActivity(Activity& activity, int64_t index)
+std::vector<ActivityPtr> KesaDataDerivedActivities::createActivitiesBySplittingActivity(Activity& activity, int64_t index)
 {
     activity.makeTrackAvailableImmediately();
     const int64_t n = int64_t(activity.trackPoints().size());
     if (index < 0 || index >= n) return {};
-    nameUndoAction(kUndoSplittingTrack);
+    m_document.nameUndoAction(kUndoSplittingTrack);
     ActivityPtr first = createActivityByUsingTrackFromActivity(activity, 0, index + 1, std::nullopt);
     ActivityPtr second = createActivityByUsingTrackFromActivity(activity, index, n - index, std::nullopt);
     return {first, second};
 }
 
-ActivityPtr KesaData::createActivityByDuplicatingActivity(Activity& activity, platform::Date date)
+ActivityPtr KesaDataDerivedActivities::createActivityByDuplicatingActivity(Activity& activity, platform::Date date)
 {
     activity.makeTrackAvailableImmediately();
-    ActivityPtr copy = internalCreateActivityByUsingTrackFromActivity(
-        activity, 0, int64_t(activity.trackPoints().size()), date, true);
-    internalAddClonedActivities({copy});
+    ActivityPtr copy = copyOfTrackRange(activity, 0, int64_t(activity.trackPoints().size()), date, true);
+    addClonedActivities({copy});
     if (copy->startLocation()) kesaweather::gatherWeatherInformation(*copy);
     return copy;
 }
 
-ActivityPtr KesaData::createActivityByJoiningActivities(std::vector<ActivityPtr> activities)
+ActivityPtr KesaDataDerivedActivities::createActivityByJoiningActivities(std::vector<ActivityPtr> activities)
 {
     std::erase(activities, nullptr);
     if (activities.size() < 2) return nullptr;
@@ -157,8 +146,7 @@ ActivityPtr KesaData::createActivityByJoiningActivities(std::vector<ActivityPtr>
     });
     Activity& first = *activities.front();
     first.makeTrackAvailableImmediately();
-    ActivityPtr joined = internalCreateActivityByUsingTrackFromActivity(
-        first, 0, int64_t(first.trackPoints().size()), first.date(), false);
+    ActivityPtr joined = copyOfTrackRange(first, 0, int64_t(first.trackPoints().size()), first.date(), false);
     first.relinquishTrack();
     for (size_t i = 1; i < activities.size(); ++i) {
         Activity& next = *activities[i];
@@ -168,33 +156,33 @@ ActivityPtr KesaData::createActivityByJoiningActivities(std::vector<ActivityPtr>
     }
     // The summed calories stand unless the recalculation of the set-up computes its own.
     joined->setCalories(sumOfCalories(activities));
-    internalSetupCopiedActivity(*joined, first, first.date());
+    setupCopiedActivity(*joined, first, first.date());
     for (size_t i = 1; i < activities.size(); ++i) joined->mergeOriginalLapDataFromActivity(*activities[i]);
-    internalAddClonedActivities({joined});
+    addClonedActivities({joined});
     return joined;
 }
 
-ActivityPtr KesaData::createActivityByMergingActivities(const std::vector<ActivityPtr>& activities)
+ActivityPtr KesaDataDerivedActivities::createActivityByMergingActivities(const std::vector<ActivityPtr>& activities)
 {
-    KesaActivityMerger merger(this);
+    KesaActivityMerger merger(&m_document);
     ActivityPtr primary;
     TrackPointVector merged = merger.mergeActivityTracks(activities, &primary);
     if (merged.empty() || !primary) return nullptr;
     ActivityPtr activity = Activity::activityWithTrack(std::move(merged));
-    internalSetupCopiedActivity(*activity, *primary, std::nullopt);
-    const QStringList latest = latestImportActivityIds();
+    setupCopiedActivity(*activity, *primary, std::nullopt);
+    const QStringList latest = m_document.latestImportActivityIds();
     const bool allFromLatestImport = std::all_of(activities.begin(), activities.end(), [&latest](const ActivityPtr& a) {
         return a && latest.contains(a->uniqueId());
     });
-    if (allFromLatestImport) addLatestImportActivity(*activity);
-    internalAddClonedActivities({activity});
+    if (allFromLatestImport) m_document.addLatestImportActivity(*activity);
+    addClonedActivities({activity});
     return activity;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Import helpers
 
-bool KesaData::isActivityJoinable(const Activity& first, const Activity& second, double threshold)
+bool KesaDataDerivedActivities::isActivityJoinable(const Activity& first, const Activity& second, double threshold)
 {
     if (first.trackPoints().empty() || second.trackPoints().empty()) return false;
     const std::optional<platform::Date> end = first.trackPoints().back().timeStamp();
@@ -204,7 +192,7 @@ bool KesaData::isActivityJoinable(const Activity& first, const Activity& second,
     return gap >= 0 && gap <= threshold; // false for a gap that is not a number
 }
 
-void KesaData::autoJoinActivities(std::vector<ActivityPtr>& activities, double threshold)
+void KesaDataDerivedActivities::autoJoinActivities(std::vector<ActivityPtr>& activities, double threshold)
 {
     if (!(threshold > 0)) return;
     std::stable_sort(activities.begin(), activities.end(), [](const ActivityPtr& a, const ActivityPtr& b) {
@@ -225,7 +213,7 @@ void KesaData::autoJoinActivities(std::vector<ActivityPtr>& activities, double t
     }
 }
 
-void KesaData::autoMergeActivities(std::vector<ActivityPtr>& activities)
+void KesaDataDerivedActivities::autoMergeActivities(std::vector<ActivityPtr>& activities)
 {
     std::vector<ActivityPtr> sorted = activities;
     std::stable_sort(sorted.begin(), sorted.end(),
@@ -262,16 +250,4 @@ void KesaData::autoMergeActivities(std::vector<ActivityPtr>& activities)
     }
 
     std::erase_if(activities, [&mergedInto](const ActivityPtr& activity) { return mergedInto.contains(activity.get()); });
-}
-
-// ---------------------------------------------------------------------------------------------
-// Duplicate test
-
-ActivityPtr KesaData::existingActivityMatchingActivity(const Activity& activity, bool compareTimestampsOnly)
-{
-    // A snapshot: the list may not change while a candidate's track is loaded.
-    const std::vector<ActivityPtr> activities = m_activities;
-    for (const ActivityPtr& candidate : activities)
-        if (candidate->isSameActivity(activity, compareTimestampsOnly, false)) return candidate;
-    return nullptr;
 }

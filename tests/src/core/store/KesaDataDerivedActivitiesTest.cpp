@@ -1,7 +1,8 @@
-#include "src/core/store/KesaData.h"
+#include "src/core/store/KesaDataDerivedActivities.h"
 
 #include "platform/foundation/dispatch/UndoManager.h"
 #include "platform/keyring/SecretStore.h"
+#include "src/core/store/KesaData.h"
 #include "src/core/store/RecordingTestSupport.h"
 #include "src/core/store/StoreTestSupport.h"
 
@@ -16,6 +17,7 @@ constexpr double kDay = 86400.0;
 struct Document {
     platform::UndoManager undo;
     std::shared_ptr<KesaData> data = std::make_shared<KesaData>();
+    KesaDataDerivedActivities derived{*data};
     Document()
     {
         undo.setGroupsByEvent(false);
@@ -53,7 +55,7 @@ TEST(KesaDataDerivedActivities, SplittingGivesTwoPiecesThatShareThePointAtTheInd
     ActivityPtr source = storetest::makeActivity(100);
     doc.data->addActivitiesNotUndoable({source});
 
-    const auto pieces = doc.command([&] { return doc.data->createActivitiesBySplittingActivity(*source, 40); });
+    const auto pieces = doc.command([&] { return doc.derived.createActivitiesBySplittingActivity(*source, 40); });
     ASSERT_EQ(pieces.size(), 2u);
     EXPECT_EQ(pieces[0]->numberOfTrackPoints(), 41);
     EXPECT_EQ(pieces[1]->numberOfTrackPoints(), 60);
@@ -66,8 +68,8 @@ TEST(KesaDataDerivedActivities, SplittingGivesTwoPiecesThatShareThePointAtTheInd
 
     doc.undo.undo();
     EXPECT_EQ(storetest::idsOf(*doc.data), QStringList{source->uniqueId()});
-    EXPECT_TRUE(doc.data->createActivitiesBySplittingActivity(*source, 100).empty());
-    EXPECT_TRUE(doc.data->createActivitiesBySplittingActivity(*source, -1).empty());
+    EXPECT_TRUE(doc.derived.createActivitiesBySplittingActivity(*source, 100).empty());
+    EXPECT_TRUE(doc.derived.createActivitiesBySplittingActivity(*source, -1).empty());
 }
 
 TEST(KesaDataDerivedActivities, DuplicatingOntoADateShiftsEveryPointAndMakesAHashOfItsOwn)
@@ -81,7 +83,7 @@ TEST(KesaDataDerivedActivities, DuplicatingOntoADateShiftsEveryPointAndMakesAHas
     doc.data->addActivitiesNotUndoable({source});
     const platform::Date later(source->date()->timeIntervalSinceReferenceDate + 3 * kDay);
 
-    ActivityPtr copy = doc.command([&] { return doc.data->createActivityByDuplicatingActivity(*source, later); });
+    ActivityPtr copy = doc.command([&] { return doc.derived.createActivityByDuplicatingActivity(*source, later); });
     ASSERT_TRUE(copy);
     EXPECT_EQ(copy->date(), later);
     const std::vector<double> original = timesOf(*source), shifted = timesOf(*copy);
@@ -96,7 +98,7 @@ TEST(KesaDataDerivedActivities, DuplicatingOntoADateShiftsEveryPointAndMakesAHas
     ActivityPtr manual = storetest::makeActivity(0);
     manual->setCalories(321);
     doc.data->addActivitiesNotUndoable({manual});
-    ActivityPtr manualCopy = doc.data->createActivityByDuplicatingActivity(*manual, later);
+    ActivityPtr manualCopy = doc.derived.createActivityByDuplicatingActivity(*manual, later);
     EXPECT_EQ(manualCopy->calories(), 321);
     EXPECT_EQ(manualCopy->distance(), manual->distance());
     EXPECT_EQ(manualCopy->date(), later);
@@ -116,7 +118,7 @@ TEST(KesaDataDerivedActivities, JoiningFollowsTheSelectionOrderAndMovesEarlyPoin
     a->setSelectionOrderIndex(1);
     doc.data->addActivitiesNotUndoable({a, b});
 
-    ActivityPtr joined = doc.command([&] { return doc.data->createActivityByJoiningActivities({a, b}); });
+    ActivityPtr joined = doc.command([&] { return doc.derived.createActivityByJoiningActivities({a, b}); });
     ASSERT_TRUE(joined);
     const std::vector<double> times = timesOf(*joined);
     ASSERT_EQ(times.size(), 20u);
@@ -131,7 +133,7 @@ TEST(KesaDataDerivedActivities, JoiningFollowsTheSelectionOrderAndMovesEarlyPoin
     // The sources stay as they were.
     EXPECT_EQ(timesOf(*a).front(), t);
     EXPECT_EQ(doc.data->countOfActivities(), 3);
-    EXPECT_FALSE(doc.data->createActivityByJoiningActivities({a}));
+    EXPECT_FALSE(doc.derived.createActivityByJoiningActivities({a}));
 }
 
 TEST(KesaDataDerivedActivities, MergingSelectedRecordingsAddsOneActivityWithTheChannelsOfBoth)
@@ -145,7 +147,7 @@ TEST(KesaDataDerivedActivities, MergingSelectedRecordingsAddsOneActivityWithTheC
     doc.data->addActivitiesNotUndoable({bike, watch});
     doc.data->setLatestImportActivityIds(QSet<QString>{bike->uniqueId(), watch->uniqueId()});
 
-    ActivityPtr merged = doc.command([&] { return doc.data->createActivityByMergingActivities({bike, watch}); });
+    ActivityPtr merged = doc.command([&] { return doc.derived.createActivityByMergingActivities({bike, watch}); });
     ASSERT_TRUE(merged);
     EXPECT_EQ(merged->date(), watch->date());
     EXPECT_EQ(merged->numberOfTrackPoints(), 10);
@@ -154,7 +156,7 @@ TEST(KesaDataDerivedActivities, MergingSelectedRecordingsAddsOneActivityWithTheC
     EXPECT_TRUE(doc.data->isLatestImportActivity(*merged));
     EXPECT_EQ(doc.data->countOfActivities(), 3);
 
-    EXPECT_FALSE(doc.data->createActivityByMergingActivities({watch, storetest::makeActivity(0)}));
+    EXPECT_FALSE(doc.derived.createActivityByMergingActivities({watch, storetest::makeActivity(0)}));
 }
 
 TEST(KesaDataDerivedActivities, JoinableRecordingsStartWithinTheThresholdAfterTheFirstEnds)
@@ -173,7 +175,8 @@ TEST(KesaDataDerivedActivities, JoinableRecordingsStartWithinTheThresholdAfterTh
         {"negative gap", recording(kWatch, 5, t + 9), false},
         {"no points", storetest::makeActivity(0, t + 20), false},
     };
-    for (const Case& c : cases) EXPECT_EQ(KesaData::isActivityJoinable(*first, *c.second, 600), c.joinable) << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(KesaDataDerivedActivities::isActivityJoinable(*first, *c.second, 600), c.joinable) << c.name;
 }
 
 TEST(KesaDataDerivedActivities, AutoJoinCollapsesAChainIntoItsFirstMember)
@@ -189,9 +192,9 @@ TEST(KesaDataDerivedActivities, AutoJoinCollapsesAChainIntoItsFirstMember)
     third->setCalories(30);
     std::vector<ActivityPtr> run{third, far, first, manual, second};
 
-    KesaData::autoJoinActivities(run, 0);
+    KesaDataDerivedActivities::autoJoinActivities(run, 0);
     EXPECT_EQ(run.size(), 5u);
-    KesaData::autoJoinActivities(run, 600);
+    KesaDataDerivedActivities::autoJoinActivities(run, 600);
     // Sorted: activities without points first, then by date.
     EXPECT_EQ(run, (std::vector<ActivityPtr>{manual, first, far}));
     EXPECT_EQ(first->trackPoints().size(), 15u);
@@ -214,7 +217,7 @@ TEST(KesaDataDerivedActivities, AutoMergeTakesRecordingsLessThanFiveSecondsApart
         ActivityPtr bike = recording(kBikeComputer, 10, t + c.offset);
         bike->setNotes(platform::Value(QStringLiteral("intervals")));
         std::vector<ActivityPtr> run{bike, watch};
-        KesaData::autoMergeActivities(run);
+        KesaDataDerivedActivities::autoMergeActivities(run);
         ASSERT_EQ(run.size(), size_t(c.remaining));
         if (c.remaining != 1) continue;
         const ActivityPtr& kept = run.front();
@@ -232,7 +235,7 @@ TEST(KesaDataDerivedActivities, AutoMergeOfARunOfThreeKeepsEveryChannelInOneActi
     ActivityPtr thermometer = recording(kThermometer, 20, t + 6); // 3 s after the bike, 6 s after the watch
     ActivityPtr unrelated = recording(kWatch, 20, t + 3600);
     std::vector<ActivityPtr> run{thermometer, unrelated, bike, watch};
-    KesaData::autoMergeActivities(run);
+    KesaDataDerivedActivities::autoMergeActivities(run);
 
     ASSERT_EQ(run, (std::vector<ActivityPtr>{unrelated, watch}));
     const TrackPoint& p = watch->trackPoints()[5];
@@ -248,7 +251,7 @@ TEST(KesaDataDerivedActivities, AutoMergeLeavesRecordingsAloneWhenThePrimaryLack
     ActivityPtr full = storetest::makeActivity(10);
     ActivityPtr thermometer = recording(kThermometer, 10, 700000001.0);
     std::vector<ActivityPtr> run{full, thermometer};
-    KesaData::autoMergeActivities(run);
+    KesaDataDerivedActivities::autoMergeActivities(run);
     EXPECT_EQ(run.size(), 2u);
 }
 
