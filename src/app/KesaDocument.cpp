@@ -13,6 +13,7 @@
 #include "src/core/settings/KesaDocumentPreferences.h"
 #include "src/core/store/KesaData.h"
 #include "src/core/store/KesaDataPackageSave.h"
+#include "src/core/store/KesaDataRecalculation.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -409,8 +410,8 @@ int64_t KesaDocument::upgradeOptions()
 {
     const AppPreferences& preferences = AppPreferences::sharedPreferences();
     int64_t options = 0;
-    if (preferences.recalculateActivitiesDuringUpgrade()) options |= KesaData::UpgradeRecalculateActivities;
-    if (preferences.updateTrainingThresholds()) options |= KesaData::UpgradeTrainingThresholds;
+    if (preferences.recalculateActivitiesDuringUpgrade()) options |= KesaDataRecalculation::UpgradeRecalculateActivities;
+    if (preferences.updateTrainingThresholds()) options |= KesaDataRecalculation::UpgradeTrainingThresholds;
     return options;
 }
 
@@ -421,7 +422,7 @@ void KesaDocument::startUpgrade()
     const int64_t options = upgradeOptions();
     std::shared_ptr<KesaDocument> self = std::static_pointer_cast<KesaDocument>(shared_from_this());
     BRSharedOperationQueue().addOperation([self, version, options] {
-        self->m_kesaData->upgradeDataFromPreviousVersion(version, options);
+        KesaDataRecalculation(*self->m_kesaData).upgradeDataFromPreviousVersion(version, options);
         platform::MainQueue::post([self] { self->upgradeComplete(); });
     });
 }

@@ -16,6 +16,7 @@
 #include "src/core/model/KesaAthlete.h"
 #include "src/core/store/KesaData.h"
 #include "src/core/store/KesaDataDerivedActivities.h"
+#include "src/core/store/KesaDataRecalculation.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ void KesaImportController::postProcessImportData()
     // types (the document itself belongs to the main thread); thresholds the recalculation raises
     // stay with the collector's athlete.
     for (const ActivityPtr& activity : activities) activity->setKesaData(&collector);
-    KesaData::calculatePropertiesForActivities(activities, collector, m_options.updateTrainingThresholds);
+    KesaDataRecalculation::calculatePropertiesForActivities(activities, collector, m_options.updateTrainingThresholds);
     for (const ActivityPtr& activity : activities) activity->setKesaData(nullptr);
     filterImportedAthleteLogs();
     collector.importResult().increaseNumberOfImportedAthleteLogEntriesBy(
@@ -51,15 +52,18 @@ void KesaImportController::postProcessImportData()
     if (m_options.setRegionInfo) {
         std::optional<QHash<QString, platform::ValueDictionary>> regionIndex;
         if (m_options.setRegionInfoForGPSLessActivitiesDuringImport)
-            withDocument([&](KesaData& document) { regionIndex = document.regionActivityTypeIndex(); });
-        KesaData::updateRegionInformation(activities, false, regionIndex ? &*regionIndex : nullptr);
+            withDocument([&](KesaData& document) {
+                regionIndex = KesaDataRecalculation(document).regionActivityTypeIndex();
+            });
+        KesaDataRecalculation::updateRegionInformation(activities, false, regionIndex ? &*regionIndex : nullptr);
     }
     // Read on the main thread, written into the collector's activities while this thread waits.
     if (m_options.findLocations)
         withDocument([&](KesaData& document) {
             for (const ActivityPtr& activity : activities) document.findLocationAndRouteOfActivity(*activity);
         });
-    if (m_options.obtainWeatherInformation && !m_importingFromKesalogDocument) KesaData::gatherWeatherInformation(activities);
+    if (m_options.obtainWeatherInformation && !m_importingFromKesalogDocument)
+        KesaDataRecalculation::gatherWeatherInformation(activities);
 }
 
 void KesaImportController::prefilterImportedActivities()

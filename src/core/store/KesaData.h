@@ -413,47 +413,15 @@ public:
     // route of an activity on the same route.
     void findLocationAndRouteOfActivity(Activity& activity) const;
 
-    // --- Recalculation, upgrades and queries (KesaData+Recalculation.cpp) ---
+    // --- Queries, group tree rebuilds and upgrade tasks (KesaData+Queries.cpp) ---
     //
-    // Main thread, except where noted: the import runs calculatePropertiesForActivities and
-    // updateRegionInformation on its run's list on its worker, and the document's upgrade runs on a
-    // worker while nothing else uses the document.
-
-    // Raises (or lowers) the athlete's training threshold of the activity's intensity assignment
-    // from its best efforts; nothing for an activity whose type has no assignment.
-    void updateAthleteThresholdsForActivity(Activity& activity);
-    // The activity's training load with the assignment of its type (0 for an unknown type).
-    void updateEffortForActivity(Activity& activity);
-    // Summary values of each activity, then (with the flag) the thresholds from all of them, then
-    // the effort of each: so no effort is computed with a threshold that a later activity raises.
-    // The athlete, settings and types are the given document's (this root's, or an import run's).
-    // Each track is asked for when its activity is reached and released after its effort.
-    static void calculatePropertiesForActivities(const std::vector<ActivityPtr>& activities,
-                                                 const KesaDocumentServices& document, bool updatingTrainingThresholds);
-    void calculatePropertiesForAllActivitiesUpdatingTrainingThresholds(bool updatingTrainingThresholds);
-
-    // Option bits of upgradeDataFromPreviousVersion.
-    enum UpgradeOptions : int64_t {
-        UpgradeRecalculateActivities = 1, // recompute the activities' values
-        UpgradeTrainingThresholds = 2,    // update the athlete's thresholds
-    };
-    // Brings the data of a document written by an older version up to date; posts the step
-    // notification (on the calling thread) before each activity. Changes made meanwhile are not
-    // recorded for undo.
-    void upgradeDataFromPreviousVersion(int64_t previousVersion, int64_t options);
-    static constexpr int64_t kLastDataVersionWithoutDerivedValues = 3;
+    // (Recalculation, upgrades, region information and weather of the whole list:
+    // KesaDataRecalculation.) Main thread.
 
     // Rebuild the group trees from every activity (all but the user-defined groups), and the
     // equipment collection's tree from its items.
     void resetActivityGroups();
     void resetEquipmentGroups();
-
-    // Activity type id -> region information of the newest activity of that type that has some.
-    QHash<QString, platform::ValueDictionary> regionActivityTypeIndex() const;
-    // Region information from each activity's start location (kept unless forced); with an index,
-    // an activity without coordinates takes the region of its type's entry.
-    static void updateRegionInformation(const std::vector<ActivityPtr>& activities, bool force,
-                                        const QHash<QString, platform::ValueDictionary>* regionInfoIndex = nullptr);
 
     // Queries.
     QSet<QString> allActivityIds() const;
@@ -471,9 +439,6 @@ public:
     // Adds the item (with its parts) to every activity unless all have it; then removes it from all.
     static void toggleEquipmentId(const QString& equipmentId, const std::vector<ActivityPtr>& activities);
     std::vector<ActivityPtr> allIOSDeviceRecordedActivities() const;
-
-    // Looks up the weather of every activity of the list whose record has no condition yet.
-    static void gatherWeatherInformation(const std::vector<ActivityPtr>& activities);
 
     // Work a document read from an older version needs once it is open (the document calls this
     // shortly after its window is set up): the segment pass refresh when the segment collection

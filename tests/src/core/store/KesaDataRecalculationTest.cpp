@@ -1,4 +1,4 @@
-#include "src/core/store/KesaData.h"
+#include "src/core/store/KesaDataRecalculation.h"
 
 #include "platform/foundation/dispatch/NotificationCenter.h"
 #include "src/core/calculations/KesaActivitySeriesSource.h"
@@ -7,6 +7,7 @@
 #include "src/core/model/KesaAthleteWeightHistoryItem.h"
 #include "src/core/weather/BRWeatherForecastManager.h"
 #include "platform/keyring/SecretStore.h"
+#include "src/core/store/KesaData.h"
 #include "src/core/store/collections/KesaActivityTypes.h"
 #include "src/core/store/RecordingTestSupport.h"
 #include "src/core/store/StoreTestSupport.h"
@@ -82,8 +83,8 @@ TEST(KesaDataRecalculation, AnUpgradePostsOneStepPerActivityWithUndoSwitchedOff)
                                    n.userInfo.value(kKesaDataUpgradeProgressTotalStepsKey).toInt());
                 undoDisabledThroughout = undoDisabledThroughout && data.undoDisabled();
             });
-        data.upgradeDataFromPreviousVersion(version, KesaData::UpgradeRecalculateActivities |
-                                                         KesaData::UpgradeTrainingThresholds);
+        KesaDataRecalculation(data).upgradeDataFromPreviousVersion(
+            version, KesaDataRecalculation::UpgradeRecalculateActivities | KesaDataRecalculation::UpgradeTrainingThresholds);
         platform::NotificationCenter::defaultCenter().removeObserver(token);
         EXPECT_EQ(steps, (std::vector<std::pair<int64_t, int64_t>>{{0, 3}, {1, 3}, {2, 3}}));
         EXPECT_TRUE(undoDisabledThroughout);
@@ -108,13 +109,13 @@ TEST(KesaDataRecalculation, RecalculationRaisesTheThresholdOfTheActivityTypeFrom
     ActivityPtr untyped = Activity::activityWithTrack(recordedTrack({.power = true}, 1500, 700000000.0));
     untyped->setDate(platform::Date(700000000.0));
     data.appendActivities({untyped});
-    data.calculatePropertiesForAllActivitiesUpdatingTrainingThresholds(true);
+    KesaDataRecalculation(data).calculatePropertiesForAllActivitiesUpdatingTrainingThresholds(true);
     EXPECT_TRUE(data.athleteObject()->weightHistory().empty()); // no type, no assignment, no threshold
 
     data.appendActivities({ride});
-    KesaData::calculatePropertiesForActivities({ride}, data, false);
+    KesaDataRecalculation::calculatePropertiesForActivities({ride}, data, false);
     EXPECT_TRUE(data.athleteObject()->weightHistory().empty());
-    KesaData::calculatePropertiesForActivities({ride}, data, true);
+    KesaDataRecalculation::calculatePropertiesForActivities({ride}, data, true);
     const auto& log = data.athleteObject()->weightHistory();
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log.front()->date(), ride->date());
@@ -155,7 +156,7 @@ TEST(KesaDataRecalculation, ActivitiesWithoutCoordinatesTakeTheRegionOfTheirType
     ActivityPtr older = regioned(700000000.0, "Winterthur");
     ActivityPtr newer = regioned(700100000.0, "Zurich");
     data.appendActivities({newer, older});
-    const auto index = data.regionActivityTypeIndex();
+    const auto index = KesaDataRecalculation(data).regionActivityTypeIndex();
     ASSERT_EQ(index.size(), 1);
     EXPECT_EQ(index.value(QStringLiteral("Running")).value(QString::fromLatin1(Activity::kRegionInfoCityKey)),
               platform::Value(QStringLiteral("Zurich")));
@@ -164,7 +165,7 @@ TEST(KesaDataRecalculation, ActivitiesWithoutCoordinatesTakeTheRegionOfTheirType
     treadmill->setActivityTypeId(QStringLiteral("Running"));
     ActivityPtr other = storetest::makeActivity(0);
     other->setActivityTypeId(QStringLiteral("Rowing"));
-    KesaData::updateRegionInformation({treadmill, other}, false, &index);
+    KesaDataRecalculation::updateRegionInformation({treadmill, other}, false, &index);
     EXPECT_EQ(treadmill->regionInfoCity(), QStringLiteral("Zurich"));
     EXPECT_FALSE(other->hasRegionInformation());
 }
@@ -188,7 +189,7 @@ TEST(KesaDataRecalculation, WeatherIsLookedUpForActivitiesWithoutACondition)
     };
     KesaData data;
     const ActivityPtr sunny = placed("clear"), unknown1 = placed(nullptr), unknown2 = placed(nullptr);
-    KesaData::gatherWeatherInformation({sunny, unknown1, unknown2});
+    KesaDataRecalculation::gatherWeatherInformation({sunny, unknown1, unknown2});
     ASSERT_TRUE(testsupport::runUntil([&] { return unknown1->weatherData()->hasCondition() && unknown2->weatherData()->hasCondition(); }));
     EXPECT_EQ(server.requests.size(), 2);
     EXPECT_EQ(unknown2->weatherData()->condition(), QStringLiteral("overcast"));
