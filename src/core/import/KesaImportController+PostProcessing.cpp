@@ -16,6 +16,7 @@
 #include "src/core/model/KesaAthlete.h"
 #include "src/core/store/KesaData.h"
 #include "src/core/store/KesaDataDerivedActivities.h"
+#include "src/core/store/KesaDataLocations.h"
 #include "src/core/store/KesaDataRecalculation.h"
 
 namespace {
@@ -60,7 +61,8 @@ void KesaImportController::postProcessImportData()
     // Read on the main thread, written into the collector's activities while this thread waits.
     if (m_options.findLocations)
         withDocument([&](KesaData& document) {
-            for (const ActivityPtr& activity : activities) document.findLocationAndRouteOfActivity(*activity);
+            const KesaDataLocations locations(document);
+            for (const ActivityPtr& activity : activities) locations.findLocationAndRouteOfActivity(*activity);
         });
     if (m_options.obtainWeatherInformation && !m_importingFromKesalogDocument)
         KesaDataRecalculation::gatherWeatherInformation(activities);

@@ -20,6 +20,7 @@
 #include "src/core/store/groups/ActivityGroups.h"
 #include "src/core/store/collections/KesaActivityTypes.h"
 #include "src/core/store/KesaDataAuxiliaryProperties.h"
+#include "src/core/store/KesaDataLocations.h"
 #include "src/core/store/equipment/KesaEquipment.h"
 #include "src/core/store/collections/KesaEvents.h"
 #include "src/core/store/collections/KesaSegments.h"
@@ -455,4 +456,47 @@ void KesaData::executeUndo(const UndoRecord& record)
     if (dynamic_cast<Activity*>(&object) || dynamic_cast<KesaWeatherData*>(&object) ||
         dynamic_cast<KesaAthlete*>(&object) || dynamic_cast<KesaDataAuxiliaryProperties*>(&object))
         object.setValueForKey(record.value, record.keyPath);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Location and route propagation: a location or route the user types goes to the similar
+// activities that have none.
+
+namespace {
+
+bool hasLocationText(const QString& text) { return !text.isNull() && !text.isEmpty(); }
+
+// Sets the root's propagation flag for the duration of a scope, so that the changes it makes are
+// not propagated further.
+class AutomaticSettingScope {
+public:
+    explicit AutomaticSettingScope(KesaData& data) : m_data(data) { m_data.setAutomaticallySettingLocationsOrRoute(true); }
+    ~AutomaticSettingScope() { m_data.setAutomaticallySettingLocationsOrRoute(false); }
+    AutomaticSettingScope(const AutomaticSettingScope&) = delete;
+    AutomaticSettingScope& operator=(const AutomaticSettingScope&) = delete;
+
+private:
+    KesaData& m_data;
+};
+
+} // namespace
+
+void KesaData::setLocationForActivitiesSimilarTo(Activity& activity, const QString& /*previousLocation*/,
+                                                 const QString& newLocation)
+{
+    AutomaticSettingScope scope(*this);
+    const auto similar = KesaDataLocations(*this).activitiesInProximityOf(activity, false, true);
+    for (const KesaDataLocations::ProximityEntry& entry : similar) entry.activity->setLocation(newLocation);
+}
+
+void KesaData::setRouteForActivitiesSimilarTo(Activity& activity, const QString& /*previousRoute*/,
+                                              const QString& newRoute)
+{
+    AutomaticSettingScope scope(*this);
+    // A snapshot: the changes are observed, and an observer may change the list.
+    const std::vector<ActivityPtr> activities = m_activities;
+    for (const ActivityPtr& other : activities) {
+        if (other.get() == &activity || hasLocationText(other->route())) continue;
+        if (other->isActivityWithSameRoute(activity)) other->setRoute(newRoute);
+    }
 }

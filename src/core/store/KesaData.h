@@ -330,9 +330,10 @@ public:
     static constexpr double kCustomGroupsRecountDelay = 3.0;
     bool isCustomGroupsRecountPending() const { return m_customGroupsRecount && m_customGroupsRecount->isScheduled(); }
     void updateCustomActivityGroupsAfterDelay();
-    // Location and route propagation (KesaData+Locations.cpp): the observation calls these when the
-    // user gives an activity a location or route, unless propagating already, undoing or redoing,
-    // or switched off in the settings. Virtual so that a test can count the calls.
+    // Location and route propagation (the searches of new activities' locations: KesaDataLocations):
+    // the observation calls these when the user gives an activity a location or route, unless
+    // propagating already, undoing or redoing, or switched off in the settings. Virtual so that a
+    // test can count the calls.
     virtual void setLocationForActivitiesSimilarTo(Activity& activity, const QString& previousLocation,
                                                    const QString& newLocation);
     virtual void setRouteForActivitiesSimilarTo(Activity& activity, const QString& previousRoute,
@@ -390,28 +391,6 @@ public:
     {
         return existingActivityMatchingActivity(activity, compareTimestampsOnly) != nullptr;
     }
-
-    // --- Locations and routes of new activities (KesaData+Locations.cpp) ---
-    //
-    // Every test works on extents and summary values; no track is loaded. The searches only read
-    // this document's list: the import post-processing calls findLocationAndRouteOfActivity from
-    // its worker for activities of its container while the document is not being changed.
-
-    struct ProximityEntry {
-        double proximity = 0; // share of the given activity's extents covered by the other's
-        ActivityPtr activity;
-    };
-    // The other activities (with a location, or without one, as the flags say) whose extents
-    // overlap the activity's, most overlapping first; empty when none does.
-    std::vector<ProximityEntry> activitiesInProximityOf(const Activity& activity, bool locationRequired,
-                                                        bool locationMustBeEmpty) const;
-    ActivityPtr findActivityInSameArea(const Activity& activity) const;
-    // The activity nearest the end of the list with a route (with routeSet: a non-empty one) on the
-    // same route as the given one.
-    ActivityPtr findActivityWithSameRoute(const Activity& activity, bool routeSet) const;
-    // A new activity without location takes the one of the most overlapping activity, then the
-    // route of an activity on the same route.
-    void findLocationAndRouteOfActivity(Activity& activity) const;
 
     // --- Queries, group tree rebuilds and upgrade tasks (KesaData+Queries.cpp) ---
     //

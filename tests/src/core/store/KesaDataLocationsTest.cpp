@@ -1,7 +1,8 @@
-#include "src/core/store/KesaData.h"
+#include "src/core/store/KesaDataLocations.h"
 
 #include "platform/foundation/dispatch/UndoManager.h"
 #include "src/core/settings/AppPreferences.h"
+#include "src/core/store/KesaData.h"
 #include "src/core/store/RecordingTestSupport.h"
 #include "src/core/store/StoreTestSupport.h"
 
@@ -63,17 +64,18 @@ TEST(KesaDataLocations, ProximityListsOverlappingActivitiesMostOverlappingFirst)
     ActivityPtr unnamed = inArea(0.0002);
     KesaData data;
     data.appendActivities({subject, half, same, far, unnamed});
+    const KesaDataLocations locations(data);
 
-    const auto named = data.activitiesInProximityOf(*subject, true, false);
+    const auto named = locations.activitiesInProximityOf(*subject, true, false);
     ASSERT_EQ(named.size(), 2u);
     EXPECT_EQ(named[0].activity, same);
     EXPECT_EQ(named[1].activity, half);
     EXPECT_GT(named[0].proximity, named[1].proximity);
-    const auto empty = data.activitiesInProximityOf(*subject, false, true);
+    const auto empty = locations.activitiesInProximityOf(*subject, false, true);
     ASSERT_EQ(empty.size(), 1u);
     EXPECT_EQ(empty[0].activity, unnamed);
-    EXPECT_TRUE(data.activitiesInProximityOf(*subject, false, false).empty());
-    EXPECT_EQ(data.findActivityInSameArea(*subject), same);
+    EXPECT_TRUE(locations.activitiesInProximityOf(*subject, false, false).empty());
+    EXPECT_EQ(locations.findActivityInSameArea(*subject), same);
 }
 
 TEST(KesaDataLocations, ANewActivityTakesTheLocationOfItsAreaAndTheRouteOfASimilarActivity)
@@ -85,11 +87,12 @@ TEST(KesaDataLocations, ANewActivityTakesTheLocationOfItsAreaAndTheRouteOfASimil
     known->setAscent(100);
     KesaData data;
     data.appendActivities({known});
+    const KesaDataLocations locations(data);
 
     ActivityPtr fresh = inArea(0.0001, "   ");
     fresh->setDistance(10400);
     fresh->setAscent(116);
-    data.findLocationAndRouteOfActivity(*fresh);
+    locations.findLocationAndRouteOfActivity(*fresh);
     EXPECT_EQ(fresh->location(), QStringLiteral("Lake"));
     EXPECT_EQ(fresh->route(), QStringLiteral("North shore"));
 
@@ -105,14 +108,14 @@ TEST(KesaDataLocations, ANewActivityTakesTheLocationOfItsAreaAndTheRouteOfASimil
         ActivityPtr elsewhere = inArea(2, "Lake");
         elsewhere->setDistance(c.distance);
         elsewhere->setAscent(c.ascent);
-        data.findLocationAndRouteOfActivity(*elsewhere);
+        locations.findLocationAndRouteOfActivity(*elsewhere);
         EXPECT_EQ(elsewhere->location(), QStringLiteral("Lake"));
         EXPECT_EQ(elsewhere->route(), c.route ? QString::fromUtf8(c.route) : QString());
     }
 
     // An activity of no document (an import's) is placed among the document's.
     ActivityPtr imported = inArea(0);
-    data.findLocationAndRouteOfActivity(*imported);
+    locations.findLocationAndRouteOfActivity(*imported);
     EXPECT_EQ(imported->location(), QStringLiteral("Lake"));
 }
 
