@@ -3,17 +3,37 @@
 #include "platform/foundation/values/Log.h"
 #include "platform/foundation/values/PropertyTable.h"
 
-#include <QHash>
 #include <QVarLengthArray>
+
+#include <algorithm>
 
 namespace platform {
 
 namespace {
 
+// FNV-1a over the UTF-16 units of text[0, end): keys are short, and Qt's seeded string hash cost
+// several times as much (opening a document registers some 80 observations an activity).
+uint32_t hashOfUnits(const char16_t* text, qsizetype end)
+{
+    uint32_t h = 2166136261u;
+    for (qsizetype i = 0; i < end; ++i) h = (h ^ text[i]) * 16777619u;
+    return h;
+}
+
 // Never 0: a removed registration's hash is 0 so that scans skip it.
 uint32_t hashOfKey(const QString& key)
 {
-    return uint32_t(qHash(key)) | 1u;
+    return hashOfUnits(reinterpret_cast<const char16_t*>(key.utf16()), key.size()) | 1u;
+}
+
+// The position of the first '.' in keyPath (-1 for none) and the hash of the key before it.
+qsizetype firstDot(const QString& keyPath, uint32_t* keyHash)
+{
+    const auto* units = reinterpret_cast<const char16_t*>(keyPath.utf16());
+    qsizetype dot = 0;
+    while (dot < keyPath.size() && units[dot] != u'.') ++dot;
+    *keyHash = hashOfUnits(units, dot) | 1u;
+    return dot < keyPath.size() ? dot : -1;
 }
 
 // The registration handle of a function observer.
@@ -198,17 +218,24 @@ void Observable::addObservation(KeyValueObserver* observer, std::shared_ptr<KeyV
     }
     ObservationInfo::Observation observation{observer, context, keyPath, nullptr, options};
     std::shared_ptr<KeyPathForwarder> forwarder;
-    const int dot = keyPath.indexOf(QLatin1Char('.'));
+    uint32_t keyHash = 0;
+    const qsizetype dot = firstDot(keyPath, &keyHash);
     if (dot < 0) {
         observation.helper = std::move(owned);
     } else {
-        forwarder = std::make_shared<KeyPathForwarder>(this, observer, std::move(owned), keyPath, dot, options, context);
+        forwarder = std::make_shared<KeyPathForwarder>(this, observer, std::move(owned), keyPath, int(dot), options, context);
         observation.key = forwarder->firstKey;
         observation.helper = forwarder;
         observation.isPath = true;
     }
     ObservationInfo& in = info();
-    in.hashes.push_back(hashOfKey(observation.key));
+    // Objects are usually observed on dozens of keys at once: grow by more than one at a time.
+    if (in.observations.size() == in.observations.capacity()) {
+        const size_t room = std::max<size_t>(16, in.observations.size() * 2);
+        in.observations.reserve(room);
+        in.hashes.reserve(room);
+    }
+    in.hashes.push_back(keyHash);
     in.observations.push_back(std::move(observation));
     if (forwarder) forwarder->attach();
 

@@ -445,3 +445,37 @@ TEST(Observable, LongKeyPathsRebindAtEveryLink)
     EXPECT_FALSE(otherMiddle->hasObservers());
     EXPECT_FALSE(otherLeaf->hasObservers());
 }
+
+// A model object is observed on dozens of keys by one observer, each with its own context (as the
+// document observes every activity): each change reaches the registrations of its key, in the
+// order they were made, also while the list grows and after some are removed.
+TEST(Observable, ManyRegistrationsOnOneObjectEachHearTheirKey)
+{
+    auto w = std::make_shared<Workout>();
+    w->setWeatherData(std::make_shared<Weather>());
+    const QString keys[] = {"distance", "date", "rating", "weatherData.temperature"};
+    int contexts[60];
+    Recorder r;
+    for (int i = 0; i < 60; ++i) w->addObserver(&r, keys[i % 4], ObservingOptionNew, &contexts[i]);
+    for (int i = 0; i < 60; i += 8) w->removeObserver(&r, keys[i % 4], &contexts[i]);
+
+    const struct {
+        int key;
+        std::function<void()> change;
+    } cases[] = {{0, [&] { w->setDistance(5.0); }},
+                 {2, [&] { w->setValueForKey(3, "rating"); }},
+                 {3, [&] { w->weatherData()->setTemperature(18.0); }}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(keys[c.key].toStdString());
+        r.notices.clear();
+        c.change();
+        std::vector<const void*> expected;
+        for (int i = c.key; i < 60; i += 4)
+            if (i % 8 != 0) expected.push_back(&contexts[i]);
+        ASSERT_EQ(r.notices.size(), expected.size());
+        for (size_t n = 0; n < expected.size(); ++n) {
+            EXPECT_EQ(r.notices[n].keyPath, keys[c.key]);
+            EXPECT_EQ(r.notices[n].context, expected[n]);
+        }
+    }
+}
