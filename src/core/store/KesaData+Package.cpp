@@ -130,10 +130,17 @@ void collectDetailFiles(const platform::FileWrapperPtr& folder, const QString& p
     }
 }
 
+// The last component of a relative path ("name" of "c1/c2/c3/name"). QString::section splits the
+// whole text first: some 2,000 instructions a path, for each of a large document's 20,000 files.
+QString fileNameOf(const QString& relative)
+{
+    return relative.mid(relative.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
 // Whether relative ("c1/c2/c3/name") is the detail path of a valid activity id.
 bool isDetailPathOfId(const QString& relative)
 {
-    const QString name = relative.section(QLatin1Char('/'), -1);
+    const QString name = fileNameOf(relative);
     return KesaData::isAcceptableActivityId(name) && relative == KesaDataPackageSave::detailFolder(name) + QLatin1Char('/') + name;
 }
 
@@ -329,14 +336,14 @@ void KesaData::readPackage(const platform::FileWrapperPtr& package, const QStrin
         if (!listed) {
             BR_LOG("Activity Ids could not be loaded, possibly corrupt archive, reconstructing activity Ids from summaries");
             for (const QString& relative : files)
-                if (isDetailPathOfId(relative)) ids.append(relative.section(QLatin1Char('/'), -1));
+                if (isDetailPathOfId(relative)) ids.append(fileNameOf(relative));
             BR_LOG("%ld activity ids recovered through summary files", long(ids.size()));
         } else {
             // The list is an index, the summaries are the data: a summary it does not name (a
             // damaged list) is read too, after the listed ones, and the list names it again.
             const QSet<QString> named(ids.begin(), ids.end());
             for (const QString& relative : files) {
-                const QString id = relative.section(QLatin1Char('/'), -1);
+                const QString id = fileNameOf(relative);
                 // A listed id is read through the list; only the others need their path checked.
                 if (named.contains(id) || !isDetailPathOfId(relative)) continue;
                 ids.append(id);
@@ -355,7 +362,7 @@ void KesaData::readPackage(const platform::FileWrapperPtr& package, const QStrin
         // with the next save. Links are never followed nor removed.
         const auto collectStrays = [&](const QString& part, const QStringList& relatives, const QStringList& partLinks) {
             for (const QString& relative : relatives)
-                if (KesaDataPackageFiles::isTemporaryName(relative.section(QLatin1Char('/'), -1)))
+                if (KesaDataPackageFiles::isTemporaryName(fileNameOf(relative)))
                     m_strayPaths.insert(part + QLatin1Char('/') + relative);
             for (const QString& link : partLinks)
                 noteProblem(QString(), QStringLiteral("\"%1/%2\" in the document is a symbolic link, which the document does "

@@ -195,8 +195,10 @@ QString KesaDataPackageFiles::temporaryNameFor(const QString& name)
 
 bool KesaDataPackageFiles::isTemporaryName(const QString& name)
 {
+    // Nearly every name is an ordinary file's: the leading dot settles it before the search.
+    if (!name.startsWith(QLatin1Char('.'))) return false;
     const qsizetype mark = name.lastIndexOf(kTemporaryMark);
-    if (!name.startsWith(QLatin1Char('.')) || mark < 2 || mark + kTemporaryMark.size() >= name.size()) return false;
+    if (mark < 2 || mark + kTemporaryMark.size() >= name.size()) return false;
     for (qsizetype i = mark + kTemporaryMark.size(); i < name.size(); ++i)
         if (!isxdigit(name[i].unicode() < 128 ? int(name[i].unicode()) : 0)) return false;
     return true;
