@@ -4,10 +4,15 @@
 // into bit vectors.
 #include "BRFramework/chart/BRChartSeries.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -68,20 +73,75 @@ int64_t firstNonNaNValueAtValueIndex(std::span<const BRChartPoint> points, int64
     return -1;
 }
 
+// The chord from a to b, and how far a point lies from the line through it: x grows along the
+// series, so the distance times the chord's length is the cross product (NaN without a value).
+struct Chord {
+    Chord(const PixelLine& line, int64_t a, int64_t b)
+        : xs(line.x.data()), ys(line.y.data()), xa(xs[a]), ya(ys[a]), dx(xs[b] - xa), dy(ys[b] - ya)
+    {
+    }
+    double cross(int64_t i) const { return std::fabs((ys[i] - ya) * dx - (xs[i] - xa) * dy); }
+
+    const double* xs;
+    const double* ys;
+    double xa, ya, dx, dy;
+};
+
+#if defined(__SSE2__)
+// Blocks of points whose largest cross product is found two at a time: the same operations in the
+// same order as Chord::cross, so the same numbers.
+constexpr int64_t kBlock = 16;
+
+// The largest cross product of the block from i, at least floor; NaN never counts.
+double blockLargest(const Chord& chord, int64_t i, double floor)
+{
+    const __m128d xa = _mm_set1_pd(chord.xa), ya = _mm_set1_pd(chord.ya);
+    const __m128d dx = _mm_set1_pd(chord.dx), dy = _mm_set1_pd(chord.dy);
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
+    const auto cross = [&](int64_t j) {
+        const __m128d yTerm = _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(chord.ys + j), ya), dx);
+        const __m128d xTerm = _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(chord.xs + j), xa), dy);
+        return _mm_and_pd(magnitude, _mm_sub_pd(yTerm, xTerm));
+    };
+    // Two running maxima to overlap the steps; _mm_max_pd answers its second argument when the
+    // first is NaN.
+    __m128d largest0 = _mm_set1_pd(floor), largest1 = largest0;
+    for (int64_t j = i; j < i + kBlock; j += 4) {
+        largest0 = _mm_max_pd(cross(j), largest0);
+        largest1 = _mm_max_pd(cross(j + 2), largest1);
+    }
+    const __m128d largest = _mm_max_pd(largest0, largest1);
+    return std::max(_mm_cvtsd_f64(largest), _mm_cvtsd_f64(_mm_unpackhi_pd(largest, largest)));
+}
+#endif
+
 // The point strictly between a and b farthest from the line through the chord from a to b, when
-// its distance times the chord's length is above threshold; the lowest index among equals; -1 for
-// none. x grows along the series, so the distance times the length is the cross product, which
-// comes back in farthest. Points without a value (NaN) never win.
+// its cross product is above threshold; the lowest index among equals; -1 for none. The largest
+// cross product comes back in farthest. Points without a value (NaN) never win.
 int64_t farthestPoint(const PixelLine& line, int64_t a, int64_t b, double threshold, double& farthest)
 {
-    const double* xs = line.x.data();
-    const double* ys = line.y.data();
-    const double xa = xs[a], ya = ys[a];
-    const double dx = xs[b] - xa, dy = ys[b] - ya;
+    const Chord chord(line, a, b);
     int64_t candidate = -1;
     farthest = threshold;
-    for (int64_t i = a + 1; i < b; ++i) {
-        const double cross = std::fabs((ys[i] - ya) * dx - (xs[i] - xa) * dy);
+    int64_t i = a + 1;
+#if defined(__SSE2__)
+    // Whole blocks first: the first block holding the largest, then its first point holding it.
+    int64_t farthestBlock = -1;
+    for (; i + kBlock <= b; i += kBlock) {
+        const double largest = blockLargest(chord, i, farthest);
+        if (largest > farthest) {
+            farthest = largest;
+            farthestBlock = i;
+        }
+    }
+    if (farthestBlock != -1) {
+        // The same operations give the same number, so the search ends inside the block.
+        candidate = farthestBlock;
+        while (candidate + 1 < farthestBlock + kBlock && chord.cross(candidate) != farthest) ++candidate;
+    }
+#endif
+    for (; i < b; ++i) {
+        const double cross = chord.cross(i);
         if (cross > farthest) { // false for NaN
             farthest = cross;
             candidate = i;
