@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -61,15 +62,6 @@ int64_t anchorFrom(const PixelLine& line, int64_t from, int64_t direction)
 {
     for (int64_t i = from; i >= 0 && i < int64_t(line.anchor.size()); i += direction)
         if (line.anchor[size_t(i)]) return i;
-    return -1;
-}
-
-// The first index from `from` in direction whose value k is a number; -1 for none.
-int64_t firstNonNaNValueAtValueIndex(std::span<const BRChartPoint> points, int64_t valueIndex, int64_t from,
-                                     int64_t direction)
-{
-    for (int64_t i = from; i >= 0 && i < int64_t(points.size()); i += direction)
-        if (!std::isnan(points[size_t(i)].valueAtIndex(valueIndex))) return i;
     return -1;
 }
 
@@ -239,6 +231,119 @@ private:
     int m_lowestLive = 0;
 };
 
+// Each point's right edge in pixels (the running sum of the units, scaled so that the last point
+// ends at width), which points may end a span, and which must show. The points are large (their
+// values with their drawing state), so a reduction reads them once for these, once for each value
+// index, and writes them once at the end.
+void readPositions(std::span<const BRChartPoint> points, double width, PixelLine& line, std::vector<char>& required)
+{
+    const size_t n = points.size();
+    line.x.resize(n);
+    line.anchor.resize(n);
+    required.resize(n);
+    double running = 0.0;
+    for (size_t i = 0; i < n; ++i) {
+        const BRChartPoint& point = points[i];
+        running += point.units();
+        line.x[i] = running;
+        line.anchor[i] = !std::isnan(point.valueAtIndex(0));
+        required[i] = point.needsToBeDisplayed();
+    }
+    const double scale = width / running;
+    for (double& x : line.x) x *= scale;
+}
+
+// Value index k of every point in pixels, with the first and last point where it is a number (-1
+// for none).
+void readValues(std::span<const BRChartPoint> points, int64_t valueIndex, double yPixelsPerUnit, PixelLine& line,
+                int64_t& first, int64_t& last)
+{
+    const size_t n = points.size();
+    line.y.resize(n);
+    first = last = -1;
+    for (size_t i = 0; i < n; ++i) {
+        const double value = points[i].valueAtIndex(valueIndex);
+        line.y[i] = value * yPixelsPerUnit;
+        if (std::isnan(value)) continue;
+        if (first == -1) first = int64_t(i);
+        last = int64_t(i);
+    }
+}
+
+// The points kept for the shape: for each value index, its selection and its first and last
+// point. A given tolerance is used as it is; the automatic one may be doubled, at most three times
+// in all value indexes together.
+IndexBits selectShape(std::span<const BRChartPoint> points, int64_t valueCount, PixelLine& line, double epsilon,
+                      double yPixelsPerUnit, double xWidth)
+{
+    const int64_t n = int64_t(points.size());
+    int tries = 4;
+    if (epsilon <= 0.0) {
+        tries = 1;
+        epsilon = automaticReductionEpsilon(xWidth / double(n), n);
+    }
+    IndexBits result;
+    result.reset(size_t(n));
+    for (int64_t k = 0; k < valueCount; ++k) {
+        int64_t first, last;
+        readValues(points, k, yPixelsPerUnit, line, first, last);
+        if (first == -1) continue;
+        // The tolerance and each doubling still allowed, selected at once; then the first of them
+        // that keeps few enough points, as trying them one after the other would find it.
+        LevelledSelection selection(epsilon, tries > 3 ? 1 : 4 - tries, xWidth, n);
+        selection.run(line, first, last);
+        int level = 0;
+        for (;;) {
+            if (tries > 3 || !selection.keepsTooMany(level)) break;
+            ++tries;
+            epsilon *= 2.0;
+            if (tries >= 4) break;
+            ++level;
+        }
+        result.unite(selection.kept(level));
+        result.insert(first);
+        result.insert(last);
+    }
+    return result;
+}
+
+// At least one point about every 2 pixels, but never one that crowds a visible neighbour closer
+// than a pixel.
+void fillVisibleGaps(const std::vector<double>& x, std::vector<char>& visible)
+{
+    const size_t n = x.size();
+    size_t reference = n; // none
+    for (size_t i = 0; i < n; ++i) {
+        if (visible[i]) {
+            reference = i;
+            continue;
+        }
+        if (reference == n || x[i] - x[reference] <= 2.0) continue;
+        const bool crowdsNext = i + 1 < n && visible[i + 1] && x[i + 1] - x[i] < 1.0;
+        if (crowdsNext) continue;
+        visible[i] = 1;
+        reference = i;
+    }
+}
+
+// Marks the points a drawing shows: the shape, the points that must show, and the gaps filled;
+// each point's accumulatedUnits() becomes its right edge in pixels.
+void reducePoints(std::span<BRChartPoint> points, int64_t valueCount, double yPixelsPerUnit, double xWidth,
+                  double epsilon)
+{
+    PixelLine line;
+    std::vector<char> visible;
+    readPositions(points, xWidth, line, visible);
+    const IndexBits shape = selectShape(points, valueCount, line, epsilon, yPixelsPerUnit, xWidth);
+    for (size_t i = 0; i < visible.size(); ++i)
+        if (shape.contains(int64_t(i))) visible[i] = 1;
+    fillVisibleGaps(line.x, visible);
+    for (size_t i = 0; i < points.size(); ++i) {
+        points[i].setAccumulatedUnits(line.x[i]);
+        points[i].setVisible(visible[i]);
+    }
+}
+
 } // namespace
 
 void BRChartSeries::reduceVisibleDataPointsByAdjustingToYPixelsPerUnit(double yPixelsPerUnit, double xWidth,
@@ -263,101 +368,12 @@ void BRChartSeries::subReduceVisibleDataPointsByAdjustingToYPixelsPerUnit(double
     if (n < 3 || xWidth >= 2.0 * double(n)) {
         resetPointVisibility(true);
     } else {
-        calculateAccumulatedPixelUnitsForTotalWidth(xWidth);
-        reduceVisibleDataPointsWithEpsilon(epsilon, yPixelsPerUnit, xWidth);
-        makeRequiredPointsVisible();
-        fillVisibleGaps();
+        reducePoints(m_points, maximumNumberOfValuesInPoints(), yPixelsPerUnit, xWidth, epsilon);
     }
     // Visibility changed: the lookup's list of visible points must be rebuilt, but the key stays
     // what this reduction produced.
     pointsDidChange();
     m_lastReduction = ReductionKey{xWidth, yPixelsPerUnit, epsilon, m_generation};
-}
-
-void BRChartSeries::calculateAccumulatedPixelUnitsForTotalWidth(double width)
-{
-    double running = 0.0;
-    for (auto& point : m_points) {
-        running += point.units();
-        point.setAccumulatedUnits(running);
-    }
-    const double scale = width / running;
-    for (auto& point : m_points) point.setAccumulatedUnits(point.accumulatedUnits() * scale);
-}
-
-void BRChartSeries::reduceVisibleDataPointsWithEpsilon(double epsilon, double yPixelsPerUnit, double xWidth)
-{
-    const int64_t n = count();
-    // A given tolerance is used as it is; the automatic one may be doubled, at most three times in
-    // all value indexes together.
-    int tries = 4;
-    if (epsilon <= 0.0) {
-        tries = 1;
-        epsilon = automaticReductionEpsilon(xWidth / double(n), n);
-    }
-
-    for (auto& point : m_points) point.setVisible(false);
-    IndexBits result;
-    result.reset(size_t(n));
-    PixelLine line;
-    line.x.reserve(size_t(n));
-    line.anchor.reserve(size_t(n));
-    for (const auto& point : m_points) {
-        line.x.push_back(point.accumulatedUnits());
-        line.anchor.push_back(!std::isnan(point.valueAtIndex(0)));
-    }
-    const int64_t valueCount = maximumNumberOfValuesInPoints();
-    for (int64_t k = 0; k < valueCount; ++k) {
-        const int64_t first = firstNonNaNValueAtValueIndex(m_points, k, 0, +1);
-        const int64_t last = firstNonNaNValueAtValueIndex(m_points, k, n - 1, -1);
-        if (first == -1 || last == -1) continue;
-        line.y.clear();
-        for (const auto& point : m_points) line.y.push_back(point.valueAtIndex(k) * yPixelsPerUnit);
-        // The tolerance and each doubling still allowed, selected at once; then the first of them
-        // that keeps few enough points, as trying them one after the other would find it.
-        LevelledSelection selection(epsilon, tries > 3 ? 1 : 4 - tries, xWidth, n);
-        selection.run(line, first, last);
-        int level = 0;
-        for (;;) {
-            if (tries > 3 || !selection.keepsTooMany(level)) break;
-            ++tries;
-            epsilon *= 2.0;
-            if (tries >= 4) break;
-            ++level;
-        }
-        result.unite(selection.kept(level));
-        result.insert(first);
-        result.insert(last);
-    }
-    for (int64_t i = 0; i < n; ++i)
-        if (result.contains(i)) m_points[size_t(i)].setVisible(true);
-}
-
-void BRChartSeries::makeRequiredPointsVisible()
-{
-    for (auto& point : m_points)
-        if (point.needsToBeDisplayed()) point.setVisible(true);
-}
-
-void BRChartSeries::fillVisibleGaps()
-{
-    // At least one point about every 2 pixels, but never one that crowds a visible neighbour
-    // closer than a pixel.
-    const BRChartPoint* reference = nullptr;
-    const size_t n = m_points.size();
-    for (size_t i = 0; i < n; ++i) {
-        BRChartPoint& point = m_points[i];
-        if (point.visible()) {
-            reference = &point;
-            continue;
-        }
-        if (!reference || point.accumulatedUnits() - reference->accumulatedUnits() <= 2.0) continue;
-        const bool crowdsNext = i + 1 < n && m_points[i + 1].visible()
-            && m_points[i + 1].accumulatedUnits() - point.accumulatedUnits() < 1.0;
-        if (crowdsNext) continue;
-        point.setVisible(true);
-        reference = &point;
-    }
 }
 
 void BRChartSeries::setNanPointsVisible(bool visible)

@@ -345,11 +345,6 @@ private:
 
     void noteAddedPoint(const BRChartPoint& point);
     void resetOwnStatistics();
-    // Reduction steps (BRChartSeries+Reduction.cpp).
-    void calculateAccumulatedPixelUnitsForTotalWidth(double width);
-    void reduceVisibleDataPointsWithEpsilon(double epsilon, double yPixelsPerUnit, double xWidth);
-    void makeRequiredPointsVisible();
-    void fillVisibleGaps();
     // Smoothing steps (BRChartSeries+Smoothing.cpp).
     void runInterpolation(double width, int64_t valueIndex);
     void cleanLeadingAndTrailingNaNValuesForIndex(int64_t valueIndex);
