@@ -426,28 +426,29 @@ template <class Marker> std::shared_ptr<Marker> BRMapTrackMarkerController::appe
     return marker;
 }
 
-std::shared_ptr<BRMapMultilineMetricMarker> BRMapTrackMarkerController::addMultilineMetricMarker(
-    const BRMapCoordinatePtr& coordinate, const BRMapCoordinatePtr& previous, double zOffset)
+template <class Marker>
+std::shared_ptr<Marker> BRMapTrackMarkerController::appendMetricMarker(const BRMapCoordinatePtr& coordinate,
+                                                                       const BRMapCoordinatePtr& previous, double zOffset)
 {
-    auto marker = BRMapMultilineMetricMarker::create<BRMapMultilineMetricMarker>(
-        coordinate, previous, m_owner ? m_owner->trackExtents() : nullptr, preferences(), m_parentLayer.get(),
-        zOffset + kMetricZ);
+    auto marker = BRMapMultilineMetricMarker::create<Marker>(coordinate, previous,
+                                                             m_owner ? m_owner->trackExtents() : nullptr, preferences(),
+                                                             m_parentLayer.get(), zOffset + kMetricZ);
     marker->setDelegate(this);
     marker->setRepresentedObject(Value(coordinate));
     m_metricMarkers.push_back(marker);
     return appendMarker(marker);
 }
 
+std::shared_ptr<BRMapMultilineMetricMarker> BRMapTrackMarkerController::addMultilineMetricMarker(
+    const BRMapCoordinatePtr& coordinate, const BRMapCoordinatePtr& previous, double zOffset)
+{
+    return appendMetricMarker<BRMapMultilineMetricMarker>(coordinate, previous, zOffset);
+}
+
 std::shared_ptr<BRMapPagingMultilineMetricMarker> BRMapTrackMarkerController::addPagingMultilineMetricMarker(
     const BRMapCoordinatePtr& coordinate, const BRMapCoordinatePtr& previous, double zOffset)
 {
-    auto marker = BRMapMultilineMetricMarker::create<BRMapPagingMultilineMetricMarker>(
-        coordinate, previous, m_owner ? m_owner->trackExtents() : nullptr, preferences(), m_parentLayer.get(),
-        zOffset + kMetricZ);
-    marker->setDelegate(this);
-    marker->setRepresentedObject(Value(coordinate));
-    m_metricMarkers.push_back(marker);
-    return appendMarker(marker);
+    return appendMetricMarker<BRMapPagingMultilineMetricMarker>(coordinate, previous, zOffset);
 }
 
 std::shared_ptr<BRMapStarMarker> BRMapTrackMarkerController::addStarMarker(const BRMapCoordinatePtr& coordinate,

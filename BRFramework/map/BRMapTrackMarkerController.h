@@ -205,6 +205,10 @@ private:
     void reserveSpaceForExistingMarkers(platform::Point southWest);
     const std::vector<double>& cumulativeDistances();
     template <class Marker> std::shared_ptr<Marker> appendMarker(std::shared_ptr<Marker> marker);
+    // A metric bubble of class Marker, with this controller as its delegate, listed among the metric markers.
+    template <class Marker>
+    std::shared_ptr<Marker> appendMetricMarker(const BRMapCoordinatePtr& coordinate, const BRMapCoordinatePtr& previous,
+                                               double zOffset);
 
     BRMapTrackMarkerOwner* m_owner; // not owned
     BRMapTrackPtr m_track;

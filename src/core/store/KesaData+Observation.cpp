@@ -464,8 +464,6 @@ void KesaData::executeUndo(const UndoRecord& record)
 
 namespace {
 
-bool hasLocationText(const QString& text) { return !text.isNull() && !text.isEmpty(); }
-
 // Sets the root's propagation flag for the duration of a scope, so that the changes it makes are
 // not propagated further.
 class AutomaticSettingScope {
@@ -496,7 +494,7 @@ void KesaData::setRouteForActivitiesSimilarTo(Activity& activity, const QString&
     // A snapshot: the changes are observed, and an observer may change the list.
     const std::vector<ActivityPtr> activities = m_activities;
     for (const ActivityPtr& other : activities) {
-        if (other.get() == &activity || hasLocationText(other->route())) continue;
+        if (other.get() == &activity || !other->route().isEmpty()) continue;
         if (other->isActivityWithSameRoute(activity)) other->setRoute(newRoute);
     }
 }

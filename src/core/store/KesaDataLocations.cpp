@@ -7,12 +7,6 @@
 
 #include <algorithm>
 
-namespace {
-
-bool hasText(const QString& text) { return !text.isNull() && !text.isEmpty(); }
-
-} // namespace
-
 std::vector<KesaDataLocations::ProximityEntry> KesaDataLocations::activitiesInProximityOf(const Activity& activity,
                                                                                           bool locationRequired,
                                                                                           bool locationMustBeEmpty) const
@@ -23,7 +17,7 @@ std::vector<KesaDataLocations::ProximityEntry> KesaDataLocations::activitiesInPr
         const ActivityPtr& candidate = *it;
         if (candidate.get() == &activity) continue;
         // No trimming: a location of blanks counts as one here.
-        const bool hasLocation = hasText(candidate->location());
+        const bool hasLocation = !candidate->location().isEmpty();
         if (!((hasLocation && locationRequired) || (!hasLocation && locationMustBeEmpty))) continue;
         const double proximity = activity.proximityOfLocationComparedToActivity(*candidate);
         if (proximity > 0) entries.push_back({proximity, candidate});
@@ -53,11 +47,11 @@ ActivityPtr KesaDataLocations::findActivityWithSameRoute(const Activity& activit
 
 void KesaDataLocations::findLocationAndRouteOfActivity(Activity& activity) const
 {
-    if (!hasText(activity.trimmedLocation())) {
+    if (activity.trimmedLocation().isEmpty()) {
         const ActivityPtr neighbour = findActivityInSameArea(activity);
-        if (neighbour && hasText(neighbour->location())) activity.setLocation(neighbour->location());
+        if (neighbour && !neighbour->location().isEmpty()) activity.setLocation(neighbour->location());
     }
-    if (!hasText(activity.location())) return;
+    if (activity.location().isEmpty()) return;
     const ActivityPtr sameRoute = findActivityWithSameRoute(activity, true);
-    if (sameRoute && hasText(sameRoute->route())) activity.setRoute(sameRoute->route());
+    if (sameRoute && !sameRoute->route().isEmpty()) activity.setRoute(sameRoute->route());
 }
