@@ -12,22 +12,63 @@ namespace platform {
 // What a coder keeps per key text (the archiver its string reference, the unarchiver its key
 // number), found by the address of the caller's text: keys are nearly always literals or
 // constants. A hit is confirmed by content, since a temporary text may reuse the address of
-// another. One direct-mapped table; a key that collides is made again.
+// another.
+//
+// The table is open: a key is looked for in a short run of slots from the one its address hashes
+// to, so two keys whose addresses hash alike both stay. Where the literals lie depends on where
+// the program was loaded; a table that kept one key a slot lost a pair of hot keys to each other
+// in some runs and not in others (four remakes a track point in one run, none in the next).
+// Entries are never emptied, only replaced (a new text at a known address, or a full run), so a
+// lookup ends at the first empty slot.
 template <class T> class ArchiveKeyCache {
 public:
     // The value kept for key; else make(key), kept and returned.
     template <class Make> T valueFor(QAnyStringView key, Make&& make)
     {
-        const auto address = reinterpret_cast<uintptr_t>(key.data());
+        const void* address = key.data();
         const int encoding = key.visit([](auto view) {
             using V = decltype(view);
             return std::is_same_v<V, QStringView> ? 2 : std::is_same_v<V, QUtf8StringView> ? 1 : 0;
         });
         const size_t bytes = size_t(key.size_bytes());
-        Entry& entry = m_entries[((address >> 3) ^ (address >> 10)) % m_entries.size()];
-        if (entry.address == key.data() && entry.size == key.size() && entry.encoding == encoding
-            && (bytes == 0 || std::memcmp(entry.bytes.constData(), key.data(), bytes) == 0))
-            return entry.value;
+        const size_t home = homeSlot(address);
+        for (size_t probe = 0; probe < kRun; ++probe) {
+            Entry& entry = m_entries[(home + probe) % kSlots];
+            if (entry.address == address) {
+                if (entry.size == key.size() && entry.encoding == encoding &&
+                    (bytes == 0 || std::memcmp(entry.bytes.constData(), address, bytes) == 0))
+                    return entry.value;
+                return remake(entry, key, encoding, bytes, make); // the text that was there is gone
+            }
+            if (!entry.address) return remake(entry, key, encoding, bytes, make);
+        }
+        // A full run: its slots take turns giving way.
+        m_nextVictim = (m_nextVictim + 1) % kRun;
+        return remake(m_entries[(home + m_nextVictim) % kSlots], key, encoding, bytes, make);
+    }
+
+    static constexpr int kSlotBits = 7;
+    static constexpr size_t kSlots = size_t(1) << kSlotBits;
+    static constexpr size_t kRun = 8; // slots looked at from a key's own
+    // The slot where the search for a key at address starts (Fibonacci hashing: the high bits of
+    // the product depend on every bit of the address).
+    static size_t homeSlot(const void* address)
+    {
+        return size_t((uint64_t(reinterpret_cast<uintptr_t>(address)) * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits));
+    }
+
+private:
+
+    struct Entry {
+        const void* address = nullptr;
+        qsizetype size = 0; // in code units of the key's encoding
+        int encoding = -1;  // 0 Latin-1, 1 UTF-8, 2 UTF-16
+        QByteArray bytes;   // the key's text as it was given
+        T value{};
+    };
+
+    template <class Make> T remake(Entry& entry, QAnyStringView key, int encoding, size_t bytes, Make& make)
+    {
         entry.address = key.data();
         entry.size = key.size();
         entry.encoding = encoding;
@@ -36,15 +77,8 @@ public:
         return entry.value;
     }
 
-private:
-    struct Entry {
-        const void* address = nullptr;
-        qsizetype size = 0; // in code units of the key's encoding
-        int encoding = -1;  // 0 Latin-1, 1 UTF-8, 2 UTF-16
-        QByteArray bytes;   // the key's text as it was given
-        T value{};
-    };
-    std::array<Entry, 128> m_entries;
+    std::array<Entry, kSlots> m_entries;
+    size_t m_nextVictim = 0;
 };
 
 } // namespace platform
