@@ -98,6 +98,13 @@ function(br_library name folder)
       endif()
       add_executable(${_test} ${_tests} ${CMAKE_SOURCE_DIR}/tests/support/TestMain.cpp)
       target_include_directories(${_test} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+      # The test programs' own sources are most of the build's compile time; they are compiled at
+      # -O1 and without debug information, which the link would strip anyway. The libraries under
+      # test keep the build type's flags. A program to be stepped through (BR_PROGRAM_DEBUG_INFO,
+      # also the sanitizer build) keeps the build type's flags throughout.
+      if(NOT BR_PROGRAM_DEBUG_INFO)
+        target_compile_options(${_test} PRIVATE -O1 -g0)
+      endif()
       # The stepped clock of the tests, compiled once for every test program (it needs no
       # program's own definitions); the foundation library is the first one made.
       if(NOT TARGET br_stepped_clock)
