@@ -1,12 +1,84 @@
 #include "src/core/calculations/KesaElevationSmoother.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <system_error>
+#include <thread>
 #include "platform/foundation/values/VectorState.h"
 
-double KesaElevationSmoother::gaussFactorForDistance(double distance, double maxDistance)
+namespace {
+
+// Tracks of at least this many taking-part points are smoothed by several threads. Every point
+// within the window on either side (hundreds where samples lie close together) costs an exp and a
+// division for each point smoothed: about 3 billion instructions on one thread for a 12-hour ride
+// of 42,700 points half a metre apart.
+constexpr size_t kSmootherParallelPoints = 4096;
+constexpr size_t kSmootherMaximumWorkers = 4;
+constexpr size_t kSmootherBlock = 512;
+
+inline double smootherGauss(double distance, double maxDistance)
 {
     const double x = 2.5 * distance / maxDistance;
     return std::exp(-0.5 * x * x);
+}
+
+// The walk of findIndexInSmoothingPoints in one direction, writing the weights through
+// factorAt(j) (a point's own field, or a worker's array).
+template <int Direction, class FactorAt>
+size_t smootherWalk(std::span<const KesaElevationSmootherPoint> points, size_t index, double& factorSum,
+                    double maxDistance, FactorAt&& factorAt)
+{
+    double travelled = 0.0;
+    size_t last = index;
+    while (travelled < maxDistance) {
+        if constexpr (Direction < 0) {
+            if (last == 0) break;
+            travelled += points[last].distanceToLast;
+            --last;
+        } else {
+            if (last + 1 >= points.size()) break;
+            ++last;
+            travelled += points[last].distanceToLast;
+        }
+        const double w = smootherGauss(travelled, maxDistance);
+        factorAt(last) = w;
+        factorSum += w;
+    }
+    return last;
+}
+
+template <class FactorAt>
+double smootherMean(std::span<const KesaElevationSmootherPoint> points, size_t index, size_t left, size_t right,
+                    double maxDistance, double factorSum, FactorAt&& factorAt)
+{
+    factorAt(index) = smootherGauss(0.0, maxDistance);
+    const double total = factorAt(index) + factorSum;
+    double result = 0.0;
+    for (size_t j = left; j <= right; ++j) result += points[j].alt * (factorAt(j) / total);
+    return result;
+}
+
+// Smooths the points from..to (exclusive), with `factors` (one slot per point) for the weights.
+void smootherRun(std::vector<KesaElevationSmootherPoint>& points, size_t from, size_t to, double maxDistance,
+                 std::vector<double>& factors)
+{
+    platform::clearUpperVectorState();
+    const std::span<const KesaElevationSmootherPoint> all(points);
+    const auto factorAt = [&factors](size_t j) -> double& { return factors[j]; };
+    for (size_t i = from; i < to; ++i) {
+        double sum = 0.0;
+        const size_t left = smootherWalk<-1>(all, i, sum, maxDistance, factorAt);
+        const size_t right = smootherWalk<+1>(all, i, sum, maxDistance, factorAt);
+        points[i].smoothenedAlt = smootherMean(all, i, left, right, maxDistance, sum, factorAt);
+    }
+}
+
+} // namespace
+
+double KesaElevationSmoother::gaussFactorForDistance(double distance, double maxDistance)
+{
+    return smootherGauss(distance, maxDistance);
 }
 
 double KesaElevationSmoother::firstNonZeroAltitudeRawInTrack(std::span<const TrackPoint> track)
@@ -43,44 +115,43 @@ void KesaElevationSmoother::smoothenTrack(std::span<TrackPoint> track) const
 
 void KesaElevationSmoother::smoothenedElevationPoints(std::vector<KesaElevationSmootherPoint>& points, double maxDistance)
 {
-    for (size_t i = 0; i < points.size(); ++i) {
-        double sum = 0.0;
-        const size_t left = findIndexInSmoothingPoints(points, i, -1, sum, maxDistance);
-        const size_t right = findIndexInSmoothingPoints(points, i, +1, sum, maxDistance);
-        points[i].smoothenedAlt = smoothedValueWithPoints(points, i, left, right, maxDistance, sum);
+    // Each point's result depends only on the inputs, so blocks of points are smoothed apart, each
+    // worker with weights of its own: the same numbers in the same order as on one thread. The
+    // blocks are handed out one at a time, so that on a busy machine the calling thread does the
+    // work of helpers that get no processor instead of waiting for them.
+    const size_t count = points.size();
+    const size_t workers = count < kSmootherParallelPoints
+                               ? 1
+                               : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kSmootherMaximumWorkers);
+    std::atomic<size_t> nextBlock{0};
+    const auto run = [&] {
+        std::vector<double> factors(count);
+        for (size_t from; (from = nextBlock.fetch_add(kSmootherBlock)) < count;)
+            smootherRun(points, from, std::min(count, from + kSmootherBlock), maxDistance, factors);
+    };
+    std::vector<std::thread> threads;
+    for (size_t w = 1; w < workers; ++w) {
+        try {
+            threads.emplace_back(run);
+        } catch (const std::system_error&) {
+            break;  // no thread to be had: the others take its blocks
+        }
     }
+    run();
+    for (std::thread& thread : threads) thread.join();
 }
 
 size_t KesaElevationSmoother::findIndexInSmoothingPoints(std::vector<KesaElevationSmootherPoint>& points, size_t index,
                                                          int direction, double& factorSum, double maxDistance)
 {
-    double travelled = 0.0;
-    size_t last = index;
-    while (travelled < maxDistance) {
-        if (direction < 0) {
-            if (last == 0) break;
-            const size_t next = last - 1;
-            travelled += points[next + 1].distanceToLast;
-            last = next;
-        } else {
-            if (last + 1 >= points.size()) break;
-            const size_t next = last + 1;
-            travelled += points[next].distanceToLast;
-            last = next;
-        }
-        const double w = gaussFactorForDistance(travelled, maxDistance);
-        points[last].factor = w;
-        factorSum += w;
-    }
-    return last;
+    const auto factorAt = [&points](size_t j) -> double& { return points[j].factor; };
+    return direction < 0 ? smootherWalk<-1>(points, index, factorSum, maxDistance, factorAt)
+                         : smootherWalk<+1>(points, index, factorSum, maxDistance, factorAt);
 }
 
 double KesaElevationSmoother::smoothedValueWithPoints(std::vector<KesaElevationSmootherPoint>& points, size_t index,
                                                       size_t left, size_t right, double maxDistance, double factorSum)
 {
-    points[index].factor = gaussFactorForDistance(0.0, maxDistance);
-    const double total = points[index].factor + factorSum;
-    double result = 0.0;
-    for (size_t j = left; j <= right; ++j) result += points[j].alt * (points[j].factor / total);
-    return result;
+    const auto factorAt = [&points](size_t j) -> double& { return points[j].factor; };
+    return smootherMean(points, index, left, right, maxDistance, factorSum, factorAt);
 }

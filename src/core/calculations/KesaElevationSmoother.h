@@ -6,7 +6,9 @@
 #include <vector>
 
 // One track point taking part in a smoothing run: its input altitude, the distance from the
-// previous taking-part point, its weight in the window being evaluated and its result.
+// previous taking-part point, its weight in the window being evaluated (written by
+// findIndexInSmoothingPoints and smoothedValueWithPoints; a whole run keeps the weights apart)
+// and its result.
 struct KesaElevationSmootherPoint {
     double alt = 0;
     double distanceToLast = 0;
@@ -27,7 +29,9 @@ struct KesaElevationSmootherPoint {
 // A recorded altitude of exactly 0 counts as missing and takes the last non-zero one before it
 // (leading zeros take the first non-zero one of the track).
 //
-// Keeps no state between runs; the caller must not change the track during a run.
+// Keeps no state between runs; the caller must not change the track during a run. A run over
+// 4,096 points or more shares the points out among up to four threads of its own, joined before
+// it returns; each point's result is the same as on one thread, bit for bit.
 class KesaElevationSmoother {
 public:
     static constexpr double kSmoothDistance = 150.0;
@@ -39,7 +43,8 @@ public:
     // The recorded altitude of the first point with a valid position whose recorded altitude is
     // not 0; 0 when there is none.
     static double firstNonZeroAltitudeRawInTrack(std::span<const TrackPoint> track);
-    // Sets smoothenedAlt of every record from the input altitudes within maxDistance each side.
+    // Sets smoothenedAlt of every record from the input altitudes within maxDistance each side
+    // (on several threads for long runs; the records' factor fields are left alone).
     static void smoothenedElevationPoints(std::vector<KesaElevationSmootherPoint>& points, double maxDistance);
     // Walks from index in direction (-1 or +1) while the accumulated distance is below
     // maxDistance (the first point at or beyond it is still taken), writing each taken record's

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -104,6 +105,29 @@ TEST(KesaElevationSmoother, ZeroAltitudesAndPointsWithoutPosition)
     EXPECT_NEAR(withGap[0].altitude(), without[0].altitude(), 1e-6);
     EXPECT_NEAR(withGap[1].altitude(), without[1].altitude(), 1e-6);
     EXPECT_NEAR(withGap[3].altitude(), without[2].altitude(), 1e-6);
+}
+
+TEST(KesaElevationSmoother, LongRunsGiveTheSameBitsAsOnePointAtATime)
+{
+    // Uneven steps (some 0, as in a pause) and a wavy profile, long enough to be shared out.
+    Records r;
+    for (size_t i = 0; i < 9001; ++i) {
+        const double step = i == 0 ? 0.0 : (i % 97 < 5 ? 0.0 : 0.3 + 4.0 * std::fabs(std::sin(double(i) * 0.37)));
+        r.push_back(KesaElevationSmootherPoint::newSmootherPointWithAlt(400.0 + 30.0 * std::sin(double(i) / 700.0) +
+                                                                            double(i % 13) * 0.17,
+                                                                        step, nullptr));
+    }
+    Records one = r;
+    for (size_t i = 0; i < one.size(); ++i) {
+        double sum = 0;
+        const size_t left = KesaElevationSmoother::findIndexInSmoothingPoints(one, i, -1, sum, 150.0);
+        const size_t right = KesaElevationSmoother::findIndexInSmoothingPoints(one, i, +1, sum, 150.0);
+        one[i].smoothenedAlt = KesaElevationSmoother::smoothedValueWithPoints(one, i, left, right, 150.0, sum);
+    }
+    KesaElevationSmoother::smoothenedElevationPoints(r, 150.0);
+    size_t differing = 0;
+    for (size_t i = 0; i < r.size(); ++i) differing += r[i].smoothenedAlt != one[i].smoothenedAlt;
+    EXPECT_EQ(differing, 0u);
 }
 
 } // namespace
