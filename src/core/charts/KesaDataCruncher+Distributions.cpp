@@ -45,24 +45,37 @@ void KesaDataCruncher::updateDistributionCountersForActivity(const ActivityPtr& 
                                                              const std::shared_ptr<KesaDocumentZones>& zones,
                                                              KesaDocumentZonesCounter& counter)
 {
+    const DistributionCount count{basis, type, zones, &counter};
+    updateDistributionCountersForActivity(activity, track, std::span<const DistributionCount>(&count, 1));
+}
+
+void KesaDataCruncher::updateDistributionCountersForActivity(const ActivityPtr& activity,
+                                                             std::span<const TrackPoint> track,
+                                                             std::span<const DistributionCount> counts)
+{
     m_strictlyUseMetricUnits = true;
-    if (!activity || !chartTypeHasDataInActivity(*activity, type)) return;
+    if (!activity) return;
 
     m_activity = activity;
     m_activityTrack = track;
     m_ownedTrack.reset();
     m_stepDistances.clear();
     m_stepDistancesTo = -1;
-    // A pass of its own for each activity: the previous activity's last gear is not carried over.
-    Pass pass;
-    pass.singlePointSplits = true;
-    pass.countingZoneDistribution = true;
-    pass.countingZones = zones.get();
-    pass.zonesCounter = &counter;
-    if (zones) pass.zonesEvaluationFactor = zonesValueFactorForActivity(*zones, *activity, &pass.zonesEvaluationConstant);
-    presetLastPointValueToIndex(pass, 0, type);
-    generateSplitsForType(pass, basis, type, KesaChartValueTypeAverage, 0, int64_t(track.size()) - 1,
-                          pass.lastPointValue);
+    for (const DistributionCount& count : counts) {
+        if (!chartTypeHasDataInActivity(*activity, count.type)) continue;
+        // A pass of its own for each count: the previous activity's last gear is not carried over.
+        Pass pass;
+        pass.singlePointSplits = true;
+        pass.countingZoneDistribution = true;
+        pass.countingZones = count.zones.get();
+        pass.zonesCounter = count.counter;
+        if (count.zones)
+            pass.zonesEvaluationFactor =
+                zonesValueFactorForActivity(*count.zones, *activity, &pass.zonesEvaluationConstant);
+        presetLastPointValueToIndex(pass, 0, count.type);
+        generateSplitsForType(pass, count.basis, count.type, KesaChartValueTypeAverage, 0,
+                              int64_t(track.size()) - 1, pass.lastPointValue);
+    }
 
     m_activityTrack = {};
     m_stepDistances.clear();

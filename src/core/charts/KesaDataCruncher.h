@@ -196,6 +196,18 @@ public:
                                                KesaChartBasis basis, KLChartType type,
                                                const std::shared_ptr<KesaDocumentZones>& zones,
                                                KesaDocumentZonesCounter& counter);
+    // One count of the zone index: a chart type on a basis, its zones (nullptr: per gear) and the
+    // counter it adds to (not owned).
+    struct DistributionCount {
+        KesaChartBasis basis;
+        KLChartType type;
+        std::shared_ptr<KesaDocumentZones> zones;
+        KesaDocumentZonesCounter* counter;
+    };
+    // The counts one after the other, as the call above makes each, in one visit of the track:
+    // the step distances that several of them need are worked out once.
+    void updateDistributionCountersForActivity(const ActivityPtr& activity, std::span<const TrackPoint> track,
+                                               std::span<const DistributionCount> counts);
 
     // ---- Producers of the other chart families are declared below this line ----------------
     // ---------------------------------------------------------------------------------------------

@@ -156,17 +156,18 @@ std::vector<KesaDocumentZonesCounterPtr> KesaDataZonesDistributionIndex::buildDi
     std::vector<KesaDocumentZonesCounterPtr> counters;
     if (!activity) return counters;
     const KesaChartAvailability availability = availabilityOf(*activity);
-    std::shared_ptr<KesaDataCruncher> cruncher;
+    std::vector<KesaDataCruncher::DistributionCount> counts;
     for (const ProcessEntry& entry : processEntries(processInfo)) {
         // A type the activity has no data for keeps whatever was counted for it before.
         if (!KesaChartTypeIsAvailable(uint32_t(entry.type), availability)) continue;
-        if (!cruncher) cruncher = KesaDataCruncher::cruncherForSummaryWithAthlete(athlete);
-        auto counter = KesaDocumentZonesCounter::initWithBasis(entry.basis, entry.type);
-        cruncher->updateDistributionCountersForActivity(activity, track, entry.basis, entry.type,
-                                                        zonesOfActivity(*activity, variableConfiguration, entry.type),
-                                                        *counter);
-        counters.push_back(std::move(counter));
+        counters.push_back(KesaDocumentZonesCounter::initWithBasis(entry.basis, entry.type));
+        counts.push_back({entry.basis, entry.type, zonesOfActivity(*activity, variableConfiguration, entry.type),
+                          counters.back().get()});
     }
+    // All counts in one visit: the step distances are worked out once for all of them.
+    if (!counts.empty())
+        KesaDataCruncher::cruncherForSummaryWithAthlete(athlete)->updateDistributionCountersForActivity(activity, track,
+                                                                                                       counts);
     return counters;
 }
 

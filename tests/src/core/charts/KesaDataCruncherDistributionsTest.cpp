@@ -262,3 +262,47 @@ TEST_F(CruncherDistributionsTest, ZoneCounter)
     EXPECT_EQ(counter.sumOfUnits(), 22);
     EXPECT_EQ(counter.allCounters().size(), 3u);
 }
+
+TEST_F(CruncherDistributionsTest, SeveralCountsInOneVisitEqualOneCallEach)
+{
+    // A long winding ride with positions, heart rate and altitude: the step distances are shared
+    // out among threads and reused by every count that needs them.
+    std::vector<Sample> samples;
+    for (int k = 0; k < 5000; ++k)
+        samples.push_back({.t = double(k),
+                           .east = 3.0 * k + 40.0 * std::sin(k * 0.01),
+                           .north = 60.0 * std::cos(k * 0.007),
+                           .altitude = 300.0 + 25.0 * std::sin(k * 0.003),
+                           .heartrate = 110 + k % 60});
+    const auto activity = makeActivity(samples);
+    const std::vector<KesaDataCruncher::DistributionCount> kinds = {
+        {KesaChartBasisDistance, KLSpeedChartType, makeZones(KLSpeedChartType, {8, 10, 12, 14, 16}), nullptr},
+        {KesaChartBasisTime, KLHeartRateChartType, makeZones(KLHeartRateChartType, {120, 140, 150, 160}), nullptr},
+        {KesaChartBasisTime, KLGradientChartType, makeZones(KLGradientChartType, {0.001, 0.003, 0.01}), nullptr},
+        {KesaChartBasisDistance, KLPowerChartType, makeZones(KLPowerChartType, {100, 200}), nullptr},  // no data
+        {KesaChartBasisTime, KLSpeedChartType, makeZones(KLSpeedChartType, {8, 10, 12, 14, 16}), nullptr},
+    };
+    std::vector<KesaDocumentZonesCounterPtr> together, alone;
+    std::vector<KesaDataCruncher::DistributionCount> counts = kinds;
+    for (size_t k = 0; k < kinds.size(); ++k) {
+        together.push_back(KesaDocumentZonesCounter::initWithBasis(kinds[k].basis, kinds[k].type));
+        alone.push_back(KesaDocumentZonesCounter::initWithBasis(kinds[k].basis, kinds[k].type));
+        counts[k].counter = together[k].get();
+        KesaDataCruncher::cruncherForSummaryWithAthlete(nullptr)->updateDistributionCountersForActivity(
+            activity, *activity->track(), kinds[k].basis, kinds[k].type, kinds[k].zones, *alone[k]);
+    }
+    const auto cruncher = KesaDataCruncher::cruncherForSummaryWithAthlete(nullptr);
+    cruncher->updateDistributionCountersForActivity(activity, *activity->track(), counts);
+    EXPECT_TRUE(cruncher->activityTrack().empty());
+    EXPECT_EQ(cruncher->activity(), nullptr);
+    for (size_t k = 0; k < kinds.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(together[k]->isEmpty(), kinds[k].type == KLPowerChartType);
+        ASSERT_EQ(together[k]->counters().size(), alone[k]->counters().size());
+        for (const auto& [key, counter] : alone[k]->counters()) {
+            const auto found = together[k]->counters().find(key);
+            ASSERT_NE(found, together[k]->counters().end()) << key;
+            EXPECT_EQ(found->second->units(), counter->units()) << key;
+        }
+    }
+}
