@@ -304,13 +304,14 @@ QString formatWithArguments(const QString& fmt, const ValueArray& arguments, For
 
 namespace {
 
+constexpr char kPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                          "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                          "8081828384858687888990919293949596979899";
+
 // Writes the decimal digits of value (at least one) so that they end at `end`, two at a time;
 // answers where they begin.
 char* writeDigitsBackwards(char* end, uint64_t value)
 {
-    static constexpr char kPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-                                     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-                                     "8081828384858687888990919293949596979899";
     char* p = end;
     while (value >= 100) {
         p -= 2;
@@ -356,12 +357,18 @@ bool appendFixedDigits(std::string& out, double magnitude, int precision)
         if (remainder > half || (remainder == half && (digits & 1))) ++digits;
     }
     if (digits > u128(UINT64_MAX)) return false;
-    // The decimals one at a time (a constant divisor), the point, then the whole part.
+    // The decimals two at a time (a constant divisor), the point, then the whole part.
     char buffer[32];
     char* const end = buffer + sizeof buffer;
     char* begin = end;
     auto rest = uint64_t(digits);
-    for (int i = 0; i < precision; ++i) {
+    int decimals = precision;
+    for (; decimals >= 2; decimals -= 2) {
+        begin -= 2;
+        std::memcpy(begin, kPairs + 2 * (rest % 100), 2);
+        rest /= 100;
+    }
+    if (decimals == 1) {
         *--begin = char('0' + rest % 10);
         rest /= 10;
     }
