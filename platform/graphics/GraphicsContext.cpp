@@ -1,6 +1,7 @@
 #include "platform/graphics/GraphicsContext.h"
 
 #include "platform/graphics/Gradient.h"
+#include "platform/graphics/ImageBlit.h"
 
 #include <QLinearGradient>
 #include <QPaintDevice>
@@ -603,10 +604,11 @@ void GraphicsContext::endTransparencyLayer()
 namespace {
 
 // An image whose pixels land one for one on whole device pixels (kept layer content at the screen's
-// scale, moved but not scaled) is copied as it is. Through any scale, even one that cancels the
-// image's own pixel ratio, Qt resamples span by span, and hands the spans of an image over 96 rows
-// to its thread pool and waits: 20 times slower for the layers of a panned window. false when the
-// transform or the position asks for resampling.
+// scale, moved but not scaled) is copied as it is (blitImage: only where the clip lets it, on this
+// thread). Through any scale, even one that cancels the image's own pixel ratio, Qt resamples span
+// by span, and hands the spans of an image over 96 rows to its thread pool and waits: 20 times
+// slower for the layers of a panned window. false when the transform or the position asks for
+// resampling.
 bool blitPixelForPixel(QPainter& p, const QRectF& target, const QImage& image)
 {
     const QTransform toDevice = p.deviceTransform();
@@ -623,7 +625,7 @@ bool blitPixelForPixel(QPainter& p, const QRectF& target, const QImage& image)
     // undone through the whole device transform, not assumed.
     p.setWorldTransform(toDevice.inverted() * p.worldTransform());
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    p.drawImage(QRectF(origin, QSizeF(image.width(), image.height())), image, QRectF(image.rect()));
+    blitImage(p, origin.toPoint(), image);
     p.restore();
     return true;
 }

@@ -1,6 +1,7 @@
 #include "platform/layers/LayerCompositor.h"
 
 #include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/ImageBlit.h"
 #include "platform/layers/LayerAnimationClock.h"
 #include "platform/layers/ShapeLayer.h"
 
@@ -373,7 +374,16 @@ void LayerCompositor::paintRetainedFrame(QPainter& painter, const QRegion& regio
     }
     painter.save();
     painter.setClipRegion(region);
-    painter.drawImage(QPointF(0, 0), m_frame);
+    const QTransform toDevice = painter.deviceTransform();
+    const QPointF topLeft = toDevice.map(QPointF(0, 0));
+    if (toDevice.type() <= QTransform::TxScale && toDevice.m11() == m_contentsScale && toDevice.m22() == m_contentsScale
+        && topLeft == topLeft.toPoint()) {
+        // The frame's pixels are the device's: copied as they are, on this thread (blitImage).
+        painter.setWorldTransform(toDevice.inverted() * painter.worldTransform());
+        blitImage(painter, topLeft.toPoint(), m_frame);
+    } else {
+        painter.drawImage(QPointF(0, 0), m_frame);
+    }
     painter.restore();
 }
 

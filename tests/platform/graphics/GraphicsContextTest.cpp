@@ -271,6 +271,31 @@ TEST(GraphicsContext, ImagesCopiedPixelForPixelKeepThePaintersOffset)
     EXPECT_EQ(target.pixelColor(16, 11).alpha(), 0);
 }
 
+// A tall image is copied in bands of rows, and only where the clip lets it: every pixel inside
+// the clip is the image's, across the bands' seams, and nothing lands outside.
+TEST(GraphicsContext, TallImagesCopiedPixelForPixelWithinTheClip)
+{
+    QImage source(7, 150, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < source.height(); ++y)
+        for (int x = 0; x < source.width(); ++x) source.setPixelColor(x, y, QColor(30 * x, y, 255 - y, y % 3 ? 255 : 100));
+    source.setDevicePixelRatio(2.0);
+    BitmapContext bitmap({10, 80}, 2.0);
+    GraphicsContext& ctx = bitmap.context();
+    ctx.clipToRect(Rect(1, 3, 2.5, 70)); // device columns 2 to 6, rows 14 to 153 (y down)
+    ctx.drawImage(source, Rect(1, 2, 3.5, 75));
+    const QImage image = bitmap.image();
+    // The image's top-left pixel lands at device (2, 160 − 2 × 77 = 6), y down.
+    int wrong = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const bool inside = x >= 2 && x < 7 && y >= 14 && y < 154;
+            const QColor got = image.pixelColor(x, y);
+            if (inside ? got != source.pixelColor(x - 2, y - 6) : got.alpha() != 0) ++wrong;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST(GraphicsContext, PolylineAndDashes)
 {
     BitmapContext bitmap({40, 10}, 1.0);

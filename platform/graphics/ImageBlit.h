@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QPoint>
+
+class QImage;
+class QPainter;
+
+namespace platform {
+
+// Copies image onto painter's device one pixel for one pixel: painter's coordinates must be the
+// device's pixels (no scale), and the image's top-left pixel lands at topLeft. Only what lies in
+// the painter's clip is drawn, with the painter's composition mode and opacity.
+//
+// It draws in bands of a few rows. Qt's raster engine hands a fill of 96 spans or more (a span is a
+// run of pixels in one row) to the global thread pool in pieces of 64 and waits for all of them;
+// every piece wakes a pool thread, which on a loaded machine first waits for a free core. A band of
+// kRowsPerBlit rows stays below that even where an antialiased clip cuts each row in five (its two
+// edge pixels apart), and is copied on the calling thread.
+//
+// Threads: any thread, with its own painter.
+void blitImage(QPainter& painter, QPoint topLeft, const QImage& image);
+
+inline constexpr int kRowsPerBlit = 16;
+
+} // namespace platform
