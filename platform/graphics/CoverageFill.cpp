@@ -59,26 +59,21 @@ void paintRow(QRgb* out, int width, int left, int y, const uint8_t* coverage, in
     if (steady < end) std::fill(out + steady, out + end, timesCoverage(colour, coverage[steady]));
 }
 
-// One row of a slice blended over the image's row: only what the coverage reaches.
-void blendRow(QRgb* row, int left, int y, const uint8_t* coverage, int begin, int steady, int end,
-              const CoverageFillColours& colours)
+// A stretch of one coverage in a row of a slice, blended over the image's row (row points at the
+// slice's first column).
+void blendSpan(QRgb* row, int left, int y, int begin, int end, uint coverage, const CoverageFillColours& colours)
 {
     if (!colours.columns.empty()) {
-        for (int x = begin; x < end; ++x)
-            if (coverage[x]) row[left + x] = over(timesCoverage(ofColumn(colours, left + x), coverage[x]), row[left + x]);
+        for (int x = begin; x < end; ++x) row[x] = over(timesCoverage(ofColumn(colours, left + x), coverage), row[x]);
         return;
     }
     const QRgb colour = colours.rows.empty() ? colours.colour : ofRow(colours, y);
-    const bool opaque = qAlpha(colour) == 255;
-    for (int x = begin; x < steady; ++x) {
-        const uint c = coverage[x];
-        if (c == 255 && opaque) row[left + x] = colour;
-        else if (c) row[left + x] = over(timesCoverage(colour, c), row[left + x]);
+    if (coverage == 255 && qAlpha(colour) == 255) {
+        std::fill(row + begin, row + end, colour);
+        return;
     }
-    if (steady < end && coverage[steady]) {
-        const QRgb steadyColour = timesCoverage(colour, coverage[steady]);
-        for (int x = steady; x < end; ++x) row[left + x] = over(steadyColour, row[left + x]);
-    }
+    const QRgb source = timesCoverage(colour, coverage);
+    for (int x = begin; x < end; ++x) row[x] = over(source, row[x]);
 }
 
 // The device pixels a fill may touch on painter: the picture, within the clip.
@@ -119,7 +114,10 @@ bool fillThroughCoverage(QPainter& painter, const std::vector<std::vector<QPoint
                          CoverageRaster::FillRule rule, const CoverageFillColours& colours)
 {
     if (!paintsImage(painter)) return false;
+    // Only scaled and moved (paintsImage): each point to device pixels as QTransform maps it.
     const QTransform device = painter.deviceTransform();
+    const double sx = device.m11(), sy = device.m22(), tx = device.dx(), ty = device.dy();
+    const auto toDevice = [&](const QPointF& p) { return QPointF(p.x() * sx + tx, p.y() * sy + ty); };
     struct Edge {
         QPointF from, to;
         double minX, maxX, minY, maxY;
@@ -129,10 +127,10 @@ bool fillThroughCoverage(QPainter& painter, const std::vector<std::vector<QPoint
     double boxLeft = INFINITY, boxTop = INFINITY, boxRight = -INFINITY, boxBottom = -INFINITY;
     for (const std::vector<QPointF>& polygon : polygons) {
         if (polygon.empty()) continue;
-        QPointF from = device.map(polygon.back());
+        QPointF from = toDevice(polygon.back());
         for (const QPointF& point : polygon) {
             // Level edges add no coverage but bound what lies in a slice.
-            const QPointF to = device.map(point);
+            const QPointF to = toDevice(point);
             edges.push_back({from, to, std::min(from.x(), to.x()), std::max(from.x(), to.x()),
                              std::min(from.y(), to.y()), std::max(from.y(), to.y())});
             boxLeft = std::min(boxLeft, to.x());
@@ -205,12 +203,11 @@ bool fillThroughCoverage(QPainter& painter, const std::vector<std::vector<QPoint
             if (bits) {
                 const qsizetype line = image->bytesPerLine();
                 for (int y = firstRow; y <= lastRow; ++y) {
-                    int begin, steady, end;
-                    const uint8_t* coverage = raster.coverageOfRow(y, rule, begin, steady, end);
-                    begin = std::max(begin, skip);
-                    steady = std::max(steady, begin);
-                    if (begin >= end) continue;
-                    blendRow(reinterpret_cast<QRgb*>(bits + y * line), left, y, coverage, begin, steady, end, colours);
+                    QRgb* row = reinterpret_cast<QRgb*>(bits + y * line) + left;
+                    raster.forEachSpanOfRow(y, rule, [&](int begin, int end, uint8_t coverage) {
+                        begin = std::max(begin, skip);
+                        if (begin < end) blendSpan(row, left, y, begin, end, coverage, colours);
+                    });
                 }
             } else {
                 pixels.resize(size_t(area.width()) * size_t(area.height()));

@@ -147,16 +147,7 @@ const uint8_t* CoverageRaster::coverageOfRow(int y, FillRule rule, int& begin, i
     const int row = y - m_area.top();
     const int width = m_area.width();
     const float* cells = m_cells.data() + size_t(row) * size_t(m_stride);
-    const auto share = [rule](double sum) {
-        double covered = std::fabs(sum);
-        if (rule == FillRule::EvenOdd) {
-            covered = std::fmod(covered, 2.0);
-            if (covered > 1.0) covered = 2.0 - covered;
-        } else {
-            covered = std::min(covered, 1.0);
-        }
-        return uint8_t(covered * 255.0 + 0.5);
-    };
+    const auto share = [rule](double sum) { return coverageOfWinding(sum, rule); };
     // Before the first touched cell nothing is covered; after the last the coverage stays.
     begin = std::min(m_touched[2 * size_t(row)], width);
     steady = std::max(begin, std::min(m_touched[2 * size_t(row) + 1] + 1, width));

@@ -3,6 +3,8 @@
 #include <QPointF>
 #include <QRect>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -42,6 +44,15 @@ public:
     // rule; valid until the next call. Set here (area coordinates): columns outside [begin, end)
     // are not covered and not set; from steady on to end the coverage is the same, *steady.
     const uint8_t* coverageOfRow(int y, FillRule rule, int& begin, int& steady, int& end);
+    // The same coverage as stretches: span(begin, end, coverage) for each run of columns [begin,
+    // end) (area coordinates) that share a coverage of 1 to 255, left to right; uncovered columns
+    // are left out. Inside a thick outline, where no edge leaves area, a row's covered columns are
+    // one call instead of a value each.
+    template <class Span>
+    void forEachSpanOfRow(int y, FillRule rule, Span&& span) const;
+
+    // The coverage (0 to 255) of a winding sum by rule.
+    static uint8_t coverageOfWinding(double sum, FillRule rule);
 
 private:
     void accumulate(double x0, double y0, double x1, double y1);
@@ -54,5 +65,40 @@ private:
     std::vector<double> m_rowCover; // per row: the sum of its cells
     std::vector<uint8_t> m_row;
 };
+
+inline uint8_t CoverageRaster::coverageOfWinding(double sum, FillRule rule)
+{
+    double covered = std::fabs(sum);
+    if (rule == FillRule::EvenOdd) {
+        covered = std::fmod(covered, 2.0);
+        if (covered > 1.0) covered = 2.0 - covered;
+    } else {
+        covered = std::min(covered, 1.0);
+    }
+    return uint8_t(covered * 255.0 + 0.5);
+}
+
+template <class Span>
+void CoverageRaster::forEachSpanOfRow(int y, FillRule rule, Span&& span) const
+{
+    const int row = y - m_area.top();
+    const int width = m_area.width();
+    const float* cells = m_cells.data() + size_t(row) * size_t(m_stride);
+    // Before the first touched cell nothing is covered; after the last the coverage stays.
+    const int first = std::min(m_touched[2 * size_t(row)], width);
+    const int last = std::min(m_touched[2 * size_t(row) + 1] + 1, width);
+    double sum = 0.0;
+    uint8_t value = 0;
+    for (int x = first; x < last;) {
+        // A cell without area changes nothing: its pixel has the coverage of the one before.
+        sum += cells[x];
+        value = coverageOfWinding(sum, rule);
+        int next = x + 1;
+        while (next < last && cells[next] == 0.0f) ++next;
+        if (value) span(x, next, value);
+        x = next;
+    }
+    if (value && last > first && last < width) span(last, width, value);
+}
 
 } // namespace platform
