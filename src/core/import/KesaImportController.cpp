@@ -14,6 +14,7 @@
 #include "src/core/settings/AppPreferences.h"
 #include "src/core/store/collections/KesaActivityTypes.h"
 #include "src/core/store/KesaData.h"
+#include "src/core/store/KesaDataRecorder.h"
 
 #include <QDir>
 #include <QFile>
@@ -259,7 +260,7 @@ void KesaImportController::importPackageDocumentFromURL(const QString& path)
 void KesaImportController::importDocumentData(const std::shared_ptr<KesaData>& document)
 {
     for (const ActivityPtr& activity : document->activities()) activity->makeTrackAvailableImmediately();
-    document->stopObservingData();
+    document->recorder().stopObservingData();
     m_importData->addDocumentData(*document);
     m_importingFromKesalogDocument = true;
 }

@@ -20,6 +20,7 @@
 #include "src/core/store/equipment/KesaEquipment.h"
 #include "src/core/store/collections/KesaSegments.h"
 #include "src/core/weather/KesaActivityWeather.h"
+#include "src/core/store/KesaDataRecorder.h"
 
 namespace {
 
@@ -43,8 +44,8 @@ std::optional<QSet<QString>> unionOf(const std::optional<QSet<QString>>& set, co
 void KesaData::internalAddActivity(const ActivityPtr& activity, const QString& undoChangeName, bool changeState,
                                    bool addToActivities)
 {
-    registerUndoForActivity(activity, undoChangeName);
-    startObservingActivity(*activity);
+    m_recorder->registerUndoForActivity(activity, undoChangeName);
+    m_recorder->startObservingActivity(*activity);
     activity->setUndoManager(m_undoManager);
     activity->setTrackIsDirty(true);
     activity->setSummaryIsDirty(true);
@@ -62,10 +63,10 @@ void KesaData::internalRemoveActivity(const ActivityPtr& activity, const QString
         // the equipment usage.
         if (activity->equipmentIds() && !activity->equipmentIds()->isEmpty()) activity->setEquipmentIds(std::nullopt);
     }
-    registerUndoForActivity(activity, undoChangeName);
+    m_recorder->registerUndoForActivity(activity, undoChangeName);
     m_activityGroups->removeActivity(*activity);
     m_activityGroups->updateCustomGroupCountersForActivities({activity}, KesaCustomGroupCounterMode::Subtract);
-    stopObservingActivity(*activity);
+    m_recorder->stopObservingActivity(*activity);
     if (m_segments) m_segments->removeActivityWithId(activity->uniqueId());
     if (m_zonesIndex) m_zonesIndex->removeActivityWithId(activity->uniqueId());
 }
@@ -128,7 +129,7 @@ void KesaData::addActivitiesNotUndoable(const std::vector<ActivityPtr>& activiti
         activity->setTrackIsDirty(true);
     }
     appendActivities(activities);
-    for (const ActivityPtr& activity : activities) startObservingActivity(*activity);
+    for (const ActivityPtr& activity : activities) m_recorder->startObservingActivity(*activity);
 }
 
 void KesaData::addActivitiesUndoable(const std::vector<ActivityPtr>& activities)
@@ -154,7 +155,7 @@ void KesaData::addActivitiesUndoable(const std::vector<ActivityPtr>& activities)
     appendActivities(activities);
     m_activityGroups->makeGroupsForActivities(activities, false);
     m_activityGroups->updateCustomGroupCountersForActivities(activities, KesaCustomGroupCounterMode::Add);
-    if (m_observingData)
+    if (m_recorder->observingData())
         platform::NotificationCenter::defaultCenter().post(kKesaDataDidFinishUpdatingActivityGroupsNotificationName, this);
 }
 
@@ -297,13 +298,13 @@ void KesaData::removeActivitiesWithIndexesNotUndoable(std::vector<int64_t> index
 {
     if (indexes.empty()) return;
     for (int64_t index : indexes)
-        if (index >= 0 && index < countOfActivities()) stopObservingActivity(*m_activities[size_t(index)]);
+        if (index >= 0 && index < countOfActivities()) m_recorder->stopObservingActivity(*m_activities[size_t(index)]);
     removeActivitiesAtIndexes(std::move(indexes));
 }
 
 void KesaData::clear()
 {
-    stopObservingData();
+    m_recorder->stopObservingData();
     std::vector<int64_t> all(m_activities.size());
     for (size_t i = 0; i < all.size(); ++i) all[i] = int64_t(i);
     removeActivitiesAtIndexes(std::move(all));

@@ -32,6 +32,7 @@
 #include "src/core/store/equipment/KesaEquipment.h"
 #include "src/core/store/collections/KesaEvents.h"
 #include "src/core/store/collections/KesaSegments.h"
+#include "src/core/store/KesaDataRecorder.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -530,7 +531,7 @@ void KesaData::finalizeDecodingSetupConnectionsAndStartObservingData()
     m_equipment->makeGroups();
     m_activityGroups->makeGroupsForActivities(m_activities, true);
     m_activityGroups->restoreCustomGroups(std::exchange(m_decodedCustomActivityGroups, nullptr));
-    startObservingData();
+    m_recorder->startObservingData();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -14,6 +14,8 @@
 #include "src/core/store/groups/ActivityGroups.h"
 #include "src/core/store/collections/KesaActivityTypes.h"
 #include "src/core/store/KesaDataAuxiliaryProperties.h"
+#include "src/core/store/KesaDataLocations.h"
+#include "src/core/store/KesaDataRecorder.h"
 #include "src/core/store/groups/KesaDataDateGroupsUpdateHelper.h"
 #include "src/core/store/KesaDataZonesDistributionIndex.h"
 #include "src/core/store/equipment/KesaEquipment.h"
@@ -60,24 +62,24 @@ KesaData::KesaData() : KesaData(Decoded{})
     wireMembers();
     m_activityGroups->makeGroupsForActivities(m_activities, true);
     m_equipment->updateGroups();
-    startObservingData();
+    m_recorder->startObservingData();
 }
 
 // The common part of a new and a decoded root: group trees, removed ids, track coordinator and the
-// delayed recount; the members come from the caller.
+// recorder; the members come from the caller.
 KesaData::KesaData(Decoded)
     : m_activityGroups(std::make_shared<ActivityGroups>(AppPreferences::sharedPreferences().metricUnitsForDistance(),
                                                         AppPreferences::sharedPreferences().activityGroupsHiddenRootNodes())),
       m_trackCoordinator(std::make_unique<KesaDataTrackCoordinator>(this)),
-      m_customGroupsRecount(std::make_unique<platform::Coalescer>(kCustomGroupsRecountDelay,
-                                                                   [this] { updateCustomActivityGroupsAfterDelay(); }))
+      m_recorder(std::make_unique<KesaDataRecorder>(*this))
 {
 }
 
 KesaData::KesaData(ForImport)
     : m_isImportContainer(true),
       m_activityGroups(std::make_shared<ActivityGroups>(AppPreferences::sharedPreferences().metricUnitsForDistance(),
-                                                        AppPreferences::sharedPreferences().activityGroupsHiddenRootNodes()))
+                                                        AppPreferences::sharedPreferences().activityGroupsHiddenRootNodes())),
+      m_recorder(std::make_unique<KesaDataRecorder>(*this))
 {
     m_activityGroups->makeGroupsForActivities(m_activities, true);
     m_athlete = KesaAthlete::athleteForImport();
@@ -127,9 +129,10 @@ KesaData::~KesaData()
 {
     // First: it waits for a running worker, which may still ask the root for snapshots.
     m_backgroundProcessor.reset();
-    m_customGroupsRecount.reset();
     stopRegularDateGroupsUpdates();
-    stopObservingData();
+    // The recorder, and with it a pending recount of the user-defined groups, goes first of the
+    // members (it is the last one).
+    m_recorder->stopObservingData();
     // Activities may outlive the root (undo stacks, views): none keeps a pointer to it.
     for (const ActivityPtr& activity : m_activities)
         if (activity->kesaData() == this) activity->setKesaData(nullptr);
@@ -508,4 +511,48 @@ std::vector<ActivityPtr> KesaData::acceptActivities(const std::vector<ActivityPt
                     activity);
     }
     return accepted;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Location and route propagation: a location or route the user types goes to the similar
+// activities that have none.
+
+namespace {
+
+// Sets the recorder's propagation flag for the duration of a scope, so that the changes it makes are
+// not propagated further.
+class AutomaticSettingScope {
+public:
+    explicit AutomaticSettingScope(KesaDataRecorder& recorder) : m_recorder(recorder)
+    {
+        m_recorder.setAutomaticallySettingLocationsOrRoute(true);
+    }
+    ~AutomaticSettingScope() { m_recorder.setAutomaticallySettingLocationsOrRoute(false); }
+    AutomaticSettingScope(const AutomaticSettingScope&) = delete;
+    AutomaticSettingScope& operator=(const AutomaticSettingScope&) = delete;
+
+private:
+    KesaDataRecorder& m_recorder;
+};
+
+} // namespace
+
+void KesaData::setLocationForActivitiesSimilarTo(Activity& activity, const QString& /*previousLocation*/,
+                                                 const QString& newLocation)
+{
+    AutomaticSettingScope scope(*m_recorder);
+    const auto similar = KesaDataLocations(*this).activitiesInProximityOf(activity, false, true);
+    for (const KesaDataLocations::ProximityEntry& entry : similar) entry.activity->setLocation(newLocation);
+}
+
+void KesaData::setRouteForActivitiesSimilarTo(Activity& activity, const QString& /*previousRoute*/,
+                                              const QString& newRoute)
+{
+    AutomaticSettingScope scope(*m_recorder);
+    // A snapshot: the changes are observed, and an observer may change the list.
+    const std::vector<ActivityPtr> activities = m_activities;
+    for (const ActivityPtr& other : activities) {
+        if (other.get() == &activity || !other->route().isEmpty()) continue;
+        if (other->isActivityWithSameRoute(activity)) other->setRoute(newRoute);
+    }
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/foundation/dispatch/Coalescer.h"
 #include "platform/foundation/values/Error.h"
 #include "platform/foundation/files/FileWrapper.h"
 #include "platform/foundation/values/Observable.h"
@@ -28,6 +27,7 @@ class KesaAthlete;
 class KesaDataAuxiliaryProperties;
 class KesaDataDateGroupsUpdateHelper;
 class KesaDataPackageSave;
+class KesaDataRecorder;
 class KesaDataTrackCoordinator;
 class KesaDataZonesDistributionIndex;
 class KesaDocumentPreferences;
@@ -82,9 +82,9 @@ struct KesaDataActivityProblem {
 // calendar events, the route segments, the zones index, the memory of deleted activities, the set
 // of the latest import, the web services' download states and the document's settings.
 //
-// Observation and undo: the root observes its activities (the keys of KesaData+Observation.cpp),
-// their weather records, the athlete, its own sets and the download states, and turns every change
-// into one undo record on the document's undo manager, marks what the next save must write and keeps
+// Observation and undo: the root's recorder (KesaDataRecorder) observes its activities, their
+// weather records, the athlete, its own sets and the download states, and turns every change into
+// one undo record on the document's undo manager, marks what the next save must write and keeps
 // the derived values and the group trees in step. An observed activity holds a plain pointer to
 // the root (Activity::kesaData), set when its observation starts and cleared when it stops; the
 // root stops observing every activity and removes its undo actions when it goes.
@@ -105,7 +105,6 @@ struct KesaDataActivityProblem {
 // Everything else: main thread only.
 class KesaData : public platform::Observable,
                  public KesaDocumentServices,
-                 public platform::KeyValueObserver,
                  public KesaBackgroundProcessorData {
 public:
     // A new, empty document (observing from the start).
@@ -201,12 +200,8 @@ public:
     // Not owned; handed on to the group trees, the athlete, the equipment, every activity, the
     // activity types, the events and the segments.
     void setUndoManager(platform::UndoManager* manager);
-    // true while a document upgrade runs: every change notice is ignored.
-    bool undoDisabled() const { return m_undoDisabled; }
-    void setUndoDisabled(bool disabled) { m_undoDisabled = disabled; }
-    // true while location or route propagation writes other activities.
-    bool automaticallySettingLocationsOrRoute() const { return m_automaticallySettingLocationsOrRoute; }
-    void setAutomaticallySettingLocationsOrRoute(bool v) { m_automaticallySettingLocationsOrRoute = v; }
+    // The observation and undo recording of this root (switched off while an upgrade runs).
+    KesaDataRecorder& recorder() const { return *m_recorder; }
 
     // --- The once-a-minute refresh of the date groups (while the document's window is open) ---
     void startRegularDateGroupsUpdates();
@@ -311,29 +306,10 @@ public:
     // decoded root starts without members, the archive and the package parts bring them.
     static platform::ArchiveClass archiveClass();
 
-    // --- Observation and undo (KesaData+Observation.cpp) ---
-    struct UndoRecord {
-        platform::ObjectPtr object; // null: the root itself
-        QString keyPath;            // or a list-change name
-        platform::Value value;      // the old value, or the added/removed activity
-    };
-    bool observingData() const { return m_observingData; }
-    void startObservingData();
-    void stopObservingData();
-    void startObservingActivity(Activity& activity);
-    void stopObservingActivity(Activity& activity);
-    void registerUndoForActivity(const ActivityPtr& activity, const QString& change);
-    void executeUndo(const UndoRecord& record);
-    void observeValueForKeyPath(const QString& keyPath, platform::Object* object, const platform::ValueDictionary& change,
-                                const void* context) override;
-    // The delayed recount of the user-defined groups (3 s after the last activity change).
-    static constexpr double kCustomGroupsRecountDelay = 3.0;
-    bool isCustomGroupsRecountPending() const { return m_customGroupsRecount && m_customGroupsRecount->isScheduled(); }
-    void updateCustomActivityGroupsAfterDelay();
-    // Location and route propagation (the searches of new activities' locations: KesaDataLocations):
-    // the observation calls these when the user gives an activity a location or route, unless
-    // propagating already, undoing or redoing, or switched off in the settings. Virtual so that a
-    // test can count the calls.
+    // --- Location and route propagation ---
+    // (The searches of new activities' locations: KesaDataLocations.) The recorder calls these when
+    // the user gives an activity a location or route, unless propagating already, undoing or
+    // redoing, or switched off in the settings. Virtual so that a test can count the calls.
     virtual void setLocationForActivitiesSimilarTo(Activity& activity, const QString& previousLocation,
                                                    const QString& newLocation);
     virtual void setRouteForActivitiesSimilarTo(Activity& activity, const QString& previousRoute,
@@ -432,6 +408,9 @@ public:
     void nameUndoAction(const QString& key) const;
 
 private:
+    // The recorder marks the root's own flag (not the activity types') when a set changes.
+    friend class KesaDataRecorder;
+
     // The light container (see kesaDataForImport).
     struct ForImport {};
     explicit KesaData(ForImport);
@@ -445,16 +424,6 @@ private:
     void finalizeDecodingSetupConnectionsAndStartObservingData();
 
     void changeSet(const QString& key, std::optional<QSet<QString>>& field, std::optional<QSet<QString>> value);
-    void startObservingAdditionalData();
-    void stopObservingAdditionalData();
-    void startObservingAthlete();
-    void stopObservingAthlete();
-    void reactToActivityChange(Activity& activity, int row, const platform::ValueDictionary& change);
-    void reactToWeatherChange(platform::Object* weather, int row, const platform::ValueDictionary& change);
-    void registerUndoForKeyPath(const QString& keyPath, platform::Object* object, const platform::ValueDictionary& change);
-    void updateTrainingStressLevel(Activity& activity);
-    bool isUndoing() const;
-    bool isUndoingOrRedoing() const;
     // Takes the marks of what a save writes (see prepareSave) into a new save.
     std::shared_ptr<KesaDataPackageSave> takeSave(bool writeAll);
     void readPackage(const platform::FileWrapperPtr& package, const QString& url, platform::Error* error, bool* ok);
@@ -469,9 +438,6 @@ private:
     void noteProblem(const QString& id, const QString& description, const ActivityPtr& activity = nullptr);
 
     const bool m_isImportContainer = false;
-    bool m_observingData = false;
-    bool m_undoDisabled = false;
-    bool m_automaticallySettingLocationsOrRoute = false;
     bool m_isDirty = false;
     bool m_postProgressNotifications = false;
     bool m_clearLatestImportWithFirstNew = false;
@@ -501,7 +467,6 @@ private:
     std::optional<QSet<QString>> m_latestImportActivityIds;
     QSet<QString> m_removedActivityIds;
 
-    std::unique_ptr<platform::Coalescer> m_customGroupsRecount;
     std::unique_ptr<KesaDataDateGroupsUpdateHelper> m_dateGroupsUpdateHelper;
     mutable std::vector<KesaDataActivityProblem> m_activityProblems;
 
@@ -529,6 +494,8 @@ private:
     bool m_rewriteAtNextSave = false;
     // The document's save between documentFileWrapper and didCompleteSaveOperationSuccessfully.
     std::shared_ptr<KesaDataPackageSave> m_documentSave;
+    // Last: it goes first, before anything it observes.
+    std::unique_ptr<KesaDataRecorder> m_recorder;
 };
 
 using KesaDataPtr = std::shared_ptr<KesaData>;

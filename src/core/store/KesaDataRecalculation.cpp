@@ -11,14 +11,15 @@
 #include "src/core/store/KesaDataZonesDistributionIndex.h"
 #include "src/core/store/equipment/KesaEquipment.h"
 #include "src/core/weather/KesaActivityWeather.h"
+#include "src/core/store/KesaDataRecorder.h"
 
 namespace {
 
 // Undo stays off for the duration of an upgrade, also when it returns early.
 class UndoDisabledScope {
 public:
-    explicit UndoDisabledScope(KesaData& data) : m_data(data) { m_data.setUndoDisabled(true); }
-    ~UndoDisabledScope() { m_data.setUndoDisabled(false); }
+    explicit UndoDisabledScope(KesaData& data) : m_data(data) { m_data.recorder().setUndoDisabled(true); }
+    ~UndoDisabledScope() { m_data.recorder().setUndoDisabled(false); }
     UndoDisabledScope(const UndoDisabledScope&) = delete;
     UndoDisabledScope& operator=(const UndoDisabledScope&) = delete;
 

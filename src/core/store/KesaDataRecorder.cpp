@@ -1,15 +1,9 @@
-// Undo and change observation: nobody tells the root that a value was edited; editors, sheets,
-// imports and web services simply set properties. The root observes its activities, their weather
-// records, the athlete, its own sets and the download states, and reacts to every change in one
-// place (observeValueForKeyPath): one undo record with the old value, the activity's summary marked
-// for the next save, the group trees refiled, dependent values recomputed and the undo step named.
-//
 // Every observed key has one row in the tables below; the row's address is the observation's
 // context, so a notice is told apart by identity, never by its key text.
 
-#include "src/core/store/KesaData.h"
+#include "src/core/store/KesaDataRecorder.h"
 
-#include "platform/foundation/values/Log.h"
+#include "platform/foundation/dispatch/Coalescer.h"
 #include "platform/foundation/dispatch/UndoManager.h"
 #include "src/core/calculations/KesaDataCalculations.h"
 #include "src/core/calculations/KesaTrainingLoad.h"
@@ -20,7 +14,7 @@
 #include "src/core/store/groups/ActivityGroups.h"
 #include "src/core/store/collections/KesaActivityTypes.h"
 #include "src/core/store/KesaDataAuxiliaryProperties.h"
-#include "src/core/store/KesaDataLocations.h"
+#include "src/core/store/KesaData.h"
 #include "src/core/store/equipment/KesaEquipment.h"
 #include "src/core/store/collections/KesaEvents.h"
 #include "src/core/store/collections/KesaSegments.h"
@@ -209,38 +203,58 @@ template <class T, size_t N> std::array<QString, N> keysOf(const T (&table)[N])
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
+// Making and going
+
+KesaDataRecorder::KesaDataRecorder(KesaData& document) : m_document(document)
+{
+    if (!document.isImportContainer())
+        m_customGroupsRecount = std::make_unique<platform::Coalescer>(kCustomGroupsRecountDelay, [this] {
+            if (m_document.activityGroups())
+                m_document.activityGroups()->updateCustomGroupCountersForActivities(m_document.activities(),
+                                                                                    KesaCustomGroupCounterMode::Recount);
+        });
+}
+
+KesaDataRecorder::~KesaDataRecorder() = default;
+
+bool KesaDataRecorder::isCustomGroupsRecountPending() const
+{
+    return m_customGroupsRecount && m_customGroupsRecount->isScheduled();
+}
+
+// ---------------------------------------------------------------------------------------------
 // Starting and stopping
 
-void KesaData::startObservingData()
+void KesaDataRecorder::startObservingData()
 {
-    if (m_observingData || m_isImportContainer) return;
+    if (m_observingData || m_document.isImportContainer()) return;
     m_observingData = true;
-    for (const ActivityPtr& activity : m_activities) startObservingActivity(*activity);
+    for (const ActivityPtr& activity : m_document.activities()) startObservingActivity(*activity);
     startObservingAthlete();
-    m_equipment->startObservingData();
-    m_activityTypes->startObservingData();
-    m_events->startObservingData();
-    if (m_segments) m_segments->startObservingData();
+    m_document.equipment()->startObservingData();
+    m_document.activityTypes()->startObservingData();
+    m_document.events()->startObservingData();
+    if (m_document.segments()) m_document.segments()->startObservingData();
     startObservingAdditionalData();
 }
 
-void KesaData::stopObservingData()
+void KesaDataRecorder::stopObservingData()
 {
     if (!m_observingData) return;
-    for (const ActivityPtr& activity : m_activities) stopObservingActivity(*activity);
+    for (const ActivityPtr& activity : m_document.activities()) stopObservingActivity(*activity);
     stopObservingAthlete();
-    m_equipment->stopObservingData();
-    m_activityTypes->stopObservingData();
-    m_events->stopObservingData();
-    if (m_segments) m_segments->stopObservingData();
+    m_document.equipment()->stopObservingData();
+    m_document.activityTypes()->stopObservingData();
+    m_document.events()->stopObservingData();
+    if (m_document.segments()) m_document.segments()->stopObservingData();
     stopObservingAdditionalData();
     m_observingData = false;
 }
 
-void KesaData::startObservingActivity(Activity& activity)
+void KesaDataRecorder::startObservingActivity(Activity& activity)
 {
-    if (!m_observingData || activity.kesaData() == this) return;
-    activity.setKesaData(this);
+    if (!m_observingData || activity.kesaData() == &m_document) return;
+    activity.setKesaData(&m_document);
     static const auto activityKeys = keysOf(kActivityKeys);
     static const auto weatherKeys = keysOf(kWeatherKeys);
     for (int i = 0; i < kActivityKeyCount; ++i) {
@@ -251,57 +265,61 @@ void KesaData::startObservingActivity(Activity& activity)
     }
 }
 
-void KesaData::stopObservingActivity(Activity& activity)
+void KesaDataRecorder::stopObservingActivity(Activity& activity)
 {
     // An activity is observed exactly while it points to the root.
-    if (!m_observingData || activity.kesaData() != this) return;
+    if (!m_observingData || activity.kesaData() != &m_document) return;
     activity.setKesaData(nullptr);
-    // The root observes nothing else on them: one pass each instead of one per key.
+    // The recorder observes nothing else on them: one pass each instead of one per key.
     activity.removeObserver(this);
     if (activity.weatherData()) activity.weatherData()->removeObserver(this);
 }
 
-void KesaData::startObservingAthlete()
+void KesaDataRecorder::startObservingAthlete()
 {
-    if (!m_observingData || !m_athlete) return;
-    for (const char* athleteKey : kAthleteKeys) m_athlete->addObserver(this, key(athleteKey), kOldAndNew, &kAthleteContext);
+    KesaAthlete* athlete = m_document.athlete();
+    if (!m_observingData || !athlete) return;
+    for (const char* athleteKey : kAthleteKeys) athlete->addObserver(this, key(athleteKey), kOldAndNew, &kAthleteContext);
 }
 
-void KesaData::stopObservingAthlete()
+void KesaDataRecorder::stopObservingAthlete()
 {
-    if (!m_observingData || !m_athlete) return;
-    for (const char* athleteKey : kAthleteKeys) m_athlete->removeObserver(this, key(athleteKey), &kAthleteContext);
+    KesaAthlete* athlete = m_document.athlete();
+    if (!m_observingData || !athlete) return;
+    for (const char* athleteKey : kAthleteKeys) athlete->removeObserver(this, key(athleteKey), &kAthleteContext);
 }
 
-void KesaData::startObservingAdditionalData()
+void KesaDataRecorder::startObservingAdditionalData()
 {
-    for (const PlainKey& row : kRootKeys) addObserver(this, key(row.keyPath), kOldAndNew, &row);
-    if (m_auxiliaryProperties)
-        for (const PlainKey& row : kAuxiliaryKeys) m_auxiliaryProperties->addObserver(this, key(row.keyPath), kOldAndNew, &row);
+    for (const PlainKey& row : kRootKeys) m_document.addObserver(this, key(row.keyPath), kOldAndNew, &row);
+    if (const auto& auxiliary = m_document.auxiliaryProperties())
+        for (const PlainKey& row : kAuxiliaryKeys) auxiliary->addObserver(this, key(row.keyPath), kOldAndNew, &row);
 }
 
-void KesaData::stopObservingAdditionalData()
+void KesaDataRecorder::stopObservingAdditionalData()
 {
-    for (const PlainKey& row : kRootKeys) removeObserver(this, key(row.keyPath), &row);
-    if (m_auxiliaryProperties)
-        for (const PlainKey& row : kAuxiliaryKeys) m_auxiliaryProperties->removeObserver(this, key(row.keyPath), &row);
+    for (const PlainKey& row : kRootKeys) m_document.removeObserver(this, key(row.keyPath), &row);
+    if (const auto& auxiliary = m_document.auxiliaryProperties())
+        for (const PlainKey& row : kAuxiliaryKeys) auxiliary->removeObserver(this, key(row.keyPath), &row);
 }
 
 // ---------------------------------------------------------------------------------------------
 // The reaction
 
-bool KesaData::isUndoing() const
+bool KesaDataRecorder::isUndoing() const
 {
-    return m_undoManager && m_undoManager->isUndoing();
+    const platform::UndoManager* undo = m_document.undoManager();
+    return undo && undo->isUndoing();
 }
 
-bool KesaData::isUndoingOrRedoing() const
+bool KesaDataRecorder::isUndoingOrRedoing() const
 {
-    return m_undoManager && (m_undoManager->isUndoing() || m_undoManager->isRedoing());
+    const platform::UndoManager* undo = m_document.undoManager();
+    return undo && (undo->isUndoing() || undo->isRedoing());
 }
 
-void KesaData::observeValueForKeyPath(const QString& keyPath, platform::Object* object,
-                                      const platform::ValueDictionary& change, const void* context)
+void KesaDataRecorder::observeValueForKeyPath(const QString& keyPath, platform::Object* object,
+                                              const platform::ValueDictionary& change, const void* context)
 {
     if (m_undoDisabled) return;
     const char* actionName = nullptr;
@@ -314,27 +332,28 @@ void KesaData::observeValueForKeyPath(const QString& keyPath, platform::Object* 
             return; // another bit of the flags changed
         reactToActivityChange(*activity, row, change);
         actionName = activityKey.actionName;
-    } else if (const int weatherRow = rowOf(kWeatherKeys, context); weatherRow >= 0) {
-        reactToWeatherChange(object, weatherRow, change);
+    } else if (rowOf(kWeatherKeys, context) >= 0) {
+        reactToWeatherChange(object);
         actionName = "UNDO:Weather";
     } else if (context == &kAthleteContext) {
-        if (m_athlete) m_athlete->setIsDirty(true);
+        if (KesaAthlete* athlete = m_document.athlete()) athlete->setIsDirty(true);
     } else if (rowOf(kRootKeys, context) >= 0 || rowOf(kAuxiliaryKeys, context) >= 0) {
-        m_isDirty = true;
+        m_document.m_isDirty = true;
     } else {
         return; // not ours
     }
-    if (actionName) nameUndoAction(key(actionName));
+    if (actionName) m_document.nameUndoAction(key(actionName));
     registerUndoForKeyPath(keyPath, object, change);
 }
 
-void KesaData::reactToActivityChange(Activity& activity, int row, const platform::ValueDictionary& change)
+void KesaDataRecorder::reactToActivityChange(Activity& activity, int row, const platform::ValueDictionary& change)
 {
     const ActivityKey& activityKey = kActivityKeys[row];
     const QString keyPath = key(activityKey.keyPath);
     const Value oldValue = typed(change.value(platform::kKeyValueChangeOldKey), activityKey.kind);
     const Value newValue = typed(change.value(platform::kKeyValueChangeNewKey), activityKey.kind);
     const bool undoing = isUndoing();
+    ActivityGroups& groups = *m_document.activityGroups();
 
     switch (activityKey.reaction) {
     case Reaction::Location:
@@ -344,9 +363,9 @@ void KesaData::reactToActivityChange(Activity& activity, int row, const platform
             AppPreferences::sharedPreferences().applyLocationChangeToOtherActivities() && newValue.isString() &&
             !newValue.toString().isEmpty()) {
             if (activityKey.reaction == Reaction::Location)
-                setLocationForActivitiesSimilarTo(activity, oldValue.toString(), newValue.toString());
+                m_document.setLocationForActivitiesSimilarTo(activity, oldValue.toString(), newValue.toString());
             else
-                setRouteForActivitiesSimilarTo(activity, oldValue.toString(), newValue.toString());
+                m_document.setRouteForActivitiesSimilarTo(activity, oldValue.toString(), newValue.toString());
         }
         break;
     case Reaction::Distance:
@@ -374,9 +393,9 @@ void KesaData::reactToActivityChange(Activity& activity, int row, const platform
     }
 
     if (activityKey.refile && (!oldValue.isNull() || !newValue.isNull()))
-        m_activityGroups->updateActivity(activity, keyPath, oldValue, newValue);
+        groups.updateActivity(activity, keyPath, oldValue, newValue);
     if (activityKey.reaction == Reaction::EquipmentIds && (!oldValue.isNull() || !newValue.isNull()))
-        m_equipment->takeNoteOfEquipmentChangeForActivity(activity, stringList(oldValue), stringList(newValue));
+        m_document.equipment()->takeNoteOfEquipmentChangeForActivity(activity, stringList(oldValue), stringList(newValue));
     if ((activityKey.reaction == Reaction::Duration || activityKey.reaction == Reaction::TrainingIntensity) && !undoing)
         updateTrainingStressLevel(activity);
     // (A division or city without coordinates will place the activity at the city once the region
@@ -385,14 +404,12 @@ void KesaData::reactToActivityChange(Activity& activity, int row, const platform
     activity.setSummaryIsDirty(true);
     if (m_customGroupsRecount) m_customGroupsRecount->schedule();
     if (activityKey.reaction == Reaction::Distance)
-        m_activityGroups->updateUsageCountersForActivity(activity, oldValue.isNull() ? 0.0 : oldValue.toDouble(),
-                                                         std::nullopt);
+        groups.updateUsageCountersForActivity(activity, oldValue.isNull() ? 0.0 : oldValue.toDouble(), std::nullopt);
     else if (activityKey.reaction == Reaction::Duration)
-        m_activityGroups->updateUsageCountersForActivity(activity, std::nullopt,
-                                                         oldValue.isNull() ? 0.0 : oldValue.toDouble());
+        groups.updateUsageCountersForActivity(activity, std::nullopt, oldValue.isNull() ? 0.0 : oldValue.toDouble());
 }
 
-void KesaData::reactToWeatherChange(platform::Object* weather, int, const platform::ValueDictionary&)
+void KesaDataRecorder::reactToWeatherChange(platform::Object* weather)
 {
     auto* record = dynamic_cast<KesaWeatherData*>(weather);
     auto* activity = record ? dynamic_cast<Activity*>(record->activity()) : nullptr;
@@ -401,54 +418,51 @@ void KesaData::reactToWeatherChange(platform::Object* weather, int, const platfo
     activity->setSummaryIsDirty(true);
 }
 
-void KesaData::updateTrainingStressLevel(Activity& activity)
+void KesaDataRecorder::updateTrainingStressLevel(Activity& activity)
 {
     if (const auto intensity = activity.trainingIntensity())
-        activity.setTrainingStressLevel(
-            KesaTrainingLoad::calculateTrainingStressLevelWithTrainingIntensity(activity, *intensity, intensityAssignmentForActivity(activity)));
+        activity.setTrainingStressLevel(KesaTrainingLoad::calculateTrainingStressLevelWithTrainingIntensity(
+            activity, *intensity, m_document.intensityAssignmentForActivity(activity)));
     else
         activity.setTrainingStressLevel(std::nullopt);
 }
 
-void KesaData::updateCustomActivityGroupsAfterDelay()
-{
-    if (m_activityGroups) m_activityGroups->updateCustomGroupCountersForActivities(m_activities, KesaCustomGroupCounterMode::Recount);
-}
-
-
 // ---------------------------------------------------------------------------------------------
-// Undo records
+// Undo records: registered with the root as target, so that the root's going takes them away.
 
-void KesaData::registerUndoForKeyPath(const QString& keyPath, platform::Object* object, const platform::ValueDictionary& change)
+void KesaDataRecorder::registerUndoForKeyPath(const QString& keyPath, platform::Object* object,
+                                              const platform::ValueDictionary& change)
 {
-    if (!m_undoManager) return;
+    platform::UndoManager* undo = m_document.undoManager();
+    if (!undo) return;
     UndoRecord record;
-    record.object = object == this ? nullptr : object->shared_from_this();
+    record.object = object == &m_document ? nullptr : object->shared_from_this();
     record.keyPath = keyPath;
     record.value = change.value(platform::kKeyValueChangeOldKey);
-    m_undoManager->registerUndo(this, [this, record] { executeUndo(record); });
+    undo->registerUndo(&m_document, [this, record] { executeUndo(record); });
 }
 
-void KesaData::registerUndoForActivity(const ActivityPtr& activity, const QString& change)
+void KesaDataRecorder::registerUndoForActivity(const ActivityPtr& activity, const QString& change)
 {
-    if (!m_undoManager) return;
+    platform::UndoManager* undo = m_document.undoManager();
+    if (!undo) return;
     UndoRecord record{nullptr, change, Value(platform::ObjectPtr(activity))};
-    m_undoManager->registerUndo(this, [this, record] { executeUndo(record); });
+    undo->registerUndo(&m_document, [this, record] { executeUndo(record); });
 }
 
-void KesaData::executeUndo(const UndoRecord& record)
+void KesaDataRecorder::executeUndo(const UndoRecord& record)
 {
     if (!record.object) {
         if (const ActivityPtr activity = record.value.toObject<Activity>()) {
-            if (record.keyPath == kKesaDataUndoActivityAddedContext) undoActivityAdditionForActivity(activity);
-            else if (record.keyPath == kKesaDataUndoActivityRemovedContext) undoActivityRemovalForActivity(activity);
+            if (record.keyPath == kKesaDataUndoActivityAddedContext) m_document.undoActivityAdditionForActivity(activity);
+            else if (record.keyPath == kKesaDataUndoActivityRemovedContext) m_document.undoActivityRemovalForActivity(activity);
             else if (record.keyPath == kKesaDataUndoActivityAddedNoStateChangeContext)
-                undoActivityAdditionNoStateChangeForActivity(activity);
+                m_document.undoActivityAdditionNoStateChangeForActivity(activity);
             else if (record.keyPath == kKesaDataUndoActivityRemovedNoStateChangeContext)
-                undoActivityRemovalNoStateChangeForActivity(activity);
+                m_document.undoActivityRemovalNoStateChangeForActivity(activity);
             return;
         }
-        setValueForKey(record.value, record.keyPath);
+        m_document.setValueForKey(record.value, record.keyPath);
         return;
     }
     // Setting the old value is observed like any edit and registers the opposite step.
@@ -456,45 +470,4 @@ void KesaData::executeUndo(const UndoRecord& record)
     if (dynamic_cast<Activity*>(&object) || dynamic_cast<KesaWeatherData*>(&object) ||
         dynamic_cast<KesaAthlete*>(&object) || dynamic_cast<KesaDataAuxiliaryProperties*>(&object))
         object.setValueForKey(record.value, record.keyPath);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Location and route propagation: a location or route the user types goes to the similar
-// activities that have none.
-
-namespace {
-
-// Sets the root's propagation flag for the duration of a scope, so that the changes it makes are
-// not propagated further.
-class AutomaticSettingScope {
-public:
-    explicit AutomaticSettingScope(KesaData& data) : m_data(data) { m_data.setAutomaticallySettingLocationsOrRoute(true); }
-    ~AutomaticSettingScope() { m_data.setAutomaticallySettingLocationsOrRoute(false); }
-    AutomaticSettingScope(const AutomaticSettingScope&) = delete;
-    AutomaticSettingScope& operator=(const AutomaticSettingScope&) = delete;
-
-private:
-    KesaData& m_data;
-};
-
-} // namespace
-
-void KesaData::setLocationForActivitiesSimilarTo(Activity& activity, const QString& /*previousLocation*/,
-                                                 const QString& newLocation)
-{
-    AutomaticSettingScope scope(*this);
-    const auto similar = KesaDataLocations(*this).activitiesInProximityOf(activity, false, true);
-    for (const KesaDataLocations::ProximityEntry& entry : similar) entry.activity->setLocation(newLocation);
-}
-
-void KesaData::setRouteForActivitiesSimilarTo(Activity& activity, const QString& /*previousRoute*/,
-                                              const QString& newRoute)
-{
-    AutomaticSettingScope scope(*this);
-    // A snapshot: the changes are observed, and an observer may change the list.
-    const std::vector<ActivityPtr> activities = m_activities;
-    for (const ActivityPtr& other : activities) {
-        if (other.get() == &activity || !other->route().isEmpty()) continue;
-        if (other->isActivityWithSameRoute(activity)) other->setRoute(newRoute);
-    }
 }

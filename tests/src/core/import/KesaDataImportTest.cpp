@@ -7,6 +7,7 @@
 #include "src/core/store/collections/KesaActivityTypes.h"
 #include "src/core/store/KesaData.h"
 #include "src/core/store/equipment/KesaEquipment.h"
+#include "src/core/store/KesaDataRecorder.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -287,7 +288,7 @@ TEST(KesaDataImport, AProgramDocumentLendsItsTypesAndItemsToItsRunOnly)
     const ActivityPtr run = Activity::activity();
     run->setActivityTypeId(QStringLiteral("Running"));
     document.appendActivities({ride, run});
-    document.stopObservingData();
+    document.recorder().stopObservingData();
 
     KesaDataImport collector;
     collector.addDocumentData(document);

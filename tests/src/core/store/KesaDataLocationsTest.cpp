@@ -5,6 +5,7 @@
 #include "src/core/store/KesaData.h"
 #include "src/core/store/RecordingTestSupport.h"
 #include "src/core/store/StoreTestSupport.h"
+#include "src/core/store/KesaDataRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -132,7 +133,7 @@ TEST(KesaDataLocations, ATypedLocationGoesToOverlappingActivitiesWithoutOneAndUn
     EXPECT_EQ(neighbour->location(), QStringLiteral("Lake"));
     EXPECT_EQ(named->location(), QStringLiteral("Other"));
     EXPECT_TRUE(far->location().isNull());
-    EXPECT_FALSE(doc.data->automaticallySettingLocationsOrRoute());
+    EXPECT_FALSE(doc.data->recorder().automaticallySettingLocationsOrRoute());
 
     doc.undo.undo();
     EXPECT_TRUE(edited->location().isNull());

@@ -5,6 +5,7 @@
 #include "src/core/settings/AppPreferences.h"
 #include "src/core/store/groups/ActivityGroups.h"
 #include "src/core/store/StoreTestSupport.h"
+#include "src/core/store/KesaDataRecorder.h"
 
 #include "support/SteppedClock.h"
 
@@ -145,12 +146,12 @@ TEST(KesaDataObservation, ABurstOfEditsCausesOneRecountThreeSecondsAfterTheLast)
     clock.advance(1.0);
     doc.activity->setLocation(QStringLiteral("b"));
     doc.activity->setRating(3.0);
-    EXPECT_TRUE(doc.data->isCustomGroupsRecountPending());
+    EXPECT_TRUE(doc.data->recorder().isCustomGroupsRecountPending());
     clock.advance(2.99); // 3.99 after the first edit, 2.99 after the last
     EXPECT_EQ(doc.groups->recounts, 0);
     clock.advance(0.02);
     EXPECT_EQ(doc.groups->recounts, 1);
-    EXPECT_FALSE(doc.data->isCustomGroupsRecountPending());
+    EXPECT_FALSE(doc.data->recorder().isCustomGroupsRecountPending());
     clock.advance(60.0);
     EXPECT_EQ(doc.groups->recounts, 1);
 }
@@ -172,9 +173,9 @@ TEST(KesaDataObservation, UndoingALocationChangeDoesNotPropagateItOrDateTheActiv
     doc.undo.redo();
     EXPECT_EQ(doc.data->locationPropagations, 1);
     // Nor while propagation itself writes other activities, nor for an empty location.
-    doc.data->setAutomaticallySettingLocationsOrRoute(true);
+    doc.data->recorder().setAutomaticallySettingLocationsOrRoute(true);
     doc.edit([&] { doc.activity->setLocation(QStringLiteral("Valley")); });
-    doc.data->setAutomaticallySettingLocationsOrRoute(false);
+    doc.data->recorder().setAutomaticallySettingLocationsOrRoute(false);
     doc.edit([&] { doc.activity->setLocation(QString()); });
     EXPECT_EQ(doc.data->locationPropagations, 1);
     preferences.setApplyLocationChangeToOtherActivities(saved);
@@ -187,9 +188,9 @@ TEST(KesaDataObservation, AnObservedActivityPointsToItsRootUntilObservationEnds)
         KesaData data;
         data.addActivitiesNotUndoable({activity});
         EXPECT_EQ(activity->kesaData(), &data);
-        data.stopObservingData();
+        data.recorder().stopObservingData();
         EXPECT_EQ(activity->kesaData(), nullptr);
-        data.startObservingData();
+        data.recorder().startObservingData();
         EXPECT_EQ(activity->kesaData(), &data);
     }
     EXPECT_EQ(activity->kesaData(), nullptr);

@@ -11,6 +11,7 @@
 #include "src/core/store/collections/KesaActivityTypes.h"
 #include "src/core/store/RecordingTestSupport.h"
 #include "src/core/store/StoreTestSupport.h"
+#include "src/core/store/KesaDataRecorder.h"
 #include "support/LocalHttpServer.h"
 
 #include <gtest/gtest.h>
@@ -81,14 +82,14 @@ TEST(KesaDataRecalculation, AnUpgradePostsOneStepPerActivityWithUndoSwitchedOff)
             kKesaDataUpgradeStepNotificationName, &data, [&](const platform::Notification& n) {
                 steps.emplace_back(n.userInfo.value(kKesaDataUpgradeProgressStepKey).toInt(),
                                    n.userInfo.value(kKesaDataUpgradeProgressTotalStepsKey).toInt());
-                undoDisabledThroughout = undoDisabledThroughout && data.undoDisabled();
+                undoDisabledThroughout = undoDisabledThroughout && data.recorder().undoDisabled();
             });
         KesaDataRecalculation(data).upgradeDataFromPreviousVersion(
             version, KesaDataRecalculation::UpgradeRecalculateActivities | KesaDataRecalculation::UpgradeTrainingThresholds);
         platform::NotificationCenter::defaultCenter().removeObserver(token);
         EXPECT_EQ(steps, (std::vector<std::pair<int64_t, int64_t>>{{0, 3}, {1, 3}, {2, 3}}));
         EXPECT_TRUE(undoDisabledThroughout);
-        EXPECT_FALSE(data.undoDisabled());
+        EXPECT_FALSE(data.recorder().undoDisabled());
         EXPECT_TRUE(data.activities()[0]->hasTrackFlags());
     }
 }
