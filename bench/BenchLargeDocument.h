@@ -6,6 +6,7 @@
 #include "tests/support/TrackSamples.h"
 #include "src/core/store/KesaData.h"
 #include "src/core/store/KesaDataPackageSave.h"
+#include "src/core/store/KesaDataPackage.h"
 
 #include <QTemporaryDir>
 
@@ -53,7 +54,7 @@ inline bool writeLargeDocument(const QString& path, int count = kActivities)
     }
     KesaDataPackageSave::Options options;
     options.sync = false;
-    auto save = data.prepareSave(path, true);
+    auto save = data.package().prepareSave(path, true);
     return save->write(options);
 }
 

@@ -14,6 +14,7 @@
 #include "src/core/store/KesaData.h"
 #include "src/core/store/KesaDataPackageSave.h"
 #include "src/core/store/StoreArchiveClasses.h"
+#include "src/core/store/KesaDataPackage.h"
 
 #include <QDir>
 #include <memory>
@@ -34,7 +35,7 @@ void BM_OpenTenThousandActivities(benchmark::State& state)
 {
     const QString& path = packagePath();
     for (auto _ : state) {
-        auto data = KesaData::kesaDataWithContentsOfPackage(path, false);
+        auto data = KesaDataPackage::kesaDataWithContentsOfPackage(path, false);
         if (!data || data->countOfActivities() != kActivities) state.SkipWithError("open failed");
         state.PauseTiming(); // closing is not opening
         data.reset();
@@ -50,11 +51,11 @@ bool timedSave(KesaData& data, const QString& path, const KesaDataPackageSave::O
                double* writeMs)
 {
     const auto t0 = std::chrono::steady_clock::now();
-    auto save = data.prepareSave(path, false);
+    auto save = data.package().prepareSave(path, false);
     const auto t1 = std::chrono::steady_clock::now();
     const bool ok = save->write(options);
     const auto t2 = std::chrono::steady_clock::now();
-    data.completeSave(save, ok);
+    data.package().completeSave(save, ok);
     *prepareMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
     *writeMs += std::chrono::duration<double, std::milli>(t2 - t1).count();
     return ok;
@@ -62,7 +63,7 @@ bool timedSave(KesaData& data, const QString& path, const KesaDataPackageSave::O
 
 void BM_SaveAfterOneEdit(benchmark::State& state)
 {
-    auto data = KesaData::kesaDataWithContentsOfPackage(packagePath(), false);
+    auto data = KesaDataPackage::kesaDataWithContentsOfPackage(packagePath(), false);
     KesaDataPackageSave::Options options;
     options.sync = state.range(0) != 0;
     int round = 0;
@@ -70,7 +71,7 @@ void BM_SaveAfterOneEdit(benchmark::State& state)
     for (auto _ : state) {
         data->activities()[size_t(round * 37 % kActivities)]->setLocation(QStringLiteral("Edited %1").arg(round));
         ++round;
-        if (!timedSave(*data, data->packagePath(), options, &prepare, &write)) state.SkipWithError("save failed");
+        if (!timedSave(*data, data->package().packagePath(), options, &prepare, &write)) state.SkipWithError("save failed");
     }
     // Milliseconds per save on the main thread (taking what changed) and writing it.
     state.counters["prepareMs"] = prepare / double(round);
@@ -84,7 +85,7 @@ BENCHMARK(BM_SaveAfterOneEdit)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 void BM_DocumentSaveAfterOneEdit(benchmark::State& state)
 {
     const QString& path = packagePath();
-    auto data = KesaData::kesaDataWithContentsOfPackage(path, false);
+    auto data = KesaDataPackage::kesaDataWithContentsOfPackage(path, false);
     platform::FileWrapper::WriteOptions options;
     options.sync = state.range(0) != 0;
     int round = 0;
@@ -93,12 +94,12 @@ void BM_DocumentSaveAfterOneEdit(benchmark::State& state)
         data->activities()[size_t(round * 41 % kActivities)]->setLocation(QStringLiteral("Tree %1").arg(round));
         ++round;
         const auto t0 = std::chrono::steady_clock::now();
-        data->willBeginSaveOperation();
-        const platform::FileWrapperPtr wrapper = data->documentFileWrapper(false);
+        data->package().willBeginSaveOperation();
+        const platform::FileWrapperPtr wrapper = data->package().documentFileWrapper(false);
         const auto t1 = std::chrono::steady_clock::now();
         const bool ok = wrapper && wrapper->write(path, options);
         const auto t2 = std::chrono::steady_clock::now();
-        data->didCompleteSaveOperationSuccessfully(ok);
+        data->package().didCompleteSaveOperationSuccessfully(ok);
         tree += std::chrono::duration<double, std::milli>(t1 - t0).count();
         write += std::chrono::duration<double, std::milli>(t2 - t1).count();
         if (!ok) state.SkipWithError("save failed");

@@ -9,6 +9,7 @@
 #include "platform/foundation/files/FileWrapper.h"
 #include "src/core/store/KesaData.h"
 #include "src/core/store/KesaDataPackageJournal.h"
+#include "src/core/store/KesaDataPackage.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -32,7 +33,7 @@ const std::map<QString, QByteArray>& basePackage()
                 track.push_back(TrackPoint::initWithGPSTime(platform::Date(700000000.0 + i), i, 47.0 + i * 1e-4, 8.0, 400,
                                                             i * 5.0, 5.0, 20.0, 120, 80, 200));
             data.addActivitiesNotUndoable({Activity::activityWithTrack(track)});
-            data.writeToPackage(path);
+            data.package().writeToPackage(path);
         }
         QDirIterator it(path, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
@@ -81,11 +82,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::advance(chosen, choice);
         chosen->second = input;
     }
-    const auto document = KesaData::kesaDataWithFileWrapper(treeOf(files), QString(), false);
+    const auto document = KesaDataPackage::kesaDataWithFileWrapper(treeOf(files), QString(), false);
     if (!document) return 0;
     for (const ActivityPtr& activity : document->activities())
         if (activity->numberOfTrackPoints() > 0) (void)activity->trackOrLoadedTrackData();
-    (void)document->documentFileWrapper(false);
-    document->didCompleteSaveOperationSuccessfully(false);
+    (void)document->package().documentFileWrapper(false);
+    document->package().didCompleteSaveOperationSuccessfully(false);
     return 0;
 }

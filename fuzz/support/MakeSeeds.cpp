@@ -16,6 +16,7 @@
 #include "src/core/store/equipment/KesaEquipment.h"
 #include "src/core/store/collections/KesaEvents.h"
 #include "src/core/store/StoreArchiveClasses.h"
+#include "src/core/store/KesaDataPackage.h"
 #include "src/core/settings/KesaDocumentPreferences.h"
 #include "platform/keyring/SecretStore.h"
 #include "tests/support/FitFileWriter.h"
@@ -243,7 +244,7 @@ int main(int argc, char** argv)
         data.activityGroups()->addCustomGroup(group);
         group->addNode(data.activityGroups()->customGroupWithPredicate(platform::ComparisonPredicate::keyPathComparison(
             QStringLiteral("weather"), platform::ComparisonPredicate::Operator::Contains, QStringLiteral("rain"))));
-        data.writeToPackage(path);
+        data.package().writeToPackage(path);
         QStringList files;
         QDirIterator it(path, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) files.append(QDir(path).relativeFilePath(it.next()));

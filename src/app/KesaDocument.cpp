@@ -14,6 +14,7 @@
 #include "src/core/store/KesaData.h"
 #include "src/core/store/KesaDataPackageSave.h"
 #include "src/core/store/KesaDataRecalculation.h"
+#include "src/core/store/KesaDataPackage.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -77,7 +78,7 @@ KesaDocumentPreferences* KesaDocument::documentPreferences() const
 
 bool KesaDocument::isEntireFileLoaded() const
 {
-    return !m_kesaData || !m_kesaData->hasFileWrapper();
+    return !m_kesaData || !m_kesaData->package().hasFileWrapper();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -120,10 +121,10 @@ bool KesaDocument::readPackage(const QString& path, const QString& type, platfor
     std::shared_ptr<KesaData> data;
     if (type == KesaDocumentTypes::current) {
         // Remembered by the store, so that saves update this package in place.
-        data = KesaData::kesaDataWithContentsOfPackage(path, true, &loadError);
+        data = KesaDataPackage::kesaDataWithContentsOfPackage(path, true, &loadError);
     } else if (const platform::FileWrapperPtr package = platform::FileWrapper::fromPath(path, &loadError)) {
         // An older package is only read: nothing of it is written, not even a save left unfinished.
-        data = KesaData::kesaDataWithFileWrapper(package, path, true, &loadError);
+        data = KesaDataPackage::kesaDataWithFileWrapper(package, path, true, &loadError);
     }
     setKesaData(data);
     BR_LOG("Done loading package in %.3fms.", nowMs() - start);
@@ -197,13 +198,13 @@ platform::Document::Writer KesaDocument::prepareWrite(const QString& path, const
         }
     }
     m_saveStart = nowMs();
-    m_kesaData->willBeginSaveOperation();
+    m_kesaData->package().willBeginSaveOperation();
     if (operation == platform::SaveOperation::SaveTo) {
         // A copy: the tree with this save's changes, written there; the package of the document
         // itself stays the one later saves update.
         BR_LOG("Saving package wrappers...");
         const double start = nowMs();
-        platform::FileWrapperPtr tree = m_kesaData->documentFileWrapper(false, error);
+        platform::FileWrapperPtr tree = m_kesaData->package().documentFileWrapper(false, error);
         if (!tree) return nullptr;
         BR_LOG("Done saving package wrappers in %.3fms.", nowMs() - start);
         m_saveIsTree = true;
@@ -214,7 +215,7 @@ platform::Document::Writer KesaDocument::prepareWrite(const QString& path, const
         };
     }
     m_saveIsTree = false;
-    std::shared_ptr<KesaDataPackageSave> save = m_kesaData->prepareSave(path, false);
+    std::shared_ptr<KesaDataPackageSave> save = m_kesaData->package().prepareSave(path, false);
     m_save = save;
     return [save](platform::Error* e) { return save->write(e); };
 }
@@ -223,11 +224,11 @@ void KesaDocument::didWrite(const QString&, platform::SaveOperation, bool succes
 {
     if (m_saveIsTree) {
         // The copy took nothing from the document: every change stays for its own package.
-        m_kesaData->didCompleteSaveOperationSuccessfully(false);
+        m_kesaData->package().didCompleteSaveOperationSuccessfully(false);
         m_saveIsTree = false;
     } else if (std::shared_ptr<KesaDataPackageSave> save = std::exchange(m_save, nullptr)) {
         save->logCounts();
-        m_kesaData->completeSave(save, success);
+        m_kesaData->package().completeSave(save, success);
     }
     BR_LOG("Done saving document in %.3fms", nowMs() - m_saveStart);
 }
@@ -254,11 +255,11 @@ void KesaDocument::setFilePath(const QString& path)
     BR_LOG("New Document URL: %s", qPrintable(path));
     if (m_kesaData) {
         if (path.isEmpty()) {
-            m_kesaData->invalidateFileWrappers();
-        } else if (m_kesaData->hasFileWrapper() && m_kesaData->packagePath() != path) {
+            m_kesaData->package().invalidateFileWrappers();
+        } else if (m_kesaData->package().hasFileWrapper() && m_kesaData->package().packagePath() != path) {
             const double start = nowMs();
             platform::Error error;
-            if (m_kesaData->updateRootFileWrapperFromURL(path, &error))
+            if (m_kesaData->package().updateRootFileWrapperFromURL(path, &error))
                 BR_LOG("Filewrapper update took %.3fms", nowMs() - start);
             else
                 BR_LOG("Filewrapper update failed with error %s", qPrintable(error.description()));
@@ -282,7 +283,7 @@ void KesaDocument::canCloseDocument(std::function<void(bool shouldClose)> answer
         answer(false);
         return;
     }
-    const bool skip = isDocumentEdited() || filePath().isEmpty() || !m_kesaData || !m_kesaData->hasFileWrapper() ||
+    const bool skip = isDocumentEdited() || filePath().isEmpty() || !m_kesaData || !m_kesaData->package().hasFileWrapper() ||
                       !isCurrentFileType();
     const bool before = m_canSkipSavingPreferencesOnClose;
     if (skip) m_canSkipSavingPreferencesOnClose = true;
@@ -296,9 +297,9 @@ void KesaDocument::close()
     if (isClosed()) return;
     auto self = shared_from_this(); // the controller lets go of the document in the base close
     Document::close();
-    if (!m_canSkipSavingPreferencesOnClose && !filePath().isEmpty() && m_kesaData && m_kesaData->hasFileWrapper() &&
+    if (!m_canSkipSavingPreferencesOnClose && !filePath().isEmpty() && m_kesaData && m_kesaData->package().hasFileWrapper() &&
         isCurrentFileType()) {
-        const platform::FileWrapperPtr wrapper = m_kesaData->preferencesFileWrapper();
+        const platform::FileWrapperPtr wrapper = m_kesaData->package().preferencesFileWrapper();
         const QString target = filePath() + QLatin1Char('/') + wrapper->preferredFilename();
         BR_LOG("Saving preferences to package at URL %s", qPrintable(QUrl::fromLocalFile(target).toString()));
         if (const std::optional<QByteArray> bytes = wrapper->regularFileContents()) platform::writeFileAtomically(target, *bytes);

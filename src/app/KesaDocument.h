@@ -39,7 +39,7 @@ inline const QString kKesaDocumentUpgradeInfoOptionsKey = QStringLiteral("kKesaD
 // Either way a document that opens with unreadable activities reports them once its window shows.
 //
 // Saving: Save and a Save As to the package's own place update the package in place (only what
-// changed, KesaData::prepareSave / KesaDataPackageSave::write / completeSave); a Save As elsewhere
+// changed, KesaDataPackage::prepareSave / KesaDataPackageSave::write / completeSave); a Save As elsewhere
 // writes a new package there, which later saves update in place; a Save To writes the tree with this
 // save's changes to the copy's place and gives the changes back, so that the document's own package
 // still gets them. The store's part is taken on the main thread; the files are written on the saving

@@ -25,6 +25,7 @@
 #include "src/core/import/device/KesaImportControllerDeviceSync.h"
 #include "src/core/store/KesaData.h"
 #include "src/core/store/StoreArchiveClasses.h"
+#include "src/core/store/KesaDataPackage.h"
 
 namespace {
 
@@ -120,7 +121,7 @@ int main(int argc, char** argv)
     timer.restart();
     const QString package = folder.filePath(QStringLiteral("Import.kesalog4"));
     platform::Error error;
-    const bool saved = document->writeToPackage(package, true, &error);
+    const bool saved = document->package().writeToPackage(package, true, &error);
     steps[QStringLiteral("saveMs")] = double(timer.nsecsElapsed()) / 1e6;
 
     QJsonArray activities;

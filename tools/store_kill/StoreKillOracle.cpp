@@ -3,6 +3,7 @@
 #include "src/core/model/Activity.h"
 #include "src/core/store/KesaData.h"
 #include "src/core/store/KesaDataPackageSave.h"
+#include "src/core/store/KesaDataPackage.h"
 
 #include <QCryptographicHash>
 
@@ -128,13 +129,13 @@ bool writeStartingPackage(const QString& path, uint64_t seed)
     std::vector<ActivityPtr> activities;
     for (int i = 0; i < 5; ++i) activities.push_back(randomActivity(random, i != 2, QStringLiteral("start %1").arg(i)));
     data.addActivitiesNotUndoable(activities);
-    return data.writeToPackage(path, true);
+    return data.package().writeToPackage(path, true);
 }
 
 void runSavingProcess(const QString& path, uint64_t seed, int64_t killAtStep)
 {
     platform::Error error;
-    auto data = KesaData::kesaDataWithContentsOfPackage(path, false, &error);
+    auto data = KesaDataPackage::kesaDataWithContentsOfPackage(path, false, &error);
     if (!data) {
         say("cannot open: " + error.text.toUtf8());
         ::_exit(2);
@@ -152,9 +153,9 @@ void runSavingProcess(const QString& path, uint64_t seed, int64_t killAtStep)
     for (int round = 1;; ++round) {
         editRound(*data, random, round);
         tellState(round, stateOf(*data));
-        const auto save = data->prepareSave(path, false);
+        const auto save = data->package().prepareSave(path, false);
         const bool ok = save->write(options, &error);
-        data->completeSave(save, ok);
+        data->package().completeSave(save, ok);
         say(ok ? "saved " + QByteArray::number(round) : "failed " + QByteArray::number(round) + ": " + error.text.toUtf8());
         if (!ok) ::_exit(3);
     }
@@ -201,7 +202,7 @@ Judgement judge(const QString& path, const QByteArray& output)
     const State* after = states.count(saved + 1) ? &states[saved + 1] : nullptr;
 
     platform::Error error;
-    auto data = KesaData::kesaDataWithContentsOfPackage(path, false, &error);
+    auto data = KesaDataPackage::kesaDataWithContentsOfPackage(path, false, &error);
     if (!data) {
         judgement.detail = QStringLiteral("the package does not open: %1").arg(error.text);
         return judgement;

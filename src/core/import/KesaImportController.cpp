@@ -15,6 +15,7 @@
 #include "src/core/store/collections/KesaActivityTypes.h"
 #include "src/core/store/KesaData.h"
 #include "src/core/store/KesaDataRecorder.h"
+#include "src/core/store/KesaDataPackage.h"
 
 #include <QDir>
 #include <QFile>
@@ -254,7 +255,7 @@ void KesaImportController::importPackageDocumentFromURL(const QString& path)
 {
     const platform::FileWrapperPtr package = platform::FileWrapper::fromPath(path);
     if (!package) return;
-    if (const auto document = KesaData::kesaDataWithFileWrapper(package, path, false)) importDocumentData(document);
+    if (const auto document = KesaDataPackage::kesaDataWithFileWrapper(package, path, false)) importDocumentData(document);
 }
 
 void KesaImportController::importDocumentData(const std::shared_ptr<KesaData>& document)

@@ -1,13 +1,16 @@
 #include "src/core/store/KesaData.h"
 
 #include "platform/foundation/values/ArchiveClassRegistry.h"
+#include "platform/foundation/values/ArchiveDecoding.h"
 #include "platform/foundation/values/ArchiveTypes.h"
 #include "platform/foundation/values/Log.h"
 #include "platform/foundation/values/PropertyTable.h"
 #include "platform/foundation/text/TextTable.h"
 #include "platform/foundation/dispatch/UndoManager.h"
 #include "platform/foundation/values/Uuid.h"
+#include "src/core/calculations/KesaDataCalculations.h"
 #include "src/core/model/KesaAthlete.h"
+#include "src/core/model/KesaCoderSyncFlags.h"
 #include "src/core/model/KesaDataTrackCoordinator.h"
 #include "src/core/settings/AppPreferences.h"
 #include "src/core/settings/KesaDocumentPreferences.h"
@@ -15,6 +18,7 @@
 #include "src/core/store/collections/KesaActivityTypes.h"
 #include "src/core/store/KesaDataAuxiliaryProperties.h"
 #include "src/core/store/KesaDataLocations.h"
+#include "src/core/store/KesaDataPackage.h"
 #include "src/core/store/KesaDataRecorder.h"
 #include "src/core/store/groups/KesaDataDateGroupsUpdateHelper.h"
 #include "src/core/store/KesaDataZonesDistributionIndex.h"
@@ -71,6 +75,7 @@ KesaData::KesaData(Decoded)
     : m_activityGroups(std::make_shared<ActivityGroups>(AppPreferences::sharedPreferences().metricUnitsForDistance(),
                                                         AppPreferences::sharedPreferences().activityGroupsHiddenRootNodes())),
       m_trackCoordinator(std::make_unique<KesaDataTrackCoordinator>(this)),
+      m_package(std::make_unique<KesaDataPackage>(*this)),
       m_recorder(std::make_unique<KesaDataRecorder>(*this))
 {
 }
@@ -79,6 +84,7 @@ KesaData::KesaData(ForImport)
     : m_isImportContainer(true),
       m_activityGroups(std::make_shared<ActivityGroups>(AppPreferences::sharedPreferences().metricUnitsForDistance(),
                                                         AppPreferences::sharedPreferences().activityGroupsHiddenRootNodes())),
+      m_package(std::make_unique<KesaDataPackage>(*this)),
       m_recorder(std::make_unique<KesaDataRecorder>(*this))
 {
     m_activityGroups->makeGroupsForActivities(m_activities, true);
@@ -475,6 +481,16 @@ int32_t KesaData::intensityAssignmentForActivity(const Activity& activity) const
     return m_activityTypes ? m_activityTypes->intensityAssignmentForId(activity.activityTypeId()) : 0;
 }
 
+platform::FileWrapperPtr KesaData::trackWrapperForUniqueId(const QString& uniqueId) const
+{
+    return m_package->trackWrapperForUniqueId(uniqueId);
+}
+
+void KesaData::trackFileCouldNotBeRead(const QString& uniqueId, const QString& why) const
+{
+    m_package->trackFileCouldNotBeRead(uniqueId, why);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Activity ids
 
@@ -495,6 +511,12 @@ void KesaData::noteProblem(const QString& id, const QString& description, const 
     m_activityProblems.push_back({id, description, activity});
 }
 
+const std::vector<KesaDataActivityProblem>& KesaData::activityProblems() const
+{
+    m_package->takeTrackProblems(m_activityProblems);
+    return m_activityProblems;
+}
+
 std::vector<ActivityPtr> KesaData::acceptActivities(const std::vector<ActivityPtr>& activities, const QString& source)
 {
     std::vector<ActivityPtr> accepted;
@@ -511,6 +533,157 @@ std::vector<ActivityPtr> KesaData::acceptActivities(const std::vector<ActivityPt
                     activity);
     }
     return accepted;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading a root: the end common to a package and a flat older document
+
+void KesaData::finalizeDecodingSetupConnectionsAndStartObservingData()
+{
+    m_activityIndex.clear();
+    m_activityIndex.reserve(qsizetype(m_activities.size()));
+    // A list holds an id once; a second entry under one id (a damaged list) is reported, not kept.
+    std::vector<ActivityPtr> unique;
+    unique.reserve(m_activities.size());
+    for (const ActivityPtr& activity : m_activities) {
+        if (m_activityIndex.contains(activity->uniqueId())) {
+            noteProblem(activity->uniqueId(),
+                        QStringLiteral("The document lists activity %1 twice; the second entry was left out")
+                            .arg(activity->uniqueId()),
+                        activity);
+            continue;
+        }
+        m_activityIndex.insert(activity->uniqueId(), activity);
+        unique.push_back(activity);
+    }
+    m_activities = std::move(unique);
+    if (auto sanitized = sanitizeDeletedActivityIds(m_deletedActivityIdsGlobal); sanitized != m_deletedActivityIdsGlobal)
+        m_deletedActivityIdsGlobal = std::move(sanitized);
+    if (auto sanitized = sanitizeDeletedActivityIds(m_deletedActivityIdsLocal); sanitized != m_deletedActivityIdsLocal)
+        m_deletedActivityIdsLocal = std::move(sanitized);
+    if (!m_auxiliaryProperties) m_auxiliaryProperties = std::make_shared<KesaDataAuxiliaryProperties>();
+    wireMembers();
+    m_equipment->upgradeActivityTypesIfNecessary();
+    m_equipment->makeGroups();
+    m_activityGroups->makeGroupsForActivities(m_activities, true);
+    m_activityGroups->restoreCustomGroups(std::exchange(m_decodedCustomActivityGroups, nullptr));
+    m_recorder->startObservingData();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The root's own archive ("core")
+
+void KesaData::encodeWithCoder(platform::KeyedArchiver& coder) const
+{
+    if (encodeForLegacySyncing(coder)) {
+        coder.encodeBool(true, u"activitiesStoredSeparately");
+        coder.encodeInt64(countOfActivities(), u"numberOfActivities");
+        for (int64_t i = 0; i < countOfActivities(); ++i)
+            coder.encodeObject(platform::Value(Activity::archivedSummary(m_activities[size_t(i)], true)),
+                               QStringLiteral("act%1").arg(i));
+    }
+    coder.encodeBool(true, u"activityTypesUpdatedV225");
+    coder.encodeBool(true, u"energyUpdatedV2");
+    coder.encodeBool(true, u"packageDocument");
+    coder.encodeObject(platform::Value(platform::ObjectPtr(m_activityTypes)), KesaActivityTypes::kArchiveKey);
+    if (m_deletedActivityImportHashes) coder.encodeObject(setPropertyValue(m_deletedActivityImportHashes), u"deletedActivityImportHashes");
+    if (m_deletedActivityIdsGlobal) coder.encodeObject(setPropertyValue(m_deletedActivityIdsGlobal), u"deletedActivityIdsGlobal");
+    if (m_deletedActivityIdsLocal) coder.encodeObject(setPropertyValue(m_deletedActivityIdsLocal), u"deletedActivityIdsLocal");
+    if (m_latestImportActivityIds) coder.encodeObject(setPropertyValue(m_latestImportActivityIds), u"latestImportActivityIds");
+    coder.encodeObject(platform::Value(platform::ObjectPtr(m_auxiliaryProperties)), u"auxiliaryProperties");
+    // The user-defined groups, when there are any; the other trees are made from the activities.
+    if (const ActivityGroupNodePtr custom = m_activityGroups ? m_activityGroups->customGroupsRoot() : nullptr;
+        custom && !custom->isLeaf())
+        coder.encodeObject(platform::Value(custom), u"customActivityGroups");
+}
+
+bool KesaData::initWithCoder(platform::KeyedUnarchiver& coder)
+{
+    const bool package = coder.decodeBoolForKey(u"packageDocument");
+    bool needsEquipmentUpdate = false;
+    if (!package) {
+        // A flat document of an older version: everything but the settings is in this archive.
+        std::vector<ActivityPtr> activities;
+        if (coder.decodeBoolForKey(u"activitiesStoredSeparately")) {
+            const int64_t count = coder.decodeInt64ForKey(u"numberOfActivities");
+            for (int64_t i = 0; i < count && !coder.hasFailed(); ++i) {
+                const QByteArray data = platform::decodeData(coder, QStringLiteral("act%1").arg(i));
+                if (data.isEmpty()) continue;
+                if (ActivityPtr activity = Activity::activityFromArchive(data)) activities.push_back(activity);
+            }
+        } else {
+            activities = platform::decodeArrayOfObjects<Activity>(coder, "Activity", u"activities");
+        }
+        m_activities = acceptActivities(activities, QStringLiteral("the document"));
+        m_athlete = coder.decodeObjectOfClass<KesaAthlete>("KesaAthlete", u"athlete");
+        if (!m_athlete) m_athlete = std::make_shared<KesaAthlete>();
+        m_equipment = coder.decodeObjectOfClass<KesaEquipment>("KesaEquipment", u"equipment");
+        needsEquipmentUpdate = !m_equipment;
+        if (!m_equipment) m_equipment = std::make_shared<KesaEquipment>();
+        m_events = std::make_shared<KesaEvents>();
+        m_segments = std::make_shared<KesaSegments>();
+        m_zonesIndex = std::make_shared<KesaDataZonesDistributionIndex>();
+        // Until usePreferences hands over the outer archive's settings.
+        m_preferences = std::make_shared<KesaDocumentPreferences>();
+    }
+    m_activityTypes = coder.decodeObjectOfClass<KesaActivityTypes>("KesaActivityTypes", KesaActivityTypes::kArchiveKey);
+    const bool needsActivityTypeUpgrade = !m_activityTypes && !package;
+    if (!m_activityTypes) m_activityTypes = std::make_shared<KesaActivityTypes>();
+    m_deletedActivityImportHashes = platform::decodeTextSet(coder, u"deletedActivityImportHashes");
+    m_deletedActivityIdsGlobal = platform::decodeTextSet(coder, u"deletedActivityIdsGlobal");
+    m_deletedActivityIdsLocal = platform::decodeTextSet(coder, u"deletedActivityIdsLocal");
+    m_latestImportActivityIds = platform::decodeTextSet(coder, u"latestImportActivityIds");
+    m_auxiliaryProperties =
+        coder.decodeObjectOfClass<KesaDataAuxiliaryProperties>("KesaDataAuxiliaryProperties", u"auxiliaryProperties");
+    m_decodedCustomActivityGroups = coder.decodeObjectOfClass<ActivityGroupNode>("ActivityGroupNode", u"customActivityGroups");
+    if (coder.hasFailed()) return false;
+    if (!package) {
+        if (needsActivityTypeUpgrade) upgradeActivityTypes();
+        if (needsEquipmentUpdate) updateEquipment();
+        if (!coder.decodeBoolForKey(u"energyUpdatedV2")) updateEnergy();
+        finalizeDecodingSetupConnectionsAndStartObservingData();
+    }
+    return true;
+}
+
+void KesaData::updateEquipment()
+{
+    for (const ActivityPtr& activity : m_activities) {
+        const QString text = activity->equipmentOld().trimmed();
+        if (text.isEmpty()) continue;
+        // Lists were written with either separator: the one that splits more wins, "," on a tie.
+        const QStringList byComma = text.split(QLatin1Char(','));
+        const QStringList bySemicolon = text.split(QLatin1Char(';'));
+        for (const QString& part : bySemicolon.size() > byComma.size() ? bySemicolon : byComma)
+            if (const QString name = part.trimmed(); !name.isEmpty()) m_equipment->assignEquipmentNamed(name, *activity);
+    }
+}
+
+void KesaData::updateEnergy()
+{
+    const KesaDataCalculations& calculations = KesaDataCalculations::shared();
+    for (const ActivityPtr& activity : m_activities) {
+        if (!activity->hasPowerInformation() || activity->totalEnergy()) continue;
+        activity->makeTrackAvailableImmediately(); // from the archive's inline track: nothing observes it yet
+        const TrackPointVector* track = activity->track();
+        if (!track || track->empty()) continue;
+        const int64_t last = int64_t(track->size()) - 1;
+        activity->setTotalEnergy(calculations.quickStatsInTrack(*activity, *track, 0, last, false, nullptr).totalEnergy);
+        if (!activity->laps()) continue;
+        for (const LapMetricsPtr& lap : *activity->laps())
+            if (!lap->totalEnergy())
+                lap->setTotalEnergy(calculations
+                                        .quickStatsInTrack(*activity, *track, lap->trackStartIndex(), lap->trackEndIndex(),
+                                                           false, nullptr)
+                                        .totalEnergy);
+    }
+}
+
+void KesaData::upgradeActivityTypes()
+{
+    for (const ActivityPtr& activity : m_activities)
+        if (const KesaActivityTypePtr type = m_activityTypes->activityTypeForIdOrName(activity->activityTypeId(), true))
+            activity->setActivityTypeId(type->uniqueId());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -26,7 +26,7 @@ class KesaActivityTypes;
 class KesaAthlete;
 class KesaDataAuxiliaryProperties;
 class KesaDataDateGroupsUpdateHelper;
-class KesaDataPackageSave;
+class KesaDataPackage;
 class KesaDataRecorder;
 class KesaDataTrackCoordinator;
 class KesaDataZonesDistributionIndex;
@@ -42,7 +42,7 @@ class Predicate;
 class UndoManager;
 } // namespace platform
 
-// Posted while a package is read (no sender; see KesaData+Package.cpp for the steps counted).
+// Posted while a package is read (no sender; see KesaDataPackage.cpp for the steps counted).
 inline const QString kKesaDataActivityDocumentLoadingProgressNotificationName =
     QStringLiteral("kKesaDataActivityDocumentLoadingProgressNotificationName");
 inline const QString kKesaDataActivityDocumentLoadingProgressURLKeyName =
@@ -89,7 +89,7 @@ struct KesaDataActivityProblem {
 // the root (Activity::kesaData), set when its observation starts and cleared when it stops; the
 // root stops observing every activity and removes its undo actions when it goes.
 //
-// Storage: the package of KesaData+Package.cpp. Reading may run on a reading thread before anyone
+// Storage: the root's package unit (KesaDataPackage). Reading may run on a reading thread before anyone
 // else can reach the root; saving is prepared on the main thread and written on any thread
 // (KesaDataPackageSave). The track coordinator's worker asks trackWrapperForUniqueId from its own
 // thread; that lookup is guarded against a save running at the same time.
@@ -167,13 +167,6 @@ public:
     // Replaces the settings (announced as "preferences"); the equipment gets them too, so that a
     // flat older document, whose settings arrive after its data, hands them on.
     void usePreferences(std::shared_ptr<KesaDocumentPreferences> preferences);
-    // Maintenance of flat documents of older versions, run while they are read, before anything
-    // observes the activities (a flat document without equipment, activity types or the energy
-    // mark): the free equipment text becomes equipment items, a missing energy is computed from
-    // power, and type names become the ids of (possibly new) activity types.
-    void updateEquipment();
-    void updateEnergy();
-    void upgradeActivityTypes();
 
     // --- Sets (replaced whole through their setters, which the root observes for undo) ---
     const std::optional<QSet<QString>>& deletedActivityImportHashes() const { return m_deletedActivityImportHashes; }
@@ -227,7 +220,6 @@ public:
     // The package's track file of the activity, or nullptr (no package, no such file, or an id
     // that cannot name a file). Safe on any thread while a save runs.
     platform::FileWrapperPtr trackWrapperForUniqueId(const QString& uniqueId) const override;
-    platform::FileWrapperPtr summaryWrapperForUniqueId(const QString& uniqueId) const;
     // Reported once per activity among activityProblems(); the file is kept. Any thread.
     void trackFileCouldNotBeRead(const QString& uniqueId, const QString& why) const override;
 
@@ -242,63 +234,9 @@ public:
     const std::vector<KesaDataActivityProblem>& activityProblems() const;
     void clearActivityProblems() { m_activityProblems.clear(); }
 
-    // --- Package (KesaData+Package.cpp) ---
-    static QStringList activityDetailWrapperPathForUniqueId(const QString& uniqueId, bool includingId);
-    // Reads a package tree; nullptr with *error (code 259) naming the parts that are missing or
-    // cannot be used ("Missing package parts: ...", "Damaged package parts: name (why)"). A part at
-    // the top that is a symbolic link or a folder where a file belongs cannot be used; a small part
-    // that is there but does not decode opens at its defaults, reported in activityProblems() and
-    // its bytes kept by the saves. Summaries the id list does not name are read too (reported);
-    // links inside the detail folders are reported and not followed. The list of a save stopped
-    // after it was written is applied first (the tree given is not changed).
-    static std::shared_ptr<KesaData> kesaDataWithFileWrapper(const platform::FileWrapperPtr& package,
-                                                             const QString& documentURL,
-                                                             bool postProgressNotifications,
-                                                             platform::Error* error = nullptr);
-    // Reads the package at path and remembers it: later saves to the same path write in place. A save
-    // of it that was stopped after its list was written is completed on disk first.
-    static std::shared_ptr<KesaData> kesaDataWithContentsOfPackage(const QString& path,
-                                                                   bool postProgressNotifications,
-                                                                   platform::Error* error = nullptr);
-    // Saves to path: prepareSave, write and completeSave in one (see KesaDataPackageSave).
-    bool writeToPackage(const QString& path, bool writeAll = false, platform::Error* error = nullptr);
-    // Main thread: takes what must be written (dirty activities, removed ids, every small part)
-    // and clears those marks; edits made afterwards are marked anew for the next save.
-    std::shared_ptr<KesaDataPackageSave> prepareSave(const QString& path, bool writeAll);
-    // Main thread, after the save was written: on success the written package becomes the one
-    // saved in place next time (or, for a tree save, the tree becomes the package read from); on
-    // failure the marks taken are set again.
-    void completeSave(const std::shared_ptr<KesaDataPackageSave>& save, bool success);
-    const QString& packagePath() const { return m_packagePath; }
-
-    // --- The document class's save ---
-    // One save: willBeginSaveOperation; documentFileWrapper (main thread, or the saving thread
-    // while the main thread waits), whose tree the document writes (FileWrapper::write, which
-    // carries unchanged files over by hard links); then didCompleteSaveOperationSuccessfully on
-    // the main thread with whether the write succeeded. Between the two the marks of what the save
-    // writes are taken (as prepareSave does): an edit made meanwhile is written by the next save,
-    // and a failed save gives every mark back.
-    void willBeginSaveOperation() {}
-    // The package tree: the one last read or saved with this save's changes put in (a copy: that
-    // one stays as it was), or a new tree with everything when rewriteEverything is set, after
-    // invalidateFileWrappers, or when there is no package yet. nullptr with *error when the tree
-    // cannot be made (nothing is taken then).
-    platform::FileWrapperPtr documentFileWrapper(bool rewriteEverything, platform::Error* error = nullptr);
-    void didCompleteSaveOperationSuccessfully(bool success);
-    // The document's file moved: the package tree is read again from its new place (files keep
-    // their wrappers, now backed by the files there), so the next save carries them over from
-    // there. False with *error when nothing can be read there.
-    bool updateRootFileWrapperFromURL(const QString& path, platform::Error* error = nullptr);
-    // Whether a package is known that the next save updates (false after invalidateFileWrappers).
-    bool hasFileWrapper() const;
-    // The next save writes every part anew. The package read so far stays the source of files not
-    // in memory (tracks never loaded, summaries that could not be read), so they are carried into
-    // the new package instead of being lost.
-    void invalidateFileWrappers();
-    platform::FileWrapperPtr preferencesFileWrapper() const;
-    platform::FileWrapperPtr orderedActivityIdsFileWrapper() const;
-    bool postProgressNotifications() const { return m_postProgressNotifications; }
-    void postLoadingProgressNotification(const QString& url, int64_t counter, int64_t total) const;
+    // --- Package ---
+    // Reading (KesaDataPackage::kesaDataWithContentsOfPackage...) and saving this root.
+    KesaDataPackage& package() const { return *m_package; }
 
     void encodeWithCoder(platform::KeyedArchiver& coder) const;
     bool initWithCoder(platform::KeyedUnarchiver& coder);
@@ -408,8 +346,10 @@ public:
     void nameUndoAction(const QString& key) const;
 
 private:
-    // The recorder marks the root's own flag (not the activity types') when a set changes.
+    // The recorder marks the root's own flag (not the activity types') when a set changes; the
+    // package unit reads the members into a new root and takes what a save writes from them.
     friend class KesaDataRecorder;
+    friend class KesaDataPackage;
 
     // The light container (see kesaDataForImport).
     struct ForImport {};
@@ -424,22 +364,17 @@ private:
     void finalizeDecodingSetupConnectionsAndStartObservingData();
 
     void changeSet(const QString& key, std::optional<QSet<QString>>& field, std::optional<QSet<QString>> value);
-    // Takes the marks of what a save writes (see prepareSave) into a new save.
-    std::shared_ptr<KesaDataPackageSave> takeSave(bool writeAll);
-    void readPackage(const platform::FileWrapperPtr& package, const QString& url, platform::Error* error, bool* ok);
-    void decodeActivitiesFromIds(const platform::FileWrapperPtr& summaries, const QStringList& ids, int64_t additional,
-                                 int64_t completed, const QString& url);
-    // The activity's file of a package part as it is stored, or nullptr (no such file, or an id
-    // that cannot name a file). From a package on disk its contents are read at once (now) or when
-    // the file is used (whenNeeded: a save hard-links it when it did not change); from a package
-    // held in memory it is the wrapper at the id's detail path.
-    enum class DetailRead { now, whenNeeded };
-    platform::FileWrapperPtr storedDetailFile(const QString& part, const QString& uniqueId, DetailRead read) const;
+    // Maintenance of flat documents of older versions, run while they are read, before anything
+    // observes the activities (a flat document without equipment, activity types or the energy
+    // mark): the free equipment text becomes equipment items, a missing energy is computed from
+    // power, and type names become the ids of (possibly new) activity types.
+    void updateEquipment();
+    void updateEnergy();
+    void upgradeActivityTypes();
     void noteProblem(const QString& id, const QString& description, const ActivityPtr& activity = nullptr);
 
     const bool m_isImportContainer = false;
     bool m_isDirty = false;
-    bool m_postProgressNotifications = false;
     bool m_clearLatestImportWithFirstNew = false;
     bool m_segmentsUpgradeQueued = false;
 
@@ -470,30 +405,8 @@ private:
     std::unique_ptr<KesaDataDateGroupsUpdateHelper> m_dateGroupsUpdateHelper;
     mutable std::vector<KesaDataActivityProblem> m_activityProblems;
 
-    // Package state. The path and the tree are read by the track coordinator's worker, so they
-    // are replaced under the lock and read as snapshots.
-    mutable std::mutex m_packageMutex;
-    QString m_packagePath;                      // the package saved in place next time
-    platform::FileWrapperPtr m_rootFileWrapper; // the tree read or saved last (files come from it when no path is known)
-    // Ids listed in the package whose summaries could not be read: kept in the list, their files
-    // never removed, so that a later version can still read them.
-    QStringList m_unreadableActivityIds;
-    // The id list as the package holds it (read or last saved): rewritten only when it differs.
-    QStringList m_packageActivityIds;
-    // Temporary files of stopped saves found in the package: removed next save.
-    QSet<QString> m_strayPaths; // relative to the package
-    // Parts of the package that were there but could not be read (opened at their defaults), with
-    // their bytes: every save keeps these beside the part (KesaDataPackagePart::damagedCopyName).
-    std::vector<std::pair<QString, QByteArray>> m_damagedPartCopies;
-    // Damaged track files reported by the loading threads (under the lock) until activityProblems()
-    // takes them, and the ids reported so far.
-    mutable std::vector<KesaDataActivityProblem> m_pendingTrackProblems;
-    mutable QSet<QString> m_reportedTrackIds;
-    // Set by invalidateFileWrappers: the next save writes everything (the package stays readable).
-    // Main thread.
-    bool m_rewriteAtNextSave = false;
-    // The document's save between documentFileWrapper and didCompleteSaveOperationSuccessfully.
-    std::shared_ptr<KesaDataPackageSave> m_documentSave;
+    // The package read and saved (the track coordinator, which reads it, goes before it).
+    std::unique_ptr<KesaDataPackage> m_package;
     // Last: it goes first, before anything it observes.
     std::unique_ptr<KesaDataRecorder> m_recorder;
 };

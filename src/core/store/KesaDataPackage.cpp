@@ -1,4 +1,5 @@
-// The document package: reading it into a root and saving the root into it.
+// The document package: reading it into a root and saving the root into it (the root's own
+// archive, "core", is the root's: KesaData.cpp).
 //
 // Layout (every file a keyed archive, binary property list, under the key named):
 //   "core"                   the root ("core")
@@ -9,7 +10,7 @@
 // c1, c2 and c3 are the first three characters of the id. How a save writes this safely in place
 // is described in KesaDataPackageSave.h.
 
-#include "src/core/store/KesaData.h"
+#include "src/core/store/KesaDataPackage.h"
 
 #include "BRFramework/BRArchivedFileWrappers.h"
 #include "platform/foundation/values/ArchiveDecoding.h"
@@ -20,11 +21,10 @@
 #include "src/core/calculations/KesaDataCalculations.h"
 #include "src/core/model/KesaAthlete.h"
 #include "src/core/model/KesaDataTrackCoordinator.h"
-#include "src/core/model/KesaCoderSyncFlags.h"
 #include "src/core/settings/KesaDocumentPreferences.h"
 #include "src/core/store/groups/ActivityGroups.h"
 #include "src/core/store/collections/KesaActivityTypes.h"
-#include "src/core/store/KesaDataAuxiliaryProperties.h"
+#include "src/core/store/KesaData.h"
 #include "src/core/store/KesaDataPackageFiles.h"
 #include "src/core/store/KesaDataPackageJournal.h"
 #include "src/core/store/KesaDataPackageSave.h"
@@ -32,7 +32,6 @@
 #include "src/core/store/equipment/KesaEquipment.h"
 #include "src/core/store/collections/KesaEvents.h"
 #include "src/core/store/collections/KesaSegments.h"
-#include "src/core/store/KesaDataRecorder.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -43,18 +42,9 @@
 
 namespace {
 
-
 // The cocoa code of a file that is corrupt.
 constexpr long long kFileReadCorruptFileError = 259;
 
-platform::Value archivedSetValue(const std::optional<QSet<QString>>& set)
-{
-    if (!set) return platform::Value();
-    platform::ValueArray members;
-    members.reserve(size_t(set->size()));
-    for (const QString& s : *set) members.emplace_back(s);
-    return platform::Value::setOfDistinct(std::move(members));
-}
 
 // Why a part at the top of the package cannot be used as the file it should be, or an empty text.
 QString partKindProblem(const platform::FileWrapperPtr& entry)
@@ -88,6 +78,13 @@ QByteArray archivedPart(const platform::ObjectPtr& object, const QString& key)
     return platform::KeyedArchiver::archivedData(platform::Value(object), key);
 }
 
+// The folders c1/c2/c3 of an id (its first three characters), then the id itself.
+QStringList detailPathOf(const QString& uniqueId)
+{
+    if (!BR_ASSERT(uniqueId.size() >= 3)) return {};
+    return {uniqueId.mid(0, 1), uniqueId.mid(1, 1), uniqueId.mid(2, 1), uniqueId};
+}
+
 // The file at the detail path of the id below folder, when its name is the id. *absent is set when
 // a folder or file on the path is missing (as opposed to being of the wrong kind or name).
 platform::FileWrapperPtr findDetailWrapper(const platform::FileWrapperPtr& folder, const QString& uniqueId, bool* absent)
@@ -95,7 +92,7 @@ platform::FileWrapperPtr findDetailWrapper(const platform::FileWrapperPtr& folde
     *absent = false;
     if (!folder) return nullptr;
     platform::FileWrapperPtr wrapper = folder;
-    for (const QString& component : KesaData::activityDetailWrapperPathForUniqueId(uniqueId, true)) {
+    for (const QString& component : detailPathOf(uniqueId)) {
         wrapper = wrapper->isDirectory() ? wrapper->fileWrapperNamed(component) : nullptr;
         if (!wrapper) {
             *absent = true;
@@ -214,18 +211,14 @@ private:
 
 } // namespace
 
-QStringList KesaData::activityDetailWrapperPathForUniqueId(const QString& uniqueId, bool includingId)
-{
-    if (!BR_ASSERT(uniqueId.size() >= 3)) return {};
-    QStringList path{uniqueId.mid(0, 1), uniqueId.mid(1, 1), uniqueId.mid(2, 1)};
-    if (includingId) path.append(uniqueId);
-    return path;
-}
+KesaDataPackage::KesaDataPackage(KesaData& document) : m_document(document) {}
+
+KesaDataPackage::~KesaDataPackage() = default;
 
 // ---------------------------------------------------------------------------------------------
 // Reading
 
-void KesaData::postLoadingProgressNotification(const QString& url, int64_t counter, int64_t total) const
+void KesaDataPackage::postLoadingProgressNotification(const QString& url, int64_t counter, int64_t total) const
 {
     if (!m_postProgressNotifications) return;
     platform::ValueDictionary info;
@@ -248,7 +241,7 @@ bool packageError(platform::Error* error, const QString& text)
 
 } // namespace
 
-std::shared_ptr<KesaData> KesaData::kesaDataWithFileWrapper(const platform::FileWrapperPtr& folder,
+std::shared_ptr<KesaData> KesaDataPackage::kesaDataWithFileWrapper(const platform::FileWrapperPtr& folder,
                                                             const QString& documentURL, bool postProgressNotifications,
                                                             platform::Error* error)
 {
@@ -276,15 +269,16 @@ std::shared_ptr<KesaData> KesaData::kesaDataWithFileWrapper(const platform::File
         return nullptr;
     }
     if (!journalProblem.isEmpty()) data->noteProblem(QString(), journalProblem);
-    data->m_postProgressNotifications = postProgressNotifications;
+    KesaDataPackage& unit = *data->m_package;
+    unit.m_postProgressNotifications = postProgressNotifications;
     bool ok = false;
-    data->readPackage(package, documentURL, error, &ok);
+    unit.readPackage(package, documentURL, error, &ok);
     if (!ok) return nullptr;
     data->finalizeDecodingSetupConnectionsAndStartObservingData();
     return data;
 }
 
-std::shared_ptr<KesaData> KesaData::kesaDataWithContentsOfPackage(const QString& path, bool postProgressNotifications,
+std::shared_ptr<KesaData> KesaDataPackage::kesaDataWithContentsOfPackage(const QString& path, bool postProgressNotifications,
                                                                   platform::Error* error)
 {
     // Completed on disk when it can be; otherwise (a list that cannot be used, a package that cannot
@@ -298,16 +292,17 @@ std::shared_ptr<KesaData> KesaData::kesaDataWithContentsOfPackage(const QString&
     }
     auto data = kesaDataWithFileWrapper(package, QFileInfo(path).absoluteFilePath(), postProgressNotifications, error);
     if (!data) return nullptr;
-    std::lock_guard<std::mutex> lock(data->m_packageMutex);
-    data->m_packagePath = path;
+    KesaDataPackage& unit = *data->m_package;
+    std::lock_guard<std::mutex> lock(unit.m_mutex);
+    unit.m_path = path;
     return data;
 }
 
-void KesaData::readPackage(const platform::FileWrapperPtr& package, const QString& url, platform::Error* error, bool* ok)
+void KesaDataPackage::readPackage(const platform::FileWrapperPtr& package, const QString& url, platform::Error* error, bool* ok)
 {
     *ok = false;
     {
-        std::lock_guard<std::mutex> lock(m_packageMutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         m_rootFileWrapper = package;
     }
     postLoadingProgressNotification(url, 0, 10);
@@ -348,7 +343,7 @@ void KesaData::readPackage(const platform::FileWrapperPtr& package, const QStrin
                 // A listed id is read through the list; only the others need their path checked.
                 if (named.contains(id) || !isDetailPathOfId(relative)) continue;
                 ids.append(id);
-                noteProblem(id, QStringLiteral("Activity %1 was missing from the document's list of activities; it was read "
+                m_document.noteProblem(id, QStringLiteral("Activity %1 was missing from the document's list of activities; it was read "
                                                "from its summary and will be listed again at the next save")
                                     .arg(id));
             }
@@ -366,7 +361,7 @@ void KesaData::readPackage(const platform::FileWrapperPtr& package, const QStrin
                 if (KesaDataPackageFiles::isTemporaryName(fileNameOf(relative)))
                     m_strayPaths.insert(part + QLatin1Char('/') + relative);
             for (const QString& link : partLinks)
-                noteProblem(QString(), QStringLiteral("\"%1/%2\" in the document is a symbolic link, which the document does "
+                m_document.noteProblem(QString(), QStringLiteral("\"%1/%2\" in the document is a symbolic link, which the document does "
                                                       "not follow: what it points to was not read, and it is kept as it is")
                                            .arg(part, link));
         };
@@ -387,7 +382,7 @@ void KesaData::readPackage(const platform::FileWrapperPtr& package, const QStrin
             std::vector<ActivityPtr> activities;
             for (const platform::Value& item : v.toArray())
                 if (auto activity = item.toObject<Activity>()) activities.push_back(activity);
-            m_activities = acceptActivities(activities, QStringLiteral("the document"));
+            m_document.m_activities = m_document.acceptActivities(activities, QStringLiteral("the document"));
         }
     }
 
@@ -411,23 +406,23 @@ void KesaData::readPackage(const platform::FileWrapperPtr& package, const QStrin
         }
         *member = std::make_shared<T>();
         m_damagedPartCopies.emplace_back(name, std::move(*bytes));
-        noteProblem(QString(), QStringLiteral("The part \"%1\" of the document is damaged (%2); it was opened with its defaults, and "
+        m_document.noteProblem(QString(), QStringLiteral("The part \"%1\" of the document is damaged (%2); it was opened with its defaults, and "
                                               "its damaged contents are kept as \"%3\" in the document at the next save")
                                    .arg(name, problem, KesaDataPackagePart::damagedCopyName(name)));
     };
-    readPart(&m_athlete, KesaDataPackagePart::athlete, "KesaAthlete", true);
+    readPart(&m_document.m_athlete, KesaDataPackagePart::athlete, "KesaAthlete", true);
     postLoadingProgressNotification(url, base + 2, total);
-    readPart(&m_equipment, KesaDataPackagePart::equipment, "KesaEquipment", true);
+    readPart(&m_document.m_equipment, KesaDataPackagePart::equipment, "KesaEquipment", true);
     postLoadingProgressNotification(url, base + 3, total);
-    readPart(&m_events, KesaDataPackagePart::events, "KesaEvents", false);
+    readPart(&m_document.m_events, KesaDataPackagePart::events, "KesaEvents", false);
     postLoadingProgressNotification(url, base + 4, total);
-    readPart(&m_segments, KesaDataPackagePart::segments, "KesaSegments", false);
-    readPart(&m_zonesIndex, KesaDataPackagePart::zonesIndex, "KesaDataZonesDistributionIndex", false);
+    readPart(&m_document.m_segments, KesaDataPackagePart::segments, "KesaSegments", false);
+    readPart(&m_document.m_zonesIndex, KesaDataPackagePart::zonesIndex, "KesaDataZonesDistributionIndex", false);
     postLoadingProgressNotification(url, base + 5, total);
-    readPart(&m_preferences, KesaDataPackagePart::preferences, "KesaDocumentPreferences", true);
+    readPart(&m_document.m_preferences, KesaDataPackagePart::preferences, "KesaDocumentPreferences", true);
 
     if (!haveActivities && !(summaries && summaries->isSymbolicLink())) missing.prepend(KesaDataPackagePart::activities);
-    if (!m_activityTypes) m_activityTypes = std::make_shared<KesaActivityTypes>();
+    if (!m_document.m_activityTypes) m_document.m_activityTypes = std::make_shared<KesaActivityTypes>();
     if (!missing.isEmpty() || !damaged.isEmpty()) {
         QStringList reasons;
         if (!missing.isEmpty()) {
@@ -446,17 +441,17 @@ void KesaData::readPackage(const platform::FileWrapperPtr& package, const QStrin
     *ok = true;
 }
 
-void KesaData::decodeActivitiesFromIds(const platform::FileWrapperPtr& summaries, const QStringList& ids,
+void KesaDataPackage::decodeActivitiesFromIds(const platform::FileWrapperPtr& summaries, const QStringList& ids,
                                        int64_t additional, int64_t completed, const QString& url)
 {
     const int64_t n = ids.size();
     const int64_t step = n / 20 + 1;
     int64_t threshold = 0;
-    m_activities.clear();
-    m_activities.reserve(size_t(n));
+    m_document.m_activities.clear();
+    m_document.m_activities.reserve(size_t(n));
     platform::FileWrapperPtr tracks;
     {
-        std::lock_guard<std::mutex> lock(m_packageMutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         tracks = m_rootFileWrapper ? m_rootFileWrapper->fileWrapperNamed(KesaDataPackagePart::tracks) : nullptr;
     }
     // Summaries decode on several threads; what follows each one (problems, the list, progress)
@@ -466,17 +461,17 @@ void KesaData::decodeActivitiesFromIds(const platform::FileWrapperPtr& summaries
         const QString& id = ids[int(k)];
         SummaryDecoder::Slot& slot = decoder.result(size_t(k));
         if (slot.absent) logAbsentDetailWrapper(summaries, id);
-        if (!isAcceptableActivityId(id)) {
-            noteProblem(id, QStringLiteral("The document lists an activity under the id \"%1\", which is no valid "
+        if (!KesaData::isAcceptableActivityId(id)) {
+            m_document.noteProblem(id, QStringLiteral("The document lists an activity under the id \"%1\", which is no valid "
                                            "activity id; it was left out")
                                 .arg(id.left(80)));
         } else if (!slot.file && !detailWrapper(tracks, id)) {
             // Nothing of it is stored: the list's entry goes with the next save.
-            noteProblem(id, QStringLiteral("The document lists activity %1, but holds no file of it; the entry was left out")
+            m_document.noteProblem(id, QStringLiteral("The document lists activity %1, but holds no file of it; the entry was left out")
                                 .arg(id));
         } else if (!slot.file) {
             m_unreadableActivityIds.append(id);
-            noteProblem(id, QStringLiteral("The summary of activity %1 is missing from the document; the activity "
+            m_document.noteProblem(id, QStringLiteral("The summary of activity %1 is missing from the document; the activity "
                                            "was left out and its track is kept")
                                 .arg(id));
         } else {
@@ -487,10 +482,10 @@ void KesaData::decodeActivitiesFromIds(const platform::FileWrapperPtr& summaries
                 slot.activity = nullptr;
             }
             if (slot.activity) {
-                m_activities.push_back(std::move(slot.activity));
+                m_document.m_activities.push_back(std::move(slot.activity));
             } else {
                 m_unreadableActivityIds.append(id);
-                noteProblem(id, QStringLiteral("The summary of activity %1 could not be read (%2); the activity "
+                m_document.noteProblem(id, QStringLiteral("The summary of activity %1 could not be read (%2); the activity "
                                                "was left out and its files are kept")
                                     .arg(id, slot.error.text));
             }
@@ -502,175 +497,27 @@ void KesaData::decodeActivitiesFromIds(const platform::FileWrapperPtr& summaries
     }
 }
 
-void KesaData::finalizeDecodingSetupConnectionsAndStartObservingData()
-{
-    m_activityIndex.clear();
-    m_activityIndex.reserve(qsizetype(m_activities.size()));
-    // A list holds an id once; a second entry under one id (a damaged list) is reported, not kept.
-    std::vector<ActivityPtr> unique;
-    unique.reserve(m_activities.size());
-    for (const ActivityPtr& activity : m_activities) {
-        if (m_activityIndex.contains(activity->uniqueId())) {
-            noteProblem(activity->uniqueId(),
-                        QStringLiteral("The document lists activity %1 twice; the second entry was left out")
-                            .arg(activity->uniqueId()),
-                        activity);
-            continue;
-        }
-        m_activityIndex.insert(activity->uniqueId(), activity);
-        unique.push_back(activity);
-    }
-    m_activities = std::move(unique);
-    if (auto sanitized = sanitizeDeletedActivityIds(m_deletedActivityIdsGlobal); sanitized != m_deletedActivityIdsGlobal)
-        m_deletedActivityIdsGlobal = std::move(sanitized);
-    if (auto sanitized = sanitizeDeletedActivityIds(m_deletedActivityIdsLocal); sanitized != m_deletedActivityIdsLocal)
-        m_deletedActivityIdsLocal = std::move(sanitized);
-    if (!m_auxiliaryProperties) m_auxiliaryProperties = std::make_shared<KesaDataAuxiliaryProperties>();
-    wireMembers();
-    m_equipment->upgradeActivityTypesIfNecessary();
-    m_equipment->makeGroups();
-    m_activityGroups->makeGroupsForActivities(m_activities, true);
-    m_activityGroups->restoreCustomGroups(std::exchange(m_decodedCustomActivityGroups, nullptr));
-    m_recorder->startObservingData();
-}
-
-// ---------------------------------------------------------------------------------------------
-// The root's own archive ("core")
-
-void KesaData::encodeWithCoder(platform::KeyedArchiver& coder) const
-{
-    if (encodeForLegacySyncing(coder)) {
-        coder.encodeBool(true, u"activitiesStoredSeparately");
-        coder.encodeInt64(countOfActivities(), u"numberOfActivities");
-        for (int64_t i = 0; i < countOfActivities(); ++i)
-            coder.encodeObject(platform::Value(Activity::archivedSummary(m_activities[size_t(i)], true)),
-                               QStringLiteral("act%1").arg(i));
-    }
-    coder.encodeBool(true, u"activityTypesUpdatedV225");
-    coder.encodeBool(true, u"energyUpdatedV2");
-    coder.encodeBool(true, u"packageDocument");
-    coder.encodeObject(platform::Value(platform::ObjectPtr(m_activityTypes)), KesaActivityTypes::kArchiveKey);
-    if (m_deletedActivityImportHashes) coder.encodeObject(archivedSetValue(m_deletedActivityImportHashes), u"deletedActivityImportHashes");
-    if (m_deletedActivityIdsGlobal) coder.encodeObject(archivedSetValue(m_deletedActivityIdsGlobal), u"deletedActivityIdsGlobal");
-    if (m_deletedActivityIdsLocal) coder.encodeObject(archivedSetValue(m_deletedActivityIdsLocal), u"deletedActivityIdsLocal");
-    if (m_latestImportActivityIds) coder.encodeObject(archivedSetValue(m_latestImportActivityIds), u"latestImportActivityIds");
-    coder.encodeObject(platform::Value(platform::ObjectPtr(m_auxiliaryProperties)), u"auxiliaryProperties");
-    // The user-defined groups, when there are any; the other trees are made from the activities.
-    if (const ActivityGroupNodePtr custom = m_activityGroups ? m_activityGroups->customGroupsRoot() : nullptr;
-        custom && !custom->isLeaf())
-        coder.encodeObject(platform::Value(custom), u"customActivityGroups");
-}
-
-bool KesaData::initWithCoder(platform::KeyedUnarchiver& coder)
-{
-    const bool package = coder.decodeBoolForKey(u"packageDocument");
-    bool needsEquipmentUpdate = false;
-    if (!package) {
-        // A flat document of an older version: everything but the settings is in this archive.
-        std::vector<ActivityPtr> activities;
-        if (coder.decodeBoolForKey(u"activitiesStoredSeparately")) {
-            const int64_t count = coder.decodeInt64ForKey(u"numberOfActivities");
-            for (int64_t i = 0; i < count && !coder.hasFailed(); ++i) {
-                const QByteArray data = platform::decodeData(coder, QStringLiteral("act%1").arg(i));
-                if (data.isEmpty()) continue;
-                if (ActivityPtr activity = Activity::activityFromArchive(data)) activities.push_back(activity);
-            }
-        } else {
-            activities = platform::decodeArrayOfObjects<Activity>(coder, "Activity", u"activities");
-        }
-        m_activities = acceptActivities(activities, QStringLiteral("the document"));
-        m_athlete = coder.decodeObjectOfClass<KesaAthlete>("KesaAthlete", u"athlete");
-        if (!m_athlete) m_athlete = std::make_shared<KesaAthlete>();
-        m_equipment = coder.decodeObjectOfClass<KesaEquipment>("KesaEquipment", u"equipment");
-        needsEquipmentUpdate = !m_equipment;
-        if (!m_equipment) m_equipment = std::make_shared<KesaEquipment>();
-        m_events = std::make_shared<KesaEvents>();
-        m_segments = std::make_shared<KesaSegments>();
-        m_zonesIndex = std::make_shared<KesaDataZonesDistributionIndex>();
-        // Until usePreferences hands over the outer archive's settings.
-        m_preferences = std::make_shared<KesaDocumentPreferences>();
-    }
-    m_activityTypes = coder.decodeObjectOfClass<KesaActivityTypes>("KesaActivityTypes", KesaActivityTypes::kArchiveKey);
-    const bool needsActivityTypeUpgrade = !m_activityTypes && !package;
-    if (!m_activityTypes) m_activityTypes = std::make_shared<KesaActivityTypes>();
-    m_deletedActivityImportHashes = platform::decodeTextSet(coder, u"deletedActivityImportHashes");
-    m_deletedActivityIdsGlobal = platform::decodeTextSet(coder, u"deletedActivityIdsGlobal");
-    m_deletedActivityIdsLocal = platform::decodeTextSet(coder, u"deletedActivityIdsLocal");
-    m_latestImportActivityIds = platform::decodeTextSet(coder, u"latestImportActivityIds");
-    m_auxiliaryProperties =
-        coder.decodeObjectOfClass<KesaDataAuxiliaryProperties>("KesaDataAuxiliaryProperties", u"auxiliaryProperties");
-    m_decodedCustomActivityGroups = coder.decodeObjectOfClass<ActivityGroupNode>("ActivityGroupNode", u"customActivityGroups");
-    if (coder.hasFailed()) return false;
-    if (!package) {
-        if (needsActivityTypeUpgrade) upgradeActivityTypes();
-        if (needsEquipmentUpdate) updateEquipment();
-        if (!coder.decodeBoolForKey(u"energyUpdatedV2")) updateEnergy();
-        finalizeDecodingSetupConnectionsAndStartObservingData();
-    }
-    return true;
-}
-
-void KesaData::updateEquipment()
-{
-    for (const ActivityPtr& activity : m_activities) {
-        const QString text = activity->equipmentOld().trimmed();
-        if (text.isEmpty()) continue;
-        // Lists were written with either separator: the one that splits more wins, "," on a tie.
-        const QStringList byComma = text.split(QLatin1Char(','));
-        const QStringList bySemicolon = text.split(QLatin1Char(';'));
-        for (const QString& part : bySemicolon.size() > byComma.size() ? bySemicolon : byComma)
-            if (const QString name = part.trimmed(); !name.isEmpty()) m_equipment->assignEquipmentNamed(name, *activity);
-    }
-}
-
-void KesaData::updateEnergy()
-{
-    const KesaDataCalculations& calculations = KesaDataCalculations::shared();
-    for (const ActivityPtr& activity : m_activities) {
-        if (!activity->hasPowerInformation() || activity->totalEnergy()) continue;
-        activity->makeTrackAvailableImmediately(); // from the archive's inline track: nothing observes it yet
-        const TrackPointVector* track = activity->track();
-        if (!track || track->empty()) continue;
-        const int64_t last = int64_t(track->size()) - 1;
-        activity->setTotalEnergy(calculations.quickStatsInTrack(*activity, *track, 0, last, false, nullptr).totalEnergy);
-        if (!activity->laps()) continue;
-        for (const LapMetricsPtr& lap : *activity->laps())
-            if (!lap->totalEnergy())
-                lap->setTotalEnergy(calculations
-                                        .quickStatsInTrack(*activity, *track, lap->trackStartIndex(), lap->trackEndIndex(),
-                                                           false, nullptr)
-                                        .totalEnergy);
-    }
-}
-
-void KesaData::upgradeActivityTypes()
-{
-    for (const ActivityPtr& activity : m_activities)
-        if (const KesaActivityTypePtr type = m_activityTypes->activityTypeForIdOrName(activity->activityTypeId(), true))
-            activity->setActivityTypeId(type->uniqueId());
-}
-
 // ---------------------------------------------------------------------------------------------
 // Writing
 
-bool KesaData::hasFileWrapper() const
+bool KesaDataPackage::hasFileWrapper() const
 {
-    std::lock_guard<std::mutex> lock(m_packageMutex);
-    return !m_rewriteAtNextSave && (!m_packagePath.isEmpty() || m_rootFileWrapper);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return !m_rewriteAtNextSave && (!m_path.isEmpty() || m_rootFileWrapper);
 }
 
-void KesaData::invalidateFileWrappers()
+void KesaDataPackage::invalidateFileWrappers()
 {
     // Only the request: dropping the package here would leave every track that was never loaded
     // without a source, and the next save would write the document without them.
     m_rewriteAtNextSave = true;
 }
 
-bool KesaData::updateRootFileWrapperFromURL(const QString& path, platform::Error* error)
+bool KesaDataPackage::updateRootFileWrapperFromURL(const QString& path, platform::Error* error)
 {
     platform::FileWrapperPtr tree;
     {
-        std::lock_guard<std::mutex> lock(m_packageMutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         tree = m_rootFileWrapper;
     }
     // The tree keeps its wrappers (a track being read keeps its file); a package saved in place
@@ -683,63 +530,49 @@ bool KesaData::updateRootFileWrapperFromURL(const QString& path, platform::Error
     if (!tree->isDirectory())
         return platform::setError(error, QString::fromLatin1(platform::kCocoaErrorDomain), kFileReadCorruptFileError,
                                   QStringLiteral("\"%1\" is not a package").arg(path));
-    std::lock_guard<std::mutex> lock(m_packageMutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_rootFileWrapper = tree;
-    if (!m_packagePath.isEmpty()) m_packagePath = path;
+    if (!m_path.isEmpty()) m_path = path;
     return true;
 }
 
-platform::FileWrapperPtr KesaData::preferencesFileWrapper() const
+platform::FileWrapperPtr KesaDataPackage::preferencesFileWrapper() const
 {
-    return fileWrapperByArchivingUsingKey(platform::Value(platform::ObjectPtr(m_preferences)), KesaDataPackagePart::preferences,
+    return fileWrapperByArchivingUsingKey(platform::Value(platform::ObjectPtr(m_document.m_preferences)), KesaDataPackagePart::preferences,
                                           BRPropertyListBinaryFormat, KesaDataPackagePart::preferences);
 }
 
-platform::FileWrapperPtr KesaData::orderedActivityIdsFileWrapper() const
-{
-    platform::ValueArray ids;
-    for (const ActivityPtr& activity : m_activities) ids.emplace_back(activity->uniqueId());
-    return fileWrapperByArchivingUsingKey(platform::Value(std::move(ids)), KesaDataPackagePart::activityIds, BRPropertyListBinaryFormat,
-                                          KesaDataPackagePart::activityIds);
-}
-
-platform::FileWrapperPtr KesaData::trackWrapperForUniqueId(const QString& uniqueId) const
+platform::FileWrapperPtr KesaDataPackage::trackWrapperForUniqueId(const QString& uniqueId) const
 {
     // Read at once: a save may rename a newer file over this one at any moment, and each version is
     // complete in itself.
     return storedDetailFile(KesaDataPackagePart::tracks, uniqueId, DetailRead::now);
 }
 
-void KesaData::trackFileCouldNotBeRead(const QString& uniqueId, const QString& why) const
+void KesaDataPackage::trackFileCouldNotBeRead(const QString& uniqueId, const QString& why) const
 {
-    std::lock_guard<std::mutex> lock(m_packageMutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     if (m_reportedTrackIds.contains(uniqueId)) return;
     m_reportedTrackIds.insert(uniqueId);
     m_pendingTrackProblems.push_back(
         {uniqueId, QStringLiteral("The track of activity %1 could not be read (%2); its file is kept").arg(uniqueId, why), nullptr});
 }
 
-const std::vector<KesaDataActivityProblem>& KesaData::activityProblems() const
+void KesaDataPackage::takeTrackProblems(std::vector<KesaDataActivityProblem>& problems) const
 {
-    std::lock_guard<std::mutex> lock(m_packageMutex);
-    for (KesaDataActivityProblem& problem : m_pendingTrackProblems) m_activityProblems.push_back(std::move(problem));
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (KesaDataActivityProblem& problem : m_pendingTrackProblems) problems.push_back(std::move(problem));
     m_pendingTrackProblems.clear();
-    return m_activityProblems;
 }
 
-platform::FileWrapperPtr KesaData::summaryWrapperForUniqueId(const QString& uniqueId) const
+platform::FileWrapperPtr KesaDataPackage::storedDetailFile(const QString& part, const QString& uniqueId, DetailRead read) const
 {
-    return storedDetailFile(KesaDataPackagePart::activities, uniqueId, DetailRead::now);
-}
-
-platform::FileWrapperPtr KesaData::storedDetailFile(const QString& part, const QString& uniqueId, DetailRead read) const
-{
-    if (!isAcceptableActivityId(uniqueId)) return nullptr;
+    if (!KesaData::isAcceptableActivityId(uniqueId)) return nullptr;
     QString path;
     platform::FileWrapperPtr root;
     {
-        std::lock_guard<std::mutex> lock(m_packageMutex);
-        path = m_packagePath;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        path = m_path;
         root = m_rootFileWrapper;
     }
     if (path.isEmpty()) return root ? detailWrapper(root->fileWrapperNamed(part), uniqueId) : nullptr;
@@ -760,12 +593,12 @@ platform::FileWrapperPtr KesaData::storedDetailFile(const QString& part, const Q
     return wrapper;
 }
 
-std::shared_ptr<KesaDataPackageSave> KesaData::prepareSave(const QString& path, bool writeAll)
+std::shared_ptr<KesaDataPackageSave> KesaDataPackage::prepareSave(const QString& path, bool writeAll)
 {
     QString previousPath;
     {
-        std::lock_guard<std::mutex> lock(m_packageMutex);
-        previousPath = m_packagePath;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        previousPath = m_path;
     }
     auto save = takeSave(writeAll || m_rewriteAtNextSave || previousPath.isEmpty() || path != previousPath ||
                          !QFileInfo::exists(path + QLatin1Char('/') + KesaDataPackagePart::core));
@@ -773,7 +606,7 @@ std::shared_ptr<KesaDataPackageSave> KesaData::prepareSave(const QString& path, 
     return save;
 }
 
-platform::FileWrapperPtr KesaData::documentFileWrapper(bool rewriteEverything, platform::Error* error)
+platform::FileWrapperPtr KesaDataPackage::documentFileWrapper(bool rewriteEverything, platform::Error* error)
 {
     // A save that never reported its end wrote nothing as far as anyone knows.
     if (m_documentSave) didCompleteSaveOperationSuccessfully(false);
@@ -781,9 +614,9 @@ platform::FileWrapperPtr KesaData::documentFileWrapper(bool rewriteEverything, p
     platform::FileWrapperPtr tree;
     QString path;
     {
-        std::lock_guard<std::mutex> lock(m_packageMutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         tree = m_rootFileWrapper;
-        path = m_packagePath;
+        path = m_path;
     }
     // Saved in place so far: the package as it is on disk.
     if (!tree && !path.isEmpty()) tree = platform::FileWrapper::fromPath(path);
@@ -805,18 +638,18 @@ platform::FileWrapperPtr KesaData::documentFileWrapper(bool rewriteEverything, p
     return save->tree;
 }
 
-void KesaData::didCompleteSaveOperationSuccessfully(bool success)
+void KesaDataPackage::didCompleteSaveOperationSuccessfully(bool success)
 {
     if (const std::shared_ptr<KesaDataPackageSave> save = std::exchange(m_documentSave, nullptr)) completeSave(save, success);
 }
 
-std::shared_ptr<KesaDataPackageSave> KesaData::takeSave(bool writeAll)
+std::shared_ptr<KesaDataPackageSave> KesaDataPackage::takeSave(bool writeAll)
 {
     auto save = std::make_shared<KesaDataPackageSave>();
     save->writeAll = writeAll;
     save->tookRewriteRequest = std::exchange(m_rewriteAtNextSave, false);
 
-    for (const ActivityPtr& activity : m_activities) {
+    for (const ActivityPtr& activity : m_document.m_activities) {
         KesaDataPackageSave::Detail detail;
         detail.uniqueId = activity->uniqueId();
         if (save->writeAll || activity->summaryIsDirty()) {
@@ -834,7 +667,7 @@ std::shared_ptr<KesaDataPackageSave> KesaData::takeSave(bool writeAll)
         }
         if (detail.summary || detail.compressedTrack || detail.track) save->details.push_back(std::move(detail));
     }
-    for (const ActivityPtr& activity : m_activities) save->activityIds.append(activity->uniqueId());
+    for (const ActivityPtr& activity : m_document.m_activities) save->activityIds.append(activity->uniqueId());
     save->activityIds.append(m_unreadableActivityIds);
     if (save->writeAll)
         for (const QString& id : m_unreadableActivityIds)
@@ -843,48 +676,48 @@ std::shared_ptr<KesaDataPackageSave> KesaData::takeSave(bool writeAll)
 
     // Removed ids whose activity came back, or that are kept unread, keep their files.
     const QSet<QString> kept(save->activityIds.begin(), save->activityIds.end());
-    save->takenRemovedIds = m_removedActivityIds;
-    for (const QString& id : std::as_const(m_removedActivityIds))
-        if (!kept.contains(id) && isAcceptableActivityId(id)) save->removedIds.append(id);
-    m_removedActivityIds.clear();
+    save->takenRemovedIds = m_document.m_removedActivityIds;
+    for (const QString& id : std::as_const(m_document.m_removedActivityIds))
+        if (!kept.contains(id) && KesaData::isAcceptableActivityId(id)) save->removedIds.append(id);
+    m_document.m_removedActivityIds.clear();
     save->takenStrayPaths = m_strayPaths;
     save->strayRelativePaths = QStringList(m_strayPaths.begin(), m_strayPaths.end());
     m_strayPaths.clear();
     save->writeActivityIds = save->writeAll || save->activityIds != m_packageActivityIds;
 
-    save->parts = {{KesaDataPackagePart::athlete, archivedPart(m_athlete, KesaDataPackagePart::athlete)},
-                   {KesaDataPackagePart::equipment, archivedPart(m_equipment, KesaDataPackagePart::equipment)},
-                   {KesaDataPackagePart::events, archivedPart(m_events, KesaDataPackagePart::events)},
-                   {KesaDataPackagePart::segments, archivedPart(m_segments, KesaDataPackagePart::segments)},
-                   {KesaDataPackagePart::zonesIndex, archivedPart(m_zonesIndex, KesaDataPackagePart::zonesIndex)},
-                   {KesaDataPackagePart::preferences, archivedPart(m_preferences, KesaDataPackagePart::preferences)},
-                   {KesaDataPackagePart::core, archivedPart(platform::ObjectPtr(std::shared_ptr<void>(), this), KesaDataPackagePart::core)}};
+    save->parts = {{KesaDataPackagePart::athlete, archivedPart(m_document.m_athlete, KesaDataPackagePart::athlete)},
+                   {KesaDataPackagePart::equipment, archivedPart(m_document.m_equipment, KesaDataPackagePart::equipment)},
+                   {KesaDataPackagePart::events, archivedPart(m_document.m_events, KesaDataPackagePart::events)},
+                   {KesaDataPackagePart::segments, archivedPart(m_document.m_segments, KesaDataPackagePart::segments)},
+                   {KesaDataPackagePart::zonesIndex, archivedPart(m_document.m_zonesIndex, KesaDataPackagePart::zonesIndex)},
+                   {KesaDataPackagePart::preferences, archivedPart(m_document.m_preferences, KesaDataPackagePart::preferences)},
+                   {KesaDataPackagePart::core, archivedPart(platform::ObjectPtr(std::shared_ptr<void>(), &m_document), KesaDataPackagePart::core)}};
     // The bytes of parts that could not be read, beside them (before "core", which comes last).
     for (const auto& [name, bytes] : m_damagedPartCopies)
         save->parts.insert(save->parts.end() - 1, {KesaDataPackagePart::damagedCopyName(name), bytes});
-    m_athlete->setIsDirty(false);
-    m_equipment->setIsDirty(false);
-    m_events->setIsDirty(false);
-    m_segments->setIsDirty(false);
-    m_zonesIndex->setIsDirty(false);
-    m_preferences->setIsDirty(false);
-    save->tookRootDirty = isDirty();
-    setIsDirty(false);
+    m_document.m_athlete->setIsDirty(false);
+    m_document.m_equipment->setIsDirty(false);
+    m_document.m_events->setIsDirty(false);
+    m_document.m_segments->setIsDirty(false);
+    m_document.m_zonesIndex->setIsDirty(false);
+    m_document.m_preferences->setIsDirty(false);
+    save->tookRootDirty = m_document.isDirty();
+    m_document.setIsDirty(false);
     return save;
 }
 
-void KesaData::completeSave(const std::shared_ptr<KesaDataPackageSave>& save, bool success)
+void KesaDataPackage::completeSave(const std::shared_ptr<KesaDataPackageSave>& save, bool success)
 {
     if (success) {
         {
-            std::lock_guard<std::mutex> lock(m_packageMutex);
+            std::lock_guard<std::mutex> lock(m_mutex);
             if (save->tree) {
                 // The document wrote the tree where it chose: from now on files not in memory are
                 // read from the tree (backed by what was written), and the next save updates it.
                 m_rootFileWrapper = save->tree;
-                m_packagePath.clear();
+                m_path.clear();
             } else {
-                m_packagePath = save->path;
+                m_path = save->path;
                 m_rootFileWrapper.reset();
             }
         }
@@ -901,19 +734,19 @@ void KesaData::completeSave(const std::shared_ptr<KesaDataPackageSave>& save, bo
     for (const auto& weak : save->takenTracks)
         if (ActivityPtr activity = weak.lock()) activity->setTrackIsDirty(true);
     for (const QString& id : save->takenRemovedIds)
-        if (!m_activityIndex.contains(id)) m_removedActivityIds.insert(id);
+        if (!m_document.m_activityIndex.contains(id)) m_document.m_removedActivityIds.insert(id);
     m_strayPaths.unite(save->takenStrayPaths);
-    m_athlete->setIsDirty(true);
-    m_equipment->setIsDirty(true);
-    m_events->setIsDirty(true);
-    m_segments->setIsDirty(true);
-    m_zonesIndex->setIsDirty(true);
-    m_preferences->setIsDirty(true);
-    if (save->tookRootDirty) setIsDirty(true);
+    m_document.m_athlete->setIsDirty(true);
+    m_document.m_equipment->setIsDirty(true);
+    m_document.m_events->setIsDirty(true);
+    m_document.m_segments->setIsDirty(true);
+    m_document.m_zonesIndex->setIsDirty(true);
+    m_document.m_preferences->setIsDirty(true);
+    if (save->tookRootDirty) m_document.setIsDirty(true);
     if (save->tookRewriteRequest) m_rewriteAtNextSave = true;
 }
 
-bool KesaData::writeToPackage(const QString& path, bool writeAll, platform::Error* error)
+bool KesaDataPackage::writeToPackage(const QString& path, bool writeAll, platform::Error* error)
 {
     const std::shared_ptr<KesaDataPackageSave> save = prepareSave(path, writeAll);
     const bool ok = save->write(error);

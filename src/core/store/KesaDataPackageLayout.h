@@ -4,7 +4,7 @@
 
 // The file names of the package's parts (each also the archive key of its contents), and the copies
 // of damaged parts kept beside them. Written by the save (KesaDataPackageSave), checked by its
-// roll-forward list (KesaDataPackageJournal) and read by the document (KesaData+Package.cpp).
+// roll-forward list (KesaDataPackageJournal) and read by the document (KesaDataPackage.cpp).
 namespace KesaDataPackagePart {
 inline const QString core = QStringLiteral("core");
 inline const QString activityIds = QStringLiteral("activityIds");

@@ -43,7 +43,7 @@ class FileWrapper;
 // Writing anew (first save, save elsewhere, or a full rewrite): the whole package is built in a
 // hidden sibling folder and swapped in; the previous package stays whole until the swap.
 //
-// Or as a tree (KesaData::documentFileWrapper): the same changes put into a copy of the package
+// Or as a tree (KesaDataPackage::documentFileWrapper): the same changes put into a copy of the package
 // tree as last read or saved (or a new tree when everything is written), which the document
 // writes itself; files the save did not change are the wrappers read before, so that writing the
 // tree carries them over.
@@ -85,7 +85,7 @@ public:
     // The tree the save was put into (documentFileWrapper), else null.
     std::shared_ptr<platform::FileWrapper> tree;
 
-    // --- What the root took (main thread; for KesaData::completeSave) ---
+    // --- What the root took (main thread; for KesaDataPackage::completeSave) ---
     std::vector<std::weak_ptr<Activity>> takenSummaries;
     std::vector<std::weak_ptr<Activity>> takenTracks;
     QSet<QString> takenRemovedIds;

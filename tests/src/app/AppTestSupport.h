@@ -10,6 +10,7 @@
 #include "src/core/settings/KesaDocumentPreferences.h"
 #include "src/core/store/KesaData.h"
 #include "src/core/store/StoreTestSupport.h"
+#include "src/core/store/KesaDataPackage.h"
 #include "support/FlatDocument.h"
 #include "support/TestSupport.h"
 
@@ -33,7 +34,7 @@ inline std::shared_ptr<KesaData> documentWithActivities(int count)
 inline QString writePackage(const QString& path, const std::shared_ptr<KesaData>& data)
 {
     platform::Error error;
-    EXPECT_TRUE(data->writeToPackage(path, true, &error)) << qPrintable(error.text);
+    EXPECT_TRUE(data->package().writeToPackage(path, true, &error)) << qPrintable(error.text);
     return path;
 }
 

@@ -4,6 +4,7 @@
 #include "src/app/KesaWindowController.h"
 #include "src/core/background/KesaBackgroundProcessor.h"
 #include "src/core/store/KesaDataPackageLayout.h"
+#include "src/core/store/KesaDataPackage.h"
 
 using namespace apptest;
 using platform::SaveOperation;
@@ -128,7 +129,7 @@ TEST_F(KesaDocumentTest, SavesUpdateThePackageInPlaceAndSaveAsMovesThatPlace)
     const QString moved = path(QStringLiteral("moved.kesalog4"));
     ASSERT_TRUE(save(*document, SaveOperation::SaveAs, moved));
     EXPECT_EQ(document->filePath(), moved);
-    EXPECT_EQ(document->kesaData()->packagePath(), moved);
+    EXPECT_EQ(document->kesaData()->package().packagePath(), moved);
     const auto atNewPlace = storetest::identities(moved);
     edit(*document, QStringLiteral("second"));
     ASSERT_TRUE(save(*document, SaveOperation::Save));
@@ -147,12 +148,12 @@ TEST_F(KesaDocumentTest, SavesUpdateThePackageInPlaceAndSaveAsMovesThatPlace)
     ASSERT_TRUE(save(*document, SaveOperation::SaveTo, copy));
     EXPECT_EQ(document->filePath(), moved);
     EXPECT_TRUE(document->isDocumentEdited());
-    auto copied = KesaData::kesaDataWithContentsOfPackage(copy, false);
+    auto copied = KesaDataPackage::kesaDataWithContentsOfPackage(copy, false);
     ASSERT_TRUE(copied);
     EXPECT_EQ(copied->countOfActivities(), 3);
     EXPECT_EQ(copied->activities().front()->location(), QStringLiteral("third"));
     ASSERT_TRUE(save(*document, SaveOperation::Save));
-    auto reread = KesaData::kesaDataWithContentsOfPackage(moved, false);
+    auto reread = KesaDataPackage::kesaDataWithContentsOfPackage(moved, false);
     ASSERT_TRUE(reread);
     EXPECT_EQ(reread->activities().front()->location(), QStringLiteral("third"));
     document->close();
@@ -248,7 +249,7 @@ TEST_F(KesaDocumentTest, ClosingWritesTheSettingsPartAtomicallyOnlyWhereItShould
         }
         EXPECT_EQ(after.size(), before.size()) << c.name; // nothing left beside it (written atomically)
         if (c.written) {
-            auto reread = KesaData::kesaDataWithContentsOfPackage(c.file, false);
+            auto reread = KesaDataPackage::kesaDataWithContentsOfPackage(c.file, false);
             ASSERT_TRUE(reread);
             EXPECT_EQ(reread->preferences()->displayMode(), 2);
         }

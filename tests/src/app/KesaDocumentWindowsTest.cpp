@@ -5,6 +5,7 @@
 #include "src/app/KesaDocumentUpgradeWindowController.h"
 #include "src/app/KesaDocumentWindow.h"
 #include "src/app/KesaWindowController.h"
+#include "src/core/store/KesaDataPackage.h"
 
 #include <QMimeData>
 
@@ -101,7 +102,7 @@ TEST_F(KesaDocumentWindowsTest, AnOlderDocumentOpensInTheUpgradeWindowAndBecomes
     // The first save asks for a place and writes a whole current package; the older one is untouched.
     const QString saved = path(QStringLiteral("upgraded.kesalog4"));
     ASSERT_TRUE(save(*document, platform::SaveOperation::Save, saved));
-    auto reread = KesaData::kesaDataWithContentsOfPackage(saved, false);
+    auto reread = KesaDataPackage::kesaDataWithContentsOfPackage(saved, false);
     ASSERT_TRUE(reread);
     EXPECT_EQ(reread->countOfActivities(), 3);
     EXPECT_EQ(storetest::identities(path(QStringLiteral("old.kesalog3"))), before);

@@ -9,6 +9,7 @@
 #include "src/core/store/collections/KesaActivityTypes.h"
 #include "src/core/store/KesaData.h"
 #include "src/core/store/StoreTestSupport.h"
+#include "src/core/store/KesaDataPackage.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -334,7 +335,7 @@ TEST(KesaImportController, ADocumentPackageIsMergedWhenItsExtensionIsAllowed)
     {
         KesaData saved;
         saved.addActivitiesNotUndoable({storetest::makeActivity(4, kStart), storetest::makeActivity(0, kStart + kDay)});
-        ASSERT_TRUE(saved.writeToPackage(folder + QStringLiteral("/saved.kesalog4")));
+        ASSERT_TRUE(saved.package().writeToPackage(folder + QStringLiteral("/saved.kesalog4")));
     }
     struct Case {
         const char* name;

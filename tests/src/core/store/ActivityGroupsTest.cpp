@@ -16,6 +16,7 @@
 #include "src/core/store/KesaData.h"
 #include "src/core/store/equipment/KesaEquipment.h"
 #include "src/core/store/StoreTestSupport.h"
+#include "src/core/store/KesaDataPackage.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -432,8 +433,8 @@ TEST(ActivityGroups, CustomGroupsAreStoredWithTheDocument)
     doc.groups->updateCustomGroupCountersForActivities(doc.data->activities(), KesaCustomGroupCounterMode::Recount);
 
     const QString path = folder + QStringLiteral("/Groups.kesa");
-    ASSERT_TRUE(doc.data->writeToPackage(path, true));
-    auto reopened = KesaData::kesaDataWithContentsOfPackage(path, false);
+    ASSERT_TRUE(doc.data->package().writeToPackage(path, true));
+    auto reopened = KesaDataPackage::kesaDataWithContentsOfPackage(path, false);
     ASSERT_TRUE(reopened);
     const auto root = reopened->activityGroups()->customGroupsRoot();
     ASSERT_TRUE(root);
@@ -468,11 +469,11 @@ TEST(ActivityGroups, AGroupWithAnUnreadableFilterIsLeftOutAndTheDocumentOpens)
     doc.groups->addCustomGroup(doc.groups->customGroupWithPredicate(slow));
 
     const QString path = testsupport::temporaryFolder() + QStringLiteral("/Groups.kesa");
-    ASSERT_TRUE(doc.data->writeToPackage(path, true));
+    ASSERT_TRUE(doc.data->package().writeToPackage(path, true));
     ASSERT_TRUE(storetest::replaceOnceInFile(path + QStringLiteral("/core"), "valueForKeyPath:", "valueForKeyPatX:"));
 
     platform::Error error;
-    auto reopened = KesaData::kesaDataWithContentsOfPackage(path, false, &error);
+    auto reopened = KesaDataPackage::kesaDataWithContentsOfPackage(path, false, &error);
     ASSERT_TRUE(reopened) << qPrintable(error.text);
     EXPECT_EQ(reopened->countOfActivities(), doc.data->countOfActivities());
     const auto root = reopened->activityGroups()->customGroupsRoot();

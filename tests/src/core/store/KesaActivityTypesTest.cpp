@@ -12,6 +12,7 @@
 #include "src/core/model/Activity.h"
 #include "src/core/store/KesaData.h"
 #include "src/core/store/collections/KesaEvents.h"
+#include "src/core/store/KesaDataPackage.h"
 #include "src/core/model/KesaAthlete.h"
 #include "support/GoldenArchive.h"
 #include "support/TestSupport.h"
@@ -523,9 +524,9 @@ TEST(KesaActivityTypes, APackageRoundTripKeepsTypesEventsAndTheAthleteLog)
     data->athleteObject()->addNewItem(gone);
     data->athleteObject()->removeWeightHistoryItem(gone);
     platform::Error error;
-    ASSERT_TRUE(data->writeToPackage(path, false, &error)) << qPrintable(error.text);
+    ASSERT_TRUE(data->package().writeToPackage(path, false, &error)) << qPrintable(error.text);
 
-    auto read = KesaData::kesaDataWithContentsOfPackage(path, false, &error);
+    auto read = KesaDataPackage::kesaDataWithContentsOfPackage(path, false, &error);
     ASSERT_TRUE(read) << qPrintable(error.text);
     EXPECT_EQ(read->activityTypes()->items().size(), 105u);
     const KesaActivityTypePtr readOwn = read->activityTypeForIdOrName(s("kettlebell"));

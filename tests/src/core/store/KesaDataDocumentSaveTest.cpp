@@ -5,6 +5,7 @@
 #include "platform/foundation/files/FileWrapper.h"
 #include "src/core/model/KesaDataTrackCoordinator.h"
 #include "src/core/store/StoreTestSupport.h"
+#include "src/core/store/KesaDataPackage.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
@@ -17,12 +18,12 @@ namespace {
 bool saveAsDocument(KesaData& data, const QString& path, bool rewriteEverything = false,
                     const platform::FileWrapper::WriteOptions& options = {})
 {
-    data.willBeginSaveOperation();
+    data.package().willBeginSaveOperation();
     platform::Error error;
-    const platform::FileWrapperPtr tree = data.documentFileWrapper(rewriteEverything, &error);
+    const platform::FileWrapperPtr tree = data.package().documentFileWrapper(rewriteEverything, &error);
     EXPECT_TRUE(tree) << qPrintable(error.text);
     const bool ok = tree && tree->write(path, options, &error);
-    data.didCompleteSaveOperationSuccessfully(ok);
+    data.package().didCompleteSaveOperationSuccessfully(ok);
     return ok;
 }
 
@@ -81,7 +82,7 @@ TEST(KesaDataDocumentSave, TheTreeIsThePackageAndASecondSaveWritesOnlyWhatChange
 {
     Document doc;
     EXPECT_EQ(filesBelow(doc.path), packageLayout({doc.tracked, doc.manual}));
-    EXPECT_TRUE(doc.data.hasFileWrapper());
+    EXPECT_TRUE(doc.data.package().hasFileWrapper());
     EXPECT_FALSE(doc.tracked->summaryIsDirty());
     EXPECT_FALSE(doc.tracked->trackIsDirty());
 
@@ -89,12 +90,12 @@ TEST(KesaDataDocumentSave, TheTreeIsThePackageAndASecondSaveWritesOnlyWhatChange
     // is for the next save.
     const auto before = identities(doc.path);
     doc.manual->setLocation(QStringLiteral("Lakeside"));
-    doc.data.willBeginSaveOperation();
-    const platform::FileWrapperPtr tree = doc.data.documentFileWrapper(false);
+    doc.data.package().willBeginSaveOperation();
+    const platform::FileWrapperPtr tree = doc.data.package().documentFileWrapper(false);
     ASSERT_TRUE(tree);
     doc.tracked->setLocation(QStringLiteral("Hills"));
     ASSERT_TRUE(tree->write(doc.path));
-    doc.data.didCompleteSaveOperationSuccessfully(true);
+    doc.data.package().didCompleteSaveOperationSuccessfully(true);
     EXPECT_EQ(changedFiles(before, identities(doc.path)),
               withSmallParts({detailPath(QStringLiteral("activities"), doc.manual->uniqueId())}));
     EXPECT_FALSE(doc.manual->summaryIsDirty());
@@ -105,7 +106,7 @@ TEST(KesaDataDocumentSave, TheTreeIsThePackageAndASecondSaveWritesOnlyWhatChange
     EXPECT_EQ(changedFiles(second, identities(doc.path)),
               withSmallParts({detailPath(QStringLiteral("activities"), doc.tracked->uniqueId())}));
 
-    auto read = KesaData::kesaDataWithContentsOfPackage(doc.path, false);
+    auto read = KesaDataPackage::kesaDataWithContentsOfPackage(doc.path, false);
     ASSERT_TRUE(read);
     EXPECT_EQ(idsOf(*read), idsOf(doc.data));
     EXPECT_EQ(read->activityWithUniqueId(doc.manual->uniqueId())->location(), QStringLiteral("Lakeside"));
@@ -121,7 +122,7 @@ TEST(KesaDataDocumentSave, TheTreeIsThePackageAndASecondSaveWritesOnlyWhatChange
 TEST(KesaDataDocumentSave, AFailedSaveClearsNothingAndChangesNothing)
 {
     Document doc;
-    const auto data = KesaData::kesaDataWithContentsOfPackage(doc.path, false);
+    const auto data = KesaDataPackage::kesaDataWithContentsOfPackage(doc.path, false);
     ASSERT_TRUE(data);
     const ActivityPtr manual = data->activityWithUniqueId(doc.manual->uniqueId());
     const ActivityPtr tracked = data->activityWithUniqueId(doc.tracked->uniqueId());
@@ -146,7 +147,7 @@ TEST(KesaDataDocumentSave, AFailedSaveClearsNothingAndChangesNothing)
     data->addActivitiesUndoable({tracked});
     ASSERT_TRUE(saveAsDocument(*data, doc.path));
     EXPECT_EQ(filesBelow(doc.path), packageLayout(data->activities()));
-    auto read = KesaData::kesaDataWithContentsOfPackage(doc.path, false);
+    auto read = KesaDataPackage::kesaDataWithContentsOfPackage(doc.path, false);
     ASSERT_TRUE(read);
     EXPECT_EQ(idsOf(*read), idsOf(*data));
     EXPECT_EQ(read->activityWithUniqueId(manual->uniqueId())->location(), QStringLiteral("Harbour"));
@@ -162,7 +163,7 @@ TEST(KesaDataDocumentSave, AfterAMoveTheTreeIsReadFromTheNewPlaceAndASaveThereWr
     Document doc;
     const QString moved = testsupport::temporaryFolder() + QStringLiteral("/Moved.kesa");
     ASSERT_TRUE(QDir().rename(doc.path, moved));
-    ASSERT_TRUE(doc.data.updateRootFileWrapperFromURL(moved));
+    ASSERT_TRUE(doc.data.package().updateRootFileWrapperFromURL(moved));
     const auto before = identities(moved);
     doc.manual->setLocation(QStringLiteral("Lakeside"));
     ASSERT_TRUE(saveAsDocument(doc.data, moved));
@@ -170,18 +171,18 @@ TEST(KesaDataDocumentSave, AfterAMoveTheTreeIsReadFromTheNewPlaceAndASaveThereWr
               withSmallParts({detailPath(QStringLiteral("activities"), doc.manual->uniqueId())}));
 
     // A document saved in place follows its package too: a track never loaded comes from there.
-    auto read = KesaData::kesaDataWithContentsOfPackage(moved, false);
+    auto read = KesaDataPackage::kesaDataWithContentsOfPackage(moved, false);
     ASSERT_TRUE(read);
     const QString again = testsupport::temporaryFolder() + QStringLiteral("/Again.kesa");
     ASSERT_TRUE(QDir().rename(moved, again));
-    ASSERT_TRUE(read->updateRootFileWrapperFromURL(again));
-    EXPECT_EQ(read->packagePath(), again);
+    ASSERT_TRUE(read->package().updateRootFileWrapperFromURL(again));
+    EXPECT_EQ(read->package().packagePath(), again);
     const auto track = read->activityWithUniqueId(doc.tracked->uniqueId())->trackOrLoadedTrackData();
     ASSERT_TRUE(track);
     EXPECT_EQ(track->size(), 20u);
 
     platform::Error error;
-    EXPECT_FALSE(read->updateRootFileWrapperFromURL(moved, &error));
+    EXPECT_FALSE(read->package().updateRootFileWrapperFromURL(moved, &error));
     EXPECT_TRUE(error.isSet());
 }
 
@@ -196,18 +197,18 @@ TEST(KesaDataDocumentSave, AfterInvalidatingEverythingIsWrittenAndTracksNeverLoa
         doc.data.addActivitiesUndoable({other});
         ASSERT_TRUE(saveAsDocument(doc.data, doc.path));
 
-        auto read = KesaData::kesaDataWithContentsOfPackage(doc.path, false);
+        auto read = KesaDataPackage::kesaDataWithContentsOfPackage(doc.path, false);
         ASSERT_TRUE(read);
         const ActivityPtr loaded = read->activityWithUniqueId(doc.tracked->uniqueId());
         read->trackCoordinator()->makeTrackAvailableForActivityImmediately(*loaded);
         ASSERT_TRUE(loaded->isTrackLoaded());
         if (!askedBySave) {
-            read->invalidateFileWrappers();
-            EXPECT_FALSE(read->hasFileWrapper());
+            read->package().invalidateFileWrappers();
+            EXPECT_FALSE(read->package().hasFileWrapper());
         }
         const auto before = identities(doc.path);
         ASSERT_TRUE(saveAsDocument(*read, doc.path, askedBySave));
-        EXPECT_TRUE(read->hasFileWrapper());
+        EXPECT_TRUE(read->package().hasFileWrapper());
 
         // Every file is new but the track that was never loaded, carried over as it was stored.
         EXPECT_FALSE(read->activityWithUniqueId(other->uniqueId())->isTrackLoaded());
@@ -215,7 +216,7 @@ TEST(KesaDataDocumentSave, AfterInvalidatingEverythingIsWrittenAndTracksNeverLoa
         QStringList expected = filesBelow(doc.path);
         expected.removeOne(carried);
         EXPECT_EQ(changedFiles(before, identities(doc.path)), expected);
-        auto again = KesaData::kesaDataWithContentsOfPackage(doc.path, false);
+        auto again = KesaDataPackage::kesaDataWithContentsOfPackage(doc.path, false);
         ASSERT_TRUE(again);
         EXPECT_EQ(idsOf(*again), idsOf(doc.data));
         for (const auto& [id, points] : {std::pair{doc.tracked->uniqueId(), 20u}, std::pair{other->uniqueId(), 12u}}) {

@@ -5,6 +5,7 @@
 #include "src/core/store/KesaDataPackageJournal.h"
 #include "src/core/store/KesaDataPackageSave.h"
 #include "src/core/store/StoreTestSupport.h"
+#include "src/core/store/KesaDataPackage.h"
 
 #include "platform/foundation/values/Compression.h"
 #include "platform/foundation/values/KeyedArchiver.h"
@@ -61,7 +62,7 @@ struct Damaged {
         KesaData data;
         data.addActivitiesNotUndoable({makeActivity(20), makeActivity(0, 700100000.0), makeActivity(30, 700200000.0)});
         ids = idsOf(data);
-        EXPECT_TRUE(data.writeToPackage(path));
+        EXPECT_TRUE(data.package().writeToPackage(path));
         QDir().mkpath(outside);
         writeAll(outside + QStringLiteral("/keep.txt"), "the user's own file");
         copyFolder(path + QStringLiteral("/tracks"), outside + QStringLiteral("/tracks"));
@@ -186,7 +187,7 @@ TEST(KesaDataPackageDamage, EachDamageIsReportedOrRefusedByNameAndNothingOutside
         c.damage(d);
         const auto outsideBefore = snapshot(d.outside);
         platform::Error error;
-        auto read = KesaData::kesaDataWithContentsOfPackage(d.path, false, &error);
+        auto read = KesaDataPackage::kesaDataWithContentsOfPackage(d.path, false, &error);
         if (!c.refused.isEmpty()) {
             EXPECT_FALSE(read);
             EXPECT_EQ(error.code, 259);
@@ -202,8 +203,8 @@ TEST(KesaDataPackageDamage, EachDamageIsReportedOrRefusedByNameAndNothingOutside
                 (void)activity->trackOrLoadedTrackData();
                 activity->setLocation(QStringLiteral("edited"));
             }
-            ASSERT_TRUE(read->writeToPackage(d.path, false, &error)) << qPrintable(error.text);
-            auto again = KesaData::kesaDataWithContentsOfPackage(d.path, false, &error);
+            ASSERT_TRUE(read->package().writeToPackage(d.path, false, &error)) << qPrintable(error.text);
+            auto again = KesaDataPackage::kesaDataWithContentsOfPackage(d.path, false, &error);
             ASSERT_TRUE(again) << qPrintable(error.text);
             EXPECT_EQ(again->countOfActivities(), c.activities);
         }
@@ -217,12 +218,12 @@ TEST(KesaDataPackageDamage, ADamagedPartsBytesAreKeptBesideItByTheSave)
     Damaged d;
     const QByteArray garbled(100, 'y');
     writeAll(d.part(QStringLiteral("athlete")), garbled);
-    auto read = KesaData::kesaDataWithContentsOfPackage(d.path, false);
+    auto read = KesaDataPackage::kesaDataWithContentsOfPackage(d.path, false);
     ASSERT_TRUE(read);
     ASSERT_TRUE(read->athlete());
-    ASSERT_TRUE(read->writeToPackage(d.path));
+    ASSERT_TRUE(read->package().writeToPackage(d.path));
     EXPECT_EQ(readAll(d.part(QStringLiteral("athlete.damaged"))), garbled);
-    auto again = KesaData::kesaDataWithContentsOfPackage(d.path, false);
+    auto again = KesaDataPackage::kesaDataWithContentsOfPackage(d.path, false);
     ASSERT_TRUE(again);
     EXPECT_TRUE(again->activityProblems().empty());
 }
@@ -232,13 +233,13 @@ TEST(KesaDataPackageDamage, ASummaryTheListDoesNotNameIsReadAndItsFilesKept)
 {
     Damaged d;
     d.writeIdList({d.ids[0], d.ids[2]});
-    auto read = KesaData::kesaDataWithContentsOfPackage(d.path, false);
+    auto read = KesaDataPackage::kesaDataWithContentsOfPackage(d.path, false);
     ASSERT_TRUE(read);
     EXPECT_EQ(idsOf(*read), (QStringList{d.ids[0], d.ids[2], d.ids[1]}));
     read->removeActivities({read->activityWithUniqueId(d.ids[0])});
-    ASSERT_TRUE(read->writeToPackage(d.path));
+    ASSERT_TRUE(read->package().writeToPackage(d.path));
     EXPECT_TRUE(QFileInfo::exists(d.detail(QStringLiteral("activities"), 1)));
-    auto again = KesaData::kesaDataWithContentsOfPackage(d.path, false);
+    auto again = KesaDataPackage::kesaDataWithContentsOfPackage(d.path, false);
     ASSERT_TRUE(again);
     EXPECT_EQ(idsOf(*again), (QStringList{d.ids[2], d.ids[1]}));
     EXPECT_TRUE(again->activityProblems().empty());
@@ -256,7 +257,7 @@ TEST(KesaDataPackageDamage, DamageAmongManySummariesIsReportedInListOrder)
         for (int i = 0; i < 96; ++i) activities.push_back(makeActivity(0, 700000000.0 + 86400.0 * i));
         data.addActivitiesNotUndoable(activities);
         ids = idsOf(data);
-        ASSERT_TRUE(data.writeToPackage(path));
+        ASSERT_TRUE(data.package().writeToPackage(path));
     }
     const auto summary = [&](int i) { return path + QLatin1Char('/') + detailPath(QStringLiteral("activities"), ids[i]); };
     ASSERT_TRUE(writeAll(summary(7), QByteArray(80, 'z')));
@@ -269,7 +270,7 @@ TEST(KesaDataPackageDamage, DamageAmongManySummariesIsReportedInListOrder)
     ASSERT_TRUE(writeAll(path + QStringLiteral("/activityIds"),
                          platform::KeyedArchiver::archivedData(platform::Value(std::move(values)), QStringLiteral("activityIds"))));
 
-    auto read = KesaData::kesaDataWithContentsOfPackage(path, false);
+    auto read = KesaDataPackage::kesaDataWithContentsOfPackage(path, false);
     ASSERT_TRUE(read);
     const struct {
         QString id;
@@ -298,18 +299,18 @@ TEST(KesaDataPackageDamage, ASaveDoesNotWriteThroughALinkInThePackage)
     const QString link = d.part(QStringLiteral("tracks/") + c1);
     replaceByLink(link, d.outside + QStringLiteral("/tracks/") + c1);
     const auto outsideBefore = snapshot(d.outside);
-    auto read = KesaData::kesaDataWithContentsOfPackage(d.path, false);
+    auto read = KesaDataPackage::kesaDataWithContentsOfPackage(d.path, false);
     ASSERT_TRUE(read);
     const ActivityPtr behind = read->activityWithUniqueId(d.ids[0]);
     // Not loaded through the link.
     EXPECT_FALSE(behind->trackOrLoadedTrackData());
     behind->setNewTrack(shortTrack(7));
     platform::Error error;
-    EXPECT_FALSE(read->writeToPackage(d.path, false, &error));
+    EXPECT_FALSE(read->package().writeToPackage(d.path, false, &error));
     EXPECT_TRUE(error.text.contains(QStringLiteral("symbolic link"))) << qPrintable(error.text);
     EXPECT_EQ(snapshot(d.outside), outsideBefore);
     EXPECT_TRUE(QFileInfo(link).isSymLink());
-    auto again = KesaData::kesaDataWithContentsOfPackage(d.path, false);
+    auto again = KesaDataPackage::kesaDataWithContentsOfPackage(d.path, false);
     ASSERT_TRUE(again);
     EXPECT_EQ(again->countOfActivities(), 3);
 }
@@ -320,7 +321,7 @@ TEST(KesaDataPackageDamage, ADamagedTrackIsReportedWhenItFailsToLoadAndKept)
     Damaged d;
     const QString track = d.detail(QStringLiteral("tracks"), 2);
     writeAll(track, QByteArray(64, 'q'));
-    auto read = KesaData::kesaDataWithContentsOfPackage(d.path, false);
+    auto read = KesaDataPackage::kesaDataWithContentsOfPackage(d.path, false);
     ASSERT_TRUE(read);
     EXPECT_TRUE(read->activityProblems().empty());
     const ActivityPtr activity = read->activityWithUniqueId(d.ids[2]);
@@ -329,7 +330,7 @@ TEST(KesaDataPackageDamage, ADamagedTrackIsReportedWhenItFailsToLoadAndKept)
     ASSERT_EQ(read->activityProblems().size(), 1u);
     EXPECT_EQ(read->activityProblems().front().activityId, d.ids[2]);
     activity->setLocation(QStringLiteral("edited"));
-    ASSERT_TRUE(read->writeToPackage(d.path));
+    ASSERT_TRUE(read->package().writeToPackage(d.path));
     EXPECT_EQ(readAll(track), QByteArray(64, 'q'));
 }
 

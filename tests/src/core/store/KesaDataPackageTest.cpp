@@ -13,6 +13,7 @@
 #include "src/core/store/equipment/KesaEquipment.h"
 #include "src/core/store/KesaDataPackageSave.h"
 #include "src/core/store/StoreTestSupport.h"
+#include "src/core/store/KesaDataPackage.h"
 #include "tools/store_kill/StoreKillOracle.h"
 
 #include <QFile>
@@ -43,7 +44,7 @@ struct SavedDocument {
         manual = makeActivity(0, 700100000.0);
         data->addActivitiesUndoable({tracked, manual});
         platform::Error error;
-        EXPECT_TRUE(data->writeToPackage(path, false, &error)) << qPrintable(error.text);
+        EXPECT_TRUE(data->package().writeToPackage(path, false, &error)) << qPrintable(error.text);
     }
 };
 
@@ -61,7 +62,7 @@ TEST(KesaDataPackage, ASavedDocumentHasEveryPartAndADetailFilePerActivity)
     EXPECT_TRUE(QFileInfo(doc.path + QStringLiteral("/tracks")).isDir());
 
     platform::Error error;
-    auto read = KesaData::kesaDataWithContentsOfPackage(doc.path, false, &error);
+    auto read = KesaDataPackage::kesaDataWithContentsOfPackage(doc.path, false, &error);
     ASSERT_TRUE(read) << qPrintable(error.text);
     EXPECT_EQ(idsOf(*read), idsOf(*doc.data));
     EXPECT_TRUE(read->activityProblems().empty());
@@ -78,12 +79,12 @@ TEST(KesaDataPackage, SavingAgainRewritesNoDetailFileAndSavingAnEditRewritesOnly
 {
     SavedDocument doc;
     const auto before = identities(doc.path);
-    auto save = doc.data->prepareSave(doc.path, false);
+    auto save = doc.data->package().prepareSave(doc.path, false);
     EXPECT_FALSE(save->writeAll);
     EXPECT_TRUE(save->details.empty());
     EXPECT_FALSE(save->writeActivityIds);
     ASSERT_TRUE(save->write());
-    doc.data->completeSave(save, true);
+    doc.data->package().completeSave(save, true);
     const auto after = identities(doc.path);
     for (const auto& [file, identity] : before) {
         SCOPED_TRACE(file.toStdString());
@@ -93,9 +94,9 @@ TEST(KesaDataPackage, SavingAgainRewritesNoDetailFileAndSavingAnEditRewritesOnly
     }
 
     doc.manual->setLocation(QStringLiteral("Lakeside"));
-    save = doc.data->prepareSave(doc.path, false);
+    save = doc.data->package().prepareSave(doc.path, false);
     ASSERT_TRUE(save->write());
-    doc.data->completeSave(save, true);
+    doc.data->package().completeSave(save, true);
     EXPECT_EQ(save->summariesWritten, 1);
     EXPECT_EQ(save->tracksWritten, 0);
     const auto edited = identities(doc.path);
@@ -103,7 +104,7 @@ TEST(KesaDataPackage, SavingAgainRewritesNoDetailFileAndSavingAnEditRewritesOnly
     EXPECT_NE(edited.at(manualSummary), after.at(manualSummary));
     const QString trackedSummary = detailPath(QStringLiteral("activities"), doc.tracked->uniqueId());
     EXPECT_EQ(edited.at(trackedSummary), after.at(trackedSummary));
-    auto read = KesaData::kesaDataWithContentsOfPackage(doc.path, false);
+    auto read = KesaDataPackage::kesaDataWithContentsOfPackage(doc.path, false);
     ASSERT_TRUE(read);
     EXPECT_EQ(read->activityWithUniqueId(doc.manual->uniqueId())->location(), QStringLiteral("Lakeside"));
 }
@@ -114,7 +115,7 @@ TEST(KesaDataPackage, RemovingAnActivityDeletesItsFilesAndTheFoldersItEmptied)
     const QString id = doc.tracked->uniqueId();
     doc.data->removeActivities({doc.tracked});
     platform::Error error;
-    ASSERT_TRUE(doc.data->writeToPackage(doc.path, false, &error)) << qPrintable(error.text);
+    ASSERT_TRUE(doc.data->package().writeToPackage(doc.path, false, &error)) << qPrintable(error.text);
     for (const QString& part : {QStringLiteral("activities"), QStringLiteral("tracks")}) {
         SCOPED_TRACE(part.toStdString());
         EXPECT_FALSE(QFileInfo::exists(doc.path + QLatin1Char('/') + detailPath(part, id)));
@@ -126,7 +127,7 @@ TEST(KesaDataPackage, RemovingAnActivityDeletesItsFilesAndTheFoldersItEmptied)
     }
     EXPECT_TRUE(foldersBelow(doc.path + QStringLiteral("/tracks")).isEmpty());
     EXPECT_TRUE(doc.data->removedActivityIds().isEmpty());
-    auto read = KesaData::kesaDataWithContentsOfPackage(doc.path, false);
+    auto read = KesaDataPackage::kesaDataWithContentsOfPackage(doc.path, false);
     ASSERT_TRUE(read);
     EXPECT_EQ(idsOf(*read), QStringList{doc.manual->uniqueId()});
 }
@@ -154,7 +155,7 @@ TEST(KesaDataPackage, APackageMissingPartsIsCorruptAndNamesThem)
             else QFile::remove(p);
         }
         platform::Error error;
-        auto read = KesaData::kesaDataWithContentsOfPackage(doc.path, false, &error);
+        auto read = KesaDataPackage::kesaDataWithContentsOfPackage(doc.path, false, &error);
         if (c.named.isEmpty()) {
             EXPECT_TRUE(read);
             continue;
@@ -197,17 +198,17 @@ TEST(KesaDataPackage, AnUnreadableSummaryIsReportedItsIdKeptAndItsTrackNotDelete
     summary.write("not an archive");
     summary.close();
 
-    auto read = KesaData::kesaDataWithContentsOfPackage(doc.path, false);
+    auto read = KesaDataPackage::kesaDataWithContentsOfPackage(doc.path, false);
     ASSERT_TRUE(read);
     EXPECT_EQ(idsOf(*read), QStringList{doc.manual->uniqueId()});
     ASSERT_EQ(read->activityProblems().size(), 1u);
     EXPECT_EQ(read->activityProblems().front().activityId, id);
     // Saving (also after removing the other activity) keeps the id listed and its files in place.
     read->removeActivities({read->activities().front()});
-    ASSERT_TRUE(read->writeToPackage(doc.path));
+    ASSERT_TRUE(read->package().writeToPackage(doc.path));
     EXPECT_TRUE(QFileInfo::exists(doc.path + QLatin1Char('/') + detailPath(QStringLiteral("tracks"), id)));
     EXPECT_TRUE(QFileInfo::exists(doc.path + QLatin1Char('/') + detailPath(QStringLiteral("activities"), id)));
-    auto again = KesaData::kesaDataWithContentsOfPackage(doc.path, false);
+    auto again = KesaDataPackage::kesaDataWithContentsOfPackage(doc.path, false);
     ASSERT_TRUE(again);
     ASSERT_EQ(again->activityProblems().size(), 1u);
     EXPECT_EQ(again->activityProblems().front().activityId, id);
@@ -217,7 +218,7 @@ TEST(KesaDataPackage, AMissingIdListIsRebuiltFromTheSummaries)
 {
     SavedDocument doc;
     QFile::remove(doc.path + QStringLiteral("/activityIds"));
-    auto read = KesaData::kesaDataWithContentsOfPackage(doc.path, false);
+    auto read = KesaDataPackage::kesaDataWithContentsOfPackage(doc.path, false);
     ASSERT_TRUE(read);
     QStringList ids = idsOf(*read), expected = idsOf(*doc.data);
     ids.sort();
@@ -233,7 +234,7 @@ TEST(KesaDataPackage, OpeningPostsProgressAboutTwentyTimes)
         std::vector<ActivityPtr> activities;
         for (int i = 0; i < 100; ++i) activities.push_back(makeActivity(0, 700000000.0 + i * 3600));
         data.addActivitiesUndoable(activities);
-        ASSERT_TRUE(data.writeToPackage(path));
+        ASSERT_TRUE(data.package().writeToPackage(path));
     }
     std::vector<std::pair<int64_t, int64_t>> posted;
     const auto token = platform::NotificationCenter::defaultCenter().addObserver(
@@ -242,10 +243,10 @@ TEST(KesaDataPackage, OpeningPostsProgressAboutTwentyTimes)
             posted.emplace_back(n.userInfo.value(kKesaDataActivityDocumentLoadingProgressCounterKeyName).toInt(),
                                 n.userInfo.value(kKesaDataActivityDocumentLoadingProgressTotalActivitiesKeyName).toInt());
         });
-    auto read = KesaData::kesaDataWithFileWrapper(platform::FileWrapper::fromPath(path), QStringLiteral("file:doc"), true);
+    auto read = KesaDataPackage::kesaDataWithFileWrapper(platform::FileWrapper::fromPath(path), QStringLiteral("file:doc"), true);
     ASSERT_TRUE(read);
     EXPECT_EQ(read->countOfActivities(), 100);
-    auto quiet = KesaData::kesaDataWithFileWrapper(platform::FileWrapper::fromPath(path), QStringLiteral("file:doc"), false);
+    auto quiet = KesaDataPackage::kesaDataWithFileWrapper(platform::FileWrapper::fromPath(path), QStringLiteral("file:doc"), false);
     platform::NotificationCenter::defaultCenter().removeObserver(token);
 
     std::vector<std::pair<int64_t, int64_t>> expected{{0, 10}, {1, 105}};
@@ -262,7 +263,7 @@ TEST(KesaDataPackage, AFailedSaveLeavesThePreviousPackageAndTheNextSaveWritesThe
     doc.data->addActivitiesUndoable({added});
     const auto before = identities(doc.path);
 
-    auto save = doc.data->prepareSave(doc.path, false);
+    auto save = doc.data->package().prepareSave(doc.path, false);
     KesaDataPackageSave::Options options;
     options.faultHook = [](KesaDataPackageSave::Step step, const QString&) {
         return step == KesaDataPackageSave::Step::ListFile ? ENOSPC : 0;
@@ -270,18 +271,18 @@ TEST(KesaDataPackage, AFailedSaveLeavesThePreviousPackageAndTheNextSaveWritesThe
     platform::Error error;
     EXPECT_FALSE(save->write(options, &error));
     EXPECT_EQ(error.code, ENOSPC);
-    doc.data->completeSave(save, false);
+    doc.data->package().completeSave(save, false);
     EXPECT_TRUE(doc.manual->summaryIsDirty());
     EXPECT_TRUE(added->trackIsDirty());
     // The lists are the previous ones: the package opens as it was saved before.
-    auto previous = KesaData::kesaDataWithContentsOfPackage(doc.path, false);
+    auto previous = KesaDataPackage::kesaDataWithContentsOfPackage(doc.path, false);
     ASSERT_TRUE(previous);
     EXPECT_EQ(previous->countOfActivities(), 2);
     EXPECT_TRUE(previous->activityProblems().empty());
     EXPECT_EQ(identities(doc.path).at(QStringLiteral("core")), before.at(QStringLiteral("core")));
 
-    ASSERT_TRUE(doc.data->writeToPackage(doc.path));
-    auto read = KesaData::kesaDataWithContentsOfPackage(doc.path, false);
+    ASSERT_TRUE(doc.data->package().writeToPackage(doc.path));
+    auto read = KesaDataPackage::kesaDataWithContentsOfPackage(doc.path, false);
     ASSERT_TRUE(read);
     EXPECT_EQ(read->countOfActivities(), 3);
     EXPECT_EQ(read->activityWithUniqueId(doc.manual->uniqueId())->location(), QStringLiteral("Harbour"));
@@ -296,7 +297,7 @@ TEST(KesaDataPackage, ASaveFailingBetweenASummaryAndItsTrackLeavesThePreviousPai
     doc.tracked->setNewTrack(shortTrack(7));
     doc.tracked->setLocation(QStringLiteral("Shorter"));
     const auto before = identities(doc.path);
-    auto save = doc.data->prepareSave(doc.path, false);
+    auto save = doc.data->package().prepareSave(doc.path, false);
     KesaDataPackageSave::Options options;
     options.faultHook = [](KesaDataPackageSave::Step step, const QString& relative) {
         return step == KesaDataPackageSave::Step::DetailFile && relative.startsWith(QLatin1String("tracks/")) ? EFBIG : 0;
@@ -304,9 +305,9 @@ TEST(KesaDataPackage, ASaveFailingBetweenASummaryAndItsTrackLeavesThePreviousPai
     platform::Error error;
     EXPECT_FALSE(save->write(options, &error));
     EXPECT_EQ(error.code, EFBIG);
-    doc.data->completeSave(save, false);
+    doc.data->package().completeSave(save, false);
     EXPECT_EQ(identities(doc.path), before);
-    auto read = KesaData::kesaDataWithContentsOfPackage(doc.path, false);
+    auto read = KesaDataPackage::kesaDataWithContentsOfPackage(doc.path, false);
     ASSERT_TRUE(read);
     const ActivityPtr tracked = read->activityWithUniqueId(doc.tracked->uniqueId());
     EXPECT_EQ(tracked->location(), QString());
@@ -321,8 +322,8 @@ TEST(KesaDataPackage, ActivitiesAddedWithoutUndoAreWrittenByTheNextSave)
     SavedDocument doc;
     const ActivityPtr copy = makeActivity(9, 700600000.0);
     doc.data->addActivitiesNotUndoable({copy});
-    ASSERT_TRUE(doc.data->writeToPackage(doc.path));
-    auto read = KesaData::kesaDataWithContentsOfPackage(doc.path, false);
+    ASSERT_TRUE(doc.data->package().writeToPackage(doc.path));
+    auto read = KesaDataPackage::kesaDataWithContentsOfPackage(doc.path, false);
     ASSERT_TRUE(read);
     EXPECT_TRUE(read->activityProblems().empty());
     ASSERT_TRUE(read->activityWithUniqueId(copy->uniqueId()));
@@ -333,13 +334,13 @@ TEST(KesaDataPackage, AnEditMadeWhileASaveRunsIsWrittenByTheNextSave)
 {
     SavedDocument doc;
     doc.manual->setLocation(QStringLiteral("Before"));
-    auto save = doc.data->prepareSave(doc.path, false);
+    auto save = doc.data->package().prepareSave(doc.path, false);
     doc.manual->setLocation(QStringLiteral("During"));
     ASSERT_TRUE(save->write());
-    doc.data->completeSave(save, true);
+    doc.data->package().completeSave(save, true);
     EXPECT_TRUE(doc.manual->summaryIsDirty());
-    ASSERT_TRUE(doc.data->writeToPackage(doc.path));
-    auto read = KesaData::kesaDataWithContentsOfPackage(doc.path, false);
+    ASSERT_TRUE(doc.data->package().writeToPackage(doc.path));
+    auto read = KesaDataPackage::kesaDataWithContentsOfPackage(doc.path, false);
     ASSERT_TRUE(read);
     EXPECT_EQ(read->activityWithUniqueId(doc.manual->uniqueId())->location(), QStringLiteral("During"));
 }
@@ -358,14 +359,14 @@ TEST(KesaDataPackage, ASaveStoppedAtAnyStepLeavesAPackageThatOpensWithAllItsActi
         doc.data->addActivitiesUndoable({makeActivity(8, 700400000.0), makeActivity(0, 700500000.0)});
         const QStringList newIds = idsOf(*doc.data);
 
-        auto save = doc.data->prepareSave(doc.path, false);
+        auto save = doc.data->package().prepareSave(doc.path, false);
         int step = 0;
         KesaDataPackageSave::Options options;
         options.faultHook = [&](KesaDataPackageSave::Step, const QString&) {
             return step++ == stopAt ? KesaDataPackageSave::kStopHere : 0;
         };
         const bool finished = save->write(options);
-        auto read = KesaData::kesaDataWithContentsOfPackage(doc.path, false);
+        auto read = KesaDataPackage::kesaDataWithContentsOfPackage(doc.path, false);
         ASSERT_TRUE(read);
         EXPECT_TRUE(read->activityProblems().empty());
         const QStringList ids = idsOf(*read);
@@ -373,7 +374,7 @@ TEST(KesaDataPackage, ASaveStoppedAtAnyStepLeavesAPackageThatOpensWithAllItsActi
         for (const ActivityPtr& activity : read->activities())
             if (activity->numberOfTrackPoints() > 0) { EXPECT_TRUE(activity->trackOrLoadedTrackData()); }
         // The next save from the reopened document leaves only what its lists name.
-        ASSERT_TRUE(read->writeToPackage(doc.path));
+        ASSERT_TRUE(read->package().writeToPackage(doc.path));
         for (const QString& file : filesBelow(doc.path)) {
             if (!file.startsWith(QLatin1String("activities/")) && !file.startsWith(QLatin1String("tracks/"))) continue;
             EXPECT_TRUE(ids.contains(file.section(QLatin1Char('/'), -1))) << qPrintable(file);
@@ -426,7 +427,7 @@ TEST(KesaDataPackage, ASaveKilledAtAnyStepOpensAsTheOldOrTheNewSaveForEveryActiv
 TEST(KesaDataPackage, TheTrackLookupAnswersOnlyFilesNamedByTheirId)
 {
     SavedDocument doc;
-    auto read = KesaData::kesaDataWithFileWrapper(platform::FileWrapper::fromPath(doc.path), QString(), false);
+    auto read = KesaDataPackage::kesaDataWithFileWrapper(platform::FileWrapper::fromPath(doc.path), QString(), false);
     ASSERT_TRUE(read);
     const QString id = doc.tracked->uniqueId();
     ASSERT_TRUE(read->trackWrapperForUniqueId(id));
@@ -442,7 +443,7 @@ namespace {
 TEST(KesaDataPackage, SavingElsewhereCarriesTracksThatWereNeverLoadedAndTheAthleteLog)
 {
     SavedDocument doc;
-    auto read = KesaData::kesaDataWithContentsOfPackage(doc.path, false);
+    auto read = KesaDataPackage::kesaDataWithContentsOfPackage(doc.path, false);
     ASSERT_TRUE(read);
     read->athlete()->setName(QStringLiteral("Kim"));
     auto entry = std::make_shared<KesaAthleteWeightHistoryItem>(platform::Date(700000000.0), 61.5, 48.0, 188.0, std::nullopt);
@@ -450,10 +451,10 @@ TEST(KesaDataPackage, SavingElsewhereCarriesTracksThatWereNeverLoadedAndTheAthle
     read->athlete()->addNewItem(entry);
     const QString copy = testsupport::temporaryFolder() + QStringLiteral("/Copy.kesa");
     platform::Error error;
-    ASSERT_TRUE(read->writeToPackage(copy, false, &error)) << qPrintable(error.text);
-    EXPECT_EQ(read->packagePath(), copy);
+    ASSERT_TRUE(read->package().writeToPackage(copy, false, &error)) << qPrintable(error.text);
+    EXPECT_EQ(read->package().packagePath(), copy);
 
-    auto again = KesaData::kesaDataWithContentsOfPackage(copy, false);
+    auto again = KesaDataPackage::kesaDataWithContentsOfPackage(copy, false);
     ASSERT_TRUE(again);
     const ActivityPtr tracked = again->activityWithUniqueId(doc.tracked->uniqueId());
     ASSERT_TRUE(tracked);

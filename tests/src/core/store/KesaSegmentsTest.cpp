@@ -9,6 +9,7 @@
 #include "src/core/segments/SegmentsTestSupport.h"
 #include "src/core/store/KesaData.h"
 #include "src/core/store/StoreTestSupport.h"
+#include "src/core/store/KesaDataPackage.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -229,16 +230,16 @@ TEST(KesaSegments, AnOlderDocumentQueuesThePassRefreshOnce)
         data.segments()->addSegments({straightSegment(0, 1000, 1000)});
         const auto farAway = trackOfSamples({{.t = 0, .east = 50000}, {.t = 200, .east = 51000}});
         data.addActivitiesUndoable({activity, prepared(Activity::activityWithTrack(farAway))});
-        ASSERT_TRUE(data.writeToPackage(path));
+        ASSERT_TRUE(data.package().writeToPackage(path));
     }
-    const auto current = KesaData::kesaDataWithContentsOfPackage(path, false);
+    const auto current = KesaDataPackage::kesaDataWithContentsOfPackage(path, false);
     ASSERT_TRUE(current);
     current->startUpgradeTasksIfNecessary();
     EXPECT_FALSE(current->backgroundProcessor().isBusy());
 
     // The older form: the archive without the version key.
     ASSERT_TRUE(storetest::replaceOnceInFile(path + QStringLiteral("/segments"), "segments_v410", "segments_v409"));
-    const auto older = KesaData::kesaDataWithContentsOfPackage(path, false);
+    const auto older = KesaDataPackage::kesaDataWithContentsOfPackage(path, false);
     ASSERT_TRUE(older);
     ASSERT_TRUE(older->segments()->requiresUpgrade());
     older->startUpgradeTasksIfNecessary();

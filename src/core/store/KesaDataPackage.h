@@ -1,0 +1,146 @@
+#pragma once
+
+#include "platform/foundation/files/FileWrapper.h"
+#include "platform/foundation/values/Error.h"
+
+#include <QByteArray>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+class KesaData;
+class KesaDataPackageSave;
+struct KesaDataActivityProblem;
+
+// A document's package: reading it into a root, and saving the root into it. The layout and the
+// reading are described in KesaDataPackage.cpp, how a save writes safely in place in
+// KesaDataPackageSave.h.
+//
+// Lifetime: made and owned by its root, one per root, and never outlives it (it holds the root by
+// reference). The root's track coordinator, which reads the package from its worker, goes before it.
+//
+// Threads: a package is read on one thread (the reading thread may be any) before anyone else can
+// reach the root. Saving is prepared and completed on the main thread and written on any thread
+// (KesaDataPackageSave), or by the document from its tree. The path and the tree are read by the
+// track coordinator's worker (trackWrapperForUniqueId, trackFileCouldNotBeRead), so they are
+// replaced under the package's lock and read as snapshots; everything else: main thread only.
+class KesaDataPackage {
+public:
+    explicit KesaDataPackage(KesaData& document);
+    ~KesaDataPackage();
+    KesaDataPackage(const KesaDataPackage&) = delete;
+    KesaDataPackage& operator=(const KesaDataPackage&) = delete;
+
+    // --- Reading ---
+    // Reads a package tree; nullptr with *error (code 259) naming the parts that are missing or
+    // cannot be used ("Missing package parts: ...", "Damaged package parts: name (why)"). A part at
+    // the top that is a symbolic link or a folder where a file belongs cannot be used; a small part
+    // that is there but does not decode opens at its defaults, reported in the root's
+    // activityProblems() and its bytes kept by the saves. Summaries the id list does not name are
+    // read too (reported); links inside the detail folders are reported and not followed. The list
+    // of a save stopped after it was written is applied first (the tree given is not changed).
+    // With postProgressNotifications, the steps are posted as
+    // kKesaDataActivityDocumentLoadingProgressNotificationName.
+    static std::shared_ptr<KesaData> kesaDataWithFileWrapper(const platform::FileWrapperPtr& package,
+                                                             const QString& documentURL,
+                                                             bool postProgressNotifications,
+                                                             platform::Error* error = nullptr);
+    // Reads the package at path and remembers it: later saves to the same path write in place. A save
+    // of it that was stopped after its list was written is completed on disk first.
+    static std::shared_ptr<KesaData> kesaDataWithContentsOfPackage(const QString& path,
+                                                                   bool postProgressNotifications,
+                                                                   platform::Error* error = nullptr);
+
+    // --- Saving to a path ---
+    // Saves to path: prepareSave, write and completeSave in one (see KesaDataPackageSave).
+    bool writeToPackage(const QString& path, bool writeAll = false, platform::Error* error = nullptr);
+    // Main thread: takes what must be written (dirty activities, removed ids, every small part)
+    // and clears those marks; edits made afterwards are marked anew for the next save.
+    std::shared_ptr<KesaDataPackageSave> prepareSave(const QString& path, bool writeAll);
+    // Main thread, after the save was written: on success the written package becomes the one
+    // saved in place next time (or, for a tree save, the tree becomes the package read from); on
+    // failure the marks taken are set again.
+    void completeSave(const std::shared_ptr<KesaDataPackageSave>& save, bool success);
+    // The package saved in place next time (empty when none). Main thread.
+    QString packagePath() const;
+
+    // --- The document class's save ---
+    // One save: willBeginSaveOperation; documentFileWrapper (main thread, or the saving thread
+    // while the main thread waits), whose tree the document writes (FileWrapper::write, which
+    // carries unchanged files over by hard links); then didCompleteSaveOperationSuccessfully on
+    // the main thread with whether the write succeeded. Between the two the marks of what the save
+    // writes are taken (as prepareSave does): an edit made meanwhile is written by the next save,
+    // and a failed save gives every mark back.
+    void willBeginSaveOperation() {}
+    // The package tree: the one last read or saved with this save's changes put in (a copy: that
+    // one stays as it was), or a new tree with everything when rewriteEverything is set, after
+    // invalidateFileWrappers, or when there is no package yet. nullptr with *error when the tree
+    // cannot be made (nothing is taken then).
+    platform::FileWrapperPtr documentFileWrapper(bool rewriteEverything, platform::Error* error = nullptr);
+    void didCompleteSaveOperationSuccessfully(bool success);
+    // The document's file moved: the package tree is read again from its new place (files keep
+    // their wrappers, now backed by the files there), so the next save carries them over from
+    // there. False with *error when nothing can be read there.
+    bool updateRootFileWrapperFromURL(const QString& path, platform::Error* error = nullptr);
+    // Whether a package is known that the next save updates (false after invalidateFileWrappers).
+    bool hasFileWrapper() const;
+    // The next save writes every part anew. The package read so far stays the source of files not
+    // in memory (tracks never loaded, summaries that could not be read), so they are carried into
+    // the new package instead of being lost.
+    void invalidateFileWrappers();
+    // The settings part as it would be saved now (the document saves it alone on close).
+    platform::FileWrapperPtr preferencesFileWrapper() const;
+
+    // --- What the track coordinator's worker asks (any thread) ---
+    // The package's track file of the activity, or nullptr (no package, no such file, or an id
+    // that cannot name a file). Safe while a save runs.
+    platform::FileWrapperPtr trackWrapperForUniqueId(const QString& uniqueId) const;
+    // Noted once per activity; the file is kept.
+    void trackFileCouldNotBeRead(const QString& uniqueId, const QString& why) const;
+    // Moves the damaged track files noted so far to the end of problems.
+    void takeTrackProblems(std::vector<KesaDataActivityProblem>& problems) const;
+
+private:
+    void readPackage(const platform::FileWrapperPtr& package, const QString& url, platform::Error* error, bool* ok);
+    void decodeActivitiesFromIds(const platform::FileWrapperPtr& summaries, const QStringList& ids, int64_t additional,
+                                 int64_t completed, const QString& url);
+    void postLoadingProgressNotification(const QString& url, int64_t counter, int64_t total) const;
+    // Takes the marks of what a save writes (see prepareSave) into a new save.
+    std::shared_ptr<KesaDataPackageSave> takeSave(bool writeAll);
+    // The activity's file of a package part as it is stored, or nullptr (no such file, or an id
+    // that cannot name a file). From a package on disk its contents are read at once (now) or when
+    // the file is used (whenNeeded: a save hard-links it when it did not change); from a package
+    // held in memory it is the wrapper at the id's detail path.
+    enum class DetailRead { now, whenNeeded };
+    platform::FileWrapperPtr storedDetailFile(const QString& part, const QString& uniqueId, DetailRead read) const;
+
+    KesaData& m_document;
+    bool m_postProgressNotifications = false;
+    // The path and the tree are read by the track coordinator's worker: replaced under the lock and
+    // read as snapshots.
+    mutable std::mutex m_mutex;
+    QString m_path;                             // the package saved in place next time
+    platform::FileWrapperPtr m_rootFileWrapper; // the tree read or saved last (files come from it when no path is known)
+    // Ids listed in the package whose summaries could not be read: kept in the list, their files
+    // never removed, so that a later version can still read them.
+    QStringList m_unreadableActivityIds;
+    // The id list as the package holds it (read or last saved): rewritten only when it differs.
+    QStringList m_packageActivityIds;
+    // Temporary files of stopped saves found in the package: removed next save.
+    QSet<QString> m_strayPaths; // relative to the package
+    // Parts of the package that were there but could not be read (opened at their defaults), with
+    // their bytes: every save keeps these beside the part (KesaDataPackagePart::damagedCopyName).
+    std::vector<std::pair<QString, QByteArray>> m_damagedPartCopies;
+    // Damaged track files reported by the loading threads (under the lock) until the root's
+    // activityProblems() takes them, and the ids reported so far.
+    mutable std::vector<KesaDataActivityProblem> m_pendingTrackProblems;
+    mutable QSet<QString> m_reportedTrackIds;
+    // Set by invalidateFileWrappers: the next save writes everything (the package stays readable).
+    bool m_rewriteAtNextSave = false;
+    // The document's save between documentFileWrapper and didCompleteSaveOperationSuccessfully.
+    std::shared_ptr<KesaDataPackageSave> m_documentSave;
+};
