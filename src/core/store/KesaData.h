@@ -167,6 +167,13 @@ public:
     // Replaces the settings (announced as "preferences"); the equipment gets them too, so that a
     // flat older document, whose settings arrive after its data, hands them on.
     void usePreferences(std::shared_ptr<KesaDocumentPreferences> preferences);
+    // Maintenance of flat documents of older versions, run while they are read, before anything
+    // observes the activities (a flat document without equipment, activity types or the energy
+    // mark): the free equipment text becomes equipment items, a missing energy is computed from
+    // power, and type names become the ids of (possibly new) activity types.
+    void updateEquipment();
+    void updateEnergy();
+    void upgradeActivityTypes();
 
     // --- Sets (replaced whole through their setters, which the root observes for undo) ---
     const std::optional<QSet<QString>>& deletedActivityImportHashes() const { return m_deletedActivityImportHashes; }
@@ -181,9 +188,6 @@ public:
     void setClearLatestImportActivityIdsWithFirstNewActivity(bool v) { m_clearLatestImportWithFirstNew = v; }
     // Ids of activities removed since the last successful save (their files go at the next save).
     const QSet<QString>& removedActivityIds() const { return m_removedActivityIds; }
-    // The set without the ids of listed activities; the set itself when none was listed, nullopt
-    // when nothing remains.
-    std::optional<QSet<QString>> sanitizeDeletedActivityIds(const std::optional<QSet<QString>>& ids) const;
 
     // --- Changed flags and undo ---
     // The root's own flag or the activity types'.
@@ -227,9 +231,6 @@ public:
     // Ids name package files: only UUID texts (36 characters, hex digits and hyphens in their
     // places) are taken.
     static bool isAcceptableActivityId(const QString& uniqueId);
-    // The activities whose ids are acceptable; each refused one is logged and reported in
-    // activityProblems() with the source named ("a peer", "the document"...).
-    std::vector<ActivityPtr> acceptActivities(const std::vector<ActivityPtr>& activities, const QString& source);
     // Also the damaged track files found since (trackFileCouldNotBeRead). Main thread.
     const std::vector<KesaDataActivityProblem>& activityProblems() const;
     void clearActivityProblems() { m_activityProblems.clear(); }
@@ -256,19 +257,12 @@ public:
     // --- Activity list changes and import (KesaData+ActivityList.cpp) ---
     void internalAddActivity(const ActivityPtr& activity, const QString& undoChangeName, bool changeState,
                              bool addToActivities);
-    void internalRemoveActivity(const ActivityPtr& activity, const QString& undoChangeName, bool changeState);
     void internalAddActivity(const ActivityPtr& activity);
-    void internalRemoveActivity(const ActivityPtr& activity);
     void addActivity(const ActivityPtr& activity) { internalAddActivity(activity); }
     ActivityPtr addNewActivity();
-    void undoActivityAdditionForActivity(const ActivityPtr& activity);
-    void undoActivityAdditionNoStateChangeForActivity(const ActivityPtr& activity);
-    void undoActivityRemovalForActivity(const ActivityPtr& activity);
-    void undoActivityRemovalNoStateChangeForActivity(const ActivityPtr& activity);
     void addActivitiesNotUndoable(const std::vector<ActivityPtr>& activities);
     void addActivitiesUndoable(const std::vector<ActivityPtr>& activities);
     void addActivitiesFromNetworkSync(const std::vector<ActivityPtr>& activities);
-    void upgradeNetworkSyncActivity(Activity& activity);
     // An import run's activities join the document as one undoable import: first the run's types
     // and equipment items the document lacks (by id), then the activities (refused ids reported as
     // problems), their equipment and, with addEstimatedPower, estimated power where it fits.
@@ -276,21 +270,14 @@ public:
                                const KesaEquipment& equipment, bool addEstimatedPower);
     void addRecordedActivity(const ActivityPtr& activity, bool addEstimatedPower);
     void addManualActivity(const ActivityPtr& activity);
-    void takeNoteOfEquipmentWithIds(const QSet<QString>& equipmentIds, const std::vector<ActivityPtr>& activities);
-    void autoAssignEquipmentForActivities(const std::vector<ActivityPtr>& activities);
-    void addEstimatedPowerForSuitableActivities(const std::vector<ActivityPtr>& activities);
     void removeActivities(const std::vector<ActivityPtr>& activities, bool storeDeletedActivityIdAndImportHash = true);
     void removeActivitiesWithIds(const QStringList& uniqueIds);
     void removeActivitiesWithIndexesNotUndoable(std::vector<int64_t> indexes);
     // Stops observing, removes every activity (no undo) and empties the group trees.
     void clear();
-    static QSet<QString> importHashesForActivities(const std::vector<ActivityPtr>& activities);
     static QSet<QString> uniqueIdsForActivities(const std::vector<ActivityPtr>& activities);
-    void addActivitiesToDeletedActivityImportHashes(const std::vector<ActivityPtr>& activities);
     std::optional<QSet<QString>> allDeletedActivityIds() const;
     void addLatestImportActivity(const Activity& activity);
-    void resetLatestImportActivityIds(std::optional<QSet<QString>> ids);
-    void addLatestImportActivities(const std::vector<ActivityPtr>& activities);
 
     // --- The import's duplicate test (KesaData+ActivityList.cpp) ---
     // (New activities made from the document's: KesaDataDerivedActivities.) The test may run on a
@@ -337,8 +324,6 @@ public:
     // shortly after its window is set up): the segment pass refresh when the segment collection
     // requires it. Queued once per document, however often it is called.
     void startUpgradeTasksIfNecessary();
-    // Queues the refresh of every segment pass's values on the background processor.
-    void startSegmentsUpgradeTask();
 
     // The localized undo name of a text key ("UNDO:Activity Import").
     static QString undoName(const QString& key);
@@ -364,14 +349,32 @@ private:
     void finalizeDecodingSetupConnectionsAndStartObservingData();
 
     void changeSet(const QString& key, std::optional<QSet<QString>>& field, std::optional<QSet<QString>> value);
-    // Maintenance of flat documents of older versions, run while they are read, before anything
-    // observes the activities (a flat document without equipment, activity types or the energy
-    // mark): the free equipment text becomes equipment items, a missing energy is computed from
-    // power, and type names become the ids of (possibly new) activity types.
-    void updateEquipment();
-    void updateEnergy();
-    void upgradeActivityTypes();
     void noteProblem(const QString& id, const QString& description, const ActivityPtr& activity = nullptr);
+
+    // Steps of the list changes and imports above (KesaData+ActivityList.cpp); the recorder undoes
+    // a list change with the undo operations, the package unit accepts the ids it reads.
+    // The set without the ids of listed activities; the set itself when none was listed, nullopt
+    // when nothing remains.
+    std::optional<QSet<QString>> sanitizeDeletedActivityIds(const std::optional<QSet<QString>>& ids) const;
+    // The activities whose ids are acceptable; each refused one is logged and reported in
+    // activityProblems() with the source named ("a peer", "the document"...).
+    std::vector<ActivityPtr> acceptActivities(const std::vector<ActivityPtr>& activities, const QString& source);
+    void internalRemoveActivity(const ActivityPtr& activity, const QString& undoChangeName, bool changeState);
+    void internalRemoveActivity(const ActivityPtr& activity);
+    void undoActivityAdditionForActivity(const ActivityPtr& activity);
+    void undoActivityAdditionNoStateChangeForActivity(const ActivityPtr& activity);
+    void undoActivityRemovalForActivity(const ActivityPtr& activity);
+    void undoActivityRemovalNoStateChangeForActivity(const ActivityPtr& activity);
+    void upgradeNetworkSyncActivity(Activity& activity);
+    void takeNoteOfEquipmentWithIds(const QSet<QString>& equipmentIds, const std::vector<ActivityPtr>& activities);
+    void autoAssignEquipmentForActivities(const std::vector<ActivityPtr>& activities);
+    void addEstimatedPowerForSuitableActivities(const std::vector<ActivityPtr>& activities);
+    static QSet<QString> importHashesForActivities(const std::vector<ActivityPtr>& activities);
+    void addActivitiesToDeletedActivityImportHashes(const std::vector<ActivityPtr>& activities);
+    void resetLatestImportActivityIds(std::optional<QSet<QString>> ids);
+    void addLatestImportActivities(const std::vector<ActivityPtr>& activities);
+    // Queues the refresh of every segment pass's values on the background processor.
+    void startSegmentsUpgradeTask();
 
     const bool m_isImportContainer = false;
     bool m_isDirty = false;
