@@ -500,6 +500,12 @@ void KesaDataPackage::decodeActivitiesFromIds(const platform::FileWrapperPtr& su
 // ---------------------------------------------------------------------------------------------
 // Writing
 
+QString KesaDataPackage::packagePath() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_path;
+}
+
 bool KesaDataPackage::hasFileWrapper() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
