@@ -222,11 +222,38 @@ bool KeyedUnarchiver::findKey(QAnyStringView key, uint64_t* valueRef)
 {
     if (!m_valid || hasFailed()) return false;
     Frame& f = m_frames.back();
+    if (f.keysMarked) {
+        const std::optional<uint64_t> mark = ArchiveKeyMarks::markOf(key);
+        if (mark && !f.keyMarks.mayHold(*mark)) return false;
+    }
     uint64_t index = 0;
-    if (!lookup(f.dict, key, f.hint, &index, valueRef)) return false;
+    if (!lookup(f.dict, key, f.hint, &index, valueRef)) {
+        if (!f.keysMarked && !hasFailed()) markKeys(f);
+        return false;
+    }
     // Keys are usually read in the order they were written: start the next search after this one.
     f.hint = index + 1 >= f.dict.count ? 0 : index + 1;
     return true;
+}
+
+void KeyedUnarchiver::markKeys(Frame& frame)
+{
+    ArchiveKeyMarks marks;
+    for (uint64_t i = 0; i < frame.dict.count; ++i) {
+        uint64_t kr = 0;
+        PObject ko;
+        // The lookup before read every key; a failure here only leaves the frame unmarked.
+        if (!m_reader.keyRef(frame.dict, i, &kr, nullptr) || !m_reader.object(kr, &ko, nullptr)) return;
+        const uint64_t n = ko.count;
+        const auto unit = [&ko](uint64_t k) -> char16_t {
+            return ko.kind == Kind::AsciiString ? char16_t(ko.data[k]) : char16_t(ko.data[2 * k] << 8 | ko.data[2 * k + 1]);
+        };
+        if (ko.kind == Kind::AsciiString || ko.kind == Kind::Utf16String)
+            marks.add(n == 0 ? ArchiveKeyMarks::mark(0, 0, 0, 0) : ArchiveKeyMarks::mark(n, unit(0), unit(n / 2), unit(n - 1)));
+        // Any other kind of key matches no text.
+    }
+    frame.keyMarks = marks;
+    frame.keysMarked = true;
 }
 
 // ---- Objects -----------------------------------------------------------------------------------
@@ -384,7 +411,8 @@ Value KeyedUnarchiver::decodeUid(uint64_t uid, const ArchiveClassList& accepted,
 
     QByteArray unknownName;
     std::vector<QByteArray> unknownChain;
-    const ArchiveClass* cls = classOf(o, preserve, &unknownName, &unknownChain);
+    uint64_t classIndex = 0;
+    const ArchiveClass* cls = classOf(o, preserve, &unknownName, &unknownChain, &classIndex);
     if (hasFailed()) return Value();
     if (cls && !preserve && !cls->isAcceptedBy(accepted)) {
         refuse(cls, {}, accepted);
@@ -398,7 +426,12 @@ Value KeyedUnarchiver::decodeUid(uint64_t uid, const ArchiveClassList& accepted,
     const size_t slot = m_slots.size() - 1;
     m_slotIndex[size_t(uid)] = uint32_t(slot + 1);
 
-    m_frames.push_back(Frame{o, 0, !cls || cls->builtin != 0});
+    // The object's own keys are usually written after "$class": the first search starts there.
+    Frame frame;
+    frame.dict = o;
+    frame.hint = classIndex + 1 < o.count ? classIndex + 1 : 0;
+    frame.holdsMembers = !cls || cls->builtin != 0;
+    m_frames.push_back(frame);
     // `accepted` lives in the caller's frame for the whole of this decode.
     const ArchiveClassList* savedAccepted = std::exchange(m_accepted, &accepted);
     const bool savedPreserve = m_preserveUnknown;
@@ -436,12 +469,12 @@ Value KeyedUnarchiver::decodeUid(uint64_t uid, const ArchiveClassList& accepted,
 }
 
 const ArchiveClass* KeyedUnarchiver::classOf(const PObject& dict, bool preserve, QByteArray* unknownName,
-                                             std::vector<QByteArray>* unknownChain)
+                                             std::vector<QByteArray>* unknownChain, uint64_t* classIndex)
 {
     Error err;
     uint64_t index = 0, ref = 0;
     PObject o;
-    if (!lookup(dict, u"$class", 0, &index, &ref) || !m_reader.object(ref, &o, &err) || o.kind != Kind::Uid) {
+    if (!lookup(dict, u"$class", 0, classIndex, &ref) || !m_reader.object(ref, &o, &err) || o.kind != Kind::Uid) {
         if (err.isSet()) failWithError(err);
         fail(QStringLiteral("Archived object without a class"));
         return nullptr;
@@ -689,7 +722,9 @@ QByteArray KeyedUnarchiver::decodeBytesForKey(QAnyStringView key)
         }
         if (o.kind == Kind::Dictionary) {
             // An NSData / NSMutableData object with "NS.data".
-            m_frames.push_back(Frame{o, 0});
+            Frame frame;
+            frame.dict = o;
+            m_frames.push_back(frame);
             QByteArray b = int(m_frames.size()) <= m_limits.maxDepth ? decodeBytesForKey(u"NS.data") : QByteArray();
             m_frames.pop_back();
             return b;

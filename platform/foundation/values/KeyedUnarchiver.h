@@ -2,6 +2,7 @@
 
 #include "platform/foundation/values/ArchiveClassRegistry.h"
 #include "platform/foundation/values/ArchiveKeyCache.h"
+#include "platform/foundation/values/ArchiveKeyMarks.h"
 #include "platform/foundation/values/BinaryPlist.h"
 #include "platform/foundation/values/Error.h"
 #include "platform/foundation/values/Coder.h"
@@ -93,6 +94,9 @@ private:
         BinaryPlistReader::Object dict;
         uint64_t hint = 0;
         bool holdsMembers = false; // a collection or preserved object: its members are held strongly
+        // Marked once a key was looked for in vain: then another absent key is told at once.
+        bool keysMarked = false;
+        ArchiveKeyMarks keyMarks;
     };
     struct Slot {
         Value value;
@@ -108,12 +112,15 @@ private:
     int32_t internKey(const QString& text);
     bool lookup(const BinaryPlistReader::Object& dict, QAnyStringView key, uint64_t start, uint64_t* index, uint64_t* valueRef);
     bool findKey(QAnyStringView key, uint64_t* valueRef);
+    // Marks every key of the frame's dictionary (see Frame::keyMarks).
+    void markKeys(Frame& frame);
     Value decodeUid(uint64_t uid, const ArchiveClassList& accepted, bool preserveUnknown);
     Value decodeRef(uint64_t plistRef, const ArchiveClassList& accepted, bool preserveUnknown);
     Value plainEntry(const BinaryPlistReader::Object& o, const ArchiveClassList& accepted);
     bool arrayOfObjects(const ArchiveClassList& classes, QAnyStringView key, bool preserveUnknown, ValueArray* out);
+    // The class of an archived object's dictionary; *classIndex is where "$class" is in it.
     const ArchiveClass* classOf(const BinaryPlistReader::Object& dict, bool preserveUnknown, QByteArray* unknownName,
-                                std::vector<QByteArray>* unknownChain);
+                                std::vector<QByteArray>* unknownChain, uint64_t* classIndex);
     bool decodeBuiltin(int builtin, Value* out);
     bool decodePreserved(ArchivedObject& object);
     bool refuse(const ArchiveClass* cls, const QByteArray& name, const ArchiveClassList& accepted);

@@ -392,6 +392,45 @@ TEST_P(KeysInAReusedBuffer, AreToldApart)
 }
 INSTANTIATE_TEST_SUITE_P(KeyedArchiver, KeysInAReusedBuffer, ::testing::Values(0, 5000));
 
+// Once a key was looked for in vain, absent keys are ruled out without a scan: every stored key
+// is still found, in every encoding, and keys that differ from one in one place stay absent.
+class KeysAfterAnAbsentOne : public ::testing::TestWithParam<int> {};
+TEST_P(KeysAfterAnAbsentOne, AreFoundOrAbsentAsWritten)
+{
+    struct Case {
+        const char16_t* text;
+        bool stored;
+    };
+    const Case cases[] = {
+        {u"alpha", true},   {u"alphb", false},     {u"blpha", false},   {u"alxha", false},     {u"alph", false},
+        {u"", true},        {u"a", true},          {u"b", false},       {u"Grüße", true},      {u"Grüse", false},
+        {u"日本", true},    {u"日木", false},      {u"nheartrate", true}, {u"heartrate", false}, {u"$class", false},
+    };
+    KeyedArchiver archiver;
+    ValueArray filler;
+    for (int i = 0; i < GetParam(); ++i) filler.emplace_back(int64_t(i));
+    archiver.encodeObject(Value(std::move(filler)), u"filler");
+    for (int i = 0; i < int(std::size(cases)); ++i)
+        if (cases[i].stored) archiver.encodeInt32(i + 1, QStringView(cases[i].text));
+    const QByteArray bytes = archiver.encodedData();
+    KeyedUnarchiver coder(bytes);
+    EXPECT_FALSE(coder.containsValueForKey(u"never written"));
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const QString text = QString::fromUtf16(cases[i].text);
+        const QByteArray utf8 = text.toUtf8();
+        const QByteArray latin1 = text.toLatin1();
+        SCOPED_TRACE(utf8.constData());
+        EXPECT_EQ(coder.containsValueForKey(QStringView(text)), cases[i].stored);
+        EXPECT_EQ(coder.containsValueForKey(QUtf8StringView(utf8)), cases[i].stored);
+        if (QString::fromLatin1(latin1) == text) {
+            EXPECT_EQ(coder.containsValueForKey(QLatin1StringView(latin1)), cases[i].stored);
+        }
+        EXPECT_EQ(coder.decodeInt32ForKey(QStringView(text)), cases[i].stored ? i + 1 : 0);
+    }
+    EXPECT_FALSE(coder.hasFailed());
+}
+INSTANTIATE_TEST_SUITE_P(KeyedArchiver, KeysAfterAnAbsentOne, ::testing::Values(0, 5000));
+
 TEST(KeyedArchiver, StandardClassesRoundTrip)
 {
     auto base = std::make_shared<URL>(QStringLiteral("https://example.org/a/"));
