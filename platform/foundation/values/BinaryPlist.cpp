@@ -590,6 +590,26 @@ BinaryPlistWriter::Ref BinaryPlistWriter::addContainerValue(const Value& value)
 
 QByteArray BinaryPlistWriter::finish(Ref top)
 {
+    QByteArray out;
+    writeFile(top, [&out](size_t size) {
+        out = QByteArray(qsizetype(size), Qt::Uninitialized);
+        return reinterpret_cast<uint8_t*>(out.data());
+    });
+    return out;
+}
+
+LargeByteString BinaryPlistWriter::finishLarge(Ref top)
+{
+    LargeByteString out;
+    writeFile(top, [&out](size_t size) {
+        out.resize(size);
+        return reinterpret_cast<uint8_t*>(out.data());
+    });
+    return out;
+}
+
+template <class Room> void BinaryPlistWriter::writeFile(Ref top, Room room)
+{
     if (m_entries.empty()) top = addNull();
     const uint64_t count = m_entries.size();
     const int refSize = sizeFor(count);
@@ -610,8 +630,8 @@ QByteArray BinaryPlistWriter::finish(Ref top)
     }
     const uint64_t tableOffset = end;
     const int offsetSize = sizeFor(tableOffset);
-    QByteArray out(qsizetype(tableOffset + count * uint64_t(offsetSize) + 32), Qt::Uninitialized);
-    uint8_t* d = reinterpret_cast<uint8_t*>(out.data());
+    const uint64_t size = tableOffset + count * uint64_t(offsetSize) + 32;
+    uint8_t* d = room(size_t(size));
     auto put = [](uint8_t*& p, uint64_t v, int width) {
         putBE(p, v, width);
         p += width;
@@ -654,8 +674,7 @@ QByteArray BinaryPlistWriter::finish(Ref top)
     put(p, count, 8);
     put(p, top, 8);
     put(p, tableOffset, 8);
-    BR_ASSERT(p == d + out.size());
-    return out;
+    BR_ASSERT(p == d + size);
 }
 
 } // namespace platform

@@ -204,8 +204,14 @@ public:
     // dictionaries are distinct by construction; looking them up costs time for nothing).
     void setDeduplicatesContainers(bool on) { m_dedupeContainers = on; }
     QByteArray finish(Ref top);
+    // The same bytes in a buffer of the large-buffer allocator, for a file of megabytes that is read
+    // once and dropped (a track compressed as it is saved): such a buffer's pages are used again
+    // from one file to the next instead of being faulted in afresh.
+    LargeByteString finishLarge(Ref top);
 
 private:
+    // Lays out the file into room(size), a buffer of the file's size.
+    template <class Room> void writeFile(Ref top, Room room);
     struct Entry {
         uint64_t where;  // scalars: offset in m_scalars; containers: first ref in m_pool
         uint32_t count;  // containers: members or pairs

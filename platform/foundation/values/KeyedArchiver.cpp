@@ -387,6 +387,19 @@ void KeyedArchiver::encodePlistValue(const Value& value, QAnyStringView key)
 void KeyedArchiver::finishEncoding()
 {
     if (m_finished) return;
+    m_data = m_writer.finish(closeArchive());
+    m_finished = true;
+}
+
+LargeByteString KeyedArchiver::encodedLargeData()
+{
+    if (!BR_ASSERT(!m_finished)) return LargeByteString(m_data.constData(), size_t(m_data.size()));
+    m_finished = true;
+    return m_writer.finishLarge(closeArchive());
+}
+
+BinaryPlistWriter::Ref KeyedArchiver::closeArchive()
+{
     BR_ASSERT(m_depth == 0);
     const Ref objects = m_writer.addArray(m_objects);
     const Frame& top = m_frames[0];
@@ -394,9 +407,7 @@ void KeyedArchiver::finishEncoding()
     const Ref keys[4] = {m_writer.addString(QStringLiteral("$version")), m_writer.addString(QStringLiteral("$archiver")),
                          m_writer.addString(QStringLiteral("$top")), m_writer.addString(QStringLiteral("$objects"))};
     const Ref values[4] = {m_writer.addInt(100000), m_writer.addString(QStringLiteral("NSKeyedArchiver")), topDict, objects};
-    const Ref root = m_writer.addDictionary(keys, values, 4);
-    m_data = m_writer.finish(root);
-    m_finished = true;
+    return m_writer.addDictionary(keys, values, 4);
 }
 
 QByteArray KeyedArchiver::encodedData()

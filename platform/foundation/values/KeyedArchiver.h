@@ -65,6 +65,10 @@ public:
     // Closes the archive (further encodes are ignored) and returns its bytes.
     QByteArray encodedData();
     void finishEncoding();
+    // Closes the archive and returns its bytes in a buffer of the large-buffer allocator, for an
+    // archive of megabytes that is read once and dropped (BinaryPlistWriter::finishLarge). Instead
+    // of encodedData, not after it: an archive's bytes are made once.
+    LargeByteString encodedLargeData();
 
 private:
     using Ref = BinaryPlistWriter::Ref;
@@ -73,6 +77,8 @@ private:
         std::vector<Ref> values;
     };
 
+    // Adds "$top", "$objects" and the archive's own dictionary; returns that dictionary.
+    Ref closeArchive();
     Ref keyRef(QAnyStringView key);
     void put(QAnyStringView key, Ref value);
     uint64_t uidFor(const Value& object, Mutability mutability);

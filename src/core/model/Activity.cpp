@@ -692,7 +692,11 @@ QByteArray Activity::compressedTrackData(const TrackPointVector& track, bool leg
     platform::KeyedArchiver archiver;
     setEncodeForLegacySyncing(archiver, legacy);
     TrackPoint::encodeTrack(archiver, track, u"track");
-    return platform::zlibDeflate(archiver.encodedData(), kTrackCompressionLevel).value_or(QByteArray());
+    // A long track's archive is megabytes that only the compressor reads: it is made in a buffer
+    // whose pages are used again by the next one, not in fresh memory faulted in page by page.
+    const platform::LargeByteString archive = archiver.encodedLargeData();
+    return platform::zlibDeflate(QByteArray::fromRawData(archive.data(), qsizetype(archive.size())), kTrackCompressionLevel)
+        .value_or(QByteArray());
 }
 
 void Activity::compressTrack()

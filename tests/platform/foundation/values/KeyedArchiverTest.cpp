@@ -257,17 +257,24 @@ TEST(KeyedArchiver, PlainValuesAndScalarsRoundTrip)
         {"null", Value(), KeyedArchiver::Mutability::Immutable},
         {"nsnull", Value(NullObject::shared()), KeyedArchiver::Mutability::Immutable},
     };
+    const auto encodeAll = [&](KeyedArchiver& archiver) {
+        for (const auto& o : objects) archiver.encodeObject(o.value, QLatin1String(o.key), o.mutability);
+        archiver.encodeObject(shared, u"sameArray");
+        archiver.encodeBool(true, u"b");
+        archiver.encodeInt32(-5, u"i32");
+        archiver.encodeInt64(INT64_MIN, u"i64");
+        archiver.encodeDouble(0.1, u"d");
+        archiver.encodeFloat(1.5f, u"f");
+        archiver.encodeBytes(QByteArray("raw"), u"bytes");
+        archiver.encodeInt64(1, u"b"); // the last value for a key wins
+    };
     KeyedArchiver archiver;
-    for (const auto& o : objects) archiver.encodeObject(o.value, QLatin1String(o.key), o.mutability);
-    archiver.encodeObject(shared, u"sameArray");
-    archiver.encodeBool(true, u"b");
-    archiver.encodeInt32(-5, u"i32");
-    archiver.encodeInt64(INT64_MIN, u"i64");
-    archiver.encodeDouble(0.1, u"d");
-    archiver.encodeFloat(1.5f, u"f");
-    archiver.encodeBytes(QByteArray("raw"), u"bytes");
-    archiver.encodeInt64(1, u"b"); // the last value for a key wins
+    encodeAll(archiver);
     const QByteArray bytes = archiver.encodedData();
+    KeyedArchiver inLargeBuffer;
+    encodeAll(inLargeBuffer);
+    const LargeByteString largeBytes = inLargeBuffer.encodedLargeData();
+    EXPECT_EQ(QByteArray(largeBytes.data(), qsizetype(largeBytes.size())), bytes) << "the same bytes in a large buffer";
 
     KeyedUnarchiver coder(bytes);
     const ArchiveClassList all{"NSString", "NSNumber", "NSDate", "NSData", "NSArray", "NSDictionary", "NSSet", "NSNull"};
