@@ -11,6 +11,7 @@
 #include "platform/foundation/values/Log.h"
 #include "platform/foundation/dispatch/MainQueue.h"
 #include "src/core/model/KesaAthlete.h"
+#include "src/core/model/KesaTrackThumbnailRenderer.h"
 #include "src/core/settings/AppPreferences.h"
 #include "src/core/store/collections/KesaActivityTypes.h"
 #include "src/core/store/KesaData.h"
@@ -151,7 +152,7 @@ void KesaImportController::resetData()
 
 void KesaImportController::updateActivityThumbnails()
 {
-    for (const ActivityPtr& activity : m_importData->activities()) activity->redrawTrackThumbnails();
+    for (const ActivityPtr& activity : m_importData->activities()) KesaTrackThumbnailRenderer::redrawTrackThumbnails(*activity);
 }
 
 KesaImportProgress KesaImportController::progress() const

@@ -21,7 +21,6 @@
 #include "src/core/units/Units.h"
 #include "src/core/model/CurrentUnitsProperty.h"
 #include "src/core/model/KesaCoderSyncFlags.h"
-#include "src/core/model/KesaTrackThumbnailRenderer.h"
 #include "src/core/model/PlainNotes.h"
 #include "src/core/model/SummaryValueRows.h"
 
@@ -492,21 +491,16 @@ void Activity::encodeTrackWithCoder(platform::KeyedArchiver& coder) const
 {
     // The inline track needs the points; an activity whose track is not loaded takes them from its
     // cache or its document for the length of this write.
-    // Thumbnails for a peer are drawn from the loaded track (only those not drawn yet).
     auto* self = const_cast<Activity*>(this);
-    const bool thumbnails = encodeForNetworkSyncing(coder) && encodeShouldGenerateThumbnails(coder);
     QByteArray compressed;
     if (m_track) {
         compressed = compressedTrackData(encodeForLegacySyncing(coder));
-    } else if (!thumbnails && !encodeForLegacySyncing(coder) && !m_compressedTrackCache.isEmpty()) {
+    } else if (!encodeForLegacySyncing(coder) && !m_compressedTrackCache.isEmpty()) {
         compressed = m_compressedTrackCache;
     } else {
         self->prepareForTrackEditing();
         compressed = compressedTrackData(encodeForLegacySyncing(coder));
     }
-    if (thumbnails)
-        self->updateTrackThumbnails(KesaTrackThumbnailRenderer::phoneThumbnailSize(),
-                                    KesaTrackThumbnailRenderer::padThumbnailSize(), false);
     if (!m_track) self->finalizeTrackEdits();
     coder.encodeBool(true, u"trackCompressed");
     coder.encodeObject(Value(compressed), u"compressedTrackData");
@@ -613,7 +607,7 @@ bool Activity::initWithCoder(platform::KeyedUnarchiver& coder)
     m_weatherData = coder.decodeObjectOfClass<KesaWeatherData>("KesaWeatherData", u"weatherData");
     if (!m_weatherData) {
         m_weatherData = std::make_shared<KesaWeatherData>();
-        upgradeOldWeatherDataCondition(decodeText(coder, u"weather"), coder.decodeDoubleForKey(u"temperature"));
+        m_weatherData->upgradeOldWeatherDataCondition(decodeText(coder, u"weather"), coder.decodeDoubleForKey(u"temperature"));
     }
 
     Declared::totals.decode(*this, coder);
@@ -664,13 +658,11 @@ bool Activity::initWithCoder(platform::KeyedUnarchiver& coder)
     return !coder.hasFailed();
 }
 
-QByteArray Activity::archivedSummary(const ActivityPtr& activity, bool legacySync, bool networkSync,
-                                     bool generateThumbnails)
+QByteArray Activity::archivedSummary(const ActivityPtr& activity, bool legacySync, bool networkSync)
 {
     platform::KeyedArchiver archiver;
     setEncodeForLegacySyncing(archiver, legacySync);
     setEncodeForNetworkSyncing(archiver, networkSync);
-    setEncodeShouldGenerateThumbnails(archiver, generateThumbnails);
     archiver.encodeObject(Value(platform::ObjectPtr(activity)), u"activity");
     return archiver.encodedData();
 }
@@ -761,21 +753,6 @@ void Activity::deleteCompressedTrackCache()
     setCompressedTrackCache(QByteArray());
 }
 
-void Activity::upgradeOldWeatherDataCondition(const QString& condition, double temperature)
-{
-    const bool hasCondition = !condition.isEmpty();
-    if (temperature == 0 && !hasCondition) return;
-    m_weatherData->setTemperature(temperature);
-    if (!hasCondition) return;
-    QString text = condition;
-    text.remove(QStringLiteral("Chance of "));
-    if (text.isEmpty()) return;
-    if (text == QLatin1String("Cloudy")) text = QStringLiteral("overcast");
-    else if (text == QLatin1String("Fine") || text == QLatin1String("Sunny")) text = QStringLiteral("clear");
-    else if (text == QLatin1String("Showers")) text = QStringLiteral("showers rain");
-    m_weatherData->setCondition(text);
-}
-
 void Activity::cleanStrings()
 {
     for (QString* field : {&m_location, &m_route, &m_activityTypeId, &m_mood, &m_constitution, &m_intensity})
@@ -840,7 +817,8 @@ const platform::PropertyTable& Activity::staticPropertyTable()
             .property("timeOfDayString", &A::timeOfDayString)
             .property("timeOfDay", &A::timeOfDay)
             .property("localizedActivityType", &A::localizedActivityType)
-            .property("localizedWeather", &A::localizedWeather)
+            .computed<A>("localizedWeather",
+                         [](const A& a) { return platform::ValueConvert<QString>::to(a.weatherData()->localizedCondition()); })
             .property("plainNotes", &A::plainNotes)
             .property("isLap", &A::isLap)
             .property("isNewImport", &A::isNewImport)
@@ -857,7 +835,8 @@ const platform::PropertyTable& Activity::staticPropertyTable()
             .property("hasHeartrateInformation", &A::hasHeartrateInformation)
             .property("hasCadenceInformation", &A::hasCadenceInformation)
             .property("hasPowerInformation", &A::hasPowerInformation)
-            .property("hasWeatherInformation", &A::hasWeatherInformation)
+            .computed<A>("hasWeatherInformation",
+                         [](const A& a) { return platform::ValueConvert<bool>::to(a.weatherData()->hasWeatherInformation()); })
             .property("trackChangeCounter", &A::trackChangeCounter)
             .property("hasTrackFlags", &A::hasTrackFlags)
             .property("hasTrackTimingInformation", &A::hasTrackTimingInformation)

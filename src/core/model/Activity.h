@@ -3,7 +3,6 @@
 #include "platform/foundation/values/Date.h"
 #include "platform/foundation/values/Observable.h"
 #include "platform/foundation/values/Value.h"
-#include "BRFramework/map/BRMapCountryIndex.h"
 #include "src/core/model/GeoCoordinate.h"
 #include "src/core/model/GeoMapExtents.h"
 #include "src/core/model/KesaActivitySegment.h"
@@ -19,8 +18,6 @@
 
 #include <QByteArray>
 #include <QSet>
-#include <QImage>
-#include <QSizeF>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -194,26 +191,6 @@ public:
     // registers no undo and recalculates nothing.
     void setNewTrack(TrackPointVector track);
 
-    // --- Thumbnails of the track for the phone and tablet peers (drawn by KesaTrackThumbnailRenderer) ---
-    // The PNG data is what is stored; the images are made from it when a view asks for them.
-    QImage loadTrackThumbnailPhone();
-    QImage loadTrackThumbnailPad();
-    bool hasTrackThumbnailPhoneAvailable() const { return !m_trackThumbnailPhonePng.isEmpty() && m_trackThumbnailPhone.isNull(); }
-    bool hasTrackThumbnailPadAvailable() const { return !m_trackThumbnailPadPng.isEmpty() && m_trackThumbnailPad.isNull(); }
-    const QImage& trackThumbnailPhone() const { return m_trackThumbnailPhone; }
-    const QImage& trackThumbnailPad() const { return m_trackThumbnailPad; }
-    // With updatePng, the PNG data becomes the image's.
-    void setTrackThumbnailPhone(const QImage& image, bool updatePng);
-    void setTrackThumbnailPad(const QImage& image, bool updatePng);
-    void copyTrackThumbnailPhoneFrom(const Activity& other);
-    void copyTrackThumbnailPadFrom(const Activity& other);
-    void unloadTrackThumbnails();
-    // Nothing without a loaded track; draws each thumbnail that has no PNG yet (or every one when
-    // forced) at the given sizes (in points) and stores it with its PNG data.
-    void updateTrackThumbnails(QSizeF phoneSize, QSizeF padSize, bool forced);
-    // Both thumbnails at the peers' sizes, always redrawn.
-    void redrawTrackThumbnails();
-
     // --- Laps, markers, segments ---
     // nullopt: none computed.
     const std::optional<std::vector<LapMetricsPtr>>& laps() const { return m_laps; }
@@ -251,52 +228,23 @@ public:
     void setStartLocation(const GeoCoordinatePtr& v);
     void setEndLocation(const GeoCoordinatePtr& v);
 
-    // --- Region, location, equipment and tags (Activity+Region.cpp) ---
+    // The stored locations, without the fallbacks of startLocation() and endLocation().
+    const GeoCoordinatePtr& storedStartLocation() const { return m_startLocation; }
+    const GeoCoordinatePtr& storedEndLocation() const { return m_endLocation; }
+
+    // --- Region, location, equipment and tags (Activity+Location.cpp) ---
     //
-    // Where the activity took place, named by the offline region index (BRMapCountryIndex): a
-    // country code, a division and the nearest city, found from the start location, else the end
-    // location, else the first track point that lies in a division. Main thread, like every
-    // change of the activity.
+    // The region fields name where the activity took place (ActivityRegion finds them in the
+    // offline region index): a country code, a division and the nearest city.
 
     // Both a start and an end location are stored.
     bool hasStartEndLocation() const { return m_startLocation && m_endLocation; }
-    // For an activity without track coordinates: start and end become the coordinate when both
-    // are unset or both are set and equal; when they differ they stay.
-    void updateStartEndLocationForTrackLessActivity(const GeoCoordinatePtr& coordinate);
-    // Start and end become the coordinate of the set city of the set division, else the centre of
-    // the division's first polygon; nothing when the division is not found.
-    void autoSetStartEndLocationToCityCoordinate();
-    void autoSetStartEndLocationToCityCoordinate(const BRMapCountryIndex* index);
-
-    bool hasRegionInformation() const;
-    bool hasFullRegionInformation() const;
-    bool hasCountryDivisionRegionInformation() const;
-    // Determines country code, division and city (nothing without a stored start location, or
-    // with a country code already set unless forced). The track is the last resort.
-    void updateRegionInformation(bool force, std::span<const TrackPoint> track = {});
-    // The same against another index (nothing without one).
-    void updateRegionInformation(bool force, std::span<const TrackPoint> track, const BRMapCountryIndex* index);
-    // The division of the first track point with a valid coordinate that lies in one of the
-    // candidates; *infoIndex gets that candidate's position.
-    static BRMapCountryDivisionPtr mapCountryDivisionUsingTrack(std::span<const TrackPoint> track,
-                                                                const BRMapCountryIndex& index,
-                                                                const std::vector<BRMapPolygonInfo>& candidates,
-                                                                size_t* infoIndex);
-    // Keys of the region information dictionary (each present only when its field is set).
-    static constexpr const char* kRegionInfoStartLocationKey = "kActivityRegionInfoDictionaryStartLocationKey";
-    static constexpr const char* kRegionInfoEndLocationKey = "kActivityRegionInfoDictionaryEndLocationKey";
-    static constexpr const char* kRegionInfoCountryCodeKey = "kActivityRegionInfoDictionaryCountryCodeKey";
-    static constexpr const char* kRegionInfoDivisionKey = "kActivityRegionInfoDictionaryDivisionKey";
-    static constexpr const char* kRegionInfoCityKey = "kActivityRegionInfoDictionaryCityKey";
-    // The stored locations and region fields; nullopt when none is set.
-    std::optional<platform::ValueDictionary> regionInfoDictionary() const;
-    // Sets each field whose key is present, through its setter.
-    void copyRegionInformationFromInfoDictionary(const platform::ValueDictionary& info);
     // Country, division, city, location, route (trimmed), up to the first empty part, joined by
     // the separator (reversed: from the last part to the country). Without country or division
-    // only the country part. The long form shows the country's display name.
+    // only the country part. A country name given stands for a set country code.
     QString regionPathWithSeparator(const QString& separator, bool includeCity, bool includeLocation,
-                                    bool includeRoute, bool reverse, bool longCountry) const;
+                                    bool includeRoute, bool reverse,
+                                    const std::optional<QString>& countryName = std::nullopt) const;
     QString regionInfoCountryCodeDivisionPath() const;
     QString regionInfoCountryCodeDivisionCityPath() const;
     QString regionInfoCountryCodeDivisionCityLocationPath() const;
@@ -424,6 +372,8 @@ public:
     void setImportEquipmentIds(std::optional<QStringList> v) { m_importEquipmentIds = std::move(v); }
     uint64_t importFlags() const { return m_importFlags; }
     void setImportFlags(uint64_t v) { m_importFlags = v; }
+    // The track thumbnails for the phone and tablet peers as PNG data (KesaTrackThumbnailRenderer
+    // draws them and makes the images from them).
     const QByteArray& trackThumbnailPhone_png() const { return m_trackThumbnailPhonePng; }
     void setTrackThumbnailPhone_png(const QByteArray& v) { changeValue(QStringLiteral("trackThumbnailPhone_png"), m_trackThumbnailPhonePng, v); }
     const QByteArray& trackThumbnailPad_png() const { return m_trackThumbnailPadPng; }
@@ -446,7 +396,6 @@ public:
     std::optional<platform::Date> timeOfDay() const;
     std::shared_ptr<KesaActivityType> activityType() const;
     QString localizedActivityType() const;
-    QString localizedWeather() const { return m_weatherData->localizedCondition(); }
     // nullopt when there is exactly one lap.
     std::optional<std::vector<LapMetricsPtr>> lapsForOutline() const;
     bool isLap() const { return false; }
@@ -467,7 +416,6 @@ public:
     bool hasHeartrateInformation() const { return m_values.averageHeartrate.value_or(0) > 0; }
     bool hasCadenceInformation() const { return m_values.averageCadence.value_or(0) > 0; }
     bool hasPowerInformation() const { return m_values.averagePower.value_or(0) > 0; }
-    bool hasWeatherInformation() const { return m_weatherData->hasWeatherInformation(); }
     KesaActivitySegmentPtr segmentOfType(int32_t type, double units) const;
     QString debugDescription() const;
 
@@ -496,9 +444,9 @@ public:
     bool initWithCoder(platform::KeyedUnarchiver& coder);
     // The summary archive of one activity under "activity", and back (nullptr and *error on a
     // damaged archive). The coder flags select the peer and legacy variants.
-    // Peers get fresh thumbnails with the inline track when generateThumbnails is set.
-    static QByteArray archivedSummary(const ActivityPtr& activity, bool legacySync = false, bool networkSync = false,
-                                      bool generateThumbnails = false);
+    // The summary never draws thumbnails: KesaTrackThumbnailRenderer::archivedSummaryWithThumbnails
+    // does for a peer.
+    static QByteArray archivedSummary(const ActivityPtr& activity, bool legacySync = false, bool networkSync = false);
     static ActivityPtr activityFromArchive(const QByteArray& data, platform::Error* error = nullptr);
     // The zlib-compressed keyed archive of the loaded track under "track" (points in their legacy
     // form when asked); empty without a loaded track.
@@ -523,7 +471,6 @@ public:
     // The track file ("compressedTrackCache" archive named by the unique id); nullptr without points.
     std::shared_ptr<platform::FileWrapper> makeTrackFileWrapper();
     void deleteCompressedTrackCache();
-    void upgradeOldWeatherDataCondition(const QString& condition, double temperature);
     void cleanStrings();
 
     // Bounds for the stored track: far above a day of one-second samples.
@@ -583,7 +530,6 @@ private:
     std::optional<QStringList> m_importEquipmentIds;
     uint64_t m_importFlags = 0;
     QByteArray m_trackThumbnailPhonePng, m_trackThumbnailPadPng;
-    QImage m_trackThumbnailPhone, m_trackThumbnailPad;
     std::optional<platform::Date> m_modifiedDate;
     QString m_regionInfoCountryCode, m_regionInfoDivision, m_regionInfoCity;
     std::optional<double> m_heartrateVariability;

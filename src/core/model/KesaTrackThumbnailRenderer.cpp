@@ -88,3 +88,28 @@ QImage KesaTrackThumbnailRenderer::trackThumbnailFromPng(const QByteArray& png)
     // Through the capped reader: the data comes from documents and peers.
     return imageWithData(png);
 }
+
+void KesaTrackThumbnailRenderer::updateTrackThumbnails(Activity& activity, QSizeF phoneSize, QSizeF padSize, bool forced)
+{
+    const TrackPointVector* track = activity.track();
+    if (!track) return;
+    if (forced || activity.trackThumbnailPhone_png().isEmpty())
+        activity.setTrackThumbnailPhone_png(pngWithImage(thumbnailWithTrack(*track, phoneSize)));
+    if (forced || activity.trackThumbnailPad_png().isEmpty())
+        activity.setTrackThumbnailPad_png(pngWithImage(thumbnailWithTrack(*track, padSize)));
+}
+
+void KesaTrackThumbnailRenderer::redrawTrackThumbnails(Activity& activity)
+{
+    updateTrackThumbnails(activity, phoneThumbnailSize(), padThumbnailSize(), true);
+}
+
+QByteArray KesaTrackThumbnailRenderer::archivedSummaryWithThumbnails(const ActivityPtr& activity, bool legacySync)
+{
+    const bool loaded = activity->isTrackLoaded();
+    if (!loaded) activity->prepareForTrackEditing();
+    updateTrackThumbnails(*activity, phoneThumbnailSize(), padThumbnailSize(), false);
+    QByteArray archive = Activity::archivedSummary(activity, legacySync, true);
+    if (!loaded) activity->finalizeTrackEdits();
+    return archive;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "src/core/model/Activity.h"
 #include "src/core/model/TrackPoint.h"
 
 #include <QByteArray>
@@ -7,8 +8,10 @@
 #include <QSizeF>
 
 // Draws the small pictures of an activity's track that travel with its summary to the phone and
-// tablet peers, and turns them into PNG data and back. The activity keeps only the PNG data (and
-// the image made from it while a view holds it, and asks for new ones); the drawing lives here. Any thread; no state.
+// tablet peers, and turns them into PNG data and back. The activity keeps only the PNG data
+// (trackThumbnailPhone_png, trackThumbnailPad_png); a view asks here for the image when it shows
+// one and holds it as long as it likes. No state: the drawing and decoding run on any thread, the
+// functions that take an activity on the main thread, like every change of an activity.
 class KesaTrackThumbnailRenderer {
 public:
     // The sizes (in points) the peers show.
@@ -25,5 +28,15 @@ public:
     // A null image for empty or unreadable data and for a picture beyond the decoding cap of
     // BRImages.h.
     static QImage trackThumbnailFromPng(const QByteArray& png);
+
+    // Nothing without a loaded track; draws each thumbnail that has no PNG yet (or every one when
+    // forced) at the given sizes (in points) and stores its PNG data in the activity.
+    static void updateTrackThumbnails(Activity& activity, QSizeF phoneSize, QSizeF padSize, bool forced);
+    // Both thumbnails at the peers' sizes, always redrawn.
+    static void redrawTrackThumbnails(Activity& activity);
+    // The summary archive for a peer (Activity::archivedSummary with network syncing), the
+    // thumbnails not drawn yet drawn first; the track is made available for it, as the inline
+    // track needs it anyway.
+    static QByteArray archivedSummaryWithThumbnails(const ActivityPtr& activity, bool legacySync = false);
 
 };

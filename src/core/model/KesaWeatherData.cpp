@@ -157,6 +157,21 @@ std::optional<double> KesaWeatherData::displayWindAngle() const
     return index * 22.5;
 }
 
+void KesaWeatherData::upgradeOldWeatherDataCondition(const QString& condition, double temperature)
+{
+    const bool hasCondition = !condition.isEmpty();
+    if (temperature == 0 && !hasCondition) return;
+    setTemperature(temperature);
+    if (!hasCondition) return;
+    QString text = condition;
+    text.remove(QStringLiteral("Chance of "));
+    if (text.isEmpty()) return;
+    if (text == QLatin1String("Cloudy")) text = QStringLiteral("overcast");
+    else if (text == QLatin1String("Fine") || text == QLatin1String("Sunny")) text = QStringLiteral("clear");
+    else if (text == QLatin1String("Showers")) text = QStringLiteral("showers rain");
+    setCondition(text);
+}
+
 void KesaWeatherData::setDisplayWindAngle(std::optional<double> angle)
 {
     if (!m_windAngle && hasWindDirection())

@@ -84,6 +84,10 @@ public:
     void applyValuesSelectivelyFrom(const KesaWeatherData* other, bool emptyOnly);
     // Temperature 20, humidity 40, no wind, the default condition.
     void setDefaultValues();
+    // The weather of a document older than the record: its temperature, and its condition text
+    // ("Chance of Showers", "Cloudy"...) in the record's condition names. Nothing when the
+    // temperature is 0 and there is no condition.
+    void upgradeOldWeatherDataCondition(const QString& condition, double temperature);
 
     static QString windDirectionForAngle(double angle);
     QString effectiveWindDirection() const;

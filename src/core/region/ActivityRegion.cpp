@@ -1,41 +1,14 @@
-// Where the activity took place (country, division and city from the offline region index), its
-// start and end for activities without a track, its location and route texts, its equipment and
-// its tags.
-#include "src/core/model/Activity.h"
+// Where the activity took place: country, division and city from the offline region index, and
+// its start and end for activities without a track.
+#include "src/core/region/ActivityRegion.h"
 
-#include "platform/foundation/text/Format.h"
 #include "platform/foundation/values/Log.h"
-#include "platform/foundation/text/TextTable.h"
 
 #include <QDateTime>
-#include <algorithm>
 
 using platform::Value;
 
 namespace {
-
-// Trimmed of white space and line breaks; a null text stays null.
-QString trimmedText(const QString& text)
-{
-    return text.isNull() ? QString() : text.trimmed();
-}
-
-// "first" followed by "TAGLIST:, %@" applied to each further item.
-QString joinedList(const QStringList& items)
-{
-    if (items.isEmpty()) return {};
-    const QString more = platform::localized(QStringLiteral("TAGLIST:, %@"));
-    QString text = items.front();
-    for (qsizetype i = 1; i < items.size(); ++i) text += platform::format(more, items[i]);
-    return text;
-}
-
-QString joinedLocationAndRoute(const QString& location, const QString& route)
-{
-    if (location.isEmpty()) return route.isEmpty() ? QString() : route;
-    if (route.isEmpty()) return location;
-    return platform::format(platform::localized(QStringLiteral("METR_LOC:%@, %@")), location, route);
-}
 
 BRMapCoordinate mapCoordinateOf(const GeoCoordinate& coordinate)
 {
@@ -47,106 +20,102 @@ BRMapCoordinate mapCoordinateOf(const GeoCoordinate& coordinate)
 // ---------------------------------------------------------------------------------------------
 // Start and end
 
-GeoCoordinatePtr Activity::startLocation() const
+void ActivityRegion::updateStartEndLocationForTrackLessActivity(Activity& activity, const GeoCoordinatePtr& coordinate)
 {
-    if (m_startLocation) return m_startLocation;
-    if (m_extents && m_extents->isValid()) return m_extents->center();
-    return nullptr;
-}
-
-GeoCoordinatePtr Activity::endLocation() const
-{
-    return m_endLocation ? m_endLocation : startLocation();
-}
-
-void Activity::updateStartEndLocationForTrackLessActivity(const GeoCoordinatePtr& coordinate)
-{
-    if (hasTrackDataCoordinatesInformation()) return;
-    const bool bothUnset = !m_startLocation && !m_endLocation;
-    const bool bothEqual = m_startLocation && m_endLocation && m_startLocation->isEqualToCoordinate(*m_endLocation);
+    if (activity.hasTrackFlag(TrackFlagCoordinates)) return;
+    const GeoCoordinatePtr& start = activity.storedStartLocation();
+    const GeoCoordinatePtr& end = activity.storedEndLocation();
+    const bool bothUnset = !start && !end;
+    const bool bothEqual = start && end && start->isEqualToCoordinate(*end);
     if (!bothUnset && !bothEqual) return;
-    setStartLocation(coordinate);
-    setEndLocation(coordinate);
+    activity.setStartLocation(coordinate);
+    activity.setEndLocation(coordinate);
 }
 
-void Activity::autoSetStartEndLocationToCityCoordinate()
+void ActivityRegion::autoSetStartEndLocationToCityCoordinate(Activity& activity)
 {
-    autoSetStartEndLocationToCityCoordinate(BRMapCountryIndex::sharedIndex().get());
+    autoSetStartEndLocationToCityCoordinate(activity, BRMapCountryIndex::sharedIndex().get());
 }
 
-void Activity::autoSetStartEndLocationToCityCoordinate(const BRMapCountryIndex* index)
+void ActivityRegion::autoSetStartEndLocationToCityCoordinate(Activity& activity, const BRMapCountryIndex* index)
 {
-    if (!index || !hasCountryDivisionRegionInformation()) return;
+    if (!index || !hasCountryDivisionRegionInformation(activity)) return;
     // The code comes from the document: the index names a file only for codes it holds.
-    const auto division = index->divisionInCountryWithCode(m_regionInfoCountryCode, m_regionInfoDivision);
+    const auto division = index->divisionInCountryWithCode(activity.regionInfoCountryCode(), activity.regionInfoDivision());
     if (!division) return;
     BRMapCoordinatePtr coordinate;
-    if (!m_regionInfoCity.isEmpty()) {
-        if (const auto city = division->cityNamed(m_regionInfoCity)) coordinate = city->coordinate();
+    if (!activity.regionInfoCity().isEmpty()) {
+        if (const auto city = division->cityNamed(activity.regionInfoCity())) coordinate = city->coordinate();
     }
     if (!coordinate) {
         if (const auto extents = division->firstPolygonExtents()) coordinate = extents->center();
     }
     if (!coordinate) return;
     const auto location = GeoCoordinate::fromBRMapCoordinate(*coordinate);
-    setStartLocation(location);
-    setEndLocation(location);
+    activity.setStartLocation(location);
+    activity.setEndLocation(location);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Region
 
-bool Activity::hasRegionInformation() const
+bool ActivityRegion::hasRegionInformation(const Activity& activity)
 {
-    return !m_regionInfoCountryCode.isEmpty() || !m_regionInfoDivision.isEmpty() || !m_regionInfoCity.isEmpty();
+    return !activity.regionInfoCountryCode().isEmpty() || !activity.regionInfoDivision().isEmpty() ||
+           !activity.regionInfoCity().isEmpty();
 }
 
-bool Activity::hasFullRegionInformation() const
+bool ActivityRegion::hasFullRegionInformation(const Activity& activity)
 {
-    return !m_regionInfoCountryCode.isEmpty() && !m_regionInfoDivision.isEmpty() && !m_regionInfoCity.isEmpty();
+    return !activity.regionInfoCountryCode().isEmpty() && !activity.regionInfoDivision().isEmpty() &&
+           !activity.regionInfoCity().isEmpty();
 }
 
-bool Activity::hasCountryDivisionRegionInformation() const
+bool ActivityRegion::hasCountryDivisionRegionInformation(const Activity& activity)
 {
-    return !m_regionInfoCountryCode.isEmpty() && !m_regionInfoDivision.isEmpty();
+    return !activity.regionInfoCountryCode().isEmpty() && !activity.regionInfoDivision().isEmpty();
 }
 
-void Activity::updateRegionInformation(bool force, std::span<const TrackPoint> track)
+void ActivityRegion::updateRegionInformation(Activity& activity, bool force, std::span<const TrackPoint> track)
 {
-    updateRegionInformation(force, track, BRMapCountryIndex::sharedIndex().get());
+    updateRegionInformation(activity, force, track, BRMapCountryIndex::sharedIndex().get());
 }
 
-void Activity::updateRegionInformation(bool force, std::span<const TrackPoint> track, const BRMapCountryIndex* index)
+void ActivityRegion::updateRegionInformation(Activity& activity, bool force, std::span<const TrackPoint> track,
+                                             const BRMapCountryIndex* index)
 {
-    if (!index || !m_startLocation || (!m_regionInfoCountryCode.isEmpty() && !force)) return;
-    const BRMapCoordinate start = mapCoordinateOf(*m_startLocation);
+    const GeoCoordinatePtr& startLocation = activity.storedStartLocation();
+    if (!index || !startLocation || (!activity.regionInfoCountryCode().isEmpty() && !force)) return;
+    const BRMapCoordinate start = mapCoordinateOf(*startLocation);
     const auto candidates = index->polygonInfoForCountryDivisionPolygonsContainingCoordinate(start);
     if (candidates.empty()) return;
 
     // End and track points are tested against the start's candidates.
     size_t infoIndex = SIZE_MAX;
     auto division = index->divisionContainingCoordinate(start, candidates, &infoIndex);
-    if (!division && m_endLocation && m_endLocation->isValid())
-        division = index->divisionContainingCoordinate(mapCoordinateOf(*m_endLocation), candidates, &infoIndex);
+    const GeoCoordinatePtr& endLocation = activity.storedEndLocation();
+    if (!division && endLocation && endLocation->isValid())
+        division = index->divisionContainingCoordinate(mapCoordinateOf(*endLocation), candidates, &infoIndex);
     if (!division && !track.empty()) {
+        const std::optional<platform::Date> date = activity.date();
         platform::logText(QStringLiteral("Region information update for activity %1 (%2) unsuccessful using "
                                          "start/end location, now using track coordinates")
-                              .arg(m_uniqueId, m_date ? QDateTime::fromSecsSinceEpoch(qint64(m_date->timeIntervalSince1970()), Qt::UTC).toString(Qt::ISODate) : QString()));
+                              .arg(activity.uniqueId(), date ? QDateTime::fromSecsSinceEpoch(qint64(date->timeIntervalSince1970()), Qt::UTC).toString(Qt::ISODate) : QString()));
         division = mapCountryDivisionUsingTrack(track, *index, candidates, &infoIndex);
     }
     if (!division || infoIndex >= candidates.size()) return;
 
     double distance = 0;
     const auto city = division->nearestCity(start, &distance);
-    setRegionInfoCountryCode(candidates[infoIndex].countryCode);
-    setRegionInfoDivision(division->name());
-    setRegionInfoCity(city ? city->name() : QString());
+    activity.setRegionInfoCountryCode(candidates[infoIndex].countryCode);
+    activity.setRegionInfoDivision(division->name());
+    activity.setRegionInfoCity(city ? city->name() : QString());
 }
 
-BRMapCountryDivisionPtr Activity::mapCountryDivisionUsingTrack(std::span<const TrackPoint> track,
-                                                               const BRMapCountryIndex& index,
-                                                               const std::vector<BRMapPolygonInfo>& candidates,
-                                                               size_t* infoIndex)
+BRMapCountryDivisionPtr ActivityRegion::mapCountryDivisionUsingTrack(std::span<const TrackPoint> track,
+                                                                     const BRMapCountryIndex& index,
+                                                                     const std::vector<BRMapPolygonInfo>& candidates,
+                                                                     size_t* infoIndex)
 {
     long count = 0;
     for (const TrackPoint& point : track) {
@@ -161,164 +130,45 @@ BRMapCountryDivisionPtr Activity::mapCountryDivisionUsingTrack(std::span<const T
     return nullptr;
 }
 
-std::optional<platform::ValueDictionary> Activity::regionInfoDictionary() const
+std::optional<platform::ValueDictionary> ActivityRegion::regionInfoDictionary(const Activity& activity)
 {
     platform::ValueDictionary info;
-    if (m_startLocation) info.insert(QString::fromLatin1(kRegionInfoStartLocationKey), Value(m_startLocation));
-    if (m_endLocation) info.insert(QString::fromLatin1(kRegionInfoEndLocationKey), Value(m_endLocation));
-    if (!m_regionInfoCountryCode.isNull())
-        info.insert(QString::fromLatin1(kRegionInfoCountryCodeKey), Value(m_regionInfoCountryCode));
-    if (!m_regionInfoDivision.isNull())
-        info.insert(QString::fromLatin1(kRegionInfoDivisionKey), Value(m_regionInfoDivision));
-    if (!m_regionInfoCity.isNull()) info.insert(QString::fromLatin1(kRegionInfoCityKey), Value(m_regionInfoCity));
+    if (const GeoCoordinatePtr& start = activity.storedStartLocation())
+        info.insert(QString::fromLatin1(kRegionInfoStartLocationKey), Value(start));
+    if (const GeoCoordinatePtr& end = activity.storedEndLocation())
+        info.insert(QString::fromLatin1(kRegionInfoEndLocationKey), Value(end));
+    const auto text = [&](const char* key, const QString& value) {
+        if (!value.isNull()) info.insert(QString::fromLatin1(key), Value(value));
+    };
+    text(kRegionInfoCountryCodeKey, activity.regionInfoCountryCode());
+    text(kRegionInfoDivisionKey, activity.regionInfoDivision());
+    text(kRegionInfoCityKey, activity.regionInfoCity());
     if (info.isEmpty()) return std::nullopt;
     return info;
 }
 
-void Activity::copyRegionInformationFromInfoDictionary(const platform::ValueDictionary& info)
+void ActivityRegion::copyRegionInformationFromInfoDictionary(Activity& activity, const platform::ValueDictionary& info)
 {
     const auto text = [&](const char* key, void (Activity::*set)(const QString&)) {
         const QString k = QString::fromLatin1(key);
-        if (info.contains(k)) (this->*set)(info.value(k).isString() ? info.value(k).toString() : QString());
+        if (info.contains(k)) (activity.*set)(info.value(k).isString() ? info.value(k).toString() : QString());
     };
     text(kRegionInfoCountryCodeKey, &Activity::setRegionInfoCountryCode);
     text(kRegionInfoDivisionKey, &Activity::setRegionInfoDivision);
     text(kRegionInfoCityKey, &Activity::setRegionInfoCity);
     const QString startKey = QString::fromLatin1(kRegionInfoStartLocationKey);
-    if (info.contains(startKey)) setStartLocation(info.value(startKey).toObject<GeoCoordinate>());
+    if (info.contains(startKey)) activity.setStartLocation(info.value(startKey).toObject<GeoCoordinate>());
     const QString endKey = QString::fromLatin1(kRegionInfoEndLocationKey);
-    if (info.contains(endKey)) setEndLocation(info.value(endKey).toObject<GeoCoordinate>());
+    if (info.contains(endKey)) activity.setEndLocation(info.value(endKey).toObject<GeoCoordinate>());
 }
 
-QString Activity::regionPathWithSeparator(const QString& separator, bool includeCity, bool includeLocation,
-                                          bool includeRoute, bool reverse, bool longCountry) const
+QString ActivityRegion::regionPathWithSeparator(const Activity& activity, const QString& separator, bool includeCity,
+                                                bool includeLocation, bool includeRoute, bool reverse, bool longCountry)
 {
-    QString country = trimmedText(m_regionInfoCountryCode);
-    if (longCountry && !country.isEmpty()) {
-        if (const auto record = BRMapCountryIndex::countryISOIndex().value(country)) country = record->localizedName();
+    std::optional<QString> countryName;
+    const QString code = activity.regionInfoCountryCode().trimmed();
+    if (longCountry && !code.isEmpty()) {
+        if (const auto record = BRMapCountryIndex::countryISOIndex().value(code)) countryName = record->localizedName();
     }
-    if (country.isEmpty() || trimmedText(m_regionInfoDivision).isEmpty()) return country;
-
-    const QString parts[] = {country, trimmedText(m_regionInfoDivision),
-                             includeCity ? trimmedText(m_regionInfoCity) : QString(),
-                             includeLocation ? trimmedText(m_location) : QString(),
-                             includeRoute ? trimmedText(m_route) : QString()};
-    QStringList chain;
-    for (const QString& part : parts) {
-        if (part.isEmpty()) break;
-        chain.append(part);
-    }
-    if (reverse) std::reverse(chain.begin(), chain.end());
-    return chain.join(separator);
-}
-
-QString Activity::regionInfoCountryCodeDivisionPath() const
-{
-    return regionPathWithSeparator(QStringLiteral("."), false, false, false, false, false);
-}
-
-QString Activity::regionInfoCountryCodeDivisionCityPath() const
-{
-    return regionPathWithSeparator(QStringLiteral("."), true, false, false, false, false);
-}
-
-QString Activity::regionInfoCountryCodeDivisionCityLocationPath() const
-{
-    return regionPathWithSeparator(QStringLiteral("."), true, true, false, false, false);
-}
-
-QString Activity::regionInfoCountryCodeDivisionCityLocationRoutePath() const
-{
-    return regionPathWithSeparator(QStringLiteral("."), true, true, true, false, false);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Location and route
-
-QString Activity::trimmedLocation() const
-{
-    return trimmedText(m_location);
-}
-
-QString Activity::trimmedRoute() const
-{
-    return trimmedText(m_route);
-}
-
-QString Activity::locationAndRoute() const
-{
-    return joinedLocationAndRoute(m_location, m_route);
-}
-
-QString Activity::trimmedLocationAndRoute() const
-{
-    return joinedLocationAndRoute(trimmedLocation(), trimmedRoute());
-}
-
-// ---------------------------------------------------------------------------------------------
-// Equipment
-
-QString Activity::equipment() const
-{
-    if (!m_kesaData || !m_equipmentIds || m_equipmentIds->isEmpty()) return {};
-    return m_kesaData->makeEquipmentListForIds(*m_equipmentIds);
-}
-
-void Activity::toggleEquipmentId(const QString& equipmentId)
-{
-    const bool used = m_equipmentIds && m_equipmentIds->contains(equipmentId);
-    switchEquipmentId(equipmentId, !used, used);
-}
-
-void Activity::switchEquipmentId(const QString& equipmentId, bool include, bool exclude)
-{
-    const QStringList parts = m_kesaData ? m_kesaData->findPartsOf({equipmentId}) : QStringList();
-    const bool used = m_equipmentIds && m_equipmentIds->contains(equipmentId);
-    if (used && exclude) {
-        QStringList ids = *m_equipmentIds;
-        ids.removeAll(equipmentId);
-        for (const QString& part : parts) ids.removeAll(part);
-        setEquipmentIds(ids.isEmpty() ? std::nullopt : std::optional<QStringList>(ids));
-    } else if (!used && include) {
-        QStringList ids = m_equipmentIds.value_or(QStringList());
-        ids.append(equipmentId);
-        ids.append(parts);
-        setEquipmentIds(ids);
-    }
-}
-
-void Activity::setEquipmentIds(const QStringList& ids, const QSet<QString>& changeSet)
-{
-    for (const QString& id : m_equipmentIds.value_or(QStringList())) {
-        if (changeSet.contains(id) && !ids.contains(id)) switchEquipmentId(id, false, true);
-    }
-    for (const QString& id : ids) {
-        if (!m_equipmentIds || !m_equipmentIds->contains(id)) switchEquipmentId(id, true, false);
-    }
-}
-
-void Activity::removeEquipment(const QString& equipmentId)
-{
-    if (!m_equipmentIds) return;
-    QStringList ids = *m_equipmentIds;
-    ids.removeAll(equipmentId);
-    setEquipmentIds(ids.isEmpty() ? std::nullopt : std::optional<QStringList>(ids));
-}
-
-// ---------------------------------------------------------------------------------------------
-// Tags
-
-QString Activity::tagList() const
-{
-    return m_tags ? joinedList(*m_tags) : QString();
-}
-
-void Activity::setTagList(const QString& text)
-{
-    QStringList tags;
-    for (const QString& piece : text.split(u',')) {
-        const QString tag = piece.trimmed();
-        if (!tag.isEmpty()) tags.append(tag);
-    }
-    setTags(tags.isEmpty() ? std::nullopt : std::optional<QStringList>(tags));
+    return activity.regionPathWithSeparator(separator, includeCity, includeLocation, includeRoute, reverse, countryName);
 }

@@ -13,6 +13,7 @@
 #include "src/core/calculations/KesaDataCalculations.h"
 #include "src/core/model/KesaAthlete.h"
 #include "src/core/model/KesaDataTrackCoordinator.h"
+#include "src/core/region/ActivityRegion.h"
 #include "src/core/settings/KesaDocumentPreferences.h"
 #include "src/core/store/groups/ActivityGroups.h"
 #include "src/core/store/collections/KesaActivityTypes.h"
@@ -200,7 +201,7 @@ void KesaData::upgradeNetworkSyncActivity(Activity& activity)
     activity.updateTrackFlags();
     if (activity.startLocation() && activity.endLocation()) return;
     if (const TrackPointVector* track = activity.track()) activity.recalculateExtentsAndStartEndLocationUsingTrack(*track);
-    activity.updateRegionInformation(false, activity.trackPoints());
+    ActivityRegion::updateRegionInformation(activity, false, activity.trackPoints());
     if (!activity.weatherData()->hasAnyWeatherInformation()) kesaweather::gatherWeatherInformation(activity);
 }
 

@@ -7,6 +7,7 @@
 #include "src/core/calculations/KesaDataCalculations.h"
 #include "src/core/calculations/KesaTrainingLoad.h"
 #include "src/core/model/KesaAthlete.h"
+#include "src/core/region/ActivityRegion.h"
 #include "src/core/store/KesaData.h"
 #include "src/core/store/KesaDataZonesDistributionIndex.h"
 #include "src/core/store/equipment/KesaEquipment.h"
@@ -102,7 +103,7 @@ void KesaDataRecalculation::upgradeDataFromPreviousVersion(int64_t previousVersi
         activity.updateTrackFlags();
         if (recalculate) {
             activity.recalculateExtentsAndStartEndLocation();
-            activity.updateRegionInformation(false, activity.trackPoints());
+            ActivityRegion::updateRegionInformation(activity, false, activity.trackPoints());
             calculations.calculatePropertiesForAthlete(activity, m_document.athlete(), m_document.preferences(), false,
                                                        (options & UpgradeRecalculateActivities) != 0);
             calculations.calculateSegmentsWithAthlete(activity, m_document.athlete());
@@ -129,8 +130,8 @@ QHash<QString, platform::ValueDictionary> KesaDataRecalculation::regionActivityT
     QHash<QString, platform::ValueDictionary> index;
     for (const ActivityPtr& activity : newestFirst) {
         const QString typeId = activity->activityTypeId();
-        if (typeId.isEmpty() || index.contains(typeId) || !activity->hasRegionInformation()) continue;
-        if (std::optional<platform::ValueDictionary> info = activity->regionInfoDictionary())
+        if (typeId.isEmpty() || index.contains(typeId) || !ActivityRegion::hasRegionInformation(*activity)) continue;
+        if (std::optional<platform::ValueDictionary> info = ActivityRegion::regionInfoDictionary(*activity))
             index.insert(typeId, *info);
     }
     return index;
@@ -140,12 +141,12 @@ void KesaDataRecalculation::updateRegionInformation(const std::vector<ActivityPt
                                                     const QHash<QString, platform::ValueDictionary>* regionInfoIndex)
 {
     for (const ActivityPtr& activity : activities) {
-        activity->updateRegionInformation(force, activity->trackPoints());
-        if (!regionInfoIndex || activity->hasRegionInformation() || activity->startLocation()) continue;
+        ActivityRegion::updateRegionInformation(*activity, force, activity->trackPoints());
+        if (!regionInfoIndex || ActivityRegion::hasRegionInformation(*activity) || activity->startLocation()) continue;
         const QString typeId = activity->activityTypeId();
         if (typeId.isEmpty()) continue;
         const auto entry = regionInfoIndex->constFind(typeId);
-        if (entry != regionInfoIndex->constEnd()) activity->copyRegionInformationFromInfoDictionary(*entry);
+        if (entry != regionInfoIndex->constEnd()) ActivityRegion::copyRegionInformationFromInfoDictionary(*activity, *entry);
     }
 }
 

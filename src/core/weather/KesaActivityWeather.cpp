@@ -4,6 +4,7 @@
 #include "BRFramework/map/BRMapCountry.h"
 #include "BRFramework/map/BRMapCountryDivision.h"
 #include "src/core/model/Activity.h"
+#include "src/core/region/ActivityRegion.h"
 #include "src/core/weather/KesaWeatherLookup.h"
 
 namespace {
@@ -19,7 +20,7 @@ BRMapCoordinatePtr startCoordinate(const Activity& activity)
 BRMapCoordinatePtr kesaweather::mapCoordinateForWeatherInformation(const Activity& activity)
 {
     if (activity.hasStartEndLocation()) return startCoordinate(activity);
-    if (!activity.hasFullRegionInformation()) return nullptr;
+    if (!ActivityRegion::hasFullRegionInformation(activity)) return nullptr;
     const BRMapCountryIndexPtr index = BRMapCountryIndex::sharedIndex();
     if (!index) return nullptr;
     const BRMapCountryPtr country = index->countryWithCode(activity.regionInfoCountryCode());

@@ -436,7 +436,7 @@ TEST(ActivityTest, OldWeatherValues)
     };
     for (const Case& c : cases) {
         Activity a;
-        a.upgradeOldWeatherDataCondition(QString::fromLatin1(c.condition), c.temperature);
+        a.weatherData()->upgradeOldWeatherDataCondition(QString::fromLatin1(c.condition), c.temperature);
         EXPECT_EQ(a.weatherData()->temperature(), c.expectedTemperature) << c.condition;
         EXPECT_EQ(a.weatherData()->condition(), c.expectedCondition ? QString::fromLatin1(c.expectedCondition) : QString())
             << c.condition;

@@ -304,31 +304,28 @@ TEST(ActivityTrackTest, ThumbnailSizesAndEmptyExtents)
 
 TEST(ActivityTrackTest, ThumbnailsAreKeptAsPng)
 {
+    using Renderer = KesaTrackThumbnailRenderer;
     ActivityPtr a = activityWithSplits(20, {});
-    a->updateTrackThumbnails(QSizeF(63, 68), QSizeF(91, 90), false);
+    Renderer::updateTrackThumbnails(*a, QSizeF(63, 68), QSizeF(91, 90), false);
     const QByteArray phonePng = a->trackThumbnailPhone_png(), padPng = a->trackThumbnailPad_png();
     ASSERT_FALSE(phonePng.isEmpty());
     ASSERT_FALSE(padPng.isEmpty());
 
     // Not forced: drawings that exist stay as they are.
-    a->updateTrackThumbnails(QSizeF(30, 30), QSizeF(30, 30), false);
+    Renderer::updateTrackThumbnails(*a, QSizeF(30, 30), QSizeF(30, 30), false);
     EXPECT_EQ(a->trackThumbnailPhone_png(), phonePng);
     EXPECT_EQ(a->trackThumbnailPad_png(), padPng);
-    a->updateTrackThumbnails(QSizeF(30, 30), QSizeF(30, 30), true);
-    EXPECT_EQ(KesaTrackThumbnailRenderer::trackThumbnailFromPng(a->trackThumbnailPhone_png()).size(), QSize(60, 60));
-    a->redrawTrackThumbnails();
-    EXPECT_EQ(KesaTrackThumbnailRenderer::trackThumbnailFromPng(a->trackThumbnailPad_png()).size(), QSize(182, 180));
+    Renderer::updateTrackThumbnails(*a, QSizeF(30, 30), QSizeF(30, 30), true);
+    EXPECT_EQ(Renderer::trackThumbnailFromPng(a->trackThumbnailPhone_png()).size(), QSize(60, 60));
+    Renderer::redrawTrackThumbnails(*a);
+    EXPECT_EQ(Renderer::trackThumbnailFromPng(a->trackThumbnailPad_png()).size(), QSize(182, 180));
+    EXPECT_EQ(Renderer::trackThumbnailFromPng(a->trackThumbnailPhone_png()).size(), QSize(126, 136));
+    EXPECT_TRUE(Renderer::trackThumbnailFromPng(QByteArray()).isNull());
 
-    a->unloadTrackThumbnails();
-    EXPECT_TRUE(a->trackThumbnailPhone().isNull());
-    EXPECT_TRUE(a->hasTrackThumbnailPhoneAvailable());
-    EXPECT_EQ(a->loadTrackThumbnailPhone().size(), QSize(126, 136));
-    EXPECT_FALSE(a->hasTrackThumbnailPhoneAvailable());
-
+    // Without a loaded track nothing is drawn.
     ActivityPtr b = Activity::activity();
-    b->copyTrackThumbnailPadFrom(*a);
-    EXPECT_EQ(b->trackThumbnailPad_png(), a->trackThumbnailPad_png());
-    EXPECT_TRUE(KesaTrackThumbnailRenderer::trackThumbnailFromPng(QByteArray()).isNull());
+    Renderer::redrawTrackThumbnails(*b);
+    EXPECT_TRUE(b->trackThumbnailPhone_png().isEmpty());
 }
 
 TEST(ActivityTrackTest, PeerArchiveCarriesThumbnails)
@@ -347,19 +344,22 @@ TEST(ActivityTrackTest, PeerArchiveCarriesThumbnails)
     for (const Case c : {Case{false, false}, Case{true, true}}) {
         ActivityPtr sender = Activity::activityFromArchive(Activity::archivedSummary(packaged));
         sender->setKesaData(&document);
-        const ActivityPtr received =
-            Activity::activityFromArchive(Activity::archivedSummary(sender, false, true, c.thumbnails));
+        const ActivityPtr received = Activity::activityFromArchive(
+            c.thumbnails ? KesaTrackThumbnailRenderer::archivedSummaryWithThumbnails(sender)
+                         : Activity::archivedSummary(sender, false, true));
         ASSERT_TRUE(received);
         EXPECT_EQ(received->numberOfTrackPoints(), 30);
         EXPECT_EQ(!received->trackThumbnailPhone_png().isEmpty(), c.expectPng);
         EXPECT_EQ(!received->trackThumbnailPad_png().isEmpty(), c.expectPng);
         if (c.expectPng) {
-            EXPECT_EQ(received->loadTrackThumbnailPhone().size(), QSize(126, 136));
-            EXPECT_EQ(received->loadTrackThumbnailPad().size(), QSize(182, 180));
+            EXPECT_EQ(KesaTrackThumbnailRenderer::trackThumbnailFromPng(received->trackThumbnailPhone_png()).size(),
+                      QSize(126, 136));
+            EXPECT_EQ(KesaTrackThumbnailRenderer::trackThumbnailFromPng(received->trackThumbnailPad_png()).size(),
+                      QSize(182, 180));
         }
     }
-    // The summary for the package never draws.
-    EXPECT_TRUE(Activity::activityFromArchive(Activity::archivedSummary(stored, false, false, true))
+    // The summary itself never draws, not even a peer's.
+    EXPECT_TRUE(Activity::activityFromArchive(Activity::archivedSummary(stored, false, true))
                     ->trackThumbnailPhone_png()
                     .isEmpty());
 }

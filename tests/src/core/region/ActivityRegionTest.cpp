@@ -1,5 +1,5 @@
 #include "BRFramework/map/RegionTestData.h"
-#include "src/core/model/Activity.h"
+#include "src/core/region/ActivityRegion.h"
 #include "support/TestSupport.h"
 #include "support/FakeDocument.h"
 
@@ -54,7 +54,7 @@ TEST_F(ActivityRegionTest, RegionFromTheStartElseTheEndElseTheTrack)
         auto activity = Activity::activity();
         activity->setStartLocation(c.start);
         activity->setEndLocation(c.end);
-        activity->updateRegionInformation(false, c.track, m_index.get());
+        ActivityRegion::updateRegionInformation(*activity, false, c.track, m_index.get());
         EXPECT_EQ(activity->regionInfoDivision(), QString::fromLatin1(c.division));
         EXPECT_EQ(activity->regionInfoCity(), QString::fromLatin1(c.city));
         EXPECT_EQ(activity->regionInfoCountryCode(), *c.division ? QStringLiteral("XA") : QString());
@@ -65,17 +65,17 @@ TEST_F(ActivityRegionTest, RegionIsLeftAloneWithoutStartOrWhenSetUnlessForced)
 {
     auto activity = Activity::activity();
     const TrackPoint track[] = {pointAt(8, 8)};
-    activity->updateRegionInformation(true, track, m_index.get());
-    EXPECT_FALSE(activity->hasRegionInformation()) << "no stored start location";
+    ActivityRegion::updateRegionInformation(*activity, true, track, m_index.get());
+    EXPECT_FALSE(ActivityRegion::hasRegionInformation(*activity)) << "no stored start location";
 
     activity->setStartLocation(at(2, 2));
     activity->setRegionInfoCountryCode("XB");
-    activity->updateRegionInformation(false, {}, m_index.get());
+    ActivityRegion::updateRegionInformation(*activity, false, {}, m_index.get());
     EXPECT_EQ(activity->regionInfoCountryCode(), "XB");
-    EXPECT_FALSE(activity->hasCountryDivisionRegionInformation());
-    activity->updateRegionInformation(true, {}, m_index.get());
+    EXPECT_FALSE(ActivityRegion::hasCountryDivisionRegionInformation(*activity));
+    ActivityRegion::updateRegionInformation(*activity, true, {}, m_index.get());
     EXPECT_EQ(activity->regionInfoCountryCode(), "XA");
-    EXPECT_TRUE(activity->hasFullRegionInformation());
+    EXPECT_TRUE(ActivityRegion::hasFullRegionInformation(*activity));
 }
 
 TEST_F(ActivityRegionTest, StartAndEndFromTheCityOrTheDivision)
@@ -84,20 +84,20 @@ TEST_F(ActivityRegionTest, StartAndEndFromTheCityOrTheDivision)
     activity->setRegionInfoCountryCode("XA");
     activity->setRegionInfoDivision("Big");
     activity->setRegionInfoCity("gamma");
-    activity->autoSetStartEndLocationToCityCoordinate(m_index.get());
+    ActivityRegion::autoSetStartEndLocationToCityCoordinate(*activity, m_index.get());
     ASSERT_TRUE(activity->hasStartEndLocation());
     EXPECT_EQ(activity->startLocation()->latitude(), 9);
     EXPECT_EQ(activity->endLocation()->longitude(), 1);
 
     // Without a city of that name: the centre of the division's first polygon.
     activity->setRegionInfoDivision("Small");
-    activity->autoSetStartEndLocationToCityCoordinate(m_index.get());
+    ActivityRegion::autoSetStartEndLocationToCityCoordinate(*activity, m_index.get());
     EXPECT_EQ(activity->startLocation()->latitude(), 2);
 
     // A code the index does not hold changes nothing.
     activity->setRegionInfoCountryCode("../XA");
     activity->setRegionInfoDivision("Big");
-    activity->autoSetStartEndLocationToCityCoordinate(m_index.get());
+    ActivityRegion::autoSetStartEndLocationToCityCoordinate(*activity, m_index.get());
     EXPECT_EQ(activity->startLocation()->latitude(), 2);
 }
 
@@ -105,9 +105,9 @@ TEST(ActivityRegion, ShippedRegionDataNamesMunich)
 {
     auto activity = Activity::activity();
     activity->setStartLocation(at(48.1374, 11.5755));
-    activity->updateRegionInformation(false);
+    ActivityRegion::updateRegionInformation(*activity, false);
     EXPECT_EQ(activity->regionInfoCountryCodeDivisionCityPath(), "DE.Bayern.Munich");
-    EXPECT_EQ(activity->regionPathWithSeparator(" / ", true, false, false, true, true), "Munich / Bayern / Germany");
+    EXPECT_EQ(ActivityRegion::regionPathWithSeparator(*activity, " / ", true, false, false, true, true), "Munich / Bayern / Germany");
 }
 
 TEST(ActivityRegion, StartAndEndLocations)
@@ -120,25 +120,25 @@ TEST(ActivityRegion, StartAndEndLocations)
     EXPECT_EQ(activity->endLocation()->longitude(), 8.5);
     EXPECT_FALSE(activity->hasStartEndLocation());
 
-    activity->updateStartEndLocationForTrackLessActivity(at(46, 7));
+    ActivityRegion::updateStartEndLocationForTrackLessActivity(*activity, at(46, 7));
     EXPECT_TRUE(activity->hasStartEndLocation());
-    activity->updateStartEndLocationForTrackLessActivity(at(45, 6));
+    ActivityRegion::updateStartEndLocationForTrackLessActivity(*activity, at(45, 6));
     EXPECT_EQ(activity->startLocation()->latitude(), 45) << "start and end were equal";
     activity->setEndLocation(at(44, 5));
-    activity->updateStartEndLocationForTrackLessActivity(at(43, 4));
+    ActivityRegion::updateStartEndLocationForTrackLessActivity(*activity, at(43, 4));
     EXPECT_EQ(activity->startLocation()->latitude(), 45) << "start and end differ";
     EXPECT_EQ(activity->endLocation()->latitude(), 44);
 
     // Stored as copies; the dictionary carries what is stored and copies back key by key.
-    const auto info = activity->regionInfoDictionary();
+    const auto info = ActivityRegion::regionInfoDictionary(*activity);
     ASSERT_TRUE(info);
     EXPECT_EQ(info->size(), 2);
     auto other = Activity::activity();
-    EXPECT_FALSE(other->regionInfoDictionary());
+    EXPECT_FALSE(ActivityRegion::regionInfoDictionary(*other));
     other->setRegionInfoCity("Keep");
     platform::ValueDictionary copy = *info;
-    copy.insert(Activity::kRegionInfoCountryCodeKey, "DE");
-    other->copyRegionInformationFromInfoDictionary(copy);
+    copy.insert(ActivityRegion::kRegionInfoCountryCodeKey, "DE");
+    ActivityRegion::copyRegionInformationFromInfoDictionary(*other, copy);
     EXPECT_EQ(other->regionInfoCountryCode(), "DE");
     EXPECT_EQ(other->regionInfoCity(), "Keep");
     EXPECT_EQ(other->endLocation()->latitude(), 44);
@@ -157,9 +157,9 @@ TEST(ActivityRegion, RegionPaths)
     EXPECT_EQ(activity->regionInfoCountryCodeDivisionCityPath(), QString::fromUtf8("DE.Bayern.München"));
     EXPECT_EQ(activity->regionInfoCountryCodeDivisionCityLocationRoutePath(),
               QString::fromUtf8("DE.Bayern.München.Olympiapark"));
-    EXPECT_EQ(activity->regionPathWithSeparator("/", true, true, true, true, false),
+    EXPECT_EQ(ActivityRegion::regionPathWithSeparator(*activity, "/", true, true, true, true, false),
               QString::fromUtf8("Olympiapark/München/Bayern/DE"));
-    EXPECT_EQ(activity->regionPathWithSeparator("/", false, false, false, false, true), "Germany/Bayern");
+    EXPECT_EQ(ActivityRegion::regionPathWithSeparator(*activity, "/", false, false, false, false, true), "Germany/Bayern");
 
     // Paths are announced when a part changes.
     int notices = 0;
@@ -168,77 +168,6 @@ TEST(ActivityRegion, RegionPaths)
     activity->setLocation("Elsewhere");
     EXPECT_EQ(notices, 1);
     activity->removeObserver(observer.get());
-}
-
-TEST(ActivityRegion, TrimmedLocationAndRoute)
-{
-    struct Case {
-        QString location, route, joined, trimmedJoined;
-    };
-    const Case cases[] = {
-        {" Park ", "Loop", " Park , Loop", "Park, Loop"},
-        {"   ", "Loop", "   , Loop", "Loop"},
-        {QString(), " Loop", " Loop", "Loop"},
-        {"", "", QString(), QString()},
-    };
-    for (const Case& c : cases) {
-        auto activity = Activity::activity();
-        activity->setLocation(c.location);
-        activity->setRoute(c.route);
-        EXPECT_EQ(activity->locationAndRoute(), c.joined) << qPrintable(c.location);
-        EXPECT_EQ(activity->trimmedLocationAndRoute(), c.trimmedJoined) << qPrintable(c.location);
-        EXPECT_EQ(activity->valueForKey("trimmedLocationAndRoute").toString(), c.trimmedJoined);
-    }
-    auto activity = Activity::activity();
-    EXPECT_TRUE(activity->trimmedLocation().isNull());
-    activity->setRoute("\n Loop \t");
-    EXPECT_EQ(activity->trimmedRoute(), "Loop");
-}
-
-TEST(ActivityRegion, TagLists)
-{
-    auto activity = Activity::activity();
-    EXPECT_TRUE(activity->tagList().isNull());
-    int notices = 0;
-    auto observer = activity->addObserver([&](const auto&...) { ++notices; }, "tagList");
-    activity->setTagList(" run , ,hills ,");
-    EXPECT_EQ(activity->tags(), (QStringList{"run", "hills"}));
-    EXPECT_EQ(activity->tagList(), "run, hills");
-    EXPECT_EQ(notices, 1);
-    activity->setTagList(" , ");
-    EXPECT_FALSE(activity->tags());
-    activity->removeObserver(observer.get());
-}
-
-class PartsDocument : public FakeDocument {
-public:
-    QStringList findPartsOf(const QStringList& ids) const override
-    {
-        return ids == QStringList{"bike"} ? QStringList{"wheels", "chain"} : QStringList{};
-    }
-};
-
-TEST(ActivityRegion, EquipmentThroughTheDocument)
-{
-    PartsDocument document;
-    auto activity = Activity::activity();
-    activity->toggleEquipmentId("bike");
-    EXPECT_EQ(activity->equipmentIds(), QStringList{"bike"}) << "without a document no parts are known";
-    EXPECT_TRUE(activity->equipment().isNull()) << "and no names";
-    activity->removeEquipment("bike");
-    EXPECT_FALSE(activity->equipmentIds());
-
-    activity->setKesaData(&document);
-    activity->toggleEquipmentId("bike");
-    EXPECT_EQ(activity->equipmentIds(), (QStringList{"bike", "wheels", "chain"}));
-    EXPECT_EQ(activity->equipment(), "bike, wheels, chain");
-    activity->toggleEquipmentId("bike");
-    EXPECT_FALSE(activity->equipmentIds());
-
-    // An editor showed "bike" and "shoes": only those change.
-    activity->setEquipmentIds(std::optional<QStringList>(QStringList{"bike", "wheels", "chain", "watch"}));
-    activity->setEquipmentIds(QStringList{"shoes"}, QSet<QString>{"bike", "shoes"});
-    EXPECT_EQ(activity->equipmentIds(), (QStringList{"watch", "shoes"}));
 }
 
 } // namespace

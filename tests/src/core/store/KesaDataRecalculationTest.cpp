@@ -5,6 +5,7 @@
 #include "src/core/charts/KesaDataCruncherSeriesSource.h"
 #include "src/core/model/KesaAthlete.h"
 #include "src/core/model/KesaAthleteWeightHistoryItem.h"
+#include "src/core/region/ActivityRegion.h"
 #include "src/core/weather/BRWeatherForecastManager.h"
 #include "platform/keyring/SecretStore.h"
 #include "src/core/store/KesaData.h"
@@ -159,7 +160,7 @@ TEST(KesaDataRecalculation, ActivitiesWithoutCoordinatesTakeTheRegionOfTheirType
     data.appendActivities({newer, older});
     const auto index = KesaDataRecalculation(data).regionActivityTypeIndex();
     ASSERT_EQ(index.size(), 1);
-    EXPECT_EQ(index.value(QStringLiteral("Running")).value(QString::fromLatin1(Activity::kRegionInfoCityKey)),
+    EXPECT_EQ(index.value(QStringLiteral("Running")).value(QString::fromLatin1(ActivityRegion::kRegionInfoCityKey)),
               platform::Value(QStringLiteral("Zurich")));
 
     ActivityPtr treadmill = storetest::makeActivity(0);
@@ -168,7 +169,7 @@ TEST(KesaDataRecalculation, ActivitiesWithoutCoordinatesTakeTheRegionOfTheirType
     other->setActivityTypeId(QStringLiteral("Rowing"));
     KesaDataRecalculation::updateRegionInformation({treadmill, other}, false, &index);
     EXPECT_EQ(treadmill->regionInfoCity(), QStringLiteral("Zurich"));
-    EXPECT_FALSE(other->hasRegionInformation());
+    EXPECT_FALSE(ActivityRegion::hasRegionInformation(*other));
 }
 
 TEST(KesaDataRecalculation, WeatherIsLookedUpForActivitiesWithoutACondition)

@@ -1,5 +1,6 @@
 #include "src/core/model/Activity.h"
 #include "src/core/model/KesaWeatherData.h"
+#include "src/core/region/ActivityRegion.h"
 #include "src/core/weather/BRWeatherForecastManager.h"
 #include "src/core/weather/KesaActivityWeather.h"
 #include "src/core/weather/KesaWeatherLookup.h"
@@ -196,8 +197,8 @@ TEST_F(WeatherLookup, ActivitiesAskAtTheirStartOrTheirCityAndOnlyWhenSomethingIs
     ASSERT_TRUE(testsupport::runUntil([&] { return activity->weatherData()->hasHumidity(); }));
 
     // Without start and end locations: the city of the region, found in the region index.
-    activity->updateRegionInformation(true);
-    ASSERT_TRUE(activity->hasFullRegionInformation());
+    ActivityRegion::updateRegionInformation(*activity, true);
+    ASSERT_TRUE(ActivityRegion::hasFullRegionInformation(*activity));
     ActivityPtr indoors = Activity::activity();
     indoors->setDate(kWhen);
     indoors->setRegionInfoCountryCode(activity->regionInfoCountryCode());

@@ -93,7 +93,7 @@ QStringList dumpOf(const QString& input, const QString& path, double madeAfter)
         moveOffFileTime(*activity, path);
         if (activity->date() && activity->date()->timeIntervalSinceReferenceDate >= madeAfter)
             activity->setDate(platform::Date(0));
-        QByteArray summary = Activity::archivedSummary(activity, false, false, false);
+        QByteArray summary = Activity::archivedSummary(activity, false, false);
         summary.replace(activity->uniqueId().toUtf8(), QByteArray(activity->uniqueId().toUtf8().size(), '0'));
         lines.append(line(input, name + QStringLiteral("summary"), summary));
         lines.append(line(input, name + QStringLiteral("track"), activity->compressedTrackData(false)));
