@@ -412,8 +412,8 @@ void calculateSegmentsWithAthlete(Activity& activity, KesaAthlete* athlete)
 
         addLongestFlatAverageSpeed(activity, *series, segments);
 
-        if (activity.hasPowerAndTimingInformation()) calculatePowerSegments(*series, count, segments);
-        if (activity.hasHeartrateTrackInformation()) calculateTrimpSegments(*series, count, segments);
+        if (activity.hasTrackFlag(TrackFlagPowerAndTiming)) calculatePowerSegments(*series, count, segments);
+        if (activity.hasTrackFlag(TrackFlagHeartrate)) calculateTrimpSegments(*series, count, segments);
     }
 
     if (segments.empty())

@@ -47,7 +47,7 @@ void KesaDataCalculations::calculatePropertiesUsingTrackDataForAthlete(Activity&
         moveRawAltitudesToAltitudes(activity);
 
     if (calculateProperties) {
-        if (activity.usesStopDetection() && activity.hasTrackDataAndTimingInformation()) {
+        if (activity.usesStopDetection() && activity.hasTrackFlag(TrackFlagCoordinatesAndTiming)) {
             bool hasLongIntervals = false;
             findStopsWithThreshold(activity, kStopThreshold, false, &hasLongIntervals);
             updateAutomaticPropertiesWithAthlete(activity, athlete);
@@ -122,7 +122,7 @@ void KesaDataCalculations::smoothenAltitudes(Activity& activity)
     TrackPointVector* track = activity.mutableTrack();
     if (!track || track->empty()) return;
     zeroInvalidCoordinateAltitudes(activity);
-    if (!activity.hasTrackDataCoordinatesInformation() && activity.hasElevationInformation()) {
+    if (!activity.hasTrackFlag(TrackFlagCoordinates) && activity.hasTrackFlag(TrackFlagRawElevation)) {
         simpleSmoothenAltitudes(activity);
     } else {
         // Points the smoother leaves alone (too few with a position) keep their recorded altitude.
@@ -159,7 +159,7 @@ void KesaDataCalculations::simpleSmoothenAltitudes(Activity& activity)
 {
     TrackPointVector* track = activity.mutableTrack();
     if (!track) return;
-    const bool onlyValid = activity.hasTrackDataCoordinatesInformation() || !activity.hasElevationInformation();
+    const bool onlyValid = activity.hasTrackFlag(TrackFlagCoordinates) || !activity.hasTrackFlag(TrackFlagRawElevation);
     std::vector<TrackPoint*> considered;
     std::vector<double> values;
     for (TrackPoint& point : *track) {

@@ -81,7 +81,7 @@ void KesaDataCalculations::clearAllStops(Activity& activity)
     TrackPointVector* trackPtr = activity.mutableTrack();
     if (!trackPtr) return;
     TrackPointVector& track = *trackPtr;
-    const bool onlyValid = activity.hasTrackDataAndTimingInformation();
+    const bool onlyValid = activity.hasTrackFlag(TrackFlagCoordinatesAndTiming);
     int64_t reference = -1;
     for (int64_t i = 0; i < int64_t(track.size()); ++i) {
         TrackPoint& point = track[size_t(i)];

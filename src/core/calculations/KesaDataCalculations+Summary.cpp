@@ -80,14 +80,14 @@ public:
     SummaryChannel hr, cd, pw;
 
     explicit SummaryPass(const Activity& activity)
-        : m_altitudeNeedsValidCoordinate(activity.hasTrackDataCoordinatesInformation() ||
-                                         !activity.hasElevationInformation()),
-          m_trackTiming(activity.hasTrackDataAndTimingInformation()),
-          m_distanceTiming(!m_trackTiming && activity.hasDistanceAndTimingInformation()),
-          m_coordinatesOnly(!m_trackTiming && !m_distanceTiming && activity.hasTrackDataCoordinatesInformation()),
+        : m_altitudeNeedsValidCoordinate(activity.hasTrackFlag(TrackFlagCoordinates) ||
+                                         !activity.hasTrackFlag(TrackFlagRawElevation)),
+          m_trackTiming(activity.hasTrackFlag(TrackFlagCoordinatesAndTiming)),
+          m_distanceTiming(!m_trackTiming && activity.hasTrackFlag(TrackFlagDistanceAndTiming)),
+          m_coordinatesOnly(!m_trackTiming && !m_distanceTiming && activity.hasTrackFlag(TrackFlagCoordinates)),
           m_measureByCoordinates(m_trackTiming || m_coordinatesOnly),
           m_untimed(!m_trackTiming && !m_distanceTiming),
-          m_speedChannel(activity.hasSpeedAndTimingInformation())
+          m_speedChannel(activity.hasTrackFlag(TrackFlagSpeedAndTiming))
     {
     }
 
@@ -272,9 +272,9 @@ void KesaDataCalculations::fillDataBackwardsUsingTrack(const Activity& activity,
                                                        int64_t startIndex, int64_t& heartRate, int64_t& cadence,
                                                        int64_t& power) const
 {
-    bool wantHR = activity.hasHeartrateTrackInformation();
-    bool wantCD = activity.hasCadenceTrackInformation();
-    bool wantPW = activity.hasPowerTrackInformation();
+    bool wantHR = activity.hasTrackFlag(TrackFlagHeartrate);
+    bool wantCD = activity.hasTrackFlag(TrackFlagCadence);
+    bool wantPW = activity.hasTrackFlag(TrackFlagPower);
     if (track.empty()) return;
     for (int64_t i = std::min<int64_t>(startIndex, int64_t(track.size()) - 1); i >= 0; --i) {
         if (!wantHR && !wantCD && !wantPW) break;

@@ -69,7 +69,7 @@ void calculatePowerWithAthlete(Activity& activity, KesaAthlete* athlete, double 
     if (!activity.track()) return;
     const TrackPointVector& track = *activity.track();
     const int64_t count = int64_t(track.size());
-    const bool useSpeedData = !activity.hasTrackDataAndTimingInformation() && activity.hasSpeedAndTimingInformation();
+    const bool useSpeedData = !activity.hasTrackFlag(TrackFlagCoordinatesAndTiming) && activity.hasTrackFlag(TrackFlagSpeedAndTiming);
     const auto series = KesaActivitySeriesSource::sharedSeriesForActivity(activity, track, nullptr);
     const std::vector<BRChartPoint> speeds =
         series->sequence(KesaChartBasisDistance, KLSpeedChartType, 0, count - 1, useSpeedData);

@@ -13,21 +13,21 @@ void KesaChartAvailabilityUpdateWithActivity(const Activity& activity, KesaChart
 {
     // The activity is asked only while a flag is still set.
     const auto narrow = [](bool& flag, auto&& answer) { flag = flag && answer(); };
-    narrow(a.timingAvailable, [&] { return activity.hasTrackTimingInformation(); });
-    narrow(a.trackDataAvailable, [&] { return activity.hasTrackDataAndTimingInformation(); });
-    a.distanceAvailable = a.distanceAvailable && !a.trackDataAvailable && activity.hasDistanceAndTimingInformation();
+    narrow(a.timingAvailable, [&] { return activity.hasTrackFlag(TrackFlagTiming); });
+    narrow(a.trackDataAvailable, [&] { return activity.hasTrackFlag(TrackFlagCoordinatesAndTiming); });
+    a.distanceAvailable = a.distanceAvailable && !a.trackDataAvailable && activity.hasTrackFlag(TrackFlagDistanceAndTiming);
     a.speedAvailable = a.speedAvailable && !a.trackDataAvailable && !a.distanceAvailable
-                       && activity.hasSpeedAndTimingInformation();
-    narrow(a.coordinatesAvailable, [&] { return activity.hasTrackDataCoordinatesInformation(); });
-    narrow(a.elevationAvailable, [&] { return activity.hasElevationInformation(); });
-    narrow(a.heartRateAvailable, [&] { return activity.hasHeartrateTrackInformation(); });
-    narrow(a.cadenceAvailable, [&] { return activity.hasCadenceTrackInformation(); });
-    narrow(a.powerAvailable, [&] { return activity.hasPowerAndTimingInformation(); });
-    narrow(a.temperatureAvailable, [&] { return activity.hasTemperatureInformation(); });
-    narrow(a.verticalOscillationAvailable, [&] { return activity.hasVerticalOscillationInformation(); });
-    narrow(a.stanceTimeAvailable, [&] { return activity.hasStanceTimeInformation(); });
-    narrow(a.leftRightBalanceAvailable, [&] { return activity.hasLeftRightBalanceInformation(); });
-    narrow(a.gearsAvailable, [&] { return activity.hasGearInformation(); });
+                       && activity.hasTrackFlag(TrackFlagSpeedAndTiming);
+    narrow(a.coordinatesAvailable, [&] { return activity.hasTrackFlag(TrackFlagCoordinates); });
+    narrow(a.elevationAvailable, [&] { return activity.hasTrackFlag(TrackFlagRawElevation); });
+    narrow(a.heartRateAvailable, [&] { return activity.hasTrackFlag(TrackFlagHeartrate); });
+    narrow(a.cadenceAvailable, [&] { return activity.hasTrackFlag(TrackFlagCadence); });
+    narrow(a.powerAvailable, [&] { return activity.hasTrackFlag(TrackFlagPowerAndTiming); });
+    narrow(a.temperatureAvailable, [&] { return activity.hasTrackFlag(TrackFlagTemperature); });
+    narrow(a.verticalOscillationAvailable, [&] { return activity.hasTrackFlag(TrackFlagVerticalOscillation); });
+    narrow(a.stanceTimeAvailable, [&] { return activity.hasTrackFlag(TrackFlagStanceTime); });
+    narrow(a.leftRightBalanceAvailable, [&] { return activity.hasTrackFlag(TrackFlagLeftRightBalance); });
+    narrow(a.gearsAvailable, [&] { return activity.hasTrackFlag(TrackFlagGear); });
 
     const bool metric = units::isIncludedUnitFlag(unitOptions, kUnitOptionMetricDistance);
     const int32_t distanceType = metric ? KesaActivitySegmentTypeMetricDistance : KesaActivitySegmentTypeMileDistance;

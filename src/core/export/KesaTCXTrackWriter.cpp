@@ -47,7 +47,7 @@ void KesaTCXActivityWriter::writeActivity(Activity& activity)
     line(4, "<Activity Sport=\"" + (known ? escaped(type) : QByteArray("Other")) + "\">");
     withTrack(activity, [&](const TrackPointVector& track) {
         // Without recorded distances the distances are measured along the coordinates.
-        const bool measuring = !activity.hasDistanceAndTimingInformation();
+        const bool measuring = !activity.hasTrackFlag(TrackFlagDistanceAndTiming);
         double runningDistance = measuring ? 0 : -1;
 
         // The activity's laps as the model keeps them, else computed from its split points.
@@ -200,8 +200,8 @@ void KesaTCXCourseWriter::writeLap(const Activity& activity)
     line(6, "<Lap>");
     line(8, "<TotalTimeSeconds>" + fixed(activity.duration().value_or(0), 2) + "</TotalTimeSeconds>");
     line(8, "<DistanceMeters>" + fixed(activity.distance().value_or(0), 6) + "</DistanceMeters>");
-    const TrackPoint* first = activity.firstTrackPointWithValidCoordinate();
-    const TrackPoint* last = activity.lastTrackPointWithValidCoordinate();
+    const TrackPoint* first = activity.activityTrack().firstTrackPointWithValidCoordinate();
+    const TrackPoint* last = activity.activityTrack().lastTrackPointWithValidCoordinate();
     if (first && last) {
         line(8, "<BeginPosition>");
         writePosition(10, *first);

@@ -298,8 +298,8 @@ void KesaDataImport::setTrackMarkers(Activity& activity, const ImportedMarkers& 
 {
     TrackPointVector* track = activity.mutableTrack();
     if (!track || track->empty()) return;
-    const TrackPoint* first = activity.firstTrackPointWithValidTimestamp();
-    const TrackPoint* last = activity.lastTrackPointWithValidTimestamp();
+    const TrackPoint* first = activity.activityTrack().firstTrackPointWithValidTimestamp();
+    const TrackPoint* last = activity.activityTrack().lastTrackPointWithValidTimestamp();
     if (!first || !last) return;
     const double start = first->timeStamp()->timeIntervalSinceReferenceDate;
     const double end = last->timeStamp()->timeIntervalSinceReferenceDate;

@@ -1,5 +1,5 @@
-// The activity's track: loading on demand, building point by point, navigation, track flags,
-// markers and laps.
+// The activity's track: loading on demand, building point by point, track flags, markers and
+// laps. The searches over the points are ActivityTrack's.
 #include "src/core/model/Activity.h"
 
 #include "BRFramework/BRDateArithmetic.h"
@@ -41,7 +41,7 @@ bool Activity::makeTrackAvailableImmediately()
 
 std::optional<TrackPointVector> Activity::trackOrLoadedTrackData() const
 {
-    if (m_track) return *m_track;
+    if (m_track) return m_track->points();
     if (m_numberOfTrackPoints <= 0) return std::nullopt;
     if (KesaTrackCoordinator* coordinator = trackCoordinator())
         return coordinator->loadTrackForActivityImmediately(*const_cast<Activity*>(this));
@@ -55,25 +55,22 @@ bool Activity::relinquishTrack()
     return true;
 }
 
-const TrackPointVector& Activity::trackPoints() const
+const ActivityTrack& Activity::activityTrack() const
 {
-    static const TrackPointVector empty;
+    static const ActivityTrack empty;
     return m_track ? *m_track : empty;
 }
 
-TrackPointVector Activity::getTrack(int64_t location, int64_t length) const
+const TrackPointVector& Activity::trackPoints() const
 {
-    const TrackPointVector& track = trackPoints();
-    if (location < 0 || length <= 0 || location >= int64_t(track.size())) return {};
-    const int64_t end = std::min<int64_t>(int64_t(track.size()), location + length);
-    return TrackPointVector(track.begin() + location, track.begin() + end);
+    return activityTrack().points();
 }
 
 void Activity::insertObjectInTrackAtIndex(const TrackPoint& point, int64_t index)
 {
     if (!m_track) return;
     willChange(platform::KeyValueChange::Insertion, {int(index)}, QStringLiteral("track"));
-    m_track->insert(m_track->begin() + index, point);
+    m_track->points().insert(m_track->points().begin() + index, point);
     didChange(platform::KeyValueChange::Insertion, {int(index)}, QStringLiteral("track"));
 }
 
@@ -81,7 +78,7 @@ void Activity::removeObjectFromTrackAtIndex(int64_t index)
 {
     if (!m_track) return;
     willChange(platform::KeyValueChange::Removal, {int(index)}, QStringLiteral("track"));
-    m_track->erase(m_track->begin() + index);
+    m_track->points().erase(m_track->points().begin() + index);
     didChange(platform::KeyValueChange::Removal, {int(index)}, QStringLiteral("track"));
 }
 
@@ -89,7 +86,7 @@ void Activity::replaceObjectInTrackAtIndex(int64_t index, const TrackPoint& poin
 {
     if (!m_track) return;
     willChange(platform::KeyValueChange::Replacement, {int(index)}, QStringLiteral("track"));
-    (*m_track)[size_t(index)] = point;
+    m_track->points()[size_t(index)] = point;
     didChange(platform::KeyValueChange::Replacement, {int(index)}, QStringLiteral("track"));
 }
 
@@ -121,11 +118,12 @@ void Activity::takeNoteOfNewPoint(const TrackPoint& point, bool setDateIfNil, Ge
 
 bool Activity::addTrackPointWithTimestamp(const TrackPointValues& values)
 {
-    if (!m_track) m_track = TrackPointVector();
+    if (!m_track) m_track.emplace();
+    TrackPointVector& points = m_track->points();
     TrackPoint point = TrackPoint::initWithGPSTime(values.timeStamp, values.offset, values.latitude, values.longitude,
                                                    values.altitude, values.distance, values.speed, values.temperature,
                                                    values.heartrate, values.cadence, values.power);
-    TrackPoint* last = m_track->empty() ? nullptr : &m_track->back();
+    TrackPoint* last = points.empty() ? nullptr : &points.back();
     if (!last || last->compare(point) != 0) {
         const bool sameTime = last && last->hasTimeStamp() && point.hasTimeStamp() &&
                               last->timeStamp()->timeIntervalSinceReferenceDate ==
@@ -137,9 +135,9 @@ bool Activity::addTrackPointWithTimestamp(const TrackPointValues& values)
         if (!sameTime || elsewhere) {
             point.setIsSplitPoint(values.isSplit);
             point.setIsForcedStop(values.forcedStop);
-            takeNoteOfNewPoint(point, m_track->empty(), nullptr, true);
-            m_track->push_back(std::move(point));
-            setNumberOfTrackPoints(int64_t(m_track->size()));
+            takeNoteOfNewPoint(point, points.empty(), nullptr, true);
+            points.push_back(std::move(point));
+            setNumberOfTrackPoints(int64_t(points.size()));
             return true;
         }
         if (!last->hasValidCoordinate() && point.hasValidCoordinate()) takeNoteOfNewPoint(point, false, nullptr, true);
@@ -182,12 +180,13 @@ void Activity::recalculateExtentsAndStartEndLocation()
 
 void Activity::mergeTrackpointsFromActivity(const Activity& other, bool copyPointsAndFixTimestamps)
 {
-    if (!m_track) m_track = TrackPointVector();
-    const size_t n = m_track->size();
+    if (!m_track) m_track.emplace();
+    TrackPointVector& points = m_track->points();
+    const size_t n = points.size();
     double shift = 0;
-    if (!m_track->empty()) {
-        const TrackPoint* mineLast = lastTrackPointWithValidTimestamp();
-        const TrackPoint* theirFirst = other.firstTrackPointWithValidTimestamp();
+    if (!points.empty()) {
+        const TrackPoint* mineLast = m_track->lastTrackPointWithValidTimestamp();
+        const TrackPoint* theirFirst = other.activityTrack().firstTrackPointWithValidTimestamp();
         if (mineLast && theirFirst) {
             const double gap =
                 mineLast->timeStamp()->timeIntervalSinceReferenceDate - theirFirst->timeStamp()->timeIntervalSinceReferenceDate;
@@ -202,13 +201,13 @@ void Activity::mergeTrackpointsFromActivity(const Activity& other, bool copyPoin
             point = source.copy();
             if (shift > 0) point.offsetTimeStamp(shift);
         }
-        takeNoteOfNewPoint(point, m_track->empty(), nullptr, true);
-        m_track->push_back(std::move(point));
-        setNumberOfTrackPoints(int64_t(m_track->size()));
+        takeNoteOfNewPoint(point, points.empty(), nullptr, true);
+        points.push_back(std::move(point));
+        setNumberOfTrackPoints(int64_t(points.size()));
     }
-    if (m_track->size() > n) {
-        (*m_track)[n].setIsSplitPoint(true);
-        (*m_track)[n].setIsForcedStop(true);
+    if (points.size() > n) {
+        points[n].setIsSplitPoint(true);
+        points[n].setIsForcedStop(true);
     }
 }
 
@@ -218,87 +217,6 @@ void Activity::mergeOriginalLapDataFromActivity(const Activity& other)
     platform::ValueArray laps = m_originalLapData ? *m_originalLapData : platform::ValueArray();
     laps.insert(laps.end(), other.m_originalLapData->begin(), other.m_originalLapData->end());
     setOriginalLapData(std::move(laps));
-}
-
-// ---------------------------------------------------------------------------------------------
-// Navigation
-
-const TrackPoint* Activity::lastTrackPoint() const
-{
-    const TrackPointVector& track = trackPoints();
-    return track.empty() ? nullptr : &track.back();
-}
-
-namespace {
-
-template <class Test>
-int64_t activityTrackSearch(const TrackPointVector& track, int64_t index, int direction, Test test)
-{
-    if (index < 0 || direction == 0) return -1;
-    for (int64_t i = index; i >= 0 && i < int64_t(track.size()); i += direction)
-        if (test(track[size_t(i)])) return i;
-    return -1;
-}
-
-} // namespace
-
-int64_t Activity::trackPointIndexWithValidCoordinateBeginningAtIndex(int64_t index, int direction) const
-{
-    return activityTrackSearch(trackPoints(), index, direction, [](const TrackPoint& p) { return p.hasValidCoordinate(); });
-}
-
-int64_t Activity::trackPointIndexWithValidTimestampBeginningAtIndex(int64_t index, int direction) const
-{
-    return activityTrackSearch(trackPoints(), index, direction, [](const TrackPoint& p) { return p.hasTimeStamp(); });
-}
-
-const TrackPoint* Activity::trackPointWithIndex(int64_t index) const
-{
-    if (index == -1) return nullptr;
-    return &trackPoints()[size_t(index)];
-}
-
-const TrackPoint* Activity::trackPointWithValidCoordinateBeginningAtIndex(int64_t index, int direction) const
-{
-    return trackPointWithIndex(trackPointIndexWithValidCoordinateBeginningAtIndex(index, direction));
-}
-
-const TrackPoint* Activity::firstTrackPointWithValidCoordinate() const
-{
-    return trackPointWithValidCoordinateBeginningAtIndex(0, 1);
-}
-
-const TrackPoint* Activity::lastTrackPointWithValidCoordinate() const
-{
-    return trackPointWithValidCoordinateBeginningAtIndex(int64_t(trackPoints().size()) - 1, -1);
-}
-
-const TrackPoint* Activity::firstTrackPointWithValidTimestamp() const
-{
-    return trackPointWithIndex(trackPointIndexWithValidTimestampBeginningAtIndex(0, 1));
-}
-
-const TrackPoint* Activity::lastTrackPointWithValidTimestamp() const
-{
-    return trackPointWithIndex(trackPointIndexWithValidTimestampBeginningAtIndex(int64_t(trackPoints().size()) - 1, -1));
-}
-
-const TrackPoint* Activity::movingTrackPointWithValidCoordinateBeginningAtIndex(int64_t index, int direction) const
-{
-    if (index == -1) return nullptr;
-    int64_t i = trackPointIndexWithValidCoordinateBeginningAtIndex(index, direction);
-    while (i != -1 && trackPoints()[size_t(i)].isStop())
-        i = trackPointIndexWithValidCoordinateBeginningAtIndex(i + direction, direction);
-    return trackPointWithIndex(i);
-}
-
-int64_t Activity::trackPointStartIndexForLapEndingAtIndex(int64_t index) const
-{
-    const TrackPointVector& track = trackPoints();
-    if (index < 0 || index >= int64_t(track.size())) return -1;
-    for (int64_t i = index; i >= 0; --i)
-        if (track[size_t(i)].isSplitPoint()) return i;
-    return -1;
 }
 
 // ---------------------------------------------------------------------------------------------

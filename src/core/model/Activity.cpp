@@ -168,7 +168,7 @@ ACTIVITY_VALUE(double, effectivePower, EffectivePower)
 // Creation
 
 Activity::Activity()
-    : m_track(TrackPointVector()), m_extents(std::make_shared<GeoMapExtents>()), m_date(Date::fromUnixTime(double(QDateTime::currentMSecsSinceEpoch()) / 1000.0)),
+    : m_track(ActivityTrack()), m_extents(std::make_shared<GeoMapExtents>()), m_date(Date::fromUnixTime(double(QDateTime::currentMSecsSinceEpoch()) / 1000.0)),
       m_timeZoneName(platform::TimeZone::local().name()), m_weatherData(std::make_shared<KesaWeatherData>()),
       m_uniqueId(platform::uuidString())
 {
@@ -178,7 +178,7 @@ Activity::Activity()
 Activity::Activity(TrackPointVector track) : Activity()
 {
     m_numberOfTrackPoints = int64_t(track.size());
-    m_track = std::move(track);
+    m_track.emplace(std::move(track));
 }
 
 Activity::~Activity() = default;
@@ -202,10 +202,11 @@ void Activity::setTrack(std::optional<TrackPointVector> track)
 {
     const bool installs = track.has_value();
     willChange(QStringLiteral("track"));
-    m_track = std::move(track);
+    if (installs) m_track.emplace(std::move(*track));
+    else m_track.reset();
     didChange(QStringLiteral("track"));
     if (installs) {
-        setNumberOfTrackPoints(int64_t(m_track->size()));
+        setNumberOfTrackPoints(m_track->count());
         if (!m_compressedTrackCache.isNull()) setCompressedTrackCache(QByteArray());
     }
 }
@@ -338,8 +339,8 @@ double Activity::peakAltitude() const
 {
     if (m_trackPeakIndexes.empty() || !m_track) return 0.0;
     const int64_t index = m_trackPeakIndexes.front();
-    if (index < 0 || index >= int64_t(m_track->size())) return 0.0;
-    return (*m_track)[size_t(index)].altitude();
+    if (index < 0 || index >= m_track->count()) return 0.0;
+    return m_track->points()[size_t(index)].altitude();
 }
 
 KesaActivitySegmentPtr Activity::segmentOfType(int32_t type, double units) const
@@ -516,7 +517,7 @@ bool Activity::decodeTrackWithCoder(platform::KeyedUnarchiver& coder)
     auto track = TrackPoint::decodeTrack(coder, u"track");
     if (!track) return false;
     m_numberOfTrackPoints = int64_t(track->size());
-    m_track = std::move(*track);
+    m_track.emplace(std::move(*track));
     return true;
 }
 
@@ -676,7 +677,7 @@ ActivityPtr Activity::activityFromArchive(const QByteArray& data, platform::Erro
 
 QByteArray Activity::compressedTrackData(bool legacy) const
 {
-    return m_track ? compressedTrackData(*m_track, legacy) : QByteArray();
+    return m_track ? compressedTrackData(m_track->points(), legacy) : QByteArray();
 }
 
 QByteArray Activity::compressedTrackData(const TrackPointVector& track, bool legacy)
@@ -763,6 +764,38 @@ void Activity::cleanStrings()
 // ---------------------------------------------------------------------------------------------
 // Key-value table
 
+namespace {
+
+// The keys that tell whether the track carries a kind of data, each true when all its flags are
+// set in trackFlags (observed and read by key, e.g. by the views' bindings).
+struct TrackFlagKey {
+    const char* key;
+    uint64_t flags;
+};
+constexpr TrackFlagKey kTrackFlagKeys[] = {
+    {"hasTrackFlags", TrackFlagComputed},
+    {"hasTrackTimingInformation", TrackFlagTiming},
+    {"hasTrackDataAndTimingInformation", TrackFlagCoordinatesAndTiming},
+    {"hasTrackDataCoordinatesInformation", TrackFlagCoordinates},
+    {"hasDistanceAndTimingInformation", TrackFlagDistanceAndTiming},
+    {"hasSpeedAndTimingInformation", TrackFlagSpeedAndTiming},
+    {"hasSpeedInformation", TrackFlagSpeed},
+    {"hasTemperatureInformation", TrackFlagTemperature},
+    {"hasTrackDataAndElevationInformation", TrackFlagElevationWithCoordinates},
+    {"hasElevationInformation", TrackFlagRawElevation},
+    {"hasPowerAndTimingInformation", TrackFlagPowerAndTiming},
+    {"hasHeartrateTrackInformation", TrackFlagHeartrate},
+    {"hasCadenceTrackInformation", TrackFlagCadence},
+    {"hasPowerTrackInformation", TrackFlagPower},
+    {"hasVerticalOscillationInformation", TrackFlagVerticalOscillation},
+    {"hasStanceTimeInformation", TrackFlagStanceTime},
+    {"hasLeftRightBalanceInformation", TrackFlagLeftRightBalance},
+    {"hasGearInformation", TrackFlagGear},
+    {"hasDistanceTrackInformation", TrackFlagDistance},
+};
+
+} // namespace
+
 const platform::PropertyTable& Activity::staticPropertyTable()
 {
     using A = Activity;
@@ -838,25 +871,6 @@ const platform::PropertyTable& Activity::staticPropertyTable()
             .computed<A>("hasWeatherInformation",
                          [](const A& a) { return platform::ValueConvert<bool>::to(a.weatherData()->hasWeatherInformation()); })
             .property("trackChangeCounter", &A::trackChangeCounter)
-            .property("hasTrackFlags", &A::hasTrackFlags)
-            .property("hasTrackTimingInformation", &A::hasTrackTimingInformation)
-            .property("hasTrackDataAndTimingInformation", &A::hasTrackDataAndTimingInformation)
-            .property("hasTrackDataCoordinatesInformation", &A::hasTrackDataCoordinatesInformation)
-            .property("hasDistanceAndTimingInformation", &A::hasDistanceAndTimingInformation)
-            .property("hasSpeedAndTimingInformation", &A::hasSpeedAndTimingInformation)
-            .property("hasSpeedInformation", &A::hasSpeedInformation)
-            .property("hasTemperatureInformation", &A::hasTemperatureInformation)
-            .property("hasTrackDataAndElevationInformation", &A::hasTrackDataAndElevationInformation)
-            .property("hasElevationInformation", &A::hasElevationInformation)
-            .property("hasPowerAndTimingInformation", &A::hasPowerAndTimingInformation)
-            .property("hasHeartrateTrackInformation", &A::hasHeartrateTrackInformation)
-            .property("hasCadenceTrackInformation", &A::hasCadenceTrackInformation)
-            .property("hasPowerTrackInformation", &A::hasPowerTrackInformation)
-            .property("hasVerticalOscillationInformation", &A::hasVerticalOscillationInformation)
-            .property("hasStanceTimeInformation", &A::hasStanceTimeInformation)
-            .property("hasLeftRightBalanceInformation", &A::hasLeftRightBalanceInformation)
-            .property("hasGearInformation", &A::hasGearInformation)
-            .property("hasDistanceTrackInformation", &A::hasDistanceTrackInformation)
             .toMany<A>(
                 "markers", [](const A& a) { return int(a.countOfMarkers()); },
                 [](const A& a, int i) { return Value(platform::ObjectPtr(a.objectInMarkersAtIndex(i))); },
@@ -868,8 +882,8 @@ const platform::PropertyTable& Activity::staticPropertyTable()
                     if (auto marker = v.toObject<TrackPointMarker>()) a.replaceObjectInMarkersAtIndex(i, marker);
                 })
             .toMany<A>(
-                "track", [](const A& a) { return int(a.countOfTrack()); },
-                [](const A& a, int i) { return a.objectInTrackAtIndex(i).toValue(); })
+                "track", [](const A& a) { return int(a.activityTrack().count()); },
+                [](const A& a, int i) { return a.trackPoints()[size_t(i)].toValue(); })
             .computed<A>("laps", [](const A& a) { return a.laps() ? objectArrayValue(*a.laps()) : Value(); })
             .computed<A>("lapsForOutline",
                          [](const A& a) {
@@ -921,25 +935,6 @@ const platform::PropertyTable& Activity::staticPropertyTable()
             .dependsOn("maxPaceOrSwimPace", {platform::declaredKey(Declared::Values::maxSpeed), QStringLiteral("activityTypeId")})
             .dependsOn("averagePaceOrSwimPace", {platform::declaredKey(Declared::Values::averageSpeed), QStringLiteral("activityTypeId")})
             .dependsOn("hasTrackData", {QStringLiteral("numberOfTrackPoints")})
-            .dependsOn("hasTrackFlags", {QStringLiteral("trackFlags")})
-            .dependsOn("hasTrackTimingInformation", {QStringLiteral("trackFlags")})
-            .dependsOn("hasTrackDataAndTimingInformation", {QStringLiteral("trackFlags")})
-            .dependsOn("hasTrackDataCoordinatesInformation", {QStringLiteral("trackFlags")})
-            .dependsOn("hasDistanceAndTimingInformation", {QStringLiteral("trackFlags")})
-            .dependsOn("hasSpeedAndTimingInformation", {QStringLiteral("trackFlags")})
-            .dependsOn("hasSpeedInformation", {QStringLiteral("trackFlags")})
-            .dependsOn("hasTemperatureInformation", {QStringLiteral("trackFlags")})
-            .dependsOn("hasTrackDataAndElevationInformation", {QStringLiteral("trackFlags")})
-            .dependsOn("hasElevationInformation", {QStringLiteral("trackFlags")})
-            .dependsOn("hasPowerAndTimingInformation", {QStringLiteral("trackFlags")})
-            .dependsOn("hasHeartrateTrackInformation", {QStringLiteral("trackFlags")})
-            .dependsOn("hasCadenceTrackInformation", {QStringLiteral("trackFlags")})
-            .dependsOn("hasPowerTrackInformation", {QStringLiteral("trackFlags")})
-            .dependsOn("hasVerticalOscillationInformation", {QStringLiteral("trackFlags")})
-            .dependsOn("hasStanceTimeInformation", {QStringLiteral("trackFlags")})
-            .dependsOn("hasLeftRightBalanceInformation", {QStringLiteral("trackFlags")})
-            .dependsOn("hasGearInformation", {QStringLiteral("trackFlags")})
-            .dependsOn("hasDistanceTrackInformation", {QStringLiteral("trackFlags")})
             .dependsOn("hasDistanceInformation", {platform::declaredKey(Declared::Values::distance)})
             .dependsOn("hasDurationInformation", {platform::declaredKey(Declared::Values::duration)})
             .dependsOn("hasHeartrateInformation", {platform::declaredKey(Declared::Values::averageHeartrate)})
@@ -960,6 +955,12 @@ const platform::PropertyTable& Activity::staticPropertyTable()
                     if (v.isNull()) return a.setBestSegments(std::nullopt);
                     a.setBestSegments(toObjects<KesaActivitySegment>(v.toArray()));
                 });
+        for (const TrackFlagKey& row : kTrackFlagKeys) {
+            const uint64_t flags = row.flags;
+            t.computed<A>(QString::fromLatin1(row.key),
+                          [flags](const A& a) { return platform::ValueConvert<bool>::to(a.hasTrackFlag(flags)); })
+                .dependsOn(QString::fromLatin1(row.key), {QStringLiteral("trackFlags")});
+        }
         return t;
     }();
     return table;

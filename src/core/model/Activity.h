@@ -3,6 +3,7 @@
 #include "platform/foundation/values/Date.h"
 #include "platform/foundation/values/Observable.h"
 #include "platform/foundation/values/Value.h"
+#include "src/core/model/ActivityTrack.h"
 #include "src/core/model/GeoCoordinate.h"
 #include "src/core/model/GeoMapExtents.h"
 #include "src/core/model/KesaActivitySegment.h"
@@ -83,8 +84,10 @@ public:
 
     // --- Track ---
     // nullptr while the track is not loaded.
-    const TrackPointVector* track() const { return m_track ? &*m_track : nullptr; }
-    TrackPointVector* mutableTrack() { return m_track ? &*m_track : nullptr; }
+    const TrackPointVector* track() const { return m_track ? &m_track->points() : nullptr; }
+    TrackPointVector* mutableTrack() { return m_track ? &m_track->points() : nullptr; }
+    // The loaded track with its searches; an empty track while none is loaded.
+    const ActivityTrack& activityTrack() const;
     bool isTrackLoaded() const { return m_track.has_value(); }
     // Installs a loaded track (nullopt unloads it). A track that is installed sets the point count
     // and drops the compressed cache, which no longer matches it.
@@ -92,7 +95,6 @@ public:
     int64_t numberOfTrackPoints() const override { return m_numberOfTrackPoints; }
     void setNumberOfTrackPoints(int64_t count);
     const QByteArray& compressedTrackCache() const { return m_compressedTrackCache; }
-    void setCompressedTrackCache(const QByteArray& data);
     uint64_t trackFlags() const { return m_trackFlags; }
     void setTrackFlags(uint64_t v) { changeValue(QStringLiteral("trackFlags"), m_trackFlags, v); }
     const std::vector<int64_t>& trackPeakIndexes() const { return m_trackPeakIndexes; }
@@ -120,10 +122,8 @@ public:
     bool hasLegacyCompressedTrackCache() const { return !m_compressedTrackCache.isEmpty(); }
     const TrackPointVector& trackPoints() const override;
 
-    // To-many access to the loaded track (nothing without one); the point count stays as it is.
-    int64_t countOfTrack() const { return int64_t(trackPoints().size()); }
-    const TrackPoint& objectInTrackAtIndex(int64_t index) const { return (*m_track)[size_t(index)]; }
-    TrackPointVector getTrack(int64_t location, int64_t length) const;
+    // To-many changes of the loaded track, announced to observers of "track" (nothing without a
+    // loaded track); the point count stays as it is.
     void insertObjectInTrackAtIndex(const TrackPoint& point, int64_t index);
     void removeObjectFromTrackAtIndex(int64_t index);
     void replaceObjectInTrackAtIndex(int64_t index, const TrackPoint& point);
@@ -136,9 +136,6 @@ public:
     // not used); the offset is the reference date's distance from it.
     bool addTrackPointWithGPSData(const QString& gpsTimeStamp, std::optional<platform::Date> offsetRelativeTo,
                                   TrackPointValues point);
-    // Bookkeeping for a point about to be appended: extents, date, start and end location.
-    void takeNoteOfNewPoint(const TrackPoint& point, bool setDateIfNil, GeoCoordinate* coordinate,
-                            bool updateEndLocation);
     void recalculateExtentsAndStartEndLocationUsingTrack(std::span<const TrackPoint> track);
     void recalculateExtentsAndStartEndLocation();
     // Appends the other's loaded points; with copying, copies moved after this track's end when
@@ -146,42 +143,11 @@ public:
     void mergeTrackpointsFromActivity(const Activity& other, bool copyPointsAndFixTimestamps);
     void mergeOriginalLapDataFromActivity(const Activity& other);
 
-    // --- Navigation (index -1 means none; direction +1 or -1) ---
-    const TrackPoint* lastTrackPoint() const;
-    int64_t trackPointIndexWithValidCoordinateBeginningAtIndex(int64_t index, int direction) const;
-    int64_t trackPointIndexWithValidTimestampBeginningAtIndex(int64_t index, int direction) const;
-    const TrackPoint* trackPointWithValidCoordinateBeginningAtIndex(int64_t index, int direction) const;
-    const TrackPoint* firstTrackPointWithValidCoordinate() const;
-    const TrackPoint* lastTrackPointWithValidCoordinate() const;
-    // No range check beyond -1.
-    const TrackPoint* trackPointWithIndex(int64_t index) const;
-    const TrackPoint* firstTrackPointWithValidTimestamp() const;
-    const TrackPoint* lastTrackPointWithValidTimestamp() const;
-    const TrackPoint* movingTrackPointWithValidCoordinateBeginningAtIndex(int64_t index, int direction) const;
-    int64_t trackPointStartIndexForLapEndingAtIndex(int64_t index) const;
-
     // --- Track flags (the TrackFlag bits of TrackPoint.h) ---
     void updateTrackFlags();
+    // Whether every bit of the mask is set. Observers and bindings read the same answers by key
+    // ("hasTrackTimingInformation", "hasHeartrateTrackInformation"...: the property table).
     bool hasTrackFlag(uint64_t mask) const { return (m_trackFlags & mask) == mask; }
-    bool hasTrackFlags() const { return hasTrackFlag(TrackFlagComputed); }
-    bool hasTrackTimingInformation() const { return hasTrackFlag(TrackFlagTiming); }
-    bool hasTrackDataAndTimingInformation() const { return hasTrackFlag(TrackFlagCoordinatesAndTiming); }
-    bool hasTrackDataCoordinatesInformation() const { return hasTrackFlag(TrackFlagCoordinates); }
-    bool hasDistanceAndTimingInformation() const { return hasTrackFlag(TrackFlagDistanceAndTiming); }
-    bool hasSpeedAndTimingInformation() const { return hasTrackFlag(TrackFlagSpeedAndTiming); }
-    bool hasSpeedInformation() const { return hasTrackFlag(TrackFlagSpeed); }
-    bool hasTemperatureInformation() const { return hasTrackFlag(TrackFlagTemperature); }
-    bool hasTrackDataAndElevationInformation() const { return hasTrackFlag(TrackFlagElevationWithCoordinates); }
-    bool hasElevationInformation() const { return hasTrackFlag(TrackFlagRawElevation); }
-    bool hasPowerAndTimingInformation() const { return hasTrackFlag(TrackFlagPowerAndTiming); }
-    bool hasHeartrateTrackInformation() const { return hasTrackFlag(TrackFlagHeartrate); }
-    bool hasCadenceTrackInformation() const { return hasTrackFlag(TrackFlagCadence); }
-    bool hasPowerTrackInformation() const { return hasTrackFlag(TrackFlagPower); }
-    bool hasVerticalOscillationInformation() const { return hasTrackFlag(TrackFlagVerticalOscillation); }
-    bool hasStanceTimeInformation() const { return hasTrackFlag(TrackFlagStanceTime); }
-    bool hasLeftRightBalanceInformation() const { return hasTrackFlag(TrackFlagLeftRightBalance); }
-    bool hasGearInformation() const { return hasTrackFlag(TrackFlagGear); }
-    bool hasDistanceTrackInformation() const { return hasTrackFlag(TrackFlagDistance); }
 
     // --- Track changes (main thread) ---
     // Flags, change counter, notification (with the changed indexes; none = the whole track), dirty.
@@ -213,7 +179,6 @@ public:
     // Each lap's values come from calculations (none: the laps carry only their ranges).
     void prepareLapsWithAthlete(KesaAthlete* athlete, KesaActivityCalculations* calculations);
     std::vector<LapMetricsPtr> lapsWithAthlete(KesaAthlete* athlete, KesaActivityCalculations* calculations);
-    std::vector<LapMetricsPtr> trackLessLapsWithAthlete(KesaAthlete* athlete, KesaActivityCalculations* calculations);
     const std::optional<std::vector<KesaActivitySegmentPtr>>& bestSegments() const { return m_bestSegments; }
     void setBestSegments(std::optional<std::vector<KesaActivitySegmentPtr>> segments);
 
@@ -457,7 +422,6 @@ public:
     // does not depend on it, and level 1 compresses a track several times faster than the default
     // for a blob only slightly larger.
     static constexpr int kTrackCompressionLevel = 1;
-    void compressTrack();
     // nullopt when the blob does not inflate (within bounds) or holds no track-point array;
     // *error then says why (a blob inflating past kMaxInflatedTrackBytes is refused as soon as it
     // does, with kCompressionTooLarge).
@@ -471,7 +435,6 @@ public:
     // The track file ("compressedTrackCache" archive named by the unique id); nullptr without points.
     std::shared_ptr<platform::FileWrapper> makeTrackFileWrapper();
     void deleteCompressedTrackCache();
-    void cleanStrings();
 
     // Bounds for the stored track: far above a day of one-second samples.
     static constexpr qsizetype kMaxInflatedTrackBytes = qsizetype(512) * 1024 * 1024;
@@ -487,6 +450,17 @@ public:
 private:
     struct Declared; // the summary values' rows (Activity.cpp)
 
+    // Bookkeeping for a point about to be appended: extents, date, start and end location.
+    void takeNoteOfNewPoint(const TrackPoint& point, bool setDateIfNil, GeoCoordinate* coordinate,
+                            bool updateEndLocation);
+    // One lap for each device lap, without a track.
+    std::vector<LapMetricsPtr> trackLessLapsWithAthlete(KesaAthlete* athlete, KesaActivityCalculations* calculations);
+    void setCompressedTrackCache(const QByteArray& data);
+    // The compressed cache becomes the loaded track's stored form.
+    void compressTrack();
+    // Empty texts become null, and notes without text none.
+    void cleanStrings();
+
     static double paceFor(const std::optional<double>& speed) { return speed && *speed != 0 ? 1000.0 / *speed : 0.0; }
     void setFlag(uint64_t bit, bool on) { setFlags(on ? (m_flags | bit) : (m_flags & ~bit)); }
     void encodeTrackWithCoder(platform::KeyedArchiver& coder) const;
@@ -498,7 +472,7 @@ private:
     KesaDocumentServices* m_kesaData = nullptr;
     platform::UndoManager* m_undoManager = nullptr;
 
-    std::optional<TrackPointVector> m_track;
+    std::optional<ActivityTrack> m_track;
     int64_t m_numberOfTrackPoints = 0;
     QByteArray m_compressedTrackCache;
     uint64_t m_trackFlags = 0;

@@ -315,9 +315,9 @@ void KesaActivityTrackEditor::updateWithOriginalLapData(bool)
 
 void KesaActivityTrackEditor::updateWithEstimatedTrackPower(bool on)
 {
-    if (m_activity.hasPowerTrackInformation() && !m_activity.powerInformationIsEstimated())
+    if (m_activity.hasTrackFlag(TrackFlagPower) && !m_activity.powerInformationIsEstimated())
         return; // measured power stays
-    if (m_activity.hasPowerTrackInformation() == on) return;
+    if (m_activity.hasTrackFlag(TrackFlagPower) == on) return;
     m_activity.prepareForTrackEditing();
     if (m_calculations) {
         if (on) {

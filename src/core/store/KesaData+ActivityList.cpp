@@ -267,7 +267,7 @@ void KesaData::addEstimatedPowerForSuitableActivities(const std::vector<Activity
     for (const ActivityPtr& activity : activities) {
         if (!activityTypeForId(activity->activityTypeId())) continue;
         if (intensityAssignmentForActivity(*activity) != kIntensityAssignmentPower) continue;
-        if (activity->hasPowerTrackInformation()) continue;
+        if (activity->hasTrackFlag(TrackFlagPower)) continue;
         activity->setValueForKey(platform::Value(true), QStringLiteral("usesEstimatedPowerInformation"));
     }
 }

@@ -55,7 +55,7 @@ void KesaDataDerivedActivities::setupCopiedActivity(Activity& newActivity, const
         newActivity.copyStaticPropertiesFrom(originalActivity);
         calculations.calculatePropertiesForAthlete(newActivity, m_document.athlete(), m_document.preferences(), true);
         newActivity.recalculateExtentsAndStartEndLocation();
-        if (const TrackPoint* first = newActivity.firstTrackPointWithValidTimestamp())
+        if (const TrackPoint* first = newActivity.activityTrack().firstTrackPointWithValidTimestamp())
             newActivity.setDate(first->timeStamp());
     } else {
         newActivity.copyAllPropertiesFrom(originalActivity);

@@ -86,7 +86,7 @@ TEST(KesaStopDetection, ClearingKeepsForcedStops)
     for (Sample& s : samples) s.stop = true;
     samples[2].forcedStop = true;
     ActivityPtr activity = testsupport::activityOfSamples(samples);
-    ASSERT_TRUE(activity->hasTrackDataAndTimingInformation());
+    ASSERT_TRUE(activity->hasTrackFlag(TrackFlagCoordinatesAndTiming));
     KesaDataCalculations::shared().clearAllStops(*activity);
     // With positions the reference is the last point with one: point 0, and the one between.
     EXPECT_EQ(stopFlags(*activity), (std::vector<bool>{true, true, false, false}));

@@ -162,7 +162,7 @@ TEST(KesaSummaryPass, PositionsGiveDistances)
     for (int i = 0; i < 4; ++i) samples.push_back({.t = 20.0 * i, .east = 100.0 * i, .altitude = 200.0 + 10 * i});
     samples[2].east.reset();
     ActivityPtr activity = testsupport::activityOfSamples(samples);
-    ASSERT_TRUE(activity->hasTrackDataAndTimingInformation());
+    ASSERT_TRUE(activity->hasTrackFlag(TrackFlagCoordinatesAndTiming));
     const SummaryValues s = KesaDataCalculations::shared().calculateAutomaticPropertiesInTrack(
         *activity, activity->trackPoints(), 0, 3, nullptr);
     EXPECT_NEAR(known(s.rawDistance), 300.0, 0.01);

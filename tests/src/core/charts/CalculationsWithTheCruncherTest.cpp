@@ -197,7 +197,7 @@ TEST(KesaEstimatedPowerSwitch, OnAndOffThroughTheActivity)
     editorOf(*activity).updateWithEstimatedTrackPower(true);
     undo.endUndoGrouping();
     EXPECT_TRUE(activity->powerInformationIsEstimated());
-    EXPECT_TRUE(activity->hasPowerTrackInformation());
+    EXPECT_TRUE(activity->hasTrackFlag(TrackFlagPower));
     const int64_t expected = std::llround(KesaEstimatedPower::powerWithSpeed(8, 0, 80));
     EXPECT_NEAR(double((*activity->track())[700].power().value_or(0)), double(expected), 1);
     const auto best20 = activity->segmentOfType(KesaActivitySegmentTypePowerDuration, 1200);

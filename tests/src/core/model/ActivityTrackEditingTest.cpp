@@ -117,7 +117,7 @@ TEST_F(ActivityTrackEditingTest, ManyPointsAreOneStep)
     EXPECT_EQ(notifications.size(), 1u);
     EXPECT_EQ(indexesOf(notifications.back()), (std::vector<int64_t>{1, 1, 4, 5}));
     EXPECT_EQ(undo.undoActionName(), QStringLiteral("Power"));
-    EXPECT_TRUE(activity->hasPowerTrackInformation() == false) << "one point with power is no channel";
+    EXPECT_TRUE(activity->hasTrackFlag(TrackFlagPower) == false) << "one point with power is no channel";
 
     undo.undo();
     EXPECT_EQ(*activity->track(), original);

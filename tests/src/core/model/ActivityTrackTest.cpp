@@ -202,13 +202,25 @@ TEST(ActivityTrackTest, TrackFlags)
     }
     ActivityPtr a = Activity::activityWithTrack({full(0, true), full(1, true)});
     a->updateTrackFlags();
-    EXPECT_TRUE(a->hasTrackFlags());
-    EXPECT_TRUE(a->hasHeartrateTrackInformation());
-    EXPECT_TRUE(a->hasPowerAndTimingInformation());
-    EXPECT_FALSE(a->hasGearInformation());
+    EXPECT_TRUE(a->hasTrackFlag(TrackFlagComputed));
+    EXPECT_TRUE(a->hasTrackFlag(TrackFlagHeartrate));
+    EXPECT_TRUE(a->hasTrackFlag(TrackFlagPowerAndTiming));
+    EXPECT_FALSE(a->hasTrackFlag(TrackFlagGear));
     EXPECT_TRUE(a->hasTrackFlag(TrackFlagHeartrate | TrackFlagPower));
     EXPECT_FALSE(a->hasTrackFlag(TrackFlagHeartrate | TrackFlagGear));
-    EXPECT_EQ(a->valueForKey(QStringLiteral("hasCadenceTrackInformation")).toBool(), true);
+    // The same answers by key, announced when the flags change.
+    const std::pair<const char*, bool> keys[] = {{"hasTrackFlags", true},
+                                                 {"hasCadenceTrackInformation", true},
+                                                 {"hasTrackDataAndTimingInformation", true},
+                                                 {"hasDistanceTrackInformation", true},
+                                                 {"hasGearInformation", false}};
+    for (const auto& [key, expected] : keys) EXPECT_EQ(a->valueForKey(QString::fromLatin1(key)).toBool(), expected) << key;
+    int notices = 0;
+    auto observer = a->addObserver([&](const auto&...) { ++notices; }, "hasGearInformation");
+    a->setTrackFlags(a->trackFlags() | TrackFlagGear);
+    EXPECT_EQ(notices, 1);
+    EXPECT_TRUE(a->valueForKey(QStringLiteral("hasGearInformation")).toBool());
+    a->removeObserver(observer.get());
 }
 
 TEST(ActivityTrackTest, Navigation)
@@ -220,7 +232,8 @@ TEST(ActivityTrackTest, Navigation)
     track[2].setIsStop(true);
     track[4].setIsStop(true);
     track[4].setIsSplitPoint(true);
-    ActivityPtr a = Activity::activityWithTrack(track);
+    ActivityPtr activity = Activity::activityWithTrack(track);
+    const ActivityTrack* a = &activity->activityTrack();
 
     struct Case {
         int64_t start;
@@ -234,19 +247,21 @@ TEST(ActivityTrackTest, Navigation)
         EXPECT_EQ(a->trackPointIndexWithValidTimestampBeginningAtIndex(c.start, c.direction), c.timestamp)
             << c.start << "/" << c.direction;
     }
-    EXPECT_EQ(a->firstTrackPointWithValidCoordinate(), &(*a->track())[1]);
-    EXPECT_EQ(a->lastTrackPointWithValidCoordinate(), &(*a->track())[5]);
-    EXPECT_EQ(a->lastTrackPointWithValidTimestamp(), &(*a->track())[5]);
-    EXPECT_EQ(a->lastTrackPoint(), &(*a->track())[5]);
+    EXPECT_EQ(a->firstTrackPointWithValidCoordinate(), &(*activity->track())[1]);
+    EXPECT_EQ(a->lastTrackPointWithValidCoordinate(), &(*activity->track())[5]);
+    EXPECT_EQ(a->lastTrackPointWithValidTimestamp(), &(*activity->track())[5]);
+    EXPECT_EQ(a->lastTrackPoint(), &(*activity->track())[5]);
     EXPECT_EQ(a->trackPointWithIndex(-1), nullptr);
-    EXPECT_EQ(a->movingTrackPointWithValidCoordinateBeginningAtIndex(2, 1), &(*a->track())[5]);
-    EXPECT_EQ(a->movingTrackPointWithValidCoordinateBeginningAtIndex(4, -1), &(*a->track())[1]);
-    EXPECT_EQ(a->movingTrackPointWithValidCoordinateBeginningAtIndex(2, -1), &(*a->track())[1]);
+    EXPECT_EQ(a->movingTrackPointWithValidCoordinateBeginningAtIndex(2, 1), &(*activity->track())[5]);
+    EXPECT_EQ(a->movingTrackPointWithValidCoordinateBeginningAtIndex(4, -1), &(*activity->track())[1]);
+    EXPECT_EQ(a->movingTrackPointWithValidCoordinateBeginningAtIndex(2, -1), &(*activity->track())[1]);
     EXPECT_EQ(a->movingTrackPointWithValidCoordinateBeginningAtIndex(-1, 1), nullptr);
     EXPECT_EQ(a->trackPointStartIndexForLapEndingAtIndex(5), 4);
     EXPECT_EQ(a->trackPointStartIndexForLapEndingAtIndex(3), -1);
     EXPECT_EQ(a->trackPointStartIndexForLapEndingAtIndex(6), -1);
-    EXPECT_EQ(Activity::activity()->lastTrackPoint(), nullptr);
+    EXPECT_EQ(Activity::activity()->activityTrack().lastTrackPoint(), nullptr);
+    EXPECT_EQ(Activity::activity()->activityTrack().getTrack(0, 1).size(), 0u);
+    EXPECT_EQ(a->getTrack(4, 5).size(), 2u);
 }
 
 TEST(ActivityTrackTest, MarkersThroughTheObservableList)

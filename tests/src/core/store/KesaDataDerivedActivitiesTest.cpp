@@ -151,8 +151,8 @@ TEST(KesaDataDerivedActivities, MergingSelectedRecordingsAddsOneActivityWithTheC
     ASSERT_TRUE(merged);
     EXPECT_EQ(merged->date(), watch->date());
     EXPECT_EQ(merged->numberOfTrackPoints(), 10);
-    EXPECT_TRUE(merged->hasPowerTrackInformation());
-    EXPECT_TRUE(merged->hasHeartrateTrackInformation());
+    EXPECT_TRUE(merged->hasTrackFlag(TrackFlagPower));
+    EXPECT_TRUE(merged->hasTrackFlag(TrackFlagHeartrate));
     EXPECT_TRUE(doc.data->isLatestImportActivity(*merged));
     EXPECT_EQ(doc.data->countOfActivities(), 3);
 

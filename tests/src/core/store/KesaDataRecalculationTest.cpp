@@ -91,7 +91,7 @@ TEST(KesaDataRecalculation, AnUpgradePostsOneStepPerActivityWithUndoSwitchedOff)
         EXPECT_EQ(steps, (std::vector<std::pair<int64_t, int64_t>>{{0, 3}, {1, 3}, {2, 3}}));
         EXPECT_TRUE(undoDisabledThroughout);
         EXPECT_FALSE(data.recorder().undoDisabled());
-        EXPECT_TRUE(data.activities()[0]->hasTrackFlags());
+        EXPECT_TRUE(data.activities()[0]->hasTrackFlag(TrackFlagComputed));
     }
 }
 
