@@ -96,7 +96,18 @@ function(br_library name folder)
             BR_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures"
             BR_RESOURCES_DIR="${CMAKE_SOURCE_DIR}/resources")
       endif()
-      add_executable(${_test} ${_tests} ${CMAKE_SOURCE_DIR}/tests/support/TestMain.cpp)
+      # Batched like the libraries: a test file's own code is small next to the headers and
+      # test macros every one of them compiles again.
+      # A file that includes its own moc output compiles alone: automoc makes that output only
+      # for sources it compiles.
+      foreach(_source IN LISTS _tests)
+        file(STRINGS ${_source} _own_moc REGEX "^#include \".*\\.moc\"")
+        if(_own_moc)
+          set_source_files_properties(${_source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+        endif()
+      endforeach()
+      br_unity_batches(${_test} _test_batches ${_tests})
+      add_executable(${_test} ${_tests} ${_test_batches} ${CMAKE_SOURCE_DIR}/tests/support/TestMain.cpp)
       target_include_directories(${_test} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
       # The test programs' own sources are most of the build's compile time; they are compiled at
       # -O1 and without debug information, which the link would strip anyway. The libraries under

@@ -3,15 +3,17 @@
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/layers/ShapeLayer.h"
 
+#include "support/TestColors.h"
+
 #include <gtest/gtest.h>
 
 using namespace platform;
 
 namespace {
 
-const Color kRed = Color::calibratedRGB(1, 0, 0);
-const Color kGreen = Color::calibratedRGB(0, 1, 0);
-const Color kBlue = Color::calibratedRGB(0, 0, 1);
+using testsupport::kRed;
+using testsupport::kGreen;
+using testsupport::kBlue;
 
 struct FillDelegate : LayerDrawingDelegate {
     void drawLayer(Layer& layer, GraphicsContext& context) override

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
@@ -54,6 +55,39 @@ bool setGermanNumericLocale()
 QString fixturePath(const QString& relative)
 {
     return QDir(QStringLiteral(BR_FIXTURES_DIR)).filePath(relative);
+}
+
+QByteArray readFixture(const QString& relative)
+{
+    QFile file(fixturePath(relative));
+    if (!file.open(QIODevice::ReadOnly)) ADD_FAILURE() << "cannot read fixture " << relative.toStdString();
+    return file.readAll();
+}
+
+namespace {
+LogCapture* s_logCapture = nullptr;
+}
+
+LogCapture::LogCapture()
+{
+    s_logCapture = this;
+    m_previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+        if (s_logCapture) s_logCapture->lines.append(text);
+    });
+}
+
+LogCapture::~LogCapture()
+{
+    qInstallMessageHandler(m_previous);
+    s_logCapture = nullptr;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        ADD_FAILURE() << "cannot write " << path.toStdString();
 }
 
 QString resourcesPath()

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
+#include <QtGlobal>
 #include <functional>
 
 namespace testsupport {
@@ -21,6 +24,24 @@ bool setGermanNumericLocale();
 
 // Path of a file under tests/fixtures.
 QString fixturePath(const QString& relative);
+// The bytes of a file under tests/fixtures; a file that cannot be read fails the running test.
+QByteArray readFixture(const QString& relative);
+// Writes bytes to path (its folders made as needed), replacing what was there; a file that cannot
+// be written fails the running test.
+void writeFile(const QString& path, const QByteArray& bytes);
+// Collects the text of every message logged while it lives, and puts the handler it found back
+// when it ends. One lives at a time (the handler is the program's).
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+    QStringList lines;
+
+private:
+    QtMessageHandler m_previous;
+};
 // The source tree's resources folder.
 QString resourcesPath();
 // A fresh temporary folder, removed when the test program ends.

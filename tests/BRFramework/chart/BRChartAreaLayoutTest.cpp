@@ -1,4 +1,5 @@
 #include "ChartAreaTestSupport.h"
+#include "ChartSeriesTestSupport.h"
 
 #include "BRFramework/chart/BRChartVerticalAxis.h"
 #include "platform/layers/Transaction.h"
@@ -9,8 +10,6 @@ using namespace platform;
 using namespace charttest;
 
 namespace {
-
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // A one-leaf chart of the given height showing series A.
 struct OneLeaf {

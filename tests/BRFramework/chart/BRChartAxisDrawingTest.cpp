@@ -9,6 +9,8 @@
 #include "BRFramework/BRColors.h"
 #include "platform/graphics/GraphicsContext.h"
 
+#include "support/TestColors.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -19,9 +21,9 @@ using platform::Rect;
 
 namespace {
 
-const platform::Color kRed = platform::Color::calibratedRGB(1, 0, 0);
-const platform::Color kGreen = platform::Color::calibratedRGB(0, 1, 0);
-const platform::Color kBlue = platform::Color::calibratedRGB(0, 0, 1);
+using testsupport::kRed;
+using testsupport::kGreen;
+using testsupport::kBlue;
 
 // Whether any pixel of the rectangle (points, y up) is drawn.
 bool anyPainted(const QImage& image, const Rect& rect)

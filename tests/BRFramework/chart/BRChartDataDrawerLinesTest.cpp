@@ -11,6 +11,8 @@
 #include "platform/graphics/GraphicsContext.h"
 #include "tools/chart_drawer/ChartDrawerFixtures.h"
 
+#include "support/TestColors.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,9 +27,9 @@ using platform::Rect;
 
 namespace {
 
-const Color kRed = Color::calibratedRGB(1, 0, 0);
-const Color kBlue = Color::calibratedRGB(0, 0, 1);
-const Color kGreen = Color::calibratedRGB(0, 1, 0);
+using testsupport::kRed;
+using testsupport::kBlue;
+using testsupport::kGreen;
 
 // A line series drawn into a 200 × 100 picture; units of 10 pt, points at their left edges.
 struct LineStage {

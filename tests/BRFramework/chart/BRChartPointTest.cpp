@@ -1,6 +1,7 @@
 #include "BRFramework/chart/BRChartDataPointsZone.h"
 #include "BRFramework/chart/BRChartPoint.h"
 #include "BRFramework/chart/BRChartSeriesSection.h"
+#include "ChartSeriesTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +12,8 @@ using platform::Point;
 using platform::Rect;
 
 namespace {
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
-const double kMax = std::numeric_limits<double>::max();
+
+const double kLargest = std::numeric_limits<double>::max();
 } // namespace
 
 TEST(BRChartPoint, ValuesSumsAndExtremes)
@@ -24,8 +25,8 @@ TEST(BRChartPoint, ValuesSumsAndExtremes)
     };
     const Case cases[] = {
         {{}, 0, 0, 0, 0, 0, 0, true},
-        {{3, kNaN, 4}, 7, 7, 7, 0, 3, 4, false},
-        {{kNaN}, 0, 0, 0, 0, kMax, -kMax, true},
+        {{3, charttest::kNaN, 4}, 7, 7, 7, 0, 3, 4, false},
+        {{charttest::kNaN}, 0, 0, 0, 0, kLargest, -kLargest, true},
         {{-2, 5, -1, 8}, 2, 10, 13, -3, -2, 8, false},
     };
     for (const auto& c : cases) {
@@ -126,7 +127,7 @@ TEST(BRChartPoint, RectsScreenPointsAndTexts)
     EXPECT_EQ(p.units(), 400);
     ASSERT_TRUE(p.color().has_value());
 
-    p.addSecondaryValue(kNaN);
+    p.addSecondaryValue(charttest::kNaN);
     EXPECT_EQ(p.description(), QLatin1String("{ Indexes: { 12 - 80 } Values: { 3.5, nan } }"));
 
     EXPECT_FALSE(p.needsToBeDisplayed());

@@ -9,22 +9,22 @@
 using namespace charttest;
 
 namespace {
-const double kMax = std::numeric_limits<double>::max();
+const double kLargestValue = std::numeric_limits<double>::max();
 } // namespace
 
 TEST(BRChartSeries, StatisticsStartAtTheSentinelsAndFollowEachPoint)
 {
     BRChartSeries s;
-    EXPECT_EQ(s.minPointValue(), kMax);
-    EXPECT_EQ(s.maxPointValue(), -kMax);
-    EXPECT_EQ(s.negativePointValuesSum(), kMax);
-    EXPECT_EQ(s.positivePointValuesSum(), -kMax);
+    EXPECT_EQ(s.minPointValue(), kLargestValue);
+    EXPECT_EQ(s.maxPointValue(), -kLargestValue);
+    EXPECT_EQ(s.negativePointValuesSum(), kLargestValue);
+    EXPECT_EQ(s.positivePointValuesSum(), -kLargestValue);
     EXPECT_EQ(s.averageValue(), 0);
 
     // An all-NaN point moves no extreme but its units count in the average.
     s.addPoint(point({kNaN}, 2));
-    EXPECT_EQ(s.minPointValue(), kMax);
-    EXPECT_EQ(s.maxPointValue(), -kMax);
+    EXPECT_EQ(s.minPointValue(), kLargestValue);
+    EXPECT_EQ(s.maxPointValue(), -kLargestValue);
     EXPECT_EQ(s.averageValue(), 0);
     s.addPoint(point({4, -1}, 2));
     EXPECT_EQ(s.minPointValue(), -1);
@@ -92,7 +92,7 @@ TEST(BRChartSeries, ClearKeepsSubSeriesAndSettings)
         EXPECT_TRUE(s->valueNames().isEmpty());
         EXPECT_FALSE(s->axisPoints());
         EXPECT_EQ(s->title(), QStringLiteral("Heart rate"));
-        EXPECT_EQ(s->maxPointValue(), -kMax);
+        EXPECT_EQ(s->maxPointValue(), -kLargestValue);
         EXPECT_EQ(s->subTotalUnits(), 0);
     }
 }

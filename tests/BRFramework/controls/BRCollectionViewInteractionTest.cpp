@@ -10,10 +10,10 @@ using gridtest::Grid;
 
 namespace {
 
-const Size kTile{50, 40};
-const Size kGap{10, 10};
+const Size kTileSize{50, 40};
+const Size kTileGap{10, 10};
 
-InputEvent key(char16_t character, ModifierFlags modifiers = 0)
+InputEvent gridKey(char16_t character, ModifierFlags modifiers = 0)
 {
     InputEvent event;
     event.type = InputEventType::KeyDown;
@@ -22,7 +22,7 @@ InputEvent key(char16_t character, ModifierFlags modifiers = 0)
     return event;
 }
 
-InputEvent mouse(InputEventType type, Point location, ModifierFlags modifiers = 0)
+InputEvent gridMouse(InputEventType type, Point location, ModifierFlags modifiers = 0)
 {
     InputEvent event;
     event.type = type;
@@ -52,26 +52,26 @@ TEST(BRCollectionViewInteraction, ArrowAndPageKeysMoveTheSelection)
         bool taken;
         IndexSet after;
     } cases[] = {
-        {"down with nothing selected: the first", 10, {}, key(FunctionKey::DownArrow, pad), true, {0}},
-        {"up with nothing selected: the last", 10, {}, key(FunctionKey::UpArrow, pad), true, {9}},
-        {"empty grid passes the key on", 0, {}, key(FunctionKey::DownArrow, pad), false, {}},
-        {"down in the same column", 10, {1}, key(FunctionKey::DownArrow, pad), true, {5}},
-        {"down into a shorter last row: the last object", 10, {6}, key(FunctionKey::DownArrow, pad), true, {9}},
-        {"down from the last row passes on", 10, {8}, key(FunctionKey::DownArrow, pad), false, {8}},
-        {"up from the first row passes on", 10, {2}, key(FunctionKey::UpArrow, pad), false, {2}},
-        {"right on the last passes on", 10, {9}, key(FunctionKey::RightArrow, pad), false, {9}},
-        {"left on the first passes on", 10, {0}, key(FunctionKey::LeftArrow, pad), false, {0}},
-        {"right moves along the row end", 10, {3}, key(FunctionKey::RightArrow, pad), true, {4}},
-        {"arrow without the keypad flag passes on", 10, {1}, key(FunctionKey::DownArrow), false, {1}},
-        {"Home", 10, {6}, key(FunctionKey::Home), true, {0}},
-        {"End", 10, {1}, key(FunctionKey::End), true, {9}},
-        {"Page Down by the rows that fit", 40, {1}, key(FunctionKey::PageDown), true, {17}},
-        {"Page Up clamps to the first row", 40, {9}, key(FunctionKey::PageUp), true, {1}},
-        {"Home with the keypad flag passes on", 10, {6}, key(FunctionKey::Home, pad), false, {6}},
-        {"a letter passes on", 10, {1}, key(u'a'), false, {1}},
+        {"down with nothing selected: the first", 10, {}, gridKey(FunctionKey::DownArrow, pad), true, {0}},
+        {"up with nothing selected: the last", 10, {}, gridKey(FunctionKey::UpArrow, pad), true, {9}},
+        {"empty grid passes the key on", 0, {}, gridKey(FunctionKey::DownArrow, pad), false, {}},
+        {"down in the same column", 10, {1}, gridKey(FunctionKey::DownArrow, pad), true, {5}},
+        {"down into a shorter last row: the last object", 10, {6}, gridKey(FunctionKey::DownArrow, pad), true, {9}},
+        {"down from the last row passes on", 10, {8}, gridKey(FunctionKey::DownArrow, pad), false, {8}},
+        {"up from the first row passes on", 10, {2}, gridKey(FunctionKey::UpArrow, pad), false, {2}},
+        {"right on the last passes on", 10, {9}, gridKey(FunctionKey::RightArrow, pad), false, {9}},
+        {"left on the first passes on", 10, {0}, gridKey(FunctionKey::LeftArrow, pad), false, {0}},
+        {"right moves along the row end", 10, {3}, gridKey(FunctionKey::RightArrow, pad), true, {4}},
+        {"arrow without the keypad flag passes on", 10, {1}, gridKey(FunctionKey::DownArrow), false, {1}},
+        {"Home", 10, {6}, gridKey(FunctionKey::Home), true, {0}},
+        {"End", 10, {1}, gridKey(FunctionKey::End), true, {9}},
+        {"Page Down by the rows that fit", 40, {1}, gridKey(FunctionKey::PageDown), true, {17}},
+        {"Page Up clamps to the first row", 40, {9}, gridKey(FunctionKey::PageUp), true, {1}},
+        {"Home with the keypad flag passes on", 10, {6}, gridKey(FunctionKey::Home, pad), false, {6}},
+        {"a letter passes on", 10, {1}, gridKey(u'a'), false, {1}},
     };
     for (const Case& c : cases) {
-        Grid g(242, 200, kTile, kGap, c.count);
+        Grid g(242, 200, kTileSize, kTileGap, c.count);
         g.controller->setSelectionIndexes(c.before);
         EXPECT_EQ(g.grid->handleEvent(c.event), c.taken) << c.what;
         EXPECT_EQ(g.controller->selectionIndexes(), c.after) << c.what;
@@ -80,13 +80,13 @@ TEST(BRCollectionViewInteraction, ArrowAndPageKeysMoveTheSelection)
 
 TEST(BRCollectionViewInteraction, ShiftExtendsFromTheAnchor)
 {
-    Grid g(242, 200, kTile, kGap, 10);
-    g.grid->handleEvent(mouse(InputEventType::MouseDown, tileCentre(1)));
-    g.grid->handleEvent(mouse(InputEventType::MouseUp, tileCentre(1)));
+    Grid g(242, 200, kTileSize, kTileGap, 10);
+    g.grid->handleEvent(gridMouse(InputEventType::MouseDown, tileCentre(1)));
+    g.grid->handleEvent(gridMouse(InputEventType::MouseUp, tileCentre(1)));
     EXPECT_EQ(g.grid->lastSelectionIndex(), 1);
-    g.grid->handleEvent(key(FunctionKey::DownArrow, ModifierNumericPad | ModifierShift));
+    g.grid->handleEvent(gridKey(FunctionKey::DownArrow, ModifierNumericPad | ModifierShift));
     EXPECT_EQ(g.controller->selectionIndexes(), (IndexSet{1, 2, 3, 4, 5}));
-    g.grid->handleEvent(key(FunctionKey::DownArrow, ModifierNumericPad | ModifierShift));
+    g.grid->handleEvent(gridKey(FunctionKey::DownArrow, ModifierNumericPad | ModifierShift));
     EXPECT_EQ(g.controller->selectionIndexes(), (IndexSet{1, 2, 3, 4, 5, 6, 7, 8, 9}));
     EXPECT_EQ(g.grid->lastSelectionIndex(), 1);
 }
@@ -115,21 +115,21 @@ TEST(BRCollectionViewInteraction, ClicksSelectByTheirModifiers)
          {2}},
     };
     for (const Case& c : cases) {
-        Grid g(254, 200, kTile, kGap, 10, {0, 12, 0, 0});
+        Grid g(254, 200, kTileSize, kTileGap, 10, {0, 12, 0, 0});
         g.grid->setRequiresSelection(c.requiresSelection);
         g.grid->setSupportsMultiSelection(c.multiple);
         g.grid->setSelectionToggleMode(c.toggleMode);
         g.controller->setSelectionIndexes(c.before);
-        g.grid->handleEvent(mouse(InputEventType::MouseDown, c.at, c.modifiers));
-        g.grid->handleEvent(mouse(InputEventType::MouseUp, c.at, c.modifiers));
+        g.grid->handleEvent(gridMouse(InputEventType::MouseDown, c.at, c.modifiers));
+        g.grid->handleEvent(gridMouse(InputEventType::MouseUp, c.at, c.modifiers));
         EXPECT_EQ(g.controller->selectionIndexes(), c.after) << c.what;
     }
 
     // Shift-click adds the range from the anchor; the tile hears down and up at its own point.
-    Grid g(242, 200, kTile, kGap, 10);
-    g.grid->handleEvent(mouse(InputEventType::MouseDown, tileCentre(6)));
-    g.grid->handleEvent(mouse(InputEventType::MouseUp, tileCentre(6)));
-    g.grid->handleEvent(mouse(InputEventType::MouseDown, tileCentre(2), ModifierShift));
+    Grid g(242, 200, kTileSize, kTileGap, 10);
+    g.grid->handleEvent(gridMouse(InputEventType::MouseDown, tileCentre(6)));
+    g.grid->handleEvent(gridMouse(InputEventType::MouseUp, tileCentre(6)));
+    g.grid->handleEvent(gridMouse(InputEventType::MouseDown, tileCentre(2), ModifierShift));
     EXPECT_EQ(g.controller->selectionIndexes(), (IndexSet{2, 3, 4, 5, 6}));
     EXPECT_EQ(g.delegate.lastLocation, (Point{25, 20}));
     EXPECT_EQ(g.delegate.count("down"), 2);
@@ -138,7 +138,7 @@ TEST(BRCollectionViewInteraction, ClicksSelectByTheirModifiers)
 
 TEST(BRCollectionViewInteraction, BoundSelectionBeyondTheContentIsTrimmedAndLoggedOnce)
 {
-    Grid g(242, 200, kTile, kGap, 5);
+    Grid g(242, 200, kTileSize, kTileGap, 5);
     g.grid->unbind("selectionIndexes");
     // A plain object's selection key takes any indexes.
     class Holder : public Observable {
@@ -167,7 +167,7 @@ TEST(BRCollectionViewInteraction, BoundSelectionBeyondTheContentIsTrimmedAndLogg
 TEST(BRCollectionViewInteraction, SelectingScrollsOnlyAsFarAsNeeded)
 {
     testsupport::SteppedClock clock;
-    Grid g(242, 200, kTile, kGap, 100);
+    Grid g(242, 200, kTileSize, kTileGap, 100);
     g.controller->setSelectionIndexes({5}); // a fully visible tile
     EXPECT_FALSE(g.grid->isScrolling());
     EXPECT_EQ(g.grid->scrollOffset(), 0);
@@ -189,11 +189,11 @@ TEST(BRCollectionViewInteraction, SelectingScrollsOnlyAsFarAsNeeded)
 TEST(BRCollectionViewInteraction, HoldingAClickBelowTheThumbPagesUntilItReachesThePointer)
 {
     testsupport::SteppedClock clock;
-    Grid g(242, 200, kTile, kGap, 400); // 100 rows: 4990 points, thumb 20 high
+    Grid g(242, 200, kTileSize, kTileGap, 400); // 100 rows: 4990 points, thumb 20 high
     const Rect track = g.grid->scrollerRect();
     const Point pointer{6, 60}; // scroll bar layer coordinates, well below the thumb
     const Point inHost = g.grid->scrollerLayer()->convertPointToLayer(pointer, g.grid->containerLayer().get());
-    g.grid->handleEvent(mouse(InputEventType::MouseDown, inHost));
+    g.grid->handleEvent(gridMouse(InputEventType::MouseDown, inHost));
     const double page = g.grid->scrollOffsetAnimatedTargetValue();
     EXPECT_GT(page, 0);
     EXPECT_TRUE(g.grid->isRepeatingScrollerPaging());
@@ -214,13 +214,13 @@ TEST(BRCollectionViewInteraction, HoldingAClickBelowTheThumbPagesUntilItReachesT
     const double reached = g.grid->scrollOffset();
     clock.advance(1);
     EXPECT_EQ(g.grid->scrollOffset(), reached);
-    g.grid->handleEvent(mouse(InputEventType::MouseUp, inHost));
+    g.grid->handleEvent(gridMouse(InputEventType::MouseUp, inHost));
     EXPECT_EQ(g.grid->scrollerState(), 1);
 
     // Released early, the repeat is cancelled.
     g.grid->setScrollOffset(0);
-    g.grid->handleEvent(mouse(InputEventType::MouseDown, inHost));
-    g.grid->handleEvent(mouse(InputEventType::MouseUp, inHost));
+    g.grid->handleEvent(gridMouse(InputEventType::MouseDown, inHost));
+    g.grid->handleEvent(gridMouse(InputEventType::MouseUp, inHost));
     const double once = g.grid->scrollOffsetAnimatedTargetValue();
     clock.advance(1);
     EXPECT_EQ(g.grid->scrollOffsetAnimatedTargetValue(), once);
@@ -229,12 +229,12 @@ TEST(BRCollectionViewInteraction, HoldingAClickBelowTheThumbPagesUntilItReachesT
 TEST(BRCollectionViewInteraction, ShortContentHasNoThumbAndDoesNotPage)
 {
     testsupport::SteppedClock clock;
-    Grid g(242, 200, kTile, kGap, 8);
+    Grid g(242, 200, kTileSize, kTileGap, 8);
     EXPECT_EQ(g.grid->scrollerThumbRectForScrollerRect(g.grid->scrollerRect()), Rect());
     const Point inHost = g.grid->scrollerLayer()->convertPointToLayer({6, 60}, g.grid->containerLayer().get());
-    g.grid->handleEvent(mouse(InputEventType::MouseDown, inHost));
-    g.grid->handleEvent(key(u' '));
-    g.grid->handleEvent(key(FunctionKey::PageDown));
+    g.grid->handleEvent(gridMouse(InputEventType::MouseDown, inHost));
+    g.grid->handleEvent(gridKey(u' '));
+    g.grid->handleEvent(gridKey(FunctionKey::PageDown));
     clock.advance(1);
     EXPECT_FALSE(g.grid->isRepeatingScrollerPaging());
     EXPECT_EQ(g.grid->scrollOffset(), 0);
@@ -258,7 +258,7 @@ TEST(BRCollectionViewInteraction, WheelAndRubberBand)
         {"clamped at the top", 10, false, 1, true, 0},
     };
     for (const Case& c : cases) {
-        Grid g(242, 200, kTile, kGap, 100);
+        Grid g(242, 200, kTileSize, kTileGap, 100);
         g.grid->setScrollOffset(c.start);
         InputEvent wheel;
         wheel.type = InputEventType::ScrollWheel;
@@ -271,7 +271,7 @@ TEST(BRCollectionViewInteraction, WheelAndRubberBand)
     }
 
     // Dragging the content 450 points past the top moves it 75; further drag adds nothing.
-    Grid g(242, 200, kTile, kGap, 100);
+    Grid g(242, 200, kTileSize, kTileGap, 100);
     g.grid->contentDraggedToPoint({0, -450});
     EXPECT_EQ(g.grid->scrollOffset(), -75);
     EXPECT_TRUE(g.grid->needsBounceBackAfterScroll());
@@ -286,7 +286,7 @@ TEST(BRCollectionViewInteraction, WheelAndRubberBand)
 TEST(BRCollectionViewInteraction, ARequestDuringAnAnimationTakesItOverQuickly)
 {
     testsupport::SteppedClock clock;
-    Grid g(242, 200, kTile, kGap, 100);
+    Grid g(242, 200, kTileSize, kTileGap, 100);
     InputEvent notch;
     notch.type = InputEventType::ScrollWheel;
     notch.scrollingDeltaY = -1;
@@ -304,13 +304,13 @@ TEST(BRCollectionViewInteraction, ARequestDuringAnAnimationTakesItOverQuickly)
 
 TEST(BRCollectionViewInteraction, HoverAndDragReportTheTile)
 {
-    Grid g(242, 200, kTile, kGap, 10);
-    g.grid->handleEvent(mouse(InputEventType::MouseMoved, tileCentre(1)));
-    g.grid->handleEvent(mouse(InputEventType::MouseMoved, tileCentre(2)));
-    g.grid->handleEvent(mouse(InputEventType::MouseDown, tileCentre(2)));
-    g.grid->handleEvent(mouse(InputEventType::MouseDragged, tileCentre(3)));
-    g.grid->handleEvent(mouse(InputEventType::MouseUp, tileCentre(3)));
-    g.grid->handleEvent(mouse(InputEventType::MouseExited, {300, 300}));
+    Grid g(242, 200, kTileSize, kTileGap, 10);
+    g.grid->handleEvent(gridMouse(InputEventType::MouseMoved, tileCentre(1)));
+    g.grid->handleEvent(gridMouse(InputEventType::MouseMoved, tileCentre(2)));
+    g.grid->handleEvent(gridMouse(InputEventType::MouseDown, tileCentre(2)));
+    g.grid->handleEvent(gridMouse(InputEventType::MouseDragged, tileCentre(3)));
+    g.grid->handleEvent(gridMouse(InputEventType::MouseUp, tileCentre(3)));
+    g.grid->handleEvent(gridMouse(InputEventType::MouseExited, {300, 300}));
     QStringList calls;
     for (const auto& c : g.delegate.calls)
         if (c.what != "draw" && c.what != "display") calls << QStringLiteral("%1 %2").arg(c.what).arg(c.index);

@@ -9,7 +9,7 @@ using namespace scopebartest;
 
 namespace {
 
-Size textSize(const QString& text) { return sizeWithAttributes(text, buttonAttributes()); }
+Size buttonTextSize(const QString& text) { return sizeWithAttributes(text, buttonAttributes()); }
 
 // The item measured and placed at the origin, drawn as on screen.
 QImage drawn(BRScopeBarButton& item)
@@ -33,8 +33,8 @@ TEST(BRScopeBarButton, MeasuresTitlesSwatchesImagesPopupsAndSeparators)
 {
     auto bar = makeBar(400);
     const QString title = QStringLiteral("Heart rate");
-    const Size text = textSize(title);
-    const double bg = std::ceil(textSize(QStringLiteral("Bg")).height);
+    const Size text = buttonTextSize(title);
+    const double bg = std::ceil(buttonTextSize(QStringLiteral("Bg")).height);
     // Separators measure with the label attributes.
     const double labelBg = std::ceil(sizeWithAttributes(QStringLiteral("Bg"), bar->labelTextAttributes()).height);
     QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);

@@ -8,12 +8,12 @@ using namespace platform;
 
 namespace {
 
-using E = BRRectEdge;
+using Edge = BRRectEdge;
 constexpr auto Tab = BRShapeAnchorMode::Tab;
 constexpr auto Tip = BRShapeAnchorMode::Tip;
 
 BRShapeWindowPlacement placement(Rect anchor, Size content, Rect boundary, BRShapeAnchorMode mode = Tab,
-                                 E preferred = E::MinY, bool centerTip = false)
+                                 Edge preferred = Edge::MinY, bool centerTip = false)
 {
     BRShapeWindowPlacement p;
     p.anchorFrame = anchor;
@@ -33,7 +33,7 @@ TEST(BRShapeWindowGeometry, TabPopoverBelowItsButton)
     // side 22 pt left of it, the content 10 pt inside.
     const auto p = placement({100, 300, 60, 20}, {300, 200}, {0, 0, 800, 600});
     const auto t = p.target();
-    EXPECT_EQ(t.edge, E::MinY);
+    EXPECT_EQ(t.edge, Edge::MinY);
     EXPECT_EQ(t.frame, Rect(78, 80, 320, 242));
     EXPECT_EQ(t.frame.maxY(), 320.0 + 2.0);
     EXPECT_EQ(p.clientViewOrigin(t.edge), Point(10, 10));
@@ -46,20 +46,20 @@ TEST(BRShapeWindowGeometry, EdgeOrderPreferredOppositeOtherAxisThenForced)
         const char* name;
         Rect anchor;
         Rect boundary;
-        E preferred;
-        E expected;
+        Edge preferred;
+        Edge expected;
         Rect frame;
     };
     const Case cases[] = {
-        {"room below", {100, 300, 60, 20}, {0, 0, 800, 600}, E::MinY, E::MinY, {78, 80, 320, 242}},
-        {"near the bottom: above", {100, 100, 60, 20}, {0, 0, 800, 600}, E::MinY, E::MaxY, {78, 100, 320, 242}},
-        {"no room up or down: right", {100, 140, 60, 20}, {0, 0, 800, 300}, E::MinY, E::MaxX, {100, 0, 382, 220}},
-        {"and not right: left", {600, 140, 60, 20}, {0, 0, 800, 300}, E::MinY, E::MinX, {280, 0, 382, 220}},
-        {"preferred above, room only below", {100, 500, 60, 20}, {0, 0, 800, 600}, E::MaxY, E::MinY, {78, 280, 320, 242}},
-        {"preferred left, room only right", {20, 300, 60, 20}, {0, 0, 800, 600}, E::MinX, E::MaxX, {20, 120, 382, 220}},
-        {"preferred left, no room sideways: below", {20, 300, 60, 20}, {0, 0, 300, 600}, E::MinX, E::MinY,
+        {"room below", {100, 300, 60, 20}, {0, 0, 800, 600}, Edge::MinY, Edge::MinY, {78, 80, 320, 242}},
+        {"near the bottom: above", {100, 100, 60, 20}, {0, 0, 800, 600}, Edge::MinY, Edge::MaxY, {78, 100, 320, 242}},
+        {"no room up or down: right", {100, 140, 60, 20}, {0, 0, 800, 300}, Edge::MinY, Edge::MaxX, {100, 0, 382, 220}},
+        {"and not right: left", {600, 140, 60, 20}, {0, 0, 800, 300}, Edge::MinY, Edge::MinX, {280, 0, 382, 220}},
+        {"preferred above, room only below", {100, 500, 60, 20}, {0, 0, 800, 600}, Edge::MaxY, Edge::MinY, {78, 280, 320, 242}},
+        {"preferred left, room only right", {20, 300, 60, 20}, {0, 0, 800, 600}, Edge::MinX, Edge::MaxX, {20, 120, 382, 220}},
+        {"preferred left, no room sideways: below", {20, 300, 60, 20}, {0, 0, 300, 600}, Edge::MinX, Edge::MinY,
          {-2, 80, 320, 242}},
-        {"preferred left, no room sideways or below: above", {20, 100, 60, 20}, {0, 0, 300, 600}, E::MinX, E::MaxY,
+        {"preferred left, no room sideways or below: above", {20, 100, 60, 20}, {0, 0, 300, 600}, Edge::MinX, Edge::MaxY,
          {-2, 100, 320, 242}},
     };
     for (const Case& c : cases) {
@@ -70,8 +70,8 @@ TEST(BRShapeWindowGeometry, EdgeOrderPreferredOppositeOtherAxisThenForced)
     }
 
     // Nothing fits anywhere: the preferred edge unchecked, slid as far as its room allows.
-    const auto forced = placement({200, 140, 60, 20}, {300, 200}, {0, 0, 500, 300}, Tab, E::MinY).target();
-    EXPECT_EQ(forced.edge, E::MinY);
+    const auto forced = placement({200, 140, 60, 20}, {300, 200}, {0, 0, 500, 300}, Tab, Edge::MinY).target();
+    EXPECT_EQ(forced.edge, Edge::MinY);
     EXPECT_EQ(forced.frame, Rect(178, -80, 320, 242));
 }
 
@@ -82,9 +82,9 @@ TEST(BRShapeWindowGeometry, TipAnchorAreaAndCentring)
     const Rect target{200, 300, 40, 40};
     for (bool centred : {false, true}) {
         SCOPED_TRACE(centred);
-        const auto p = placement(target, {300, 200}, {0, 0, 800, 600}, Tip, E::MinY, centred);
-        EXPECT_EQ(p.windowAnchorSize(E::MinY), Size(28, 18));
-        const Rect area = p.anchorFrameOnEdge(E::MinY);
+        const auto p = placement(target, {300, 200}, {0, 0, 800, 600}, Tip, Edge::MinY, centred);
+        EXPECT_EQ(p.windowAnchorSize(Edge::MinY), Size(28, 18));
+        const Rect area = p.anchorFrameOnEdge(Edge::MinY);
         EXPECT_EQ(area, Rect(206, 300, 28, 18));
         const auto t = p.target();
         EXPECT_EQ(t.frame.width(), 320);
@@ -93,17 +93,17 @@ TEST(BRShapeWindowGeometry, TipAnchorAreaAndCentring)
 
     struct AreaCase {
         Rect target;
-        E edge;
+        Edge edge;
         Rect area;
     };
     const AreaCase areas[] = {
-        {{200, 300, 40, 40}, E::MaxY, {206, 322, 28, 18}},   // at the top end
-        {{200, 300, 40, 40}, E::MinX, {200, 306, 18, 28}},   // the left end, centred vertically
-        {{200, 300, 40, 40}, E::MaxX, {222, 306, 18, 28}},   // the right end
-        {{200, 300, 30, 10}, E::MaxX, {215, 300, 18, 10}},   // never left of the centre
-        {{200, 300, 10, 30}, E::MaxY, {200, 315, 10, 18}},   // never below it
-        {{200.5, 300.5, 10, 10}, E::MinY, {201, 301, 10, 10}}, // whole points, halves away from zero
-        {{200, 300, 9, 9}, E::MinX, {200, 300, 9, 9}},       // small targets keep their size
+        {{200, 300, 40, 40}, Edge::MaxY, {206, 322, 28, 18}},   // at the top end
+        {{200, 300, 40, 40}, Edge::MinX, {200, 306, 18, 28}},   // the left end, centred vertically
+        {{200, 300, 40, 40}, Edge::MaxX, {222, 306, 18, 28}},   // the right end
+        {{200, 300, 30, 10}, Edge::MaxX, {215, 300, 18, 10}},   // never left of the centre
+        {{200, 300, 10, 30}, Edge::MaxY, {200, 315, 10, 18}},   // never below it
+        {{200.5, 300.5, 10, 10}, Edge::MinY, {201, 301, 10, 10}}, // whole points, halves away from zero
+        {{200, 300, 9, 9}, Edge::MinX, {200, 300, 9, 9}},       // small targets keep their size
     };
     for (const AreaCase& c : areas) {
         SCOPED_TRACE(static_cast<int>(c.edge));
@@ -112,11 +112,11 @@ TEST(BRShapeWindowGeometry, TipAnchorAreaAndCentring)
 
     // Window sizes per axis and the client origins beside the anchor area.
     const auto p = placement(target, {300, 200}, {}, Tip);
-    EXPECT_EQ(p.windowContentSizeForEdge(E::MinY), Size(320, 240));
-    EXPECT_EQ(p.windowContentSizeForEdge(E::MinX), Size(340, 220));
-    EXPECT_EQ(p.clientViewOrigin(E::MinX), Point(10, 10));
-    EXPECT_EQ(p.clientViewOrigin(E::MaxX), Point(30, 10));
-    EXPECT_EQ(p.clientViewOrigin(E::MaxY), Point(10, 30));
+    EXPECT_EQ(p.windowContentSizeForEdge(Edge::MinY), Size(320, 240));
+    EXPECT_EQ(p.windowContentSizeForEdge(Edge::MinX), Size(340, 220));
+    EXPECT_EQ(p.clientViewOrigin(Edge::MinX), Point(10, 10));
+    EXPECT_EQ(p.clientViewOrigin(Edge::MaxX), Point(30, 10));
+    EXPECT_EQ(p.clientViewOrigin(Edge::MaxY), Point(10, 30));
 }
 
 TEST(BRShapeWindowGeometry, SlidesAlongTheEdgeAsFarAsItsRoomAllows)
@@ -125,20 +125,20 @@ TEST(BRShapeWindowGeometry, SlidesAlongTheEdgeAsFarAsItsRoomAllows)
         const char* name;
         Rect anchor;
         BRShapeAnchorMode mode;
-        E preferred;
+        Edge preferred;
         Point origin;
     };
     const Case cases[] = {
         // 30 pt out on the right; room 320 − 60 − 22 − 20 = 218.
-        {"30 out right", {532, 300, 60, 20}, Tab, E::MinY, {510 - 30, 80}},
+        {"30 out right", {532, 300, 60, 20}, Tab, Edge::MinY, {510 - 30, 80}},
         // A 250-wide anchor leaves 320 − 250 − 22 − 20 = 28 pt of room.
-        {"room ends", {532, 300, 250, 20}, Tab, E::MinY, {510 - 28, 80}},
-        {"out left", {10, 300, 60, 20}, Tab, E::MinY, {0, 80}},
+        {"room ends", {532, 300, 250, 20}, Tab, Edge::MinY, {510 - 28, 80}},
+        {"out left", {10, 300, 60, 20}, Tab, Edge::MinY, {0, 80}},
         // Left of the anchor, 80 pt under the bottom; room 220 − 3 × 20.
-        {"out at the bottom", {600, 100, 60, 20}, Tab, E::MinX, {280, 0}},
+        {"out at the bottom", {600, 100, 60, 20}, Tab, Edge::MinX, {280, 0}},
         // A tab on a side edge has no room towards the top; a centred tip has 220 − 20 − 105.
-        {"tab out at the top", {600, 590, 60, 20}, Tab, E::MinX, {280, 410}},
-        {"tip out at the top", {600, 590, 10, 10}, Tip, E::MinX, {280, 485 - 95}},
+        {"tab out at the top", {600, 590, 60, 20}, Tab, Edge::MinX, {280, 410}},
+        {"tip out at the top", {600, 590, 10, 10}, Tip, Edge::MinX, {280, 485 - 95}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -158,7 +158,7 @@ TEST(BRShapeWindowGeometry, RevealStepsAndTheirTimes)
     const double d = std::hypot(300.0, 200.0) / 4500.0;
     EXPECT_NEAR(d, 0.08, 0.0002);
 
-    const auto tab = BRShapeRevealSteps(t, c, E::MinY, Tab);
+    const auto tab = BRShapeRevealSteps(t, c, Edge::MinY, Tab);
     ASSERT_EQ(tab.size(), 1u);
     EXPECT_EQ(tab[0].frame, t);
     EXPECT_EQ(tab[0].clipFrame, c);
@@ -166,15 +166,15 @@ TEST(BRShapeWindowGeometry, RevealStepsAndTheirTimes)
     EXPECT_EQ(tab[0].timing, TimingFunction(0.2, 0.8, 0.5, 0.95));
 
     struct Case {
-        E edge;
+        Edge edge;
         Rect strip;
         Rect clip;
     };
     const Case cases[] = {
-        {E::MinX, {310, 100, 90, 200}, {10, 10, 0, 120}},
-        {E::MinY, {100, 230, 300, 70}, {10, 10, 200, 0}},
-        {E::MaxX, {100, 100, 10, 200}, {10, 10, 0, 120}},
-        {E::MaxY, {100, 100, 300, 10}, {10, 10, 200, 0}},
+        {Edge::MinX, {310, 100, 90, 200}, {10, 10, 0, 120}},
+        {Edge::MinY, {100, 230, 300, 70}, {10, 10, 200, 0}},
+        {Edge::MaxX, {100, 100, 10, 200}, {10, 10, 0, 120}},
+        {Edge::MaxY, {100, 100, 300, 10}, {10, 10, 200, 0}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(static_cast<int>(k.edge));
@@ -197,7 +197,7 @@ TEST(BRShapeWindowGeometry, TabBubble)
     // x = 18 to 86, body corners of radius 7, tab corners 3 (11 with a round anchor border).
     const Rect bounds{0, 0, 320, 242};
     const Rect anchor{22, 220, 60, 20};
-    const BezierPath path = BRShapeBubblePath(bounds, anchor, E::MinY, {});
+    const BezierPath path = BRShapeBubblePath(bounds, anchor, Edge::MinY, {});
     EXPECT_EQ(path.elementAt(0).points[0], Point(18 + 3, 242));
     EXPECT_EQ(path.bounds(), bounds);
     struct Probe {
@@ -218,22 +218,22 @@ TEST(BRShapeWindowGeometry, TabBubble)
 
     BRShapeBubbleStyle round;
     round.drawsRoundAnchorBorder = true;
-    EXPECT_EQ(BRShapeBubblePath(bounds, anchor, E::MinY, round).elementAt(0).points[0], Point(18 + 11, 242));
+    EXPECT_EQ(BRShapeBubblePath(bounds, anchor, Edge::MinY, round).elementAt(0).points[0], Point(18 + 11, 242));
     BRShapeBubbleStyle set;
     set.roundAnchorRadius = 5;
-    EXPECT_EQ(BRShapeBubblePath(bounds, anchor, E::MinY, set).elementAt(0).points[0], Point(18 + 5, 242));
+    EXPECT_EQ(BRShapeBubblePath(bounds, anchor, Edge::MinY, set).elementAt(0).points[0], Point(18 + 5, 242));
 
     // Every edge: a point inside the tab next to the anchor and one just beyond the tab's margin.
     struct EdgeCase {
-        E edge;
+        Edge edge;
         Rect bounds;
         Rect anchor;
         Point inTab, besideTab;
     };
     const EdgeCase edges[] = {
-        {E::MaxY, {0, 0, 320, 242}, {22, 2, 60, 20}, {19, 3}, {17, 3}},
-        {E::MinX, {0, 0, 382, 220}, {320, 180, 60, 20}, {379, 179}, {379, 177}},
-        {E::MaxX, {0, 0, 382, 220}, {2, 180, 60, 20}, {3, 180}, {3, 178}},
+        {Edge::MaxY, {0, 0, 320, 242}, {22, 2, 60, 20}, {19, 3}, {17, 3}},
+        {Edge::MinX, {0, 0, 382, 220}, {320, 180, 60, 20}, {379, 179}, {379, 177}},
+        {Edge::MaxX, {0, 0, 382, 220}, {2, 180, 60, 20}, {3, 180}, {3, 178}},
     };
     for (const EdgeCase& c : edges) {
         SCOPED_TRACE(static_cast<int>(c.edge));
@@ -249,10 +249,10 @@ TEST(BRShapeWindowGeometry, TipBubble)
     BRShapeBubbleStyle tip;
     tip.anchorMode = Tip;
     // A 28 × 18 area on edge 1: half-angle atan(14 / 18) ≈ 37.9°, the apex rounded with radius 3.
-    const double theta = BRShapeTipHalfAngle({28, 18}, E::MinY);
+    const double theta = BRShapeTipHalfAngle({28, 18}, Edge::MinY);
     EXPECT_NEAR(theta * 180.0 / M_PI, 37.87, 0.01);
     const Rect bounds{0, 0, 320, 240};
-    const BezierPath path = BRShapeBubblePath(bounds, {20, 220, 28, 18}, E::MinY, tip);
+    const BezierPath path = BRShapeBubblePath(bounds, {20, 220, 28, 18}, Edge::MinY, tip);
     const Point tangent = path.elementAt(0).points[0];
     const Point baseEnd = path.elementAt(1).points[0];
     EXPECT_EQ(baseEnd, Point(20, 222));
@@ -264,11 +264,11 @@ TEST(BRShapeWindowGeometry, TipBubble)
     // A 40 × 30 tip bubble is drawn at 84 × 54, centred along the edge and keeping the side that
     // faces the anchor; 54 × 84 on edge 0.
     const Rect small{0, 0, 40, 30};
-    const Rect below = BRShapeBubblePath(small, {6, 12, 28, 18}, E::MinY, tip).bounds();
+    const Rect below = BRShapeBubblePath(small, {6, 12, 28, 18}, Edge::MinY, tip).bounds();
     EXPECT_EQ(below.minX(), -22);
     EXPECT_EQ(below.maxX(), 62);
     EXPECT_EQ(below.minY(), -24);
-    const Rect left = BRShapeBubblePath(small, {22, 1, 18, 28}, E::MinX, tip).bounds();
+    const Rect left = BRShapeBubblePath(small, {22, 1, 18, 28}, Edge::MinX, tip).bounds();
     EXPECT_EQ(left.minX(), -14);
     EXPECT_EQ(left.minY(), -27);
     EXPECT_EQ(left.maxY(), 57);
@@ -277,9 +277,9 @@ TEST(BRShapeWindowGeometry, TipBubble)
 TEST(BRShapeWindowGeometry, BubbleWithoutAnchorOrArea)
 {
     const Rect bounds{0, 0, 100, 60};
-    EXPECT_EQ(BRShapeBubblePath(bounds, {}, E::MinY, {}).elements(), BezierPath::roundedRect(bounds, 10, 10).elements());
-    EXPECT_EQ(BRShapeBubblePath(bounds, {10, 10, 0, 20}, E::MaxY, {}).elements(),
+    EXPECT_EQ(BRShapeBubblePath(bounds, {}, Edge::MinY, {}).elements(), BezierPath::roundedRect(bounds, 10, 10).elements());
+    EXPECT_EQ(BRShapeBubblePath(bounds, {10, 10, 0, 20}, Edge::MaxY, {}).elements(),
               BezierPath::roundedRect(bounds, 10, 10).elements());
-    EXPECT_TRUE(BRShapeBubblePath({0, 0, 0, 60}, {10, 10, 20, 20}, E::MinY, {}).isEmpty());
-    EXPECT_TRUE(BRShapeBubblePath({0, 0, 100, -1}, {10, 10, 20, 20}, E::MinY, {}).isEmpty());
+    EXPECT_TRUE(BRShapeBubblePath({0, 0, 0, 60}, {10, 10, 20, 20}, Edge::MinY, {}).isEmpty());
+    EXPECT_TRUE(BRShapeBubblePath({0, 0, 100, -1}, {10, 10, 20, 20}, Edge::MinY, {}).isEmpty());
 }

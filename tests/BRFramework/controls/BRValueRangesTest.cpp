@@ -167,7 +167,7 @@ TEST(BRValueRanges, OverlappingMarkersMoveApartWithinTheirRoom)
     bar->preferences()->setMarkerAttachment(BRValueRangesMarkerAttachmentAbove);
     bar->preferences()->setShouldTryToAvoidMarkerOverlaps(true);
     bar->preferences()->setFixedMaximumDividers(false);
-    struct Texts : RecordingDelegate {
+    struct Texts : rangestest::RecordingDelegate {
         QString valueRangesNeedsTextForRange(BRValueRangesViewController&, const BRValueRange&) override
         {
             return QStringLiteral("888888");

@@ -8,13 +8,6 @@
 
 namespace {
 
-QByteArray readFixture(const char* name)
-{
-    QFile file(testsupport::fixturePath(QString::fromLatin1(name)));
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
-    return file.readAll();
-}
-
 TEST(BRMapExtentsArchive, WritesTheFourCornerNumbersOnly)
 {
     const auto extents = BRMapExtents::mapExtentsWithSouthWest(BRMapCoordinate::mapCoordinateWithLatitude(47.1, 8.2, 400),
@@ -43,7 +36,7 @@ TEST(BRMapExtentsArchive, WritesTheFourCornerNumbersOnly)
 
 TEST(BRMapExtentsArchive, ReadsStoredExtentsNormalisedAndAbsentKeysAsZero)
 {
-    platform::KeyedUnarchiver reader(readFixture("geo/map-extents.archive"));
+    platform::KeyedUnarchiver reader(testsupport::readFixture(QStringLiteral("geo/map-extents.archive")));
     ASSERT_TRUE(reader.isValid()) << qPrintable(reader.error().description());
 
     const auto extents = reader.decodeObjectOfClass<BRMapExtents>("BRMapExtents", u"extents");

@@ -17,7 +17,7 @@ using testsupport::SteppedClock;
 
 namespace {
 
-BRMapCoordinatePtr at(Point p)
+BRMapCoordinatePtr bubbleAt(Point p)
 {
     auto c = BRMapCoordinate::mapCoordinateWithLatitude(47, 8, 0);
     c->setMapPoint(p);
@@ -46,7 +46,7 @@ struct BubbleFixture {
     BubbleFixture() { Transaction::flush(); }
     template <class Marker> std::shared_ptr<Marker> make(Point p = {200, 200}, Point previous = {190, 200})
     {
-        auto bubble = BRMapMultilineMetricMarker::create<Marker>(at(p), at(previous), nullptr, settings, parent.get());
+        auto bubble = BRMapMultilineMetricMarker::create<Marker>(bubbleAt(p), bubbleAt(previous), nullptr, settings, parent.get());
         bubble->setDelegate(&lines);
         return bubble;
     }
@@ -88,7 +88,7 @@ TEST(BRMapMetricBubbles, PlacedBesideTheTrackOnTheChosenSideWithEvenSides)
         SCOPED_TRACE(c.name);
         BubbleFixture f;
         f.settings->setTrackDecorationOrientation(c.orientation);
-        auto bubble = BRMapMultilineMetricMarker::create<SizedBubble>(at({200, 200}), at(c.previous), nullptr, f.settings,
+        auto bubble = BRMapMultilineMetricMarker::create<SizedBubble>(bubbleAt({200, 200}), bubbleAt(c.previous), nullptr, f.settings,
                                                                       f.parent.get());
         bubble->setInvertTrackOrientation(c.invert);
         bubble->moveIntoPlaceWithAnimation(false);

@@ -5,6 +5,8 @@
 #include "platform/layers/Layer.h"
 #include "support/SteppedClock.h"
 
+#include "support/TestColors.h"
+
 #include <gtest/gtest.h>
 
 using platform::Color;
@@ -13,8 +15,8 @@ using testsupport::SteppedClock;
 
 namespace {
 
-const Color kRed = Color::calibratedRGB(1, 0, 0);
-const Color kGreen = Color::calibratedRGB(0, 1, 0);
+using testsupport::kRed;
+using testsupport::kGreen;
 
 struct PlacesFixture {
     BRMapPreferencesPtr preferences = maptest::preferences();

@@ -5,6 +5,8 @@
 
 #include <QPainter>
 #include <QPixmap>
+#include "support/TestColors.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,9 +18,9 @@ using maptest::trackAtPoints;
 
 namespace {
 
-const Color kRed = Color::calibratedRGB(1, 0, 0);
-const Color kBlue = Color::calibratedRGB(0, 0, 1);
-const Color kGreen = Color::calibratedRGB(0, 1, 0);
+using testsupport::kRed;
+using testsupport::kBlue;
+using testsupport::kGreen;
 
 std::vector<Point> pointsOf(const BezierPath& path)
 {

@@ -26,7 +26,7 @@ std::vector<Point> rowTrack()
     return points;
 }
 
-BRMapCoordinatePtr at(Point p, bool visible = true)
+BRMapCoordinatePtr coordinateAt(Point p, bool visible = true)
 {
     auto c = BRMapCoordinate::mapCoordinateWithLatitude(47, 8, 0);
     c->setMapPoint(p);
@@ -163,7 +163,7 @@ TEST(BRMapTrackMarkerController, HoverNearnessSelectionsPointMarkersAndClassLook
 {
     SteppedClock clock;
     std::vector<BRMapCoordinatePtr> points;
-    for (int i = 0; i < 5; ++i) points.push_back(at({100.0 + 30 * i, 100}));
+    for (int i = 0; i < 5; ++i) points.push_back(coordinateAt({100.0 + 30 * i, 100}));
     LooseMarkers loose(points);
     BRMapTrackMarkerController& markers = loose.markers;
 
@@ -183,8 +183,8 @@ TEST(BRMapTrackMarkerController, HoverNearnessSelectionsPointMarkersAndClassLook
     EXPECT_TRUE(markers.hoverMarker()->isHidden());
 
     // Arrows exactly 10 points away are near; 10.5 is not.
-    const auto near = markers.addDirectionMarker(at({110, 100}), points[0]);
-    const auto far = markers.addDirectionMarker(at({110.5, 100}), points[0]);
+    const auto near = markers.addDirectionMarker(coordinateAt({110, 100}), points[0]);
+    const auto far = markers.addDirectionMarker(coordinateAt({110.5, 100}), points[0]);
     markers.hideMarkersNearCoordinateTemporarily(*points[0]);
     EXPECT_TRUE(near->isTemporarilyHidden());
     EXPECT_FALSE(far->isTemporarilyHidden());
@@ -219,7 +219,7 @@ TEST(BRMapTrackMarkerController, HoverNearnessSelectionsPointMarkersAndClassLook
     }
 
     // Edit-mode lenses: none for a decimated point; unselected points lose theirs.
-    const BRMapCoordinatePtr hidden = at({130, 100}, false);
+    const BRMapCoordinatePtr hidden = coordinateAt({130, 100}, false);
     markers.updateSelectedCoordinates({points[1], hidden});
     EXPECT_EQ(markers.selectedCoordinateMarkers().size(), 1u);
     EXPECT_TRUE(markers.selectedCoordinateMarkers().contains(points[1].get()));

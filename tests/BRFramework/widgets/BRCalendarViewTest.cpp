@@ -13,7 +13,7 @@ using namespace calendartest;
 namespace {
 
 // A window whose title bar covers the top `titleBar` points of its content.
-class FakeContentLayout : public BRWindowContentLayout {
+class FakeCalendarContentLayout : public BRWindowContentLayout {
 public:
     QRectF contentRect() const override { return {0, 0, 600, 700}; }
     QRectF contentLayoutRect() const override { return {0, titleBar, 600, 700 - titleBar}; }
@@ -33,7 +33,7 @@ struct CalendarWindow {
     PinnedEnvironment pinned;
     QWidget window;
     BRCalendarView* view;
-    std::shared_ptr<FakeContentLayout> layout = std::make_shared<FakeContentLayout>();
+    std::shared_ptr<FakeCalendarContentLayout> layout = std::make_shared<FakeCalendarContentLayout>();
 };
 
 } // namespace

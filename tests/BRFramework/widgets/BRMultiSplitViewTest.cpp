@@ -33,8 +33,8 @@ void captureLog(QtMsgType, const QMessageLogContext&, const QString& message)
 // (weight 2, minimum 150) stacking "bottom" (minimum 50) under the fixed "top" (80, minimum 40),
 // and the fixed "right" (100, minimum 60). With 1-pt dividers: left 0–100, middle 101–299 (bottom
 // 0–219, top 220–300), right 300–400.
-struct Window {
-    explicit Window(const std::optional<ValueDictionary>& layout = std::nullopt)
+struct SplitWindow {
+    explicit SplitWindow(const std::optional<ValueDictionary>& layout = std::nullopt)
     {
         auto make = [](const QString& name, double space, double min, double preferred, std::vector<QObject*> views) {
             return BRMultiSplitLayoutArea::areaWithName(name, space, min, 0, preferred, false, std::move(views), false);
@@ -49,7 +49,7 @@ struct Window {
         view.setDelegate(&delegate);
         view.addAreas({left, middle, right}, false, layout);
     }
-    ~Window() { view.setDelegate(nullptr); }
+    ~SplitWindow() { view.setDelegate(nullptr); }
 
     double length(const BRMultiSplitLayoutAreaPtr& area) const { return area->sizeInArea(*area->superArea()); }
     void drag(Point from, Point to)
@@ -73,7 +73,7 @@ struct Window {
 
 TEST(BRMultiSplitView, PlacesPanesClipViewsAndDividersWithYUp)
 {
-    Window w;
+    SplitWindow w;
     EXPECT_EQ(w.left->frame(), Rect(0, 0, 100, 300));
     EXPECT_EQ(w.middle->frame(), Rect(101, 0, 198, 300));
     EXPECT_EQ(w.bottom->frame(), Rect(101, 0, 198, 219));
@@ -106,7 +106,7 @@ TEST(BRMultiSplitView, PlacesPanesClipViewsAndDividersWithYUp)
 
 TEST(BRMultiSplitView, DividerStripsCursorsAndRouting)
 {
-    Window w;
+    SplitWindow w;
     struct Case {
         Point point;
         std::optional<Cursor> cursor;
@@ -152,7 +152,7 @@ TEST(BRMultiSplitView, DividerStripsCursorsAndRouting)
 
 TEST(BRMultiSplitView, DraggingStopsAtLimitsAndFixedSizesFollow)
 {
-    Window w;
+    SplitWindow w;
     // Left toward middle by 149: middle stops at its minimum of 150.
     w.drag({100.5, 150}, {250, 150});
     EXPECT_EQ(w.length(w.left), 148);
@@ -182,7 +182,7 @@ TEST(BRMultiSplitView, DraggingStopsAtLimitsAndFixedSizesFollow)
     EXPECT_EQ(w.length(w.bottom), 199);
 
     // A new window given the saved layout comes up the same.
-    Window restored(w.view.currentLayout());
+    SplitWindow restored(w.view.currentLayout());
     EXPECT_EQ(restored.view.currentLayout(), w.view.currentLayout());
     for (auto [a, b] : {std::pair{w.left, restored.left}, {w.right, restored.right}, {w.top, restored.top}})
         EXPECT_EQ(a->frame(), b->frame()) << a->name().toStdString();
@@ -191,7 +191,7 @@ TEST(BRMultiSplitView, DraggingStopsAtLimitsAndFixedSizesFollow)
 TEST(BRMultiSplitView, HidesAndRevealsOnTheSteppedClock)
 {
     SteppedClock clock;
-    Window w;
+    SplitWindow w;
     int completions = 0;
     w.view.hideAreasWithNames({"right", "unknown"}, 0.25, [&](auto* list) {
         EXPECT_EQ(list, nullptr);
@@ -261,7 +261,7 @@ TEST(BRMultiSplitView, HidesAndRevealsOnTheSteppedClock)
 TEST(BRMultiSplitView, SwitchesViewsBySliding)
 {
     SteppedClock clock;
-    Window w;
+    SplitWindow w;
     w.view.prepareAnimatedOrderInView(w.otherPane, *w.left);
     EXPECT_EQ(w.otherPane->geometry(), QRect(100, 0, 100, 300)); // after the active view: to its right
     EXPECT_EQ(w.otherPane->appearedIn, (std::vector<QString>{"left"}));

@@ -70,8 +70,8 @@ struct Delegate : BRShapeWindowControllerDelegate {
 };
 
 // An 800 × 600 window with a field that has the focus.
-struct Host {
-    Host()
+struct ShapeHost {
+    ShapeHost()
     {
         window.resize(800, 600);
         field = new QLineEdit(&window);
@@ -87,7 +87,7 @@ struct Host {
 };
 
 struct Popover {
-    Popover(Host& host, BRShapeAnchorMode mode, QRectF anchor, QSize content)
+    Popover(ShapeHost& host, BRShapeAnchorMode mode, QRectF anchor, QSize content)
         : controller(std::make_shared<BRShapeWindowController>(&host.window, anchor)),
           content(std::make_shared<Content>(content))
     {
@@ -96,7 +96,7 @@ struct Popover {
         controller->setDelegate(&delegate);
     }
     // A 300 × 200 popover either way: a tip over a 40 × 40 target, a tab around a 60 × 20 button.
-    static Popover standard(Host& host, BRShapeAnchorMode mode)
+    static Popover standard(ShapeHost& host, BRShapeAnchorMode mode)
     {
         return mode == BRShapeAnchorMode::Tip ? Popover(host, mode, {300, 200, 40, 40}, {280, 160})
                                               : Popover(host, mode, {300, 200, 60, 20}, {280, 158});
@@ -135,7 +135,7 @@ bool shown(const Popover& p)
 
 TEST(BRShapeWindow, ZoomInOnTheSteppedClock)
 {
-    Host host;
+    ShapeHost host;
     {
         // A tip: 0.016 s into the strip beyond the client view, then 0.08 s to the full frame.
         testsupport::SteppedClock clock;
@@ -184,7 +184,7 @@ TEST(BRShapeWindow, ZoomInOnTheSteppedClock)
 
 TEST(BRShapeWindow, HideDuringTheRevealStopsTheRest)
 {
-    Host host;
+    ShapeHost host;
     struct Case {
         const char* name;
         double hideAt;
@@ -225,7 +225,7 @@ TEST(BRShapeWindow, HideDuringTheRevealStopsTheRest)
 
 TEST(BRShapeWindow, ClosingByEscapeKeyLossOrEditing)
 {
-    Host host;
+    ShapeHost host;
     enum class Action { Escape, ClickOutside, FinishEditing, CancelEditing };
     struct Case {
         const char* name;
@@ -273,7 +273,7 @@ TEST(BRShapeWindow, ClosingByEscapeKeyLossOrEditing)
 
 TEST(BRShapeWindow, KeyLossOnlyAfterTheRevealAndNotIntoAMenu)
 {
-    Host host;
+    ShapeHost host;
     testsupport::SteppedClock clock;
     {
         // Losing key status while revealing does not close.
@@ -318,7 +318,7 @@ TEST(BRShapeWindow, ParentWindowClosingAndMissing)
     testsupport::SteppedClock clock;
     {
         // Closing the parent window closes its popovers at once, telling no one.
-        Host host;
+        ShapeHost host;
         Popover p = Popover::standard(host, BRShapeAnchorMode::Tip);
         p.controller->setAutoreleasesWhenClosed(true);
         ASSERT_TRUE(p.controller->orderFrontWindow());
@@ -335,7 +335,7 @@ TEST(BRShapeWindow, ParentWindowClosingAndMissing)
     {
         // The parent window destroyed under an open popover: the content view survives with its
         // controller, the controller outlives the window.
-        auto host = std::make_unique<Host>();
+        auto host = std::make_unique<ShapeHost>();
         Popover p = Popover::standard(*host, BRShapeAnchorMode::Tab);
         ASSERT_TRUE(p.controller->orderFrontWindow());
         clock.advance(0.01);
@@ -374,7 +374,7 @@ struct TintingController : BRShapeWindowController {
 
 TEST(BRShapeWindow, BubbleAndTheBandAboveAHeading)
 {
-    Host host;
+    ShapeHost host;
     testsupport::SteppedClock clock;
     auto controller = std::make_shared<TintingController>(&host.window, QRectF(300, 200, 60, 20));
     auto content = std::make_shared<Content>(QSize(280, 158));
@@ -407,7 +407,7 @@ TEST(BRShapeWindow, FadeInAndZoomOutTimes)
 {
     // The other show and hide: a fade-in of 0.35 s and a zoom-out of 0.1 s to a frame, after which
     // the controller removes the window and tells its delegate.
-    Host host;
+    ShapeHost host;
     testsupport::SteppedClock clock;
     Popover p = Popover::standard(host, BRShapeAnchorMode::Tab);
     const BRShapeWindowPlacement placement = p.controller->placement();
@@ -438,7 +438,7 @@ TEST(BRShapeWindow, FadeInAndZoomOutTimes)
 
 TEST(BRShapeWindow, AccessoryPopoverRedrawsItsButtonInTheTab)
 {
-    Host host;
+    ShapeHost host;
     testsupport::SteppedClock clock;
     auto* bar = new BRScopeBarView(&host.window);
     bar->setGeometry(0, 400, 400, 24);

@@ -11,7 +11,7 @@ using namespace platform;
 
 namespace {
 
-struct Content : QWidget, BRSplitAreaAppearing {
+struct SplitContent : QWidget, BRSplitAreaAppearing {
     void viewWillAppearInSplitArea(BRMultiSplitLayoutArea& area) override { notices.push_back(area.name()); }
     std::vector<QString> notices;
 };
@@ -21,12 +21,12 @@ class PaneController : public BRVisualEffectViewController {
 public:
     explicit PaneController(bool wantsEffect = true) : m_wantsEffect(wantsEffect) {}
     bool wantsVisualEffectsBackground() const override { return m_wantsEffect; }
-    Content* content = nullptr;
+    SplitContent* content = nullptr;
 
 protected:
     void loadView() override
     {
-        content = new Content;
+        content = new SplitContent;
         content->resize(120, 80);
         setView(content);
         BRVisualEffectViewController::loadView();

@@ -2,6 +2,8 @@
 #include "platform/graphics/Gradient.h"
 
 #include <QPainter>
+#include "support/TestColors.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,8 +18,8 @@ QColor pixelUp(const QImage& image, int x, int y)
     return image.pixelColor(x, image.height() - 1 - y);
 }
 
-const Color kRed = Color::calibratedRGB(1, 0, 0);
-const Color kBlue = Color::calibratedRGB(0, 0, 1);
+using testsupport::kRed;
+using testsupport::kBlue;
 
 } // namespace
 

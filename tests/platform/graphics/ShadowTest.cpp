@@ -12,7 +12,7 @@ using namespace platform;
 
 namespace {
 
-constexpr Size kPicture{260, 150};
+constexpr Size kShadowPicture{260, 150};
 
 // Marker bubbles (a 72 x 22 rounded body and a tip below it) in the colours of the marker types,
 // with the blur-3 shadow markers use; a softer, offset shadow; a wide blur; and a long line's
@@ -20,7 +20,7 @@ constexpr Size kPicture{260, 150};
 void drawShadowScene(GraphicsContext& ctx)
 {
     ctx.setFillColor(Color::calibratedWhite(1.0));
-    ctx.fillRect(Rect(0, 0, kPicture.width, kPicture.height));
+    ctx.fillRect(Rect(0, 0, kShadowPicture.width, kShadowPicture.height));
     const Color fills[] = {Color::calibratedWhite(0.95), Color::calibratedRGB(1.0, 14.0 / 15, 0.4),
                            Color::calibratedWhite(0.55), Color::calibratedRGB(0.2, 0.4, 0.8, 0.5)};
     for (int i = 0; i < 4; ++i) {
@@ -53,7 +53,7 @@ void drawShadowScene(GraphicsContext& ctx)
 
 QImage drawShadowScene()
 {
-    BitmapContext bitmap(kPicture, 2.0);
+    BitmapContext bitmap(kShadowPicture, 2.0);
     drawShadowScene(bitmap.context());
     QImage image = bitmap.takeImage().convertToFormat(QImage::Format_RGB32);
     image.setDevicePixelRatio(1.0); // compared and shown pixel for pixel

@@ -23,10 +23,10 @@ struct Account::Declared {
 
 const platform::ArchiveClassList kPlainValues{"NSDictionary", "NSString"};
 
-struct StoreInstallation {
+struct SecretStoreInstallation {
     std::shared_ptr<platform::InMemorySecretStore> store = std::make_shared<platform::InMemorySecretStore>();
-    StoreInstallation() { platform::SecretStore::setShared(store); }
-    ~StoreInstallation() { platform::SecretStore::setShared(nullptr); }
+    SecretStoreInstallation() { platform::SecretStore::setShared(store); }
+    ~SecretStoreInstallation() { platform::SecretStore::setShared(nullptr); }
 };
 
 QByteArray encoded(const Account& account)
@@ -42,7 +42,7 @@ QByteArray encoded(const Account& account)
 // older archive kept in the clear moves to the store and is written back as a reference.
 TEST(DeclaredSecret, ArchivesTheReferenceOnly)
 {
-    StoreInstallation installed;
+    SecretStoreInstallation installed;
     Account unset;
     EXPECT_TRUE(platform::KeyedUnarchiver(encoded(unset)).allKeys().isEmpty());
 

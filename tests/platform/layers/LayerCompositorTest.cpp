@@ -7,6 +7,8 @@
 #include "support/TestSupport.h"
 
 #include <QPainter>
+#include "support/TestColors.h"
+
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -68,9 +70,9 @@ protected:
     LayerPtr root;
 };
 
-const Color kRed = Color::calibratedRGB(1, 0, 0);
-const Color kGreen = Color::calibratedRGB(0, 1, 0);
-const Color kBlue = Color::calibratedRGB(0, 0, 1);
+using testsupport::kRed;
+using testsupport::kGreen;
+using testsupport::kBlue;
 
 } // namespace
 

@@ -45,14 +45,6 @@ QStringList entriesOf(const QString& folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
 // Rewrites a file in place (same inode), as another program could.
 void overwriteInPlace(const QString& path, const QByteArray& bytes)
 {
@@ -129,9 +121,9 @@ bool asUnprivilegedUser(const std::function<bool()>& body)
 TEST(FileWrapper, ReadsATreeAndItsContentsOnlyWhenAsked)
 {
     const QString dir = testsupport::temporaryFolder() + QStringLiteral("/doc.pkg");
-    writeFile(dir + QStringLiteral("/a/b.txt"), "bee");
-    writeFile(dir + QStringLiteral("/c.bin"), QByteArray("\0\1\2", 3));
-    writeFile(dir + QStringLiteral("/empty"), QByteArray());
+    testsupport::writeFile(dir + QStringLiteral("/a/b.txt"), "bee");
+    testsupport::writeFile(dir + QStringLiteral("/c.bin"), QByteArray("\0\1\2", 3));
+    testsupport::writeFile(dir + QStringLiteral("/empty"), QByteArray());
     ASSERT_EQ(::symlink("a/b.txt", QFile::encodeName(dir + QStringLiteral("/link")).constData()), 0);
 
     Error error;
@@ -439,7 +431,7 @@ TEST(FileWrapper, ReReadingInPlaceKeepsTheWrappersAndMovesTheirBacking)
     copyOptions.updateBacking = false;
     ASSERT_TRUE(root->write(copy, copyOptions, &error));
     EXPECT_EQ(root->filename(), QStringLiteral("a.pkg"));
-    writeFile(copy + QStringLiteral("/extra"), "extra");
+    testsupport::writeFile(copy + QStringLiteral("/extra"), "extra");
 
     ASSERT_TRUE(root->readFromPath(copy, &error)) << error.description().toStdString();
     EXPECT_EQ(root->filename(), QStringLiteral("b.pkg"));
@@ -510,12 +502,12 @@ TEST(FileWrapper, ASuccessfulSaveRemovesWhatInterruptedSavesLeftBeside)
     ASSERT_TRUE(makePackage(5)->write(package, &error));
     // What killed saves leave: new versions never swapped in, and a previous version not removed.
     for (const char* stale : {".doc.pkg.saving-1a2b3c4d5e6f7081/tracks/a", ".doc.pkg.previous-ff00/core"})
-        writeFile(dir + QLatin1Char('/') + QLatin1String(stale), "stale");
-    writeFile(dir + QStringLiteral("/.doc.pkg.saving-77"), "stale file");
+        testsupport::writeFile(dir + QLatin1Char('/') + QLatin1String(stale), "stale");
+    testsupport::writeFile(dir + QStringLiteral("/.doc.pkg.saving-77"), "stale file");
     // Not ours: another package's, and names that only look alike.
     const QStringList others{QStringLiteral(".other.pkg.saving-12"), QStringLiteral(".doc.pkg.saving-notes"),
                              QStringLiteral(".doc.pkg.saving-"), QStringLiteral("doc.pkg.saving-12")};
-    for (const QString& other : others) writeFile(dir + QLatin1Char('/') + other, "keep");
+    for (const QString& other : others) testsupport::writeFile(dir + QLatin1Char('/') + other, "keep");
 
     auto root = FileWrapper::fromPath(package, &error);
     ASSERT_TRUE(root);

@@ -24,14 +24,6 @@ ValueDictionary registered()
     return ValueDictionary{{"flag", true}, {"count", 4}, {"name", "fallback"}};
 }
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
 } // namespace
 
 TEST(UserDefaults, ValuesSurviveARestartWithTheirKindsAndRemovalFallsBack)
@@ -168,7 +160,7 @@ TEST(UserDefaults, CorruptFileStartsFromRegisteredDefaults)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = freshDefaultsPath();
-        writeFile(path, c.contents);
+        testsupport::writeFile(path, c.contents);
         UserDefaults defaults(path, 3600);
         defaults.registerDefaults(registered());
         EXPECT_TRUE(defaults.boolForKey(QStringLiteral("flag")));
@@ -181,7 +173,7 @@ TEST(UserDefaults, CorruptFileStartsFromRegisteredDefaults)
 
     // Entries that do not read are skipped one by one; the rest stay.
     const QString path = freshDefaultsPath();
-    writeFile(path, R"({"format":1,"values":{"good":{"int":1},"wrongKind":{"int":"x"},"unknownTag":{"colour":1},
+    testsupport::writeFile(path, R"({"format":1,"values":{"good":{"int":1},"wrongKind":{"int":"x"},"unknownTag":{"colour":1},
         "badData":{"data":"***"},"tooLarge":{"int":18446744073709551615},"alsoGood":{"double":"nan"}}})");
     UserDefaults defaults(path, 3600);
     EXPECT_EQ(defaults.integerForKey(QStringLiteral("good")), 1);

@@ -15,7 +15,7 @@ using platform::TimeZone;
 
 namespace {
 
-Date iso(const char* text)
+Date isoDate(const char* text)
 {
     return Date::fromISO8601(QString::fromLatin1(text)).value();
 }
@@ -29,10 +29,10 @@ TimeZone zoneNamed(const char* name)
 
 TEST(DateFormatterTest, FixedPosixPatternsWriteAndReadTimeStamps)
 {
-    const Date tenUtc = iso("2014-05-01T10:00:00Z");
+    const Date tenUtc = isoDate("2014-05-01T10:00:00Z");
     EXPECT_EQ(DateFormatter::posix(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'")).stringFromDate(tenUtc),
               "2014-05-01T10:00:00Z");
-    EXPECT_EQ(DateFormatter::posix(QStringLiteral("yyyy-MM-dd")).stringFromDate(iso("2014-05-01T23:30:00-02:00")),
+    EXPECT_EQ(DateFormatter::posix(QStringLiteral("yyyy-MM-dd")).stringFromDate(isoDate("2014-05-01T23:30:00-02:00")),
               "2014-05-02");
 
     const DateFormatter reader = DateFormatter::posix(QStringLiteral("yyyy-MM-dd HH:mm:ss xxxx"));
@@ -51,7 +51,7 @@ TEST(DateFormatterTest, FixedPosixPatternsWriteAndReadTimeStamps)
 
 TEST(DateFormatterTest, RoundTripsThroughPatternsAndStyles)
 {
-    const Date date = iso("2014-12-31T23:59:58Z");
+    const Date date = isoDate("2014-12-31T23:59:58Z");
     struct Case {
         const char* locale;
         const char* pattern;
@@ -72,7 +72,7 @@ TEST(DateFormatterTest, RoundTripsThroughPatternsAndStyles)
     DateFormatter styled(Locale(QStringLiteral("en_US")), zoneNamed("Europe/Berlin"));
     styled.setDateStyle(DateFormatter::Style::Short);
     EXPECT_EQ(styled.stringFromDate(date), "1/1/15");
-    EXPECT_EQ(styled.dateFromString(QStringLiteral("1/1/15")), iso("2015-01-01T00:00:00+01:00"));
+    EXPECT_EQ(styled.dateFromString(QStringLiteral("1/1/15")), isoDate("2015-01-01T00:00:00+01:00"));
     // A pattern made from styles follows the locale; a fixed one does not.
     styled.setLocale(Locale(QStringLiteral("de_DE")));
     styled.setDateStyle(DateFormatter::Style::Medium);
@@ -106,7 +106,7 @@ TEST(DateFormatterTest, TemplatesFollowTheLocale)
             << c.locale << " " << c.templateText;
         DateFormatter formatter(locale, zoneNamed("Europe/Berlin"));
         formatter.setLocalizedDateFormatFromTemplate(QString::fromLatin1(c.templateText));
-        EXPECT_EQ(formatter.stringFromDate(iso("2014-03-05T12:00:00Z")), QString::fromUtf8(c.text));
+        EXPECT_EQ(formatter.stringFromDate(isoDate("2014-03-05T12:00:00Z")), QString::fromUtf8(c.text));
     }
 }
 
@@ -186,7 +186,7 @@ TEST(NumberFormatterTest, ParsesWholeTextsAndOptionallyEmptyOnes)
 // of a formatter changes separators.
 TEST(FormatterTest, PosixFormattingIgnoresTheProcessNumericLocale)
 {
-    const Date date = iso("2014-05-01T10:00:00.25Z");
+    const Date date = isoDate("2014-05-01T10:00:00.25Z");
     auto texts = [&] {
         DateFormatter dates = DateFormatter::posix(QStringLiteral("yyyy-MM-dd HH:mm:ss.SSS"));
         NumberFormatter numbers(NumberFormatter::Style::Decimal, Locale::posix());

@@ -15,9 +15,6 @@ using Mod = ComparisonPredicate::Modifier;
 
 namespace {
 
-constexpr unsigned kC = ComparisonPredicate::CaseInsensitive;
-constexpr unsigned kD = ComparisonPredicate::DiacriticInsensitive;
-
 class Run : public Object {
 public:
     explicit Run(ValueDictionary f) : fields(std::move(f)) {}
@@ -51,7 +48,7 @@ std::vector<Value> sampleRuns()
     };
 }
 
-std::vector<bool> evaluateAll(const Predicate& p)
+std::vector<bool> evaluateArchived(const Predicate& p)
 {
     std::vector<bool> results;
     for (const Value& r : sampleRuns()) results.push_back(p.evaluateWithObject(r));
@@ -78,17 +75,17 @@ TEST(PredicateArchive, WrittenAndReadBackEvaluatesIdentically)
         ComparisonPredicate::keyPathComparison("distance", Op::GreaterThan, 5000),
         ComparisonPredicate::keyPathComparison("distance", Op::LessThanOrEqualTo, 42195.5),
         ComparisonPredicate::keyPathComparison("isFixed", Op::EqualTo, true),
-        ComparisonPredicate::keyPathComparison("location", Op::Contains, "ZURICH", kC | kD),
+        ComparisonPredicate::keyPathComparison("location", Op::Contains, "ZURICH", ComparisonPredicate::CaseInsensitive | ComparisonPredicate::DiacriticInsensitive),
         ComparisonPredicate::keyPathComparison("location", Op::BeginsWith, "Zü"),
-        ComparisonPredicate::keyPathComparison("location", Op::EndsWith, "park", kC),
+        ComparisonPredicate::keyPathComparison("location", Op::EndsWith, "park", ComparisonPredicate::CaseInsensitive),
         ComparisonPredicate::keyPathComparison("location", Op::Like, "?ern"),
-        ComparisonPredicate::keyPathComparison("location", Op::NotEqualTo, "bern", kC),
+        ComparisonPredicate::keyPathComparison("location", Op::NotEqualTo, "bern", ComparisonPredicate::CaseInsensitive),
         ComparisonPredicate::keyPathComparison("rating", Op::In, Value::set({2, 4})),
         ComparisonPredicate::keyPathComparison("rating", Op::Between, ValueArray{3, 5}),
         ComparisonPredicate::keyPathComparison("date", Op::LessThan, Date(2500)),
         ComparisonPredicate::keyPathComparison("weatherData.temperature", Op::EqualTo, Value()),
         ComparisonPredicate::keyPathComparison("note", Op::EqualTo, QByteArray("\x01\x02", 2)),
-        ComparisonPredicate::keyPathComparison("tags", Op::EqualTo, "road", kC, Mod::Any),
+        ComparisonPredicate::keyPathComparison("tags", Op::EqualTo, "road", ComparisonPredicate::CaseInsensitive, Mod::Any),
         ComparisonPredicate::keyPathComparison("tags", Op::GreaterThan, "a", 0, Mod::All),
         ComparisonPredicate::create(Expression::evaluatedObject(), Expression::constantValue(Value()), Mod::Direct,
                                     Op::NotEqualTo, 0),
@@ -107,7 +104,7 @@ TEST(PredicateArchive, WrittenAndReadBackEvaluatesIdentically)
         ASSERT_TRUE(back) << p->predicateFormat().toStdString() << ": " << error.text.toStdString();
         EXPECT_TRUE(back->isEqual(*p)) << back->predicateFormat().toStdString();
         EXPECT_EQ(back->predicateFormat(), p->predicateFormat());
-        EXPECT_EQ(evaluateAll(*back), evaluateAll(*p)) << p->predicateFormat().toStdString();
+        EXPECT_EQ(evaluateArchived(*back), evaluateArchived(*p)) << p->predicateFormat().toStdString();
     }
 }
 
@@ -118,7 +115,7 @@ TEST(PredicateArchive, ReadsThePlatformLayout)
     ASSERT_TRUE(p) << error.text.toStdString();
     EXPECT_EQ(p->predicateFormat(), QStringLiteral("distance > 5000 AND (location CONTAINS[cd] \"zurich\" OR NOT "
                                                    "weatherData.temperature < 0) AND ANY tags ==[c] \"road\""));
-    EXPECT_EQ(evaluateAll(*p), (std::vector<bool>{true, false, false, false}));
+    EXPECT_EQ(evaluateArchived(*p), (std::vector<bool>{true, false, false, false}));
     // Written back and read again, it is the same predicate.
     const PredicatePtr again = readPredicate(KeyedArchiver::archivedData(Value(p)), &error);
     ASSERT_TRUE(again);

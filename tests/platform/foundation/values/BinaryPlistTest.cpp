@@ -11,13 +11,6 @@ using namespace platform;
 
 namespace {
 
-QByteArray readFixture(const QString& name)
-{
-    QFile f(testsupport::fixturePath(QStringLiteral("plist/") + name));
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
-    return f.readAll();
-}
-
 std::string describe(const Value& v)
 {
     return v.debugDescription().toStdString();
@@ -142,7 +135,7 @@ TEST(BinaryPlist, EqualObjectsAreWrittenOnce)
 TEST(BinaryPlist, ReadsFilesWrittenByPlistlib)
 {
     Error error;
-    auto values = BinaryPlist::read(readFixture(QStringLiteral("values.bplist")), &error);
+    auto values = BinaryPlist::read(testsupport::readFixture(QStringLiteral("plist/values.bplist")), &error);
     ASSERT_TRUE(values) << error.description().toStdString();
     ValueDictionary expected = fixtureValues();
     expected.insert(QStringLiteral("int128"), 18446744073709551615.0); // unsigned 2^64-1: beyond int64
@@ -150,7 +143,7 @@ TEST(BinaryPlist, ReadsFilesWrittenByPlistlib)
     expectSame(*values, Value(expected));
 
     // null, a set, a 32-bit real and 3-byte references and offsets
-    auto handmade = BinaryPlist::read(readFixture(QStringLiteral("handmade.bplist")), &error);
+    auto handmade = BinaryPlist::read(testsupport::readFixture(QStringLiteral("plist/handmade.bplist")), &error);
     ASSERT_TRUE(handmade) << error.description().toStdString();
     expectSame(*handmade, Value(ValueArray{Value(), 1.5, Value::set({true, "s"})}));
 }
@@ -161,7 +154,7 @@ TEST(BinaryPlist, WriterOutputMatchesTheFileCheckedByPlistlib)
 {
     const QByteArray ours = BinaryPlist::write(Value(fixtureValues()));
     if (testsupport::rewriteFixtureWhenAsked("BR_UPDATE_FIXTURES", QStringLiteral("plist/ours-values.bplist"), ours)) return;
-    EXPECT_EQ(ours, readFixture(QStringLiteral("ours-values.bplist")));
+    EXPECT_EQ(ours, testsupport::readFixture(QStringLiteral("plist/ours-values.bplist")));
 }
 
 TEST(BinaryPlist, CorruptOrHostileInputGivesAnError)
@@ -249,7 +242,7 @@ TEST(BinaryPlist, CorruptOrHostileInputGivesAnError)
 
     // Every truncation of a valid file is refused; no single-byte change crashes the reader.
     for (int n = 0; n < valid.size(); ++n) EXPECT_FALSE(BinaryPlist::read(valid.left(n))) << n;
-    const QByteArray fixture = readFixture(QStringLiteral("values.bplist"));
+    const QByteArray fixture = testsupport::readFixture(QStringLiteral("plist/values.bplist"));
     for (int i = 0; i < fixture.size(); ++i)
         for (char x : {char(0x00), char(0xFF), char(0x0F), char(0x80)}) {
             QByteArray b = fixture;

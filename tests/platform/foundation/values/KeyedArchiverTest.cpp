@@ -69,7 +69,7 @@ public:
     }
 };
 
-class Point : public Object {
+class ArchivedPoint : public Object {
 public:
     const char* className() const override { return "BRTestPoint"; }
     std::shared_ptr<Coordinate> coordinate;
@@ -129,18 +129,11 @@ void registerTestClasses()
     static bool done = [] {
         ArchiveClassRegistry::registerClass<Sample>("BRTestSample");
         ArchiveClassRegistry::registerClass<Coordinate>("BRTestCoordinate");
-        ArchiveClassRegistry::registerClass<Point>("BRTestPoint");
+        ArchiveClassRegistry::registerClass<ArchivedPoint>("BRTestPoint");
         ArchiveClassRegistry::registerClass<Track>("BRTestTrack");
         return true;
     }();
     (void)done;
-}
-
-QByteArray readFixture(const QString& name)
-{
-    QFile f(testsupport::fixturePath(QStringLiteral("plist/") + name));
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
-    return f.readAll();
 }
 
 std::string text(const Error& e)
@@ -159,7 +152,7 @@ void expectFixtureTrack(const std::shared_ptr<Track>& t)
     EXPECT_EQ(t->blob, QByteArray("\x01\x02", 2));
     EXPECT_EQ(t->start, Value(Date(86400.0)));
     ASSERT_EQ(t->points.toArray().size(), 2u);
-    auto p = t->points.toArray()[0].toObject<Point>();
+    auto p = t->points.toArray()[0].toObject<ArchivedPoint>();
     ASSERT_TRUE(p && p->coordinate);
     EXPECT_EQ(t->points.toArray()[1].toObject(), p) << "one shared point";
     EXPECT_EQ(p->coordinate->latitude, 47.5);
@@ -472,7 +465,7 @@ TEST(KeyedArchiver, ReadsArchiveWrittenByPlistlibAndWritesItBackWhole)
 {
     registerTestClasses();
     Error error;
-    auto root = KeyedUnarchiver::unarchivedObjectOfClasses({"BRTestTrack"}, readFixture(QStringLiteral("archive.bplist")),
+    auto root = KeyedUnarchiver::unarchivedObjectOfClasses({"BRTestTrack"}, testsupport::readFixture(QStringLiteral("plist/archive.bplist")),
                                                            u"root", &error);
     ASSERT_TRUE(root) << text(error);
     auto track = root->toObject<Track>();
@@ -482,7 +475,7 @@ TEST(KeyedArchiver, ReadsArchiveWrittenByPlistlibAndWritesItBackWhole)
     // `generate.py --check` with plistlib; rewrite it with BR_UPDATE_FIXTURES=1.
     const QByteArray ours = KeyedArchiver::archivedData(Value(track));
     if (testsupport::rewriteFixtureWhenAsked("BR_UPDATE_FIXTURES", QStringLiteral("plist/ours-archive.bplist"), ours)) return;
-    EXPECT_EQ(ours, readFixture(QStringLiteral("ours-archive.bplist")));
+    EXPECT_EQ(ours, testsupport::readFixture(QStringLiteral("plist/ours-archive.bplist")));
     auto again = KeyedUnarchiver::unarchivedObjectOfClasses({"BRTestTrack"}, ours, u"root", &error);
     ASSERT_TRUE(again) << text(error);
     expectFixtureTrack(again->toObject<Track>());
@@ -508,7 +501,7 @@ TEST(KeyedArchiver, ClassNotAcceptedForKeyIsRefused)
 TEST(KeyedArchiver, AFaultInsideASkippableObjectLeavesTheRestReadable)
 {
     registerTestClasses();
-    auto point = std::make_shared<Point>();
+    auto point = std::make_shared<ArchivedPoint>();
     point->speed = 2.0;
     auto track = std::make_shared<Track>();
     track->name = QStringLiteral("mixed");
@@ -526,7 +519,7 @@ TEST(KeyedArchiver, AFaultInsideASkippableObjectLeavesTheRestReadable)
     EXPECT_TRUE(fault.text.contains(QStringLiteral("BRTestSample"))) << text(fault);
     EXPECT_FALSE(coder.hasFailed());
     EXPECT_EQ(coder.decodeObjectOfClass("NSString", u"text").toString(), QStringLiteral("fine"));
-    const auto readPoint = coder.decodeObjectOfClass<Point>("BRTestPoint", u"point");
+    const auto readPoint = coder.decodeObjectOfClass<ArchivedPoint>("BRTestPoint", u"point");
     ASSERT_TRUE(readPoint);
     EXPECT_EQ(readPoint->speed, 2.0);
     EXPECT_FALSE(coder.hasFailed());
@@ -577,7 +570,7 @@ TEST(KeyedArchiver, CorruptArchivesGiveErrors)
     }
 
     // Truncations and single-byte changes of a real archive give an error or a value, never a crash.
-    const QByteArray fixture = readFixture(QStringLiteral("archive.bplist"));
+    const QByteArray fixture = testsupport::readFixture(QStringLiteral("plist/archive.bplist"));
     for (int n = 0; n < fixture.size(); n += 7)
         EXPECT_FALSE(KeyedUnarchiver::unarchivedObjectOfClasses({"BRTestTrack"}, fixture.left(n), u"root", nullptr)) << n;
     for (int i = 0; i < fixture.size(); ++i)
@@ -661,7 +654,7 @@ TEST(KeyedArchiver, UnknownObjectsArePreservedWithNestedObjects)
     }
 
     // The property-list fixture read as content that is only carried: written back, it reads the same.
-    KeyedUnarchiver fixture(readFixture(QStringLiteral("archive.bplist")));
+    KeyedUnarchiver fixture(testsupport::readFixture(QStringLiteral("plist/archive.bplist")));
     const Value any = fixture.decodeAnyObject(u"root");
     ASSERT_FALSE(fixture.hasFailed()) << text(fixture.error());
     ASSERT_TRUE(any.isObject());

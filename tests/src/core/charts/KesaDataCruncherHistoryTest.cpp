@@ -78,7 +78,7 @@ protected:
     ScopedPreferredUnits m_metric{kUnitOptionsAllMetric};
 };
 
-int64_t seconds(platform::Date date)
+int64_t secondsOf(platform::Date date)
 {
     return int64_t(date.timeIntervalSinceReferenceDate);
 }
@@ -175,8 +175,8 @@ TEST_F(HistoryChartTest, RangesWithGapsHiddenGapsAndForecastRanges)
     EXPECT_FALSE(hidden[0].date().has_value());
     EXPECT_EQ(hidden[1].date(), day(2023, 5, 4, 0));
     EXPECT_DOUBLE_EQ(hidden[0].valueAtIndex(0), 3.0);
-    EXPECT_EQ(hidden[1].startIndex(), seconds(day(2023, 5, 4, 0)));
-    EXPECT_EQ(hidden[1].endIndex(), seconds(day(2023, 5, 5, 0)));
+    EXPECT_EQ(hidden[1].startIndex(), secondsOf(day(2023, 5, 4, 0)));
+    EXPECT_EQ(hidden[1].endIndex(), secondsOf(day(2023, 5, 5, 0)));
     EXPECT_DOUBLE_EQ(hidden[1].units(), 86400.0);
 }
 
@@ -192,11 +192,11 @@ TEST_F(HistoryChartTest, WeeklyRangesAcrossTheYearBoundary)
                                                 day(2023, 1, 16, 0)};
     const std::vector<double> totals = {12.0, 3.0, 0.0, 1.0};
     for (size_t k = 0; k < points.size(); ++k) {
-        EXPECT_EQ(points[k].startIndex(), seconds(starts[k])) << k;
+        EXPECT_EQ(points[k].startIndex(), secondsOf(starts[k])) << k;
         EXPECT_DOUBLE_EQ(points[k].units(), 7 * 86400.0) << k;
         EXPECT_DOUBLE_EQ(points[k].valueAtIndex(0), totals[k]) << k;
     }
-    EXPECT_EQ(points[2].endIndex(), seconds(starts[3]));
+    EXPECT_EQ(points[2].endIndex(), secondsOf(starts[3]));
 }
 
 TEST_F(HistoryChartTest, IntervalValuesByValueType)
@@ -368,7 +368,7 @@ TEST_F(HistoryChartTest, ZoneDistributionHistoryHasOneValuePerZone)
     EXPECT_DOUBLE_EQ(shares[1].valueAtIndex(0), 1.0);
     EXPECT_TRUE(shares[2].isNanPoint()); // no activities
     EXPECT_TRUE(shares[3].isNanPoint()); // activities without counters
-    EXPECT_EQ(shares[1].startIndex(), seconds(day(2023, 6, 1, 0)));
+    EXPECT_EQ(shares[1].startIndex(), secondsOf(day(2023, 6, 1, 0)));
     EXPECT_DOUBLE_EQ(shares[1].units(), 30 * 86400.0);
 
     const auto timeUnits = chart(false, KesaChartBasisTime, nullptr);
@@ -418,7 +418,7 @@ TEST_F(HistoryChartTest, StressOfOneActivityWithForecastDays)
     for (size_t k = 1; k < points.size(); ++k) {
         EXPECT_NEAR(points[k].valueAtIndex(0) / points[k - 1].valueAtIndex(0), std::exp(-1.0 / 42), 1e-12);
         EXPECT_NEAR(points[k].valueAtIndex(1) / points[k - 1].valueAtIndex(1), std::exp(-1.0 / 7), 1e-12);
-        EXPECT_EQ(points[k].startIndex(), seconds(day(2023, 5, 1 + int(k), 0)));
+        EXPECT_EQ(points[k].startIndex(), secondsOf(day(2023, 5, 1 + int(k), 0)));
     }
 
     // One series for the days with training, a second one for the forecast.

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int64_t kImperial = 0;
+constexpr int64_t kImperialUnits = 0;
 
 LapMetricsPtr swimLap(Activity& activity, int64_t number, double metres, double seconds, double strokes, bool active,
                       const QString& stroke = QString())
@@ -72,7 +72,7 @@ TEST(SwimLapSeries, ValuesPerChartTypeAndUnits)
     EXPECT_DOUBLE_EQ(active[1].valueAtIndex(0), 75.0);
 
     // Pace per 100 yd for imperial swim distances.
-    cruncher.setUnitOptions(kImperial);
+    cruncher.setUnitOptions(kImperialUnits);
     const auto yards = cruncher.generateLapSequenceForBasis(KesaChartBasisDistance, KLSwimPaceChartType, false, false);
     EXPECT_NEAR(yards[0].valueAtIndex(0), 73.152, 1e-6);
 }
@@ -145,7 +145,7 @@ TEST(BestEffortSeries, ValuesAndLabels)
     EXPECT_FALSE(cruncher.generateBestsForBasis(KesaChartBasisTime, KLBestSpeedChartType, nullptr)[0].displayName().isEmpty());
 
     // Imperial users see mile-based bests, paces per mile.
-    cruncher.setUnitOptions(kImperial);
+    cruncher.setUnitOptions(kImperialUnits);
     activity->setBestSegments(std::vector<KesaActivitySegmentPtr>{segment(KesaActivitySegmentTypeMileDistance, 1609.344, 4.0)});
     const auto perMile = cruncher.generateBestsForBasis(KesaChartBasisDistance, KLBestPaceChartType, nullptr);
     ASSERT_EQ(perMile.size(), 1u);

@@ -20,12 +20,12 @@ using platform::Date;
 namespace {
 
 // 2020-05-01T10:00:00Z
-constexpr double kStart = 610020000.0;
+constexpr double kTrackStart = 610020000.0;
 
 TrackPoint point(double seconds, double latitude, double longitude, double altitude, std::optional<double> distance,
                  std::optional<int64_t> heartrate)
 {
-    return TrackPoint::initWithGPSTime(Date(kStart + seconds), 0, latitude, longitude, altitude, distance,
+    return TrackPoint::initWithGPSTime(Date(kTrackStart + seconds), 0, latitude, longitude, altitude, distance,
                                        std::nullopt, std::nullopt, heartrate, std::nullopt, std::nullopt);
 }
 
@@ -34,7 +34,7 @@ TrackPoint point(double seconds, double latitude, double longitude, double altit
 ActivityPtr smallRun()
 {
     TrackPointVector track;
-    track.push_back(TrackPoint::initWithGPSTime(Date(kStart), 0, 47.1, 8.2, 410.5, 0.0, 2.5, 18.5, 120, 80, 200));
+    track.push_back(TrackPoint::initWithGPSTime(Date(kTrackStart), 0, 47.1, 8.2, 410.5, 0.0, 2.5, 18.5, 120, 80, 200));
     track.push_back(point(10, 47.1001, 8.2001, 411, 15.0, 125));
     track.back().setIsSplitPoint(true);
     track.back().setCadence(82);
@@ -46,7 +46,7 @@ ActivityPtr smallRun()
     track.back().setLeftRightBalance(51);
     track.back().setGearInfoFrontNumber(2, 50, 5, 17);
     ActivityPtr activity = Activity::activityWithTrack(std::move(track));
-    activity->setDate(Date(kStart));
+    activity->setDate(Date(kTrackStart));
     activity->setActivityTypeId(QStringLiteral("Running"));
     activity->setLocation(QStringLiteral("Park & <Lake>"));
     activity->setNotes(platform::Value(QStringLiteral("A 'quick' \"run\"")));
@@ -243,7 +243,7 @@ TEST(TrackExport, GpsbabelReadsTheExportedTracks)
     KesaData data;
     TrackPointVector track;
     for (int i = 0; i < 50; ++i)
-        track.push_back(TrackPoint::initWithGPSTime(Date(kStart + i * 5), 0, 47 + i * 1e-4, 8 + i * 2e-4, 400 + i,
+        track.push_back(TrackPoint::initWithGPSTime(Date(kTrackStart + i * 5), 0, 47 + i * 1e-4, 8 + i * 2e-4, 400 + i,
                                                     i * 15.0, 3.0, std::nullopt, 130 + i % 7, 85, std::nullopt));
     track[20].setIsSplitPoint(true);
     track[30].setIsForcedStop(true);

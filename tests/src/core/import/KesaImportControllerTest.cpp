@@ -20,8 +20,8 @@ using namespace importtest;
 
 namespace {
 
-constexpr double kDay = 86400;
-constexpr double kStart = 700000000.0;
+constexpr double kOneDay = 86400;
+constexpr double kImportStart = 700000000.0;
 
 // The sync manager's part: the document, its undo manager, and the finishing call counted.
 struct Sync : KesaImportControllerDelegate {
@@ -86,7 +86,7 @@ QString write(const QString& folder, const QString& name, const QByteArray& data
 QStringList datesOf(const std::vector<ActivityPtr>& activities)
 {
     QStringList dates;
-    for (const ActivityPtr& a : activities) dates.append(QString::number(a->date()->timeIntervalSinceReferenceDate - kStart));
+    for (const ActivityPtr& a : activities) dates.append(QString::number(a->date()->timeIntervalSinceReferenceDate - kImportStart));
     dates.sort();
     return dates;
 }
@@ -95,14 +95,14 @@ TEST(KesaImportController, AFolderOfMixedFilesBecomesOneUndoStepOfTheDocument)
 {
     Sync sync;
     const QString folder = testsupport::temporaryFolder() + QStringLiteral("/mixed");
-    write(folder, QStringLiteral("two.gpx"), activityLine(kStart, 5) + activityLine(kStart + kDay, 4, "type=Cycling"));
-    write(folder, QStringLiteral("watch.FIT"), activityLine(kStart + 2 * kDay, 6, "fit"));
-    write(folder, QStringLiteral("sub/deeper/old.tcx"), activityLine(kStart + 3 * kDay, 0));
+    write(folder, QStringLiteral("two.gpx"), activityLine(kImportStart, 5) + activityLine(kImportStart + kOneDay, 4, "type=Cycling"));
+    write(folder, QStringLiteral("watch.FIT"), activityLine(kImportStart + 2 * kOneDay, 6, "fit"));
+    write(folder, QStringLiteral("sub/deeper/old.tcx"), activityLine(kImportStart + 3 * kOneDay, 0));
     write(folder, QStringLiteral("broken.csv"), "date;distance\n");
-    write(folder, QStringLiteral(".hidden.gpx"), activityLine(kStart + 10 * kDay, 5));
-    write(folder, QStringLiteral("notes.txt"), activityLine(kStart + 11 * kDay, 5));
+    write(folder, QStringLiteral(".hidden.gpx"), activityLine(kImportStart + 10 * kOneDay, 5));
+    write(folder, QStringLiteral("notes.txt"), activityLine(kImportStart + 11 * kOneDay, 5));
     // A document package is listed like a folder when its extension is not allowed.
-    write(folder, QStringLiteral("other.kesalog4/inner.gpx"), activityLine(kStart + 4 * kDay, 3));
+    write(folder, QStringLiteral("other.kesalog4/inner.gpx"), activityLine(kImportStart + 4 * kOneDay, 3));
 
     KesaDataImport& collector = sync.importPaths({folder}, true);
     EXPECT_EQ(datesOf(collector.activities()),
@@ -119,7 +119,7 @@ TEST(KesaImportController, AFolderOfMixedFilesBecomesOneUndoStepOfTheDocument)
     for (const ActivityPtr& activity : collector.activities()) {
         EXPECT_TRUE(activity->usesStopDetection());
         EXPECT_FALSE(activity->activityTypeId().isEmpty());
-        if (activity->date()->timeIntervalSinceReferenceDate != kStart + kDay) {
+        if (activity->date()->timeIntervalSinceReferenceDate != kImportStart + kOneDay) {
             EXPECT_EQ(activity->activityTypeId(), defaultType);
         }
     }
@@ -136,7 +136,7 @@ TEST(KesaImportController, AChosenFileIsReadWhateverItsExtension)
 {
     Sync sync;
     const QString folder = testsupport::temporaryFolder();
-    const QString file = write(folder, QStringLiteral("chosen.txt"), activityLine(kStart, 3));
+    const QString file = write(folder, QStringLiteral("chosen.txt"), activityLine(kImportStart, 3));
     const QString missing = folder + QStringLiteral("/not-there.gpx");
     sync.importPaths({file, missing}, true);
     EXPECT_EQ(sync.controller->importData().countOfActivities(), 1);
@@ -149,7 +149,7 @@ TEST(KesaImportController, AFolderLinkingBackUpIsWalkedOnce)
 {
     Sync sync;
     const QString folder = testsupport::temporaryFolder() + QStringLiteral("/loop");
-    write(folder, QStringLiteral("a/one.gpx"), activityLine(kStart, 3));
+    write(folder, QStringLiteral("a/one.gpx"), activityLine(kImportStart, 3));
     ASSERT_TRUE(QFile::link(folder, folder + QStringLiteral("/a/up")));
     sync.importPaths({folder}, true);
     EXPECT_EQ(sync.controller->importData().countOfActivities(), 1);
@@ -162,7 +162,7 @@ TEST(KesaImportController, AStopEndsTheRunAfterTheCurrentFile)
     const QString folder = testsupport::temporaryFolder();
     QStringList files;
     for (int i = 0; i < 3; ++i)
-        files.append(write(folder, QStringLiteral("stop%1.gpx").arg(i), activityLine(kStart + i * kDay, 3)));
+        files.append(write(folder, QStringLiteral("stop%1.gpx").arg(i), activityLine(kImportStart + i * kOneDay, 3)));
     sync.reader->onImport = [&] { sync.controller->stopImport(); };
     KesaDataImport& collector = sync.importPaths(files, true);
     EXPECT_EQ(sync.finished, 1);
@@ -178,14 +178,14 @@ TEST(KesaImportController, ASecondImportCountsExistingAndUpdated)
 {
     Sync sync;
     const QString folder = testsupport::temporaryFolder();
-    const QString first = write(folder, QStringLiteral("first.gpx"), activityLine(kStart, 5) + activityLine(kStart + kDay, 5));
+    const QString first = write(folder, QStringLiteral("first.gpx"), activityLine(kImportStart, 5) + activityLine(kImportStart + kOneDay, 5));
     sync.importPaths({first}, true);
     sync.merge();
     ASSERT_EQ(sync.document->countOfActivities(), 2);
 
     // The same recordings again; the first now brings R-R data its document copy lacks.
     const QString again =
-        write(folder, QStringLiteral("again.gpx"), activityLine(kStart, 5, "rr") + activityLine(kStart + kDay, 5));
+        write(folder, QStringLiteral("again.gpx"), activityLine(kImportStart, 5, "rr") + activityLine(kImportStart + kOneDay, 5));
     sync.newController();
     KesaDataImport& collector = sync.importPaths({again}, true);
     const KesaImportResult& result = *sync.controller->importResult();
@@ -211,9 +211,9 @@ TEST(KesaImportController, TheFITCopyOfARecordingIsKeptWhenReadFirst)
         int remaining;
     };
     const Case cases[] = {
-        {"FIT first", activityLine(kStart, 5, "fit") + activityLine(kStart, 5, "alt=500"), 1},
-        {"other format first", activityLine(kStart, 5, "alt=500") + activityLine(kStart, 5, "fit"), 2},
-        {"different point counts", activityLine(kStart, 5, "fit") + activityLine(kStart, 6, "alt=500"), 2},
+        {"FIT first", activityLine(kImportStart, 5, "fit") + activityLine(kImportStart, 5, "alt=500"), 1},
+        {"other format first", activityLine(kImportStart, 5, "alt=500") + activityLine(kImportStart, 5, "fit"), 2},
+        {"different point counts", activityLine(kImportStart, 5, "fit") + activityLine(kImportStart, 6, "alt=500"), 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -228,7 +228,7 @@ TEST(KesaImportController, TheFITCopyOfARecordingIsKeptWhenReadFirst)
 TEST(KesaImportController, DeletedActivitiesAreSkippedOnlyByWatchedFolders)
 {
     Sync sync;
-    const QString file = write(testsupport::temporaryFolder(), QStringLiteral("deleted.gpx"), activityLine(kStart, 4));
+    const QString file = write(testsupport::temporaryFolder(), QStringLiteral("deleted.gpx"), activityLine(kImportStart, 4));
     sync.importPaths({file}, true);
     sync.merge();
     sync.document->removeActivities(sync.document->activities());
@@ -262,11 +262,11 @@ TEST(KesaImportController, ARunTakesTheSettingsUnitChoicesWhenItIsPrepared)
 TEST(KesaImportController, OnlyNewAthleteLogEntriesAreImported)
 {
     Sync sync;
-    auto logged = std::make_shared<KesaAthleteWeightHistoryItem>(platform::Date(kStart));
+    auto logged = std::make_shared<KesaAthleteWeightHistoryItem>(platform::Date(kImportStart));
     logged->setWeight(70.0);
     sync.document->athleteObject()->addNewItem(logged);
     const QString file = write(testsupport::temporaryFolder(), QStringLiteral("scale.json"),
-                               logLine(kStart, 71) + logLine(kStart + kDay, 72));
+                               logLine(kImportStart, 71) + logLine(kImportStart + kOneDay, 72));
     KesaDataImport& collector = sync.importPaths({file}, true);
     EXPECT_EQ(collector.athleteObject()->weightHistory().size(), 1u);
     EXPECT_EQ(sync.controller->importResult()->numberOfImportedAthleteLogEntries(), 1);
@@ -280,19 +280,19 @@ TEST(KesaImportController, JoiningMakesOneActivityOfTwoCloseOnes)
     sync.controller->mutableOptions().activityJoinEnabled = true;
     sync.controller->mutableOptions().activityJoinThreshold = 15 * 60;
     const QString file = write(testsupport::temporaryFolder(), QStringLiteral("join.gpx"),
-                               activityLine(kStart, 5) + activityLine(kStart + 600, 5) + activityLine(kStart + 5000, 5));
+                               activityLine(kImportStart, 5) + activityLine(kImportStart + 600, 5) + activityLine(kImportStart + 5000, 5));
     KesaDataImport& collector = sync.importPaths({file}, true);
     ASSERT_EQ(collector.countOfActivities(), 2);
     EXPECT_EQ(datesOf(collector.activities()), (QStringList{"0", "5000"}));
     for (const ActivityPtr& a : collector.activities())
-        if (a->date()->timeIntervalSinceReferenceDate == kStart) { EXPECT_EQ(a->numberOfTrackPoints(), 10); }
+        if (a->date()->timeIntervalSinceReferenceDate == kImportStart) { EXPECT_EQ(a->numberOfTrackPoints(), 10); }
 }
 
 TEST(KesaImportController, RegionsAreNamedForNewActivities)
 {
     Sync sync;
     sync.controller->mutableOptions().setRegionInfo = true;
-    const QString file = write(testsupport::temporaryFolder(), QStringLiteral("zurich.gpx"), activityLine(kStart, 3));
+    const QString file = write(testsupport::temporaryFolder(), QStringLiteral("zurich.gpx"), activityLine(kImportStart, 3));
     KesaDataImport& collector = sync.importPaths({file}, true);
     ASSERT_EQ(collector.countOfActivities(), 1);
     EXPECT_FALSE(collector.activities()[0]->regionInfoCountryCode().isEmpty());
@@ -301,10 +301,10 @@ TEST(KesaImportController, RegionsAreNamedForNewActivities)
 TEST(KesaImportController, DownloadedObjectsAreDataNeverPaths)
 {
     Sync sync;
-    const QString file = write(testsupport::temporaryFolder(), QStringLiteral("local.gpx"), activityLine(kStart, 3));
+    const QString file = write(testsupport::temporaryFolder(), QStringLiteral("local.gpx"), activityLine(kImportStart, 3));
     sync.controller->prepareImportWithDelegate(&sync, true);
     // On the calling thread: the run is over when the call returns.
-    sync.controller->importData({platform::Value(activityLine(kStart + kDay, 4)), platform::Value(file),
+    sync.controller->importData({platform::Value(activityLine(kImportStart + kOneDay, 4)), platform::Value(file),
                                  platform::Value(QByteArray("garbage"))},
                                 true);
     EXPECT_EQ(sync.finished, 1);
@@ -334,7 +334,7 @@ TEST(KesaImportController, ADocumentPackageIsMergedWhenItsExtensionIsAllowed)
     QDir().mkpath(folder);
     {
         KesaData saved;
-        saved.addActivitiesNotUndoable({storetest::makeActivity(4, kStart), storetest::makeActivity(0, kStart + kDay)});
+        saved.addActivitiesNotUndoable({storetest::makeActivity(4, kImportStart), storetest::makeActivity(0, kImportStart + kOneDay)});
         ASSERT_TRUE(saved.package().writeToPackage(folder + QStringLiteral("/saved.kesalog4")));
     }
     struct Case {

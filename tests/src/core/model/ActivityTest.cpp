@@ -22,17 +22,10 @@ using platform::Value;
 
 namespace {
 
-QByteArray readFixture(const QString& name)
-{
-    QFile file(testsupport::fixturePath(QStringLiteral("model/") + name));
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
-    return file.readAll();
-}
-
 ActivityPtr fromFixture(const char* rootKey, platform::Error* error = nullptr)
 {
     const auto value = platform::KeyedUnarchiver::unarchivedObjectOfClasses(
-        {"Activity"}, readFixture(QStringLiteral("legacy-activity.archive")), QString::fromLatin1(rootKey), error);
+        {"Activity"}, testsupport::readFixture(QStringLiteral("model/legacy-activity.archive")), QString::fromLatin1(rootKey), error);
     return value ? value->toObject<Activity>() : nullptr;
 }
 
@@ -479,7 +472,7 @@ TEST(ActivityTest, CorruptTrackDataGivesNoTrack)
 
 TEST(ActivityTest, ImportHashMatchesIndependentGolden)
 {
-    const QList<QByteArray> golden = readFixture(QStringLiteral("activity-import-hash.txt")).split('\n');
+    const QList<QByteArray> golden = testsupport::readFixture(QStringLiteral("model/activity-import-hash.txt")).split('\n');
     ASSERT_GE(golden.size(), 2);
 
     // The points of make_activity_fixtures.py.

@@ -12,13 +12,6 @@
 
 namespace {
 
-QByteArray readFixture(const char* name)
-{
-    QFile file(testsupport::fixturePath(QString::fromLatin1(name)));
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
-    return file.readAll();
-}
-
 // Encodes the coordinate's keys at the top level of an archive so they can be read back directly.
 QByteArray encodeAtTop(const GeoCoordinate& coordinate, bool legacy)
 {
@@ -74,7 +67,7 @@ TEST(GeoCoordinateArchive, LegacyFormWritesEveryNumberAsAnEightByteLittleEndianB
 
 TEST(GeoCoordinateArchive, ReadsStoredFormsWrittenElsewhere)
 {
-    platform::KeyedUnarchiver reader(readFixture("geo/coordinates.archive"));
+    platform::KeyedUnarchiver reader(testsupport::readFixture(QStringLiteral("geo/coordinates.archive")));
     ASSERT_TRUE(reader.isValid()) << qPrintable(reader.error().description());
 
     struct Expected {

@@ -14,7 +14,7 @@ namespace {
 
 using Item = KesaAthleteWeightHistoryItem;
 using ItemPtr = std::shared_ptr<Item>;
-constexpr double kDay = 86400;
+constexpr double kLogDay = 86400;
 constexpr double kYear = 31557600;
 
 platform::Date noon(int year, int month, int day)
@@ -209,7 +209,7 @@ TEST(KesaAthleteLogUndo, ImportFilterSkipsRemovedDatesAndFillsUpdateCandidates)
     KesaAthlete& athlete = *doc.athlete;
     const platform::Date base = noon(2026, 3, 1);
     const ItemPtr logged = entryAt(base, 70.0);
-    const ItemPtr removed = entryAt(base.dateByAddingTimeInterval(kDay), 71.0);
+    const ItemPtr removed = entryAt(base.dateByAddingTimeInterval(kLogDay), 71.0);
     athlete.addNewItem(logged);
     athlete.addNewItem(removed);
     athlete.removeWeightHistoryItem(removed);
@@ -217,9 +217,9 @@ TEST(KesaAthleteLogUndo, ImportFilterSkipsRemovedDatesAndFillsUpdateCandidates)
 
     const ItemPtr richer = entryAt(base, 72.0, 50.0);          // more values at a logged instant
     const ItemPtr poorer = entryAt(base);                       // fewer values there
-    const ItemPtr atRemoved = entryAt(base.dateByAddingTimeInterval(kDay), 71.0);
+    const ItemPtr atRemoved = entryAt(base.dateByAddingTimeInterval(kLogDay), 71.0);
     const ItemPtr oneSecondOff = entryAt(base.dateByAddingTimeInterval(1), 70.0);
-    const ItemPtr preExisting = entryAt(base.dateByAddingTimeInterval(5 * kDay), 70.0);
+    const ItemPtr preExisting = entryAt(base.dateByAddingTimeInterval(5 * kLogDay), 70.0);
     preExisting->setIsPreExisting(true);
     std::vector<KesaAthlete::UpdateCandidate> candidates;
     const auto taken = athlete.filterHistoryItems({richer, poorer, atRemoved, oneSecondOff, preExisting}, &candidates);
@@ -248,7 +248,7 @@ TEST(KesaAthleteLogUndo, ImportFilterSkipsRemovedDatesAndFillsUpdateCandidates)
     center.removeObserver(token);
 
     // Adding an entry of a removed date by hand clears the date.
-    const platform::Date removedDate = base.dateByAddingTimeInterval(kDay);
+    const platform::Date removedDate = base.dateByAddingTimeInterval(kLogDay);
     athlete.addNewItem(entryAt(removedDate));
     const auto& dates = athlete.removedHistoryItemDates();
     EXPECT_EQ(std::find(dates.begin(), dates.end(), removedDate), dates.end());
@@ -283,9 +283,9 @@ TEST(KesaAthleteLogUndo, MeasuresAndAPeersAthlete)
     const ItemPtr peerEntry = entryAt(t);
     peer->addNewItem(peerEntry);
     peer->removeWeightHistoryItem(peerEntry);
-    peer->addNewItem(entryAt(t.dateByAddingTimeInterval(-kDay)));
+    peer->addNewItem(entryAt(t.dateByAddingTimeInterval(-kLogDay)));
     peer->removeWeightHistoryItem(peer->weightHistory().front());
-    peer->addNewItem(entryAt(t.dateByAddingTimeInterval(kDay), 78.0));
+    peer->addNewItem(entryAt(t.dateByAddingTimeInterval(kLogDay), 78.0));
     peer->setLastWithingsTimeStamp(t.dateByAddingTimeInterval(10));
     peer->setLastFitbitTimeStamp(t.dateByAddingTimeInterval(-10));
     peer->setName(QStringLiteral("Peer"));
@@ -352,12 +352,12 @@ TEST(KesaAthleteLogUndo, EstimatesOfHeartRatesAndMetabolicRates)
     std::vector<std::shared_ptr<Activity>> week;
     for (int i = 1; i <= 3; ++i) {
         auto activity = Activity::activity();
-        activity->setDate(day.dateByAddingTimeInterval(-i * kDay));
+        activity->setDate(day.dateByAddingTimeInterval(-i * kLogDay));
         activity->setDuration(7200.0);
         week.push_back(activity);
     }
     auto old = Activity::activity();
-    old->setDate(day.dateByAddingTimeInterval(-8 * kDay));
+    old->setDate(day.dateByAddingTimeInterval(-8 * kLogDay));
     old->setDuration(36000.0);
     week.push_back(old);
     Item item(day, 80.0, std::nullopt, std::nullopt, std::nullopt);

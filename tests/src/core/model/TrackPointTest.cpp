@@ -13,13 +13,6 @@ using platform::Date;
 
 namespace {
 
-QByteArray readFixture(const char* name)
-{
-    QFile file(testsupport::fixturePath(QString::fromLatin1(name)));
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
-    return file.readAll();
-}
-
 // The point's own keys at the top level of an archive.
 QByteArray encodeAtTop(const TrackPoint& point, bool legacy)
 {
@@ -31,7 +24,7 @@ QByteArray encodeAtTop(const TrackPoint& point, bool legacy)
 
 std::optional<TrackPoint> fixturePoint(const char* key, QString* error = nullptr)
 {
-    platform::KeyedUnarchiver reader(readFixture("model/legacy-model.archive"));
+    platform::KeyedUnarchiver reader(testsupport::readFixture(QStringLiteral("model/legacy-model.archive")));
     auto box = reader.decodeObjectOfClass<TrackPointBox>("TrackPoint", QString::fromLatin1(key));
     if (error) *error = reader.error().description();
     if (reader.hasFailed() || !box) return std::nullopt;

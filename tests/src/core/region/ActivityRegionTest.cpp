@@ -9,7 +9,7 @@ using testsupport::FakeDocument;
 
 namespace {
 
-GeoCoordinatePtr at(double latitude, double longitude)
+GeoCoordinatePtr coordinate(double latitude, double longitude)
 {
     return GeoCoordinate::geoCoordinateWithLatitude(latitude, longitude, 0);
 }
@@ -42,12 +42,12 @@ TEST_F(ActivityRegionTest, RegionFromTheStartElseTheEndElseTheTrack)
         const char* city; // nearest to the start
     };
     const Case cases[] = {
-        {"start inside the enclosed division", at(2, 2.5), at(8, 8), {}, "Small", "Alpha"},
-        {"start in the hole, end inside", at(5, 5), at(8, 8.5), {}, "Big", "Beta"},
+        {"start inside the enclosed division", coordinate(2, 2.5), coordinate(8, 8), {}, "Small", "Alpha"},
+        {"start in the hole, end inside", coordinate(5, 5), coordinate(8, 8.5), {}, "Big", "Beta"},
         {"start and end in the hole, the second valid track point inside",
-         at(5, 5), at(5.5, 5.5), {pointAt(0, 0), pointAt(5.1, 5.1), pointAt(7, 7), pointAt(2, 2)}, "Big", "Beta"},
-        {"nothing inside", at(5, 5), at(5.5, 5.5), {pointAt(5.1, 5.1)}, "", ""},
-        {"start outside every rectangle: end and track are not asked", at(30, 30), at(8, 8), {pointAt(8, 8)}, "", ""},
+         coordinate(5, 5), coordinate(5.5, 5.5), {pointAt(0, 0), pointAt(5.1, 5.1), pointAt(7, 7), pointAt(2, 2)}, "Big", "Beta"},
+        {"nothing inside", coordinate(5, 5), coordinate(5.5, 5.5), {pointAt(5.1, 5.1)}, "", ""},
+        {"start outside every rectangle: end and track are not asked", coordinate(30, 30), coordinate(8, 8), {pointAt(8, 8)}, "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -68,7 +68,7 @@ TEST_F(ActivityRegionTest, RegionIsLeftAloneWithoutStartOrWhenSetUnlessForced)
     ActivityRegion::updateRegionInformation(*activity, true, track, m_index.get());
     EXPECT_FALSE(ActivityRegion::hasRegionInformation(*activity)) << "no stored start location";
 
-    activity->setStartLocation(at(2, 2));
+    activity->setStartLocation(coordinate(2, 2));
     activity->setRegionInfoCountryCode("XB");
     ActivityRegion::updateRegionInformation(*activity, false, {}, m_index.get());
     EXPECT_EQ(activity->regionInfoCountryCode(), "XB");
@@ -104,7 +104,7 @@ TEST_F(ActivityRegionTest, StartAndEndFromTheCityOrTheDivision)
 TEST(ActivityRegion, ShippedRegionDataNamesMunich)
 {
     auto activity = Activity::activity();
-    activity->setStartLocation(at(48.1374, 11.5755));
+    activity->setStartLocation(coordinate(48.1374, 11.5755));
     ActivityRegion::updateRegionInformation(*activity, false);
     EXPECT_EQ(activity->regionInfoCountryCodeDivisionCityPath(), "DE.Bayern.Munich");
     EXPECT_EQ(ActivityRegion::regionPathWithSeparator(*activity, " / ", true, false, false, true, true), "Munich / Bayern / Germany");
@@ -114,18 +114,18 @@ TEST(ActivityRegion, StartAndEndLocations)
 {
     auto activity = Activity::activity();
     EXPECT_FALSE(activity->startLocation());
-    activity->setExtents(GeoMapExtents::geoMapExtentsWithSouthWest(at(47, 8), at(48, 9)));
+    activity->setExtents(GeoMapExtents::geoMapExtentsWithSouthWest(coordinate(47, 8), coordinate(48, 9)));
     ASSERT_TRUE(activity->startLocation());
     EXPECT_EQ(activity->startLocation()->latitude(), 47.5) << "centre of the extents";
     EXPECT_EQ(activity->endLocation()->longitude(), 8.5);
     EXPECT_FALSE(activity->hasStartEndLocation());
 
-    ActivityRegion::updateStartEndLocationForTrackLessActivity(*activity, at(46, 7));
+    ActivityRegion::updateStartEndLocationForTrackLessActivity(*activity, coordinate(46, 7));
     EXPECT_TRUE(activity->hasStartEndLocation());
-    ActivityRegion::updateStartEndLocationForTrackLessActivity(*activity, at(45, 6));
+    ActivityRegion::updateStartEndLocationForTrackLessActivity(*activity, coordinate(45, 6));
     EXPECT_EQ(activity->startLocation()->latitude(), 45) << "start and end were equal";
-    activity->setEndLocation(at(44, 5));
-    ActivityRegion::updateStartEndLocationForTrackLessActivity(*activity, at(43, 4));
+    activity->setEndLocation(coordinate(44, 5));
+    ActivityRegion::updateStartEndLocationForTrackLessActivity(*activity, coordinate(43, 4));
     EXPECT_EQ(activity->startLocation()->latitude(), 45) << "start and end differ";
     EXPECT_EQ(activity->endLocation()->latitude(), 44);
 

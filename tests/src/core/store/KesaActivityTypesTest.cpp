@@ -23,7 +23,7 @@ namespace {
 
 QString s(const char* text) { return QString::fromUtf8(text); }
 
-QStringList idsOf(const std::vector<KesaActivityTypePtr>& types)
+QStringList typeIdsOf(const std::vector<KesaActivityTypePtr>& types)
 {
     QStringList ids;
     for (const KesaActivityTypePtr& type : types) ids << type->uniqueId();
@@ -180,7 +180,7 @@ TEST(KesaActivityTypes, WordsAndCountersFollowTheirFlags)
     EXPECT_EQ(run->usageCounterTotal(), 3);
     run->increaseActivityUsageCounterBy(-5);
     EXPECT_FALSE(run->usageCounterTotal());
-    EXPECT_EQ(idsOf(types.usedTypesInActivities(false, true)), QStringList{s("Running")});
+    EXPECT_EQ(typeIdsOf(types.usedTypesInActivities(false, true)), QStringList{s("Running")});
     EXPECT_TRUE(types.usedTypesInActivities(true, false).empty());
 }
 
@@ -197,7 +197,7 @@ TEST(KesaActivityTypes, ArchiveRoundTripKeepsTypesDefaultAndPaceSet)
     auto read = roundTrip(types);
     ASSERT_TRUE(read);
     EXPECT_EQ(read->defaultActivityType(), read->nullPlaceholder());
-    EXPECT_EQ(idsOf(read->items()), idsOf(types.items()));
+    EXPECT_EQ(typeIdsOf(read->items()), typeIdsOf(types.items()));
     const KesaActivityTypePtr readOwn = read->activityTypeForId(own->uniqueId());
     ASSERT_TRUE(readOwn);
     EXPECT_EQ(readOwn->owner(), read.get());
@@ -274,7 +274,7 @@ TEST(KesaActivityTypes, TheFileWrapperHoldsTheCollectionAsABinaryArchive)
     const auto read = objectByDecodingArchiveInFileWrapper(wrapper, s("activityTypes"), {"KesaActivityTypes"}, &error)
                           .toObject<KesaActivityTypes>();
     ASSERT_TRUE(read);
-    EXPECT_EQ(idsOf(read->items()), idsOf(types->items()));
+    EXPECT_EQ(typeIdsOf(read->items()), typeIdsOf(types->items()));
     EXPECT_EQ(read->defaultActivityType(), read->activityTypeForId(own->uniqueId()));
     EXPECT_TRUE(read->usesPaceForActivityType(own->uniqueId()));
 

@@ -10,10 +10,10 @@ using namespace storetest;
 
 namespace {
 
-struct Document {
+struct ListDocument {
     platform::UndoManager undo;
     std::shared_ptr<KesaData> data = std::make_shared<KesaData>();
-    Document()
+    ListDocument()
     {
         undo.setGroupsByEvent(false);
         data->setUndoManager(&undo);
@@ -47,7 +47,7 @@ TEST(KesaDataActivityList, TheListIndexFollowsEveryChange)
 
 TEST(KesaDataActivityList, AThreeActivityImportIsOneNamedUndoStep)
 {
-    Document doc;
+    ListDocument doc;
     const auto activities = threeActivities();
     int groupNotices = 0;
     const auto token = platform::NotificationCenter::defaultCenter().addObserver(
@@ -74,7 +74,7 @@ TEST(KesaDataActivityList, AThreeActivityImportIsOneNamedUndoStep)
 
 TEST(KesaDataActivityList, AnImportInsideASyncGroupKeepsTheSyncName)
 {
-    Document doc;
+    ListDocument doc;
     doc.undo.beginUndoGrouping();
     doc.undo.setActionName(KesaData::undoName(QStringLiteral("UNDO:Sync")));
     doc.undo.beginUndoGrouping();
@@ -88,7 +88,7 @@ TEST(KesaDataActivityList, AnImportInsideASyncGroupKeepsTheSyncName)
 
 TEST(KesaDataActivityList, DeletingRemembersIdsAndHashesAndUndoRestoresEverything)
 {
-    Document doc;
+    ListDocument doc;
     const auto activities = threeActivities();
     doc.data->addActivitiesNotUndoable(activities);
     activities[1]->setEquipmentIds(QStringList{QStringLiteral("E1")});
@@ -113,7 +113,7 @@ TEST(KesaDataActivityList, DeletingRemembersIdsAndHashesAndUndoRestoresEverythin
 
 TEST(KesaDataActivityList, APeerVersionReplacesOnlyAnOlderOne)
 {
-    Document doc;
+    ListDocument doc;
     ActivityPtr mine = makeActivity(0);
     mine->setModifiedDate(platform::Date(800000000.0));
     doc.data->addActivitiesNotUndoable({mine, makeActivity(0, 700001000.0)});
@@ -146,7 +146,7 @@ TEST(KesaDataActivityList, APeerVersionReplacesOnlyAnOlderOne)
 
 TEST(KesaDataActivityList, TheClearFlagMakesTheNextImportReplaceTheLatestImportSet)
 {
-    Document doc;
+    ListDocument doc;
     const auto first = threeActivities();
     doc.data->addActivitiesUndoable(first);
     doc.data->setClearLatestImportActivityIdsWithFirstNewActivity(true);
@@ -162,7 +162,7 @@ TEST(KesaDataActivityList, TheClearFlagMakesTheNextImportReplaceTheLatestImportS
 
 TEST(KesaDataActivityList, AHandEnteredActivityKeepsItsEquipment)
 {
-    Document doc;
+    ListDocument doc;
     ActivityPtr manual = makeActivity(0);
     manual->setEquipmentIds(QStringList{QStringLiteral("Shoe")});
     doc.undo.beginUndoGrouping();
@@ -189,7 +189,7 @@ TEST(KesaDataActivityList, TheImportContainerHasNoPackageMembersAndObservesNothi
     EXPECT_EQ(collector->countOfActivities(), 0);
 
     // Merged into a document: one undoable import.
-    Document doc;
+    ListDocument doc;
     doc.undo.beginUndoGrouping();
     doc.data->addImportedActivities({activity}, *collector->activityTypes(), *collector->equipment(), false);
     doc.undo.endUndoGrouping();

@@ -14,11 +14,11 @@ namespace {
 
 constexpr double kDay = 86400.0;
 
-struct Document {
+struct DerivedDocument {
     platform::UndoManager undo;
     std::shared_ptr<KesaData> data = std::make_shared<KesaData>();
     KesaDataDerivedActivities derived{*data};
-    Document()
+    DerivedDocument()
     {
         undo.setGroupsByEvent(false);
         data->setUndoManager(&undo);
@@ -51,7 +51,7 @@ platform::ValueArray laps(std::initializer_list<int> marks)
 
 TEST(KesaDataDerivedActivities, SplittingGivesTwoPiecesThatShareThePointAtTheIndex)
 {
-    Document doc;
+    DerivedDocument doc;
     ActivityPtr source = storetest::makeActivity(100);
     doc.data->addActivitiesNotUndoable({source});
 
@@ -76,7 +76,7 @@ TEST(KesaDataDerivedActivities, DuplicatingOntoADateShiftsEveryPointAndMakesAHas
 {
     // The copy asks for its weather; no service is configured here, so nothing is sent.
     platform::SecretStore::setShared(std::make_shared<platform::InMemorySecretStore>());
-    Document doc;
+    DerivedDocument doc;
     ActivityPtr source = storetest::makeActivity(20);
     source->setLocation(QStringLiteral("Hills"));
     source->makeImportHash();
@@ -106,7 +106,7 @@ TEST(KesaDataDerivedActivities, DuplicatingOntoADateShiftsEveryPointAndMakesAHas
 
 TEST(KesaDataDerivedActivities, JoiningFollowsTheSelectionOrderAndMovesEarlyPointsBehindTheEnd)
 {
-    Document doc;
+    DerivedDocument doc;
     const double t = 700000000.0;
     ActivityPtr a = recording(kWatch, 10, t);        // earlier
     ActivityPtr b = recording(kWatch, 10, t + 1000); // later, but selected first
@@ -138,7 +138,7 @@ TEST(KesaDataDerivedActivities, JoiningFollowsTheSelectionOrderAndMovesEarlyPoin
 
 TEST(KesaDataDerivedActivities, MergingSelectedRecordingsAddsOneActivityWithTheChannelsOfBoth)
 {
-    Document doc;
+    DerivedDocument doc;
     const double t = 700000000.0;
     ActivityPtr bike = recording(kBikeComputer, 10, t + 3);
     ActivityPtr watch = recording(kWatch, 10, t);

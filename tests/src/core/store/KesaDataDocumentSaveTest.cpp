@@ -65,13 +65,13 @@ QStringList withSmallParts(QStringList files)
     return files;
 }
 
-struct Document {
+struct SaveDocument {
     QString path = testsupport::temporaryFolder() + QStringLiteral("/Log.kesa");
     KesaData data;
     ActivityPtr tracked = makeActivity(20);
     ActivityPtr manual = makeActivity(0, 700100000.0);
 
-    Document()
+    SaveDocument()
     {
         data.addActivitiesUndoable({tracked, manual});
         EXPECT_TRUE(saveAsDocument(data, path));
@@ -80,7 +80,7 @@ struct Document {
 
 TEST(KesaDataDocumentSave, TheTreeIsThePackageAndASecondSaveWritesOnlyWhatChanged)
 {
-    Document doc;
+    SaveDocument doc;
     EXPECT_EQ(filesBelow(doc.path), packageLayout({doc.tracked, doc.manual}));
     EXPECT_TRUE(doc.data.package().hasFileWrapper());
     EXPECT_FALSE(doc.tracked->summaryIsDirty());
@@ -121,7 +121,7 @@ TEST(KesaDataDocumentSave, TheTreeIsThePackageAndASecondSaveWritesOnlyWhatChange
 // (never loaded) in the package.
 TEST(KesaDataDocumentSave, AFailedSaveClearsNothingAndChangesNothing)
 {
-    Document doc;
+    SaveDocument doc;
     const auto data = KesaDataPackage::kesaDataWithContentsOfPackage(doc.path, false);
     ASSERT_TRUE(data);
     const ActivityPtr manual = data->activityWithUniqueId(doc.manual->uniqueId());
@@ -160,7 +160,7 @@ TEST(KesaDataDocumentSave, AFailedSaveClearsNothingAndChangesNothing)
 
 TEST(KesaDataDocumentSave, AfterAMoveTheTreeIsReadFromTheNewPlaceAndASaveThereWritesOnlyWhatChanged)
 {
-    Document doc;
+    SaveDocument doc;
     const QString moved = testsupport::temporaryFolder() + QStringLiteral("/Moved.kesa");
     ASSERT_TRUE(QDir().rename(doc.path, moved));
     ASSERT_TRUE(doc.data.package().updateRootFileWrapperFromURL(moved));
@@ -192,7 +192,7 @@ TEST(KesaDataDocumentSave, AfterInvalidatingEverythingIsWrittenAndTracksNeverLoa
 {
     for (const bool askedBySave : {false, true}) {
         SCOPED_TRACE(askedBySave ? "rewrite asked by the save" : "file wrappers invalidated");
-        Document doc;
+        SaveDocument doc;
         const ActivityPtr other = makeActivity(12, 700200000.0);
         doc.data.addActivitiesUndoable({other});
         ASSERT_TRUE(saveAsDocument(doc.data, doc.path));

@@ -47,9 +47,6 @@ bool retrieve(BRWeatherForecastManager& client, Outcome& outcome)
         });
 }
 
-QStringList g_logLines;
-void captureLog(QtMsgType, const QMessageLogContext&, const QString& text) { g_logLines.append(text); }
-
 } // namespace
 
 TEST(BRWeatherForecastManager, RequestAddress)
@@ -81,8 +78,7 @@ TEST(BRWeatherForecastManager, AgainstALocalServer)
     EXPECT_TRUE(server.requests.isEmpty());
 
     client.setAPIKey(kKey);
-    const QtMessageHandler previous = qInstallMessageHandler(captureLog);
-    g_logLines.clear();
+    auto log = std::make_unique<testsupport::LogCapture>();
 
     struct Case {
         int status;
@@ -131,9 +127,10 @@ TEST(BRWeatherForecastManager, AgainstALocalServer)
     EXPECT_EQ(cancelled.error->code, BRWeatherForecastManager::ErrorCancelled);
     EXPECT_EQ(client.runningRequestCount(), 0);
 
-    qInstallMessageHandler(previous);
-    EXPECT_FALSE(g_logLines.isEmpty());
-    for (const QString& line : g_logLines) EXPECT_FALSE(line.contains(kKey)) << qPrintable(line);
+    const QStringList logLines = log->lines;
+    log.reset();
+    EXPECT_FALSE(logLines.isEmpty());
+    for (const QString& line : logLines) EXPECT_FALSE(line.contains(kKey)) << qPrintable(line);
 }
 
 TEST(BRWeatherForecastManager, AddressAndKeyComeFromTheSettings)

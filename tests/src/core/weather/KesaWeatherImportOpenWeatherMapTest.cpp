@@ -17,7 +17,7 @@ using platform::ValueDictionary;
 
 namespace {
 
-const QString kKey = QStringLiteral("fedcba9876543210fedcba9876543210");
+const QString kServiceKey = QStringLiteral("fedcba9876543210fedcba9876543210");
 
 ValueDictionary json(const char* text)
 {
@@ -27,9 +27,6 @@ ValueDictionary json(const char* text)
 }
 
 double unixNow() { return double(QDateTime::currentSecsSinceEpoch()); }
-
-QStringList g_logLines;
-void captureLog(QtMsgType, const QMessageLogContext&, const QString& text) { g_logLines.append(text); }
 
 } // namespace
 
@@ -137,7 +134,7 @@ struct FakeStationService {
         platform::SecretStore::setShared(std::make_shared<platform::InMemorySecretStore>());
         BRWeatherForecastManager::setAllowsPlainHTTPToLoopbackForTesting(true);
         client.setBaseURL(server.url(QStringLiteral("/")));
-        client.setAPIKey(kKey);
+        client.setAPIKey(kServiceKey);
         server.handler = [this](const QString& line) -> std::pair<int, QByteArray> {
             if (line.contains(QStringLiteral("/data/2.5/find?")))
                 return {200, R"({"list":[{"id":7,"name":"Town","coord":{"lat":47.1,"lon":8.0},
@@ -182,8 +179,7 @@ QByteArray historyAround(double hoursAgo, const char* extra)
 TEST(KesaWeatherStations, TheAgeOfTheMomentDecidesBetweenCurrentWeatherAndHistory)
 {
     FakeStationService service;
-    const QtMessageHandler previous = qInstallMessageHandler(captureLog);
-    g_logLines.clear();
+    auto log = std::make_unique<testsupport::LogCapture>();
 
     // Five hours ago: the nearest place's report, with the condition of the nearest place that has one.
     KesaWeatherDataPtr recent = service.weatherHoursAgo(5);
@@ -209,10 +205,11 @@ TEST(KesaWeatherStations, TheAgeOfTheMomentDecidesBetweenCurrentWeatherAndHistor
     EXPECT_TRUE(service.weatherHoursAgo(30));
     EXPECT_FALSE(service.weatherHoursAgo(72));
 
-    qInstallMessageHandler(previous);
+    const QStringList logLines = log->lines;
+    log.reset();
     ASSERT_FALSE(service.server.requests.isEmpty());
-    EXPECT_TRUE(service.server.requests.first().contains(QStringLiteral("&APPID=") + kKey));
-    for (const QString& line : g_logLines) EXPECT_FALSE(line.contains(kKey)) << qPrintable(line);
+    EXPECT_TRUE(service.server.requests.first().contains(QStringLiteral("&APPID=") + kServiceKey));
+    for (const QString& line : logLines) EXPECT_FALSE(line.contains(kServiceKey)) << qPrintable(line);
 }
 
 TEST(KesaWeatherStations, WithoutKeyOrWithAPlainAddressNothingIsAsked)
@@ -220,7 +217,7 @@ TEST(KesaWeatherStations, WithoutKeyOrWithAPlainAddressNothingIsAsked)
     FakeStationService service;
     service.client.setAPIKey(QString());
     EXPECT_FALSE(service.weatherHoursAgo(1));
-    service.client.setAPIKey(kKey);
+    service.client.setAPIKey(kServiceKey);
     BRWeatherForecastManager::setAllowsPlainHTTPToLoopbackForTesting(false);
     EXPECT_FALSE(service.weatherHoursAgo(1));
     BRWeatherForecastManager::setAllowsPlainHTTPToLoopbackForTesting(true);

@@ -15,7 +15,7 @@
 
 namespace {
 
-const QString kKey = QStringLiteral("0123456789abcdef0123456789abcdef");
+const QString kLookupKey = QStringLiteral("0123456789abcdef0123456789abcdef");
 const platform::Date kWhen = platform::Date::fromUnixTime(1500000000.0);
 
 QByteArray fixture(const char* name)
@@ -25,10 +25,7 @@ QByteArray fixture(const char* name)
     return file.readAll();
 }
 
-QStringList g_logLines;
-void captureLog(QtMsgType, const QMessageLogContext&, const QString& text) { g_logLines.append(text); }
-
-struct Outcome {
+struct LookupOutcome {
     bool done = false;
     bool succeeded = false;
 };
@@ -41,7 +38,7 @@ protected:
         platform::SecretStore::setShared(std::make_shared<platform::InMemorySecretStore>());
         BRWeatherForecastManager::setAllowsPlainHTTPToLoopbackForTesting(true);
         client().setBaseURL(server.url(QStringLiteral("/forecast/")));
-        client().setAPIKey(kKey);
+        client().setAPIKey(kLookupKey);
     }
     void TearDown() override
     {
@@ -51,12 +48,12 @@ protected:
     static BRWeatherForecastManager& client() { return BRWeatherForecastManager::sharedManager(); }
 
     // Serves the body and looks the record up in the mode; waits for the answer.
-    Outcome lookUp(const KesaWeatherDataPtr& record, const QByteArray& body, KesaWeatherUpdateMode mode,
+    LookupOutcome lookUp(const KesaWeatherDataPtr& record, const QByteArray& body, KesaWeatherUpdateMode mode,
                    int status = 200)
     {
         server.status = status;
         server.body = body;
-        Outcome outcome;
+        LookupOutcome outcome;
         const auto coordinate = BRMapCoordinate::mapCoordinateWithLatitude(47.5, 8.25, 0);
         const bool sent = kesaweather::gatherWeatherInformationForLocation(
             record, *coordinate, kWhen, mode,
@@ -104,7 +101,7 @@ TEST_F(WeatherLookup, AnswersBecomeConditionsAndValues)
     }
     ASSERT_FALSE(server.requests.isEmpty());
     EXPECT_EQ(server.requests.first(),
-              QStringLiteral("GET /forecast/") + kKey +
+              QStringLiteral("GET /forecast/") + kLookupKey +
                   QStringLiteral("/47.500000,8.250000,1500000000?exclude=minutely,hourly,daily,flags&lang=en&units=si "
                                  "HTTP/1.1"));
 }
@@ -130,8 +127,7 @@ TEST_F(WeatherLookup, FillModeSetsOnlyMissingValues)
 
 TEST_F(WeatherLookup, AnAnswerWithoutCurrentWeatherIsAFailureAndChangesNothing)
 {
-    const QtMessageHandler previous = qInstallMessageHandler(captureLog);
-    g_logLines.clear();
+    auto log = std::make_unique<testsupport::LogCapture>();
     struct Case {
         const char* what;
         QByteArray body;
@@ -157,9 +153,10 @@ TEST_F(WeatherLookup, AnAnswerWithoutCurrentWeatherIsAFailureAndChangesNothing)
             EXPECT_FALSE(record->hasHumidity());
         }
     }
-    qInstallMessageHandler(previous);
-    EXPECT_EQ(g_logLines.filter(QStringLiteral("Weather Import: Something went wrong")).size(), 8);
-    for (const QString& line : g_logLines) EXPECT_FALSE(line.contains(kKey)) << qPrintable(line);
+    const QStringList logLines = log->lines;
+    log.reset();
+    EXPECT_EQ(logLines.filter(QStringLiteral("Weather Import: Something went wrong")).size(), 8);
+    for (const QString& line : logLines) EXPECT_FALSE(line.contains(kLookupKey)) << qPrintable(line);
 }
 
 TEST_F(WeatherLookup, WithoutARecordOrAKeyNoRequestIsMade)

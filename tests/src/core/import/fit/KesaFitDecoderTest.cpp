@@ -25,7 +25,7 @@ struct Result {
 };
 
 // Decodes bytes fed in pieces of pieceSize (0: all at once).
-Result decode(const QByteArray& bytes, size_t pieceSize = 0, bool readHeader = true,
+Result decodeFit(const QByteArray& bytes, size_t pieceSize = 0, bool readHeader = true,
               KesaFitDecoderMode mode = KesaFitDecoderMode::Decode)
 {
     KesaFitDecoderState state;
@@ -109,7 +109,7 @@ TEST(KesaFitDecoderTest, CRCHasTheProtocolCheckValueAndZeroesAWholeFile)
 
 TEST(KesaFitDecoderTest, HeadersOf12And14BytesAndLongerDecodeAlike)
 {
-    const Result reference = decode(smallFile());
+    const Result reference = decodeFit(smallFile());
     ASSERT_EQ(reference.status, FitDecodeStatus::EndOfFile);
     ASSERT_EQ(reference.messages.size(), 2u);
     EXPECT_EQ(reference.messages[0].globalNumber, KesaFitMesgRecord);
@@ -119,7 +119,7 @@ TEST(KesaFitDecoderTest, HeadersOf12And14BytesAndLongerDecodeAlike)
     EXPECT_EQ(fieldOf(reference.messages[0], F::Record::distance, 4), 1234567u);
 
     for (uint8_t headerSize : {uint8_t(12), uint8_t(16)}) {
-        const Result result = decode(smallFile({.headerSize = headerSize}));
+        const Result result = decodeFit(smallFile({.headerSize = headerSize}));
         EXPECT_EQ(result.status, FitDecodeStatus::EndOfFile) << int(headerSize);
         ASSERT_EQ(result.messages.size(), 2u);
         for (size_t i = 0; i < 2; ++i) EXPECT_EQ(result.messages[i].record, reference.messages[i].record);
@@ -141,15 +141,15 @@ TEST(KesaFitDecoderTest, HeaderRefusals)
         {"a header too short for the data type", {.headerSize = 11}, FitDecodeStatus::NotFitFile},
     };
     for (const Case& c : cases) {
-        const Result result = decode(smallFile(c.options));
+        const Result result = decodeFit(smallFile(c.options));
         EXPECT_EQ(result.status, c.status) << c.name;
         EXPECT_EQ(result.messages.size(), c.status == FitDecodeStatus::EndOfFile ? 2u : 0u) << c.name;
     }
 
     // The refusal comes as soon as the data type is read, in a header of any length.
     QByteArray file = smallFile({.protocolVersion = 0x30});
-    EXPECT_EQ(decode(file.left(11)).status, FitDecodeStatus::Continue);
-    EXPECT_EQ(decode(file.left(12)).status, FitDecodeStatus::ProtocolVersionNotSupported);
+    EXPECT_EQ(decodeFit(file.left(11)).status, FitDecodeStatus::Continue);
+    EXPECT_EQ(decodeFit(file.left(12)).status, FitDecodeStatus::ProtocolVersionNotSupported);
 }
 
 TEST(KesaFitDecoderTest, AnyPieceSizeDecodesTheSame)
@@ -164,11 +164,11 @@ TEST(KesaFitDecoderTest, AnyPieceSizeDecodesTheSame)
         writer.data(1, {{F::Sport::sport, int64_t(i)}, {F::Sport::name, std::string("name")}});
     }
     const QByteArray file = writer.bytes();
-    const Result whole = decode(file);
+    const Result whole = decodeFit(file);
     ASSERT_EQ(whole.status, FitDecodeStatus::EndOfFile);
     ASSERT_EQ(whole.messages.size(), 10u);
     for (size_t piece : {1, 2, 7, 8, 13}) {
-        const Result pieces = decode(file, piece);
+        const Result pieces = decodeFit(file, piece);
         EXPECT_EQ(pieces.status, FitDecodeStatus::EndOfFile) << piece;
         ASSERT_EQ(pieces.messages.size(), whole.messages.size()) << piece;
         for (size_t i = 0; i < whole.messages.size(); ++i) EXPECT_EQ(pieces.messages[i].record, whole.messages[i].record);
@@ -187,7 +187,7 @@ TEST(KesaFitDecoderTest, CompressedTimeStampsGrowAcrossTheWrap)
     writer.compressedData(1, 3, {{F::Record::heartRate, int64_t(4)}});  // wraps: +4
     writer.compressedData(1, 3, {{F::Record::heartRate, int64_t(5)}});  // same second
     writer.compressedData(1, 2, {{F::Record::heartRate, int64_t(6)}});  // smaller offset: +31
-    const Result result = decode(writer.bytes());
+    const Result result = decodeFit(writer.bytes());
     ASSERT_EQ(result.status, FitDecodeStatus::EndOfFile);
     std::vector<uint64_t> times;
     for (const Message& m : result.messages) times.push_back(fieldOf(m, F::timestamp, 4));
@@ -197,8 +197,8 @@ TEST(KesaFitDecoderTest, CompressedTimeStampsGrowAcrossTheWrap)
 
 TEST(KesaFitDecoderTest, BigEndianDefinitionsReadLikeLittleEndianOnes)
 {
-    const Result little = decode(smallFile());
-    const Result big = decode(smallFile({}, true));
+    const Result little = decodeFit(smallFile());
+    const Result big = decodeFit(smallFile({}, true));
     ASSERT_EQ(big.status, FitDecodeStatus::EndOfFile);
     ASSERT_EQ(big.messages.size(), little.messages.size());
     EXPECT_EQ(big.messages[0].globalNumber, KesaFitMesgRecord);
@@ -208,7 +208,7 @@ TEST(KesaFitDecoderTest, BigEndianDefinitionsReadLikeLittleEndianOnes)
     FitFileWriter writer;
     writer.define(0, KesaFitMesgHrv, profile::hrv(3), true);
     writer.data(0, {{F::Hrv::time, std::vector<int64_t>{0x0102, 0x0304, 0x0506}}});
-    const Result hrv = decode(writer.bytes());
+    const Result hrv = decodeFit(writer.bytes());
     ASSERT_EQ(hrv.messages.size(), 1u);
     EXPECT_EQ(fieldOf(hrv.messages[0], F::Hrv::time, 6), 0x050603040102u);
 }
@@ -221,7 +221,7 @@ TEST(KesaFitDecoderTest, FieldsShorterOrLongerThanTheTableCopyWhatFits)
                   {{F::Record::speed, 1, KesaFitBaseUInt8}, {F::Record::heartRate, 4, KesaFitBaseUInt32},
                    {F::Record::cadence, 1, KesaFitBaseUInt8}});
     writer.data(0, {{F::Record::speed, int64_t(0x12)}, {F::Record::heartRate, int64_t(0x44332211)}, {F::Record::cadence, int64_t(90)}});
-    const Result result = decode(writer.bytes());
+    const Result result = decodeFit(writer.bytes());
     ASSERT_EQ(result.messages.size(), 1u);
     EXPECT_EQ(fieldOf(result.messages[0], F::Record::speed, 2), 0xFF12u);
     EXPECT_EQ(fieldOf(result.messages[0], F::Record::heartRate, 1), 0x11u);
@@ -235,7 +235,7 @@ TEST(KesaFitDecoderTest, AStringCutInsideACharacterLosesThatCharacter)
         FitFileWriter writer;
         writer.define(0, KesaFitMesgSport, profile::sport(size));
         writer.data(0, {{F::Sport::name, text}});
-        const Result result = decode(writer.bytes());
+        const Result result = decodeFit(writer.bytes());
         EXPECT_EQ(result.status, FitDecodeStatus::EndOfFile);
         const Message& m = result.messages.at(0);
         const uint8_t offset = KesaFitFieldOffset(*KesaFitFindMessageDefinition(KesaFitMesgSport), F::Sport::name);
@@ -261,7 +261,7 @@ TEST(KesaFitDecoderTest, DeveloperDataFieldsAreSkipped)
     writer.define(0, KesaFitMesgRecord, recordFields(), false, {{0, 2, 0}, {1, 200, 0}});
     writer.data(0, recordValues(5000, 150), std::string("\x41\x42") + std::string(200, '\xFF'));
     writer.data(0, recordValues(5001, 151), std::string(202, '\x86'));
-    const Result result = decode(writer.bytes());
+    const Result result = decodeFit(writer.bytes());
     ASSERT_EQ(result.status, FitDecodeStatus::EndOfFile);
     ASSERT_EQ(result.messages.size(), 2u);
     EXPECT_EQ(fieldOf(result.messages[0], F::timestamp, 4), 5000u);
@@ -306,12 +306,12 @@ TEST(KesaFitDecoderTest, DamagedFilesStopWithAReason)
         {"a truncated file", good.left(good.size() - 10), FitDecodeStatus::Continue, KesaFitDecoderError::None},
     };
     for (const Case& c : cases) {
-        const Result result = decode(c.bytes);
+        const Result result = decodeFit(c.bytes);
         EXPECT_EQ(result.status, c.status) << c.name;
         EXPECT_EQ(result.error, c.error) << c.name;
         // A check finds the same, in pieces too, and reports no message.
         for (size_t piece : {0, 3}) {
-            const Result check = decode(c.bytes, piece, true, KesaFitDecoderMode::Check);
+            const Result check = decodeFit(c.bytes, piece, true, KesaFitDecoderMode::Check);
             EXPECT_EQ(check.status, c.status) << c.name;
             EXPECT_EQ(check.error, c.error) << c.name;
             EXPECT_TRUE(check.messages.empty()) << c.name;
@@ -322,11 +322,11 @@ TEST(KesaFitDecoderTest, DamagedFilesStopWithAReason)
 TEST(KesaFitDecoderTest, CheckedBytesDecodeWithoutTheCRCAgain)
 {
     const QByteArray file = smallFile({}, true);
-    const Result check = decode(file, 0, true, KesaFitDecoderMode::Check);
+    const Result check = decodeFit(file, 0, true, KesaFitDecoderMode::Check);
     EXPECT_EQ(check.status, FitDecodeStatus::EndOfFile);
     EXPECT_TRUE(check.messages.empty());
-    const Result decoded = decode(file);
-    const Result checked = decode(file, 5, true, KesaFitDecoderMode::DecodeChecked);
+    const Result decoded = decodeFit(file);
+    const Result checked = decodeFit(file, 5, true, KesaFitDecoderMode::DecodeChecked);
     EXPECT_EQ(checked.status, FitDecodeStatus::EndOfFile);
     ASSERT_EQ(checked.messages.size(), decoded.messages.size());
     for (size_t i = 0; i < decoded.messages.size(); ++i) EXPECT_EQ(checked.messages[i].record, decoded.messages[i].record);
@@ -344,7 +344,7 @@ TEST(KesaFitDecoderTest, OddDefinitionsStayInsideTheState)
     writer.raw(std::string(255 * 255 * 2, '\x2A'));
     // A data record of a local type never defined is empty; the next byte is a record header.
     writer.raw("\x05");
-    const Result result = decode(writer.bytes());
+    const Result result = decodeFit(writer.bytes());
     EXPECT_EQ(result.status, FitDecodeStatus::EndOfFile);
     ASSERT_EQ(result.messages.size(), 1u);
     EXPECT_EQ(fieldOf(result.messages[0], F::Record::heartRate, 1), 0x2Au);
@@ -352,7 +352,7 @@ TEST(KesaFitDecoderTest, OddDefinitionsStayInsideTheState)
     // A header that promises more data than any file holds ends without a wrap.
     QByteArray huge = smallFile();
     for (int i = 4; i < 8; ++i) huge[i] = char(0xFF);
-    EXPECT_EQ(decode(huge).status, FitDecodeStatus::Continue);
+    EXPECT_EQ(decodeFit(huge).status, FitDecodeStatus::Continue);
 }
 
 TEST(KesaFitDecoderTest, WithoutAHeaderRecordsAreNeitherCountedNorChecked)
@@ -360,7 +360,7 @@ TEST(KesaFitDecoderTest, WithoutAHeaderRecordsAreNeitherCountedNorChecked)
     FitFileWriter writer;
     writer.define(0, KesaFitMesgRecord, recordFields());
     writer.data(0, recordValues(77, 120));
-    const Result result = decode(writer.dataRecords(), 0, false);
+    const Result result = decodeFit(writer.dataRecords(), 0, false);
     EXPECT_EQ(result.status, FitDecodeStatus::Continue);
     ASSERT_EQ(result.messages.size(), 1u);
     EXPECT_EQ(fieldOf(result.messages[0], F::timestamp, 4), 77u);

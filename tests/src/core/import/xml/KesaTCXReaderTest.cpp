@@ -11,9 +11,9 @@ using platform::Date;
 namespace {
 
 // 2020-05-01T10:00:00Z
-constexpr double kStart = 610020000.0;
+constexpr double kTcxStart = 610020000.0;
 
-QByteArray time(int seconds)
+QByteArray tcxTime(int seconds)
 {
     return QByteArray("2020-05-01T10:") + QByteArray::number(seconds / 60).rightJustified(2, '0') + ':'
            + QByteArray::number(seconds % 60).rightJustified(2, '0') + 'Z';
@@ -28,12 +28,12 @@ QByteArray position(double latitude = 47.0, double longitude = 8.0)
 // A track point at `seconds` after 10:00 with the given inner elements (none: a time-only point).
 QByteArray point(int seconds, const QByteArray& inner = {}, const QByteArray& attributes = {})
 {
-    return "<Trackpoint" + attributes + "><Time>" + time(seconds) + "</Time>" + inner + "</Trackpoint>";
+    return "<Trackpoint" + attributes + "><Time>" + tcxTime(seconds) + "</Time>" + inner + "</Trackpoint>";
 }
 
 QByteArray lap(int startSeconds, const QByteArray& values, const QByteArray& points)
 {
-    return "<Lap StartTime=\"" + time(startSeconds) + "\">" + values + "<Track>" + points + "</Track></Lap>";
+    return "<Lap StartTime=\"" + tcxTime(startSeconds) + "\">" + values + "<Track>" + points + "</Track></Lap>";
 }
 
 QByteArray activities(const QByteArray& body)
@@ -44,19 +44,19 @@ QByteArray activities(const QByteArray& body)
 
 QByteArray activity(const QByteArray& laps, const QByteArray& sport = "Running")
 {
-    return "<Activity Sport=\"" + sport + "\"><Id>" + time(0) + "</Id>" + laps + "</Activity>";
+    return "<Activity Sport=\"" + sport + "\"><Id>" + tcxTime(0) + "</Id>" + laps + "</Activity>";
 }
 
-std::vector<ActivityPtr> imported(const QByteArray& data, KesaDataImport& collector)
+std::vector<ActivityPtr> importedTcx(const QByteArray& data, KesaDataImport& collector)
 {
     EXPECT_TRUE(KesaXMLImport::importXMLData(collector, data));
     return collector.activities();
 }
 
-std::vector<ActivityPtr> imported(const QByteArray& data)
+std::vector<ActivityPtr> importedTcx(const QByteArray& data)
 {
     KesaDataImport collector;
-    return imported(data, collector);
+    return importedTcx(data, collector);
 }
 
 } // namespace
@@ -79,7 +79,7 @@ TEST(KesaTCXReader, LapsSplitsAndTotals)
               point(60, position(47.0015) + "<DistanceMeters>150</DistanceMeters>")
                   + point(70, position(47.002) + "<DistanceMeters>210</DistanceMeters>"))
         + "<Notes>Windy</Notes>"));
-    const std::vector<ActivityPtr> result = imported(data);
+    const std::vector<ActivityPtr> result = importedTcx(data);
     ASSERT_EQ(result.size(), 1u);
     Activity& run = *result[0];
     run.makeTrackAvailableImmediately();
@@ -89,7 +89,7 @@ TEST(KesaTCXReader, LapsSplitsAndTotals)
     for (size_t i = 0; i < track.size(); ++i) EXPECT_EQ(track[i].isSplitPoint(), splits[i]) << i;
     EXPECT_DOUBLE_EQ(track[3].timeStampOffset(), -2); // the lap started two seconds before its first point
     EXPECT_DOUBLE_EQ(track[1].timeStampOffset(), 0);
-    EXPECT_EQ(run.date(), Date(kStart));
+    EXPECT_EQ(run.date(), Date(kTcxStart));
     EXPECT_EQ(run.duration(), 90.0);
     EXPECT_EQ(run.distance(), 150.0);
     EXPECT_EQ(run.calories(), 10);
@@ -119,7 +119,7 @@ TEST(KesaTCXReader, TimeOnlyPointsMarkForcedStops)
         QByteArray points = point(0, position());
         for (int i = 0; i < timeOnly; ++i) points += point(10 + i);
         points += point(20, position(47.001)) + point(30, position(47.002));
-        const std::vector<ActivityPtr> result = imported(activities(activity(lap(0, {}, points))));
+        const std::vector<ActivityPtr> result = importedTcx(activities(activity(lap(0, {}, points))));
         ASSERT_EQ(result.size(), 1u);
         result[0]->makeTrackAvailableImmediately();
         const TrackPointVector& track = result[0]->trackPoints();
@@ -146,14 +146,14 @@ TEST(KesaTCXReader, TrackLessActivitiesFromTimeOnlyLaps)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::vector<ActivityPtr> result =
-            imported(activities(activity(lap(0, c.values, point(0) + point(50) + point(99)))));
+            importedTcx(activities(activity(lap(0, c.values, point(0) + point(50) + point(99)))));
         ASSERT_EQ(result.size(), 1u);
         EXPECT_EQ(result[0]->numberOfTrackPoints(), 0);
-        EXPECT_EQ(result[0]->date(), Date(kStart));
+        EXPECT_EQ(result[0]->date(), Date(kTcxStart));
         EXPECT_EQ(result[0]->duration(), c.duration);
     }
     // Without a start time there is no date, and no activity.
-    EXPECT_TRUE(imported(activities(activity("<Lap><Track>" + point(0) + "</Track></Lap>"))).empty());
+    EXPECT_TRUE(importedTcx(activities(activity("<Lap><Track>" + point(0) + "</Track></Lap>"))).empty());
 }
 
 // Where each value of a point comes from: plain or nested heart rate and cadence, the extension
@@ -186,7 +186,7 @@ TEST(KesaTCXReader, PointValues)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::vector<ActivityPtr> result =
-            imported(activities(activity(lap(0, {}, point(0, position() + c.inner)))));
+            importedTcx(activities(activity(lap(0, {}, point(0, position() + c.inner)))));
         ASSERT_EQ(result.size(), 1u);
         result[0]->makeTrackAvailableImmediately();
         ASSERT_EQ(result[0]->trackPoints().size(), 1u);
@@ -197,7 +197,7 @@ TEST(KesaTCXReader, PointValues)
         EXPECT_EQ(p.speed(), c.expected.speed);
     }
     // A point without Time is left out.
-    const std::vector<ActivityPtr> result = imported(activities(activity(
+    const std::vector<ActivityPtr> result = importedTcx(activities(activity(
         lap(0, {}, point(0, position()) + "<Trackpoint>" + position(47.1) + "</Trackpoint>" + point(10, position(47.2))))));
     ASSERT_EQ(result.size(), 1u);
     EXPECT_EQ(result[0]->numberOfTrackPoints(), 2);
@@ -216,7 +216,7 @@ TEST(KesaTCXReader, SportGivesTheTypeOnlyWhenAsked)
         KesaDataImport collector;
         collector.mutableReaderOptions().useActivityTypeFromTCXData = c.option;
         const std::vector<ActivityPtr> result =
-            imported(activities(activity(lap(0, {}, point(0, position()) + point(5, position(47.1))), c.sport)), collector);
+            importedTcx(activities(activity(lap(0, {}, point(0, position()) + point(5, position(47.1))), c.sport)), collector);
         ASSERT_EQ(result.size(), 1u);
         const QString expected =
             c.typed ? collector.activityTypes()->activityTypeForId(QStringLiteral("Running"))->uniqueId() : QString();
@@ -233,13 +233,13 @@ TEST(KesaTCXReader, MultisportSessionsAndHistory)
         + activity(lap(0, {}, point(0, position()) + point(10, position(47.1)))) + "</FirstSport><Transition/><NextSport>"
         + activity(lap(600, {}, point(600, position(47.2)) + point(610, position(47.3))), "Biking")
         + "</NextSport></MultiSportSession></Activities></TrainingCenterDatabase>";
-    EXPECT_EQ(imported(multisport).size(), 2u);
+    EXPECT_EQ(importedTcx(multisport).size(), 2u);
 
     const QByteArray history = "<TrainingCenterDatabase><History><Running><Run><Lap><Track>" + point(0, position())
                                + point(10, position(47.1)) + "</Track><Track>" + point(100, position(47.2))
                                + "</Track></Lap><Lap><Track>" + point(200, position(47.3))
                                + "</Track></Lap></Run></Running></History></TrainingCenterDatabase>";
-    const std::vector<ActivityPtr> result = imported(history);
+    const std::vector<ActivityPtr> result = importedTcx(history);
     ASSERT_EQ(result.size(), 2u);
     EXPECT_EQ(result[0]->numberOfTrackPoints(), 2);
     EXPECT_EQ(result[1]->numberOfTrackPoints(), 1);
