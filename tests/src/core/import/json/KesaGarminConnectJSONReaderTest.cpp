@@ -46,7 +46,7 @@ TEST(KesaGarminConnectJSONReader, TypesAndStrokes)
 TEST(KesaGarminConnectJSONReader, RunWithLapsAndDetails)
 {
     KesaDataImport collector;
-    ASSERT_TRUE(importFixture(collector, QStringLiteral("garmin_run.json")));
+    ASSERT_TRUE(importFixture(collector, QStringLiteral("trail_run_laps_details.json")));
     ASSERT_EQ(collector.activities().size(), 1u);
     const Activity& run = *collector.activities().front();
     EXPECT_EQ(run.date(), utc("2014-05-01T08:00:00Z"));
@@ -114,7 +114,7 @@ TEST(KesaGarminConnectJSONReader, RunWithLapsAndDetails)
 TEST(KesaGarminConnectJSONReader, PoolSwimBecomesLengths)
 {
     KesaDataImport collector;
-    ASSERT_TRUE(importFixture(collector, QStringLiteral("garmin_pool_swim.json")));
+    ASSERT_TRUE(importFixture(collector, QStringLiteral("pool_swim_lengths.json")));
     ASSERT_EQ(collector.activities().size(), 1u);
     const Activity& swim = *collector.activities().front();
     EXPECT_EQ(swim.date(), utc("2014-05-02T18:00:00Z"));

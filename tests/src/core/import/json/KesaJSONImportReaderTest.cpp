@@ -55,7 +55,7 @@ TEST(KesaJSONImportReader, ByteOrderMarkIsRead)
 {
     KesaDataImport collector;
     KesaJSONImportReader reader;
-    EXPECT_TRUE(reader.importData(collector, "\xef\xbb\xbf" + fixture(QStringLiteral("nikeplus_activity.json")), QString()));
+    EXPECT_TRUE(reader.importData(collector, "\xef\xbb\xbf" + fixture(QStringLiteral("waypoints_activity.json")), QString()));
 }
 
 // Objects a web-service client built arrive one after another in one collector: each activity is
@@ -64,7 +64,7 @@ TEST(KesaJSONImportReader, DictionariesOfOneRunStayApart)
 {
     KesaDataImport collector;
     KesaJSONImportReader reader;
-    for (const char* name : {"garmin_pool_swim.json", "garmin_run.json"}) {
+    for (const char* name : {"pool_swim_lengths.json", "trail_run_laps_details.json"}) {
         const auto object = platform::valueFromJson(fixture(QString::fromLatin1(name)));
         ASSERT_TRUE(object);
         EXPECT_TRUE(reader.importDictionary(collector, object->toDictionary())) << name;

@@ -11,7 +11,7 @@ using platform::Value;
 TEST(KesaNikePlusJSONReader, RunDocumentWithSeries)
 {
     KesaDataImport collector;
-    ASSERT_TRUE(importFixture(collector, QStringLiteral("nikeplus_run.json")));
+    ASSERT_TRUE(importFixture(collector, QStringLiteral("run_extended_series.json")));
     ASSERT_EQ(collector.activities().size(), 1u);
     const Activity& run = *collector.activities().front();
     EXPECT_EQ(run.date(), utc("2014-05-01T08:00:00Z"));
@@ -39,7 +39,7 @@ TEST(KesaNikePlusJSONReader, RunDocumentWithSeries)
 TEST(KesaNikePlusJSONReader, ActivityDocumentWithPositionsOnly)
 {
     KesaDataImport collector;
-    ASSERT_TRUE(importFixture(collector, QStringLiteral("nikeplus_activity.json")));
+    ASSERT_TRUE(importFixture(collector, QStringLiteral("waypoints_activity.json")));
     ASSERT_EQ(collector.activities().size(), 1u);
     const Activity& activity = *collector.activities().front();
     EXPECT_EQ(activity.date(), utc("2014-05-03T07:00:00Z"));

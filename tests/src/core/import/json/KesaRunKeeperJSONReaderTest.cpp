@@ -14,7 +14,7 @@ using platform::TimeZone;
 TEST(KesaRunKeeperJSONReader, ActivitiesAndWeights)
 {
     KesaDataImport collector;
-    ASSERT_TRUE(importFixture(collector, QStringLiteral("runkeeper.json")));
+    ASSERT_TRUE(importFixture(collector, QStringLiteral("activities_paths_weights.json")));
     // Refused: no duration, a start that does not read, a start that is not a text.
     ASSERT_EQ(collector.activities().size(), 4u);
 
@@ -86,7 +86,7 @@ TEST(KesaRunKeeperJSONReader, ActivitiesAndWeights)
 TEST(KesaRunKeeperJSONReader, WeightsAloneAreRecognised)
 {
     KesaDataImport collector;
-    ASSERT_TRUE(importFixture(collector, QStringLiteral("runkeeper_weights_only.json")));
+    ASSERT_TRUE(importFixture(collector, QStringLiteral("weights_only.json")));
     EXPECT_TRUE(collector.activities().empty());
     ASSERT_EQ(collector.athlete()->weightHistory().size(), 1u);
     EXPECT_EQ(collector.athlete()->weightHistory()[0]->weight(), 69.8);

@@ -9,7 +9,7 @@ using platform::ValueArray;
 TEST(KesaStravaJSONReader, RunWithLapsStreamsAndSummary)
 {
     KesaDataImport collector;
-    ASSERT_TRUE(importFixture(collector, QStringLiteral("strava.json")));
+    ASSERT_TRUE(importFixture(collector, QStringLiteral("activities_laps_streams.json")));
     // Skipped: no moving time, no activity object.
     ASSERT_EQ(collector.activities().size(), 3u);
 
@@ -73,7 +73,7 @@ TEST(KesaStravaJSONReader, RunWithLapsStreamsAndSummary)
 TEST(KesaStravaJSONReader, SwimBecomesLengths)
 {
     KesaDataImport collector;
-    ASSERT_TRUE(importFixture(collector, QStringLiteral("strava.json")));
+    ASSERT_TRUE(importFixture(collector, QStringLiteral("activities_laps_streams.json")));
     const ActivityPtr swim = activityAt(collector, "2014-05-02T18:00:00Z");
     ASSERT_TRUE(swim);
     EXPECT_FALSE(swim->hasTrackData());

@@ -12,7 +12,7 @@ using platform::Value;
 TEST(KesaSuuntoMovescountJSONReader, MoveWithTrackSamplesAndMarks)
 {
     KesaDataImport collector;
-    ASSERT_TRUE(importFixture(collector, QStringLiteral("movescount.json")));
+    ASSERT_TRUE(importFixture(collector, QStringLiteral("moves_with_samples.json")));
     // The move without a start makes nothing.
     ASSERT_EQ(collector.activities().size(), 2u);
 
@@ -85,7 +85,7 @@ TEST(KesaSuuntoMovescountJSONReader, BarometricAltitudeWhenPreferred)
 {
     KesaDataImport collector;
     collector.setPreferBarometricElevationReading(true);
-    ASSERT_TRUE(importFixture(collector, QStringLiteral("movescount.json")));
+    ASSERT_TRUE(importFixture(collector, QStringLiteral("moves_with_samples.json")));
     const ActivityPtr move = activityAt(collector, "2014-05-01T08:00:00Z");
     ASSERT_TRUE(move);
     ASSERT_EQ(move->trackPoints().size(), 4u);

@@ -117,10 +117,10 @@ TEST(KesaCSVLineReader, ErgometerNumbersUseADecimalComma)
 
 TEST(KesaCSVLineReader, IncrementsAddUpFromTheFilesCreationTime)
 {
-    QFile fixture(testsupport::fixturePath(QStringLiteral("import/line/rox.csv")));
+    QFile fixture(testsupport::fixturePath(QStringLiteral("import/line/training_data_export.csv")));
     ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
     const QByteArray bytes = fixture.readAll();
-    const QString path = writeTemporaryFile(QStringLiteral("rox.csv"), bytes);
+    const QString path = writeTemporaryFile(QStringLiteral("training_data_export.csv"), bytes);
     const platform::Date created = KesaCSVLineReader::importActivityTrackStartDateFromFileURL(path);
 
     LineImport import;

@@ -22,11 +22,11 @@ TEST(KesaImportReadersJSON, FilesAndDownloadsAreFound)
 {
     KesaDataImport collector;
     collector.setReaderRegistry(makeBuiltInImportReaderRegistry());
-    EXPECT_TRUE(collector.importFromURL(jsonFixture("strava.json")));
+    EXPECT_TRUE(collector.importFromURL(jsonFixture("activities_laps_streams.json")));
     EXPECT_EQ(collector.activities().size(), 3u);
 
     // An object a web-service client built, and the same form as downloaded bytes.
-    QFile file(jsonFixture("runkeeper_weights_only.json"));
+    QFile file(jsonFixture("weights_only.json"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
     const std::optional<platform::Value> object = platform::valueFromJson(bytes);

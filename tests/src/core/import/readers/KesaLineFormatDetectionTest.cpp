@@ -12,7 +12,7 @@ TEST(KesaLineFormatDetection, LineFormatsAreRecognisedByContent)
     struct Case { const char* fixture; int64_t points; };
     const Case cases[] = {
         {"import/line/logger.nmea", 3}, {"import/line/run.sdf", 3}, {"import/line/intervals.hrm", 3},
-        {"import/line/rox.csv", 3},
+        {"import/line/training_data_export.csv", 3},
     };
     for (const auto& c : cases) {
         // The name says nothing: every file is called "upload.dat".

@@ -17,7 +17,7 @@ TEST(VendorXMLDetection, EachFormatIsFoundByItsContent)
     };
     const Case cases[] = {
         {"fitlog/workbook.fitlog", 2, 0}, {"sportsdata/run.xml", 1, 0},     {"pwx/workout.pwx", 1, 0},
-        {"movescount/moves.xml", 3, 0},   {"sml/events.sml", 1, 0},         {"sml/pool-swim.sml", 1, 0},
+        {"moves/moves.xml", 3, 0},   {"sml/events.sml", 1, 0},         {"sml/pool-swim.sml", 1, 0},
         {"sml/multiroot.xml", 1, 0},      {"exercise/exercises.xml", 2, 0}, {"logbook/logbook.xml", 0, 3},
     };
     for (const Case& c : cases) {

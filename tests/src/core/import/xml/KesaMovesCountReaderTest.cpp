@@ -19,7 +19,7 @@ bool importMoves(KesaDataImport& collector, const QByteArray& bytes)
 TEST(KesaMovesCountReader, SamplesBetweenGPSFixes)
 {
     auto collector = makeCollector();
-    ASSERT_TRUE(importMoves(*collector, fixture("movescount/moves.xml")));
+    ASSERT_TRUE(importMoves(*collector, fixture("moves/moves.xml")));
     ASSERT_EQ(collector->activities().size(), 3u);
     const Activity& move = *collector->activities()[0];
     const platform::Date start = utc("2011-03-05T09:00:00Z"); // local time, winter
@@ -55,7 +55,7 @@ TEST(KesaMovesCountReader, SamplesBetweenGPSFixes)
 TEST(KesaMovesCountReader, SamplesWithoutFixesAndLapMarks)
 {
     auto collector = makeCollector();
-    ASSERT_TRUE(importMoves(*collector, fixture("movescount/moves.xml")));
+    ASSERT_TRUE(importMoves(*collector, fixture("moves/moves.xml")));
     ASSERT_EQ(collector->activities().size(), 3u);
     const Activity& move = *collector->activities()[1];
     EXPECT_EQ(move.duration(), 600); // "10:00"
