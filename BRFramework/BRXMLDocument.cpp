@@ -7,9 +7,12 @@
 namespace {
 
 // No document type processing (its entities are never expanded), no comments or processing
-// instructions in the tree; CDATA sections and the predefined escapes are read.
+// instructions in the tree; CDATA sections and the predefined escapes are read. The character
+// data an element holds before any child is kept in the element itself, not in a node of its own
+// (BRXMLElement reads it there first): a track file is mostly leaves of one text each, and a
+// node less for each halves the nodes the parser makes and the memory it writes.
 constexpr unsigned kXMLParseOptions = pugi::parse_cdata | pugi::parse_escapes | pugi::parse_wconv_attribute
-                                      | pugi::parse_eol;
+                                      | pugi::parse_eol | pugi::parse_embed_pcdata;
 
 } // namespace
 
@@ -85,5 +88,5 @@ BRXMLDocument BRXMLDocument::initWithContentsOfURL(const QUrl& url, platform::Er
 BRXMLElement BRXMLDocument::rootElement() const
 {
     if (!document_ || !parsed_) return {};
-    return BRXMLElement(document_->document_element().internal_object());
+    return BRXMLElement::rootElementHandle(document_->document_element().internal_object());
 }

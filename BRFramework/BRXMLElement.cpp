@@ -43,17 +43,17 @@ BRXMLElement BRXMLElement::firstChild() const
 
 BRXMLElement BRXMLElement::nextSibling() const
 {
-    if (!node_) return {};
-    const pugi::xml_node node(node_);
-    if (node.parent().type() == pugi::node_document) return {};
-    return BRXMLElement(xmlFirstElementFrom(node.next_sibling()).internal_object());
+    if (!node_ || topLevel_) return {};
+    return BRXMLElement(xmlFirstElementFrom(pugi::xml_node(node_).next_sibling()).internal_object());
 }
 
 QString BRXMLElement::stringValue() const
 {
     QByteArray text;
     if (node_) {
-        for (pugi::xml_node child = pugi::xml_node(node_).first_child(); child; child = child.next_sibling()) {
+        const pugi::xml_node node(node_);
+        text = node.value(); // the character data before any child (see BRXMLDocument)
+        for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
             if (child.type() == pugi::node_element) return QStringLiteral("");
             if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) text += child.value();
         }
@@ -67,7 +67,9 @@ std::string_view BRXMLElement::utf8StringValue(std::string& scratch) const
     std::string_view text;
     bool joined = false;
     if (node_) {
-        for (pugi::xml_node child = pugi::xml_node(node_).first_child(); child; child = child.next_sibling()) {
+        const pugi::xml_node node(node_);
+        text = node.value(); // the character data before any child (see BRXMLDocument)
+        for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
             if (child.type() == pugi::node_element) return {};
             if (child.type() != pugi::node_pcdata && child.type() != pugi::node_cdata) continue;
             if (text.empty() && !joined) {

@@ -20,6 +20,13 @@ class BRXMLElement {
 public:
     BRXMLElement() = default;
     explicit BRXMLElement(pugi::xml_node_struct* node) : node_(node) {}
+    // The handle of a document's root element (see nextSibling).
+    static BRXMLElement rootElementHandle(pugi::xml_node_struct* node)
+    {
+        BRXMLElement root(node);
+        root.topLevel_ = true;
+        return root;
+    }
 
     bool isNull() const { return node_ == nullptr; }
     explicit operator bool() const { return node_ != nullptr; }
@@ -70,4 +77,7 @@ public:
 
 private:
     pugi::xml_node_struct* node_ = nullptr;
+    // The document's root element, whose siblings are not reachable. Only the root is at the top
+    // level: every other handle is reached from it, so none needs to ask its parent.
+    bool topLevel_ = false;
 };

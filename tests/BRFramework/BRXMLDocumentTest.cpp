@@ -127,6 +127,30 @@ TEST(BRXMLDocument, Lookups)
     EXPECT_FALSE(BRXMLElement().findNodeWithPath({"Activities"}));
 }
 
+TEST(BRXMLDocument, TextInPiecesIsJoinedAndAnElementWithChildrenHasNone)
+{
+    struct Case {
+        const char* xml;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"<a>x<![CDATA[y]]>z</a>", "xyz"},
+        {"<a><![CDATA[y]]> z </a>", "y z"},
+        {"<a> x <b/></a>", ""},
+        {"<a><b/> tail </a>", ""},
+        {"<a>&lt;x&gt;&#65;</a>", "<x>A"},
+        {"<a>  </a>", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.xml);
+        const BRXMLDocument document = BRXMLDocument::initWithData(c.xml);
+        ASSERT_TRUE(document.rootElement());
+        std::string scratch;
+        EXPECT_EQ(document.rootElement().stringValue(), QString::fromUtf8(c.text));
+        EXPECT_EQ(document.rootElement().utf8StringValue(scratch), c.text);
+    }
+}
+
 TEST(BRXMLDocument, OnlyTheFirstTopLevelElementIsTheRoot)
 {
     const BRXMLDocument document = BRXMLDocument::initWithData("<?xml version=\"1.0\"?><header><a>1</a></header><Samples/>");

@@ -207,16 +207,23 @@ void KesaGPXReader::importGPXTrackPoint(const BRXMLElement& point, const FileDat
     } else if (extensions) {
         // Each channel from the first extension that has it: a point may carry both families
         // (a heart rate in one, a cadence in the other).
-        heartrate = m_text.childInteger(extensions, "gpxdata:hr");
-        cadence = m_text.childInteger(extensions, "gpxdata:cadence");
-        distance = m_text.childDouble(extensions, "gpxdata:distance");
-        if (const BRXMLElement tpx = extensions.firstSubNodeNamed("gpxtpx:TrackPointExtension")) {
-            if (!heartrate) heartrate = m_text.childInteger(tpx, "gpxtpx:hr");
-            if (!cadence) cadence = m_text.childInteger(tpx, "gpxtpx:cad");
-            power = m_text.childInteger(tpx, "gpxtpx:power");
-            temperature = m_text.childDouble(tpx, "gpxtpx:atemp");
+        static constexpr std::array<std::string_view, 5> kExtensionNames = {
+            "gpxdata:hr", "gpxdata:cadence", "gpxdata:distance", "gpxtpx:TrackPointExtension", "gpxtpx:distance"};
+        const auto [dataHeartrate, dataCadence, dataDistance, tpx, tpxDistance] =
+            KesaXMLValues::firstChildrenNamed(extensions, kExtensionNames);
+        heartrate = m_text.integerValue(dataHeartrate);
+        cadence = m_text.integerValue(dataCadence);
+        distance = m_text.doubleValue(dataDistance);
+        if (tpx) {
+            static constexpr std::array<std::string_view, 4> kTPXNames = {"gpxtpx:hr", "gpxtpx:cad", "gpxtpx:power",
+                                                                         "gpxtpx:atemp"};
+            const auto [tpxHeartrate, tpxCadence, tpxPower, tpxTemperature] = KesaXMLValues::firstChildrenNamed(tpx, kTPXNames);
+            if (!heartrate) heartrate = m_text.integerValue(tpxHeartrate);
+            if (!cadence) cadence = m_text.integerValue(tpxCadence);
+            power = m_text.integerValue(tpxPower);
+            temperature = m_text.doubleValue(tpxTemperature);
         }
-        if (!distance) distance = m_text.childDouble(extensions, "gpxtpx:distance");
+        if (!distance) distance = m_text.doubleValue(tpxDistance);
     }
     m_activity.addPoint({.timeStamp = timeStamp, .latitude = *lat, .longitude = *lon,
                                                .altitude = altitude.value_or(0), .distance = distance,

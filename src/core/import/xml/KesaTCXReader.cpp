@@ -126,8 +126,10 @@ bool KesaTCXReader::importTCXTrackPoint(const BRXMLElement& trackPoint, std::opt
             const std::string_view text = child.utf8StringValue(timeScratch);
             if (!text.empty()) timeText = text;
         } else if (name == "Position") {
-            if (!latitude) latitude = m_text.childDouble(child, "LatitudeDegrees");
-            if (!longitude) longitude = m_text.childDouble(child, "LongitudeDegrees");
+            static constexpr std::array<std::string_view, 2> kNames = {"LatitudeDegrees", "LongitudeDegrees"};
+            const auto [latitudeElement, longitudeElement] = KesaXMLValues::firstChildrenNamed(child, kNames);
+            if (!latitude) latitude = m_text.doubleValue(latitudeElement);
+            if (!longitude) longitude = m_text.doubleValue(longitudeElement);
         } else if (name == "AltitudeMeters") {
             if (!seenAltitude) altitude = m_text.doubleValue(child);
             seenAltitude = true;
@@ -158,9 +160,13 @@ bool KesaTCXReader::importTCXTrackPoint(const BRXMLElement& trackPoint, std::opt
         const bool prefixed = !block;
         if (prefixed) block = extensions.firstSubNodeNamed("ns3:TPX");
         if (block) {
-            speed = m_text.childDouble(block, prefixed ? "ns3:Speed" : "Speed");
-            power = m_text.childInteger(block, prefixed ? "ns3:Watts" : "Watts");
-            if (!cadence) cadence = m_text.childInteger(block, prefixed ? "ns3:RunCadence" : "RunCadence");
+            static constexpr std::array<std::string_view, 3> kNames = {"Speed", "Watts", "RunCadence"};
+            static constexpr std::array<std::string_view, 3> kPrefixedNames = {"ns3:Speed", "ns3:Watts", "ns3:RunCadence"};
+            const auto [speedElement, wattsElement, runCadenceElement] =
+                KesaXMLValues::firstChildrenNamed(block, prefixed ? kPrefixedNames : kNames);
+            speed = m_text.doubleValue(speedElement);
+            power = m_text.integerValue(wattsElement);
+            if (!cadence) cadence = m_text.integerValue(runCadenceElement);
         }
     }
 

@@ -3,6 +3,8 @@
 #include "BRFramework/BRXMLElement.h"
 #include "src/core/import/KesaImportNumbers.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,6 +14,24 @@
 // track has millions of them) by the number rules of KesaImportNumbers.h; a missing or empty
 // element is a missing value too.
 namespace KesaXMLValues {
+
+// The first child of each of the given names (a null handle where there is none), found in one
+// pass over the children instead of one search for each name: a point of a large track has many
+// names to look up, and every step through the tree is a call into the parser's library.
+template <std::size_t N>
+std::array<BRXMLElement, N> firstChildrenNamed(const BRXMLElement& parent, const std::array<std::string_view, N>& names)
+{
+    std::array<BRXMLElement, N> found{};
+    for (BRXMLElement child = parent.firstChild(); child; child = child.nextSibling()) {
+        const std::string_view name = child.utf8Name();
+        for (std::size_t i = 0; i < N; ++i) {
+            if (name != names[i]) continue;
+            if (!found[i]) found[i] = child;
+            break;
+        }
+    }
+    return found;
+}
 
 // Reads child texts of elements; one reader serves many reads (it keeps the buffer that joins a
 // text written in pieces). A returned view is valid until the next read.
