@@ -5,6 +5,41 @@
 #include <cmath>
 #include <string>
 
+namespace {
+
+// The value of a plain decimal ("-12", "47.1234567": digits, at most one point with digits on
+// both sides, an optional minus) of at most 15 digits, which is most of what a track file holds;
+// nothing for any other text. Its digits as a whole number are below 2^53, so exact in a double,
+// and so is the power of ten it is divided by: one division rounds once, to the same double the
+// general reading gives.
+std::optional<double> plainDecimal(std::string_view text)
+{
+    static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const bool negative = !text.empty() && text.front() == '-';
+    if (negative) text.remove_prefix(1);
+    if (text.empty() || text.size() > 16) return std::nullopt;
+    int64_t digits = 0;
+    int count = 0;
+    int decimals = -1; // digits after the point; -1 before the point
+    for (const char c : text) {
+        if (c >= '0' && c <= '9') {
+            digits = digits * 10 + (c - '0');
+            ++count;
+            if (decimals >= 0) ++decimals;
+        } else if (c == '.' && decimals < 0 && count > 0) {
+            decimals = 0;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (count > 15 || decimals == 0) return std::nullopt;
+    const double value = double(digits) / kPowersOfTen[decimals < 0 ? 0 : decimals];
+    return negative ? -value : value;
+}
+
+} // namespace
+
 std::optional<double> KesaImportDouble(std::string_view text)
 {
     const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
@@ -13,6 +48,7 @@ std::optional<double> KesaImportDouble(std::string_view text)
     // from_chars takes no '+' sign.
     if (text.size() > 1 && text.front() == '+' && text[1] != '-' && text[1] != '+') text.remove_prefix(1);
     if (text.empty()) return std::nullopt;
+    if (const std::optional<double> plain = plainDecimal(text)) return plain;
     // from_chars reads the C locale's form whatever the process's locale; "inf" and "nan", which
     // no device writes for a measured value, fail the finiteness test.
     double value = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QLocale>
+#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <string>
@@ -26,6 +27,36 @@ public:
 };
 
 } // namespace
+
+TEST(KesaImportNumbers, PlainDecimalsReadToTheSameDoubleAsTheGeneralForm)
+{
+    // Plain decimals take a shorter way; every one must give the very double of the general
+    // reading. Texts of every length up to 17 digits (past the shorter way's 15), with and without
+    // sign and point, from a fixed sequence.
+    uint64_t state = 0x9E3779B97F4A7C15ull;
+    const auto next = [&] { return state = state * 6364136223846793005ull + 1442695040888963407ull; };
+    for (int i = 0; i < 200000; ++i) {
+        const int length = 1 + int(next() >> 59) % 17;
+        std::string text = (next() >> 63) ? "-" : "";
+        for (int d = 0; d < length; ++d) text += char('0' + (next() >> 33) % 10);
+        if ((next() >> 62) != 0 && length > 1) text.insert(text.size() - 1 - size_t((next() >> 40) % (length - 1)), ".");
+        double expected = 0;
+        std::from_chars(text.data(), text.data() + text.size(), expected);
+        const std::optional<double> read = KesaImportDouble(std::string_view(text));
+        ASSERT_TRUE(read) << text;
+        ASSERT_EQ(std::signbit(*read), std::signbit(expected)) << text;
+        ASSERT_EQ(*read, expected) << text;
+    }
+    for (const char* text : {".5", "5.", "-", "1.2.3", "-.5", "+7", "007.50"}) {
+        SCOPED_TRACE(text);
+        double expected = 0;
+        const std::string_view view(text);
+        const std::string_view unsigned_ = view.front() == '+' ? view.substr(1) : view;
+        const auto result = std::from_chars(unsigned_.data(), unsigned_.data() + unsigned_.size(), expected);
+        const bool whole = result.ec == std::errc() && result.ptr == unsigned_.data() + unsigned_.size();
+        EXPECT_EQ(KesaImportDouble(view), whole ? std::optional<double>(expected) : std::nullopt);
+    }
+}
 
 TEST(KesaImportNumbers, NumbersReadInTheCLocaleAndMalformedOnesAreMissing)
 {
