@@ -1,5 +1,6 @@
 // Vincenty distance over a recorded track: 36,000 points (ten hours at one point a second),
 // summing the distance between consecutive points as the track calculations do.
+#include "BRFramework/map/BRGeodesicDistanceMemo.h"
 #include "BRFramework/map/BRMapCoordinate.h"
 #include "src/core/model/GeoCoordinate.h"
 
@@ -51,6 +52,24 @@ void BM_GeoCoordinateTrackDistance(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * (kTrackPoints - 1));
 }
 BENCHMARK(BM_GeoCoordinateTrackDistance)->Unit(benchmark::kMillisecond);
+
+// The track's calculations after an import walk it several times, measuring each step from either
+// end: four passes (two each way) with the distance memo of one recalculation in scope, made anew
+// each time, so that the first pass works every step out and the others look them up.
+void BM_GeoCoordinateTrackDistanceFourPassesRemembered(benchmark::State& state)
+{
+    const auto track = makeTrack([](double lat, double lon) { return GeoCoordinate(lat, lon, 400, 400); });
+    for (auto _ : state) {
+        BRGeodesicDistanceMemo memo(2 * track.size());
+        double total = 0;
+        for (int pass = 0; pass < 4; ++pass)
+            for (size_t i = 1; i < track.size(); ++i)
+                total += pass % 2 ? track[i].distanceTo(track[i - 1]) : track[i - 1].distanceTo(track[i]);
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetItemsProcessed(state.iterations() * 4 * (kTrackPoints - 1));
+}
+BENCHMARK(BM_GeoCoordinateTrackDistanceFourPassesRemembered)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

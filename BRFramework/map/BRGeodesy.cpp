@@ -1,5 +1,7 @@
 #include "BRFramework/map/BRGeodesy.h"
 
+#include "BRFramework/map/BRGeodesicDistanceMemo.h"
+
 #include <cmath>
 
 namespace {
@@ -21,8 +23,13 @@ inline double radians(double degrees) { return degrees * M_PI / 180.0; }
 std::optional<double> BRVincentyDistance(double latitude1, double longitude1, double latitude2,
                                          double longitude2)
 {
-    return BRVincentyDistanceBetweenPoints(BRVincentyPointWithLatitude(latitude1, longitude1),
-                                           BRVincentyPointWithLatitude(latitude2, longitude2));
+    const auto compute = [&] {
+        return BRVincentyDistanceBetweenPoints(BRVincentyPointWithLatitude(latitude1, longitude1),
+                                               BRVincentyPointWithLatitude(latitude2, longitude2));
+    };
+    if (BRGeodesicDistanceMemo* memo = BRGeodesicDistanceMemo::current())
+        return memo->distance(latitude1, longitude1, latitude2, longitude2, compute);
+    return compute();
 }
 
 BRVincentyPoint BRVincentyPointWithLatitude(double latitude, double longitude)

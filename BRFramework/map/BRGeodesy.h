@@ -8,6 +8,8 @@
 // Returns the distance in metres rounded to the millimetre, 0 for coincident points, and nullopt
 // when the iteration on lambda has not settled after 19 rounds (nearly antipodal points); each
 // caller maps that case to its own sentinel. Validity of the points is the caller's business.
+// While a BRGeodesicDistanceMemo is in scope on the calling thread, a pair measured before is
+// answered from it (the same result).
 std::optional<double> BRVincentyDistance(double latitude1, double longitude1, double latitude2,
                                          double longitude2);
 

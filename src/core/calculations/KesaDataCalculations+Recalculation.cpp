@@ -1,6 +1,7 @@
 // The recalculation of an activity's derived values, its altitude preparation and split cleanup,
 // and the calls into the training-load, best-effort and estimated-power calculations.
 
+#include "BRFramework/map/BRGeodesicDistanceMemo.h"
 #include "src/core/model/Activity.h"
 #include "src/core/model/KesaAthlete.h"
 #include "src/core/calculations/KesaBestEfforts.h"
@@ -41,6 +42,10 @@ void KesaDataCalculations::calculatePropertiesUsingTrackDataForAthlete(Activity&
                                                                        KesaDocumentPreferences* preferences,
                                                                        bool calculateEffort, bool calculateProperties)
 {
+    // The steps below walk the track several times, measuring each step from either end (the
+    // summary from the later point, stops, smoothing and peaks from the earlier one); each of
+    // these distances is worked out once.
+    BRGeodesicDistanceMemo distances(2 * size_t(std::max<int64_t>(0, activity.numberOfTrackPoints())));
     if (activity.usesElevationCorrection())
         smoothenAltitudes(activity);
     else
