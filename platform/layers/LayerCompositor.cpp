@@ -34,6 +34,19 @@ Rect subtreeBounds(const Layer& layer)
     return area;
 }
 
+// How far a layer's place moved, in whole device pixels, when it moved by whole device pixels. A
+// place reached through transforms from fractional positions (a marker at a projected point) moves
+// by the pan's whole pixels give or take rounding far below a pixel: that counts as whole. Qt's own
+// point comparison is fuzzy, so the shifts are compared as integers, never as points.
+std::optional<QPoint> wholePixelShift(const QRectF& before, const QRectF& after, double scale)
+{
+    constexpr double kTolerance = 1e-6; // device pixels
+    const double dx = (after.left() - before.left()) * scale, dy = (after.top() - before.top()) * scale;
+    const double x = std::round(dx), y = std::round(dy);
+    if (std::abs(dx - x) > kTolerance || std::abs(dy - y) > kTolerance) return std::nullopt;
+    return QPoint(int(x), int(y));
+}
+
 } // namespace
 
 LayerCompositor::LayerCompositor(std::function<void()> damageAvailable) : m_damageAvailable(std::move(damageAvailable)) {}
@@ -194,7 +207,7 @@ QRegion LayerCompositor::takeDamage()
             m_damage += move.before.toAlignedRect();
             m_damage += move.after.toAlignedRect();
         }
-        if (m_isScrollMember) m_frameDamage += m_damage;
+        if (m_isScrollMember) m_frameDamage += m_damage.intersected(view);
     }
     QRegion damage = m_damage.intersected(view);
     m_damage = QRegion();
@@ -206,24 +219,23 @@ std::optional<QPointF> LayerCompositor::scrollOfMoves(const std::vector<Move>& m
     // The root must be a plain background: its pixels are the same wherever they scroll to.
     const Layer& root = m_root->presentation();
     if (m_root->hasDrawnContent() || !root.contents().isNull() || !(root.opacity() >= 1.0)) return std::nullopt;
-    std::optional<QPointF> delta;
+    // Whole device pixels only, the same for every member that moved.
+    std::optional<QPoint> shift;
     std::unordered_set<const Layer*> moved;
     for (const Move& move : moves) {
         if (!move.member || move.contentChanged || move.before.isEmpty() || move.after.isEmpty()
             || move.before.size() != move.after.size())
             continue;
-        const QPointF d = move.after.topLeft() - move.before.topLeft();
-        if (d.isNull()) continue;
-        if (delta && *delta != d) return std::nullopt;
-        delta = d;
+        const std::optional<QPoint> s = wholePixelShift(move.before, move.after, m_contentsScale);
+        if (!s) return std::nullopt;
+        if (s->isNull()) continue;
+        if (shift && *shift != *s) return std::nullopt;
+        shift = s;
         moved.insert(move.layer);
     }
-    if (!delta) return std::nullopt;
+    if (!shift) return std::nullopt;
     std::unordered_set<const Layer*> touched;
     for (const Move& move : moves) touched.insert(move.layer);
-    // Whole device pixels only.
-    const double sx = delta->x() * m_contentsScale, sy = delta->y() * m_contentsScale;
-    if (sx != std::round(sx) || sy != std::round(sy)) return std::nullopt;
     // Every member on screen must have moved along: one left in place would be scrolled away.
     bool allMoved = true;
     std::function<void(const Layer&, bool)> check = [&](const Layer& layer, bool member) {
@@ -239,7 +251,7 @@ std::optional<QPointF> LayerCompositor::scrollOfMoves(const std::vector<Move>& m
     };
     for (const auto& sublayer : m_root->sublayers()) check(*sublayer, false);
     if (!allMoved) return std::nullopt;
-    return delta;
+    return QPointF(*shift) / m_contentsScale;
 }
 
 void LayerCompositor::damageScrolledFrame(const std::vector<Move>& moves, QPointF delta)
@@ -251,11 +263,13 @@ void LayerCompositor::damageScrolledFrame(const std::vector<Move>& moves, QPoint
     m_pendingScroll += delta;
     // The strips the scroll uncovers.
     m_frameDamage += QRegion(view) - QRegion(view.translated(shift));
+    const QPoint pixels(int(std::lround(delta.x() * m_contentsScale)), int(std::lround(delta.y() * m_contentsScale)));
     std::unordered_set<const Layer*> changed;
     for (const Move& move : moves) {
         changed.insert(move.layer);
-        const bool scrolled = move.member && !move.contentChanged && !move.before.isEmpty()
-                           && move.after.topLeft() - move.before.topLeft() == delta && move.before.size() == move.after.size();
+        const bool scrolled = move.member && !move.contentChanged && !move.before.isEmpty() && !move.after.isEmpty()
+                           && move.before.size() == move.after.size()
+                           && wholePixelShift(move.before, move.after, m_contentsScale) == pixels;
         if (scrolled) continue;
         // Its old pixels were carried along by the scroll; its new place is drawn afresh.
         m_frameDamage += move.before.translated(delta).toAlignedRect();

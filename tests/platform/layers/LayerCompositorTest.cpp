@@ -9,6 +9,7 @@
 #include <QPainter>
 #include "support/TestColors.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -275,4 +276,51 @@ TEST_F(LayerCompositorTest, ContentsActionCrossFadesAChangeOfDrawnContent)
     // The fixture's tear-down commits a quiet transaction.
     Transaction::begin();
     Transaction::setDisableActions(true);
+}
+
+// A pan moves every member of the scroll group by the same whole pixels. Members at fractional
+// places (a map's markers: a projected point less the map's origin) reach their new places give or
+// take rounding far below a pixel, and the frame still scrolls: only the uncovered strips are drawn,
+// and the frame shows what a full drawing shows.
+TEST_F(LayerCompositorTest, APanOfMembersAtFractionalPlacesScrollsTheRetainedFrame)
+{
+    root->setBackgroundColor(Color::calibratedWhite(1.0));
+    std::vector<LayerPtr> members{addLayer(Rect(-20, -20, 70, 70), kBlue)};
+    std::vector<Point> places; // far from the origin, as a map's pixel coordinates are
+    for (int i = 0; i < 8; ++i) {
+        places.push_back({34012.45 + i * 11.1, 21003.45 + (i % 4) * 23.1});
+        members.push_back(addLayer(Rect(0, 0, 11.1, 11.1), kRed));
+    }
+    Point origin{34000, 21000};
+    const auto place = [&] {
+        for (size_t i = 0; i < places.size(); ++i)
+            members[i + 1]->setPosition({places[i].x - origin.x, 100 - (places[i].y - origin.y)});
+    };
+    place();
+    compositor.setScrollGroup([&members](const Layer& layer) {
+        return std::any_of(members.begin(), members.end(), [&](const LayerPtr& m) { return m.get() == &layer; });
+    });
+    QImage frame(100, 100, QImage::Format_ARGB32_Premultiplied);
+    const auto paintFrame = [&] {
+        QPainter painter(&frame);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        compositor.paintRetainedFrame(painter, compositor.takeDamage());
+    };
+    paintFrame();
+    for (int step = 0; step < 20; ++step) {
+        SCOPED_TRACE(step);
+        const Point by{step % 3 ? 7.0 : -4.0, step % 2 ? 3.0 : -2.0}; // the origin's move: the map moves the other way
+        origin = {origin.x + by.x, origin.y + by.y};
+        place();
+        members[0]->setPosition({members[0]->position().x - by.x, members[0]->position().y + by.y});
+        paintFrame();
+        EXPECT_EQ(compositor.lastFrameScroll(), QPointF(-by.x, -by.y));
+        EXPECT_LT(compositor.lastFrameDrawnArea(), 0.2 * 100 * 100);
+        QImage full(100, 100, QImage::Format_ARGB32_Premultiplied);
+        full.fill(Qt::transparent);
+        QPainter painter(&full);
+        compositor.paint(painter, QRegion(0, 0, 100, 100));
+        painter.end();
+        EXPECT_EQ(frame, full);
+    }
 }
