@@ -238,7 +238,7 @@ int main(int argc, char** argv)
         data.events()->addEvent(event);
         auto entry = std::make_shared<KesaAthleteWeightHistoryItem>(platform::Date(700000000.0), 70.0, 50.0, 185.0, 52.0);
         entry->setValue(KesaAthleteWeightHistoryItem::KeyBodyFatPercent, 15.0);
-        data.athleteObject()->addNewItem(entry);
+        data.athlete()->addNewItem(entry);
         // User-defined groups, one nested, one on a key path of an older version.
         auto group = data.activityGroups()->defaultCustomGroup();
         data.activityGroups()->addCustomGroup(group);

@@ -73,7 +73,7 @@ void KesaDocument::setKesaData(std::shared_ptr<KesaData> data)
 
 KesaDocumentPreferences* KesaDocument::documentPreferences() const
 {
-    return m_kesaData ? m_kesaData->preferences() : nullptr;
+    return m_kesaData ? m_kesaData->preferences().get() : nullptr;
 }
 
 bool KesaDocument::isEntireFileLoaded() const

@@ -54,7 +54,7 @@ void KesaTCXActivityWriter::writeActivity(Activity& activity)
         std::vector<LapMetricsPtr> laps;
         if (!track.empty()) {
             if (activity.laps()) laps = *activity.laps();
-            else laps = activity.lapsWithAthlete(data().athlete(), &KesaDataCalculations::shared());
+            else laps = activity.lapsWithAthlete(data().athlete().get(), &KesaDataCalculations::shared());
         }
         const auto lapHolding = [&](int64_t index) -> const LapMetrics* {
             for (const LapMetricsPtr& lap : laps)

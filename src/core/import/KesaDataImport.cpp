@@ -164,8 +164,8 @@ int64_t KesaDataImport::mergeIntoDocument(KesaData& document, bool addEstimatedP
     for (const ActivityUpdate& update : m_pendingUpdates)
         if (update.existing && update.imported) update.existing->updateActivityUsingDataFromActivity(*update.imported);
     int64_t logEntries = 0;
-    if (document.athleteObject() && !m_athlete->weightHistory().empty())
-        logEntries = document.athleteObject()->importHistoryItemsFromAthlete(*m_athlete);
+    if (document.athlete() && !m_athlete->weightHistory().empty())
+        logEntries = document.athlete()->importHistoryItemsFromAthlete(*m_athlete);
     if (!m_activities.empty())
         document.addImportedActivities(m_activities, *m_activityTypes, *m_equipment, addEstimatedPower);
     if (undo) {

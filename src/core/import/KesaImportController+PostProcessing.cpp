@@ -136,7 +136,7 @@ void KesaImportController::filterImportedAthleteLogs()
     KesaAthlete& athlete = *m_importData->athleteObject();
     std::vector<KesaAthlete::ItemPtr> passed = athlete.weightHistory();
     withDocument([&](KesaData& document) {
-        if (document.athleteObject()) passed = document.athleteObject()->filterHistoryItems(passed, nullptr);
+        if (document.athlete()) passed = document.athlete()->filterHistoryItems(passed, nullptr);
     });
     athlete.setWeightHistoryForImport(std::move(passed));
 }

@@ -13,6 +13,7 @@
 #include "src/core/model/KesaAthlete.h"
 #include "src/core/model/KesaTrackThumbnailRenderer.h"
 #include "src/core/settings/AppPreferences.h"
+#include "src/core/store/KesaDataServices.h"
 #include "src/core/store/collections/KesaActivityTypes.h"
 #include "src/core/store/KesaData.h"
 #include "src/core/store/KesaDataRecorder.h"
@@ -102,10 +103,10 @@ void KesaImportController::prepareImportWithDelegate(KesaImportControllerDelegat
     m_defaultActivityTypeId.clear();
     if (m_document) {
         if (m_document->activityTypes()) collector.setActivityTypes(m_document->activityTypes()->copy());
-        if (m_document->athleteObject()) collector.athleteObject()->copyDataForImportFrom(*m_document->athleteObject());
+        if (m_document->athlete()) collector.athleteObject()->copyDataForImportFrom(*m_document->athlete());
         collector.setDeletedActivityImportHashes(m_document->deletedActivityImportHashes());
-        collector.usePreferences(m_document->preferencesObject());
-        if (const auto type = m_document->defaultActivityType()) m_defaultActivityTypeId = type->uniqueId();
+        collector.usePreferences(m_document->preferences());
+        if (const auto type = m_document->documentServices().defaultActivityType()) m_defaultActivityTypeId = type->uniqueId();
     }
     collector.mutableReaderOptions().useActivityTypeFromTCXData = useTCXActivityType;
     collector.setUnitOptions(AppPreferences::sharedPreferences().unitOptions());

@@ -82,13 +82,6 @@ void KesaData::internalRemoveActivity(const ActivityPtr& activity)
     internalRemoveActivity(activity, kKesaDataUndoActivityRemovedContext, true);
 }
 
-ActivityPtr KesaData::addNewActivity()
-{
-    ActivityPtr activity = Activity::activity();
-    internalAddActivity(activity);
-    return activity;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Undo operations
 
@@ -218,13 +211,6 @@ void KesaData::addImportedActivities(const std::vector<ActivityPtr>& imported, c
     if (addEstimatedPower) addEstimatedPowerForSuitableActivities(activities);
 }
 
-void KesaData::addRecordedActivity(const ActivityPtr& activity, bool addEstimatedPower)
-{
-    addActivitiesUndoable({activity});
-    autoAssignEquipmentForActivities({activity});
-    if (addEstimatedPower) addEstimatedPowerForSuitableActivities({activity});
-}
-
 void KesaData::addManualActivity(const ActivityPtr& activity)
 {
     nameUndoAction(kUndoNewActivity);
@@ -265,8 +251,8 @@ void KesaData::autoAssignEquipmentForActivities(const std::vector<ActivityPtr>& 
 void KesaData::addEstimatedPowerForSuitableActivities(const std::vector<ActivityPtr>& activities)
 {
     for (const ActivityPtr& activity : activities) {
-        if (!activityTypeForId(activity->activityTypeId())) continue;
-        if (intensityAssignmentForActivity(*activity) != kIntensityAssignmentPower) continue;
+        if (!m_activityTypes->activityTypeForId(activity->activityTypeId())) continue;
+        if (m_activityTypes->intensityAssignmentForId(activity->activityTypeId()) != kIntensityAssignmentPower) continue;
         if (activity->hasTrackFlag(TrackFlagPower)) continue;
         activity->setValueForKey(platform::Value(true), QStringLiteral("usesEstimatedPowerInformation"));
     }

@@ -1,7 +1,7 @@
-// The root with its parts: making and taking down a root with its recorder and package unit, the
-// end of reading that starts its observation, and what the root hands on to them (track files,
-// their problems, the location and route propagation). Apart from KesaData.cpp because these
-// parts know the root: the root's own file knows none of them.
+// The root with its parts: making and taking down a root with its services, recorder and package
+// unit, wiring its members to them, the end of reading that starts its observation, and the
+// problems the package unit found. Apart from KesaData.cpp because these parts know the root: the
+// root's own file knows none of them.
 
 #include "src/core/store/KesaData.h"
 
@@ -10,7 +10,7 @@
 #include "src/core/settings/AppPreferences.h"
 #include "src/core/settings/KesaDocumentPreferences.h"
 #include "src/core/store/KesaDataAuxiliaryProperties.h"
-#include "src/core/store/KesaDataLocations.h"
+#include "src/core/store/KesaDataServices.h"
 #include "src/core/store/KesaDataPackage.h"
 #include "src/core/store/KesaDataRecorder.h"
 #include "src/core/store/KesaDataZonesDistributionIndex.h"
@@ -45,7 +45,8 @@ KesaData::KesaData() : KesaData(Decoded{})
 KesaData::KesaData(Decoded)
     : m_activityGroups(std::make_shared<ActivityGroups>(AppPreferences::sharedPreferences().metricUnitsForDistance(),
                                                         AppPreferences::sharedPreferences().activityGroupsHiddenRootNodes())),
-      m_trackCoordinator(std::make_unique<KesaDataTrackCoordinator>(this)),
+      m_services(std::make_unique<KesaDataServices>(*this)),
+      m_trackCoordinator(std::make_unique<KesaDataTrackCoordinator>(m_services.get())),
       m_package(std::make_unique<KesaDataPackage>(*this)),
       m_recorder(std::make_unique<KesaDataRecorder>(*this))
 {
@@ -55,6 +56,7 @@ KesaData::KesaData(ForImport)
     : m_isImportContainer(true),
       m_activityGroups(std::make_shared<ActivityGroups>(AppPreferences::sharedPreferences().metricUnitsForDistance(),
                                                         AppPreferences::sharedPreferences().activityGroupsHiddenRootNodes())),
+      m_services(std::make_unique<KesaDataServices>(*this)),
       m_package(std::make_unique<KesaDataPackage>(*this)),
       m_recorder(std::make_unique<KesaDataRecorder>(*this))
 {
@@ -77,11 +79,31 @@ KesaData::~KesaData()
     m_recorder->stopObservingData();
     // Activities may outlive the root (undo stacks, views): none keeps a pointer to it.
     for (const ActivityPtr& activity : m_activities)
-        if (activity->kesaData() == this) activity->setKesaData(nullptr);
+        if (activity->kesaData() == m_services.get()) activity->setKesaData(nullptr);
     if (m_undoManager) m_undoManager->removeAllActionsWithTarget(this);
     // The coordinator goes before the package state it reads.
     m_trackCoordinator.reset();
     if (m_activityGroups) m_activityGroups->cleanup();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The parts the root hands itself to: the group trees ask its services, the equipment its settings
+// and types; the background processor is made on first use.
+
+void KesaData::wireMembers()
+{
+    m_equipment->setPreferences(m_preferences.get());
+    m_equipment->setActivityTypes(m_activityTypes.get());
+    m_activityGroups->setDocument(m_services.get());
+    m_activityGroups->setEquipmentNameLookup(
+        [this](const QString& id) { return m_equipment ? m_equipment->nameOfEquipmentWithId(id) : QString(); });
+    m_activityGroups->setActivityTypes(m_activityTypes.get());
+}
+
+KesaBackgroundProcessor& KesaData::backgroundProcessor()
+{
+    if (!m_backgroundProcessor) m_backgroundProcessor = std::make_unique<KesaBackgroundProcessor>(m_services.get());
+    return *m_backgroundProcessor;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -120,64 +142,10 @@ void KesaData::finalizeDecodingSetupConnectionsAndStartObservingData()
 }
 
 // ---------------------------------------------------------------------------------------------
-// Track files and their problems (the package unit's)
-
-platform::FileWrapperPtr KesaData::trackWrapperForUniqueId(const QString& uniqueId) const
-{
-    return m_package->trackWrapperForUniqueId(uniqueId);
-}
-
-void KesaData::trackFileCouldNotBeRead(const QString& uniqueId, const QString& why) const
-{
-    m_package->trackFileCouldNotBeRead(uniqueId, why);
-}
+// The problems found, with the damaged track files the package unit noted since
 
 const std::vector<KesaDataActivityProblem>& KesaData::activityProblems() const
 {
     m_package->takeTrackProblems(m_activityProblems);
     return m_activityProblems;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Location and route propagation: a location or route the user types goes to the similar
-// activities that have none.
-
-namespace {
-
-// Sets the recorder's propagation flag for the duration of a scope, so that the changes it makes are
-// not propagated further.
-class AutomaticSettingScope {
-public:
-    explicit AutomaticSettingScope(KesaDataRecorder& recorder) : m_recorder(recorder)
-    {
-        m_recorder.setAutomaticallySettingLocationsOrRoute(true);
-    }
-    ~AutomaticSettingScope() { m_recorder.setAutomaticallySettingLocationsOrRoute(false); }
-    AutomaticSettingScope(const AutomaticSettingScope&) = delete;
-    AutomaticSettingScope& operator=(const AutomaticSettingScope&) = delete;
-
-private:
-    KesaDataRecorder& m_recorder;
-};
-
-} // namespace
-
-void KesaData::setLocationForActivitiesSimilarTo(Activity& activity, const QString& /*previousLocation*/,
-                                                 const QString& newLocation)
-{
-    AutomaticSettingScope scope(*m_recorder);
-    const auto similar = KesaDataLocations(*this).activitiesInProximityOf(activity, false, true);
-    for (const KesaDataLocations::ProximityEntry& entry : similar) entry.activity->setLocation(newLocation);
-}
-
-void KesaData::setRouteForActivitiesSimilarTo(Activity& activity, const QString& /*previousRoute*/,
-                                              const QString& newRoute)
-{
-    AutomaticSettingScope scope(*m_recorder);
-    // A snapshot: the changes are observed, and an observer may change the list.
-    const std::vector<ActivityPtr> activities = m_activities;
-    for (const ActivityPtr& other : activities) {
-        if (other.get() == &activity || !other->route().isEmpty()) continue;
-        if (other->isActivityWithSameRoute(activity)) other->setRoute(newRoute);
-    }
 }

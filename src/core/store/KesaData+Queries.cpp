@@ -3,7 +3,6 @@
 
 #include "src/core/store/KesaData.h"
 
-#include "platform/foundation/text/Predicate.h"
 #include "src/core/store/groups/ActivityGroups.h"
 #include "src/core/store/equipment/KesaEquipment.h"
 #include "src/core/store/collections/KesaSegments.h"
@@ -35,18 +34,6 @@ std::vector<ActivityPtr> sortedByDate(std::vector<ActivityPtr> activities)
 // ---------------------------------------------------------------------------------------------
 // Queries
 
-QSet<QString> KesaData::allActivityIds() const { return uniqueIdsForActivities(m_activities); }
-
-std::vector<ActivityPtr> KesaData::dateSortedActivitiesFilteredBy(const platform::Predicate* predicate) const
-{
-    std::vector<ActivityPtr> activities = sortedByDate(m_activities);
-    if (predicate)
-        std::erase_if(activities, [predicate](const ActivityPtr& a) {
-            return !predicate->evaluateWithObject(platform::Value(a));
-        });
-    return activities;
-}
-
 std::optional<std::vector<ActivityPtr>> KesaData::activitiesMatchingSelectionOption(int64_t option, int64_t number,
                                                                                      std::optional<platform::Date> now) const
 {
@@ -61,7 +48,7 @@ std::optional<std::vector<ActivityPtr>> KesaData::activitiesMatchingSelectionOpt
     case SelectAll:
         return m_activities;
     case SelectOlderThanDays: {
-        std::vector<ActivityPtr> sorted = activitiesSortedByDate();
+        std::vector<ActivityPtr> sorted = sortedByDate(m_activities);
         if (sorted.empty() || !before(sorted.front())) return std::nullopt;
         std::erase_if(sorted, [&before](const ActivityPtr& a) { return !before(a); });
         return sorted;
@@ -69,19 +56,19 @@ std::optional<std::vector<ActivityPtr>> KesaData::activitiesMatchingSelectionOpt
     case SelectAllButNewest: {
         const size_t keep = size_t(std::max<int64_t>(number, 0));
         if (count <= keep) return std::nullopt;
-        std::vector<ActivityPtr> sorted = activitiesSortedByDate();
+        std::vector<ActivityPtr> sorted = sortedByDate(m_activities);
         sorted.resize(count - keep);
         return sorted;
     }
     case SelectNewerThanDays: {
-        std::vector<ActivityPtr> sorted = activitiesSortedByDate();
+        std::vector<ActivityPtr> sorted = sortedByDate(m_activities);
         std::erase_if(sorted, [&after](const ActivityPtr& a) { return !after(a); });
         return sorted;
     }
     case SelectNewest: {
         if (number < 1) return std::nullopt;
         if (uint64_t(number) >= count) return m_activities;
-        std::vector<ActivityPtr> sorted = activitiesSortedByDate();
+        std::vector<ActivityPtr> sorted = sortedByDate(m_activities);
         return std::vector<ActivityPtr>(sorted.end() - int64_t(number), sorted.end());
     }
     default:
@@ -110,14 +97,6 @@ void KesaData::toggleEquipmentId(const QString& equipmentId, const std::vector<A
 {
     const bool allUseIt = usageStateForEquipmentId(equipmentId, activities) == 1;
     for (const ActivityPtr& activity : activities) activity->switchEquipmentId(equipmentId, !allUseIt, allUseIt);
-}
-
-std::vector<ActivityPtr> KesaData::allIOSDeviceRecordedActivities() const
-{
-    std::vector<ActivityPtr> recorded;
-    for (const ActivityPtr& activity : m_activities)
-        if (activity->recordedOnIOSDevice()) recorded.push_back(activity);
-    return recorded;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -11,7 +11,6 @@
 #include "src/core/calculations/KesaDataCalculations.h"
 #include "src/core/model/KesaAthlete.h"
 #include "src/core/model/KesaCoderSyncFlags.h"
-#include "src/core/model/KesaDataTrackCoordinator.h"
 #include "src/core/settings/AppPreferences.h"
 #include "src/core/settings/KesaDocumentPreferences.h"
 #include "src/core/store/groups/ActivityGroups.h"
@@ -62,16 +61,6 @@ void KesaData::setActivityTypes(std::shared_ptr<KesaActivityTypes> types)
     m_activityTypes->setObserveData(false);
 }
 
-void KesaData::wireMembers()
-{
-    m_equipment->setPreferences(m_preferences.get());
-    m_equipment->setActivityTypes(m_activityTypes.get());
-    m_activityGroups->setDocument(this);
-    m_activityGroups->setEquipmentNameLookup(
-        [this](const QString& id) { return m_equipment ? m_equipment->nameOfEquipmentWithId(id) : QString(); });
-    m_activityGroups->setActivityTypes(m_activityTypes.get());
-}
-
 KesaSelectionChoices KesaData::makeSelectionChoices()
 {
     return KesaSelectionChoices([this]() -> const std::vector<ActivityPtr>& { return m_activities; },
@@ -83,27 +72,6 @@ KesaSelectionChoices KesaData::makeSelectionChoices()
                                     }
                                     return items;
                                 });
-}
-
-KesaBackgroundProcessor& KesaData::backgroundProcessor()
-{
-    if (!m_backgroundProcessor) m_backgroundProcessor = std::make_unique<KesaBackgroundProcessor>(this);
-    return *m_backgroundProcessor;
-}
-
-const KesaAthlete* KesaData::backgroundAthlete() const { return m_athlete.get(); }
-
-KesaBackgroundTaskTarget* KesaData::backgroundTaskTarget(int32_t type)
-{
-    switch (type) {
-    case KesaBackgroundTaskTypeFindSegments:
-    case KesaBackgroundTaskTypeUpdateSegmentMatches:
-        return m_segments.get();
-    case KesaBackgroundTaskTypeZonesIndexUpdate:
-        return m_zonesIndex.get();
-    default:
-        return nullptr;
-    }
 }
 
 platform::ArchiveClass KesaData::archiveClass()
@@ -263,7 +231,7 @@ const platform::PropertyTable& KesaData::staticPropertyTable()
         platform::PropertyTable(Observable::staticPropertyTable())
             .toMany<D>(
                 "activities", [](const D& d) { return int(d.countOfActivities()); },
-                [](const D& d, int i) { return platform::Value(platform::ObjectPtr(d.objectInActivitiesAtIndex(i))); },
+                [](const D& d, int i) { return platform::Value(platform::ObjectPtr(d.m_activities[size_t(i)])); },
                 [](D& d, const platform::Value& v, int i) {
                     if (auto a = v.toObject<Activity>()) d.insertObjectInActivitiesAtIndex(a, i);
                 },
@@ -283,7 +251,7 @@ const platform::PropertyTable& KesaData::staticPropertyTable()
             .computed<D>(
                 "latestImportActivityIds", [](const D& d) { return setPropertyValue(d.latestImportActivityIdSet()); },
                 [](D& d, const platform::Value& v) { d.setLatestImportActivityIds(stringSet(v)); })
-            .computed<D>("preferences", [](const D& d) { return platform::Value(platform::ObjectPtr(d.preferencesObject())); });
+            .computed<D>("preferences", [](const D& d) { return platform::Value(platform::ObjectPtr(d.preferences())); });
     return table;
 }
 
@@ -347,75 +315,9 @@ void KesaData::stopRegularDateGroupsUpdates()
     m_dateGroupsUpdateHelper.reset();
 }
 
-bool KesaData::isUpdatingDateGroupsRegularly() const
-{
-    return m_dateGroupsUpdateHelper && m_dateGroupsUpdateHelper->isUpdating();
-}
-
 void KesaData::dateGroupsUpdateTimerFired()
 {
     if (m_activityGroups) m_activityGroups->updateDateGroupsForActivities(m_activities);
-}
-
-// ---------------------------------------------------------------------------------------------
-// What activities and the track coordinator ask
-
-KesaTrackCoordinator* KesaData::trackCoordinator()
-{
-    return m_trackCoordinator.get();
-}
-
-std::shared_ptr<KesaActivityType> KesaData::activityTypeForId(const QString& typeId) const
-{
-    return m_activityTypes ? m_activityTypes->activityTypeForId(typeId) : nullptr;
-}
-
-std::shared_ptr<KesaActivityType> KesaData::activityTypeForIdOrName(const QString& idOrName) const
-{
-    return m_activityTypes ? m_activityTypes->activityTypeForIdOrName(idOrName, false) : nullptr;
-}
-
-std::shared_ptr<KesaActivityType> KesaData::defaultActivityType() const
-{
-    // The placeholder (no id) stands for no type.
-    const auto type = m_activityTypes ? m_activityTypes->defaultActivityType() : nullptr;
-    return type && !type->uniqueId().isEmpty() ? type : nullptr;
-}
-
-QString KesaData::makeEquipmentListForIds(const QStringList& ids) const
-{
-    return m_equipment ? m_equipment->makeEquipmentListForIds(ids) : QString();
-}
-
-QStringList KesaData::findPartsOf(const QStringList& ids) const
-{
-    return m_equipment ? m_equipment->findPartsOf(ids) : QStringList();
-}
-
-QStringList KesaData::latestImportActivityIds() const
-{
-    return m_latestImportActivityIds ? QStringList(m_latestImportActivityIds->begin(), m_latestImportActivityIds->end())
-                                     : QStringList();
-}
-
-bool KesaData::isLatestImportActivity(const Activity& activity) const
-{
-    return m_latestImportActivityIds && m_latestImportActivityIds->contains(activity.uniqueId());
-}
-
-double KesaData::weightForEquipmentWithIds(const QStringList& ids) const
-{
-    return m_equipment ? m_equipment->weightForEquipmentWithIds(ids) : 0;
-}
-
-bool KesaData::usesPaceForActivityType(const QString& typeId) const
-{
-    return m_activityTypes && m_activityTypes->usesPaceForActivityType(typeId);
-}
-
-int32_t KesaData::intensityAssignmentForActivity(const Activity& activity) const
-{
-    return m_activityTypes ? m_activityTypes->intensityAssignmentForId(activity.activityTypeId()) : 0;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -7,7 +7,6 @@
 #include "src/core/background/KesaBackgroundProcessor.h"
 #include "src/core/model/Activity.h"
 #include "src/core/model/KesaDocumentServices.h"
-#include "src/core/model/KesaTrackCoordinator.h"
 #include "src/core/store/groups/KesaSelectionChoices.h"
 
 #include <QHash>
@@ -28,6 +27,7 @@ class KesaDataAuxiliaryProperties;
 class KesaDataDateGroupsUpdateHelper;
 class KesaDataPackage;
 class KesaDataRecorder;
+class KesaDataServices;
 class KesaDataTrackCoordinator;
 class KesaDataZonesDistributionIndex;
 class KesaDocumentPreferences;
@@ -38,7 +38,6 @@ namespace platform {
 struct ArchiveClass;
 class KeyedArchiver;
 class KeyedUnarchiver;
-class Predicate;
 class UndoManager;
 } // namespace platform
 
@@ -86,26 +85,26 @@ struct KesaDataActivityProblem {
 // weather records, the athlete, its own sets and the download states, and turns every change into
 // one undo record on the document's undo manager, marks what the next save must write and keeps
 // the derived values and the group trees in step. An observed activity holds a plain pointer to
-// the root (Activity::kesaData), set when its observation starts and cleared when it stops; the
-// root stops observing every activity and removes its undo actions when it goes.
+// the root's services (Activity::kesaData), set when its observation starts and cleared when it
+// stops; the root stops observing every activity and removes its undo actions when it goes.
+//
+// What activities, the track coordinator, the group trees and the background processor ask of
+// their document they ask the root's services (KesaDataServices), which answer from its members.
 //
 // Storage: the root's package unit (KesaDataPackage). Reading may run on a reading thread before anyone
 // else can reach the root; saving is prepared on the main thread and written on any thread
-// (KesaDataPackageSave). The track coordinator's worker asks trackWrapperForUniqueId from its own
-// thread; that lookup is guarded against a save running at the same time.
+// (KesaDataPackageSave). The track coordinator's worker asks the services for track files from its
+// own thread; that lookup is guarded against a save running at the same time.
 //
 // A second, light form (kesaDataForImport) holds activities that are not a document's: no
 // package, no undo, no observation, no segments, zones index or track coordinator. (File import
 // collects into its own collector, KesaDataImport, and hands the document a list.)
 //
 // Background work: the root owns the document's background processor (made on first use, gone
-// before everything it reads) and is its data source: the segment collection serves the segment
-// kinds, the zones index the zone recount.
+// before everything it reads); the services are its data source.
 //
 // Everything else: main thread only.
-class KesaData : public platform::Observable,
-                 public KesaDocumentServices,
-                 public KesaBackgroundProcessorData {
+class KesaData : public platform::Observable {
 public:
     // A new, empty document (observing from the start).
     KesaData();
@@ -119,25 +118,20 @@ public:
     const platform::PropertyTable& propertyTable() const override { return staticPropertyTable(); }
     static const platform::PropertyTable& staticPropertyTable();
 
-    bool isImportContainer() const { return m_isImportContainer; }
-
     // --- The activity list (key "activities") ---
     // Every change goes through these accessors, so observers see each insertion and removal and
     // the index follows.
     const std::vector<ActivityPtr>& activities() const { return m_activities; }
     int64_t countOfActivities() const { return int64_t(m_activities.size()); }
-    const ActivityPtr& objectInActivitiesAtIndex(int64_t index) const { return m_activities[size_t(index)]; }
     void insertObjectInActivitiesAtIndex(const ActivityPtr& activity, int64_t index);
     void removeObjectFromActivitiesAtIndex(int64_t index);
     void replaceObjectInActivitiesAtIndex(int64_t index, const ActivityPtr& activity);
     // Batches, each one change of the list.
     void appendActivities(const std::vector<ActivityPtr>& activities);
     void removeActivitiesAtIndexes(std::vector<int64_t> indexes);
-    // Position of the activity in the list, or -1.
-    int64_t indexOfActivity(const Activity& activity) const;
 
     // Lookups.
-    ActivityPtr activityWithUniqueId(const QString& uniqueId) const override { return m_activityIndex.value(uniqueId); }
+    ActivityPtr activityWithUniqueId(const QString& uniqueId) const { return m_activityIndex.value(uniqueId); }
     QHash<QString, ActivityPtr> activityIndex() const { return m_activityIndex; }
     // Import hash -> activity; of two activities with one hash the later wins only when it has a
     // modification date and the earlier has none or the same. Empty when no activity has a hash.
@@ -147,7 +141,7 @@ public:
     const std::shared_ptr<ActivityGroups>& activityGroups() const { return m_activityGroups; }
     // Replaces the group trees (the document's own, or a test's recording trees).
     void setActivityGroups(std::shared_ptr<ActivityGroups> groups);
-    const std::shared_ptr<KesaAthlete>& athleteObject() const { return m_athlete; }
+    const std::shared_ptr<KesaAthlete>& athlete() const { return m_athlete; }
     const std::shared_ptr<KesaEquipment>& equipment() const { return m_equipment; }
     const std::shared_ptr<KesaActivityTypes>& activityTypes() const { return m_activityTypes; }
     // Replaces the activity types of an import container (an import works on a copy of the
@@ -158,10 +152,8 @@ public:
     const std::shared_ptr<KesaDataZonesDistributionIndex>& zonesDistributionIndex() const { return m_zonesIndex; }
     // The document's background processor (segment searches, zone recounts). Main thread.
     KesaBackgroundProcessor& backgroundProcessor();
-    const KesaAthlete* backgroundAthlete() const override;
-    KesaBackgroundTaskTarget* backgroundTaskTarget(int32_t type) override;
     const std::shared_ptr<KesaDataAuxiliaryProperties>& auxiliaryProperties() const { return m_auxiliaryProperties; }
-    const std::shared_ptr<KesaDocumentPreferences>& preferencesObject() const { return m_preferences; }
+    const std::shared_ptr<KesaDocumentPreferences>& preferences() const { return m_preferences; }
     // The editors' pick lists over this document's activities and equipment.
     const KesaSelectionChoices& selectionChoices() const { return m_selectionChoices; }
     // Replaces the settings (announced as "preferences"); the equipment gets them too, so that a
@@ -203,29 +195,12 @@ public:
     // --- The once-a-minute refresh of the date groups (while the document's window is open) ---
     void startRegularDateGroupsUpdates();
     void stopRegularDateGroupsUpdates();
-    bool isUpdatingDateGroupsRegularly() const;
-    void dateGroupsUpdateTimerFired();
 
-    // --- What activities and the track coordinator ask (KesaDocumentServices) ---
-    KesaTrackCoordinator* trackCoordinator() override;
-    KesaDataTrackCoordinator* dataTrackCoordinator() const { return m_trackCoordinator.get(); }
-    std::shared_ptr<KesaActivityType> activityTypeForId(const QString& typeId) const override;
-    std::shared_ptr<KesaActivityType> activityTypeForIdOrName(const QString& idOrName) const override;
-    std::shared_ptr<KesaActivityType> defaultActivityType() const override;
-    QString makeEquipmentListForIds(const QStringList& ids) const override;
-    QStringList findPartsOf(const QStringList& ids) const override;
-    QStringList latestImportActivityIds() const override;
-    bool isLatestImportActivity(const Activity& activity) const override;
-    KesaAthlete* athlete() const override { return m_athlete.get(); }
-    KesaDocumentPreferences* preferences() const override { return m_preferences.get(); }
-    double weightForEquipmentWithIds(const QStringList& ids) const override;
-    int32_t intensityAssignmentForActivity(const Activity& activity) const override;
-    bool usesPaceForActivityType(const QString& typeId) const override;
-    // The package's track file of the activity, or nullptr (no package, no such file, or an id
-    // that cannot name a file). Safe on any thread while a save runs.
-    platform::FileWrapperPtr trackWrapperForUniqueId(const QString& uniqueId) const override;
-    // Reported once per activity among activityProblems(); the file is kept. Any thread.
-    void trackFileCouldNotBeRead(const QString& uniqueId, const QString& why) const override;
+    // --- What activities and the track coordinator ask ---
+    // The document as the root's activities, group trees and background processor see it.
+    KesaDataServices& documentServices() const { return *m_services; }
+    // Loads tracks on demand from the package; none in the import container.
+    KesaDataTrackCoordinator* trackCoordinator() const { return m_trackCoordinator.get(); }
 
     // --- Activity ids ---
     // Ids name package files: only UUID texts (36 characters, hex digits and hyphens in their
@@ -245,21 +220,8 @@ public:
     // decoded root starts without members, the archive and the package parts bring them.
     static platform::ArchiveClass archiveClass();
 
-    // --- Location and route propagation ---
-    // (The searches of new activities' locations: KesaDataLocations.) The recorder calls these when
-    // the user gives an activity a location or route, unless propagating already, undoing or
-    // redoing, or switched off in the settings. Virtual so that a test can count the calls.
-    virtual void setLocationForActivitiesSimilarTo(Activity& activity, const QString& previousLocation,
-                                                   const QString& newLocation);
-    virtual void setRouteForActivitiesSimilarTo(Activity& activity, const QString& previousRoute,
-                                                const QString& newRoute);
-
     // --- Activity list changes and import (KesaData+ActivityList.cpp) ---
-    void internalAddActivity(const ActivityPtr& activity, const QString& undoChangeName, bool changeState,
-                             bool addToActivities);
-    void internalAddActivity(const ActivityPtr& activity);
     void addActivity(const ActivityPtr& activity) { internalAddActivity(activity); }
-    ActivityPtr addNewActivity();
     void addActivitiesNotUndoable(const std::vector<ActivityPtr>& activities);
     void addActivitiesUndoable(const std::vector<ActivityPtr>& activities);
     void addActivitiesFromNetworkSync(const std::vector<ActivityPtr>& activities);
@@ -268,14 +230,12 @@ public:
     // problems), their equipment and, with addEstimatedPower, estimated power where it fits.
     void addImportedActivities(const std::vector<ActivityPtr>& activities, const KesaActivityTypes& types,
                                const KesaEquipment& equipment, bool addEstimatedPower);
-    void addRecordedActivity(const ActivityPtr& activity, bool addEstimatedPower);
     void addManualActivity(const ActivityPtr& activity);
     void removeActivities(const std::vector<ActivityPtr>& activities, bool storeDeletedActivityIdAndImportHash = true);
     void removeActivitiesWithIds(const QStringList& uniqueIds);
     void removeActivitiesWithIndexesNotUndoable(std::vector<int64_t> indexes);
     // Stops observing, removes every activity (no undo) and empties the group trees.
     void clear();
-    static QSet<QString> uniqueIdsForActivities(const std::vector<ActivityPtr>& activities);
     std::optional<QSet<QString>> allDeletedActivityIds() const;
     void addLatestImportActivity(const Activity& activity);
 
@@ -288,10 +248,6 @@ public:
     // The first activity of the list that is the same as the given one (import hashes, else the
     // points, else the dates of track-less ones); null when none is.
     ActivityPtr existingActivityMatchingActivity(const Activity& activity, bool compareTimestampsOnly);
-    bool containsActivityMatchingActivity(const Activity& activity, bool compareTimestampsOnly)
-    {
-        return existingActivityMatchingActivity(activity, compareTimestampsOnly) != nullptr;
-    }
 
     // --- Queries, group tree rebuilds and upgrade tasks (KesaData+Queries.cpp) ---
     //
@@ -304,10 +260,6 @@ public:
     void resetEquipmentGroups();
 
     // Queries.
-    QSet<QString> allActivityIds() const;
-    // Sorted by date, oldest first, undated last; only those the predicate accepts when one is given.
-    std::vector<ActivityPtr> dateSortedActivitiesFilteredBy(const platform::Predicate* predicate) const;
-    std::vector<ActivityPtr> activitiesSortedByDate() const { return dateSortedActivitiesFilteredBy(nullptr); }
     // The activities a peer is offered (by age in days or by number; see the .cpp for the table);
     // nullopt where the table says nothing. `now` is the current time unless a caller gives one.
     std::optional<std::vector<ActivityPtr>> activitiesMatchingSelectionOption(
@@ -318,7 +270,6 @@ public:
     static int usageStateForEquipmentId(const QString& equipmentId, const std::vector<ActivityPtr>& activities);
     // Adds the item (with its parts) to every activity unless all have it; then removes it from all.
     static void toggleEquipmentId(const QString& equipmentId, const std::vector<ActivityPtr>& activities);
-    std::vector<ActivityPtr> allIOSDeviceRecordedActivities() const;
 
     // Work a document read from an older version needs once it is open (the document calls this
     // shortly after its window is set up): the segment pass refresh when the segment collection
@@ -343,6 +294,9 @@ private:
     struct Decoded {};
     explicit KesaData(Decoded);
 
+    bool isImportContainer() const { return m_isImportContainer; }
+    // The date groups' refresh at each tick of the regular updates.
+    void dateGroupsUpdateTimerFired();
     void wireMembers();
     // The pick lists over this root's activity list and its current equipment collection.
     KesaSelectionChoices makeSelectionChoices();
@@ -359,6 +313,9 @@ private:
     // The activities whose ids are acceptable; each refused one is logged and reported in
     // activityProblems() with the source named ("a peer", "the document"...).
     std::vector<ActivityPtr> acceptActivities(const std::vector<ActivityPtr>& activities, const QString& source);
+    void internalAddActivity(const ActivityPtr& activity, const QString& undoChangeName, bool changeState,
+                             bool addToActivities);
+    void internalAddActivity(const ActivityPtr& activity);
     void internalRemoveActivity(const ActivityPtr& activity, const QString& undoChangeName, bool changeState);
     void internalRemoveActivity(const ActivityPtr& activity);
     void undoActivityAdditionForActivity(const ActivityPtr& activity);
@@ -369,7 +326,10 @@ private:
     void takeNoteOfEquipmentWithIds(const QSet<QString>& equipmentIds, const std::vector<ActivityPtr>& activities);
     void autoAssignEquipmentForActivities(const std::vector<ActivityPtr>& activities);
     void addEstimatedPowerForSuitableActivities(const std::vector<ActivityPtr>& activities);
+    // Position of the activity in the list, or -1.
+    int64_t indexOfActivity(const Activity& activity) const;
     static QSet<QString> importHashesForActivities(const std::vector<ActivityPtr>& activities);
+    static QSet<QString> uniqueIdsForActivities(const std::vector<ActivityPtr>& activities);
     void addActivitiesToDeletedActivityImportHashes(const std::vector<ActivityPtr>& activities);
     void resetLatestImportActivityIds(std::optional<QSet<QString>> ids);
     void addLatestImportActivities(const std::vector<ActivityPtr>& activities);
@@ -395,6 +355,8 @@ private:
     std::shared_ptr<KesaDataZonesDistributionIndex> m_zonesIndex;
     std::shared_ptr<KesaDataAuxiliaryProperties> m_auxiliaryProperties;
     std::shared_ptr<KesaDocumentPreferences> m_preferences;
+    // Before the track coordinator, which asks it for track files.
+    std::unique_ptr<KesaDataServices> m_services;
     std::unique_ptr<KesaDataTrackCoordinator> m_trackCoordinator;
     std::unique_ptr<KesaBackgroundProcessor> m_backgroundProcessor;
     platform::UndoManager* m_undoManager = nullptr;

@@ -53,14 +53,14 @@ void KesaDataDerivedActivities::setupCopiedActivity(Activity& newActivity, const
     if (!newActivity.trackPoints().empty()) {
         newActivity.updateTrackFlags();
         newActivity.copyStaticPropertiesFrom(originalActivity);
-        calculations.calculatePropertiesForAthlete(newActivity, m_document.athlete(), m_document.preferences(), true);
+        calculations.calculatePropertiesForAthlete(newActivity, m_document.athlete().get(), m_document.preferences().get(), true);
         newActivity.recalculateExtentsAndStartEndLocation();
         if (const TrackPoint* first = newActivity.activityTrack().firstTrackPointWithValidTimestamp())
             newActivity.setDate(first->timeStamp());
     } else {
         newActivity.copyAllPropertiesFrom(originalActivity);
         newActivity.setExtents(std::make_shared<GeoMapExtents>());
-        newActivity.prepareLapsWithAthlete(m_document.athlete(), &calculations);
+        newActivity.prepareLapsWithAthlete(m_document.athlete().get(), &calculations);
     }
     if (startDate) newActivity.setDate(startDate);
     newActivity.makeImportHash();
@@ -96,7 +96,7 @@ void KesaDataDerivedActivities::addClonedActivities(const std::vector<ActivityPt
     // The add primitive finds the segment passes; the set-up leaves them to it, so each copy is
     // matched once.
     for (const ActivityPtr& activity : activities) {
-        m_document.internalAddActivity(activity);
+        m_document.addActivity(activity);
         if (activity->equipmentIds() && !activity->equipmentIds()->isEmpty())
             m_document.equipment()->takeNoteOfActivity(*activity, *activity->equipmentIds());
     }
@@ -170,7 +170,7 @@ ActivityPtr KesaDataDerivedActivities::createActivityByMergingActivities(const s
     if (merged.empty() || !primary) return nullptr;
     ActivityPtr activity = Activity::activityWithTrack(std::move(merged));
     setupCopiedActivity(*activity, *primary, std::nullopt);
-    const QStringList latest = m_document.latestImportActivityIds();
+    const QSet<QString> latest = m_document.latestImportActivityIdSet().value_or(QSet<QString>());
     const bool allFromLatestImport = std::all_of(activities.begin(), activities.end(), [&latest](const ActivityPtr& a) {
         return a && latest.contains(a->uniqueId());
     });

@@ -55,3 +55,18 @@ void KesaDataLocations::findLocationAndRouteOfActivity(Activity& activity) const
     const ActivityPtr sameRoute = findActivityWithSameRoute(activity, true);
     if (sameRoute && !sameRoute->route().isEmpty()) activity.setRoute(sameRoute->route());
 }
+
+void KesaDataLocations::setLocationForActivitiesSimilarTo(const Activity& activity, const QString& newLocation) const
+{
+    for (const ProximityEntry& entry : activitiesInProximityOf(activity, false, true)) entry.activity->setLocation(newLocation);
+}
+
+void KesaDataLocations::setRouteForActivitiesSimilarTo(const Activity& activity, const QString& newRoute) const
+{
+    // A snapshot: the changes are observed, and an observer may change the list.
+    const std::vector<ActivityPtr> activities = m_document.activities();
+    for (const ActivityPtr& other : activities) {
+        if (other.get() == &activity || !other->route().isEmpty()) continue;
+        if (other->isActivityWithSameRoute(activity)) other->setRoute(newRoute);
+    }
+}

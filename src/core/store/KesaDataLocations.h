@@ -12,8 +12,8 @@ class KesaData;
 // The searches only read the document's list: the import post-processing calls
 // findLocationAndRouteOfActivity from its worker for activities of its run while the document is
 // not being changed. The service keeps only the document (not owned, which must outlive it).
-// (A location or route the user types goes to the similar activities through the root's
-// observation: KesaData::setLocationForActivitiesSimilarTo.)
+// A location or route the user types goes to the similar activities that have none: the root's
+// recorder asks for that on the main thread, and does not pass on the changes made here.
 class KesaDataLocations {
 public:
     explicit KesaDataLocations(const KesaData& document) : m_document(document) {}
@@ -33,6 +33,11 @@ public:
     // A new activity without location takes the one of the most overlapping activity, then the
     // route of an activity on the same route.
     void findLocationAndRouteOfActivity(Activity& activity) const;
+
+    // The location goes to every other activity without one whose extents overlap the activity's.
+    void setLocationForActivitiesSimilarTo(const Activity& activity, const QString& newLocation) const;
+    // The route goes to every other activity without one on the same route.
+    void setRouteForActivitiesSimilarTo(const Activity& activity, const QString& newRoute) const;
 
 private:
     const KesaData& m_document;

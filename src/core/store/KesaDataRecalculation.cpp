@@ -9,6 +9,7 @@
 #include "src/core/model/KesaAthlete.h"
 #include "src/core/region/ActivityRegion.h"
 #include "src/core/store/KesaData.h"
+#include "src/core/store/KesaDataServices.h"
 #include "src/core/store/KesaDataZonesDistributionIndex.h"
 #include "src/core/store/equipment/KesaEquipment.h"
 #include "src/core/weather/KesaActivityWeather.h"
@@ -52,12 +53,12 @@ void updateEffort(Activity& activity, const KesaDocumentServices& document)
 
 void KesaDataRecalculation::updateAthleteThresholdsForActivity(Activity& activity)
 {
-    updateAthleteThresholds(activity, m_document);
+    updateAthleteThresholds(activity, m_document.documentServices());
 }
 
 void KesaDataRecalculation::updateEffortForActivity(Activity& activity)
 {
-    updateEffort(activity, m_document);
+    updateEffort(activity, m_document.documentServices());
 }
 
 void KesaDataRecalculation::calculatePropertiesForActivities(const std::vector<ActivityPtr>& activities,
@@ -80,7 +81,7 @@ void KesaDataRecalculation::calculatePropertiesForActivities(const std::vector<A
 
 void KesaDataRecalculation::calculatePropertiesForAllActivitiesUpdatingTrainingThresholds(bool updatingTrainingThresholds)
 {
-    calculatePropertiesForActivities(m_document.activities(), m_document, updatingTrainingThresholds);
+    calculatePropertiesForActivities(m_document.activities(), m_document.documentServices(), updatingTrainingThresholds);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -104,13 +105,13 @@ void KesaDataRecalculation::upgradeDataFromPreviousVersion(int64_t previousVersi
         if (recalculate) {
             activity.recalculateExtentsAndStartEndLocation();
             ActivityRegion::updateRegionInformation(activity, false, activity.trackPoints());
-            calculations.calculatePropertiesForAthlete(activity, m_document.athlete(), m_document.preferences(), false,
+            calculations.calculatePropertiesForAthlete(activity, m_document.athlete().get(), m_document.preferences().get(), false,
                                                        (options & UpgradeRecalculateActivities) != 0);
-            calculations.calculateSegmentsWithAthlete(activity, m_document.athlete());
+            calculations.calculateSegmentsWithAthlete(activity, m_document.athlete().get());
             if (options & UpgradeTrainingThresholds) updateAthleteThresholdsForActivity(activity);
             if (options & UpgradeRecalculateActivities) updateEffortForActivity(activity);
             if (const auto& zonesIndex = m_document.zonesDistributionIndex())
-                zonesIndex->buildCountersForActivity(activity, m_document.preferences(), m_document.athleteObject());
+                zonesIndex->buildCountersForActivity(activity, m_document.preferences().get(), m_document.athlete());
         }
         activity.relinquishTrack();
     }

@@ -15,6 +15,8 @@
 #include "src/core/store/collections/KesaActivityTypes.h"
 #include "src/core/store/KesaDataAuxiliaryProperties.h"
 #include "src/core/store/KesaData.h"
+#include "src/core/store/KesaDataLocations.h"
+#include "src/core/store/KesaDataServices.h"
 #include "src/core/store/equipment/KesaEquipment.h"
 #include "src/core/store/collections/KesaEvents.h"
 #include "src/core/store/collections/KesaSegments.h"
@@ -253,8 +255,8 @@ void KesaDataRecorder::stopObservingData()
 
 void KesaDataRecorder::startObservingActivity(Activity& activity)
 {
-    if (!m_observingData || activity.kesaData() == &m_document) return;
-    activity.setKesaData(&m_document);
+    if (!m_observingData || activity.kesaData() == &m_document.documentServices()) return;
+    activity.setKesaData(&m_document.documentServices());
     static const auto activityKeys = keysOf(kActivityKeys);
     static const auto weatherKeys = keysOf(kWeatherKeys);
     for (int i = 0; i < kActivityKeyCount; ++i) {
@@ -268,7 +270,7 @@ void KesaDataRecorder::startObservingActivity(Activity& activity)
 void KesaDataRecorder::stopObservingActivity(Activity& activity)
 {
     // An activity is observed exactly while it points to the root.
-    if (!m_observingData || activity.kesaData() != &m_document) return;
+    if (!m_observingData || activity.kesaData() != &m_document.documentServices()) return;
     activity.setKesaData(nullptr);
     // The recorder observes nothing else on them: one pass each instead of one per key.
     activity.removeObserver(this);
@@ -277,14 +279,14 @@ void KesaDataRecorder::stopObservingActivity(Activity& activity)
 
 void KesaDataRecorder::startObservingAthlete()
 {
-    KesaAthlete* athlete = m_document.athlete();
+    KesaAthlete* athlete = m_document.athlete().get();
     if (!m_observingData || !athlete) return;
     for (const char* athleteKey : kAthleteKeys) athlete->addObserver(this, key(athleteKey), kOldAndNew, &kAthleteContext);
 }
 
 void KesaDataRecorder::stopObservingAthlete()
 {
-    KesaAthlete* athlete = m_document.athlete();
+    KesaAthlete* athlete = m_document.athlete().get();
     if (!m_observingData || !athlete) return;
     for (const char* athleteKey : kAthleteKeys) athlete->removeObserver(this, key(athleteKey), &kAthleteContext);
 }
@@ -336,7 +338,7 @@ void KesaDataRecorder::observeValueForKeyPath(const QString& keyPath, platform::
         reactToWeatherChange(object);
         actionName = "UNDO:Weather";
     } else if (context == &kAthleteContext) {
-        if (KesaAthlete* athlete = m_document.athlete()) athlete->setIsDirty(true);
+        if (KesaAthlete* athlete = m_document.athlete().get()) athlete->setIsDirty(true);
     } else if (rowOf(kRootKeys, context) >= 0 || rowOf(kAuxiliaryKeys, context) >= 0) {
         m_document.m_isDirty = true;
     } else {
@@ -362,10 +364,13 @@ void KesaDataRecorder::reactToActivityChange(Activity& activity, int row, const 
         if (!m_automaticallySettingLocationsOrRoute && !isUndoingOrRedoing() &&
             AppPreferences::sharedPreferences().applyLocationChangeToOtherActivities() && newValue.isString() &&
             !newValue.toString().isEmpty()) {
+            // What propagation changes is not propagated further.
+            m_automaticallySettingLocationsOrRoute = true;
             if (activityKey.reaction == Reaction::Location)
-                m_document.setLocationForActivitiesSimilarTo(activity, oldValue.toString(), newValue.toString());
+                KesaDataLocations(m_document).setLocationForActivitiesSimilarTo(activity, newValue.toString());
             else
-                m_document.setRouteForActivitiesSimilarTo(activity, oldValue.toString(), newValue.toString());
+                KesaDataLocations(m_document).setRouteForActivitiesSimilarTo(activity, newValue.toString());
+            m_automaticallySettingLocationsOrRoute = false;
         }
         break;
     case Reaction::Distance:
@@ -422,7 +427,7 @@ void KesaDataRecorder::updateTrainingStressLevel(Activity& activity)
 {
     if (const auto intensity = activity.trainingIntensity())
         activity.setTrainingStressLevel(KesaTrainingLoad::calculateTrainingStressLevelWithTrainingIntensity(
-            activity, *intensity, m_document.intensityAssignmentForActivity(activity)));
+            activity, *intensity, m_document.documentServices().intensityAssignmentForActivity(activity)));
     else
         activity.setTrainingStressLevel(std::nullopt);
 }

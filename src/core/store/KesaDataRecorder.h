@@ -21,12 +21,13 @@ class Coalescer;
 // (an activity added or removed), whose undo the root carries out.
 //
 // What it asks of the root: its members and activity list (to observe them), its undo manager, its
-// group trees, equipment and activity types (to keep them in step), its list operations (to undo
-// list changes) and its location and route propagation.
+// group trees, equipment and activity types (to keep them in step) and its list operations (to undo
+// list changes). A location or route the user types goes to similar activities
+// (KesaDataLocations), and what that writes is not propagated again.
 //
 // Lifetime: made and owned by its root, one per root, and never outlives it (it holds the root by
-// reference). An observed activity points to the root (Activity::kesaData) exactly while the
-// recorder observes it. Undo actions are registered with the root as their target, so the root's
+// reference). An observed activity points to the root's services (Activity::kesaData) exactly
+// while the recorder observes it. Undo actions are registered with the root as their target, so the root's
 // removeAllActionsWithTarget takes them away when it goes. The recorder of an import container
 // never observes anything.
 //

@@ -8,6 +8,7 @@
 #include "src/core/settings/ScopedPreferredUnits.h"
 #include "src/core/store/collections/KesaActivityTypes.h"
 #include "src/core/store/KesaData.h"
+#include "src/core/store/KesaDataServices.h"
 #include "src/core/store/StoreTestSupport.h"
 #include "src/core/store/KesaDataPackage.h"
 #include "support/TestSupport.h"
@@ -115,7 +116,7 @@ TEST(KesaImportController, AFolderOfMixedFilesBecomesOneUndoStepOfTheDocument)
     EXPECT_EQ(sync.controller->progress().filesRead, 5);
 
     // Every new activity has the options and a type: its own, else the document's default.
-    const QString defaultType = sync.document->defaultActivityType()->uniqueId();
+    const QString defaultType = sync.document->documentServices().defaultActivityType()->uniqueId();
     for (const ActivityPtr& activity : collector.activities()) {
         EXPECT_TRUE(activity->usesStopDetection());
         EXPECT_FALSE(activity->activityTypeId().isEmpty());
@@ -264,14 +265,14 @@ TEST(KesaImportController, OnlyNewAthleteLogEntriesAreImported)
     Sync sync;
     auto logged = std::make_shared<KesaAthleteWeightHistoryItem>(platform::Date(kImportStart));
     logged->setWeight(70.0);
-    sync.document->athleteObject()->addNewItem(logged);
+    sync.document->athlete()->addNewItem(logged);
     const QString file = write(testsupport::temporaryFolder(), QStringLiteral("scale.json"),
                                logLine(kImportStart, 71) + logLine(kImportStart + kOneDay, 72));
     KesaDataImport& collector = sync.importPaths({file}, true);
     EXPECT_EQ(collector.athleteObject()->weightHistory().size(), 1u);
     EXPECT_EQ(sync.controller->importResult()->numberOfImportedAthleteLogEntries(), 1);
     EXPECT_EQ(sync.merge(), 1);
-    EXPECT_EQ(sync.document->athleteObject()->weightHistory().size(), 2u);
+    EXPECT_EQ(sync.document->athlete()->weightHistory().size(), 2u);
 }
 
 TEST(KesaImportController, JoiningMakesOneActivityOfTwoCloseOnes)

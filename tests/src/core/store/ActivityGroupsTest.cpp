@@ -14,6 +14,7 @@
 #include "src/core/store/equipment/Equipment.h"
 #include "src/core/store/collections/KesaActivityTypes.h"
 #include "src/core/store/KesaData.h"
+#include "src/core/store/KesaDataServices.h"
 #include "src/core/store/equipment/KesaEquipment.h"
 #include "src/core/store/StoreTestSupport.h"
 #include "src/core/store/KesaDataPackage.h"
@@ -175,7 +176,7 @@ struct GroupsDocument {
     QString rebuilt() const
     {
         auto g = makeGroups();
-        g->setDocument(data.get());
+        g->setDocument(&data->documentServices());
         g->setEquipmentNameLookup([equipment = data->equipment()](const QString& id) {
             return equipment->nameOfEquipmentWithId(id);
         });
@@ -296,7 +297,7 @@ TEST(ActivityGroups, HiddenKindsAndRegionLevels)
 {
     GroupsDocument doc;
     auto groups = doc.makeGroups();
-    groups->setDocument(doc.data.get());
+    groups->setDocument(&doc.data->documentServices());
     groups->setHiddenRootNodes(ActivityGroupsHiddenDates | ActivityGroupsHiddenPlacesLocation);
     groups->resetGroupsWithActivities(doc.data->activities());
     EXPECT_EQ(groups->groups()->findNodeOfType(ActivityGroupTypeDate), nullptr);

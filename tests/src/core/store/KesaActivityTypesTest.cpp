@@ -11,6 +11,7 @@
 #include "src/core/store/collections/KesaActivityTypes.h"
 #include "src/core/model/Activity.h"
 #include "src/core/store/KesaData.h"
+#include "src/core/store/KesaDataServices.h"
 #include "src/core/store/collections/KesaEvents.h"
 #include "src/core/store/KesaDataPackage.h"
 #include "src/core/model/KesaAthlete.h"
@@ -518,34 +519,34 @@ TEST(KesaActivityTypes, APackageRoundTripKeepsTypesEventsAndTheAthleteLog)
     data->events()->addEvent(event);
     auto entry = std::make_shared<KesaAthleteWeightHistoryItem>(platform::Date(799000000.0), 72.5, 48.0, 188.0, 55.0);
     entry->setInjured(true);
-    data->athleteObject()->addNewItem(entry);
+    data->athlete()->addNewItem(entry);
     auto gone = std::make_shared<KesaAthleteWeightHistoryItem>(platform::Date(798000000.0), 73.0, std::nullopt,
                                                                std::nullopt, std::nullopt);
-    data->athleteObject()->addNewItem(gone);
-    data->athleteObject()->removeWeightHistoryItem(gone);
+    data->athlete()->addNewItem(gone);
+    data->athlete()->removeWeightHistoryItem(gone);
     platform::Error error;
     ASSERT_TRUE(data->package().writeToPackage(path, false, &error)) << qPrintable(error.text);
 
     auto read = KesaDataPackage::kesaDataWithContentsOfPackage(path, false, &error);
     ASSERT_TRUE(read) << qPrintable(error.text);
     EXPECT_EQ(read->activityTypes()->items().size(), 105u);
-    const KesaActivityTypePtr readOwn = read->activityTypeForIdOrName(s("kettlebell"));
+    const KesaActivityTypePtr readOwn = read->documentServices().activityTypeForIdOrName(s("kettlebell"));
     ASSERT_TRUE(readOwn);
     EXPECT_EQ(readOwn->uniqueId(), own->uniqueId());
-    EXPECT_EQ(read->defaultActivityType(), readOwn);
-    EXPECT_TRUE(read->usesPaceForActivityType(s("Trail Running")));
+    EXPECT_EQ(read->documentServices().defaultActivityType(), readOwn);
+    EXPECT_TRUE(read->documentServices().usesPaceForActivityType(s("Trail Running")));
     ASSERT_EQ(read->events()->items().size(), 1u);
     EXPECT_EQ(read->events()->items().front()->name(), s("Race day"));
-    ASSERT_EQ(read->athleteObject()->weightHistory().size(), 1u);
-    const auto& readEntry = read->athleteObject()->weightHistory().front();
+    ASSERT_EQ(read->athlete()->weightHistory().size(), 1u);
+    const auto& readEntry = read->athlete()->weightHistory().front();
     EXPECT_EQ(readEntry->weight(), 72.5);
     EXPECT_TRUE(readEntry->injured());
-    EXPECT_EQ(read->athleteObject()->removedHistoryItemDates(), std::vector<platform::Date>{platform::Date(798000000.0)});
+    EXPECT_EQ(read->athlete()->removedHistoryItemDates(), std::vector<platform::Date>{platform::Date(798000000.0)});
 
     // The document answers type questions from its collection.
     auto activity = Activity::activity();
     activity->setActivityTypeId(s("Running"));
     read->addActivitiesUndoable({activity});
-    EXPECT_EQ(read->intensityAssignmentForActivity(*activity), KesaIntensityAssignmentTrimp);
-    EXPECT_EQ(read->activityTypeForId(s("Running")), read->activityTypes()->activityTypeForId(s("Running")));
+    EXPECT_EQ(read->documentServices().intensityAssignmentForActivity(*activity), KesaIntensityAssignmentTrimp);
+    EXPECT_EQ(read->documentServices().activityTypeForId(s("Running")), read->activityTypes()->activityTypeForId(s("Running")));
 }

@@ -1,4 +1,5 @@
 #include "src/core/store/KesaData.h"
+#include "src/core/store/KesaDataServices.h"
 
 #include "platform/foundation/dispatch/NotificationCenter.h"
 #include "platform/foundation/dispatch/UndoManager.h"
@@ -27,7 +28,9 @@ std::vector<ActivityPtr> threeActivities()
 
 QSet<QString> idSet(const std::vector<ActivityPtr>& activities)
 {
-    return KesaData::uniqueIdsForActivities(activities);
+    QSet<QString> ids;
+    for (const ActivityPtr& activity : activities) ids.insert(activity->uniqueId());
+    return ids;
 }
 
 TEST(KesaDataActivityList, TheListIndexFollowsEveryChange)
@@ -60,7 +63,7 @@ TEST(KesaDataActivityList, AThreeActivityImportIsOneNamedUndoStep)
     EXPECT_EQ(groupNotices, 1);
     EXPECT_EQ(doc.undo.undoActionName(), QStringLiteral("Activity Import"));
     EXPECT_EQ(doc.data->countOfActivities(), 3);
-    for (const ActivityPtr& a : activities) EXPECT_TRUE(doc.data->isLatestImportActivity(*a));
+    for (const ActivityPtr& a : activities) EXPECT_TRUE(doc.data->documentServices().isLatestImportActivity(*a));
 
     doc.undo.undo();
     EXPECT_EQ(doc.data->countOfActivities(), 0);
@@ -194,7 +197,7 @@ TEST(KesaDataActivityList, TheImportContainerHasNoPackageMembersAndObservesNothi
     doc.data->addImportedActivities({activity}, *collector->activityTypes(), *collector->equipment(), false);
     doc.undo.endUndoGrouping();
     EXPECT_EQ(doc.data->activityWithUniqueId(activity->uniqueId()), activity);
-    EXPECT_EQ(activity->kesaData(), doc.data.get());
+    EXPECT_EQ(activity->kesaData(), &doc.data->documentServices());
 }
 
 } // namespace

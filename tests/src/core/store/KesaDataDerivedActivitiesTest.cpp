@@ -3,6 +3,7 @@
 #include "platform/foundation/dispatch/UndoManager.h"
 #include "platform/keyring/SecretStore.h"
 #include "src/core/store/KesaData.h"
+#include "src/core/store/KesaDataServices.h"
 #include "src/core/store/RecordingTestSupport.h"
 #include "src/core/store/StoreTestSupport.h"
 
@@ -153,7 +154,7 @@ TEST(KesaDataDerivedActivities, MergingSelectedRecordingsAddsOneActivityWithTheC
     EXPECT_EQ(merged->numberOfTrackPoints(), 10);
     EXPECT_TRUE(merged->hasTrackFlag(TrackFlagPower));
     EXPECT_TRUE(merged->hasTrackFlag(TrackFlagHeartrate));
-    EXPECT_TRUE(doc.data->isLatestImportActivity(*merged));
+    EXPECT_TRUE(doc.data->documentServices().isLatestImportActivity(*merged));
     EXPECT_EQ(doc.data->countOfActivities(), 3);
 
     EXPECT_FALSE(doc.derived.createActivityByMergingActivities({watch, storetest::makeActivity(0)}));
@@ -266,13 +267,13 @@ TEST(KesaDataDerivedActivities, TheDuplicateTestComparesHashesElsePointsElseDate
     ActivityPtr otherDay = storetest::makeActivity(0, 700000001.0);
     ActivityPtr samePoints = storetest::makeActivity(5, 700100000.0);
     EXPECT_EQ(data.existingActivityMatchingActivity(*sameDay, false), manual);
-    EXPECT_FALSE(data.containsActivityMatchingActivity(*otherDay, false));
+    EXPECT_FALSE(data.existingActivityMatchingActivity(*otherDay, false));
     EXPECT_EQ(data.existingActivityMatchingActivity(*samePoints, true), recorded);
 
     // With a hash on both sides only the hashes count.
     manual->setImportHash(QStringLiteral("a"));
     sameDay->setImportHash(QStringLiteral("b"));
-    EXPECT_FALSE(data.containsActivityMatchingActivity(*sameDay, false));
+    EXPECT_FALSE(data.existingActivityMatchingActivity(*sameDay, false));
     otherDay->setImportHash(QStringLiteral("a"));
     EXPECT_EQ(data.existingActivityMatchingActivity(*otherDay, false), manual);
 }

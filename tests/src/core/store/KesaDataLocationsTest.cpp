@@ -158,6 +158,26 @@ TEST(KesaDataLocations, NothingIsPropagatedWhileUndoingOrWhenSwitchedOff)
     EXPECT_TRUE(neighbour->location().isNull());
 }
 
+TEST(KesaDataLocations, NeitherARedoNorWhatPropagationWritesIsPassedOn)
+{
+    PropagationSetting on(true);
+    ActivityPtr edited = inArea(0);
+    Document doc({edited});
+    doc.edit([&] { edited->setLocation(QStringLiteral("Lake")); });
+    doc.undo.undo();
+    // A neighbour that came after the edit: redoing the edit hands the location to nobody.
+    ActivityPtr late = inArea(0.0003);
+    doc.data->addActivitiesNotUndoable({late});
+    doc.undo.redo();
+    EXPECT_EQ(edited->location(), QStringLiteral("Lake"));
+    EXPECT_TRUE(late->location().isNull());
+    // A change made while propagation writes other activities is not propagated again.
+    doc.data->recorder().setAutomaticallySettingLocationsOrRoute(true);
+    doc.edit([&] { edited->setLocation(QStringLiteral("Valley")); });
+    doc.data->recorder().setAutomaticallySettingLocationsOrRoute(false);
+    EXPECT_TRUE(late->location().isNull());
+}
+
 TEST(KesaDataLocations, ATypedRouteGoesToActivitiesOnTheSameRouteWithoutOne)
 {
     PropagationSetting on(true);

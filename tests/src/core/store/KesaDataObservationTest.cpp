@@ -1,4 +1,5 @@
 #include "src/core/store/KesaData.h"
+#include "src/core/store/KesaDataServices.h"
 
 #include "platform/foundation/dispatch/UndoManager.h"
 #include "src/core/model/KesaWeatherData.h"
@@ -41,16 +42,9 @@ public:
     void updateDateGroupsForActivities(const std::vector<ActivityPtr>&) override { ++dateRefreshes; }
 };
 
-// A root that counts the location propagations it is asked for.
-class PropagationCountingData : public KesaData {
-public:
-    int locationPropagations = 0;
-    void setLocationForActivitiesSimilarTo(Activity&, const QString&, const QString&) override { ++locationPropagations; }
-};
-
 struct ObservedDocument {
     platform::UndoManager undo;
-    std::shared_ptr<PropagationCountingData> data = std::make_shared<PropagationCountingData>();
+    std::shared_ptr<KesaData> data = std::make_shared<KesaData>();
     std::shared_ptr<RecordingGroups> groups = std::make_shared<RecordingGroups>();
     ActivityPtr activity = makeActivity(0);
 
@@ -156,29 +150,15 @@ TEST(KesaDataObservation, ABurstOfEditsCausesOneRecountThreeSecondsAfterTheLast)
     EXPECT_EQ(doc.groups->recounts, 1);
 }
 
-TEST(KesaDataObservation, UndoingALocationChangeDoesNotPropagateItOrDateTheActivity)
+TEST(KesaDataObservation, UndoingALocationChangeDoesNotDateTheActivity)
 {
-    AppPreferences& preferences = AppPreferences::sharedPreferences();
-    const bool saved = preferences.applyLocationChangeToOtherActivities();
-    preferences.setApplyLocationChangeToOtherActivities(true);
     ObservedDocument doc;
     const auto modified = doc.activity->modifiedDate();
     doc.edit([&] { doc.activity->setLocation(QStringLiteral("Ridge")); });
-    EXPECT_EQ(doc.data->locationPropagations, 1);
     EXPECT_NE(doc.activity->modifiedDate(), modified);
     doc.undo.undo();
     EXPECT_EQ(doc.activity->location(), QString());
-    EXPECT_EQ(doc.data->locationPropagations, 1);
     EXPECT_EQ(doc.activity->modifiedDate(), modified);
-    doc.undo.redo();
-    EXPECT_EQ(doc.data->locationPropagations, 1);
-    // Nor while propagation itself writes other activities, nor for an empty location.
-    doc.data->recorder().setAutomaticallySettingLocationsOrRoute(true);
-    doc.edit([&] { doc.activity->setLocation(QStringLiteral("Valley")); });
-    doc.data->recorder().setAutomaticallySettingLocationsOrRoute(false);
-    doc.edit([&] { doc.activity->setLocation(QString()); });
-    EXPECT_EQ(doc.data->locationPropagations, 1);
-    preferences.setApplyLocationChangeToOtherActivities(saved);
 }
 
 TEST(KesaDataObservation, AnObservedActivityPointsToItsRootUntilObservationEnds)
@@ -187,11 +167,11 @@ TEST(KesaDataObservation, AnObservedActivityPointsToItsRootUntilObservationEnds)
     {
         KesaData data;
         data.addActivitiesNotUndoable({activity});
-        EXPECT_EQ(activity->kesaData(), &data);
+        EXPECT_EQ(activity->kesaData(), &data.documentServices());
         data.recorder().stopObservingData();
         EXPECT_EQ(activity->kesaData(), nullptr);
         data.recorder().startObservingData();
-        EXPECT_EQ(activity->kesaData(), &data);
+        EXPECT_EQ(activity->kesaData(), &data.documentServices());
     }
     EXPECT_EQ(activity->kesaData(), nullptr);
     // Edits after the root went reach nobody.
@@ -210,15 +190,20 @@ TEST(KesaDataObservation, TheRootsSetsAreUndoableAndMarkItChanged)
 
 TEST(KesaDataObservation, TheDateGroupRefreshRunsOneTimerAndStops)
 {
+    testsupport::SteppedClock clock;
     ObservedDocument doc;
     doc.data->startRegularDateGroupsUpdates();
     doc.data->startRegularDateGroupsUpdates();
-    EXPECT_TRUE(doc.data->isUpdatingDateGroupsRegularly());
-    doc.data->dateGroupsUpdateTimerFired();
+    clock.advance(59.9);
+    EXPECT_EQ(doc.groups->dateRefreshes, 0);
+    clock.advance(0.2);
     EXPECT_EQ(doc.groups->dateRefreshes, 1);
+    clock.advance(60.0);
+    EXPECT_EQ(doc.groups->dateRefreshes, 2);
     doc.data->stopRegularDateGroupsUpdates();
     doc.data->stopRegularDateGroupsUpdates();
-    EXPECT_FALSE(doc.data->isUpdatingDateGroupsRegularly());
+    clock.advance(120.0);
+    EXPECT_EQ(doc.groups->dateRefreshes, 2);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "src/core/store/KesaData.h"
+#include "src/core/store/KesaDataServices.h"
 #include "src/core/store/collections/KesaActivityTypes.h"
 #include "src/core/store/equipment/KesaEquipment.h"
 #include "src/core/store/equipment/Equipment.h"
@@ -173,7 +174,7 @@ TEST(KesaDataPackage, IdsThatCannotNameAFileAreRefusedAndReported)
     EXPECT_TRUE(KesaData::isAcceptableActivityId(QStringLiteral("8c2b3e1a-0f3d-4e9b-9a44-1b2c3d4e5f60")));
 
     KesaData data;
-    EXPECT_EQ(data.trackWrapperForUniqueId(QStringLiteral("../x")), nullptr);
+    EXPECT_EQ(data.documentServices().trackWrapperForUniqueId(QStringLiteral("../x")), nullptr);
     // An activity from a peer whose id would name a file outside the package.
     ActivityPtr good = makeActivity(3);
     QByteArray archive = Activity::archivedSummary(good);
@@ -430,10 +431,10 @@ TEST(KesaDataPackage, TheTrackLookupAnswersOnlyFilesNamedByTheirId)
     auto read = KesaDataPackage::kesaDataWithFileWrapper(platform::FileWrapper::fromPath(doc.path), QString(), false);
     ASSERT_TRUE(read);
     const QString id = doc.tracked->uniqueId();
-    ASSERT_TRUE(read->trackWrapperForUniqueId(id));
-    EXPECT_EQ(read->trackWrapperForUniqueId(id)->filename(), id);
-    EXPECT_FALSE(read->trackWrapperForUniqueId(doc.manual->uniqueId()));
-    EXPECT_FALSE(read->trackWrapperForUniqueId(id.left(35) + QLatin1Char('/')));
+    ASSERT_TRUE(read->documentServices().trackWrapperForUniqueId(id));
+    EXPECT_EQ(read->documentServices().trackWrapperForUniqueId(id)->filename(), id);
+    EXPECT_FALSE(read->documentServices().trackWrapperForUniqueId(doc.manual->uniqueId()));
+    EXPECT_FALSE(read->documentServices().trackWrapperForUniqueId(id.left(35) + QLatin1Char('/')));
 }
 
 } // namespace
@@ -476,7 +477,7 @@ TEST(KesaDataPackage, SettingsHandedOverLaterReachTheEquipmentToo)
     KesaData data;
     auto settings = std::make_shared<KesaDocumentPreferences>();
     data.usePreferences(settings);
-    EXPECT_EQ(data.preferences(), settings.get());
+    EXPECT_EQ(data.preferences(), settings);
     EXPECT_EQ(data.equipment()->preferences(), settings.get());
 }
 

@@ -9,6 +9,7 @@
 #include "src/core/weather/BRWeatherForecastManager.h"
 #include "platform/keyring/SecretStore.h"
 #include "src/core/store/KesaData.h"
+#include "src/core/store/KesaDataServices.h"
 #include "src/core/store/collections/KesaActivityTypes.h"
 #include "src/core/store/RecordingTestSupport.h"
 #include "src/core/store/StoreTestSupport.h"
@@ -112,13 +113,13 @@ TEST(KesaDataRecalculation, RecalculationRaisesTheThresholdOfTheActivityTypeFrom
     untyped->setDate(platform::Date(700000000.0));
     data.appendActivities({untyped});
     KesaDataRecalculation(data).calculatePropertiesForAllActivitiesUpdatingTrainingThresholds(true);
-    EXPECT_TRUE(data.athleteObject()->weightHistory().empty()); // no type, no assignment, no threshold
+    EXPECT_TRUE(data.athlete()->weightHistory().empty()); // no type, no assignment, no threshold
 
     data.appendActivities({ride});
-    KesaDataRecalculation::calculatePropertiesForActivities({ride}, data, false);
-    EXPECT_TRUE(data.athleteObject()->weightHistory().empty());
-    KesaDataRecalculation::calculatePropertiesForActivities({ride}, data, true);
-    const auto& log = data.athleteObject()->weightHistory();
+    KesaDataRecalculation::calculatePropertiesForActivities({ride}, data.documentServices(), false);
+    EXPECT_TRUE(data.athlete()->weightHistory().empty());
+    KesaDataRecalculation::calculatePropertiesForActivities({ride}, data.documentServices(), true);
+    const auto& log = data.athlete()->weightHistory();
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log.front()->date(), ride->date());
     EXPECT_NEAR(log.front()->valueForKey(u"lactateThresholdPower").value_or(0), 190, 1);

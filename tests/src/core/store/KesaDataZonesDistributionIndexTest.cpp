@@ -158,7 +158,7 @@ TEST(KesaDataZonesDistributionIndex, DocumentCountsAddedActivitiesAndForgetsRemo
     const auto activity = Activity::activityWithTrack(storetest::shortTrack(60));
     activity->updateTrackFlags();
     data->addActivitiesUndoable({activity});
-    const auto types = data->preferencesObject()->summaryPreferences()->distributionChartTypesConstants();
+    const auto types = data->preferences()->summaryPreferences()->distributionChartTypesConstants();
     ASSERT_FALSE(types.empty());
     bool counted = false;
     for (KLChartType type : types)
