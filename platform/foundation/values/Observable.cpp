@@ -6,34 +6,54 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <cstring>
 
 namespace platform {
 
 namespace {
 
-// FNV-1a over the UTF-16 units of text[0, end): keys are short, and Qt's seeded string hash cost
-// several times as much (opening a document registers some 80 observations an activity).
+// A hash of the UTF-16 units of text[0, end), four units (one 64-bit word) a step: opening a
+// document registers some 85 observations an activity, and a unit at a time the hash and the scan
+// for a '.' were half of each registration.
 uint32_t hashOfUnits(const char16_t* text, qsizetype end)
 {
-    uint32_t h = 2166136261u;
-    for (qsizetype i = 0; i < end; ++i) h = (h ^ text[i]) * 16777619u;
-    return h;
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ uint64_t(end);
+    qsizetype i = 0;
+    for (; i + 4 <= end; i += 4) {
+        uint64_t word;
+        std::memcpy(&word, text + i, sizeof word);
+        h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 29;
+    }
+    uint64_t tail = 0;
+    for (; i < end; ++i) tail = (tail << 16) | text[i];
+    h = (h ^ tail) * 0xC4CEB9FE1A85EC53ull;
+    return uint32_t(h >> 32);
 }
 
 // Never 0: a removed registration's hash is 0 so that scans skip it.
 uint32_t hashOfKey(const QString& key)
 {
-    return hashOfUnits(reinterpret_cast<const char16_t*>(key.utf16()), key.size()) | 1u;
+    return hashOfUnits(reinterpret_cast<const char16_t*>(key.constData()), key.size()) | 1u;
 }
 
 // The position of the first '.' in keyPath (-1 for none) and the hash of the key before it.
 qsizetype firstDot(const QString& keyPath, uint32_t* keyHash)
 {
-    const auto* units = reinterpret_cast<const char16_t*>(keyPath.utf16());
+    const auto* units = reinterpret_cast<const char16_t*>(keyPath.constData());
+    const qsizetype size = keyPath.size();
     qsizetype dot = 0;
-    while (dot < keyPath.size() && units[dot] != u'.') ++dot;
+    // Four units a step while none of them is a '.' (a word's lane is zero where it held one).
+    constexpr uint64_t kDots = 0x002E002E002E002Eull, kOnes = 0x0001000100010001ull, kHighs = 0x8000800080008000ull;
+    for (; dot + 4 <= size; dot += 4) {
+        uint64_t word;
+        std::memcpy(&word, units + dot, sizeof word);
+        word ^= kDots;
+        if ((word - kOnes) & ~word & kHighs) break;
+    }
+    while (dot < size && units[dot] != u'.') ++dot;
     *keyHash = hashOfUnits(units, dot) | 1u;
-    return dot < keyPath.size() ? dot : -1;
+    return dot < size ? dot : -1;
 }
 
 // The registration handle of a function observer.
@@ -216,27 +236,25 @@ void Observable::addObservation(KeyValueObserver* observer, std::shared_ptr<KeyV
         BR_LOG("addObserver on %s: no observer or empty key path", className());
         return;
     }
-    ObservationInfo::Observation observation{observer, context, keyPath, nullptr, options};
-    std::shared_ptr<KeyPathForwarder> forwarder;
     uint32_t keyHash = 0;
     const qsizetype dot = firstDot(keyPath, &keyHash);
-    if (dot < 0) {
-        observation.helper = std::move(owned);
-    } else {
-        forwarder = std::make_shared<KeyPathForwarder>(this, observer, std::move(owned), keyPath, int(dot), options, context);
-        observation.key = forwarder->firstKey;
-        observation.helper = forwarder;
-        observation.isPath = true;
-    }
+    std::shared_ptr<KeyPathForwarder> forwarder;
+    if (dot >= 0) forwarder = std::make_shared<KeyPathForwarder>(this, observer, std::move(owned), keyPath, int(dot), options, context);
     ObservationInfo& in = info();
-    // Objects are usually observed on dozens of keys at once: grow by more than one at a time.
+    // Objects are usually observed on dozens of keys at once: grow by more than one at a time. An
+    // activity of a document is watched on some 85 keys: past the first 16 there is room for 96,
+    // so that its registrations are moved once, not at every doubling.
     if (in.observations.size() == in.observations.capacity()) {
-        const size_t room = std::max<size_t>(16, in.observations.size() * 2);
+        const size_t size = in.observations.size();
+        const size_t room = size < 16 ? 16 : size == 16 ? 96 : size * 2;
         in.observations.reserve(room);
         in.hashes.reserve(room);
     }
     in.hashes.push_back(keyHash);
-    in.observations.push_back(std::move(observation));
+    if (forwarder)
+        in.observations.emplace_back(observer, context, forwarder->firstKey, forwarder, options, true);
+    else
+        in.observations.emplace_back(observer, context, keyPath, std::move(owned), options);
     if (forwarder) forwarder->attach();
 
     if (options & ObservingOptionInitial) {

@@ -454,10 +454,10 @@ TEST(Observable, ManyRegistrationsOnOneObjectEachHearTheirKey)
     auto w = std::make_shared<Workout>();
     w->setWeatherData(std::make_shared<Weather>());
     const QString keys[] = {"distance", "date", "rating", "weatherData.temperature"};
-    int contexts[60];
+    int contexts[120]; // past the room of the first growth and of the second
     Recorder r;
-    for (int i = 0; i < 60; ++i) w->addObserver(&r, keys[i % 4], ObservingOptionNew, &contexts[i]);
-    for (int i = 0; i < 60; i += 8) w->removeObserver(&r, keys[i % 4], &contexts[i]);
+    for (int i = 0; i < 120; ++i) w->addObserver(&r, keys[i % 4], ObservingOptionNew, &contexts[i]);
+    for (int i = 0; i < 120; i += 8) w->removeObserver(&r, keys[i % 4], &contexts[i]);
 
     const struct {
         int key;
@@ -470,7 +470,7 @@ TEST(Observable, ManyRegistrationsOnOneObjectEachHearTheirKey)
         r.notices.clear();
         c.change();
         std::vector<const void*> expected;
-        for (int i = c.key; i < 60; i += 4)
+        for (int i = c.key; i < 120; i += 4)
             if (i % 8 != 0) expected.push_back(&contexts[i]);
         ASSERT_EQ(r.notices.size(), expected.size());
         for (size_t n = 0; n < expected.size(); ++n) {
