@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <functional>
+
 namespace benchmain {
 
 // What the program installs at start-up for the calculations: the data cruncher's series.
@@ -35,14 +37,22 @@ inline int run(int argc, char** argv, void (*registerArchiveClasses)())
     return 0;
 }
 
-inline int runWithMetricUnits(int argc, char** argv, void (*registerArchiveClasses)())
+// Runs body in the benchmarks' setting (metric units, the calculation services, the archive
+// classes registered): the benchmarks themselves, or the one measurement of a child process.
+inline int inMetricSetting(int& argc, char** argv, void (*registerArchiveClasses)(), const std::function<int()>& body)
 {
     QTemporaryDir config;
     qputenv("BR_CONFIG_HOME", config.path().toUtf8());
     QCoreApplication app(argc, argv);
     AppPreferences::sharedPreferences().setUnitOptions(kUnitOptionsAllMetric);
     installCalculationServices();
-    return run(argc, argv, registerArchiveClasses);
+    registerArchiveClasses();
+    return body();
+}
+
+inline int runWithMetricUnits(int argc, char** argv, void (*registerArchiveClasses)())
+{
+    return inMetricSetting(argc, argv, registerArchiveClasses, [&] { return run(argc, argv, [] {}); });
 }
 
 } // namespace benchmain

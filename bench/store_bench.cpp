@@ -16,9 +16,12 @@
 #include "src/core/store/StoreArchiveClasses.h"
 #include "src/core/store/KesaDataPackage.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QProcess>
 #include <memory>
 #include <chrono>
+#include <cstdio>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -111,24 +114,91 @@ BENCHMARK(BM_DocumentSaveAfterOneEdit)->Arg(1)->Arg(0)->Unit(benchmark::kMillise
 
 // The first save of a new document holding one long imported activity (42,700 points, almost twelve
 // hours at one sample a second): its summary, its track (archived and compressed) and the small
-// parts; arg 1: flushed to the disk, 0: not flushed.
+// parts. The first save of a process finds no memory of an earlier one to reuse (every page of its
+// working tables is faulted in), later ones do: the two are measured apart.
+
+// A new document with the long activity, as an import leaves it.
+std::unique_ptr<KesaData> documentWithLongActivity(const TrackPointVector& track)
+{
+    auto data = std::make_unique<KesaData>();
+    ActivityPtr a = Activity::activityWithTrack(track);
+    a->setDate(platform::Date(800000000.0));
+    a->updateTrackFlags();
+    data->addActivitiesNotUndoable({a});
+    return data;
+}
+
+TrackPointVector longTrack()
+{
+    return benchtracks::windingTrack(42700, 0.5);
+}
+
+// Set in the environment of a child run of this program: the package path its one save writes,
+// and whether it is flushed ("1") or not ("0"), as "<0|1><path>".
+constexpr const char* kFirstSaveChildVariable = "STORE_BENCH_FIRST_SAVE";
+
+// The child's part: one save, the process's first; prints "<prepareMs> <writeMs>".
+int firstSaveInThisProcess(const QByteArray& request)
+{
+    const std::unique_ptr<KesaData> data = documentWithLongActivity(longTrack());
+    KesaDataPackageSave::Options options;
+    options.sync = request.startsWith('1');
+    double prepare = 0, write = 0;
+    if (!timedSave(*data, QString::fromUtf8(request.mid(1)), options, &prepare, &write)) return 1;
+    std::printf("%.3f %.3f\n", prepare, write);
+    return 0;
+}
+
+// arg 1: flushed to the disk, 0: not flushed. Each iteration is a new process of this program that
+// saves once; the time is that save's alone (manual time), not the process's start.
 void BM_FirstSaveOfLongActivity(benchmark::State& state)
 {
-    const TrackPointVector track = benchtracks::windingTrack(42700, 0.5);
+    QTemporaryDir folder;
+    int round = 0;
+    double prepare = 0, write = 0;
+    for (auto _ : state) {
+        const QString path = folder.path() + QStringLiteral("/First%1.kesa").arg(round++);
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(kFirstSaveChildVariable), QString::number(state.range(0)) + path);
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        double childPrepare = 0, childWrite = 0;
+        const bool ok = child.waitForFinished(-1) && child.exitCode() == 0 &&
+                        std::sscanf(child.readAllStandardOutput().constData(), "%lf %lf", &childPrepare, &childWrite) == 2;
+        if (!ok) state.SkipWithError("the child's save failed");
+        state.SetIterationTime((childPrepare + childWrite) / 1000.0);
+        prepare += childPrepare;
+        write += childWrite;
+        QDir(path).removeRecursively();
+    }
+    state.counters["prepareMs"] = prepare / double(round);
+    state.counters["writeMs"] = write / double(round);
+}
+BENCHMARK(BM_FirstSaveOfLongActivity)->Arg(1)->Arg(0)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// The same save in a process that has saved such a document before (once, untimed); arg as above.
+void BM_LaterSaveOfLongActivity(benchmark::State& state)
+{
+    const TrackPointVector track = longTrack();
     QTemporaryDir folder;
     KesaDataPackageSave::Options options;
     options.sync = state.range(0) != 0;
+    // One save first, untimed: the measured ones find what it left.
+    {
+        const std::unique_ptr<KesaData> data = documentWithLongActivity(track);
+        const QString path = folder.path() + QStringLiteral("/Earlier.kesa");
+        double unused = 0;
+        if (!timedSave(*data, path, options, &unused, &unused)) state.SkipWithError("save failed");
+        QDir(path).removeRecursively();
+    }
     int round = 0;
     double prepare = 0, write = 0;
     std::unique_ptr<KesaData> data;
     for (auto _ : state) {
         state.PauseTiming(); // the import (and closing the last document) is not the save
-        data = std::make_unique<KesaData>();
-        ActivityPtr a = Activity::activityWithTrack(track);
-        a->setDate(platform::Date(800000000.0));
-        a->updateTrackFlags();
-        data->addActivitiesNotUndoable({a});
-        const QString path = folder.path() + QStringLiteral("/First%1.kesa").arg(round++);
+        data = documentWithLongActivity(track);
+        const QString path = folder.path() + QStringLiteral("/Later%1.kesa").arg(round++);
         state.ResumeTiming();
         if (!timedSave(*data, path, options, &prepare, &write)) state.SkipWithError("save failed");
         state.PauseTiming();
@@ -138,7 +208,7 @@ void BM_FirstSaveOfLongActivity(benchmark::State& state)
     state.counters["prepareMs"] = prepare / double(round);
     state.counters["writeMs"] = write / double(round);
 }
-BENCHMARK(BM_FirstSaveOfLongActivity)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LaterSaveOfLongActivity)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // The stored form of a ten-hour track at a zlib level; reports the compressed size.
 void BM_CompressLargeTrack(benchmark::State& state)
@@ -163,5 +233,8 @@ BENCHMARK(BM_CompressLargeTrack)->Arg(1)->Arg(3)->Arg(6)->Arg(9)->Unit(benchmark
 
 int main(int argc, char** argv)
 {
+    if (const QByteArray request = qgetenv(kFirstSaveChildVariable); !request.isEmpty())
+        return benchmain::inMetricSetting(argc, argv, core_store::registerArchiveClasses,
+                                          [&] { return firstSaveInThisProcess(request); });
     return benchmain::runWithMetricUnits(argc, argv, core_store::registerArchiveClasses);
 }
