@@ -1,5 +1,7 @@
 #include "platform/foundation/text/Format.h"
 
+#include "platform/foundation/text/FixedText.h"
+
 #include "platform/foundation/text/Locale.h"
 
 #include <QDateTime>
@@ -327,16 +329,44 @@ char* writeDigitsBackwards(char* end, uint64_t value)
     return p;
 }
 
+// The count of decimal digits of value (0 for 0): the power of two's digit count, then one
+// comparison with the power of ten at that count.
+int decimalDigitCount(uint64_t value)
+{
+    static constexpr uint64_t kPowers[] = {1u,
+                                           10u,
+                                           100u,
+                                           1000u,
+                                           10000u,
+                                           100000u,
+                                           1000000u,
+                                           10000000u,
+                                           100000000u,
+                                           1000000000u,
+                                           10000000000u,
+                                           100000000000u,
+                                           1000000000000u,
+                                           10000000000000u,
+                                           100000000000000u,
+                                           1000000000000000u,
+                                           10000000000000000u,
+                                           100000000000000000u,
+                                           1000000000000000000u,
+                                           10000000000000000000u};
+    const int n = (int(std::bit_width(value | 1)) * 1233) >> 12; // ⌊bits × log10 2⌋
+    return n + (value >= kPowers[n] ? 1 : 0);
+}
+
 // The digits of "%.<precision>f" for a finite magnitude in integer arithmetic: the double is
 // m × 2^e exactly (m and e read from its bits), so magnitude × 10^precision rounded half to even
-// (as the C library prints) is an integer shift with a remainder. False for what does not fit 64
-// bits of digits (huge values) and for more than 9 decimals: to_chars writes those. An import
-// writes several of these for every track point, so no library call is made on the way.
-bool appendFixedDigits(std::string& out, double magnitude, int precision)
+// (as the C library prints) is an integer shift with a remainder. Answers the end of the text at
+// `out`, or nullptr for what does not fit 64 bits of digits (huge values) and for more than 9
+// decimals: to_chars writes those. No library call is made on the way.
+char* writeFixedDigits(char* out, double magnitude, int precision)
 {
     static constexpr uint64_t kPowersOfTen[] = {1,      10,      100,      1000,      10000,
                                                 100000, 1000000, 10000000, 100000000, 1000000000};
-    if (precision < 0 || precision > 9) return false;
+    if (precision < 0 || precision > 9) return nullptr;
     const auto bits = std::bit_cast<uint64_t>(magnitude);
     const auto biasedExponent = int(bits >> 52); // the sign bit is clear
     uint64_t mantissa = bits & ((uint64_t(1) << 52) - 1);
@@ -346,7 +376,7 @@ bool appendFixedDigits(std::string& out, double magnitude, int precision)
     const u128 scaled = u128(mantissa) * kPowersOfTen[precision]; // below 2^83
     u128 digits;
     if (shift <= 0) {
-        if (shift < -40) return false;
+        if (shift < -40) return nullptr;
         digits = scaled << -shift; // below 2^123
     } else if (shift >= 100) {
         digits = 0; // below half a unit of the last digit
@@ -356,12 +386,15 @@ bool appendFixedDigits(std::string& out, double magnitude, int precision)
         const u128 half = u128(1) << (shift - 1);
         if (remainder > half || (remainder == half && (digits & 1))) ++digits;
     }
-    if (digits > u128(UINT64_MAX)) return false;
-    // The decimals two at a time (a constant divisor), the point, then the whole part.
-    char buffer[32];
-    char* const end = buffer + sizeof buffer;
-    char* begin = end;
+    if (digits > u128(UINT64_MAX)) return nullptr;
+    // The text's length first, so that the digits go straight to their places, written backwards:
+    // the decimals two at a time (a constant divisor), the point, then the whole part. (Digits
+    // written to a scratch buffer and copied out in wide loads stall the processor: a load that
+    // covers several just-stored bytes cannot be served before they are written.)
     auto rest = uint64_t(digits);
+    const int wholeDigits = std::max(decimalDigitCount(rest) - precision, 1);
+    char* const end = out + wholeDigits + (precision > 0 ? 1 + precision : 0);
+    char* begin = end;
     int decimals = precision;
     for (; decimals >= 2; decimals -= 2) {
         begin -= 2;
@@ -373,27 +406,30 @@ bool appendFixedDigits(std::string& out, double magnitude, int precision)
         rest /= 10;
     }
     if (precision > 0) *--begin = '.';
-    begin = writeDigitsBackwards(begin, rest);
-    out.append(begin, size_t(end - begin));
-    return true;
+    writeDigitsBackwards(begin, rest);
+    return end;
 }
 
 } // namespace
 
-void appendFixedC(std::string& out, double v, int precision)
+char* writeFixedC(char* out, double v, int precision)
 {
     // The rules of formatFloating for "%.<precision>f" in the C flavour, without the text objects.
-    if (std::signbit(v) && !std::isnan(v)) out.push_back('-');
+    if (std::signbit(v) && !std::isnan(v)) *out++ = '-';
     const double magnitude = std::fabs(v);
     if (std::isnan(magnitude) || std::isinf(magnitude)) {
-        out.append(std::isnan(magnitude) ? "nan" : "inf");
-        return;
+        std::memcpy(out, std::isnan(magnitude) ? "nan" : "inf", 3);
+        return out + 3;
     }
-    if (appendFixedDigits(out, magnitude, precision)) return;
-    char buffer[kMaxPrecision + 400];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::fixed,
-                                      std::clamp(precision, 0, kMaxPrecision));
-    out.append(buffer, size_t(result.ptr - buffer));
+    if (char* end = writeFixedDigits(out, magnitude, precision)) return end;
+    const int clamped = std::clamp(precision, 0, kMaxPrecision);
+    return std::to_chars(out, out + fixedCTextRoom(clamped) - 1, magnitude, std::chars_format::fixed, clamped).ptr;
+}
+
+void appendFixedC(std::string& out, double v, int precision)
+{
+    char buffer[fixedCTextRoom(kMaxPrecision)];
+    out.append(buffer, size_t(writeFixedC(buffer, v, precision) - buffer));
 }
 
 } // namespace platform

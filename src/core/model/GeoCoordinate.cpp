@@ -4,6 +4,7 @@
 #include "BRFramework/map/BRGeodesy.h"
 #include "BRFramework/map/BRMapCoordinate.h"
 #include "src/core/model/KesaCoderSyncFlags.h"
+#include "platform/foundation/text/FixedText.h"
 #include "platform/foundation/text/Format.h"
 #include "platform/foundation/values/KeyedArchiver.h"
 #include "platform/foundation/values/KeyedUnarchiver.h"
@@ -136,18 +137,21 @@ std::optional<QString> GeoCoordinate::newHashableString() const
 
 bool GeoCoordinate::appendHashableText(std::string& out) const
 {
-    // "c%.7f/%.7fA%.2f" or "A%.2f" in the C locale, built without format parsing: an import hashes
-    // one of these for every point of a track.
+    // "c%.7f/%.7fA%.2f" or "A%.2f" in the C locale, built without format parsing and appended in
+    // one piece: an import hashes one of these for every point of a track.
+    char buffer[2 * platform::fixedCTextRoom(7) + platform::fixedCTextRoom(2) + 3];
+    char* p = buffer;
     if (isValid()) {
-        out.push_back('c');
-        platform::appendFixedC(out, m_latitude, 7);
-        out.push_back('/');
-        platform::appendFixedC(out, m_longitude, 7);
+        *p++ = 'c';
+        p = platform::writeFixedC(p, m_latitude, 7);
+        *p++ = '/';
+        p = platform::writeFixedC(p, m_longitude, 7);
     } else if (m_altitudeRaw == 0) {
         return false;
     }
-    out.push_back('A');
-    platform::appendFixedC(out, m_altitudeRaw, 2);
+    *p++ = 'A';
+    p = platform::writeFixedC(p, m_altitudeRaw, 2);
+    out.append(buffer, size_t(p - buffer));
     return true;
 }
 

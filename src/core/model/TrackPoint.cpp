@@ -1,6 +1,7 @@
 #include "src/core/model/TrackPoint.h"
 
 #include "BRFramework/BRNumbers.h"
+#include "platform/foundation/text/FixedText.h"
 #include "platform/foundation/text/Format.h"
 #include "platform/foundation/values/KeyedUnarchiver.h"
 #include "platform/foundation/values/LargeBufferAllocator.h"
@@ -318,29 +319,31 @@ std::optional<QString> TrackPoint::newHashableString() const
 bool TrackPoint::appendHashableText(std::string& out) const
 {
     // The parts "<coordinate>", "D%.2f", "S%.2f", "H%ld", "C%ld", "P%ld", "T%.1f" (C locale) of the
-    // values present, joined by ";".
+    // values present, joined by ";". The values after the coordinate are written into a buffer and
+    // appended in one piece.
     const size_t start = out.size();
+    coordinate().appendHashableText(out);
+    char buffer[3 * (platform::fixedCTextRoom(2) + 2) + 3 * 24];
+    char* p = buffer;
     const auto tag = [&](char name) {
-        if (out.size() > start) out.push_back(';');
-        out.push_back(name);
+        if (p != buffer || out.size() > start) *p++ = ';';
+        *p++ = name;
     };
     const auto fixed = [&](char name, double v, int precision) {
         tag(name);
-        platform::appendFixedC(out, v, precision);
+        p = platform::writeFixedC(p, v, precision);
     };
     const auto integer = [&](char name, int64_t v) {
         tag(name);
-        char buffer[24];
-        const auto result = std::to_chars(buffer, buffer + sizeof buffer, v);
-        out.append(buffer, size_t(result.ptr - buffer));
+        p = std::to_chars(p, p + 21, v).ptr;
     };
-    coordinate().appendHashableText(out);
     if (has(kDistance)) fixed('D', m_distance, 2);
     if (has(kSpeed)) fixed('S', m_speed, 2);
     if (has(kHeartrate)) integer('H', int64_t(m_heartrate));
     if (has(kCadence)) integer('C', int64_t(m_cadence));
     if (has(kPower)) integer('P', int64_t(m_power));
     if (has(kTemperature)) fixed('T', m_temperature, 1);
+    out.append(buffer, size_t(p - buffer));
     return out.size() > start;
 }
 

@@ -1,3 +1,4 @@
+#include "platform/foundation/text/FixedText.h"
 #include "platform/foundation/text/Format.h"
 #include "support/TestSupport.h"
 
@@ -8,6 +9,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 using namespace platform;
 
@@ -120,6 +122,16 @@ TEST(Format, FixedBytesMatchTheFormattedText)
             platform::appendFixedC(bytes, v, precision);
             const QString text = platform::formatC(QStringLiteral("x%.") + QString::number(precision) + u'f', v);
             EXPECT_EQ(QString::fromStdString(bytes), text) << v << " " << precision;
+        }
+    // Written into a buffer of exactly the room stated (the sanitizers see any byte beyond it): the
+    // longest text at each kind of precision, and a short one.
+    for (const double v : {-std::numeric_limits<double>::max(), 0.5})
+        for (const int precision : {0, 2, 9, 10, 350}) {
+            std::vector<char> room(platform::fixedCTextRoom(precision));
+            const char* end = platform::writeFixedC(room.data(), v, precision);
+            EXPECT_EQ(QString::fromLatin1(room.data(), end - room.data()),
+                      platform::formatC(QStringLiteral("%.") + QString::number(precision) + u'f', v))
+                << v << " " << precision;
         }
     // Values of every size, exact binary ties among them, against the formatted text.
     std::mt19937_64 generator(7);
