@@ -120,11 +120,13 @@ TEST(KesaDataPackage, RemovingAnActivityDeletesItsFilesAndTheFoldersItEmptied)
     for (const QString& part : {QStringLiteral("activities"), QStringLiteral("tracks")}) {
         SCOPED_TRACE(part.toStdString());
         EXPECT_FALSE(QFileInfo::exists(doc.path + QLatin1Char('/') + detailPath(part, id)));
-        // The emptied c1 folder went (the other activity's folders differ in the first character
-        // only by chance; check the c3 folder, which is the id's own).
+        // The emptied folders went: the c3 folder is the id's own, unless the other activity's
+        // random id begins with the same three characters (one time in 4,096) and keeps its
+        // summary there.
         const QString c3 = doc.path + QLatin1Char('/') + part + QLatin1Char('/') + id.left(1) + QLatin1Char('/') +
                            id.mid(1, 1) + QLatin1Char('/') + id.mid(2, 1);
-        EXPECT_FALSE(QFileInfo::exists(c3));
+        const bool shared = part == QStringLiteral("activities") && doc.manual->uniqueId().left(3) == id.left(3);
+        EXPECT_EQ(QFileInfo::exists(c3), shared);
     }
     EXPECT_TRUE(foldersBelow(doc.path + QStringLiteral("/tracks")).isEmpty());
     EXPECT_TRUE(doc.data->removedActivityIds().isEmpty());
