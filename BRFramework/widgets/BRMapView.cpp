@@ -2,7 +2,7 @@
 
 #include "BRFramework/map/BRMap.h"
 #include "BRFramework/map/BRMapButton.h"
-#include "BRFramework/map/BRMapCurrentLocationBeacon.h"
+#include "BRFramework/map/BRMapCoordinateMarker.h"
 #include "BRFramework/map/BRMapPlaceMarker.h"
 #include "BRFramework/map/BRMapTileLayer.h"
 #include "BRFramework/map/BRMapTileLayerController.h"
@@ -41,11 +41,13 @@ BRMapView::BRMapView(QWidget* parent, BRMapPreferencesPtr preferences)
     if (!m_preferences) m_preferences = std::make_shared<BRMapPreferences>();
     m_controller = std::make_shared<BRMapController>(m_preferences, this, nullptr, Size{double(width()), double(height())});
     setRootLayer(m_controller->rootLayer());
-    // Tiles, places, tracks and the location beacon move with the map: a pan scrolls the last frame.
+    // Tiles, places, tracks and the markers standing at a track coordinate (direction arrows, the
+    // location beacon) move with the map: a pan scrolls the last frame. Outside the group, every
+    // arrow along the tracks would be drawn again at its old and new place in every pan frame.
     setScrollGroup([](const Layer& layer) {
         if (dynamic_cast<const BRMapTileLayer*>(&layer)) return true;
         LayerDelegate* owner = layer.delegate();
-        return dynamic_cast<BRMapPlaceMarker*>(owner) != nullptr || dynamic_cast<BRMapCurrentLocationBeacon*>(owner) != nullptr
+        return dynamic_cast<BRMapPlaceMarker*>(owner) != nullptr || dynamic_cast<BRMapCoordinateMarker*>(owner) != nullptr
             || dynamic_cast<BRMapTrackController*>(owner) != nullptr;
     });
     setInputReceiver(m_controller.get());

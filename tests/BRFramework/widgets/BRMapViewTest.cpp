@@ -2,6 +2,7 @@
 
 #include "BRFramework/map/BRMap.h"
 #include "BRFramework/map/BRMapButton.h"
+#include "BRFramework/map/BRMapCoordinateMarker.h"
 #include "BRFramework/map/BRMapRulerOverlay.h"
 #include "BRFramework/map/BRMapTileCache.h"
 #include "BRFramework/map/BRMapTileLayerController.h"
@@ -12,18 +13,20 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace platform;
 
 namespace {
 
-BRMapPreferencesPtr viewPreferences()
+BRMapPreferencesPtr viewPreferences(bool directionArrows = true)
 {
     setenv("XDG_CACHE_HOME", testsupport::temporaryFolder().toLocal8Bit().constData(), 1);
     auto preferences = std::make_shared<BRMapPreferences>();
     preferences->setOpenStreetMapTileURLTemplate(QStringLiteral("http://127.0.0.1:9/{z}/{x}/{y}.png"));
     preferences->setTileLoadingDisabled(true);
+    preferences->setShowsDirectionMarkers(directionArrows);
     return preferences;
 }
 
@@ -46,7 +49,7 @@ void fillTiles(BRMap& map)
 }
 
 struct ViewFixture {
-    ViewFixture()
+    explicit ViewFixture(bool directionArrows = true) : view(nullptr, viewPreferences(directionArrows))
     {
         view.resize(400, 300);
         view.show();
@@ -61,12 +64,24 @@ struct ViewFixture {
                                                      std::make_shared<int>(i)));
         }
         c.setPlaces(places, false);
+        // A winding track across the view, with its direction arrows unless asked otherwise.
+        auto track = std::make_shared<BRMapTrack>();
+        for (int i = 0; i < 600; ++i)
+            track->push_back(c.map()->coordinateAtPoint({15.0 + i * 0.62, 150.0 + 90.0 * std::sin(i / 60.0)}));
+        c.addTrack(track, false, nullptr, false);
         c.showStatusMessage(QStringLiteral("Twelve places"), 1e6);
         QApplication::processEvents();
         view.repaint();
     }
-    BRMapView view{nullptr, viewPreferences()};
+    BRMapView view;
 };
+
+int directionArrowsIn(const Layer& layer)
+{
+    int count = dynamic_cast<const BRMapDirectionMarker*>(layer.delegate()) && !layer.isHidden();
+    for (const auto& sublayer : layer.sublayers()) count += directionArrowsIn(*sublayer);
+    return count;
+}
 
 } // namespace
 
@@ -91,6 +106,15 @@ TEST(BRMapViewTest, APanStepDrawsOnlyTheUncoveredStripsAndTheOverlays)
     EXPECT_GE(compositor.lastFrameDrawnArea(), strips);
     EXPECT_LE(compositor.lastFrameDrawnArea(), strips + overlays);
     EXPECT_LT(compositor.lastFrameDrawnArea(), 0.2 * 400 * 300);
+
+    // The track's arrows move with the map: scrolled along, not drawn again, a pan step draws as
+    // much with them as without them.
+    EXPECT_GT(directionArrowsIn(*c.rootLayer()), 3);
+    ViewFixture withoutArrows(false);
+    EXPECT_EQ(directionArrowsIn(*withoutArrows.view.controller().rootLayer()), 0);
+    withoutArrows.view.controller().map()->offsetByPixel(5, 3);
+    withoutArrows.view.repaint();
+    EXPECT_EQ(compositor.lastFrameDrawnArea(), withoutArrows.view.compositor().lastFrameDrawnArea());
 }
 
 TEST(BRMapViewTest, TwentyPanStepsLookLikeAFullRepaint)
