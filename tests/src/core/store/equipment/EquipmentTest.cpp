@@ -8,7 +8,7 @@
 #include "src/core/model/Activity.h"
 #include "src/core/model/KesaResources.h"
 #include "src/core/units/Units.h"
-#include "src/core/store/EquipmentTestSupport.h"
+#include "src/core/store/equipment/EquipmentTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "src/core/model/Activity.h"
 #include "src/core/model/KesaLegacyPicture.h"
 #include "src/core/store/groups/ActivityGroups.h"
-#include "src/core/store/EquipmentTestSupport.h"
+#include "src/core/store/equipment/EquipmentTestSupport.h"
 #include "src/core/store/collections/KesaActivityTypes.h"
 
 #include <gtest/gtest.h>

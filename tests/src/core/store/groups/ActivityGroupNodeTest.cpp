@@ -2,7 +2,6 @@
 #include "platform/foundation/values/KeyedUnarchiver.h"
 #include "src/core/model/Activity.h"
 #include "src/core/store/groups/ActivityGroupNode.h"
-#include "src/core/store/KesaData.h"
 #include "support/GoldenArchive.h"
 
 #include <gtest/gtest.h>

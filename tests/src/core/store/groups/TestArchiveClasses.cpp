@@ -1,0 +1,5 @@
+// This test program's archive classes: those of its library and the libraries below it.
+#include "src/core/store/groups/GroupsArchiveClasses.h"
+#include "tests/support/TestSupport.h"
+
+void testsupport::registerTestProgramArchiveClasses() { core_store_groups::registerArchiveClasses(); }
