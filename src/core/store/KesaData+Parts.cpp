@@ -5,6 +5,7 @@
 
 #include "src/core/store/KesaData.h"
 
+#include "platform/foundation/dispatch/UndoManager.h"
 #include "src/core/model/KesaAthlete.h"
 #include "src/core/model/KesaDataTrackCoordinator.h"
 #include "src/core/settings/AppPreferences.h"
@@ -20,6 +21,55 @@
 #include "src/core/store/equipment/KesaEquipment.h"
 #include "src/core/store/groups/ActivityGroups.h"
 #include "src/core/store/groups/KesaDataDateGroupsUpdateHelper.h"
+
+// ---------------------------------------------------------------------------------------------
+// What the recorder and the package unit reach of the root beyond its public face
+
+class KesaData::RecorderHost final : public KesaDataRecorderHost {
+public:
+    explicit RecorderHost(KesaData& root) : m_root(root) {}
+    bool isImportContainer() const override { return m_root.m_isImportContainer; }
+    void markRootDirty() override { m_root.m_isDirty = true; }
+    void undoActivityAdditionForActivity(const ActivityPtr& activity) override
+    {
+        m_root.undoActivityAdditionForActivity(activity);
+    }
+    void undoActivityAdditionNoStateChangeForActivity(const ActivityPtr& activity) override
+    {
+        m_root.undoActivityAdditionNoStateChangeForActivity(activity);
+    }
+    void undoActivityRemovalForActivity(const ActivityPtr& activity) override
+    {
+        m_root.undoActivityRemovalForActivity(activity);
+    }
+    void undoActivityRemovalNoStateChangeForActivity(const ActivityPtr& activity) override
+    {
+        m_root.undoActivityRemovalNoStateChangeForActivity(activity);
+    }
+
+private:
+    KesaData& m_root;
+};
+
+class KesaData::PackageHost final : public KesaDataPackageHost {
+public:
+    explicit PackageHost(KesaData& root) : m_root(root) {}
+    ReadMembers readMembers() override
+    {
+        return {m_root.m_activities, m_root.m_athlete,  m_root.m_equipment,   m_root.m_events,
+                m_root.m_segments,   m_root.m_zonesIndex, m_root.m_preferences, m_root.m_activityTypes};
+    }
+    std::vector<ActivityPtr> acceptActivities(const std::vector<ActivityPtr>& activities, const QString& source) override
+    {
+        return m_root.acceptActivities(activities, source);
+    }
+    void noteProblem(const QString& id, const QString& description) override { m_root.noteProblem(id, description); }
+    void finishReading() override { m_root.finalizeDecodingSetupConnectionsAndStartObservingData(); }
+    QSet<QString>& removedActivityIds() override { return m_root.m_removedActivityIds; }
+
+private:
+    KesaData& m_root;
+};
 
 // ---------------------------------------------------------------------------------------------
 // Creation and teardown
@@ -47,8 +97,10 @@ KesaData::KesaData(Decoded)
                                                         AppPreferences::sharedPreferences().activityGroupsHiddenRootNodes())),
       m_services(std::make_unique<KesaDataServices>(*this)),
       m_trackCoordinator(std::make_unique<KesaDataTrackCoordinator>(m_services.get())),
-      m_package(std::make_unique<KesaDataPackage>(*this)),
-      m_recorder(std::make_unique<KesaDataRecorder>(*this))
+      m_packageHost(std::make_unique<PackageHost>(*this)),
+      m_package(std::make_unique<KesaDataPackage>(*this, *m_packageHost)),
+      m_recorderHost(std::make_unique<RecorderHost>(*this)),
+      m_recorder(std::make_unique<KesaDataRecorder>(*this, *m_recorderHost))
 {
 }
 
@@ -57,8 +109,10 @@ KesaData::KesaData(ForImport)
       m_activityGroups(std::make_shared<ActivityGroups>(AppPreferences::sharedPreferences().metricUnitsForDistance(),
                                                         AppPreferences::sharedPreferences().activityGroupsHiddenRootNodes())),
       m_services(std::make_unique<KesaDataServices>(*this)),
-      m_package(std::make_unique<KesaDataPackage>(*this)),
-      m_recorder(std::make_unique<KesaDataRecorder>(*this))
+      m_packageHost(std::make_unique<PackageHost>(*this)),
+      m_package(std::make_unique<KesaDataPackage>(*this, *m_packageHost)),
+      m_recorderHost(std::make_unique<RecorderHost>(*this)),
+      m_recorder(std::make_unique<KesaDataRecorder>(*this, *m_recorderHost))
 {
     m_activityGroups->makeGroupsForActivities(m_activities, true);
     m_athlete = KesaAthlete::athleteForImport();

@@ -282,10 +282,10 @@ public:
     void nameUndoAction(const QString& key) const;
 
 private:
-    // The recorder marks the root's own flag (not the activity types') when a set changes; the
-    // package unit reads the members into a new root and takes what a save writes from them.
-    friend class KesaDataRecorder;
-    friend class KesaDataPackage;
+    // What the recorder and the package unit need of the root beyond its public face
+    // (KesaDataRecorderHost, KesaDataPackageHost; KesaData+Parts.cpp).
+    class RecorderHost;
+    class PackageHost;
 
     // The light container (see kesaDataForImport).
     struct ForImport {};
@@ -370,9 +370,12 @@ private:
     std::unique_ptr<KesaDataDateGroupsUpdateHelper> m_dateGroupsUpdateHelper;
     mutable std::vector<KesaDataActivityProblem> m_activityProblems;
 
-    // The package read and saved (the track coordinator, which reads it, goes before it).
+    // The package read and saved (the track coordinator, which reads it, goes before it), after
+    // its host.
+    std::unique_ptr<PackageHost> m_packageHost;
     std::unique_ptr<KesaDataPackage> m_package;
-    // Last: it goes first, before anything it observes.
+    // Last: it goes first, before anything it observes (and before its host).
+    std::unique_ptr<RecorderHost> m_recorderHost;
     std::unique_ptr<KesaDataRecorder> m_recorder;
 };
 

@@ -211,7 +211,7 @@ private:
 
 } // namespace
 
-KesaDataPackage::KesaDataPackage(KesaData& document) : m_document(document) {}
+KesaDataPackage::KesaDataPackage(KesaData& document, KesaDataPackageHost& host) : m_document(document), m_host(host) {}
 
 KesaDataPackage::~KesaDataPackage() = default;
 
@@ -268,13 +268,13 @@ std::shared_ptr<KesaData> KesaDataPackage::kesaDataWithFileWrapper(const platfor
         packageError(error, QStringLiteral("Damaged package parts: core (%1)").arg(problem));
         return nullptr;
     }
-    if (!journalProblem.isEmpty()) data->noteProblem(QString(), journalProblem);
-    KesaDataPackage& unit = *data->m_package;
+    KesaDataPackage& unit = data->package();
+    if (!journalProblem.isEmpty()) unit.m_host.noteProblem(QString(), journalProblem);
     unit.m_postProgressNotifications = postProgressNotifications;
     bool ok = false;
     unit.readPackage(package, documentURL, error, &ok);
     if (!ok) return nullptr;
-    data->finalizeDecodingSetupConnectionsAndStartObservingData();
+    unit.m_host.finishReading();
     return data;
 }
 
@@ -292,7 +292,7 @@ std::shared_ptr<KesaData> KesaDataPackage::kesaDataWithContentsOfPackage(const Q
     }
     auto data = kesaDataWithFileWrapper(package, QFileInfo(path).absoluteFilePath(), postProgressNotifications, error);
     if (!data) return nullptr;
-    KesaDataPackage& unit = *data->m_package;
+    KesaDataPackage& unit = data->package();
     std::lock_guard<std::mutex> lock(unit.m_mutex);
     unit.m_path = path;
     return data;
@@ -343,7 +343,7 @@ void KesaDataPackage::readPackage(const platform::FileWrapperPtr& package, const
                 // A listed id is read through the list; only the others need their path checked.
                 if (named.contains(id) || !isDetailPathOfId(relative)) continue;
                 ids.append(id);
-                m_document.noteProblem(id, QStringLiteral("Activity %1 was missing from the document's list of activities; it was read "
+                m_host.noteProblem(id, QStringLiteral("Activity %1 was missing from the document's list of activities; it was read "
                                                "from its summary and will be listed again at the next save")
                                     .arg(id));
             }
@@ -361,7 +361,7 @@ void KesaDataPackage::readPackage(const platform::FileWrapperPtr& package, const
                 if (KesaDataPackageFiles::isTemporaryName(fileNameOf(relative)))
                     m_strayPaths.insert(part + QLatin1Char('/') + relative);
             for (const QString& link : partLinks)
-                m_document.noteProblem(QString(), QStringLiteral("\"%1/%2\" in the document is a symbolic link, which the document does "
+                m_host.noteProblem(QString(), QStringLiteral("\"%1/%2\" in the document is a symbolic link, which the document does "
                                                       "not follow: what it points to was not read, and it is kept as it is")
                                            .arg(part, link));
         };
@@ -382,7 +382,7 @@ void KesaDataPackage::readPackage(const platform::FileWrapperPtr& package, const
             std::vector<ActivityPtr> activities;
             for (const platform::Value& item : v.toArray())
                 if (auto activity = item.toObject<Activity>()) activities.push_back(activity);
-            m_document.m_activities = m_document.acceptActivities(activities, QStringLiteral("the document"));
+            m_host.readMembers().activities = m_host.acceptActivities(activities, QStringLiteral("the document"));
         }
     }
 
@@ -406,23 +406,24 @@ void KesaDataPackage::readPackage(const platform::FileWrapperPtr& package, const
         }
         *member = std::make_shared<T>();
         m_damagedPartCopies.emplace_back(name, std::move(*bytes));
-        m_document.noteProblem(QString(), QStringLiteral("The part \"%1\" of the document is damaged (%2); it was opened with its defaults, and "
+        m_host.noteProblem(QString(), QStringLiteral("The part \"%1\" of the document is damaged (%2); it was opened with its defaults, and "
                                               "its damaged contents are kept as \"%3\" in the document at the next save")
                                    .arg(name, problem, KesaDataPackagePart::damagedCopyName(name)));
     };
-    readPart(&m_document.m_athlete, KesaDataPackagePart::athlete, "KesaAthlete", true);
+    const KesaDataPackageHost::ReadMembers members = m_host.readMembers();
+    readPart(&members.athlete, KesaDataPackagePart::athlete, "KesaAthlete", true);
     postLoadingProgressNotification(url, base + 2, total);
-    readPart(&m_document.m_equipment, KesaDataPackagePart::equipment, "KesaEquipment", true);
+    readPart(&members.equipment, KesaDataPackagePart::equipment, "KesaEquipment", true);
     postLoadingProgressNotification(url, base + 3, total);
-    readPart(&m_document.m_events, KesaDataPackagePart::events, "KesaEvents", false);
+    readPart(&members.events, KesaDataPackagePart::events, "KesaEvents", false);
     postLoadingProgressNotification(url, base + 4, total);
-    readPart(&m_document.m_segments, KesaDataPackagePart::segments, "KesaSegments", false);
-    readPart(&m_document.m_zonesIndex, KesaDataPackagePart::zonesIndex, "KesaDataZonesDistributionIndex", false);
+    readPart(&members.segments, KesaDataPackagePart::segments, "KesaSegments", false);
+    readPart(&members.zonesIndex, KesaDataPackagePart::zonesIndex, "KesaDataZonesDistributionIndex", false);
     postLoadingProgressNotification(url, base + 5, total);
-    readPart(&m_document.m_preferences, KesaDataPackagePart::preferences, "KesaDocumentPreferences", true);
+    readPart(&members.preferences, KesaDataPackagePart::preferences, "KesaDocumentPreferences", true);
 
     if (!haveActivities && !(summaries && summaries->isSymbolicLink())) missing.prepend(KesaDataPackagePart::activities);
-    if (!m_document.m_activityTypes) m_document.m_activityTypes = std::make_shared<KesaActivityTypes>();
+    if (!members.activityTypes) members.activityTypes = std::make_shared<KesaActivityTypes>();
     if (!missing.isEmpty() || !damaged.isEmpty()) {
         QStringList reasons;
         if (!missing.isEmpty()) {
@@ -447,8 +448,9 @@ void KesaDataPackage::decodeActivitiesFromIds(const platform::FileWrapperPtr& su
     const int64_t n = ids.size();
     const int64_t step = n / 20 + 1;
     int64_t threshold = 0;
-    m_document.m_activities.clear();
-    m_document.m_activities.reserve(size_t(n));
+    std::vector<ActivityPtr>& activities = m_host.readMembers().activities;
+    activities.clear();
+    activities.reserve(size_t(n));
     platform::FileWrapperPtr tracks;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -462,16 +464,16 @@ void KesaDataPackage::decodeActivitiesFromIds(const platform::FileWrapperPtr& su
         SummaryDecoder::Slot& slot = decoder.result(size_t(k));
         if (slot.absent) logAbsentDetailWrapper(summaries, id);
         if (!KesaData::isAcceptableActivityId(id)) {
-            m_document.noteProblem(id, QStringLiteral("The document lists an activity under the id \"%1\", which is no valid "
+            m_host.noteProblem(id, QStringLiteral("The document lists an activity under the id \"%1\", which is no valid "
                                            "activity id; it was left out")
                                 .arg(id.left(80)));
         } else if (!slot.file && !detailWrapper(tracks, id)) {
             // Nothing of it is stored: the list's entry goes with the next save.
-            m_document.noteProblem(id, QStringLiteral("The document lists activity %1, but holds no file of it; the entry was left out")
+            m_host.noteProblem(id, QStringLiteral("The document lists activity %1, but holds no file of it; the entry was left out")
                                 .arg(id));
         } else if (!slot.file) {
             m_unreadableActivityIds.append(id);
-            m_document.noteProblem(id, QStringLiteral("The summary of activity %1 is missing from the document; the activity "
+            m_host.noteProblem(id, QStringLiteral("The summary of activity %1 is missing from the document; the activity "
                                            "was left out and its track is kept")
                                 .arg(id));
         } else {
@@ -482,10 +484,10 @@ void KesaDataPackage::decodeActivitiesFromIds(const platform::FileWrapperPtr& su
                 slot.activity = nullptr;
             }
             if (slot.activity) {
-                m_document.m_activities.push_back(std::move(slot.activity));
+                activities.push_back(std::move(slot.activity));
             } else {
                 m_unreadableActivityIds.append(id);
-                m_document.noteProblem(id, QStringLiteral("The summary of activity %1 could not be read (%2); the activity "
+                m_host.noteProblem(id, QStringLiteral("The summary of activity %1 could not be read (%2); the activity "
                                                "was left out and its files are kept")
                                     .arg(id, slot.error.text));
             }
@@ -544,7 +546,7 @@ bool KesaDataPackage::updateRootFileWrapperFromURL(const QString& path, platform
 
 platform::FileWrapperPtr KesaDataPackage::preferencesFileWrapper() const
 {
-    return fileWrapperByArchivingUsingKey(platform::Value(platform::ObjectPtr(m_document.m_preferences)), KesaDataPackagePart::preferences,
+    return fileWrapperByArchivingUsingKey(platform::Value(platform::ObjectPtr(m_document.preferences())), KesaDataPackagePart::preferences,
                                           BRPropertyListBinaryFormat, KesaDataPackagePart::preferences);
 }
 
@@ -655,7 +657,7 @@ std::shared_ptr<KesaDataPackageSave> KesaDataPackage::takeSave(bool writeAll)
     save->writeAll = writeAll;
     save->tookRewriteRequest = std::exchange(m_rewriteAtNextSave, false);
 
-    for (const ActivityPtr& activity : m_document.m_activities) {
+    for (const ActivityPtr& activity : m_document.activities()) {
         KesaDataPackageSave::Detail detail;
         detail.uniqueId = activity->uniqueId();
         if (save->writeAll || activity->summaryIsDirty()) {
@@ -673,7 +675,7 @@ std::shared_ptr<KesaDataPackageSave> KesaDataPackage::takeSave(bool writeAll)
         }
         if (detail.summary || detail.compressedTrack || detail.track) save->details.push_back(std::move(detail));
     }
-    for (const ActivityPtr& activity : m_document.m_activities) save->activityIds.append(activity->uniqueId());
+    for (const ActivityPtr& activity : m_document.activities()) save->activityIds.append(activity->uniqueId());
     save->activityIds.append(m_unreadableActivityIds);
     if (save->writeAll)
         for (const QString& id : m_unreadableActivityIds)
@@ -682,31 +684,32 @@ std::shared_ptr<KesaDataPackageSave> KesaDataPackage::takeSave(bool writeAll)
 
     // Removed ids whose activity came back, or that are kept unread, keep their files.
     const QSet<QString> kept(save->activityIds.begin(), save->activityIds.end());
-    save->takenRemovedIds = m_document.m_removedActivityIds;
-    for (const QString& id : std::as_const(m_document.m_removedActivityIds))
+    QSet<QString>& removedIds = m_host.removedActivityIds();
+    save->takenRemovedIds = removedIds;
+    for (const QString& id : std::as_const(removedIds))
         if (!kept.contains(id) && KesaData::isAcceptableActivityId(id)) save->removedIds.append(id);
-    m_document.m_removedActivityIds.clear();
+    removedIds.clear();
     save->takenStrayPaths = m_strayPaths;
     save->strayRelativePaths = QStringList(m_strayPaths.begin(), m_strayPaths.end());
     m_strayPaths.clear();
     save->writeActivityIds = save->writeAll || save->activityIds != m_packageActivityIds;
 
-    save->parts = {{KesaDataPackagePart::athlete, archivedPart(m_document.m_athlete, KesaDataPackagePart::athlete)},
-                   {KesaDataPackagePart::equipment, archivedPart(m_document.m_equipment, KesaDataPackagePart::equipment)},
-                   {KesaDataPackagePart::events, archivedPart(m_document.m_events, KesaDataPackagePart::events)},
-                   {KesaDataPackagePart::segments, archivedPart(m_document.m_segments, KesaDataPackagePart::segments)},
-                   {KesaDataPackagePart::zonesIndex, archivedPart(m_document.m_zonesIndex, KesaDataPackagePart::zonesIndex)},
-                   {KesaDataPackagePart::preferences, archivedPart(m_document.m_preferences, KesaDataPackagePart::preferences)},
+    save->parts = {{KesaDataPackagePart::athlete, archivedPart(m_document.athlete(), KesaDataPackagePart::athlete)},
+                   {KesaDataPackagePart::equipment, archivedPart(m_document.equipment(), KesaDataPackagePart::equipment)},
+                   {KesaDataPackagePart::events, archivedPart(m_document.events(), KesaDataPackagePart::events)},
+                   {KesaDataPackagePart::segments, archivedPart(m_document.segments(), KesaDataPackagePart::segments)},
+                   {KesaDataPackagePart::zonesIndex, archivedPart(m_document.zonesDistributionIndex(), KesaDataPackagePart::zonesIndex)},
+                   {KesaDataPackagePart::preferences, archivedPart(m_document.preferences(), KesaDataPackagePart::preferences)},
                    {KesaDataPackagePart::core, archivedPart(platform::ObjectPtr(std::shared_ptr<void>(), &m_document), KesaDataPackagePart::core)}};
     // The bytes of parts that could not be read, beside them (before "core", which comes last).
     for (const auto& [name, bytes] : m_damagedPartCopies)
         save->parts.insert(save->parts.end() - 1, {KesaDataPackagePart::damagedCopyName(name), bytes});
-    m_document.m_athlete->setIsDirty(false);
-    m_document.m_equipment->setIsDirty(false);
-    m_document.m_events->setIsDirty(false);
-    m_document.m_segments->setIsDirty(false);
-    m_document.m_zonesIndex->setIsDirty(false);
-    m_document.m_preferences->setIsDirty(false);
+    m_document.athlete()->setIsDirty(false);
+    m_document.equipment()->setIsDirty(false);
+    m_document.events()->setIsDirty(false);
+    m_document.segments()->setIsDirty(false);
+    m_document.zonesDistributionIndex()->setIsDirty(false);
+    m_document.preferences()->setIsDirty(false);
     save->tookRootDirty = m_document.isDirty();
     m_document.setIsDirty(false);
     return save;
@@ -740,14 +743,14 @@ void KesaDataPackage::completeSave(const std::shared_ptr<KesaDataPackageSave>& s
     for (const auto& weak : save->takenTracks)
         if (ActivityPtr activity = weak.lock()) activity->setTrackIsDirty(true);
     for (const QString& id : save->takenRemovedIds)
-        if (!m_document.m_activityIndex.contains(id)) m_document.m_removedActivityIds.insert(id);
+        if (!m_document.activityWithUniqueId(id)) m_host.removedActivityIds().insert(id);
     m_strayPaths.unite(save->takenStrayPaths);
-    m_document.m_athlete->setIsDirty(true);
-    m_document.m_equipment->setIsDirty(true);
-    m_document.m_events->setIsDirty(true);
-    m_document.m_segments->setIsDirty(true);
-    m_document.m_zonesIndex->setIsDirty(true);
-    m_document.m_preferences->setIsDirty(true);
+    m_document.athlete()->setIsDirty(true);
+    m_document.equipment()->setIsDirty(true);
+    m_document.events()->setIsDirty(true);
+    m_document.segments()->setIsDirty(true);
+    m_document.zonesDistributionIndex()->setIsDirty(true);
+    m_document.preferences()->setIsDirty(true);
     if (save->tookRootDirty) m_document.setIsDirty(true);
     if (save->tookRewriteRequest) m_rewriteAtNextSave = true;
 }

@@ -12,16 +12,58 @@
 #include <utility>
 #include <vector>
 
+class Activity;
+class KesaActivityTypes;
+class KesaAthlete;
 class KesaData;
 class KesaDataPackageSave;
+class KesaDataZonesDistributionIndex;
+class KesaDocumentPreferences;
+class KesaEquipment;
+class KesaEvents;
+class KesaSegments;
 struct KesaDataActivityProblem;
+
+// What the package unit needs of its root beyond the root's public face: the members a read fills
+// in, the acceptance of the ids it reads, the problems it reports and the end of reading, and the
+// ids of the activities removed since the last save, which a save takes. The root hands one to
+// the package unit it makes; nobody else holds one.
+class KesaDataPackageHost {
+public:
+    // The members a package's parts fill in, each left as it is when its part is absent. Only
+    // while the package is read, before anyone else can reach the root.
+    struct ReadMembers {
+        std::vector<std::shared_ptr<Activity>>& activities;
+        std::shared_ptr<KesaAthlete>& athlete;
+        std::shared_ptr<KesaEquipment>& equipment;
+        std::shared_ptr<KesaEvents>& events;
+        std::shared_ptr<KesaSegments>& segments;
+        std::shared_ptr<KesaDataZonesDistributionIndex>& zonesIndex;
+        std::shared_ptr<KesaDocumentPreferences>& preferences;
+        std::shared_ptr<KesaActivityTypes>& activityTypes;
+    };
+    virtual ReadMembers readMembers() = 0;
+    // The activities whose ids are acceptable; each refused one is reported among the root's problems.
+    virtual std::vector<std::shared_ptr<Activity>> acceptActivities(const std::vector<std::shared_ptr<Activity>>& activities,
+                                                                    const QString& source) = 0;
+    // A problem for the root's activityProblems() (id may be empty).
+    virtual void noteProblem(const QString& id, const QString& description) = 0;
+    // The end of reading: the root indexes its list, wires its members and starts observing.
+    virtual void finishReading() = 0;
+    // The ids of the activities removed since the last save: a save takes them (their files go)
+    // and gives back those still removed when it fails. Main thread.
+    virtual QSet<QString>& removedActivityIds() = 0;
+
+protected:
+    ~KesaDataPackageHost() = default;
+};
 
 // A document's package: reading it into a root, and saving the root into it. The layout and the
 // reading are described in KesaDataPackage.cpp, how a save writes safely in place in
 // KesaDataPackageSave.h.
 //
-// Lifetime: made and owned by its root, one per root, and never outlives it (it holds the root by
-// reference). The root's track coordinator, which reads the package from its worker, goes before it.
+// Lifetime: made and owned by its root, one per root, and never outlives it (it holds the root and
+// its host by reference). The root's track coordinator, which reads the package from its worker, goes before it.
 //
 // Threads: a package is read on one thread (the reading thread may be any) before anyone else can
 // reach the root. Saving is prepared and completed on the main thread and written on any thread
@@ -30,7 +72,7 @@ struct KesaDataActivityProblem;
 // replaced under the package's lock and read as snapshots; everything else: main thread only.
 class KesaDataPackage {
 public:
-    explicit KesaDataPackage(KesaData& document);
+    KesaDataPackage(KesaData& document, KesaDataPackageHost& host);
     ~KesaDataPackage();
     KesaDataPackage(const KesaDataPackage&) = delete;
     KesaDataPackage& operator=(const KesaDataPackage&) = delete;
@@ -119,6 +161,7 @@ private:
     platform::FileWrapperPtr storedDetailFile(const QString& part, const QString& uniqueId, DetailRead read) const;
 
     KesaData& m_document;
+    KesaDataPackageHost& m_host;
     bool m_postProgressNotifications = false;
     // The path and the tree are read by the track coordinator's worker: replaced under the lock and
     // read as snapshots.

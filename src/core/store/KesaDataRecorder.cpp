@@ -207,9 +207,9 @@ template <class T, size_t N> std::array<QString, N> keysOf(const T (&table)[N])
 // ---------------------------------------------------------------------------------------------
 // Making and going
 
-KesaDataRecorder::KesaDataRecorder(KesaData& document) : m_document(document)
+KesaDataRecorder::KesaDataRecorder(KesaData& document, KesaDataRecorderHost& host) : m_document(document), m_host(host)
 {
-    if (!document.isImportContainer())
+    if (!host.isImportContainer())
         m_customGroupsRecount = std::make_unique<platform::Coalescer>(kCustomGroupsRecountDelay, [this] {
             if (m_document.activityGroups())
                 m_document.activityGroups()->updateCustomGroupCountersForActivities(m_document.activities(),
@@ -229,7 +229,7 @@ bool KesaDataRecorder::isCustomGroupsRecountPending() const
 
 void KesaDataRecorder::startObservingData()
 {
-    if (m_observingData || m_document.isImportContainer()) return;
+    if (m_observingData || m_host.isImportContainer()) return;
     m_observingData = true;
     for (const ActivityPtr& activity : m_document.activities()) startObservingActivity(*activity);
     startObservingAthlete();
@@ -340,7 +340,7 @@ void KesaDataRecorder::observeValueForKeyPath(const QString& keyPath, platform::
     } else if (context == &kAthleteContext) {
         if (KesaAthlete* athlete = m_document.athlete().get()) athlete->setIsDirty(true);
     } else if (rowOf(kRootKeys, context) >= 0 || rowOf(kAuxiliaryKeys, context) >= 0) {
-        m_document.m_isDirty = true;
+        m_host.markRootDirty();
     } else {
         return; // not ours
     }
@@ -459,12 +459,12 @@ void KesaDataRecorder::executeUndo(const UndoRecord& record)
 {
     if (!record.object) {
         if (const ActivityPtr activity = record.value.toObject<Activity>()) {
-            if (record.keyPath == kKesaDataUndoActivityAddedContext) m_document.undoActivityAdditionForActivity(activity);
-            else if (record.keyPath == kKesaDataUndoActivityRemovedContext) m_document.undoActivityRemovalForActivity(activity);
+            if (record.keyPath == kKesaDataUndoActivityAddedContext) m_host.undoActivityAdditionForActivity(activity);
+            else if (record.keyPath == kKesaDataUndoActivityRemovedContext) m_host.undoActivityRemovalForActivity(activity);
             else if (record.keyPath == kKesaDataUndoActivityAddedNoStateChangeContext)
-                m_document.undoActivityAdditionNoStateChangeForActivity(activity);
+                m_host.undoActivityAdditionNoStateChangeForActivity(activity);
             else if (record.keyPath == kKesaDataUndoActivityRemovedNoStateChangeContext)
-                m_document.undoActivityRemovalNoStateChangeForActivity(activity);
+                m_host.undoActivityRemovalNoStateChangeForActivity(activity);
             return;
         }
         m_document.setValueForKey(record.value, record.keyPath);

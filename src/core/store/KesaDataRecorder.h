@@ -12,6 +12,24 @@ namespace platform {
 class Coalescer;
 }
 
+// What the recorder needs of its root beyond the root's public face: whether the root is an import
+// container, its own changed flag, and the undo operations of the list changes it records. The
+// root hands one to the recorder it makes; nobody else holds one.
+class KesaDataRecorderHost {
+public:
+    virtual bool isImportContainer() const = 0;
+    // A set or an auxiliary value of the root changed: the root's own flag (not the activity types').
+    virtual void markRootDirty() = 0;
+    // The inverse steps of the kKesaDataUndoActivity* list changes.
+    virtual void undoActivityAdditionForActivity(const ActivityPtr& activity) = 0;
+    virtual void undoActivityAdditionNoStateChangeForActivity(const ActivityPtr& activity) = 0;
+    virtual void undoActivityRemovalForActivity(const ActivityPtr& activity) = 0;
+    virtual void undoActivityRemovalNoStateChangeForActivity(const ActivityPtr& activity) = 0;
+
+protected:
+    ~KesaDataRecorderHost() = default;
+};
+
 // The document's observation and undo recording. Nobody tells the document that a value was
 // edited: editors, sheets, imports and web services simply set properties. The recorder observes
 // the root's activities, their weather records, the athlete, the root's own sets and the download
@@ -21,12 +39,12 @@ class Coalescer;
 // (an activity added or removed), whose undo the root carries out.
 //
 // What it asks of the root: its members and activity list (to observe them), its undo manager, its
-// group trees, equipment and activity types (to keep them in step) and its list operations (to undo
-// list changes). A location or route the user types goes to similar activities
+// group trees, equipment and activity types (to keep them in step), all through the root's public
+// face, and through its host (KesaDataRecorderHost) the root's own flag and the undo of list changes. A location or route the user types goes to similar activities
 // (KesaDataLocations), and what that writes is not propagated again.
 //
-// Lifetime: made and owned by its root, one per root, and never outlives it (it holds the root by
-// reference). An observed activity points to the root's services (Activity::kesaData) exactly
+// Lifetime: made and owned by its root, one per root, and never outlives it (it holds the root and
+// its host by reference). An observed activity points to the root's services (Activity::kesaData) exactly
 // while the recorder observes it. Undo actions are registered with the root as their target, so the root's
 // removeAllActionsWithTarget takes them away when it goes. The recorder of an import container
 // never observes anything.
@@ -35,7 +53,7 @@ class Coalescer;
 // the user-defined groups runs on the main thread (platform::Coalescer).
 class KesaDataRecorder final : public platform::KeyValueObserver {
 public:
-    explicit KesaDataRecorder(KesaData& document);
+    KesaDataRecorder(KesaData& document, KesaDataRecorderHost& host);
     ~KesaDataRecorder() override;
     KesaDataRecorder(const KesaDataRecorder&) = delete;
     KesaDataRecorder& operator=(const KesaDataRecorder&) = delete;
@@ -87,6 +105,7 @@ private:
     bool isUndoingOrRedoing() const;
 
     KesaData& m_document;
+    KesaDataRecorderHost& m_host;
     bool m_observingData = false;
     bool m_undoDisabled = false;
     bool m_automaticallySettingLocationsOrRoute = false;
