@@ -169,9 +169,12 @@ std::map<std::string, double>& bestSeconds()
 }
 
 // Runs work once per iteration, keeping the best CPU time of one iteration (also reported as the
-// counter "best_cpu_ms").
+// counter "best_cpu_ms"). It runs once before, untimed: the first run in the process faults its
+// memory in, and a slow first iteration would leave the benchmark at one iteration, its best being
+// that first run while the others compare later ones.
 template <class Work> void timeBest(benchmark::State& state, const char* name, Work work)
 {
+    work();
     double best = std::numeric_limits<double>::infinity();
     for (auto _ : state) {
         const double t0 = threadCpuSeconds();
