@@ -2,60 +2,88 @@
 
 #include <pugixml.hpp>
 
-#include <cstring>
+#include <bit>
+#include <type_traits>
 
 namespace {
 
-// Names compared without measuring the node's name first: strncmp stops at its end.
+// pugixml's handles are one pointer to their node; built and read here without a call into the
+// library (its constructor and its null test are out-of-line calls, at every step of a walk).
+static_assert(sizeof(pugi::xml_node) == sizeof(pugi::xml_node_struct*) && std::is_trivially_copyable_v<pugi::xml_node>);
+static_assert(sizeof(pugi::xml_attribute) == sizeof(void*) && std::is_trivially_copyable_v<pugi::xml_attribute>);
+
+pugi::xml_node xmlNode(pugi::xml_node_struct* node)
+{
+    return std::bit_cast<pugi::xml_node>(node);
+}
+
+pugi::xml_node_struct* xmlNodeObject(pugi::xml_node node)
+{
+    return std::bit_cast<pugi::xml_node_struct*>(node);
+}
+
+bool isNullAttribute(pugi::xml_attribute attribute)
+{
+    return std::bit_cast<void*>(attribute) == nullptr;
+}
+
+// Names compared without measuring the node's name first: the walk stops at the first character
+// that differs, the name's terminating NUL included. A name holding a NUL matches nothing.
 bool xmlNameIs(const char* own, std::string_view name)
 {
-    return std::strncmp(own, name.data(), name.size()) == 0 && own[name.size()] == '\0';
+    for (const char c : name) {
+        if (*own != c || c == '\0') return false;
+        ++own;
+    }
+    return *own == '\0';
 }
 
-bool xmlElementNameIs(const pugi::xml_node& node, std::string_view name)
+// The element at or after `node` among its siblings, or null. Its type answers both questions:
+// a null handle's type is node_null.
+pugi::xml_node_struct* xmlFirstElementFrom(pugi::xml_node node)
 {
-    return xmlNameIs(node.name(), name);
-}
-
-pugi::xml_node xmlFirstElementFrom(pugi::xml_node node)
-{
-    while (node && node.type() != pugi::node_element) node = node.next_sibling();
-    return node;
+    for (;; node = node.next_sibling()) {
+        const pugi::xml_node_type type = node.type();
+        if (type == pugi::node_element) return xmlNodeObject(node);
+        if (type == pugi::node_null) return nullptr;
+    }
 }
 
 } // namespace
 
 QString BRXMLElement::name() const
 {
-    return node_ ? QString::fromUtf8(pugi::xml_node(node_).name()) : QString();
+    return node_ ? QString::fromUtf8(xmlNode(node_).name()) : QString();
 }
 
 std::string_view BRXMLElement::utf8Name() const
 {
-    return node_ ? std::string_view(pugi::xml_node(node_).name()) : std::string_view();
+    return node_ ? std::string_view(xmlNode(node_).name()) : std::string_view();
 }
 
 BRXMLElement BRXMLElement::firstChild() const
 {
     if (!node_) return {};
-    return BRXMLElement(xmlFirstElementFrom(pugi::xml_node(node_).first_child()).internal_object());
+    return BRXMLElement(xmlFirstElementFrom(xmlNode(node_).first_child()));
 }
 
 BRXMLElement BRXMLElement::nextSibling() const
 {
     if (!node_ || topLevel_) return {};
-    return BRXMLElement(xmlFirstElementFrom(pugi::xml_node(node_).next_sibling()).internal_object());
+    return BRXMLElement(xmlFirstElementFrom(xmlNode(node_).next_sibling()));
 }
 
 QString BRXMLElement::stringValue() const
 {
     QByteArray text;
     if (node_) {
-        const pugi::xml_node node(node_);
+        const pugi::xml_node node = xmlNode(node_);
         text = node.value(); // the character data before any child (see BRXMLDocument)
-        for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
-            if (child.type() == pugi::node_element) return QStringLiteral("");
-            if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) text += child.value();
+        for (pugi::xml_node child = node.first_child();; child = child.next_sibling()) {
+            const pugi::xml_node_type type = child.type();
+            if (type == pugi::node_null) break;
+            if (type == pugi::node_element) return QStringLiteral("");
+            if (type == pugi::node_pcdata || type == pugi::node_cdata) text += child.value();
         }
     }
     const QString value = QString::fromUtf8(text).trimmed();
@@ -67,11 +95,13 @@ std::string_view BRXMLElement::utf8StringValue(std::string& scratch) const
     std::string_view text;
     bool joined = false;
     if (node_) {
-        const pugi::xml_node node(node_);
+        const pugi::xml_node node = xmlNode(node_);
         text = node.value(); // the character data before any child (see BRXMLDocument)
-        for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
-            if (child.type() == pugi::node_element) return {};
-            if (child.type() != pugi::node_pcdata && child.type() != pugi::node_cdata) continue;
+        for (pugi::xml_node child = node.first_child();; child = child.next_sibling()) {
+            const pugi::xml_node_type type = child.type();
+            if (type == pugi::node_null) break;
+            if (type == pugi::node_element) return {};
+            if (type != pugi::node_pcdata && type != pugi::node_cdata) continue;
             if (text.empty() && !joined) {
                 text = child.value();
                 continue;
@@ -91,7 +121,7 @@ std::string_view BRXMLElement::utf8StringValue(std::string& scratch) const
 std::optional<std::string_view> BRXMLElement::utf8AttributeForName(std::string_view name) const
 {
     if (!node_) return std::nullopt;
-    for (pugi::xml_attribute attribute = pugi::xml_node(node_).first_attribute(); attribute;
+    for (pugi::xml_attribute attribute = xmlNode(node_).first_attribute(); !isNullAttribute(attribute);
          attribute = attribute.next_attribute()) {
         if (xmlNameIs(attribute.name(), name)) return std::string_view(attribute.value());
     }
@@ -100,20 +130,15 @@ std::optional<std::string_view> BRXMLElement::utf8AttributeForName(std::string_v
 
 QString BRXMLElement::attributeForName(std::string_view name) const
 {
-    if (!node_) return {};
-    for (pugi::xml_attribute attribute = pugi::xml_node(node_).first_attribute(); attribute;
-         attribute = attribute.next_attribute()) {
-        if (xmlNameIs(attribute.name(), name)) {
-            const QString value = QString::fromUtf8(attribute.value());
-            return value.isNull() ? QStringLiteral("") : value;
-        }
-    }
-    return {};
+    const std::optional<std::string_view> value = utf8AttributeForName(name);
+    if (!value) return {};
+    const QString text = QString::fromUtf8(value->data(), qsizetype(value->size()));
+    return text.isNull() ? QStringLiteral("") : text;
 }
 
 bool BRXMLElement::isElementNodeWithName(std::string_view name) const
 {
-    return node_ && xmlElementNameIs(pugi::xml_node(node_), name);
+    return node_ && xmlNameIs(xmlNode(node_).name(), name);
 }
 
 BRXMLElement BRXMLElement::firstSubNodeNamed(std::string_view name) const

@@ -72,6 +72,8 @@ TEST(BRXMLDocument, TreeFacts)
     EXPECT_EQ(BRXMLElement().utf8StringValue(scratch), "");
     EXPECT_EQ(activity.utf8AttributeForName("Sport"), std::optional<std::string_view>("Running"));
     EXPECT_FALSE(activity.utf8AttributeForName("SPORT"));
+    EXPECT_FALSE(activity.utf8AttributeForName("Spor"));
+    EXPECT_FALSE(activity.utf8AttributeForName("Sports"));
 
     // The namespace prefix is part of the name.
     EXPECT_TRUE(activity.firstSubNodeNamed("gpx:trkpt"));
@@ -112,6 +114,9 @@ TEST(BRXMLDocument, Lookups)
         {{"X", "TrainingCenterDatabase", "Activities"}, 1, "Activities"},           // from a path position
         {{"TrainingCenterDatabase"}, 1, nullptr},                                  // index past the path
         {{"trainingcenterdatabase"}, 0, nullptr},
+        {{"TrainingCenterDatabase", "Activities", "Activit"}, 0, nullptr},         // a name's beginning
+        {{"TrainingCenterDatabase", "Activities", "ActivityX"}, 0, nullptr},       // a name and more
+        {{"TrainingCenterDatabase", "Activities", std::string_view("Activity\0", 9)}, 0, nullptr},
     };
     for (const Case& c : cases) {
         const BRXMLElement found = root.findNodeWithPath(std::span<const std::string_view>(c.path), c.index);

@@ -19,22 +19,42 @@ std::optional<double> plainDecimal(std::string_view text)
     const bool negative = !text.empty() && text.front() == '-';
     if (negative) text.remove_prefix(1);
     if (text.empty() || text.size() > 16) return std::nullopt;
-    int64_t digits = 0;
-    int count = 0;
-    int decimals = -1; // digits after the point; -1 before the point
-    for (const char c : text) {
-        if (c >= '0' && c <= '9') {
-            digits = digits * 10 + (c - '0');
-            ++count;
-            if (decimals >= 0) ++decimals;
-        } else if (c == '.' && decimals < 0 && count > 0) {
-            decimals = 0;
-        } else {
-            return std::nullopt;
-        }
+    // At most 16 characters: the digits read so far stay below 10^16, far inside 64 bits.
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    uint64_t digits = 0;
+    const auto readDigits = [&] {
+        const char* const first = at;
+        for (unsigned digit; at != end && (digit = unsigned(*at) - '0') < 10; ++at) digits = digits * 10 + digit;
+        return at - first;
+    };
+    const std::ptrdiff_t whole = readDigits();
+    if (whole == 0) return std::nullopt;
+    std::ptrdiff_t decimals = 0;
+    if (at != end && *at == '.') {
+        ++at;
+        decimals = readDigits();
+        if (decimals == 0) return std::nullopt;
     }
-    if (count > 15 || decimals == 0) return std::nullopt;
-    const double value = double(digits) / kPowersOfTen[decimals < 0 ? 0 : decimals];
+    if (at != end || whole + decimals > 15) return std::nullopt;
+    const double value = double(digits) / kPowersOfTen[decimals];
+    return negative ? -value : value;
+}
+
+// The value of a plain whole number ("-12", "150": an optional minus and at most 15 digits, the
+// form of most whole numbers a track file holds), without a detour through a double; nothing for
+// any other text. Below 2^53, it is the very number the general reading truncates to.
+std::optional<int64_t> plainWholeNumber(std::string_view text)
+{
+    const bool negative = !text.empty() && text.front() == '-';
+    if (negative) text.remove_prefix(1);
+    if (text.empty() || text.size() > 15) return std::nullopt;
+    int64_t value = 0;
+    for (const char c : text) {
+        const unsigned digit = unsigned(c) - '0';
+        if (digit >= 10) return std::nullopt;
+        value = value * 10 + digit;
+    }
     return negative ? -value : value;
 }
 
@@ -87,6 +107,7 @@ std::optional<int64_t> KesaImportWholeNumber(double value)
 
 std::optional<int64_t> KesaImportInteger(std::string_view text)
 {
+    if (const std::optional<int64_t> plain = plainWholeNumber(text)) return plain;
     const std::optional<double> value = KesaImportDouble(text);
     if (!value) return std::nullopt;
     return KesaImportWholeNumber(*value);

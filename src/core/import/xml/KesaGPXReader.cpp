@@ -175,17 +175,8 @@ void KesaGPXReader::importGPXTrackPoint(const BRXMLElement& point, const FileDat
 
     // One pass over the point's children; the first of each name counts.
     const GPXNames& names = namesFor(namespaced, false);
-    BRXMLElement elevation, time, extensions;
-    for (BRXMLElement child = point.firstChild(); child; child = child.nextSibling()) {
-        const std::string_view name = child.utf8Name();
-        if (name == names.elevation) {
-            if (!elevation) elevation = child;
-        } else if (name == names.time) {
-            if (!time) time = child;
-        } else if (name == names.extensions) {
-            if (!extensions) extensions = child;
-        }
-    }
+    const std::array<std::string_view, 3> pointNames = {names.elevation, names.time, names.extensions};
+    const auto [elevation, time, extensions] = KesaXMLValues::firstChildrenNamed(point, pointNames);
     const std::optional<double> altitude = elevation ? m_text.doubleValue(elevation) : std::nullopt;
     const std::optional<std::string_view> timeText = time ? m_text.text(time) : std::nullopt;
     std::optional<Date> timeStamp = timeText ? dateWithGPSTimeStampUTF8(*timeText) : std::nullopt;

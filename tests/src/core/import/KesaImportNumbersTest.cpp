@@ -30,8 +30,8 @@ public:
 
 TEST(KesaImportNumbers, PlainDecimalsReadToTheSameDoubleAsTheGeneralForm)
 {
-    // Plain decimals take a shorter way; every one must give the very double of the general
-    // reading. Texts of every length up to 17 digits (past the shorter way's 15), with and without
+    // Plain decimals and whole numbers take a shorter way; every one must give the very number of
+    // the general reading. Texts of every length up to 17 digits (past the shorter way's 15), with and without
     // sign and point, from a fixed sequence.
     uint64_t state = 0x9E3779B97F4A7C15ull;
     const auto next = [&] { return state = state * 6364136223846793005ull + 1442695040888963407ull; };
@@ -46,6 +46,8 @@ TEST(KesaImportNumbers, PlainDecimalsReadToTheSameDoubleAsTheGeneralForm)
         ASSERT_TRUE(read) << text;
         ASSERT_EQ(std::signbit(*read), std::signbit(expected)) << text;
         ASSERT_EQ(*read, expected) << text;
+        // Plain whole numbers take a shorter way too: the general reading, truncated.
+        ASSERT_EQ(KesaImportInteger(std::string_view(text)), KesaImportWholeNumber(expected)) << text;
     }
     for (const char* text : {".5", "5.", "-", "1.2.3", "-.5", "+7", "007.50"}) {
         SCOPED_TRACE(text);
