@@ -47,6 +47,36 @@ function(br_unity_batches name out)
   set(${out} ${_batches} PARENT_SCOPE)
 endfunction()
 
+# The test programs' entry point of one kind (core, gui or widgets: the application object it
+# makes), a library of its own so that it compiles once and not in every test program. A program
+# links it whole: main() is what the linker looks for first.
+function(br_test_main kind)
+  if(TARGET br_test_main_${kind})
+    return()
+  endif()
+  add_library(br_test_main_${kind} STATIC ${CMAKE_SOURCE_DIR}/tests/support/TestMain.cpp)
+  target_include_directories(br_test_main_${kind} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(br_test_main_${kind} PUBLIC br_test_support GTest::gtest Qt6::Core)
+  if(kind STREQUAL widgets)
+    target_link_libraries(br_test_main_${kind} PUBLIC Qt6::Widgets)
+    target_compile_definitions(br_test_main_${kind} PRIVATE BR_TEST_GUI=1 BR_TEST_WIDGETS=1)
+  elseif(kind STREQUAL gui)
+    target_link_libraries(br_test_main_${kind} PUBLIC Qt6::Gui)
+    target_compile_definitions(br_test_main_${kind} PRIVATE BR_TEST_GUI=1)
+  endif()
+endfunction()
+
+# Turns moc on for a target whose files declare Qt classes or include their own moc output.
+function(br_moc_if_needed target)
+  foreach(_file IN LISTS ARGN)
+    file(STRINGS ${_file} _qt REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE|^#include \".*\\.moc\"")
+    if(_qt)
+      set_target_properties(${target} PROPERTIES AUTOMOC ON)
+      return()
+    endif()
+  endforeach()
+endfunction()
+
 function(br_library name folder)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   # Every declared library, with or without sources yet, for the rooms guard.
@@ -66,6 +96,7 @@ function(br_library name folder)
   endforeach()
   br_unity_batches(${name} _batches ${_sources})
   add_library(${name} STATIC ${_sources} ${_batches})
+  br_moc_if_needed(${name} ${_sources})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${_deps})
   # One precompiled header for all libraries: one per library cost ~100 MB of build folder and a
@@ -107,7 +138,8 @@ function(br_library name folder)
         endif()
       endforeach()
       br_unity_batches(${_test} _test_batches ${_tests})
-      add_executable(${_test} ${_tests} ${_test_batches} ${CMAKE_SOURCE_DIR}/tests/support/TestMain.cpp)
+      add_executable(${_test} ${_tests} ${_test_batches})
+      br_moc_if_needed(${_test} ${_tests})
       target_include_directories(${_test} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
       # The test programs' own sources are most of the build's compile time; they are compiled at
       # -O1 and without debug information, which the link would strip anyway. The libraries under
@@ -125,15 +157,19 @@ function(br_library name folder)
       endif()
       target_link_libraries(${_test} PRIVATE ${name} br_test_support br_stepped_clock GTest::gtest GTest::gmock Qt6::Core)
       # Libraries that draw get a QGuiApplication (offscreen) instead of a QCoreApplication, and
-      # those that host widgets a QApplication.
+      # those that host widgets a QApplication: the test entry point of that kind, compiled once.
       get_target_property(_links ${name} INTERFACE_LINK_LIBRARIES)
       if(_links MATCHES "Qt6::Widgets|platform_layerhost|platform_appkit")
-        target_link_libraries(${_test} PRIVATE Qt6::Widgets)
+        set(_kind widgets)
         target_compile_definitions(${_test} PRIVATE BR_TEST_GUI=1 BR_TEST_WIDGETS=1)
       elseif(_links MATCHES "Qt6::Gui|platform_graphics|platform_layers")
-        target_link_libraries(${_test} PRIVATE Qt6::Gui)
+        set(_kind gui)
         target_compile_definitions(${_test} PRIVATE BR_TEST_GUI=1)
+      else()
+        set(_kind core)
       endif()
+      br_test_main(${_kind})
+      target_link_libraries(${_test} PRIVATE br_test_main_${_kind})
       # Likewise one for all test programs, made by the first (its macros are those every test
       # program defines). It brings every test the printers of Qt's text and bytes for failure
       # messages.
