@@ -1,7 +1,7 @@
 // Putting activities into the document's list and taking them out again: the two primitives that
 // register the inverse step, the undo operations those steps call, the undoable import of a batch,
 // peer replacements, deletion with the memory of deleted ids and import hashes, the latest-import
-// set, the equipment and power steps that follow an import, and the import's duplicate test.
+// set, and the import's duplicate test.
 //
 // The primitives never name an undo step and leave the group trees to their callers, so that a
 // batch is one change of the list and one update of the trees.
@@ -13,22 +13,19 @@
 #include "src/core/calculations/KesaDataCalculations.h"
 #include "src/core/model/KesaAthlete.h"
 #include "src/core/model/KesaDataTrackCoordinator.h"
-#include "src/core/region/ActivityRegion.h"
 #include "src/core/settings/KesaDocumentPreferences.h"
 #include "src/core/store/groups/ActivityGroups.h"
 #include "src/core/store/collections/KesaActivityTypes.h"
 #include "src/core/store/KesaDataZonesDistributionIndex.h"
 #include "src/core/store/equipment/KesaEquipment.h"
 #include "src/core/store/collections/KesaSegments.h"
-#include "src/core/weather/KesaActivityWeather.h"
+#include "src/core/store/KesaDataRecalculation.h"
 #include "src/core/store/KesaDataRecorder.h"
 
 namespace {
 
 const QString kUndoActivityImport = QStringLiteral("UNDO:Activity Import");
 const QString kUndoNewActivity = QStringLiteral("UNDO:New Activity");
-// KesaIntensityAssignment: power.
-constexpr int32_t kIntensityAssignmentPower = 2;
 
 std::optional<QSet<QString>> unionOf(const std::optional<QSet<QString>>& set, const QSet<QString>& added)
 {
@@ -131,19 +128,7 @@ void KesaData::addActivitiesUndoable(const std::vector<ActivityPtr>& activities)
     nameUndoAction(kUndoActivityImport);
     addLatestImportActivities(activities);
     // Equipment the files named: resolved before observation starts, so no undo step of its own.
-    for (const ActivityPtr& activity : activities) {
-        const auto& names = activity->importEquipmentIds();
-        if (!names) continue;
-        QSet<QString> ids;
-        for (const QString& name : *names) {
-            const QString id = m_equipment->addEquipmentNamed(name);
-            if (!id.isEmpty()) ids.insert(id);
-        }
-        const std::optional<QStringList> newIds =
-            ids.isEmpty() ? std::nullopt : std::optional<QStringList>(QStringList(ids.begin(), ids.end()));
-        activity->setEquipmentIds(newIds);
-        m_equipment->takeNoteOfEquipmentChangeForActivity(*activity, std::nullopt, newIds);
-    }
+    m_equipment->assignImportedEquipmentNames(activities);
     for (const ActivityPtr& activity : activities)
         internalAddActivity(activity, kKesaDataUndoActivityAddedContext, false, false);
     appendActivities(activities);
@@ -176,7 +161,7 @@ void KesaData::addActivitiesFromNetworkSync(const std::vector<ActivityPtr>& rece
             internalRemoveActivity(existing, kKesaDataUndoActivityRemovedNoStateChangeContext, false);
             replacedIndexes.push_back(indexOfActivity(*existing));
         }
-        upgradeNetworkSyncActivity(*activity);
+        KesaDataRecalculation::completePeerActivity(*activity);
     }
     m_activityGroups->setIgnoreIsNewImportRemovals(false);
     removeActivitiesAtIndexes(replacedIndexes);
@@ -189,15 +174,6 @@ void KesaData::addActivitiesFromNetworkSync(const std::vector<ActivityPtr>& rece
     m_activityGroups->updateCustomGroupCountersForActivities(activities, KesaCustomGroupCounterMode::Add);
 }
 
-void KesaData::upgradeNetworkSyncActivity(Activity& activity)
-{
-    activity.updateTrackFlags();
-    if (activity.startLocation() && activity.endLocation()) return;
-    if (const TrackPointVector* track = activity.track()) activity.recalculateExtentsAndStartEndLocationUsingTrack(*track);
-    ActivityRegion::updateRegionInformation(activity, false, activity.trackPoints());
-    if (!activity.weatherData()->hasAnyWeatherInformation()) kesaweather::gatherWeatherInformation(activity);
-}
-
 void KesaData::addImportedActivities(const std::vector<ActivityPtr>& imported, const KesaActivityTypes& types,
                                      const KesaEquipment& equipment, bool addEstimatedPower)
 {
@@ -206,9 +182,9 @@ void KesaData::addImportedActivities(const std::vector<ActivityPtr>& imported, c
     m_equipment->addUniqueItemsFrom(equipment, &equipmentIdsNotAdded);
     const std::vector<ActivityPtr> activities = acceptActivities(imported, QStringLiteral("the import"));
     addActivitiesUndoable(activities);
-    if (!equipmentIdsNotAdded.isEmpty()) takeNoteOfEquipmentWithIds(equipmentIdsNotAdded, activities);
-    autoAssignEquipmentForActivities(activities);
-    if (addEstimatedPower) addEstimatedPowerForSuitableActivities(activities);
+    if (!equipmentIdsNotAdded.isEmpty()) m_equipment->takeNoteOfActivitiesUsingIds(equipmentIdsNotAdded, activities);
+    m_equipment->autoAssignItemsToActivities(activities);
+    if (addEstimatedPower) KesaDataRecalculation::useEstimatedPowerWhereSuitable(activities, *m_activityTypes);
 }
 
 void KesaData::addManualActivity(const ActivityPtr& activity)
@@ -223,39 +199,6 @@ void KesaData::addManualActivity(const ActivityPtr& activity)
     m_activityGroups->updateCustomGroupCountersForActivities({activity}, KesaCustomGroupCounterMode::Add);
     // Observed by now: its own undo step, and the equipment usage follows.
     activity->setEquipmentIds(equipmentIds);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Equipment and power after an import
-
-void KesaData::takeNoteOfEquipmentWithIds(const QSet<QString>& equipmentIds, const std::vector<ActivityPtr>& activities)
-{
-    for (const ActivityPtr& activity : activities) {
-        QStringList used;
-        for (const QString& id : activity->equipmentIds().value_or(QStringList()))
-            if (equipmentIds.contains(id)) used.append(id);
-        if (!used.isEmpty()) m_equipment->takeNoteOfActivity(*activity, used);
-    }
-}
-
-void KesaData::autoAssignEquipmentForActivities(const std::vector<ActivityPtr>& activities)
-{
-    for (const ActivityPtr& activity : activities) {
-        QStringList ids = m_equipment->autoAssignableItemIdsMatchingActivityTypeId(activity->activityTypeId());
-        if (ids.isEmpty()) continue;
-        ids.append(m_equipment->findPartsOf(ids));
-        activity->setEquipmentIds(ids);
-    }
-}
-
-void KesaData::addEstimatedPowerForSuitableActivities(const std::vector<ActivityPtr>& activities)
-{
-    for (const ActivityPtr& activity : activities) {
-        if (!m_activityTypes->activityTypeForId(activity->activityTypeId())) continue;
-        if (m_activityTypes->intensityAssignmentForId(activity->activityTypeId()) != kIntensityAssignmentPower) continue;
-        if (activity->hasTrackFlag(TrackFlagPower)) continue;
-        activity->setValueForKey(platform::Value(true), QStringLiteral("usesEstimatedPowerInformation"));
-    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -84,21 +84,6 @@ std::vector<ActivityPtr> KesaData::activitiesUsingEquipment(const QString& equip
     return using_;
 }
 
-int KesaData::usageStateForEquipmentId(const QString& equipmentId, const std::vector<ActivityPtr>& activities)
-{
-    size_t users = 0;
-    for (const ActivityPtr& activity : activities)
-        if (activity->equipmentIds() && activity->equipmentIds()->contains(equipmentId)) ++users;
-    if (users == 0) return 0;
-    return users == activities.size() ? 1 : 2;
-}
-
-void KesaData::toggleEquipmentId(const QString& equipmentId, const std::vector<ActivityPtr>& activities)
-{
-    const bool allUseIt = usageStateForEquipmentId(equipmentId, activities) == 1;
-    for (const ActivityPtr& activity : activities) activity->switchEquipmentId(equipmentId, !allUseIt, allUseIt);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Group trees
 

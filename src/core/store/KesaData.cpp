@@ -8,7 +8,6 @@
 #include "platform/foundation/text/TextTable.h"
 #include "platform/foundation/dispatch/UndoManager.h"
 #include "platform/foundation/values/Uuid.h"
-#include "src/core/calculations/KesaDataCalculations.h"
 #include "src/core/model/KesaAthlete.h"
 #include "src/core/model/KesaCoderSyncFlags.h"
 #include "src/core/settings/AppPreferences.h"
@@ -16,6 +15,7 @@
 #include "src/core/store/groups/ActivityGroups.h"
 #include "src/core/store/collections/KesaActivityTypes.h"
 #include "src/core/store/KesaDataAuxiliaryProperties.h"
+#include "src/core/store/KesaDataFlatDocument.h"
 #include "src/core/store/groups/KesaDataDateGroupsUpdateHelper.h"
 #include "src/core/store/KesaDataZonesDistributionIndex.h"
 #include "src/core/store/equipment/KesaEquipment.h"
@@ -26,23 +26,7 @@
 
 namespace {
 
-platform::Value setPropertyValue(const std::optional<QSet<QString>>& set)
-{
-    if (!set) return platform::Value();
-    platform::ValueArray members;
-    members.reserve(size_t(set->size()));
-    for (const QString& s : *set) members.emplace_back(s);
-    return platform::Value::setOfDistinct(std::move(members));
-}
-
-std::optional<QSet<QString>> stringSet(const platform::Value& value)
-{
-    if (value.isNull()) return std::nullopt;
-    QSet<QString> set;
-    for (const platform::Value& v : value.toArray())
-        if (v.isString()) set.insert(v.toString());
-    return set;
-}
+using OptionalTextSet = platform::ValueConvert<std::optional<QSet<QString>>>;
 
 } // namespace
 
@@ -239,18 +223,10 @@ const platform::PropertyTable& KesaData::staticPropertyTable()
                 [](D& d, int i, const platform::Value& v) {
                     if (auto a = v.toObject<Activity>()) d.replaceObjectInActivitiesAtIndex(i, a);
                 })
-            .computed<D>(
-                "deletedActivityImportHashes", [](const D& d) { return setPropertyValue(d.deletedActivityImportHashes()); },
-                [](D& d, const platform::Value& v) { d.setDeletedActivityImportHashes(stringSet(v)); })
-            .computed<D>(
-                "deletedActivityIdsGlobal", [](const D& d) { return setPropertyValue(d.deletedActivityIdsGlobal()); },
-                [](D& d, const platform::Value& v) { d.setDeletedActivityIdsGlobal(stringSet(v)); })
-            .computed<D>(
-                "deletedActivityIdsLocal", [](const D& d) { return setPropertyValue(d.deletedActivityIdsLocal()); },
-                [](D& d, const platform::Value& v) { d.setDeletedActivityIdsLocal(stringSet(v)); })
-            .computed<D>(
-                "latestImportActivityIds", [](const D& d) { return setPropertyValue(d.latestImportActivityIdSet()); },
-                [](D& d, const platform::Value& v) { d.setLatestImportActivityIds(stringSet(v)); })
+            .property<D>("deletedActivityImportHashes", &D::deletedActivityImportHashes, &D::setDeletedActivityImportHashes)
+            .property<D>("deletedActivityIdsGlobal", &D::deletedActivityIdsGlobal, &D::setDeletedActivityIdsGlobal)
+            .property<D>("deletedActivityIdsLocal", &D::deletedActivityIdsLocal, &D::setDeletedActivityIdsLocal)
+            .property<D>("latestImportActivityIds", &D::latestImportActivityIdSet, &D::setLatestImportActivityIds)
             .computed<D>("preferences", [](const D& d) { return platform::Value(platform::ObjectPtr(d.preferences())); });
     return table;
 }
@@ -374,10 +350,10 @@ void KesaData::encodeWithCoder(platform::KeyedArchiver& coder) const
     coder.encodeBool(true, u"energyUpdatedV2");
     coder.encodeBool(true, u"packageDocument");
     coder.encodeObject(platform::Value(platform::ObjectPtr(m_activityTypes)), KesaActivityTypes::kArchiveKey);
-    if (m_deletedActivityImportHashes) coder.encodeObject(setPropertyValue(m_deletedActivityImportHashes), u"deletedActivityImportHashes");
-    if (m_deletedActivityIdsGlobal) coder.encodeObject(setPropertyValue(m_deletedActivityIdsGlobal), u"deletedActivityIdsGlobal");
-    if (m_deletedActivityIdsLocal) coder.encodeObject(setPropertyValue(m_deletedActivityIdsLocal), u"deletedActivityIdsLocal");
-    if (m_latestImportActivityIds) coder.encodeObject(setPropertyValue(m_latestImportActivityIds), u"latestImportActivityIds");
+    if (m_deletedActivityImportHashes) coder.encodeObject(OptionalTextSet::to(m_deletedActivityImportHashes), u"deletedActivityImportHashes");
+    if (m_deletedActivityIdsGlobal) coder.encodeObject(OptionalTextSet::to(m_deletedActivityIdsGlobal), u"deletedActivityIdsGlobal");
+    if (m_deletedActivityIdsLocal) coder.encodeObject(OptionalTextSet::to(m_deletedActivityIdsLocal), u"deletedActivityIdsLocal");
+    if (m_latestImportActivityIds) coder.encodeObject(OptionalTextSet::to(m_latestImportActivityIds), u"latestImportActivityIds");
     coder.encodeObject(platform::Value(platform::ObjectPtr(m_auxiliaryProperties)), u"auxiliaryProperties");
     // The user-defined groups, when there are any; the other trees are made from the activities.
     if (const ActivityGroupNodePtr custom = m_activityGroups ? m_activityGroups->customGroupsRoot() : nullptr;
@@ -388,25 +364,14 @@ void KesaData::encodeWithCoder(platform::KeyedArchiver& coder) const
 bool KesaData::initWithCoder(platform::KeyedUnarchiver& coder)
 {
     const bool package = coder.decodeBoolForKey(u"packageDocument");
-    bool needsEquipmentUpdate = false;
+    KesaDataFlatDocument::Upgrades upgrades;
     if (!package) {
         // A flat document of an older version: everything but the settings is in this archive.
-        std::vector<ActivityPtr> activities;
-        if (coder.decodeBoolForKey(u"activitiesStoredSeparately")) {
-            const int64_t count = coder.decodeInt64ForKey(u"numberOfActivities");
-            for (int64_t i = 0; i < count && !coder.hasFailed(); ++i) {
-                const QByteArray data = platform::decodeData(coder, QStringLiteral("act%1").arg(i));
-                if (data.isEmpty()) continue;
-                if (ActivityPtr activity = Activity::activityFromArchive(data)) activities.push_back(activity);
-            }
-        } else {
-            activities = platform::decodeArrayOfObjects<Activity>(coder, "Activity", u"activities");
-        }
-        m_activities = acceptActivities(activities, QStringLiteral("the document"));
+        m_activities = acceptActivities(KesaDataFlatDocument::decodeActivities(coder), QStringLiteral("the document"));
         m_athlete = coder.decodeObjectOfClass<KesaAthlete>("KesaAthlete", u"athlete");
         if (!m_athlete) m_athlete = std::make_shared<KesaAthlete>();
         m_equipment = coder.decodeObjectOfClass<KesaEquipment>("KesaEquipment", u"equipment");
-        needsEquipmentUpdate = !m_equipment;
+        upgrades.equipment = !m_equipment;
         if (!m_equipment) m_equipment = std::make_shared<KesaEquipment>();
         m_events = std::make_shared<KesaEvents>();
         m_segments = std::make_shared<KesaSegments>();
@@ -415,7 +380,7 @@ bool KesaData::initWithCoder(platform::KeyedUnarchiver& coder)
         m_preferences = std::make_shared<KesaDocumentPreferences>();
     }
     m_activityTypes = coder.decodeObjectOfClass<KesaActivityTypes>("KesaActivityTypes", KesaActivityTypes::kArchiveKey);
-    const bool needsActivityTypeUpgrade = !m_activityTypes && !package;
+    upgrades.activityTypes = !m_activityTypes && !package;
     if (!m_activityTypes) m_activityTypes = std::make_shared<KesaActivityTypes>();
     m_deletedActivityImportHashes = platform::decodeTextSet(coder, u"deletedActivityImportHashes");
     m_deletedActivityIdsGlobal = platform::decodeTextSet(coder, u"deletedActivityIdsGlobal");
@@ -426,50 +391,9 @@ bool KesaData::initWithCoder(platform::KeyedUnarchiver& coder)
     m_decodedCustomActivityGroups = coder.decodeObjectOfClass<ActivityGroupNode>("ActivityGroupNode", u"customActivityGroups");
     if (coder.hasFailed()) return false;
     if (!package) {
-        if (needsActivityTypeUpgrade) upgradeActivityTypes();
-        if (needsEquipmentUpdate) updateEquipment();
-        if (!coder.decodeBoolForKey(u"energyUpdatedV2")) updateEnergy();
+        upgrades.energy = !coder.decodeBoolForKey(u"energyUpdatedV2");
+        KesaDataFlatDocument::upgrade(m_activities, *m_equipment, *m_activityTypes, upgrades);
         finalizeDecodingSetupConnectionsAndStartObservingData();
     }
     return true;
-}
-
-void KesaData::updateEquipment()
-{
-    for (const ActivityPtr& activity : m_activities) {
-        const QString text = activity->equipmentOld().trimmed();
-        if (text.isEmpty()) continue;
-        // Lists were written with either separator: the one that splits more wins, "," on a tie.
-        const QStringList byComma = text.split(QLatin1Char(','));
-        const QStringList bySemicolon = text.split(QLatin1Char(';'));
-        for (const QString& part : bySemicolon.size() > byComma.size() ? bySemicolon : byComma)
-            if (const QString name = part.trimmed(); !name.isEmpty()) m_equipment->assignEquipmentNamed(name, *activity);
-    }
-}
-
-void KesaData::updateEnergy()
-{
-    const KesaDataCalculations& calculations = KesaDataCalculations::shared();
-    for (const ActivityPtr& activity : m_activities) {
-        if (!activity->hasPowerInformation() || activity->totalEnergy()) continue;
-        activity->makeTrackAvailableImmediately(); // from the archive's inline track: nothing observes it yet
-        const TrackPointVector* track = activity->track();
-        if (!track || track->empty()) continue;
-        const int64_t last = int64_t(track->size()) - 1;
-        activity->setTotalEnergy(calculations.quickStatsInTrack(*activity, *track, 0, last, false, nullptr).totalEnergy);
-        if (!activity->laps()) continue;
-        for (const LapMetricsPtr& lap : *activity->laps())
-            if (!lap->totalEnergy())
-                lap->setTotalEnergy(calculations
-                                        .quickStatsInTrack(*activity, *track, lap->trackStartIndex(), lap->trackEndIndex(),
-                                                           false, nullptr)
-                                        .totalEnergy);
-    }
-}
-
-void KesaData::upgradeActivityTypes()
-{
-    for (const ActivityPtr& activity : m_activities)
-        if (const KesaActivityTypePtr type = m_activityTypes->activityTypeForIdOrName(activity->activityTypeId(), true))
-            activity->setActivityTypeId(type->uniqueId());
 }

@@ -6,7 +6,6 @@
 #include "platform/foundation/values/Value.h"
 #include "src/core/background/KesaBackgroundProcessor.h"
 #include "src/core/model/Activity.h"
-#include "src/core/model/KesaDocumentServices.h"
 #include "src/core/store/groups/KesaSelectionChoices.h"
 
 #include <QHash>
@@ -159,13 +158,6 @@ public:
     // Replaces the settings (announced as "preferences"); the equipment gets them too, so that a
     // flat older document, whose settings arrive after its data, hands them on.
     void usePreferences(std::shared_ptr<KesaDocumentPreferences> preferences);
-    // Maintenance of flat documents of older versions, run while they are read, before anything
-    // observes the activities (a flat document without equipment, activity types or the energy
-    // mark): the free equipment text becomes equipment items, a missing energy is computed from
-    // power, and type names become the ids of (possibly new) activity types.
-    void updateEquipment();
-    void updateEnergy();
-    void upgradeActivityTypes();
 
     // --- Sets (replaced whole through their setters, which the root observes for undo) ---
     const std::optional<QSet<QString>>& deletedActivityImportHashes() const { return m_deletedActivityImportHashes; }
@@ -266,10 +258,6 @@ public:
         int64_t option, int64_t number, std::optional<platform::Date> now = std::nullopt) const;
     // The activities naming the equipment item, in document order.
     std::vector<ActivityPtr> activitiesUsingEquipment(const QString& equipmentId) const;
-    // 0: none of the activities uses the item (or there are none), 1: all, 2: some.
-    static int usageStateForEquipmentId(const QString& equipmentId, const std::vector<ActivityPtr>& activities);
-    // Adds the item (with its parts) to every activity unless all have it; then removes it from all.
-    static void toggleEquipmentId(const QString& equipmentId, const std::vector<ActivityPtr>& activities);
 
     // Work a document read from an older version needs once it is open (the document calls this
     // shortly after its window is set up): the segment pass refresh when the segment collection
@@ -322,10 +310,6 @@ private:
     void undoActivityAdditionNoStateChangeForActivity(const ActivityPtr& activity);
     void undoActivityRemovalForActivity(const ActivityPtr& activity);
     void undoActivityRemovalNoStateChangeForActivity(const ActivityPtr& activity);
-    void upgradeNetworkSyncActivity(Activity& activity);
-    void takeNoteOfEquipmentWithIds(const QSet<QString>& equipmentIds, const std::vector<ActivityPtr>& activities);
-    void autoAssignEquipmentForActivities(const std::vector<ActivityPtr>& activities);
-    void addEstimatedPowerForSuitableActivities(const std::vector<ActivityPtr>& activities);
     // Position of the activity in the list, or -1.
     int64_t indexOfActivity(const Activity& activity) const;
     static QSet<QString> importHashesForActivities(const std::vector<ActivityPtr>& activities);

@@ -11,6 +11,7 @@
 #include "src/core/store/KesaData.h"
 #include "src/core/store/KesaDataServices.h"
 #include "src/core/store/KesaDataZonesDistributionIndex.h"
+#include "src/core/store/collections/KesaActivityTypes.h"
 #include "src/core/store/equipment/KesaEquipment.h"
 #include "src/core/weather/KesaActivityWeather.h"
 #include "src/core/store/KesaDataRecorder.h"
@@ -158,4 +159,26 @@ void KesaDataRecalculation::gatherWeatherInformation(const std::vector<ActivityP
 {
     for (const ActivityPtr& activity : activities)
         if (!activity->weatherData()->hasCondition()) kesaweather::gatherWeatherInformation(*activity);
+}
+
+void KesaDataRecalculation::completePeerActivity(Activity& activity)
+{
+    activity.updateTrackFlags();
+    if (activity.startLocation() && activity.endLocation()) return;
+    if (const TrackPointVector* track = activity.track()) activity.recalculateExtentsAndStartEndLocationUsingTrack(*track);
+    ActivityRegion::updateRegionInformation(activity, false, activity.trackPoints());
+    if (!activity.weatherData()->hasAnyWeatherInformation()) kesaweather::gatherWeatherInformation(activity);
+}
+
+void KesaDataRecalculation::useEstimatedPowerWhereSuitable(const std::vector<ActivityPtr>& activities,
+                                                           const KesaActivityTypes& types)
+{
+    // The intensity assignment by power (KesaIntensityAssignment).
+    constexpr int32_t kIntensityAssignmentPower = 2;
+    for (const ActivityPtr& activity : activities) {
+        if (!types.activityTypeForId(activity->activityTypeId())) continue;
+        if (types.intensityAssignmentForId(activity->activityTypeId()) != kIntensityAssignmentPower) continue;
+        if (activity->hasTrackFlag(TrackFlagPower)) continue;
+        activity->setValueForKey(platform::Value(true), QStringLiteral("usesEstimatedPowerInformation"));
+    }
 }

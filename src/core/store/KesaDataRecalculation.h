@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+class KesaActivityTypes;
 class KesaData;
 class KesaDocumentServices;
 
@@ -52,6 +53,14 @@ public:
 
     // Looks up the weather of every activity of the list whose record has no condition yet.
     static void gatherWeatherInformation(const std::vector<ActivityPtr>& activities);
+
+    // A peer's activity before it joins the document: its track flags from its track, and, when it
+    // lacks a start or an end location, its extents and locations from the track, its region
+    // information and (when its record has none) its weather.
+    static void completePeerActivity(Activity& activity);
+    // Activities of a type whose intensity is assigned by power, without power in their track, use
+    // estimated power (a change their observer records). Activities of unknown types are skipped.
+    static void useEstimatedPowerWhereSuitable(const std::vector<ActivityPtr>& activities, const KesaActivityTypes& types);
 
 private:
     // Raises (or lowers) the athlete's training threshold of the activity's intensity assignment

@@ -503,6 +503,59 @@ void KesaEquipment::fireDueExpirationChecks()
 // ---------------------------------------------------------------------------------------------
 // Queries
 
+void KesaEquipment::assignImportedEquipmentNames(const std::vector<std::shared_ptr<Activity>>& activities)
+{
+    for (const std::shared_ptr<Activity>& activity : activities) {
+        const auto& names = activity->importEquipmentIds();
+        if (!names) continue;
+        QSet<QString> ids;
+        for (const QString& name : *names) {
+            const QString id = addEquipmentNamed(name);
+            if (!id.isEmpty()) ids.insert(id);
+        }
+        const std::optional<QStringList> newIds =
+            ids.isEmpty() ? std::nullopt : std::optional<QStringList>(QStringList(ids.begin(), ids.end()));
+        activity->setEquipmentIds(newIds);
+        takeNoteOfEquipmentChangeForActivity(*activity, std::nullopt, newIds);
+    }
+}
+
+void KesaEquipment::takeNoteOfActivitiesUsingIds(const QSet<QString>& equipmentIds,
+                                                 const std::vector<std::shared_ptr<Activity>>& activities)
+{
+    for (const std::shared_ptr<Activity>& activity : activities) {
+        QStringList used;
+        for (const QString& id : activity->equipmentIds().value_or(QStringList()))
+            if (equipmentIds.contains(id)) used.append(id);
+        if (!used.isEmpty()) takeNoteOfActivity(*activity, used);
+    }
+}
+
+void KesaEquipment::autoAssignItemsToActivities(const std::vector<std::shared_ptr<Activity>>& activities) const
+{
+    for (const std::shared_ptr<Activity>& activity : activities) {
+        QStringList ids = autoAssignableItemIdsMatchingActivityTypeId(activity->activityTypeId());
+        if (ids.isEmpty()) continue;
+        ids.append(findPartsOf(ids));
+        activity->setEquipmentIds(ids);
+    }
+}
+
+int KesaEquipment::usageStateForEquipmentId(const QString& equipmentId, const std::vector<std::shared_ptr<Activity>>& activities)
+{
+    size_t users = 0;
+    for (const std::shared_ptr<Activity>& activity : activities)
+        if (activity->equipmentIds() && activity->equipmentIds()->contains(equipmentId)) ++users;
+    if (users == 0) return 0;
+    return users == activities.size() ? 1 : 2;
+}
+
+void KesaEquipment::toggleEquipmentId(const QString& equipmentId, const std::vector<std::shared_ptr<Activity>>& activities)
+{
+    const bool allUseIt = usageStateForEquipmentId(equipmentId, activities) == 1;
+    for (const std::shared_ptr<Activity>& activity : activities) activity->switchEquipmentId(equipmentId, !allUseIt, allUseIt);
+}
+
 QStringList KesaEquipment::autoAssignableItemIdsMatchingActivityTypeId(const QString& typeId) const
 {
     QStringList ids;

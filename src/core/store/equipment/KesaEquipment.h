@@ -131,6 +131,21 @@ public:
                                EquipmentCounterApplyDelegate* applyDelegate = nullptr);
     void resetCountersForAllItemsUsingAssignedActivitiesFrom(const std::vector<std::shared_ptr<Activity>>& activities);
     bool currentlyResettingEquipmentCounters() const { return m_resettingCounters; }
+    // An import's activities, before they are observed (so no undo step of their own): the
+    // equipment names their files gave (Activity::importEquipmentIds) become the ids of items, made
+    // and added when missing, and the items count them.
+    void assignImportedEquipmentNames(const std::vector<std::shared_ptr<Activity>>& activities);
+    // Counts each activity into the items of the given ids it names (an import's items that this
+    // collection already had, so that adding them counted nothing).
+    void takeNoteOfActivitiesUsingIds(const QSet<QString>& equipmentIds,
+                                      const std::vector<std::shared_ptr<Activity>>& activities);
+    // Each activity whose type has automatically assigned items gets those items and their parts
+    // as its equipment (a change its observer records); the others keep theirs.
+    void autoAssignItemsToActivities(const std::vector<std::shared_ptr<Activity>>& activities) const;
+    // 0: none of the activities uses the item (or there are none), 1: all, 2: some.
+    static int usageStateForEquipmentId(const QString& equipmentId, const std::vector<std::shared_ptr<Activity>>& activities);
+    // Adds the item (with its parts) to every activity unless all have it; then removes it from all.
+    static void toggleEquipmentId(const QString& equipmentId, const std::vector<std::shared_ptr<Activity>>& activities);
     // Fires the unfired expiration checks whose date has passed (on opening and once a day).
     void fireDueExpirationChecks();
 

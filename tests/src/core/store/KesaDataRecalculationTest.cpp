@@ -126,25 +126,6 @@ TEST(KesaDataRecalculation, RecalculationRaisesTheThresholdOfTheActivityTypeFrom
     KesaActivitySeriesSource::setShared(nullptr);
 }
 
-TEST(KesaDataRecalculation, EquipmentUsageStatesAndToggling)
-{
-    const QString item = QStringLiteral("bike");
-    ActivityPtr with = storetest::makeActivity(0), without = storetest::makeActivity(0);
-    with->setEquipmentIds(QStringList{item});
-    struct Case {
-        std::vector<ActivityPtr> activities;
-        int state;
-    };
-    const Case cases[] = {{{}, 0}, {{without}, 0}, {{with}, 1}, {{with, without}, 2}};
-    for (const Case& c : cases) EXPECT_EQ(KesaData::usageStateForEquipmentId(item, c.activities), c.state);
-
-    KesaData::toggleEquipmentId(item, {with, without});
-    EXPECT_EQ(KesaData::usageStateForEquipmentId(item, {with, without}), 1);
-    KesaData::toggleEquipmentId(item, {with, without});
-    EXPECT_EQ(KesaData::usageStateForEquipmentId(item, {with, without}), 0);
-    EXPECT_FALSE(with->equipmentIds()); // none, not an empty list
-}
-
 TEST(KesaDataRecalculation, ActivitiesWithoutCoordinatesTakeTheRegionOfTheirTypesNewestActivity)
 {
     KesaData data;

@@ -477,6 +477,25 @@ TEST(KesaEquipment, TheTypeUpgradeNamesEveryItemsTypeByItsId)
     EXPECT_FALSE(types->activityTypeForIdOrName(QStringLiteral("Kayak Polo"), false));
 }
 
+TEST(KesaEquipment, UsageStatesOfASelectionAndToggling)
+{
+    const QString item = QStringLiteral("bike");
+    ActivityPtr with = ride(), without = ride();
+    with->setEquipmentIds(QStringList{item});
+    struct Case {
+        std::vector<ActivityPtr> activities;
+        int state;
+    };
+    const Case cases[] = {{{}, 0}, {{without}, 0}, {{with}, 1}, {{with, without}, 2}};
+    for (const Case& c : cases) EXPECT_EQ(KesaEquipment::usageStateForEquipmentId(item, c.activities), c.state);
+
+    KesaEquipment::toggleEquipmentId(item, {with, without});
+    EXPECT_EQ(KesaEquipment::usageStateForEquipmentId(item, {with, without}), 1);
+    KesaEquipment::toggleEquipmentId(item, {with, without});
+    EXPECT_EQ(KesaEquipment::usageStateForEquipmentId(item, {with, without}), 0);
+    EXPECT_FALSE(with->equipmentIds()); // none, not an empty list
+}
+
 TEST(KesaEquipment, ARecountThroughADelegateRecordsNothing)
 {
     struct Delegate : EquipmentCounterApplyDelegate {
