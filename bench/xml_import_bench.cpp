@@ -11,8 +11,10 @@
 #include <pugixml.hpp>
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <ctime>
 #include <malloc.h>
 
 namespace {
@@ -92,23 +94,45 @@ const QByteArray& tcxFile()
     return bytes;
 }
 
+double processCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// Runs work once untimed, then once per iteration. The first run in the process faults its memory
+// in: a 28 MB file's first parse took 600-900 ms of CPU against 37 ms for later ones, and being
+// longer than the minimum time it was the benchmark's only iteration. Besides the calling thread's
+// CPU time (the "CPU" column) the counter "process_cpu_ms" gives that of every thread of the
+// process, helpers of the import included, per iteration.
+template <class Work> void timeWarm(benchmark::State& state, const QByteArray& bytes, Work work)
+{
+    work();
+    const double cpu0 = processCpuSeconds();
+    for (auto _ : state) work();
+    const double iterations = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["process_cpu_ms"] = (processCpuSeconds() - cpu0) * 1e3 / iterations;
+    state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
+    state.counters["bytes"] = double(bytes.size());
+}
+
 // The parser alone, with the options of the element tree (the parser's defaults).
 void bareParse(benchmark::State& state, const QByteArray& bytes)
 {
-    for (auto _ : state) {
+    timeWarm(state, bytes, [&] {
         pugi::xml_document document;
         const pugi::xml_parse_result result =
             document.load_buffer(bytes.constData(), size_t(bytes.size()), pugi::parse_default, pugi::encoding_utf8);
         if (!result) state.SkipWithError("the file did not parse");
         benchmark::DoNotOptimize(document.first_child());
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
+    });
 }
 
 void import(benchmark::State& state, const QByteArray& bytes)
 {
     int64_t points = 0;
-    for (auto _ : state) {
+    timeWarm(state, bytes, [&] {
         KesaDataImport collector;
         KesaXMLImportReader reader;
         if (!reader.importData(collector, bytes, QString()) || collector.activities().size() != 1)
@@ -116,10 +140,8 @@ void import(benchmark::State& state, const QByteArray& bytes)
         else
             points = collector.activities()[0]->numberOfTrackPoints();
         benchmark::DoNotOptimize(points);
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
+    });
     state.counters["points"] = double(points);
-    state.counters["bytes"] = double(bytes.size());
 }
 
 void BM_GPXBareParse(benchmark::State& state) { bareParse(state, gpxFile()); }
