@@ -181,10 +181,30 @@ function(br_library name folder)
                                   ${CMAKE_SOURCE_DIR}/tests/support/QtPrinters.h)
         set_property(GLOBAL PROPERTY BR_PCH_TEST ${_test})
       endif()
-      gtest_discover_tests(${_test} DISCOVERY_TIMEOUT 60
-          PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+      br_test_suites(${_test})
     endif()
   endif()
+endfunction()
+
+# Registers a test program's suites with ctest, one test per suite (cmake/BRTestSuites.cmake,
+# run when the program is linked). Until the program is built, ctest shows one failing
+# "<program>_NOT_BUILT" test in their place.
+function(br_test_suites program)
+  set(_suites_file ${CMAKE_CURRENT_BINARY_DIR}/${program}_suites.cmake)
+  set(_include_file ${CMAKE_CURRENT_BINARY_DIR}/${program}_include.cmake)
+  add_custom_command(TARGET ${program} POST_BUILD
+      BYPRODUCTS ${_suites_file}
+      COMMAND ${CMAKE_COMMAND} -D TEST_EXECUTABLE=$<TARGET_FILE:${program}>
+              -D TEST_PROGRAM=${program} -D TEST_WORKING_DIR=${CMAKE_CURRENT_BINARY_DIR}
+              -D CTEST_FILE=${_suites_file} -P ${CMAKE_SOURCE_DIR}/cmake/BRTestSuites.cmake
+      VERBATIM)
+  file(WRITE ${_include_file}
+      "if(EXISTS \"${_suites_file}\")\n"
+      "  include(\"${_suites_file}\")\n"
+      "else()\n"
+      "  add_test(${program}_NOT_BUILT ${program}_NOT_BUILT)\n"
+      "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_include_file})
 endfunction()
 
 # A benchmark program per file in bench/, linked against the named libraries.
