@@ -2,6 +2,7 @@
 
 #include "BRFramework/BRSHA256HashValue.h"
 #include "BRFramework/BRDateArithmetic.h"
+#include "platform/foundation/dispatch/BlockWorkers.h"
 #include "platform/foundation/values/ArchiveClassRegistry.h"
 #include "platform/foundation/values/ArchiveDecoding.h"
 #include "platform/foundation/values/ArchiveTypes.h"
@@ -25,7 +26,10 @@
 #include "src/core/model/SummaryValueRows.h"
 
 #include <QDateTime>
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <string>
 
 using platform::Date;
 using platform::Value;
@@ -128,6 +132,46 @@ template <class T> std::vector<std::shared_ptr<T>> toObjects(const ValueArray& i
     for (const Value& v : items)
         if (auto o = v.toObject<T>()) out.push_back(std::move(o));
     return out;
+}
+
+// The import hash's points are written as text a block of this many at a time; the blocks of a
+// track of kHashParallelPoints or more are written on up to kHashMaximumHelpers helper threads too.
+constexpr size_t kHashBlockPoints = 512;
+constexpr size_t kHashParallelPoints = 4096;
+constexpr size_t kHashMaximumHelpers = 3;
+
+// Feeds the points' hashable texts one after the other to the digest (the digest of the pieces is
+// that of their concatenation); true when any point had a text. The blocks of a long track are
+// written apart, each into a text of its own, and fed in their order: the same bytes as on one
+// thread.
+bool hashPointTexts(const TrackPointVector& points, BRSHA256HashValue& sha)
+{
+    const size_t count = points.size();
+    const size_t blocks = (count + kHashBlockPoints - 1) / kHashBlockPoints;
+    const auto writeBlock = [&points, count](size_t block, std::string& text) {
+        bool any = false;
+        const size_t end = std::min(count, (block + 1) * kHashBlockPoints);
+        for (size_t i = block * kHashBlockPoints; i < end; ++i)
+            if (points[i].appendHashableText(text)) any = true;
+        return any;
+    };
+    if (count < kHashParallelPoints) {
+        bool any = false;
+        std::string text;
+        for (size_t block = 0; block < blocks; ++block) {
+            text.clear();
+            if (writeBlock(block, text)) any = true;
+            sha.hashBytes(text.data(), text.size());
+        }
+        return any;
+    }
+    std::vector<std::string> texts(blocks);
+    std::atomic<bool> any{false};
+    platform::runBlocksOnHelpers(blocks, kHashMaximumHelpers, [&](size_t block) {
+        if (writeBlock(block, texts[block])) any.store(true, std::memory_order_relaxed);
+    });
+    for (const std::string& text : texts) sha.hashBytes(text.data(), text.size());
+    return any.load();
 }
 
 } // namespace
@@ -398,21 +442,7 @@ void Activity::makeImportHash()
     QString hash;
     if (hasTrackData()) {
         BRSHA256HashValue sha;
-        bool any = false;
-        // The digest of the points' texts one after the other is that of their concatenation:
-        // they are fed in blocks, which is much faster than a call for each point.
-        std::string text;
-        constexpr size_t kBlock = 64 * 1024;
-        text.reserve(kBlock + 512);
-        for (const TrackPoint& point : trackPoints()) {
-            if (point.appendHashableText(text)) any = true;
-            if (text.size() >= kBlock) {
-                sha.hashBytes(text.data(), text.size());
-                text.clear();
-            }
-        }
-        sha.hashBytes(text.data(), text.size());
-        if (any) {
+        if (hashPointTexts(trackPoints(), sha)) {
             sha.finish();
             hash = sha.hash();
         }

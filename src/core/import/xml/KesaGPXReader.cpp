@@ -1,14 +1,25 @@
 #include "src/core/import/xml/KesaGPXReader.h"
 
 #include "BRFramework/BRDateArithmetic.h"
+#include "platform/foundation/dispatch/BlockWorkers.h"
 #include "src/core/import/KesaImportSink.h"
 
+#include <algorithm>
 #include <string_view>
+#include <vector>
 
 using platform::Date;
 using platform::Value;
 
 namespace {
+
+// The points of a segment are read a window of this many at a time, each window in blocks; the
+// blocks of a segment of kGPXParallelPoints or more are read on up to kGPXMaximumHelpers helper
+// threads too.
+constexpr size_t kGPXPointWindow = 4096;
+constexpr size_t kGPXPointBlock = 256;
+constexpr size_t kGPXParallelPoints = 2048;
+constexpr size_t kGPXMaximumHelpers = 3;
 
 // Element names of one reading mode.
 struct GPXNames {
@@ -139,12 +150,7 @@ void KesaGPXReader::importGPXTracks(const BRXMLElement& first, FileData& file, b
         bool firstSegment = true;
         for (BRXMLElement child = track.firstChild(); child; child = child.nextSibling()) {
             if (child.isElementNodeWithName(names.segment)) {
-                bool firstPoint = true;
-                for (BRXMLElement point = child.firstChild(); point; point = point.nextSibling()) {
-                    if (!point.isElementNodeWithName(names.point)) continue;
-                    importGPXTrackPoint(point, file, namespaced, firstPoint && !firstSegment);
-                    firstPoint = false;
-                }
+                importGPXSegment(child, file, namespaced, names.point, !firstSegment);
                 firstSegment = false;
             } else if (child.isElementNodeWithName(names.name)) {
                 QString notes, type;
@@ -163,28 +169,66 @@ void KesaGPXReader::importGPXTracks(const BRXMLElement& first, FileData& file, b
     }
 }
 
+void KesaGPXReader::importGPXSegment(const BRXMLElement& segment, const FileData& file, bool namespaced,
+                                     std::string_view pointName, bool firstPointIsStop)
+{
+    std::vector<BRXMLElement> points;
+    for (BRXMLElement point = segment.firstChild(); point; point = point.nextSibling())
+        if (point.isElementNodeWithName(pointName)) points.push_back(point);
+    // A point's values depend on its element alone, so the blocks of a window of points are read
+    // apart; the points are then added in their order, where each depends on the one before. The
+    // window's values are kept in one reused buffer.
+    const size_t count = points.size();
+    std::vector<std::optional<TrackPointValues>> values(std::min(count, kGPXPointWindow));
+    for (size_t first = 0; first < count; first += kGPXPointWindow) {
+        const size_t windowCount = std::min(kGPXPointWindow, count - first);
+        const size_t blocks = (windowCount + kGPXPointBlock - 1) / kGPXPointBlock;
+        platform::runBlocksOnHelpers(blocks, count < kGPXParallelPoints ? 0 : kGPXMaximumHelpers, [&](size_t block) {
+            KesaXMLValues::TextReader text;
+            for (size_t i = block * kGPXPointBlock, end = std::min(windowCount, i + kGPXPointBlock); i < end; ++i)
+                values[i] = readGPXTrackPoint(points[first + i], file, namespaced, text);
+        });
+        for (size_t i = 0; i < windowCount; ++i)
+            if (values[i]) addGPXTrackPoint(*values[i], firstPointIsStop && first + i == 0);
+    }
+}
+
 void KesaGPXReader::importGPXTrackPoint(const BRXMLElement& point, const FileData& file, bool namespaced,
                                         bool pointIsStop)
 {
+    if (const std::optional<TrackPointValues> values = readGPXTrackPoint(point, file, namespaced, m_text))
+        addGPXTrackPoint(*values, pointIsStop);
+}
+
+void KesaGPXReader::addGPXTrackPoint(TrackPointValues values, bool pointIsStop)
+{
+    // Phone apps write points whose time goes back now and then: such a point takes the time of
+    // the latest point before it, so that it adds no time and the track never lasts longer than
+    // its time stamps span.
+    std::optional<Date>& timeStamp = values.timeStamp;
+    if (timeStamp && m_latestTimeStamp && *timeStamp < *m_latestTimeStamp) timeStamp = m_latestTimeStamp;
+    if (timeStamp) m_latestTimeStamp = timeStamp;
+    values.forcedStop = pointIsStop;
+    m_activity.addPoint(values);
+}
+
+std::optional<TrackPointValues> KesaGPXReader::readGPXTrackPoint(const BRXMLElement& point, const FileData& file,
+                                                                 bool namespaced, KesaXMLValues::TextReader& text)
+{
     const std::optional<std::string_view> latitude = point.utf8AttributeForName("lat");
     const std::optional<std::string_view> longitude = point.utf8AttributeForName("lon");
-    if (!latitude || !longitude) return;
+    if (!latitude || !longitude) return std::nullopt;
     const std::optional<double> lat = KesaImportDouble(*latitude);
     const std::optional<double> lon = KesaImportDouble(*longitude);
-    if (!lat || !lon) return;
+    if (!lat || !lon) return std::nullopt;
 
     // One pass over the point's children; the first of each name counts.
     const GPXNames& names = namesFor(namespaced, false);
     const std::array<std::string_view, 3> pointNames = {names.elevation, names.time, names.extensions};
     const auto [elevation, time, extensions] = KesaXMLValues::firstChildrenNamed(point, pointNames);
-    const std::optional<double> altitude = elevation ? m_text.doubleValue(elevation) : std::nullopt;
-    const std::optional<std::string_view> timeText = time ? m_text.text(time) : std::nullopt;
-    std::optional<Date> timeStamp = timeText ? dateWithGPSTimeStampUTF8(*timeText) : std::nullopt;
-    // Phone apps write points whose time goes back now and then: such a point takes the time of
-    // the latest point before it, so that it adds no time and the track never lasts longer than
-    // its time stamps span.
-    if (timeStamp && m_latestTimeStamp && *timeStamp < *m_latestTimeStamp) timeStamp = m_latestTimeStamp;
-    if (timeStamp) m_latestTimeStamp = timeStamp;
+    const std::optional<double> altitude = elevation ? text.doubleValue(elevation) : std::nullopt;
+    const std::optional<std::string_view> timeText = time ? text.text(time) : std::nullopt;
+    const std::optional<Date> timeStamp = timeText ? dateWithGPSTimeStampUTF8(*timeText) : std::nullopt;
 
     std::optional<double> distance, temperature;
     std::optional<int64_t> heartrate, cadence, power;
@@ -202,22 +246,21 @@ void KesaGPXReader::importGPXTrackPoint(const BRXMLElement& point, const FileDat
             "gpxdata:hr", "gpxdata:cadence", "gpxdata:distance", "gpxtpx:TrackPointExtension", "gpxtpx:distance"};
         const auto [dataHeartrate, dataCadence, dataDistance, tpx, tpxDistance] =
             KesaXMLValues::firstChildrenNamed(extensions, kExtensionNames);
-        heartrate = m_text.integerValue(dataHeartrate);
-        cadence = m_text.integerValue(dataCadence);
-        distance = m_text.doubleValue(dataDistance);
+        heartrate = text.integerValue(dataHeartrate);
+        cadence = text.integerValue(dataCadence);
+        distance = text.doubleValue(dataDistance);
         if (tpx) {
             static constexpr std::array<std::string_view, 4> kTPXNames = {"gpxtpx:hr", "gpxtpx:cad", "gpxtpx:power",
                                                                          "gpxtpx:atemp"};
             const auto [tpxHeartrate, tpxCadence, tpxPower, tpxTemperature] = KesaXMLValues::firstChildrenNamed(tpx, kTPXNames);
-            if (!heartrate) heartrate = m_text.integerValue(tpxHeartrate);
-            if (!cadence) cadence = m_text.integerValue(tpxCadence);
-            power = m_text.integerValue(tpxPower);
-            temperature = m_text.doubleValue(tpxTemperature);
+            if (!heartrate) heartrate = text.integerValue(tpxHeartrate);
+            if (!cadence) cadence = text.integerValue(tpxCadence);
+            power = text.integerValue(tpxPower);
+            temperature = text.doubleValue(tpxTemperature);
         }
-        if (!distance) distance = m_text.doubleValue(tpxDistance);
+        if (!distance) distance = text.doubleValue(tpxDistance);
     }
-    m_activity.addPoint({.timeStamp = timeStamp, .latitude = *lat, .longitude = *lon,
-                                               .altitude = altitude.value_or(0), .distance = distance,
-                                               .temperature = temperature, .heartrate = heartrate, .cadence = cadence,
-                                               .power = power, .forcedStop = pointIsStop});
+    return TrackPointValues{.timeStamp = timeStamp, .latitude = *lat, .longitude = *lon,
+                            .altitude = altitude.value_or(0), .distance = distance, .temperature = temperature,
+                            .heartrate = heartrate, .cadence = cadence, .power = power};
 }

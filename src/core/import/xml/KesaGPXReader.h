@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QString>
 #include <optional>
+#include <string_view>
 
 class KesaImportSink;
 
@@ -21,7 +22,8 @@ class KesaImportSink;
 // gpxdata one has neither heart rate nor cadence). A file's activity block may also give split
 // times, details (location, notes, weather...) and "gpxdata:lap" laps.
 //
-// One reader per document, used on the import thread; element handles are valid only while the
+// One reader per document, used on the import thread (a long segment's points are also read on
+// helper threads, all done before the reader goes on); element handles are valid only while the
 // document lives.
 class KesaGPXReader {
 public:
@@ -59,6 +61,19 @@ public:
     static void decodeiPhoneGPXName(const QString& name, QString& notes, QString& type);
 
 private:
+    // The points of one segment, in their order; the first is a forced stop when so told. The
+    // points of a long segment are read on the process's block helpers too (all read before they
+    // are added).
+    void importGPXSegment(const BRXMLElement& segment, const FileData& file, bool namespaced,
+                          std::string_view pointName, bool firstPointIsStop);
+    // A point's values as its element states them; nothing without both coordinates. Reads only
+    // the element, the file data and the given text reader: safe on any thread while the document
+    // lives.
+    static std::optional<TrackPointValues> readGPXTrackPoint(const BRXMLElement& point, const FileData& file,
+                                                             bool namespaced, KesaXMLValues::TextReader& text);
+    // Adds read values as the activity's next point (its time kept from going back).
+    void addGPXTrackPoint(TrackPointValues values, bool pointIsStop);
+
     KesaImportSink& m_sink;
     ImportedActivity m_activity;
     // The latest time of the activity being read.

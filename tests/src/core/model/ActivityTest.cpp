@@ -1,4 +1,5 @@
 #include "src/core/model/Activity.h"
+#include "BRFramework/BRSHA256HashValue.h"
 #include "support/FakeDocument.h"
 #include "src/core/model/KesaCoderSyncFlags.h"
 
@@ -513,6 +514,32 @@ TEST(ActivityTest, ImportHashMatchesIndependentGolden)
     EXPECT_EQ(withTrack.importHash(), QString::fromLatin1(golden[0]));
 
     Activity nothing(TrackPointVector(3)); // points without any hashable value, and no date
+    nothing.setDate(std::nullopt);
+    nothing.makeImportHash();
+    EXPECT_TRUE(nothing.importHash().isNull());
+}
+
+// Long tracks have their points' texts written in blocks on several threads: the hash is still
+// that of every point's text one after the other, around the block sizes and with points that
+// have no text, and a long track of such points alone still has none.
+TEST(ActivityTest, ImportHashOfLongTracksIsThatOfThePointTextsInOrder)
+{
+    for (const size_t count : {size_t(4095), size_t(4096), size_t(4097), size_t(5 * 512 + 1), size_t(40001)}) {
+        TrackPointVector track(count);
+        QByteArray joined;
+        for (size_t i = 0; i < count; ++i) {
+            if (i % 7 == 3) continue; // no value: no text
+            track[i].setCoordinate(
+                GeoCoordinate(47.0 + double(i) * 1e-6, 8.0 - double(i) * 3e-7, 400.0 + double(i % 97), 0));
+            if (i % 3 == 0) track[i].setHeartrate(int64_t(100 + i % 60));
+            if (i % 5 == 0) track[i].setDistance(double(i) * 2.75);
+            joined += track[i].newHashableString().value_or(QString()).toLatin1();
+        }
+        Activity activity(std::move(track));
+        activity.makeImportHash();
+        EXPECT_EQ(activity.importHash(), BRSHA256HashValue::hashFromData(joined)) << count;
+    }
+    Activity nothing(TrackPointVector(20000));
     nothing.setDate(std::nullopt);
     nothing.makeImportHash();
     EXPECT_TRUE(nothing.importHash().isNull());

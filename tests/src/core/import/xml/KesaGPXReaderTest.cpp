@@ -4,6 +4,8 @@
 #include "src/core/import/xml/KesaXMLImport.h"
 #include "src/core/store/collections/KesaActivityTypes.h"
 
+#include <QDateTime>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using platform::Date;
@@ -254,4 +256,41 @@ TEST(KesaGPXReader, PointsOfOneTimeStayApartWhenTheyLieApart)
     EXPECT_DOUBLE_EQ(track[0].latitude(), 47.1);
     EXPECT_DOUBLE_EQ(track[2].latitude(), 47.3);
     EXPECT_EQ(track[2].heartrate(), 130);
+}
+
+// A long segment's points are read in blocks on several threads and still added in their order:
+// the forced stop, the points left out, the time dated back across a block's edge and each
+// point's own values come out as for a short one.
+TEST(KesaGPXReader, ALongSegmentIsReadInItsOrder)
+{
+    constexpr int kPoints = 10000;
+    const QDateTime start = QDateTime::fromSecsSinceEpoch(1588327200, Qt::UTC); // 2020-05-01T10:00:00Z
+    QByteArray segment;
+    std::vector<double> seconds;
+    std::vector<int> heartrates;
+    double latest = 0;
+    for (int i = 0; i < kPoints; ++i) {
+        const int written = 100 + (i == 4096 ? i - 5 : i); // the first point of a window dated back
+        const QByteArray lon = i % 1000 == 999 ? QByteArray() : QByteArray(" lon=\"8.5\"");
+        segment += "<trkpt lat=\"" + QByteArray::number(47 + i * 1e-5, 'f', 6) + "\"" + lon + "><time>"
+                   + start.addSecs(written).toString(Qt::ISODate).toLatin1() + "</time><extensions>"
+                   "<gpxtpx:TrackPointExtension><gpxtpx:hr>" + QByteArray::number(100 + i % 50)
+                   + "</gpxtpx:hr></gpxtpx:TrackPointExtension></extensions></trkpt>";
+        if (lon.isEmpty()) continue;
+        latest = std::max(latest, double(written));
+        seconds.push_back(latest);
+        heartrates.push_back(100 + i % 50);
+    }
+    const std::vector<ActivityPtr> result =
+        imported(gpx("<trk><trkseg>" + trackPoint(0) + "</trkseg><trkseg>" + segment + "</trkseg></trk>"));
+    ASSERT_EQ(result.size(), 1u);
+    const TrackPointVector& track = result[0]->trackPoints();
+    ASSERT_EQ(track.size(), seconds.size() + 1);
+    EXPECT_TRUE(track[1].isForcedStop());
+    for (size_t i = 0; i < seconds.size(); ++i) {
+        const TrackPoint& point = track[i + 1];
+        ASSERT_EQ(point.timeStamp(), Date(kStart + seconds[i])) << i;
+        ASSERT_EQ(point.heartrate(), heartrates[i]) << i;
+        ASSERT_EQ(point.isForcedStop(), i == 0) << i;
+    }
 }

@@ -1,0 +1,130 @@
+#include "platform/foundation/dispatch/BlockWorkers.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+// The blocks of one call, on the calling thread's stack while the call lasts.
+struct BlockJob {
+    std::size_t blocks = 0;
+    void (*work)(void*, std::size_t) = nullptr;
+    void* context = nullptr;
+    std::atomic<std::size_t> nextBlock{0};
+
+    void run()
+    {
+        for (std::size_t block; (block = nextBlock.fetch_add(1, std::memory_order_relaxed)) < blocks;) work(context, block);
+    }
+};
+
+// True on a helper, and on a calling thread while its call lasts: blocks run there run alone.
+thread_local bool t_runningBlocks = false;
+
+// The process's helpers. A call owns them while it holds `calling_`; `mutex_` guards the rest. A
+// woken helper joins the open job (while fewer than `wanted_` have), runs blocks and leaves; the
+// call closes the job once its own thread finds no block left, then waits for the helpers that
+// joined. The helpers are never stopped: they sleep until the process ends.
+class BlockHelpers {
+public:
+    static constexpr std::size_t kMaximumHelpers = 3;
+
+    static BlockHelpers& shared()
+    {
+        static BlockHelpers* const helpers = new BlockHelpers; // never destroyed, see above
+        return *helpers;
+    }
+
+    void run(BlockJob& job, std::size_t maxHelpers)
+    {
+        std::unique_lock calling(calling_, std::try_to_lock);
+        const std::size_t helpers = calling ? startHelpers(std::min(maxHelpers, job.blocks - 1)) : 0;
+        if (helpers == 0) {
+            job.run();
+            return;
+        }
+        {
+            const std::lock_guard lock(mutex_);
+            job_ = &job;
+            wanted_ = helpers;
+            joined_ = 0;
+            ++generation_;
+        }
+        wake_.notify_all();
+        t_runningBlocks = true;
+        job.run();
+        t_runningBlocks = false;
+        std::unique_lock lock(mutex_);
+        job_ = nullptr; // helpers that wake from now on find nothing to join
+        left_.wait(lock, [this] { return working_ == 0; });
+    }
+
+private:
+    // The number of helpers there are, up to `wanted`, starting the missing ones.
+    std::size_t startHelpers(std::size_t wanted)
+    {
+        const std::size_t processors = std::max<std::size_t>(std::thread::hardware_concurrency(), 1);
+        wanted = std::min({wanted, kMaximumHelpers, processors - 1});
+        const std::lock_guard lock(mutex_);
+        while (threads_.size() < wanted) {
+            try {
+                threads_.emplace_back([this] { serve(); });
+            } catch (const std::system_error&) {
+                break; // no thread to be had: the others take its blocks
+            }
+        }
+        return std::min(wanted, threads_.size());
+    }
+
+    void serve()
+    {
+        t_runningBlocks = true;
+        std::uint64_t seen = 0;
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [&] { return generation_ != seen; });
+            seen = generation_;
+            if (!job_ || joined_ == wanted_) continue;
+            BlockJob& job = *job_;
+            ++joined_;
+            ++working_;
+            lock.unlock();
+            job.run();
+            lock.lock();
+            if (--working_ == 0) left_.notify_all();
+        }
+    }
+
+    std::mutex calling_;
+    std::mutex mutex_;
+    std::condition_variable wake_, left_;
+    std::vector<std::thread> threads_;
+    BlockJob* job_ = nullptr;
+    std::size_t wanted_ = 0, joined_ = 0, working_ = 0;
+    std::uint64_t generation_ = 0;
+};
+
+} // namespace
+
+void runBlocksOnHelpers(std::size_t blocks, std::size_t maxHelpers, void (*work)(void*, std::size_t), void* context)
+{
+    BlockJob job;
+    job.blocks = blocks;
+    job.work = work;
+    job.context = context;
+    if (blocks < 2 || maxHelpers == 0 || t_runningBlocks) {
+        job.run();
+        return;
+    }
+    BlockHelpers::shared().run(job, maxHelpers);
+}
+
+} // namespace platform

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstddef>
+#include <utility>
+
+namespace platform {
+
+// Runs work(block) once for every block number in [0, blocks), on the calling thread and on up to
+// maxHelpers of the process's block helpers, and returns when every block is done. Blocks are
+// handed out one at a time in increasing order: on a busy machine the calling thread does the
+// blocks of helpers that get no processor, and it waits only for blocks a helper has begun.
+//
+// The helpers are a few threads started on first use and kept for the life of the process (on a
+// virtual machine, starting and joining three threads costs 4-5 ms; waking kept ones 0.05 ms).
+// They serve one call at a time: a call made while they are busy, or from inside work, runs all
+// of its blocks on its own thread. work must be safe to call from several threads at once for
+// different blocks, and must not throw.
+void runBlocksOnHelpers(std::size_t blocks, std::size_t maxHelpers, void (*work)(void* context, std::size_t block),
+                        void* context);
+
+template <class Work> void runBlocksOnHelpers(std::size_t blocks, std::size_t maxHelpers, Work&& work)
+{
+    runBlocksOnHelpers(blocks, maxHelpers, [](void* context, std::size_t block) { (*static_cast<Work*>(context))(block); },
+                       const_cast<void*>(static_cast<const void*>(&work)));
+}
+
+} // namespace platform
