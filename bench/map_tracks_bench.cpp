@@ -120,7 +120,10 @@ void panFrame(benchmark::State& state, bool shiftLayers)
         // Without the shift every pan frame projects, decimates and draws the tracks again.
         if (!shiftLayers)
             for (const auto& track : tracks) track->redrawTrack();
-        view.repaint();
+        // Shown as the event loop shows it: the damage taken (the pixels moved), then painted on
+        // the update request that posts.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents();
     }
     state.counters["scale"] = view.devicePixelRatioF();
     state.counters["drawsPerFrame"] = double(view.compositor().contentDrawCount() - drawsBefore) / double(state.iterations());

@@ -96,7 +96,10 @@ void panFrame(benchmark::State& state, bool fastPath)
         // Back and forth, so that the tiles in memory always cover the view.
         const double dx = (step++ / 40) % 2 ? -7 : 7;
         controller.map()->offsetByPixel(dx, 3 * (dx > 0 ? 1 : -1));
-        view.repaint();
+        // Shown as the event loop shows it: the damage taken (the pixels moved), then painted on
+        // the update request that posts.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents();
     }
     state.counters["tiles"] = double(controller.tileLayerController().shownLayerCount());
     state.counters["scale"] = view.devicePixelRatioF();

@@ -196,7 +196,11 @@ void LayerHostWidget::setRootLayer(const LayerPtr& root)
 
 void LayerHostWidget::flushDamage()
 {
-    QRegion damage = m_compositor.takeDamage();
+    QPoint scroll;
+    const QRegion damage = m_compositor.takeDamage(&scroll);
+    // The pixels shown move first (Qt's pending redraws of the widget move with them; child widgets
+    // stay): the damage lies where things are once they have moved.
+    if (!scroll.isNull()) QWidget::scroll(scroll.x(), scroll.y(), rect());
     if (!damage.isEmpty()) update(damage);
 }
 
@@ -321,15 +325,11 @@ void LayerHostWidget::resizeEvent(QResizeEvent* event)
 void LayerHostWidget::paintEvent(QPaintEvent* event)
 {
     followDevicePixelRatio();
-    // Damage waiting from this turn is drawn now, with the rest of the event's region.
-    QRegion region = event->region() + m_compositor.takeDamage();
+    // Damage waiting from this turn is drawn now, with the rest of the event's region (as damage:
+    // the pixels cannot move while they are being painted).
+    const QRegion region = event->region() + m_compositor.takeDamage();
     QPainter painter(this);
-    if (m_compositor.hasScrollGroup()) {
-        // An opaque widget (its root layer covers it) takes the frame as it is: a copy, not a blend.
-        if (testAttribute(Qt::WA_OpaquePaintEvent)) painter.setCompositionMode(QPainter::CompositionMode_Source);
-        m_compositor.paintRetainedFrame(painter, region);
-    }
-    else m_compositor.paint(painter, region);
+    m_compositor.paint(painter, region);
 }
 
 } // namespace platform

@@ -49,8 +49,9 @@ public:
     const LayerPtr& rootLayer() const { return m_compositor.rootLayer(); }
     const LayerCompositor& compositor() const { return m_compositor; }
 
-    // Turns on the compositor's scrolling fast path (LayerCompositor::setScrollGroup): pans of the
-    // group reuse the last frame and draw only what they uncover. Off by default.
+    // Turns on the compositor's scrolling fast path (LayerCompositor::setScrollGroup): a pan of the
+    // group moves the widget's pixels (QWidget::scroll, which Qt does without drawing where it can)
+    // and draws only what it uncovers. Off by default.
     void setScrollGroup(std::function<bool(const Layer&)> isMember);
     LayerCompositor& compositor() { return m_compositor; }
 

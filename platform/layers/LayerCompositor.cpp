@@ -1,14 +1,12 @@
 #include "platform/layers/LayerCompositor.h"
 
 #include "platform/graphics/GraphicsContext.h"
-#include "platform/graphics/ImageBlit.h"
 #include "platform/layers/LayerAnimationClock.h"
 #include "platform/layers/ShapeLayer.h"
 
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace platform {
 
@@ -170,9 +168,13 @@ void LayerCompositor::damageSubtree(const Layer& layer, const AffineTransform& t
         damageSubtree(*sublayer, sublayer->transformToSuperlayer(true).concatenating(toView), hidden, member, moves);
 }
 
-QRegion LayerCompositor::takeDamage()
+QRegion LayerCompositor::takeDamage(QPoint* scroll)
 {
     m_damageSignalled = false;
+    if (scroll) {
+        *scroll = QPoint();
+        m_lastFrameScroll = QPointF();
+    }
     std::vector<Move> moves;
     if (m_root && !m_dirty.empty()) {
         // A layer whose ancestor is also dirty is covered by the ancestor's walk.
@@ -195,19 +197,16 @@ QRegion LayerCompositor::takeDamage()
     m_dirty.clear();
     m_contentChanged.clear();
     const QRect view(0, 0, int(std::ceil(m_viewSize.width)), int(std::ceil(m_viewSize.height)));
-    const std::optional<QPointF> scroll = m_isScrollMember && !m_frame.isNull() ? scrollOfMoves(moves) : std::nullopt;
-    if (scroll) {
-        // Damage gathered before (layers that left the tree) lay in the frame before it scrolls.
-        m_frameDamage += m_damage;
-        damageScrolledFrame(moves, *scroll);
-        // The window shows the moved frame: all of it is new.
-        m_damage += view;
+    const std::optional<QPointF> delta = scroll && m_isScrollMember && m_painted ? scrollOfMoves(moves) : std::nullopt;
+    if (delta) {
+        damageScrolledFrame(moves, *delta);
+        *scroll = delta->toPoint();
+        m_lastFrameScroll = *delta;
     } else {
         for (const Move& move : moves) {
             m_damage += move.before.toAlignedRect();
             m_damage += move.after.toAlignedRect();
         }
-        if (m_isScrollMember) m_frameDamage += m_damage.intersected(view);
     }
     QRegion damage = m_damage.intersected(view);
     m_damage = QRegion();
@@ -234,6 +233,9 @@ std::optional<QPointF> LayerCompositor::scrollOfMoves(const std::vector<Move>& m
         moved.insert(move.layer);
     }
     if (!shift) return std::nullopt;
+    // Whole points too: the host moves its pixels by whole points.
+    const QPointF points = QPointF(*shift) / m_contentsScale;
+    if (points.x() != std::round(points.x()) || points.y() != std::round(points.y())) return std::nullopt;
     std::unordered_set<const Layer*> touched;
     for (const Move& move : moves) touched.insert(move.layer);
     // Every member on screen must have moved along: one left in place would be scrolled away.
@@ -251,18 +253,17 @@ std::optional<QPointF> LayerCompositor::scrollOfMoves(const std::vector<Move>& m
     };
     for (const auto& sublayer : m_root->sublayers()) check(*sublayer, false);
     if (!allMoved) return std::nullopt;
-    return QPointF(*shift) / m_contentsScale;
+    return points;
 }
 
 void LayerCompositor::damageScrolledFrame(const std::vector<Move>& moves, QPointF delta)
 {
     const QRect view(0, 0, int(std::ceil(m_viewSize.width)), int(std::ceil(m_viewSize.height)));
     const QPoint shift = delta.toPoint();
-    // What the frame still lacked moves with it, and stays lacking where it was.
-    m_frameDamage = m_frameDamage.translated(shift) + m_frameDamage;
-    m_pendingScroll += delta;
+    // Damage still waiting (layers that left the tree) moves with the pixels, and stays where it was.
+    m_damage = m_damage.translated(shift) + m_damage;
     // The strips the scroll uncovers.
-    m_frameDamage += QRegion(view) - QRegion(view.translated(shift));
+    m_damage += QRegion(view) - QRegion(view.translated(shift));
     const QPoint pixels(int(std::lround(delta.x() * m_contentsScale)), int(std::lround(delta.y() * m_contentsScale)));
     std::unordered_set<const Layer*> changed;
     for (const Move& move : moves) {
@@ -272,8 +273,8 @@ void LayerCompositor::damageScrolledFrame(const std::vector<Move>& moves, QPoint
                            && wholePixelShift(move.before, move.after, m_contentsScale) == pixels;
         if (scrolled) continue;
         // Its old pixels were carried along by the scroll; its new place is drawn afresh.
-        m_frameDamage += move.before.translated(delta).toAlignedRect();
-        m_frameDamage += move.after.toAlignedRect();
+        m_damage += move.before.translated(delta).toAlignedRect();
+        m_damage += move.after.toAlignedRect();
     }
     // Layers outside the group that did not change were carried along too: drawn at both places.
     std::function<void(const Layer&, bool)> fixed = [&](const Layer& layer, bool member) {
@@ -281,22 +282,24 @@ void LayerCompositor::damageScrolledFrame(const std::vector<Move>& moves, QPoint
         member = member || m_isScrollMember(layer);
         if (!member && !changed.count(&layer)) {
             if (const auto entry = m_entries.find(&layer); entry != m_entries.end() && !entry->second.lastViewRect.isEmpty()) {
-                m_frameDamage += entry->second.lastViewRect.toAlignedRect();
-                m_frameDamage += entry->second.lastViewRect.translated(delta).toAlignedRect();
+                m_damage += entry->second.lastViewRect.toAlignedRect();
+                m_damage += entry->second.lastViewRect.translated(delta).toAlignedRect();
             }
         }
         if (member) return;
         for (const auto& sublayer : layer.sublayers()) fixed(*sublayer, member);
     };
     for (const auto& sublayer : m_root->sublayers()) fixed(*sublayer, false);
-    m_frameDamage &= QRegion(view);
 }
 
 // ---- drawing ---------------------------------------------------------------------------------------
 
 void LayerCompositor::paint(QPainter& painter, const QRegion& region)
 {
+    m_lastFrameDrawnArea = 0.0;
     if (!m_root || region.isEmpty()) return;
+    for (const QRect& r : region) m_lastFrameDrawnArea += double(r.width()) * r.height();
+    m_painted = true;
     m_root->layoutIfNeeded();
     drawRegion(painter, region);
 }
@@ -326,80 +329,9 @@ void LayerCompositor::drawRegion(QPainter& painter, const QRegion& region)
     }
 }
 
-// ---- retained frame ----------------------------------------------------------------------------
+// ---- scrolling fast path ---------------------------------------------------------------------------
 
-void LayerCompositor::setScrollGroup(std::function<bool(const Layer&)> isMember)
-{
-    m_isScrollMember = std::move(isMember);
-    m_frame = QImage();
-    m_frameDamage = QRegion();
-    m_pendingScroll = QPointF();
-}
-
-void LayerCompositor::scrollFrame(QPointF delta)
-{
-    const int dx = int(std::lround(delta.x() * m_contentsScale)), dy = int(std::lround(delta.y() * m_contentsScale));
-    const int width = m_frame.width(), height = m_frame.height();
-    if (std::abs(dx) >= width || std::abs(dy) >= height) return; // nothing of the old frame stays
-    const qsizetype line = m_frame.bytesPerLine();
-    uchar* bits = m_frame.bits();
-    const int bytesPerPixel = 4;
-    const int rows = height - std::abs(dy), columns = width - std::abs(dx);
-    // Rows in the order that never overwrites a row still to be moved.
-    for (int i = 0; i < rows; ++i) {
-        const int target = dy > 0 ? height - 1 - i : i;
-        const int source = target - dy;
-        uchar* to = bits + target * line + std::max(dx, 0) * bytesPerPixel;
-        const uchar* from = bits + source * line + std::max(-dx, 0) * bytesPerPixel;
-        std::memmove(to, from, size_t(columns) * bytesPerPixel);
-    }
-}
-
-void LayerCompositor::paintRetainedFrame(QPainter& painter, const QRegion& region)
-{
-    m_lastFrameDrawnArea = 0.0;
-    m_lastFrameScroll = QPointF();
-    if (!m_root) return;
-    const QSize pixels(int(std::ceil(m_viewSize.width * m_contentsScale)), int(std::ceil(m_viewSize.height * m_contentsScale)));
-    const QRect view(0, 0, int(std::ceil(m_viewSize.width)), int(std::ceil(m_viewSize.height)));
-    if (pixels.isEmpty()) return;
-    if (m_frame.size() != pixels || m_frame.devicePixelRatio() != m_contentsScale) {
-        m_frame = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        m_frame.setDevicePixelRatio(m_contentsScale);
-        m_frameDamage = view;
-        m_pendingScroll = QPointF();
-    }
-    if (!m_pendingScroll.isNull()) {
-        scrollFrame(m_pendingScroll);
-        m_lastFrameScroll = m_pendingScroll;
-        m_pendingScroll = QPointF();
-    }
-    m_root->layoutIfNeeded();
-    if (!m_frameDamage.isEmpty()) {
-        QPainter framePainter(&m_frame);
-        framePainter.setCompositionMode(QPainter::CompositionMode_Source);
-        for (const QRect& r : m_frameDamage) {
-            framePainter.fillRect(r, Qt::transparent);
-            m_lastFrameDrawnArea += double(r.width()) * r.height();
-        }
-        framePainter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        drawRegion(framePainter, m_frameDamage);
-        m_frameDamage = QRegion();
-    }
-    painter.save();
-    painter.setClipRegion(region);
-    const QTransform toDevice = painter.deviceTransform();
-    const QPointF topLeft = toDevice.map(QPointF(0, 0));
-    if (toDevice.type() <= QTransform::TxScale && toDevice.m11() == m_contentsScale && toDevice.m22() == m_contentsScale
-        && topLeft == topLeft.toPoint()) {
-        // The frame's pixels are the device's: copied as they are, on this thread (blitImage).
-        painter.setWorldTransform(toDevice.inverted() * painter.worldTransform());
-        blitImage(painter, topLeft.toPoint(), m_frame);
-    } else {
-        painter.drawImage(QPointF(0, 0), m_frame);
-    }
-    painter.restore();
-}
+void LayerCompositor::setScrollGroup(std::function<bool(const Layer&)> isMember) { m_isScrollMember = std::move(isMember); }
 
 void LayerCompositor::drawLayer(GraphicsContext& context, Layer& layer, const Rect& cullRect)
 {

@@ -55,28 +55,31 @@ public:
     void setContentsScale(double scale);
     double contentsScale() const { return m_contentsScale; }
 
-    // The region of the view (y down, points, whole pixels) to draw again since the last call.
-    QRegion takeDamage();
+    // The region of the view (y down, points, whole pixels) to draw again since the last call. With a
+    // place for a scroll, the changes may instead be reported as a scroll of the host's pixels (see
+    // below): *scroll is set to it, else to (0, 0).
+    QRegion takeDamage(QPoint* scroll = nullptr);
     // Draws what lies inside region (view coordinates) with painter, which is in view coordinates.
     // Each rectangle of the region is drawn with only the layers that reach into it.
     void paint(QPainter& painter, const QRegion& region);
 
     // ---- Scrolling fast path (opt-in) ----
     //
-    // With a scroll group, the compositor keeps the last frame it drew (the retained frame, at the
-    // contents scale) and a frame whose only change is a translation, by whole pixels, of every
-    // visible member of the group (a member's sublayers move with it) is made by scrolling the
-    // retained frame: only the exposed strips, the layers outside the group (at their old place
-    // moved along and at their new one) and members that changed otherwise are drawn again. Any
-    // other frame is drawn as without the group. takeDamage then reports the whole view after a
-    // scroll (the window must show the moved frame), and paintRetainedFrame brings the frame up to
-    // date and copies region of it onto painter, in the painter's composition mode. The root layer must draw nothing but a plain
-    // background colour while a group is set. An empty function turns the fast path off.
+    // With a scroll group, a frame whose only change is a translation, by whole points and whole
+    // device pixels, of every visible member of the group (a member's sublayers move with it) is shown
+    // by moving the pixels the host already shows (a widget's backing store) instead of drawing it
+    // again. takeDamage(&scroll) then sets scroll to the translation (points, y down) and answers only
+    // what must be drawn after the host has moved its pixels by it: the strips the move uncovers, the
+    // layers outside the group (at their old place moved along and at their new one), members that
+    // changed otherwise, and damage that was still waiting (moved along and where it was). The host
+    // moves its pixels first, then draws the damage; its own pending redraws move with its pixels.
+    // takeDamage() without a place for the scroll, a host that has not painted yet and any other
+    // frame report every move as damage. The root layer must draw nothing but a plain background
+    // colour while a group is set. An empty function turns the fast path off.
     void setScrollGroup(std::function<bool(const Layer&)> isMember);
     bool hasScrollGroup() const { return bool(m_isScrollMember); }
-    void paintRetainedFrame(QPainter& painter, const QRegion& region);
-    // What the last paintRetainedFrame drew into the frame (points², the sum over the rectangles of
-    // its region) and how far the frame was scrolled before (points, y down).
+    // The scroll the last takeDamage with a place for one reported (points, y down; null for none),
+    // and what the last paint drew (points², the sum over the rectangles of its region).
     double lastFrameDrawnArea() const { return m_lastFrameDrawnArea; }
     QPointF lastFrameScroll() const { return m_lastFrameScroll; }
 
@@ -116,9 +119,9 @@ private:
                        std::vector<Move>& moves);
     // The translation shared by every visible member, when the changes are such a scroll.
     std::optional<QPointF> scrollOfMoves(const std::vector<Move>& moves) const;
+    // The damage of a scroll by delta of the host's pixels (see takeDamage).
     void damageScrolledFrame(const std::vector<Move>& moves, QPointF delta);
     void drawRegion(QPainter& painter, const QRegion& region);
-    void scrollFrame(QPointF delta);
     AffineTransform rootToView() const;
     QRectF viewRect(const AffineTransform& toView, const Rect& bounds) const;
     void drawLayer(GraphicsContext& context, Layer& layer, const Rect& cullRect);
@@ -142,9 +145,7 @@ private:
 
     std::function<bool(const Layer&)> m_isScrollMember;
     std::unordered_set<const Layer*> m_contentChanged;
-    QImage m_frame;            // the retained frame, at m_contentsScale
-    QRegion m_frameDamage;     // what the retained frame lacks (view coordinates)
-    QPointF m_pendingScroll;   // not yet applied to the retained frame (points, y down)
+    bool m_painted = false; // the host has drawn a frame it can move
     double m_lastFrameDrawnArea = 0.0;
     QPointF m_lastFrameScroll;
 };

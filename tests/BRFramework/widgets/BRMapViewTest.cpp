@@ -10,6 +10,7 @@
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -46,6 +47,32 @@ void fillTiles(BRMap& map)
             painter.end();
             tile->setImageOrData(image);
         }
+}
+
+// One frame as the event loop shows it: the damage taken (the pixels moved), then painted on the
+// update request that posts.
+void showFrame()
+{
+    QApplication::sendPostedEvents();
+    QApplication::sendPostedEvents();
+}
+
+// What the window shows: the pixels of its backing store.
+QImage shownPixels(QWidget& window)
+{
+    const auto* image = dynamic_cast<const QImage*>(window.backingStore()->paintDevice());
+    return image ? image->convertToFormat(QImage::Format_ARGB32) : QImage();
+}
+
+// How many pixels the view shows otherwise than a full drawing of it.
+int pixelsDifferingFromAFullDrawing(BRMapView& view, const QImage& shown)
+{
+    const QImage full = view.imageRepresentation().convertToFormat(QImage::Format_ARGB32);
+    if (shown.size() != full.size()) return -1;
+    int differing = 0;
+    for (int y = 0; y < full.height(); ++y)
+        for (int x = 0; x < full.width(); ++x) differing += shown.pixel(x, y) != full.pixel(x, y);
+    return differing;
 }
 
 struct ViewFixture {
@@ -90,7 +117,7 @@ TEST(BRMapViewTest, APanStepDrawsOnlyTheUncoveredStripsAndTheOverlays)
     ViewFixture f;
     BRMapController& c = f.view.controller();
     c.map()->offsetByPixel(5, 3);
-    f.view.repaint();
+    showFrame();
     const LayerCompositor& compositor = f.view.compositor();
     // The map moved 5 left and 3 up on screen.
     EXPECT_EQ(compositor.lastFrameScroll(), QPointF(-5, -3));
@@ -103,9 +130,10 @@ TEST(BRMapViewTest, APanStepDrawsOnlyTheUncoveredStripsAndTheOverlays)
         const Size s = overlay->layerSize();
         overlays += 2 * (s.width + 4) * (s.height + 4); // at the old place moved along, and the new
     }
-    EXPECT_GE(compositor.lastFrameDrawnArea(), strips);
-    EXPECT_LE(compositor.lastFrameDrawnArea(), strips + overlays);
-    EXPECT_LT(compositor.lastFrameDrawnArea(), 0.2 * 400 * 300);
+    const double drawn = compositor.lastFrameDrawnArea();
+    EXPECT_GE(drawn, strips);
+    EXPECT_LE(drawn, strips + overlays);
+    EXPECT_LT(drawn, 0.2 * 400 * 300);
 
     // The track's arrows move with the map: scrolled along, not drawn again, a pan step draws as
     // much with them as without them.
@@ -113,8 +141,8 @@ TEST(BRMapViewTest, APanStepDrawsOnlyTheUncoveredStripsAndTheOverlays)
     ViewFixture withoutArrows(false);
     EXPECT_EQ(directionArrowsIn(*withoutArrows.view.controller().rootLayer()), 0);
     withoutArrows.view.controller().map()->offsetByPixel(5, 3);
-    withoutArrows.view.repaint();
-    EXPECT_EQ(compositor.lastFrameDrawnArea(), withoutArrows.view.compositor().lastFrameDrawnArea());
+    showFrame();
+    EXPECT_EQ(drawn, withoutArrows.view.compositor().lastFrameDrawnArea());
 }
 
 TEST(BRMapViewTest, TwentyPanStepsLookLikeAFullRepaint)
@@ -123,19 +151,34 @@ TEST(BRMapViewTest, TwentyPanStepsLookLikeAFullRepaint)
     BRMapController& c = f.view.controller();
     for (int step = 0; step < 20; ++step) {
         c.map()->offsetByPixel(step % 3 ? 7 : -4, step % 2 ? 3 : -2);
-        f.view.repaint();
+        showFrame();
     }
     EXPECT_FALSE(f.view.compositor().lastFrameScroll().isNull());
-    const QImage shown = f.view.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage shown = shownPixels(f.view);
     const QImage full = f.view.imageRepresentation().convertToFormat(QImage::Format_ARGB32);
     ASSERT_EQ(shown.size(), full.size());
     // Probes on tiles, places, the overlays and the edges the pans uncovered.
     const QPoint probes[] = {{1, 1}, {398, 298}, {200, 150}, {20, 280}, {380, 20}, {390, 150}, {5, 150}, {200, 295}};
     for (const QPoint& p : probes) EXPECT_EQ(shown.pixel(p), full.pixel(p)) << p.x() << "," << p.y();
-    int differing = 0;
-    for (int y = 0; y < full.height(); ++y)
-        for (int x = 0; x < full.width(); ++x) differing += shown.pixel(x, y) != full.pixel(x, y);
-    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(pixelsDifferingFromAFullDrawing(f.view, shown), 0);
+}
+
+TEST(BRMapViewTest, APanWhileARedrawWaitsCarriesTheWaitingRedrawAlong)
+{
+    ViewFixture f;
+    // A tile in the middle of the view gets new pixels and asks for a redraw; the map moves before
+    // it is painted.
+    BRMap& map = *f.view.controller().map();
+    const BRMapTiles::TileExtents e = map.tiles().tileExtents();
+    QImage image(256, 256, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(250, 20, 200));
+    map.cache()->tileForZoom(map.effectiveZoom(), (e.left + e.right) / 2, (e.top + e.bottom) / 2)->setImageOrData(image);
+    QApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    f.view.controller().map()->offsetByPixel(7, 3);
+    QApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    EXPECT_EQ(f.view.compositor().lastFrameScroll(), QPointF(-7, -3));
+    showFrame();
+    EXPECT_EQ(pixelsDifferingFromAFullDrawing(f.view, shownPixels(f.view)), 0);
 }
 
 TEST(BRMapViewTest, ConfigurationClickOpensThePopoverAndDeclinedKeysGoOn)

@@ -280,9 +280,9 @@ TEST_F(LayerCompositorTest, ContentsActionCrossFadesAChangeOfDrawnContent)
 
 // A pan moves every member of the scroll group by the same whole pixels. Members at fractional
 // places (a map's markers: a projected point less the map's origin) reach their new places give or
-// take rounding far below a pixel, and the frame still scrolls: only the uncovered strips are drawn,
-// and the frame shows what a full drawing shows.
-TEST_F(LayerCompositorTest, APanOfMembersAtFractionalPlacesScrollsTheRetainedFrame)
+// take rounding far below a pixel, and the host's pixels still scroll: only the uncovered strips are
+// drawn, and the host shows what a full drawing shows.
+TEST_F(LayerCompositorTest, APanOfMembersAtFractionalPlacesScrollsTheHostsPixels)
 {
     root->setBackgroundColor(Color::calibratedWhite(1.0));
     std::vector<LayerPtr> members{addLayer(Rect(-20, -20, 70, 70), kBlue)};
@@ -300,11 +300,20 @@ TEST_F(LayerCompositorTest, APanOfMembersAtFractionalPlacesScrollsTheRetainedFra
     compositor.setScrollGroup([&members](const Layer& layer) {
         return std::any_of(members.begin(), members.end(), [&](const LayerPtr& m) { return m.get() == &layer; });
     });
+    // The host: its pixels moved by the scroll reported, then the damage drawn over them.
     QImage frame(100, 100, QImage::Format_ARGB32_Premultiplied);
+    frame.fill(Qt::transparent);
     const auto paintFrame = [&] {
+        QPoint scroll;
+        const QRegion damage = compositor.takeDamage(&scroll);
         QPainter painter(&frame);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        compositor.paintRetainedFrame(painter, compositor.takeDamage());
+        if (!scroll.isNull()) {
+            const QImage before = frame.copy();
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.drawImage(scroll, before);
+            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        }
+        compositor.paint(painter, damage);
     };
     paintFrame();
     for (int step = 0; step < 20; ++step) {
@@ -322,5 +331,61 @@ TEST_F(LayerCompositorTest, APanOfMembersAtFractionalPlacesScrollsTheRetainedFra
         compositor.paint(painter, QRegion(0, 0, 100, 100));
         painter.end();
         EXPECT_EQ(frame, full);
+    }
+}
+
+TEST_F(LayerCompositorTest, AMoveOfTheScrollGroupByWholePointsIsLeftToTheHostToScroll)
+{
+    // A member with a sublayer covering the view, and a layer outside the group (y up: view rows
+    // 20 to 30 from the top).
+    const LayerPtr member = addLayer(Rect(0, 0, 100, 100), kGreen);
+    addLayer(Rect(40, 40, 20, 20), kRed, member);
+    addLayer(Rect(70, 70, 10, 10), kBlue);
+    compositor.setScrollGroup([&](const Layer& layer) { return &layer == member.get(); });
+    QPoint scroll;
+    member->setPosition({member->position().x + 4, member->position().y});
+    compositor.takeDamage(&scroll);
+    EXPECT_TRUE(scroll.isNull()) << "nothing painted yet, nothing to move";
+    render();
+
+    struct Case {
+        const char* name;
+        Point move;       // of the member, y up
+        double scale;     // device pixels per point
+        bool placeForScroll;
+        QPoint scroll;    // y down; null: every move is damage
+    } cases[] = {
+        {"right", {4, 0}, 1.0, true, {4, 0}},
+        {"down on screen", {0, -3}, 1.0, true, {0, 3}},
+        {"half a point", {0.5, 0}, 1.0, true, {}},
+        {"half a point, a whole pixel at 2x", {0.5, 0}, 2.0, true, {}},
+        {"whole points at 2x", {-3, 2}, 2.0, true, {-3, -2}},
+        {"no place for a scroll", {-4, 0}, 1.0, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (compositor.contentsScale() != c.scale) {
+            compositor.setContentsScale(c.scale);
+            render();
+        }
+        member->setPosition({member->position().x + c.move.x, member->position().y + c.move.y});
+        scroll = {9, 9};
+        const QRegion damage = c.placeForScroll ? compositor.takeDamage(&scroll) : compositor.takeDamage();
+        if (c.placeForScroll) {
+            EXPECT_EQ(scroll, c.scroll);
+            EXPECT_EQ(compositor.lastFrameScroll(), QPointF(c.scroll));
+        }
+        if (c.scroll.isNull()) {
+            EXPECT_TRUE(damage.contains(QPoint(50, 50)));
+            continue;
+        }
+        // The uncovered strip, and the layer outside the group where it is and where the scroll took it.
+        const QRect view(0, 0, 100, 100);
+        const QRegion uncovered = QRegion(view) - QRegion(view.translated(c.scroll));
+        EXPECT_EQ(damage.intersected(uncovered), uncovered);
+        EXPECT_TRUE(damage.contains(QPoint(75, 25)));
+        EXPECT_TRUE(damage.contains(QPoint(75, 25) + c.scroll));
+        EXPECT_FALSE(damage.contains(QPoint(50, 50))) << "the moved member is not drawn again";
+        render();
     }
 }
