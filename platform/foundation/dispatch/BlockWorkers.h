@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstddef>
-#include <utility>
+#include <type_traits>
 
 namespace platform {
 
@@ -20,8 +20,10 @@ void runBlocksOnHelpers(std::size_t blocks, std::size_t maxHelpers, void (*work)
 
 template <class Work> void runBlocksOnHelpers(std::size_t blocks, std::size_t maxHelpers, Work&& work)
 {
-    runBlocksOnHelpers(blocks, maxHelpers, [](void* context, std::size_t block) { (*static_cast<Work*>(context))(block); },
-                       const_cast<void*>(static_cast<const void*>(&work)));
+    using Callable = std::remove_reference_t<Work>; // a named callable is passed as a reference
+    runBlocksOnHelpers(
+        blocks, maxHelpers, [](void* context, std::size_t block) { (*static_cast<Callable*>(context))(block); },
+        const_cast<void*>(static_cast<const void*>(&work)));
 }
 
 } // namespace platform

@@ -34,9 +34,11 @@ TEST(BlockWorkers, EveryBlockRunsOnce)
         }
     }
 
+    // The inner work is passed by name (as a reference), the outer one as a temporary.
     const auto inner = blockRuns(64 * 16);
     platform::runBlocksOnHelpers(64, 3, [&](std::size_t outer) {
-        platform::runBlocksOnHelpers(16, 3, [&](std::size_t block) { ++inner[outer * 16 + block]; });
+        const auto count = [&](std::size_t block) { ++inner[outer * 16 + block]; };
+        platform::runBlocksOnHelpers(16, 3, count);
     });
     for (std::size_t i = 0; i < 64 * 16; ++i) ASSERT_EQ(inner[i].load(), 1) << i;
 
