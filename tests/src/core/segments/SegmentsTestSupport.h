@@ -3,6 +3,7 @@
 // Straight tracks and segments along a line running east from the origin of the test grid
 // (support/TrackSamples.h), placed in metres.
 
+#include "src/core/model/Activity.h"
 #include "src/core/model/GeoCoordinate.h"
 #include "src/core/model/GeoMapExtents.h"
 #include "src/core/model/TrackPoint.h"
@@ -45,6 +46,22 @@ inline KesaSegmentPtr straightSegment(double from, double to, std::optional<doub
                                              GeoMapExtents::geoMapExtentsWithCoordinates(line), line);
     segment->setDistance(length);
     return segment;
+}
+
+// What an import gives a new activity: its track flags and box.
+inline ActivityPtr prepared(ActivityPtr activity)
+{
+    activity->updateTrackFlags();
+    activity->recalculateExtentsAndStartEndLocation();
+    return activity;
+}
+
+// One run east along the line from -50 m to 1050 m at 5 m/s: one pass of a 0..1000 m segment.
+inline ActivityPtr activityAlongTheLine()
+{
+    std::vector<Sample> samples;
+    appendRun(samples, -50, 1050, 10, 5, 700000000.0);
+    return prepared(Activity::activityWithTrack(trackOfSamples(samples)));
 }
 
 } // namespace segtest

@@ -10,11 +10,6 @@
 #include "platform/graphics/ColorObject.h"
 #include "src/core/store/collections/KesaActivityTypes.h"
 #include "src/core/model/Activity.h"
-#include "src/core/store/KesaData.h"
-#include "src/core/store/KesaDataServices.h"
-#include "src/core/store/collections/KesaEvents.h"
-#include "src/core/store/KesaDataPackage.h"
-#include "src/core/model/KesaAthlete.h"
 #include "support/GoldenArchive.h"
 #include "support/TestSupport.h"
 
@@ -507,46 +502,3 @@ TEST(KesaActivityTypes, OlderTypeArchivesKeepTheirPictureWhenItCanBeRead)
     EXPECT_TRUE(type.image().isNull());
 }
 
-TEST(KesaActivityTypes, APackageRoundTripKeepsTypesEventsAndTheAthleteLog)
-{
-    const QString path = testsupport::temporaryFolder() + QStringLiteral("/Types.kesa");
-    auto data = std::make_shared<KesaData>();
-    const KesaActivityTypePtr own = data->activityTypes()->addNewType();
-    own->setLocalizedName(s("Kettlebell"));
-    own->setIsDefault(true);
-    auto event = std::make_shared<KesaEvent>(platform::Date(800000000.0));
-    event->setName(s("Race day"));
-    data->events()->addEvent(event);
-    auto entry = std::make_shared<KesaAthleteWeightHistoryItem>(platform::Date(799000000.0), 72.5, 48.0, 188.0, 55.0);
-    entry->setInjured(true);
-    data->athlete()->addNewItem(entry);
-    auto gone = std::make_shared<KesaAthleteWeightHistoryItem>(platform::Date(798000000.0), 73.0, std::nullopt,
-                                                               std::nullopt, std::nullopt);
-    data->athlete()->addNewItem(gone);
-    data->athlete()->removeWeightHistoryItem(gone);
-    platform::Error error;
-    ASSERT_TRUE(data->package().writeToPackage(path, false, &error)) << qPrintable(error.text);
-
-    auto read = KesaDataPackage::kesaDataWithContentsOfPackage(path, false, &error);
-    ASSERT_TRUE(read) << qPrintable(error.text);
-    EXPECT_EQ(read->activityTypes()->items().size(), 105u);
-    const KesaActivityTypePtr readOwn = read->documentServices().activityTypeForIdOrName(s("kettlebell"));
-    ASSERT_TRUE(readOwn);
-    EXPECT_EQ(readOwn->uniqueId(), own->uniqueId());
-    EXPECT_EQ(read->documentServices().defaultActivityType(), readOwn);
-    EXPECT_TRUE(read->documentServices().usesPaceForActivityType(s("Trail Running")));
-    ASSERT_EQ(read->events()->items().size(), 1u);
-    EXPECT_EQ(read->events()->items().front()->name(), s("Race day"));
-    ASSERT_EQ(read->athlete()->weightHistory().size(), 1u);
-    const auto& readEntry = read->athlete()->weightHistory().front();
-    EXPECT_EQ(readEntry->weight(), 72.5);
-    EXPECT_TRUE(readEntry->injured());
-    EXPECT_EQ(read->athlete()->removedHistoryItemDates(), std::vector<platform::Date>{platform::Date(798000000.0)});
-
-    // The document answers type questions from its collection.
-    auto activity = Activity::activity();
-    activity->setActivityTypeId(s("Running"));
-    read->addActivitiesUndoable({activity});
-    EXPECT_EQ(read->documentServices().intensityAssignmentForActivity(*activity), KesaIntensityAssignmentTrimp);
-    EXPECT_EQ(read->documentServices().activityTypeForId(s("Running")), read->activityTypes()->activityTypeForId(s("Running")));
-}

@@ -5,11 +5,7 @@
 #include "platform/foundation/dispatch/NotificationCenter.h"
 #include "platform/foundation/dispatch/UndoManager.h"
 #include "src/core/model/Activity.h"
-#include "src/core/model/KesaAthlete.h"
 #include "src/core/segments/SegmentsTestSupport.h"
-#include "src/core/store/KesaData.h"
-#include "src/core/store/StoreTestSupport.h"
-#include "src/core/store/KesaDataPackage.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -63,22 +59,6 @@ KesaSegmentMatchInfoPtr pass(const KesaSegmentPtr& segment, const QString& activ
                                                            duration, 1000);
     info->setActivityId(activityId);
     return info;
-}
-
-// What an import gives a new activity: its track flags and box.
-ActivityPtr prepared(ActivityPtr activity)
-{
-    activity->updateTrackFlags();
-    activity->recalculateExtentsAndStartEndLocation();
-    return activity;
-}
-
-// One run east along the line from -50 m to 1050 m at 5 m/s: one pass of a 0..1000 m segment.
-ActivityPtr activityAlongTheLine()
-{
-    std::vector<Sample> samples;
-    appendRun(samples, -50, 1050, 10, 5, 700000000.0);
-    return prepared(Activity::activityWithTrack(trackOfSamples(samples)));
 }
 
 } // namespace
@@ -188,70 +168,6 @@ TEST(KesaSegments, ArchiveRebuildsIndexesRanksAndTheUpgradeFlag)
     platform::KeyedUnarchiver coder(old.encodedData());
     ASSERT_TRUE(legacy->initWithCoder(coder));
     EXPECT_TRUE(legacy->requiresUpgrade());
-}
-
-TEST(KesaSegments, DocumentMatchesNewActivitiesAndSearchesForNewSegments)
-{
-    auto data = std::make_shared<KesaData>();
-    const auto segment = straightSegment(0, 1000, 1000);
-    data->segments()->addSegments({segment});
-    const auto activity = activityAlongTheLine();
-    data->addActivitiesUndoable({activity});
-    ASSERT_EQ(data->segments()->matchInfosForActivity(*activity).size(), 1u);
-    EXPECT_EQ(data->segments()->segmentsForActivity(*activity), std::vector<KesaSegmentPtr>{segment});
-    EXPECT_NEAR(segment->matches().front()->duration(), 200, 1e-6);
-
-    // A new segment is looked for by the background task, the priority activity first; an
-    // activity far away is not visited.
-    const auto later = straightSegment(100, 600, 500);
-    std::vector<Sample> farAway{{.t = 0, .east = 50000}, {.t = 200, .east = 51000}};
-    const auto distant = prepared(Activity::activityWithTrack(trackOfSamples(farAway)));
-    data->addActivitiesUndoable({distant});
-    const auto task = KesaSegments::makeBackgroundTaskForActivities(data->activities(), {later}, activity);
-    EXPECT_EQ(task->activityIds(), QStringList{activity->uniqueId()});
-    data->segments()->addSegments({later}, data->activities(), activity, data->backgroundProcessor());
-    ASSERT_TRUE(testsupport::runUntil([&] { return !data->backgroundProcessor().isBusy(); }));
-    EXPECT_EQ(data->segments()->matchInfosForActivity(*activity).size(), 2u);
-    EXPECT_EQ(later->matches().size(), 1u);
-
-    data->removeActivities({activity});
-    EXPECT_TRUE(segment->matches().empty());
-    EXPECT_TRUE(later->matches().empty());
-}
-
-// A document whose segments were stored by an older version refreshes every pass's values once
-// after it is opened; a current one has nothing to do.
-TEST(KesaSegments, AnOlderDocumentQueuesThePassRefreshOnce)
-{
-    const QString path = testsupport::temporaryFolder() + QStringLiteral("/Segments.kesa");
-    const auto activity = activityAlongTheLine();
-    {
-        KesaData data;
-        data.segments()->addSegments({straightSegment(0, 1000, 1000)});
-        const auto farAway = trackOfSamples({{.t = 0, .east = 50000}, {.t = 200, .east = 51000}});
-        data.addActivitiesUndoable({activity, prepared(Activity::activityWithTrack(farAway))});
-        ASSERT_TRUE(data.package().writeToPackage(path));
-    }
-    const auto current = KesaDataPackage::kesaDataWithContentsOfPackage(path, false);
-    ASSERT_TRUE(current);
-    current->startUpgradeTasksIfNecessary();
-    EXPECT_FALSE(current->backgroundProcessor().isBusy());
-
-    // The older form: the archive without the version key.
-    ASSERT_TRUE(storetest::replaceOnceInFile(path + QStringLiteral("/segments"), "segments_v410", "segments_v409"));
-    const auto older = KesaDataPackage::kesaDataWithContentsOfPackage(path, false);
-    ASSERT_TRUE(older);
-    ASSERT_TRUE(older->segments()->requiresUpgrade());
-    older->startUpgradeTasksIfNecessary();
-    older->startUpgradeTasksIfNecessary();
-    KesaBackgroundProcessor& processor = older->backgroundProcessor();
-    ASSERT_TRUE(processor.currentTask());
-    EXPECT_EQ(processor.currentTask()->type(), KesaBackgroundTaskTypeUpdateSegmentMatches);
-    EXPECT_EQ(processor.currentTask()->activityIds(), QStringList{activity->uniqueId()}); // only the one with a pass
-    EXPECT_EQ(processor.pendingTaskCount(), 0u);
-    ASSERT_TRUE(testsupport::runUntil([&] { return !processor.isBusy(); }));
-    older->startUpgradeTasksIfNecessary();
-    EXPECT_FALSE(processor.isBusy());
 }
 
 // A segment made from a range of an activity takes its distance and climb; the elevations only
