@@ -251,11 +251,7 @@ public:
     void resetActivityGroups();
     void resetEquipmentGroups();
 
-    // Queries.
-    // The activities a peer is offered (by age in days or by number; see the .cpp for the table);
-    // nullopt where the table says nothing. `now` is the current time unless a caller gives one.
-    std::optional<std::vector<ActivityPtr>> activitiesMatchingSelectionOption(
-        int64_t option, int64_t number, std::optional<platform::Date> now = std::nullopt) const;
+    // Queries (the activities a peer is offered: KesaPeerSelection).
     // The activities naming the equipment item, in document order.
     std::vector<ActivityPtr> activitiesUsingEquipment(const QString& equipmentId) const;
 
