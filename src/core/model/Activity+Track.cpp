@@ -123,28 +123,22 @@ bool Activity::addTrackPointWithTimestamp(const TrackPointValues& values)
     TrackPoint point = TrackPoint::initWithGPSTime(values.timeStamp, values.offset, values.latitude, values.longitude,
                                                    values.altitude, values.distance, values.speed, values.temperature,
                                                    values.heartrate, values.cadence, values.power);
-    TrackPoint* last = points.empty() ? nullptr : &points.back();
-    if (!last || last->compare(point) != 0) {
-        const bool sameTime = last && last->hasTimeStamp() && point.hasTimeStamp() &&
-                              last->timeStamp()->timeIntervalSinceReferenceDate ==
-                                  point.timeStamp()->timeIntervalSinceReferenceDate;
-        // Points of one time at different places stay apart (a route written with a single time
-        // keeps its shape); repeated readings of one place at one time become one point.
-        const bool elsewhere = sameTime && last->hasValidCoordinate() && point.hasValidCoordinate() &&
-                               (last->latitude() != point.latitude() || last->longitude() != point.longitude());
-        if (!sameTime || elsewhere) {
-            point.setIsSplitPoint(values.isSplit);
-            point.setIsForcedStop(values.forcedStop);
-            takeNoteOfNewPoint(point, points.empty(), nullptr, true);
-            points.push_back(std::move(point));
-            setNumberOfTrackPoints(int64_t(points.size()));
-            return true;
-        }
-        if (!last->hasValidCoordinate() && point.hasValidCoordinate()) takeNoteOfNewPoint(point, false, nullptr, true);
-        last->updateWithDataFromPoint(point);
+    switch (m_track->joinOf(point)) {
+    case ActivityTrack::Join::Append:
+        point.setIsSplitPoint(values.isSplit);
+        point.setIsForcedStop(values.forcedStop);
+        takeNoteOfNewPoint(point, points.empty(), nullptr, true);
+        points.push_back(std::move(point));
+        setNumberOfTrackPoints(int64_t(points.size()));
+        return true;
+    case ActivityTrack::Join::Fold:
+        if (!points.back().hasValidCoordinate() && point.hasValidCoordinate()) takeNoteOfNewPoint(point, false, nullptr, true);
+        points.back().updateWithDataFromPoint(point);
+        break;
+    case ActivityTrack::Join::Equal:
+        break;
     }
-    last->setIsSplitPoint(last->isSplitPoint() || values.isSplit);
-    last->setIsForcedStop(last->isForcedStop() || values.forcedStop);
+    m_track->addMarksToLastPoint(values.isSplit, values.forcedStop);
     return false;
 }
 
@@ -183,16 +177,7 @@ void Activity::mergeTrackpointsFromActivity(const Activity& other, bool copyPoin
     if (!m_track) m_track.emplace();
     TrackPointVector& points = m_track->points();
     const size_t n = points.size();
-    double shift = 0;
-    if (!points.empty()) {
-        const TrackPoint* mineLast = m_track->lastTrackPointWithValidTimestamp();
-        const TrackPoint* theirFirst = other.activityTrack().firstTrackPointWithValidTimestamp();
-        if (mineLast && theirFirst) {
-            const double gap =
-                mineLast->timeStamp()->timeIntervalSinceReferenceDate - theirFirst->timeStamp()->timeIntervalSinceReferenceDate;
-            if (gap > 0) shift = gap + 1;
-        }
-    }
+    const double shift = m_track->shiftToFollow(other.activityTrack());
     // A copy of the other's points first: the other may be this activity.
     const TrackPointVector incoming = other.trackPoints();
     for (const TrackPoint& source : incoming) {

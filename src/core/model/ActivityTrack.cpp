@@ -84,3 +84,33 @@ int64_t ActivityTrack::trackPointStartIndexForLapEndingAtIndex(int64_t index) co
         if (m_points[size_t(i)].isSplitPoint()) return i;
     return -1;
 }
+
+ActivityTrack::Join ActivityTrack::joinOf(const TrackPoint& point) const
+{
+    const TrackPoint* last = lastTrackPoint();
+    if (!last) return Join::Append;
+    if (last->compare(point) == 0) return Join::Equal;
+    const bool sameTime = last->hasTimeStamp() && point.hasTimeStamp() &&
+                          last->timeStamp()->timeIntervalSinceReferenceDate == point.timeStamp()->timeIntervalSinceReferenceDate;
+    const bool elsewhere = sameTime && last->hasValidCoordinate() && point.hasValidCoordinate() &&
+                           (last->latitude() != point.latitude() || last->longitude() != point.longitude());
+    return !sameTime || elsewhere ? Join::Append : Join::Fold;
+}
+
+void ActivityTrack::addMarksToLastPoint(bool isSplit, bool isForcedStop)
+{
+    TrackPoint& last = m_points.back();
+    last.setIsSplitPoint(last.isSplitPoint() || isSplit);
+    last.setIsForcedStop(last.isForcedStop() || isForcedStop);
+}
+
+double ActivityTrack::shiftToFollow(const ActivityTrack& other) const
+{
+    if (m_points.empty()) return 0;
+    const TrackPoint* mineLast = lastTrackPointWithValidTimestamp();
+    const TrackPoint* theirFirst = other.firstTrackPointWithValidTimestamp();
+    if (!mineLast || !theirFirst) return 0;
+    const double gap =
+        mineLast->timeStamp()->timeIntervalSinceReferenceDate - theirFirst->timeStamp()->timeIntervalSinceReferenceDate;
+    return gap > 0 ? gap + 1 : 0;
+}

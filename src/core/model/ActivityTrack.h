@@ -35,6 +35,20 @@ public:
     // The split point at or before index that starts its lap, or -1 (also for an index outside).
     int64_t trackPointStartIndexForLapEndingAtIndex(int64_t index) const;
 
+    // --- Building at the end (the activity's addTrackPointWithTimestamp and its merge keep its own
+    // values in step) ---
+    // How a new point joins the end: appended when the track is empty, when its time differs from
+    // the last point's, or when it has the same time at another place (a route written with a
+    // single time keeps its shape); folded into the last point when it repeats that point's time
+    // (repeated readings of one place become one point); nothing when it equals the last point.
+    enum class Join { Append, Fold, Equal };
+    Join joinOf(const TrackPoint& point) const;
+    // Adds the marks to the last point (a mark is never taken away). The track is not empty.
+    void addMarksToLastPoint(bool isSplit, bool isForcedStop);
+    // Seconds that move the other track to start one second after this track's last time stamp:
+    // 0 when this track is empty, when either has no time stamp, or when the other starts later.
+    double shiftToFollow(const ActivityTrack& other) const;
+
 private:
     TrackPointVector m_points;
 };
