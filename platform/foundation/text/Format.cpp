@@ -357,57 +357,129 @@ int decimalDigitCount(uint64_t value)
     return n + (value >= kPowers[n] ? 1 : 0);
 }
 
-// The digits of "%.<precision>f" for a finite magnitude in integer arithmetic: the double is
-// m × 2^e exactly (m and e read from its bits), so magnitude × 10^precision rounded half to even
-// (as the C library prints) is an integer shift with a remainder. Answers the end of the text at
-// `out`, or nullptr for what does not fit 64 bits of digits (huge values) and for more than 9
-// decimals: to_chars writes those. No library call is made on the way.
-char* writeFixedDigits(char* out, double magnitude, int precision)
+constexpr uint64_t kPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
+
+// Writes value's decimal digits at `out` and answers their end.
+[[gnu::always_inline]] inline char* writeWholeNumber(char* out, uint64_t value)
 {
-    static constexpr uint64_t kPowersOfTen[] = {1,      10,      100,      1000,      10000,
-                                                100000, 1000000, 10000000, 100000000, 1000000000};
-    if (precision < 0 || precision > 9) return nullptr;
-    const auto bits = std::bit_cast<uint64_t>(magnitude);
-    const auto biasedExponent = int(bits >> 52); // the sign bit is clear
-    uint64_t mantissa = bits & ((uint64_t(1) << 52) - 1);
-    if (biasedExponent != 0) mantissa |= uint64_t(1) << 52;         // normal: the hidden bit
-    const int shift = 1075 - std::max(biasedExponent, 1);            // magnitude = mantissa / 2^shift
+    if (value < 10) {
+        *out = char('0' + value);
+        return out + 1;
+    }
+    if (value < 100) {
+        std::memcpy(out, kPairs + 2 * value, 2);
+        return out + 2;
+    }
+    char* const end = out + decimalDigitCount(value);
+    writeDigitsBackwards(end, value);
+    return end;
+}
+
+// The eight decimal digits of value (below 10^8, leading zeros kept) as ASCII in one word, the
+// first digit in the byte stored first. The number is split into halves, quarters and single
+// digits in all lanes of the word at once, by multiplications with reciprocals that are exact
+// for the lanes' ranges, instead of a chain of divisions one digit pair after the other.
+[[gnu::always_inline]] inline uint64_t eightDigitsWord(uint64_t value)
+{
+    uint64_t v = value / 10000 | (value % 10000) << 32;      // two lanes of four digits
+    uint64_t high = (v * 10486 >> 20) & 0x0000007F0000007Fu; // ÷ 100 in each lane (below 10^4)
+    v = high | (v - high * 100) << 16;                       // four lanes of two digits
+    high = (v * 103 >> 10) & 0x000F000F000F000Fu;            // ÷ 10 in each lane (below 100)
+    v = high | (v - high * 10) << 8;                         // eight lanes of one digit
+    v |= 0x3030303030303030u;
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+    return v;
+}
+
+// roundScaled for the magnitudes whose shift is not below 64 (under 2^-11, zero among them) or
+// not above 0 (2^52 and more), with 128-bit shifts.
+bool roundScaledWide(uint64_t mantissa, int shift, int precision, uint64_t& digits)
+{
     using u128 = unsigned __int128;
     const u128 scaled = u128(mantissa) * kPowersOfTen[precision]; // below 2^83
-    u128 digits;
+    u128 whole;
     if (shift <= 0) {
-        if (shift < -40) return nullptr;
-        digits = scaled << -shift; // below 2^123
+        if (shift < -40) return false;
+        whole = scaled << -shift; // below 2^123
     } else if (shift >= 100) {
-        digits = 0; // below half a unit of the last digit
+        whole = 0; // below half a unit of the last digit
     } else {
-        digits = scaled >> shift;
-        const u128 remainder = scaled - (digits << shift);
+        whole = scaled >> shift;
+        const u128 remainder = scaled - (whole << shift);
         const u128 half = u128(1) << (shift - 1);
-        if (remainder > half || (remainder == half && (digits & 1))) ++digits;
+        if (remainder > half || (remainder == half && (whole & 1))) ++whole;
     }
-    if (digits > u128(UINT64_MAX)) return nullptr;
-    // The text's length first, so that the digits go straight to their places, written backwards:
-    // the decimals two at a time (a constant divisor), the point, then the whole part. (Digits
-    // written to a scratch buffer and copied out in wide loads stall the processor: a load that
-    // covers several just-stored bytes cannot be served before they are written.)
-    auto rest = uint64_t(digits);
-    const int wholeDigits = std::max(decimalDigitCount(rest) - precision, 1);
-    char* const end = out + wholeDigits + (precision > 0 ? 1 + precision : 0);
-    char* begin = end;
-    int decimals = precision;
-    for (; decimals >= 2; decimals -= 2) {
-        begin -= 2;
-        std::memcpy(begin, kPairs + 2 * (rest % 100), 2);
-        rest /= 100;
+    if (whole > u128(UINT64_MAX)) return false;
+    digits = uint64_t(whole);
+    return true;
+}
+
+// magnitude × 10^precision rounded half to even (as the C library prints), or false when that
+// does not fit 64 bits (huge values). The double is m × 2^-shift exactly (m and shift read from
+// its bits), so the digits are the 128-bit product m × 10^precision shifted right, rounded by the
+// remainder. For the magnitudes of everyday numbers (2^-11 to 2^52) the shift is below 64 and is
+// done on the product's two 64-bit halves; no double there rounds up to 2^64.
+[[gnu::always_inline]] inline bool roundScaled(double magnitude, int precision, uint64_t& digits)
+{
+    const auto bits = std::bit_cast<uint64_t>(magnitude); // the sign bit is clear
+    const auto biasedExponent = int(bits >> 52);
+    uint64_t mantissa = bits & ((uint64_t(1) << 52) - 1);
+    if (biasedExponent != 0) mantissa |= uint64_t(1) << 52; // normal: the hidden bit
+    const int shift = 1075 - std::max(biasedExponent, 1);    // magnitude = mantissa / 2^shift
+    if (shift < 1 || shift > 63) return roundScaledWide(mantissa, shift, precision, digits);
+    const auto scaled = (unsigned __int128)mantissa * kPowersOfTen[precision];
+    const auto high = uint64_t(scaled >> 64), low = uint64_t(scaled);
+    if (high >> shift) return false;
+    digits = (high << (63 - shift) << 1) | (low >> shift);
+    const uint64_t remainder = low & ((uint64_t(1) << shift) - 1);
+    const uint64_t half = uint64_t(1) << (shift - 1);
+    digits += (remainder > half) | ((remainder == half) & digits);
+    return true;
+}
+
+// "%.<Precision>f" of a finite magnitude for up to 9 decimals, or nullptr for what roundScaled
+// cannot take: the whole part, the point, then the decimals, the last eight as one eight-byte store
+// of which only the text's bytes count (the text is at most 31 bytes, so the store stays within
+// the room writeFixedC is given).
+template <int Precision>
+char* writeFixedQuickly(char* out, double magnitude)
+{
+    static_assert(Precision >= 0 && Precision <= 9);
+    uint64_t digits;
+    if (!roundScaled(magnitude, Precision, digits)) return nullptr;
+    constexpr uint64_t scale = kPowersOfTen[Precision];
+    char* p = writeWholeNumber(out, digits / scale);
+    if constexpr (Precision > 0) {
+        *p++ = '.';
+        uint64_t decimals = digits % scale;
+        if constexpr (Precision == 9) {
+            *p++ = char('0' + decimals / 100000000);
+            decimals %= 100000000;
+        }
+        constexpr int inWord = std::min(Precision, 8);
+        const uint64_t word = eightDigitsWord(decimals * kPowersOfTen[8 - inWord]);
+        std::memcpy(p, &word, sizeof word);
+        p += inWord;
     }
-    if (decimals == 1) {
-        *--begin = char('0' + rest % 10);
-        rest /= 10;
+    return p;
+}
+
+// writeFixedQuickly for a precision known only at run time; nullptr above 9 decimals.
+char* writeFixedQuickly(char* out, double magnitude, int precision)
+{
+    switch (precision) {
+    case 0: return writeFixedQuickly<0>(out, magnitude);
+    case 1: return writeFixedQuickly<1>(out, magnitude);
+    case 2: return writeFixedQuickly<2>(out, magnitude);
+    case 3: return writeFixedQuickly<3>(out, magnitude);
+    case 4: return writeFixedQuickly<4>(out, magnitude);
+    case 5: return writeFixedQuickly<5>(out, magnitude);
+    case 6: return writeFixedQuickly<6>(out, magnitude);
+    case 7: return writeFixedQuickly<7>(out, magnitude);
+    case 8: return writeFixedQuickly<8>(out, magnitude);
+    case 9: return writeFixedQuickly<9>(out, magnitude);
+    default: return nullptr;
     }
-    if (precision > 0) *--begin = '.';
-    writeDigitsBackwards(begin, rest);
-    return end;
 }
 
 } // namespace
@@ -421,7 +493,7 @@ char* writeFixedC(char* out, double v, int precision)
         std::memcpy(out, std::isnan(magnitude) ? "nan" : "inf", 3);
         return out + 3;
     }
-    if (char* end = writeFixedDigits(out, magnitude, precision)) return end;
+    if (char* end = writeFixedQuickly(out, magnitude, precision)) return end;
     const int clamped = std::clamp(precision, 0, kMaxPrecision);
     return std::to_chars(out, out + fixedCTextRoom(clamped) - 1, magnitude, std::chars_format::fixed, clamped).ptr;
 }

@@ -115,7 +115,13 @@ TEST(Format, FixedBytesMatchTheFormattedText)
     const double values[] = {0.0, -0.0, 0.125, 2.5, -3.255, 1e-300, -1e-9, 47.37690000000001, 8.5417, 1e22, 123456789.987654321,
                              std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
                              -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::max(),
-                             std::numeric_limits<double>::denorm_min(), 0.5, 1.5, 99.995, 9.99999999995, 18446744073709551615.0};
+                             std::numeric_limits<double>::denorm_min(), 0.5, 1.5, 99.995, 9.99999999995, 18446744073709551615.0,
+                             // near ties, where the text turns on the last bits of the double
+                             0.005, 0.015, 1.005, 2.675, 5e-7, 5e-10, std::nextafter(0.125, 0.0), std::nextafter(0.125, 1.0),
+                             std::nextafter(2.5, 0.0), std::nextafter(2.5, 3.0), 0.30000000000000004, 0x1p-60, 0x1p-1074 * 3,
+                             // at the edges of the magnitudes whose digits are worked out in one 64-bit word
+                             0x1p-11, std::nextafter(0x1p-11, 0.0), 0x1p52 - 0.5, 0x1p52 - 1, 0x1p52, 0x1p52 + 1, 0x1p51 - 0.5,
+                             std::nextafter(0x1p64 / 1e9, 0.0), 0x1p64 / 1e7, 0x1p53 / 1e9};
     for (const double v : values)
         for (const int precision : {0, 1, 2, 7}) {
             std::string bytes = "x";
@@ -133,13 +139,17 @@ TEST(Format, FixedBytesMatchTheFormattedText)
                       platform::formatC(QStringLiteral("%.") + QString::number(precision) + u'f', v))
                 << v << " " << precision;
         }
-    // Values of every size, exact binary ties among them, against the formatted text.
+    // Values of every size, exact binary ties among them, and values as devices' records give
+    // them (whole numbers over a power of ten, positions in degrees), against the formatted text.
+    constexpr double kPowersForPoints[] = {5, 10, 100, 1000};
     std::mt19937_64 generator(7);
-    for (int i = 0; i < 100000; ++i) {
+    for (int i = 0; i < 200000; ++i) {
         const int precision = int(generator() % 10);
         double v = std::ldexp(double(generator() >> 11), int(generator() % 120) - 100);
         if (i % 4 == 0) v = std::ldexp(double(generator() % 4096), -int(generator() % 12)); // ties
         if (i % 2) v = -v;
+        if (i % 8 == 1) v = double(int64_t(generator() >> 32) - 0x80000000LL) * (180.0 / 2147483647.0); // a position
+        if (i % 8 == 3) v = double(generator() % 5000000) / double(kPowersForPoints[generator() % 4]);   // a channel
         std::string bytes;
         platform::appendFixedC(bytes, v, precision);
         ASSERT_EQ(QString::fromStdString(bytes), platform::formatC(QStringLiteral("%.") + QString::number(precision) + u'f', v))
