@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <system_error>
 #include <thread>
@@ -23,11 +25,43 @@ inline double smootherGauss(double distance, double maxDistance)
     return std::exp(-0.5 * x * x);
 }
 
+// The weights of the distances met lately, by the distance's exact bits: the same distance gives
+// the same weight, so a repeat costs a look-up instead of an exp. Distances repeat where a walk
+// crosses points that did not move (a pause: a whole run of them gives one sum), and where walks
+// from neighbouring points add up the same steps (a point recorded twice starts the walk of its
+// twin over again; evenly spaced points give every walk the same sums). One per worker.
+class SmootherWeights {
+public:
+    // Every slot starts out holding the weight of distance 0, so that no slot can answer wrongly.
+    explicit SmootherWeights(double maxDistance)
+        : m_maxDistance(maxDistance), m_slots(kSlots, Slot{0, smootherGauss(0.0, maxDistance)})
+    {
+    }
+
+    double operator()(double distance)
+    {
+        const auto bits = std::bit_cast<uint64_t>(distance);
+        Slot& slot = m_slots[(bits * 0x9E3779B97F4A7C15u) >> (64 - kSlotBits)];
+        if (slot.bits != bits) slot = {bits, smootherGauss(distance, m_maxDistance)};
+        return slot.weight;
+    }
+
+private:
+    static constexpr int kSlotBits = 12; // room for the sums of a few walks of a dense track
+    static constexpr size_t kSlots = size_t(1) << kSlotBits;
+    struct Slot {
+        uint64_t bits; // the distance's
+        double weight;
+    };
+    double m_maxDistance;
+    std::vector<Slot> m_slots;
+};
+
 // The walk of findIndexInSmoothingPoints in one direction, writing the weights through
-// factorAt(j) (a point's own field, or a worker's array).
-template <int Direction, class FactorAt>
+// factorAt(j) (a point's own field, or a worker's array) and taking each from weightOf(distance).
+template <int Direction, class FactorAt, class WeightOf>
 size_t smootherWalk(std::span<const KesaElevationSmootherPoint> points, size_t index, double& factorSum,
-                    double maxDistance, FactorAt&& factorAt)
+                    double maxDistance, FactorAt&& factorAt, WeightOf&& weightOf)
 {
     double travelled = 0.0;
     size_t last = index;
@@ -41,7 +75,7 @@ size_t smootherWalk(std::span<const KesaElevationSmootherPoint> points, size_t i
             ++last;
             travelled += points[last].distanceToLast;
         }
-        const double w = smootherGauss(travelled, maxDistance);
+        const double w = weightOf(travelled);
         factorAt(last) = w;
         factorSum += w;
     }
@@ -61,15 +95,15 @@ double smootherMean(std::span<const KesaElevationSmootherPoint> points, size_t i
 
 // Smooths the points from..to (exclusive), with `factors` (one slot per point) for the weights.
 void smootherRun(std::vector<KesaElevationSmootherPoint>& points, size_t from, size_t to, double maxDistance,
-                 std::vector<double>& factors)
+                 std::vector<double>& factors, SmootherWeights& weights)
 {
     platform::clearUpperVectorState();
     const std::span<const KesaElevationSmootherPoint> all(points);
     const auto factorAt = [&factors](size_t j) -> double& { return factors[j]; };
     for (size_t i = from; i < to; ++i) {
         double sum = 0.0;
-        const size_t left = smootherWalk<-1>(all, i, sum, maxDistance, factorAt);
-        const size_t right = smootherWalk<+1>(all, i, sum, maxDistance, factorAt);
+        const size_t left = smootherWalk<-1>(all, i, sum, maxDistance, factorAt, weights);
+        const size_t right = smootherWalk<+1>(all, i, sum, maxDistance, factorAt, weights);
         points[i].smoothenedAlt = smootherMean(all, i, left, right, maxDistance, sum, factorAt);
     }
 }
@@ -126,8 +160,9 @@ void KesaElevationSmoother::smoothenedElevationPoints(std::vector<KesaElevationS
     std::atomic<size_t> nextBlock{0};
     const auto run = [&] {
         std::vector<double> factors(count);
+        SmootherWeights weights(maxDistance);
         for (size_t from; (from = nextBlock.fetch_add(kSmootherBlock)) < count;)
-            smootherRun(points, from, std::min(count, from + kSmootherBlock), maxDistance, factors);
+            smootherRun(points, from, std::min(count, from + kSmootherBlock), maxDistance, factors, weights);
     };
     std::vector<std::thread> threads;
     for (size_t w = 1; w < workers; ++w) {
@@ -145,8 +180,9 @@ size_t KesaElevationSmoother::findIndexInSmoothingPoints(std::vector<KesaElevati
                                                          int direction, double& factorSum, double maxDistance)
 {
     const auto factorAt = [&points](size_t j) -> double& { return points[j].factor; };
-    return direction < 0 ? smootherWalk<-1>(points, index, factorSum, maxDistance, factorAt)
-                         : smootherWalk<+1>(points, index, factorSum, maxDistance, factorAt);
+    const auto weightOf = [maxDistance](double distance) { return smootherGauss(distance, maxDistance); };
+    return direction < 0 ? smootherWalk<-1>(points, index, factorSum, maxDistance, factorAt, weightOf)
+                         : smootherWalk<+1>(points, index, factorSum, maxDistance, factorAt, weightOf);
 }
 
 double KesaElevationSmoother::smoothedValueWithPoints(std::vector<KesaElevationSmootherPoint>& points, size_t index,

@@ -109,25 +109,36 @@ TEST(KesaElevationSmoother, ZeroAltitudesAndPointsWithoutPosition)
 
 TEST(KesaElevationSmoother, LongRunsGiveTheSameBitsAsOnePointAtATime)
 {
-    // Uneven steps (some 0, as in a pause) and a wavy profile, long enough to be shared out.
-    Records r;
-    for (size_t i = 0; i < 9001; ++i) {
-        const double step = i == 0 ? 0.0 : (i % 97 < 5 ? 0.0 : 0.3 + 4.0 * std::fabs(std::sin(double(i) * 0.37)));
-        r.push_back(KesaElevationSmootherPoint::newSmootherPointWithAlt(400.0 + 30.0 * std::sin(double(i) / 700.0) +
-                                                                            double(i % 13) * 0.17,
-                                                                        step, nullptr));
+    // Long enough to be shared out among threads, whose walks look their weights up by distance:
+    // uneven steps (some 0, as in a pause) and a wavy profile; evenly spaced points, whose walks
+    // all meet the same sums; and runs of points recorded at one place between even steps.
+    const auto unevenStep = [](size_t i) { return i % 97 < 5 ? 0.0 : 0.3 + 4.0 * std::fabs(std::sin(double(i) * 0.37)); };
+    const auto evenStep = [](size_t) { return 0.44; };
+    const auto pausedStep = [](size_t i) { return i % 500 < 200 ? 0.0 : 2.5; };
+    const struct {
+        const char* name;
+        double (*step)(size_t);
+    } cases[] = {{"uneven", unevenStep}, {"even", evenStep}, {"paused", pausedStep}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Records r;
+        for (size_t i = 0; i < 9001; ++i) {
+            r.push_back(KesaElevationSmootherPoint::newSmootherPointWithAlt(400.0 + 30.0 * std::sin(double(i) / 700.0) +
+                                                                                double(i % 13) * 0.17,
+                                                                            i == 0 ? 0.0 : c.step(i), nullptr));
+        }
+        Records one = r;
+        for (size_t i = 0; i < one.size(); ++i) {
+            double sum = 0;
+            const size_t left = KesaElevationSmoother::findIndexInSmoothingPoints(one, i, -1, sum, 150.0);
+            const size_t right = KesaElevationSmoother::findIndexInSmoothingPoints(one, i, +1, sum, 150.0);
+            one[i].smoothenedAlt = KesaElevationSmoother::smoothedValueWithPoints(one, i, left, right, 150.0, sum);
+        }
+        KesaElevationSmoother::smoothenedElevationPoints(r, 150.0);
+        size_t differing = 0;
+        for (size_t i = 0; i < r.size(); ++i) differing += r[i].smoothenedAlt != one[i].smoothenedAlt;
+        EXPECT_EQ(differing, 0u);
     }
-    Records one = r;
-    for (size_t i = 0; i < one.size(); ++i) {
-        double sum = 0;
-        const size_t left = KesaElevationSmoother::findIndexInSmoothingPoints(one, i, -1, sum, 150.0);
-        const size_t right = KesaElevationSmoother::findIndexInSmoothingPoints(one, i, +1, sum, 150.0);
-        one[i].smoothenedAlt = KesaElevationSmoother::smoothedValueWithPoints(one, i, left, right, 150.0, sum);
-    }
-    KesaElevationSmoother::smoothenedElevationPoints(r, 150.0);
-    size_t differing = 0;
-    for (size_t i = 0; i < r.size(); ++i) differing += r[i].smoothenedAlt != one[i].smoothenedAlt;
-    EXPECT_EQ(differing, 0u);
 }
 
 } // namespace
