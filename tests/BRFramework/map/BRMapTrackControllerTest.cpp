@@ -257,6 +257,40 @@ TEST(BRMapTrackController, HighlightDimsTheLineOutsideAndDecoratesOnlyInside)
     EXPECT_TRUE(saturated(pixelAt(f.layerImage(f.track->trackLayer()), {120.5, 300.5})));
 }
 
+TEST(BRMapTrackController, FurIsClippedToTheDecorationLayerGrownOnEverySide)
+{
+    // One fur bar from a vertical segment at x0 (y 300 to 310): with orientation 0 its inner end lies
+    // 5 points to the right of the segment, its outer end 10 (strength 0) or 35 (strength 1). The
+    // layer starts at x = -kPanMargin; the clip reaches kFurClipOutset further.
+    const double left = -BRMapTrackController::kPanMargin, clipLeft = left - BRMapTrackController::kFurClipOutset;
+    struct Case {
+        const char* name;
+        double x0, strength;
+        bool drawn;
+    };
+    const std::vector<Case> cases = {
+        {"outside the layer, inside the clip", clipLeft + 8, 0, true},
+        {"wholly beyond the clip", clipLeft - 12, 0, false},
+        {"only the outer end inside the clip", clipLeft - 20, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TrackFixture f({{c.x0, 300}, {c.x0, 310}, {400, 500}});
+        f.preferences->setTrackDecorationStyle(2);
+        const BRMapCoordinatePtr bar = (*f.track->track())[1];
+        bar->setDecorationColor(Color::calibratedRGB(0, 0, 1));
+        bar->setDecorationStrength(c.strength);
+        // Drawn shifted right by 300 points so that what lies left of the layer shows in the image.
+        const QImage image = render({600, 600}, [&](GraphicsContext& g) {
+            g.translateCTM(300, 0);
+            f.track->drawLayer(*f.track->decorationLayer(), g);
+        });
+        const double outer = c.x0 + (c.strength > 0 ? 35 : 10);
+        EXPECT_LT(outer, left); // the whole bar lies outside the layer
+        EXPECT_EQ(qAlpha(pixelAt(image, {std::max(outer, clipLeft) + 300 - 1.5, 305.5}).rgba()) > 0, c.drawn);
+    }
+}
+
 TEST(BRMapTrackController, SelectionsAreReportedDrawnInEitherOrderAndCounted)
 {
     TrackFixture f(lineAcross(11));
