@@ -289,26 +289,38 @@ void BRMapTrackController::projectTrack(bool decimate)
     const size_t n = track.size();
     if (n == 0) return;
     const double density = preferences()->maximumTrackPointDensity();
-    // The squared distance decides, except within rounding of the squared density, where the
-    // distance itself does as it always did.
-    const double limit = density * density, nearLimit = limit * 1e-9;
     const double* ux = m_unitX.data();
     const double* uy = m_unitY.data();
-    double referenceX = ux[0] * scale - origin.x, referenceY = height - (uy[0] * scale - origin.y);
-    track[0]->setMapPoint({referenceX, referenceY});
-    if (decimate) track[0]->setVisible(true);
-    bool anyLaterVisible = false;
+    const double originX = origin.x, originY = origin.y;
+    BRMapCoordinatePtr* coordinates = track.data();
     // The coordinates are objects of their own: the writes wait on memory unless asked for ahead.
     constexpr size_t kPrefetchAhead = 8;
+    const size_t ahead = n > kPrefetchAhead ? n - kPrefetchAhead : 0;
+    if (!decimate) {
+        for (size_t i = 0; i < n; ++i) {
+            if (i < ahead) __builtin_prefetch(coordinates[i + kPrefetchAhead].get(), 1);
+            coordinates[i]->setMapPoint({ux[i] * scale - originX, height - (uy[i] * scale - originY)});
+        }
+        return;
+    }
+    // The squared distance decides, except within rounding of the squared density, where the
+    // distance itself does as it always did (at the edges of that band both agree).
+    const double limit = density * density, nearLimit = limit * 1e-9;
+    const double nearBelow = limit - nearLimit, nearAbove = limit + nearLimit;
+    double referenceX = ux[0] * scale - originX, referenceY = height - (uy[0] * scale - originY);
+    coordinates[0]->setMapPoint({referenceX, referenceY});
+    coordinates[0]->setVisible(true);
+    bool anyLaterVisible = false;
     for (size_t i = 1; i < n; ++i) {
-        if (i + kPrefetchAhead < n) __builtin_prefetch(track[i + kPrefetchAhead].get(), 1);
-        const double x = ux[i] * scale - origin.x, y = height - (uy[i] * scale - origin.y);
-        BRMapCoordinate& c = *track[i];
+        if (i < ahead) __builtin_prefetch(coordinates[i + kPrefetchAhead].get(), 1);
+        const double x = ux[i] * scale - originX, y = height - (uy[i] * scale - originY);
+        BRMapCoordinate& c = *coordinates[i];
         c.setMapPoint({x, y});
-        if (!decimate) continue;
         const double dx = x - referenceX, dy = y - referenceY;
         const double squared = dx * dx + dy * dy;
-        const bool visible = std::fabs(squared - limit) > nearLimit ? squared > limit : std::sqrt(squared) > density;
+        bool visible = squared > limit;
+        if (squared >= nearBelow && squared <= nearAbove) [[unlikely]]
+            visible = std::sqrt(squared) > density;
         c.setVisible(visible);
         if (visible) {
             referenceX = x;
@@ -316,7 +328,7 @@ void BRMapTrackController::projectTrack(bool decimate)
             anyLaterVisible = true;
         }
     }
-    if (decimate && n >= 2 && !anyLaterVisible) track[n - 1]->setVisible(true);
+    if (n >= 2 && !anyLaterVisible) coordinates[n - 1]->setVisible(true);
 }
 
 bool BRMapTrackController::shiftForPan()
