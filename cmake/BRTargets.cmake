@@ -10,6 +10,12 @@ set(BR_PCH_HEADERS <QtCore/QString> <QtCore/QByteArray> <QtCore/QList> <QtCore/Q
 # ccache key, so a fresh clone (CI) would miss the cache the work trees filled; these batches name
 # the sources relative to the source folder, an include folder of every library.
 set(BR_UNITY_BATCH_SIZE 16)
+
+# Compile options of the test programs' own sources, after the build type's; empty: -O1 -g0
+# unless BR_PROGRAM_DEBUG_INFO. The sanitizer build sets -O0: every check stays, and an
+# instrumented test source compiles in about half the time it takes at -O1 (the libraries under
+# test keep -O1).
+set(BR_TEST_SOURCE_OPTIONS "" CACHE STRING "Compile options of the test programs' own sources")
 function(br_unity_batches name out)
   set(_cpp ${ARGN})
   list(FILTER _cpp INCLUDE REGEX "\\.cpp$")
@@ -145,7 +151,9 @@ function(br_library name folder)
       # -O1 and without debug information, which the link would strip anyway. The libraries under
       # test keep the build type's flags. A program to be stepped through (BR_PROGRAM_DEBUG_INFO,
       # also the sanitizer build) keeps the build type's flags throughout.
-      if(NOT BR_PROGRAM_DEBUG_INFO)
+      if(BR_TEST_SOURCE_OPTIONS)
+        target_compile_options(${_test} PRIVATE ${BR_TEST_SOURCE_OPTIONS})
+      elseif(NOT BR_PROGRAM_DEBUG_INFO)
         target_compile_options(${_test} PRIVATE -O1 -g0)
       endif()
       # The stepped clock of the tests, compiled once for every test program (it needs no
