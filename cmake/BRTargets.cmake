@@ -10,12 +10,6 @@ set(BR_PCH_HEADERS <QtCore/QString> <QtCore/QByteArray> <QtCore/QList> <QtCore/Q
 # ccache key, so a fresh clone (CI) would miss the cache the work trees filled; these batches name
 # the sources relative to the source folder, an include folder of every library.
 set(BR_UNITY_BATCH_SIZE 16)
-
-# Compile options of the test programs' own sources, after the build type's; empty: -O1 -g0
-# unless BR_PROGRAM_DEBUG_INFO. The sanitizer build sets -O0: every check stays, and an
-# instrumented test source compiles in about half the time it takes at -O1 (the libraries under
-# test keep -O1).
-set(BR_TEST_SOURCE_OPTIONS "" CACHE STRING "Compile options of the test programs' own sources")
 function(br_unity_batches name out)
   set(_cpp ${ARGN})
   list(FILTER _cpp INCLUDE REGEX "\\.cpp$")
@@ -148,13 +142,13 @@ function(br_library name folder)
       br_moc_if_needed(${_test} ${_tests})
       target_include_directories(${_test} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
       # The test programs' own sources are most of the build's compile time; they are compiled at
-      # -O1 and without debug information, which the link would strip anyway. The libraries under
-      # test keep the build type's flags. A program to be stepped through (BR_PROGRAM_DEBUG_INFO,
-      # also the sanitizer build) keeps the build type's flags throughout.
-      if(BR_TEST_SOURCE_OPTIONS)
-        target_compile_options(${_test} PRIVATE ${BR_TEST_SOURCE_OPTIONS})
-      elseif(NOT BR_PROGRAM_DEBUG_INFO)
-        target_compile_options(${_test} PRIVATE -O1 -g0)
+      # -O0 (a quarter less time than -O1, half under the sanitizers, which keep every check) and
+      # without debug information, which the link would strip anyway. The libraries under test
+      # keep the build type's flags. A program to be stepped through (BR_PROGRAM_DEBUG_INFO, also
+      # the sanitizer build) keeps its debug information.
+      target_compile_options(${_test} PRIVATE -O0)
+      if(NOT BR_PROGRAM_DEBUG_INFO)
+        target_compile_options(${_test} PRIVATE -g0)
       endif()
       # The stepped clock of the tests, compiled once for every test program (it needs no
       # program's own definitions); the foundation library is the first one made.
