@@ -370,7 +370,9 @@ bool BinaryPlist::hasSignature(const QByteArray& bytes)
 
 BinaryPlistWriter::Ref BinaryPlistWriter::newScalar()
 {
-    m_entries.push_back(Entry{uint64_t(m_scalars.size()), 0, 0});
+    // The scalars before this one are complete: a full piece of them can go.
+    if (m_sink && m_scalars.size() >= kStreamPieceBytes) streamScalars();
+    m_entries.push_back(Entry{m_streamedScalars + uint64_t(m_scalars.size()), 0, 0});
     return Ref(m_entries.size() - 1);
 }
 
@@ -608,6 +610,31 @@ LargeByteString BinaryPlistWriter::finishLarge(Ref top)
     return out;
 }
 
+void BinaryPlistWriter::streamTo(ByteSink sink)
+{
+    BR_ASSERT(!m_sink);
+    m_sink = std::move(sink);
+    m_sink(kSignature, 8);
+}
+
+void BinaryPlistWriter::streamScalars()
+{
+    m_sink(m_scalars.data(), m_scalars.size());
+    m_streamedScalars += m_scalars.size();
+    m_scalars.clear(); // its room is used again for the next piece
+}
+
+void BinaryPlistWriter::finishStreaming(Ref top)
+{
+    if (!BR_ASSERT(m_sink)) return;
+    LargeByteString rest;
+    writeFile(top, [&rest](size_t size) {
+        rest.resize(size);
+        return reinterpret_cast<uint8_t*>(rest.data());
+    });
+    m_sink(rest.data(), rest.size());
+}
+
 template <class Room> void BinaryPlistWriter::writeFile(Ref top, Room room)
 {
     if (m_entries.empty()) top = addNull();
@@ -617,7 +644,7 @@ template <class Room> void BinaryPlistWriter::writeFile(Ref top, Room room)
 
     // Offsets first (scalars, then containers), so the file is allocated once.
     LargeVector<uint64_t> offsets(count);
-    uint64_t end = 8 + uint64_t(m_scalars.size());
+    uint64_t end = 8 + m_streamedScalars + uint64_t(m_scalars.size());
     for (uint64_t i = 0; i < count; ++i) {
         const Entry& e = m_entries[i];
         if (e.marker == 0) {
@@ -631,14 +658,20 @@ template <class Room> void BinaryPlistWriter::writeFile(Ref top, Room room)
     const uint64_t tableOffset = end;
     const int offsetSize = sizeFor(tableOffset);
     const uint64_t size = tableOffset + count * uint64_t(offsetSize) + 32;
-    uint8_t* d = room(size_t(size));
+    // Streaming, the signature and the scalars streamed so far are out already.
+    const uint64_t from = m_sink ? 8 + m_streamedScalars : 0;
+    uint8_t* d = room(size_t(size - from));
     auto put = [](uint8_t*& p, uint64_t v, int width) {
         putBE(p, v, width);
         p += width;
     };
-    std::memcpy(d, kSignature, 8);
-    std::memcpy(d + 8, m_scalars.data(), m_scalars.size());
-    uint8_t* p = d + 8 + m_scalars.size();
+    uint8_t* p = d;
+    if (!m_sink) {
+        std::memcpy(p, kSignature, 8);
+        p += 8;
+    }
+    std::memcpy(p, m_scalars.data(), m_scalars.size());
+    p += m_scalars.size();
     for (uint64_t i = 0; i < count; ++i) {
         const Entry& e = m_entries[i];
         if (e.marker == 0) continue;
@@ -674,7 +707,7 @@ template <class Room> void BinaryPlistWriter::writeFile(Ref top, Room room)
     put(p, count, 8);
     put(p, top, 8);
     put(p, tableOffset, 8);
-    BR_ASSERT(p == d + size);
+    BR_ASSERT(p == d + (size - from));
 }
 
 } // namespace platform

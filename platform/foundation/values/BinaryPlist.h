@@ -10,6 +10,7 @@
 #include <bit>
 #include <cstring>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -209,6 +210,16 @@ public:
     // from one file to the next instead of being faulted in afresh.
     LargeByteString finishLarge(Ref top);
 
+    // Streaming, for a file that is consumed as it is made (compressed while the rest is still
+    // being added): the file's bytes go to sink in order as they become final instead of being kept
+    // and returned. The signature goes at once; the scalars (the front of the file) while they are
+    // added, in pieces of kStreamPieceBytes or more, and the rest in finishStreaming, which then
+    // stands for finish. Set once, before finishing; sink is called on the adding thread.
+    using ByteSink = std::function<void(const char* data, size_t size)>;
+    static constexpr size_t kStreamPieceBytes = size_t(64) << 10;
+    void streamTo(ByteSink sink);
+    void finishStreaming(Ref top);
+
 private:
     // Lays out the file into room(size), a buffer of the file's size.
     template <class Room> void writeFile(Ref top, Room room);
@@ -233,8 +244,12 @@ private:
     void appendHeader(LargeByteString& out, uint8_t marker, uint64_t count);
     Ref addContainerValue(const Value& value);
 
+    void streamScalars();
+
     LargeVector<Entry> m_entries;
-    LargeByteString m_scalars; // the scalars' bytes, in the order of their entries
+    LargeByteString m_scalars; // the scalars' bytes, in the order of their entries (after the streamed ones)
+    ByteSink m_sink;
+    uint64_t m_streamedScalars = 0; // bytes of scalars given to m_sink and dropped from m_scalars
     LargeVector<Ref> m_pool;
     std::optional<Ref> m_null, m_true, m_false;
     U64Map m_ints, m_reals, m_dates, m_uids;

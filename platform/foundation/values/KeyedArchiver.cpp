@@ -398,6 +398,13 @@ LargeByteString KeyedArchiver::encodedLargeData()
     return m_writer.finishLarge(closeArchive());
 }
 
+void KeyedArchiver::finishStreaming()
+{
+    if (!BR_ASSERT(!m_finished)) return;
+    m_finished = true;
+    m_writer.finishStreaming(closeArchive());
+}
+
 BinaryPlistWriter::Ref KeyedArchiver::closeArchive()
 {
     BR_ASSERT(m_depth == 0);

@@ -69,6 +69,12 @@ public:
     // archive of megabytes that is read once and dropped (BinaryPlistWriter::finishLarge). Instead
     // of encodedData, not after it: an archive's bytes are made once.
     LargeByteString encodedLargeData();
+    // Streaming (BinaryPlistWriter::streamTo): the archive's bytes go to sink as they become final,
+    // for an archive that is compressed while it is made. Called before anything is encoded;
+    // finishStreaming closes the archive and gives the rest of its bytes to sink (instead of
+    // encodedData).
+    void streamTo(BinaryPlistWriter::ByteSink sink) { m_writer.streamTo(std::move(sink)); }
+    void finishStreaming();
 
 private:
     using Ref = BinaryPlistWriter::Ref;

@@ -8,6 +8,7 @@
 #include "platform/foundation/values/ArchiveTypes.h"
 #include "platform/foundation/text/Calendar.h"
 #include "platform/foundation/values/Compression.h"
+#include "platform/foundation/values/DeflateStream.h"
 #include "platform/foundation/text/DateFormatter.h"
 #include "platform/foundation/files/FileWrapper.h"
 #include "platform/foundation/text/Format.h"
@@ -712,14 +713,21 @@ QByteArray Activity::compressedTrackData(bool legacy) const
 
 QByteArray Activity::compressedTrackData(const TrackPointVector& track, bool legacy)
 {
+    const platform::LargeByteString compressed = compressedTrackBuffer(track, legacy);
+    return QByteArray(compressed.data(), qsizetype(compressed.size()));
+}
+
+platform::LargeByteString Activity::compressedTrackBuffer(std::span<const TrackPoint> track, bool legacy)
+{
+    // A long track's archive is megabytes that only the compressor reads: it is compressed on
+    // another thread while it is being made, and never kept whole.
+    platform::ZlibDeflateStream deflater(kTrackCompressionLevel);
     platform::KeyedArchiver archiver;
     setEncodeForLegacySyncing(archiver, legacy);
+    archiver.streamTo([&deflater](const char* data, size_t size) { deflater.append(data, size); });
     TrackPoint::encodeTrack(archiver, track, u"track");
-    // A long track's archive is megabytes that only the compressor reads: it is made in a buffer
-    // whose pages are used again by the next one, not in fresh memory faulted in page by page.
-    const platform::LargeByteString archive = archiver.encodedLargeData();
-    return platform::zlibDeflate(QByteArray::fromRawData(archive.data(), qsizetype(archive.size())), kTrackCompressionLevel)
-        .value_or(QByteArray());
+    archiver.finishStreaming();
+    return deflater.finish().value_or(platform::LargeByteString());
 }
 
 void Activity::compressTrack()

@@ -418,6 +418,9 @@ public:
     QByteArray compressedTrackData(bool legacy) const;
     // The same stored form for any track (what a save writes for a track not compressed yet).
     static QByteArray compressedTrackData(const TrackPointVector& track, bool legacy);
+    // The same bytes in a buffer of the large-buffer allocator, for a save that only copies them
+    // into the track file (megabytes of fresh memory cost more to fault in than to compress).
+    static platform::LargeByteString compressedTrackBuffer(std::span<const TrackPoint> track, bool legacy);
     // zlib level of every compressed track (see bench/store_bench.cpp for the choice): reading
     // does not depend on it, and level 1 compresses a track several times faster than the default
     // for a blob only slightly larger.

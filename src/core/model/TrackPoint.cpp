@@ -597,7 +597,7 @@ thread_local const PointBoxAllocator<TrackPointBox>* t_boxAllocator = nullptr;
 
 } // namespace
 
-void TrackPoint::encodeTrack(platform::KeyedArchiver& coder, const std::vector<TrackPoint>& track, QAnyStringView key,
+void TrackPoint::encodeTrack(platform::KeyedArchiver& coder, std::span<const TrackPoint> track, QAnyStringView key,
                              platform::KeyedArchiver::Mutability mutability)
 {
     platform::ValueArray items;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -274,7 +275,7 @@ public:
     // A whole track as an array of "TrackPoint" objects under key, and back. Decoding accepts
     // only arrays of track points; nullopt when the archive holds something else or is damaged
     // (the coder then says why). A missing key or a null reference gives an empty track.
-    static void encodeTrack(platform::KeyedArchiver& coder, const std::vector<TrackPoint>& track, QAnyStringView key,
+    static void encodeTrack(platform::KeyedArchiver& coder, std::span<const TrackPoint> track, QAnyStringView key,
                             platform::KeyedArchiver::Mutability mutability = platform::KeyedArchiver::Mutability::Mutable);
     static std::optional<std::vector<TrackPoint>> decodeTrack(platform::KeyedUnarchiver& coder, QAnyStringView key);
     // A point from a value holding a TrackPointBox; nullopt for anything else.

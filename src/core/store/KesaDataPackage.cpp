@@ -667,7 +667,7 @@ std::shared_ptr<KesaDataPackageSave> KesaDataPackage::takeSave(bool writeAll)
         }
         if (activity->hasTrackFileWrapper() && (save->writeAll || activity->trackIsDirty())) {
             if (!activity->compressedTrackCache().isEmpty()) detail.compressedTrack = activity->compressedTrackCache();
-            else if (const TrackPointVector* track = activity->track()) detail.track = *track;
+            else if (const TrackPointVector* track = activity->track()) detail.track.emplace(track->begin(), track->end());
             else if (auto file = storedDetailFile(KesaDataPackagePart::tracks, detail.uniqueId, DetailRead::whenNeeded)) // not loaded: as stored
                 save->carriedFiles.emplace_back(KesaDataPackagePart::tracks, detail.uniqueId, std::move(file));
             activity->setTrackIsDirty(false);

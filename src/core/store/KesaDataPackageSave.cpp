@@ -35,14 +35,15 @@ QByteArray activityIdsContents(const QStringList& activityIds)
     return platform::KeyedArchiver::archivedData(platform::Value(std::move(ids)), KesaDataPackagePart::activityIds);
 }
 
-// The detail's track file contents, compressing the track when no compressed copy was taken.
-std::optional<QByteArray> compressedTrackOf(const KesaDataPackageSave::Detail& detail)
+// The detail's track file, compressing the track when no compressed copy was taken; nullopt when
+// it cannot be compressed.
+std::optional<QByteArray> trackFileOf(const KesaDataPackageSave::Detail& detail)
 {
-    if (detail.compressedTrack) return detail.compressedTrack;
+    if (detail.compressedTrack) return KesaDataPackageSave::trackFileContents(*detail.compressedTrack);
     if (!detail.track) return std::nullopt;
-    QByteArray compressed = Activity::compressedTrackData(*detail.track, false);
-    if (compressed.isEmpty()) return std::nullopt;
-    return compressed;
+    const platform::LargeByteString compressed = Activity::compressedTrackBuffer(*detail.track, false);
+    if (compressed.empty()) return std::nullopt;
+    return KesaDataPackageSave::trackFileContents(QByteArray::fromRawData(compressed.data(), qsizetype(compressed.size())));
 }
 
 bool compressionError(platform::Error* error, const QString& uniqueId)
@@ -186,10 +187,9 @@ struct KesaDataPackageSave::Writer {
                     ++save.summariesWritten;
                 }
                 if (detail.compressedTrack || detail.track) {
-                    const std::optional<QByteArray> compressed = compressedTrackOf(detail);
-                    if (!compressed) return compressionError(error, detail.uniqueId);
-                    if (!stage(Step::DetailFile, detailPath(KesaDataPackagePart::tracks, detail.uniqueId), trackFileContents(*compressed)))
-                        return false;
+                    const std::optional<QByteArray> file = trackFileOf(detail);
+                    if (!file) return compressionError(error, detail.uniqueId);
+                    if (!stage(Step::DetailFile, detailPath(KesaDataPackagePart::tracks, detail.uniqueId), *file)) return false;
                     ++save.tracksWritten;
                 }
             }
@@ -275,13 +275,12 @@ platform::FileWrapperPtr KesaDataPackageSave::treeWithChanges(const platform::Fi
             ++summariesWritten;
         }
         if (detail.compressedTrack || detail.track) {
-            const std::optional<QByteArray> compressed = compressedTrackOf(detail);
-            if (!compressed) {
+            const std::optional<QByteArray> file = trackFileOf(detail);
+            if (!file) {
                 compressionError(error, detail.uniqueId);
                 return nullptr;
             }
-            if (!tree.put(detailPath(KesaDataPackagePart::tracks, detail.uniqueId),
-                          FileWrapper::regularFileWithContents(trackFileContents(*compressed)), error))
+            if (!tree.put(detailPath(KesaDataPackagePart::tracks, detail.uniqueId), FileWrapper::regularFileWithContents(*file), error))
                 return nullptr;
             ++tracksWritten;
         }

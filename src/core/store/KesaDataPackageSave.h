@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/foundation/values/Error.h"
+#include "platform/foundation/values/LargeBufferAllocator.h"
 #include "src/core/model/TrackPoint.h"
 #include "src/core/store/KesaDataPackageLayout.h"
 
@@ -66,7 +67,9 @@ public:
         QString uniqueId;
         std::optional<QByteArray> summary;        // the summary archive ("activity")
         std::optional<QByteArray> compressedTrack; // the compressed track, when already made
-        std::optional<TrackPointVector> track;    // else the track, compressed while writing
+        // Else a copy of the track, compressed while writing (in large-buffer memory: a long track's
+        // copy is megabytes that a first save would otherwise fault in 4 KiB at a time).
+        std::optional<platform::LargeVector<TrackPoint>> track;
     };
 
 

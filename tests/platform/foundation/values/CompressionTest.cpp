@@ -1,8 +1,11 @@
 #include "platform/foundation/values/Compression.h"
+#include "platform/foundation/values/DeflateStream.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
 #include <QRandomGenerator>
+#include <algorithm>
+#include <vector>
 #include <zlib.h>
 #include <gtest/gtest.h>
 
@@ -166,4 +169,61 @@ TEST(Compression, WholeBufferInflateEqualsZlibsStreaming)
             EXPECT_EQ(error.code, kCompressionTooLarge);
         }
     }
+}
+
+// A stream compressed while its input arrives in pieces is zlibDeflate's stream of the whole input,
+// byte for byte, however the input is cut (below, across and exactly at the batch size).
+TEST(Compression, StreamedDeflateEqualsTheWholeInputsDeflate)
+{
+    QByteArray text;
+    for (int i = 0; text.size() < qsizetype(ZlibDeflateStream::kBatchBytes) + 777; ++i)
+        text += QByteArray::number(qint64(i) * 7919 % 10007) + (i % 13 ? ',' : '\n');
+    const qsizetype batch = qsizetype(ZlibDeflateStream::kBatchBytes);
+    struct Cut {
+        const char* name;
+        std::vector<qsizetype> pieces; // repeated until the input ends
+    };
+    const Cut cuts[] = {{"whole", {}},           {"bytes then large", {1, 1, 1, 100000}}, {"odd", {4093}},
+                        {"batch", {batch}},      {"batch and one", {batch + 1}},          {"64 KiB", {65536}}};
+    const QByteArray inputs[] = {QByteArray(), QByteArray("a"), text, randomBytes(batch + 5), QByteArray(batch * 2, 'x')};
+    for (const QByteArray& input : inputs) {
+        for (int level : {1, 6}) {
+            const auto whole = zlibDeflate(input, level);
+            ASSERT_TRUE(whole);
+            for (const Cut& cut : cuts) {
+                SCOPED_TRACE(testing::Message() << "size " << input.size() << " level " << level << " cut " << cut.name);
+                ZlibDeflateStream stream(level);
+                for (qsizetype at = 0, i = 0; at < input.size(); ++i) {
+                    const qsizetype piece = cut.pieces.empty() ? input.size() : cut.pieces[size_t(i) % cut.pieces.size()];
+                    const qsizetype n = std::min(piece, input.size() - at);
+                    stream.append(input.constData() + at, size_t(n));
+                    at += n;
+                }
+                Error error;
+                const auto streamed = stream.finish(&error);
+                ASSERT_TRUE(streamed) << error.description().toStdString();
+                EXPECT_EQ(QByteArray(streamed->data(), qsizetype(streamed->size())), *whole);
+            }
+        }
+    }
+}
+
+TEST(Compression, StreamedDeflateRefusesABadLevelAndASecondFinish)
+{
+    Error error;
+    ZlibDeflateStream bad(10);
+    bad.append("x", 1);
+    EXPECT_FALSE(bad.finish(&error));
+    EXPECT_EQ(error.code, kCompressionFailed);
+
+    ZlibDeflateStream once(1);
+    once.append("x", 1);
+    ASSERT_TRUE(once.finish());
+    EXPECT_FALSE(once.finish(&error));
+    EXPECT_EQ(error.code, kCompressionFailed);
+
+    // Dropped with batches still queued for its thread: it stops without finishing.
+    ZlibDeflateStream dropped(1);
+    const QByteArray many = randomBytes(qsizetype(3 * ZlibDeflateStream::kBatchBytes));
+    dropped.append(many.constData(), size_t(many.size()));
 }

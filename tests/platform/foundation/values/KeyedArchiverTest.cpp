@@ -699,3 +699,43 @@ TEST(KeyedArchiver, URLWhoseBaseLeadsBackToItselfIsRefused)
     ASSERT_TRUE(chain) << text(error);
     EXPECT_EQ(chain->toObject<URL>()->absoluteString(), QStringLiteral("https://example.org/a/b/c"));
 }
+
+// An archive streamed as it is made is the same file as one made whole, whether it ends before
+// the first piece, on a piece's edge or many pieces on (numbers, dates, strings and data repeated
+// so that shared scalars come from earlier pieces).
+TEST(KeyedArchiver, StreamedArchiveEqualsTheWholeOne)
+{
+    const auto encode = [](KeyedArchiver& archiver, int items) {
+        ValueArray values;
+        for (int i = 0; i < items; ++i) {
+            ValueDictionary entry;
+            entry.insert(QStringLiteral("n"), Value(int64_t(i % 5000)));
+            entry.insert(QStringLiteral("x"), Value(double(i) / 7.0));
+            entry.insert(QStringLiteral("t"), Value(Date(double(i % 3000))));
+            entry.insert(QStringLiteral("s"), Value(QStringLiteral("name %1").arg(i % 700)));
+            values.emplace_back(std::move(entry));
+        }
+        archiver.encodeObject(Value(std::move(values)), u"items");
+        archiver.encodeBytes(QByteArray(int(BinaryPlistWriter::kStreamPieceBytes) + 3, 'd'), u"bytes");
+    };
+    for (int items : {0, 1, 3000, 20000}) {
+        SCOPED_TRACE(items);
+        KeyedArchiver whole;
+        encode(whole, items);
+        const QByteArray expected = whole.encodedData();
+
+        KeyedArchiver streaming;
+        QByteArray streamed;
+        int pieces = 0;
+        streaming.streamTo([&](const char* data, size_t size) {
+            streamed.append(data, qsizetype(size));
+            ++pieces;
+        });
+        encode(streaming, items);
+        streaming.finishStreaming();
+        EXPECT_EQ(streamed, expected);
+        if (items == 20000) {
+            EXPECT_GT(pieces, 3); // the front went before the end
+        }
+    }
+}
