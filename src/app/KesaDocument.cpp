@@ -12,6 +12,7 @@
 #include "src/core/settings/AppPreferences.h"
 #include "src/core/settings/KesaDocumentPreferences.h"
 #include "src/core/store/KesaData.h"
+#include "src/core/store/groups/ActivityGroups.h"
 #include "src/core/store/KesaDataPackageSave.h"
 #include "src/core/store/KesaDataRecalculation.h"
 #include "src/core/store/KesaDataPackage.h"
@@ -55,7 +56,7 @@ KesaDocument::~KesaDocument()
     m_setupNotification.cancel();
     m_upgradeTasks.cancel();
     if (m_kesaData) {
-        m_kesaData->stopRegularDateGroupsUpdates();
+        m_kesaData->activityGroups()->stopRegularDateGroupsUpdates();
         if (m_kesaData->undoManager() == &undoManager()) m_kesaData->setUndoManager(nullptr);
     }
 }
@@ -64,7 +65,7 @@ void KesaDocument::setKesaData(std::shared_ptr<KesaData> data)
 {
     if (data == m_kesaData) return;
     if (m_kesaData) {
-        m_kesaData->stopRegularDateGroupsUpdates();
+        m_kesaData->activityGroups()->stopRegularDateGroupsUpdates();
         if (m_kesaData->undoManager() == &undoManager()) m_kesaData->setUndoManager(nullptr);
     }
     m_kesaData = std::move(data);
@@ -342,7 +343,7 @@ void KesaDocument::makeKesaWindowController()
     controller->setShouldCloseDocument(true);
     addWindowController(std::move(controller));
     updateWindowControllerFrameNames();
-    m_kesaData->startRegularDateGroupsUpdates();
+    m_kesaData->activityGroups()->startRegularDateGroupsUpdates();
     m_setupNotification = platform::MainQueue::after(1.0, [weak] {
         auto self = std::static_pointer_cast<KesaDocument>(weak.lock());
         if (!self || !self->m_kesaData) return;
@@ -381,7 +382,7 @@ void KesaDocument::removeWindowController(platform::WindowController* controller
     if (controller == m_controller) m_controller = nullptr;
     if (controller == m_upgradeWindowController) m_upgradeWindowController = nullptr;
     Document::removeWindowController(controller);
-    if (windowControllers().empty() && m_kesaData) m_kesaData->stopRegularDateGroupsUpdates();
+    if (windowControllers().empty() && m_kesaData) m_kesaData->activityGroups()->stopRegularDateGroupsUpdates();
 }
 
 QString KesaDocument::frameNameForWindowController(const platform::WindowController& controller, const QString& path)

@@ -1,5 +1,5 @@
 // Putting activities into the document's list and taking them out again: the two primitives that
-// register the inverse step, the undo operations those steps call, the undoable import of a batch,
+// register the inverse step (the recorder's host undoes with them), the undoable import of a batch,
 // peer replacements, deletion with the memory of deleted ids and import hashes, the latest-import
 // set, and the import's duplicate test.
 //
@@ -32,6 +32,24 @@ std::optional<QSet<QString>> unionOf(const std::optional<QSet<QString>>& set, co
     QSet<QString> result = set.value_or(QSet<QString>());
     result.unite(added);
     return result;
+}
+
+QSet<QString> importHashesForActivities(const std::vector<ActivityPtr>& activities)
+{
+    QSet<QString> hashes;
+    for (const ActivityPtr& activity : activities) {
+        if (activity->importHash().isEmpty()) activity->makeImportHash();
+        if (!activity->importHash().isEmpty()) hashes.insert(activity->importHash());
+    }
+    return hashes;
+}
+
+QSet<QString> uniqueIdsForActivities(const std::vector<ActivityPtr>& activities)
+{
+    QSet<QString> ids;
+    for (const ActivityPtr& activity : activities)
+        if (!activity->uniqueId().isEmpty()) ids.insert(activity->uniqueId());
+    return ids;
 }
 
 } // namespace
@@ -80,35 +98,6 @@ void KesaData::internalRemoveActivity(const ActivityPtr& activity)
 }
 
 // ---------------------------------------------------------------------------------------------
-// Undo operations
-
-void KesaData::undoActivityAdditionForActivity(const ActivityPtr& activity)
-{
-    internalRemoveActivity(activity);
-    removeActivitiesAtIndexes({indexOfActivity(*activity)});
-}
-
-void KesaData::undoActivityAdditionNoStateChangeForActivity(const ActivityPtr& activity)
-{
-    internalRemoveActivity(activity, kKesaDataUndoActivityRemovedNoStateChangeContext, false);
-    removeActivitiesAtIndexes({indexOfActivity(*activity)});
-}
-
-void KesaData::undoActivityRemovalForActivity(const ActivityPtr& activity)
-{
-    internalAddActivity(activity);
-    m_activityGroups->makeGroupsForActivities({activity}, false);
-    m_activityGroups->updateCustomGroupCountersForActivities({activity}, KesaCustomGroupCounterMode::Add);
-}
-
-void KesaData::undoActivityRemovalNoStateChangeForActivity(const ActivityPtr& activity)
-{
-    internalAddActivity(activity, kKesaDataUndoActivityAddedNoStateChangeContext, false, true);
-    m_activityGroups->makeGroupsForActivities({activity}, false);
-    m_activityGroups->updateCustomGroupCountersForActivities({activity}, KesaCustomGroupCounterMode::Add);
-}
-
-// ---------------------------------------------------------------------------------------------
 // Adding
 
 void KesaData::addActivitiesNotUndoable(const std::vector<ActivityPtr>& activities)
@@ -143,7 +132,7 @@ void KesaData::addActivitiesFromNetworkSync(const std::vector<ActivityPtr>& rece
     // A peer's id names files here only when it is a valid id (a refused activity is reported), and
     // of two versions of one activity the newer stays: an older copy replaces nothing.
     std::vector<ActivityPtr> activities;
-    for (const ActivityPtr& activity : acceptActivities(received, QStringLiteral("a peer"))) {
+    for (const ActivityPtr& activity : m_problems.accept(received, QStringLiteral("a peer"))) {
         const ActivityPtr existing = m_activityIndex.value(activity->uniqueId());
         const auto mine = existing ? existing->modifiedDate() : std::nullopt;
         const auto theirs = activity->modifiedDate();
@@ -180,7 +169,7 @@ void KesaData::addImportedActivities(const std::vector<ActivityPtr>& imported, c
     m_activityTypes->addUniqueTypesFrom(types);
     QSet<QString> equipmentIdsNotAdded;
     m_equipment->addUniqueItemsFrom(equipment, &equipmentIdsNotAdded);
-    const std::vector<ActivityPtr> activities = acceptActivities(imported, QStringLiteral("the import"));
+    const std::vector<ActivityPtr> activities = m_problems.accept(imported, QStringLiteral("the import"));
     addActivitiesUndoable(activities);
     if (!equipmentIdsNotAdded.isEmpty()) m_equipment->takeNoteOfActivitiesUsingIds(equipmentIdsNotAdded, activities);
     m_equipment->autoAssignItemsToActivities(activities);
@@ -243,24 +232,6 @@ void KesaData::clear()
 
 // ---------------------------------------------------------------------------------------------
 // Deletion memory
-
-QSet<QString> KesaData::importHashesForActivities(const std::vector<ActivityPtr>& activities)
-{
-    QSet<QString> hashes;
-    for (const ActivityPtr& activity : activities) {
-        if (activity->importHash().isEmpty()) activity->makeImportHash();
-        if (!activity->importHash().isEmpty()) hashes.insert(activity->importHash());
-    }
-    return hashes;
-}
-
-QSet<QString> KesaData::uniqueIdsForActivities(const std::vector<ActivityPtr>& activities)
-{
-    QSet<QString> ids;
-    for (const ActivityPtr& activity : activities)
-        if (!activity->uniqueId().isEmpty()) ids.insert(activity->uniqueId());
-    return ids;
-}
 
 void KesaData::addActivitiesToDeletedActivityImportHashes(const std::vector<ActivityPtr>& activities)
 {

@@ -20,7 +20,6 @@
 #include "src/core/store/collections/KesaSegments.h"
 #include "src/core/store/equipment/KesaEquipment.h"
 #include "src/core/store/groups/ActivityGroups.h"
-#include "src/core/store/groups/KesaDataDateGroupsUpdateHelper.h"
 
 // ---------------------------------------------------------------------------------------------
 // What the recorder and the package unit reach of the root beyond its public face
@@ -30,24 +29,35 @@ public:
     explicit RecorderHost(KesaData& root) : m_root(root) {}
     bool isImportContainer() const override { return m_root.m_isImportContainer; }
     void markRootDirty() override { m_root.m_isDirty = true; }
+    // The inverse steps, through the list primitives (KesaData+ActivityList.cpp).
     void undoActivityAdditionForActivity(const ActivityPtr& activity) override
     {
-        m_root.undoActivityAdditionForActivity(activity);
+        m_root.internalRemoveActivity(activity);
+        m_root.removeActivitiesAtIndexes({m_root.indexOfActivity(*activity)});
     }
     void undoActivityAdditionNoStateChangeForActivity(const ActivityPtr& activity) override
     {
-        m_root.undoActivityAdditionNoStateChangeForActivity(activity);
+        m_root.internalRemoveActivity(activity, kKesaDataUndoActivityRemovedNoStateChangeContext, false);
+        m_root.removeActivitiesAtIndexes({m_root.indexOfActivity(*activity)});
     }
     void undoActivityRemovalForActivity(const ActivityPtr& activity) override
     {
-        m_root.undoActivityRemovalForActivity(activity);
+        m_root.internalAddActivity(activity);
+        regroup(activity);
     }
     void undoActivityRemovalNoStateChangeForActivity(const ActivityPtr& activity) override
     {
-        m_root.undoActivityRemovalNoStateChangeForActivity(activity);
+        m_root.internalAddActivity(activity, kKesaDataUndoActivityAddedNoStateChangeContext, false, true);
+        regroup(activity);
     }
 
 private:
+    void regroup(const ActivityPtr& activity)
+    {
+        m_root.m_activityGroups->makeGroupsForActivities({activity}, false);
+        m_root.m_activityGroups->updateCustomGroupCountersForActivities({activity}, KesaCustomGroupCounterMode::Add);
+    }
+
     KesaData& m_root;
 };
 
@@ -61,9 +71,9 @@ public:
     }
     std::vector<ActivityPtr> acceptActivities(const std::vector<ActivityPtr>& activities, const QString& source) override
     {
-        return m_root.acceptActivities(activities, source);
+        return m_root.m_problems.accept(activities, source);
     }
-    void noteProblem(const QString& id, const QString& description) override { m_root.noteProblem(id, description); }
+    void noteProblem(const QString& id, const QString& description) override { m_root.m_problems.note(id, description); }
     void finishReading() override { m_root.finalizeDecodingSetupConnectionsAndStartObservingData(); }
     QSet<QString>& removedActivityIds() override { return m_root.m_removedActivityIds; }
 
@@ -127,7 +137,6 @@ KesaData::~KesaData()
 {
     // First: it waits for a running worker, which may still ask the root for snapshots.
     m_backgroundProcessor.reset();
-    stopRegularDateGroupsUpdates();
     // The recorder, and with it a pending recount of the user-defined groups, goes first of the
     // members (it is the last one).
     m_recorder->stopObservingData();
@@ -152,6 +161,7 @@ void KesaData::wireMembers()
     m_activityGroups->setEquipmentNameLookup(
         [this](const QString& id) { return m_equipment ? m_equipment->nameOfEquipmentWithId(id) : QString(); });
     m_activityGroups->setActivityTypes(m_activityTypes.get());
+    m_activityGroups->setActivityList([this]() -> const std::vector<ActivityPtr>& { return m_activities; });
 }
 
 KesaBackgroundProcessor& KesaData::backgroundProcessor()
@@ -172,10 +182,10 @@ void KesaData::finalizeDecodingSetupConnectionsAndStartObservingData()
     unique.reserve(m_activities.size());
     for (const ActivityPtr& activity : m_activities) {
         if (m_activityIndex.contains(activity->uniqueId())) {
-            noteProblem(activity->uniqueId(),
-                        QStringLiteral("The document lists activity %1 twice; the second entry was left out")
-                            .arg(activity->uniqueId()),
-                        activity);
+            m_problems.note(activity->uniqueId(),
+                            QStringLiteral("The document lists activity %1 twice; the second entry was left out")
+                                .arg(activity->uniqueId()),
+                            activity);
             continue;
         }
         m_activityIndex.insert(activity->uniqueId(), activity);
@@ -200,6 +210,6 @@ void KesaData::finalizeDecodingSetupConnectionsAndStartObservingData()
 
 const std::vector<KesaDataActivityProblem>& KesaData::activityProblems() const
 {
-    m_package->takeTrackProblems(m_activityProblems);
-    return m_activityProblems;
+    m_package->takeTrackProblems(m_problems.problems());
+    return m_problems.problems();
 }

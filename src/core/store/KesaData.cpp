@@ -3,11 +3,9 @@
 #include "platform/foundation/values/ArchiveClassRegistry.h"
 #include "platform/foundation/values/ArchiveDecoding.h"
 #include "platform/foundation/values/ArchiveTypes.h"
-#include "platform/foundation/values/Log.h"
 #include "platform/foundation/values/PropertyTable.h"
 #include "platform/foundation/text/TextTable.h"
 #include "platform/foundation/dispatch/UndoManager.h"
-#include "platform/foundation/values/Uuid.h"
 #include "src/core/model/KesaAthlete.h"
 #include "src/core/model/KesaCoderSyncFlags.h"
 #include "src/core/settings/AppPreferences.h"
@@ -16,7 +14,6 @@
 #include "src/core/store/collections/KesaActivityTypes.h"
 #include "src/core/store/KesaDataAuxiliaryProperties.h"
 #include "src/core/store/KesaDataFlatDocument.h"
-#include "src/core/store/groups/KesaDataDateGroupsUpdateHelper.h"
 #include "src/core/store/KesaDataZonesDistributionIndex.h"
 #include "src/core/store/equipment/KesaEquipment.h"
 #include "src/core/store/collections/KesaEvents.h"
@@ -75,6 +72,7 @@ platform::ArchiveClass KesaData::archiveClass()
 
 void KesaData::setActivityGroups(std::shared_ptr<ActivityGroups> groups)
 {
+    const bool updatingDates = m_activityGroups && m_activityGroups->isUpdatingDateGroupsRegularly();
     if (m_activityGroups) {
         m_activityGroups->clear(); // gives back the types' counts
         m_activityGroups->cleanup();
@@ -83,6 +81,7 @@ void KesaData::setActivityGroups(std::shared_ptr<ActivityGroups> groups)
     wireMembers();
     m_activityGroups->setUndoManager(m_undoManager);
     m_activityGroups->makeGroupsForActivities(m_activities, true);
+    if (updatingDates) m_activityGroups->startRegularDateGroupsUpdates();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -277,64 +276,6 @@ void KesaData::nameUndoAction(const QString& key) const
 }
 
 // ---------------------------------------------------------------------------------------------
-// Date groups
-
-void KesaData::startRegularDateGroupsUpdates()
-{
-    if (!m_dateGroupsUpdateHelper)
-        m_dateGroupsUpdateHelper = std::make_unique<KesaDataDateGroupsUpdateHelper>([this] { dateGroupsUpdateTimerFired(); });
-    m_dateGroupsUpdateHelper->startUpdate();
-}
-
-void KesaData::stopRegularDateGroupsUpdates()
-{
-    m_dateGroupsUpdateHelper.reset();
-}
-
-void KesaData::dateGroupsUpdateTimerFired()
-{
-    if (m_activityGroups) m_activityGroups->updateDateGroupsForActivities(m_activities);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Activity ids
-
-bool KesaData::isAcceptableActivityId(const QString& uniqueId)
-{
-    if (uniqueId.size() != 36) return false;
-    for (int i = 0; i < 36; ++i) {
-        const QChar c = uniqueId[i];
-        const bool hyphenPlace = i == 8 || i == 13 || i == 18 || i == 23;
-        if (hyphenPlace ? c != QLatin1Char('-') : !isxdigit(c.unicode() < 128 ? int(c.unicode()) : 0)) return false;
-    }
-    return true;
-}
-
-void KesaData::noteProblem(const QString& id, const QString& description, const ActivityPtr& activity)
-{
-    platform::logText(description);
-    m_activityProblems.push_back({id, description, activity});
-}
-
-std::vector<ActivityPtr> KesaData::acceptActivities(const std::vector<ActivityPtr>& activities, const QString& source)
-{
-    std::vector<ActivityPtr> accepted;
-    accepted.reserve(activities.size());
-    for (const ActivityPtr& activity : activities) {
-        if (isAcceptableActivityId(activity->uniqueId())) {
-            accepted.push_back(activity);
-            continue;
-        }
-        const QString date = activity->date() ? activity->date()->iso8601String() : QStringLiteral("without date");
-        noteProblem(activity->uniqueId(),
-                    QStringLiteral("The activity of %1 from %2 was refused: its id \"%3\" is no valid activity id")
-                        .arg(date, source, activity->uniqueId().left(80).toHtmlEscaped()),
-                    activity);
-    }
-    return accepted;
-}
-
-// ---------------------------------------------------------------------------------------------
 // The root's own archive ("core")
 
 void KesaData::encodeWithCoder(platform::KeyedArchiver& coder) const
@@ -367,7 +308,7 @@ bool KesaData::initWithCoder(platform::KeyedUnarchiver& coder)
     KesaDataFlatDocument::Upgrades upgrades;
     if (!package) {
         // A flat document of an older version: everything but the settings is in this archive.
-        m_activities = acceptActivities(KesaDataFlatDocument::decodeActivities(coder), QStringLiteral("the document"));
+        m_activities = m_problems.accept(KesaDataFlatDocument::decodeActivities(coder), QStringLiteral("the document"));
         m_athlete = coder.decodeObjectOfClass<KesaAthlete>("KesaAthlete", u"athlete");
         if (!m_athlete) m_athlete = std::make_shared<KesaAthlete>();
         m_equipment = coder.decodeObjectOfClass<KesaEquipment>("KesaEquipment", u"equipment");

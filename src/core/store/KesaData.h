@@ -6,6 +6,7 @@
 #include "platform/foundation/values/Value.h"
 #include "src/core/background/KesaBackgroundProcessor.h"
 #include "src/core/model/Activity.h"
+#include "src/core/store/KesaDataActivityProblems.h"
 #include "src/core/store/groups/KesaSelectionChoices.h"
 
 #include <QHash>
@@ -23,7 +24,6 @@ class ActivityGroups;
 class KesaActivityTypes;
 class KesaAthlete;
 class KesaDataAuxiliaryProperties;
-class KesaDataDateGroupsUpdateHelper;
 class KesaDataPackage;
 class KesaDataRecorder;
 class KesaDataServices;
@@ -65,15 +65,6 @@ inline const QString kKesaDataUndoActivityAddedNoStateChangeContext =
     QStringLiteral("kKesaDataUndoActivityAddedNoStateChangeContext");
 inline const QString kKesaDataUndoActivityRemovedNoStateChangeContext =
     QStringLiteral("kKesaDataUndoActivityRemovedNoStateChangeContext");
-
-// An activity the store could not take as it was: refused (its id cannot name a file) or left
-// out while a document was read (its summary is missing or unreadable). The document shows these
-// to the user; nothing is dropped without a report.
-struct KesaDataActivityProblem {
-    QString activityId;   // as found (may be any text for a refused id)
-    QString description;  // for the user: which activity, and why
-    ActivityPtr activity; // the refused activity, when there was one to refuse
-};
 
 // The root of everything one document stores: the activity list in document order with its index
 // by unique id, the group trees of the sidebar, the athlete, the equipment, the activity types, the
@@ -138,7 +129,8 @@ public:
 
     // --- Members ---
     const std::shared_ptr<ActivityGroups>& activityGroups() const { return m_activityGroups; }
-    // Replaces the group trees (the document's own, or a test's recording trees).
+    // Replaces the group trees (the document's own, or a test's recording trees); a running
+    // refresh of the date groups goes on in the new ones.
     void setActivityGroups(std::shared_ptr<ActivityGroups> groups);
     const std::shared_ptr<KesaAthlete>& athlete() const { return m_athlete; }
     const std::shared_ptr<KesaEquipment>& equipment() const { return m_equipment; }
@@ -184,23 +176,16 @@ public:
     // The observation and undo recording of this root (switched off while an upgrade runs).
     KesaDataRecorder& recorder() const { return *m_recorder; }
 
-    // --- The once-a-minute refresh of the date groups (while the document's window is open) ---
-    void startRegularDateGroupsUpdates();
-    void stopRegularDateGroupsUpdates();
-
     // --- What activities and the track coordinator ask ---
     // The document as the root's activities, group trees and background processor see it.
     KesaDataServices& documentServices() const { return *m_services; }
     // Loads tracks on demand from the package; none in the import container.
     KesaDataTrackCoordinator* trackCoordinator() const { return m_trackCoordinator.get(); }
 
-    // --- Activity ids ---
-    // Ids name package files: only UUID texts (36 characters, hex digits and hyphens in their
-    // places) are taken.
-    static bool isAcceptableActivityId(const QString& uniqueId);
+    // --- Activities refused or left out (ids: KesaDataActivityProblems::isAcceptableActivityId) ---
     // Also the damaged track files found since (trackFileCouldNotBeRead). Main thread.
     const std::vector<KesaDataActivityProblem>& activityProblems() const;
-    void clearActivityProblems() { m_activityProblems.clear(); }
+    void clearActivityProblems() { m_problems.problems().clear(); }
 
     // --- Package ---
     // Reading (KesaDataPackage::kesaDataWithContentsOfPackage...) and saving this root.
@@ -279,37 +264,26 @@ private:
     explicit KesaData(Decoded);
 
     bool isImportContainer() const { return m_isImportContainer; }
-    // The date groups' refresh at each tick of the regular updates.
-    void dateGroupsUpdateTimerFired();
     void wireMembers();
     // The pick lists over this root's activity list and its current equipment collection.
     KesaSelectionChoices makeSelectionChoices();
     void finalizeDecodingSetupConnectionsAndStartObservingData();
 
     void changeSet(const QString& key, std::optional<QSet<QString>>& field, std::optional<QSet<QString>> value);
-    void noteProblem(const QString& id, const QString& description, const ActivityPtr& activity = nullptr);
 
-    // Steps of the list changes and imports above (KesaData+ActivityList.cpp); the recorder undoes
-    // a list change with the undo operations, the package unit accepts the ids it reads.
     // The set without the ids of listed activities; the set itself when none was listed, nullopt
     // when nothing remains.
     std::optional<QSet<QString>> sanitizeDeletedActivityIds(const std::optional<QSet<QString>>& ids) const;
-    // The activities whose ids are acceptable; each refused one is logged and reported in
-    // activityProblems() with the source named ("a peer", "the document"...).
-    std::vector<ActivityPtr> acceptActivities(const std::vector<ActivityPtr>& activities, const QString& source);
+
+    // Steps of the list changes and imports above (KesaData+ActivityList.cpp); the recorder's host
+    // undoes a list change with the primitives.
     void internalAddActivity(const ActivityPtr& activity, const QString& undoChangeName, bool changeState,
                              bool addToActivities);
     void internalAddActivity(const ActivityPtr& activity);
     void internalRemoveActivity(const ActivityPtr& activity, const QString& undoChangeName, bool changeState);
     void internalRemoveActivity(const ActivityPtr& activity);
-    void undoActivityAdditionForActivity(const ActivityPtr& activity);
-    void undoActivityAdditionNoStateChangeForActivity(const ActivityPtr& activity);
-    void undoActivityRemovalForActivity(const ActivityPtr& activity);
-    void undoActivityRemovalNoStateChangeForActivity(const ActivityPtr& activity);
     // Position of the activity in the list, or -1.
     int64_t indexOfActivity(const Activity& activity) const;
-    static QSet<QString> importHashesForActivities(const std::vector<ActivityPtr>& activities);
-    static QSet<QString> uniqueIdsForActivities(const std::vector<ActivityPtr>& activities);
     void addActivitiesToDeletedActivityImportHashes(const std::vector<ActivityPtr>& activities);
     void resetLatestImportActivityIds(std::optional<QSet<QString>> ids);
     void addLatestImportActivities(const std::vector<ActivityPtr>& activities);
@@ -347,8 +321,7 @@ private:
     std::optional<QSet<QString>> m_latestImportActivityIds;
     QSet<QString> m_removedActivityIds;
 
-    std::unique_ptr<KesaDataDateGroupsUpdateHelper> m_dateGroupsUpdateHelper;
-    mutable std::vector<KesaDataActivityProblem> m_activityProblems;
+    mutable KesaDataActivityProblems m_problems;
 
     // The package read and saved (the track coordinator, which reads it, goes before it), after
     // its host.

@@ -139,7 +139,7 @@ QString fileNameOf(const QString& relative)
 bool isDetailPathOfId(const QString& relative)
 {
     const QString name = fileNameOf(relative);
-    return KesaData::isAcceptableActivityId(name) && relative == KesaDataPackageSave::detailFolder(name) + QLatin1Char('/') + name;
+    return KesaDataActivityProblems::isAcceptableActivityId(name) && relative == KesaDataPackageSave::detailFolder(name) + QLatin1Char('/') + name;
 }
 
 // Finds, reads and decodes the summaries of a list of ids on up to eight threads (the caller's among
@@ -192,7 +192,7 @@ private:
         if (i >= m_slots.size()) return false;
         Slot& slot = m_slots[i];
         const QString& id = m_ids[qsizetype(i)];
-        if (KesaData::isAcceptableActivityId(id)) slot.file = findDetailWrapper(m_summaries, id, &slot.absent);
+        if (KesaDataActivityProblems::isAcceptableActivityId(id)) slot.file = findDetailWrapper(m_summaries, id, &slot.absent);
         if (slot.file) {
             const std::optional<QByteArray> bytes = slot.file->regularFileContents(&slot.error);
             if (bytes) slot.activity = Activity::activityFromArchive(*bytes, &slot.error);
@@ -463,7 +463,7 @@ void KesaDataPackage::decodeActivitiesFromIds(const platform::FileWrapperPtr& su
         const QString& id = ids[int(k)];
         SummaryDecoder::Slot& slot = decoder.result(size_t(k));
         if (slot.absent) logAbsentDetailWrapper(summaries, id);
-        if (!KesaData::isAcceptableActivityId(id)) {
+        if (!KesaDataActivityProblems::isAcceptableActivityId(id)) {
             m_host.noteProblem(id, QStringLiteral("The document lists an activity under the id \"%1\", which is no valid "
                                            "activity id; it was left out")
                                 .arg(id.left(80)));
@@ -575,7 +575,7 @@ void KesaDataPackage::takeTrackProblems(std::vector<KesaDataActivityProblem>& pr
 
 platform::FileWrapperPtr KesaDataPackage::storedDetailFile(const QString& part, const QString& uniqueId, DetailRead read) const
 {
-    if (!KesaData::isAcceptableActivityId(uniqueId)) return nullptr;
+    if (!KesaDataActivityProblems::isAcceptableActivityId(uniqueId)) return nullptr;
     QString path;
     platform::FileWrapperPtr root;
     {
@@ -687,7 +687,7 @@ std::shared_ptr<KesaDataPackageSave> KesaDataPackage::takeSave(bool writeAll)
     QSet<QString>& removedIds = m_host.removedActivityIds();
     save->takenRemovedIds = removedIds;
     for (const QString& id : std::as_const(removedIds))
-        if (!kept.contains(id) && KesaData::isAcceptableActivityId(id)) save->removedIds.append(id);
+        if (!kept.contains(id) && KesaDataActivityProblems::isAcceptableActivityId(id)) save->removedIds.append(id);
     removedIds.clear();
     save->takenStrayPaths = m_strayPaths;
     save->strayRelativePaths = QStringList(m_strayPaths.begin(), m_strayPaths.end());

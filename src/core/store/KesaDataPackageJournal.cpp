@@ -1,7 +1,7 @@
 #include "src/core/store/KesaDataPackageJournal.h"
 
 #include "platform/foundation/files/FileWrapper.h"
-#include "src/core/store/KesaData.h"
+#include "src/core/store/KesaDataActivityProblems.h"
 #include "src/core/store/KesaDataPackageFiles.h"
 #include "src/core/store/KesaDataPackageLayout.h"
 
@@ -27,7 +27,7 @@ bool KesaDataPackageJournal::isLayoutPath(const QString& relative)
                P::isDamagedCopyName(parts[0]);
     if (parts.size() != 5 || (parts[0] != P::activities && parts[0] != P::tracks)) return false;
     const QString& id = parts[4];
-    return KesaData::isAcceptableActivityId(id) && parts[1] == id.mid(0, 1) && parts[2] == id.mid(1, 1) && parts[3] == id.mid(2, 1);
+    return KesaDataActivityProblems::isAcceptableActivityId(id) && parts[1] == id.mid(0, 1) && parts[2] == id.mid(1, 1) && parts[3] == id.mid(2, 1);
 }
 
 QByteArray KesaDataPackageJournal::encoded() const

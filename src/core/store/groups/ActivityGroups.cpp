@@ -15,6 +15,7 @@
 #include "src/core/model/Activity.h"
 #include "src/core/model/KesaActivityType.h"
 #include "src/core/store/collections/KesaActivityTypes.h"
+#include "src/core/store/groups/KesaDataDateGroupsUpdateHelper.h"
 #include "src/core/units/Units.h"
 
 #include <cmath>
@@ -89,9 +90,11 @@ void ActivityGroups::setUndoManager(platform::UndoManager* manager)
 
 void ActivityGroups::cleanup()
 {
+    stopRegularDateGroupsUpdates();
     setUndoManager(nullptr);
     m_document = nullptr;
     m_equipmentName = nullptr;
+    m_activityList = nullptr;
     m_activityTypes = nullptr;
 }
 
@@ -528,6 +531,20 @@ void ActivityGroups::addDateNode(const Activity& activity, const ActivityGroupTi
         node->setTitle(title.text());
         node->setSortKey(sortKey);
     }
+}
+
+void ActivityGroups::startRegularDateGroupsUpdates()
+{
+    if (!m_dateGroupsUpdateHelper)
+        m_dateGroupsUpdateHelper = std::make_unique<KesaDataDateGroupsUpdateHelper>([this] {
+            if (m_activityList) updateDateGroupsForActivities(m_activityList());
+        });
+    m_dateGroupsUpdateHelper->startUpdate();
+}
+
+void ActivityGroups::stopRegularDateGroupsUpdates()
+{
+    m_dateGroupsUpdateHelper.reset();
 }
 
 void ActivityGroups::updateDateGroupsForActivities(const std::vector<std::shared_ptr<Activity>>& activities)

@@ -16,6 +16,7 @@
 
 class Activity;
 class KesaActivityTypes;
+class KesaDataDateGroupsUpdateHelper;
 class KesaDocumentServices;
 namespace platform {
 class UndoManager;
@@ -62,16 +63,16 @@ enum ActivityGroupsHiddenKind : int64_t {
 //
 // Dates: the reference days (today, this week, this month with its name...) follow the calendar
 // with the user's first weekday and the clock (setClock, the system clock by default). The date
-// groups move on only at a full build or when updateDateGroupsForActivities (the document's
-// minute timer) sees a new day; that refresh touches the date groups alone.
+// groups move on only at a full build or when updateDateGroupsForActivities (the minute timer
+// of startRegularDateGroupsUpdates) sees a new day; that refresh touches the date groups alone.
 //
 // User-defined groups (root type 18) hold a predicate each, are counted from it (the document's
 // delayed recount), can be nested, added, deleted and moved with undo on the document's undo
 // manager, and are exempt from pruning.
 //
 // Main thread only. The owner sets the plain back references (the document, activityTypes,
-// undoManager) and the equipment-name lookup, and calls cleanup before it goes. The virtual
-// operations let a program (or a test) watch what the document root reports.
+// undoManager), the equipment-name lookup and its activity list, and calls cleanup before it goes.
+// The virtual operations let a program (or a test) watch what the document root reports.
 class ActivityGroups : public platform::Observable {
 public:
     // How the next observation changes counters.
@@ -117,6 +118,14 @@ public:
     void resetGroupsWithActivities(const std::vector<std::shared_ptr<Activity>>& activities);
     // Places the activities' date groups again when the day changed since the last full placement.
     virtual void updateDateGroupsForActivities(const std::vector<std::shared_ptr<Activity>>& activities);
+    // The owner's activities, which the regular refresh below places; none: it places nothing.
+    using ActivityList = std::function<const std::vector<std::shared_ptr<Activity>>&()>;
+    void setActivityList(ActivityList list) { m_activityList = std::move(list); }
+    // The once-a-minute refresh of the date groups over the owner's activities while the
+    // document's window is open: starting again keeps the one timer; stopping, or cleanup, ends it.
+    void startRegularDateGroupsUpdates();
+    void stopRegularDateGroupsUpdates();
+    bool isUpdatingDateGroupsRegularly() const { return bool(m_dateGroupsUpdateHelper); }
     // Removes every root (the user-defined one included); the activity types' usage counters give
     // back what this tree counted into them, so that a rebuild does not count twice.
     virtual void clear();
@@ -261,6 +270,8 @@ private:
     std::optional<double> m_counterDurationDelta;
     const KesaDocumentServices* m_document = nullptr;
     EquipmentNameLookup m_equipmentName;
+    ActivityList m_activityList;
+    std::unique_ptr<KesaDataDateGroupsUpdateHelper> m_dateGroupsUpdateHelper;
     KesaActivityTypes* m_activityTypes = nullptr;
     platform::UndoManager* m_undoManager = nullptr;
     bool m_metricUnitsForDistance = true;

@@ -39,7 +39,12 @@ public:
     }
     void makeGroupsForActivities(const std::vector<ActivityPtr>&, bool) override { ++madeGroups; }
     int dateRefreshes = 0;
-    void updateDateGroupsForActivities(const std::vector<ActivityPtr>&) override { ++dateRefreshes; }
+    size_t dateRefreshedActivities = 0;
+    void updateDateGroupsForActivities(const std::vector<ActivityPtr>& activities) override
+    {
+        ++dateRefreshes;
+        dateRefreshedActivities = activities.size();
+    }
 };
 
 struct ObservedDocument {
@@ -192,18 +197,25 @@ TEST(KesaDataObservation, TheDateGroupRefreshRunsOneTimerAndStops)
 {
     testsupport::SteppedClock clock;
     ObservedDocument doc;
-    doc.data->startRegularDateGroupsUpdates();
-    doc.data->startRegularDateGroupsUpdates();
+    doc.data->activityGroups()->startRegularDateGroupsUpdates();
+    doc.data->activityGroups()->startRegularDateGroupsUpdates();
     clock.advance(59.9);
     EXPECT_EQ(doc.groups->dateRefreshes, 0);
     clock.advance(0.2);
     EXPECT_EQ(doc.groups->dateRefreshes, 1);
+    EXPECT_EQ(doc.groups->dateRefreshedActivities, doc.data->activities().size());
     clock.advance(60.0);
     EXPECT_EQ(doc.groups->dateRefreshes, 2);
-    doc.data->stopRegularDateGroupsUpdates();
-    doc.data->stopRegularDateGroupsUpdates();
-    clock.advance(120.0);
+    // Trees put in place meanwhile take the refresh over.
+    const auto replacement = std::make_shared<RecordingGroups>();
+    doc.data->setActivityGroups(replacement);
+    clock.advance(60.0);
     EXPECT_EQ(doc.groups->dateRefreshes, 2);
+    EXPECT_EQ(replacement->dateRefreshes, 1);
+    doc.data->activityGroups()->stopRegularDateGroupsUpdates();
+    doc.data->activityGroups()->stopRegularDateGroupsUpdates();
+    clock.advance(120.0);
+    EXPECT_EQ(replacement->dateRefreshes, 1);
 }
 
 } // namespace

@@ -172,8 +172,8 @@ TEST(KesaDataPackage, APackageMissingPartsIsCorruptAndNamesThem)
 TEST(KesaDataPackage, IdsThatCannotNameAFileAreRefusedAndReported)
 {
     for (const char* id : {"../x", "..", "abc", "8C2B3E1A-0F3D-4E9B-9A44-1B2C3D4E5F6G", "8C2B3E1A/0F3D-4E9B-9A44-1B2C3D4E5F60"})
-        EXPECT_FALSE(KesaData::isAcceptableActivityId(QString::fromLatin1(id))) << id;
-    EXPECT_TRUE(KesaData::isAcceptableActivityId(QStringLiteral("8c2b3e1a-0f3d-4e9b-9a44-1b2c3d4e5f60")));
+        EXPECT_FALSE(KesaDataActivityProblems::isAcceptableActivityId(QString::fromLatin1(id))) << id;
+    EXPECT_TRUE(KesaDataActivityProblems::isAcceptableActivityId(QStringLiteral("8c2b3e1a-0f3d-4e9b-9a44-1b2c3d4e5f60")));
 
     KesaData data;
     EXPECT_EQ(data.documentServices().trackWrapperForUniqueId(QStringLiteral("../x")), nullptr);
