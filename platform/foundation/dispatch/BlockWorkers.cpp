@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -19,15 +20,54 @@ struct BlockJob {
     void (*work)(void*, std::size_t) = nullptr;
     void* context = nullptr;
     std::atomic<std::size_t> nextBlock{0};
+    // For a call that consumes its blocks in order: a flag per block, set once its work is done.
+    std::unique_ptr<std::atomic<bool>[]> done;
+    void (*consume)(void*, std::size_t) = nullptr;
+    void* consumeContext = nullptr;
 
+    // Works on blocks until none is left to begin (helpers, and calls without a consumer).
     void run()
     {
-        for (std::size_t block; (block = nextBlock.fetch_add(1, std::memory_order_relaxed)) < blocks;) work(context, block);
+        for (std::size_t block; (block = nextBlock.fetch_add(1, std::memory_order_relaxed)) < blocks;) {
+            work(context, block);
+            if (done) {
+                done[block].store(true, std::memory_order_release);
+                done[block].notify_one();
+            }
+        }
+    }
+
+    // The calling thread of a call with a consumer: consumes the blocks in order, each as soon as
+    // it is done; while the next one is not, begins a block itself, and waits only when every
+    // block has been begun.
+    void runAndConsume()
+    {
+        for (std::size_t next = 0; next < blocks;) {
+            if (done[next].load(std::memory_order_acquire)) {
+                consume(consumeContext, next++);
+                continue;
+            }
+            if (const std::size_t block = nextBlock.fetch_add(1, std::memory_order_relaxed); block < blocks) {
+                work(context, block);
+                done[block].store(true, std::memory_order_release);
+                continue;
+            }
+            done[next].wait(false, std::memory_order_acquire);
+        }
     }
 };
 
 // True on a helper, and on a calling thread while its call lasts: blocks run there run alone.
 thread_local bool t_runningBlocks = false;
+
+// Every block on the calling thread, each consumed (when there is a consumer) right after its work.
+void runAlone(BlockJob& job)
+{
+    for (std::size_t block = 0; block < job.blocks; ++block) {
+        job.work(job.context, block);
+        if (job.consume) job.consume(job.consumeContext, block);
+    }
+}
 
 // The process's helpers. A call owns them while it holds `calling_`; `mutex_` guards the rest. A
 // woken helper joins the open job (while fewer than `wanted_` have), runs blocks and leaves; the
@@ -48,7 +88,7 @@ public:
         std::unique_lock calling(calling_, std::try_to_lock);
         const std::size_t helpers = calling ? startHelpers(std::min(maxHelpers, job.blocks - 1)) : 0;
         if (helpers == 0) {
-            job.run();
+            runAlone(job);
             return;
         }
         {
@@ -60,7 +100,10 @@ public:
         }
         wake_.notify_all();
         t_runningBlocks = true;
-        job.run();
+        if (job.consume)
+            job.runAndConsume();
+        else
+            job.run();
         t_runningBlocks = false;
         std::unique_lock lock(mutex_);
         job_ = nullptr; // helpers that wake from now on find nothing to join
@@ -121,9 +164,26 @@ void runBlocksOnHelpers(std::size_t blocks, std::size_t maxHelpers, void (*work)
     job.work = work;
     job.context = context;
     if (blocks < 2 || maxHelpers == 0 || t_runningBlocks) {
-        job.run();
+        runAlone(job);
         return;
     }
+    BlockHelpers::shared().run(job, maxHelpers);
+}
+
+void runBlocksOnHelpersInOrder(std::size_t blocks, std::size_t maxHelpers, void (*work)(void*, std::size_t),
+                               void* workContext, void (*consume)(void*, std::size_t), void* consumeContext)
+{
+    BlockJob job;
+    job.blocks = blocks;
+    job.work = work;
+    job.context = workContext;
+    job.consume = consume;
+    job.consumeContext = consumeContext;
+    if (blocks < 2 || maxHelpers == 0 || t_runningBlocks) {
+        runAlone(job);
+        return;
+    }
+    job.done = std::make_unique<std::atomic<bool>[]>(blocks); // value-initialised: false
     BlockHelpers::shared().run(job, maxHelpers);
 }
 

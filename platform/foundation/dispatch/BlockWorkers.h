@@ -26,4 +26,25 @@ template <class Work> void runBlocksOnHelpers(std::size_t blocks, std::size_t ma
         const_cast<void*>(static_cast<const void*>(&work)));
 }
 
+// The same, and consume(block) on the calling thread for every block in increasing order, each as
+// soon as its work and the work of every block before it are done: the calling thread consumes
+// while the helpers work on later blocks (it begins a block itself when the next one to consume is
+// not done and a block is left to begin). What work writes for a block is seen by consume. Without
+// helpers each block is consumed right after its work. consume must not throw.
+void runBlocksOnHelpersInOrder(std::size_t blocks, std::size_t maxHelpers, void (*work)(void* context, std::size_t block),
+                               void* workContext, void (*consume)(void* context, std::size_t block),
+                               void* consumeContext);
+
+template <class Work, class Consume>
+void runBlocksOnHelpersInOrder(std::size_t blocks, std::size_t maxHelpers, Work&& work, Consume&& consume)
+{
+    using W = std::remove_reference_t<Work>;
+    using C = std::remove_reference_t<Consume>;
+    runBlocksOnHelpersInOrder(
+        blocks, maxHelpers, [](void* context, std::size_t block) { (*static_cast<W*>(context))(block); },
+        const_cast<void*>(static_cast<const void*>(&work)),
+        [](void* context, std::size_t block) { (*static_cast<C*>(context))(block); },
+        const_cast<void*>(static_cast<const void*>(&consume)));
+}
+
 } // namespace platform

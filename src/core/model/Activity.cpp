@@ -140,38 +140,34 @@ template <class T> std::vector<std::shared_ptr<T>> toObjects(const ValueArray& i
 constexpr size_t kHashBlockPoints = 512;
 constexpr size_t kHashParallelPoints = 4096;
 constexpr size_t kHashMaximumHelpers = 3;
+// Room for a block's text: a point's text is some 60 to 120 bytes.
+constexpr size_t kHashBlockTextRoom = kHashBlockPoints * 128;
 
 // Feeds the points' hashable texts one after the other to the digest (the digest of the pieces is
-// that of their concatenation); true when any point had a text. The blocks of a long track are
-// written apart, each into a text of its own, and fed in their order: the same bytes as on one
+// that of their concatenation); true when any point had a text. Each block is written into a text
+// of its own and fed in its order as soon as it and those before it are written: on a long track
+// the calling thread digests while the helpers write the blocks after. The same bytes as on one
 // thread.
 bool hashPointTexts(const TrackPointVector& points, BRSHA256HashValue& sha)
 {
     const size_t count = points.size();
     const size_t blocks = (count + kHashBlockPoints - 1) / kHashBlockPoints;
-    const auto writeBlock = [&points, count](size_t block, std::string& text) {
-        bool any = false;
-        const size_t end = std::min(count, (block + 1) * kHashBlockPoints);
-        for (size_t i = block * kHashBlockPoints; i < end; ++i)
-            if (points[i].appendHashableText(text)) any = true;
-        return any;
-    };
-    if (count < kHashParallelPoints) {
-        bool any = false;
-        std::string text;
-        for (size_t block = 0; block < blocks; ++block) {
-            text.clear();
-            if (writeBlock(block, text)) any = true;
-            sha.hashBytes(text.data(), text.size());
-        }
-        return any;
-    }
     std::vector<std::string> texts(blocks);
     std::atomic<bool> any{false};
-    platform::runBlocksOnHelpers(blocks, kHashMaximumHelpers, [&](size_t block) {
-        if (writeBlock(block, texts[block])) any.store(true, std::memory_order_relaxed);
-    });
-    for (const std::string& text : texts) sha.hashBytes(text.data(), text.size());
+    platform::runBlocksOnHelpersInOrder(
+        blocks, count < kHashParallelPoints ? 0 : kHashMaximumHelpers,
+        [&](size_t block) {
+            std::string& text = texts[block];
+            text.reserve(kHashBlockTextRoom);
+            bool anyText = false;
+            for (size_t i = block * kHashBlockPoints, end = std::min(count, i + kHashBlockPoints); i < end; ++i)
+                if (points[i].appendHashableText(text)) anyText = true;
+            if (anyText) any.store(true, std::memory_order_relaxed);
+        },
+        [&](size_t block) {
+            sha.hashBytes(texts[block].data(), texts[block].size());
+            std::string().swap(texts[block]); // its memory serves the blocks still to be written
+        });
     return any.load();
 }
 

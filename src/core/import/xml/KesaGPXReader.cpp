@@ -176,20 +176,26 @@ void KesaGPXReader::importGPXSegment(const BRXMLElement& segment, const FileData
     for (BRXMLElement point = segment.firstChild(); point; point = point.nextSibling())
         if (point.isElementNodeWithName(pointName)) points.push_back(point);
     // A point's values depend on its element alone, so the blocks of a window of points are read
-    // apart; the points are then added in their order, where each depends on the one before. The
-    // window's values are kept in one reused buffer.
+    // apart; the points are added in their order, where each depends on the one before, a block as
+    // soon as it is read (while the helpers read the blocks after it). The window's values are kept
+    // in one reused buffer.
     const size_t count = points.size();
     std::vector<std::optional<TrackPointValues>> values(std::min(count, kGPXPointWindow));
     for (size_t first = 0; first < count; first += kGPXPointWindow) {
         const size_t windowCount = std::min(kGPXPointWindow, count - first);
         const size_t blocks = (windowCount + kGPXPointBlock - 1) / kGPXPointBlock;
-        platform::runBlocksOnHelpers(blocks, count < kGPXParallelPoints ? 0 : kGPXMaximumHelpers, [&](size_t block) {
-            KesaXMLValues::TextReader text;
-            for (size_t i = block * kGPXPointBlock, end = std::min(windowCount, i + kGPXPointBlock); i < end; ++i)
-                values[i] = readGPXTrackPoint(points[first + i], file, namespaced, text);
-        });
-        for (size_t i = 0; i < windowCount; ++i)
-            if (values[i]) addGPXTrackPoint(*values[i], firstPointIsStop && first + i == 0);
+        const auto blockEnd = [&](size_t block) { return std::min(windowCount, (block + 1) * kGPXPointBlock); };
+        platform::runBlocksOnHelpersInOrder(
+            blocks, count < kGPXParallelPoints ? 0 : kGPXMaximumHelpers,
+            [&](size_t block) {
+                KesaXMLValues::TextReader text;
+                for (size_t i = block * kGPXPointBlock; i < blockEnd(block); ++i)
+                    values[i] = readGPXTrackPoint(points[first + i], file, namespaced, text);
+            },
+            [&](size_t block) {
+                for (size_t i = block * kGPXPointBlock; i < blockEnd(block); ++i)
+                    if (values[i]) addGPXTrackPoint(*values[i], firstPointIsStop && first + i == 0);
+            });
     }
 }
 

@@ -48,3 +48,27 @@ TEST(BlockWorkers, EveryBlockRunsOnce)
     other.join();
     for (std::size_t i = 0; i < 5000; ++i) ASSERT_TRUE(first[i] == 1 && second[i] == 1) << i;
 }
+
+// Blocks consumed in order see what their work wrote, each once and only after its work, whatever
+// the number of blocks and helpers, also from inside a block and from two threads at once.
+TEST(BlockWorkers, BlocksAreConsumedInOrderAfterTheirWork)
+{
+    const auto check = [](std::size_t blocks, std::size_t helpers) {
+        std::vector<std::size_t> written(blocks, 0), consumed;
+        platform::runBlocksOnHelpersInOrder(
+            blocks, helpers, [&](std::size_t block) { written[block] = block + 1; },
+            [&](std::size_t block) { consumed.push_back(written[block]); });
+        ASSERT_EQ(consumed.size(), blocks) << blocks << " " << helpers;
+        for (std::size_t i = 0; i < blocks; ++i) ASSERT_EQ(consumed[i], i + 1) << blocks << " " << helpers;
+    };
+    const struct {
+        std::size_t blocks, helpers;
+    } cases[] = {{0, 3}, {1, 3}, {2, 0}, {2, 3}, {7, 1}, {1000, 3}, {1000, 50}};
+    for (const auto& c : cases)
+        for (int repeat = 0; repeat < 20; ++repeat) check(c.blocks, c.helpers);
+
+    platform::runBlocksOnHelpersInOrder(8, 3, [&](std::size_t) { check(16, 3); }, [](std::size_t) {});
+    std::thread other([&] { check(5000, 3); });
+    check(5000, 3);
+    other.join();
+}
