@@ -19,6 +19,7 @@
 #include "BRFramework/BRDateArithmetic.h"
 #include "platform/foundation/dispatch/MainQueue.h"
 #include "platform/foundation/dispatch/UndoManager.h"
+#include "platform/foundation/values/ProcessMemory.h"
 #include "src/core/calculations/KesaActivitySeriesSource.h"
 #include "src/core/charts/KesaDataCruncherSeriesSource.h"
 #include "src/core/import/KesaImportController.h"
@@ -82,6 +83,7 @@ QJsonObject resultObject(const KesaImportResult& result)
 
 int main(int argc, char** argv)
 {
+    platform::useHeapForLargeBlocks();
     QTemporaryDir settings;
     qputenv("BR_CONFIG_HOME", settings.path().toUtf8());
     QCoreApplication app(argc, argv);

@@ -3,6 +3,7 @@
 //   build/tools/make_sample_document /tmp/Large.kesalog4 10000
 // A package named .kesalog3 opens as an older document (in the upgrade window).
 #include "bench/BenchLargeDocument.h"
+#include "platform/foundation/values/ProcessMemory.h"
 #include "src/core/store/StoreArchiveClasses.h"
 
 #include <QCoreApplication>
@@ -10,6 +11,7 @@
 
 int main(int argc, char** argv)
 {
+    platform::useHeapForLargeBlocks();
     QCoreApplication app(argc, argv);
     if (argc != 3) {
         std::fprintf(stderr, "usage: make_sample_document PATH COUNT\n");

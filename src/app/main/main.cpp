@@ -2,6 +2,7 @@
 // start hands them to the running instance and ends).
 #include "platform/appkit/Application.h"
 #include "platform/foundation/dispatch/SystemBeep.h"
+#include "platform/foundation/values/ProcessMemory.h"
 #include "src/app/AppDelegate.h"
 #include "src/core/calculations/KesaActivitySeriesSource.h"
 #include "src/core/charts/KesaDataCruncherSeriesSource.h"
@@ -11,6 +12,7 @@
 
 int main(int argc, char** argv)
 {
+    platform::useHeapForLargeBlocks();
     QApplication qapp(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Training Log"));
     QGuiApplication::setDesktopFileName(QStringLiteral("training-log"));
