@@ -60,14 +60,14 @@ void paintRow(QRgb* out, int width, int left, int y, const uint8_t* coverage, in
 }
 
 // A stretch of one coverage in a row of a slice, blended over the image's row (row points at the
-// slice's first column).
-void blendSpan(QRgb* row, int left, int y, int begin, int end, uint coverage, const CoverageFillColours& colours)
+// slice's first column); colour is the row's (unless the colours go by column).
+inline void blendSpan(QRgb* row, int left, int begin, int end, uint coverage, QRgb colour,
+                      const CoverageFillColours& colours)
 {
     if (!colours.columns.empty()) {
         for (int x = begin; x < end; ++x) row[x] = over(timesCoverage(ofColumn(colours, left + x), coverage), row[x]);
         return;
     }
-    const QRgb colour = colours.rows.empty() ? colours.colour : ofRow(colours, y);
     if (coverage == 255 && qAlpha(colour) == 255) {
         std::fill(row + begin, row + end, colour);
         return;
@@ -204,9 +204,10 @@ bool fillThroughCoverage(QPainter& painter, const std::vector<std::vector<QPoint
                 const qsizetype line = image->bytesPerLine();
                 for (int y = firstRow; y <= lastRow; ++y) {
                     QRgb* row = reinterpret_cast<QRgb*>(bits + y * line) + left;
+                    const QRgb colour = colours.rows.empty() ? colours.colour : ofRow(colours, y);
                     raster.forEachSpanOfRow(y, rule, [&](int begin, int end, uint8_t coverage) {
                         begin = std::max(begin, skip);
-                        if (begin < end) blendSpan(row, left, y, begin, end, coverage, colours);
+                        if (begin < end) blendSpan(row, left, begin, end, coverage, colour, colours);
                     });
                 }
             } else {

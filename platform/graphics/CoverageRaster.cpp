@@ -109,8 +109,10 @@ void CoverageRaster::accumulate(double ax, double ay, double bx, double by)
         m_rowCover[size_t(y)] += d;
         float* cells = m_cells.data() + size_t(y) * size_t(m_stride);
         const double left = std::min(x, xNext), right = std::max(x, xNext);
-        const double leftFloor = std::floor(left), rightCeil = std::ceil(right);
-        const int first = int(leftFloor), last = int(rightCeil);
+        // Both lie in [0, width]: truncation is the floor (a call of its own otherwise).
+        const int first = int(left);
+        const int last = int(right) + (double(int(right)) < right ? 1 : 0);
+        const double leftFloor = first, rightCeil = last;
         int& touchedFirst = m_touched[2 * size_t(y)];
         int& touchedLast = m_touched[2 * size_t(y) + 1];
         touchedFirst = std::min(touchedFirst, first);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace platform {
@@ -94,6 +95,12 @@ void CoverageRaster::forEachSpanOfRow(int y, FillRule rule, Span&& span) const
         sum += cells[x];
         value = coverageOfWinding(sum, rule);
         int next = x + 1;
+        // Inside a thick outline most cells are empty: passed over two at a time (a pair with a
+        // bit set may still be zero, -0.0, which the cell-by-cell step below passes over).
+        for (uint64_t pair = 0; next + 2 <= last; next += 2) {
+            std::memcpy(&pair, cells + next, sizeof pair);
+            if (pair) break;
+        }
         while (next < last && cells[next] == 0.0f) ++next;
         if (value) span(x, next, value);
         x = next;
