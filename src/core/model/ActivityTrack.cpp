@@ -89,6 +89,13 @@ ActivityTrack::Join ActivityTrack::joinOf(const TrackPoint& point) const
 {
     const TrackPoint* last = lastTrackPoint();
     if (!last) return Join::Append;
+    // Two times that differ (neither NaN) make the points unequal: the usual case of a track being
+    // built is decided without comparing every value.
+    if (last->hasTimeStamp() && point.hasTimeStamp()) {
+        const double lastTime = last->timeStamp()->timeIntervalSinceReferenceDate;
+        const double time = point.timeStamp()->timeIntervalSinceReferenceDate;
+        if (lastTime < time || lastTime > time) return Join::Append;
+    }
     if (last->compare(point) == 0) return Join::Equal;
     const bool sameTime = last->hasTimeStamp() && point.hasTimeStamp() &&
                           last->timeStamp()->timeIntervalSinceReferenceDate == point.timeStamp()->timeIntervalSinceReferenceDate;

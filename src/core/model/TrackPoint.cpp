@@ -93,19 +93,34 @@ TrackPoint TrackPoint::initWithTimeStamp(std::optional<platform::Date> timeStamp
                                          std::optional<double> temperature, std::optional<int64_t> heartrate,
                                          std::optional<int64_t> cadence, std::optional<int64_t> power)
 {
+    // Written field by field with the presence bits gathered in one word: an import makes one of
+    // these for every record it reads.
     TrackPoint p;
-    p.setTimeStamp(timeStamp);
+    uint16_t present = 0;
+    const auto real = [&present](uint16_t bit, double& field, const std::optional<double>& v) {
+        field = v.value_or(0.0);
+        if (v) present |= bit;
+    };
+    const auto whole = [&present](uint16_t bit, int32_t& field, const std::optional<int64_t>& v) {
+        constexpr int64_t lo = std::numeric_limits<int32_t>::min();
+        constexpr int64_t hi = std::numeric_limits<int32_t>::max();
+        field = v ? int32_t(std::clamp(*v, lo, hi)) : 0;
+        if (v) present |= bit;
+    };
+    p.m_timeStamp = timeStamp ? timeStamp->timeIntervalSinceReferenceDate : 0.0;
+    if (timeStamp) present |= kTimeStamp;
     p.m_timeStampOffset = offset;
     p.m_latitude = latitude;
     p.m_longitude = longitude;
     p.m_altitudeRaw = altitudeRaw;
     p.m_altitude = altitude;
-    p.setDistance(distance);
-    p.setSpeed(speed);
-    p.setTemperature(temperature);
-    p.setHeartrate(heartrate);
-    p.setCadence(cadence);
-    p.setPower(power);
+    real(kDistance, p.m_distance, distance);
+    real(kSpeed, p.m_speed, speed);
+    real(kTemperature, p.m_temperature, temperature);
+    whole(kHeartrate, p.m_heartrate, heartrate);
+    whole(kCadence, p.m_cadence, cadence);
+    whole(kPower, p.m_power, power);
+    p.m_present = present;
     return p;
 }
 

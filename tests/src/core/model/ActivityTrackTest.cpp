@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using testsupport::FakeCalculations;
 using testsupport::FakeDocument;
 
@@ -96,6 +98,38 @@ TEST(ActivityTrackTest, AppendingAndFoldingPoints)
     EXPECT_DOUBLE_EQ(gps.timeStampOffset(), kTrackT0 + 100 - stamp);
     EXPECT_EQ(gps.altitude(), 420.0);
     EXPECT_EQ(gps.distance(), 12.0);
+}
+
+// How a point joins the end of a track, times present, absent and not numbers.
+TEST(ActivityTrackTest, HowAPointJoinsTheEnd)
+{
+    using Join = ActivityTrack::Join;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const auto point = [](std::optional<double> seconds, double latitude, int64_t heartrate) {
+        return TrackPoint::initWithGPSTime(seconds ? std::optional<Date>(Date(*seconds)) : std::nullopt, 0, latitude, 8,
+                                           0, std::nullopt, std::nullopt, std::nullopt, heartrate, std::nullopt,
+                                           std::nullopt);
+    };
+    const struct {
+        const char* name;
+        TrackPoint last, next;
+        Join join;
+    } cases[] = {
+        {"a later time", point(10, 47, 100), point(11, 47, 100), Join::Append},
+        {"an earlier time", point(10, 47, 100), point(9, 47, 100), Join::Append},
+        {"the same point", point(10, 47, 100), point(10, 47, 100), Join::Equal},
+        {"the same time and place, another value", point(10, 47, 100), point(10, 47, 101), Join::Fold},
+        {"the same time at another place", point(10, 47, 100), point(10, 48, 100), Join::Append},
+        {"no time after a time", point(10, 47, 100), point(std::nullopt, 47, 100), Join::Append},
+        {"no time after no time, the same point", point(std::nullopt, 47, 100), point(std::nullopt, 47, 100), Join::Equal},
+        {"a time that is no number after a time", point(10, 47, 100), point(nan, 47, 100), Join::Equal},
+        {"a time after one that is no number, another value", point(nan, 47, 100), point(10, 47, 101), Join::Append},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ActivityTrack().joinOf(c.next), Join::Append) << "an empty track";
+        EXPECT_EQ(ActivityTrack({c.last}).joinOf(c.next), c.join);
+    }
 }
 
 TEST(ActivityTrackTest, MergingShiftsOverlappingPoints)
