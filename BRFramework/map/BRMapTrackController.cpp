@@ -365,6 +365,16 @@ void BRMapTrackController::placeLayers()
         layer->setBounds(bounds);
         layer->setPosition(bounds.origin);
     }
+    sizeSelectionLayer();
+}
+
+void BRMapTrackController::sizeSelectionLayer()
+{
+    const Rect frame = m_trackLayer->bounds();
+    const Rect bounds = m_selections.empty() ? Rect(frame.origin, Size{0, 0}) : frame;
+    if (m_selectionLayer->bounds() == bounds) return;
+    QuietTransaction quiet;
+    m_selectionLayer->setBounds(bounds);
 }
 
 void BRMapTrackController::willSwitchToPerformanceMode(int mode, int fromMode)
@@ -431,6 +441,7 @@ BRMapTrackSelectionPtr BRMapTrackController::addSelectionWithStartIndex(int64_t 
 {
     BRMapTrackSelectionPtr selection = BRMapTrackSelection::mapTrackSelectionWithStartIndex(startIndex, endIndex);
     m_selections.push_back(selection);
+    sizeSelectionLayer();
     if (m_markers) m_markers->addSelection(selection, shouldDisplayTrackDetail(DetailSelection));
     if (startIndex != endIndex) redisplay(m_selectionLayer);
     if (m_selectionDelegate) m_selectionDelegate->trackControllerDidAddSelection(*this, selection);
@@ -442,6 +453,7 @@ void BRMapTrackController::removeSelection(const BRMapTrackSelectionPtr& selecti
     if (m_selectionDelegate) m_selectionDelegate->trackControllerWillRemoveSelection(*this, selection);
     if (m_markers) m_markers->removeSelection(selection);
     std::erase(m_selections, selection);
+    sizeSelectionLayer();
     redisplay(m_selectionLayer);
 }
 
@@ -453,6 +465,7 @@ void BRMapTrackController::removeAllSelections()
     }
     if (m_markers) m_markers->removeAllSelections();
     m_selections.clear();
+    sizeSelectionLayer();
     redisplay(m_selectionLayer);
 }
 

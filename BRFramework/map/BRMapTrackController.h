@@ -52,7 +52,9 @@ struct BRMapTrackDraggingInfo {
 // the drawer, markers and hit tests read the same values. Map points are in the root layer's
 // coordinates (the map view's, y up).
 //
-// Pans: the layers are drawn with a margin of kPanMargin points around the view. A frame update
+// Pans: the layers are drawn with a margin of kPanMargin points around the view (the selection
+// layer only while there is a selection: without one it has no size, so no picture of it is kept,
+// cleared and composited; at 2× over a large view each is tens of megabytes). A frame update
 // at an unchanged zoom and size whose origin moved by whole pixels moves the layers along and the
 // map points by the same delta, keeping the decimation, and draws nothing; the layers are drawn
 // again when the margin runs out and when the map comes back to normal performance mode.
@@ -284,6 +286,8 @@ private:
     // True when the update could be a shift of the last drawing by a whole-pixel pan.
     bool shiftForPan();
     void placeLayers();
+    // The selection layer spans the others' bounds while there is a selection, else none.
+    void sizeSelectionLayer();
     void redisplay(const platform::LayerPtr& layer);
     platform::LayerPtr makeLayer(double z);
 

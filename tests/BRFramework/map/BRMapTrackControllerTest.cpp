@@ -291,6 +291,28 @@ TEST(BRMapTrackController, FurIsClippedToTheDecorationLayerGrownOnEverySide)
     }
 }
 
+TEST(BRMapTrackController, TheSelectionLayerHasASizeOnlyWhileThereIsASelection)
+{
+    // Without a selection no picture of the layer is kept (it would be as large as the others);
+    // with one it spans their bounds, also when a new zoom places the layers again.
+    TrackFixture f(lineAcross(11));
+    const auto selectionBounds = [&] { return f.track->selectionLayer()->bounds(); };
+    EXPECT_FALSE(f.track->trackLayer()->bounds().isEmpty());
+    EXPECT_TRUE(selectionBounds().isEmpty());
+    EXPECT_EQ(f.track->selectionLayer()->position(), f.track->trackLayer()->position());
+    const BRMapTrackSelectionPtr first = f.track->addSelectionWithStartIndex(2, 5);
+    f.track->addSelectionWithStartIndex(6, 8);
+    EXPECT_EQ(selectionBounds(), f.track->trackLayer()->bounds());
+    f.track->removeSelection(first);
+    f.map().setZoom(f.map().zoom() + 1);
+    EXPECT_EQ(selectionBounds(), f.track->trackLayer()->bounds());
+    f.track->removeAllSelections();
+    EXPECT_TRUE(selectionBounds().isEmpty());
+    f.map().setZoom(f.map().zoom() - 1);
+    EXPECT_TRUE(selectionBounds().isEmpty());
+    EXPECT_EQ(f.track->selectionLayer()->position(), f.track->trackLayer()->position());
+}
+
 TEST(BRMapTrackController, SelectionsAreReportedDrawnInEitherOrderAndCounted)
 {
     TrackFixture f(lineAcross(11));
