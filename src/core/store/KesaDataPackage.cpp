@@ -25,6 +25,7 @@
 #include "src/core/store/groups/ActivityGroups.h"
 #include "src/core/store/collections/KesaActivityTypes.h"
 #include "src/core/store/KesaData.h"
+#include "src/core/store/KesaDataPackageDetailFolders.h"
 #include "src/core/store/KesaDataPackageFiles.h"
 #include "src/core/store/KesaDataPackageJournal.h"
 #include "src/core/store/KesaDataPackageSave.h"
@@ -37,8 +38,13 @@
 #include <QFileInfo>
 
 #include <atomic>
-#include <vector>
+#include <dirent.h>
+#include <fcntl.h>
+#include <map>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -78,54 +84,25 @@ QByteArray archivedPart(const platform::ObjectPtr& object, const QString& key)
     return platform::KeyedArchiver::archivedData(platform::Value(object), key);
 }
 
-// The folders c1/c2/c3 of an id (its first three characters), then the id itself.
-QStringList detailPathOf(const QString& uniqueId)
+void logAbsentDetailWrapper(const QString& part, const QString& uniqueId)
 {
-    if (!BR_ASSERT(uniqueId.size() >= 3)) return {};
-    return {uniqueId.mid(0, 1), uniqueId.mid(1, 1), uniqueId.mid(2, 1), uniqueId};
+    BR_LOG("Warning: No %s wrapper found for activity %s", qPrintable(part), qPrintable(uniqueId));
 }
 
-// The file at the detail path of the id below folder, when its name is the id. *absent is set when
-// a folder or file on the path is missing (as opposed to being of the wrong kind or name).
-platform::FileWrapperPtr findDetailWrapper(const platform::FileWrapperPtr& folder, const QString& uniqueId, bool* absent)
+// Whether the id has a track file in the package being read; a missing one is logged.
+bool hasTrackFile(const KesaDataPackageDetailFolders& details, const QString& uniqueId)
 {
-    *absent = false;
-    if (!folder) return nullptr;
-    platform::FileWrapperPtr wrapper = folder;
-    for (const QString& component : detailPathOf(uniqueId)) {
-        wrapper = wrapper->isDirectory() ? wrapper->fileWrapperNamed(component) : nullptr;
-        if (!wrapper) {
-            *absent = true;
-            return nullptr;
-        }
-    }
-    return wrapper->isRegularFile() && wrapper->filename() == uniqueId ? wrapper : nullptr;
-}
-
-void logAbsentDetailWrapper(const platform::FileWrapperPtr& folder, const QString& uniqueId)
-{
-    BR_LOG("Warning: No %s wrapper found for activity %s", qPrintable(folder->filename()), qPrintable(uniqueId));
+    const auto entry = details.entryOf(KesaDataPackagePart::tracks, uniqueId);
+    if (entry == KesaDataPackageDetailFolders::Entry::Absent) logAbsentDetailWrapper(KesaDataPackagePart::tracks, uniqueId);
+    return entry == KesaDataPackageDetailFolders::Entry::RegularFile;
 }
 
 platform::FileWrapperPtr detailWrapper(const platform::FileWrapperPtr& folder, const QString& uniqueId)
 {
     bool absent = false;
-    platform::FileWrapperPtr wrapper = findDetailWrapper(folder, uniqueId, &absent);
-    if (absent) logAbsentDetailWrapper(folder, uniqueId);
+    platform::FileWrapperPtr wrapper = folder ? KesaDataPackageDetailFolders::treeFileOf(folder, uniqueId, &absent) : nullptr;
+    if (absent) logAbsentDetailWrapper(folder->filename(), uniqueId);
     return wrapper;
-}
-
-// Every entry that is not a folder, four levels below folder (c1/c2/c3/name), as "c1/c2/c3/name";
-// links (to files or folders) are not followed and go to *links.
-void collectDetailFiles(const platform::FileWrapperPtr& folder, const QString& prefix, int depth, QStringList* out,
-                        QStringList* links)
-{
-    for (const auto& [name, child] : folder->fileWrappers()) {
-        const QString relative = prefix.isEmpty() ? name : prefix + QLatin1Char('/') + name;
-        if (child->isSymbolicLink()) links->append(relative);
-        else if (child->isDirectory() && depth < 3) collectDetailFiles(child, relative, depth + 1, out, links);
-        else out->append(relative);
-    }
 }
 
 // The last component of a relative path ("name" of "c1/c2/c3/name"). QString::section splits the
@@ -150,15 +127,15 @@ bool isDetailPathOfId(const QString& relative)
 class SummaryDecoder {
 public:
     struct Slot {
-        platform::FileWrapperPtr file;
+        bool isFile = false; // the id's summary is a regular file
         bool absent = false; // a folder or the file of the id is missing
         ActivityPtr activity;
         platform::Error error;
         std::atomic<bool> done{false};
     };
 
-    SummaryDecoder(const platform::FileWrapperPtr& summaries, const QStringList& ids)
-        : m_summaries(summaries), m_ids(ids), m_slots(size_t(ids.size()))
+    SummaryDecoder(const KesaDataPackageDetailFolders& folders, const QStringList& ids)
+        : m_folders(folders), m_ids(ids), m_slots(size_t(ids.size()))
     {
         const size_t count = m_slots.size();
         const size_t threads = count < 32 ? 1 : std::min<size_t>(8, std::max(1u, std::thread::hardware_concurrency()));
@@ -192,9 +169,13 @@ private:
         if (i >= m_slots.size()) return false;
         Slot& slot = m_slots[i];
         const QString& id = m_ids[qsizetype(i)];
-        if (KesaDataActivityProblems::isAcceptableActivityId(id)) slot.file = findDetailWrapper(m_summaries, id, &slot.absent);
-        if (slot.file) {
-            const std::optional<QByteArray> bytes = slot.file->regularFileContents(&slot.error);
+        if (KesaDataActivityProblems::isAcceptableActivityId(id)) {
+            const auto entry = m_folders.entryOf(KesaDataPackagePart::activities, id);
+            slot.isFile = entry == KesaDataPackageDetailFolders::Entry::RegularFile;
+            slot.absent = entry == KesaDataPackageDetailFolders::Entry::Absent;
+        }
+        if (slot.isFile) {
+            const std::optional<QByteArray> bytes = m_folders.read(KesaDataPackagePart::activities, id, &slot.error);
             if (bytes) slot.activity = Activity::activityFromArchive(*bytes, &slot.error);
         }
         slot.done.store(true, std::memory_order_release);
@@ -202,7 +183,7 @@ private:
         return true;
     }
 
-    const platform::FileWrapperPtr m_summaries;
+    const KesaDataPackageDetailFolders& m_folders;
     const QStringList& m_ids;
     std::vector<Slot> m_slots;
     std::atomic<size_t> m_next{0};
@@ -260,23 +241,83 @@ std::shared_ptr<KesaData> KesaDataPackage::kesaDataWithFileWrapper(const platfor
         else journalProblem = QStringLiteral("The list of an interrupted save (\"%1\") could not be used (%2); the package was read "
                                              "as it is and the list left in place").arg(KesaDataPackageJournal::kFileName, why);
     }
+    return readRoot(package, QString(), journalProblem, documentURL, postProgressNotifications, error);
+}
+
+std::shared_ptr<KesaData> KesaDataPackage::readRoot(const platform::FileWrapperPtr& package, const QString& packagePath,
+                                                    const QString& journalProblem, const QString& documentURL,
+                                                    bool postProgressNotifications, platform::Error* error)
+{
     QString problem;
     auto data = decodePart<KesaData>(package, KesaDataPackagePart::core, "KesaData", &problem);
     if (!data) {
         if (problem.isEmpty()) problem = QStringLiteral("it holds no document");
-        BR_LOG("The package file \"%s\" is corrupt: Damaged package parts: { core }: %s", qPrintable(folder->filename()), qPrintable(problem));
+        BR_LOG("The package file \"%s\" is corrupt: Damaged package parts: { core }: %s", qPrintable(package->filename()), qPrintable(problem));
         packageError(error, QStringLiteral("Damaged package parts: core (%1)").arg(problem));
         return nullptr;
     }
     KesaDataPackage& unit = data->package();
     if (!journalProblem.isEmpty()) unit.m_host.noteProblem(QString(), journalProblem);
     unit.m_postProgressNotifications = postProgressNotifications;
+    const QStringList detailParts{KesaDataPackagePart::activities, KesaDataPackagePart::tracks};
+    std::unique_ptr<KesaDataPackageDetailFolders> details;
+    if (packagePath.isEmpty()) {
+        details = KesaDataPackageDetailFolders::fromTree(package, detailParts);
+        std::lock_guard<std::mutex> lock(unit.m_mutex);
+        unit.m_rootFileWrapper = package;
+    } else {
+        platform::Error listError;
+        if (!(details = KesaDataPackageDetailFolders::fromDisk(packagePath, detailParts, &listError))) {
+            packageError(error, QStringLiteral("Missing package parts: core (%1)").arg(listError.text));
+            return nullptr;
+        }
+    }
     bool ok = false;
-    unit.readPackage(package, documentURL, error, &ok);
+    unit.readPackage(package, *details, documentURL, error, &ok);
     if (!ok) return nullptr;
     unit.m_host.finishReading();
     return data;
 }
+
+namespace {
+
+// The top folder of the package at path as a tree of its own entries: its files (read when used),
+// its links, and its folders left empty (the detail folders are read by KesaDataPackageDetailFolders).
+// Only for reading the package: never the tree a save starts from. nullptr when path is no
+// folder or cannot be listed.
+platform::FileWrapperPtr topOfPackage(const QString& path)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    const int fd = ::open(encoded.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
+    if (!dir) {
+        if (fd >= 0) ::close(fd);
+        return nullptr;
+    }
+    std::map<QString, platform::FileWrapperPtr> children;
+    bool ok = true;
+    while (dirent* d = ::readdir(dir)) {
+        const QByteArray name(d->d_name);
+        const QString key = QFile::decodeName(name);
+        struct stat st {};
+        if (name == "." || name == ".." || QFile::encodeName(key) != name) continue;
+        if (::fstatat(::dirfd(dir), d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            ok = false;
+            break;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            children[key] = platform::FileWrapper::directoryWithFileWrappers();
+        } else if (S_ISLNK(st.st_mode)) {
+            children[key] = platform::FileWrapper::symbolicLinkWithDestination(QFile::symLinkTarget(path + QLatin1Char('/') + key));
+        } else if (S_ISREG(st.st_mode)) {
+            if (!(children[key] = platform::FileWrapper::fromPath(path + QLatin1Char('/') + key))) ok = false;
+        }
+    }
+    ::closedir(dir);
+    return ok ? platform::FileWrapper::directoryWithFileWrappers(children) : nullptr;
+}
+
+} // namespace
 
 std::shared_ptr<KesaData> KesaDataPackage::kesaDataWithContentsOfPackage(const QString& path, bool postProgressNotifications,
                                                                   platform::Error* error)
@@ -284,27 +325,33 @@ std::shared_ptr<KesaData> KesaDataPackage::kesaDataWithContentsOfPackage(const Q
     // Completed on disk when it can be; otherwise (a list that cannot be used, a package that cannot
     // be written) the reading of the tree reports it or completes it in memory.
     KesaDataPackageJournal::completeInterruptedSave(path, nullptr);
-    platform::Error readError;
-    const platform::FileWrapperPtr package = platform::FileWrapper::fromPath(path, &readError);
-    if (!package) {
-        packageError(error, QStringLiteral("Missing package parts: core (%1)").arg(readError.text));
-        return nullptr;
+    const QString url = QFileInfo(path).absoluteFilePath();
+    std::shared_ptr<KesaData> data;
+    // A package as a save leaves it: its detail folders are read straight from the disk.
+    if (const platform::FileWrapperPtr top = topOfPackage(path);
+        top && top->fileWrapperNamed(KesaDataPackagePart::core) && !top->fileWrapperNamed(KesaDataPackageJournal::kFileName)) {
+        top->setFilename(QFileInfo(path).fileName());
+        if (!(data = readRoot(top, path, QString(), url, postProgressNotifications, error))) return nullptr;
+    } else {
+        // Anything else (no folder, no root part, a list left in place) as a tree, which names what is wrong.
+        platform::Error readError;
+        const platform::FileWrapperPtr package = platform::FileWrapper::fromPath(path, &readError);
+        if (!package) {
+            packageError(error, QStringLiteral("Missing package parts: core (%1)").arg(readError.text));
+            return nullptr;
+        }
+        if (!(data = kesaDataWithFileWrapper(package, url, postProgressNotifications, error))) return nullptr;
     }
-    auto data = kesaDataWithFileWrapper(package, QFileInfo(path).absoluteFilePath(), postProgressNotifications, error);
-    if (!data) return nullptr;
     KesaDataPackage& unit = data->package();
     std::lock_guard<std::mutex> lock(unit.m_mutex);
     unit.m_path = path;
     return data;
 }
 
-void KesaDataPackage::readPackage(const platform::FileWrapperPtr& package, const QString& url, platform::Error* error, bool* ok)
+void KesaDataPackage::readPackage(const platform::FileWrapperPtr& package, const KesaDataPackageDetailFolders& details,
+                                  const QString& url, platform::Error* error, bool* ok)
 {
     *ok = false;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_rootFileWrapper = package;
-    }
     postLoadingProgressNotification(url, 0, 10);
     int64_t base = 0, total = 0;
     bool haveActivities = false;
@@ -327,8 +374,7 @@ void KesaDataPackage::readPackage(const platform::FileWrapperPtr& package, const
                 m_packageActivityIds = ids;
             }
         }
-        QStringList files, links;
-        collectDetailFiles(summaries, QString(), 0, &files, &links);
+        const QStringList& files = details.listing(KesaDataPackagePart::activities).files;
         if (!listed) {
             BR_LOG("Activity Ids could not be loaded, possibly corrupt archive, reconstructing activity Ids from summaries");
             for (const QString& relative : files)
@@ -352,7 +398,7 @@ void KesaDataPackage::readPackage(const platform::FileWrapperPtr& package, const
         base = n;
         total = n + 5;
         postLoadingProgressNotification(url, 1, total);
-        decodeActivitiesFromIds(summaries, ids, 5, 1, url);
+        decodeActivitiesFromIds(details, ids, 5, 1, url);
 
         // Files the store does not know are left alone; only temporary files of stopped saves go
         // with the next save. Links are never followed nor removed.
@@ -365,14 +411,11 @@ void KesaDataPackage::readPackage(const platform::FileWrapperPtr& package, const
                                                       "not follow: what it points to was not read, and it is kept as it is")
                                            .arg(part, link));
         };
-        collectStrays(KesaDataPackagePart::activities, files, links);
+        collectStrays(KesaDataPackagePart::activities, files, details.listing(KesaDataPackagePart::activities).links);
         for (const auto& [name, child] : package->fileWrappers())
             if (KesaDataPackageFiles::isTemporaryName(name) && child->isRegularFile()) m_strayPaths.insert(name);
-        if (const auto tracks = package->fileWrapperNamed(KesaDataPackagePart::tracks); tracks && tracks->isDirectory()) {
-            QStringList trackFiles, trackLinks;
-            collectDetailFiles(tracks, QString(), 0, &trackFiles, &trackLinks);
-            collectStrays(KesaDataPackagePart::tracks, trackFiles, trackLinks);
-        }
+        const KesaDataPackageDetailFolders::Listing& tracks = details.listing(KesaDataPackagePart::tracks);
+        collectStrays(KesaDataPackagePart::tracks, tracks.files, tracks.links);
     } else if (summaries && summaries->isRegularFile()) {
         // An older package: the whole activity list in one archive.
         const platform::Value v = objectByDecodingArchiveContainedInDirectoryWrapper(
@@ -442,7 +485,7 @@ void KesaDataPackage::readPackage(const platform::FileWrapperPtr& package, const
     *ok = true;
 }
 
-void KesaDataPackage::decodeActivitiesFromIds(const platform::FileWrapperPtr& summaries, const QStringList& ids,
+void KesaDataPackage::decodeActivitiesFromIds(const KesaDataPackageDetailFolders& details, const QStringList& ids,
                                        int64_t additional, int64_t completed, const QString& url)
 {
     const int64_t n = ids.size();
@@ -451,27 +494,22 @@ void KesaDataPackage::decodeActivitiesFromIds(const platform::FileWrapperPtr& su
     std::vector<ActivityPtr>& activities = m_host.readMembers().activities;
     activities.clear();
     activities.reserve(size_t(n));
-    platform::FileWrapperPtr tracks;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        tracks = m_rootFileWrapper ? m_rootFileWrapper->fileWrapperNamed(KesaDataPackagePart::tracks) : nullptr;
-    }
     // Summaries decode on several threads; what follows each one (problems, the list, progress)
     // runs here in document order, while later ones are still decoding.
-    SummaryDecoder decoder(summaries, ids);
+    SummaryDecoder decoder(details, ids);
     for (int64_t k = 0; k < n; ++k) {
         const QString& id = ids[int(k)];
         SummaryDecoder::Slot& slot = decoder.result(size_t(k));
-        if (slot.absent) logAbsentDetailWrapper(summaries, id);
+        if (slot.absent) logAbsentDetailWrapper(KesaDataPackagePart::activities, id);
         if (!KesaDataActivityProblems::isAcceptableActivityId(id)) {
             m_host.noteProblem(id, QStringLiteral("The document lists an activity under the id \"%1\", which is no valid "
                                            "activity id; it was left out")
                                 .arg(id.left(80)));
-        } else if (!slot.file && !detailWrapper(tracks, id)) {
+        } else if (!slot.isFile && !hasTrackFile(details, id)) {
             // Nothing of it is stored: the list's entry goes with the next save.
             m_host.noteProblem(id, QStringLiteral("The document lists activity %1, but holds no file of it; the entry was left out")
                                 .arg(id));
-        } else if (!slot.file) {
+        } else if (!slot.isFile) {
             m_unreadableActivityIds.append(id);
             m_host.noteProblem(id, QStringLiteral("The summary of activity %1 is missing from the document; the activity "
                                            "was left out and its track is kept")

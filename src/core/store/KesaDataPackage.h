@@ -16,6 +16,7 @@ class Activity;
 class KesaActivityTypes;
 class KesaAthlete;
 class KesaData;
+class KesaDataPackageDetailFolders;
 class KesaDataPackageSave;
 class KesaDataZonesDistributionIndex;
 class KesaDocumentPreferences;
@@ -147,8 +148,15 @@ public:
     void takeTrackProblems(std::vector<KesaDataActivityProblem>& problems) const;
 
 private:
-    void readPackage(const platform::FileWrapperPtr& package, const QString& url, platform::Error* error, bool* ok);
-    void decodeActivitiesFromIds(const platform::FileWrapperPtr& summaries, const QStringList& ids, int64_t additional,
+    // Reads the root of package (a tree, or the top of the package on disk at packagePath, whose
+    // detail folders are then read from the disk) and the rest into it; journalProblem, when not
+    // empty, is reported among the root's problems.
+    static std::shared_ptr<KesaData> readRoot(const platform::FileWrapperPtr& package, const QString& packagePath,
+                                              const QString& journalProblem, const QString& documentURL,
+                                              bool postProgressNotifications, platform::Error* error);
+    void readPackage(const platform::FileWrapperPtr& package, const KesaDataPackageDetailFolders& details, const QString& url,
+                     platform::Error* error, bool* ok);
+    void decodeActivitiesFromIds(const KesaDataPackageDetailFolders& details, const QStringList& ids, int64_t additional,
                                  int64_t completed, const QString& url);
     void postLoadingProgressNotification(const QString& url, int64_t counter, int64_t total) const;
     // Takes the marks of what a save writes (see prepareSave) into a new save.
