@@ -11,6 +11,7 @@
 #include "platform/foundation/values/Compression.h"
 #include "platform/foundation/files/FileWrapper.h"
 #include "platform/foundation/values/KeyedArchiver.h"
+#include "platform/foundation/values/ProcessMemory.h"
 #include "src/core/store/KesaData.h"
 #include "src/core/store/KesaDataPackageSave.h"
 #include "src/core/store/StoreArchiveClasses.h"
@@ -233,8 +234,11 @@ BENCHMARK(BM_CompressLargeTrack)->Arg(1)->Arg(3)->Arg(6)->Arg(9)->Unit(benchmark
 
 int main(int argc, char** argv)
 {
-    if (const QByteArray request = qgetenv(kFirstSaveChildVariable); !request.isEmpty())
+    if (const QByteArray request = qgetenv(kFirstSaveChildVariable); !request.isEmpty()) {
+        // As the application starts (src/app/main): the save's large blocks come from the heap.
+        platform::useHeapForLargeBlocks();
         return benchmain::inMetricSetting(argc, argv, core_store::registerArchiveClasses,
                                           [&] { return firstSaveInThisProcess(request); });
+    }
     return benchmain::runWithMetricUnits(argc, argv, core_store::registerArchiveClasses);
 }
