@@ -153,7 +153,12 @@ private:
 LayerHostWidget::LayerHostWidget(QWidget* parent)
     : QWidget(parent)
     , m_compositor([this] {
-        // Queued: the changes of this turn gather before the damage is taken.
+        // Queued: the changes of this turn gather before the damage is taken. One call waits at a
+        // time: a paint may take the damage before it comes (the compositor then signals anew),
+        // and a second call would find nothing left and answer an empty frame, no scroll, after
+        // the one that took the changes.
+        if (m_flushQueued) return;
+        m_flushQueued = true;
         QMetaObject::invokeMethod(this, &LayerHostWidget::flushDamage, Qt::QueuedConnection);
     })
 {
@@ -196,6 +201,7 @@ void LayerHostWidget::setRootLayer(const LayerPtr& root)
 
 void LayerHostWidget::flushDamage()
 {
+    m_flushQueued = false;
     QPoint scroll;
     const QRegion damage = m_compositor.takeDamage(&scroll);
     // The pixels shown move first (Qt's pending redraws of the widget move with them; child widgets

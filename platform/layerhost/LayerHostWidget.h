@@ -92,6 +92,7 @@ private:
     bool m_receiverHasFocus = false;
     bool m_focusAlreadyAsked = false; // a click asked the receiver before giving the focus
     bool m_passingFocus = false;
+    bool m_flushQueued = false; // a flushDamage call waits in the event queue
 };
 
 } // namespace platform

@@ -7,6 +7,7 @@
 #include "BRFramework/map/BRMapTileCache.h"
 #include "BRFramework/map/BRMapTileLayerController.h"
 #include "BRFramework/map/BRMapZoomControl.h"
+#include "support/SteppedClock.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -78,6 +79,10 @@ int pixelsDifferingFromAFullDrawing(BRMapView& view, const QImage& shown)
 struct ViewFixture {
     explicit ViewFixture(bool directionArrows = true) : view(nullptr, viewPreferences(directionArrows))
     {
+        // The status message slides in after a short pause and an animation. On real time, whether
+        // the pause ends within processEvents depends on how busy the machine is; on stepped time
+        // it always has, and the overlay stands in place before the first pan.
+        testsupport::SteppedClock clock;
         view.resize(400, 300);
         view.show();
         BRMapController& c = view.controller();
@@ -98,6 +103,7 @@ struct ViewFixture {
         c.addTrack(track, false, nullptr, false);
         c.showStatusMessage(QStringLiteral("Twelve places"), 1e6);
         QApplication::processEvents();
+        clock.advance(1.0);
         view.repaint();
     }
     BRMapView view;
