@@ -498,10 +498,13 @@ const ArchiveClass* KeyedUnarchiver::classOf(const PObject& dict, bool preserve,
         return nullptr;
     }
     const QString className = BinaryPlistReader::stringValue(name);
+    // The class itself, else the first known class it names as a superclass (the platform's fallback).
+    const ArchiveClass* cls = ArchiveClassRegistry::find(className);
     std::vector<QByteArray> chain;
     PObject classes;
     if (lookup(cd, u"$classes", 0, &index, &ref) && m_reader.object(ref, &classes, &err) && classes.kind == Kind::Array) {
-        for (uint64_t i = 0; i < classes.count && i < 64; ++i) {
+        // The names are needed only when the class itself is not known (the fallback, or a kept copy).
+        for (uint64_t i = 0; !cls && i < classes.count && i < 64; ++i) {
             uint64_t m = 0;
             PObject s;
             if (m_reader.memberRef(classes, i, &m, &err) && m_reader.object(m, &s, &err)
@@ -510,8 +513,6 @@ const ArchiveClass* KeyedUnarchiver::classOf(const PObject& dict, bool preserve,
         }
     }
     if (hasFailed()) return nullptr;
-    // The class itself, else the first known class it names as a superclass (the platform's fallback).
-    const ArchiveClass* cls = ArchiveClassRegistry::find(className);
     for (size_t i = 0; !cls && i < chain.size(); ++i)
         if (chain[i] != "NSObject") cls = ArchiveClassRegistry::find(QUtf8StringView(chain[i]));
     if (cls) {
