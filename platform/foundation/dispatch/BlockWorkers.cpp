@@ -159,15 +159,7 @@ private:
 
 void runBlocksOnHelpers(std::size_t blocks, std::size_t maxHelpers, void (*work)(void*, std::size_t), void* context)
 {
-    BlockJob job;
-    job.blocks = blocks;
-    job.work = work;
-    job.context = context;
-    if (blocks < 2 || maxHelpers == 0 || t_runningBlocks) {
-        runAlone(job);
-        return;
-    }
-    BlockHelpers::shared().run(job, maxHelpers);
+    runBlocksOnHelpersInOrder(blocks, maxHelpers, work, context, nullptr, nullptr);
 }
 
 void runBlocksOnHelpersInOrder(std::size_t blocks, std::size_t maxHelpers, void (*work)(void*, std::size_t),
@@ -183,7 +175,7 @@ void runBlocksOnHelpersInOrder(std::size_t blocks, std::size_t maxHelpers, void 
         runAlone(job);
         return;
     }
-    job.done = std::make_unique<std::atomic<bool>[]>(blocks); // value-initialised: false
+    if (consume) job.done = std::make_unique<std::atomic<bool>[]>(blocks); // value-initialised: false
     BlockHelpers::shared().run(job, maxHelpers);
 }
 
