@@ -1,8 +1,8 @@
 // Imports the files and folders named on the command line into a new document in a temporary
 // folder, as the program would (every built-in reader, default import settings in a settings
-// folder of its own), saves the document, and prints a JSON report on standard output: each
-// imported activity's summary, the import result and the time each step took. For trying readers
-// on real files; it changes nothing outside its temporary folders.
+// folder of its own), saves the document (not flushed to the disk), and prints a JSON report on
+// standard output: each imported activity's summary, the import result and the time each step
+// took. For trying readers on real files; it changes nothing outside its temporary folders.
 //
 //   build/tools/import_tool <file or folder>...        (KEEP_DOCUMENT=1 keeps the saved document)
 #include <QCoreApplication>
@@ -27,6 +27,7 @@
 #include "src/core/store/KesaData.h"
 #include "src/core/store/StoreArchiveClasses.h"
 #include "src/core/store/KesaDataPackage.h"
+#include "src/core/store/KesaDataPackageSave.h"
 
 namespace {
 
@@ -123,7 +124,15 @@ int main(int argc, char** argv)
     timer.restart();
     const QString package = folder.filePath(QStringLiteral("Import.kesalog4"));
     platform::Error error;
-    const bool saved = document->package().writeToPackage(package, true, &error);
+    // Written as the program writes a first save, but not flushed to the disk: the tool's document
+    // is gone when it exits (or kept only to be looked at), and a flush waits for everything any
+    // program wrote to the same file system.
+    KesaDataPackage& packageWriter = document->package();
+    const std::shared_ptr<KesaDataPackageSave> save = packageWriter.prepareSave(package, true);
+    KesaDataPackageSave::Options notFlushed;
+    notFlushed.sync = false;
+    const bool saved = save->write(notFlushed, &error);
+    packageWriter.completeSave(save, saved);
     steps[QStringLiteral("saveMs")] = double(timer.nsecsElapsed()) / 1e6;
 
     QJsonArray activities;
