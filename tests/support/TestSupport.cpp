@@ -39,10 +39,42 @@ bool runUntil(const std::function<bool()>& condition)
     return true;
 }
 
-void runFor(int ms)
+namespace {
+
+// Counts the events delivered on the main thread while it is installed on the application.
+class DeliveryCounter : public QObject {
+public:
+    int delivered = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent*) override
+    {
+        ++delivered;
+        return false;
+    }
+};
+
+} // namespace
+
+void runPendingEvents()
 {
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    // Bounds events that keep queueing more, so that such a fault fails the test instead of
+    // hanging it.
+    constexpr int kMaxRounds = 100000;
+    DeliveryCounter counter;
+    QCoreApplication::instance()->installEventFilter(&counter);
+    // Two quiet rounds in a row: one turn of the loop may serve only some of its event sources.
+    for (int round = 0, quiet = 0; quiet < 2; ++round) {
+        if (round == kMaxRounds) {
+            ADD_FAILURE() << "events keep queueing more events; stopped delivering them";
+            break;
+        }
+        counter.delivered = 0;
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QCoreApplication::sendPostedEvents(nullptr, 0);
+        quiet = counter.delivered == 0 ? quiet + 1 : 0;
+    }
+    QCoreApplication::instance()->removeEventFilter(&counter);
 }
 
 bool setGermanNumericLocale()

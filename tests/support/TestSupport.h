@@ -15,8 +15,12 @@ bool runUntil(const std::function<bool()>& condition);
 // How long a wait for work may take before the test counts it as hung: 60 s, four times that in a
 // sanitizer build, and times BR_TEST_TIME_SCALE (a number) when set, for slow machines.
 int workDeadlineMs();
-// Runs the main event loop for the given time (for "nothing else happens" checks).
-void runFor(int ms);
+// Delivers the events already waiting on the main thread (posted events, and so queued calls and
+// MainQueue work, paints and layout requests; the window system's events) and those that delivery
+// queues in turn, until a round delivers none. It never waits for time to pass: a timer not yet due
+// keeps waiting, so a check that nothing else follows a change pairs it with a SteppedClock when
+// the code under test waits on interface time. Main thread only.
+void runPendingEvents();
 
 // Sets LC_NUMERIC to a German locale (a decimal comma), trying the names systems give it; false,
 // and LC_NUMERIC unchanged, when none is installed (scripts/setup installs de_DE.UTF-8).

@@ -220,6 +220,12 @@ int OperationQueue::operationCount() const
     return int(m_state->pending.size() + m_state->active.size());
 }
 
+int OperationQueue::workerCount() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->runners;
+}
+
 bool OperationQueue::isSuspended() const
 {
     std::lock_guard lock(m_state->mutex);

@@ -44,6 +44,12 @@ public:
     void waitUntilAllOperationsAreFinished();
     // Queued plus running operations.
     int operationCount() const;
+    // The workers this queue holds now. The queue decides them at once, when operations are added,
+    // the width changes or it resumes: one per operation it may start, at most the width (after a
+    // narrowing, until the extra ones finish their operation); none starts while suspended. A worker is
+    // let go once nothing is left for it to start. Lets a test see what the queue decided without
+    // waiting for a worker thread to get going.
+    int workerCount() const;
 
     // A suspended queue starts no further operation; running ones go on.
     bool isSuspended() const;

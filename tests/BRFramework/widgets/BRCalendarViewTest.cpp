@@ -66,21 +66,30 @@ TEST(BRCalendarViewTest, TheTitleBarOverTheViewBecomesItsTopBorder)
 
 TEST(BRCalendarViewTest, TodaysCellIsDrawnOrange)
 {
-    CalendarWindow w;
-    w.view->setReferenceDate(platform::Date::now());
-    QApplication::processEvents();
-    const QImage picture = w.view->grab().toImage();
-    BRCalendarController& calendar = w.view->controller();
-    const auto unit = calendar.unitForDate(platform::Date::now());
-    ASSERT_TRUE(unit);
-    const auto today = unit->layerRepresentingItem(std::make_shared<DatedItem>(platform::Date::now()));
-    ASSERT_TRUE(today);
-    // Low in the cell (no items there), in widget pixels (y down).
-    const platform::Point inside =
-        today->convertPointToLayer({today->bounds().midX(), today->bounds().minY() + 4}, calendar.rootLayer().get());
-    const double ratio = picture.devicePixelRatio();
-    const QColor cell = picture.pixelColor(int(inside.x * ratio), int((w.view->height() - inside.y) * ratio));
-    EXPECT_GT(cell.red(), 200) << cell.name().toStdString();
-    EXPECT_GT(cell.red(), cell.green()) << cell.name().toStdString();
-    EXPECT_GT(cell.green() - cell.blue(), 30) << cell.name().toStdString();
+    // The view reads the system clock for today: a run that a midnight passed (the day read before
+    // differs from the one after) looks at a day the view may not have taken as today, and runs
+    // again.
+    for (int attempt = 0;; ++attempt) {
+        CalendarWindow w;
+        const platform::Calendar& days = *w.view->controller().formatters().calendar;
+        const platform::Date now = platform::Date::now();
+        w.view->setReferenceDate(now);
+        QApplication::processEvents();
+        const QImage picture = w.view->grab().toImage();
+        if (days.startOfDay(platform::Date::now()) != days.startOfDay(now) && attempt == 0) continue;
+        BRCalendarController& calendar = w.view->controller();
+        const auto unit = calendar.unitForDate(now);
+        ASSERT_TRUE(unit);
+        const auto today = unit->layerRepresentingItem(std::make_shared<DatedItem>(now));
+        ASSERT_TRUE(today);
+        // Low in the cell (no items there), in widget pixels (y down).
+        const platform::Point inside =
+            today->convertPointToLayer({today->bounds().midX(), today->bounds().minY() + 4}, calendar.rootLayer().get());
+        const double ratio = picture.devicePixelRatio();
+        const QColor cell = picture.pixelColor(int(inside.x * ratio), int((w.view->height() - inside.y) * ratio));
+        EXPECT_GT(cell.red(), 200) << cell.name().toStdString();
+        EXPECT_GT(cell.red(), cell.green()) << cell.name().toStdString();
+        EXPECT_GT(cell.green() - cell.blue(), 30) << cell.name().toStdString();
+        break;
+    }
 }

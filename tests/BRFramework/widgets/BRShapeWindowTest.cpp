@@ -295,7 +295,7 @@ TEST(BRShapeWindow, KeyLossOnlyAfterTheRevealAndNotIntoAMenu)
         menu.addAction(QStringLiteral("Kilometres"));
         menu.popup(p.content->first->mapToGlobal(QPoint(0, 20)));
         ASSERT_TRUE(runUntil([&] { return menu.isVisible(); }));
-        testsupport::runFor(50);
+        testsupport::runPendingEvents(); // the focus and activation changes of the menu's opening
         EXPECT_FALSE(p.controller->controllerIsClosing());
         menu.close();
         ASSERT_TRUE(runUntil([&] { return !menu.isVisible(); }));

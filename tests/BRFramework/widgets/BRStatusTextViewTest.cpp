@@ -76,7 +76,7 @@ TEST(BRStatusTextView, EqualTextRedrawsNothingAndTheTextIsCentred)
     view->setText(QStringLiteral("12 ") + QStringLiteral("activities")); // another string, equal
     view->setTextAlignment(TextAlignment::Center);
     view->setTextKern(0.0);
-    testsupport::runFor(20);
+    testsupport::runPendingEvents(); // a repaint asked for would be done now
     EXPECT_EQ(view->paints, painted);
 
     const Rect area = view->textRect();

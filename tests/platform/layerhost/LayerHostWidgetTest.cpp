@@ -45,7 +45,7 @@ TEST(LayerHostWidgetTest, RedrawsOnlyTheLayerThatNeedsDisplay)
 
     layers[1]->setNeedsDisplay();
     ASSERT_TRUE(testsupport::runUntil([&] { return delegates[1].draws == 2; }));
-    testsupport::runFor(30);
+    testsupport::runPendingEvents(); // any further redraw already asked for
     EXPECT_EQ(delegates[0].draws, 1);
     EXPECT_EQ(delegates[1].draws, 2);
     EXPECT_EQ(delegates[2].draws, 1);

@@ -1,6 +1,7 @@
 #include "AppTestSupport.h"
 
 #include "src/app/KesaDocumentLoadStoreProgressWindowController.h"
+#include "support/SteppedClock.h"
 
 #include <QCoreApplication>
 
@@ -103,13 +104,15 @@ TEST_F(KesaDocumentControllerTest, ReopenOfASecondStartWithoutFiles)
     EXPECT_EQ(controller->documents().front()->filePath(), closed);
     // A document open: nothing happens.
     EXPECT_FALSE(controller->restoreMostRecentlyClosedDocumentOrOpenUntitledDocumentIfNecessary());
-    testsupport::runFor(50);
+    EXPECT_EQ(controller->numberOfDocumentsBeingRestored(), 0);
+    testsupport::runPendingEvents();
     EXPECT_EQ(controller->documents().size(), 1u);
     controller->documents().front()->close();
     // The setting off: nothing opens.
     preferences.setRestoreMostRecentlyClosedDocument(false);
     EXPECT_TRUE(controller->restoreMostRecentlyClosedDocumentOrOpenUntitledDocumentIfNecessary());
-    testsupport::runFor(50);
+    EXPECT_EQ(controller->numberOfDocumentsBeingRestored(), 0);
+    testsupport::runPendingEvents();
     EXPECT_TRUE(controller->documents().empty());
 }
 
@@ -133,27 +136,28 @@ TEST_F(KesaDocumentControllerTest, AnOpenPackageIsBroughtForwardNotOpenedTwice)
 
 TEST_F(KesaDocumentControllerTest, TheLoadProgressWindowFollowsTheFirstDocumentBeingOpened)
 {
+    testsupport::SteppedClock clock;
     KesaDocumentLoadStoreProgressWindowController progress;
-    const auto notice = [](const QString& url, double counter, double total) {
+    // Posts a notice and lets the ring ease all the way to whatever value the notice set.
+    const auto notice = [&clock](const QString& url, double counter, double total) {
         platform::NotificationCenter::defaultCenter().post(kKesaDataActivityDocumentLoadingProgressNotificationName, nullptr,
                                                            {{kKesaDataActivityDocumentLoadingProgressURLKeyName, platform::Value(url)},
                                                             {kKesaDataActivityDocumentLoadingProgressCounterKeyName, platform::Value(counter)},
                                                             {kKesaDataActivityDocumentLoadingProgressTotalActivitiesKeyName, platform::Value(total)}});
-        testsupport::runFor(20);
+        clock.advance(2.0);
     };
     EXPECT_EQ(progress.progressLabelText(), QCoreApplication::applicationName());
     progress.startingToOpenURL(QStringLiteral("/d/first.kesalog4"));
     progress.startingToOpenURL(QStringLiteral("/d/second.kesalog4"));
     EXPECT_TRUE(progress.isShowing());
     EXPECT_EQ(progress.progressLabelText(), QStringLiteral("first.kesalog4"));
-    // Only the first document's notices move the ring; a total of 0 is ignored. The ring eases to
-    // its value, so the target is checked once it got there.
+    // Only the first document's notices move the ring; a total of 0 is ignored.
     notice(QStringLiteral("/d/second.kesalog4"), 5, 10);
     EXPECT_EQ(progress.progress(), 0);
     notice(QStringLiteral("/d/first.kesalog4"), 5, 0);
     EXPECT_EQ(progress.progress(), 0);
     notice(QStringLiteral("/d/first.kesalog4"), 5, 10);
-    ASSERT_TRUE(testsupport::runUntil([&] { return progress.progress() == 0.5; }));
+    ASSERT_EQ(progress.progress(), 0.5);
     // The first finished: the label names the second and the ring keeps its value.
     progress.finishedOpeningURL(QStringLiteral("/d/first.kesalog4"));
     EXPECT_EQ(progress.progressLabelText(), QStringLiteral("second.kesalog4"));

@@ -15,7 +15,6 @@
 #include <vector>
 
 using namespace platform;
-using testsupport::runFor;
 using testsupport::runUntil;
 
 namespace {
@@ -63,14 +62,20 @@ TEST(MainQueue, PostKeepsOrderAndAfterCanBeCancelled)
     EXPECT_TRUE(runUntil([&] { return order.size() == 5; }));
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
 
+    testsupport::SteppedClock clock;
     bool kept = false, cancelled = false, last = false;
     MainQueue::after(0.01, [&] { kept = true; });
     CancellationToken token = MainQueue::after(0.01, [&] { cancelled = true; });
     token.cancel();
     EXPECT_TRUE(token.isCancelled());
     MainQueue::after(0.03, [&] { last = true; });
-    EXPECT_TRUE(runUntil([&] { return last; }));
+    clock.advance(0.009);
+    EXPECT_FALSE(kept);
+    clock.advance(0.002);
     EXPECT_TRUE(kept);
+    EXPECT_FALSE(last);
+    clock.advance(1);
+    EXPECT_TRUE(last);
     EXPECT_FALSE(cancelled);
 }
 
@@ -134,7 +139,9 @@ TEST(OperationQueue, WidthIsRespected)
         });
     }
     ASSERT_TRUE(runUntil([&] { return running.load() == 3; }));
-    runFor(20); // room for a fourth to start if the width were not kept
+    // The workers are decided as operations are added: a fourth would be counted already, however
+    // late its thread got going.
+    EXPECT_EQ(queue.workerCount(), 3);
     EXPECT_EQ(running.load(), 3);
     EXPECT_EQ(queue.operationCount(), 12);
     release = true;
@@ -158,7 +165,7 @@ TEST(OperationQueue, HigherPriorityStartsFirstAndSuspensionHolds)
     add("normal1", QueuePriority::Normal);
     add("high", QueuePriority::High);
     add("normal2", QueuePriority::Normal);
-    runFor(10);
+    EXPECT_EQ(queue.workerCount(), 0); // none started, so none can run an operation later
     EXPECT_TRUE(order.empty());
     queue.setSuspended(false);
     queue.waitUntilAllOperationsAreFinished();
@@ -214,6 +221,7 @@ TEST(SerialQueue, RunsInOrderAndSyncWaits)
 
 TEST(Timer, OneShotRepeatingAndInvalidate)
 {
+    testsupport::SteppedClock clock;
     int oneShot = 0;
     auto once = Timer::scheduledTimer(0.005, false, [&] { ++oneShot; });
     int repeated = 0;
@@ -224,8 +232,13 @@ TEST(Timer, OneShotRepeatingAndInvalidate)
     auto invalidated = Timer::scheduledTimer(0.005, false, [&] { ++never; });
     invalidated->invalidate();
 
-    EXPECT_TRUE(runUntil([&] { return oneShot == 1 && repeated == 3; }));
-    runFor(30);
+    clock.advance(0.003);
+    EXPECT_EQ(oneShot, 0);
+    EXPECT_EQ(repeated, 1);
+    clock.advance(0.0035);
+    EXPECT_EQ(oneShot, 1);
+    EXPECT_EQ(repeated, 3);
+    clock.advance(1);
     EXPECT_EQ(oneShot, 1);
     EXPECT_FALSE(once->isValid());
     EXPECT_EQ(repeated, 3);
@@ -241,12 +254,11 @@ TEST(Timer, OneShotRepeatingAndInvalidate)
             ++fromWorker;
         });
     }).join();
-    EXPECT_TRUE(runUntil([&] { return fromWorker.load() >= 2; }));
+    clock.advance(0.005); // started on the main thread's next turn, then firing every 2 ms
+    EXPECT_EQ(fromWorker.load(), 2);
     std::thread([&] { workerTimer->invalidate(); }).join();
-    runFor(5);
-    const int stoppedAt = fromWorker.load();
-    runFor(20);
-    EXPECT_EQ(fromWorker.load(), stoppedAt);
+    clock.advance(1);
+    EXPECT_EQ(fromWorker.load(), 2);
     EXPECT_TRUE(onMain);
 }
 

@@ -73,7 +73,8 @@ TEST(BRWeatherForecastManager, AgainstALocalServer)
     // No key: no request, no callback.
     Outcome none;
     EXPECT_FALSE(retrieve(client, none));
-    testsupport::runFor(20);
+    EXPECT_EQ(client.runningRequestCount(), 0);
+    testsupport::runPendingEvents();
     EXPECT_FALSE(none.done);
     EXPECT_TRUE(server.requests.isEmpty());
 

@@ -170,7 +170,8 @@ TEST_F(WeatherLookup, WithoutARecordOrAKeyNoRequestIsMade)
     EXPECT_FALSE(kesaweather::gatherWeatherInformationForLocation(
         record, *coordinate, kWhen, KesaWeatherUpdateModeReplaceAll, [&](const platform::Value&) { called = true; },
         [&](const platform::Error&, const std::optional<BRHTTPResponse>&) { called = true; }));
-    testsupport::runFor(20);
+    EXPECT_EQ(client().runningRequestCount(), 0);
+    testsupport::runPendingEvents();
     EXPECT_FALSE(called);
     EXPECT_TRUE(server.requests.isEmpty());
 }
