@@ -61,14 +61,13 @@ void strokeRoundJoined(GraphicsContext& context, std::span<const Point> points, 
     if (points.size() < 2) return;
     const double tolerance = arcTolerance(context);
     if (canFillThroughCoverage(context)) {
-        const BezierPath outline = roundJoinedStrokeOutline(points, width, tolerance);
-        std::vector<QPointF> polygon;
-        polygon.reserve(outline.elements().size());
-        for (const BezierPath::Element& e : outline.elements())
-            if (e.type != BezierPath::ElementType::ClosePath) polygon.emplace_back(e.points[0].x, e.points[0].y);
+        const std::vector<Point> outline = roundJoinedStrokeOutlinePolygon(points, width, tolerance);
+        std::vector<std::vector<QPointF>> polygons(1);
+        polygons[0].reserve(outline.size());
+        for (const Point p : outline) polygons[0].emplace_back(p.x, p.y);
         CoverageFillColours colours;
         colours.colour = qPremultiply(colour.toQColor().rgba());
-        if (fillThroughCoverage(context.painter(), {polygon}, CoverageRaster::FillRule::NonZero, colours)) return;
+        if (fillThroughCoverage(context.painter(), polygons, CoverageRaster::FillRule::NonZero, colours)) return;
     }
     const bool group = colour.alphaComponent() < 1.0 && points.size() > kRunSegments + 1;
     if (group) {

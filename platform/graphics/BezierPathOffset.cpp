@@ -141,11 +141,11 @@ BezierPath offsetPath(const BezierPath& path, double distance)
 namespace {
 
 // One side of a round-joined stroke: the corners of `points` (distinct, at least two) walked in
-// order, h to the left of travel. Appends to `out` from the first segment's start (a move when
-// `move`, else a line) to the last segment's end. An exact reversal counts as a right turn when
-// `reversalTurnsRight`, so that of the two walks of one outline exactly one rounds it.
-void appendStrokeSide(BezierPath& out, const std::vector<Point>& points, double h, double cosMaxStep, double maxStep,
-                      bool move, bool reversalTurnsRight)
+// order, h to the left of travel. Appends to `out` the corners from the first segment's start to
+// the last segment's end. An exact reversal counts as a right turn when `reversalTurnsRight`, so
+// that of the two walks of one outline exactly one rounds it.
+void appendStrokeSide(std::vector<Point>& out, const std::vector<Point>& points, double h, double cosMaxStep,
+                      double maxStep, bool reversalTurnsRight)
 {
     const size_t n = points.size() - 1;
     const auto direction = [&](size_t i, double& length) {
@@ -156,8 +156,7 @@ void appendStrokeSide(BezierPath& out, const std::vector<Point>& points, double 
     double length = 0;
     Point d = direction(0, length);
     const Point start{points[0].x - d.y * h, points[0].y + d.x * h};
-    if (move) out.moveTo(start);
-    else out.lineTo(start);
+    out.push_back(start);
     for (size_t i = 0; i + 1 < n; ++i) {
         double nextLength = 0;
         const Point e = direction(i + 1, nextLength);
@@ -167,20 +166,20 @@ void appendStrokeSide(BezierPath& out, const std::vector<Point>& points, double 
         const double turn = cross(d, e), along = d.x * e.x + d.y * e.y;
         const bool left = turn > 0 || (turn == 0 && along < 0 && !reversalTurnsRight);
         if (turn == 0 && along > 0) {
-            out.lineTo(end);
+            out.push_back(end);
         } else if (left) {
             // Inner side: the sides cross h · tan(turn / 2) before the corner.
             const double back = along > -1.0 ? h * std::fabs(turn) / (1.0 + along) : HUGE_VAL;
             if (back <= length && back <= nextLength) {
                 const double k = h / (1.0 + along);
-                out.lineTo({c.x - (d.y + e.y) * k, c.y + (d.x + e.x) * k});
+                out.push_back({c.x - (d.y + e.y) * k, c.y + (d.x + e.x) * k});
             } else {
-                out.lineTo(end);
-                out.lineTo(c);
-                out.lineTo(next);
+                out.push_back(end);
+                out.push_back(c);
+                out.push_back(next);
             }
         } else {
-            out.lineTo(end);
+            out.push_back(end);
             if (along < cosMaxStep) {
                 // The arc from end to next about c, clockwise (a right turn) by the turn's angle.
                 const double angle = turn == 0 ? M_PI : std::atan2(-turn, along);
@@ -189,22 +188,22 @@ void appendStrokeSide(BezierPath& out, const std::vector<Point>& points, double 
                 Point v{end.x - c.x, end.y - c.y};
                 for (int k = 1; k < steps; ++k) {
                     v = {v.x * cs - v.y * sn, v.x * sn + v.y * cs};
-                    out.lineTo({c.x + v.x, c.y + v.y});
+                    out.push_back({c.x + v.x, c.y + v.y});
                 }
             }
-            out.lineTo(next);
+            out.push_back(next);
         }
         d = e;
         length = nextLength;
     }
-    out.lineTo({points[n].x - d.y * h, points[n].y + d.x * h});
+    out.push_back({points[n].x - d.y * h, points[n].y + d.x * h});
 }
 
 } // namespace
 
-BezierPath roundJoinedStrokeOutline(std::span<const Point> points, double width, double tolerance)
+std::vector<Point> roundJoinedStrokeOutlinePolygon(std::span<const Point> points, double width, double tolerance)
 {
-    BezierPath out;
+    std::vector<Point> out;
     std::vector<Point> distinct;
     distinct.reserve(points.size());
     for (const Point p : points)
@@ -214,9 +213,21 @@ BezierPath roundJoinedStrokeOutline(std::span<const Point> points, double width,
     // A chord of an arc of angle a lies h · (1 − cos(a / 2)) inside it.
     const double maxStep = 2.0 * std::acos(1.0 - std::clamp(tolerance, 1e-6 * h, h) / h);
     const double cosMaxStep = std::cos(maxStep);
-    appendStrokeSide(out, distinct, h, cosMaxStep, maxStep, true, true);
+    // Each join adds a point or three, and an arc's; both sides together about twice as many.
+    out.reserve(4 * distinct.size() + 16);
+    appendStrokeSide(out, distinct, h, cosMaxStep, maxStep, true);
     std::reverse(distinct.begin(), distinct.end());
-    appendStrokeSide(out, distinct, h, cosMaxStep, maxStep, false, false);
+    appendStrokeSide(out, distinct, h, cosMaxStep, maxStep, false);
+    return out;
+}
+
+BezierPath roundJoinedStrokeOutline(std::span<const Point> points, double width, double tolerance)
+{
+    BezierPath out;
+    const std::vector<Point> polygon = roundJoinedStrokeOutlinePolygon(points, width, tolerance);
+    if (polygon.empty()) return out;
+    out.moveTo(polygon.front());
+    for (size_t i = 1; i < polygon.size(); ++i) out.lineTo(polygon[i]);
     out.closePath();
     return out;
 }

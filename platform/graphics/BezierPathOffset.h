@@ -3,6 +3,7 @@
 #include "platform/graphics/BezierPath.h"
 
 #include <span>
+#include <vector>
 
 namespace platform {
 
@@ -26,5 +27,8 @@ BezierPath offsetPath(const BezierPath& path, double distance);
 // rounded on the left of the way in. Consecutive equal points are skipped; fewer than two distinct
 // points, or a width that is not positive, give an empty path.
 BezierPath roundJoinedStrokeOutline(std::span<const Point> points, double width, double tolerance);
+// The same outline as the corners of one closed polygon (the last joins the first); none where
+// the outline is empty.
+std::vector<Point> roundJoinedStrokeOutlinePolygon(std::span<const Point> points, double width, double tolerance);
 
 } // namespace platform

@@ -59,21 +59,21 @@ void paintRow(QRgb* out, int width, int left, int y, const uint8_t* coverage, in
     if (steady < end) std::fill(out + steady, out + end, timesCoverage(colour, coverage[steady]));
 }
 
-// A stretch of one coverage in a row of a slice, blended over the image's row (row points at the
-// slice's first column); colour is the row's (unless the colours go by column).
-inline void blendSpan(QRgb* row, int left, int begin, int end, uint coverage, QRgb colour,
-                      const CoverageFillColours& colours)
+// A stretch [from, to) of one coverage in an image's row, blended over it in the colour.
+inline void blendSpan(QRgb* from, QRgb* to, uint coverage, QRgb colour, bool opaque)
 {
-    if (!colours.columns.empty()) {
-        for (int x = begin; x < end; ++x) row[x] = over(timesCoverage(ofColumn(colours, left + x), coverage), row[x]);
-        return;
-    }
-    if (coverage == 255 && qAlpha(colour) == 255) {
-        std::fill(row + begin, row + end, colour);
+    if (coverage == 255 && opaque) {
+        std::fill(from, to, colour);
         return;
     }
     const QRgb source = timesCoverage(colour, coverage);
-    for (int x = begin; x < end; ++x) row[x] = over(source, row[x]);
+    for (QRgb* pixel = from; pixel < to; ++pixel) *pixel = over(source, *pixel);
+}
+
+// The same with colours that go by column (row points at the slice's first column).
+inline void blendByColumn(QRgb* row, int left, int begin, int end, uint coverage, const CoverageFillColours& colours)
+{
+    for (int x = begin; x < end; ++x) row[x] = over(timesCoverage(ofColumn(colours, left + x), coverage), row[x]);
 }
 
 // The device pixels a fill may touch on painter: the picture, within the clip.
@@ -204,10 +204,18 @@ bool fillThroughCoverage(QPainter& painter, const std::vector<std::vector<QPoint
                 const qsizetype line = image->bytesPerLine();
                 for (int y = firstRow; y <= lastRow; ++y) {
                     QRgb* row = reinterpret_cast<QRgb*>(bits + y * line) + left;
+                    if (!colours.columns.empty()) {
+                        raster.forEachSpanOfRow(y, rule, [&](int begin, int end, uint8_t coverage) {
+                            begin = std::max(begin, skip);
+                            if (begin < end) blendByColumn(row, left, begin, end, coverage, colours);
+                        });
+                        continue;
+                    }
                     const QRgb colour = colours.rows.empty() ? colours.colour : ofRow(colours, y);
+                    const bool opaque = qAlpha(colour) == 255;
                     raster.forEachSpanOfRow(y, rule, [&](int begin, int end, uint8_t coverage) {
                         begin = std::max(begin, skip);
-                        if (begin < end) blendSpan(row, left, begin, end, coverage, colour, colours);
+                        if (begin < end) blendSpan(row + begin, row + end, coverage, colour, opaque);
                     });
                 }
             } else {

@@ -9,20 +9,26 @@ namespace platform {
 void CoverageRaster::reset(const QRect& area)
 {
     for (size_t row = 0; row < m_rowCover.size(); ++row) {
-        const int first = m_touched[2 * row], last = m_touched[2 * row + 1];
-        if (last >= first) std::fill_n(m_cells.data() + row * size_t(m_stride) + first, last - first + 1, 0.0f);
+        float* cells = m_cells.data() + row * size_t(m_stride);
+        uint64_t* marks = m_marks.data() + row * size_t(m_words);
+        for (int word = 0; word < m_words; ++word) {
+            if (!marks[word]) continue;
+            // From the first marked cell of the word to its last: the unmarked ones between are zero.
+            const int first = word * 64 + std::countr_zero(marks[word]);
+            const int last = word * 64 + 63 - std::countl_zero(marks[word]);
+            std::fill_n(cells + first, last - first + 1, 0.0f);
+            marks[word] = 0;
+        }
+        cells[m_stride - 2] = cells[m_stride - 1] = 0.0f;
     }
     m_area = area.isValid() ? area : QRect();
     const size_t rows = size_t(std::max(0, m_area.height()));
     m_stride = m_area.width() + 2;
-    // All cells are clear now, whatever the new rows' layout.
+    m_words = (m_area.width() + 63) / 64;
+    // All cells and marks are clear now, whatever the new rows' layout.
     if (m_cells.size() < size_t(m_stride) * rows) m_cells.assign(size_t(m_stride) * rows, 0.0f);
+    if (m_marks.size() < size_t(m_words) * rows) m_marks.assign(size_t(m_words) * rows, 0);
     m_rowCover.assign(rows, 0.0);
-    m_touched.resize(2 * rows);
-    for (size_t row = 0; row < rows; ++row) {
-        m_touched[2 * row] = m_stride;
-        m_touched[2 * row + 1] = -1;
-    }
     if (m_row.size() < size_t(m_area.width())) m_row.resize(size_t(m_area.width()));
 }
 
@@ -40,6 +46,11 @@ void CoverageRaster::addEdge(QPointF from, QPointF to)
     const double x1 = to.x() - m_area.left(), y1 = to.y() - m_area.top();
     if (y0 == y1 || (y0 <= 0.0 && y1 <= 0.0) || (y0 >= height && y1 >= height)) return;
     if ((x0 >= width && x1 >= width) || (x0 <= 0.0 && x1 <= 0.0 && (x0 < 0.0 || x1 < 0.0))) return;
+    if (x0 >= 0.0 && x1 >= 0.0 && x0 <= width && x1 <= width) {
+        // Between the area's sides (and not on its right side only): nothing to cut.
+        accumulate(x0, y0, x1, y1);
+        return;
+    }
     // The edge cut where it crosses the area's left and right sides; only the piece between them
     // counts (a piece on the right side belongs to what lies right of the area).
     struct Point {
@@ -70,8 +81,26 @@ void CoverageRaster::addCoverFromLeft(int y, float cover)
     if (row < 0 || row >= m_area.height() || cover == 0.0f) return;
     m_cells[size_t(row) * size_t(m_stride)] += cover;
     m_rowCover[size_t(row)] += cover;
-    m_touched[2 * size_t(row)] = 0;
-    m_touched[2 * size_t(row) + 1] = std::max(m_touched[2 * size_t(row) + 1], 0);
+    m_marks[size_t(row) * size_t(m_words)] |= 1;
+}
+
+inline void CoverageRaster::mark(uint64_t* marks, int first, int last) const
+{
+    last = std::min(last, m_area.width() - 1);
+    if (first > last) return;
+    if (m_words == 1) {
+        *marks |= (~uint64_t(0) << first) & (~uint64_t(0) >> (63 - last));
+        return;
+    }
+    const int firstWord = first >> 6, lastWord = last >> 6;
+    const uint64_t from = ~uint64_t(0) << (first & 63), to = ~uint64_t(0) >> (63 - (last & 63));
+    if (firstWord == lastWord) {
+        marks[firstWord] |= from & to;
+        return;
+    }
+    marks[firstWord] |= from;
+    for (int word = firstWord + 1; word < lastWord; ++word) marks[word] = ~uint64_t(0);
+    marks[lastWord] |= to;
 }
 
 float CoverageRaster::coverAcrossRow(int y) const
@@ -113,10 +142,7 @@ void CoverageRaster::accumulate(double ax, double ay, double bx, double by)
         const int first = int(left);
         const int last = int(right) + (double(int(right)) < right ? 1 : 0);
         const double leftFloor = first, rightCeil = last;
-        int& touchedFirst = m_touched[2 * size_t(y)];
-        int& touchedLast = m_touched[2 * size_t(y) + 1];
-        touchedFirst = std::min(touchedFirst, first);
-        touchedLast = std::max(touchedLast, std::max(last, first + 1));
+        mark(m_marks.data() + size_t(y) * size_t(m_words), first, std::max(last, first + 1));
         if (last <= first + 1) {
             // Inside one column: the share right of the piece's middle goes to the next cell.
             const double share = 0.5 * (x + xNext) - leftFloor;
@@ -149,23 +175,25 @@ const uint8_t* CoverageRaster::coverageOfRow(int y, FillRule rule, int& begin, i
     const int row = y - m_area.top();
     const int width = m_area.width();
     const float* cells = m_cells.data() + size_t(row) * size_t(m_stride);
-    const auto share = [rule](double sum) { return coverageOfWinding(sum, rule); };
-    // Before the first touched cell nothing is covered; after the last the coverage stays.
-    begin = std::min(m_touched[2 * size_t(row)], width);
-    steady = std::max(begin, std::min(m_touched[2 * size_t(row) + 1] + 1, width));
-    // A cell without area changes nothing: its pixel has the coverage of the one before.
+    const uint64_t* marks = m_marks.data() + size_t(row) * size_t(m_words);
+    // Before the first marked cell nothing is covered; after the last the coverage stays. An
+    // unmarked cell changes nothing: its pixel has the coverage of the one before.
+    begin = steady = width;
     double sum = 0.0;
-    uint8_t value = share(0.0);
-    for (int x = begin; x < steady; ++x) {
-        if (cells[x] != 0.0f) {
+    uint8_t value = 0;
+    for (int word = 0; word < m_words; ++word) {
+        for (uint64_t bits = marks[word]; bits; bits &= bits - 1) {
+            const int x = word * 64 + std::countr_zero(bits);
+            if (begin == width) begin = x;
+            else std::fill(m_row.begin() + steady, m_row.begin() + x, value);
             sum += cells[x];
-            value = share(sum);
+            value = coverageOfWinding(sum, rule);
+            steady = x;
         }
-        m_row[size_t(x)] = value;
     }
-    const uint8_t last = steady > begin ? m_row[size_t(steady - 1)] : 0;
-    end = last == 0 ? steady : width;
-    std::fill(m_row.begin() + steady, m_row.begin() + end, last);
+    if (begin < width) m_row[size_t(steady++)] = value;
+    end = value == 0 ? steady : width;
+    std::fill(m_row.begin() + steady, m_row.begin() + end, value);
     return m_row.data();
 }
 

@@ -4,6 +4,7 @@
 #include <QRect>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -57,12 +58,17 @@ public:
 
 private:
     void accumulate(double x0, double y0, double x1, double y1);
+    // Marks the cells [first, last] of a row's marks as holding area (those past the area's last
+    // column are not marked: no pixel reads them).
+    void mark(uint64_t* marks, int first, int last) const;
 
     QRect m_area;
     int m_stride = 0;           // cells of a row: the area's width and two beyond
-    // Every cell outside the touched ranges is zero (reset clears only those).
-    std::vector<float> m_cells; // per cell: the signed area its edges leave, to be summed along the row
-    std::vector<int> m_touched; // per row: the first and the last cell any edge left area in
+    int m_words = 0;            // words of marks per row: a bit for each of the area's columns
+    // Every unmarked cell of the area's columns is zero, and so is every cell beyond them once
+    // reset (reset clears only the marked ones and those beyond).
+    std::vector<float> m_cells;     // per cell: the signed area its edges leave, to be summed along the row
+    std::vector<uint64_t> m_marks;  // per row: which of its cells any edge left area in
     std::vector<double> m_rowCover; // per row: the sum of its cells
     std::vector<uint8_t> m_row;
 };
@@ -83,29 +89,23 @@ template <class Span>
 void CoverageRaster::forEachSpanOfRow(int y, FillRule rule, Span&& span) const
 {
     const int row = y - m_area.top();
-    const int width = m_area.width();
     const float* cells = m_cells.data() + size_t(row) * size_t(m_stride);
-    // Before the first touched cell nothing is covered; after the last the coverage stays.
-    const int first = std::min(m_touched[2 * size_t(row)], width);
-    const int last = std::min(m_touched[2 * size_t(row) + 1] + 1, width);
+    const uint64_t* marks = m_marks.data() + size_t(row) * size_t(m_words);
+    // Only marked cells hold area: the coverage changes at them and nowhere else, and after the
+    // last it stays to the end of the row.
     double sum = 0.0;
     uint8_t value = 0;
-    for (int x = first; x < last;) {
-        // A cell without area changes nothing: its pixel has the coverage of the one before.
-        sum += cells[x];
-        value = coverageOfWinding(sum, rule);
-        int next = x + 1;
-        // Inside a thick outline most cells are empty: passed over two at a time (a pair with a
-        // bit set may still be zero, -0.0, which the cell-by-cell step below passes over).
-        for (uint64_t pair = 0; next + 2 <= last; next += 2) {
-            std::memcpy(&pair, cells + next, sizeof pair);
-            if (pair) break;
+    int from = 0;
+    for (int word = 0; word < m_words; ++word) {
+        for (uint64_t bits = marks[word]; bits; bits &= bits - 1) {
+            const int x = word * 64 + std::countr_zero(bits);
+            if (value) span(from, x, value);
+            sum += cells[x];
+            value = coverageOfWinding(sum, rule);
+            from = x;
         }
-        while (next < last && cells[next] == 0.0f) ++next;
-        if (value) span(x, next, value);
-        x = next;
     }
-    if (value && last > first && last < width) span(last, width, value);
+    if (value) span(from, m_area.width(), value);
 }
 
 } // namespace platform
