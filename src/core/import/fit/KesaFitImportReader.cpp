@@ -334,18 +334,25 @@ void KesaFitImportReader::garminFitDecoderFoundCoordinateWithTimestamp(GarminFit
 {
     // A pool swim's records hold no track: the lengths describe it.
     if (m_lapsHaveSwimLengths) return;
-    const auto atLeast = [](const auto& value, auto lowest) {
-        return value && *value >= lowest ? value : std::nullopt;
-    };
-    m_activity.addPoint({.timeStamp = p.timestamp, .offset = p.offset,
-                                             .latitude = p.latitude.value_or(0), .longitude = p.longitude.value_or(0),
-                                             .altitude = p.altitude.value_or(0), .distance = atLeast(p.distance, 0.0),
-                                             .speed = atLeast(p.speed, 0.0),
-                                             .temperature = atLeast(p.temperature, kLowestTemperature),
-                                             .heartrate = atLeast(p.heartrate, kGarminFitLowestHeartrate),
-                                             .cadence = atLeast(p.cadence, int64_t(0)),
-                                             .power = atLeast(p.power, int64_t(0)), .isSplit = p.isLapStart,
-                                             .forcedStop = p.forcedStop});
+    // Each value is put into its field where it is read: an optional made by a helper and copied
+    // whole stores its presence byte and reads it back as part of a wider word at once, which the
+    // processor cannot forward from the store (a stall of some 15 cycles for each value of each
+    // record).
+    TrackPointValues values;
+    values.timeStamp = p.timestamp;
+    values.offset = p.offset;
+    values.latitude = p.latitude.value_or(0);
+    values.longitude = p.longitude.value_or(0);
+    values.altitude = p.altitude.value_or(0);
+    if (p.distance && *p.distance >= 0) values.distance = *p.distance;
+    if (p.speed && *p.speed >= 0) values.speed = *p.speed;
+    if (p.temperature && *p.temperature >= kLowestTemperature) values.temperature = *p.temperature;
+    if (p.heartrate && *p.heartrate >= kGarminFitLowestHeartrate) values.heartrate = *p.heartrate;
+    if (p.cadence && *p.cadence >= 0) values.cadence = *p.cadence;
+    if (p.power && *p.power >= 0) values.power = *p.power;
+    values.isSplit = p.isLapStart;
+    values.forcedStop = p.forcedStop;
+    m_activity.addPoint(values);
     m_activity.updateLastPoint(p.verticalOscillation.value_or(-1), p.stanceTime.value_or(-1),
                                p.leftRightBalance.value_or(ImportedActivity::kMissingLeftRightBalance));
     if (m_pendingGear.frontToothCount > 0) updateCurrentTrackpointWithPendingGearInfo();

@@ -140,6 +140,48 @@ TEST(KesaFitImportReaderTest, LapsAfterTheLastRecordBecomeSplitMarkers)
     EXPECT_DOUBLE_EQ(marked.activity().trackPoints()[3].timeStampOffset(), -1.0);
 }
 
+// Every value of a record reaches its point in the model's units, missing ones stay missing, and
+// a heart rate below 20 is none (the other channels' FIT types hold nothing below their lowest).
+TEST(KesaFitImportReaderTest, RecordValuesReachTheirPoints)
+{
+    FitFileWriter w = activityWriter();
+    w.data(kRecord, {{F::timestamp, at(0)},
+                     {F::Record::positionLat, int64_t(-536870912)}, // -45 degrees
+                     {F::Record::positionLong, int64_t(1073741824)}, // 90 degrees
+                     {F::Record::altitude, int64_t(3000)},           // 100 m
+                     {F::Record::heartRate, int64_t(19)},
+                     {F::Record::cadence, int64_t(0)},
+                     {F::Record::distance, int64_t(12345)},
+                     {F::Record::speed, int64_t(3456)},
+                     {F::Record::power, int64_t(0)},
+                     {F::Record::temperature, int64_t(-5)}});
+    w.data(kRecord, {{F::timestamp, at(1)}, {F::Record::heartRate, int64_t(20)}, {F::Record::cadence, int64_t(88)},
+                     {F::Record::power, int64_t(250)}, {F::Record::temperature, int64_t(0)}});
+    w.data(kRecord, {{F::timestamp, at(2)}, {F::Record::heartRate, int64_t(142)}});
+    const Import in(w.bytes());
+    ASSERT_EQ(in.activities().size(), 1u);
+    const auto& track = in.activity().trackPoints();
+    ASSERT_EQ(track.size(), 3u);
+    const TrackPoint& full = track[0];
+    EXPECT_EQ(full.timeStamp(), time(0.0));
+    EXPECT_NEAR(full.latitude(), -45.0, 1e-6);
+    EXPECT_NEAR(full.longitude(), 90.0, 1e-6);
+    EXPECT_DOUBLE_EQ(full.altitude(), 100.0);
+    EXPECT_EQ(full.distance(), 123.45);
+    EXPECT_EQ(full.speed(), 3.456);
+    EXPECT_EQ(full.temperature(), -5.0);
+    EXPECT_EQ(full.cadence(), 0);
+    EXPECT_EQ(full.power(), 0);
+    EXPECT_EQ(full.heartrate(), std::nullopt);
+    EXPECT_EQ(heartrates(in.activity()), (std::vector<int64_t>{-1, 20, 142}));
+    EXPECT_EQ(track[1].cadence(), 88);
+    EXPECT_EQ(track[1].power(), 250);
+    EXPECT_EQ(track[1].temperature(), 0.0);
+    const TrackPoint& bare = track[2];
+    EXPECT_FALSE(bare.hasValidCoordinate());
+    EXPECT_FALSE(bare.distance() || bare.speed() || bare.temperature() || bare.cadence() || bare.power());
+}
+
 TEST(KesaFitImportReaderTest, RecordsWithoutSessionFinishAtTheEndWithoutAType)
 {
     FitFileWriter w = activityWriter();
