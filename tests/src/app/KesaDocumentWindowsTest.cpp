@@ -6,6 +6,7 @@
 #include "src/app/KesaDocumentWindow.h"
 #include "src/app/KesaWindowController.h"
 #include "src/core/store/KesaDataPackage.h"
+#include "support/SteppedClock.h"
 
 #include <QMimeData>
 
@@ -89,7 +90,9 @@ TEST_F(KesaDocumentWindowsTest, AnOlderDocumentOpensInTheUpgradeWindowAndBecomes
     int steps = 0;
     const auto token = platform::NotificationCenter::defaultCenter().addObserver(kKesaDataUpgradeStepNotificationName, document->kesaData().get(),
                                                                                  [&](const platform::Notification&) { ++steps; });
+    testsupport::SteppedClock clock;
     upgrade->startUpgrade();
+    clock.advance(0.7); // the form slides away (0.25 s), then the ring fades in (0.4 s) and the upgrade starts
     ASSERT_TRUE(testsupport::runUntil([&] { return document->controller() != nullptr; }));
     platform::NotificationCenter::defaultCenter().removeObserver(token);
     EXPECT_EQ(steps, 3);
