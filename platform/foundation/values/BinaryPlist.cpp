@@ -590,23 +590,76 @@ BinaryPlistWriter::Ref BinaryPlistWriter::addContainerValue(const Value& value)
     }
 }
 
+// The bytes of the file as writeFile lays them out, in order. Whole: into one buffer of the file's
+// size, written in place. Streamed: gathered in a piece buffer that goes to the sink whenever it
+// cannot take what comes next, so the consumer works on the front while the rest is laid out and
+// the rest is never held whole.
+class BinaryPlistWriter::FileOut {
+public:
+    static constexpr size_t kPieceBytes = kStreamPieceBytes;
+
+    FileOut(uint8_t* whole, size_t size) : m_begin(whole), m_p(whole), m_end(whole + size) {}
+    explicit FileOut(const ByteSink& sink) : m_sink(&sink), m_piece(kPieceBytes)
+    {
+        m_begin = m_p = reinterpret_cast<uint8_t*>(m_piece.data());
+        m_end = m_begin + kPieceBytes;
+    }
+
+    // Room for n bytes (at most kPieceBytes) from the returned pointer on; done(end) ends the write.
+    uint8_t* room(size_t n)
+    {
+        if (size_t(m_end - m_p) < n) {
+            flush();
+            BR_ASSERT(size_t(m_end - m_p) >= n);
+        }
+        return m_p;
+    }
+    void done(uint8_t* end) { m_p = end; }
+    // Bytes of room at the write position, at least kPieceBytes / 2 after a flush when streaming.
+    size_t available() const { return size_t(m_end - m_p); }
+    // Many bytes in order: streamed, they go to the sink as they are (after what is gathered).
+    void put(const char* data, size_t size)
+    {
+        if (m_sink) {
+            flush();
+            if (size) (*m_sink)(data, size);
+            return;
+        }
+        BR_ASSERT(available() >= size);
+        std::memcpy(m_p, data, size);
+        m_p += size;
+    }
+    void flush()
+    {
+        if (m_sink && m_p > m_begin) (*m_sink)(reinterpret_cast<const char*>(m_begin), size_t(m_p - m_begin));
+        if (m_sink) m_p = m_begin;
+    }
+    bool filled() const { return m_sink || m_p == m_end; }
+
+private:
+    const ByteSink* m_sink = nullptr;
+    std::vector<char> m_piece;
+    uint8_t* m_begin = nullptr;
+    uint8_t* m_p = nullptr;
+    uint8_t* m_end = nullptr;
+};
+
 QByteArray BinaryPlistWriter::finish(Ref top)
 {
-    QByteArray out;
-    writeFile(top, [&out](size_t size) {
-        out = QByteArray(qsizetype(size), Qt::Uninitialized);
-        return reinterpret_cast<uint8_t*>(out.data());
-    });
+    if (m_entries.empty()) top = addNull();
+    QByteArray out(qsizetype(layout().size), Qt::Uninitialized);
+    FileOut file(reinterpret_cast<uint8_t*>(out.data()), size_t(out.size()));
+    writeFile(top, file);
     return out;
 }
 
 LargeByteString BinaryPlistWriter::finishLarge(Ref top)
 {
+    if (m_entries.empty()) top = addNull();
     LargeByteString out;
-    writeFile(top, [&out](size_t size) {
-        out.resize(size);
-        return reinterpret_cast<uint8_t*>(out.data());
-    });
+    out.resize(size_t(layout().size));
+    FileOut file(reinterpret_cast<uint8_t*>(out.data()), out.size());
+    writeFile(top, file);
     return out;
 }
 
@@ -627,87 +680,115 @@ void BinaryPlistWriter::streamScalars()
 void BinaryPlistWriter::finishStreaming(Ref top)
 {
     if (!BR_ASSERT(m_sink)) return;
-    LargeByteString rest;
-    writeFile(top, [&rest](size_t size) {
-        rest.resize(size);
-        return reinterpret_cast<uint8_t*>(rest.data());
-    });
-    m_sink(rest.data(), rest.size());
+    if (m_entries.empty()) top = addNull();
+    FileOut file(m_sink);
+    writeFile(top, file);
 }
 
-template <class Room> void BinaryPlistWriter::writeFile(Ref top, Room room)
+namespace {
+uint64_t containerHeaderSize(uint64_t count) { return count < 15 ? 1 : 2 + uint64_t(sizeFor(count)); }
+} // namespace
+
+BinaryPlistWriter::Layout BinaryPlistWriter::layout() const
 {
-    if (m_entries.empty()) top = addNull();
     const uint64_t count = m_entries.size();
     const int refSize = sizeFor(count);
-    auto headerSize = [](uint64_t n) { return n < 15 ? 1 : 2 + sizeFor(n); };
-
-    // Offsets first (scalars, then containers), so the file is allocated once.
-    LargeVector<uint64_t> offsets(count);
     uint64_t end = 8 + m_streamedScalars + uint64_t(m_scalars.size());
-    for (uint64_t i = 0; i < count; ++i) {
-        const Entry& e = m_entries[i];
-        if (e.marker == 0) {
-            offsets[i] = 8 + e.where;
-            continue;
-        }
-        offsets[i] = end;
+    for (const Entry& e : m_entries) {
+        if (e.marker == 0) continue;
         const uint64_t refs = e.marker == 0xD0 ? 2 * uint64_t(e.count) : e.count;
-        end += uint64_t(headerSize(e.count)) + refs * uint64_t(refSize);
+        end += containerHeaderSize(e.count) + refs * uint64_t(refSize);
     }
-    const uint64_t tableOffset = end;
-    const int offsetSize = sizeFor(tableOffset);
-    const uint64_t size = tableOffset + count * uint64_t(offsetSize) + 32;
-    // Streaming, the signature and the scalars streamed so far are out already.
-    const uint64_t from = m_sink ? 8 + m_streamedScalars : 0;
-    uint8_t* d = room(size_t(size - from));
-    auto put = [](uint8_t*& p, uint64_t v, int width) {
-        putBE(p, v, width);
-        p += width;
-    };
-    uint8_t* p = d;
-    if (!m_sink) {
-        std::memcpy(p, kSignature, 8);
-        p += 8;
-    }
-    std::memcpy(p, m_scalars.data(), m_scalars.size());
-    p += m_scalars.size();
+    const int offsetSize = sizeFor(end);
+    return Layout{end, offsetSize, refSize, end + count * uint64_t(offsetSize) + 32};
+}
+
+// The file is the signature, the scalars' bytes (kept in the order of their entries), the
+// containers in the order of their entries, the offset table and the trailer. The containers'
+// offsets follow from their sizes, so the table is worked out again as it is written instead of
+// being kept.
+void BinaryPlistWriter::writeFile(Ref top, FileOut& out)
+{
+    const Layout l = layout();
+    const uint64_t count = m_entries.size();
+    const int refSize = l.refSize;
+    const uint64_t scalarsEnd = 8 + m_streamedScalars + uint64_t(m_scalars.size());
+    if (!m_sink) out.put(kSignature, 8); // streaming, the signature and the streamed scalars are out already
+    out.put(m_scalars.data(), m_scalars.size());
+
+    // Headers are at most 10 bytes; references are written in runs that fit the room there is.
+    constexpr size_t kMaxHeader = 10;
     for (uint64_t i = 0; i < count; ++i) {
         const Entry& e = m_entries[i];
         if (e.marker == 0) continue;
+        uint8_t* p = out.room(kMaxHeader);
         if (e.count < 15) {
             *p++ = uint8_t(e.marker | e.count);
         } else {
             *p++ = uint8_t(e.marker | 0x0F);
             const int width = sizeFor(e.count);
             *p++ = uint8_t(0x10 | (width == 1 ? 0 : width == 2 ? 1 : width == 4 ? 2 : 3));
-            put(p, e.count, width);
+            putBE(p, e.count, width);
+            p += width;
         }
+        out.done(p);
         const uint64_t refs = e.marker == 0xD0 ? 2 * uint64_t(e.count) : e.count;
         const Ref* r = m_pool.data() + e.where;
-        switch (refSize) {
-        case 1:
-            for (uint64_t j = 0; j < refs; ++j) *p++ = uint8_t(r[j]);
-            break;
-        case 2:
-            for (uint64_t j = 0; j < refs; ++j, p += 2) putBE(p, r[j], 2);
-            break;
-        case 4:
-            for (uint64_t j = 0; j < refs; ++j, p += 4) putBE(p, r[j], 4);
-            break;
-        default:
-            for (uint64_t j = 0; j < refs; ++j) put(p, r[j], refSize);
+        for (uint64_t j = 0; j < refs;) {
+            uint64_t run = std::min<uint64_t>(refs - j, out.available() / size_t(refSize));
+            if (run == 0) run = std::min<uint64_t>(refs - j, FileOut::kPieceBytes / size_t(refSize));
+            p = out.room(size_t(run) * size_t(refSize));
+            const Ref* from = r + j;
+            switch (refSize) {
+            case 1:
+                for (uint64_t k = 0; k < run; ++k) *p++ = uint8_t(from[k]);
+                break;
+            case 2:
+                for (uint64_t k = 0; k < run; ++k, p += 2) putBE(p, from[k], 2);
+                break;
+            case 4:
+                for (uint64_t k = 0; k < run; ++k, p += 4) putBE(p, from[k], 4);
+                break;
+            default:
+                for (uint64_t k = 0; k < run; ++k, p += refSize) putBE(p, from[k], refSize);
+            }
+            out.done(p);
+            j += run;
         }
     }
-    for (uint64_t o : offsets) put(p, o, offsetSize);
+
+    const int offsetSize = l.offsetSize;
+    const size_t perRun = FileOut::kPieceBytes / size_t(offsetSize);
+    uint64_t containerAt = scalarsEnd;
+    for (uint64_t i = 0; i < count;) {
+        uint64_t run = std::min<uint64_t>(count - i, out.available() / size_t(offsetSize));
+        if (run == 0) run = std::min<uint64_t>(count - i, perRun);
+        uint8_t* p = out.room(size_t(run) * size_t(offsetSize));
+        for (const uint64_t last = i + run; i < last; ++i, p += offsetSize) {
+            const Entry& e = m_entries[i];
+            if (e.marker == 0) {
+                putBE(p, 8 + e.where, offsetSize);
+                continue;
+            }
+            putBE(p, containerAt, offsetSize);
+            const uint64_t refs = e.marker == 0xD0 ? 2 * uint64_t(e.count) : e.count;
+            containerAt += containerHeaderSize(e.count) + refs * uint64_t(refSize);
+        }
+        out.done(p);
+    }
+    BR_ASSERT(containerAt == l.tableOffset);
+
+    uint8_t* p = out.room(32);
     std::memset(p, 0, 6);
     p += 6;
     *p++ = uint8_t(offsetSize);
     *p++ = uint8_t(refSize);
-    put(p, count, 8);
-    put(p, top, 8);
-    put(p, tableOffset, 8);
-    BR_ASSERT(p == d + (size - from));
+    putBE(p, count, 8);
+    putBE(p + 8, top, 8);
+    putBE(p + 16, l.tableOffset, 8);
+    out.done(p + 24);
+    out.flush();
+    BR_ASSERT(out.filled());
 }
 
 } // namespace platform

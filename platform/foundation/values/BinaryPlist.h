@@ -213,16 +213,27 @@ public:
     // Streaming, for a file that is consumed as it is made (compressed while the rest is still
     // being added): the file's bytes go to sink in order as they become final instead of being kept
     // and returned. The signature goes at once; the scalars (the front of the file) while they are
-    // added, in pieces of kStreamPieceBytes or more, and the rest in finishStreaming, which then
-    // stands for finish. Set once, before finishing; sink is called on the adding thread.
+    // added, in pieces of kStreamPieceBytes or more, and the rest (the containers and the tables,
+    // never held whole) in finishStreaming, which then stands for finish, in pieces of about that
+    // size. Set once, before finishing; sink is called on the adding thread.
     using ByteSink = std::function<void(const char* data, size_t size)>;
     static constexpr size_t kStreamPieceBytes = size_t(64) << 10;
     void streamTo(ByteSink sink);
     void finishStreaming(Ref top);
 
 private:
-    // Lays out the file into room(size), a buffer of the file's size.
-    template <class Room> void writeFile(Ref top, Room room);
+    // Where the laid-out file goes: one buffer of the whole file, or pieces handed to the sink.
+    class FileOut;
+    // Lays out the file (streaming: what was not streamed yet) into out.
+    void writeFile(Ref top, FileOut& out);
+    // The size of the whole file (with its table's offset and entry size) as writeFile lays it out.
+    struct Layout {
+        uint64_t tableOffset;
+        int offsetSize;
+        int refSize;
+        uint64_t size;
+    };
+    Layout layout() const;
     struct Entry {
         uint64_t where;  // scalars: offset in m_scalars; containers: first ref in m_pool
         uint32_t count;  // containers: members or pairs

@@ -11,12 +11,46 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace platform {
 
 namespace {
-using Batch = LargeVector<char>;
+
+// Input bytes gathered for one deflate call: a buffer of kBatchBytes from the large-buffer
+// allocator, filled by plain copies (a vector's range insert copied byte by byte).
+class Batch {
+public:
+    Batch() = default;
+    Batch(Batch&& other) noexcept : m_data(std::exchange(other.m_data, nullptr)), m_size(std::exchange(other.m_size, 0)) {}
+    Batch& operator=(Batch&& other) noexcept
+    {
+        std::swap(m_data, other.m_data);
+        std::swap(m_size, other.m_size);
+        return *this;
+    }
+    ~Batch() { largebuffer::deallocate(m_data, ZlibDeflateStream::kBatchBytes); }
+
+    const char* data() const { return m_data; }
+    size_t size() const { return m_size; }
+    bool full() const { return m_size == ZlibDeflateStream::kBatchBytes; }
+    // Copies what fits of size bytes; returns how many.
+    size_t append(const char* data, size_t size)
+    {
+        if (!m_data) m_data = static_cast<char*>(largebuffer::allocate(ZlibDeflateStream::kBatchBytes));
+        const size_t take = std::min(size, ZlibDeflateStream::kBatchBytes - m_size);
+        std::memcpy(m_data + m_size, data, take);
+        m_size += take;
+        return take;
+    }
+    void clear() { m_size = 0; }
+
+private:
+    char* m_data = nullptr;
+    size_t m_size = 0;
+};
+
 } // namespace
 
 struct ZlibDeflateStream::State {
@@ -44,7 +78,6 @@ struct ZlibDeflateStream::State {
     {
         started = deflateInit2(&strm, level, Z_DEFLATED, MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK;
         if (!started) zlibError = Z_STREAM_ERROR;
-        filling.reserve(kBatchBytes);
     }
     ~State()
     {
@@ -115,10 +148,7 @@ struct ZlibDeflateStream::State {
         }
         if (!worker.joinable()) worker = std::thread([this] { run(); });
         else ready.notify_one();
-        if (!end) {
-            filling = std::move(next);
-            filling.reserve(kBatchBytes);
-        }
+        if (!end) filling = std::move(next);
     }
 };
 
@@ -131,11 +161,10 @@ void ZlibDeflateStream::append(const char* data, size_t size)
     State& s = *m_state;
     if (s.finished || !s.started) return;
     while (size > 0) {
-        const size_t take = std::min(size, kBatchBytes - s.filling.size());
-        s.filling.insert(s.filling.end(), data, data + take);
+        const size_t take = s.filling.append(data, size);
         data += take;
         size -= take;
-        if (s.filling.size() == kBatchBytes) s.handOver(false);
+        if (s.filling.full()) s.handOver(false);
     }
 }
 
