@@ -144,14 +144,19 @@ namespace {
 // order, h to the left of travel. Appends to `out` the corners from the first segment's start to
 // the last segment's end. An exact reversal counts as a right turn when `reversalTurnsRight`, so
 // that of the two walks of one outline exactly one rounds it.
-void appendStrokeSide(std::vector<Point>& out, const std::vector<Point>& points, double h, double cosMaxStep,
-                      double maxStep, bool reversalTurnsRight)
+struct StrokeSegment {
+    Point direction; // unit
+    double length = 0;
+};
+
+void appendStrokeSide(std::vector<Point>& out, const std::vector<Point>& points,
+                      const std::vector<StrokeSegment>& segments, double h, double cosMaxStep, double maxStep,
+                      bool reversalTurnsRight)
 {
     const size_t n = points.size() - 1;
     const auto direction = [&](size_t i, double& length) {
-        const Point a = points[i], b = points[i + 1];
-        length = std::hypot(b.x - a.x, b.y - a.y);
-        return Point{(b.x - a.x) / length, (b.y - a.y) / length};
+        length = segments[i].length;
+        return segments[i].direction;
     };
     double length = 0;
     Point d = direction(0, length);
@@ -215,9 +220,19 @@ std::vector<Point> roundJoinedStrokeOutlinePolygon(std::span<const Point> points
     const double cosMaxStep = std::cos(maxStep);
     // Each join adds a point or three, and an arc's; both sides together about twice as many.
     out.reserve(4 * distinct.size() + 16);
-    appendStrokeSide(out, distinct, h, cosMaxStep, maxStep, true);
+    // Each segment's direction and length, for the walk back as well: there each segment runs
+    // the other way, its direction negated (exactly what dividing the negated difference gives).
+    std::vector<StrokeSegment> segments(distinct.size() - 1);
+    for (size_t i = 0; i + 1 < distinct.size(); ++i) {
+        const Point a = distinct[i], b = distinct[i + 1];
+        const double length = std::hypot(b.x - a.x, b.y - a.y);
+        segments[i] = {{(b.x - a.x) / length, (b.y - a.y) / length}, length};
+    }
+    appendStrokeSide(out, distinct, segments, h, cosMaxStep, maxStep, true);
     std::reverse(distinct.begin(), distinct.end());
-    appendStrokeSide(out, distinct, h, cosMaxStep, maxStep, false);
+    std::reverse(segments.begin(), segments.end());
+    for (StrokeSegment& segment : segments) segment.direction = {-segment.direction.x, -segment.direction.y};
+    appendStrokeSide(out, distinct, segments, h, cosMaxStep, maxStep, false);
     return out;
 }
 

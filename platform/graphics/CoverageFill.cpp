@@ -63,7 +63,10 @@ void paintRow(QRgb* out, int width, int left, int y, const uint8_t* coverage, in
 inline void blendSpan(QRgb* from, QRgb* to, uint coverage, QRgb colour, bool opaque)
 {
     if (coverage == 255 && opaque) {
-        std::fill(from, to, colour);
+        // Four at a time: the inside of a thick outline is most of what it covers.
+        QRgb* pixel = from;
+        for (; to - pixel >= 4; pixel += 4) pixel[0] = pixel[1] = pixel[2] = pixel[3] = colour;
+        for (; pixel < to; ++pixel) *pixel = colour;
         return;
     }
     const QRgb source = timesCoverage(colour, coverage);
@@ -194,7 +197,7 @@ bool fillThroughCoverage(QPainter& painter, const std::vector<std::vector<QPoint
         if (lastRow < firstRow) continue;
         const QRect area(QPoint(left, firstRow), QPoint(right - 1, lastRow));
         raster.reset(area);
-        for (int y = firstRow; y <= lastRow; ++y) raster.addCoverFromLeft(y, coverFromLeft[size_t(y - paintable.top())]);
+        raster.addCoversFromLeft(coverFromLeft.data() + (firstRow - paintable.top()));
         for (const Edge* edge : active)
             if (edge->maxY > firstRow && edge->minY < lastRow + 1) raster.addEdge(edge->from, edge->to);
         if (right > paintable.left()) {
@@ -231,7 +234,7 @@ bool fillThroughCoverage(QPainter& painter, const std::vector<std::vector<QPoint
                 painter.drawImage(area.topLeft(), slice);
             }
         }
-        for (int y = firstRow; y <= lastRow; ++y) coverFromLeft[size_t(y - paintable.top())] = raster.coverAcrossRow(y);
+        raster.coversAcross(coverFromLeft.data() + (firstRow - paintable.top()));
     }
     if (!image) painter.restore();
     return true;

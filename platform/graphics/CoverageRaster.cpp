@@ -81,17 +81,13 @@ void CoverageRaster::addCoverFromLeft(int y, float cover)
     if (row < 0 || row >= m_area.height() || cover == 0.0f) return;
     m_cells[size_t(row) * size_t(m_stride)] += cover;
     m_rowCover[size_t(row)] += cover;
-    m_marks[size_t(row) * size_t(m_words)] |= 1;
+    if (m_words) m_marks[size_t(row) * size_t(m_words)] |= 1;
 }
 
-inline void CoverageRaster::mark(uint64_t* marks, int first, int last) const
+void CoverageRaster::mark(uint64_t* marks, int first, int last) const
 {
     last = std::min(last, m_area.width() - 1);
     if (first > last) return;
-    if (m_words == 1) {
-        *marks |= (~uint64_t(0) << first) & (~uint64_t(0) >> (63 - last));
-        return;
-    }
     const int firstWord = first >> 6, lastWord = last >> 6;
     const uint64_t from = ~uint64_t(0) << (first & 63), to = ~uint64_t(0) >> (63 - (last & 63));
     if (firstWord == lastWord) {
@@ -108,17 +104,32 @@ float CoverageRaster::coverAcrossRow(int y) const
     return float(m_rowCover[size_t(y - m_area.top())]);
 }
 
+void CoverageRaster::addCoversFromLeft(const float* covers)
+{
+    for (size_t row = 0; row < m_rowCover.size(); ++row) {
+        if (covers[row] == 0.0f) continue;
+        m_cells[row * size_t(m_stride)] += covers[row];
+        m_rowCover[row] += covers[row];
+        if (m_words) m_marks[row * size_t(m_words)] |= 1;
+    }
+}
+
+void CoverageRaster::coversAcross(float* covers) const
+{
+    for (size_t row = 0; row < m_rowCover.size(); ++row) covers[row] = float(m_rowCover[row]);
+}
+
 // Adds the signed area a piece of an edge (area coordinates, x inside [0, width]) leaves in each
 // cell of the rows it crosses, as the change of coverage from the cell before: summed along a
 // row, the cells give each pixel's covered area.
 void CoverageRaster::accumulate(double ax, double ay, double bx, double by)
 {
     if (ay == by) return;
-    float direction = 1.0f;
+    double direction = 1.0;
     if (ay > by) {
         std::swap(ax, bx);
         std::swap(ay, by);
-        direction = -1.0f;
+        direction = -1.0;
     }
     const double height = m_area.height();
     const double dxdy = (bx - ax) / (by - ay);
@@ -131,18 +142,24 @@ void CoverageRaster::accumulate(double ax, double ay, double bx, double by)
     // x stays between the ends (rounding must not carry it out of the area's cells).
     const double lowest = std::min(ax, bx), highest = std::max(ax, bx);
     x = std::clamp(x, lowest, highest);
-    for (int y = int(top); double(y) < bottom; ++y) {
-        const double dy = std::min(double(y + 1), bottom) - std::max(double(y), top);
+    const int width = m_area.width();
+    const int firstRow = int(top);
+    double* cover = m_rowCover.data() + firstRow;
+    float* cells = m_cells.data() + size_t(firstRow) * size_t(m_stride);
+    uint64_t* marks = m_marks.data() + size_t(firstRow) * size_t(m_words);
+    for (double y = firstRow; y < bottom; y += 1.0, ++cover, cells += m_stride, marks += m_words) {
+        const double dy = std::min(y + 1.0, bottom) - std::max(y, top);
         const double xNext = std::clamp(x + dxdy * dy, lowest, highest);
         const double d = dy * direction;
-        m_rowCover[size_t(y)] += d;
-        float* cells = m_cells.data() + size_t(y) * size_t(m_stride);
+        *cover += d;
         const double left = std::min(x, xNext), right = std::max(x, xNext);
         // Both lie in [0, width]: truncation is the floor (a call of its own otherwise).
         const int first = int(left);
         const int last = int(right) + (double(int(right)) < right ? 1 : 0);
         const double leftFloor = first, rightCeil = last;
-        mark(m_marks.data() + size_t(y) * size_t(m_words), first, std::max(last, first + 1));
+        const int lastMarked = std::min(std::max(last, first + 1), width - 1);
+        if (m_words != 1) mark(marks, first, lastMarked);
+        else if (first <= lastMarked) *marks |= (~uint64_t(0) << first) & (~uint64_t(0) >> (63 - lastMarked));
         if (last <= first + 1) {
             // Inside one column: the share right of the piece's middle goes to the next cell.
             const double share = 0.5 * (x + xNext) - leftFloor;

@@ -42,6 +42,9 @@ public:
     void addCoverFromLeft(int y, float cover);
     // The winding the row y passes on to what lies right of the area.
     float coverAcrossRow(int y) const;
+    // The same for all the area's rows at once, top to bottom: covers holds one for each row.
+    void addCoversFromLeft(const float* covers);
+    void coversAcross(float* covers) const;
     // The coverage of the area's row y (device coordinates), 0 to 255 for each of its columns, by
     // rule; valid until the next call. Set here (area coordinates): columns outside [begin, end)
     // are not covered and not set; from steady on to end the coverage is the same, *steady.
