@@ -23,6 +23,21 @@ public:
 
 } // namespace
 
+std::vector<KesaSeriesStep> KesaActivitySeries::sequenceSteps(int32_t basis, int32_t chartType, int64_t startIndex,
+                                                              int64_t endIndex, bool useSpeedDataIfAvailable)
+{
+    return stepsOfPoints(sequence(basis, chartType, startIndex, endIndex, useSpeedDataIfAvailable));
+}
+
+std::vector<KesaSeriesStep> KesaActivitySeries::stepsOfPoints(std::span<const BRChartPoint> points)
+{
+    std::vector<KesaSeriesStep> steps;
+    steps.reserve(points.size());
+    for (const BRChartPoint& point : points)
+        steps.push_back({point.units(), point.valueAtIndex(0), point.startIndex(), point.endIndex()});
+    return steps;
+}
+
 std::shared_ptr<KesaActivitySeriesSource> KesaActivitySeriesSource::shared()
 {
     std::lock_guard lock(seriesSourceMutex());

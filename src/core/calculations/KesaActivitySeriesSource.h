@@ -5,10 +5,19 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 class Activity;
 class KesaAthlete;
+
+// One point of a sequence as searches over it read it: the units it covers, its value, and the
+// track range it stands for (a BRChartPoint's units, first value, start and end index).
+struct KesaSeriesStep {
+    double units;
+    double value;
+    int64_t startIndex, endIndex;
+};
 
 // The chart series of one activity's track that the activity calculations read (best efforts,
 // training load, estimated power), as the data cruncher makes them: values in metric units (km/h,
@@ -26,6 +35,12 @@ public:
     // channels are preferred when the activity has them.
     virtual std::vector<BRChartPoint> sequence(int32_t basis, int32_t chartType, int64_t startIndex, int64_t endIndex,
                                                bool useSpeedDataIfAvailable = false) = 0;
+    // The same sequence as steps (a tenth of a chart point's memory: a long track's sequence is
+    // tens of megabytes of chart points). By default made from sequence().
+    virtual std::vector<KesaSeriesStep> sequenceSteps(int32_t basis, int32_t chartType, int64_t startIndex,
+                                                      int64_t endIndex, bool useSpeedDataIfAvailable = false);
+    // The steps of chart points.
+    static std::vector<KesaSeriesStep> stepsOfPoints(std::span<const BRChartPoint> points);
     // One point per split of splitDistance (metres or seconds) over the range.
     virtual std::vector<BRChartPoint> splits(int32_t basis, double splitDistance, int32_t chartType,
                                              int64_t startIndex, int64_t endIndex) = 0;

@@ -102,11 +102,7 @@ std::span<const Target> targetsForSegmentType(int32_t type)
 
 std::vector<Sample> samplesWithPoints(std::span<const BRChartPoint> points)
 {
-    std::vector<Sample> samples;
-    samples.reserve(points.size());
-    for (const BRChartPoint& point : points)
-        samples.push_back({point.units(), point.valueAtIndex(0), point.startIndex(), point.endIndex()});
-    return samples;
+    return KesaActivitySeries::stepsOfPoints(points);
 }
 
 double biggestAverageOrTotalValueWithSamples(std::span<const Sample> samples, double width, bool valueIsAverage,
@@ -221,29 +217,43 @@ std::vector<BRChartPoint> chartPointsForSegmentType(const Activity& activity, in
                                      int64_t(track.size()), type);
 }
 
-std::vector<BRChartPoint> chartPointsForSegmentType(KesaActivitySeries& series, int64_t trackCount, int32_t type)
+namespace {
+
+// The basis and chart type of a segment type's input series; nullopt for a type without one.
+std::optional<std::pair<int32_t, int32_t>> seriesOfSegmentType(int32_t type)
 {
-    const auto sequence = [&](int32_t basis, int32_t chartType) {
-        return series.sequence(basis, chartType, 0, trackCount - 1);
+    const auto kind = [](KesaChartBasis basis, KLChartType chartType) {
+        return std::optional(std::pair{int32_t(basis), int32_t(chartType)});
     };
     switch (type) {
     case KesaActivitySegmentTypeMetricDistance:
-    case KesaActivitySegmentTypeMileDistance:
-        return sequence(KesaChartBasisDistance, KLDurationChartType);
-    case KesaActivitySegmentTypeDuration:
-        return sequence(KesaChartBasisTime, KLDistanceChartType);
+    case KesaActivitySegmentTypeMileDistance: return kind(KesaChartBasisDistance, KLDurationChartType);
+    case KesaActivitySegmentTypeDuration: return kind(KesaChartBasisTime, KLDistanceChartType);
     case KesaActivitySegmentTypePowerMetricDistance:
-    case KesaActivitySegmentTypePowerMileDistance:
-        return sequence(KesaChartBasisDistance, KLPowerChartType);
-    case KesaActivitySegmentTypePowerDuration:
-        return sequence(KesaChartBasisTime, KLPowerChartType);
-    case KesaActivitySegmentTypeTotalDuration:
-        return sequence(KesaChartBasisTime, KLTrimpChartType);
+    case KesaActivitySegmentTypePowerMileDistance: return kind(KesaChartBasisDistance, KLPowerChartType);
+    case KesaActivitySegmentTypePowerDuration: return kind(KesaChartBasisTime, KLPowerChartType);
+    case KesaActivitySegmentTypeTotalDuration: return kind(KesaChartBasisTime, KLTrimpChartType);
     default:
         platform::logText(QStringLiteral("illegal KesaActivitySegementType passed to chartPointsForSegmentType"));
         BR_ASSERT(type >= 0 && type <= 7 && type != KesaActivitySegmentTypeLongestFlat);
-        return {};
+        return std::nullopt;
     }
+}
+
+} // namespace
+
+std::vector<BRChartPoint> chartPointsForSegmentType(KesaActivitySeries& series, int64_t trackCount, int32_t type)
+{
+    const auto kind = seriesOfSegmentType(type);
+    if (!kind) return {};
+    return series.sequence(kind->first, kind->second, 0, trackCount - 1);
+}
+
+std::vector<Sample> samplesForSegmentType(KesaActivitySeries& series, int64_t trackCount, int32_t type)
+{
+    const auto kind = seriesOfSegmentType(type);
+    if (!kind) return {};
+    return series.sequenceSteps(kind->first, kind->second, 0, trackCount - 1);
 }
 
 double distanceFromTrackIndex(std::span<const TrackPoint> track, int64_t from, int64_t to)
@@ -353,7 +363,7 @@ void calculatePowerSegments(KesaActivitySeries& series, int64_t trackCount,
                             std::vector<KesaActivitySegmentPtr>& segments)
 {
     const auto byDistance =
-        samplesWithPoints(chartPointsForSegmentType(series, trackCount, KesaActivitySegmentTypePowerMetricDistance));
+        samplesForSegmentType(series, trackCount, KesaActivitySegmentTypePowerMetricDistance);
     for (const Target& target : kBestEffortsPowerMetricTargets)
         addHighestAverageValueSegmentToArray(segments, byDistance, target.units,
                                              KesaActivitySegmentTypePowerMetricDistance);
@@ -361,7 +371,7 @@ void calculatePowerSegments(KesaActivitySeries& series, int64_t trackCount,
         addHighestAverageValueSegmentToArray(segments, byDistance, target.units,
                                              KesaActivitySegmentTypePowerMileDistance);
     const auto byTime =
-        samplesWithPoints(chartPointsForSegmentType(series, trackCount, KesaActivitySegmentTypePowerDuration));
+        samplesForSegmentType(series, trackCount, KesaActivitySegmentTypePowerDuration);
     for (const Target& target : kBestEffortsPowerDurationTargets)
         addHighestAverageValueSegmentToArray(segments, byTime, target.units, KesaActivitySegmentTypePowerDuration);
 }
@@ -379,7 +389,7 @@ void calculateTrimpSegments(KesaActivitySeries& series, int64_t trackCount,
                             std::vector<KesaActivitySegmentPtr>& segments)
 {
     const auto points =
-        samplesWithPoints(chartPointsForSegmentType(series, trackCount, KesaActivitySegmentTypeTotalDuration));
+        samplesForSegmentType(series, trackCount, KesaActivitySegmentTypeTotalDuration);
     for (const Target& target : kBestEffortsTrimpTargets)
         addHighestValueTotalSegmentToArray(segments, points, target.units, KesaActivitySegmentTypeTotalDuration);
 }
@@ -397,7 +407,7 @@ void calculateSegmentsWithAthlete(Activity& activity, KesaAthlete* athlete)
         const int64_t count = int64_t(track.size());
 
         const auto byDistance =
-            samplesWithPoints(chartPointsForSegmentType(*series, count, KesaActivitySegmentTypeMetricDistance));
+            samplesForSegmentType(*series, count, KesaActivitySegmentTypeMetricDistance);
         for (const Target& target : kBestEffortsMetricTargets)
             addFastestAverageSpeedSegmentToArray(segments, byDistance, target.units,
                                                  KesaActivitySegmentTypeMetricDistance, bestEffortsKey(target.nameKey));
@@ -406,7 +416,7 @@ void calculateSegmentsWithAthlete(Activity& activity, KesaAthlete* athlete)
                                                  KesaActivitySegmentTypeMileDistance, bestEffortsKey(target.nameKey));
 
         const auto byTime =
-            samplesWithPoints(chartPointsForSegmentType(*series, count, KesaActivitySegmentTypeDuration));
+            samplesForSegmentType(*series, count, KesaActivitySegmentTypeDuration);
         for (const Target& target : kBestEffortsDurationTargets)
             addFastestAverageSpeedSegmentToArray(segments, byTime, target.units, KesaActivitySegmentTypeDuration);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BRFramework/chart/BRChartPoint.h"
+#include "src/core/calculations/KesaActivitySeriesSource.h"
 #include "src/core/model/KesaActivitySegment.h"
 #include "src/core/model/TrackPoint.h"
 
@@ -11,7 +12,6 @@
 #include <vector>
 
 class Activity;
-class KesaActivitySeries;
 class KesaAthlete;
 
 // The best efforts of an activity (its bestSegments): the fastest stretches over standard
@@ -54,12 +54,10 @@ double biggestAverageOrTotalValueWithPoints(std::span<const BRChartPoint> points
                                             bool buildTotal, bool inverted, int64_t* startIndex, int64_t* endIndex);
 
 // One step of a series as the window search reads it.
-struct Sample {
-    double units;
-    double value;
-    int64_t startIndex, endIndex;
-};
+using Sample = KesaSeriesStep;
 std::vector<Sample> samplesWithPoints(std::span<const BRChartPoint> points);
+// The input series of a segment type (as chartPointsForSegmentType) as samples.
+std::vector<Sample> samplesForSegmentType(KesaActivitySeries& series, int64_t trackCount, int32_t type);
 double biggestAverageOrTotalValueWithSamples(std::span<const Sample> samples, double width, bool valueIsAverage,
                                              bool buildTotal, bool inverted, int64_t* startIndex, int64_t* endIndex);
 

@@ -2,6 +2,8 @@
 // length, at laps, or one for the whole range), turns each split into a chart point and divides
 // the x axis into sections.
 #include "src/core/charts/KesaDataCruncher.h"
+
+#include "src/core/calculations/KesaActivitySeriesSource.h"
 #include "platform/foundation/values/VectorState.h"
 
 #include "platform/foundation/text/Format.h"
@@ -54,6 +56,19 @@ KesaChartSeries KesaDataCruncher::generateSequenceForBasis(KesaChartBasis basis,
     pass.singlePointSplits = true;
     presetLastPointValueToIndex(pass, startIndex, type);
     return generateSplitsForType(pass, basis, type, valueType, startIndex, endIndex, pass.lastPointValue);
+}
+
+std::vector<KesaSeriesStep> KesaDataCruncher::generateSequenceStepsForBasis(KesaChartBasis basis, KLChartType type,
+                                                                            int64_t startIndex, int64_t endIndex)
+{
+    std::vector<KesaSeriesStep> steps;
+    Pass pass;
+    pass.globalSplitDistance = -1;
+    pass.singlePointSplits = true;
+    pass.steps = &steps;
+    presetLastPointValueToIndex(pass, startIndex, type);
+    generateSplitsForType(pass, basis, type, KesaChartValueTypeAverage, startIndex, endIndex, pass.lastPointValue);
+    return steps;
 }
 
 KesaChartSeries KesaDataCruncher::generateSplitsForBasis(KesaChartBasis basis, double splitDistance, KLChartType type,
@@ -248,7 +263,10 @@ int64_t KesaDataCruncher::beginSplitRun(Pass& pass, KesaChartSeries& result, Kes
     loadAthleteValues();
     if (pass.singlePointSplits && !pass.countingZoneDistribution) {
         const int64_t steps = std::min(last, count - 1) - std::max<int64_t>(first, 0);
-        if (steps > 0) result.reserve(size_t(steps));
+        if (steps > 0) {
+            if (pass.steps) pass.steps->reserve(size_t(steps));
+            else result.reserve(size_t(steps));
+        }
     }
     pass.lastStartIndex = 0;
     resetRunningValues(pass);
@@ -448,7 +466,9 @@ void KesaDataCruncher::addSplitToPoints(Pass& pass, KesaChartSeries& points, dou
     if (valueType != KesaChartValueTypeAverage && KLChartTypeSupportsValueTypes(type)) {
         const bool reciprocal = type == KLPaceChartType;
         switch (valueType) {
-        case KesaChartValueTypeDelta: y = points.empty() ? 0.0 : n - pass.lastSplitValue; break;
+        case KesaChartValueTypeDelta:
+            y = (pass.steps ? pass.steps->empty() : points.empty()) ? 0.0 : n - pass.lastSplitValue;
+            break;
         case KesaChartValueTypeMaximum: y = reciprocal ? pass.runningMinimumValue : pass.runningMaximumValue; break;
         case KesaChartValueTypeMinimum: y = reciprocal ? pass.runningMaximumValue : pass.runningMinimumValue; break;
         default: break;
@@ -467,6 +487,9 @@ void KesaDataCruncher::addSplitToPoints(Pass& pass, KesaChartSeries& points, dou
         } else if (pass.lastFrontGearToothCount != 0) {
             pass.zonesCounter->addUnits(units, pass.lastFrontGearToothCount * 1000 + pass.lastRearGearToothCount, false);
         }
+    } else if (pass.steps) {
+        pass.steps->push_back({units, y, startIndex, endIndex});
+        m_pendingPointAnnotation = QString(); // a step carries no annotation
     } else {
         points.emplace_back(y, QString(), units, startIndex, endIndex);
         if (!m_pendingPointAnnotation.isNull()) {

@@ -25,6 +25,7 @@
 
 class Activity;
 class KesaAthlete;
+struct KesaSeriesStep;
 class KesaAthleteWeightHistoryItem;
 class KesaDocumentZones;
 class KesaDocumentZone;
@@ -164,6 +165,10 @@ public:
     KesaChartSeries generateSequenceForBasis(KesaChartBasis basis, KLChartType type, KesaChartValueType valueType);
     KesaChartSeries generateSequenceForBasis(KesaChartBasis basis, KLChartType type, KesaChartValueType valueType,
                                              int64_t startIndex, int64_t endIndex);
+    // The same sequence (value type Average) as steps: each point's units, value, start and end
+    // index, without the chart points' state.
+    std::vector<KesaSeriesStep> generateSequenceStepsForBasis(KesaChartBasis basis, KLChartType type,
+                                                              int64_t startIndex, int64_t endIndex);
     // One point per split of `splitDistance` metres (distance basis) or seconds (time basis); a
     // length of 0 splits at the laps. Type 29 gives the gradient-normalised speed. A split (or a
     // single value) in which the channel of the chart type (heart rate, cadence, power,
@@ -377,6 +382,8 @@ private:
         bool singlePointSplits = false;
         bool onlyOneSplitValue = false;
         bool countingZoneDistribution = false;
+        // When set, each point goes here as a step instead of into the series.
+        std::vector<KesaSeriesStep>* steps = nullptr;
 
         // ---- How samples are read (prepareDataFlagsForChartType) ----
         bool useRawAltitudeWhenRequestingAltitude = false;

@@ -24,6 +24,13 @@ public:
         return m_cruncher.generateSequenceForBasis(KesaChartBasis(basis), KLChartType(chartType),
                                                    KesaChartValueTypeAverage, startIndex, endIndex);
     }
+    std::vector<KesaSeriesStep> sequenceSteps(int32_t basis, int32_t chartType, int64_t startIndex, int64_t endIndex,
+                                              bool useSpeedDataIfAvailable) override
+    {
+        m_cruncher.setUseSpeedDataIfAvailable(useSpeedDataIfAvailable);
+        return m_cruncher.generateSequenceStepsForBasis(KesaChartBasis(basis), KLChartType(chartType), startIndex,
+                                                        endIndex);
+    }
     std::vector<BRChartPoint> splits(int32_t basis, double splitDistance, int32_t chartType, int64_t startIndex,
                                      int64_t endIndex) override
     {

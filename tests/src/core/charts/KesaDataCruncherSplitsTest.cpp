@@ -1,5 +1,7 @@
 #include "src/core/charts/KesaDataCruncher.h"
 
+#include "src/core/calculations/KesaActivitySeriesSource.h"
+
 #include "src/core/model/KesaAthlete.h"
 #include "src/core/calculations/KesaDataCalculations.h"
 
@@ -8,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 
 using namespace crunchertest;
@@ -444,6 +447,48 @@ TEST_F(CruncherSplitsTest, GearChangesAnnotateThePoints)
     for (size_t k = 0; k < points.size(); ++k) {
         EXPECT_EQ(points[k].annotation(), expected[k].first ? QString::fromUtf8(expected[k].first) : QString()) << k;
         EXPECT_EQ(points[k].annotationStyle(), expected[k].second) << k;
+    }
+}
+
+// The steps of a sequence are its points' units, values and ranges, bit for bit, for every series
+// the calculations read as steps and a few more, over a track with stops, a repeated position, a
+// gap in the heart rate, an elevation hole, gear changes and a lap, whole and over a range.
+TEST_F(CruncherSplitsTest, SequenceStepsAreTheSequencesPoints)
+{
+    std::vector<Sample> samples;
+    for (int k = 0; k < 40; ++k)
+        samples.push_back({.t = k * 4.0 + (k > 20 ? 30 : 0), .east = k * 11.0 + (k % 7), .north = k % 5 * 3.0,
+                           .altitude = k == 12 ? 0 : 200 + k % 9, .distance = k * 11.0 + (k % 7),
+                           .heartrate = k >= 15 && k < 18 ? std::nullopt : std::optional<int64_t>(120 + k % 13),
+                           .power = 150 + k * 3 % 40, .split = k == 25, .stop = k == 8 || k == 9,
+                           .frontTeeth = k % 10 == 3 ? 50 : 0, .rearTeeth = 13 + k % 3});
+    samples[31].east = samples[30].east;
+    samples[31].north = samples[30].north;
+    samples[31].distance = samples[30].distance;
+    auto cruncher = makeCruncher(makeActivity(samples), false);
+    cruncher->setAddGearChangeAnnotations(true);
+    const auto same = [](double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); };
+    const std::pair<KesaChartBasis, KLChartType> series[] = {
+        {KesaChartBasisDistance, KLDurationChartType}, {KesaChartBasisTime, KLDistanceChartType},
+        {KesaChartBasisDistance, KLPowerChartType},    {KesaChartBasisTime, KLPowerChartType},
+        {KesaChartBasisTime, KLTrimpChartType},        {KesaChartBasisDistance, KLHeartRateChartType},
+        {KesaChartBasisDistance, KLSpeedChartType},    {KesaChartBasisDistance, KLGradientChartType},
+        {KesaChartBasisTime, KLElevationChartType}};
+    const std::pair<int64_t, int64_t> ranges[] = {{0, 39}, {5, 27}};
+    for (const auto& [basis, type] : series) {
+        for (const auto& [first, last] : ranges) {
+            const auto steps = cruncher->generateSequenceStepsForBasis(basis, type, first, last);
+            const auto points = KesaActivitySeries::stepsOfPoints(
+                cruncher->generateSequenceForBasis(basis, type, KesaChartValueTypeAverage, first, last));
+            ASSERT_EQ(steps.size(), points.size()) << basis << " " << type << " from " << first;
+            EXPECT_GT(steps.size(), 10u) << basis << " " << type << " from " << first;
+            for (size_t k = 0; k < steps.size(); ++k) {
+                EXPECT_TRUE(same(steps[k].value, points[k].value) && same(steps[k].units, points[k].units) &&
+                            steps[k].startIndex == points[k].startIndex && steps[k].endIndex == points[k].endIndex)
+                    << basis << " " << type << " from " << first << ", step " << k << ": " << steps[k].value
+                    << " against " << points[k].value;
+            }
+        }
     }
 }
 
