@@ -2,6 +2,7 @@
 #include "BRFramework/widgets/BRImageBadgeTextHeartbeatController.h"
 
 #include "BRFramework/BRColors.h"
+#include "support/SteppedClock.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -175,10 +176,12 @@ TEST(BRImageBadgeTextCell, TheWheelTurnsOnceInTwelveStepsInTheRowsRightSquare)
     EXPECT_NEAR(darkestAngle(), 270, 1e-6);
 }
 
-// The heartbeat runs on the interface clock through the main thread's event loop, so it keeps
-// turning while a menu runs its own loop.
+// The heartbeat runs on the interface clock, whose calls the main thread's event loop runs also
+// inside a nested loop (the clock's own tests show that), so it keeps turning while a menu runs
+// its own loop.
 TEST(BRImageBadgeTextHeartbeatController, TheWheelTurnsWhileAMenuIsOpen)
 {
+    testsupport::SteppedClock clock;
     QStandardItemModel model(3, 1);
     QTableView table;
     auto* cell = new BRImageBadgeTextCell(&table);
@@ -189,17 +192,15 @@ TEST(BRImageBadgeTextHeartbeatController, TheWheelTurnsWhileAMenuIsOpen)
     heartbeat.startAnimation();
     ASSERT_TRUE(heartbeat.heartbeatTimer());
 
+    // Inside the menu's loop: three heartbeats' time passes, a step of the wheel each.
     QMenu menu;
     menu.addAction("Item");
-    QTimer watch;
-    watch.setInterval(5);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (cell->progressValue() >= 2.5 / 12) menu.close();
+    QTimer::singleShot(0, &menu, [&] {
+        clock.advance(3.5 * BRImageBadgeTextHeartbeatController::kHeartbeatInterval);
+        menu.close();
     });
-    watch.start();
-    QTimer::singleShot(testsupport::workDeadlineMs(), &menu, &QMenu::close);
     menu.exec(QPoint(0, 0));
-    EXPECT_GE(cell->progressValue(), 2.5 / 12);
+    EXPECT_NEAR(cell->progressValue(), 3.0 / 12, 1e-9);
 
     // Closing the window stops it for good.
     table.close();

@@ -3,10 +3,13 @@
 #include "platform/foundation/dispatch/Timer.h"
 
 #include "support/SteppedClock.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QEventLoop>
 #include <QString>
+#include <QTimer>
 #include <vector>
 
 using namespace platform;
@@ -60,4 +63,22 @@ TEST(SteppedClockTest, DelayedCallsRunInDueOrderWithTheirPostedWorkAndCancelledO
     EXPECT_EQ(order, (std::vector<QString>{"b", "one-shot timer", "a", "posted by a", "c"}));
     clock.advance(10.0);
     EXPECT_EQ(order.size(), 5u);
+}
+
+// On real time the clock's calls run from whichever loop the main thread is in: a modal loop (a
+// menu, a dialog) keeps the interface's timers and animations going. A call due at once shows it
+// without waiting for time to pass.
+TEST(ClockTest, DueCallsRunInsideANestedEventLoop)
+{
+    QEventLoop nested;
+    bool ranInside = false;
+    QTimer::singleShot(0, &nested, [&] {
+        Clock::callAfter(0, [&] {
+            ranInside = true;
+            nested.quit();
+        });
+    });
+    QTimer::singleShot(testsupport::workDeadlineMs(), &nested, &QEventLoop::quit); // ends a hang with a failure
+    nested.exec();
+    EXPECT_TRUE(ranInside);
 }
