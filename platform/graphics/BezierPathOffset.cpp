@@ -225,8 +225,10 @@ std::vector<Point> roundJoinedStrokeOutlinePolygon(std::span<const Point> points
     std::vector<StrokeSegment> segments(distinct.size() - 1);
     for (size_t i = 0; i + 1 < distinct.size(); ++i) {
         const Point a = distinct[i], b = distinct[i + 1];
-        const double length = std::hypot(b.x - a.x, b.y - a.y);
-        segments[i] = {{(b.x - a.x) / length, (b.y - a.y) / length}, length};
+        // Points of a drawing lie far from where hypot's care against overflow matters.
+        const double dx = b.x - a.x, dy = b.y - a.y;
+        const double length = std::sqrt(dx * dx + dy * dy);
+        segments[i] = {{dx / length, dy / length}, length};
     }
     appendStrokeSide(out, distinct, segments, h, cosMaxStep, maxStep, true);
     std::reverse(distinct.begin(), distinct.end());

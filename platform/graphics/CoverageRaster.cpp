@@ -122,7 +122,8 @@ void CoverageRaster::coversAcross(float* covers) const
 // Adds the signed area a piece of an edge (area coordinates, x inside [0, width]) leaves in each
 // cell of the rows it crosses, as the change of coverage from the cell before: summed along a
 // row, the cells give each pixel's covered area.
-void CoverageRaster::accumulate(double ax, double ay, double bx, double by)
+// Inlined into addEdge: a call for each edge of a long outline costs as much as a row of it.
+[[gnu::always_inline]] inline void CoverageRaster::accumulate(double ax, double ay, double bx, double by)
 {
     if (ay == by) return;
     double direction = 1.0;

@@ -131,3 +131,31 @@ TEST(CoverageRaster, AreaAwayFromTheOriginAndEdgesOutsideIt)
     const QRect area(100, 50, 13, 14);
     EXPECT_LE(largestDifference(rasterCoverage(polygons, Rule::NonZero, area, {13}), qtCoverage(polygons, Rule::NonZero, area)), 3);
 }
+
+TEST(CoverageRaster, RowsWiderThanOneWordOfMarks)
+{
+    // A row keeps a bit for each cell an edge left area in, 64 to a word: polygons across several
+    // words (a sliver's edges cross them all in one row), in one piece and in slices that end
+    // inside words (the raster reused for each), and their spans against their coverage row by row.
+    const Polygons polygons{QPolygonF{{3.5, 2.2}, {190.3, 9.7}, {150.1, 27.6}, {60.4, 14.2}, {12.8, 27.9}},
+                            square(120.25, 3.5, 20), QPolygonF{{2, 20}, {195, 20.3}, {195, 20.6}, {2, 20.9}}};
+    const QRect area(0, 0, 200, 30);
+    const std::vector<int> ours = rasterCoverage(polygons, Rule::NonZero, area, {200});
+    EXPECT_LE(largestDifference(ours, qtCoverage(polygons, Rule::NonZero, area)), 3);
+    EXPECT_LE(largestDifference(rasterCoverage(polygons, Rule::NonZero, area, {65, 63, 1, 71}), ours), 1);
+
+    CoverageRaster raster;
+    raster.reset(area);
+    for (const QPolygonF& polygon : polygons) raster.addPolygon(polygon.constData(), size_t(polygon.size()));
+    for (int y = 0; y < area.height(); ++y) {
+        SCOPED_TRACE(y);
+        int begin, steady, end;
+        const uint8_t* row = raster.coverageOfRow(y, Rule::NonZero, begin, steady, end);
+        std::vector<int> expected(size_t(area.width()), 0), spans(size_t(area.width()), 0);
+        for (int x = begin; x < end; ++x) expected[size_t(x)] = row[x];
+        raster.forEachSpanOfRow(y, Rule::NonZero, [&](int from, int to, uint8_t coverage) {
+            for (int x = from; x < to; ++x) spans[size_t(x)] = coverage;
+        });
+        EXPECT_EQ(spans, expected);
+    }
+}
