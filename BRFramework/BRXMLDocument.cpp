@@ -85,8 +85,48 @@ BRXMLDocument BRXMLDocument::initWithContentsOfURL(const QUrl& url, platform::Er
     return initWithData(file.readAll(), error);
 }
 
+BRXMLDocument BRXMLDocument::initWithFragment(const char* bytes, std::size_t size)
+{
+    BRXMLDocument document;
+    const pugi::xml_parse_result result =
+        document.document_->load_buffer(bytes, size, kXMLParseOptions | pugi::parse_fragment, pugi::encoding_utf8);
+    bool elementsOnly = bool(result);
+    for (pugi::xml_node node = document.document_->first_child(); elementsOnly && node; node = node.next_sibling())
+        elementsOnly = node.type() == pugi::node_element;
+    document.parsed_ = elementsOnly;
+    document.fragment_ = true;
+    if (!elementsOnly) document.document_->reset();
+    return document;
+}
+
 BRXMLElement BRXMLDocument::rootElement() const
 {
-    if (!document_ || !parsed_) return {};
+    if (!document_ || !parsed_ || fragment_) return {};
     return BRXMLElement::rootElementHandle(document_->document_element().internal_object());
+}
+
+BRXMLElement BRXMLDocument::firstFragmentElement() const
+{
+    if (!document_ || !parsed_ || !fragment_) return {};
+    return BRXMLElement(document_->first_child().internal_object()); // every top-level node is an element
+}
+
+BRXMLElement BRXMLDocument::elementStartingAt(qsizetype offset) const
+{
+    if (!document_ || !parsed_ || fragment_ || offset < 0 || offset + 1 >= buffer_.size()) return {};
+    // In place, an element's name is the text right after its "<".
+    const char* name = buffer_.constData() + offset + 1;
+    for (pugi::xml_node node = document_->first_child(); node;) {
+        if (node.type() == pugi::node_element && node.name() == name) {
+            const bool topLevel = node.parent() == *document_;
+            return topLevel ? BRXMLElement::rootElementHandle(node.internal_object()) : BRXMLElement(node.internal_object());
+        }
+        if (node.first_child()) {
+            node = node.first_child();
+            continue;
+        }
+        while (node && !node.next_sibling()) node = node.parent();
+        if (node) node = node.next_sibling();
+    }
+    return {};
 }

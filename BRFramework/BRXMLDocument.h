@@ -33,9 +33,21 @@ public:
     static BRXMLDocument initWithXMLString(const QString& text, platform::Error* error = nullptr);
     // Reads a local file; when it cannot be read the document is empty and *error says why.
     static BRXMLDocument initWithContentsOfURL(const QUrl& url, platform::Error* error = nullptr);
+    // A fragment: UTF-8 bytes (copied) read as a run of top-level nodes, with the options of a
+    // whole document. It counts as parsed only when it parses, closes every element it opens and
+    // holds nothing but elements at its top level (no text, no CDATA); firstFragmentElement()
+    // gives the first of them.
+    static BRXMLDocument initWithFragment(const char* bytes, std::size_t size);
 
     // The first top-level element, or null.
     BRXMLElement rootElement() const;
+    // The first top-level element of a parsed fragment, whose next siblings are the fragment's
+    // further top-level elements; null for anything else.
+    BRXMLElement firstFragmentElement() const;
+    // The element whose start tag begins at this offset of bytes parsed in place
+    // (initWithOwnedData), or null: no element starts there, or the bytes were converted from
+    // another encoding into a copy.
+    BRXMLElement elementStartingAt(qsizetype offset) const;
 
 private:
     bool load(const QByteArray& bytes, bool utf8, platform::Error* error);
@@ -44,4 +56,5 @@ private:
     std::unique_ptr<pugi::xml_document> document_;
     QByteArray buffer_; // the bytes parsed in place (their text lives in them)
     bool parsed_ = false;
+    bool fragment_ = false;
 };

@@ -73,6 +73,16 @@ BRXMLElement BRXMLElement::nextSibling() const
     return BRXMLElement(xmlFirstElementFrom(xmlNode(node_).next_sibling()));
 }
 
+BRXMLElement BRXMLElement::parent() const
+{
+    if (!node_ || topLevel_) return {};
+    const pugi::xml_node parent = xmlNode(node_).parent();
+    if (parent.type() != pugi::node_element) return {};
+    // A top-level parent keeps the rule that top-level elements have no reachable siblings.
+    if (parent.parent().type() != pugi::node_element) return rootElementHandle(xmlNodeObject(parent));
+    return BRXMLElement(xmlNodeObject(parent));
+}
+
 QString BRXMLElement::stringValue() const
 {
     QByteArray text;

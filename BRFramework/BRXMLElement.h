@@ -30,6 +30,8 @@ public:
 
     bool isNull() const { return node_ == nullptr; }
     explicit operator bool() const { return node_ != nullptr; }
+    // The same element (or both null).
+    friend bool operator==(const BRXMLElement& a, const BRXMLElement& b) { return a.node_ == b.node_; }
 
     // The element name as written; empty for a null handle.
     QString name() const;
@@ -39,6 +41,8 @@ public:
     // of a document has no next sibling: further top-level elements are not reachable.
     BRXMLElement firstChild() const;
     BRXMLElement nextSibling() const;
+    // The element this one is a child of; null for a top-level element.
+    BRXMLElement parent() const;
     // The character data of an element without child elements (CDATA included), with white space
     // at both ends removed; the empty text (never null) for an element with child elements.
     QString stringValue() const;
