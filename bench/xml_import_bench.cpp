@@ -5,7 +5,7 @@
 // activity with its import hash.
 
 #include "src/core/import/KesaDataImport.h"
-#include "src/core/import/xml/KesaXMLImportReader.h"
+#include "src/core/import/xml/KesaXMLImport.h"
 
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
@@ -129,19 +129,23 @@ void bareParse(benchmark::State& state, const QByteArray& bytes)
     });
 }
 
+// The import as the XML reader makes it; the counter "in_pieces" is 1 when the file was read in
+// pieces (KesaXMLPieces), 0 when it was read whole.
 void import(benchmark::State& state, const QByteArray& bytes)
 {
     int64_t points = 0;
+    bool inPieces = false;
     timeWarm(state, bytes, [&] {
         KesaDataImport collector;
-        KesaXMLImportReader reader;
-        if (!reader.importData(collector, bytes, QString()) || collector.activities().size() != 1)
+        if (!KesaXMLImport::importXMLData(collector, bytes, KesaXMLImport::kPieceBytes, &inPieces)
+            || collector.activities().size() != 1)
             state.SkipWithError("the file was not imported");
         else
             points = collector.activities()[0]->numberOfTrackPoints();
         benchmark::DoNotOptimize(points);
     });
     state.counters["points"] = double(points);
+    state.counters["in_pieces"] = inPieces ? 1 : 0;
 }
 
 void BM_GPXBareParse(benchmark::State& state) { bareParse(state, gpxFile()); }

@@ -3,8 +3,10 @@
 #include "BRFramework/BRDateArithmetic.h"
 #include "platform/foundation/dispatch/BlockWorkers.h"
 #include "src/core/import/KesaImportSink.h"
+#include "src/core/import/xml/KesaXMLPieces.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -20,6 +22,11 @@ constexpr size_t kGPXPointWindow = 4096;
 constexpr size_t kGPXPointBlock = 256;
 constexpr size_t kGPXParallelPoints = 2048;
 constexpr size_t kGPXMaximumHelpers = 3;
+// Room for a piece's point values is made for a point every this many bytes (a point with
+// coordinates and a time takes more): grown a point at a time, the values would be copied over and
+// over.
+constexpr size_t kGPXLeastPointBytes = 96;
+constexpr size_t kGPXMostPointsExpected = size_t(1) << 20;
 
 // Element names of one reading mode.
 struct GPXNames {
@@ -52,6 +59,13 @@ QString qstring(std::string_view text)
 }
 
 } // namespace
+
+void KesaGPXReader::setPieces(KesaXMLPieces* pieces)
+{
+    m_pieces = pieces;
+    // The track that takes the pieces' points makes room for them at once.
+    m_activity.setExpectedPointCount(std::min(pieces->byteCount() / kGPXLeastPointBytes, kGPXMostPointsExpected));
+}
 
 QString KesaGPXReader::mapSporttracksWeatherCondition(const QString& condition)
 {
@@ -150,7 +164,7 @@ void KesaGPXReader::importGPXTracks(const BRXMLElement& first, FileData& file, b
         bool firstSegment = true;
         for (BRXMLElement child = track.firstChild(); child; child = child.nextSibling()) {
             if (child.isElementNodeWithName(names.segment)) {
-                importGPXSegment(child, file, namespaced, names.point, !firstSegment);
+                if (!importGPXSegment(child, file, namespaced, names.point, !firstSegment)) return;
                 firstSegment = false;
             } else if (child.isElementNodeWithName(names.name)) {
                 QString notes, type;
@@ -165,16 +179,35 @@ void KesaGPXReader::importGPXTracks(const BRXMLElement& first, FileData& file, b
         m_activity.splits = file.splits.value_or(ImportedMarkers());
         m_activity.info = file.info;
         m_sink.addImportedActivity(m_activity);
+        m_activity.setExpectedPointCount(0); // the pieces' room only for the track that has them
         m_latestTimeStamp.reset();
     }
 }
 
-void KesaGPXReader::importGPXSegment(const BRXMLElement& segment, const FileData& file, bool namespaced,
+bool KesaGPXReader::importGPXSegment(const BRXMLElement& segment, const FileData& file, bool namespaced,
                                      std::string_view pointName, bool firstPointIsStop)
 {
     std::vector<BRXMLElement> points;
-    for (BRXMLElement point = segment.firstChild(); point; point = point.nextSibling())
+    size_t join = SIZE_MAX; // the pieces' points come before points[join]
+    for (BRXMLElement point = segment.firstChild(); point; point = point.nextSibling()) {
+        if (m_pieces && point == m_pieces->joinElement()) join = points.size();
         if (point.isElementNodeWithName(pointName)) points.push_back(point);
+    }
+    size_t index = 0;
+    if (join == SIZE_MAX) {
+        addGPXPoints(points, file, namespaced, firstPointIsStop, index);
+        return true;
+    }
+    const std::span<const BRXMLElement> all(points);
+    addGPXPoints(all.first(join), file, namespaced, firstPointIsStop, index);
+    if (!addGPXPiecePoints(file, namespaced, pointName, firstPointIsStop, index)) return false;
+    addGPXPoints(all.subspan(join), file, namespaced, firstPointIsStop, index);
+    return true;
+}
+
+void KesaGPXReader::addGPXPoints(std::span<const BRXMLElement> points, const FileData& file, bool namespaced,
+                                 bool firstPointIsStop, size_t& index)
+{
     // A point's values depend on its element alone, so the blocks of a window of points are read
     // apart; the points are added in their order, where each depends on the one before, a block as
     // soon as it is read (while the helpers read the blocks after it). The window's values are kept
@@ -194,9 +227,33 @@ void KesaGPXReader::importGPXSegment(const BRXMLElement& segment, const FileData
             },
             [&](size_t block) {
                 for (size_t i = block * kGPXPointBlock; i < blockEnd(block); ++i)
-                    if (values[i]) addGPXTrackPoint(*values[i], firstPointIsStop && first + i == 0);
+                    if (values[i]) addGPXTrackPoint(*values[i], firstPointIsStop && index + first + i == 0);
             });
     }
+    index += count;
+}
+
+bool KesaGPXReader::addGPXPiecePoints(const FileData& file, bool namespaced, std::string_view pointName,
+                                      bool firstPointIsStop, size_t& index)
+{
+    // Each piece's points are read by the thread that parsed it, and added in order here.
+    std::vector<std::vector<std::optional<TrackPointValues>>> values(m_pieces->pieceCount());
+    return m_pieces->readPieces(
+        [&](size_t piece, BRXMLElement first, size_t bytes) {
+            KesaXMLValues::TextReader text;
+            std::vector<std::optional<TrackPointValues>> read;
+            read.reserve(bytes / kGPXLeastPointBytes);
+            for (BRXMLElement point = first; point; point = point.nextSibling())
+                if (point.isElementNodeWithName(pointName)) read.push_back(readGPXTrackPoint(point, file, namespaced, text));
+            values[piece] = std::move(read);
+        },
+        [&](size_t piece, BRXMLElement) {
+            for (const std::optional<TrackPointValues>& point : values[piece]) {
+                if (point) addGPXTrackPoint(*point, firstPointIsStop && index == 0);
+                ++index;
+            }
+            values[piece] = {};
+        });
 }
 
 void KesaGPXReader::importGPXTrackPoint(const BRXMLElement& point, const FileData& file, bool namespaced,

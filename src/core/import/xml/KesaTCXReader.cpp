@@ -2,9 +2,13 @@
 
 #include "BRFramework/BRDateArithmetic.h"
 #include "src/core/import/KesaImportSink.h"
+#include "src/core/import/xml/KesaXMLPieces.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
+#include <string>
 
 using platform::Date;
 using platform::Value;
@@ -12,12 +16,24 @@ using platform::ValueDictionary;
 
 namespace {
 
+// Room for the points of pieces is made for a point every this many bytes (a point with a time and
+// a position takes more): grown a point at a time, the values would be copied over and over.
+constexpr size_t kLeastPointBytes = 160;
+constexpr size_t kMostPointsExpected = size_t(1) << 20;
+
 std::optional<Date> timeStampOfText(std::optional<std::string_view> text)
 {
     return text ? dateWithGPSTimeStampUTF8(*text) : std::nullopt;
 }
 
 } // namespace
+
+void KesaTCXReader::setPieces(KesaXMLPieces* pieces)
+{
+    m_pieces = pieces;
+    // The activity that takes the pieces' points makes room for them at once.
+    m_activity.setExpectedPointCount(std::min(pieces->byteCount() / kLeastPointBytes, kMostPointsExpected));
+}
 
 void KesaTCXReader::resetStoredProperties()
 {
@@ -41,13 +57,19 @@ void KesaTCXReader::importTCXActivities(const BRXMLElement& firstActivity)
         m_stopMarkerCounter = 0;
         const BRXMLElement firstLap = activity.firstSubNodeNamed("Lap");
         if (!firstLap) continue;
-        if (importTCXLaps(firstLap)) {
+        const bool imported = importTCXLaps(firstLap);
+        if (m_piecesRefused) return;
+        m_activity.setExpectedPointCount(0); // the pieces' room only for the activity that has them
+        if (imported) {
             m_sink.addImportedActivity(m_activity);
             continue;
         }
         // No point carried data: an activity from the laps' totals, timed by the last point when
-        // the laps state no time.
-        const std::optional<Date> start = dateWithGPSTimeStamp(firstLap.attributeWithName("StartTime"));
+        // the laps state no time. The pieces' laps come before the join: a first lap among the
+        // skeleton's elements at the join is preceded by the first piece's.
+        const BRXMLElement firstOfAll =
+            m_pieces && firstLap == m_pieces->joinElement() ? m_pieces->firstPieceElement() : firstLap;
+        const std::optional<Date> start = dateWithGPSTimeStamp(firstOfAll.attributeWithName("StartTime"));
         if (m_lastTrackPointElement && start && m_activity.summary.duration.value_or(0) == 0) {
             if (const std::optional<Date> last = timeStampOfText(m_text.childText(m_lastTrackPointElement, "Time")))
                 m_activity.summary.duration = std::trunc(std::fabs(last->timeIntervalSinceDate(*start)));
@@ -68,23 +90,63 @@ bool KesaTCXReader::importTCXLaps(const BRXMLElement& firstLap)
 {
     bool imported = false;
     for (BRXMLElement element = firstLap; element; element = element.nextSibling()) {
-        if (element.isElementNodeWithName("Lap")) {
-            m_firstPointIsSplit = true;
-            storeTCXProperties(element);
-            const std::optional<Date> start = dateWithGPSTimeStamp(element.attributeWithName("StartTime"));
-            const BRXMLElement track = element.firstSubNodeNamed("Track");
-            if (track && importTCXTracks(track, false, start)) {
-                storeTCXLapDistanceIfNeeded();
-                imported = true;
-            }
-        } else if (element.isElementNodeWithName("Notes")) {
-            // Notes follow the laps, so they reach an activity that already has points.
-            const QString notes = element.stringValue();
-            if (!notes.isEmpty())
-                setImportedNotes(notes, m_activity.track());
+        if (m_pieces && element == m_pieces->joinElement() && !importTCXPieceLaps(imported)) {
+            m_piecesRefused = true;
+            return imported;
         }
+        importTCXLapListElement(element, imported);
     }
     return imported;
+}
+
+void KesaTCXReader::importTCXLapListElement(const BRXMLElement& element, bool& imported)
+{
+    if (element.isElementNodeWithName("Lap")) {
+        m_firstPointIsSplit = true;
+        storeTCXProperties(element);
+        const std::optional<Date> start = dateWithGPSTimeStamp(element.attributeWithName("StartTime"));
+        const BRXMLElement track = element.firstSubNodeNamed("Track");
+        if (track && importTCXTracks(track, false, start)) {
+            storeTCXLapDistanceIfNeeded();
+            imported = true;
+        }
+    } else if (element.isElementNodeWithName("Notes")) {
+        // Notes follow the laps, so they reach an activity that already has points.
+        const QString notes = element.stringValue();
+        if (!notes.isEmpty())
+            setImportedNotes(notes, m_activity.track());
+    }
+}
+
+bool KesaTCXReader::importTCXPieceLaps(bool& imported)
+{
+    // The thread that parses a piece reads its points' values, walking its laps as
+    // importTCXLapListElement does; the laps are then imported in order here, their points taking
+    // the values read.
+    std::vector<std::vector<ReadPoint>> points(m_pieces->pieceCount());
+    return m_pieces->readPieces(
+        [&](size_t piece, BRXMLElement first, size_t bytes) {
+            KesaXMLValues::TextReader text;
+            std::vector<ReadPoint> read;
+            read.reserve(bytes / kLeastPointBytes);
+            for (BRXMLElement lap = first; lap; lap = lap.nextSibling()) {
+                if (!lap.isElementNodeWithName("Lap")) continue;
+                for (BRXMLElement track = lap.firstSubNodeNamed("Track"); track; track = track.nextSibling()) {
+                    if (!track.isElementNodeWithName("Track")) continue;
+                    for (BRXMLElement point = track.firstChild(); point; point = point.nextSibling())
+                        if (point.isElementNodeWithName("Trackpoint")) read.push_back({point, readTCXTrackPoint(point, text)});
+                }
+            }
+            points[piece] = std::move(read);
+        },
+        [&](size_t piece, BRXMLElement first) {
+            m_readPoints = &points[piece];
+            m_nextReadPoint = 0;
+            for (BRXMLElement element = first; element; element = element.nextSibling())
+                importTCXLapListElement(element, imported);
+            m_readPoints = nullptr;
+            points[piece] = {};
+        });
 }
 
 bool KesaTCXReader::importTCXTracks(const BRXMLElement& firstTrack, bool creatingActivitiesPerTrack,
@@ -108,13 +170,13 @@ bool KesaTCXReader::importTCXTracks(const BRXMLElement& firstTrack, bool creatin
     return imported;
 }
 
-bool KesaTCXReader::importTCXTrackPoint(const BRXMLElement& trackPoint, std::optional<Date> lapStartTimestamp)
+KesaTCXReader::PointValues KesaTCXReader::readTCXTrackPoint(const BRXMLElement& trackPoint,
+                                                             KesaXMLValues::TextReader& text)
 {
     // One pass over the point's children (a large file has millions): the first child of a name
     // gives its value; Position, HeartRateBpm and Cadence are looked at until one gives a value.
+    PointValues values;
     std::optional<std::string_view> timeText;
-    std::optional<double> latitude, longitude, altitude, distance, speed;
-    std::optional<int64_t> heartrate, cadence, power;
     bool seenTime = false, seenAltitude = false, seenDistance = false, seenHeartrate = false, seenCadence = false;
     BRXMLElement extensions;
     std::string timeScratch; // the time stays in view while other texts are read
@@ -123,36 +185,34 @@ bool KesaTCXReader::importTCXTrackPoint(const BRXMLElement& trackPoint, std::opt
         if (name == "Time") {
             if (seenTime) continue;
             seenTime = true;
-            const std::string_view text = child.utf8StringValue(timeScratch);
-            if (!text.empty()) timeText = text;
+            const std::string_view value = child.utf8StringValue(timeScratch);
+            if (!value.empty()) timeText = value;
         } else if (name == "Position") {
             static constexpr std::array<std::string_view, 2> kNames = {"LatitudeDegrees", "LongitudeDegrees"};
             const auto [latitudeElement, longitudeElement] = KesaXMLValues::firstChildrenNamed(child, kNames);
-            if (!latitude) latitude = m_text.doubleValue(latitudeElement);
-            if (!longitude) longitude = m_text.doubleValue(longitudeElement);
+            if (!values.latitude) values.latitude = text.doubleValue(latitudeElement);
+            if (!values.longitude) values.longitude = text.doubleValue(longitudeElement);
         } else if (name == "AltitudeMeters") {
-            if (!seenAltitude) altitude = m_text.doubleValue(child);
+            if (!seenAltitude) values.altitude = text.doubleValue(child);
             seenAltitude = true;
         } else if (name == "DistanceMeters") {
-            if (!seenDistance) distance = m_text.doubleValue(child);
+            if (!seenDistance) values.distance = text.doubleValue(child);
             seenDistance = true;
         } else if (name == "HeartRateBpm") {
             // Plain text (version 1) in the first one, else a Value inside one of them (version 2).
-            if (!seenHeartrate) heartrate = m_text.integerValue(child);
+            if (!seenHeartrate) values.heartrate = text.integerValue(child);
             seenHeartrate = true;
-            if (!heartrate) heartrate = m_text.childInteger(child, "Value");
+            if (!values.heartrate) values.heartrate = text.childInteger(child, "Value");
         } else if (name == "Cadence") {
-            if (!seenCadence) cadence = m_text.integerValue(child);
+            if (!seenCadence) values.cadence = text.integerValue(child);
             seenCadence = true;
-            if (!cadence) cadence = m_text.childInteger(child, "Value");
+            if (!values.cadence) values.cadence = text.childInteger(child, "Value");
         } else if (name == "Extensions") {
             if (!extensions) extensions = child;
         }
     }
-    // Every point raises the lap's distance so far, imported or not.
-    if (distance && *distance > m_lapDistanceLast) m_lapDistanceLast = *distance;
-    if (!timeText) return false;
-    const std::optional<Date> timeStamp = dateWithGPSTimeStampUTF8(*timeText);
+    values.hasTime = timeText.has_value();
+    if (timeText) values.timeStamp = dateWithGPSTimeStampUTF8(*timeText);
 
     // The extension block: "TPX", else "ns3:TPX" (whose children then carry the prefix too).
     if (extensions) {
@@ -164,25 +224,42 @@ bool KesaTCXReader::importTCXTrackPoint(const BRXMLElement& trackPoint, std::opt
             static constexpr std::array<std::string_view, 3> kPrefixedNames = {"ns3:Speed", "ns3:Watts", "ns3:RunCadence"};
             const auto [speedElement, wattsElement, runCadenceElement] =
                 KesaXMLValues::firstChildrenNamed(block, prefixed ? kPrefixedNames : kNames);
-            speed = m_text.doubleValue(speedElement);
-            power = m_text.integerValue(wattsElement);
-            if (!cadence) cadence = m_text.integerValue(runCadenceElement);
+            values.speed = text.doubleValue(speedElement);
+            values.power = text.integerValue(wattsElement);
+            if (!values.cadence) values.cadence = text.integerValue(runCadenceElement);
         }
     }
+    values.splitAttribute = trackPoint.utf8AttributeForName("split").has_value();
+    return values;
+}
 
-    const bool hasData = (latitude && longitude) || distance || speed || altitude || heartrate || cadence || power;
+bool KesaTCXReader::importTCXTrackPoint(const BRXMLElement& trackPoint, std::optional<Date> lapStartTimestamp)
+{
+    PointValues read;
+    const PointValues* values = &read;
+    if (m_readPoints && m_nextReadPoint < m_readPoints->size() && (*m_readPoints)[m_nextReadPoint].element == trackPoint)
+        values = &(*m_readPoints)[m_nextReadPoint++].values;
+    else
+        read = readTCXTrackPoint(trackPoint, m_text);
+    const PointValues& point = *values;
+
+    // Every point raises the lap's distance so far, imported or not.
+    if (point.distance && *point.distance > m_lapDistanceLast) m_lapDistanceLast = *point.distance;
+    if (!point.hasTime) return false;
+    const bool hasData = (point.latitude && point.longitude) || point.distance || point.speed || point.altitude
+                         || point.heartrate || point.cadence || point.power;
     if (!hasData) {
         ++m_stopMarkerCounter;
         return false;
     }
-    const bool split = m_firstPointIsSplit || trackPoint.utf8AttributeForName("split").has_value();
+    const bool split = m_firstPointIsSplit || point.splitAttribute;
     double offset = 0;
-    if (lapStartTimestamp && timeStamp) offset = lapStartTimestamp->timeIntervalSinceDate(*timeStamp);
-    m_activity.addPoint({.timeStamp = timeStamp, .offset = offset,
-                                               .latitude = latitude.value_or(0), .longitude = longitude.value_or(0),
-                                               .altitude = altitude.value_or(0), .distance = distance, .speed = speed,
-                                               .heartrate = heartrate, .cadence = cadence, .power = power,
-                                               .isSplit = split, .forcedStop = m_stopMarkerCounter > 1});
+    if (lapStartTimestamp && point.timeStamp) offset = lapStartTimestamp->timeIntervalSinceDate(*point.timeStamp);
+    m_activity.addPoint({.timeStamp = point.timeStamp, .offset = offset,
+                         .latitude = point.latitude.value_or(0), .longitude = point.longitude.value_or(0),
+                         .altitude = point.altitude.value_or(0), .distance = point.distance, .speed = point.speed,
+                         .heartrate = point.heartrate, .cadence = point.cadence, .power = point.power,
+                         .isSplit = split, .forcedStop = m_stopMarkerCounter > 1});
     m_firstPointIsSplit = false;
     m_stopMarkerCounter = 0;
     return true;

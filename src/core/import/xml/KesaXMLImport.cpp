@@ -10,7 +10,9 @@
 #include "src/core/import/xml/KesaSmlReader.h"
 #include "src/core/import/xml/KesaSportsDataReader.h"
 #include "src/core/import/xml/KesaTCXReader.h"
+#include "src/core/import/xml/KesaXMLPieces.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -23,9 +25,15 @@ bool readTCX(KesaImportSink& sink, const Roots& roots)
 {
     KesaTCXReader reader(sink);
     if (const BRXMLElement activity = roots.root.findNodeWithPath({"TrainingCenterDatabase", "Activities", "Activity"})) {
+        // Pieces are laps of the first activity, read before it is handed over.
+        if (roots.pieces) {
+            if (roots.pieces->joinElement().parent() != activity) return false;
+            reader.setPieces(roots.pieces);
+        }
         reader.importTCXActivities(activity);
         return true;
     }
+    if (roots.pieces) return false;
     if (const BRXMLElement sport =
             roots.root.findNodeWithPath({"TrainingCenterDatabase", "Activities", "MultiSportSession", "FirstSport"})) {
         reader.importTCXMultiSportSession(sport);
@@ -43,15 +51,23 @@ bool readTCX(KesaImportSink& sink, const Roots& roots)
 bool readGPX(KesaImportSink& sink, const Roots& roots)
 {
     const bool namespaced = roots.root.isElementNodeWithName("gpx:gpx");
+    const BRXMLElement track = namespaced ? roots.root.findNodeWithPath({"gpx:gpx", "gpx:trk"})
+                                          : roots.root.findNodeWithPath({"gpx", "trk"});
     KesaGPXReader reader(sink);
+    // Pieces are points of a segment of the first track, read before it is handed over.
+    if (roots.pieces) {
+        const BRXMLElement segment = roots.pieces->joinElement().parent();
+        if (!track || segment.parent() != track
+            || !segment.isElementNodeWithName(namespaced ? "gpx:trkseg" : "trkseg"))
+            return false;
+        reader.setPieces(roots.pieces);
+    }
     KesaGPXReader::FileData file;
     if (!namespaced) {
         // The file-level extensions are read under their plain names only.
         reader.importGPXSportTracksData(roots.root, file);
         if (!file.splits) reader.importAscentData(roots.root, file.splits);
     }
-    const BRXMLElement track = namespaced ? roots.root.findNodeWithPath({"gpx:gpx", "gpx:trk"})
-                                          : roots.root.findNodeWithPath({"gpx", "trk"});
     if (track) {
         reader.importGPXTracks(track, file, namespaced, false);
         return true;
@@ -164,6 +180,18 @@ constexpr KesaXMLImport::RootEntry kXMLRootReaders[] = {
 
 } // namespace
 
+bool KesaXMLImport::dispatch(KesaImportSink& sink, const BRXMLDocument& document, bool usingFixRoot,
+                             KesaXMLPieces* pieces)
+{
+    const BRXMLElement root = rootElementInDocument(document, usingFixRoot);
+    if (!root) return false;
+    for (const RootEntry& entry : kXMLRootReaders) {
+        if (!root.isElementNodeWithName(entry.rootName)) continue;
+        return entry.read && entry.read(sink, Roots{root, document.rootElement(), usingFixRoot, pieces});
+    }
+    return false;
+}
+
 std::span<const KesaXMLImport::RootEntry> KesaXMLImport::rootReaders()
 {
     return kXMLRootReaders;
@@ -214,17 +242,45 @@ BRXMLElement KesaXMLImport::rootElementInDocument(const BRXMLDocument& document,
 
 bool KesaXMLImport::importXMLDocument(KesaImportSink& sink, const BRXMLDocument& document, bool usingFixRoot)
 {
-    const BRXMLElement root = rootElementInDocument(document, usingFixRoot);
-    if (!root) return false;
-    for (const RootEntry& entry : kXMLRootReaders) {
-        if (!root.isElementNodeWithName(entry.rootName)) continue;
-        return entry.read && entry.read(sink, Roots{root, document.rootElement(), usingFixRoot});
-    }
-    return false;
+    return dispatch(sink, document, usingFixRoot, nullptr);
+}
+
+std::string_view KesaXMLImport::pieceElementName(std::string_view rootName)
+{
+    if (rootName == "gpx") return "trkpt";
+    if (rootName == "gpx:gpx") return "gpx:trkpt";
+    if (rootName == "TrainingCenterDatabase") return "Lap";
+    return {};
 }
 
 bool KesaXMLImport::importXMLData(KesaImportSink& sink, const QByteArray& data)
 {
+    return importXMLData(sink, data, kPieceBytes);
+}
+
+bool KesaXMLImport::importXMLData(KesaImportSink& sink, const QByteArray& data, qsizetype pieceBytes,
+                                  bool* readInPieces)
+{
+    if (readInPieces) *readInPieces = false;
+    if (const std::optional<qsizetype> header = rangeOfXMLHeaderInData(data); header && pieceBytes > 0) {
+        // The root element's name as written: up to a blank, "/" or ">".
+        const char* name = data.constData() + *header + 1;
+        const char* end = data.constData() + data.size();
+        const char* nameEnd = std::find_if(name, end, [](char c) {
+            return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '/' || c == '>';
+        });
+        const std::string_view cutName = pieceElementName(std::string_view(name, size_t(nameEnd - name)));
+        if (!cutName.empty())
+            if (const std::unique_ptr<KesaXMLPieces> pieces =
+                    KesaXMLPieces::make(data, *header, kFixRootElementName, cutName, pieceBytes)) {
+                const bool recognised = dispatch(sink, pieces->skeleton(), true, pieces.get());
+                if (pieces->consumed()) {
+                    if (readInPieces) *readInPieces = true;
+                    return recognised;
+                }
+                // Nothing was handed to the sink: read the whole file.
+            }
+    }
     QByteArray rerooted = rerootXMLData(data);
     const bool usingFixRoot = !rerooted.isNull();
     platform::Error error;

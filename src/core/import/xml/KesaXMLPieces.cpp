@@ -1,0 +1,106 @@
+#include "src/core/import/xml/KesaXMLPieces.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+bool endsTagName(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '/' || c == '>';
+}
+
+// The offset of the first "<" + name that begins a tag of that name at or after `from` and before
+// `limit`; -1 when there is none.
+qsizetype nextStartTag(const QByteArray& data, qsizetype from, qsizetype limit, const QByteArray& opening)
+{
+    const char* bytes = data.constData();
+    const qsizetype size = data.size();
+    limit = std::min(limit, size);
+    while (from < limit) {
+        // The tag must begin before limit; the byte after its name may lie at or after it.
+        const qsizetype span = std::min(limit - 1 + opening.size() + 1, size) - from;
+        const void* found = memmem(bytes + from, size_t(span), opening.constData(), size_t(opening.size()));
+        if (!found) return -1;
+        const qsizetype at = static_cast<const char*>(found) - bytes;
+        if (at >= limit) return -1;
+        const qsizetype after = at + opening.size();
+        if (after < size && endsTagName(bytes[after])) return at;
+        from = at + 1;
+    }
+    return -1;
+}
+
+// Markup beginning "<!" that is neither a comment nor a CDATA section (a document type, an entity
+// or anything the parser refuses), or a "<!" too near the end to tell.
+bool holdsOtherExclamationMarkup(const char* bytes, std::size_t size)
+{
+    static constexpr std::string_view kComment = "--", kCData = "[CDATA[";
+    for (const char* at = bytes; (at = static_cast<const char*>(std::memchr(at, '!', size_t(bytes + size - at))));
+         ++at) {
+        if (at == bytes || at[-1] != '<') continue;
+        const std::string_view rest(at + 1, size_t(bytes + size - at - 1));
+        if (!rest.starts_with(kComment) && !rest.starts_with(kCData)) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+std::unique_ptr<KesaXMLPieces> KesaXMLPieces::make(const QByteArray& data, qsizetype headerEnd,
+                                                   std::string_view wrapperName, std::string_view cutName,
+                                                   qsizetype pieceBytes)
+{
+    const qsizetype size = data.size();
+    if (headerEnd < 0 || headerEnd >= size || pieceBytes <= 0 || cutName.empty()) return nullptr;
+    const QByteArray opening = '<' + QByteArray(cutName.data(), qsizetype(cutName.size()));
+    const qsizetype firstCut = nextStartTag(data, headerEnd + 1, size, opening);
+    if (firstCut < 0) return nullptr;
+    // The last cut is the first one in the last quarter piece that has one, so the skeleton's tail
+    // stays short; the cuts between are found by the threads that parse the pieces.
+    const qsizetype window = std::max<qsizetype>(pieceBytes / 4, 1);
+    qsizetype lastCut = -1;
+    for (qsizetype end = size; lastCut < 0 && end > firstCut + 1; end -= window)
+        lastCut = nextStartTag(data, std::max(firstCut + 1, end - window), end, opening);
+    if (lastCut < 0) return nullptr;
+
+    auto pieces = std::unique_ptr<KesaXMLPieces>(new KesaXMLPieces);
+    pieces->m_data = data;
+    pieces->m_opening = opening;
+    pieces->m_firstCut = firstCut;
+    pieces->m_lastCut = lastCut;
+    pieces->m_pieceBytes = pieceBytes;
+    const QByteArray wrapper(wrapperName.data(), qsizetype(wrapperName.size()));
+    QByteArray skeleton;
+    skeleton.reserve(firstCut + (size - lastCut) + 2 * wrapper.size() + 5);
+    skeleton.append(data.constData(), headerEnd).append('<').append(wrapper).append('>');
+    skeleton.append(data.constData() + headerEnd, firstCut - headerEnd);
+    const qsizetype join = skeleton.size();
+    skeleton.append(data.constData() + lastCut, size - lastCut).append("</").append(wrapper).append('>');
+    pieces->m_skeleton = BRXMLDocument::initWithOwnedData(std::move(skeleton));
+    pieces->m_join = pieces->m_skeleton.elementStartingAt(join);
+    if (!pieces->m_join) return nullptr;
+    pieces->m_pieces.resize(size_t((lastCut - firstCut + pieceBytes - 1) / pieceBytes));
+    return pieces;
+}
+
+qsizetype KesaXMLPieces::pieceBegin(std::size_t piece) const
+{
+    if (piece == 0) return m_firstCut;
+    if (piece >= m_pieces.size()) return m_lastCut;
+    const qsizetype cut = nextStartTag(m_data, m_firstCut + qsizetype(piece) * m_pieceBytes, m_lastCut, m_opening);
+    return cut < 0 ? m_lastCut : cut;
+}
+
+bool KesaXMLPieces::parsePiece(std::size_t index)
+{
+    Piece& piece = m_pieces[index];
+    piece.begin = pieceBegin(index);
+    piece.end = pieceBegin(index + 1); // the next piece finds the same cut
+    const char* bytes = m_data.constData() + piece.begin;
+    const std::size_t size = std::size_t(piece.end - piece.begin);
+    if (size == 0) return piece.usable = true; // no cut in its share: nothing of its own
+    if (std::memchr(bytes, 0, size) || holdsOtherExclamationMarkup(bytes, size)) return false;
+    piece.document = BRXMLDocument::initWithFragment(bytes, size);
+    return piece.usable = bool(piece.document.firstFragmentElement());
+}
