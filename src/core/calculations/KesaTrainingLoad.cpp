@@ -114,11 +114,13 @@ double calculateTrimpWithAthlete(const Activity& activity, KesaAthlete* athlete,
                                  int64_t startIndex, int64_t endIndex)
 {
     const TrackPointVector& track = trainingLoadTrack(activity);
-    const std::vector<BRChartPoint> points = KesaActivitySeriesSource::sharedSeriesForActivity(activity, track, athlete)
-                                                 ->sequence(KesaChartBasisTime, KLTrimpChartType, startIndex, endIndex);
+    // Steps, not chart points: only the values are summed.
+    const std::vector<KesaSeriesStep> steps =
+        KesaActivitySeriesSource::sharedSeriesForActivity(activity, track, athlete)
+            ->sequenceSteps(KesaChartBasisTime, KLTrimpChartType, startIndex, endIndex);
     double trimp = 0;
-    for (const BRChartPoint& point : points)
-        if (!std::isnan(point.valueAtIndex(0))) trimp += point.valueAtIndex(0);
+    for (const KesaSeriesStep& step : steps)
+        if (!std::isnan(step.value)) trimp += step.value;
     return trimp;
 }
 
