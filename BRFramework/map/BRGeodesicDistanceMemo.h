@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -16,8 +17,12 @@
 //     ... every BRVincentyDistance on this thread consults it ...
 //                                                  // forgotten when memo goes out of scope
 //
-// It holds room for about `expectedPairs` distinct pairs (4/3 of that in slots of 48 bytes, at
-// most 2^20 slots); once full it keeps what it has and works out the others each time.
+// The pairs are kept in the order they came (48 bytes each, memory touched only as they come),
+// found through an index of 4-byte slots (4/3 of `expectedPairs`, at most 2^20). A walk asks for
+// the steps of an earlier walk in the same order: the pair after the one found last is tried
+// first, so such a walk reads the pairs one after the other instead of all over the index. Room
+// is made for about `expectedPairs` pairs; once full it keeps what it has and works out the others
+// each time.
 //
 // Threads and lifetime: a scoped object of one thread. It serves only the thread that made it,
 // which must also end it, innermost first when scopes nest (the innermost one is consulted).
@@ -37,24 +42,33 @@ public:
                                    Compute&& compute);
 
 private:
-    struct Slot {
-        uint64_t tag = 0; // 0: empty; else the key's tag (tagOf), with bit 0 set when the result is settled
-        uint64_t key[4] = {};
-        double distance = 0;
+    struct Pair {
+        uint64_t key[4];
+        double distance;
+        bool settled; // false: the formula gave no distance
     };
-    struct FreeSlots {
-        void operator()(Slot* table) const;
+    struct Free {
+        void operator()(void* memory) const;
     };
 
-    // The slot holding the key, or the empty slot where it would go (nullptr when neither is found).
-    Slot* find(const uint64_t (&key)[4], uint64_t tag);
-    void remember(Slot* slot, const uint64_t (&key)[4], uint64_t tag, std::optional<double> distance);
-    // A hash of the key with bit 1 set and bit 0 clear (never 0).
-    static uint64_t tagOf(const uint64_t (&key)[4]);
+    static std::optional<double> resultOf(const Pair& pair)
+    {
+        return pair.settled ? std::optional<double>(pair.distance) : std::nullopt;
+    }
+    // The pair with the key, or nullptr with `slot` set to the index slot where it would go
+    // (kNoSlot when the memo has no index).
+    const Pair* find(const uint64_t (&key)[4], size_t& slot);
+    void remember(size_t slot, const uint64_t (&key)[4], std::optional<double> distance);
+    // A hash of the key: its high bits choose the first slot, its low 12 bits are kept in the slot.
+    static uint64_t hashOf(const uint64_t (&key)[4]);
 
-    std::unique_ptr<Slot, FreeSlots> m_slots;
-    size_t m_mask = 0;      // slot count - 1
-    size_t m_room = 0;      // slots that may still be filled
+    static constexpr size_t kNoSlot = ~size_t(0);
+    std::unique_ptr<Pair[], Free> m_pairs;      // m_count of them in the order they came
+    std::unique_ptr<uint32_t[], Free> m_index; // per slot 0 (empty), else hash bits << 20 | pair number + 1
+    size_t m_mask = 0;  // slot count - 1
+    size_t m_room = 0;  // pairs there is room for
+    size_t m_count = 0; // pairs remembered
+    size_t m_next = 0;  // the pair after the one found or remembered last
     BRGeodesicDistanceMemo* m_outer = nullptr;
 };
 
@@ -64,13 +78,16 @@ std::optional<double> BRGeodesicDistanceMemo::distance(double latitude1, double 
 {
     const uint64_t key[4] = {std::bit_cast<uint64_t>(latitude1), std::bit_cast<uint64_t>(longitude1),
                              std::bit_cast<uint64_t>(latitude2), std::bit_cast<uint64_t>(longitude2)};
-    const uint64_t tag = tagOf(key);
-    Slot* slot = find(key, tag);
-    if (slot && slot->tag != 0) {
-        if (slot->tag & 1) return slot->distance;
-        return std::nullopt;
+    if (m_next < m_count) {
+        const Pair& next = m_pairs[m_next];
+        if (std::memcmp(next.key, key, sizeof key) == 0) {
+            ++m_next;
+            return resultOf(next);
+        }
     }
+    size_t slot = kNoSlot;
+    if (const Pair* pair = find(key, slot)) return resultOf(*pair);
     const std::optional<double> result = compute();
-    remember(slot, key, tag, result);
+    remember(slot, key, result);
     return result;
 }

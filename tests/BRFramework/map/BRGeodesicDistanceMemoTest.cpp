@@ -60,6 +60,44 @@ TEST(BRGeodesicDistanceMemo, AnswersEveryPairAsTheFormulaWouldWhetherRememberedO
                                formulaDistance(p), p.what);
 }
 
+// Walks over one track as the calculations make them, in any order and in several directions: each
+// distinct pair is worked out once, and every answer is the formula's for its own pair (a pair
+// found next to the last one found is still compared in full).
+TEST(BRGeodesicDistanceMemo, WalksWorkOutEachPairOnce)
+{
+    std::vector<MemoPair> steps;
+    for (int i = 0; i < 300; ++i)
+        steps.push_back({"step", 47 + i * 1e-5, 8 + i * 2e-5, 47 + (i + 1) * 1e-5, 8 + (i + 1) * 2e-5});
+    const auto backwards = [](MemoPair p) {
+        std::swap(p.latitude1, p.latitude2);
+        std::swap(p.longitude1, p.longitude2);
+        return p;
+    };
+    std::vector<std::vector<MemoPair>> walks;
+    walks.push_back(steps);                                  // along the track
+    walks.emplace_back();                                    // each step from its later end
+    for (const MemoPair& p : steps) walks.back().push_back(backwards(p));
+    walks.push_back(steps);                                  // along it again
+    walks.emplace_back(steps.rbegin(), steps.rend());       // from the end to the start
+    walks.emplace_back();                                    // every other step, then all of them
+    for (size_t i = 0; i < steps.size(); i += 2) walks.back().push_back(steps[i]);
+    walks.push_back(steps);
+
+    BRGeodesicDistanceMemo memo(2 * steps.size());
+    int computed = 0;
+    for (const auto& walk : walks) {
+        for (const MemoPair& p : walk) {
+            const auto compute = [&] {
+                ++computed;
+                return formulaDistance(p);
+            };
+            expectSameDistance(memo.distance(p.latitude1, p.longitude1, p.latitude2, p.longitude2, compute),
+                               formulaDistance(p), p.what);
+        }
+    }
+    EXPECT_EQ(computed, int(2 * steps.size()));
+}
+
 TEST(BRGeodesicDistanceMemo, NestedScopesServeTheInnermostAndEndInOrder)
 {
     BRGeodesicDistanceMemo outer(100);
