@@ -379,6 +379,34 @@ void KeyedArchiver::encodeArrayOfObjects(const ValueArray& objects, QAnyStringVi
     put(key, m_writer.addArray(refs));
 }
 
+uint64_t KeyedArchiver::beginUnsharedObject(const char* className)
+{
+    // The steps of uidForObject for an object met for the first time.
+    const uint64_t uid = newUid();
+    const ArchiveClass* cls = classNamed(m_classByName, className);
+    if (!BR_ASSERT(cls)) {
+        m_objects[uid] = m_objects[0];
+        return 0;
+    }
+    beginObject(*cls);
+    return uid;
+}
+
+uint64_t KeyedArchiver::beginArrayObject(Mutability mutability)
+{
+    // The steps of uidForContainer for an array met for the first time.
+    const uint64_t uid = newUid();
+    beginObject(builtinClass(m_classByName, mutability == Mutability::Mutable ? "NSMutableArray" : "NSArray"));
+    return uid;
+}
+
+void KeyedArchiver::endArrayObject(uint64_t uid, const std::vector<Ref>& members, QAnyStringView key)
+{
+    put(u"NS.objects", m_writer.addArray(members));
+    endObject(uid);
+    put(key, m_writer.addUid(uid));
+}
+
 void KeyedArchiver::encodePlistValue(const Value& value, QAnyStringView key)
 {
     put(key, m_writer.addValue(value));

@@ -62,6 +62,33 @@ public:
     // it are not allowed). For codecs that must reproduce a stored form exactly.
     void encodePlistValue(const Value& value, QAnyStringView key);
 
+    // An object that nothing else in the archive refers to, written without a platform::Object
+    // for it: a new UID of the registered class className (a static text), whose keys
+    // encode(*this) writes as that class's encode would. The bytes are those of encodeObject with
+    // a new object of the class. For the many small objects of a long track, which would otherwise
+    // each be made, found by address and kept alive until the archive is closed.
+    template <class Encode> void encodeUnsharedObject(const char* className, QAnyStringView key, Encode&& encode)
+    {
+        if (m_finished) return;
+        put(key, m_writer.addUid(unsharedObjectUid(className, encode)));
+    }
+    // An array (NSArray, or NSMutableArray) of count such objects, object i written by
+    // encode(i, *this): the bytes of encodeObject with a new array of count new objects.
+    template <class Encode>
+    void encodeArrayOfUnsharedObjects(size_t count, const char* className, QAnyStringView key, Mutability mutability,
+                                      Encode&& encode)
+    {
+        if (m_finished) return;
+        const uint64_t array = beginArrayObject(mutability);
+        std::vector<Ref> members;
+        members.reserve(count);
+        for (size_t i = 0; i < count; ++i) {
+            auto encodeMember = [&encode, i](KeyedArchiver& coder) { encode(i, coder); };
+            members.push_back(m_writer.addUid(unsharedObjectUid(className, encodeMember)));
+        }
+        endArrayObject(array, members, key);
+    }
+
     // Closes the archive (further encodes are ignored) and returns its bytes.
     QByteArray encodedData();
     void finishEncoding();
@@ -107,6 +134,21 @@ private:
     void beginObject(const ArchiveClass& cls);
     void endObject(uint64_t uid);
     void encodeValueContents(const Value& value, int builtin);
+    // A new object of the registered class className begun; its UID, or 0 (nothing begun) when no
+    // such class is registered.
+    uint64_t beginUnsharedObject(const char* className);
+    template <class Encode> uint64_t unsharedObjectUid(const char* className, Encode& encode)
+    {
+        const uint64_t uid = beginUnsharedObject(className);
+        if (uid) {
+            encode(*this);
+            endObject(uid);
+        }
+        return uid;
+    }
+    // A new array object begun (its UID), and ended with its members and put under key.
+    uint64_t beginArrayObject(Mutability mutability);
+    void endArrayObject(uint64_t uid, const std::vector<Ref>& members, QAnyStringView key);
     const ArchiveClass* classForObject(const Object& object);
 
     BinaryPlistWriter m_writer;

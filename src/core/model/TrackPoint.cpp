@@ -4,7 +4,6 @@
 #include "platform/foundation/text/FixedText.h"
 #include "platform/foundation/text/Format.h"
 #include "platform/foundation/values/KeyedUnarchiver.h"
-#include "platform/foundation/values/LargeBufferAllocator.h"
 #include "platform/foundation/values/Log.h"
 #include "src/core/model/KesaCoderSyncFlags.h"
 #include "src/core/units/Units.h"
@@ -486,9 +485,10 @@ bool TrackPoint::operator==(const TrackPoint& o) const
 
 void TrackPoint::encodeWithCoder(platform::KeyedArchiver& coder) const
 {
-    auto c = std::make_shared<GeoCoordinate>(m_latitude, m_longitude, m_altitudeRaw, m_altitude);
-    c->setIsIgnored(isCoordinateIgnored());
-    coder.encodeObject(Value(c), kPointCoordinateKey);
+    // The point's own coordinate, which nothing else refers to: written without a shared object.
+    GeoCoordinate c(m_latitude, m_longitude, m_altitudeRaw, m_altitude);
+    c.setIsIgnored(isCoordinateIgnored());
+    coder.encodeUnsharedObject(c.className(), kPointCoordinateKey, [&c](platform::KeyedArchiver& a) { c.encodeWithCoder(a); });
     coder.encodeObject(hasTimeStamp() ? Value(platform::Date(m_timeStamp)) : Value(), kPointTimeStampKey);
     if (m_timeStampOffset != 0) coder.encodeDouble(m_timeStampOffset, kPointTimeStampOffsetKey);
     if (has(kDistance)) coder.encodeObject(Value(m_distance), kPointDistanceKey);
@@ -556,79 +556,13 @@ bool TrackPoint::initWithCoder(platform::KeyedUnarchiver& coder)
     return !coder.hasFailed();
 }
 
-namespace {
-
-// One block for the boxes that refer to a track's points while it is archived. A long track's boxes
-// are megabytes: as one heap allocation each, the first save of a process faulted them in four
-// kilobytes at a time; a block of the large-buffer allocator comes in huge pages, and the next save
-// finds the same pages. The block goes when the last box (and allocator copy) that uses it goes.
-class PointBoxBlock {
-public:
-    explicit PointBoxBlock(size_t bytes)
-        : m_size(bytes), m_base(static_cast<char*>(platform::largebuffer::allocate(bytes)))
-    {
-    }
-    ~PointBoxBlock() { platform::largebuffer::deallocate(m_base, m_size); }
-    PointBoxBlock(const PointBoxBlock&) = delete;
-    PointBoxBlock& operator=(const PointBoxBlock&) = delete;
-
-    // Room for bytes at align, or null when the block is full. Called by the archiving thread only.
-    void* take(size_t bytes, size_t align)
-    {
-        const size_t at = (m_used + align - 1) & ~(align - 1);
-        if (at > m_size || bytes > m_size - at) return nullptr;
-        m_used = at + bytes;
-        return m_base + at;
-    }
-    bool holds(const void* p) const { return p >= m_base && p < m_base + m_size; }
-
-private:
-    const size_t m_size;
-    char* const m_base;
-    size_t m_used = 0;
-};
-
-// Places each box (with its reference count) in the block; what does not fit comes from the heap.
-// Giving back is nothing within the block: the block is given back whole.
-template <class T> struct PointBoxAllocator {
-    using value_type = T;
-    explicit PointBoxAllocator(std::shared_ptr<PointBoxBlock> block) : block(std::move(block)) {}
-    template <class U> PointBoxAllocator(const PointBoxAllocator<U>& other) : block(other.block) {}
-    T* allocate(size_t n)
-    {
-        if (void* p = block->take(n * sizeof(T), alignof(T))) return static_cast<T*>(p);
-        return std::allocator<T>().allocate(n);
-    }
-    void deallocate(T* p, size_t n)
-    {
-        if (!block->holds(p)) std::allocator<T>().deallocate(p, n);
-    }
-    template <class U> bool operator==(const PointBoxAllocator<U>& other) const { return block == other.block; }
-    std::shared_ptr<PointBoxBlock> block;
-};
-
-// The allocator of the track being boxed on this thread (see encodeTrack), or null.
-thread_local const PointBoxAllocator<TrackPointBox>* t_boxAllocator = nullptr;
-
-} // namespace
-
 void TrackPoint::encodeTrack(platform::KeyedArchiver& coder, std::span<const TrackPoint> track, QAnyStringView key,
                              platform::KeyedArchiver::Mutability mutability)
 {
-    platform::ValueArray items;
-    items.reserve(track.size());
-    // Room for a box with its reference count and allocator copy.
-    constexpr size_t kBoxBytes = sizeof(TrackPointBox) + 64;
-    const auto block = std::make_shared<PointBoxBlock>(std::max<size_t>(track.size(), 1) * kBoxBytes);
-    const PointBoxAllocator<TrackPointBox> allocator(block);
-    {
-        struct Boxing {
-            explicit Boxing(const PointBoxAllocator<TrackPointBox>* a) { t_boxAllocator = a; }
-            ~Boxing() { t_boxAllocator = nullptr; }
-        } boxing(&allocator);
-        for (const TrackPoint& p : track) items.emplace_back(TrackPointBox::referring(p));
-    }
-    coder.encodeObject(Value(std::move(items)), key, mutability);
+    // Each point is a box of its own that nothing else refers to: written straight from the point,
+    // without making the box.
+    coder.encodeArrayOfUnsharedObjects(track.size(), "TrackPoint", key, mutability,
+                                       [track](size_t i, platform::KeyedArchiver& c) { track[i].encodeWithCoder(c); });
 }
 
 std::optional<std::vector<TrackPoint>> TrackPoint::decodeTrack(platform::KeyedUnarchiver& coder, QAnyStringView key)
@@ -664,7 +598,7 @@ Value TrackPoint::toValue() const { return Value(std::make_shared<TrackPointBox>
 
 std::shared_ptr<TrackPointBox> TrackPointBox::referring(const TrackPoint& point)
 {
-    auto box = t_boxAllocator ? std::allocate_shared<TrackPointBox>(*t_boxAllocator) : std::make_shared<TrackPointBox>();
+    auto box = std::make_shared<TrackPointBox>();
     box->m_ref = &point;
     return box;
 }

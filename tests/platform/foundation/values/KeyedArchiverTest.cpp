@@ -700,6 +700,50 @@ TEST(KeyedArchiver, URLWhoseBaseLeadsBackToItselfIsRefused)
     EXPECT_EQ(chain->toObject<URL>()->absoluteString(), QStringLiteral("https://example.org/a/b/c"));
 }
 
+// Objects written without a platform::Object for them (as a track's points and their coordinates
+// are) are the same bytes as new objects of their class written through encodeObject: for no, one
+// and many members, in a plain and a mutable array, with numbers shared between members and with
+// objects before and after them.
+TEST(KeyedArchiver, UnsharedObjectsAreWrittenAsNewObjectsAre)
+{
+    registerTestClasses();
+    const auto coordinateOf = [](int i) {
+        auto c = std::make_shared<Coordinate>();
+        c->latitude = 47 + i % 3;
+        c->longitude = 8.5 + i / 7.0;
+        return c;
+    };
+    const auto speedOf = [](int i) { return i % 2 ? Value(double(i % 5)) : Value(); };
+    for (const auto mutability : {KeyedArchiver::Mutability::Immutable, KeyedArchiver::Mutability::Mutable}) {
+        for (int count : {0, 1, 40}) {
+            SCOPED_TRACE(count);
+            KeyedArchiver objects;
+            objects.encodeObject(Value(QStringLiteral("before")), u"name");
+            ValueArray points;
+            for (int i = 0; i < count; ++i) {
+                auto p = std::make_shared<ArchivedPoint>();
+                p->coordinate = coordinateOf(i);
+                if (!speedOf(i).isNull()) p->speed = speedOf(i).toDouble();
+                points.emplace_back(p);
+            }
+            objects.encodeObject(Value(std::move(points)), u"points", mutability);
+            objects.encodeObject(Value(coordinateOf(1)), u"after");
+
+            KeyedArchiver unshared;
+            unshared.encodeObject(Value(QStringLiteral("before")), u"name");
+            unshared.encodeArrayOfUnsharedObjects(size_t(count), "BRTestPoint", u"points", mutability,
+                                                  [&](size_t i, KeyedArchiver& point) {
+                                                      const auto coordinate = coordinateOf(int(i));
+                                                      point.encodeUnsharedObject("BRTestCoordinate", u"coordinate",
+                                                                                 [&](KeyedArchiver& c) { coordinate->encodeWithCoder(c); });
+                                                      point.encodeObject(speedOf(int(i)), u"nspeed");
+                                                  });
+            unshared.encodeUnsharedObject("BRTestCoordinate", u"after", [&](KeyedArchiver& c) { coordinateOf(1)->encodeWithCoder(c); });
+            EXPECT_EQ(unshared.encodedData(), objects.encodedData());
+        }
+    }
+}
+
 // An archive streamed as it is made is the same file as one made whole, whether it ends before
 // the first piece, on a piece's edge or many pieces on (numbers, dates, strings and data repeated
 // so that shared scalars come from earlier pieces).
