@@ -9,10 +9,6 @@
 #include <memory>
 #include <string_view>
 #include <vector>
-#include <thread>
-#include <atomic>
-#include <chrono>
-#include <cstdio>
 
 // A large file parsed in pieces on several threads, so that its import is not held to one
 // thread's parse of the whole tree.
