@@ -96,7 +96,8 @@ void Activity::replaceObjectInTrackAtIndex(int64_t index, const TrackPoint& poin
 void Activity::takeNoteOfNewPoint(const TrackPoint& point, bool setDateIfNil, GeoCoordinate* coordinate,
                                   bool updateEndLocation)
 {
-    if (setDateIfNil && trackPoints().empty() && point.hasTimeStamp()) setDate(point.timeStamp());
+    // Callers say so for a track's first point only, which may already stand in the track.
+    if (setDateIfNil && point.hasTimeStamp()) setDate(point.timeStamp());
     if (!point.hasValidCoordinate()) return;
     const GeoCoordinate where = point.coordinate();
     m_extents->takeNoteOfNewCoordinate(where);
@@ -120,24 +121,26 @@ bool Activity::addTrackPointWithTimestamp(const TrackPointValues& values)
 {
     if (!m_track) m_track.emplace();
     TrackPointVector& points = m_track->points();
-    TrackPoint point = TrackPoint::initWithGPSTime(values.timeStamp, values.offset, values.latitude, values.longitude,
-                                                   values.altitude, values.distance, values.speed, values.temperature,
-                                                   values.heartrate, values.cadence, values.power);
-    switch (m_track->joinOf(point)) {
+    // The point is made where it stays (an import appends one for every record it reads, and a
+    // point made aside and moved in costs a copy of it) and taken out again when it does not stay.
+    TrackPoint& point = points.emplace_back(values);
+    switch (m_track->joinOfLastPoint()) {
     case ActivityTrack::Join::Append:
         point.setIsSplitPoint(values.isSplit);
         point.setIsForcedStop(values.forcedStop);
-        takeNoteOfNewPoint(point, points.empty(), nullptr, true);
-        points.push_back(std::move(point));
+        takeNoteOfNewPoint(point, points.size() == 1, nullptr, true);
         setNumberOfTrackPoints(int64_t(points.size()));
         return true;
-    case ActivityTrack::Join::Fold:
-        if (!points.back().hasValidCoordinate() && point.hasValidCoordinate()) takeNoteOfNewPoint(point, false, nullptr, true);
-        points.back().updateWithDataFromPoint(point);
+    case ActivityTrack::Join::Fold: {
+        TrackPoint& last = points[points.size() - 2];
+        if (!last.hasValidCoordinate() && point.hasValidCoordinate()) takeNoteOfNewPoint(point, false, nullptr, true);
+        last.updateWithDataFromPoint(point);
         break;
+    }
     case ActivityTrack::Join::Equal:
         break;
     }
+    points.pop_back();
     m_track->addMarksToLastPoint(values.isSplit, values.forcedStop);
     return false;
 }

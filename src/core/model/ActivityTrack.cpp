@@ -85,9 +85,11 @@ int64_t ActivityTrack::trackPointStartIndexForLapEndingAtIndex(int64_t index) co
     return -1;
 }
 
-ActivityTrack::Join ActivityTrack::joinOf(const TrackPoint& point) const
+namespace {
+
+ActivityTrack::Join joinAfter(const TrackPoint* last, const TrackPoint& point)
 {
-    const TrackPoint* last = lastTrackPoint();
+    using Join = ActivityTrack::Join;
     if (!last) return Join::Append;
     // Two times that differ (neither NaN) make the points unequal: the usual case of a track being
     // built is decided without comparing every value.
@@ -102,6 +104,19 @@ ActivityTrack::Join ActivityTrack::joinOf(const TrackPoint& point) const
     const bool elsewhere = sameTime && last->hasValidCoordinate() && point.hasValidCoordinate() &&
                            (last->latitude() != point.latitude() || last->longitude() != point.longitude());
     return !sameTime || elsewhere ? Join::Append : Join::Fold;
+}
+
+} // namespace
+
+ActivityTrack::Join ActivityTrack::joinOf(const TrackPoint& point) const
+{
+    return joinAfter(lastTrackPoint(), point);
+}
+
+ActivityTrack::Join ActivityTrack::joinOfLastPoint() const
+{
+    const size_t count = m_points.size();
+    return joinAfter(count > 1 ? &m_points[count - 2] : nullptr, m_points.back());
 }
 
 void ActivityTrack::addMarksToLastPoint(bool isSplit, bool isForcedStop)

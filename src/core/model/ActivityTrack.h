@@ -43,6 +43,9 @@ public:
     // (repeated readings of one place become one point); nothing when it equals the last point.
     enum class Join { Append, Fold, Equal };
     Join joinOf(const TrackPoint& point) const;
+    // The same for a new point already placed at the end, joining the point before it (the caller
+    // takes it out again when it folds or is equal). The track is not empty.
+    Join joinOfLastPoint() const;
     // Adds the marks to the last point (a mark is never taken away). The track is not empty.
     void addMarksToLastPoint(bool isSplit, bool isForcedStop);
     // Seconds that move the other track to start one second after this track's last time stamp:

@@ -110,6 +110,10 @@ public:
     // Every channel absent, no time stamp, an empty coordinate. (The plain creation of the model,
     // which stamps the current time, is withCurrentDate().)
     TrackPoint() = default;
+    // A reader's new point: its one altitude as both the raw and the corrected altitude, no flags
+    // (the track decides the marks once it knows how the point joins it). Made where it stays: an
+    // import builds one in its track for every record it reads.
+    explicit TrackPoint(const TrackPointValues& values);
 
     // An empty point stamped with the current date and time.
     static TrackPoint withCurrentDate();

@@ -129,6 +129,8 @@ TEST(ActivityTrackTest, HowAPointJoinsTheEnd)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ActivityTrack().joinOf(c.next), Join::Append) << "an empty track";
         EXPECT_EQ(ActivityTrack({c.last}).joinOf(c.next), c.join);
+        EXPECT_EQ(ActivityTrack({c.next}).joinOfLastPoint(), Join::Append) << "the only point";
+        EXPECT_EQ(ActivityTrack({c.last, c.next}).joinOfLastPoint(), c.join) << "the new point already in place";
     }
 }
 

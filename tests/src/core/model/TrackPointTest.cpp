@@ -69,6 +69,33 @@ TEST(TrackPoint, ChannelValidityDistinguishesAbsentFromZero)
     EXPECT_FALSE(p.isDistanceValid());
 }
 
+// A point made from a reader's values is the one the long form makes: each channel present or
+// absent as given (0 included), the one altitude as both altitudes, large integers clamped.
+TEST(TrackPoint, MadeFromValuesLikeTheLongForm)
+{
+    const struct {
+        const char* name;
+        TrackPointValues v;
+    } cases[] = {
+        {"nothing", {}},
+        {"every value", {.timeStamp = Date(400000000.0), .offset = 0.5, .latitude = 47.5, .longitude = 8.25,
+                         .altitude = 410.0, .distance = 1234.5, .speed = 3.25, .temperature = 18.5,
+                         .heartrate = 150, .cadence = 88, .power = 240}},
+        {"zeros present", {.timeStamp = Date(0.0), .distance = 0.0, .speed = 0.0, .temperature = 0.0,
+                           .heartrate = 0, .cadence = 0, .power = 0}},
+        {"integers beyond 32 bits", {.heartrate = int64_t(1) << 40, .cadence = -(int64_t(1) << 40), .power = -1}},
+        {"marks are the track's", {.timeStamp = Date(10.0), .isSplit = true, .forcedStop = true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TrackPoint made(c.v);
+        EXPECT_EQ(made, TrackPoint::initWithGPSTime(c.v.timeStamp, c.v.offset, c.v.latitude, c.v.longitude,
+                                                    c.v.altitude, c.v.distance, c.v.speed, c.v.temperature,
+                                                    c.v.heartrate, c.v.cadence, c.v.power));
+        EXPECT_EQ(made.pointFlags(), 0);
+    }
+}
+
 TEST(TrackPoint, GearInfoKeepsTheLowByteOfEachPart)
 {
     TrackPoint p;
