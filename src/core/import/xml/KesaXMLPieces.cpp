@@ -1,9 +1,45 @@
 #include "src/core/import/xml/KesaXMLPieces.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <string_view>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
+
+// The first occurrence of needle (two bytes or more) lying wholly in [begin, end), or nullptr.
+// A cut is searched from its piece's share of the bytes to the next start tag, often a large part
+// of a piece (laps are far apart), so the search is a share of every thread's work: with SSE2 the
+// pairs of bytes that open the needle are found sixteen at a time (memmem took about four
+// instructions a byte), and only those are compared further.
+const char* findBytes(const char* begin, const char* end, std::string_view needle)
+{
+    const std::size_t n = needle.size();
+    if (end - begin < std::ptrdiff_t(n)) return nullptr;
+    const char* const last = end - n; // the last possible start
+    const char* at = begin;
+#ifdef __SSE2__
+    const __m128i first = _mm_set1_epi8(needle[0]), second = _mm_set1_epi8(needle[1]);
+    for (; end - at >= 17; at += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1));
+        unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, second))));
+        while (mask) {
+            const char* candidate = at + __builtin_ctz(mask);
+            if (candidate > last) return nullptr;
+            if (std::memcmp(candidate + 2, needle.data() + 2, n - 2) == 0) return candidate;
+            mask &= mask - 1;
+        }
+    }
+#endif
+    for (; at <= last; ++at)
+        if (std::memcmp(at, needle.data(), n) == 0) return at;
+    return nullptr;
+}
 
 bool endsTagName(char c)
 {
@@ -20,9 +56,10 @@ qsizetype nextStartTag(const QByteArray& data, qsizetype from, qsizetype limit, 
     while (from < limit) {
         // The tag must begin before limit; the byte after its name may lie at or after it.
         const qsizetype span = std::min(limit - 1 + opening.size() + 1, size) - from;
-        const void* found = memmem(bytes + from, size_t(span), opening.constData(), size_t(opening.size()));
+        const char* found = findBytes(bytes + from, bytes + from + span,
+                                      std::string_view(opening.constData(), size_t(opening.size())));
         if (!found) return -1;
-        const qsizetype at = static_cast<const char*>(found) - bytes;
+        const qsizetype at = found - bytes;
         if (at >= limit) return -1;
         const qsizetype after = at + opening.size();
         if (after < size && endsTagName(bytes[after])) return at;
@@ -81,22 +118,32 @@ std::unique_ptr<KesaXMLPieces> KesaXMLPieces::make(const QByteArray& data, qsize
     pieces->m_join = pieces->m_skeleton.elementStartingAt(join);
     if (!pieces->m_join) return nullptr;
     pieces->m_pieces.resize(size_t((lastCut - firstCut + pieceBytes - 1) / pieceBytes));
+    pieces->m_begins = std::make_unique<std::atomic<qsizetype>[]>(pieces->m_pieces.size() + 1);
+    for (std::size_t piece = 0; piece <= pieces->m_pieces.size(); ++piece)
+        pieces->m_begins[piece].store(-1, std::memory_order_relaxed);
     return pieces;
 }
 
-qsizetype KesaXMLPieces::pieceBegin(std::size_t piece) const
+qsizetype KesaXMLPieces::pieceBegin(std::size_t piece)
 {
     if (piece == 0) return m_firstCut;
     if (piece >= m_pieces.size()) return m_lastCut;
+    // Every thread that searches finds the same cut, so a value found by another is as good.
+    const qsizetype known = m_begins[piece].load(std::memory_order_relaxed);
+    if (known >= 0) return known;
     const qsizetype cut = nextStartTag(m_data, m_firstCut + qsizetype(piece) * m_pieceBytes, m_lastCut, m_opening);
-    return cut < 0 ? m_lastCut : cut;
+    const qsizetype begin = cut < 0 ? m_lastCut : cut;
+    m_begins[piece].store(begin, std::memory_order_relaxed);
+    return begin;
 }
 
 bool KesaXMLPieces::parsePiece(std::size_t index)
 {
     Piece& piece = m_pieces[index];
+    // The end first: the pieces are begun in order, so the piece before has most likely found
+    // this one's beginning (its own end) by now, and a cut is searched once, not twice.
+    piece.end = pieceBegin(index + 1);
     piece.begin = pieceBegin(index);
-    piece.end = pieceBegin(index + 1); // the next piece finds the same cut
     const char* bytes = m_data.constData() + piece.begin;
     const std::size_t size = std::size_t(piece.end - piece.begin);
     if (size == 0) return piece.usable = true; // no cut in its share: nothing of its own

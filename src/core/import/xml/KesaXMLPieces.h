@@ -102,8 +102,9 @@ private:
     static constexpr std::size_t kMaximumHelpers = 3;
 
     // The offset piece `piece` begins at: the first cut at or after its share of the bytes between
-    // the first and the last cut (the last cut when there is none before it).
-    qsizetype pieceBegin(std::size_t piece) const;
+    // the first and the last cut (the last cut when there is none before it). Found once and kept
+    // (the piece before ends there); any thread.
+    qsizetype pieceBegin(std::size_t piece);
     // Cuts and parses one piece; true when it is usable.
     bool parsePiece(std::size_t piece);
 
@@ -113,5 +114,7 @@ private:
     BRXMLDocument m_skeleton;
     BRXMLElement m_join;
     std::vector<Piece> m_pieces;
+    // pieceBegin of every piece and of the end, -1 until found.
+    std::unique_ptr<std::atomic<qsizetype>[]> m_begins;
     bool m_consumed = false;
 };
