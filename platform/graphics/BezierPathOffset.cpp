@@ -151,7 +151,7 @@ struct StrokeSegment {
 
 void appendStrokeSide(std::vector<Point>& out, const std::vector<Point>& points,
                       const std::vector<StrokeSegment>& segments, double h, double cosMaxStep, double maxStep,
-                      bool reversalTurnsRight)
+                      double cosMaxMiter, bool reversalTurnsRight)
 {
     const size_t n = points.size() - 1;
     const auto direction = [&](size_t i, double& length) {
@@ -183,6 +183,12 @@ void appendStrokeSide(std::vector<Point>& out, const std::vector<Point>& points,
                 out.push_back(c);
                 out.push_back(next);
             }
+        } else if (along >= cosMaxMiter) {
+            // Outer side of a slight turn: the sides' crossing lies within the tolerance outside the
+            // arc, one corner where the arc's ends would be two (a dense track bends slightly at
+            // most of its points, and each corner is an edge more to fill).
+            const double k = h / (1.0 + along);
+            out.push_back({c.x - (d.y + e.y) * k, c.y + (d.x + e.x) * k});
         } else {
             out.push_back(end);
             if (along < cosMaxStep) {
@@ -218,6 +224,11 @@ std::vector<Point> roundJoinedStrokeOutlinePolygon(std::span<const Point> points
     // A chord of an arc of angle a lies h · (1 − cos(a / 2)) inside it.
     const double maxStep = 2.0 * std::acos(1.0 - std::clamp(tolerance, 1e-6 * h, h) / h);
     const double cosMaxStep = std::cos(maxStep);
+    // The sides of a turn by a cross h / cos(a / 2) from the corner: at most `tolerance` outside
+    // the arc while cos(a / 2) ≥ h / (h + tolerance), that is cos(a) = 2 cos²(a / 2) − 1 at least
+    // this.
+    const double miterRatio = h / (h + std::clamp(tolerance, 1e-6 * h, h));
+    const double cosMaxMiter = 2.0 * miterRatio * miterRatio - 1.0;
     // Each join adds a point or three, and an arc's; both sides together about twice as many.
     out.reserve(4 * distinct.size() + 16);
     // Each segment's direction and length, for the walk back as well: there each segment runs
@@ -230,11 +241,11 @@ std::vector<Point> roundJoinedStrokeOutlinePolygon(std::span<const Point> points
         const double length = std::sqrt(dx * dx + dy * dy);
         segments[i] = {{dx / length, dy / length}, length};
     }
-    appendStrokeSide(out, distinct, segments, h, cosMaxStep, maxStep, true);
+    appendStrokeSide(out, distinct, segments, h, cosMaxStep, maxStep, cosMaxMiter, true);
     std::reverse(distinct.begin(), distinct.end());
     std::reverse(segments.begin(), segments.end());
     for (StrokeSegment& segment : segments) segment.direction = {-segment.direction.x, -segment.direction.y};
-    appendStrokeSide(out, distinct, segments, h, cosMaxStep, maxStep, false);
+    appendStrokeSide(out, distinct, segments, h, cosMaxStep, maxStep, cosMaxMiter, false);
     return out;
 }
 

@@ -23,7 +23,8 @@ BezierPath offsetPath(const BezierPath& path, double distance);
 // same polyline, whose round joins are made of curves. On the inner side of a turn the outline
 // takes the crossing of the two sides where that lies on both segments, else it runs through the
 // corner point (the areas it then goes round twice are still inside); on the outer side it follows
-// an arc about the corner, whose chords lie at most `tolerance` inside it. A full reversal is
+// an arc about the corner, whose chords lie at most `tolerance` inside it, or for a turn slight
+// enough takes the sides' crossing, at most `tolerance` outside the arc. A full reversal is
 // rounded on the left of the way in. Consecutive equal points are skipped; fewer than two distinct
 // points, or a width that is not positive, give an empty path.
 BezierPath roundJoinedStrokeOutline(std::span<const Point> points, double width, double tolerance);

@@ -327,8 +327,16 @@ StrokeComparison compareWithStroke(const std::vector<Point>& points, double widt
 TEST(BezierPath, RoundJoinedStrokeOutlineCoversWhatTheStrokeCovers)
 {
     // A zigzag whose segments are shorter than the width, and a wandering line that crosses itself.
-    std::vector<Point> zigzag, wandering;
+    std::vector<Point> zigzag, wandering, gentle;
     for (int i = 0; i < 40; ++i) zigzag.push_back({10 + i * 2.5, 60 + (i % 2 ? 3.0 : -3.0)});
+    // Bends of 1° to 12° each way, wide: their outer sides are corners, not arcs.
+    for (int i = 0; i < 60; ++i) {
+        const double bend = (i % 12 + 1) * (i / 12 % 2 ? -1.0 : 1.0) * M_PI / 180;
+        const Point last = gentle.empty() ? Point{15, 45} : gentle.back();
+        const double heading = gentle.size() < 2 ? 0.3 : std::atan2(last.y - gentle[gentle.size() - 2].y,
+                                                                    last.x - gentle[gentle.size() - 2].x) + bend;
+        gentle.push_back(gentle.empty() ? last : Point{last.x + 1.5 * std::cos(heading), last.y + 1.5 * std::sin(heading)});
+    }
     for (int i = 0; i < 300; ++i) {
         const double t = i * 0.05;
         wandering.push_back({60 + 45 * std::sin(t * 1.3) + 3 * std::sin(t * 7), 60 + 45 * std::cos(t * 0.9)});
@@ -349,6 +357,7 @@ TEST(BezierPath, RoundJoinedStrokeOutlineCoversWhatTheStrokeCovers)
         {"repeated points", {{10, 10}, {50, 50}, {50, 50}, {90, 20}}, 6},
         {"zigzag shorter than the width", zigzag, 8},
         {"wandering, crossing itself", wandering, 6},
+        {"gentle bends, wide", gentle, 24},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
