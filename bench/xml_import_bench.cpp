@@ -129,15 +129,15 @@ void bareParse(benchmark::State& state, const QByteArray& bytes)
     });
 }
 
-// The import as the XML reader makes it; the counter "in_pieces" is 1 when the file was read in
-// pieces (KesaXMLPieces), 0 when it was read whole.
+// The import as the XML reader makes it; the counter "in_chunks" is 1 when the file was read in
+// chunks (KesaXMLChunks), 0 when it was read whole.
 void import(benchmark::State& state, const QByteArray& bytes)
 {
     int64_t points = 0;
-    bool inPieces = false;
+    bool inChunks = false;
     timeWarm(state, bytes, [&] {
         KesaDataImport collector;
-        if (!KesaXMLImport::importXMLData(collector, bytes, KesaXMLImport::kPieceBytes, &inPieces)
+        if (!KesaXMLImport::importXMLData(collector, bytes, KesaXMLImport::kChunkBytes, &inChunks)
             || collector.activities().size() != 1)
             state.SkipWithError("the file was not imported");
         else
@@ -145,7 +145,7 @@ void import(benchmark::State& state, const QByteArray& bytes)
         benchmark::DoNotOptimize(points);
     });
     state.counters["points"] = double(points);
-    state.counters["in_pieces"] = inPieces ? 1 : 0;
+    state.counters["in_chunks"] = inChunks ? 1 : 0;
 }
 
 void BM_GPXBareParse(benchmark::State& state) { bareParse(state, gpxFile()); }

@@ -3,7 +3,7 @@
 #include "BRFramework/BRDateArithmetic.h"
 #include "platform/foundation/dispatch/BlockWorkers.h"
 #include "src/core/import/KesaImportSink.h"
-#include "src/core/import/xml/KesaXMLPieces.h"
+#include "src/core/import/xml/KesaXMLChunks.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -22,7 +22,7 @@ constexpr size_t kGPXPointWindow = 4096;
 constexpr size_t kGPXPointBlock = 256;
 constexpr size_t kGPXParallelPoints = 2048;
 constexpr size_t kGPXMaximumHelpers = 3;
-// Room for a piece's point values is made for a point every this many bytes (a point with
+// Room for a chunk's point values is made for a point every this many bytes (a point with
 // coordinates and a time takes more): grown a point at a time, the values would be copied over and
 // over.
 constexpr size_t kGPXLeastPointBytes = 96;
@@ -60,11 +60,11 @@ QString qstring(std::string_view text)
 
 } // namespace
 
-void KesaGPXReader::setPieces(KesaXMLPieces* pieces)
+void KesaGPXReader::setChunks(KesaXMLChunks* chunks)
 {
-    m_pieces = pieces;
-    // The track that takes the pieces' points makes room for them at once.
-    m_activity.setExpectedPointCount(std::min(pieces->byteCount() / kGPXLeastPointBytes, kGPXMostPointsExpected));
+    m_chunks = chunks;
+    // The track that takes the chunks' points makes room for them at once.
+    m_activity.setExpectedPointCount(std::min(chunks->byteCount() / kGPXLeastPointBytes, kGPXMostPointsExpected));
 }
 
 QString KesaGPXReader::mapSporttracksWeatherCondition(const QString& condition)
@@ -179,7 +179,7 @@ void KesaGPXReader::importGPXTracks(const BRXMLElement& first, FileData& file, b
         m_activity.splits = file.splits.value_or(ImportedMarkers());
         m_activity.info = file.info;
         m_sink.addImportedActivity(m_activity);
-        m_activity.setExpectedPointCount(0); // the pieces' room only for the track that has them
+        m_activity.setExpectedPointCount(0); // the chunks' room only for the track that has them
         m_latestTimeStamp.reset();
     }
 }
@@ -188,9 +188,9 @@ bool KesaGPXReader::importGPXSegment(const BRXMLElement& segment, const FileData
                                      std::string_view pointName, bool firstPointIsStop)
 {
     std::vector<BRXMLElement> points;
-    size_t join = SIZE_MAX; // the pieces' points come before points[join]
+    size_t join = SIZE_MAX; // the chunks' points come before points[join]
     for (BRXMLElement point = segment.firstChild(); point; point = point.nextSibling()) {
-        if (m_pieces && point == m_pieces->joinElement()) join = points.size();
+        if (m_chunks && point == m_chunks->joinElement()) join = points.size();
         if (point.isElementNodeWithName(pointName)) points.push_back(point);
     }
     size_t index = 0;
@@ -200,7 +200,7 @@ bool KesaGPXReader::importGPXSegment(const BRXMLElement& segment, const FileData
     }
     const std::span<const BRXMLElement> all(points);
     addGPXPoints(all.first(join), file, namespaced, firstPointIsStop, index);
-    if (!addGPXPiecePoints(file, namespaced, pointName, firstPointIsStop, index)) return false;
+    if (!addGPXChunkPoints(file, namespaced, pointName, firstPointIsStop, index)) return false;
     addGPXPoints(all.subspan(join), file, namespaced, firstPointIsStop, index);
     return true;
 }
@@ -233,26 +233,26 @@ void KesaGPXReader::addGPXPoints(std::span<const BRXMLElement> points, const Fil
     index += count;
 }
 
-bool KesaGPXReader::addGPXPiecePoints(const FileData& file, bool namespaced, std::string_view pointName,
+bool KesaGPXReader::addGPXChunkPoints(const FileData& file, bool namespaced, std::string_view pointName,
                                       bool firstPointIsStop, size_t& index)
 {
-    // Each piece's points are read by the thread that parsed it, and added in order here.
-    std::vector<std::vector<std::optional<TrackPointValues>>> values(m_pieces->pieceCount());
-    return m_pieces->readPieces(
-        [&](size_t piece, BRXMLElement first, size_t bytes) {
+    // Each chunk's points are read by the thread that parsed it, and added in order here.
+    std::vector<std::vector<std::optional<TrackPointValues>>> values(m_chunks->chunkCount());
+    return m_chunks->readChunks(
+        [&](size_t chunk, BRXMLElement first, size_t bytes) {
             KesaXMLValues::TextReader text;
             std::vector<std::optional<TrackPointValues>> read;
             read.reserve(bytes / kGPXLeastPointBytes);
             for (BRXMLElement point = first; point; point = point.nextSibling())
                 if (point.isElementNodeWithName(pointName)) read.push_back(readGPXTrackPoint(point, file, namespaced, text));
-            values[piece] = std::move(read);
+            values[chunk] = std::move(read);
         },
-        [&](size_t piece, BRXMLElement) {
-            for (const std::optional<TrackPointValues>& point : values[piece]) {
+        [&](size_t chunk, BRXMLElement) {
+            for (const std::optional<TrackPointValues>& point : values[chunk]) {
                 if (point) addGPXTrackPoint(*point, firstPointIsStop && index == 0);
                 ++index;
             }
-            values[piece] = {};
+            values[chunk] = {};
         });
 }
 

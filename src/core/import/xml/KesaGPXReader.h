@@ -12,7 +12,7 @@
 #include <string_view>
 
 class KesaImportSink;
-class KesaXMLPieces;
+class KesaXMLChunks;
 
 // Reads GPX documents (1.0 and 1.1, plain or with a "gpx:" prefix on every element): each track
 // becomes one activity, all routes of a file together one activity. Waypoints and metadata are
@@ -42,10 +42,10 @@ public:
     };
 
     explicit KesaGPXReader(KesaImportSink& sink) : m_sink(sink) {}
-    // Points of a file parsed in pieces, joining a segment of the first track given to
-    // importGPXTracks (KesaXMLPieces): their values are read on the threads that parse them. When a
-    // piece is refused nothing is handed to the sink.
-    void setPieces(KesaXMLPieces* pieces);
+    // Points of a file parsed in chunks, joining a segment of the first track given to
+    // importGPXTracks (KesaXMLChunks): their values are read on the threads that parse them. When a
+    // chunk is refused nothing is handed to the sink.
+    void setChunks(KesaXMLChunks* chunks);
 
     // The file-level activity block (gpx/extensions/st:activity): heart-rate track, details and,
     // when its start time reads, split times.
@@ -69,14 +69,14 @@ public:
 private:
     // The points of one segment, in their order; the first is a forced stop when so told. The
     // points of a long segment are read on the process's block helpers too (all read before they
-    // are added). False when the segment joins pieces and one was refused.
+    // are added). False when the segment joins chunks and one was refused.
     bool importGPXSegment(const BRXMLElement& segment, const FileData& file, bool namespaced,
                           std::string_view pointName, bool firstPointIsStop);
     // Reads and adds these points of a segment; `index` counts the segment's point elements so far.
     void addGPXPoints(std::span<const BRXMLElement> points, const FileData& file, bool namespaced,
                       bool firstPointIsStop, size_t& index);
-    // Reads and adds the points of the pieces; false when a piece was refused.
-    bool addGPXPiecePoints(const FileData& file, bool namespaced, std::string_view pointName, bool firstPointIsStop,
+    // Reads and adds the points of the chunks; false when a chunk was refused.
+    bool addGPXChunkPoints(const FileData& file, bool namespaced, std::string_view pointName, bool firstPointIsStop,
                            size_t& index);
     // A point's values as its element states them; nothing without both coordinates. Reads only
     // the element, the file data and the given text reader: safe on any thread while the document
@@ -91,5 +91,5 @@ private:
     // The latest time of the activity being read.
     std::optional<platform::Date> m_latestTimeStamp;
     KesaXMLValues::TextReader m_text;
-    KesaXMLPieces* m_pieces = nullptr;
+    KesaXMLChunks* m_chunks = nullptr;
 };

@@ -2,7 +2,7 @@
 
 #include "BRFramework/BRDateArithmetic.h"
 #include "src/core/import/KesaImportSink.h"
-#include "src/core/import/xml/KesaXMLPieces.h"
+#include "src/core/import/xml/KesaXMLChunks.h"
 
 #include <algorithm>
 #include <array>
@@ -16,7 +16,7 @@ using platform::ValueDictionary;
 
 namespace {
 
-// Room for the points of pieces is made for a point every this many bytes (a point with a time and
+// Room for the points of chunks is made for a point every this many bytes (a point with a time and
 // a position takes more): grown a point at a time, the values would be copied over and over.
 constexpr size_t kLeastPointBytes = 160;
 constexpr size_t kMostPointsExpected = size_t(1) << 20;
@@ -28,11 +28,11 @@ std::optional<Date> timeStampOfText(std::optional<std::string_view> text)
 
 } // namespace
 
-void KesaTCXReader::setPieces(KesaXMLPieces* pieces)
+void KesaTCXReader::setChunks(KesaXMLChunks* chunks)
 {
-    m_pieces = pieces;
-    // The activity that takes the pieces' points makes room for them at once.
-    m_activity.setExpectedPointCount(std::min(pieces->byteCount() / kLeastPointBytes, kMostPointsExpected));
+    m_chunks = chunks;
+    // The activity that takes the chunks' points makes room for them at once.
+    m_activity.setExpectedPointCount(std::min(chunks->byteCount() / kLeastPointBytes, kMostPointsExpected));
 }
 
 void KesaTCXReader::resetStoredProperties()
@@ -58,17 +58,17 @@ void KesaTCXReader::importTCXActivities(const BRXMLElement& firstActivity)
         const BRXMLElement firstLap = activity.firstSubNodeNamed("Lap");
         if (!firstLap) continue;
         const bool imported = importTCXLaps(firstLap);
-        if (m_piecesRefused) return;
-        m_activity.setExpectedPointCount(0); // the pieces' room only for the activity that has them
+        if (m_chunksRefused) return;
+        m_activity.setExpectedPointCount(0); // the chunks' room only for the activity that has them
         if (imported) {
             m_sink.addImportedActivity(m_activity);
             continue;
         }
         // No point carried data: an activity from the laps' totals, timed by the last point when
-        // the laps state no time. The pieces' laps come before the join: a first lap among the
-        // skeleton's elements at the join is preceded by the first piece's.
+        // the laps state no time. The chunks' laps come before the join: a first lap among the
+        // skeleton's elements at the join is preceded by the first chunk's.
         const BRXMLElement firstOfAll =
-            m_pieces && firstLap == m_pieces->joinElement() ? m_pieces->firstPieceElement() : firstLap;
+            m_chunks && firstLap == m_chunks->joinElement() ? m_chunks->firstChunkElement() : firstLap;
         const std::optional<Date> start = dateWithGPSTimeStamp(firstOfAll.attributeWithName("StartTime"));
         if (m_lastTrackPointElement && start && m_activity.summary.duration.value_or(0) == 0) {
             if (const std::optional<Date> last = timeStampOfText(m_text.childText(m_lastTrackPointElement, "Time")))
@@ -90,8 +90,8 @@ bool KesaTCXReader::importTCXLaps(const BRXMLElement& firstLap)
 {
     bool imported = false;
     for (BRXMLElement element = firstLap; element; element = element.nextSibling()) {
-        if (m_pieces && element == m_pieces->joinElement() && !importTCXPieceLaps(imported)) {
-            m_piecesRefused = true;
+        if (m_chunks && element == m_chunks->joinElement() && !importTCXChunkLaps(imported)) {
+            m_chunksRefused = true;
             return imported;
         }
         importTCXLapListElement(element, imported);
@@ -118,14 +118,14 @@ void KesaTCXReader::importTCXLapListElement(const BRXMLElement& element, bool& i
     }
 }
 
-bool KesaTCXReader::importTCXPieceLaps(bool& imported)
+bool KesaTCXReader::importTCXChunkLaps(bool& imported)
 {
-    // The thread that parses a piece reads its points' values, walking its laps as
+    // The thread that parses a chunk reads its points' values, walking its laps as
     // importTCXLapListElement does; the laps are then imported in order here, their points taking
     // the values read.
-    std::vector<std::vector<ReadPoint>> points(m_pieces->pieceCount());
-    return m_pieces->readPieces(
-        [&](size_t piece, BRXMLElement first, size_t bytes) {
+    std::vector<std::vector<ReadPoint>> points(m_chunks->chunkCount());
+    return m_chunks->readChunks(
+        [&](size_t chunk, BRXMLElement first, size_t bytes) {
             KesaXMLValues::TextReader text;
             std::vector<ReadPoint> read;
             read.reserve(bytes / kLeastPointBytes);
@@ -137,15 +137,15 @@ bool KesaTCXReader::importTCXPieceLaps(bool& imported)
                         if (point.isElementNodeWithName("Trackpoint")) read.push_back({point, readTCXTrackPoint(point, text)});
                 }
             }
-            points[piece] = std::move(read);
+            points[chunk] = std::move(read);
         },
-        [&](size_t piece, BRXMLElement first) {
-            m_readPoints = &points[piece];
+        [&](size_t chunk, BRXMLElement first) {
+            m_readPoints = &points[chunk];
             m_nextReadPoint = 0;
             for (BRXMLElement element = first; element; element = element.nextSibling())
                 importTCXLapListElement(element, imported);
             m_readPoints = nullptr;
-            points[piece] = {};
+            points[chunk] = {};
         });
 }
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 class KesaImportSink;
-class KesaXMLPieces;
+class KesaXMLChunks;
 
 // Reads Training Center XML documents, in three shapes: activities (one per
 // Activity element; its laps become the activity's lap data and split points), multisport
@@ -29,10 +29,10 @@ class KesaXMLPieces;
 class KesaTCXReader {
 public:
     explicit KesaTCXReader(KesaImportSink& sink) : m_sink(sink) {}
-    // Laps of a file parsed in pieces, joining the laps of the first activity given to
-    // importTCXActivities (KesaXMLPieces): their points' values are read on the threads that parse
-    // them. When a piece is refused nothing is handed to the sink.
-    void setPieces(KesaXMLPieces* pieces);
+    // Laps of a file parsed in chunks, joining the laps of the first activity given to
+    // importTCXActivities (KesaXMLChunks): their points' values are read on the threads that parse
+    // them. When a chunk is refused nothing is handed to the sink.
+    void setChunks(KesaXMLChunks* chunks);
 
     // The given Activity and each following sibling named "Activity".
     void importTCXActivities(const BRXMLElement& firstActivity);
@@ -63,7 +63,7 @@ private:
         std::optional<int64_t> heartrate, cadence, power;
         bool splitAttribute = false;
     };
-    // A piece's point values with their elements, in the order the laps' walk meets them.
+    // A chunk's point values with their elements, in the order the laps' walk meets them.
     struct ReadPoint {
         BRXMLElement element;
         PointValues values;
@@ -71,8 +71,8 @@ private:
     static PointValues readTCXTrackPoint(const BRXMLElement& trackPoint, KesaXMLValues::TextReader& text);
     // One element of an activity's lap list (Lap or Notes); `imported` is set when a point was.
     void importTCXLapListElement(const BRXMLElement& element, bool& imported);
-    // The laps of the pieces; false when a piece was refused.
-    bool importTCXPieceLaps(bool& imported);
+    // The laps of the chunks; false when a chunk was refused.
+    bool importTCXChunkLaps(bool& imported);
     void resetStoredProperties();
 
     KesaImportSink& m_sink;
@@ -86,10 +86,10 @@ private:
     BRXMLElement m_lastTrackPointElement;
     // The next point imported opens a lap.
     bool m_firstPointIsSplit = false;
-    KesaXMLPieces* m_pieces = nullptr;
-    // A piece refused: the reader stops and hands nothing more over.
-    bool m_piecesRefused = false;
-    // While a piece's laps are imported: its points read ahead, and the next to use.
+    KesaXMLChunks* m_chunks = nullptr;
+    // A chunk refused: the reader stops and hands nothing more over.
+    bool m_chunksRefused = false;
+    // While a chunk's laps are imported: its points read ahead, and the next to use.
     const std::vector<ReadPoint>* m_readPoints = nullptr;
     size_t m_nextReadPoint = 0;
 };

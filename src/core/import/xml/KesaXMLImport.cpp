@@ -10,7 +10,7 @@
 #include "src/core/import/xml/KesaSmlReader.h"
 #include "src/core/import/xml/KesaSportsDataReader.h"
 #include "src/core/import/xml/KesaTCXReader.h"
-#include "src/core/import/xml/KesaXMLPieces.h"
+#include "src/core/import/xml/KesaXMLChunks.h"
 
 #include <algorithm>
 #include <cstring>
@@ -25,15 +25,15 @@ bool readTCX(KesaImportSink& sink, const Roots& roots)
 {
     KesaTCXReader reader(sink);
     if (const BRXMLElement activity = roots.root.findNodeWithPath({"TrainingCenterDatabase", "Activities", "Activity"})) {
-        // Pieces are laps of the first activity, read before it is handed over.
-        if (roots.pieces) {
-            if (roots.pieces->joinElement().parent() != activity) return false;
-            reader.setPieces(roots.pieces);
+        // Chunks are laps of the first activity, read before it is handed over.
+        if (roots.chunks) {
+            if (roots.chunks->joinElement().parent() != activity) return false;
+            reader.setChunks(roots.chunks);
         }
         reader.importTCXActivities(activity);
         return true;
     }
-    if (roots.pieces) return false;
+    if (roots.chunks) return false;
     if (const BRXMLElement sport =
             roots.root.findNodeWithPath({"TrainingCenterDatabase", "Activities", "MultiSportSession", "FirstSport"})) {
         reader.importTCXMultiSportSession(sport);
@@ -54,13 +54,13 @@ bool readGPX(KesaImportSink& sink, const Roots& roots)
     const BRXMLElement track = namespaced ? roots.root.findNodeWithPath({"gpx:gpx", "gpx:trk"})
                                           : roots.root.findNodeWithPath({"gpx", "trk"});
     KesaGPXReader reader(sink);
-    // Pieces are points of a segment of the first track, read before it is handed over.
-    if (roots.pieces) {
-        const BRXMLElement segment = roots.pieces->joinElement().parent();
+    // Chunks are points of a segment of the first track, read before it is handed over.
+    if (roots.chunks) {
+        const BRXMLElement segment = roots.chunks->joinElement().parent();
         if (!track || segment.parent() != track
             || !segment.isElementNodeWithName(namespaced ? "gpx:trkseg" : "trkseg"))
             return false;
-        reader.setPieces(roots.pieces);
+        reader.setChunks(roots.chunks);
     }
     KesaGPXReader::FileData file;
     if (!namespaced) {
@@ -181,13 +181,13 @@ constexpr KesaXMLImport::RootEntry kXMLRootReaders[] = {
 } // namespace
 
 bool KesaXMLImport::dispatch(KesaImportSink& sink, const BRXMLDocument& document, bool usingFixRoot,
-                             KesaXMLPieces* pieces)
+                             KesaXMLChunks* chunks)
 {
     const BRXMLElement root = rootElementInDocument(document, usingFixRoot);
     if (!root) return false;
     for (const RootEntry& entry : kXMLRootReaders) {
         if (!root.isElementNodeWithName(entry.rootName)) continue;
-        return entry.read && entry.read(sink, Roots{root, document.rootElement(), usingFixRoot, pieces});
+        return entry.read && entry.read(sink, Roots{root, document.rootElement(), usingFixRoot, chunks});
     }
     return false;
 }
@@ -245,7 +245,7 @@ bool KesaXMLImport::importXMLDocument(KesaImportSink& sink, const BRXMLDocument&
     return dispatch(sink, document, usingFixRoot, nullptr);
 }
 
-std::string_view KesaXMLImport::pieceElementName(std::string_view rootName)
+std::string_view KesaXMLImport::chunkElementName(std::string_view rootName)
 {
     if (rootName == "gpx") return "trkpt";
     if (rootName == "gpx:gpx") return "gpx:trkpt";
@@ -255,27 +255,27 @@ std::string_view KesaXMLImport::pieceElementName(std::string_view rootName)
 
 bool KesaXMLImport::importXMLData(KesaImportSink& sink, const QByteArray& data)
 {
-    return importXMLData(sink, data, kPieceBytes);
+    return importXMLData(sink, data, kChunkBytes);
 }
 
-bool KesaXMLImport::importXMLData(KesaImportSink& sink, const QByteArray& data, qsizetype pieceBytes,
-                                  bool* readInPieces)
+bool KesaXMLImport::importXMLData(KesaImportSink& sink, const QByteArray& data, qsizetype chunkBytes,
+                                  bool* readInChunks)
 {
-    if (readInPieces) *readInPieces = false;
-    if (const std::optional<qsizetype> header = rangeOfXMLHeaderInData(data); header && pieceBytes > 0) {
+    if (readInChunks) *readInChunks = false;
+    if (const std::optional<qsizetype> header = rangeOfXMLHeaderInData(data); header && chunkBytes > 0) {
         // The root element's name as written: up to a blank, "/" or ">".
         const char* name = data.constData() + *header + 1;
         const char* end = data.constData() + data.size();
         const char* nameEnd = std::find_if(name, end, [](char c) {
             return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '/' || c == '>';
         });
-        const std::string_view cutName = pieceElementName(std::string_view(name, size_t(nameEnd - name)));
+        const std::string_view cutName = chunkElementName(std::string_view(name, size_t(nameEnd - name)));
         if (!cutName.empty())
-            if (const std::unique_ptr<KesaXMLPieces> pieces =
-                    KesaXMLPieces::make(data, *header, kFixRootElementName, cutName, pieceBytes)) {
-                const bool recognised = dispatch(sink, pieces->skeleton(), true, pieces.get());
-                if (pieces->consumed()) {
-                    if (readInPieces) *readInPieces = true;
+            if (const std::unique_ptr<KesaXMLChunks> chunks =
+                    KesaXMLChunks::make(data, *header, kFixRootElementName, cutName, chunkBytes)) {
+                const bool recognised = dispatch(sink, chunks->skeleton(), true, chunks.get());
+                if (chunks->consumed()) {
+                    if (readInChunks) *readInChunks = true;
                     return recognised;
                 }
                 // Nothing was handed to the sink: read the whole file.

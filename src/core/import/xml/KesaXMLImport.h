@@ -8,7 +8,7 @@
 #include <string_view>
 
 class KesaImportSink;
-class KesaXMLPieces;
+class KesaXMLChunks;
 
 // The XML side of import: the bytes of a file or download are parsed into the read-only element
 // tree (BRXMLDocument), the name of the root element picks the format, and that format's reader
@@ -29,9 +29,9 @@ class KesaXMLPieces;
 //   3. Put that function into the root's row of kXMLRootReaders (rows whose reader is not built
 //      yet hold nullptr and answer false).
 //
-// Large files: a GPX or TCX file with a declaration is parsed in pieces on several threads
-// (KesaXMLPieces, cut before track points or laps): its reader is handed the skeleton and the
-// pieces, and takes the pieces' elements where they join the skeleton. Whenever the pieces are
+// Large files: a GPX or TCX file with a declaration is parsed in chunks on several threads
+// (KesaXMLChunks, cut before track points or laps): its reader is handed the skeleton and the
+// chunks, and takes the chunks' elements where they join the skeleton. Whenever the chunks are
 // not all read (the file is not of that simple shape) the whole file is read as any other.
 //
 // Threads: a document, its tree and every element handle live for one importXMLData call on the
@@ -44,9 +44,9 @@ public:
         BRXMLElement root;
         BRXMLElement documentRoot;
         bool usingFixRoot = false;
-        // The pieces of a file parsed in pieces, or nullptr. A reader that does not read them all
+        // The chunks of a file parsed in chunks, or nullptr. A reader that does not read them all
         // hands nothing to the sink: the whole file is then read again.
-        KesaXMLPieces* pieces = nullptr;
+        KesaXMLChunks* chunks = nullptr;
     };
     // Locates its starting element(s) and reads them; true when the format was recognised.
     using RootReader = bool (*)(KesaImportSink& sink, const Roots& roots);
@@ -61,13 +61,13 @@ public:
     // when a known format was recognised. Bytes that are not XML log "Error in XML document: ..."
     // and answer false.
     static bool importXMLData(KesaImportSink& sink, const QByteArray& data);
-    // The same with GPX and TCX files cut into pieces of about pieceBytes (0: never cut);
-    // *readInPieces tells whether the file was read so (not read again whole).
-    static bool importXMLData(KesaImportSink& sink, const QByteArray& data, qsizetype pieceBytes,
-                              bool* readInPieces = nullptr);
-    static constexpr qsizetype kPieceBytes = 256 * 1024;
+    // The same with GPX and TCX files cut into chunks of about chunkBytes (0: never cut);
+    // *readInChunks tells whether the file was read so (not read again whole).
+    static bool importXMLData(KesaImportSink& sink, const QByteArray& data, qsizetype chunkBytes,
+                              bool* readInChunks = nullptr);
+    static constexpr qsizetype kChunkBytes = 256 * 1024;
     // The element name a file of this root element is cut before; empty for a file not cut.
-    static std::string_view pieceElementName(std::string_view rootName);
+    static std::string_view chunkElementName(std::string_view rootName);
     // Dispatches a parsed document by its root element's name.
     static bool importXMLDocument(KesaImportSink& sink, const BRXMLDocument& document, bool usingFixRoot);
     // The element the dispatch looks at: the document's root, or, when re-rooted, its first child.
@@ -84,5 +84,5 @@ public:
     static constexpr std::string_view kFixRootElementName = "fixroot";
 
 private:
-    static bool dispatch(KesaImportSink& sink, const BRXMLDocument& document, bool usingFixRoot, KesaXMLPieces* pieces);
+    static bool dispatch(KesaImportSink& sink, const BRXMLDocument& document, bool usingFixRoot, KesaXMLChunks* chunks);
 };

@@ -1,4 +1,4 @@
-#include "src/core/import/xml/KesaXMLPieces.h"
+#include "src/core/import/xml/KesaXMLChunks.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -12,8 +12,8 @@
 namespace {
 
 // The first occurrence of needle (two bytes or more) lying wholly in [begin, end), or nullptr.
-// A cut is searched from its piece's share of the bytes to the next start tag, often a large part
-// of a piece (laps are far apart), so the search is a share of every thread's work: with SSE2 the
+// A cut is searched from its chunk's share of the bytes to the next start tag, often a large part
+// of a chunk (laps are far apart), so the search is a share of every thread's work: with SSE2 the
 // pairs of bytes that open the needle are found sixteen at a time (memmem took about four
 // instructions a byte), and only those are compared further.
 const char* findBytes(const char* begin, const char* end, std::string_view needle)
@@ -84,29 +84,29 @@ bool holdsOtherExclamationMarkup(const char* bytes, std::size_t size)
 
 } // namespace
 
-std::unique_ptr<KesaXMLPieces> KesaXMLPieces::make(const QByteArray& data, qsizetype headerEnd,
+std::unique_ptr<KesaXMLChunks> KesaXMLChunks::make(const QByteArray& data, qsizetype headerEnd,
                                                    std::string_view wrapperName, std::string_view cutName,
-                                                   qsizetype pieceBytes)
+                                                   qsizetype chunkBytes)
 {
     const qsizetype size = data.size();
-    if (headerEnd < 0 || headerEnd >= size || pieceBytes <= 0 || cutName.empty()) return nullptr;
+    if (headerEnd < 0 || headerEnd >= size || chunkBytes <= 0 || cutName.empty()) return nullptr;
     const QByteArray opening = '<' + QByteArray(cutName.data(), qsizetype(cutName.size()));
     const qsizetype firstCut = nextStartTag(data, headerEnd + 1, size, opening);
     if (firstCut < 0) return nullptr;
-    // The last cut is the first one in the last quarter piece that has one, so the skeleton's tail
-    // stays short; the cuts between are found by the threads that parse the pieces.
-    const qsizetype window = std::max<qsizetype>(pieceBytes / 4, 1);
+    // The last cut is the first one in the last quarter chunk that has one, so the skeleton's tail
+    // stays short; the cuts between are found by the threads that parse the chunks.
+    const qsizetype window = std::max<qsizetype>(chunkBytes / 4, 1);
     qsizetype lastCut = -1;
     for (qsizetype end = size; lastCut < 0 && end > firstCut + 1; end -= window)
         lastCut = nextStartTag(data, std::max(firstCut + 1, end - window), end, opening);
     if (lastCut < 0) return nullptr;
 
-    auto pieces = std::unique_ptr<KesaXMLPieces>(new KesaXMLPieces);
-    pieces->m_data = data;
-    pieces->m_opening = opening;
-    pieces->m_firstCut = firstCut;
-    pieces->m_lastCut = lastCut;
-    pieces->m_pieceBytes = pieceBytes;
+    auto chunks = std::unique_ptr<KesaXMLChunks>(new KesaXMLChunks);
+    chunks->m_data = data;
+    chunks->m_opening = opening;
+    chunks->m_firstCut = firstCut;
+    chunks->m_lastCut = lastCut;
+    chunks->m_chunkBytes = chunkBytes;
     const QByteArray wrapper(wrapperName.data(), qsizetype(wrapperName.size()));
     QByteArray skeleton;
     skeleton.reserve(firstCut + (size - lastCut) + 2 * wrapper.size() + 5);
@@ -114,40 +114,40 @@ std::unique_ptr<KesaXMLPieces> KesaXMLPieces::make(const QByteArray& data, qsize
     skeleton.append(data.constData() + headerEnd, firstCut - headerEnd);
     const qsizetype join = skeleton.size();
     skeleton.append(data.constData() + lastCut, size - lastCut).append("</").append(wrapper).append('>');
-    pieces->m_skeleton = BRXMLDocument::initWithOwnedData(std::move(skeleton));
-    pieces->m_join = pieces->m_skeleton.elementStartingAt(join);
-    if (!pieces->m_join) return nullptr;
-    pieces->m_pieces.resize(size_t((lastCut - firstCut + pieceBytes - 1) / pieceBytes));
-    pieces->m_begins = std::make_unique<std::atomic<qsizetype>[]>(pieces->m_pieces.size() + 1);
-    for (std::size_t piece = 0; piece <= pieces->m_pieces.size(); ++piece)
-        pieces->m_begins[piece].store(-1, std::memory_order_relaxed);
-    return pieces;
+    chunks->m_skeleton = BRXMLDocument::initWithOwnedData(std::move(skeleton));
+    chunks->m_join = chunks->m_skeleton.elementStartingAt(join);
+    if (!chunks->m_join) return nullptr;
+    chunks->m_chunks.resize(size_t((lastCut - firstCut + chunkBytes - 1) / chunkBytes));
+    chunks->m_begins = std::make_unique<std::atomic<qsizetype>[]>(chunks->m_chunks.size() + 1);
+    for (std::size_t chunk = 0; chunk <= chunks->m_chunks.size(); ++chunk)
+        chunks->m_begins[chunk].store(-1, std::memory_order_relaxed);
+    return chunks;
 }
 
-qsizetype KesaXMLPieces::pieceBegin(std::size_t piece)
+qsizetype KesaXMLChunks::chunkBegin(std::size_t chunk)
 {
-    if (piece == 0) return m_firstCut;
-    if (piece >= m_pieces.size()) return m_lastCut;
+    if (chunk == 0) return m_firstCut;
+    if (chunk >= m_chunks.size()) return m_lastCut;
     // Every thread that searches finds the same cut, so a value found by another is as good.
-    const qsizetype known = m_begins[piece].load(std::memory_order_relaxed);
+    const qsizetype known = m_begins[chunk].load(std::memory_order_relaxed);
     if (known >= 0) return known;
-    const qsizetype cut = nextStartTag(m_data, m_firstCut + qsizetype(piece) * m_pieceBytes, m_lastCut, m_opening);
+    const qsizetype cut = nextStartTag(m_data, m_firstCut + qsizetype(chunk) * m_chunkBytes, m_lastCut, m_opening);
     const qsizetype begin = cut < 0 ? m_lastCut : cut;
-    m_begins[piece].store(begin, std::memory_order_relaxed);
+    m_begins[chunk].store(begin, std::memory_order_relaxed);
     return begin;
 }
 
-bool KesaXMLPieces::parsePiece(std::size_t index)
+bool KesaXMLChunks::parseChunk(std::size_t index)
 {
-    Piece& piece = m_pieces[index];
-    // The end first: the pieces are begun in order, so the piece before has most likely found
+    Chunk& chunk = m_chunks[index];
+    // The end first: the chunks are begun in order, so the chunk before has most likely found
     // this one's beginning (its own end) by now, and a cut is searched once, not twice.
-    piece.end = pieceBegin(index + 1);
-    piece.begin = pieceBegin(index);
-    const char* bytes = m_data.constData() + piece.begin;
-    const std::size_t size = std::size_t(piece.end - piece.begin);
-    if (size == 0) return piece.usable = true; // no cut in its share: nothing of its own
+    chunk.end = chunkBegin(index + 1);
+    chunk.begin = chunkBegin(index);
+    const char* bytes = m_data.constData() + chunk.begin;
+    const std::size_t size = std::size_t(chunk.end - chunk.begin);
+    if (size == 0) return chunk.usable = true; // no cut in its share: nothing of its own
     if (std::memchr(bytes, 0, size) || holdsOtherExclamationMarkup(bytes, size)) return false;
-    piece.document = BRXMLDocument::initWithFragment(bytes, size);
-    return piece.usable = bool(piece.document.firstFragmentElement());
+    chunk.document = BRXMLDocument::initWithFragment(bytes, size);
+    return chunk.usable = bool(chunk.document.firstFragmentElement());
 }

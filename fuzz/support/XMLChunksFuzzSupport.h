@@ -1,7 +1,7 @@
 #pragma once
 
-// The targets of files read in pieces (GPX, TCX): the input's first byte picks a piece size of
-// 1 to 64 bytes, the rest is imported whole and in pieces of that size, and both imports must give
+// The targets of files read in chunks (GPX, TCX): the input's first byte picks a chunk size of
+// 1 to 64 bytes, the rest is imported whole and in chunks of that size, and both imports must give
 // the same: recognised or not, and each activity's stored summary, track and import hash. The
 // targets differ in their seeds and dictionaries, which lead the fuzzer into one reader's elements.
 
@@ -19,10 +19,10 @@ namespace fuzzsupport {
 
 // What an import gives, comparable between two imports of the same bytes: an activity without a
 // date of its own is dated when it is made, and its unique id is random, so both are left out.
-inline QList<QByteArray> importedInPieces(const QByteArray& data, qsizetype pieceBytes)
+inline QList<QByteArray> importedInChunks(const QByteArray& data, qsizetype chunkBytes)
 {
     KesaDataImport& collector = reusedCollector();
-    QList<QByteArray> lines{KesaXMLImport::importXMLData(collector, data, pieceBytes) ? "1" : "0"};
+    QList<QByteArray> lines{KesaXMLImport::importXMLData(collector, data, chunkBytes) ? "1" : "0"};
     const double madeAfter = double(QDateTime::currentSecsSinceEpoch()) - 978307200.0 - 3600.0;
     for (const ActivityPtr& activity : collector.activities()) {
         activity->makeTrackAvailableImmediately();
@@ -35,12 +35,12 @@ inline QList<QByteArray> importedInPieces(const QByteArray& data, qsizetype piec
     return lines;
 }
 
-inline int compareImportInPieces(const uint8_t* data, size_t size)
+inline int compareImportInChunks(const uint8_t* data, size_t size)
 {
     if (size < 1) return 0;
-    const qsizetype pieceBytes = 1 + data[0] % 64;
+    const qsizetype chunkBytes = 1 + data[0] % 64;
     const QByteArray file = bytes(data + 1, size - 1);
-    require(importedInPieces(file, 0) == importedInPieces(file, pieceBytes), "a file read in pieces imports as whole");
+    require(importedInChunks(file, 0) == importedInChunks(file, chunkBytes), "a file read in chunks imports as whole");
     return 0;
 }
 

@@ -1,4 +1,4 @@
-// Files read in pieces (KesaXMLPieces through KesaXMLImport) give exactly what the whole file gives,
+// Files read in chunks (KesaXMLChunks through KesaXMLImport) give exactly what the whole file gives,
 // and files of any unusual shape are read whole.
 #include "src/core/import/xml/KesaXMLImport.h"
 
@@ -10,7 +10,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
-namespace piecestest {
+namespace chunkstest {
 
 constexpr std::string_view kGPXHead = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                                       "<gpx version=\"1.1\" xmlns:gpxtpx=\"http://example.com/tpx\">\n"
@@ -56,7 +56,7 @@ QByteArray tcxLap(int start, int points, bool withDistance)
     if (withDistance) lap += "<DistanceMeters>100</DistanceMeters>";
     lap += "<Calories>5</Calories><Track>";
     for (int i = start; i < start + points; ++i) {
-        // Every fifth and sixth point carry a time only: a stop marker pair across pieces too.
+        // Every fifth and sixth point carry a time only: a stop marker pair across chunks too.
         if (i % 7 == 5 || i % 7 == 6) {
             lap += "<Trackpoint><Time>" + gpxTime(i) + "</Time></Trackpoint>";
             continue;
@@ -89,10 +89,10 @@ QString base64(const QByteArray& bytes)
 
 // Everything an import gives, as lines: recognised, and each activity's stored summary (its random
 // unique id blanked), track and import hash.
-QStringList imported(const QByteArray& data, qsizetype pieceBytes, bool* inPieces)
+QStringList imported(const QByteArray& data, qsizetype chunkBytes, bool* inChunks)
 {
     KesaDataImport collector;
-    const bool recognised = KesaXMLImport::importXMLData(collector, data, pieceBytes, inPieces);
+    const bool recognised = KesaXMLImport::importXMLData(collector, data, chunkBytes, inChunks);
     QStringList lines{recognised ? QStringLiteral("recognised") : QStringLiteral("not recognised")};
     for (const ActivityPtr& activity : collector.activities()) {
         activity->makeTrackAvailableImmediately();
@@ -103,25 +103,25 @@ QStringList imported(const QByteArray& data, qsizetype pieceBytes, bool* inPiece
     return lines;
 }
 
-void expectSameAsWhole(const QByteArray& data, qsizetype pieceBytes, bool expectInPieces)
+void expectSameAsWhole(const QByteArray& data, qsizetype chunkBytes, bool expectInChunks)
 {
-    bool inPieces = false;
-    const QStringList whole = imported(data, 0, &inPieces);
-    EXPECT_FALSE(inPieces);
-    const QStringList split = imported(data, pieceBytes, &inPieces);
-    EXPECT_EQ(inPieces, expectInPieces) << "pieces of " << pieceBytes;
+    bool inChunks = false;
+    const QStringList whole = imported(data, 0, &inChunks);
+    EXPECT_FALSE(inChunks);
+    const QStringList split = imported(data, chunkBytes, &inChunks);
+    EXPECT_EQ(inChunks, expectInChunks) << "chunks of " << chunkBytes;
     EXPECT_EQ(split.size(), whole.size());
     for (qsizetype i = 0; i < std::min(split.size(), whole.size()); ++i)
-        EXPECT_TRUE(split[i] == whole[i]) << "line " << i << " differs with pieces of " << pieceBytes;
+        EXPECT_TRUE(split[i] == whole[i]) << "line " << i << " differs with chunks of " << chunkBytes;
 }
 
-} // namespace piecestest
+} // namespace chunkstest
 
-using namespace piecestest;
+using namespace chunkstest;
 
-// Files cut at many places (a piece of one point or lap, pieces that end in white space, in the
+// Files cut at many places (a chunk of one point or lap, chunks that end in white space, in the
 // middle of a segment or of an activity's laps) import exactly as the whole file does.
-TEST(KesaXMLPieces, FilesReadInPiecesImportAsWhole)
+TEST(KesaXMLChunks, FilesReadInChunksImportAsWhole)
 {
     const QByteArray longGPX = gpxFile(gpxPoints(0, 240));
     const QByteArray trackless = tcxFile(tcxActivity(
@@ -154,8 +154,8 @@ TEST(KesaXMLPieces, FilesReadInPiecesImportAsWhole)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const qsizetype pieceBytes : {1, 2, 90, 1000, 7777})
-            if (c.data.size() >= 4 * pieceBytes) expectSameAsWhole(c.data, pieceBytes, true);
+        for (const qsizetype chunkBytes : {1, 2, 90, 1000, 7777})
+            if (c.data.size() >= 4 * chunkBytes) expectSameAsWhole(c.data, chunkBytes, true);
     }
 
     // The seeds of the readers' fuzz targets, cut before every point and lap they have.
@@ -167,19 +167,19 @@ TEST(KesaXMLPieces, FilesReadInPiecesImportAsWhole)
             QFile file(dir.filePath(name));
             ASSERT_TRUE(file.open(QIODevice::ReadOnly));
             const QByteArray data = file.readAll();
-            for (const qsizetype pieceBytes : {1, 50}) {
-                bool inPieces = false;
-                (void)imported(data, pieceBytes, &inPieces);
-                expectSameAsWhole(data, pieceBytes, inPieces);
+            for (const qsizetype chunkBytes : {1, 50}) {
+                bool inChunks = false;
+                (void)imported(data, chunkBytes, &inChunks);
+                expectSameAsWhole(data, chunkBytes, inChunks);
             }
         }
     }
 }
 
-// Shapes the pieces cannot stand for are read whole, with the whole file's result (a failure
-// included): cuts inside other markup, pieces that are not whole sibling elements, bytes the
-// parser reads otherwise alone, a join where the reader does not read pieces.
-TEST(KesaXMLPieces, UnusualShapesAreReadWhole)
+// Shapes the chunks cannot stand for are read whole, with the whole file's result (a failure
+// included): cuts inside other markup, chunks that are not whole sibling elements, bytes the
+// parser reads otherwise alone, a join where the reader does not read chunks.
+TEST(KesaXMLChunks, UnusualShapesAreReadWhole)
 {
     const QByteArray before = gpxPoints(0, 20), after = gpxPoints(20, 20);
     const QByteArray point = "<trkpt lat=\"1\" lon=\"2\"><time>" + gpxTime(1) + "</time></trkpt>";
