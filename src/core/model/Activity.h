@@ -453,7 +453,8 @@ public:
 private:
     struct Declared; // the summary values' rows (Activity.cpp)
 
-    // Bookkeeping for a point about to be appended: extents, date, start and end location.
+    // Bookkeeping for a point joining the track (already in place or about to be appended):
+    // extents, date, start and end location.
     void takeNoteOfNewPoint(const TrackPoint& point, bool setDateIfNil, GeoCoordinate* coordinate,
                             bool updateEndLocation);
     // One lap for each device lap, without a track.
