@@ -46,6 +46,7 @@ BRMapTrackController::BRMapTrackController(BRMapPreferencesPtr preferences, std:
     m_selectionLayer = makeLayer(kSelectionZ);
     updateDecorationLayers();
     m_drawer = std::make_unique<BRMapTrackDrawer>(this->preferences(), m_track);
+    m_drawer->setVisibleIndexes(&m_visibleIndexes);
     m_markers = std::make_unique<BRMapTrackMarkerController>(this, m_track, this->preferences(), m_parentLayer,
                                                              markerDelegate);
     observeSettings();
@@ -154,6 +155,8 @@ void BRMapTrackController::updateCoordinates(const std::vector<BRMapCoordinatePt
 void BRMapTrackController::updateTrackExtents()
 {
     m_trackExtents = BRMapExtents::mapExtentsWithTrack(*m_track);
+    // New coordinates bring their own flags: the drawer reads those until the next decimation.
+    m_visibleIndexes.known = false;
     computeUnitPoints();
     if (m_markers) m_markers->trackCoordinatesDidChange();
 }
@@ -253,6 +256,8 @@ void BRMapTrackController::updateTrackPoints(bool visibleCoordinatesOnly, bool z
         if (!shifted) projectTrack(!visibleCoordinatesOnly);
     } else {
         for (const BRMapCoordinatePtr& c : *m_track) c->setVisible(false);
+        m_visibleIndexes.indexes.clear();
+        m_visibleIndexes.known = true;
         m_projected = false;
     }
     m_trackLayer->setHidden(!lineShown);
@@ -310,6 +315,9 @@ void BRMapTrackController::projectTrack(bool decimate)
     double referenceX = ux[0] * scale - originX, referenceY = height - (uy[0] * scale - originY);
     coordinates[0]->setMapPoint({referenceX, referenceY});
     coordinates[0]->setVisible(true);
+    std::vector<uint32_t>& visibleIndexes = m_visibleIndexes.indexes;
+    visibleIndexes.clear();
+    visibleIndexes.push_back(0);
     bool anyLaterVisible = false;
     for (size_t i = 1; i < n; ++i) {
         if (i < ahead) __builtin_prefetch(coordinates[i + kPrefetchAhead].get(), 1);
@@ -326,9 +334,14 @@ void BRMapTrackController::projectTrack(bool decimate)
             referenceX = x;
             referenceY = y;
             anyLaterVisible = true;
+            visibleIndexes.push_back(uint32_t(i));
         }
     }
-    if (n >= 2 && !anyLaterVisible) coordinates[n - 1]->setVisible(true);
+    if (n >= 2 && !anyLaterVisible) {
+        coordinates[n - 1]->setVisible(true);
+        visibleIndexes.push_back(uint32_t(n - 1));
+    }
+    m_visibleIndexes.known = true;
 }
 
 bool BRMapTrackController::shiftForPan()

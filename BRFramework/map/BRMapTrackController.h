@@ -49,7 +49,8 @@ struct BRMapTrackDraggingInfo {
 // scale 1, contiguous arrays computed when coordinates are added, replaced or edited) and the
 // visibility flags by track index. A frame update turns them into view points with one scale and
 // origin, decimates on the arrays and writes mapPoint and visible into the shared coordinates, so
-// the drawer, markers and hit tests read the same values. Map points are in the root layer's
+// the drawer, markers and hit tests read the same values; the drawer also gets the visible indexes
+// from the same walk, until the track changes. Map points are in the root layer's
 // coordinates (the map view's, y up).
 //
 // Pans: the layers are drawn with a margin of kPanMargin points around the view (the selection
@@ -333,6 +334,8 @@ private:
 
     // Unit Mercator by track index, and the projection they were last turned into view points with.
     std::vector<double> m_unitX, m_unitY;
+    // The visible track indexes, as the drawer walks them (in step with the flags set here).
+    BRMapTrackDrawer::VisibleIndexes m_visibleIndexes;
     platform::Rect m_frame;
     double m_projectedScale = 0;
     platform::Point m_projectedOrigin;

@@ -106,15 +106,30 @@ BRMapTrackDrawer::BRMapTrackDrawer(BRMapPreferencesPtr preferences, BRMapTrackPt
 
 // ---- geometry ----------------------------------------------------------------------------------
 
+template <class Visit> void BRMapTrackDrawer::forEachVisible(long first, long last, Visit&& visit) const
+{
+    const BRMapTrack& track = *m_track;
+    if (m_visible && m_visible->known) {
+        const std::vector<uint32_t>& indexes = m_visible->indexes;
+        auto it = std::lower_bound(indexes.begin(), indexes.end(), uint32_t(std::max(first, 0L)));
+        for (; it != indexes.end() && long(*it) <= last && *it < track.size(); ++it) visit(*track[*it]);
+        return;
+    }
+    for (long i = first; i <= last; ++i) {
+        const BRMapCoordinate& c = *track[size_t(i)];
+        if (c.visible()) visit(c);
+    }
+}
+
 std::vector<Point> BRMapTrackDrawer::trackPoints(long fromIndex, long toIndex, bool mustDrawEnds) const
 {
     std::vector<Point> points;
     const long first = std::min(fromIndex, toIndex), last = std::max(fromIndex, toIndex);
     const BRMapTrack& track = *m_track;
-    for (long i = first; i <= last; ++i) {
-        const BRMapCoordinate& c = *track[size_t(i)];
-        if (c.visible() || (mustDrawEnds && (i == first || i == last))) points.push_back(c.mapPoint());
-    }
+    const auto hiddenEnd = [&](long i) { return mustDrawEnds && !track[size_t(i)]->visible(); };
+    if (hiddenEnd(first)) points.push_back(track[size_t(first)]->mapPoint());
+    forEachVisible(first, last, [&](const BRMapCoordinate& c) { points.push_back(c.mapPoint()); });
+    if (last != first && hiddenEnd(last)) points.push_back(track[size_t(last)]->mapPoint());
     return points;
 }
 
@@ -137,9 +152,7 @@ std::vector<BRMapTrackDrawer::ColourRun> BRMapTrackDrawer::colourRuns(long fromI
     const long first = std::min(fromIndex, toIndex), last = std::max(fromIndex, toIndex);
     std::optional<Color> runColour;
     BezierPath path;
-    for (long i = first; i <= last; ++i) {
-        const BRMapCoordinate& c = *track[size_t(i)];
-        if (!c.visible()) continue;
+    forEachVisible(first, last, [&](const BRMapCoordinate& c) {
         const std::optional<Color>& colour = secondary ? c.secondaryDecorationColor() : c.decorationColor();
         if (!sameColour(colour, runColour)) {
             if (runColour) {
@@ -152,7 +165,7 @@ std::vector<BRMapTrackDrawer::ColourRun> BRMapTrackDrawer::colourRuns(long fromI
         } else if (runColour) {
             path.lineTo(c.mapPoint());
         }
-    }
+    });
     if (runColour && path.elementCount() >= 2) runs.push_back({*runColour, std::move(path)});
     return runs;
 }
@@ -268,15 +281,12 @@ void BRMapTrackDrawer::drawOnTrackDecorationPath(GraphicsContext& context, const
 void BRMapTrackDrawer::drawFurDecorationInRect(GraphicsContext& context, const Rect&, bool monochrome,
                                                const Rect& clipRect, long fromIndex, long toIndex) const
 {
-    const BRMapTrack& track = *m_track;
     const long first = std::min(fromIndex, toIndex), last = std::max(fromIndex, toIndex);
     const BRMapCoordinate* previous = nullptr;
-    for (long i = first; i <= last; ++i) {
-        const BRMapCoordinate& c = *track[size_t(i)];
-        if (!c.visible()) continue;
+    forEachVisible(first, last, [&](const BRMapCoordinate& c) {
         if (previous) drawFurDecorationForCoordinate(context, c, *previous, monochrome, clipRect);
         previous = &c;
-    }
+    });
 }
 
 void BRMapTrackDrawer::drawFurDecorationForCoordinate(GraphicsContext& context, const BRMapCoordinate& coordinate,

@@ -5,6 +5,7 @@
 #include "platform/graphics/BezierPath.h"
 #include "platform/graphics/Color.h"
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -19,9 +20,9 @@ class GraphicsContext;
 // Everything per point is read from the shared coordinates: mapPoint (y up, in the drawing's
 // coordinates), visible (set by decimation), decorationColor, decorationStrength and
 // secondaryDecorationColor. The settings are read at every call. The drawer keeps no state between
-// calls and clips nothing itself; only the fur is skipped outside its clip rectangle. Indexes are
-// track indexes that callers keep inside the track. With `monochrome` every decoration colour is
-// opaque white.
+// calls but where to find the visible indexes (setVisibleIndexes), and clips nothing itself; only
+// the fur is skipped outside its clip rectangle. Indexes are track indexes that callers keep inside
+// the track. With `monochrome` every decoration colour is opaque white.
 //
 // The geometry is also answered on its own (trackPath, colourRuns, furBar) so that callers and tests
 // can see what is drawn. Main thread only (like the settings it reads).
@@ -33,6 +34,17 @@ public:
     BRMapTrackDrawer(BRMapPreferencesPtr preferences, BRMapTrackPtr track);
 
     const BRMapTrackPtr& track() const { return m_track; }
+
+    // The indexes of the visible coordinates in ascending order, written by whoever sets the flags
+    // (the track's controller, as it decimates): the walks over a range then visit only these
+    // instead of reading every coordinate (a long track is mostly hidden points). Not `known` (the
+    // track changed since they were written) or none set: the flags are read. The owner keeps the
+    // object alive while the drawer draws.
+    struct VisibleIndexes {
+        bool known = false;
+        std::vector<uint32_t> indexes;
+    };
+    void setVisibleIndexes(const VisibleIndexes* visible) { m_visible = visible; }
 
     // ---- geometry ----
 
@@ -105,5 +117,9 @@ public:
     static platform::Color monochromeColor() { return platform::Color::calibratedWhite(1.0, 1.0); }
 
 private:
+    // visit(coordinate) for each visible coordinate from first to last inclusive, in order.
+    template <class Visit> void forEachVisible(long first, long last, Visit&& visit) const;
+
     BRMapTrackPtr m_track;
+    const VisibleIndexes* m_visible = nullptr; // not owned
 };

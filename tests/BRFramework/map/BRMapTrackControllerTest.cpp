@@ -177,6 +177,44 @@ TEST(BRMapTrackController, DecimationOnTheArraysIsThePlainWalkOverTheMapPoints)
     }
 }
 
+TEST(BRMapTrackController, TheDrawerWalksTheSamePointsAsTheFlagsShow)
+{
+    // The controller hands its drawer the visible indexes of its decimation; a drawer of its own
+    // reads the flags. Both must walk the same points whatever happened to the track since.
+    std::vector<Point> points;
+    for (int i = 0; i < 3000; ++i)
+        points.push_back({400 + 250 * std::sin(i / 300.0) + 0.3 * std::sin(i * 0.7), 300 + 200 * std::sin(i / 170.0)});
+    TrackFixture f(points);
+    for (size_t i = 0; i < points.size(); ++i)
+        (*f.track->track())[i]->setDecorationColor(i / 100 % 2 ? Color::calibratedRGB(1, 0, 0) : Color::calibratedRGB(0, 0, 1));
+    const auto expectSameWalks = [&] {
+        const BRMapTrackDrawer byFlags(f.preferences, f.track->track());
+        const long last = long(f.track->track()->size()) - 1;
+        for (auto [from, to] : {std::pair{0L, last}, std::pair{17L, 1234L}, std::pair{1234L, 17L}, std::pair{5L, 5L},
+                                std::pair{last - 3, last}}) {
+            SCOPED_TRACE(QStringLiteral("%1 to %2").arg(from).arg(to).toStdString());
+            for (bool ends : {false, true})
+                EXPECT_EQ(f.track->drawer().trackPoints(from, to, ends), byFlags.trackPoints(from, to, ends));
+            const auto runs = f.track->drawer().colourRuns(from, to, false), expected = byFlags.colourRuns(from, to, false);
+            ASSERT_EQ(runs.size(), expected.size());
+            for (size_t r = 0; r < runs.size(); ++r) EXPECT_EQ(runs[r].path.elements(), expected[r].path.elements());
+        }
+    };
+    for (double zoom : {10.0, 13.4, 3.0}) {
+        SCOPED_TRACE(zoom); // at zoom 3 the line is not shown: nothing is visible
+        f.map().setZoom(zoom);
+        f.controller->updateTrackOfController(*f.track);
+        expectSameWalks();
+    }
+    // Coordinates added since the last decimation are walked by their own flags (visible when new).
+    f.map().setZoom(10);
+    f.controller->updateTrackOfController(*f.track);
+    std::vector<BRMapCoordinatePtr> more;
+    for (int i = 0; i < 40; ++i) more.push_back(f.map().coordinateAtPoint({100 + 0.5 * i, 100}));
+    f.track->addCoordinatesToTrack(more);
+    expectSameWalks();
+}
+
 TEST(BRMapTrackController, DetailLevelsByTheTracksSizeOnScreen)
 {
     struct Case {
