@@ -1,12 +1,11 @@
 #include "src/core/calculations/KesaElevationSmoother.h"
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cmath>
-#include <system_error>
-#include <thread>
+#include <memory>
+#include "platform/foundation/dispatch/BlockWorkers.h"
 #include "platform/foundation/values/VectorState.h"
 
 namespace {
@@ -16,7 +15,7 @@ namespace {
 // division for each point smoothed: about 3 billion instructions on one thread for a 12-hour ride
 // of 42,700 points half a metre apart.
 constexpr size_t kSmootherParallelPoints = 4096;
-constexpr size_t kSmootherMaximumWorkers = 4;
+constexpr size_t kSmootherMaximumHelpers = 3;
 constexpr size_t kSmootherBlock = 512;
 
 inline double smootherGauss(double distance, double maxDistance)
@@ -29,7 +28,7 @@ inline double smootherGauss(double distance, double maxDistance)
 // the same weight, so a repeat costs a look-up instead of an exp. Distances repeat where a walk
 // crosses points that did not move (a pause: a whole run of them gives one sum), and where walks
 // from neighbouring points add up the same steps (a point recorded twice starts the walk of its
-// twin over again; evenly spaced points give every walk the same sums). One per worker.
+// twin over again; evenly spaced points give every walk the same sums). One per block of points.
 class SmootherWeights {
 public:
     // Every slot starts out holding the weight of distance 0, so that no slot can answer wrongly.
@@ -95,11 +94,11 @@ double smootherMean(std::span<const KesaElevationSmootherPoint> points, size_t i
 
 // Smooths the points from..to (exclusive), with `factors` (one slot per point) for the weights.
 void smootherRun(std::vector<KesaElevationSmootherPoint>& points, size_t from, size_t to, double maxDistance,
-                 std::vector<double>& factors, SmootherWeights& weights)
+                 double* factors, SmootherWeights& weights)
 {
     platform::clearUpperVectorState();
     const std::span<const KesaElevationSmootherPoint> all(points);
-    const auto factorAt = [&factors](size_t j) -> double& { return factors[j]; };
+    const auto factorAt = [factors](size_t j) -> double& { return factors[j]; };
     for (size_t i = from; i < to; ++i) {
         double sum = 0.0;
         const size_t left = smootherWalk<-1>(all, i, sum, maxDistance, factorAt, weights);
@@ -150,30 +149,20 @@ void KesaElevationSmoother::smoothenTrack(std::span<TrackPoint> track) const
 void KesaElevationSmoother::smoothenedElevationPoints(std::vector<KesaElevationSmootherPoint>& points, double maxDistance)
 {
     // Each point's result depends only on the inputs, so blocks of points are smoothed apart, each
-    // worker with weights of its own: the same numbers in the same order as on one thread. The
-    // blocks are handed out one at a time, so that on a busy machine the calling thread does the
-    // work of helpers that get no processor instead of waiting for them.
+    // block with weights of its own: the same numbers in the same order as on one thread. The
+    // blocks go to the process's block helpers one at a time (short runs stay on this thread).
     const size_t count = points.size();
-    const size_t workers = count < kSmootherParallelPoints
-                               ? 1
-                               : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kSmootherMaximumWorkers);
-    std::atomic<size_t> nextBlock{0};
-    const auto run = [&] {
-        std::vector<double> factors(count);
+    const size_t blocks = (count + kSmootherBlock - 1) / kSmootherBlock;
+    const size_t helpers = count < kSmootherParallelPoints ? 0 : kSmootherMaximumHelpers;
+    platform::runBlocksOnHelpers(blocks, helpers, [&](size_t block) {
+        // A point's walks write the weights of its window, which its mean then reads: the slots of
+        // one block's windows are all it touches, so the table is not cleared (nor its untouched
+        // pages faulted in).
+        const std::unique_ptr<double[]> factors(new double[count]);
         SmootherWeights weights(maxDistance);
-        for (size_t from; (from = nextBlock.fetch_add(kSmootherBlock)) < count;)
-            smootherRun(points, from, std::min(count, from + kSmootherBlock), maxDistance, factors, weights);
-    };
-    std::vector<std::thread> threads;
-    for (size_t w = 1; w < workers; ++w) {
-        try {
-            threads.emplace_back(run);
-        } catch (const std::system_error&) {
-            break;  // no thread to be had: the others take its blocks
-        }
-    }
-    run();
-    for (std::thread& thread : threads) thread.join();
+        const size_t from = block * kSmootherBlock;
+        smootherRun(points, from, std::min(count, from + kSmootherBlock), maxDistance, factors.get(), weights);
+    });
 }
 
 size_t KesaElevationSmoother::findIndexInSmoothingPoints(std::vector<KesaElevationSmootherPoint>& points, size_t index,

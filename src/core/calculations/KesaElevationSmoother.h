@@ -30,8 +30,9 @@ struct KesaElevationSmootherPoint {
 // (leading zeros take the first non-zero one of the track).
 //
 // Keeps no state between runs; the caller must not change the track during a run. A run over
-// 4,096 points or more shares the points out among up to four threads of its own, joined before
-// it returns; each point's result is the same as on one thread, bit for bit.
+// 4,096 points or more shares blocks of points out to the process's block helpers (up to three
+// besides the calling thread, platform::runBlocksOnHelpers), all done before it returns; each
+// point's result is the same as on one thread, bit for bit.
 class KesaElevationSmoother {
 public:
     static constexpr double kSmoothDistance = 150.0;
@@ -44,7 +45,7 @@ public:
     // not 0; 0 when there is none.
     static double firstNonZeroAltitudeRawInTrack(std::span<const TrackPoint> track);
     // Sets smoothenedAlt of every record from the input altitudes within maxDistance each side
-    // (on several threads for long runs; the records' factor fields are left alone).
+    // (on the block helpers too for long runs; the records' factor fields are left alone).
     static void smoothenedElevationPoints(std::vector<KesaElevationSmootherPoint>& points, double maxDistance);
     // Walks from index in direction (-1 or +1) while the accumulated distance is below
     // maxDistance (the first point at or beyond it is still taken), writing each taken record's
