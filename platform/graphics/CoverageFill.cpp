@@ -1,5 +1,6 @@
 #include "platform/graphics/CoverageFill.h"
 
+#include "platform/foundation/dispatch/BlockWorkers.h"
 #include "platform/graphics/GraphicsContext.h"
 
 #include <QImage>
@@ -13,6 +14,12 @@ namespace platform {
 namespace {
 
 constexpr int kSliceWidth = 64;
+// A fill over at least kBandedPixels of the picture is painted in kBands bands of rows (none less
+// than kMinimumBandRows tall) on up to kBandHelpers of the block helpers as well as the calling
+// thread; below that, waking helpers costs more than they take off.
+constexpr long kBandedPixels = 256 * 256;
+constexpr int kBands = 8, kMinimumBandRows = 32;
+constexpr size_t kBandHelpers = 3;
 
 // A premultiplied colour times a coverage of 0 to 255, rounded as Qt's blending rounds.
 inline QRgb timesCoverage(QRgb colour, uint coverage)
@@ -113,19 +120,35 @@ bool canFillThroughCoverage(GraphicsContext& context)
         && paintsImage(context.painter());
 }
 
-bool fillThroughCoverage(QPainter& painter, const std::vector<std::vector<QPointF>>& polygons,
-                         CoverageRaster::FillRule rule, const CoverageFillColours& colours)
+namespace {
+
+struct Edge {
+    QPointF from, to;
+    double minX, maxX, minY, maxY;
+};
+
+// What a fill works out before it paints: the edges in device pixels, which of them reach into
+// each slice of kSliceWidth columns and the rows each slice's edges span. Read only while the rows
+// are painted.
+struct FillPlan {
+    std::vector<Edge> edges;
+    QRect paintable;         // the pixels that may be painted: the picture (within the clip) and the outlines' box
+    int firstSliceLeft = 0;  // the first slice's left column
+    int slices = 0;
+    std::vector<size_t> firstOfSlice; // per slice (and one past the last): where its edges begin in sliceEdges
+    std::vector<const Edge*> sliceEdges;
+    std::vector<int> sliceTop, sliceBottom; // per slice: its edges' rows within paintable (bottom < top: none)
+};
+
+// Works out the plan for the polygons on painter (which paints an image, scaled and moved only).
+// False when nothing can be painted.
+bool planFill(QPainter& painter, const std::vector<std::vector<QPointF>>& polygons, FillPlan& plan)
 {
-    if (!paintsImage(painter)) return false;
     // Only scaled and moved (paintsImage): each point to device pixels as QTransform maps it.
     const QTransform device = painter.deviceTransform();
     const double sx = device.m11(), sy = device.m22(), tx = device.dx(), ty = device.dy();
     const auto toDevice = [&](const QPointF& p) { return QPointF(p.x() * sx + tx, p.y() * sy + ty); };
-    struct Edge {
-        QPointF from, to;
-        double minX, maxX, minY, maxY;
-    };
-    thread_local std::vector<Edge> edges;
+    std::vector<Edge>& edges = plan.edges;
     edges.clear();
     double boxLeft = INFINITY, boxTop = INFINITY, boxRight = -INFINITY, boxBottom = -INFINITY;
     for (const std::vector<QPointF>& polygon : polygons) {
@@ -143,29 +166,19 @@ bool fillThroughCoverage(QPainter& painter, const std::vector<std::vector<QPoint
             from = to;
         }
     }
-    if (edges.empty()) return true;
+    if (edges.empty()) return false;
     const QRect box = QRectF(QPointF(boxLeft, boxTop), QPointF(boxRight, boxBottom)).toAlignedRect();
     const QRect paintable = paintablePixels(painter) & box;
-    if (paintable.isEmpty()) return true;
-    thread_local CoverageRaster raster;
-    thread_local std::vector<QRgb> pixels;
-    thread_local std::vector<float> coverFromLeft;
+    if (paintable.isEmpty()) return false;
+    plan.paintable = paintable;
     // Slices from the outline's left end, so that each passes on the winding of all before it;
     // those left of what can be painted only pass it on.
-    coverFromLeft.assign(size_t(paintable.height()), 0.0f);
-    QImage* image = blendableImage(painter);
-    // Written as the painter writes: into the image's pixels as they are (no copy on write).
-    uchar* const bits = image ? const_cast<uchar*>(image->constBits()) : nullptr;
-    if (!image) {
-        painter.save();
-        // World coordinates become device pixels, whatever lies between (the device's pixel ratio).
-        painter.setWorldTransform(device.inverted() * painter.worldTransform());
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    }
-    // The edges reaching into the slice: taken on at the slice their left ends lie in (the edges
+    const int left = box.left();
+    plan.firstSliceLeft = left;
+    const int slices = plan.slices = (paintable.right() - left) / kSliceWidth + 1;
+    // The edges reaching into each slice: taken on at the slice their left ends lie in (the edges
     // counted out by that slice, in one pass), dropped once the slices have passed their right ends.
-    const int slices = (paintable.right() - box.left()) / kSliceWidth + 1;
-    const auto sliceOf = [&](const Edge& edge) { return int(edge.minX - box.left()) / kSliceWidth; };
+    const auto sliceOf = [&](const Edge& edge) { return int(edge.minX - left) / kSliceWidth; };
     thread_local std::vector<size_t> firstOfSlice;
     thread_local std::vector<const Edge*> bySlice;
     firstOfSlice.assign(size_t(slices) + 1, 0);
@@ -181,11 +194,14 @@ bool fillThroughCoverage(QPainter& painter, const std::vector<std::vector<QPoint
     }
     thread_local std::vector<const Edge*> active;
     active.clear();
-    for (int slice = 0, left = box.left(); slice < slices; ++slice, left += kSliceWidth) {
-        const int right = std::min(left + kSliceWidth, paintable.right() + 1);
-        std::erase_if(active, [left](const Edge* edge) { return edge->maxX < left; });
+    plan.firstOfSlice.assign(size_t(slices) + 1, 0);
+    plan.sliceEdges.clear();
+    plan.sliceTop.assign(size_t(slices), 0);
+    plan.sliceBottom.assign(size_t(slices), -1);
+    for (int slice = 0, sliceLeft = left; slice < slices; ++slice, sliceLeft += kSliceWidth) {
+        std::erase_if(active, [sliceLeft](const Edge* edge) { return edge->maxX < sliceLeft; });
         for (size_t i = firstOfSlice[size_t(slice)]; i < firstOfSlice[size_t(slice) + 1]; ++i)
-            if (bySlice[i]->maxX >= left) active.push_back(bySlice[i]);
+            if (bySlice[i]->maxX >= sliceLeft) active.push_back(bySlice[i]);
         // Only the rows the edges in the slice's columns reach can be covered in it.
         double top = paintable.bottom() + 1, bottom = paintable.top();
         for (const Edge* edge : active) {
@@ -194,17 +210,45 @@ bool fillThroughCoverage(QPainter& painter, const std::vector<std::vector<QPoint
         }
         const int firstRow = std::max(paintable.top(), int(std::floor(top)));
         const int lastRow = std::min(paintable.bottom(), int(std::ceil(bottom)) - 1);
+        plan.firstOfSlice[size_t(slice)] = plan.sliceEdges.size();
         if (lastRow < firstRow) continue;
+        plan.sliceTop[size_t(slice)] = firstRow;
+        plan.sliceBottom[size_t(slice)] = lastRow;
+        for (const Edge* edge : active)
+            if (edge->maxY > firstRow && edge->minY < lastRow + 1) plan.sliceEdges.push_back(edge);
+    }
+    plan.firstOfSlice[size_t(slices)] = plan.sliceEdges.size();
+    return true;
+}
+
+// Paints the rows [bandTop, bandBottom] of the plan: blended straight into bits (an image's
+// pixels, `line` bytes a row) or, without bits, each slice drawn as a picture through painter.
+// Each row comes out the same whatever band it is painted in (CoverageRaster's rows do not
+// depend on the area's other rows).
+void paintBand(const FillPlan& plan, CoverageRaster::FillRule rule, const CoverageFillColours& colours, int bandTop,
+               int bandBottom, uchar* bits, qsizetype line, QPainter* painter)
+{
+    thread_local CoverageRaster raster;
+    thread_local std::vector<QRgb> pixels;
+    thread_local std::vector<float> coverFromLeft;
+    coverFromLeft.assign(size_t(bandBottom - bandTop + 1), 0.0f);
+    const QRect& paintable = plan.paintable;
+    for (int slice = 0, left = plan.firstSliceLeft; slice < plan.slices; ++slice, left += kSliceWidth) {
+        const int firstRow = std::max(bandTop, plan.sliceTop[size_t(slice)]);
+        const int lastRow = std::min(bandBottom, plan.sliceBottom[size_t(slice)]);
+        if (lastRow < firstRow) continue;
+        const int right = std::min(left + kSliceWidth, paintable.right() + 1);
         const QRect area(QPoint(left, firstRow), QPoint(right - 1, lastRow));
         raster.reset(area);
-        raster.addCoversFromLeft(coverFromLeft.data() + (firstRow - paintable.top()));
-        for (const Edge* edge : active)
+        raster.addCoversFromLeft(coverFromLeft.data() + (firstRow - bandTop));
+        for (size_t i = plan.firstOfSlice[size_t(slice)]; i < plan.firstOfSlice[size_t(slice) + 1]; ++i) {
+            const Edge* edge = plan.sliceEdges[i];
             if (edge->maxY > firstRow && edge->minY < lastRow + 1) raster.addEdge(edge->from, edge->to);
+        }
         if (right > paintable.left()) {
             // Columns left of what can be painted are passed over (their winding is passed on).
             const int skip = std::max(0, paintable.left() - left);
             if (bits) {
-                const qsizetype line = image->bytesPerLine();
                 for (int y = firstRow; y <= lastRow; ++y) {
                     QRgb* row = reinterpret_cast<QRgb*>(bits + y * line) + left;
                     if (!colours.columns.empty()) {
@@ -229,14 +273,50 @@ bool fillThroughCoverage(QPainter& painter, const std::vector<std::vector<QPoint
                     const uint8_t* coverage = raster.coverageOfRow(y, rule, begin, steady, end);
                     paintRow(out, area.width(), left, y, coverage, begin, steady, end, colours);
                 }
-                const QImage slice(reinterpret_cast<const uchar*>(pixels.data()), area.width(), area.height(),
-                                   area.width() * int(sizeof(QRgb)), QImage::Format_ARGB32_Premultiplied);
-                painter.drawImage(area.topLeft(), slice);
+                const QImage picture(reinterpret_cast<const uchar*>(pixels.data()), area.width(), area.height(),
+                                     area.width() * int(sizeof(QRgb)), QImage::Format_ARGB32_Premultiplied);
+                painter->drawImage(area.topLeft(), picture);
             }
         }
-        raster.coversAcross(coverFromLeft.data() + (firstRow - paintable.top()));
+        raster.coversAcross(coverFromLeft.data() + (firstRow - bandTop));
     }
-    if (!image) painter.restore();
+}
+
+} // namespace
+
+bool fillThroughCoverage(QPainter& painter, const std::vector<std::vector<QPointF>>& polygons,
+                         CoverageRaster::FillRule rule, const CoverageFillColours& colours)
+{
+    if (!paintsImage(painter)) return false;
+    thread_local FillPlan plan;
+    if (!planFill(painter, polygons, plan)) return true;
+    if (QImage* image = blendableImage(painter)) {
+        // Written as the painter writes: into the image's pixels as they are (no copy on write).
+        uchar* const bits = const_cast<uchar*>(image->constBits());
+        const qsizetype line = image->bytesPerLine();
+        const QRect& paintable = plan.paintable;
+        const int bands = int(std::min<long>(kBands, paintable.height() / kMinimumBandRows));
+        if (bands < 2 || long(paintable.width()) * paintable.height() < kBandedPixels) {
+            paintBand(plan, rule, colours, paintable.top(), paintable.bottom(), bits, line, nullptr);
+            return true;
+        }
+        // Each band writes only its own rows, and each row comes out as in one band. The plan is
+        // passed as this thread's object: named in a helper, the thread-local `plan` is the helper's.
+        const FillPlan& shared = plan;
+        runBlocksOnHelpers(size_t(bands), kBandHelpers, [&shared, &rule, &colours, bits, line, bands](size_t band) {
+            const QRect& rows = shared.paintable;
+            const int top = rows.top() + int(long(rows.height()) * long(band) / bands);
+            const int bottom = rows.top() + int(long(rows.height()) * long(band + 1) / bands) - 1;
+            paintBand(shared, rule, colours, top, bottom, bits, line, nullptr);
+        });
+        return true;
+    }
+    painter.save();
+    // World coordinates become device pixels, whatever lies between (the device's pixel ratio).
+    painter.setWorldTransform(painter.deviceTransform().inverted() * painter.worldTransform());
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    paintBand(plan, rule, colours, plan.paintable.top(), plan.paintable.bottom(), nullptr, 0, &painter);
+    painter.restore();
     return true;
 }
 

@@ -24,8 +24,13 @@ class GraphicsContext;
 // Painting: into an image painted without clipping, opacity or another composition than
 // source-over, the covered pixels of each row are blended straight into the image (what no edge
 // reaches in a row is not touched); otherwise each slice is drawn as one picture through the painter.
+// Blended straight, a fill over more than about 256 × 256 pixels of the image is painted in bands
+// of rows, on the process's block helpers (BlockWorkers.h) as well as the calling thread, which
+// returns when all are painted. A row comes out the same in any band, so the pixels are exactly
+// those one thread paints.
 //
-// Threads: any thread, one painter per thread at a time (the working memory is per thread).
+// Threads: any thread, one painter per thread at a time (the working memory is per thread); while
+// a fill paints in bands, only its own rows of the image are written, from several threads.
 
 // The premultiplied colour of each device pixel a fill paints: one colour, one for each device row
 // (from firstRow) or one for each device column (from firstColumn).

@@ -41,10 +41,11 @@ void CoverageRaster::addPolygon(const QPointF* points, size_t count)
 
 void CoverageRaster::addEdge(QPointF from, QPointF to)
 {
-    const double width = m_area.width(), height = m_area.height();
-    const double x0 = from.x() - m_area.left(), y0 = from.y() - m_area.top();
-    const double x1 = to.x() - m_area.left(), y1 = to.y() - m_area.top();
-    if (y0 == y1 || (y0 <= 0.0 && y1 <= 0.0) || (y0 >= height && y1 >= height)) return;
+    // x from the area's left side, y as given (a row's values must not depend on the area's top).
+    const double width = m_area.width(), top = m_area.top(), bottom = top + m_area.height();
+    const double x0 = from.x() - m_area.left(), y0 = from.y();
+    const double x1 = to.x() - m_area.left(), y1 = to.y();
+    if (y0 == y1 || (y0 <= top && y1 <= top) || (y0 >= bottom && y1 >= bottom)) return;
     if ((x0 >= width && x1 >= width) || (x0 <= 0.0 && x1 <= 0.0 && (x0 < 0.0 || x1 < 0.0))) return;
     if (x0 >= 0.0 && x1 >= 0.0 && x0 <= width && x1 <= width) {
         // Between the area's sides (and not on its right side only): nothing to cut.
@@ -119,9 +120,22 @@ void CoverageRaster::coversAcross(float* covers) const
     for (size_t row = 0; row < m_rowCover.size(); ++row) covers[row] = float(m_rowCover[row]);
 }
 
-// Adds the signed area a piece of an edge (area coordinates, x inside [0, width]) leaves in each
-// cell of the rows it crosses, as the change of coverage from the cell before: summed along a
-// row, the cells give each pixel's covered area.
+namespace {
+
+// The largest whole number not above v, without a call (v well inside int's range).
+inline int floorToInt(double v)
+{
+    const int i = int(v);
+    return i - (double(i) > v ? 1 : 0);
+}
+
+} // namespace
+
+// Adds the signed area a piece of an edge (x in area coordinates inside [0, width], y in device
+// coordinates) leaves in each cell of the rows it crosses, as the change of coverage from the
+// cell before: summed along a row, the cells give each pixel's covered area. The piece's x where
+// it enters and leaves each row is worked out from its own ends, never from where the area
+// begins, so that a row comes out the same however many rows above it the area spans.
 // Inlined into addEdge: a call for each edge of a long outline costs as much as a row of it.
 [[gnu::always_inline]] inline void CoverageRaster::accumulate(double ax, double ay, double bx, double by)
 {
@@ -132,26 +146,25 @@ void CoverageRaster::coversAcross(float* covers) const
         std::swap(ay, by);
         direction = -1.0;
     }
-    const double height = m_area.height();
+    // addEdge left out what lies wholly above or below the area: ay < its bottom, by > its top.
+    const int areaTop = m_area.top(), areaBottom = areaTop + m_area.height();
+    const int firstRow = ay <= areaTop ? areaTop : floorToInt(ay);
+    const int endRow = by >= areaBottom ? areaBottom : -floorToInt(-by);
     const double dxdy = (bx - ax) / (by - ay);
-    double top = ay, x = ax;
-    if (top < 0.0) {
-        x -= top * dxdy;
-        top = 0.0;
-    }
-    const double bottom = std::min(by, height);
     // x stays between the ends (rounding must not carry it out of the area's cells).
     const double lowest = std::min(ax, bx), highest = std::max(ax, bx);
-    x = std::clamp(x, lowest, highest);
+    double top = std::max(double(firstRow), ay);
+    double x = top == ay ? ax : std::clamp(ax + (top - ay) * dxdy, lowest, highest);
     const int width = m_area.width();
-    const int firstRow = int(top);
-    double* cover = m_rowCover.data() + firstRow;
-    float* cells = m_cells.data() + size_t(firstRow) * size_t(m_stride);
-    uint64_t* marks = m_marks.data() + size_t(firstRow) * size_t(m_words);
-    for (double y = firstRow; y < bottom; y += 1.0, ++cover, cells += m_stride, marks += m_words) {
-        const double dy = std::min(y + 1.0, bottom) - std::max(y, top);
-        const double xNext = std::clamp(x + dxdy * dy, lowest, highest);
-        const double d = dy * direction;
+    const size_t row0 = size_t(firstRow - areaTop);
+    double* cover = m_rowCover.data() + row0;
+    float* cells = m_cells.data() + row0 * size_t(m_stride);
+    uint64_t* marks = m_marks.data() + row0 * size_t(m_words);
+    const double end = endRow;
+    for (double y = firstRow + 1; y <= end; y += 1.0, ++cover, cells += m_stride, marks += m_words) {
+        const double bottom = std::min(y, by);
+        const double xNext = std::clamp(ax + (bottom - ay) * dxdy, lowest, highest);
+        const double d = (bottom - top) * direction;
         *cover += d;
         const double left = std::min(x, xNext), right = std::max(x, xNext);
         // Both lie in [0, width]: truncation is the floor (a call of its own otherwise).
@@ -185,6 +198,7 @@ void CoverageRaster::coversAcross(float* covers) const
             cells[last] += float(d * lastArea);
         }
         x = xNext;
+        top = bottom;
     }
 }
 

@@ -25,6 +25,10 @@ namespace platform {
 // right of it: that comes in as each row's cover from the left, which a caller filling in slices
 // from left to right takes from the slice before (coverAcrossRow).
 //
+// A row's coverage depends on the edges, the area's columns and the cover from the left only, not
+// on which other rows the area spans: areas over the same columns that cut the rows into bands
+// give, row for row, exactly what one area over all of them gives.
+//
 // Threads: an object is used by one thread at a time.
 class CoverageRaster {
 public:
@@ -60,6 +64,7 @@ public:
     static uint8_t coverageOfWinding(double sum, FillRule rule);
 
 private:
+    // x in area coordinates, y in device coordinates.
     void accumulate(double x0, double y0, double x1, double y1);
     // Marks the cells [first, last] of a row's marks as holding area (those past the area's last
     // column are not marked: no pixel reads them).

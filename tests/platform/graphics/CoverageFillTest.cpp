@@ -1,5 +1,6 @@
-// Fills through coverage: blended straight into an image and drawn slice by slice through the
-// painter give the same pixels, wherever the outline lies against the picture's edges.
+// Fills through coverage: blended straight into an image (large fills in bands of rows on several
+// threads) and drawn slice by slice through the painter give the same pixels, wherever the
+// outline lies against the picture's edges.
 #include "platform/graphics/CoverageFill.h"
 
 #include <QImage>
@@ -14,26 +15,27 @@ using namespace platform;
 namespace {
 
 // A star of 7 points turning twice round its centre: long edges that cross each other and wind
-// twice in the middle, over more than one slice.
-std::vector<QPointF> star(QPointF centre, double radius)
+// twice in the middle, over more than one slice. With more points (an odd number), more edges
+// across the middle.
+std::vector<QPointF> star(QPointF centre, double radius, int corners = 7)
 {
     std::vector<QPointF> points;
-    for (int i = 0; i < 7; ++i) {
-        const double angle = 2 * M_PI * 3 * i / 7.0 + 0.1;
+    for (int i = 0; i < corners; ++i) {
+        const double angle = 2 * M_PI * (corners / 2) * i / corners + 0.1;
         points.emplace_back(centre.x() + radius * std::cos(angle), centre.y() + radius * std::sin(angle));
     }
     return points;
 }
 
-// The fill painted over a half-covered background at the given scale; through the painter when
-// `clipped` (a clip the size of the picture leaves every pixel paintable).
+// The fill of 100 × 60 points painted over a half-covered background at the given scale; through
+// the painter when `clipped` (a clip the size of the picture leaves every pixel paintable).
 QImage painted(const std::vector<std::vector<QPointF>>& polygons, CoverageRaster::FillRule rule,
-               const CoverageFillColours& colours, bool clipped)
+               const CoverageFillColours& colours, bool clipped, int scale)
 {
-    QImage image(200, 120, QImage::Format_ARGB32_Premultiplied);
+    QImage image(100 * scale, 60 * scale, QImage::Format_ARGB32_Premultiplied);
     image.fill(QColor(0, 0, 255, 128));
     QPainter painter(&image);
-    painter.scale(2, 2);
+    painter.scale(scale, scale);
     if (clipped) painter.setClipRect(QRectF(0, 0, 100, 60));
     EXPECT_TRUE(fillThroughCoverage(painter, polygons, rule, colours));
     return image;
@@ -55,6 +57,7 @@ TEST(CoverageFill, BlendingIntoTheImageAndDrawingSlicesGiveTheSamePixels)
         std::vector<std::vector<QPointF>> polygons;
         CoverageRaster::FillRule rule;
         const CoverageFillColours& colours;
+        int scale = 2;
     };
     const std::vector<Case> cases = {
         {"inside the picture", {star({50, 30}, 28)}, CoverageRaster::FillRule::NonZero, translucent},
@@ -62,12 +65,17 @@ TEST(CoverageFill, BlendingIntoTheImageAndDrawingSlicesGiveTheSamePixels)
         {"over the left and top edges", {star({5, 3}, 40)}, CoverageRaster::FillRule::NonZero, byColumn},
         {"over the right and bottom edges", {star({95, 58}, 40)}, CoverageRaster::FillRule::NonZero, translucent},
         {"two polygons", {star({30, 30}, 20), star({70, 30}, 20)}, CoverageRaster::FillRule::NonZero, byRow},
+        // Large: blended straight they are painted in bands of rows on several threads, through
+        // the painter on one. Enough edges that the helpers take bands while the calling thread
+        // paints others.
+        {"in bands", {star({50, 30}, 90), star({20, 40}, 35, 301)}, CoverageRaster::FillRule::NonZero, translucent, 6},
+        {"in bands, even-odd", {star({60, 25}, 70, 1501)}, CoverageRaster::FillRule::EvenOdd, byRow, 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QImage straight = painted(c.polygons, c.rule, c.colours, false);
-        const QImage throughPainter = painted(c.polygons, c.rule, c.colours, true);
+        const QImage straight = painted(c.polygons, c.rule, c.colours, false, c.scale);
+        const QImage throughPainter = painted(c.polygons, c.rule, c.colours, true, c.scale);
         EXPECT_EQ(straight, throughPainter);
-        EXPECT_NE(straight, painted({}, c.rule, c.colours, false)); // something was painted
+        EXPECT_NE(straight, painted({}, c.rule, c.colours, false, c.scale)); // something was painted
     }
 }
