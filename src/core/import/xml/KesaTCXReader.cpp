@@ -94,25 +94,57 @@ bool KesaTCXReader::importTCXLaps(const BRXMLElement& firstLap)
             m_chunksRefused = true;
             return imported;
         }
-        importTCXLapListElement(element, imported);
+        m_readElement.clear();
+        readTCXLapListElement(element, m_text, m_readElement);
+        if (!m_readElement.elements.empty())
+            importTCXLapListElement(m_readElement.elements.front(), m_readElement, imported);
     }
     return imported;
 }
 
-void KesaTCXReader::importTCXLapListElement(const BRXMLElement& element, bool& imported)
+void KesaTCXReader::readTCXLapListElement(const BRXMLElement& element, KesaXMLValues::TextReader& text,
+                                          ReadLapList& list)
 {
-    if (element.isElementNodeWithName("Lap")) {
+    if (element.isElementNodeWithName("Notes")) {
+        ReadListElement& notes = list.elements.emplace_back();
+        notes.element = element;
+        return;
+    }
+    if (!element.isElementNodeWithName("Lap")) return;
+    ReadListElement read{.element = element, .isLap = true, .lap = readTCXLap(element, text)};
+    read.firstPoint = list.points.size();
+    // The points importTCXTracks meets: every Trackpoint of the first Track and its Track siblings.
+    for (BRXMLElement track = element.firstSubNodeNamed("Track"); track; track = track.nextSibling()) {
+        if (!track.isElementNodeWithName("Track")) continue;
+        for (BRXMLElement point = track.firstChild(); point; point = point.nextSibling())
+            if (point.isElementNodeWithName("Trackpoint")) list.points.push_back({point, readTCXTrackPoint(point, text)});
+    }
+    read.endPoint = list.points.size();
+    list.elements.push_back(std::move(read));
+}
+
+void KesaTCXReader::importTCXLapListElement(const ReadListElement& element, const ReadLapList& list, bool& imported)
+{
+    if (element.isLap) {
         m_firstPointIsSplit = true;
-        storeTCXProperties(element);
-        const std::optional<Date> start = dateWithGPSTimeStamp(element.attributeWithName("StartTime"));
-        const BRXMLElement track = element.firstSubNodeNamed("Track");
-        if (track && importTCXTracks(track, false, start)) {
+        storeTCXProperties(element.lap);
+        std::optional<Date> start = element.lap.start;
+        bool lapImported = false;
+        for (size_t i = element.firstPoint; i < element.endPoint; ++i) {
+            if (importTCXTrackPoint(list.points[i].values, start)) {
+                start.reset();
+                lapImported = true;
+            } else {
+                m_lastTrackPointElement = list.points[i].element;
+            }
+        }
+        if (lapImported) {
             storeTCXLapDistanceIfNeeded();
             imported = true;
         }
-    } else if (element.isElementNodeWithName("Notes")) {
+    } else {
         // Notes follow the laps, so they reach an activity that already has points.
-        const QString notes = element.stringValue();
+        const QString notes = element.element.stringValue();
         if (!notes.isEmpty())
             setImportedNotes(notes, m_activity.track());
     }
@@ -120,32 +152,21 @@ void KesaTCXReader::importTCXLapListElement(const BRXMLElement& element, bool& i
 
 bool KesaTCXReader::importTCXChunkLaps(bool& imported)
 {
-    // The thread that parses a chunk reads its points' values, walking its laps as
-    // importTCXLapListElement does; the laps are then imported in order here, their points taking
-    // the values read.
-    std::vector<std::vector<ReadPoint>> points(m_chunks->chunkCount());
+    // The thread that parses a chunk reads its lap list ahead; the lists are then imported in
+    // order here, without walking the chunks' elements again.
+    std::vector<ReadLapList> lists(m_chunks->chunkCount());
     return m_chunks->readChunks(
         [&](size_t chunk, BRXMLElement first, size_t bytes) {
             KesaXMLValues::TextReader text;
-            std::vector<ReadPoint> read;
-            read.reserve(bytes / kLeastPointBytes);
-            for (BRXMLElement lap = first; lap; lap = lap.nextSibling()) {
-                if (!lap.isElementNodeWithName("Lap")) continue;
-                for (BRXMLElement track = lap.firstSubNodeNamed("Track"); track; track = track.nextSibling()) {
-                    if (!track.isElementNodeWithName("Track")) continue;
-                    for (BRXMLElement point = track.firstChild(); point; point = point.nextSibling())
-                        if (point.isElementNodeWithName("Trackpoint")) read.push_back({point, readTCXTrackPoint(point, text)});
-                }
-            }
-            points[chunk] = std::move(read);
-        },
-        [&](size_t chunk, BRXMLElement first) {
-            m_readPoints = &points[chunk];
-            m_nextReadPoint = 0;
+            ReadLapList& list = lists[chunk];
+            list.points.reserve(bytes / kLeastPointBytes);
             for (BRXMLElement element = first; element; element = element.nextSibling())
-                importTCXLapListElement(element, imported);
-            m_readPoints = nullptr;
-            points[chunk] = {};
+                readTCXLapListElement(element, text, list);
+        },
+        [&](size_t chunk, BRXMLElement) {
+            const ReadLapList& list = lists[chunk];
+            for (const ReadListElement& element : list.elements) importTCXLapListElement(element, list, imported);
+            lists[chunk] = {};
         });
 }
 
@@ -158,7 +179,7 @@ bool KesaTCXReader::importTCXTracks(const BRXMLElement& firstTrack, bool creatin
         if (creatingActivitiesPerTrack) m_stopMarkerCounter = 0;
         for (BRXMLElement point = track.firstChild(); point; point = point.nextSibling()) {
             if (!point.isElementNodeWithName("Trackpoint")) continue;
-            if (importTCXTrackPoint(point, lapStartTimestamp)) {
+            if (importTCXTrackPoint(readTCXTrackPoint(point, m_text), lapStartTimestamp)) {
                 lapStartTimestamp.reset();
                 imported = true;
             } else {
@@ -233,16 +254,8 @@ KesaTCXReader::PointValues KesaTCXReader::readTCXTrackPoint(const BRXMLElement& 
     return values;
 }
 
-bool KesaTCXReader::importTCXTrackPoint(const BRXMLElement& trackPoint, std::optional<Date> lapStartTimestamp)
+bool KesaTCXReader::importTCXTrackPoint(const PointValues& point, std::optional<Date> lapStartTimestamp)
 {
-    PointValues read;
-    const PointValues* values = &read;
-    if (m_readPoints && m_nextReadPoint < m_readPoints->size() && (*m_readPoints)[m_nextReadPoint].element == trackPoint)
-        values = &(*m_readPoints)[m_nextReadPoint++].values;
-    else
-        read = readTCXTrackPoint(trackPoint, m_text);
-    const PointValues& point = *values;
-
     // Every point raises the lap's distance so far, imported or not.
     if (point.distance && *point.distance > m_lapDistanceLast) m_lapDistanceLast = *point.distance;
     if (!point.hasTime) return false;
@@ -265,34 +278,41 @@ bool KesaTCXReader::importTCXTrackPoint(const BRXMLElement& trackPoint, std::opt
     return true;
 }
 
-void KesaTCXReader::storeTCXProperties(const BRXMLElement& lap)
+KesaTCXReader::LapValues KesaTCXReader::readTCXLap(const BRXMLElement& lap, KesaXMLValues::TextReader& text)
+{
+    LapValues values;
+    values.totalTime = text.childDouble(lap, "TotalTimeSeconds");
+    values.distance = text.childDouble(lap, "DistanceMeters");
+    values.calories = text.childInteger(lap, "Calories");
+    values.maximumSpeed = text.childDouble(lap, "MaximumSpeed");
+    values.cadence = text.childInteger(lap, "Cadence");
+    if (const BRXMLElement average = lap.firstSubNodeNamed("AverageHeartRateBpm"))
+        values.averageHeartrate = text.childInteger(average, "Value");
+    if (const BRXMLElement maximum = lap.firstSubNodeNamed("MaximumHeartRateBpm"))
+        values.maximumHeartrate = text.childInteger(maximum, "Value");
+    values.start = dateWithGPSTimeStamp(lap.attributeWithName("StartTime"));
+    return values;
+}
+
+void KesaTCXReader::storeTCXProperties(const LapValues& lap)
 {
     ValueDictionary values;
-    const std::optional<double> totalTime = m_text.childDouble(lap, "TotalTimeSeconds");
-    const std::optional<double> distance = m_text.childDouble(lap, "DistanceMeters");
-    const std::optional<int64_t> calories = m_text.childInteger(lap, "Calories");
-    if (totalTime) values.insert(kKesaLapTotalTimeKey, Value(*totalTime));
-    if (distance) values.insert(kKesaLapDistanceKey, Value(*distance));
-    if (const std::optional<double> maxSpeed = m_text.childDouble(lap, "MaximumSpeed"))
-        values.insert(kKesaLapMaxSpeedKey, Value(*maxSpeed));
-    if (calories) values.insert(kKesaLapCaloriesKey, Value(*calories));
-    if (const std::optional<int64_t> cadence = m_text.childInteger(lap, "Cadence"))
-        values.insert(kKesaLapAvgCadenceKey, Value(*cadence));
-    if (const BRXMLElement average = lap.firstSubNodeNamed("AverageHeartRateBpm"))
-        if (const std::optional<int64_t> bpm = m_text.childInteger(average, "Value"))
-            values.insert(kKesaLapAvgHeartrateKey, Value(*bpm));
-    if (const BRXMLElement maximum = lap.firstSubNodeNamed("MaximumHeartRateBpm"))
-        if (const std::optional<int64_t> bpm = m_text.childInteger(maximum, "Value"))
-            values.insert(kKesaLapMaxHeartrateKey, Value(*bpm));
+    if (lap.totalTime) values.insert(kKesaLapTotalTimeKey, Value(*lap.totalTime));
+    if (lap.distance) values.insert(kKesaLapDistanceKey, Value(*lap.distance));
+    if (lap.maximumSpeed) values.insert(kKesaLapMaxSpeedKey, Value(*lap.maximumSpeed));
+    if (lap.calories) values.insert(kKesaLapCaloriesKey, Value(*lap.calories));
+    if (lap.cadence) values.insert(kKesaLapAvgCadenceKey, Value(*lap.cadence));
+    if (lap.averageHeartrate) values.insert(kKesaLapAvgHeartrateKey, Value(*lap.averageHeartrate));
+    if (lap.maximumHeartrate) values.insert(kKesaLapMaxHeartrateKey, Value(*lap.maximumHeartrate));
     m_activity.laps.push_back(Value(std::move(values)));
 
     SummaryValues& totals = m_activity.summary;
-    totals.duration = totals.duration.value_or(0) + totalTime.value_or(0);
-    totals.distance = totals.distance.value_or(0) + distance.value_or(0);
+    totals.duration = totals.duration.value_or(0) + lap.totalTime.value_or(0);
+    totals.distance = totals.distance.value_or(0) + lap.distance.value_or(0);
     // A damaged file may state any number: the sum stays within 64 bits.
     int64_t sum = 0;
-    if (__builtin_add_overflow(totals.calories.value_or(0), calories.value_or(0), &sum))
-        sum = calories.value_or(0) < 0 ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
+    if (__builtin_add_overflow(totals.calories.value_or(0), lap.calories.value_or(0), &sum))
+        sum = lap.calories.value_or(0) < 0 ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
     totals.calories = sum;
 }
 

@@ -5,6 +5,7 @@
 #include "src/core/import/ImportedActivity.h"
 #include "src/core/import/xml/KesaXMLValues.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -46,13 +47,6 @@ public:
     // point imported. true when a point was imported.
     bool importTCXTracks(const BRXMLElement& firstTrack, bool creatingActivitiesPerTrack,
                          std::optional<platform::Date> lapStartTimestamp);
-    // One Trackpoint; true when it carried data and became a point of the activity.
-    bool importTCXTrackPoint(const BRXMLElement& trackPoint, std::optional<platform::Date> lapStartTimestamp);
-    // The lap's dictionary appended to the activity's laps, its totals added to the activity's
-    // totals.
-    void storeTCXProperties(const BRXMLElement& lap);
-    // Gives the last lap the distance its points covered when it states none.
-    void storeTCXLapDistanceIfNeeded();
 
 private:
     // What a Trackpoint element states, read from it alone (any thread while the document lives).
@@ -63,14 +57,53 @@ private:
         std::optional<int64_t> heartrate, cadence, power;
         bool splitAttribute = false;
     };
-    // A chunk's point values with their elements, in the order the laps' walk meets them.
+    // A point's values with its element (kept as the last point not imported).
     struct ReadPoint {
         BRXMLElement element;
         PointValues values;
     };
+    // What a Lap element states of itself, read from it alone.
+    struct LapValues {
+        std::optional<double> totalTime, distance, maximumSpeed;
+        std::optional<int64_t> calories, cadence, averageHeartrate, maximumHeartrate;
+        std::optional<platform::Date> start;
+    };
+    // One element of a lap list read ahead: a Lap with its values and the points of its tracks
+    // (points [firstPoint, endPoint) of its list), or a Notes element (its text is taken when it
+    // is imported). Other elements are not kept.
+    struct ReadListElement {
+        BRXMLElement element;
+        bool isLap = false;
+        LapValues lap;
+        size_t firstPoint = 0, endPoint = 0;
+    };
+    // Lap list elements read ahead, in their order, with the points of their laps in the order
+    // the import meets them. Read from the elements alone, on any thread while the document lives:
+    // importing them afterwards in order is importing the elements (the lap and point order, the
+    // stop markers and lap distances depend on what came before, so that part stays on the import
+    // thread).
+    struct ReadLapList {
+        std::vector<ReadListElement> elements;
+        std::vector<ReadPoint> points;
+        void clear()
+        {
+            elements.clear();
+            points.clear();
+        }
+    };
     static PointValues readTCXTrackPoint(const BRXMLElement& trackPoint, KesaXMLValues::TextReader& text);
-    // One element of an activity's lap list (Lap or Notes); `imported` is set when a point was.
-    void importTCXLapListElement(const BRXMLElement& element, bool& imported);
+    static LapValues readTCXLap(const BRXMLElement& lap, KesaXMLValues::TextReader& text);
+    // Appends the element to the list when it is a Lap (with its points) or Notes.
+    static void readTCXLapListElement(const BRXMLElement& element, KesaXMLValues::TextReader& text, ReadLapList& list);
+    // Imports a read element of an activity's lap list; `imported` is set when a point was.
+    void importTCXLapListElement(const ReadListElement& element, const ReadLapList& list, bool& imported);
+    // One point's values; true when it carried data and became a point of the activity.
+    bool importTCXTrackPoint(const PointValues& point, std::optional<platform::Date> lapStartTimestamp);
+    // The lap's dictionary appended to the activity's laps, its totals added to the activity's
+    // totals.
+    void storeTCXProperties(const LapValues& lap);
+    // Gives the last lap the distance its points covered when it states none.
+    void storeTCXLapDistanceIfNeeded();
     // The laps of the chunks; false when a chunk was refused.
     bool importTCXChunkLaps(bool& imported);
     void resetStoredProperties();
@@ -89,7 +122,6 @@ private:
     KesaXMLChunks* m_chunks = nullptr;
     // A chunk refused: the reader stops and hands nothing more over.
     bool m_chunksRefused = false;
-    // While a chunk's laps are imported: its points read ahead, and the next to use.
-    const std::vector<ReadPoint>* m_readPoints = nullptr;
-    size_t m_nextReadPoint = 0;
+    // The lap list element being imported from the whole document, read ahead (kept for its room).
+    ReadLapList m_readElement;
 };
