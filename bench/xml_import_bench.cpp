@@ -118,24 +118,41 @@ template <class Work> void timeWarm(benchmark::State& state, const QByteArray& b
 }
 
 // The parser alone, with the options of the element tree (the parser's defaults).
+bool parseBare(const QByteArray& bytes)
+{
+    pugi::xml_document document;
+    const pugi::xml_parse_result result =
+        document.load_buffer(bytes.constData(), size_t(bytes.size()), pugi::parse_default, pugi::encoding_utf8);
+    benchmark::DoNotOptimize(document.first_child());
+    return bool(result);
+}
+
 void bareParse(benchmark::State& state, const QByteArray& bytes)
 {
     timeWarm(state, bytes, [&] {
-        pugi::xml_document document;
-        const pugi::xml_parse_result result =
-            document.load_buffer(bytes.constData(), size_t(bytes.size()), pugi::parse_default, pugi::encoding_utf8);
-        if (!result) state.SkipWithError("the file did not parse");
-        benchmark::DoNotOptimize(document.first_child());
+        if (!parseBare(bytes)) state.SkipWithError("the file did not parse");
     });
 }
 
+double wallMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) * 1e-6;
+}
+
 // The import as the XML reader makes it; the counter "in_chunks" is 1 when the file was read in
-// chunks (KesaXMLChunks), 0 when it was read whole.
+// chunks (KesaXMLChunks), 0 when it was read whole. Before each import a bare parse of the same
+// bytes runs outside the timing, and "over_bare_parse" gives the imports' wall time over theirs:
+// this machine's speed swings up to twofold between neighbouring seconds, so the ratio of two
+// benchmarks run one after the other swings with it, while pairs taken in turn see the same
+// machine.
 void import(benchmark::State& state, const QByteArray& bytes)
 {
     int64_t points = 0;
     bool inChunks = false;
-    timeWarm(state, bytes, [&] {
+    double bareMs = 0, importMs = 0;
+    const auto importOnce = [&] {
         KesaDataImport collector;
         if (!KesaXMLImport::importXMLData(collector, bytes, KesaXMLImport::kChunkBytes, &inChunks)
             || collector.activities().size() != 1)
@@ -143,9 +160,28 @@ void import(benchmark::State& state, const QByteArray& bytes)
         else
             points = collector.activities()[0]->numberOfTrackPoints();
         benchmark::DoNotOptimize(points);
-    });
+    };
+    importOnce(); // faults the memory in, as timeWarm does
+    const double cpu0 = processCpuSeconds();
+    double pausedCpu = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const double bareCpu = processCpuSeconds(), bare0 = wallMilliseconds();
+        parseBare(bytes);
+        bareMs += wallMilliseconds() - bare0;
+        pausedCpu += processCpuSeconds() - bareCpu;
+        state.ResumeTiming();
+        const double import0 = wallMilliseconds();
+        importOnce();
+        importMs += wallMilliseconds() - import0;
+    }
+    const double iterations = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["process_cpu_ms"] = (processCpuSeconds() - cpu0 - pausedCpu) * 1e3 / iterations;
+    state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
+    state.counters["bytes"] = double(bytes.size());
     state.counters["points"] = double(points);
     state.counters["in_chunks"] = inChunks ? 1 : 0;
+    state.counters["over_bare_parse"] = bareMs > 0 ? importMs / bareMs : 0;
 }
 
 void BM_GPXBareParse(benchmark::State& state) { bareParse(state, gpxFile()); }
