@@ -1,19 +1,25 @@
 // Decoding a FIT activity of 42,700 records (about 1.1 MB, one a second for almost 12 hours, a lap
 // every kilometre) against a bare pass over the same bytes that only checks the CRC; importing it
-// into an import collector; and, for scale, the time a reference converter takes to read it.
+// into an import collector, also as the first work of a fresh process on a thread of its own; and,
+// for scale, the time a reference converter takes to read it.
 
 #include "src/core/import/KesaDataImport.h"
 #include "src/core/import/fit/GarminFitDecoder.h"
 #include "src/core/import/fit/KesaFitImportReader.h"
 #include "src/core/model/Activity.h"
+#include "platform/foundation/values/ProcessMemory.h"
 #include "tests/support/FitFileWriter.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cmath>
+#include <cstdio>
+#include <thread>
 
 namespace {
 
@@ -158,6 +164,53 @@ void BM_FitImport(benchmark::State& state)
 }
 BENCHMARK(BM_FitImport)->Unit(benchmark::kMillisecond);
 
+// Set in the environment of a child run of this program: "1" when the child sets up its heap as the
+// programs do (platform::useHeapForLargeBlocks), "0" for the C library's defaults.
+constexpr const char* kFirstImportChildVariable = "FIT_BENCH_FIRST_IMPORT";
+
+// The child's part: the file made first, then one import on a new thread, as an import runs on a
+// worker in the program, and the collector released there; prints the import's milliseconds.
+int firstImportInThisProcess()
+{
+    const QByteArray& bytes = activity();
+    bool imported = false;
+    QElapsedTimer timer;
+    timer.start();
+    std::thread worker([&] {
+        KesaDataImport collector;
+        KesaFitImportReader reader;
+        imported = reader.importData(collector, bytes, {}) && collector.activities().size() == 1 &&
+                   collector.activities()[0]->trackPoints().size() == size_t(kRecords);
+    });
+    worker.join();
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    if (!imported) return 1;
+    std::printf("%f\n", ms);
+    return 0;
+}
+
+// The import as the first work of a fresh process: arg 1 with the programs' heap set-up, 0 without.
+// A process's first import also pays for the memory it takes from the system (each page's first
+// use, each extension of the heap it allocates from), which the in-process benchmark above reuses.
+void BM_FitImportFirstInProcess(benchmark::State& state)
+{
+    for (auto _ : state) {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(kFirstImportChildVariable), QString::number(state.range(0)));
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        double ms = 0;
+        if (!child.waitForFinished(-1) || child.exitCode() != 0 ||
+            std::sscanf(child.readAllStandardOutput().constData(), "%lf", &ms) != 1) {
+            state.SkipWithError("the child's import failed");
+            break;
+        }
+        state.SetIterationTime(ms / 1000.0);
+    }
+}
+BENCHMARK(BM_FitImportFirstInProcess)->Arg(1)->Arg(0)->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
+
 // A reference converter reading the same file: a process start, the read and its exit. The command
 // comes from FIT_BENCH_CONVERTER, the program and its arguments separated by spaces, with "%f" for
 // the file (for example a converter reading FIT and writing nothing); without it the benchmark is
@@ -193,4 +246,16 @@ BENCHMARK(BM_ReferenceConverterRead)->Unit(benchmark::kMillisecond)->Iterations(
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    if (const QByteArray request = qgetenv(kFirstImportChildVariable); !request.isEmpty()) {
+        // Before anything is allocated, as the programs' mains do.
+        if (request == "1") platform::useHeapForLargeBlocks();
+        return firstImportInThisProcess();
+    }
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -13,6 +13,8 @@ void useHeapForLargeBlocks()
     constexpr int kMapThreshold = 32 << 20;
     mallopt(M_MMAP_THRESHOLD, kMapThreshold);
     mallopt(M_TRIM_THRESHOLD, 2 * kMapThreshold);
+    // Every thread allocates from the one heap (see the header).
+    mallopt(M_ARENA_MAX, 1);
 #endif
 }
 

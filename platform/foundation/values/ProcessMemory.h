@@ -13,7 +13,16 @@ namespace platform {
 // buffers). Set at glibc's own ceilings from the start (blocks below 32 MiB from the heap, up to
 // 64 MiB of free heap top kept), that memory is reused instead of faulted in again: a 42,700-point
 // FIT import and save by tools/import_tool took 19,000 -> 12,600 page faults. Blocks of 32 MiB and
-// more are still mapped on their own. Nothing happens with another C library.
+// more are still mapped on their own.
+//
+// Threads share that heap too. By default glibc gives threads heaps of their own, and such a heap
+// grows a page at a time, one system call each (its padding setting applies to the main heap only):
+// an import on a worker thread of a 42,700-point FIT ride extended its heap ~430 times, and the
+// memory the worker freed was not reused by the main thread's save, nor the other way round. With
+// one heap for all threads, import_tool on that ride took ~1,500 fewer page faults (8,950 ->
+// 7,450) and ~540 fewer system calls; small blocks still come without a lock from each thread's
+// own cache, and the threaded import benchmarks (XML files in chunks, a folder of 200 files) showed
+// no loss. Nothing happens with another C library.
 void useHeapForLargeBlocks();
 
 } // namespace platform
