@@ -1,5 +1,6 @@
 #include "BRFramework/map/BRGeodesicDistanceMemo.h"
 
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>

@@ -1,8 +1,11 @@
 #include "BRFramework/map/BRGeodesy.h"
 
 #include "BRFramework/map/BRGeodesicDistanceMemo.h"
+#include "platform/foundation/dispatch/BlockWorkers.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -17,6 +20,10 @@ constexpr int kMaximumRounds = 19;
 constexpr double kLambdaTolerance = 1e-12;
 
 inline double radians(double degrees) { return degrees * M_PI / 180.0; }
+
+// Steps measured per block of BRVincentyRememberSteps (each about 1,400 instructions a way).
+constexpr size_t kStepsPerBlock = 2048;
+constexpr size_t kStepHelpers = 3;
 
 } // namespace
 
@@ -90,4 +97,30 @@ double BRMercatorOrdinateFromLatitude(double latitude)
 {
     const double phi = radians(latitude);
     return std::log(1.0 / std::cos(phi) + std::tan(phi)) * 180.0 / M_PI;
+}
+
+void BRVincentyRememberSteps(BRGeodesicDistanceMemo& memo, std::span<const double> latitudes,
+                             std::span<const double> longitudes, bool alsoBackwards)
+{
+    const size_t points = std::min(latitudes.size(), longitudes.size());
+    if (points < 2) return;
+    const size_t steps = points - 1;
+    std::vector<std::optional<double>> forwards(steps), backwards(alsoBackwards ? steps : 0);
+    // Each point's reduced latitude once per block, each pair as BRVincentyDistance measures it.
+    platform::runBlocksOnHelpers((steps + kStepsPerBlock - 1) / kStepsPerBlock, kStepHelpers, [&](size_t block) {
+        const size_t from = block * kStepsPerBlock;
+        const size_t to = std::min(steps, from + kStepsPerBlock);
+        BRVincentyPoint earlier = BRVincentyPointWithLatitude(latitudes[from], longitudes[from]);
+        for (size_t k = from; k < to; ++k) {
+            const BRVincentyPoint later = BRVincentyPointWithLatitude(latitudes[k + 1], longitudes[k + 1]);
+            forwards[k] = BRVincentyDistanceBetweenPoints(earlier, later);
+            if (alsoBackwards) backwards[k] = BRVincentyDistanceBetweenPoints(later, earlier);
+            earlier = later;
+        }
+    });
+    for (size_t k = 0; k < steps; ++k)
+        memo.distance(latitudes[k], longitudes[k], latitudes[k + 1], longitudes[k + 1], [&] { return forwards[k]; });
+    if (alsoBackwards)
+        for (size_t k = 0; k < steps; ++k)
+            memo.distance(latitudes[k + 1], longitudes[k + 1], latitudes[k], longitudes[k], [&] { return backwards[k]; });
 }

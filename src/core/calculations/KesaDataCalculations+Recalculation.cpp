@@ -2,6 +2,7 @@
 // and the calls into the training-load, best-effort and estimated-power calculations.
 
 #include "BRFramework/map/BRGeodesicDistanceMemo.h"
+#include "BRFramework/map/BRGeodesy.h"
 #include "src/core/model/Activity.h"
 #include "src/core/model/KesaAthlete.h"
 #include "src/core/calculations/KesaBestEfforts.h"
@@ -11,6 +12,7 @@
 #include "src/core/calculations/KesaTrainingLoad.h"
 
 #include <algorithm>
+#include <vector>
 
 KesaDataCalculations& KesaDataCalculations::shared()
 {
@@ -46,6 +48,15 @@ void KesaDataCalculations::calculatePropertiesUsingTrackDataForAthlete(Activity&
     // summary from the later point, stops, smoothing and peaks from the earlier one); each of
     // these distances is worked out once.
     BRGeodesicDistanceMemo distances(2 * size_t(std::max<int64_t>(0, activity.numberOfTrackPoints())));
+    // Those steps are the ones between neighbouring points with a position (the summary measures
+    // them only when it is worked out): measured up front on the block helpers, the walks find them.
+    std::vector<double> latitudes, longitudes;
+    for (const TrackPoint& point : activity.trackPoints()) {
+        if (!point.hasValidCoordinate()) continue;
+        latitudes.push_back(point.latitude());
+        longitudes.push_back(point.longitude());
+    }
+    BRVincentyRememberSteps(distances, latitudes, longitudes, calculateProperties);
     if (activity.usesElevationCorrection())
         smoothenAltitudes(activity);
     else

@@ -113,3 +113,40 @@ TEST(BRGeodesicDistanceMemo, NestedScopesServeTheInnermostAndEndInOrder)
     }
     EXPECT_EQ(BRGeodesicDistanceMemo::current(), &outer);
 }
+
+// Steps measured up front on the block helpers (several blocks, a point recorded twice, a jump
+// that never settles): walks along the track and back find every step remembered, answered as
+// the formula would; without the backward steps only those are worked out by the walk.
+TEST(BRGeodesicDistanceMemo, RememberedStepsAreFoundByWalksEitherWay)
+{
+    std::vector<double> latitudes, longitudes;
+    for (int i = 0; i < 5000; ++i) {
+        latitudes.push_back(47 + i * 1e-5);
+        longitudes.push_back(8 + (i % 7) * 2e-5 + i * 1e-6);
+    }
+    latitudes[100] = latitudes[99];
+    longitudes[100] = longitudes[99];
+    latitudes[3000] = 0.5, longitudes[3000] = 0.5;
+    latitudes[3001] = 0.5, longitudes[3001] = 179.7;
+    const size_t steps = latitudes.size() - 1;
+    for (bool alsoBackwards : {true, false}) {
+        SCOPED_TRACE(alsoBackwards ? "both ways" : "forwards only");
+        BRGeodesicDistanceMemo memo(2 * latitudes.size());
+        BRVincentyRememberSteps(memo, latitudes, longitudes, alsoBackwards);
+        int computed = 0;
+        for (bool backwards : {false, true}) {
+            for (size_t k = 0; k < steps; ++k) {
+                MemoPair p{"step", latitudes[k], longitudes[k], latitudes[k + 1], longitudes[k + 1]};
+                if (backwards) p = {"step backwards", latitudes[k + 1], longitudes[k + 1], latitudes[k], longitudes[k]};
+                const auto compute = [&] {
+                    ++computed;
+                    return formulaDistance(p);
+                };
+                expectSameDistance(memo.distance(p.latitude1, p.longitude1, p.latitude2, p.longitude2, compute),
+                                   formulaDistance(p), p.what);
+            }
+        }
+        // The point recorded twice makes one step that is the same both ways.
+        EXPECT_EQ(computed, alsoBackwards ? 0 : int(steps) - 1);
+    }
+}
