@@ -133,7 +133,14 @@ struct ZlibDeflateStream::State {
         }
     }
 
-    // Hands the full batch to the compressing thread (starting it) and takes an empty one.
+    // Whether the compressing thread has nothing queued (or has not started).
+    bool nothingQueued()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return queue.empty();
+    }
+
+    // Hands the batch being filled to the compressing thread (starting it) and takes an empty one.
     void handOver(bool end)
     {
         Batch next;
@@ -166,6 +173,7 @@ void ZlibDeflateStream::append(const char* data, size_t size)
         size -= take;
         if (s.filling.full()) s.handOver(false);
     }
+    if (s.filling.size() >= kEarlyBatchBytes && s.nothingQueued()) s.handOver(false);
 }
 
 std::optional<LargeByteString> ZlibDeflateStream::finish(Error* error)

@@ -16,8 +16,9 @@ namespace platform {
 // whole input at the same level.
 //
 // Threads and lifetimes: append and finish are called from one thread at a time (the producer's).
-// The compressing thread starts with the first full batch (an input that never fills one is
-// compressed in finish, on the producer's thread) and is joined by finish or by the destructor;
+// The compressing thread starts with the first batch handed over (an input shorter than
+// kEarlyBatchBytes is compressed in finish, on the producer's thread) and is joined by finish or by
+// the destructor;
 // the destructor drops an unfinished stream. append copies its bytes, so the producer's buffer may
 // change as soon as it returns. A stream is finished once; appends after finish are refused.
 //
@@ -36,6 +37,10 @@ public:
 
     // Bytes gathered before a batch goes to the compressing thread (one huge page).
     static constexpr size_t kBatchBytes = largebuffer::kThreshold;
+    // A batch goes sooner, once it holds this much, when nothing waits for the compressing thread
+    // (or it has not started): compressing starts on the front of a long input while the rest is
+    // made, and keeps up with a producer slower than itself, instead of waiting for a full batch.
+    static constexpr size_t kEarlyBatchBytes = size_t(256) << 10;
 
 private:
     struct State;

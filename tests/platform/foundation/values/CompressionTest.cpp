@@ -172,7 +172,8 @@ TEST(Compression, WholeBufferInflateEqualsZlibsStreaming)
 }
 
 // A stream compressed while its input arrives in pieces is zlibDeflate's stream of the whole input,
-// byte for byte, however the input is cut (below, across and exactly at the batch size).
+// byte for byte, however the input is cut (below, across and exactly at the batch sizes, full and
+// early).
 TEST(Compression, StreamedDeflateEqualsTheWholeInputsDeflate)
 {
     QByteArray text;
@@ -183,8 +184,10 @@ TEST(Compression, StreamedDeflateEqualsTheWholeInputsDeflate)
         const char* name;
         std::vector<qsizetype> pieces; // repeated until the input ends
     };
+    const qsizetype early = qsizetype(ZlibDeflateStream::kEarlyBatchBytes);
     const Cut cuts[] = {{"whole", {}},           {"bytes then large", {1, 1, 1, 100000}}, {"odd", {4093}},
-                        {"batch", {batch}},      {"batch and one", {batch + 1}},          {"64 KiB", {65536}}};
+                        {"batch", {batch}},      {"batch and one", {batch + 1}},          {"64 KiB", {65536}},
+                        {"early batch", {early}}, {"early batch less one", {early - 1}}};
     const QByteArray inputs[] = {QByteArray(), QByteArray("a"), text, randomBytes(batch + 5), QByteArray(batch * 2, 'x')};
     for (const QByteArray& input : inputs) {
         for (int level : {1, 6}) {
