@@ -136,14 +136,16 @@ QString BRMapCountryIndex::bundleRegionsDirectory()
 
 BRMapCountryIndexPtr BRMapCountryIndex::sharedIndex()
 {
-    static std::once_flag once;
-    static BRMapCountryIndexPtr shared;
-    std::call_once(once, [] {
+    // Lives for the run, never destroyed: taking apart the index and the countries its cache read
+    // cost ~11 M instructions at each program's exit, for memory the system takes back anyway.
+    static const BRMapCountryIndexPtr* const shared = [] {
         platform::Error error;
-        shared = indexWithContentsOfURL(QDir(bundleRegionsDirectory()).filePath(kWorldIndexFile), &error);
-        if (!shared) platform::logText(QStringLiteral("No region index: %1").arg(error.description()));
-    });
-    return shared;
+        auto* index = new BRMapCountryIndexPtr(
+            indexWithContentsOfURL(QDir(bundleRegionsDirectory()).filePath(kWorldIndexFile), &error));
+        if (!*index) platform::logText(QStringLiteral("No region index: %1").arg(error.description()));
+        return index;
+    }();
+    return *shared;
 }
 
 // --- Lookups ---------------------------------------------------------------------------------------
