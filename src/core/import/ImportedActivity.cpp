@@ -27,30 +27,97 @@ Activity& ImportedActivity::buildingTrack()
     return *m_track;
 }
 
+template <class Add> bool ImportedActivity::appendPoint(Add&& add)
+{
+    Activity& activity = buildingTrack();
+    const TrackPointVector& points = *activity.mutableTrack();
+    bool appended;
+    if (m_hashStream.isRunning() && points.size() == points.capacity()) {
+        const auto held = m_hashStream.keepHelperOffPoints(); // the vector grows: the points move
+        appended = add(activity);
+    } else {
+        appended = add(activity);
+    }
+    noteTime(points.back()); // the point appended, or the last one that took it
+    if (!appended || !m_digestsWhileBuilding) return appended;
+    // The last point may still take a point of the same time; those before it are final.
+    const size_t final = points.size() - 1;
+    if (!m_hashStream.isRunning()) {
+        if (final < kStreamedHashPoints) return true;
+        m_hashStream.start(m_track);
+    }
+    m_hashStream.pointsAreFinal(final);
+    return true;
+}
+
 bool ImportedActivity::addPoint(const TrackPointValues& point)
 {
-    return buildingTrack().addTrackPointWithTimestamp(point);
+    return appendPoint([&](Activity& activity) { return activity.addTrackPointWithTimestamp(point); });
 }
 
 bool ImportedActivity::addPointWithGPSTime(const QString& gpsTimeStamp, std::optional<platform::Date> offsetRelativeTo,
                                            const TrackPointValues& point)
 {
-    return buildingTrack().addTrackPointWithGPSData(gpsTimeStamp, offsetRelativeTo, point);
+    return appendPoint(
+        [&](Activity& activity) { return activity.addTrackPointWithGPSData(gpsTimeStamp, offsetRelativeTo, point); });
+}
+
+ActivityPtr ImportedActivity::takeTrack()
+{
+    if (m_hashStream.isRunning()) {
+        const QString hash = m_hashStream.finish(m_track->trackPoints().size());
+        if (!hash.isNull()) m_track->setImportHash(hash);
+    }
+    m_latestTime = kNoTime;
+    return std::move(m_track);
+}
+
+void ImportedActivity::discardPoints()
+{
+    m_hashStream.stop();
+    m_track.reset();
+    m_latestTime = kNoTime;
+}
+
+void ImportedActivity::noteTime(const TrackPoint& point)
+{
+    if (const std::optional<platform::Date> stamp = point.timeStamp();
+        stamp && stamp->timeIntervalSinceReferenceDate > m_latestTime)
+        m_latestTime = stamp->timeIntervalSinceReferenceDate;
+}
+
+void ImportedActivity::putBackPoints(ActivityPtr points)
+{
+    // A stream of the points there ends; the points put back are followed anew from their start
+    // when the next point comes.
+    m_hashStream.stop();
+    m_track = std::move(points);
+    m_latestTime = kNoTime;
+    if (const TrackPointVector* track = m_track ? m_track->mutableTrack() : nullptr)
+        for (const TrackPoint& point : *track) noteTime(point);
 }
 
 ActivityPtr ImportedActivity::takePointsAfter(platform::Date time)
 {
     TrackPointVector* track = m_track ? m_track->mutableTrack() : nullptr;
     if (!track) return nullptr;
+    // Mostly a session ends after all its points: known without a look at each.
+    if (!(time.timeIntervalSinceReferenceDate < m_latestTime)) return nullptr;
     const auto later = std::find_if(track->begin(), track->end(), [&](const TrackPoint& point) {
         return point.timeStamp() && *point.timeStamp() > time;
     });
     if (later == track->end()) return nullptr;
-    if (later == track->begin()) return std::move(m_track);
+    // The points split: the stream's run matches neither part; each gets its hash from its points.
+    m_hashStream.stop();
+    if (later == track->begin()) {
+        m_latestTime = kNoTime;
+        return std::move(m_track);
+    }
     TrackPointVector laterPoints(std::make_move_iterator(later), std::make_move_iterator(track->end()));
     TrackPointVector kept(std::make_move_iterator(track->begin()), std::make_move_iterator(later));
     m_track->setTrack(std::move(kept));
     m_track->recalculateExtentsAndStartEndLocation();
+    m_latestTime = time.timeIntervalSinceReferenceDate; // none that stays is later
 
     ActivityPtr rest = Activity::activity();
     const auto dated = std::find_if(laterPoints.begin(), laterPoints.end(),

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/values/Date.h"
 #include "platform/foundation/values/Value.h"
+#include "src/core/import/ImportHashStream.h"
 #include "src/core/model/Activity.h"
 #include "src/core/model/SummaryValues.h"
 #include "src/core/model/TrackPoint.h"
@@ -70,7 +71,13 @@ using ImportedMarkers = std::vector<ImportedMarker>;
 // hands it over with KesaImportSink::addImportedActivity, which takes the points and leaves the rest
 // for activities of the same source that share them.
 //
-// Threads: a value of one reader on its import thread.
+// A reader may have the import hash of a long track digested while it reads on
+// (digestPointsWhileBuilding): the points are then followed by an ImportHashStream, and the track
+// is handed over with its import hash. Such a reader changes no hashed value (position, altitude,
+// distance, speed, heart rate, cadence, power, temperature) of a point once a later point was
+// appended, and moves points only through this class.
+//
+// Threads: a value of one reader on its import thread; the stream's helper reads its final points.
 class ImportedActivity {
 public:
     SummaryValues summary;
@@ -105,23 +112,42 @@ public:
     // The activity the points are built in (its date and notes may be set), or nullptr before the
     // first point.
     Activity* track() const { return m_track.get(); }
-    // The activity with the points, leaving none.
-    ActivityPtr takeTrack() { return std::move(m_track); }
+    // The activity with the points, leaving none; with its import hash when it was digested while
+    // the points came.
+    ActivityPtr takeTrack();
     // Drops the points.
-    void discardPoints() { m_track.reset(); }
+    void discardPoints();
     // The points later than `time`, moved into an activity of their own (dated by its first
     // time-stamped point); nullptr when none is later. The points that stay keep their activity,
     // whose extents and end follow them; when none stays, the whole activity is handed out.
+    // (The points' times are those they were appended with.)
     ActivityPtr takePointsAfter(platform::Date time);
     // Points taken earlier become the points being built on (those there are dropped).
-    void putBackPoints(ActivityPtr points) { m_track = std::move(points); }
+    void putBackPoints(ActivityPtr points);
+    // Tracks of more than kStreamedHashPoints points get their import hash digested on a helper
+    // thread while the points come (see above). Kept until the value is assigned anew.
+    void digestPointsWhileBuilding() { m_digestsWhileBuilding = true; }
+    static constexpr size_t kStreamedHashPoints = 2048;
 
 private:
     // The activity the points are built in, with room made for the expected points.
     Activity& buildingTrack();
+    // Appends through add(activity) (true when a point was appended), keeping the stream's helper
+    // off the points when the append may move them, and tells the stream the points before the
+    // last are final.
+    template <class Add> bool appendPoint(Add&& add);
+
+    // Takes the point's time into m_latestTime.
+    void noteTime(const TrackPoint& point);
 
     ActivityPtr m_track;
     size_t m_expectedPointCount = 0;
+    // No point of m_track is later than this (seconds since the reference date).
+    static constexpr double kNoTime = -std::numeric_limits<double>::infinity();
+    double m_latestTime = kNoTime;
+    bool m_digestsWhileBuilding = false;
+    // Follows m_track's points while they come; ends whenever the points go or move elsewhere.
+    ImportHashStream m_hashStream;
 };
 
 // Notes as the import stores them: an attributed text in the notes style.

@@ -2,7 +2,6 @@
 
 #include "BRFramework/BRSHA256HashValue.h"
 #include "BRFramework/BRDateArithmetic.h"
-#include "platform/foundation/dispatch/BlockWorkers.h"
 #include "platform/foundation/values/ArchiveClassRegistry.h"
 #include "platform/foundation/values/ArchiveDecoding.h"
 #include "platform/foundation/values/ArchiveTypes.h"
@@ -22,13 +21,13 @@
 #include "platform/foundation/values/Uuid.h"
 #include "src/core/units/Units.h"
 #include "src/core/model/CurrentUnitsProperty.h"
+#include "src/core/model/ImportHashDigest.h"
 #include "src/core/model/KesaCoderSyncFlags.h"
 #include "src/core/model/PlainNotes.h"
 #include "src/core/model/SummaryValueRows.h"
 
 #include <QDateTime>
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <string>
 
@@ -133,42 +132,6 @@ template <class T> std::vector<std::shared_ptr<T>> toObjects(const ValueArray& i
     for (const Value& v : items)
         if (auto o = v.toObject<T>()) out.push_back(std::move(o));
     return out;
-}
-
-// The import hash's points are written as text a block of this many at a time; the blocks of a
-// track of kHashParallelPoints or more are written on up to kHashMaximumHelpers helper threads too.
-constexpr size_t kHashBlockPoints = 512;
-constexpr size_t kHashParallelPoints = 4096;
-constexpr size_t kHashMaximumHelpers = 3;
-// Room for a block's text: a point's text is some 60 to 120 bytes.
-constexpr size_t kHashBlockTextRoom = kHashBlockPoints * 128;
-
-// Feeds the points' hashable texts one after the other to the digest (the digest of the pieces is
-// that of their concatenation); true when any point had a text. Each block is written into a text
-// of its own and fed in its order as soon as it and those before it are written: on a long track
-// the calling thread digests while the helpers write the blocks after. The same bytes as on one
-// thread.
-bool hashPointTexts(const TrackPointVector& points, BRSHA256HashValue& sha)
-{
-    const size_t count = points.size();
-    const size_t blocks = (count + kHashBlockPoints - 1) / kHashBlockPoints;
-    std::vector<std::string> texts(blocks);
-    std::atomic<bool> any{false};
-    platform::runBlocksOnHelpersInOrder(
-        blocks, count < kHashParallelPoints ? 0 : kHashMaximumHelpers,
-        [&](size_t block) {
-            std::string& text = texts[block];
-            text.reserve(kHashBlockTextRoom);
-            bool anyText = false;
-            for (size_t i = block * kHashBlockPoints, end = std::min(count, i + kHashBlockPoints); i < end; ++i)
-                if (points[i].appendHashableText(text)) anyText = true;
-            if (anyText) any.store(true, std::memory_order_relaxed);
-        },
-        [&](size_t block) {
-            sha.hashBytes(texts[block].data(), texts[block].size());
-            std::string().swap(texts[block]); // its memory serves the blocks still to be written
-        });
-    return any.load();
 }
 
 } // namespace
@@ -438,11 +401,9 @@ void Activity::makeImportHash()
     if (!m_importHash.isNull()) return;
     QString hash;
     if (hasTrackData()) {
-        BRSHA256HashValue sha;
-        if (hashPointTexts(trackPoints(), sha)) {
-            sha.finish();
-            hash = sha.hash();
-        }
+        ImportHashDigest digest;
+        digest.feedInParallel(trackPoints());
+        hash = digest.finish();
     } else if (m_date) {
         hash = BRSHA256HashValue::hashFromData(GPSTimeStamp(*m_date).toUtf8());
     }

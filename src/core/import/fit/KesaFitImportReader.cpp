@@ -72,6 +72,10 @@ bool KesaFitImportReader::importData(KesaImportSink& sink, const QByteArray& dat
     // without growing (more than the largest activities need is not made).
     constexpr size_t kBytesPerRecord = 24, kMostPointsExpected = size_t(1) << 20;
     m_activity.setExpectedPointCount(std::min(size_t(data.size()) / kBytesPerRecord, kMostPointsExpected));
+    // The import hash of a long track is digested on a helper while the records are decoded: a
+    // record's values are final once the next record's point is appended (running dynamics and
+    // gear go to the last point and are not hashed).
+    m_activity.digestPointsWhileBuilding();
     resetStoredProperties();
     GarminFitDecoder decoder;
     decoder.setDelegate(this);

@@ -31,7 +31,9 @@
 //
 // The working state below lives for one file (the flags) or one activity (the activity being
 // read with its totals and laps, sport, lap times, swim lengths, pending gear).
-// Made once, used by one import thread at a time.
+// Made once, used by one import thread at a time. While a long track is read, a helper thread
+// digests its import hash from the points already final (ImportedActivity's hash stream); the
+// stream ends before importData returns.
 class KesaFitImportReader final : public KesaImportReader, private GarminFitDecoderDelegate {
 public:
     QString formatName() const override { return QStringLiteral("fit"); }

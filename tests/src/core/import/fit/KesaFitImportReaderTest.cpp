@@ -11,6 +11,7 @@
 #include "src/core/store/collections/KesaActivityTypes.h"
 #include "support/FitFileWriter.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace fitwriter;
@@ -607,5 +608,57 @@ TEST(KesaFitImportReaderTest, PausesOfTheTimerWeighNothingInTheAverageHeartrate)
         EXPECT_EQ(ride.averageHeartrate(), deviceAverage);
         EXPECT_NEAR(ride.duration().value_or(0), double(records), 3.0); // the pauses are not moving time
         EXPECT_EQ(ride.rawDuration(), double(t - 1));
+    }
+}
+
+// A long track's import hash is digested while its records are read; it is the hash the model
+// makes of the activity's points, also where sessions split the records after they were read.
+TEST(KesaFitImportReaderTest, ImportHashesOfLongTracksAreThoseOfTheirPoints)
+{
+    constexpr int kPart = 3000; // records of one session: a long track
+    const auto records = [](FitFileWriter& w, int first) {
+        for (int t = first; t < first + kPart; ++t) point(w, t, 100 + t % 50, 280 * t);
+    };
+    const auto session = [](FitFileWriter& w, int first) {
+        w.data(kSession, {{F::timestamp, at(first + kPart - 1)}, {F::Session::startTime, at(first)},
+                          {F::Session::sport, int64_t(1)}});
+    };
+    const int starts[] = {0, 5000, 10000};
+    struct Case {
+        const char* name;
+        std::function<void(FitFileWriter&)> write;
+        size_t activities;
+    };
+    const Case cases[] = {
+        {"one session after its records", [&](FitFileWriter& w) { records(w, 0), session(w, 0); }, 1},
+        {"sessions after their records",
+         [&](FitFileWriter& w) {
+             for (int first : starts) records(w, first), session(w, first);
+         },
+         3},
+        {"sessions after all records",
+         [&](FitFileWriter& w) {
+             for (int first : starts) records(w, first);
+             for (int first : starts) session(w, first);
+         },
+         3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FitFileWriter w = activityWriter();
+        timer(w, 0, KesaFitValue::eventTypeStart);
+        c.write(w);
+        w.data(kActivity, {{F::timestamp, at(20000)}});
+        const Import in(w.bytes());
+        ASSERT_TRUE(in.recognised);
+        ASSERT_EQ(in.activities().size(), c.activities);
+        for (size_t i = 0; i < c.activities; ++i) {
+            const Activity& a = in.activity(i);
+            EXPECT_EQ(a.trackPoints().size(), size_t(kPart)) << i;
+            const ActivityPtr copy = Activity::activityWithTrack(a.trackPoints());
+            copy->makeImportHash();
+            EXPECT_FALSE(a.importHash().isNull()) << i;
+            EXPECT_EQ(a.importHash(), copy->importHash()) << i;
+        }
     }
 }
