@@ -46,6 +46,16 @@ double arcTolerance(const GraphicsContext& context)
     return scale > 0 ? 0.05 / scale : 0.05;
 }
 
+// The outline of the polyline stroked `width` wide with round joins, as one polygon to fill.
+std::vector<QPointF> strokeOutline(std::span<const Point> points, double width, double tolerance)
+{
+    const std::vector<Point> outline = roundJoinedStrokeOutlinePolygon(points, width, tolerance);
+    std::vector<QPointF> polygon;
+    polygon.reserve(outline.size());
+    for (const Point p : outline) polygon.emplace_back(p.x, p.y);
+    return polygon;
+}
+
 // Strokes the polyline `width` wide with round joins and butt ends by filling its outline. Into a
 // picture drawn plainly the whole outline is filled through coverage (CoverageFill: one pass over
 // its edges, each pixel once however often the track crosses it, so a translucent colour shows no
@@ -61,10 +71,7 @@ void strokeRoundJoined(GraphicsContext& context, std::span<const Point> points, 
     if (points.size() < 2) return;
     const double tolerance = arcTolerance(context);
     if (canFillThroughCoverage(context)) {
-        const std::vector<Point> outline = roundJoinedStrokeOutlinePolygon(points, width, tolerance);
-        std::vector<std::vector<QPointF>> polygons(1);
-        polygons[0].reserve(outline.size());
-        for (const Point p : outline) polygons[0].emplace_back(p.x, p.y);
+        const std::vector<std::vector<QPointF>> polygons{strokeOutline(points, width, tolerance)};
         CoverageFillColours colours;
         colours.colour = qPremultiply(colour.toQColor().rgba());
         if (fillThroughCoverage(context.painter(), polygons, CoverageRaster::FillRule::NonZero, colours)) return;
@@ -87,6 +94,33 @@ void strokeRoundJoined(GraphicsContext& context, std::span<const Point> points, 
         context.endTransparencyLayer();
         context.restoreGState();
     }
+}
+
+// One polyline to stroke with round joins: points, width and colour.
+struct Stroke {
+    std::vector<Point> points;
+    double width;
+    Color colour;
+};
+
+// The strokes one after the other, each over those before it, as strokeRoundJoined draws each.
+// Into a picture drawn plainly their outlines are filled in one batch (CoverageFill: on a large
+// picture in bands of rows, each band filling them all in turn).
+void strokeRoundJoinedInTurn(GraphicsContext& context, const std::vector<Stroke>& strokes)
+{
+    if (canFillThroughCoverage(context)) {
+        const double tolerance = arcTolerance(context);
+        std::vector<CoverageFillOutline> fills;
+        fills.reserve(strokes.size());
+        for (const Stroke& stroke : strokes) {
+            if (stroke.points.size() < 2) continue;
+            CoverageFillOutline& fill = fills.emplace_back();
+            fill.polygons.push_back(strokeOutline(stroke.points, stroke.width, tolerance));
+            fill.colours.colour = qPremultiply(stroke.colour.toQColor().rgba());
+        }
+        if (fillThroughCoverage(context.painter(), fills)) return;
+    }
+    for (const Stroke& stroke : strokes) strokeRoundJoined(context, stroke.points, stroke.width, stroke.colour);
 }
 
 std::vector<Point> pointsOfPolyline(const BezierPath& path)
@@ -209,9 +243,13 @@ void BRMapTrackDrawer::drawTrackInRect(GraphicsContext& context, const Rect&, lo
                                        double lineWidth, bool mustDrawEnds) const
 {
     if (!lineColor && !borderColor) return;
-    const std::vector<Point> points = trackPoints(fromIndex, toIndex, mustDrawEnds);
-    if (borderColor) strokeRoundJoined(context, points, lineWidth + 2, *borderColor);
-    if (lineColor) strokeRoundJoined(context, points, lineWidth, *lineColor);
+    std::vector<Stroke> strokes;
+    if (borderColor) strokes.push_back({trackPoints(fromIndex, toIndex, mustDrawEnds), lineWidth + 2, *borderColor});
+    if (lineColor) {
+        if (strokes.empty()) strokes.push_back({trackPoints(fromIndex, toIndex, mustDrawEnds), lineWidth, *lineColor});
+        else strokes.push_back({strokes.front().points, lineWidth, *lineColor});
+    }
+    strokeRoundJoinedInTurn(context, strokes);
 }
 
 void BRMapTrackDrawer::drawTrackSelectionInRect(GraphicsContext& context, const Rect& rect, long startIndex,
@@ -249,8 +287,14 @@ void BRMapTrackDrawer::drawBandDecorationInRect(GraphicsContext& context, const 
                                                 long fromIndex, long toIndex, int style, int orientation,
                                                 bool secondaryDecoration) const
 {
-    for (const ColourRun& run : colourRuns(fromIndex, toIndex, secondaryDecoration))
-        drawDecorationPath(context, run.path, run.color, monochrome, style, orientation);
+    // The runs' strokes in turn, as drawDecorationPath draws each.
+    std::vector<Stroke> strokes;
+    for (const ColourRun& run : colourRuns(fromIndex, toIndex, secondaryDecoration)) {
+        const Color colour = monochrome ? monochromeColor() : run.color;
+        if (style == OnTrack) strokes.push_back({pointsOfPolyline(run.path), onTrackWidth(), colour});
+        else if (style == Band) strokes.push_back({bandPoints(run.path, orientation), preferences()->trackBandThickness(), colour});
+    }
+    strokeRoundJoinedInTurn(context, strokes);
 }
 
 void BRMapTrackDrawer::drawDecorationPath(GraphicsContext& context, const BezierPath& path,
@@ -266,16 +310,23 @@ void BRMapTrackDrawer::drawDecorationPath(GraphicsContext& context, const Bezier
 void BRMapTrackDrawer::drawBandWithBasePath(GraphicsContext& context, const BezierPath& path, const Color& color,
                                             int orientation) const
 {
+    strokeRoundJoined(context, bandPoints(path, orientation), preferences()->trackBandThickness(), color);
+}
+
+std::vector<Point> BRMapTrackDrawer::bandPoints(const BezierPath& path, int orientation) const
+{
     const double offset = bandOffset(orientation);
     BezierPath base = chordsOfAtLeast(path, std::abs(offset));
     base.setMiterLimit(1);
-    strokeRoundJoined(context, pointsOfPolyline(offsetPath(base, offset)), preferences()->trackBandThickness(), color);
+    return pointsOfPolyline(offsetPath(base, offset));
 }
+
+double BRMapTrackDrawer::onTrackWidth() const { return preferences()->trackThickness() + 0.5; }
 
 void BRMapTrackDrawer::drawOnTrackDecorationPath(GraphicsContext& context, const BezierPath& path,
                                                  const Color& color) const
 {
-    strokeRoundJoined(context, pointsOfPolyline(path), preferences()->trackThickness() + 0.5, color);
+    strokeRoundJoined(context, pointsOfPolyline(path), onTrackWidth(), color);
 }
 
 void BRMapTrackDrawer::drawFurDecorationInRect(GraphicsContext& context, const Rect&, bool monochrome,

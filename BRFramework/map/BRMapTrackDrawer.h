@@ -117,6 +117,10 @@ public:
     static platform::Color monochromeColor() { return platform::Color::calibratedWhite(1.0, 1.0); }
 
 private:
+    // The polyline a run's band is stroked along (drawBandWithBasePath), and the width colour is
+    // laid over the line (drawOnTrackDecorationPath).
+    std::vector<platform::Point> bandPoints(const platform::BezierPath& path, int orientation) const;
+    double onTrackWidth() const;
     // visit(coordinate) for each visible coordinate from first to last inclusive, in order.
     template <class Visit> void forEachVisible(long first, long last, Visit&& visit) const;
 

@@ -8,15 +8,16 @@
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 namespace platform {
 
 namespace {
 
 constexpr int kSliceWidth = 64;
-// A fill over at least kBandedPixels of the picture is painted in kBands bands of rows (none less
-// than kMinimumBandRows tall) on up to kBandHelpers of the block helpers as well as the calling
-// thread; below that, waking helpers costs more than they take off.
+// Fills over at least kBandedPixels of the picture together are painted in kBands bands of rows
+// (none less than kMinimumBandRows tall) on up to kBandHelpers of the block helpers as well as the
+// calling thread; below that, waking helpers costs more than they take off.
 constexpr long kBandedPixels = 256 * 256;
 constexpr int kBands = 8, kMinimumBandRows = 32;
 constexpr size_t kBandHelpers = 3;
@@ -282,42 +283,88 @@ void paintBand(const FillPlan& plan, CoverageRaster::FillRule rule, const Covera
     }
 }
 
+// One fill of a batch: its polygons, rule and colours (the caller's).
+struct FillRef {
+    const std::vector<std::vector<QPointF>>* polygons;
+    CoverageRaster::FillRule rule;
+    const CoverageFillColours* colours;
+};
+
+// The fills one after the other, each over those before it (see the header).
+bool fillInTurn(QPainter& painter, std::span<const FillRef> fills)
+{
+    if (!paintsImage(painter)) return false;
+    QImage* image = blendableImage(painter);
+    if (!image) {
+        // Through the painter, one fill after the other, each in one band.
+        thread_local FillPlan plan;
+        for (const FillRef& fill : fills) {
+            if (!planFill(painter, *fill.polygons, plan)) continue;
+            painter.save();
+            // World coordinates become device pixels, whatever lies between (the device's pixel ratio).
+            painter.setWorldTransform(painter.deviceTransform().inverted() * painter.worldTransform());
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+            paintBand(plan, fill.rule, *fill.colours, plan.paintable.top(), plan.paintable.bottom(), nullptr, 0, &painter);
+            painter.restore();
+        }
+        return true;
+    }
+    // Each fill's plan, and the rows and pixels all of them may paint.
+    thread_local std::vector<FillPlan> plans;
+    thread_local std::vector<size_t> planned;
+    if (plans.size() < fills.size()) plans.resize(fills.size());
+    planned.clear();
+    QRect rows;
+    long pixels = 0;
+    for (size_t i = 0; i < fills.size(); ++i) {
+        if (!planFill(painter, *fills[i].polygons, plans[i])) continue;
+        planned.push_back(i);
+        rows |= plans[i].paintable;
+        pixels += long(plans[i].paintable.width()) * plans[i].paintable.height();
+    }
+    if (planned.empty()) return true;
+    // Written as the painter writes: into the image's pixels as they are (no copy on write).
+    uchar* const bits = const_cast<uchar*>(image->constBits());
+    const qsizetype line = image->bytesPerLine();
+    // Each band paints the fills in turn in its own rows: a row sees them in the same order, and
+    // comes out as in one band. The plans are passed as this thread's objects: named in a helper,
+    // a thread-local is the helper's.
+    const std::vector<FillPlan>& shared = plans;
+    const std::vector<size_t>& order = planned;
+    const auto paintRows = [&shared, &order, fills, bits, line](int top, int bottom) {
+        for (const size_t i : order) {
+            const FillPlan& plan = shared[i];
+            const int from = std::max(top, plan.paintable.top()), to = std::min(bottom, plan.paintable.bottom());
+            if (from <= to) paintBand(plan, fills[i].rule, *fills[i].colours, from, to, bits, line, nullptr);
+        }
+    };
+    const int bands = int(std::min<long>(kBands, rows.height() / kMinimumBandRows));
+    if (bands < 2 || pixels < kBandedPixels) {
+        paintRows(rows.top(), rows.bottom());
+        return true;
+    }
+    runBlocksOnHelpers(size_t(bands), kBandHelpers, [&paintRows, rows, bands](size_t band) {
+        paintRows(rows.top() + int(long(rows.height()) * long(band) / bands),
+                  rows.top() + int(long(rows.height()) * long(band + 1) / bands) - 1);
+    });
+    return true;
+}
+
 } // namespace
 
 bool fillThroughCoverage(QPainter& painter, const std::vector<std::vector<QPointF>>& polygons,
                          CoverageRaster::FillRule rule, const CoverageFillColours& colours)
 {
-    if (!paintsImage(painter)) return false;
-    thread_local FillPlan plan;
-    if (!planFill(painter, polygons, plan)) return true;
-    if (QImage* image = blendableImage(painter)) {
-        // Written as the painter writes: into the image's pixels as they are (no copy on write).
-        uchar* const bits = const_cast<uchar*>(image->constBits());
-        const qsizetype line = image->bytesPerLine();
-        const QRect& paintable = plan.paintable;
-        const int bands = int(std::min<long>(kBands, paintable.height() / kMinimumBandRows));
-        if (bands < 2 || long(paintable.width()) * paintable.height() < kBandedPixels) {
-            paintBand(plan, rule, colours, paintable.top(), paintable.bottom(), bits, line, nullptr);
-            return true;
-        }
-        // Each band writes only its own rows, and each row comes out as in one band. The plan is
-        // passed as this thread's object: named in a helper, the thread-local `plan` is the helper's.
-        const FillPlan& shared = plan;
-        runBlocksOnHelpers(size_t(bands), kBandHelpers, [&shared, &rule, &colours, bits, line, bands](size_t band) {
-            const QRect& rows = shared.paintable;
-            const int top = rows.top() + int(long(rows.height()) * long(band) / bands);
-            const int bottom = rows.top() + int(long(rows.height()) * long(band + 1) / bands) - 1;
-            paintBand(shared, rule, colours, top, bottom, bits, line, nullptr);
-        });
-        return true;
-    }
-    painter.save();
-    // World coordinates become device pixels, whatever lies between (the device's pixel ratio).
-    painter.setWorldTransform(painter.deviceTransform().inverted() * painter.worldTransform());
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    paintBand(plan, rule, colours, plan.paintable.top(), plan.paintable.bottom(), nullptr, 0, &painter);
-    painter.restore();
-    return true;
+    const FillRef fill{&polygons, rule, &colours};
+    return fillInTurn(painter, std::span(&fill, 1));
+}
+
+bool fillThroughCoverage(QPainter& painter, std::span<const CoverageFillOutline> fills)
+{
+    thread_local std::vector<FillRef> refs;
+    refs.clear();
+    for (const CoverageFillOutline& fill : fills) refs.push_back({&fill.polygons, fill.rule, &fill.colours});
+    return fillInTurn(painter, refs);
 }
 
 bool fillThroughCoverage(QPainter& painter, const QPainterPath& path, const CoverageFillColours& colours)

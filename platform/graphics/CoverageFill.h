@@ -4,6 +4,7 @@
 
 #include <QPointF>
 #include <QRgb>
+#include <span>
 #include <vector>
 
 class QPainter;
@@ -24,7 +25,7 @@ class GraphicsContext;
 // Painting: into an image painted without clipping, opacity or another composition than
 // source-over, the covered pixels of each row are blended straight into the image (what no edge
 // reaches in a row is not touched); otherwise each slice is drawn as one picture through the painter.
-// Blended straight, a fill over more than about 256 × 256 pixels of the image is painted in bands
+// Blended straight, fills over more than about 256 × 256 pixels of the image are painted in bands
 // of rows, on the process's block helpers (BlockWorkers.h) as well as the calling thread, which
 // returns when all are painted. A row comes out the same in any band, so the pixels are exactly
 // those one thread paints.
@@ -49,6 +50,17 @@ bool canFillThroughCoverage(GraphicsContext& context);
 // than scale and move.
 bool fillThroughCoverage(QPainter& painter, const std::vector<std::vector<QPointF>>& polygons,
                          CoverageRaster::FillRule rule, const CoverageFillColours& colours);
+// Polygons to fill by rule in colours.
+struct CoverageFillOutline {
+    std::vector<std::vector<QPointF>> polygons;
+    CoverageRaster::FillRule rule = CoverageRaster::FillRule::NonZero;
+    CoverageFillColours colours;
+};
+// Fills one after the other, each over those before it: the pixels that as many calls of the fill
+// above paint. Blended straight into the image, each band of rows paints all of them in turn, so
+// that many small fills over a large picture (the colour runs of a long track) are painted in
+// bands as well. false as above.
+bool fillThroughCoverage(QPainter& painter, std::span<const CoverageFillOutline> fills);
 // A path of moves and lines, by its fill rule; false, with nothing drawn, for a path with curves.
 bool fillThroughCoverage(QPainter& painter, const QPainterPath& path, const CoverageFillColours& colours);
 

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <string>
 #include <vector>
 
 using namespace platform;
@@ -77,5 +79,39 @@ TEST(CoverageFill, BlendingIntoTheImageAndDrawingSlicesGiveTheSamePixels)
         const QImage throughPainter = painted(c.polygons, c.rule, c.colours, true, c.scale);
         EXPECT_EQ(straight, throughPainter);
         EXPECT_NE(straight, painted({}, c.rule, c.colours, false, c.scale)); // something was painted
+    }
+}
+
+TEST(CoverageFill, FillsInTurnPaintWhatOneFillAfterTheOtherPaints)
+{
+    // Overlapping fills: an opaque one, a translucent one over it, one coloured by row; in one
+    // band on a small picture, in bands on a large one, and through the painter.
+    std::vector<CoverageFillOutline> fills(3);
+    fills[0].polygons = {star({40, 30}, 25, 301)};
+    fills[0].colours.colour = qPremultiply(qRgba(20, 200, 60, 255));
+    fills[1].polygons = {star({55, 28}, 30), star({80, 45}, 12)};
+    fills[1].rule = CoverageRaster::FillRule::EvenOdd;
+    fills[1].colours.colour = qPremultiply(qRgba(200, 40, 0, 160));
+    fills[2].polygons = {star({30, 35}, 18, 11)};
+    for (int y = 0; y < 360; ++y) fills[2].colours.rows.push_back(qPremultiply(qRgba(y % 256, 90, 255 - y % 256, 220)));
+    for (const int scale : {1, 6}) {
+        for (const bool clipped : {false, true}) {
+            SCOPED_TRACE(std::to_string(scale) + (clipped ? " through the painter" : " straight"));
+            const auto picture = [&](const std::function<void(QPainter&)>& fill) {
+                QImage image(100 * scale, 60 * scale, QImage::Format_ARGB32_Premultiplied);
+                image.fill(QColor(0, 0, 255, 128));
+                QPainter painter(&image);
+                painter.scale(scale, scale);
+                if (clipped) painter.setClipRect(QRectF(0, 0, 100, 60));
+                fill(painter);
+                return image;
+            };
+            const QImage inTurn = picture([&](QPainter& painter) { EXPECT_TRUE(fillThroughCoverage(painter, fills)); });
+            const QImage oneByOne = picture([&](QPainter& painter) {
+                for (const CoverageFillOutline& fill : fills)
+                    EXPECT_TRUE(fillThroughCoverage(painter, fill.polygons, fill.rule, fill.colours));
+            });
+            EXPECT_EQ(inTurn, oneByOne);
+        }
     }
 }
