@@ -126,9 +126,11 @@ int main(int argc, char** argv)
     platform::Error error;
     // Written as the program writes a first save, but not flushed to the disk: the tool's document
     // is gone when it exits (or kept only to be looked at), and a flush waits for everything any
-    // program wrote to the same file system.
+    // program wrote to the same file system. Written at once on this thread, the save reads the
+    // tracks in place instead of copying them.
     KesaDataPackage& packageWriter = document->package();
-    const std::shared_ptr<KesaDataPackageSave> save = packageWriter.prepareSave(package, true);
+    const std::shared_ptr<KesaDataPackageSave> save =
+        packageWriter.prepareSave(package, true, KesaDataPackage::TrackPoints::Borrowed);
     KesaDataPackageSave::Options notFlushed;
     notFlushed.sync = false;
     const bool saved = save->write(notFlushed, &error);

@@ -639,7 +639,7 @@ platform::FileWrapperPtr KesaDataPackage::storedDetailFile(const QString& part, 
     return wrapper;
 }
 
-std::shared_ptr<KesaDataPackageSave> KesaDataPackage::prepareSave(const QString& path, bool writeAll)
+std::shared_ptr<KesaDataPackageSave> KesaDataPackage::prepareSave(const QString& path, bool writeAll, TrackPoints points)
 {
     QString previousPath;
     {
@@ -647,7 +647,8 @@ std::shared_ptr<KesaDataPackageSave> KesaDataPackage::prepareSave(const QString&
         previousPath = m_path;
     }
     auto save = takeSave(writeAll || m_rewriteAtNextSave || previousPath.isEmpty() || path != previousPath ||
-                         !QFileInfo::exists(path + QLatin1Char('/') + KesaDataPackagePart::core));
+                             !QFileInfo::exists(path + QLatin1Char('/') + KesaDataPackagePart::core),
+                         points);
     save->path = path;
     return save;
 }
@@ -673,7 +674,7 @@ platform::FileWrapperPtr KesaDataPackage::documentFileWrapper(bool rewriteEveryt
     // Without both detail folders nothing of the package can be relied on: everything is written.
     const bool writeAll = m_rewriteAtNextSave || !tree || !tree->isDirectory() || !isFolder(KesaDataPackagePart::tracks) ||
                           !isFolder(KesaDataPackagePart::activities);
-    auto save = takeSave(writeAll);
+    auto save = takeSave(writeAll, TrackPoints::Borrowed);
     save->tree = save->treeWithChanges(writeAll ? nullptr : tree, error);
     save->logCounts();
     if (!save->tree) {
@@ -689,7 +690,7 @@ void KesaDataPackage::didCompleteSaveOperationSuccessfully(bool success)
     if (const std::shared_ptr<KesaDataPackageSave> save = std::exchange(m_documentSave, nullptr)) completeSave(save, success);
 }
 
-std::shared_ptr<KesaDataPackageSave> KesaDataPackage::takeSave(bool writeAll)
+std::shared_ptr<KesaDataPackageSave> KesaDataPackage::takeSave(bool writeAll, TrackPoints points)
 {
     auto save = std::make_shared<KesaDataPackageSave>();
     save->writeAll = writeAll;
@@ -705,13 +706,16 @@ std::shared_ptr<KesaDataPackageSave> KesaDataPackage::takeSave(bool writeAll)
         }
         if (activity->hasTrackFileWrapper() && (save->writeAll || activity->trackIsDirty())) {
             if (!activity->compressedTrackCache().isEmpty()) detail.compressedTrack = activity->compressedTrackCache();
-            else if (const TrackPointVector* track = activity->track()) detail.track.emplace(track->begin(), track->end());
+            else if (const TrackPointVector* track = activity->track()) {
+                if (points == TrackPoints::Borrowed) detail.borrowedTrack.emplace(*track);
+                else detail.track.emplace(track->begin(), track->end());
+            }
             else if (auto file = storedDetailFile(KesaDataPackagePart::tracks, detail.uniqueId, DetailRead::whenNeeded)) // not loaded: as stored
                 save->carriedFiles.emplace_back(KesaDataPackagePart::tracks, detail.uniqueId, std::move(file));
             activity->setTrackIsDirty(false);
             save->takenTracks.push_back(activity);
         }
-        if (detail.summary || detail.compressedTrack || detail.track) save->details.push_back(std::move(detail));
+        if (detail.summary || detail.hasTrack()) save->details.push_back(std::move(detail));
     }
     for (const ActivityPtr& activity : m_document.activities()) save->activityIds.append(activity->uniqueId());
     save->activityIds.append(m_unreadableActivityIds);
@@ -795,7 +799,7 @@ void KesaDataPackage::completeSave(const std::shared_ptr<KesaDataPackageSave>& s
 
 bool KesaDataPackage::writeToPackage(const QString& path, bool writeAll, platform::Error* error)
 {
-    const std::shared_ptr<KesaDataPackageSave> save = prepareSave(path, writeAll);
+    const std::shared_ptr<KesaDataPackageSave> save = prepareSave(path, writeAll, TrackPoints::Borrowed);
     const bool ok = save->write(error);
     completeSave(save, ok);
     return ok;

@@ -101,9 +101,15 @@ public:
     // --- Saving to a path ---
     // Saves to path: prepareSave, write and completeSave in one (see KesaDataPackageSave).
     bool writeToPackage(const QString& path, bool writeAll = false, platform::Error* error = nullptr);
+    // How a save holds the points of the tracks it compresses: a copy, so that it may be written on
+    // another thread while the document changes, or the activities' own points, for a save
+    // written on this thread before anything changes the document (writeToPackage and the
+    // document's tree are; a copy of a long track is megabytes made only to be read once).
+    enum class TrackPoints { Copied, Borrowed };
     // Main thread: takes what must be written (dirty activities, removed ids, every small part)
     // and clears those marks; edits made afterwards are marked anew for the next save.
-    std::shared_ptr<KesaDataPackageSave> prepareSave(const QString& path, bool writeAll);
+    std::shared_ptr<KesaDataPackageSave> prepareSave(const QString& path, bool writeAll,
+                                                     TrackPoints points = TrackPoints::Copied);
     // Main thread, after the save was written: on success the written package becomes the one
     // saved in place next time (or, for a tree save, the tree becomes the package read from); on
     // failure the marks taken are set again.
@@ -160,7 +166,7 @@ private:
                                  int64_t completed, const QString& url);
     void postLoadingProgressNotification(const QString& url, int64_t counter, int64_t total) const;
     // Takes the marks of what a save writes (see prepareSave) into a new save.
-    std::shared_ptr<KesaDataPackageSave> takeSave(bool writeAll);
+    std::shared_ptr<KesaDataPackageSave> takeSave(bool writeAll, TrackPoints points);
     // The activity's file of a package part as it is stored, or nullptr (no such file, or an id
     // that cannot name a file). From a package on disk its contents are read at once (now) or when
     // the file is used (whenNeeded: a save hard-links it when it did not change); from a package

@@ -40,8 +40,9 @@ QByteArray activityIdsContents(const QStringList& activityIds)
 std::optional<QByteArray> trackFileOf(const KesaDataPackageSave::Detail& detail)
 {
     if (detail.compressedTrack) return KesaDataPackageSave::trackFileContents(*detail.compressedTrack);
-    if (!detail.track) return std::nullopt;
-    const platform::LargeByteString compressed = Activity::compressedTrackBuffer(*detail.track, false);
+    if (!detail.track && !detail.borrowedTrack) return std::nullopt;
+    const platform::LargeByteString compressed =
+        Activity::compressedTrackBuffer(detail.track ? std::span<const TrackPoint>(*detail.track) : *detail.borrowedTrack, false);
     if (compressed.empty()) return std::nullopt;
     return KesaDataPackageSave::trackFileContents(QByteArray::fromRawData(compressed.data(), qsizetype(compressed.size())));
 }
@@ -186,7 +187,7 @@ struct KesaDataPackageSave::Writer {
                     if (!stage(Step::DetailFile, detailPath(KesaDataPackagePart::activities, detail.uniqueId), *detail.summary)) return false;
                     ++save.summariesWritten;
                 }
-                if (detail.compressedTrack || detail.track) {
+                if (detail.hasTrack()) {
                     const std::optional<QByteArray> file = trackFileOf(detail);
                     if (!file) return compressionError(error, detail.uniqueId);
                     if (!stage(Step::DetailFile, detailPath(KesaDataPackagePart::tracks, detail.uniqueId), *file)) return false;
@@ -274,7 +275,7 @@ platform::FileWrapperPtr KesaDataPackageSave::treeWithChanges(const platform::Fi
                 return nullptr;
             ++summariesWritten;
         }
-        if (detail.compressedTrack || detail.track) {
+        if (detail.hasTrack()) {
             const std::optional<QByteArray> file = trackFileOf(detail);
             if (!file) {
                 compressionError(error, detail.uniqueId);

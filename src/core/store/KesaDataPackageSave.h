@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -70,6 +71,12 @@ public:
         // Else a copy of the track, compressed while writing (in large-buffer memory: a long track's
         // copy is megabytes that a first save would otherwise fault in 4 KiB at a time).
         std::optional<platform::LargeVector<TrackPoint>> track;
+        // Or the activity's own points, for a save written before anything changes the document
+        // (KesaDataPackage::prepareSave with TrackPoints::Borrowed).
+        std::optional<std::span<const TrackPoint>> borrowedTrack;
+
+        // Whether a track file is written for the detail.
+        bool hasTrack() const { return compressedTrack || track || borrowedTrack; }
     };
 
 

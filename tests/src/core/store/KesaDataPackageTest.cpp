@@ -76,6 +76,31 @@ TEST(KesaDataPackage, ASavedDocumentHasEveryPartAndADetailFilePerActivity)
     EXPECT_EQ(tracked->distance(), 1000.0);
 }
 
+// A save written at once may read the tracks in place instead of copying them: it writes the very
+// track file of a save that copies them.
+TEST(KesaDataPackage, ASaveReadingTheTracksInPlaceWritesTheFileOfOneCopyingThem)
+{
+    SavedDocument doc;
+    const QString trackFile = QLatin1Char('/') + detailPath(QStringLiteral("tracks"), doc.tracked->uniqueId());
+    QByteArray written[2];
+    for (const auto points : {KesaDataPackage::TrackPoints::Copied, KesaDataPackage::TrackPoints::Borrowed}) {
+        const bool borrowed = points == KesaDataPackage::TrackPoints::Borrowed;
+        const QString path = testsupport::temporaryFolder() + (borrowed ? QStringLiteral("/Borrowed.kesa") : QStringLiteral("/Copied.kesa"));
+        auto save = doc.data->package().prepareSave(path, true, points);
+        ASSERT_EQ(save->details.size(), 2u);
+        const auto& detail = save->details.front().uniqueId == doc.tracked->uniqueId() ? save->details.front() : save->details.back();
+        EXPECT_EQ(detail.borrowedTrack.has_value(), borrowed);
+        EXPECT_EQ(detail.track.has_value(), !borrowed);
+        ASSERT_TRUE(save->write());
+        doc.data->package().completeSave(save, true);
+        QFile file(path + trackFile);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        written[borrowed] = file.readAll();
+    }
+    EXPECT_FALSE(written[0].isEmpty());
+    EXPECT_EQ(written[1], written[0]);
+}
+
 TEST(KesaDataPackage, SavingAgainRewritesNoDetailFileAndSavingAnEditRewritesOnlyItsSummary)
 {
     SavedDocument doc;
