@@ -1,6 +1,5 @@
 #include "BRFramework/map/BRGeodesicDistanceMemo.h"
 
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
