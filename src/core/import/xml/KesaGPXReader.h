@@ -41,7 +41,9 @@ public:
         ImportedActivityInfo info;
     };
 
-    explicit KesaGPXReader(KesaImportSink& sink) : m_sink(sink) {}
+    // The import hash of a long track is digested on a helper while the points are added: a point
+    // is never changed once the next is added.
+    explicit KesaGPXReader(KesaImportSink& sink) : m_sink(sink) { m_activity.digestPointsWhileBuilding(); }
     // Points of a file parsed in chunks, joining a segment of the first track given to
     // importGPXTracks (KesaXMLChunks): their values are read on the threads that parse them. When a
     // chunk is refused nothing is handed to the sink.

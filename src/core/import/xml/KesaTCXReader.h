@@ -29,7 +29,9 @@ class KesaXMLChunks;
 // document lives, so a reader does not outlive its call of the dispatch.
 class KesaTCXReader {
 public:
-    explicit KesaTCXReader(KesaImportSink& sink) : m_sink(sink) {}
+    // The import hash of a long track is digested on a helper while the points are added: a point
+    // is never changed once the next is added (a lap's distance goes to its dictionary).
+    explicit KesaTCXReader(KesaImportSink& sink) : m_sink(sink) { m_activity.digestPointsWhileBuilding(); }
     // Laps of a file parsed in chunks, joining the laps of the first activity given to
     // importTCXActivities (KesaXMLChunks): their points' values are read on the threads that parse
     // them. When a chunk is refused nothing is handed to the sink.

@@ -217,3 +217,29 @@ TEST(KesaXMLChunks, UnusualShapesAreReadWhole)
         expectSameAsWhole(c.data, 1, false); // a cut before every point and lap
     }
 }
+
+// Long tracks get their import hash digested while their points are added (a point dated back
+// takes the time before it and folds into the last point): whole or in chunks, the hash is the
+// one the model makes of the points handed over.
+TEST(KesaXMLChunks, LongTracksAreHandedWithTheirPointsOwnImportHash)
+{
+    QByteArray laps;
+    for (int lap = 0; lap < 16; ++lap) laps += tcxLap(lap * 300, 300, lap % 3 != 0);
+    const QByteArray files[] = {gpxFile(gpxPoints(0, 4000)), tcxFile(tcxActivity(laps))};
+    for (const QByteArray& data : files) {
+        for (const qsizetype chunkBytes : {qsizetype(0), qsizetype(7777)}) {
+            SCOPED_TRACE(data.left(120).toStdString() + " in chunks of " + std::to_string(chunkBytes));
+            KesaDataImport collector;
+            bool inChunks = false;
+            ASSERT_TRUE(KesaXMLImport::importXMLData(collector, data, chunkBytes, &inChunks));
+            EXPECT_EQ(inChunks, chunkBytes > 0);
+            ASSERT_EQ(collector.activities().size(), 1u);
+            const Activity& activity = *collector.activities().front();
+            ASSERT_GT(activity.trackPoints().size(), ImportedActivity::kStreamedHashPoints);
+            const ActivityPtr copy = Activity::activityWithTrack(activity.trackPoints());
+            copy->makeImportHash();
+            EXPECT_FALSE(activity.importHash().isNull());
+            EXPECT_EQ(activity.importHash(), copy->importHash());
+        }
+    }
+}
