@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <span>
 
@@ -79,6 +80,21 @@ inline void blendSpan(QRgb* from, QRgb* to, uint coverage, QRgb colour, bool opa
     }
     const QRgb source = timesCoverage(colour, coverage);
     for (QRgb* pixel = from; pixel < to; ++pixel) *pixel = over(source, *pixel);
+}
+
+// The same with the colour times each coverage looked up (sources[c]: timesCoverage(colour, c)):
+// the pixels of blendSpan, without working the product out for each stretch.
+inline void blendSpanFromTable(QRgb* from, QRgb* to, uint coverage, const QRgb* sources, bool opaque)
+{
+    if (coverage == 255 && opaque) {
+        blendSpan(from, to, coverage, sources[255], true);
+        return;
+    }
+    // over() without its shortcuts, which give the same: an opaque source leaves destination times
+    // 0, and a clear one destination times 255, which is the destination.
+    const QRgb source = sources[coverage];
+    const uint inverse = 255 - qAlpha(source);
+    for (QRgb* pixel = from; pixel < to; ++pixel) *pixel = source + timesCoverage(*pixel, inverse);
 }
 
 // The same with colours that go by column (row points at the slice's first column).
@@ -226,8 +242,9 @@ bool planFill(QPainter& painter, const std::vector<std::vector<QPointF>>& polygo
 // pixels, `line` bytes a row) or, without bits, each slice drawn as a picture through painter.
 // Each row comes out the same whatever band it is painted in (CoverageRaster's rows do not
 // depend on the area's other rows).
-void paintBand(const FillPlan& plan, CoverageRaster::FillRule rule, const CoverageFillColours& colours, int bandTop,
-               int bandBottom, uchar* bits, qsizetype line, QPainter* painter)
+// sources: for one colour painted straight, the colour times each coverage (null otherwise).
+void paintBand(const FillPlan& plan, CoverageRaster::FillRule rule, const CoverageFillColours& colours,
+               const QRgb* sources, int bandTop, int bandBottom, uchar* bits, qsizetype line, QPainter* painter)
 {
     thread_local CoverageRaster raster;
     thread_local std::vector<QRgb> pixels;
@@ -256,6 +273,14 @@ void paintBand(const FillPlan& plan, CoverageRaster::FillRule rule, const Covera
                         raster.forEachSpanOfRow(y, rule, [&](int begin, int end, uint8_t coverage) {
                             begin = std::max(begin, skip);
                             if (begin < end) blendByColumn(row, left, begin, end, coverage, colours);
+                        });
+                        continue;
+                    }
+                    if (sources) {
+                        const bool opaque = qAlpha(sources[255]) == 255;
+                        raster.forEachSpanOfRow(y, rule, [&](int begin, int end, uint8_t coverage) {
+                            begin = std::max(begin, skip);
+                            if (begin < end) blendSpanFromTable(row + begin, row + end, coverage, sources, opaque);
                         });
                         continue;
                     }
@@ -304,7 +329,8 @@ bool fillInTurn(QPainter& painter, std::span<const FillRef> fills)
             // World coordinates become device pixels, whatever lies between (the device's pixel ratio).
             painter.setWorldTransform(painter.deviceTransform().inverted() * painter.worldTransform());
             painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-            paintBand(plan, fill.rule, *fill.colours, plan.paintable.top(), plan.paintable.bottom(), nullptr, 0, &painter);
+            paintBand(plan, fill.rule, *fill.colours, nullptr, plan.paintable.top(), plan.paintable.bottom(), nullptr, 0,
+                      &painter);
             painter.restore();
         }
         return true;
@@ -312,13 +338,18 @@ bool fillInTurn(QPainter& painter, std::span<const FillRef> fills)
     // Each fill's plan, and the rows and pixels all of them may paint.
     thread_local std::vector<FillPlan> plans;
     thread_local std::vector<size_t> planned;
+    thread_local std::vector<std::array<QRgb, 256>> tables;
     if (plans.size() < fills.size()) plans.resize(fills.size());
+    if (tables.size() < fills.size()) tables.resize(fills.size());
     planned.clear();
     QRect rows;
     long pixels = 0;
     for (size_t i = 0; i < fills.size(); ++i) {
         if (!planFill(painter, *fills[i].polygons, plans[i])) continue;
         planned.push_back(i);
+        const CoverageFillColours& colours = *fills[i].colours;
+        if (colours.rows.empty() && colours.columns.empty())
+            for (uint c = 0; c < 256; ++c) tables[i][c] = timesCoverage(colours.colour, c);
         rows |= plans[i].paintable;
         pixels += long(plans[i].paintable.width()) * plans[i].paintable.height();
     }
@@ -331,11 +362,14 @@ bool fillInTurn(QPainter& painter, std::span<const FillRef> fills)
     // a thread-local is the helper's.
     const std::vector<FillPlan>& shared = plans;
     const std::vector<size_t>& order = planned;
-    const auto paintRows = [&shared, &order, fills, bits, line](int top, int bottom) {
+    const std::vector<std::array<QRgb, 256>>& products = tables;
+    const auto paintRows = [&shared, &order, &products, fills, bits, line](int top, int bottom) {
         for (const size_t i : order) {
             const FillPlan& plan = shared[i];
+            const CoverageFillColours& colours = *fills[i].colours;
+            const QRgb* sources = colours.rows.empty() && colours.columns.empty() ? products[i].data() : nullptr;
             const int from = std::max(top, plan.paintable.top()), to = std::min(bottom, plan.paintable.bottom());
-            if (from <= to) paintBand(plan, fills[i].rule, *fills[i].colours, from, to, bits, line, nullptr);
+            if (from <= to) paintBand(plan, fills[i].rule, colours, sources, from, to, bits, line, nullptr);
         }
     };
     const int bands = int(std::min<long>(kBands, rows.height() / kMinimumBandRows));
