@@ -3,14 +3,13 @@
 #include "src/core/charts/KesaDataCruncher.h"
 
 #include "BRFramework/map/BRGeodesy.h"
+#include "platform/foundation/dispatch/BlockWorkers.h"
 #include "src/core/model/Activity.h"
 #include "src/core/calculations/KesaDataCalculations.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <system_error>
-#include <thread>
 
 namespace {
 
@@ -18,9 +17,10 @@ namespace {
 constexpr double kCruncherUnsettledDistance = 3.4028234663852886e38;
 constexpr double kCruncherNaN = std::numeric_limits<double>::quiet_NaN();
 
-// Ranges of at least this many steps get their distances worked out by several threads.
+// Ranges of at least this many steps get their distances worked out on the block helpers too.
 constexpr int64_t kCruncherParallelSteps = 4096;
-constexpr int64_t kCruncherMaximumWorkers = 4;
+constexpr int64_t kCruncherStepsPerBlock = 2048;
+constexpr size_t kCruncherMaximumHelpers = 3;
 
 double cruncherVincenty(const TrackPoint& a, const TrackPoint& b)
 {
@@ -104,7 +104,7 @@ void KesaDataCruncher::prepareStepDistances(int64_t first, int64_t last)
     if (m_stepDistancesFrom <= first && m_stepDistancesTo >= last) return;  // measured by an earlier run
 
     // Geodesic distances are the bulk of a long series' cost; the steps are independent, so
-    // they are shared out among a few threads, each filling its own stretch.
+    // they are shared out in stretches, each filled by one thread.
     const auto fill = [this](int64_t from, int64_t to) {
         // Each point's reduced latitude serves the steps into and out of it.
         const auto reduced = [this](int64_t k) {
@@ -130,23 +130,13 @@ void KesaDataCruncher::prepareStepDistances(int64_t first, int64_t last)
             previousIndex = k;
         }
     };
+    // In blocks on the process's block helpers (kept threads, not started for each series).
     const int64_t steps = last - first + 1;
-    const int64_t workers =
-        std::clamp<int64_t>(int64_t(std::thread::hardware_concurrency()), 1, kCruncherMaximumWorkers);
-    const int64_t chunk = (steps + workers - 1) / workers;
-    std::vector<std::thread> threads;
-    for (int64_t w = 1; w < workers; ++w) {
-        const int64_t from = first + w * chunk;
-        const int64_t to = std::min(first + (w + 1) * chunk, last + 1);
-        if (from >= to) continue;
-        try {
-            threads.emplace_back(fill, from, to);
-        } catch (const std::system_error&) {
-            fill(from, to);  // no thread to be had: measure this stretch here
-        }
-    }
-    fill(first, std::min(first + chunk, last + 1));
-    for (auto& thread : threads) thread.join();
+    const auto blocks = size_t((steps + kCruncherStepsPerBlock - 1) / kCruncherStepsPerBlock);
+    platform::runBlocksOnHelpers(blocks, kCruncherMaximumHelpers, [&](size_t block) {
+        const int64_t from = first + int64_t(block) * kCruncherStepsPerBlock;
+        fill(from, std::min(from + kCruncherStepsPerBlock, last + 1));
+    });
     m_stepDistancesFrom = first;
     m_stepDistancesTo = last;
 }

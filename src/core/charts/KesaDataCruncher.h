@@ -517,7 +517,8 @@ private:
 
     // The geodesic metres between two points' coordinates (0 unless both are valid).
     double geodesicDistance(const TrackPoint& a, const TrackPoint& b);
-    // Works out the steps' geodesic distances of a long range ahead of a run that needs them.
+    // Works out the steps' geodesic distances of a long range ahead of a run that needs them (on
+    // the process's block helpers too, platform::runBlocksOnHelpers).
     void prepareStepDistances(int64_t first, int64_t last);
     bool isTrackPoint(const TrackPoint& point) const
     {
