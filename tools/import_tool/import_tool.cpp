@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 
 #include "BRFramework/BRSharedOperationQueue.h"
 #include "BRFramework/BRDateArithmetic.h"
@@ -150,5 +151,11 @@ int main(int argc, char** argv)
                        {QStringLiteral("steps"), steps}};
     if (!saved) report[QStringLiteral("saveError")] = error.description();
     std::fputs(QJsonDocument(report).toJson(QJsonDocument::Indented).constData(), stdout);
-    return saved ? 0 : 1;
+    std::fflush(stdout);
+    // What the run built (the document, the import's copies, the undo steps, the threads' heaps)
+    // goes with the process: taken apart piece by piece it took ~16 ms after a long track. Only the
+    // temporary folders are removed, as their destructors would.
+    if (folder.autoRemove()) folder.remove();
+    settings.remove();
+    std::_Exit(saved ? 0 : 1);
 }
