@@ -17,11 +17,12 @@
 // goes) only while it holds keepHelperOffPoints(), or after stop() or finish(). Points after the
 // final ones may change (a point folded into the last one).
 //
-// Threads: one builder thread calls every member. A run's helper is a task on a queue of the
-// process that digests final points in turns of a few thousand, each while holding the run's lock;
-// keepHelperOffPoints, stop and finish take that lock, so the builder waits for the helper at most
-// one turn, and never for a helper that has not begun. The helper never waits for the builder's
-// lock while the builder waits for it.
+// Threads: one builder thread calls every member. A run's helper is a task on a queue of its own
+// (threads of the process's operation pool) that digests final points in turns of at most 2048,
+// each while holding the run's lock, and sleeps between wakes; keepHelperOffPoints, stop and
+// finish take that lock, so the builder waits for the helper at most one turn, and never for a
+// helper that has not begun. The helper waits for nothing while it holds the lock, so neither can
+// wait for the other for good.
 // Lifetimes: a run keeps its activity (and so the points) until the run ends on the builder's
 // thread; the helper shares only the run's own state, which it lets go when it sees the run ended.
 class ImportHashStream {
