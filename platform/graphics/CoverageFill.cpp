@@ -22,6 +22,8 @@ constexpr int kSliceWidth = 64;
 constexpr long kBandedPixels = 256 * 256;
 constexpr int kBands = 8, kMinimumBandRows = 32;
 constexpr size_t kBandHelpers = 3;
+// The fills of a batch of at least this many points together are planned on the helpers too.
+constexpr size_t kPlannedApartPoints = 4096;
 
 // A premultiplied colour times a coverage of 0 to 255, rounded as Qt's blending rounds.
 inline QRgb timesCoverage(QRgb colour, uint coverage)
@@ -157,12 +159,13 @@ struct FillPlan {
     std::vector<int> sliceTop, sliceBottom; // per slice: its edges' rows within paintable (bottom < top: none)
 };
 
-// Works out the plan for the polygons on painter (which paints an image, scaled and moved only).
-// False when nothing can be painted.
-bool planFill(QPainter& painter, const std::vector<std::vector<QPointF>>& polygons, FillPlan& plan)
+// Works out the plan for the polygons through device (which only scales and moves) into the
+// picture's pixels (within the clip). False when nothing can be painted. Any thread: it reads
+// only its arguments.
+bool planFill(const QTransform& device, const QRect& picture, const std::vector<std::vector<QPointF>>& polygons,
+              FillPlan& plan)
 {
     // Only scaled and moved (paintsImage): each point to device pixels as QTransform maps it.
-    const QTransform device = painter.deviceTransform();
     const double sx = device.m11(), sy = device.m22(), tx = device.dx(), ty = device.dy();
     const auto toDevice = [&](const QPointF& p) { return QPointF(p.x() * sx + tx, p.y() * sy + ty); };
     std::vector<Edge>& edges = plan.edges;
@@ -185,7 +188,7 @@ bool planFill(QPainter& painter, const std::vector<std::vector<QPointF>>& polygo
     }
     if (edges.empty()) return false;
     const QRect box = QRectF(QPointF(boxLeft, boxTop), QPointF(boxRight, boxBottom)).toAlignedRect();
-    const QRect paintable = paintablePixels(painter) & box;
+    const QRect paintable = picture & box;
     if (paintable.isEmpty()) return false;
     plan.paintable = paintable;
     // Slices from the outline's left end, so that each passes on the winding of all before it;
@@ -324,7 +327,7 @@ bool fillInTurn(QPainter& painter, std::span<const FillRef> fills)
         // Through the painter, one fill after the other, each in one band.
         thread_local FillPlan plan;
         for (const FillRef& fill : fills) {
-            if (!planFill(painter, *fill.polygons, plan)) continue;
+            if (!planFill(painter.deviceTransform(), paintablePixels(painter), *fill.polygons, plan)) continue;
             painter.save();
             // World coordinates become device pixels, whatever lies between (the device's pixel ratio).
             painter.setWorldTransform(painter.deviceTransform().inverted() * painter.worldTransform());
@@ -339,17 +342,38 @@ bool fillInTurn(QPainter& painter, std::span<const FillRef> fills)
     thread_local std::vector<FillPlan> plans;
     thread_local std::vector<size_t> planned;
     thread_local std::vector<std::array<QRgb, 256>> tables;
+    thread_local std::vector<uint8_t> painting;
     if (plans.size() < fills.size()) plans.resize(fills.size());
     if (tables.size() < fills.size()) tables.resize(fills.size());
+    painting.assign(fills.size(), 0);
+    const QTransform device = painter.deviceTransform();
+    const QRect picture = paintablePixels(painter);
+    // The fills are planned apart from each other: several of many points on the helpers too
+    // (passed as this thread's objects, see below).
+    std::vector<FillPlan>& planning = plans;
+    std::vector<std::array<QRgb, 256>>& products = tables;
+    std::vector<uint8_t>& painted = painting;
+    const auto plan = [&planning, &products, &painted, fills, &device, &picture](size_t i) {
+        if (!planFill(device, picture, *fills[i].polygons, planning[i])) return;
+        painted[i] = 1;
+        const CoverageFillColours& colours = *fills[i].colours;
+        if (colours.rows.empty() && colours.columns.empty())
+            for (uint c = 0; c < 256; ++c) products[i][c] = timesCoverage(colours.colour, c);
+    };
+    size_t points = 0;
+    for (const FillRef& fill : fills)
+        for (const std::vector<QPointF>& polygon : *fill.polygons) points += polygon.size();
+    if (fills.size() > 1 && points >= kPlannedApartPoints) {
+        runBlocksOnHelpers(fills.size(), kBandHelpers, plan);
+    } else {
+        for (size_t i = 0; i < fills.size(); ++i) plan(i);
+    }
     planned.clear();
     QRect rows;
     long pixels = 0;
     for (size_t i = 0; i < fills.size(); ++i) {
-        if (!planFill(painter, *fills[i].polygons, plans[i])) continue;
+        if (!painting[i]) continue;
         planned.push_back(i);
-        const CoverageFillColours& colours = *fills[i].colours;
-        if (colours.rows.empty() && colours.columns.empty())
-            for (uint c = 0; c < 256; ++c) tables[i][c] = timesCoverage(colours.colour, c);
         rows |= plans[i].paintable;
         pixels += long(plans[i].paintable.width()) * plans[i].paintable.height();
     }
@@ -362,7 +386,6 @@ bool fillInTurn(QPainter& painter, std::span<const FillRef> fills)
     // a thread-local is the helper's.
     const std::vector<FillPlan>& shared = plans;
     const std::vector<size_t>& order = planned;
-    const std::vector<std::array<QRgb, 256>>& products = tables;
     const auto paintRows = [&shared, &order, &products, fills, bits, line](int top, int bottom) {
         for (const size_t i : order) {
             const FillPlan& plan = shared[i];

@@ -29,6 +29,15 @@ std::vector<QPointF> star(QPointF centre, double radius, int corners = 7)
     return points;
 }
 
+// A circle of many short edges.
+std::vector<QPointF> circle(QPointF centre, double radius, int corners)
+{
+    std::vector<QPointF> points;
+    for (int i = 0; i < corners; ++i)
+        points.emplace_back(centre.x() + radius * std::cos(2 * M_PI * i / corners), centre.y() + radius * std::sin(2 * M_PI * i / corners));
+    return points;
+}
+
 // The fill of 100 × 60 points painted over a half-covered background at the given scale; through
 // the painter when `clipped` (a clip the size of the picture leaves every pixel paintable).
 QImage painted(const std::vector<std::vector<QPointF>>& polygons, CoverageRaster::FillRule rule,
@@ -85,9 +94,10 @@ TEST(CoverageFill, BlendingIntoTheImageAndDrawingSlicesGiveTheSamePixels)
 TEST(CoverageFill, FillsInTurnPaintWhatOneFillAfterTheOtherPaints)
 {
     // Overlapping fills: an opaque one, a translucent one over it, one coloured by row; in one
-    // band on a small picture, in bands on a large one, and through the painter.
+    // band on a small picture, in bands on a large one, and through the painter. With as many
+    // points as these, the fills are planned on several threads.
     std::vector<CoverageFillOutline> fills(3);
-    fills[0].polygons = {star({40, 30}, 25, 301)};
+    fills[0].polygons = {star({40, 30}, 25, 301), circle({70, 20}, 15, 5000)};
     fills[0].colours.colour = qPremultiply(qRgba(20, 200, 60, 255));
     fills[1].polygons = {star({55, 28}, 30), star({80, 45}, 12)};
     fills[1].rule = CoverageRaster::FillRule::EvenOdd;
