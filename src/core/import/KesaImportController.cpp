@@ -12,7 +12,6 @@
 #include "platform/foundation/dispatch/MainQueue.h"
 #include "src/core/model/KesaAthlete.h"
 #include "src/core/model/KesaTrackThumbnailRenderer.h"
-#include "src/core/region/ActivityRegion.h"
 #include "src/core/settings/AppPreferences.h"
 #include "src/core/store/KesaDataServices.h"
 #include "src/core/store/collections/KesaActivityTypes.h"
@@ -183,9 +182,6 @@ void KesaImportController::executeImportFiles(const QStringList& paths, bool isF
 {
     m_importingFromFiles = isFileImport;
     m_visitedFolders.clear();
-    // Post-processing names the regions of new activities in the world index: it is read (once per
-    // process) while the files are read instead of after them.
-    if (m_options.setRegionInfo) ActivityRegion::readSharedIndexAhead();
     for (const QString& path : paths) {
         processImportURL(path, extensions);
         if (importStopped()) break;

@@ -2,11 +2,9 @@
 // its start and end for activities without a track.
 #include "src/core/region/ActivityRegion.h"
 
-#include "BRFramework/BRSharedOperationQueue.h"
 #include "platform/foundation/values/Log.h"
 
 #include <QDateTime>
-#include <mutex>
 
 using platform::Value;
 
@@ -76,12 +74,6 @@ bool ActivityRegion::hasFullRegionInformation(const Activity& activity)
 bool ActivityRegion::hasCountryDivisionRegionInformation(const Activity& activity)
 {
     return !activity.regionInfoCountryCode().isEmpty() && !activity.regionInfoDivision().isEmpty();
-}
-
-void ActivityRegion::readSharedIndexAhead()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { BRSharedOperationQueue().addOperation([] { BRMapCountryIndex::sharedIndex(); }); });
 }
 
 void ActivityRegion::updateRegionInformation(Activity& activity, bool force, std::span<const TrackPoint> track)

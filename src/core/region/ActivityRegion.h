@@ -35,11 +35,6 @@ public:
     static void autoSetStartEndLocationToCityCoordinate(Activity& activity);
     static void autoSetStartEndLocationToCityCoordinate(Activity& activity, const BRMapCountryIndex* index);
 
-    // Starts reading the shared region index (BRMapCountryIndex::sharedIndex) on the shared
-    // operation queue, once per process: a caller that will name regions shortly (an import, before
-    // it works out the derived values) overlaps the read, tens of milliseconds, with its own work.
-    // Any thread; returns at once. The index read is the same as on first use.
-    static void readSharedIndexAhead();
     // Determines country code, division and city (nothing without a stored start location, or
     // with a country code already set unless forced). The track is the last resort.
     static void updateRegionInformation(Activity& activity, bool force, std::span<const TrackPoint> track = {});
