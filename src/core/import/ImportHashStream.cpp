@@ -12,10 +12,16 @@
 namespace {
 
 // The helper is woken once this many points have become final since it last was (each wake costs
-// the builder a system call), and digests at most kMostPointsPerTurn in one turn of the lock (the
-// most the builder may wait for it).
+// the builder a system call), and digests at most kMostPointsPerTurn in one turn of the lock,
+// kPointsPerLook at a time between looks whether the run was ended (the most a builder ending it
+// waits for).
 constexpr size_t kWakePoints = 1024;
 constexpr size_t kMostPointsPerTurn = 2048;
+constexpr size_t kPointsPerLook = 256;
+// With this many final points waiting the helper has the texts written on the block helpers too,
+// up to kMostPointsPerParallelTurn in a turn (about as long as a turn on its own).
+constexpr size_t kParallelBacklog = 4096;
+constexpr size_t kMostPointsPerParallelTurn = 8192;
 
 platform::OperationQueue& helperQueue()
 {
@@ -52,10 +58,21 @@ struct ImportHashStream::Run {
                 // Seen under the lock: once closed, the points may be gone.
                 if (closed.load(std::memory_order_relaxed)) return;
                 const size_t ready = final.load(std::memory_order_acquire);
+                if (ready - digested >= kParallelBacklog) {
+                    // Behind (begun late, or slower than the reader): the texts are written on the
+                    // block helpers while this thread digests.
+                    const size_t piece = std::min(ready - digested, kMostPointsPerParallelTurn);
+                    digest.feedInParallel(std::span<const TrackPoint>(points->data() + digested, piece));
+                    digested += piece;
+                    continue;
+                }
                 if (ready > digested) {
                     const size_t end = std::min(ready, digested + kMostPointsPerTurn);
-                    digest.feed(std::span<const TrackPoint>(points->data() + digested, end - digested));
-                    digested = end;
+                    do {
+                        const size_t piece = std::min(end - digested, kPointsPerLook);
+                        digest.feed(std::span<const TrackPoint>(points->data() + digested, piece));
+                        digested += piece;
+                    } while (digested < end && !closed.load(std::memory_order_relaxed));
                     continue;
                 }
             }

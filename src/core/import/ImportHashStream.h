@@ -18,11 +18,14 @@
 // final ones may change (a point folded into the last one).
 //
 // Threads: one builder thread calls every member. A run's helper is a task on a queue of its own
-// (threads of the process's operation pool) that digests final points in turns of at most 2048,
-// each while holding the run's lock, and sleeps between wakes; keepHelperOffPoints, stop and
-// finish take that lock, so the builder waits for the helper at most one turn, and never for a
-// helper that has not begun. The helper waits for nothing while it holds the lock, so neither can
-// wait for the other for good.
+// (threads of the process's operation pool) that digests final points in turns, each while holding
+// the run's lock, and sleeps between wakes; a helper thousands of points behind has the texts of
+// its turn written on the process's block helpers (ImportHashDigest::feedInParallel).
+// keepHelperOffPoints, stop and finish take that lock, so the builder waits for the helper at most
+// one turn (a few hundred points when the helper is not behind: it looks between pieces whether
+// the run ended), and never for a helper that has not begun. While it holds the lock the helper
+// waits only for block helpers, which take no lock of the run: neither thread waits for the other
+// for good.
 // Lifetimes: a run keeps its activity (and so the points) until the run ends on the builder's
 // thread; the helper shares only the run's own state, which it lets go when it sees the run ended.
 class ImportHashStream {
