@@ -22,7 +22,14 @@ namespace platform {
 // one heap for all threads, import_tool on that ride took ~1,500 fewer page faults (8,950 ->
 // 7,450) and ~540 fewer system calls; small blocks still come without a lock from each thread's
 // own cache, and the threaded import benchmarks (XML files in chunks, a folder of 200 files) showed
-// no loss. Nothing happens with another C library.
+// no loss.
+//
+// And the heap's pages come 2 MiB at a time: the heap grows by 64 MiB past what a block needs (the
+// most it keeps free anyway), and that first growth, made here, is marked for transparent huge
+// pages (MADV_HUGEPAGE; the system's setting decides), so filling it costs one fault per 2 MiB
+// instead of one per 4 KiB, each of which is dear on a virtual machine. import_tool on the ride:
+// ~8,700 -> ~1,500 page faults. Later growths past those 64 MiB get ordinary pages. Nothing
+// happens with another C library.
 void useHeapForLargeBlocks();
 
 } // namespace platform
