@@ -149,18 +149,38 @@ void BM_FitDecode(benchmark::State& state)
 BENCHMARK(BM_FitDecode)->Unit(benchmark::kMillisecond);
 
 // The import into a collector: the decode, every record a track point, the laps as split markers
-// and original lap data, the finished activity with its import hash.
+// and original lap data, the finished activity with its import hash. Before each import a full
+// decode of the same bytes runs outside the timing, and the counter "over_decode" gives the
+// imports' wall time over the decodes': the machine's speed drifts too much between two benchmarks
+// for the ratio of their separate times to mean much.
 void BM_FitImport(benchmark::State& state)
 {
     const QByteArray& bytes = activity();
+    qint64 decodeNs = 0, importNs = 0;
     for (auto _ : state) {
-        KesaDataImport collector;
-        KesaFitImportReader reader;
-        if (!reader.importData(collector, bytes, {})) state.SkipWithError("the file was not imported");
-        if (collector.activities().size() != 1 || collector.activities()[0]->trackPoints().size() != size_t(kRecords))
-            state.SkipWithError("records missing");
+        state.PauseTiming();
+        QElapsedTimer decodeTimer;
+        decodeTimer.start();
+        CountingDelegate delegate;
+        GarminFitDecoder decoder;
+        decoder.setDelegate(&delegate);
+        if (!decoder.decodeData(bytes)) state.SkipWithError("the file did not decode");
+        benchmark::DoNotOptimize(delegate.distance);
+        decodeNs += decodeTimer.nsecsElapsed();
+        state.ResumeTiming();
+        QElapsedTimer importTimer;
+        importTimer.start();
+        {
+            KesaDataImport collector;
+            KesaFitImportReader reader;
+            if (!reader.importData(collector, bytes, {})) state.SkipWithError("the file was not imported");
+            if (collector.activities().size() != 1 || collector.activities()[0]->trackPoints().size() != size_t(kRecords))
+                state.SkipWithError("records missing");
+        }
+        importNs += importTimer.nsecsElapsed();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
+    state.counters["over_decode"] = decodeNs > 0 ? double(importNs) / double(decodeNs) : 0;
 }
 BENCHMARK(BM_FitImport)->Unit(benchmark::kMillisecond);
 
