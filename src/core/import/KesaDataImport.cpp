@@ -35,11 +35,8 @@ std::optional<double> finite(const std::optional<double>& value)
 } // namespace
 
 KesaDataImport::KesaDataImport()
-    : m_athlete(KesaAthlete::athleteForImport()),
-      m_activityTypes(std::make_shared<KesaActivityTypes>()),
-      m_equipment(std::make_shared<KesaEquipment>())
+    : m_athlete(KesaAthlete::athleteForImport()), m_equipment(std::make_shared<KesaEquipment>())
 {
-    m_activityTypes->setObserveData(false);
     m_equipment->setObserveData(false);
 }
 
@@ -62,6 +59,16 @@ void KesaDataImport::updateImportHashes()
 
 // ---------------------------------------------------------------------------------------------
 // The run's list and parts
+
+const std::shared_ptr<KesaActivityTypes>& KesaDataImport::activityTypes() const
+{
+    // Runs that are handed the document's types, or never look a type up, need no built-in ones.
+    if (!m_activityTypes) {
+        m_activityTypes = KesaActivityTypes::builtInTypes();
+        m_activityTypes->setObserveData(false);
+    }
+    return m_activityTypes;
+}
 
 void KesaDataImport::setActivityTypes(std::shared_ptr<KesaActivityTypes> types)
 {
@@ -89,7 +96,7 @@ ActivityPtr KesaDataImport::existingActivityMatchingActivity(const Activity& act
 
 void KesaDataImport::addDocumentData(const KesaData& document)
 {
-    m_activityTypes->addUniqueTypesFrom(*document.activityTypes());
+    activityTypes()->addUniqueTypesFrom(*document.activityTypes());
     m_equipment->addUniqueItemsFrom(*document.equipment(), nullptr);
     for (const ActivityPtr& activity : document.activities()) {
         // The items of the run that go to every activity of a type (with their parts) go to the
@@ -116,18 +123,18 @@ void KesaDataImport::addActivity(const ActivityPtr& activity)
 
 std::shared_ptr<KesaActivityType> KesaDataImport::activityTypeForId(const QString& typeId) const
 {
-    return m_activityTypes->activityTypeForId(typeId);
+    return activityTypes()->activityTypeForId(typeId);
 }
 
 std::shared_ptr<KesaActivityType> KesaDataImport::activityTypeForIdOrName(const QString& idOrName) const
 {
-    return m_activityTypes->activityTypeForIdOrName(idOrName, false);
+    return activityTypes()->activityTypeForIdOrName(idOrName, false);
 }
 
 std::shared_ptr<KesaActivityType> KesaDataImport::defaultActivityType() const
 {
     // The placeholder (no id) stands for no type.
-    const auto type = m_activityTypes->defaultActivityType();
+    const auto type = activityTypes()->defaultActivityType();
     return type && !type->uniqueId().isEmpty() ? type : nullptr;
 }
 
@@ -148,12 +155,12 @@ double KesaDataImport::weightForEquipmentWithIds(const QStringList& ids) const
 
 bool KesaDataImport::usesPaceForActivityType(const QString& typeId) const
 {
-    return m_activityTypes->usesPaceForActivityType(typeId);
+    return activityTypes()->usesPaceForActivityType(typeId);
 }
 
 int32_t KesaDataImport::intensityAssignmentForActivity(const Activity& activity) const
 {
-    return m_activityTypes->intensityAssignmentForId(activity.activityTypeId());
+    return activityTypes()->intensityAssignmentForId(activity.activityTypeId());
 }
 
 int64_t KesaDataImport::mergeIntoDocument(KesaData& document, bool addEstimatedPower)
@@ -167,7 +174,7 @@ int64_t KesaDataImport::mergeIntoDocument(KesaData& document, bool addEstimatedP
     if (document.athlete() && !m_athlete->weightHistory().empty())
         logEntries = document.athlete()->importHistoryItemsFromAthlete(*m_athlete);
     if (!m_activities.empty())
-        document.addImportedActivities(m_activities, *m_activityTypes, *m_equipment, addEstimatedPower);
+        document.addImportedActivities(m_activities, *activityTypes(), *m_equipment, addEstimatedPower);
     if (undo) {
         undo->setActionName(KesaData::undoName(QStringLiteral("UNDO:Activity Import")));
         undo->endUndoGrouping();
@@ -274,12 +281,12 @@ void KesaDataImport::applyImported(const ImportedActivity& imported, Activity& a
         // A FIT swim whose sub-sport names a type of its own (open water) takes it when the run
         // knows it.
         const KesaActivityTypePtr named = fitSwim && info.activityType
-                                              ? m_activityTypes->activityTypeForIdOrName(*info.activityType, false)
+                                              ? activityTypes()->activityTypeForIdOrName(*info.activityType, false)
                                               : nullptr;
-        const QString swimId = named ? named->uniqueId() : m_activityTypes->swimmingActivityTypeId();
+        const QString swimId = named ? named->uniqueId() : activityTypes()->swimmingActivityTypeId();
         if (!swimId.isEmpty()) activity.setActivityTypeId(swimId);
     } else if (info.activityType && m_options.useActivityTypePreset) {
-        if (const KesaActivityTypePtr type = m_activityTypes->activityTypeForIdOrName(*info.activityType, false))
+        if (const KesaActivityTypePtr type = activityTypes()->activityTypeForIdOrName(*info.activityType, false))
             activity.setActivityTypeId(type->uniqueId());
     }
 

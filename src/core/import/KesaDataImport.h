@@ -46,8 +46,8 @@ enum class KesaImportObjectOrigin { LocalItem, Download };
 // load an activity's track and wait for it.
 class KesaDataImport : public KesaImportSink, public KesaDocumentServices {
 public:
-    // An empty run: no activities, a light athlete, empty activity types and equipment, an empty
-    // import result, no readers and the default options.
+    // An empty run: no activities, a light athlete, the built-in activity types, empty equipment,
+    // an empty import result, no readers and the default options.
     KesaDataImport();
     ~KesaDataImport() override;
     KesaDataImport(const KesaDataImport&) = delete;
@@ -72,8 +72,11 @@ public:
     // A light athlete (KesaAthlete::athleteForImport); the controller copies the document's into
     // it, readers add log entries.
     const std::shared_ptr<KesaAthlete>& athleteObject() const { return m_athlete; }
-    // A copy of the document's types (no undo, no observation); never null.
-    const std::shared_ptr<KesaActivityTypes>& activityTypes() const { return m_activityTypes; }
+    // A copy of the document's types (no undo, no observation); never null. Until types are set,
+    // the built-in types (KesaActivityTypes::builtInTypes), made when first asked for (by this or
+    // any look-up of a type): runs that are handed the document's types or never look a type up
+    // make none.
+    const std::shared_ptr<KesaActivityTypes>& activityTypes() const;
     void setActivityTypes(std::shared_ptr<KesaActivityTypes> types);
     // Equipment items of imported program documents; empty for every other import.
     const std::shared_ptr<KesaEquipment>& equipment() const { return m_equipment; }
@@ -148,7 +151,7 @@ public:
     bool metricUnitsForWeight() const { return m_options.metricUnitsForWeight(); }
 
     // --- What readers hand over (KesaImportSink) ---
-    const std::shared_ptr<KesaActivityTypes>& importActivityTypes() const override { return m_activityTypes; }
+    const std::shared_ptr<KesaActivityTypes>& importActivityTypes() const override { return activityTypes(); }
     void addImportedActivity(ImportedActivity& activity) override;
     ActivityPtr addSummaryActivity(std::optional<platform::Date> date, ImportedActivity& activity,
                                    bool ignoringDuration = false,
@@ -191,7 +194,8 @@ private:
 
     std::vector<ActivityPtr> m_activities;
     std::shared_ptr<KesaAthlete> m_athlete;
-    std::shared_ptr<KesaActivityTypes> m_activityTypes;
+    // Null until set or first asked for (activityTypes()).
+    mutable std::shared_ptr<KesaActivityTypes> m_activityTypes;
     std::shared_ptr<KesaEquipment> m_equipment;
     std::shared_ptr<KesaDocumentPreferences> m_preferences;
     std::optional<QSet<QString>> m_deletedActivityImportHashes;

@@ -73,6 +73,28 @@ std::shared_ptr<KesaActivityTypes> KesaActivityTypes::copy() const
     return copy;
 }
 
+std::shared_ptr<KesaActivityTypes> KesaActivityTypes::builtInTypes()
+{
+    // Setting the types up (colours, localized names, the indexes) costs many times their copy.
+    // The prepared set is never changed after it is made, so threads copy it at once; it is never
+    // destroyed, so a run still copying it while the process ends finds it whole.
+    static const KesaActivityTypes* const prepared = new KesaActivityTypes();
+    auto types = std::shared_ptr<KesaActivityTypes>(new KesaActivityTypes(ForCopying{}));
+    types->m_items.reserve(prepared->m_items.size());
+    for (const KesaActivityTypePtr& type : prepared->m_items) {
+        KesaActivityTypePtr typeCopy = type->copy();
+        typeCopy->setOwner(types.get());
+        types->m_idIndex.insert(typeCopy->uniqueId(), typeCopy);
+        types->m_items.push_back(std::move(typeCopy));
+    }
+    // The same names and categories: the indexes are shared until either side changes its own.
+    types->m_nameIndex = prepared->m_nameIndex;
+    types->m_localizedNames = prepared->m_localizedNames;
+    types->m_localizedCategories = prepared->m_localizedCategories;
+    types->m_idsOfTypesUsingPace = prepared->m_idsOfTypesUsingPace;
+    return types;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Indexes
 

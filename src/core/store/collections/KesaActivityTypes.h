@@ -25,7 +25,8 @@
 // change of the default is one undo record and marks the collection changed. Changes of the
 // intensity assignment, nautical units, image name and word keys are neither undone nor marked.
 //
-// Main thread only; an import works on a copy() of its own (no undo manager, no observation).
+// Main thread only; an import works on a copy() of its own (no undo manager, no observation), or on
+// builtInTypes(), which any thread may call.
 class KesaActivityTypes : public KesaItemCollection<KesaActivityTypes, KesaActivityType>,
                           public KesaActivityTypeOwner,
                           public KesaActivityTypesServices {
@@ -40,6 +41,13 @@ public:
     ~KesaActivityTypes() override;
     // The collection's "items" and "defaultActivityType" (settable).
     static const platform::PropertyTable& staticPropertyTable();
+
+    // A new collection equal to KesaActivityTypes() (types, indexes, pace set, the placeholder as
+    // default) for a thread of its own, made cheaply: the built-in types are set up once per process
+    // (texts and colours as the tables give them at the first call) and each call copies the types
+    // and shares the prepared name indexes until the new collection changes them. Any thread, any
+    // number at once.
+    static std::shared_ptr<KesaActivityTypes> builtInTypes();
 
     // Copies of every type, in order, owned by the copy; the default is the copy of the default
     // (the copy's placeholder when the default has no id). The pace set is not copied.

@@ -275,6 +275,36 @@ TEST(KesaDataImport, ClearEmptiesTheRunButKeepsTypesAndLog)
     EXPECT_EQ(collector.activityTypes(), types);
 }
 
+TEST(KesaDataImport, AFreshRunAnswersWithTheBuiltInTypesAndKeepsWhatItsReadersAdd)
+{
+    const KesaActivityTypes builtIn;
+    KesaDataImport collector;
+    // The run's document answers first, before anyone asked for the collection itself.
+    for (const KesaActivityTypePtr& type : builtIn.items()) {
+        SCOPED_TRACE(type->uniqueId().toStdString());
+        const auto own = collector.activityTypeForId(type->uniqueId());
+        ASSERT_TRUE(own);
+        EXPECT_EQ(own->name(), type->name());
+        EXPECT_EQ(collector.usesPaceForActivityType(type->uniqueId()), builtIn.usesPaceForActivityType(type->uniqueId()));
+    }
+    ASSERT_EQ(collector.activityTypes()->items().size(), builtIn.items().size());
+    EXPECT_FALSE(collector.defaultActivityType());
+
+    // A type a reader makes through the sink is the run's from then on.
+    const auto made = collector.importActivityTypes()->activityTypeForIdOrName(QStringLiteral("Underwater Chess"), true);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(collector.activityTypeForIdOrName(QStringLiteral("underwater chess")), made);
+    EXPECT_EQ(collector.activityTypes(), collector.importActivityTypes());
+
+    // Types handed over before any question are the ones the run answers with.
+    KesaDataImport handed;
+    auto documentTypes = builtIn.copy();
+    const auto custom = documentTypes->addNewType();
+    handed.setActivityTypes(documentTypes);
+    EXPECT_EQ(handed.activityTypeForId(custom->uniqueId()), custom);
+    EXPECT_EQ(handed.importActivityTypes(), documentTypes);
+}
+
 TEST(KesaDataImport, AProgramDocumentLendsItsTypesAndItemsToItsRunOnly)
 {
     KesaData document;

@@ -14,6 +14,7 @@
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -432,6 +433,57 @@ TEST(KesaActivityTypes, AddRemoveAndEditAreUndoableAndRemovingTheDefaultLeavesTh
     EXPECT_EQ(tennis->color(), oldColor);
     EXPECT_EQ(tennis->name(), s("Tennis"));
     EXPECT_EQ(tennis->intensityAssignment(), KesaIntensityAssignmentTrimp);
+}
+
+TEST(KesaActivityTypes, BuiltInTypesForAThreadEqualANewCollectionAndStayApart)
+{
+    const auto fresh = std::make_shared<KesaActivityTypes>();
+    const auto archived = [](const KesaActivityTypes& types) {
+        return platform::KeyedArchiver::archivedData(
+            platform::Value(std::const_pointer_cast<platform::Object>(types.shared_from_this())), u"activityTypes");
+    };
+    // Made on threads at once, as the runs of an import make theirs.
+    KesaActivityTypesPtr made[4];
+    {
+        std::vector<std::thread> threads;
+        for (KesaActivityTypesPtr& types : made) threads.emplace_back([&types] { types = KesaActivityTypes::builtInTypes(); });
+        for (std::thread& thread : threads) thread.join();
+    }
+    const KesaActivityTypesPtr& types = made[0];
+    for (const KesaActivityTypesPtr& other : made) EXPECT_EQ(archived(*other), archived(*fresh));
+    EXPECT_EQ(types->idsOfTypesUsingPace(), fresh->idsOfTypesUsingPace());
+    EXPECT_EQ(types->defaultActivityType(), types->nullPlaceholder());
+    EXPECT_NE(types->nullPlaceholder(), made[1]->nullPlaceholder());
+    EXPECT_EQ(typeIdsOf(types->sortedItems()), typeIdsOf(fresh->sortedItems()));
+    EXPECT_EQ(types->localizedCategories(), fresh->localizedCategories());
+    for (size_t i = 0; i < fresh->items().size(); ++i) {
+        const KesaActivityTypePtr& type = types->items()[i];
+        SCOPED_TRACE(type->uniqueId().toStdString());
+        EXPECT_EQ(type->owner(), types.get());
+        EXPECT_NE(type, made[1]->items()[i]);
+        EXPECT_EQ(types->activityTypeForId(type->uniqueId()), type);
+        EXPECT_EQ(types->activityTypeForIdOrName(type->name().toUpper(), false), type);
+        EXPECT_EQ(types->activityTypeForIdOrName(type->localizedName(), false), type);
+        EXPECT_EQ(types->nameForLocalizedName(type->localizedName()), fresh->nameForLocalizedName(type->localizedName()));
+        EXPECT_EQ(types->categoryForLocalizedCategory(type->localizedCategory()),
+                  fresh->categoryForLocalizedCategory(type->localizedCategory()));
+        EXPECT_EQ(types->usesPaceForActivityType(type->uniqueId()), fresh->usesPaceForActivityType(type->uniqueId()));
+    }
+
+    // What one collection changes, the others never see.
+    const KesaActivityTypePtr made0 = types->activityTypeForIdOrName(s("Sepak Takraw"), true);
+    ASSERT_TRUE(made0);
+    types->activityTypeForId(s("Running"))->setLocalizedName(s("Jogging"));
+    types->toggleUsesPaceForActivityType(s("Biking"));
+    EXPECT_EQ(types->activityTypeForIdOrName(s("jogging"), false)->uniqueId(), s("Running"));
+    const KesaActivityTypesPtr later = KesaActivityTypes::builtInTypes();
+    for (const KesaActivityTypesPtr& other : {made[1], later}) {
+        EXPECT_FALSE(other->activityTypeForIdOrName(s("Sepak Takraw"), false));
+        EXPECT_FALSE(other->activityTypeForIdOrName(s("jogging"), false));
+        EXPECT_EQ(other->activityTypeForIdOrName(s("running"), false), other->activityTypeForId(s("Running")));
+        EXPECT_FALSE(other->usesPaceForActivityType(s("Biking")));
+        EXPECT_EQ(archived(*other), archived(*fresh));
+    }
 }
 
 TEST(KesaActivityTypes, CopyAndTakingOverTypesFromAnotherCollection)
