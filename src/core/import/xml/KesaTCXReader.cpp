@@ -130,14 +130,8 @@ void KesaTCXReader::importTCXLapListElement(const ReadListElement& element, cons
         storeTCXProperties(element.lap);
         std::optional<Date> start = element.lap.start;
         bool lapImported = false;
-        for (size_t i = element.firstPoint; i < element.endPoint; ++i) {
-            if (importTCXTrackPoint(list.points[i].values, start)) {
-                start.reset();
-                lapImported = true;
-            } else {
-                m_lastTrackPointElement = list.points[i].element;
-            }
-        }
+        for (size_t i = element.firstPoint; i < element.endPoint; ++i)
+            if (importTCXLapPoint(list.points[i].element, list.points[i].values, start)) lapImported = true;
         if (lapImported) {
             storeTCXLapDistanceIfNeeded();
             imported = true;
@@ -179,16 +173,22 @@ bool KesaTCXReader::importTCXTracks(const BRXMLElement& firstTrack, bool creatin
         if (creatingActivitiesPerTrack) m_stopMarkerCounter = 0;
         for (BRXMLElement point = track.firstChild(); point; point = point.nextSibling()) {
             if (!point.isElementNodeWithName("Trackpoint")) continue;
-            if (importTCXTrackPoint(readTCXTrackPoint(point, m_text), lapStartTimestamp)) {
-                lapStartTimestamp.reset();
-                imported = true;
-            } else {
-                m_lastTrackPointElement = point;
-            }
+            if (importTCXLapPoint(point, readTCXTrackPoint(point, m_text), lapStartTimestamp)) imported = true;
         }
         if (creatingActivitiesPerTrack) m_sink.addImportedActivity(m_activity);
     }
     return imported;
+}
+
+bool KesaTCXReader::importTCXLapPoint(const BRXMLElement& element, const PointValues& values,
+                                      std::optional<Date>& lapStartTimestamp)
+{
+    if (importTCXTrackPoint(values, lapStartTimestamp)) {
+        lapStartTimestamp.reset(); // the lap's first imported point took it
+        return true;
+    }
+    m_lastTrackPointElement = element;
+    return false;
 }
 
 KesaTCXReader::PointValues KesaTCXReader::readTCXTrackPoint(const BRXMLElement& trackPoint,

@@ -101,6 +101,10 @@ private:
     void importTCXLapListElement(const ReadListElement& element, const ReadLapList& list, bool& imported);
     // One point's values; true when it carried data and became a point of the activity.
     bool importTCXTrackPoint(const PointValues& point, std::optional<platform::Date> lapStartTimestamp);
+    // The same for a point of a lap's tracks: the lap's start goes to the first point imported
+    // (and is then reset); a point not imported is kept as the last such element.
+    bool importTCXLapPoint(const BRXMLElement& element, const PointValues& values,
+                           std::optional<platform::Date>& lapStartTimestamp);
     // The lap's dictionary appended to the activity's laps, its totals added to the activity's
     // totals.
     void storeTCXProperties(const LapValues& lap);
