@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -69,10 +70,40 @@ void runAlone(BlockJob& job)
     }
 }
 
+// A wait that is likely to end within kSpinBeforeSleep spins on the processor first instead of
+// sleeping: a drawn frame hands the helpers several short calls one after another, and on a
+// virtual machine putting a thread to sleep and waking it costs 40-70 µs a call, more than many
+// of those calls take. Spun past that, the wait sleeps as before.
+constexpr std::chrono::microseconds kSpinBeforeSleep{300};
+
+inline void relaxProcessor()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
+// Spins while waiting() is true, for kSpinBeforeSleep at most.
+template <class Waiting> void spinWhile(Waiting&& waiting)
+{
+    const auto until = std::chrono::steady_clock::now() + kSpinBeforeSleep;
+    for (;;) {
+        for (int i = 0; i < 32; ++i) {
+            if (!waiting()) return;
+            relaxProcessor();
+        }
+        if (std::chrono::steady_clock::now() >= until) return;
+    }
+}
+
 // The process's helpers. A call owns them while it holds `calling_`; `mutex_` guards the rest. A
 // woken helper joins the open job (while fewer than `wanted_` have), runs blocks and leaves; the
 // call closes the job once its own thread finds no block left, then waits for the helpers that
-// joined. The helpers are never stopped: they sleep until the process ends.
+// joined. A helper back from a job spins a while for the next one before it sleeps; `generation_`
+// and `working_` are atomic so that the spins can read them without the lock (they change only
+// under it). The helpers are never stopped: they sleep until the process ends.
 class BlockHelpers {
 public:
     static constexpr std::size_t kMaximumHelpers = 3;
@@ -105,8 +136,12 @@ public:
         else
             job.run();
         t_runningBlocks = false;
+        {
+            const std::lock_guard lock(mutex_);
+            job_ = nullptr; // helpers that wake from now on find nothing to join
+        }
+        spinWhile([this] { return working_.load(std::memory_order_acquire) != 0; });
         std::unique_lock lock(mutex_);
-        job_ = nullptr; // helpers that wake from now on find nothing to join
         left_.wait(lock, [this] { return working_ == 0; });
     }
 
@@ -133,6 +168,11 @@ private:
         std::uint64_t seen = 0;
         std::unique_lock lock(mutex_);
         for (;;) {
+            if (generation_.load(std::memory_order_relaxed) == seen) {
+                lock.unlock();
+                spinWhile([&] { return generation_.load(std::memory_order_relaxed) == seen; });
+                lock.lock();
+            }
             wake_.wait(lock, [&] { return generation_ != seen; });
             seen = generation_;
             if (!job_ || joined_ == wanted_) continue;
@@ -151,8 +191,9 @@ private:
     std::condition_variable wake_, left_;
     std::vector<std::thread> threads_;
     BlockJob* job_ = nullptr;
-    std::size_t wanted_ = 0, joined_ = 0, working_ = 0;
-    std::uint64_t generation_ = 0;
+    std::size_t wanted_ = 0, joined_ = 0;
+    std::atomic<std::size_t> working_{0};
+    std::atomic<std::uint64_t> generation_{0};
 };
 
 } // namespace

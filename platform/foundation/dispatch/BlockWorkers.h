@@ -12,6 +12,9 @@ namespace platform {
 //
 // The helpers are a few threads started on first use and kept for the life of the process (on a
 // virtual machine, starting and joining three threads costs 4-5 ms; waking kept ones 0.05 ms).
+// Back from a call, a helper spins on its processor for up to 0.3 ms before it sleeps, so that
+// calls made one after another (the fills of a drawn frame) find it awake; the calling thread
+// likewise spins that long for helpers still at work before it sleeps.
 // They serve one call at a time: a call made while they are busy, or from inside work, runs all
 // of its blocks on its own thread. work must be safe to call from several threads at once for
 // different blocks, and must not throw.
