@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <span>
 
 namespace platform {
@@ -21,6 +22,10 @@ constexpr int kSliceWidth = 64;
 // calling thread; below that, waking helpers costs more than they take off.
 constexpr long kBandedPixels = 256 * 256;
 constexpr int kBands = 8, kMinimumBandRows = 32;
+// How much more a row costs to paint for each edge in it than for each fill over it (about what
+// the raster spends on an edge's row and the pixels it marks against a slice's row): bands are
+// cut to equal work by it.
+constexpr double kEdgeRowWork = 8.0;
 constexpr size_t kBandHelpers = 3;
 // The fills of a batch of at least this many points together are planned on the helpers too.
 constexpr size_t kPlannedApartPoints = 4096;
@@ -157,6 +162,9 @@ struct FillPlan {
     std::vector<size_t> firstOfSlice; // per slice (and one past the last): where its edges begin in sliceEdges
     std::vector<const Edge*> sliceEdges;
     std::vector<int> sliceTop, sliceBottom; // per slice: its edges' rows within paintable (bottom < top: none)
+    // Per row of paintable (and one past the last): how many more edges reach into it than into
+    // the row before; summed down the rows, the edges a row's painting walks.
+    std::vector<int> edgesFromRowBefore;
 };
 
 // Works out the plan for the polygons through device (which only scales and moves) into the
@@ -238,6 +246,14 @@ bool planFill(const QTransform& device, const QRect& picture, const std::vector<
             if (edge->maxY > firstRow && edge->minY < lastRow + 1) plan.sliceEdges.push_back(edge);
     }
     plan.firstOfSlice[size_t(slices)] = plan.sliceEdges.size();
+    plan.edgesFromRowBefore.assign(size_t(paintable.height()) + 1, 0);
+    for (const Edge& edge : edges) {
+        const int first = std::max(paintable.top(), int(std::floor(edge.minY)));
+        const int last = std::min(paintable.bottom(), int(std::ceil(edge.maxY)) - 1);
+        if (first > last) continue;
+        ++plan.edgesFromRowBefore[size_t(first - paintable.top())];
+        --plan.edgesFromRowBefore[size_t(last + 1 - paintable.top())];
+    }
     return true;
 }
 
@@ -318,15 +334,20 @@ struct FillRef {
     const CoverageFillColours* colours;
 };
 
-// The fills one after the other, each over those before it (see the header).
-bool fillInTurn(QPainter& painter, std::span<const FillRef> fills)
+// The fills one after the other, each over those before it (see the header); with make, each fill
+// made first by make(i), on the thread that plans it. points: how many the fills have in all (0:
+// counted here).
+bool fillInTurn(QPainter& painter, std::span<const FillRef> fills, const std::function<void(size_t)>* make = nullptr,
+                size_t points = 0)
 {
     if (!paintsImage(painter)) return false;
     QImage* image = blendableImage(painter);
     if (!image) {
         // Through the painter, one fill after the other, each in one band.
         thread_local FillPlan plan;
-        for (const FillRef& fill : fills) {
+        for (size_t i = 0; i < fills.size(); ++i) {
+            const FillRef& fill = fills[i];
+            if (make) (*make)(i);
             if (!planFill(painter.deviceTransform(), paintablePixels(painter), *fill.polygons, plan)) continue;
             painter.save();
             // World coordinates become device pixels, whatever lies between (the device's pixel ratio).
@@ -353,16 +374,17 @@ bool fillInTurn(QPainter& painter, std::span<const FillRef> fills)
     std::vector<FillPlan>& planning = plans;
     std::vector<std::array<QRgb, 256>>& products = tables;
     std::vector<uint8_t>& painted = painting;
-    const auto plan = [&planning, &products, &painted, fills, &device, &picture](size_t i) {
+    const auto plan = [&planning, &products, &painted, fills, make, &device, &picture](size_t i) {
+        if (make) (*make)(i);
         if (!planFill(device, picture, *fills[i].polygons, planning[i])) return;
         painted[i] = 1;
         const CoverageFillColours& colours = *fills[i].colours;
         if (colours.rows.empty() && colours.columns.empty())
             for (uint c = 0; c < 256; ++c) products[i][c] = timesCoverage(colours.colour, c);
     };
-    size_t points = 0;
-    for (const FillRef& fill : fills)
-        for (const std::vector<QPointF>& polygon : *fill.polygons) points += polygon.size();
+    if (!make)
+        for (const FillRef& fill : fills)
+            for (const std::vector<QPointF>& polygon : *fill.polygons) points += polygon.size();
     if (fills.size() > 1 && points >= kPlannedApartPoints) {
         runBlocksOnHelpers(fills.size(), kBandHelpers, plan);
     } else {
@@ -400,9 +422,32 @@ bool fillInTurn(QPainter& painter, std::span<const FillRef> fills)
         paintRows(rows.top(), rows.bottom());
         return true;
     }
-    runBlocksOnHelpers(size_t(bands), kBandHelpers, [&paintRows, rows, bands](size_t band) {
-        paintRows(rows.top() + int(long(rows.height()) * long(band) / bands),
-                  rows.top() + int(long(rows.height()) * long(band + 1) / bands) - 1);
+    // Bands of about equal work: a row costs a little for each fill over it and more for each edge
+    // in it.
+    thread_local std::vector<double> work;
+    work.assign(size_t(rows.height()), 0.0);
+    for (const size_t i : planned) {
+        const FillPlan& plan = plans[i];
+        double* rowWork = work.data() + (plan.paintable.top() - rows.top());
+        int edges = 0;
+        for (int row = 0; row < plan.paintable.height(); ++row) {
+            edges += plan.edgesFromRowBefore[size_t(row)];
+            rowWork[row] += 1.0 + kEdgeRowWork * edges;
+        }
+    }
+    double total = 0;
+    for (double& w : work) total = (w += total);
+    thread_local std::vector<int> bandTops;
+    bandTops.assign(1, rows.top());
+    for (int band = 1, row = 0; band < bands; ++band) {
+        const double until = total * band / bands;
+        while (row < rows.height() - 1 && work[size_t(row)] < until) ++row;
+        if (rows.top() + row > bandTops.back()) bandTops.push_back(rows.top() + row);
+    }
+    bandTops.push_back(rows.bottom() + 1);
+    const std::vector<int>& tops = bandTops;
+    runBlocksOnHelpers(tops.size() - 1, kBandHelpers, [&paintRows, &tops](size_t band) {
+        paintRows(tops[band], tops[band + 1] - 1);
     });
     return true;
 }
@@ -422,6 +467,16 @@ bool fillThroughCoverage(QPainter& painter, std::span<const CoverageFillOutline>
     refs.clear();
     for (const CoverageFillOutline& fill : fills) refs.push_back({&fill.polygons, fill.rule, &fill.colours});
     return fillInTurn(painter, refs);
+}
+
+bool fillThroughCoverage(QPainter& painter, std::span<CoverageFillOutline> fills, size_t points,
+                         const std::function<void(size_t, CoverageFillOutline&)>& make)
+{
+    thread_local std::vector<FillRef> refs;
+    refs.clear();
+    for (const CoverageFillOutline& fill : fills) refs.push_back({&fill.polygons, fill.rule, &fill.colours});
+    const std::function<void(size_t)> makeFill = [&make, fills](size_t i) { make(i, fills[i]); };
+    return fillInTurn(painter, refs, &makeFill, std::max<size_t>(points, 1));
 }
 
 bool fillThroughCoverage(QPainter& painter, const QPainterPath& path, const CoverageFillColours& colours)

@@ -4,6 +4,7 @@
 
 #include <QPointF>
 #include <QRgb>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -61,6 +62,13 @@ struct CoverageFillOutline {
 // that many small fills over a large picture (the colour runs of a long track) are painted in
 // bands as well. false as above.
 bool fillThroughCoverage(QPainter& painter, std::span<const CoverageFillOutline> fills);
+// The same for fills made where they are planned: make(i, fills[i]) writes fill i (its polygons,
+// and whatever else of it the caller left to it) just before fill i is planned, for each fill,
+// apart from the others and on any thread: a batch of many points in all (`points`, the caller's
+// estimate) is made and planned on the helpers too, so that long outlines are built side by side.
+// false, with nothing made or drawn, as above.
+bool fillThroughCoverage(QPainter& painter, std::span<CoverageFillOutline> fills, size_t points,
+                         const std::function<void(size_t, CoverageFillOutline&)>& make);
 // A path of moves and lines, by its fill rule; false, with nothing drawn, for a path with curves.
 bool fillThroughCoverage(QPainter& painter, const QPainterPath& path, const CoverageFillColours& colours);
 

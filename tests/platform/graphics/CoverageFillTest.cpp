@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -122,6 +123,21 @@ TEST(CoverageFill, FillsInTurnPaintWhatOneFillAfterTheOtherPaints)
                     EXPECT_TRUE(fillThroughCoverage(painter, fill.polygons, fill.rule, fill.colours));
             });
             EXPECT_EQ(inTurn, oneByOne);
+            // The same fills made where they are planned (here on several threads), each once.
+            std::vector<CoverageFillOutline> unmade(fills.size());
+            for (size_t i = 0; i < fills.size(); ++i) {
+                unmade[i].rule = fills[i].rule;
+                unmade[i].colours = fills[i].colours;
+            }
+            std::atomic<int> made = 0;
+            const QImage madeWhilePlanned = picture([&](QPainter& painter) {
+                EXPECT_TRUE(fillThroughCoverage(painter, unmade, 10'000, [&](size_t i, CoverageFillOutline& fill) {
+                    fill.polygons = fills[i].polygons;
+                    ++made;
+                }));
+            });
+            EXPECT_EQ(madeWhilePlanned, inTurn);
+            EXPECT_EQ(made, 3);
         }
     }
 }
