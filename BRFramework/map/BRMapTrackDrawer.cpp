@@ -1,11 +1,14 @@
 #include "BRFramework/map/BRMapTrackDrawer.h"
 
+#include "platform/foundation/dispatch/BlockWorkers.h"
 #include "platform/graphics/BezierPathOffset.h"
 #include "platform/graphics/CoverageFill.h"
 #include "platform/graphics/GraphicsContext.h"
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <span>
 
 using namespace platform;
 
@@ -17,25 +20,41 @@ bool sameColour(const std::optional<Color>& a, const std::optional<Color>& b)
     return !a || *a == *b;
 }
 
-// The polyline through the path's first and last points and those in between that lie at least
-// `length` from the point kept before. Offsetting segments much shorter than the offset turns every
-// small bend of a dense track into a loop on the inner side; chords of the offset's length keep
-// the band smooth and still end exactly where the run does.
-BezierPath chordsOfAtLeast(const BezierPath& path, double length)
+// The polyline through the first and last points and those in between that lie at least `length`
+// from the point kept before. Offsetting segments much shorter than the offset turns every small
+// bend of a dense track into a loop on the inner side; chords of the offset's length keep the band
+// smooth and still end exactly where the run does.
+BezierPath chordsOfAtLeast(std::span<const Point> points, double length)
 {
-    const std::vector<BezierPath::Element>& elements = path.elements();
-    if (elements.size() < 3) return path;
     BezierPath chords;
-    Point kept = elements.front().points[0];
+    if (points.empty()) return chords;
+    Point kept = points.front();
     chords.moveTo(kept);
-    for (size_t i = 1; i + 1 < elements.size(); ++i) {
-        const Point p = elements[i].points[0];
+    for (size_t i = 1; i + 1 < points.size(); ++i) {
+        const Point p = points[i];
         if (std::hypot(p.x - kept.x, p.y - kept.y) < length) continue;
         chords.lineTo(p);
         kept = p;
     }
-    chords.lineTo(elements.back().points[0]);
+    if (points.size() >= 2) chords.lineTo(points.back());
     return chords;
+}
+
+std::vector<Point> pointsOfPolyline(const BezierPath& path)
+{
+    std::vector<Point> points;
+    points.reserve(path.elements().size());
+    for (const BezierPath::Element& e : path.elements()) points.push_back(e.points[0]);
+    return points;
+}
+
+// The polyline a run's band is stroked along: offset by `offset` along chords of the run at least
+// that long (its ends kept). Any thread.
+std::vector<Point> bandPolyline(std::span<const Point> run, double offset)
+{
+    BezierPath base = chordsOfAtLeast(run, std::abs(offset));
+    base.setMiterLimit(1);
+    return pointsOfPolyline(offsetPath(base, offset));
 }
 
 // How far a round join's arc may lie outside its chords: a twentieth of a device pixel.
@@ -96,39 +115,39 @@ void strokeRoundJoined(GraphicsContext& context, std::span<const Point> points, 
     }
 }
 
-// One polyline to stroke with round joins: points, width and colour.
-struct Stroke {
-    std::vector<Point> points;
+// How a polyline is stroked with round joins: width and colour.
+struct StrokeStyle {
     double width;
     Color colour;
 };
 
+// Stroke i's points: a span of what the caller holds, or of `storage`, written for it.
+using StrokePoints = std::function<std::span<const Point>(size_t i, std::vector<Point>& storage)>;
+
 // The strokes one after the other, each over those before it, as strokeRoundJoined draws each.
-// Into a picture drawn plainly their outlines are filled in one batch (CoverageFill: on a large
-// picture in bands of rows, each band filling them all in turn).
-void strokeRoundJoinedInTurn(GraphicsContext& context, const std::vector<Stroke>& strokes)
+// Into a picture drawn plainly each stroke's points and outline are made where its fill is
+// planned and the outlines filled in one batch (CoverageFill: a batch of many points made side by
+// side on the helpers, and on a large picture painted in bands of rows, each band filling them all
+// in turn); pointsOf must then be safe to call from several threads at once for different strokes.
+// points: about how many the strokes have in all.
+void strokeRoundJoinedInTurn(GraphicsContext& context, const std::vector<StrokeStyle>& styles, size_t points,
+                             const StrokePoints& pointsOf)
 {
+    if (styles.empty()) return;
     if (canFillThroughCoverage(context)) {
         const double tolerance = arcTolerance(context);
-        std::vector<CoverageFillOutline> fills;
-        fills.reserve(strokes.size());
-        for (const Stroke& stroke : strokes) {
-            if (stroke.points.size() < 2) continue;
-            CoverageFillOutline& fill = fills.emplace_back();
-            fill.polygons.push_back(strokeOutline(stroke.points, stroke.width, tolerance));
-            fill.colours.colour = qPremultiply(stroke.colour.toQColor().rgba());
-        }
-        if (fillThroughCoverage(context.painter(), fills)) return;
+        std::vector<CoverageFillOutline> fills(styles.size());
+        for (size_t i = 0; i < styles.size(); ++i) fills[i].colours.colour = qPremultiply(styles[i].colour.toQColor().rgba());
+        const auto make = [&](size_t i, CoverageFillOutline& fill) {
+            std::vector<Point> storage;
+            const std::span<const Point> strokePoints = pointsOf(i, storage);
+            if (strokePoints.size() >= 2) fill.polygons.push_back(strokeOutline(strokePoints, styles[i].width, tolerance));
+        };
+        if (fillThroughCoverage(context.painter(), fills, points, make)) return;
     }
-    for (const Stroke& stroke : strokes) strokeRoundJoined(context, stroke.points, stroke.width, stroke.colour);
-}
-
-std::vector<Point> pointsOfPolyline(const BezierPath& path)
-{
-    std::vector<Point> points;
-    points.reserve(path.elements().size());
-    for (const BezierPath::Element& e : path.elements()) points.push_back(e.points[0]);
-    return points;
+    std::vector<Point> storage;
+    for (size_t i = 0; i < styles.size(); ++i)
+        strokeRoundJoined(context, pointsOf(i, storage), styles[i].width, styles[i].colour);
 }
 
 } // namespace
@@ -140,18 +159,51 @@ BRMapTrackDrawer::BRMapTrackDrawer(BRMapPreferencesPtr preferences, BRMapTrackPt
 
 // ---- geometry ----------------------------------------------------------------------------------
 
-template <class Visit> void BRMapTrackDrawer::forEachVisible(long first, long last, Visit&& visit) const
+std::span<const uint32_t> BRMapTrackDrawer::visibleIndexes(long first, long last, std::vector<uint32_t>& storage) const
 {
     const BRMapTrack& track = *m_track;
     if (m_visible && m_visible->known) {
         const std::vector<uint32_t>& indexes = m_visible->indexes;
-        auto it = std::lower_bound(indexes.begin(), indexes.end(), uint32_t(std::max(first, 0L)));
-        for (; it != indexes.end() && long(*it) <= last && *it < track.size(); ++it) visit(*track[*it]);
-        return;
+        const long end = std::min(last, long(track.size()) - 1);
+        const auto from = std::lower_bound(indexes.begin(), indexes.end(), uint32_t(std::max(first, 0L)));
+        const auto to = end < 0 ? from : std::upper_bound(from, indexes.end(), uint32_t(end));
+        return {from, to};
     }
-    for (long i = first; i <= last; ++i) {
-        const BRMapCoordinate& c = *track[size_t(i)];
-        if (c.visible()) visit(c);
+    storage.clear();
+    for (long i = first; i <= last; ++i)
+        if (track[size_t(i)]->visible()) storage.push_back(uint32_t(i));
+    return storage;
+}
+
+namespace {
+
+// The coordinates are objects of their own: a walk over them waits on memory unless it asks for
+// those a few steps ahead (the fields the drawer reads lie in an object's first three lines).
+constexpr size_t kPrefetchAhead = 8;
+
+void prefetchCoordinate(const BRMapTrack& track, std::span<const uint32_t> visible, size_t position)
+{
+    if (position + kPrefetchAhead >= visible.size()) return;
+    const char* ahead = reinterpret_cast<const char*>(track[visible[position + kPrefetchAhead]].get());
+    __builtin_prefetch(ahead);
+    __builtin_prefetch(ahead + 64);
+    __builtin_prefetch(ahead + 128);
+}
+
+// Colour runs of a long walk are found in pieces of at least kRunPiecePoints visible points on the
+// block helpers as well (and joined where a run goes on across pieces).
+constexpr size_t kRunPiecePoints = 1024, kRunPieces = 8, kRunHelpers = 3;
+
+} // namespace
+
+template <class Visit> void BRMapTrackDrawer::forEachVisible(long first, long last, Visit&& visit) const
+{
+    const BRMapTrack& track = *m_track;
+    std::vector<uint32_t> storage;
+    const std::span<const uint32_t> visible = visibleIndexes(first, last, storage);
+    for (size_t position = 0; position < visible.size(); ++position) {
+        prefetchCoordinate(track, visible, position);
+        visit(*track[visible[position]]);
     }
 }
 
@@ -177,30 +229,74 @@ BezierPath BRMapTrackDrawer::trackPath(long fromIndex, long toIndex, bool mustDr
     return path;
 }
 
+BRMapTrackDrawer::RunsOfPiece BRMapTrackDrawer::runsAlong(std::span<const uint32_t> visible, bool secondary) const
+{
+    RunsOfPiece piece;
+    const BRMapTrack& track = *m_track;
+    std::optional<Color> runColour;
+    std::vector<Point> points;
+    for (size_t position = 0; position < visible.size(); ++position) {
+        prefetchCoordinate(track, visible, position);
+        const BRMapCoordinate& c = *track[visible[position]];
+        const std::optional<Color>& colour = secondary ? c.secondaryDecorationColor() : c.decorationColor();
+        if (!sameColour(colour, runColour)) {
+            if (runColour) {
+                points.push_back(c.mapPoint());
+                piece.runs.push_back({*runColour, std::move(points)});
+                points = {};
+            }
+            runColour = colour;
+            if (runColour) points.push_back(c.mapPoint());
+        } else if (runColour) {
+            points.push_back(c.mapPoint());
+        }
+    }
+    // The last point went on with the run of the point before (rather than beginning one).
+    piece.continues = runColour && points.size() >= 2;
+    if (runColour && points.size() >= 2) piece.runs.push_back({*runColour, std::move(points)});
+    return piece;
+}
+
+std::vector<BRMapTrackDrawer::RunPoints> BRMapTrackDrawer::colourRunPoints(long fromIndex, long toIndex,
+                                                                           bool secondary) const
+{
+    if (m_track->size() < 2) return {};
+    const long first = std::min(fromIndex, toIndex), last = std::max(fromIndex, toIndex);
+    std::vector<uint32_t> storage;
+    const std::span<const uint32_t> visible = visibleIndexes(first, last, storage);
+    const size_t pieces = std::min(kRunPieces, visible.size() / kRunPiecePoints);
+    if (pieces < 2) return runsAlong(visible, secondary).runs;
+    // Piece k walks from its first point to the next piece's first, so that it ends its last run
+    // where the whole walk would; a run going on across that point is joined to the next piece's
+    // first, which begins there.
+    std::vector<RunsOfPiece> found(pieces);
+    platform::runBlocksOnHelpers(pieces, kRunHelpers, [&](size_t k) {
+        const size_t begin = visible.size() * k / pieces, end = visible.size() * (k + 1) / pieces;
+        found[k] = runsAlong(visible.subspan(begin, std::min(end + 1, visible.size()) - begin), secondary);
+    });
+    std::vector<RunPoints> runs = std::move(found.front().runs);
+    for (size_t k = 1; k < pieces; ++k) {
+        auto next = found[k].runs.begin();
+        if (found[k - 1].continues && next != found[k].runs.end()) {
+            std::vector<Point>& joined = runs.back().points;
+            joined.insert(joined.end(), next->points.begin() + 1, next->points.end());
+            ++next;
+        }
+        runs.insert(runs.end(), std::make_move_iterator(next), std::make_move_iterator(found[k].runs.end()));
+    }
+    return runs;
+}
+
 std::vector<BRMapTrackDrawer::ColourRun> BRMapTrackDrawer::colourRuns(long fromIndex, long toIndex,
                                                                       bool secondary) const
 {
     std::vector<ColourRun> runs;
-    const BRMapTrack& track = *m_track;
-    if (track.size() < 2) return runs;
-    const long first = std::min(fromIndex, toIndex), last = std::max(fromIndex, toIndex);
-    std::optional<Color> runColour;
-    BezierPath path;
-    forEachVisible(first, last, [&](const BRMapCoordinate& c) {
-        const std::optional<Color>& colour = secondary ? c.secondaryDecorationColor() : c.decorationColor();
-        if (!sameColour(colour, runColour)) {
-            if (runColour) {
-                path.lineTo(c.mapPoint());
-                runs.push_back({*runColour, std::move(path)});
-                path = BezierPath();
-            }
-            runColour = colour;
-            if (runColour) path.moveTo(c.mapPoint());
-        } else if (runColour) {
-            path.lineTo(c.mapPoint());
-        }
-    });
-    if (runColour && path.elementCount() >= 2) runs.push_back({*runColour, std::move(path)});
+    for (const RunPoints& run : colourRunPoints(fromIndex, toIndex, secondary)) {
+        BezierPath path;
+        path.moveTo(run.points.front());
+        for (size_t i = 1; i < run.points.size(); ++i) path.lineTo(run.points[i]);
+        runs.push_back({run.colour, std::move(path)});
+    }
     return runs;
 }
 
@@ -243,13 +339,12 @@ void BRMapTrackDrawer::drawTrackInRect(GraphicsContext& context, const Rect&, lo
                                        double lineWidth, bool mustDrawEnds) const
 {
     if (!lineColor && !borderColor) return;
-    std::vector<Stroke> strokes;
-    if (borderColor) strokes.push_back({trackPoints(fromIndex, toIndex, mustDrawEnds), lineWidth + 2, *borderColor});
-    if (lineColor) {
-        if (strokes.empty()) strokes.push_back({trackPoints(fromIndex, toIndex, mustDrawEnds), lineWidth, *lineColor});
-        else strokes.push_back({strokes.front().points, lineWidth, *lineColor});
-    }
-    strokeRoundJoinedInTurn(context, strokes);
+    std::vector<StrokeStyle> styles;
+    if (borderColor) styles.push_back({lineWidth + 2, *borderColor});
+    if (lineColor) styles.push_back({lineWidth, *lineColor});
+    const std::vector<Point> points = trackPoints(fromIndex, toIndex, mustDrawEnds);
+    strokeRoundJoinedInTurn(context, styles, points.size() * styles.size(),
+                            [&points](size_t, std::vector<Point>&) { return std::span<const Point>(points); });
 }
 
 void BRMapTrackDrawer::drawTrackSelectionInRect(GraphicsContext& context, const Rect& rect, long startIndex,
@@ -287,14 +382,23 @@ void BRMapTrackDrawer::drawBandDecorationInRect(GraphicsContext& context, const 
                                                 long fromIndex, long toIndex, int style, int orientation,
                                                 bool secondaryDecoration) const
 {
-    // The runs' strokes in turn, as drawDecorationPath draws each.
-    std::vector<Stroke> strokes;
-    for (const ColourRun& run : colourRuns(fromIndex, toIndex, secondaryDecoration)) {
-        const Color colour = monochrome ? monochromeColor() : run.color;
-        if (style == OnTrack) strokes.push_back({pointsOfPolyline(run.path), onTrackWidth(), colour});
-        else if (style == Band) strokes.push_back({bandPoints(run.path, orientation), preferences()->trackBandThickness(), colour});
+    // The runs' strokes in turn, as drawDecorationPath draws each; a band's offset polyline is
+    // worked out with its outline.
+    if (style != OnTrack && style != Band) return;
+    const std::vector<RunPoints> runs = colourRunPoints(fromIndex, toIndex, secondaryDecoration);
+    const double width = style == OnTrack ? onTrackWidth() : preferences()->trackBandThickness();
+    std::vector<StrokeStyle> styles;
+    size_t points = 0;
+    for (const RunPoints& run : runs) {
+        styles.push_back({width, monochrome ? monochromeColor() : run.colour});
+        points += run.points.size();
     }
-    strokeRoundJoinedInTurn(context, strokes);
+    const double offset = bandOffset(orientation);
+    strokeRoundJoinedInTurn(context, styles, points, [&](size_t i, std::vector<Point>& storage) {
+        if (style == OnTrack) return std::span<const Point>(runs[i].points);
+        storage = bandPolyline(runs[i].points, offset);
+        return std::span<const Point>(storage);
+    });
 }
 
 void BRMapTrackDrawer::drawDecorationPath(GraphicsContext& context, const BezierPath& path,
@@ -310,15 +414,8 @@ void BRMapTrackDrawer::drawDecorationPath(GraphicsContext& context, const Bezier
 void BRMapTrackDrawer::drawBandWithBasePath(GraphicsContext& context, const BezierPath& path, const Color& color,
                                             int orientation) const
 {
-    strokeRoundJoined(context, bandPoints(path, orientation), preferences()->trackBandThickness(), color);
-}
-
-std::vector<Point> BRMapTrackDrawer::bandPoints(const BezierPath& path, int orientation) const
-{
-    const double offset = bandOffset(orientation);
-    BezierPath base = chordsOfAtLeast(path, std::abs(offset));
-    base.setMiterLimit(1);
-    return pointsOfPolyline(offsetPath(base, offset));
+    strokeRoundJoined(context, bandPolyline(pointsOfPolyline(path), bandOffset(orientation)),
+                      preferences()->trackBandThickness(), color);
 }
 
 double BRMapTrackDrawer::onTrackWidth() const { return preferences()->trackThickness() + 0.5; }

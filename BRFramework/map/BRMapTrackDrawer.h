@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace platform {
@@ -25,7 +26,9 @@ class GraphicsContext;
 // the track. With `monochrome` every decoration colour is opaque white.
 //
 // The geometry is also answered on its own (trackPath, colourRuns, furBar) so that callers and tests
-// can see what is drawn. Main thread only (like the settings it reads).
+// can see what is drawn. Main thread only (like the settings it reads); a long walk's colour runs
+// and the outlines of the strokes are worked out on the process's block helpers as well, which
+// read the coordinates while the calling thread waits for them.
 class BRMapTrackDrawer : public BRMapObject {
 public:
     // 0 none, 1 band, 2 fur, 3 on-track (the settings' trackDecorationStyle).
@@ -117,12 +120,26 @@ public:
     static platform::Color monochromeColor() { return platform::Color::calibratedWhite(1.0, 1.0); }
 
 private:
-    // The polyline a run's band is stroked along (drawBandWithBasePath), and the width colour is
-    // laid over the line (drawOnTrackDecorationPath).
-    std::vector<platform::Point> bandPoints(const platform::BezierPath& path, int orientation) const;
+    // The width colour is laid over the line (drawOnTrackDecorationPath).
     double onTrackWidth() const;
+    // The indexes of the visible coordinates from first to last inclusive, ascending: the recorded
+    // ones, or those the flags show written into storage.
+    std::span<const uint32_t> visibleIndexes(long first, long last, std::vector<uint32_t>& storage) const;
     // visit(coordinate) for each visible coordinate from first to last inclusive, in order.
     template <class Visit> void forEachVisible(long first, long last, Visit&& visit) const;
+    // colourRuns with their points: a long walk is found in pieces on the block helpers too, whose
+    // reads of the coordinates happen while the calling thread waits for them.
+    struct RunPoints {
+        platform::Color colour;
+        std::vector<platform::Point> points;
+    };
+    std::vector<RunPoints> colourRunPoints(long fromIndex, long toIndex, bool secondary) const;
+    // The runs along visible coordinates; continues: the last one goes on with the run before it.
+    struct RunsOfPiece {
+        std::vector<RunPoints> runs;
+        bool continues = false;
+    };
+    RunsOfPiece runsAlong(std::span<const uint32_t> visible, bool secondary) const;
 
     BRMapTrackPtr m_track;
     const VisibleIndexes* m_visible = nullptr; // not owned

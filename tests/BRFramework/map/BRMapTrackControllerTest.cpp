@@ -177,6 +177,28 @@ TEST(BRMapTrackController, DecimationOnTheArraysIsThePlainWalkOverTheMapPoints)
     }
 }
 
+// The colour runs from first to last as the drawer promises them, by a plain walk over the flags:
+// each segment between visible points takes the colour of its first point, and a run is as many
+// segments of one colour as follow each other.
+std::vector<std::pair<Color, std::vector<Point>>> plainColourRuns(const BRMapTrack& track, long first, long last)
+{
+    std::vector<std::pair<Color, std::vector<Point>>> runs;
+    const BRMapCoordinate* previous = nullptr;
+    std::optional<Color> segmentBefore;
+    for (long i = first; i <= last; ++i) {
+        const BRMapCoordinate& c = *track[size_t(i)];
+        if (!c.visible()) continue;
+        if (previous) {
+            const std::optional<Color>& colour = previous->decorationColor();
+            if (colour && colour != segmentBefore) runs.push_back({*colour, {previous->mapPoint()}});
+            if (colour) runs.back().second.push_back(c.mapPoint());
+            segmentBefore = colour;
+        }
+        previous = &c;
+    }
+    return runs;
+}
+
 TEST(BRMapTrackController, TheDrawerWalksTheSamePointsAsTheFlagsShow)
 {
     // The controller hands its drawer the visible indexes of its decimation; a drawer of its own
@@ -195,15 +217,38 @@ TEST(BRMapTrackController, TheDrawerWalksTheSamePointsAsTheFlagsShow)
             SCOPED_TRACE(QStringLiteral("%1 to %2").arg(from).arg(to).toStdString());
             for (bool ends : {false, true})
                 EXPECT_EQ(f.track->drawer().trackPoints(from, to, ends), byFlags.trackPoints(from, to, ends));
-            const auto runs = f.track->drawer().colourRuns(from, to, false), expected = byFlags.colourRuns(from, to, false);
-            ASSERT_EQ(runs.size(), expected.size());
-            for (size_t r = 0; r < runs.size(); ++r) EXPECT_EQ(runs[r].path.elements(), expected[r].path.elements());
+            const auto expected = plainColourRuns(*f.track->track(), std::min(from, to), std::max(from, to));
+            for (const BRMapTrackDrawer* drawer : {&f.track->drawer(), &byFlags}) {
+                const auto runs = drawer->colourRuns(from, to, false);
+                ASSERT_EQ(runs.size(), expected.size());
+                for (size_t r = 0; r < runs.size(); ++r) {
+                    EXPECT_EQ(runs[r].color, expected[r].first);
+                    std::vector<Point> points;
+                    for (const BezierPath::Element& e : runs[r].path.elements()) points.push_back(e.points[0]);
+                    EXPECT_EQ(points, expected[r].second);
+                }
+            }
         }
     };
     for (double zoom : {10.0, 13.4, 3.0}) {
         SCOPED_TRACE(zoom); // at zoom 3 the line is not shown: nothing is visible
         f.map().setZoom(zoom);
         f.controller->updateTrackOfController(*f.track);
+        expectSameWalks();
+    }
+    // With this many visible points the runs are found in pieces on several threads: runs that go
+    // on across where the pieces meet, a colour for every point, stretches without colour.
+    f.map().setZoom(13.4);
+    f.controller->updateTrackOfController(*f.track);
+    ASSERT_GE(f.track->drawer().trackPoints(0, long(points.size()) - 1, false).size(), 2500u);
+    const std::vector<std::function<std::optional<Color>(size_t)>> patterns = {
+        [](size_t) { return Color::calibratedRGB(0, 1, 0); },
+        [](size_t i) { return Color::calibratedRGB(i % 2, 0, 1); },
+        [](size_t i) { return i / 37 % 3 ? std::optional(Color::calibratedRGB(i / 37 % 3 - 1, 0, 0)) : std::nullopt; },
+    };
+    for (size_t p = 0; p < patterns.size(); ++p) {
+        SCOPED_TRACE(p);
+        for (size_t i = 0; i < points.size(); ++i) (*f.track->track())[i]->setDecorationColor(patterns[p](i));
         expectSameWalks();
     }
     // Coordinates added since the last decimation are walked by their own flags (visible when new).
