@@ -151,17 +151,16 @@ struct Edge {
     double minX, maxX, minY, maxY;
 };
 
-// What a fill works out before it paints: the edges in device pixels, which of them reach into
-// each slice of kSliceWidth columns and the rows each slice's edges span. Read only while the rows
-// are painted.
+// What a fill works out before it paints: the edges in device pixels, the pixels it may paint, its
+// slices of kSliceWidth columns and the rows each may cover. Which edges reach into each slice is
+// worked out by each band for its own rows (sliceBand), so that this part, done before any band
+// begins, stays short. Read only while the rows are painted.
 struct FillPlan {
     std::vector<Edge> edges;
     QRect paintable;         // the pixels that may be painted: the picture (within the clip) and the outlines' box
     int firstSliceLeft = 0;  // the first slice's left column
     int slices = 0;
-    std::vector<size_t> firstOfSlice; // per slice (and one past the last): where its edges begin in sliceEdges
-    std::vector<const Edge*> sliceEdges;
-    std::vector<int> sliceTop, sliceBottom; // per slice: its edges' rows within paintable (bottom < top: none)
+    std::vector<int> sliceTop, sliceBottom; // per slice: the rows its edges span within paintable (bottom < top: none)
     // Per row of paintable (and one past the last): how many more edges reach into it than into
     // the row before; summed down the rows, the edges a row's painting walks.
     std::vector<int> edgesFromRowBefore;
@@ -201,51 +200,26 @@ bool planFill(const QTransform& device, const QRect& picture, const std::vector<
     plan.paintable = paintable;
     // Slices from the outline's left end, so that each passes on the winding of all before it;
     // those left of what can be painted only pass it on.
-    const int left = box.left();
-    plan.firstSliceLeft = left;
+    const int left = plan.firstSliceLeft = box.left();
     const int slices = plan.slices = (paintable.right() - left) / kSliceWidth + 1;
-    // The edges reaching into each slice: taken on at the slice their left ends lie in (the edges
-    // counted out by that slice, in one pass), dropped once the slices have passed their right ends.
-    const auto sliceOf = [&](const Edge& edge) { return int(edge.minX - left) / kSliceWidth; };
-    thread_local std::vector<size_t> firstOfSlice;
-    thread_local std::vector<const Edge*> bySlice;
-    firstOfSlice.assign(size_t(slices) + 1, 0);
-    for (const Edge& edge : edges)
-        if (edge.minX < paintable.right() + 1) ++firstOfSlice[size_t(sliceOf(edge)) + 1];
-    for (size_t i = 1; i < firstOfSlice.size(); ++i) firstOfSlice[i] += firstOfSlice[i - 1];
-    bySlice.resize(firstOfSlice.back());
-    {
-        thread_local std::vector<size_t> filled;
-        filled.assign(firstOfSlice.begin(), firstOfSlice.end() - 1);
-        for (const Edge& edge : edges)
-            if (edge.minX < paintable.right() + 1) bySlice[filled[size_t(sliceOf(edge))]++] = &edge;
+    // Only the rows the edges reaching into a slice's columns span can be covered in it (a level
+    // edge reaching across slices bounds them too).
+    std::vector<double> top(size_t(slices), INFINITY), bottom(size_t(slices), -INFINITY);
+    for (const Edge& edge : edges) {
+        if (edge.minX >= paintable.right() + 1) continue;
+        const int last = std::min(slices - 1, int(edge.maxX - left) / kSliceWidth);
+        for (int slice = int(edge.minX - left) / kSliceWidth; slice <= last; ++slice) {
+            top[size_t(slice)] = std::min(top[size_t(slice)], edge.minY);
+            bottom[size_t(slice)] = std::max(bottom[size_t(slice)], edge.maxY);
+        }
     }
-    thread_local std::vector<const Edge*> active;
-    active.clear();
-    plan.firstOfSlice.assign(size_t(slices) + 1, 0);
-    plan.sliceEdges.clear();
     plan.sliceTop.assign(size_t(slices), 0);
     plan.sliceBottom.assign(size_t(slices), -1);
-    for (int slice = 0, sliceLeft = left; slice < slices; ++slice, sliceLeft += kSliceWidth) {
-        std::erase_if(active, [sliceLeft](const Edge* edge) { return edge->maxX < sliceLeft; });
-        for (size_t i = firstOfSlice[size_t(slice)]; i < firstOfSlice[size_t(slice) + 1]; ++i)
-            if (bySlice[i]->maxX >= sliceLeft) active.push_back(bySlice[i]);
-        // Only the rows the edges in the slice's columns reach can be covered in it.
-        double top = paintable.bottom() + 1, bottom = paintable.top();
-        for (const Edge* edge : active) {
-            top = std::min(top, edge->minY);
-            bottom = std::max(bottom, edge->maxY);
-        }
-        const int firstRow = std::max(paintable.top(), int(std::floor(top)));
-        const int lastRow = std::min(paintable.bottom(), int(std::ceil(bottom)) - 1);
-        plan.firstOfSlice[size_t(slice)] = plan.sliceEdges.size();
-        if (lastRow < firstRow) continue;
-        plan.sliceTop[size_t(slice)] = firstRow;
-        plan.sliceBottom[size_t(slice)] = lastRow;
-        for (const Edge* edge : active)
-            if (edge->maxY > firstRow && edge->minY < lastRow + 1) plan.sliceEdges.push_back(edge);
+    for (size_t slice = 0; slice < size_t(slices); ++slice) {
+        if (!(top[slice] <= bottom[slice])) continue;
+        plan.sliceTop[slice] = std::max(paintable.top(), int(std::floor(top[slice])));
+        plan.sliceBottom[slice] = std::min(paintable.bottom(), int(std::ceil(bottom[slice])) - 1);
     }
-    plan.firstOfSlice[size_t(slices)] = plan.sliceEdges.size();
     plan.edgesFromRowBefore.assign(size_t(paintable.height()) + 1, 0);
     for (const Edge& edge : edges) {
         const int first = std::max(paintable.top(), int(std::floor(edge.minY)));
@@ -255,6 +229,59 @@ bool planFill(const QTransform& device, const QRect& picture, const std::vector<
         --plan.edgesFromRowBefore[size_t(last + 1 - paintable.top())];
     }
     return true;
+}
+
+// Which of a plan's edges reach into each slice's rows within a band of rows. Worked out by the
+// thread that paints the band, from the edges in its rows.
+struct BandSlices {
+    std::vector<size_t> firstOfSlice; // per slice (and one past the last): where its edges begin in sliceEdges
+    std::vector<const Edge*> sliceEdges;
+    std::vector<int> sliceTop, sliceBottom; // per slice: the plan's rows of it within the band (bottom < top: none)
+};
+
+void sliceBand(const FillPlan& plan, int bandTop, int bandBottom, BandSlices& band)
+{
+    const int left = plan.firstSliceLeft, slices = plan.slices;
+    const int paintableEnd = plan.paintable.right() + 1;
+    // The edges reaching into each slice: taken on at the slice their left ends lie in (the edges
+    // counted out by that slice, in one pass), dropped once the slices have passed their right ends.
+    const auto inBand = [&](const Edge& edge) {
+        return edge.maxY > bandTop && edge.minY < bandBottom + 1 && edge.minX < paintableEnd;
+    };
+    const auto sliceOf = [&](const Edge& edge) { return int(edge.minX - left) / kSliceWidth; };
+    thread_local std::vector<size_t> firstOfSlice;
+    thread_local std::vector<const Edge*> bySlice;
+    firstOfSlice.assign(size_t(slices) + 1, 0);
+    for (const Edge& edge : plan.edges)
+        if (inBand(edge)) ++firstOfSlice[size_t(sliceOf(edge)) + 1];
+    for (size_t i = 1; i < firstOfSlice.size(); ++i) firstOfSlice[i] += firstOfSlice[i - 1];
+    bySlice.resize(firstOfSlice.back());
+    {
+        thread_local std::vector<size_t> filled;
+        filled.assign(firstOfSlice.begin(), firstOfSlice.end() - 1);
+        for (const Edge& edge : plan.edges)
+            if (inBand(edge)) bySlice[filled[size_t(sliceOf(edge))]++] = &edge;
+    }
+    thread_local std::vector<const Edge*> active;
+    active.clear();
+    band.firstOfSlice.assign(size_t(slices) + 1, 0);
+    band.sliceEdges.clear();
+    band.sliceTop.assign(size_t(slices), 0);
+    band.sliceBottom.assign(size_t(slices), -1);
+    for (int slice = 0, sliceLeft = left; slice < slices; ++slice, sliceLeft += kSliceWidth) {
+        std::erase_if(active, [sliceLeft](const Edge* edge) { return edge->maxX < sliceLeft; });
+        for (size_t i = firstOfSlice[size_t(slice)]; i < firstOfSlice[size_t(slice) + 1]; ++i)
+            if (bySlice[i]->maxX >= sliceLeft) active.push_back(bySlice[i]);
+        const int firstRow = std::max(bandTop, plan.sliceTop[size_t(slice)]);
+        const int lastRow = std::min(bandBottom, plan.sliceBottom[size_t(slice)]);
+        band.firstOfSlice[size_t(slice)] = band.sliceEdges.size();
+        if (lastRow < firstRow) continue;
+        band.sliceTop[size_t(slice)] = firstRow;
+        band.sliceBottom[size_t(slice)] = lastRow;
+        for (const Edge* edge : active)
+            if (edge->maxY > firstRow && edge->minY < lastRow + 1) band.sliceEdges.push_back(edge);
+    }
+    band.firstOfSlice[size_t(slices)] = band.sliceEdges.size();
 }
 
 // Paints the rows [bandTop, bandBottom] of the plan: blended straight into bits (an image's
@@ -268,19 +295,21 @@ void paintBand(const FillPlan& plan, CoverageRaster::FillRule rule, const Covera
     thread_local CoverageRaster raster;
     thread_local std::vector<QRgb> pixels;
     thread_local std::vector<float> coverFromLeft;
+    thread_local BandSlices band;
+    sliceBand(plan, bandTop, bandBottom, band);
     coverFromLeft.assign(size_t(bandBottom - bandTop + 1), 0.0f);
     const QRect& paintable = plan.paintable;
     for (int slice = 0, left = plan.firstSliceLeft; slice < plan.slices; ++slice, left += kSliceWidth) {
-        const int firstRow = std::max(bandTop, plan.sliceTop[size_t(slice)]);
-        const int lastRow = std::min(bandBottom, plan.sliceBottom[size_t(slice)]);
+        const int firstRow = band.sliceTop[size_t(slice)];
+        const int lastRow = band.sliceBottom[size_t(slice)];
         if (lastRow < firstRow) continue;
         const int right = std::min(left + kSliceWidth, paintable.right() + 1);
         const QRect area(QPoint(left, firstRow), QPoint(right - 1, lastRow));
         raster.reset(area);
         raster.addCoversFromLeft(coverFromLeft.data() + (firstRow - bandTop));
-        for (size_t i = plan.firstOfSlice[size_t(slice)]; i < plan.firstOfSlice[size_t(slice) + 1]; ++i) {
-            const Edge* edge = plan.sliceEdges[i];
-            if (edge->maxY > firstRow && edge->minY < lastRow + 1) raster.addEdge(edge->from, edge->to);
+        for (size_t i = band.firstOfSlice[size_t(slice)]; i < band.firstOfSlice[size_t(slice) + 1]; ++i) {
+            const Edge* edge = band.sliceEdges[i];
+            raster.addEdge(edge->from, edge->to);
         }
         if (right > paintable.left()) {
             // Columns left of what can be painted are passed over (their winding is passed on).

@@ -82,6 +82,10 @@ TEST(CoverageFill, BlendingIntoTheImageAndDrawingSlicesGiveTheSamePixels)
         // paints others.
         {"in bands", {star({50, 30}, 90), star({20, 40}, 35, 301)}, CoverageRaster::FillRule::NonZero, translucent, 6},
         {"in bands, even-odd", {star({60, 25}, 70, 1501)}, CoverageRaster::FillRule::EvenOdd, byRow, 6},
+        // Most bands and slices of a large quadrilateral hold no edge of it: its inside is
+        // painted all the same.
+        {"in bands, inside without edges", {{{4.3, 3.6}, {96.2, 5.1}, {95.4, 57.8}, {3.9, 56.2}}},
+         CoverageRaster::FillRule::NonZero, translucent, 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
