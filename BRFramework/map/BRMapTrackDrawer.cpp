@@ -192,7 +192,7 @@ void prefetchCoordinate(const BRMapTrack& track, std::span<const uint32_t> visib
 
 // Colour runs of a long walk are found in pieces of at least kRunPiecePoints visible points on the
 // block helpers as well (and joined where a run goes on across pieces).
-constexpr size_t kRunPiecePoints = 1024, kRunPieces = 8, kRunHelpers = 3;
+constexpr size_t kRunPiecePoints = 1024, kRunPieces = 8, kRunHelpers = 5;
 
 } // namespace
 

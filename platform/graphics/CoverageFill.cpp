@@ -21,12 +21,15 @@ constexpr int kSliceWidth = 64;
 // (none less than kMinimumBandRows tall) on up to kBandHelpers of the block helpers as well as the
 // calling thread; below that, waking helpers costs more than they take off.
 constexpr long kBandedPixels = 256 * 256;
-constexpr int kBands = 8, kMinimumBandRows = 32;
+constexpr int kBands = 16, kMinimumBandRows = 32;
 // How much more a row costs to paint for each edge in it than for each fill over it (about what
 // the raster spends on an edge's row and the pixels it marks against a slice's row): bands are
 // cut to equal work by it.
 constexpr double kEdgeRowWork = 8.0;
-constexpr size_t kBandHelpers = 3;
+// A long track's layers at 2× keep six threads busy (the four-track benchmark: 9.0 ms a frame
+// with three helpers and 8 bands, 7.3 ms with five, 6.9 ms with five and 16 bands); fewer where
+// there are fewer processors.
+constexpr size_t kBandHelpers = 5;
 // The fills of a batch of at least this many points together are planned on the helpers too.
 constexpr size_t kPlannedApartPoints = 4096;
 

@@ -106,7 +106,7 @@ template <class Waiting> void spinWhile(Waiting&& waiting)
 // under it). The helpers are never stopped: they sleep until the process ends.
 class BlockHelpers {
 public:
-    static constexpr std::size_t kMaximumHelpers = 3;
+    static constexpr std::size_t kMaximumHelpers = 5;
 
     static BlockHelpers& shared()
     {

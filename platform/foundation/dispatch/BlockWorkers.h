@@ -10,8 +10,9 @@ namespace platform {
 // handed out one at a time in increasing order: on a busy machine the calling thread does the
 // blocks of helpers that get no processor, and it waits only for blocks a helper has begun.
 //
-// The helpers are a few threads started on first use and kept for the life of the process (on a
-// virtual machine, starting and joining three threads costs 4-5 ms; waking kept ones 0.05 ms).
+// The helpers are a few threads (at most five, and one fewer than the processors) started on first
+// use and kept for the life of the process (on a virtual machine, starting and joining three
+// threads costs 4-5 ms; waking kept ones 0.05 ms).
 // Back from a call, a helper spins on its processor for up to 0.3 ms before it sleeps, so that
 // calls made one after another (the fills of a drawn frame) find it awake; the calling thread
 // likewise spins that long for helpers still at work before it sleeps.
