@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#if defined(__linux__)
+#include <sched.h>
+#endif
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -68,6 +71,19 @@ void runAlone(BlockJob& job)
         job.work(job.context, block);
         if (job.consume) job.consume(job.consumeContext, block);
     }
+}
+
+// The processors this process may run on: those of its affinity mask where there is one. A process
+// held to two of eight processors (by taskset, or a container's set of processors) would otherwise
+// start helpers for all eight, which then take turns on two processors and spin while the others
+// wait (the four-track map frame at 2x: 23 ms instead of 13).
+std::size_t usableProcessors()
+{
+#if defined(__linux__)
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::size_t(std::max(CPU_COUNT(&set), 1));
+#endif
+    return std::max<std::size_t>(std::thread::hardware_concurrency(), 1);
 }
 
 // A wait that is likely to end within kSpinBeforeSleep spins on the processor first instead of
@@ -149,7 +165,7 @@ private:
     // The number of helpers there are, up to `wanted`, starting the missing ones.
     std::size_t startHelpers(std::size_t wanted)
     {
-        const std::size_t processors = std::max<std::size_t>(std::thread::hardware_concurrency(), 1);
+        static const std::size_t processors = usableProcessors(); // read once: a system call
         wanted = std::min({wanted, kMaximumHelpers, processors - 1});
         const std::lock_guard lock(mutex_);
         while (threads_.size() < wanted) {
