@@ -367,8 +367,8 @@ struct FillRef {
 };
 
 // The fills one after the other, each over those before it (see the header); with make, each fill
-// made first by make(i), on the thread that plans it. points: how many the fills have in all (0:
-// counted here).
+// made first by make(i), on the thread that plans it, and points the caller's estimate of how many
+// the fills have in all (counted here without make).
 bool fillInTurn(QPainter& painter, std::span<const FillRef> fills, const std::function<void(size_t)>* make = nullptr,
                 size_t points = 0)
 {
@@ -508,7 +508,7 @@ bool fillThroughCoverage(QPainter& painter, std::span<CoverageFillOutline> fills
     refs.clear();
     for (const CoverageFillOutline& fill : fills) refs.push_back({&fill.polygons, fill.rule, &fill.colours});
     const std::function<void(size_t)> makeFill = [&make, fills](size_t i) { make(i, fills[i]); };
-    return fillInTurn(painter, refs, &makeFill, std::max<size_t>(points, 1));
+    return fillInTurn(painter, refs, &makeFill, points);
 }
 
 bool fillThroughCoverage(QPainter& painter, const QPainterPath& path, const CoverageFillColours& colours)
