@@ -190,9 +190,9 @@ void prefetchCoordinate(const BRMapTrack& track, std::span<const uint32_t> visib
     __builtin_prefetch(ahead + 128);
 }
 
-// Colour runs of a long walk are found in pieces of at least kRunPiecePoints visible points on the
-// block helpers as well (and joined where a run goes on across pieces).
-constexpr size_t kRunPiecePoints = 1024, kRunPieces = 8, kRunHelpers = 5;
+// Colour runs of a long walk are found in chunks of at least kRunChunkPoints visible points on the
+// block helpers as well (and joined where a run goes on across chunks).
+constexpr size_t kRunChunkPoints = 1024, kRunChunks = 8, kRunHelpers = 5;
 
 } // namespace
 
@@ -229,9 +229,9 @@ BezierPath BRMapTrackDrawer::trackPath(long fromIndex, long toIndex, bool mustDr
     return path;
 }
 
-BRMapTrackDrawer::RunsOfPiece BRMapTrackDrawer::runsAlong(std::span<const uint32_t> visible, bool secondary) const
+BRMapTrackDrawer::RunsOfChunk BRMapTrackDrawer::runsAlong(std::span<const uint32_t> visible, bool secondary) const
 {
-    RunsOfPiece piece;
+    RunsOfChunk chunk;
     const BRMapTrack& track = *m_track;
     std::optional<Color> runColour;
     std::vector<Point> points;
@@ -242,7 +242,7 @@ BRMapTrackDrawer::RunsOfPiece BRMapTrackDrawer::runsAlong(std::span<const uint32
         if (!sameColour(colour, runColour)) {
             if (runColour) {
                 points.push_back(c.mapPoint());
-                piece.runs.push_back({*runColour, std::move(points)});
+                chunk.runs.push_back({*runColour, std::move(points)});
                 points = {};
             }
             runColour = colour;
@@ -252,9 +252,9 @@ BRMapTrackDrawer::RunsOfPiece BRMapTrackDrawer::runsAlong(std::span<const uint32
         }
     }
     // The last point went on with the run of the point before (rather than beginning one).
-    piece.continues = runColour && points.size() >= 2;
-    if (runColour && points.size() >= 2) piece.runs.push_back({*runColour, std::move(points)});
-    return piece;
+    chunk.continues = runColour && points.size() >= 2;
+    if (runColour && points.size() >= 2) chunk.runs.push_back({*runColour, std::move(points)});
+    return chunk;
 }
 
 std::vector<BRMapTrackDrawer::RunPoints> BRMapTrackDrawer::colourRunPoints(long fromIndex, long toIndex,
@@ -264,18 +264,18 @@ std::vector<BRMapTrackDrawer::RunPoints> BRMapTrackDrawer::colourRunPoints(long 
     const long first = std::min(fromIndex, toIndex), last = std::max(fromIndex, toIndex);
     std::vector<uint32_t> storage;
     const std::span<const uint32_t> visible = visibleIndexes(first, last, storage);
-    const size_t pieces = std::min(kRunPieces, visible.size() / kRunPiecePoints);
-    if (pieces < 2) return runsAlong(visible, secondary).runs;
-    // Piece k walks from its first point to the next piece's first, so that it ends its last run
-    // where the whole walk would; a run going on across that point is joined to the next piece's
+    const size_t chunks = std::min(kRunChunks, visible.size() / kRunChunkPoints);
+    if (chunks < 2) return runsAlong(visible, secondary).runs;
+    // Chunk k walks from its first point to the next chunk's first, so that it ends its last run
+    // where the whole walk would; a run going on across that point is joined to the next chunk's
     // first, which begins there.
-    std::vector<RunsOfPiece> found(pieces);
-    platform::runBlocksOnHelpers(pieces, kRunHelpers, [&](size_t k) {
-        const size_t begin = visible.size() * k / pieces, end = visible.size() * (k + 1) / pieces;
+    std::vector<RunsOfChunk> found(chunks);
+    platform::runBlocksOnHelpers(chunks, kRunHelpers, [&](size_t k) {
+        const size_t begin = visible.size() * k / chunks, end = visible.size() * (k + 1) / chunks;
         found[k] = runsAlong(visible.subspan(begin, std::min(end + 1, visible.size()) - begin), secondary);
     });
     std::vector<RunPoints> runs = std::move(found.front().runs);
-    for (size_t k = 1; k < pieces; ++k) {
+    for (size_t k = 1; k < chunks; ++k) {
         auto next = found[k].runs.begin();
         if (found[k - 1].continues && next != found[k].runs.end()) {
             std::vector<Point>& joined = runs.back().points;

@@ -127,7 +127,7 @@ private:
     std::span<const uint32_t> visibleIndexes(long first, long last, std::vector<uint32_t>& storage) const;
     // visit(coordinate) for each visible coordinate from first to last inclusive, in order.
     template <class Visit> void forEachVisible(long first, long last, Visit&& visit) const;
-    // colourRuns with their points: a long walk is found in pieces on the block helpers too, whose
+    // colourRuns with their points: a long walk is found in chunks on the block helpers too, whose
     // reads of the coordinates happen while the calling thread waits for them.
     struct RunPoints {
         platform::Color colour;
@@ -135,11 +135,11 @@ private:
     };
     std::vector<RunPoints> colourRunPoints(long fromIndex, long toIndex, bool secondary) const;
     // The runs along visible coordinates; continues: the last one goes on with the run before it.
-    struct RunsOfPiece {
+    struct RunsOfChunk {
         std::vector<RunPoints> runs;
         bool continues = false;
     };
-    RunsOfPiece runsAlong(std::span<const uint32_t> visible, bool secondary) const;
+    RunsOfChunk runsAlong(std::span<const uint32_t> visible, bool secondary) const;
 
     BRMapTrackPtr m_track;
     const VisibleIndexes* m_visible = nullptr; // not owned

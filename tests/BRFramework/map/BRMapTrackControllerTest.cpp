@@ -236,8 +236,8 @@ TEST(BRMapTrackController, TheDrawerWalksTheSamePointsAsTheFlagsShow)
         f.controller->updateTrackOfController(*f.track);
         expectSameWalks();
     }
-    // With this many visible points the runs are found in pieces on several threads: runs that go
-    // on across where the pieces meet, a colour for every point, stretches without colour.
+    // With this many visible points the runs are found in chunks on several threads: runs that go
+    // on across where the chunks meet, a colour for every point, stretches without colour.
     f.map().setZoom(13.4);
     f.controller->updateTrackOfController(*f.track);
     ASSERT_GE(f.track->drawer().trackPoints(0, long(points.size()) - 1, false).size(), 2500u);
