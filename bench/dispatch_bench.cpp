@@ -1,6 +1,8 @@
 // Cost of the dispatch layer: 10,000 tiny operations through an operation queue (width 1 and one
-// per core), the round trip of a worker's postAndWait to a main thread running its loop, and one
-// settings change written to the defaults file (150 keys, atomic write).
+// per core), the round trip of a worker's postAndWait to a main thread running its loop, a call of
+// eight tiny blocks on the block helpers, and one settings change written to the defaults file
+// (150 keys, atomic write).
+#include "platform/foundation/dispatch/BlockWorkers.h"
 #include "platform/foundation/dispatch/MainQueue.h"
 #include "platform/foundation/dispatch/OperationQueue.h"
 #include "platform/foundation/files/UserDefaults.h"
@@ -9,6 +11,7 @@
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <atomic>
+#include <chrono>
 #include <benchmark/benchmark.h>
 #include <thread>
 
@@ -49,6 +52,23 @@ void BM_PostAndWaitRoundTrip(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kCalls);
 }
 BENCHMARK(BM_PostAndWaitRoundTrip)->Unit(benchmark::kMillisecond);
+
+// A call of eight tiny blocks on three block helpers, made right after the call before (the
+// helpers still spinning for the next one, as between the fills of a drawn frame) or 2 ms after it
+// (asleep again): what handing blocks to the helpers costs beside the blocks' own work.
+void BM_BlockHelpersCall(benchmark::State& state)
+{
+    const auto gap = std::chrono::milliseconds(state.range(0));
+    std::atomic<size_t> sum{0};
+    for (auto _ : state) {
+        if (gap.count()) std::this_thread::sleep_for(gap);
+        const auto start = std::chrono::steady_clock::now();
+        runBlocksOnHelpers(8, 3, [&sum](size_t block) { sum += block; });
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    benchmark::DoNotOptimize(sum.load());
+}
+BENCHMARK(BM_BlockHelpersCall)->Arg(0)->Arg(2)->ArgName("gapMs")->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_UserDefaultsChangeAndSynchronize(benchmark::State& state)
 {
