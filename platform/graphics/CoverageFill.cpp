@@ -205,16 +205,26 @@ bool planFill(const QTransform& device, const QRect& picture, const std::vector<
     // those left of what can be painted only pass it on.
     const int left = plan.firstSliceLeft = box.left();
     const int slices = plan.slices = (paintable.right() - left) / kSliceWidth + 1;
-    // Only the rows the edges reaching into a slice's columns span can be covered in it (a level
-    // edge reaching across slices bounds them too).
-    std::vector<double> top(size_t(slices), INFINITY), bottom(size_t(slices), -INFINITY);
+    // One pass over the edges for what the bands need: the rows the edges reaching into each slice's
+    // columns span (only those can be covered in it; a level edge reaching across slices bounds
+    // them too), and how many edges each row has.
+    thread_local std::vector<double> top, bottom;
+    top.assign(size_t(slices), INFINITY);
+    bottom.assign(size_t(slices), -INFINITY);
+    plan.edgesFromRowBefore.assign(size_t(paintable.height()) + 1, 0);
     for (const Edge& edge : edges) {
-        if (edge.minX >= paintable.right() + 1) continue;
-        const int last = std::min(slices - 1, int(edge.maxX - left) / kSliceWidth);
-        for (int slice = int(edge.minX - left) / kSliceWidth; slice <= last; ++slice) {
-            top[size_t(slice)] = std::min(top[size_t(slice)], edge.minY);
-            bottom[size_t(slice)] = std::max(bottom[size_t(slice)], edge.maxY);
+        if (edge.minX < paintable.right() + 1) {
+            const int last = std::min(slices - 1, int(edge.maxX - left) / kSliceWidth);
+            for (int slice = int(edge.minX - left) / kSliceWidth; slice <= last; ++slice) {
+                top[size_t(slice)] = std::min(top[size_t(slice)], edge.minY);
+                bottom[size_t(slice)] = std::max(bottom[size_t(slice)], edge.maxY);
+            }
         }
+        const int firstRow = std::max(paintable.top(), int(std::floor(edge.minY)));
+        const int lastRow = std::min(paintable.bottom(), int(std::ceil(edge.maxY)) - 1);
+        if (firstRow > lastRow) continue;
+        ++plan.edgesFromRowBefore[size_t(firstRow - paintable.top())];
+        --plan.edgesFromRowBefore[size_t(lastRow + 1 - paintable.top())];
     }
     plan.sliceTop.assign(size_t(slices), 0);
     plan.sliceBottom.assign(size_t(slices), -1);
@@ -222,14 +232,6 @@ bool planFill(const QTransform& device, const QRect& picture, const std::vector<
         if (!(top[slice] <= bottom[slice])) continue;
         plan.sliceTop[slice] = std::max(paintable.top(), int(std::floor(top[slice])));
         plan.sliceBottom[slice] = std::min(paintable.bottom(), int(std::ceil(bottom[slice])) - 1);
-    }
-    plan.edgesFromRowBefore.assign(size_t(paintable.height()) + 1, 0);
-    for (const Edge& edge : edges) {
-        const int first = std::max(paintable.top(), int(std::floor(edge.minY)));
-        const int last = std::min(paintable.bottom(), int(std::ceil(edge.maxY)) - 1);
-        if (first > last) continue;
-        ++plan.edgesFromRowBefore[size_t(first - paintable.top())];
-        --plan.edgesFromRowBefore[size_t(last + 1 - paintable.top())];
     }
     return true;
 }
@@ -493,22 +495,29 @@ bool fillThroughCoverage(QPainter& painter, const std::vector<std::vector<QPoint
     return fillInTurn(painter, std::span(&fill, 1));
 }
 
-bool fillThroughCoverage(QPainter& painter, std::span<const CoverageFillOutline> fills)
+namespace {
+
+// The batch's fills as fillInTurn reads them (this thread's list, valid until the next call).
+std::span<const FillRef> refsOf(std::span<const CoverageFillOutline> fills)
 {
     thread_local std::vector<FillRef> refs;
     refs.clear();
     for (const CoverageFillOutline& fill : fills) refs.push_back({&fill.polygons, fill.rule, &fill.colours});
-    return fillInTurn(painter, refs);
+    return refs;
+}
+
+} // namespace
+
+bool fillThroughCoverage(QPainter& painter, std::span<const CoverageFillOutline> fills)
+{
+    return fillInTurn(painter, refsOf(fills));
 }
 
 bool fillThroughCoverage(QPainter& painter, std::span<CoverageFillOutline> fills, size_t points,
                          const std::function<void(size_t, CoverageFillOutline&)>& make)
 {
-    thread_local std::vector<FillRef> refs;
-    refs.clear();
-    for (const CoverageFillOutline& fill : fills) refs.push_back({&fill.polygons, fill.rule, &fill.colours});
     const std::function<void(size_t)> makeFill = [&make, fills](size_t i) { make(i, fills[i]); };
-    return fillInTurn(painter, refs, &makeFill, points);
+    return fillInTurn(painter, refsOf(fills), &makeFill, points);
 }
 
 bool fillThroughCoverage(QPainter& painter, const QPainterPath& path, const CoverageFillColours& colours)
