@@ -1,6 +1,6 @@
 #include "fuzz/support/FuzzSupport.h"
 
-#include "src/core/store/StoreArchiveClasses.h"
+#include "src/core/peer/PeerArchiveClasses.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,7 +28,7 @@ void setUp()
         if (!qEnvironmentVariableIsSet("BR_RESOURCES_DIR")) qputenv("BR_RESOURCES_DIR", BR_RESOURCES_DIR);
         qputenv("QT_QPA_PLATFORM", "offscreen");
         // As the program does at start-up: every archive class of every library.
-        core_store::registerArchiveClasses();
+        core_peer::registerArchiveClasses();
         return true;
     }();
     (void)done;

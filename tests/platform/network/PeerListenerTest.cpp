@@ -1,0 +1,64 @@
+#include "platform/network/PeerListener.h"
+#include "tests/support/RecordingServiceDiscovery.h"
+
+#include <QTcpServer>
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+namespace {
+
+struct ListenerOwner : PeerListenerDelegate {
+    std::vector<uint16_t> opened;
+    std::optional<PeerError> failure;
+    void listenerDidOpen(PeerListener&, uint16_t port) override { opened.push_back(port); }
+    void listenerDidFailToOpen(PeerListener&, const PeerError& e) override { failure = e; }
+    void listenerAcceptedConnection(PeerListener&, std::unique_ptr<PeerConnection>) override {}
+};
+
+// Holds ports of 127.0.0.1 as another program would; false when one is taken already.
+bool hold(std::vector<std::unique_ptr<QTcpServer>>& held, uint16_t first, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        held.push_back(std::make_unique<QTcpServer>());
+        if (!held.back()->listen(QHostAddress::LocalHost, quint16(first + i))) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+TEST(PeerListener, TakesTheNextPortWhenOneIsHeldAndAnnouncesIt)
+{
+    for (int heldPorts : {1, 2}) {
+        SCOPED_TRACE(heldPorts);
+        std::vector<std::unique_ptr<QTcpServer>> held;
+        if (!hold(held, PeerListener::kFirstPort, heldPorts)) GTEST_SKIP() << "a port from 12345 is taken by another program";
+        ListenerOwner owner;
+        testsupport::RecordingServiceDiscovery discovery;
+        {
+            PeerListener listener(&owner, &discovery);
+            ASSERT_TRUE(listener.open(PeerListener::kFirstPort, QHostAddress(QHostAddress::LocalHost)));
+            const uint16_t expected = PeerListener::kFirstPort + heldPorts;
+            EXPECT_EQ(listener.port(), expected);
+            EXPECT_EQ(owner.opened, std::vector<uint16_t>{expected});
+            EXPECT_EQ(discovery.publishedPorts, std::vector<uint16_t>{expected});
+            listener.close();
+            EXPECT_EQ(discovery.unpublishCount, 1);
+        }
+    }
+}
+
+TEST(PeerListener, FailsWhenEveryPortUpTo65535IsHeld)
+{
+    std::vector<std::unique_ptr<QTcpServer>> held;
+    if (!hold(held, 65534, 2)) GTEST_SKIP() << "port 65534 or 65535 is taken by another program";
+    ListenerOwner owner;
+    testsupport::RecordingServiceDiscovery discovery;
+    PeerListener listener(&owner, &discovery);
+    EXPECT_FALSE(listener.open(65534, QHostAddress(QHostAddress::LocalHost)));
+    ASSERT_TRUE(owner.failure);
+    EXPECT_EQ(owner.failure->text(), QStringLiteral("Every port from 65534 to 65535 is in use"));
+    EXPECT_TRUE(discovery.publishedPorts.empty());
+    EXPECT_FALSE(listener.isOpen());
+}
