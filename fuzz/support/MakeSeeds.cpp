@@ -15,7 +15,10 @@
 #include "src/core/store/KesaData.h"
 #include "src/core/store/equipment/KesaEquipment.h"
 #include "src/core/store/collections/KesaEvents.h"
-#include "src/core/store/StoreArchiveClasses.h"
+#include "src/core/peer/KesaNetworkMessage.h"
+#include "src/core/peer/PeerArchiveClasses.h"
+#include "platform/network/PeerSendQueue.h"
+#include "platform/network/PeerWireFormat.h"
 #include "src/core/store/KesaDataPackage.h"
 #include "src/core/settings/KesaDocumentPreferences.h"
 #include "platform/keyring/SecretStore.h"
@@ -84,6 +87,70 @@ ActivityPtr activity()
 // events, laps, compressed time stamps and R-R intervals; a pool swim; a weight-scale and blood-
 // pressure file; and a file of protocol 2.0 with developer fields and big-endian definitions. They
 // seed both the decoder's target and the reader's.
+// The frames of messages as a peer sends them, behind the byte that chooses the reading pieces and
+// the requests this side has sent.
+void savePeerFrameSeeds(const QByteArray& archive)
+{
+    using namespace platform;
+    auto frames = [](std::vector<PeerMessage> messages) {
+        PeerSendQueue queue;
+        uint32_t number = 0;
+        for (PeerMessage& m : messages) {
+            m.number = m.type == PeerMessageType::request ? ++number : 1;
+            queue.enqueue({m.number, peerMessageFlags(m), *peerEncodedMessage(m)});
+        }
+        QByteArray bytes;
+        while (!queue.isEmpty()) bytes += queue.takeNextFrame();
+        return bytes;
+    };
+    PeerMessage exchange;
+    exchange.noReply = true;
+    exchange.body = archive;
+    PeerMessage bye;
+    bye.meta = true;
+    bye.properties = {{QStringLiteral("Profile"), QStringLiteral("Bye")}};
+    PeerMessage compressed;
+    compressed.urgent = true;
+    compressed.compressed = true;
+    compressed.properties = {{QStringLiteral("Content-Type"), QStringLiteral("text/yaml")}, {QStringLiteral("Channel"), QStringLiteral("x")}};
+    compressed.body = QByteArray(5000, 'c');
+    save("peer_frames", "exchange-and-close.frames", QByteArray(1, '\x07') + frames({exchange, bye, compressed}));
+    PeerMessage reply;
+    reply.type = PeerMessageType::reply;
+    reply.body = archive.left(100);
+    PeerMessage error;
+    error.type = PeerMessageType::error;
+    error.properties = peerErrorReplyProperties(PeerError::transport(kPeerNoHandler, QStringLiteral("No handler was found")));
+    save("peer_frames", "reply.frames", QByteArray(1, '\x20') + frames({reply}));
+    save("peer_frames", "error-reply.frames", QByteArray(1, '\x21') + frames({error}));
+}
+
+void savePeerMessageSeeds(const ActivityPtr& activity)
+{
+    save("peer_message", "control-handover.archive", KesaNetworkMessage::networkMessageWithType(kKNControlHandover)->data());
+    const Value info(platform::ValueDictionary{{kesanetwork::kExchangableObjectTypeKey, kesanetwork::kObjectTypeActivityName},
+                                               {kesanetwork::kUniqueIdExchangableObjectsKey, activity->uniqueId()},
+                                               {kesanetwork::kModifiedExchangableObjectsKey, Value(Date(700000000.0))}});
+    const Value status(platform::ValueDictionary{
+        {kesanetwork::kExchangableObjectTypeKey, kesanetwork::kObjectTypeStatusName},
+        {kesanetwork::kExchangableObjectStatusInformationKey,
+         platform::ValueDictionary{{kesanetwork::kStatusDeletedActivityIdsGlobalKey, Value::set({"gone"})}}}});
+    const Value offer(platform::ValueDictionary{
+        {kesanetwork::kPairingObjectsKey, platform::ValueArray{info, status}},
+        {kesanetwork::kPairingPeerInfoKey, platform::ValueDictionary{{kesanetwork::kPairingDocumentIdKey, "doc"}}}});
+    save("peer_message", "offer.archive", KesaNetworkMessage::networkMessageWithType(kKNPairingAccepted, offer)->data());
+    save("peer_message", "activity.archive",
+         KesaNetworkMessage::networkMessageWithType(kPNObjectDelivery, Value(platform::ObjectPtr(activity)))->data());
+    auto athlete = std::make_shared<KesaAthlete>();
+    athlete->setName(QStringLiteral("Ada"));
+    athlete->addNewItem(std::make_shared<KesaAthleteWeightHistoryItem>(platform::Date(700000000.0), 70.0, 50.0, 185.0, 52.0));
+    save("peer_message", "athlete.archive",
+         KesaNetworkMessage::networkMessageWithType(kPNObjectDelivery, Value(platform::ObjectPtr(athlete)))->data());
+    save("peer_message", "equipment.archive",
+         KesaNetworkMessage::networkMessageWithType(kPNObjectDelivery,
+                                                    Value(platform::ObjectPtr(Equipment::equipmentNamed(QStringLiteral("Bike")))))->data());
+}
+
 void saveFitSeeds()
 {
     using namespace fitwriter;
@@ -154,7 +221,7 @@ int main(int argc, char** argv)
         return 2;
     }
     g_root = QString::fromLocal8Bit(argv[1]);
-    core_store::registerArchiveClasses();
+    core_peer::registerArchiveClasses();
     platform::SecretStore::setShared(std::make_shared<platform::InMemorySecretStore>());
 
     const Value values(platform::ValueDictionary{
@@ -204,6 +271,8 @@ int main(int argc, char** argv)
     save("keyed_archive_regions", "world.index", QByteArray(1, '\0') + regions->archivedData());
 
     saveFitSeeds();
+    savePeerMessageSeeds(activity());
+    savePeerFrameSeeds(KesaNetworkMessage::networkMessageWithType(kPNObjectDelivery, Value(platform::ObjectPtr(activity())))->data());
 
     // A flat document of an older version with one activity, under its newest key.
     {

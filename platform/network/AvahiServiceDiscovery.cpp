@@ -112,6 +112,7 @@ void AvahiServiceDiscovery::publish(uint16_t port)
     const bool moved = m_port != port;
     m_toPublish = true;
     m_port = port;
+    if (!m_client) startClient(); // the daemon's bus may have come up since
     if (moved && m_group) {
         avahi_entry_group_reset(m_group);
         m_published = false;
@@ -184,6 +185,7 @@ void AvahiServiceDiscovery::groupChanged(AvahiEntryGroup* group, AvahiEntryGroup
 void AvahiServiceDiscovery::startBrowsing()
 {
     m_toBrowse = true;
+    if (!m_client) startClient();
     if (!m_running || m_browser) return;
     m_browser = avahi_service_browser_new(m_client, AVAHI_IF_UNSPEC, AVAHI_PROTO_INET, avahiServiceType().constData(),
                                           nullptr, AvahiLookupFlags(0), browsed, this);

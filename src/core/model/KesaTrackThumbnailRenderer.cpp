@@ -15,6 +15,10 @@ namespace {
 constexpr double kActivityThumbnailMargin = 4.0;
 constexpr double kActivityThumbnailLineWidth = 1.5;
 constexpr double kActivityThumbnailMercatorLimit = 85.05112878;
+// A point closer than this (in points: a quarter pixel at twice the size) to the last one drawn
+// changes no pixel visibly; a long activity has dozens of points per pixel of its thumbnail, and
+// stroking them all cost a ten-hour activity's thumbnails about 0.4 s.
+constexpr double kActivityThumbnailPointSpacing = 0.125;
 
 // Spherical Mercator in units of the world's width, y growing northwards.
 QPointF activityThumbnailProjection(double latitude, double longitude)
@@ -60,11 +64,15 @@ QImage KesaTrackThumbnailRenderer::thumbnailWithTrack(const TrackPointVector& tr
     const double offsetX = (width - (maxX - minX) * scale) / 2.0;
     const double offsetY = (height - (maxY - minY) * scale) / 2.0;
     QPainterPath path;
+    QPointF last;
     for (size_t i = 0; i < projected.size(); ++i) {
         // Image rows grow downwards, the projection northwards.
         const QPointF at(offsetX + (projected[i].x() - minX) * scale, height - (offsetY + (projected[i].y() - minY) * scale));
+        const bool end = i + 1 == projected.size();
         if (i == 0) path.moveTo(at);
-        else path.lineTo(at);
+        else if (end || std::hypot(at.x() - last.x(), at.y() - last.y()) >= kActivityThumbnailPointSpacing) path.lineTo(at);
+        else continue;
+        last = at;
     }
 
     QImage image(int(std::lround(width * 2)), int(std::lround(height * 2)), QImage::Format_ARGB32_Premultiplied);
