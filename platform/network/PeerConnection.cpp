@@ -122,7 +122,6 @@ void PeerConnection::close()
     bye.meta = true;
     bye.properties = {{QStringLiteral("Profile"), QStringLiteral("Bye")}};
     const uint32_t number = sendRequest(std::move(bye), [this](const PeerMessage* reply, const PeerError* error) {
-        m_closeRequest = 0;
         if (m_finished) return; // the connection ended before the answer came
         if (reply) {
             closeWhenWritten();
@@ -132,9 +131,7 @@ void PeerConnection::close()
         BR_LOG("Peer connection %s: the peer refused to close (%s)", qPrintable(description()), qPrintable(error->text()));
         if (m_delegate) m_delegate->connectionCloseDidFail(*this, *error);
     });
-    if (number == 0) return;
-    m_closeRequest = number;
-    m_state = State::closing;
+    if (number != 0) m_state = State::closing;
 }
 
 void PeerConnection::fail(const PeerError& error)

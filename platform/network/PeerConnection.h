@@ -151,7 +151,6 @@ private:
     PeerSendQueue m_queue;
     uint32_t m_requestsSent = 0;
     std::map<uint32_t, Awaited> m_awaited;
-    uint32_t m_closeRequest = 0;      // number of this side's close request while awaited
     bool m_closeWhenWritten = false;  // the queue's last frames written, then TCP's close
     bool m_finished = false;
     std::optional<PeerError> m_closeError;
