@@ -39,11 +39,25 @@ inline constexpr long long kBRURLErrorCannotConnectToHost = -1004;
 inline constexpr long long kBRURLErrorNetworkConnectionLost = -1005;
 inline constexpr long long kBRURLErrorSecureConnectionFailed = -1200;
 inline constexpr long long kBRURLErrorDataLengthExceedsMaximum = -1103;
+inline constexpr long long kBRURLErrorHTTPTooManyRedirects = -1007;
+inline constexpr long long kBRURLErrorRedirectToNonExistentLocation = -1010;
 
-// Sends the request and blocks the calling thread until it ends; redirections are followed. The
-// body when an answer arrived (whatever its HTTP status, which is in *response), nothing with
-// *error filled on a transport failure. The exchange runs on a thread of its own, so the caller's
-// thread processes no events meanwhile; the main thread must not call it for a server that it
-// serves itself. indicateNetworkUse has no effect here.
+// Sends the request and blocks the calling thread until it ends. The body when an answer arrived
+// (whatever its HTTP status, which is in *response), nothing with *error filled on a transport
+// failure.
+//
+// Every exchange of the process runs on one network thread with one QNetworkAccessManager, so
+// connections to a host are kept open and reused between requests, and cookies go through the one
+// BRHTTPCookieStorage. The caller's thread processes no events while it waits: the main thread must
+// not call it for a server that it serves itself. indicateNetworkUse has no effect here.
+//
+// Redirections are followed, at most kMaximumRedirects of them (then kBRURLErrorHTTPTooManyRedirects):
+// never from https to http nor to a scheme other than those two (kBRURLErrorRedirectToNonExistentLocation);
+// 303, and 301 or 302 after a POST, continue as a GET without body. A redirection to another host
+// (or port or scheme) drops the request's "Authorization" and "Cookie" headers, which were meant for
+// the first one. The response then describes the last answer of the chain.
+inline constexpr int kMaximumRedirects = 16;
+// Whether a redirection from one address to the other is followed (the scheme rule above).
+bool BRMayFollowRedirect(const QUrl& from, const QUrl& to);
 std::optional<QByteArray> sendSynchronousRequest(const BRURLRequest& request, BRURLResponse* response,
                                                  platform::Error* error, bool indicateNetworkUse = false);

@@ -1,5 +1,6 @@
 // The program: one running instance per user; its file arguments are opened as documents (a second
 // start hands them to the running instance and ends).
+#include "BRFramework/widgets/BROAuthAuthorizeWindowController.h"
 #include "platform/appkit/Application.h"
 #include "platform/foundation/dispatch/SystemBeep.h"
 #include "platform/foundation/values/ProcessMemory.h"
@@ -25,6 +26,8 @@ int main(int argc, char** argv)
     core_store::registerArchiveClasses();
     KesaActivitySeriesSource::setShared(std::make_shared<KesaDataCruncherSeriesSource>());
     platform::setSystemBeepHandler([] { QApplication::beep(); });
+    // Web-service sign-ins show their sheet and continue in the user's browser.
+    BROAuthAuthorizeWindowController::installAsAuthorizeSheet();
     AppDelegate delegate;
     application.setDelegate(&delegate);
     application.finishLaunching(files);
