@@ -3,11 +3,14 @@
 // the track file, "zdindex"; or, after them, the list of a save that was stopped) is replaced by
 // the input without its first byte, which chooses the file. The package is then read; when it opens, every track is loaded and the document's save
 // puts its changes into the package tree (which archives every part again) and is reported failed
-// (which gives every taken mark back).
+// (which gives every taken mark back). A refused package names what it misses or cannot use; an
+// opened one holds activities of valid, distinct ids, and the package its save would write opens
+// with the same activities in the same order.
 #include "fuzz/support/FuzzSupport.h"
 
 #include "platform/foundation/files/FileWrapper.h"
 #include "src/core/store/KesaData.h"
+#include "src/core/store/KesaDataActivityProblems.h"
 #include "src/core/store/KesaDataPackageJournal.h"
 #include "src/core/store/KesaDataPackage.h"
 
@@ -82,11 +85,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::advance(chosen, choice);
         chosen->second = input;
     }
-    const auto document = KesaDataPackage::kesaDataWithFileWrapper(treeOf(files), QString(), false);
-    if (!document) return 0;
-    for (const ActivityPtr& activity : document->activities())
+    platform::Error error;
+    const auto document = KesaDataPackage::kesaDataWithFileWrapper(treeOf(files), QString(), false, &error);
+    if (!document) {
+        fuzzsupport::require(error.code == 259 && (error.text.startsWith(QLatin1String("Missing package parts: ")) ||
+                                                   error.text.startsWith(QLatin1String("Damaged package parts: "))),
+                             "a refused package names the parts it misses or cannot use");
+        return 0;
+    }
+    QSet<QString> ids;
+    for (const ActivityPtr& activity : document->activities()) {
+        fuzzsupport::require(KesaDataActivityProblems::isAcceptableActivityId(activity->uniqueId()) && !ids.contains(activity->uniqueId()),
+                             "an opened document holds activities of valid, distinct ids");
+        ids.insert(activity->uniqueId());
         if (activity->numberOfTrackPoints() > 0) (void)activity->trackOrLoadedTrackData();
-    (void)document->package().documentFileWrapper(false);
+    }
+    const platform::FileWrapperPtr tree = document->package().documentFileWrapper(false, &error);
+    fuzzsupport::require(tree || error.isSet(), "a save that cannot be made says why");
+    if (tree) {
+        // What the save would write opens again with the same activities.
+        const auto again = KesaDataPackage::kesaDataWithFileWrapper(tree, QString(), false, &error);
+        fuzzsupport::require(again != nullptr, "the package a save writes opens");
+        QStringList before, after;
+        for (const ActivityPtr& activity : document->activities()) before << activity->uniqueId();
+        for (const ActivityPtr& activity : again->activities()) after << activity->uniqueId();
+        fuzzsupport::require(before == after, "the package a save writes holds the activities saved, in order");
+    }
     document->package().didCompleteSaveOperationSuccessfully(false);
     return 0;
 }

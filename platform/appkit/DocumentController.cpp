@@ -175,6 +175,7 @@ void DocumentController::reopenDocumentForPath(const QString& path, const QStrin
     DocumentPtr document = type->make();
     document->setFileType(typeName);
     document->setFilePath(QFileInfo(path).absoluteFilePath());
+    prepareDocumentForReading(*document, path);
     const QString readPath = QFileInfo(contentsPath).absoluteFilePath();
     if (document->canConcurrentlyReadDocumentsOfType(typeName)) {
         readingQueue().addOperation([this, document, readPath, typeName, key, display] {
@@ -391,7 +392,7 @@ void DocumentController::openDocument()
     runOpenPanel([this](const QStringList& paths) {
         for (const QString& path : paths)
             openDocumentWithContentsOfPath(path, true, [this](const DocumentPtr&, bool, const Error& error) {
-                if (error.isSet()) presentError(error, nullptr);
+                if (error.isSet() && error.code != kUserCancelledError) presentError(error, nullptr);
             });
     });
 }

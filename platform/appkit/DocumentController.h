@@ -105,6 +105,9 @@ public:
 
 protected:
     UserDefaults& userDefaults() const { return *m_userDefaults; }
+    // Called on the main thread with a document made to read the file at path, before it reads it
+    // (on a worker, maybe): how it is to read the file is set here.
+    virtual void prepareDocumentForReading(Document& document, const QString& path) {}
 
 private:
     void finishOpening(const QString& path, const DocumentPtr& document, bool success, const Error& error, bool display);

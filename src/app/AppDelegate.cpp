@@ -47,7 +47,7 @@ void AppDelegate::applicationOpenFiles(const QStringList& paths)
     KesaDocumentController* controller = m_controller.get();
     for (const QString& path : paths)
         controller->openDocumentWithContentsOfPath(path, true, [controller](const platform::DocumentPtr&, bool, const platform::Error& error) {
-            if (error.isSet()) controller->presentError(error, nullptr);
+            if (error.isSet() && error.code != platform::kUserCancelledError) controller->presentError(error, nullptr);
         });
 }
 

@@ -16,6 +16,7 @@
 #include "src/core/store/KesaDataPackageSave.h"
 #include "src/core/store/KesaDataRecalculation.h"
 #include "src/core/store/KesaDataPackage.h"
+#include "src/core/store/KesaDataPackageLock.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -82,6 +83,23 @@ bool KesaDocument::isEntireFileLoaded() const
     return !m_kesaData || !m_kesaData->package().hasFileWrapper();
 }
 
+bool KesaDocument::isReadOnly() const
+{
+    return m_kesaData && m_kesaData->package().isReadOnly();
+}
+
+QString KesaDocument::readOnlyNotice() const
+{
+    if (!isReadOnly()) return QString();
+    const QString unfinished = m_kesaData->package().unfinishedSave();
+    if (unfinished.isEmpty())
+        return QStringLiteral("Read-only: nothing is written to this document. Use Save As to keep changes elsewhere.");
+    return QStringLiteral("Read-only, with an unfinished save: a save of this document was stopped before it was finished, and it "
+                          "is not finished on disk here. The document is shown as that save left it, and nothing is written to it; "
+                          "use Save As to keep it.\n%1.")
+        .arg(unfinished);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Reading
 
@@ -121,8 +139,24 @@ bool KesaDocument::readPackage(const QString& path, const QString& type, platfor
     platform::Error loadError;
     std::shared_ptr<KesaData> data;
     if (type == KesaDocumentTypes::current) {
+        KesaDataPackage::Access access = m_opensReadOnly ? KesaDataPackage::Access::ReadOnly : KesaDataPackage::Access::ReadWrite;
+        if (access == KesaDataPackage::Access::ReadWrite) {
+            // Before anything of the package is read or completed: another program's save may be
+            // under way in it.
+            KesaDataPackageLock::Result locked = KesaDataPackageLock::Result::Failed;
+            m_packageLock = KesaDataPackageLock::take(path, &locked);
+            if (locked == KesaDataPackageLock::Result::HeldElsewhere)
+                return platform::setError(error, kKesaDocumentErrorDomain, kKesaDocumentOpenElsewhereError,
+                                          QStringLiteral("The document \"%1\" is open in another program, which may save it at any moment. "
+                                                         "It can be opened read-only: nothing is then written to it, and Save As keeps "
+                                                         "changes elsewhere.")
+                                              .arg(QFileInfo(path).fileName()));
+            if (locked == KesaDataPackageLock::Result::Unwritable) access = KesaDataPackage::Access::ReadOnly;
+        }
         // Remembered by the store, so that saves update this package in place.
-        data = KesaDataPackage::kesaDataWithContentsOfPackage(path, true, &loadError);
+        data = KesaDataPackage::kesaDataWithContentsOfPackage(path, true, &loadError, access);
+        if (!data) KesaDataPackageLock::discard(std::move(m_packageLock)); // a refused package is left as it was
+        else if (data->package().isReadOnly()) m_packageLock.reset();
     } else if (const platform::FileWrapperPtr package = platform::FileWrapper::fromPath(path, &loadError)) {
         // An older package is only read: nothing of it is written, not even a save left unfinished.
         data = KesaDataPackage::kesaDataWithFileWrapper(package, path, true, &loadError);
@@ -198,6 +232,13 @@ platform::Document::Writer KesaDocument::prepareWrite(const QString& path, const
             return nullptr;
         }
     }
+    const bool ownPackage = m_packageLock && QFileInfo(m_packageLock->packagePath()) == QFileInfo(path);
+    if (!ownPackage && KesaDataPackageLock::isHeldElsewhere(path)) {
+        platform::setError(error, QString::fromLatin1(platform::kCocoaErrorDomain), platform::kFileWriteUnknownError,
+                           QStringLiteral("The document \"%1\" is open in another program; it cannot be saved over.")
+                               .arg(QFileInfo(path).fileName()));
+        return nullptr;
+    }
     m_saveStart = nowMs();
     m_kesaData->package().willBeginSaveOperation();
     if (operation == platform::SaveOperation::SaveTo) {
@@ -230,12 +271,32 @@ void KesaDocument::didWrite(const QString&, platform::SaveOperation, bool succes
     } else if (std::shared_ptr<KesaDataPackageSave> save = std::exchange(m_save, nullptr)) {
         save->logCounts();
         m_kesaData->package().completeSave(save, success);
+        if (success) holdPackageLock(save->path);
     }
     BR_LOG("Done saving document in %.3fms", nowMs() - m_saveStart);
 }
 
+void KesaDocument::holdPackageLock(const QString& path)
+{
+    // The package written is this document's now: the lock is taken there (again, when the save
+    // swapped in a new folder).
+    if (!m_packageLock || QFileInfo(m_packageLock->packagePath()) != QFileInfo(path)) {
+        KesaDataPackageLock::Result locked = KesaDataPackageLock::Result::Failed;
+        m_packageLock = KesaDataPackageLock::take(path, &locked);
+    } else if (!m_packageLock->reacquire()) {
+        m_packageLock.reset();
+    }
+    if (!m_packageLock) BR_LOG("The document package could not be locked for writing");
+    if (m_controller) m_controller->setNotice(readOnlyNotice());
+}
+
 void KesaDocument::saveDocument(SaveCompletion completion)
 {
+    // Nothing is written to a package opened read-only: the user chooses another place.
+    if (!filePath().isEmpty() && isReadOnly()) {
+        saveDocumentAs(std::move(completion));
+        return;
+    }
     if (!filePath().isEmpty() && !writableTypesForSaveOperation(platform::SaveOperation::SaveAs).contains(fileType())) {
         saveDocumentAs(std::move(completion));
         return;
@@ -254,6 +315,7 @@ void KesaDocument::setFilePath(const QString& path)
     Document::setFilePath(path);
     updateWindowControllerFrameNames();
     BR_LOG("New Document URL: %s", qPrintable(path));
+    if (path.isEmpty()) m_packageLock.reset();
     if (m_kesaData) {
         if (path.isEmpty()) {
             m_kesaData->package().invalidateFileWrappers();
@@ -298,14 +360,17 @@ void KesaDocument::close()
     if (isClosed()) return;
     auto self = shared_from_this(); // the controller lets go of the document in the base close
     Document::close();
-    if (!m_canSkipSavingPreferencesOnClose && !filePath().isEmpty() && m_kesaData && m_kesaData->package().hasFileWrapper() &&
-        isCurrentFileType()) {
+    // An edited document writes nothing: closing it means its changes were given up (Don't Save,
+    // whose answer comes after the close check returned), and the settings are among them.
+    if (!m_canSkipSavingPreferencesOnClose && !isDocumentEdited() && !isReadOnly() && !filePath().isEmpty() && m_kesaData &&
+        m_kesaData->package().hasFileWrapper() && isCurrentFileType()) {
         const platform::FileWrapperPtr wrapper = m_kesaData->package().preferencesFileWrapper();
         const QString target = filePath() + QLatin1Char('/') + wrapper->preferredFilename();
         BR_LOG("Saving preferences to package at URL %s", qPrintable(QUrl::fromLocalFile(target).toString()));
         if (const std::optional<QByteArray> bytes = wrapper->regularFileContents()) platform::writeFileAtomically(target, *bytes);
         m_canSkipSavingPreferencesOnClose = true;
     }
+    m_packageLock.reset(); // the package is free for another program
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -356,6 +421,7 @@ void KesaDocument::makeKesaWindowController()
         if (auto self = std::static_pointer_cast<KesaDocument>(weak.lock()); self && self->m_kesaData)
             self->m_kesaData->startUpgradeTasksIfNecessary();
     });
+    m_controller->setNotice(readOnlyNotice());
     reportReadProblems();
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 
 class KesaData;
+class KesaDataPackageLock;
 class KesaDataPackageSave;
 class KesaDocumentPreferences;
 class KesaDocumentUpgradeWindowController;
@@ -25,6 +26,10 @@ inline const QString kKesaDocumentWindowContollerDidFinishSetupNotificationName 
     QStringLiteral("kKesaDocumentWindowContollerDidFinishSetupNotificationName");
 inline const QString kKesaDocumentWindowContollerDidFinishSetupNotificationDocumentIdKey =
     QStringLiteral("kKesaDocumentWindowContollerDidFinishSetupNotificationDocumentIdKey");
+// The error of opening a package that another program holds open for writing (its advisory lock):
+// the document controller offers to open it read-only.
+inline const QString kKesaDocumentErrorDomain = QStringLiteral("KesaDocumentErrorDomain");
+inline constexpr long long kKesaDocumentOpenElsewhereError = 1;
 // The upgrade's parameters handed to the background step.
 inline const QString kKesaDocumentUpgradeInfoFromVersionKey = QStringLiteral("kKesaDocumentUpgradeInfoFromVersionKey");
 inline const QString kKesaDocumentUpgradeInfoOptionsKey = QStringLiteral("kKesaDocumentUpgradeInfoOptionsKey");
@@ -45,9 +50,18 @@ inline const QString kKesaDocumentUpgradeInfoOptionsKey = QStringLiteral("kKesaD
 // still gets them. The store's part is taken on the main thread; the files are written on the saving
 // thread. A save to the place of another open document is refused: one package, one writer.
 //
+// One writer: a current package is opened for writing under its advisory lock
+// (KesaDataPackageLock), held until the document closes and moved to the place a Save As wrote;
+// one that another program holds fails to open with kKesaDocumentOpenElsewhereError, and a save
+// over it is refused. A document opened read-only (asked for, or a package that cannot be written
+// here) writes nothing to its package: a Save becomes a Save As, and its window says it is
+// read-only, and when a save of the package was not finished, that the document is shown as that
+// save left it.
+//
 // Closing: refused while the background processor is busy; the "preferences" part is written into
 // the package (atomically) at close, except for an edited, untitled or older document, one not read
-// from a package, or when it was written already.
+// from a package, or when it was written already. "Edited" is checked at the close itself too: the
+// answer Don't Save comes after the close check has returned, and then nothing is written.
 //
 // Main thread, except readFromPath (the reading thread, before anyone else sees the document) and
 // the upgrade's background step.
@@ -66,6 +80,12 @@ public:
     bool isCurrentFileType() const { return fileType() == KesaDocumentTypes::current; }
     // False while the data reads parts and tracks from its package on demand.
     bool isEntireFileLoaded() const;
+    // Set before reading: the package is opened read-only (nothing of it is written or locked).
+    void setOpensReadOnly(bool readOnly) { m_opensReadOnly = readOnly; }
+    // Whether nothing is written to the document's package (opened read-only, or it cannot be written).
+    bool isReadOnly() const;
+    // What the window says of a read-only document (empty when it is not read-only).
+    QString readOnlyNotice() const;
 
     // --- Reading ---
     bool initializeUntitledDocument(platform::Error* error) override;
@@ -109,6 +129,8 @@ public:
 
 private:
     void upgradeComplete();
+    // After a save wrote the package at path: the document's lock is held there.
+    void holdPackageLock(const QString& path);
     void reportReadProblems();
     bool readPackage(const QString& path, const QString& type, platform::Error* error);
 
@@ -118,6 +140,8 @@ private:
     bool m_documentNeedsUpgrade = false;
     int64_t m_currentDocumentDataVersion = 0;
     bool m_canSkipSavingPreferencesOnClose = false;
+    bool m_opensReadOnly = false;
+    std::unique_ptr<KesaDataPackageLock> m_packageLock; // the package's, while it may be written
     QString m_preSaveAsPath; // the place before a Save As, until the save moved the document
     std::shared_ptr<KesaDataPackageSave> m_save; // the save between prepareWrite and didWrite
     bool m_saveIsTree = false;

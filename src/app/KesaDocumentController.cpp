@@ -7,6 +7,8 @@
 #include "src/core/settings/AppPreferences.h"
 
 #include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
 
 KesaDocumentController::KesaDocumentController(platform::UserDefaults* userDefaults, AppPreferences* preferences)
     : DocumentController(userDefaults), m_preferences(preferences)
@@ -95,7 +97,43 @@ void KesaDocumentController::reopenDocumentWithPath(const QString& path, ReopenC
 
 void KesaDocumentController::openDocumentWithContentsOfPath(const QString& path, bool display, OpenCompletion completion)
 {
-    reopenDocumentForPath(path, path, display, std::move(completion));
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    reopenDocumentForPath(path, path, display, [this, absolute, display, completion](const platform::DocumentPtr& document, bool alreadyOpen,
+                                                                                      const platform::Error& error) {
+        if (error.domain != kKesaDocumentErrorDomain || error.code != kKesaDocumentOpenElsewhereError) {
+            completion(document, alreadyOpen, error);
+            return;
+        }
+        offerReadOnlyOpening(absolute, error, [this, absolute, display, completion](bool readOnly) {
+            if (!readOnly) {
+                completion(nullptr, false, platform::Error(QString::fromLatin1(platform::kCocoaErrorDomain), platform::kUserCancelledError,
+                                                           QStringLiteral("Cancelled")));
+                return;
+            }
+            m_readOnlyOpenings << absolute;
+            reopenDocumentForPath(absolute, absolute, display, completion);
+            m_readOnlyOpenings.removeOne(absolute); // the document was made and told
+        });
+    });
+}
+
+void KesaDocumentController::prepareDocumentForReading(platform::Document& document, const QString& path)
+{
+    if (auto* kesa = dynamic_cast<KesaDocument*>(&document); kesa && m_readOnlyOpenings.contains(QFileInfo(path).absoluteFilePath()))
+        kesa->setOpensReadOnly(true);
+}
+
+void KesaDocumentController::offerReadOnlyOpening(const QString&, const platform::Error& error, std::function<void(bool readOnly)> answer)
+{
+    auto* box = new QMessageBox;
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setIcon(QMessageBox::Warning);
+    box->setText(error.text);
+    QPushButton* readOnly = box->addButton(QStringLiteral("Open Read-Only"), QMessageBox::AcceptRole);
+    box->addButton(QMessageBox::Cancel);
+    box->setDefaultButton(readOnly);
+    QObject::connect(box, &QMessageBox::finished, box, [box, readOnly, answer](int) { answer(box->clickedButton() == readOnly); });
+    box->open();
 }
 
 void KesaDocumentController::reopenDocumentForPath(const QString& path, const QString& contentsPath, bool display,

@@ -51,7 +51,12 @@ public:
     int64_t numberOfDocumentsBeingRestored() const { return m_numberOfDocumentsBeingRestored; }
 
     // --- Opening with the progress window ---
+    // A package that another program holds open for writing is offered to be opened read-only
+    // (offerReadOnlyOpening); declined, completion hears the user's cancel.
     void openDocumentWithContentsOfPath(const QString& path, bool display, OpenCompletion completion) override;
+    // The question for a document that another program has open (error says so, in words):
+    // answer(true) opens it read-only. Virtual for tests.
+    virtual void offerReadOnlyOpening(const QString& path, const platform::Error& error, std::function<void(bool readOnly)> answer);
     void reopenDocumentForPath(const QString& path, const QString& contentsPath, bool display,
                                OpenCompletion completion) override;
     void showOpenProgressPanelForURL(const QString& path);
@@ -66,8 +71,13 @@ public:
     bool canCloseAllOpenDocuments() const;
     KesaDocument* firstKesaDocument() const;
 
+protected:
+    void prepareDocumentForReading(platform::Document& document, const QString& path) override;
+
 private:
     AppPreferences& preferences() const;
+    // Paths (absolute) being opened read-only as the user answered.
+    QStringList m_readOnlyOpenings;
 
     AppPreferences* m_preferences;
     bool m_applicationIsTerminating = false;

@@ -9,6 +9,8 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLabel>
+#include <QVBoxLayout>
 #include <QWidget>
 
 // One import run: the delegate of the import controller. It holds itself (and the document's
@@ -62,13 +64,41 @@ KesaWindowController::~KesaWindowController()
 void KesaWindowController::loadWindow()
 {
     auto* window = new KesaDocumentMasterWindow;
-    window->setCentralWidget(new QWidget);
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_noticeLabel = new QLabel(content);
+    m_noticeLabel->setObjectName(QStringLiteral("documentNotice"));
+    m_noticeLabel->setWordWrap(true);
+    m_noticeLabel->setMargin(8);
+    m_noticeLabel->setAutoFillBackground(true);
+    QPalette palette = m_noticeLabel->palette();
+    palette.setColor(QPalette::Window, QColor(255, 236, 179)); // a pale amber bar
+    palette.setColor(QPalette::WindowText, QColor(64, 48, 0));
+    m_noticeLabel->setPalette(palette);
+    layout->addWidget(m_noticeLabel);
+    layout->addStretch(1);
+    window->setCentralWidget(content);
+    applyNotice();
     window->resize(1000, 680);
     window->setMinimumSize(600, 400);
     window->setDropDelegate(this);
     window->setMasterWindowDelegate(this);
     installKesaMainMenu(*window);
     setWindow(window);
+}
+
+void KesaWindowController::setNotice(const QString& text)
+{
+    m_notice = text;
+    applyNotice();
+}
+
+void KesaWindowController::applyNotice()
+{
+    if (!m_noticeLabel) return;
+    m_noticeLabel->setText(m_notice);
+    m_noticeLabel->setVisible(!m_notice.isEmpty());
 }
 
 KesaDocumentMasterWindow* KesaWindowController::masterWindow()
@@ -95,7 +125,7 @@ void KesaWindowController::fileURLsDropped(const QList<QUrl>& urls)
         const QString path = url.toLocalFile();
         if (documents && !documents->typeForContentsOfPath(path).isEmpty()) {
             documents->openDocumentWithContentsOfPath(path, true, [documents](const platform::DocumentPtr&, bool, const platform::Error& error) {
-                if (error.isSet()) documents->presentError(error, nullptr);
+                if (error.isSet() && error.code != platform::kUserCancelledError) documents->presentError(error, nullptr);
             });
         } else {
             imports << path;

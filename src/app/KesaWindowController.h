@@ -8,6 +8,7 @@
 #include <memory>
 
 class KesaData;
+class QLabel;
 
 // The main window controller of a document. For now its window is the document's master window
 // with an empty content area: it takes dropped files (documents of the program open, other files
@@ -29,6 +30,11 @@ public:
 
     KesaDocumentMasterWindow* masterWindow();
 
+    // A line across the top of the window about the document as a whole (that it is read-only,
+    // say); empty hides it. Kept until the window loads.
+    void setNotice(const QString& text);
+    const QString& notice() const { return m_notice; }
+
     void fileURLsDropped(const QList<QUrl>& urls) override;
     bool kesaDocumentMasterWindowCanClose(KesaDocumentMasterWindow& window) override;
 
@@ -49,4 +55,7 @@ private:
     std::shared_ptr<KesaData> m_data;
     std::function<bool()> m_canClose;
     std::shared_ptr<ImportRun> m_import;
+    QString m_notice;
+    QLabel* m_noticeLabel = nullptr; // owned by the window
+    void applyNotice();
 };

@@ -1,9 +1,21 @@
 #include "tools/store_kill/StoreKillOracle.h"
 
 #include "src/core/model/Activity.h"
+#include "src/core/model/GeoCoordinate.h"
+#include "src/core/model/GeoMapExtents.h"
+#include "src/core/model/KesaAthlete.h"
+#include "src/core/segments/KesaSegment.h"
+#include "src/core/settings/KesaDocumentPreferences.h"
+#include "src/core/settings/KesaDocumentZonesCounter.h"
 #include "src/core/store/KesaData.h"
+#include "src/core/store/KesaDataZonesDistributionIndex.h"
+#include "src/core/store/collections/KesaEvent.h"
+#include "src/core/store/collections/KesaEvents.h"
+#include "src/core/store/collections/KesaSegments.h"
+#include "src/core/store/equipment/KesaEquipment.h"
 #include "src/core/store/KesaDataPackageSave.h"
 #include "src/core/store/KesaDataPackage.h"
+#include "src/core/store/KesaDataPackageLock.h"
 
 #include <QCryptographicHash>
 
@@ -21,7 +33,34 @@ struct ActivityDigest {
     QByteArray summary, track;
     bool operator==(const ActivityDigest&) const = default;
 };
+// Every activity by id; the other parts as entries named "part <name>" (summary: the mark) and the
+// activities' order as "part activityIds".
 using State = std::map<QString, ActivityDigest>;
+
+const QString kPartEntry = QStringLiteral("part ");
+
+// The text of a mark ("round 12"), and the round of one (-1 when it is none).
+QString markText(int round)
+{
+    return QStringLiteral("round %1").arg(round);
+}
+
+int roundOf(const QString& text)
+{
+    bool ok = false;
+    const int round = text.startsWith(QLatin1String("round ")) ? text.mid(6).toInt(&ok) : -1;
+    return ok ? round : -1;
+}
+
+int roundOf(const std::optional<QSet<QString>>& set)
+{
+    return set && set->size() == 1 ? roundOf(*set->begin()) : -1;
+}
+
+// The zones index's mark: a counter set under a name no activity has, its units the round.
+constexpr KesaChartBasis kMarkBasis = KesaChartBasisTime;
+constexpr KLChartType kMarkType = KLChartType(0);
+const QString kMarkKey = QStringLiteral("mark");
 
 TrackPointVector randomTrack(std::mt19937_64& random, double start)
 {
@@ -74,7 +113,13 @@ ActivityDigest digestOf(const Activity& activity, const std::optional<TrackPoint
 State stateOf(const KesaData& data)
 {
     State state;
-    for (const ActivityPtr& activity : data.activities()) state[activity->uniqueId()] = digestOf(*activity, activity->trackOrLoadedTrackData());
+    QStringList order;
+    for (const ActivityPtr& activity : data.activities()) {
+        state[activity->uniqueId()] = digestOf(*activity, activity->trackOrLoadedTrackData());
+        order << activity->uniqueId();
+    }
+    state[kPartEntry + QStringLiteral("activityIds")].summary = order.join(u',').toUtf8();
+    for (const PartMark& mark : partMarks()) state[kPartEntry + mark.part].summary = QByteArray::number(mark.get(data));
     return state;
 }
 
@@ -101,6 +146,7 @@ void tellState(int round, const State& state)
 // and a changed track (which changes the point count in the summary too).
 void editRound(KesaData& data, std::mt19937_64& random, int round)
 {
+    for (const PartMark& mark : partMarks()) mark.set(data, round);
     const int edits = int(1 + random() % 3);
     for (int e = 0; e < edits; ++e) {
         const std::vector<ActivityPtr>& activities = data.activities();
@@ -122,6 +168,61 @@ void editRound(KesaData& data, std::mt19937_64& random, int round)
 
 } // namespace
 
+const std::vector<PartMark>& partMarks()
+{
+    static const std::vector<PartMark> marks{
+        {QStringLiteral("athlete"), [](KesaData& data, int round) { data.athlete()->setName(markText(round)); },
+         [](const KesaData& data) { return roundOf(data.athlete()->name()); }},
+        {QStringLiteral("equipment"),
+         [](KesaData& data, int round) { data.equipment()->setDeletedEquipmentIdsLocal(QSet<QString>{markText(round)}); },
+         [](const KesaData& data) { return roundOf(data.equipment()->deletedEquipmentIdsLocal()); }},
+        {QStringLiteral("events"),
+         [](KesaData& data, int round) {
+             if (data.events()->items().empty()) data.events()->addEvent(std::make_shared<KesaEvent>(platform::Date(7e8)));
+             data.events()->items().front()->setName(markText(round));
+         },
+         [](const KesaData& data) { return data.events()->items().empty() ? -1 : roundOf(data.events()->items().front()->name()); }},
+        {QStringLiteral("segments"),
+         [](KesaData& data, int round) {
+             if (data.segments()->items().empty()) {
+                 std::vector<GeoCoordinatePtr> line{GeoCoordinate::geoCoordinateWithLatitude(47.0, 8.0, 0),
+                                                    GeoCoordinate::geoCoordinateWithLatitude(47.001, 8.0, 0),
+                                                    GeoCoordinate::geoCoordinateWithLatitude(47.002, 8.0, 0)};
+                 data.segments()->addSegments({KesaSegment::initWithName(markText(round), line.front(), line.back(),
+                                                                         GeoMapExtents::geoMapExtentsWithCoordinates(line), line)});
+             }
+             data.segments()->items().front()->setName(markText(round));
+         },
+         [](const KesaData& data) { return data.segments()->items().empty() ? -1 : roundOf(data.segments()->items().front()->name()); }},
+        {QStringLiteral("zdindex"),
+         [](KesaData& data, int round) {
+             auto counter = KesaDocumentZonesCounter::initWithBasis(kMarkBasis, kMarkType);
+             counter->addUnits(double(round), 0, false);
+             (*data.zonesDistributionIndex()->activityIndexWithBasis(kMarkBasis, kMarkType, true))[kMarkKey] = counter;
+         },
+         [](const KesaData& data) {
+             const auto* index = data.zonesDistributionIndex()->activityIndexWithBasis(kMarkBasis, kMarkType, false);
+             const auto counter = index ? index->value(kMarkKey) : nullptr;
+             return counter ? int(counter->unitsInZoneWithIndex(0, false)) : -1;
+         }},
+        {QStringLiteral("preferences"), [](KesaData& data, int round) { data.preferences()->setCollectionSortKey(markText(round)); },
+         [](const KesaData& data) { return roundOf(data.preferences()->collectionSortKey()); }},
+        // The root's own part: its memory of deleted activities (with the activity types and the
+        // user's groups).
+        {QStringLiteral("core"), [](KesaData& data, int round) { data.setDeletedActivityImportHashes(QSet<QString>{markText(round)}); },
+         [](const KesaData& data) { return roundOf(data.deletedActivityImportHashes()); }},
+    };
+    return marks;
+}
+
+QString describe(const KesaData& data)
+{
+    QString text;
+    for (const auto& [id, digest] : stateOf(data))
+        text += id + QLatin1Char('\t') + QString::fromUtf8(digest.summary) + QLatin1Char('\t') + QString::fromUtf8(digest.track) + QLatin1Char('\n');
+    return text;
+}
+
 bool writeStartingPackage(const QString& path, uint64_t seed)
 {
     std::mt19937_64 random(seed);
@@ -134,6 +235,13 @@ bool writeStartingPackage(const QString& path, uint64_t seed)
 
 void runSavingProcess(const QString& path, uint64_t seed, int64_t killAtStep)
 {
+    // As the program does: the package locked for writing, then opened.
+    KesaDataPackageLock::Result locked = KesaDataPackageLock::Result::Failed;
+    const auto lock = KesaDataPackageLock::take(path, &locked);
+    if (!lock) {
+        say("cannot lock the package");
+        ::_exit(2);
+    }
     platform::Error error;
     auto data = KesaDataPackage::kesaDataWithContentsOfPackage(path, false, &error);
     if (!data) {
@@ -144,8 +252,7 @@ void runSavingProcess(const QString& path, uint64_t seed, int64_t killAtStep)
     say("saved 0");
     std::mt19937_64 random(seed);
     int64_t step = 0;
-    KesaDataPackageSave::Options options;
-    options.sync = false; // a kill, not a power failure: what the kernel has is on the disk
+    KesaDataPackageSave::Options options; // flushing on, as the program saves
     options.faultHook = [&](KesaDataPackageSave::Step, const QString&) {
         if (step++ == killAtStep) ::raise(SIGKILL);
         return 0;
@@ -220,8 +327,19 @@ Judgement judge(const QString& path, const QByteArray& output)
         const bool asBefore = before.count(id) && before.at(id) == digest;
         const bool asAfter = after && after->count(id) && after->at(id) == digest;
         if (asBefore || asAfter) continue;
-        judgement.detail = QStringLiteral("activity %1 matches neither save: summary %2, track %3")
-                               .arg(id, QString::fromUtf8(digest.summary), QString::fromUtf8(digest.track));
+        judgement.detail = id.startsWith(kPartEntry)
+                               ? QStringLiteral("%1 matches neither save: %2").arg(id, QString::fromUtf8(digest.summary))
+                               : QStringLiteral("activity %1 matches neither save: summary %2, track %3")
+                                     .arg(id, QString::fromUtf8(digest.summary), QString::fromUtf8(digest.track));
+        return judgement;
+    }
+    // Each entry matches one save: name one that matches only the save the others do not.
+    for (const auto& [id, digest] : found) {
+        const bool asBefore = before.count(id) && before.at(id) == digest;
+        const bool asAfter = after && after->count(id) && after->at(id) == digest;
+        if (asBefore == asAfter) continue;
+        judgement.detail = QStringLiteral("%1 is as the %2 save").arg(id, asBefore ? QStringLiteral("old") : QStringLiteral("new"));
+        if (!data->activityProblems().empty()) judgement.detail += QStringLiteral("; ") + data->activityProblems().front().description;
         return judgement;
     }
     judgement.detail = data->activityProblems().empty()

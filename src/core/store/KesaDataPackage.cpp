@@ -241,7 +241,10 @@ std::shared_ptr<KesaData> KesaDataPackage::kesaDataWithFileWrapper(const platfor
         else journalProblem = QStringLiteral("The list of an interrupted save (\"%1\") could not be used (%2); the package was read "
                                              "as it is and the list left in place").arg(KesaDataPackageJournal::kFileName, why);
     }
-    return readRoot(package, QString(), journalProblem, documentURL, postProgressNotifications, error);
+    std::shared_ptr<KesaData> data = readRoot(package, QString(), journalProblem, documentURL, postProgressNotifications, error);
+    // Every file is read from the tree, through the list: the package is that save whole.
+    if (data) data->package().m_listAppliedInMemory = package != folder;
+    return data;
 }
 
 std::shared_ptr<KesaData> KesaDataPackage::readRoot(const platform::FileWrapperPtr& package, const QString& packagePath,
@@ -320,11 +323,13 @@ platform::FileWrapperPtr topOfPackage(const QString& path)
 } // namespace
 
 std::shared_ptr<KesaData> KesaDataPackage::kesaDataWithContentsOfPackage(const QString& path, bool postProgressNotifications,
-                                                                  platform::Error* error)
+                                                                  platform::Error* error, Access access)
 {
     // Completed on disk when it can be; otherwise (a list that cannot be used, a package that cannot
-    // be written) the reading of the tree reports it or completes it in memory.
-    KesaDataPackageJournal::completeInterruptedSave(path, nullptr);
+    // be written or is only read) the reading of the tree reports it or completes it in memory.
+    QString incomplete;
+    if (access == Access::ReadWrite && !KesaDataPackageJournal::completeInterruptedSave(path, &incomplete))
+        access = Access::ReadOnly;
     const QString url = QFileInfo(path).absoluteFilePath();
     std::shared_ptr<KesaData> data;
     // A package as a save leaves it: its detail folders are read straight from the disk.
@@ -343,10 +348,31 @@ std::shared_ptr<KesaData> KesaDataPackage::kesaDataWithContentsOfPackage(const Q
         if (!(data = kesaDataWithFileWrapper(package, url, postProgressNotifications, error))) return nullptr;
     }
     KesaDataPackage& unit = data->package();
+    unit.m_readOnly = access == Access::ReadOnly;
+    if (unit.m_listAppliedInMemory) {
+        // Files come from the tree read through the list, never from their places on disk, where
+        // the stopped save's renames were not done; the package is not saved in place.
+        unit.m_unfinishedSave = incomplete.isEmpty() ? QStringLiteral("The document was opened read-only") : incomplete;
+        return data;
+    }
     std::lock_guard<std::mutex> lock(unit.m_mutex);
     unit.m_path = path;
     return data;
 }
+
+namespace {
+
+// Whether the package's id list is there, reads, and names no activity.
+bool listsNoActivity(const platform::FileWrapperPtr& package)
+{
+    const platform::FileWrapperPtr list = package->fileWrapperNamed(KesaDataPackagePart::activityIds);
+    if (!list || !list->isRegularFile()) return false;
+    const platform::Value ids = objectByDecodingArchiveContainedInDirectoryWrapper(
+        package, KesaDataPackagePart::activityIds, KesaDataPackagePart::activityIds, {"NSArray", "NSMutableArray", "NSString", "NSMutableString"});
+    return ids.isArray() && ids.toArray().empty();
+}
+
+} // namespace
 
 void KesaDataPackage::readPackage(const platform::FileWrapperPtr& package, const KesaDataPackageDetailFolders& details,
                                   const QString& url, platform::Error* error, bool* ok)
@@ -416,6 +442,13 @@ void KesaDataPackage::readPackage(const platform::FileWrapperPtr& package, const
             if (KesaDataPackageFiles::isTemporaryName(name) && child->isRegularFile()) m_strayPaths.insert(name);
         const KesaDataPackageDetailFolders::Listing& tracks = details.listing(KesaDataPackagePart::tracks);
         collectStrays(KesaDataPackagePart::tracks, tracks.files, tracks.links);
+    } else if (!summaries && listsNoActivity(package)) {
+        // A document without activities copied by a tool that drops empty folders (some archivers,
+        // synced folders, version control): its id list names none, so the missing folder is an
+        // empty one, as a missing "tracks" folder is.
+        haveActivities = true;
+        m_packageActivityIds.clear();
+        m_host.readMembers().activities.clear();
     } else if (summaries && summaries->isRegularFile()) {
         // An older package: the whole activity list in one archive.
         const platform::Value v = objectByDecodingArchiveContainedInDirectoryWrapper(
@@ -646,7 +679,7 @@ std::shared_ptr<KesaDataPackageSave> KesaDataPackage::prepareSave(const QString&
         std::lock_guard<std::mutex> lock(m_mutex);
         previousPath = m_path;
     }
-    auto save = takeSave(writeAll || m_rewriteAtNextSave || previousPath.isEmpty() || path != previousPath ||
+    auto save = takeSave(writeAll || m_rewriteAtNextSave || m_readOnly || previousPath.isEmpty() || path != previousPath ||
                              !QFileInfo::exists(path + QLatin1Char('/') + KesaDataPackagePart::core),
                          points);
     save->path = path;
@@ -760,6 +793,9 @@ std::shared_ptr<KesaDataPackageSave> KesaDataPackage::takeSave(bool writeAll, Tr
 void KesaDataPackage::completeSave(const std::shared_ptr<KesaDataPackageSave>& save, bool success)
 {
     if (success) {
+        // The document is whole where it was written, and that place was written.
+        m_readOnly = false;
+        m_unfinishedSave.clear();
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             if (save->tree) {

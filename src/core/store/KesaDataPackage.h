@@ -92,11 +92,26 @@ public:
                                                              const QString& documentURL,
                                                              bool postProgressNotifications,
                                                              platform::Error* error = nullptr);
-    // Reads the package at path and remembers it: later saves to the same path write in place. A save
-    // of it that was stopped after its list was written is completed on disk first.
+    // How a package on disk is opened. ReadWrite: a save of it that was stopped after its list was
+    // written is completed on disk first, and later saves to the same path write in place. ReadOnly
+    // (another program has it open, say): nothing of it is ever written or completed, and no save
+    // writes in place to it (a save to its path writes the package anew).
+    enum class Access { ReadWrite, ReadOnly };
+    // Reads the package at path and remembers it. Opened ReadWrite, a package whose stopped save
+    // cannot be completed on disk (a read-only file system, a user without write permission) is
+    // opened ReadOnly. Either way a stopped save not completed on disk is completed in memory:
+    // every part, summary and track is read through its list, so the document is that save whole
+    // (unfinishedSave() says so).
     static std::shared_ptr<KesaData> kesaDataWithContentsOfPackage(const QString& path,
                                                                    bool postProgressNotifications,
-                                                                   platform::Error* error = nullptr);
+                                                                   platform::Error* error = nullptr,
+                                                                   Access access = Access::ReadWrite);
+    // Whether the package was opened ReadOnly (asked for, or because it cannot be written); false
+    // again once a save wrote the document somewhere. Main thread.
+    bool isReadOnly() const { return m_readOnly; }
+    // Why a save of the package that was stopped after its list was written is completed in memory
+    // only (empty when there was none, or it was completed on disk). Main thread.
+    const QString& unfinishedSave() const { return m_unfinishedSave; }
 
     // --- Saving to a path ---
     // Saves to path: prepareSave, write and completeSave in one (see KesaDataPackageSave).
@@ -198,6 +213,11 @@ private:
     mutable QSet<QString> m_reportedTrackIds;
     // Set by invalidateFileWrappers: the next save writes everything (the package stays readable).
     bool m_rewriteAtNextSave = false;
+    // See isReadOnly and unfinishedSave; m_listAppliedInMemory: the tree read was the package with
+    // the list of a stopped save applied (kesaDataWithFileWrapper).
+    bool m_readOnly = false;
+    QString m_unfinishedSave;
+    bool m_listAppliedInMemory = false;
     // The document's save between documentFileWrapper and didCompleteSaveOperationSuccessfully.
     std::shared_ptr<KesaDataPackageSave> m_documentSave;
 };

@@ -103,8 +103,15 @@ std::optional<QString> KesaDataPackageFiles::writeTemporary(const QString& relat
         if (n <= 0) err = n < 0 ? errno : ENOSPC;
         else done += n;
     }
-    if (err == 0 && sync && ::fdatasync(fd) != 0) err = errno;
+    if (err == 0 && sync) {
+        err = flushFault(FlushKind::File, relative);
+        if (err == 0 && ::fdatasync(fd) != 0) err = errno;
+    }
     if (::close(fd) != 0 && err == 0) err = errno;
+    if (m_stopped) {
+        errno = EINTR;
+        return std::nullopt;
+    }
     if (err != 0) {
         ::unlinkat(dir, name.constData(), 0);
         fail(error, err, QStringLiteral("Could not write"), relative);
@@ -183,9 +190,18 @@ bool KesaDataPackageFiles::flushFolders(bool sync, platform::Error* error)
     for (const QString& relative : touched) {
         const int fd = folder(relative, false);
         if (fd < 0) continue; // removed meanwhile
+        if (const int err = flushFault(FlushKind::Folder, relative); err != 0)
+            return m_stopped ? false : fail(error, err, QStringLiteral("Could not flush"), relative);
         if (::fsync(fd) != 0) return fail(error, errno, QStringLiteral("Could not flush"), relative);
     }
     return true;
+}
+
+int KesaDataPackageFiles::flushFault(FlushKind kind, const QString& relative)
+{
+    const int answer = flushHook ? flushHook(kind, relative) : 0;
+    if (answer == kStopFlush) m_stopped = true;
+    return answer;
 }
 
 QString KesaDataPackageFiles::temporaryNameFor(const QString& name)

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -26,6 +27,16 @@ public:
     ~KesaDataPackageFiles();
     KesaDataPackageFiles(const KesaDataPackageFiles&) = delete;
     KesaDataPackageFiles& operator=(const KesaDataPackageFiles&) = delete;
+
+    // Called before each flush (only when flushing is on): of a file written under its temporary
+    // name (relative names the file's place, not the temporary name) or of a folder ("" the
+    // package). It answers 0 to flush, an errno to fail the flush with that error, or kStopFlush
+    // to fail it as a killed process would: nothing is undone, and stopped() is true from then on.
+    // A test seam (KesaDataPackageSave::Options::faultHook); unset, every flush is done.
+    enum class FlushKind { File, Folder };
+    static constexpr int kStopFlush = -1;
+    std::function<int(FlushKind kind, const QString& relative)> flushHook;
+    bool stopped() const { return m_stopped; }
 
     bool valid() const { return m_root >= 0; }
     const platform::Error& error() const { return m_openError; }
@@ -63,10 +74,13 @@ private:
     // made when create is true; -1 with errno set.
     int folder(const QString& relative, bool create);
     bool fail(platform::Error* error, int err, const QString& what, const QString& relative) const;
+    // The flush hook's answer for one flush (0 when there is no hook); notes a stop.
+    int flushFault(FlushKind kind, const QString& relative);
 
     QString m_path;
     int m_root = -1;
     platform::Error m_openError;
     std::map<QString, int> m_folders;
     std::set<QString> m_touched;
+    bool m_stopped = false;
 };

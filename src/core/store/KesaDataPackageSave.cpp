@@ -159,6 +159,11 @@ struct KesaDataPackageSave::Writer {
             if (error) *error = files.error();
             return false;
         }
+        if (options.faultHook)
+            files.flushHook = [this](KesaDataPackageFiles::FlushKind kind, const QString& relative) {
+                const int answer = fault(kind == KesaDataPackageFiles::FlushKind::File ? Step::FlushFile : Step::FlushFolder, relative);
+                return answer == kStopHere ? KesaDataPackageFiles::kStopFlush : answer;
+            };
         // A list left by a save stopped after it (the package was not opened since): finished first,
         // so this save's list does not replace it. (One that cannot be used is replaced.)
         if (files.kindAt(KesaDataPackageJournal::kFileName) != 0) {
@@ -202,7 +207,7 @@ struct KesaDataPackageSave::Writer {
             return files.flushFolders(options.sync, error);
         }();
         if (!staged) {
-            if (!stopped)
+            if (!stopped && !files.stopped())
                 for (const KesaDataPackageJournal::Rename& rename : journal.renames) files.removeRegularFile(rename.from);
             return false;
         }
@@ -215,9 +220,14 @@ struct KesaDataPackageSave::Writer {
         if (injected == kStopHere) return false;
         const std::optional<QString> list =
             injected != 0 ? std::nullopt : files.writeTemporary(KesaDataPackageJournal::kFileName, journal.encoded(), options.sync, error);
-        if (!list || !files.rename(*list, KesaDataPackageJournal::kFileName, error) || !files.flushFolders(options.sync, error)) {
+        const bool listed = list && files.rename(*list, KesaDataPackageJournal::kFileName, error);
+        if (!listed || !files.flushFolders(options.sync, error)) {
+            if (files.stopped()) return false;
             if (injected != 0) packageWriteError(error, injected, QStringLiteral("Could not write"), save.path + QLatin1Char('/') + KesaDataPackageJournal::kFileName);
-            if (list) files.removeRegularFile(*list);
+            // A list in place whose folder could not be flushed goes first: left, it would delete the
+            // removed activities' files beside the previous id list when the package is next opened.
+            if (listed) files.removeRegularFile(KesaDataPackageJournal::kFileName);
+            else if (list) files.removeRegularFile(*list);
             for (const KesaDataPackageJournal::Rename& rename : journal.renames) files.removeRegularFile(rename.from);
             return false;
         }

@@ -53,8 +53,10 @@ class KesaDataPackageSave {
 public:
     // Test seams: called before each step; a non-zero errno fails the step (and the save) as an
     // error would; kStopHere stops the writing on the spot with nothing cleaned up, as a killed
-    // process would.
-    enum class Step { DetailFile, ListFile, Journal, Rename, Remove, Swap };
+    // process would. Writing in place, the flushes are steps too (only when flushing is on):
+    // FlushFile names the place of a file written under its temporary name (the list's own is
+    // ".saving-journal"), FlushFolder a folder ("" the package).
+    enum class Step { DetailFile, ListFile, Journal, Rename, Remove, Swap, FlushFile, FlushFolder };
     static constexpr int kStopHere = -1;
 
     struct Options {

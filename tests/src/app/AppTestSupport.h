@@ -3,6 +3,7 @@
 // Documents written in the program's three stored forms by the program's own writers, and a
 // document controller whose panels and questions are answered by fields.
 
+#include "platform/foundation/dispatch/MainQueue.h"
 #include "platform/foundation/files/UserDefaults.h"
 #include "src/app/KesaDocument.h"
 #include "src/app/KesaDocumentController.h"
@@ -90,12 +91,24 @@ public:
         ++savePanels;
         done(savePath);
     }
+    // With answerLater, the question is answered from the main queue once the close check has
+    // returned, as the real window-modal box is.
+    bool answerLater = false;
     void askToSaveChanges(platform::Document&, std::function<void(platform::SaveChangesAnswer)> reply) override
     {
         ++questions;
-        reply(answer);
+        if (answerLater) platform::MainQueue::post([reply, given = answer] { reply(given); });
+        else reply(answer);
     }
     void presentError(const platform::Error& error, platform::Document*) override { presented.push_back(error); }
+    // The offer to open read-only a document another program has open: answered by openReadOnly.
+    bool openReadOnly = false;
+    std::vector<platform::Error> readOnlyOffers;
+    void offerReadOnlyOpening(const QString&, const platform::Error& error, std::function<void(bool)> answer) override
+    {
+        readOnlyOffers.push_back(error);
+        answer(openReadOnly);
+    }
 };
 
 // Test defaults and settings, and the scripted controller over them.

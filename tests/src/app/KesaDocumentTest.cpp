@@ -1,10 +1,15 @@
 #include "AppTestSupport.h"
 
+#include <QApplication>
+
 #include "platform/appkit/Window.h"
 #include "src/app/KesaWindowController.h"
 #include "src/core/background/KesaBackgroundProcessor.h"
 #include "src/core/store/KesaDataPackageLayout.h"
 #include "src/core/store/KesaDataPackage.h"
+#include "src/core/store/KesaDataPackageJournal.h"
+#include "src/core/store/KesaDataPackageLock.h"
+#include "src/core/store/KesaDataPackageSave.h"
 
 using namespace apptest;
 using platform::SaveOperation;
@@ -130,6 +135,9 @@ TEST_F(KesaDocumentTest, SavesUpdateThePackageInPlaceAndSaveAsMovesThatPlace)
     ASSERT_TRUE(save(*document, SaveOperation::SaveAs, moved));
     EXPECT_EQ(document->filePath(), moved);
     EXPECT_EQ(document->kesaData()->package().packagePath(), moved);
+    // The lock went with the document: the old package is free for another program.
+    EXPECT_FALSE(KesaDataPackageLock::isHeldElsewhere(package));
+    EXPECT_TRUE(KesaDataPackageLock::isHeldElsewhere(moved));
     const auto atNewPlace = storetest::identities(moved);
     edit(*document, QStringLiteral("second"));
     ASSERT_TRUE(save(*document, SaveOperation::Save));
@@ -213,12 +221,14 @@ TEST_F(KesaDocumentTest, ClosingWritesTheSettingsPartAtomicallyOnlyWhereItShould
         QString file;       // empty: untitled
         bool edited;
         bool written;
+        bool answerLater = false; // the save question answered after the close check returned
     };
     const QString current = writePackage(path(QStringLiteral("prefs.kesalog4")), documentWithActivities(1));
     copyTree(current, path(QStringLiteral("prefs.kesalog3")));
     const Case cases[] = {
         {"unedited current package", current, false, true},
         {"edited (not saved)", current, true, false},
+        {"edited, Don't Save answered later", current, true, false, true},
         {"older package", path(QStringLiteral("prefs.kesalog3")), false, false},
         {"flat", writeFile(path(QStringLiteral("prefs.kesalog")), flatArchive({{QStringLiteral("data20"), documentWithActivities(1)}}, true)),
          false, false},
@@ -233,13 +243,16 @@ TEST_F(KesaDocumentTest, ClosingWritesTheSettingsPartAtomicallyOnlyWhereItShould
         if (c.edited) edit(*document, QStringLiteral("unsaved"));
         const auto before = c.file.isEmpty() ? decltype(storetest::identities(QString())){} : storetest::identities(c.file);
         controller->answer = platform::SaveChangesAnswer::DontSave;
+        controller->answerLater = c.answerLater;
         bool answered = false, allowed = false;
         document->canCloseDocument([&](bool ok) {
             answered = true;
             allowed = ok;
             if (ok) document->close();
         });
-        ASSERT_TRUE(answered && allowed) << c.name;
+        EXPECT_EQ(answered, !(c.answerLater && c.edited)) << c.name; // a later answer is not in yet
+        ASSERT_TRUE(testsupport::runUntil([&] { return answered; })) << c.name;
+        ASSERT_TRUE(allowed) << c.name;
         document->close(); // a second close writes nothing more
         if (c.file.isEmpty()) continue;
         const auto after = storetest::identities(c.file);
@@ -254,6 +267,107 @@ TEST_F(KesaDocumentTest, ClosingWritesTheSettingsPartAtomicallyOnlyWhereItShould
             EXPECT_EQ(reread->preferences()->displayMode(), 2);
         }
     }
+}
+
+// Another program holds the package open for writing: the second opener is told so in words and
+// offered to open it read-only; read-only, nothing is written to it (not at close, and a Save asks
+// for another place), and its window says so.
+TEST_F(KesaDocumentTest, ASecondOpenerIsToldInWordsAndMayOpenTheDocumentReadOnly)
+{
+    const QString package = writePackage(path(QStringLiteral("shared.kesalog4")), documentWithActivities(2));
+    KesaDataPackageLock::Result locked = KesaDataPackageLock::Result::Failed;
+    auto otherProgram = KesaDataPackageLock::take(package, &locked);
+    ASSERT_EQ(locked, KesaDataPackageLock::Result::Taken);
+    const auto before = storetest::identities(package);
+
+    platform::Error error;
+    controller->openReadOnly = false;
+    EXPECT_FALSE(open(package, true, &error));
+    ASSERT_EQ(controller->readOnlyOffers.size(), 1u);
+    EXPECT_EQ(controller->readOnlyOffers.front().text,
+              QStringLiteral("The document \"shared.kesalog4\" is open in another program, which may save it at any moment. It can be "
+                             "opened read-only: nothing is then written to it, and Save As keeps changes elsewhere."));
+    EXPECT_EQ(error.code, platform::kUserCancelledError); // declined: nothing more to show
+
+    controller->openReadOnly = true;
+    auto document = open(package, true, &error);
+    ASSERT_TRUE(document) << qPrintable(error.text);
+    EXPECT_EQ(controller->readOnlyOffers.size(), 2u);
+    EXPECT_TRUE(document->isReadOnly());
+    EXPECT_EQ(document->kesaData()->countOfActivities(), 2);
+    ASSERT_TRUE(document->controller());
+    EXPECT_TRUE(document->controller()->notice().startsWith(QLatin1String("Read-only:"))) << qPrintable(document->controller()->notice());
+
+    // Save asks for another place (here none: cancelled), and closing writes no settings.
+    edit(*document, QStringLiteral("mine"));
+    bool saved = false;
+    controller->savePath.clear();
+    document->saveDocument([&](const platform::Error&) { saved = true; });
+    ASSERT_TRUE(testsupport::runUntil([&] { return saved; }));
+    EXPECT_EQ(controller->savePanels, 1);
+    document->undoManager().undo();
+    document->documentPreferences()->setDisplayMode(2);
+    document->close();
+    EXPECT_EQ(storetest::identities(package), before);
+
+    // Once the other program is gone, the package opens for writing again.
+    otherProgram.reset();
+    controller->readOnlyOffers.clear();
+    auto writer = open(package, false, &error);
+    ASSERT_TRUE(writer) << qPrintable(error.text);
+    EXPECT_TRUE(controller->readOnlyOffers.empty());
+    EXPECT_FALSE(writer->isReadOnly());
+    EXPECT_TRUE(KesaDataPackageLock::isHeldElsewhere(package));
+    writer->close();
+    EXPECT_FALSE(KesaDataPackageLock::isHeldElsewhere(package));
+}
+
+// A package with a stopped save, opened read-only: the document is the stopped save whole (its new
+// track, not the old one at its place on disk), nothing of the package changes, and the window
+// says it is read-only with an unfinished save.
+TEST_F(KesaDocumentTest, ReadOnlyWithAnUnfinishedSaveTheWindowSaysSoAndTheDocumentIsThatSave)
+{
+    const QString package = writePackage(path(QStringLiteral("stopped.kesalog4")), documentWithActivities(2));
+    {
+        auto writer = KesaDataPackage::kesaDataWithContentsOfPackage(package, false);
+        ASSERT_TRUE(writer);
+        const ActivityPtr activity = writer->activities().front();
+        activity->makeTrackAvailableImmediately();
+        activity->setNewTrack(storetest::shortTrack(5));
+        const auto save = writer->package().prepareSave(package, false);
+        KesaDataPackageSave::Options options;
+        // Stopped before its new track is renamed into place.
+        options.faultHook = [&](KesaDataPackageSave::Step step, const QString& relative) {
+            return step == KesaDataPackageSave::Step::Rename && relative.startsWith(QLatin1String("tracks/")) ? KesaDataPackageSave::kStopHere
+                                                                                                              : 0;
+        };
+        ASSERT_FALSE(save->write(options));
+        ASSERT_TRUE(QFileInfo::exists(package + QLatin1Char('/') + KesaDataPackageJournal::kFileName));
+    }
+    KesaDataPackageLock::Result locked = KesaDataPackageLock::Result::Failed;
+    auto otherProgram = KesaDataPackageLock::take(package, &locked);
+    ASSERT_EQ(locked, KesaDataPackageLock::Result::Taken);
+    const auto before = storetest::identities(package);
+
+    controller->openReadOnly = true;
+    platform::Error error;
+    auto document = open(package, true, &error);
+    ASSERT_TRUE(document) << qPrintable(error.text);
+    ASSERT_TRUE(document->controller());
+    EXPECT_TRUE(document->controller()->notice().startsWith(QLatin1String("Read-only, with an unfinished save:")))
+        << qPrintable(document->controller()->notice());
+    // BR_PICTURES_DIR=<folder>: the window as it shows, to look at (QT_SCALE_FACTOR=2 for 2x).
+    if (const QString folder = qEnvironmentVariable("BR_PICTURES_DIR"); !folder.isEmpty()) {
+        platform::Window* window = document->controller()->window();
+        window->resize(760, 300);
+        QApplication::processEvents();
+        EXPECT_TRUE(window->grab().save(folder + QStringLiteral("/read-only-unfinished-save.png")));
+    }
+    const auto track = document->kesaData()->activities().front()->trackOrLoadedTrackData();
+    ASSERT_TRUE(track);
+    EXPECT_EQ(track->size(), 5u);
+    document->close();
+    EXPECT_EQ(storetest::identities(package), before);
 }
 
 TEST_F(KesaDocumentTest, CloseIsRefusedWhileTheBackgroundProcessorIsBusy)

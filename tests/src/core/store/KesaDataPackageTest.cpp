@@ -430,7 +430,7 @@ TEST(KesaDataPackage, ASaveKilledAtAnyStepOpensAsTheOldOrTheNewSaveForEveryActiv
     const int kills = qEnvironmentVariableIntValue("BR_STORE_KILL_ROUNDS") > 0 ? qEnvironmentVariableIntValue("BR_STORE_KILL_ROUNDS") : 24;
     for (int kill = 0; kill < kills; ++kill) {
         const uint64_t childSeed = random();
-        const int64_t step = int64_t(random() % 60);
+        const int64_t step = int64_t(random() % 150);
         SCOPED_TRACE(testing::Message() << "kill " << kill << " at step " << step);
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
