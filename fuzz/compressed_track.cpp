@@ -11,6 +11,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1) return 0;
     const QByteArray rest = fuzzsupport::bytes(data + 1, size - 1);
     const QByteArray blob = (data[0] & 1) ? platform::zlibDeflate(rest, 1).value_or(QByteArray()) : rest;
-    (void)Activity::trackFromCompressedData(blob);
+    platform::Error error;
+    const std::optional<TrackPointVector> track = Activity::trackFromCompressedData(blob, &error);
+    if (!track) {
+        fuzzsupport::require(error.isSet() && !error.text.isEmpty(), "a refused track says why");
+        return 0;
+    }
+    // What was read is a track the program itself can store: compressed again, it reads back whole.
+    const std::optional<TrackPointVector> again = Activity::trackFromCompressedData(Activity::compressedTrackData(*track, false));
+    fuzzsupport::require(again && *again == *track, "a track read, stored again, reads back as it was");
     return 0;
 }

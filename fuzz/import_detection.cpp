@@ -24,5 +24,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     KesaDataImport& collector = controller->importData();
     collector.importFromData(fuzzsupport::bytes(data, size));
     controller->postProcessImportData();
+    fuzzsupport::requireConsistentImport(collector);
     return 0;
 }

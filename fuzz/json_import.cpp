@@ -13,5 +13,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     reader.importData(collector, fuzzsupport::bytes(data, size), QString());
     collector.updateImportHashes();
     for (const ActivityPtr& activity : collector.activities()) (void)activity->originalLapData();
+    fuzzsupport::requireConsistentImport(collector);
     return 0;
 }

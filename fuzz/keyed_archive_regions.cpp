@@ -13,7 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const auto index = BRMapCountryIndex::indexWithData(bytes);
         if (!index) return 0;
         for (const auto& probe : probes) (void)index->polygonInfoForCountryDivisionPolygonsContainingCoordinate(probe);
-        (void)index->archivedData();
+        const QByteArray written = index->archivedData();
+        const auto again = BRMapCountryIndex::indexWithData(written);
+        fuzzsupport::require(again && again->archivedData() == written, "an index read, archived again, reads back as it was");
         return 0;
     }
     const auto country = BRMapCountry::countryWithData(bytes);
@@ -30,6 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         division->restorePolygons();
         (void)division->fullExtents();
     }
-    (void)country->archivedData();
+    const QByteArray written = country->archivedData();
+    const auto again = BRMapCountry::countryWithData(written);
+    fuzzsupport::require(again && again->archivedData() == written, "a country read, archived again, reads back as it was");
     return 0;
 }

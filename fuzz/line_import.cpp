@@ -35,6 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray bytes = fuzzsupport::bytes(data, size);
     (void)reader.importData(collector, bytes, QString());
     (void)fuzzsupport::walkCollectedTracks(collector);
+    fuzzsupport::requireConsistentImport(collector);
     (void)collector.athlete()->weightHistory().size();
 
     if (const auto lines = KesaLineImportReader::linesFromData(bytes)) {

@@ -34,8 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!document) return 0;
     const auto take = [](const platform::Value& description) {
         if (!description.isDictionary()) return;
-        if (const auto segment = KesaSegment::segmentWithStravaJSON(description.toDictionary()))
+        if (const auto segment = KesaSegment::segmentWithStravaJSON(description.toDictionary())) {
+            fuzzsupport::require(segment->stravaId().has_value() && !segment->uniqueId().isEmpty(), "a segment read has its service id and an id");
+            fuzzsupport::require(segment->track().size() >= 3, "a segment read has a line of three points or more");
             matchAgainstOwnLine(*segment);
+        }
     };
     if (document->isArray()) {
         for (const auto& entry : document->toArray()) take(entry);

@@ -24,7 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         (void)element.nodeContentForSubNode("value", "item");
         for (BRXMLElement child = element.firstChild(); child; child = child.nextSibling()) pending.push_back(child);
     }
-    (void)root.findNodeWithPath({"trk", "trkseg", "trkpt"});
-    (void)root.firstChild().findNodeWithPath({"a", "b", "a", "b"});
+    // A node found by its path is named by the path's last step.
+    if (const BRXMLElement point = root.findNodeWithPath({"trk", "trkseg", "trkpt"}))
+        fuzzsupport::require(point.name() == QLatin1String("trkpt"), "a node found by its path has the path's last name");
+    if (const BRXMLElement b = root.firstChild().findNodeWithPath({"a", "b", "a", "b"}))
+        fuzzsupport::require(b.name() == QLatin1String("b"), "a node found by its path has the path's last name");
     return 0;
 }

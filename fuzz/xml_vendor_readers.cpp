@@ -67,5 +67,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     KesaDataImport& collector = fuzzsupport::reusedCollector();
     const BRXMLDocument document = BRXMLDocument::initWithData(fuzzsupport::bytes(data + 1, size - 1));
     if (const BRXMLElement root = document.rootElement()) readWith(data[0], collector, root);
+    fuzzsupport::requireConsistentImport(collector);
     return 0;
 }

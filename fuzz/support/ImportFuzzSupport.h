@@ -6,6 +6,10 @@
 #include "src/core/import/KesaDataImport.h"
 #include "src/core/model/Activity.h"
 #include "src/core/model/KesaAthlete.h"
+#include "src/core/store/KesaDataActivityProblems.h"
+#include "fuzz/support/FuzzSupport.h"
+
+#include <QSet>
 
 #include <memory>
 
@@ -36,6 +40,22 @@ inline double walkCollectedTracks(const KesaDataImport& collector)
         sum += activity->duration().value_or(0);
     }
     return sum;
+}
+
+// What an import promises of what it collected: activities of valid, distinct ids, each holding
+// as many track points as its summary says, whose summary archive reads back.
+inline void requireConsistentImport(const KesaDataImport& collector)
+{
+    QSet<QString> ids;
+    for (const ActivityPtr& activity : collector.activities()) {
+        require(KesaDataActivityProblems::isAcceptableActivityId(activity->uniqueId()) && !ids.contains(activity->uniqueId()),
+                "collected activities have valid, distinct ids");
+        ids.insert(activity->uniqueId());
+        activity->makeTrackAvailableImmediately();
+        require(activity->numberOfTrackPoints() == int64_t(activity->trackPoints().size()),
+                "an activity holds as many track points as its summary says");
+        require(Activity::activityFromArchive(Activity::archivedSummary(activity)) != nullptr, "a collected activity's summary reads back");
+    }
 }
 
 } // namespace fuzzsupport

@@ -17,6 +17,7 @@ inline int importXMLOnce(const uint8_t* data, size_t size)
     KesaDataImport& collector = reusedCollector();
     KesaXMLImport::importXMLData(collector, bytes(data, size));
     (void)walkCollectedTracks(collector);
+    requireConsistentImport(collector);
     return 0;
 }
 

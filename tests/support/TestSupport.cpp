@@ -138,6 +138,7 @@ bool rewriteFixtureWhenAsked(const char* switchName, const QString& relativePath
 {
     if (!qEnvironmentVariableIsSet(switchName)) return false;
     QFile file(fixturePath(relativePath));
+    QDir().mkpath(QFileInfo(file).absolutePath());
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
         ADD_FAILURE() << "cannot write " << qPrintable(file.fileName());
         return true;

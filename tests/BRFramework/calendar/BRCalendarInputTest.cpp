@@ -165,10 +165,11 @@ TEST_F(BRCalendarInputTest, HomeScrollsToTodayAndBouncesIt)
     EXPECT_TRUE(rig.calendar->handleEvent(keyEvent(QString(QChar(platform::FunctionKey::Home)))));
     EXPECT_TRUE(rig.calendar->isScrollInProgress());
     clock.advance(0.5);
-    const platform::Date now = platform::Date::now();
-    const auto unit = rig.calendar->unitForDate(now);
-    ASSERT_TRUE(unit);
-    const auto today = unit->layerRepresentingItem(rig.makeItem(now));
+    // Today as the calendar took it when it scrolled (the clock is read once, by the calendar: a
+    // second reading may be past midnight).
+    BRCalendarDayLayerPtr today;
+    for (const auto& unit : rig.calendar->units())
+        if (!today) today = unit->layerRepresentingItem(rig.makeItem(unit->todayRange().from));
     ASSERT_TRUE(today);
     EXPECT_FALSE(today->transform().isIdentity()) << "swelling";
     clock.advance(1.0);

@@ -26,7 +26,9 @@ TEST(BRCalendarUnitDrawingTest, TodayIsFilledTheTabShowsAndTheUnitGroundOnlyWhen
         Rect(0, 0, 216, 135));
     unit->setTextMeasurer(&fixedMeasure);
     unit->updateContent();
-    const BRCalendarDayLayerPtr today = unit->layerRepresentingItem(std::make_shared<Item>(platform::Date::now()));
+    // Today as the unit took it (the clock is read once, by the unit: a second reading may be past
+    // midnight).
+    const BRCalendarDayLayerPtr today = unit->layerRepresentingItem(std::make_shared<Item>(unit->todayRange().from));
     ASSERT_TRUE(today);
     const BRCalendarDayLayerPtr other = unit->dayLayers()[today == unit->dayLayers()[0] ? 1 : 0];
 

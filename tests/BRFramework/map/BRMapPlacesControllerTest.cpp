@@ -73,7 +73,9 @@ TEST(BRMapPlacesControllerTest, NewPlacesAreRevealedInBatchesOrAllAtOnce)
         EXPECT_EQ(f.visibleCount(), 3 * step) << step;
     }
     // Each batch grows in 0.35 s and shrinks back in 0.35 s.
+    ASSERT_EQ(f.controller.allPlaces().size(), 45u);
     const auto& last = f.controller.allPlaces().back()->marker();
+    ASSERT_TRUE(last);
     clock.advance(0.3);
     EXPECT_TRUE(last->activationAnimationIsRunning());
     clock.advance(0.5);
@@ -99,6 +101,7 @@ TEST(BRMapPlacesControllerTest, PlacesAreKnownByTheIdentityOfTheirObjects)
     auto again = f.placeAt({300, 300}, kGreen, object);
     EXPECT_EQ(again, place);
     f.controller.revealPlaces({again}, *f.map->extents(), false);
+    ASSERT_EQ(f.controller.allPlaces().size(), 1u);
     EXPECT_EQ(f.controller.allPlaces().front(), place);
     EXPECT_EQ(place->marker(), marker);
 

@@ -66,21 +66,17 @@ TEST(BRCalendarViewTest, TheTitleBarOverTheViewBecomesItsTopBorder)
 
 TEST(BRCalendarViewTest, TodaysCellIsDrawnOrange)
 {
-    // The view reads the system clock for today: a run that a midnight passed (the day read before
-    // differs from the one after) looks at a day the view may not have taken as today, and runs
-    // again.
-    for (int attempt = 0;; ++attempt) {
+    // The view reads the system clock for today; the test looks at the day the view took as today
+    // (a second reading of the clock may be past midnight).
+    {
         CalendarWindow w;
-        const platform::Calendar& days = *w.view->controller().formatters().calendar;
-        const platform::Date now = platform::Date::now();
-        w.view->setReferenceDate(now);
+        w.view->setReferenceDate(platform::Date::now());
         QApplication::processEvents();
         const QImage picture = w.view->grab().toImage();
-        if (days.startOfDay(platform::Date::now()) != days.startOfDay(now) && attempt == 0) continue;
         BRCalendarController& calendar = w.view->controller();
-        const auto unit = calendar.unitForDate(now);
-        ASSERT_TRUE(unit);
-        const auto today = unit->layerRepresentingItem(std::make_shared<DatedItem>(now));
+        BRCalendarDayLayerPtr today;
+        for (const auto& unit : calendar.units())
+            if (!today) today = unit->layerRepresentingItem(std::make_shared<DatedItem>(unit->todayRange().from));
         ASSERT_TRUE(today);
         // Low in the cell (no items there), in widget pixels (y down).
         const platform::Point inside =
@@ -90,6 +86,5 @@ TEST(BRCalendarViewTest, TodaysCellIsDrawnOrange)
         EXPECT_GT(cell.red(), 200) << cell.name().toStdString();
         EXPECT_GT(cell.red(), cell.green()) << cell.name().toStdString();
         EXPECT_GT(cell.green() - cell.blue(), 30) << cell.name().toStdString();
-        break;
     }
 }

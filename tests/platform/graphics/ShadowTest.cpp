@@ -4,6 +4,7 @@
 #include "platform/graphics/GraphicsContext.h"
 #include "support/TestSupport.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QPainter>
 #include <gtest/gtest.h>
@@ -71,9 +72,10 @@ TEST(Shadow, MaskShadowMatchesTheEarlierShadowAtProbes)
 {
     const QImage current = drawShadowScene();
     const QString golden = testsupport::fixturePath(QStringLiteral("graphics/shadows-2x.png"));
-    if (qEnvironmentVariableIsSet("BR_WRITE_GOLDEN")) {
-        ASSERT_TRUE(current.save(golden));
-    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && current.save(&buffer, "PNG"));
+    if (testsupport::rewriteFixtureWhenAsked("BR_WRITE_GOLDEN", QStringLiteral("graphics/shadows-2x.png"), png)) return;
     QImage earlier(golden);
     ASSERT_FALSE(earlier.isNull());
     earlier = earlier.convertToFormat(QImage::Format_RGB32);

@@ -13,7 +13,7 @@ using platform::Value;
 // What the settings register, read and write back, held against golden files written before the
 // settings class was last reshaped: the registered defaults in their order, every key-value of
 // fresh settings and of settings over a stored file with odd values, and the file those settings
-// write back. BR_WRITE_GOLDEN=1 writes the golden files instead (then review and commit them).
+// write back. BR_WRITE_GOLDEN set writes the golden files instead and fails the run (review and commit them).
 
 namespace {
 
@@ -48,12 +48,8 @@ QByteArray dump(const AppPreferences& prefs)
 
 void expectGolden(const char* golden, const QByteArray& bytes)
 {
+    if (testsupport::rewriteFixtureWhenAsked("BR_WRITE_GOLDEN", QString::fromLatin1(golden), bytes)) return;
     QFile file(testsupport::fixturePath(QString::fromLatin1(golden)));
-    if (qEnvironmentVariableIntValue("BR_WRITE_GOLDEN") == 1) {
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << golden;
-        file.write(bytes);
-        return;
-    }
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << golden;
     const QByteArray expected = file.readAll();
     EXPECT_TRUE(expected == bytes) << golden << ": changed; now:\n" << bytes.toStdString();

@@ -67,12 +67,7 @@ QString dump(const ActivityGroupNodePtr& top)
 void expectGolden(const QString& text, const QString& name)
 {
     const QString path = testsupport::fixturePath(QStringLiteral("groups/") + name);
-    if (qEnvironmentVariableIsSet("GROUPS_GOLDEN_WRITE")) {
-        QDir().mkpath(QFileInfo(path).path());
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(text.toUtf8());
-    }
+    if (testsupport::rewriteFixtureWhenAsked("BR_WRITE_GOLDEN", QStringLiteral("groups/") + name, text.toUtf8())) return;
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(path);
     EXPECT_EQ(text, QString::fromUtf8(file.readAll()));

@@ -3,7 +3,7 @@
 // detection with the built-in readers, and each collected activity (its stored summary, its track,
 // the values the merge reads that are not stored) and athlete-log entry is compared with a golden
 // file the earlier code wrote, one golden file per input folder (the fixtures, each corpus folder)
-// and one test per folder. BR_WRITE_GOLDEN=1 writes the golden files instead (review, commit).
+// and one test per folder. BR_WRITE_GOLDEN set writes the golden files instead and fails the run (review, commit).
 #include "src/core/import/readers/KesaImportReaders.h"
 
 #include "platform/foundation/values/KeyedArchiver.h"
@@ -127,13 +127,8 @@ TEST_P(ImportGolden, EveryFileOfTheFolderImportsAsBefore)
     for (const QString& input : inputs) lines += dumpOf(input, root.filePath(input), madeAfter);
 
     const QString golden = QStringLiteral("import/golden/%1.golden").arg(QLatin1String(GetParam().name));
+    if (testsupport::rewriteFixtureWhenAsked("BR_WRITE_GOLDEN", golden, lines.join(u'\n').toUtf8() + '\n')) return;
     QFile file(testsupport::fixturePath(golden));
-    if (qEnvironmentVariableIntValue("BR_WRITE_GOLDEN") == 1) {
-        ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(lines.join(u'\n').toUtf8() + '\n');
-        return;
-    }
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(golden);
     const QMap<QString, QStringList> expected = byInput(QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts));
     const QMap<QString, QStringList> actual = byInput(lines);
