@@ -194,6 +194,8 @@ struct AppPreferences::Declared {
     static constexpr Row<bool> recalculateActivitiesDuringUpgrade{"recalculateActivitiesDuringUpgrade", &C::m_recalculateActivitiesDuringUpgrade, true};
     static constexpr Row<int64_t> cloudDownloadLimit{"cloudDownloadLimit", &C::m_cloudDownloadLimit, 200};
     static constexpr Row<int64_t> cloudSyncLimitIndex{"cloudSyncLimitIndex", &C::m_cloudSyncLimitIndex, 1};
+    // Bytes a peer's message may hold (its properties and inflated body); a larger one ends the connection.
+    static constexpr Row<int64_t> peerExchangeMaximumMessageSize{"peerExchangeMaximumMessageSize", &C::m_peerExchangeMaximumMessageSize, 64 << 20};
     static constexpr Row<int64_t> trackThumbnailGranularity{"trackThumbnailGranularity", &C::m_trackThumbnailGranularity, 1};
     static constexpr Row<double> bikeWheelDiameter{.key = "bikeWheelDiameter", .member = &C::m_bikeWheelDiameter, .registered = 0.7112, .writeBack = WriteBack::No};
     static constexpr Row<bool> recorderUsesBluetooth{"recorderUsesBluetooth", &C::m_recorderUsesBluetooth, true};
@@ -251,7 +253,7 @@ struct AppPreferences::Declared {
         importEmptyActivities, fitlogCategoryImportOption, importFitlogNameAsRoute,
         preferBarometricElevationReading, currentIPhoneSyncLimitIndex, metabolismCalculationIndex,
         metabolismActivityLevelIndex, suuntoMoveslink1Enabled, maximumNumberOfActivitiesInChartAndTrack,
-        recalculateActivitiesDuringUpgrade, cloudDownloadLimit, cloudSyncLimitIndex,
+        recalculateActivitiesDuringUpgrade, cloudDownloadLimit, cloudSyncLimitIndex, peerExchangeMaximumMessageSize,
         trackThumbnailGranularity, bikeWheelDiameter, recorderUsesBluetooth,
         recorderUsesGPS, mapZoomToSelectedActivity, mapZoomToPaces,
         mapAnimateZoomToTrack, mapAnimateZoomToPlaces, mapInitiallyShowFastestSegment,
@@ -492,6 +494,7 @@ void AppPreferences::setMetabolismActivityLevelIndex(int64_t v) { Declared::meta
 void AppPreferences::setSuuntoMoveslink1Enabled(bool v) { Declared::suuntoMoveslink1Enabled.set(*this, v); }
 void AppPreferences::setRecalculateActivitiesDuringUpgrade(bool v) { Declared::recalculateActivitiesDuringUpgrade.set(*this, v); }
 void AppPreferences::setCloudDownloadLimit(int64_t v) { Declared::cloudDownloadLimit.set(*this, v); }
+void AppPreferences::setPeerExchangeMaximumMessageSize(int64_t v) { Declared::peerExchangeMaximumMessageSize.set(*this, v); }
 void AppPreferences::setCloudSyncLimitIndex(int64_t v) { Declared::cloudSyncLimitIndex.set(*this, v); }
 void AppPreferences::setTrackThumbnailGranularity(int64_t v) { Declared::trackThumbnailGranularity.set(*this, v); }
 void AppPreferences::setBikeWheelDiameter(double v) { Declared::bikeWheelDiameter.set(*this, v); }

@@ -186,6 +186,9 @@ public:
     void setCloudDownloadLimit(int64_t value);
     int64_t cloudSyncLimitIndex() const { return m_cloudSyncLimitIndex; }
     void setCloudSyncLimitIndex(int64_t value);
+    // The largest message a peer may send in a peer exchange, in bytes (64 MiB unless changed).
+    int64_t peerExchangeMaximumMessageSize() const { return m_peerExchangeMaximumMessageSize; }
+    void setPeerExchangeMaximumMessageSize(int64_t value);
     int64_t trackThumbnailGranularity() const { return m_trackThumbnailGranularity; }
     void setTrackThumbnailGranularity(int64_t value);
     double bikeWheelDiameter() const { return m_bikeWheelDiameter; }
@@ -497,6 +500,7 @@ private:
     bool m_recalculateActivitiesDuringUpgrade = false;
     int64_t m_cloudDownloadLimit = 0;
     int64_t m_cloudSyncLimitIndex = 0;
+    int64_t m_peerExchangeMaximumMessageSize = 0;
     int64_t m_trackThumbnailGranularity = 0;
     double m_bikeWheelDiameter = 0.0;
     bool m_recorderUsesBluetooth = false;

@@ -1,5 +1,6 @@
 #include "platform/network/PeerListener.h"
 #include "tests/support/RecordingServiceDiscovery.h"
+#include "tests/support/TestSupport.h"
 
 #include <QTcpServer>
 #include <gtest/gtest.h>
@@ -61,4 +62,34 @@ TEST(PeerListener, FailsWhenEveryPortUpTo65535IsHeld)
     EXPECT_EQ(owner.failure->text(), QStringLiteral("Every port from 65534 to 65535 is in use"));
     EXPECT_TRUE(discovery.publishedPorts.empty());
     EXPECT_FALSE(listener.isOpen());
+}
+
+TEST(PeerListener, APeerFoundByDiscoveryIsReachedAtItsResolvedAddress)
+{
+    struct Accepting : ListenerOwner {
+        std::vector<std::unique_ptr<PeerConnection>> accepted;
+        void listenerAcceptedConnection(PeerListener&, std::unique_ptr<PeerConnection> c) override
+        {
+            accepted.push_back(std::move(c));
+        }
+    } owner;
+    struct Opening : PeerConnectionDelegate {
+        bool opened = false;
+        void connectionDidOpen(PeerConnection&) override { opened = true; }
+        bool connectionReceivedRequest(PeerConnection&, const PeerMessage&, PeerReply*) override { return false; }
+    } client;
+    testsupport::RecordingServiceDiscovery discovery;
+    PeerListener listener(&owner, &discovery);
+    ASSERT_TRUE(listener.open(0, QHostAddress(QHostAddress::LocalHost)));
+    discovery.addresses.insert(QStringLiteral("Other Computer"), {QStringLiteral("127.0.0.1"), listener.port()});
+    discovery.appear(QStringLiteral("Other Computer"));
+    ASSERT_EQ(discovery.services().size(), 1u);
+
+    std::unique_ptr<PeerConnection> connection;
+    discovery.resolve(discovery.services()[0], [&](std::optional<PeerServiceAddress> address) {
+        ASSERT_TRUE(address);
+        connection = PeerConnection::connectToHost(address->host, address->port, &client);
+    });
+    ASSERT_TRUE(testsupport::runUntil([&] { return client.opened && !owner.accepted.empty(); }));
+    EXPECT_EQ(owner.accepted[0]->state(), PeerConnection::State::open);
 }

@@ -28,11 +28,12 @@ QString freshDefaultsPath()
 TEST(AppPreferences, RegisteredDefaultsFollowTheLocale)
 {
     const platform::ValueDictionary table = AppPreferences::registeredDefaults();
-    EXPECT_EQ(table.size(), 63);
+    EXPECT_EQ(table.size(), 64);
     EXPECT_EQ(table.entries().front().first, "unitOptions");
     EXPECT_EQ(table.entries().back().first, "healthKitItemConsolidationThreshold");
     EXPECT_EQ(table.value("unitOptions"), Value(0)); // tests run in en_US
     EXPECT_EQ(table.value("bikeWheelDiameter"), Value(0.7112));
+    EXPECT_EQ(table.value("peerExchangeMaximumMessageSize"), Value(64 << 20));
     EXPECT_EQ(table.value("preferGarminFITDataDuringSync"), Value(true));
     EXPECT_EQ(table.value("activityGroupsHiddenRootNodes"), Value(2));
     EXPECT_FALSE(table.contains("firstWeekDay"));
