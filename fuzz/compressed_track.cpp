@@ -1,6 +1,7 @@
 // The compressed track of an activity. The first byte chooses what the rest is: the stored
 // (zlib-compressed) blob as it is, or the archive inside it, compressed here first so that the
-// fuzzer reaches the track decoding without having to produce valid deflate data.
+// fuzzer reaches the track decoding without having to produce valid deflate data. A blob refused
+// says why; a track read, stored again, reads back as it was.
 #include "fuzz/support/FuzzSupport.h"
 
 #include "platform/foundation/values/Compression.h"

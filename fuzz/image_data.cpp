@@ -9,10 +9,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     platform::Error error;
     const QImage image = imageWithData(fuzzsupport::bytes(data, size), &error);
-    if (image.isNull()) return 0;
-    if (!isImageSizeWithinCap(image.size())) __builtin_trap();
-    (void)shrinkedImageWithMaximumSize(image, {48, 48});
+    if (image.isNull()) {
+        fuzzsupport::require(error.isSet(), "bytes that give no image give an error");
+        return 0;
+    }
+    fuzzsupport::require(isImageSizeWithinCap(image.size()), "an image read is within the decoding cap");
+    const QImage small = shrinkedImageWithMaximumSize(image, {48, 48});
+    const QSizeF points = QSizeF(image.size()) / image.devicePixelRatio();
+    if (points.width() > 48 || points.height() > 48) {
+        const QSizeF shrunk = QSizeF(small.size()) / small.devicePixelRatio();
+        fuzzsupport::require(small.cacheKey() == image.cacheKey() || (shrunk.width() <= 48.5 && shrunk.height() <= 48.5),
+                             "a shrunk picture fits the size asked for");
+    }
     (void)averageColorIgnoringWhiteWithAlpha(image, 0.0, true);
-    (void)grayscaleImage(image);
+    fuzzsupport::require(grayscaleImage(image).size() == image.size(), "a grey copy keeps the picture's size");
     return 0;
 }
