@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BRFramework/web/BRWebServiceConfiguration.h"
+#include "platform/foundation/values/Error.h"
 #include "platform/foundation/values/Geometry.h"
 #include "platform/foundation/values/Observable.h"
 #include "platform/foundation/values/Value.h"
@@ -253,6 +255,19 @@ public:
     void setIOSVisibleAthleteViewPanes(const std::optional<platform::ValueArray>& value);
     const std::optional<platform::ValueDictionary>& pairedSensors() const { return m_pairedSensors; }
     void setPairedSensors(const std::optional<platform::ValueDictionary>& value);
+    // The web services' settings, one dictionary per service name ("Strava", "MapMyFitness", ...)
+    // with "siteHost", "apiHost", "clientId" and "loopbackPort"; none is built in. Read and written
+    // whole through webServiceConfiguration (AppPreferences+WebServices.cpp).
+    const std::optional<platform::ValueDictionary>& webServiceSettings() const { return m_webServiceSettings; }
+    void setWebServiceSettings(const std::optional<platform::ValueDictionary>& value);
+    // A service's settings with its client secret, which the system keyring keeps under the
+    // reference kWebServiceClientSecretReferencePrefix followed by the service name.
+    static constexpr const char* kWebServiceClientSecretReferencePrefix = "BRWebServiceClientSecret.";
+    BRWebServiceConfiguration webServiceConfiguration(const QString& service) const;
+    // Stores them (the secret in the keyring; an empty one removes it). False, with *error, when the
+    // keyring refuses the secret; the other settings are stored anyway.
+    bool setWebServiceConfiguration(const QString& service, const BRWebServiceConfiguration& configuration,
+                                    platform::Error* error = nullptr);
     int64_t activeIOSViewIndex() const { return m_activeIOSViewIndex; }
     void setActiveIOSViewIndex(int64_t value);
     const std::optional<platform::ValueArray>& knownBluetoothSensors() const { return m_knownBluetoothSensors; }
@@ -535,6 +550,7 @@ private:
     std::optional<platform::ValueArray> m_iOSVisibleActivityViewPanes;
     std::optional<platform::ValueArray> m_iOSVisibleAthleteViewPanes;
     std::optional<platform::ValueDictionary> m_pairedSensors;
+    std::optional<platform::ValueDictionary> m_webServiceSettings;
     int64_t m_activeIOSViewIndex = 0;
     std::optional<platform::ValueArray> m_knownBluetoothSensors;
     std::optional<platform::ValueArray> m_recorderMetricSetup;

@@ -89,6 +89,20 @@ public:
     {
     }
     void startAuthorization() override { m_signIn.startAuthorization(); }
+    // One API request with the bearer token, its parameters in the query.
+    bool doDownload() override
+    {
+        BROAuthRequestController& ctrl = oauthCtrl();
+        ctrl.setURLString(apiListURL);
+        ctrl.setAuthorizationCallbackURL(QString());
+        ctrl.clearUserParameters();
+        ctrl.setUseHTTPPost(false);
+        ctrl.setUseBearerAuthorizationHeaderForRequest(true);
+        ctrl.setUserParameter(QStringLiteral("page"), QStringLiteral("1"));
+        ctrl.prepare();
+        return ctrl.requestData().has_value();
+    }
+    QString apiListURL;
     std::optional<platform::ValueDictionary> authorizationInfo() const override
     {
         if (!oauthCtrl().token() || !oauthCtrl().token()->hasKey()) return std::nullopt;
@@ -97,6 +111,16 @@ public:
 
 private:
     BROAuth2CodeSignIn m_signIn;
+};
+
+// Waits for the end of a download.
+class EndOfDownload : public BRCloudAccessControllerDownloadDelegate {
+public:
+    void BRCloudAccessControllerDidStartDownload(BRCloudAccessController&) override {}
+    void BRCloudAccessControllerDidCompleteDownloadStep(BRCloudAccessController&) override {}
+    void BRCloudAccessControllerDidFinishDownloadSuccess(BRCloudAccessController&, bool success) override { result = success; }
+    bool BRCloudAccessControllerDidFinishDownloadOfObject(BRCloudAccessController&, const platform::Value&) override { return true; }
+    std::optional<bool> result;
 };
 
 // A 1.0a service in header mode (the shape of the header-mode services).
@@ -202,6 +226,31 @@ TEST(BROAuthAuthorizeUIController, TheListenerAnswersOnlyItsPathAndStops)
     EXPECT_FALSE(sheet.isListening());
 }
 
+TEST(BROAuthAuthorizeUIController, FragmentAnswersAreAskedForAgainAsQuery)
+{
+    FakeBrowser browser;
+    g_browser = &browser;
+    BrowserSheet sheet(BROAuthAuthorizeUIController::loopbackCallbackURLString(0), QStringLiteral("access_token"), 0);
+    RecordingSheetDelegate delegate;
+    sheet.setAuthorizationDelegate(&delegate);
+    sheet.setCallbackParametersInFragment(true);
+    sheet.displaySheetInWindow(nullptr, QUrl(QStringLiteral("http://127.0.0.1:9/unused")));
+    ASSERT_TRUE(testsupport::runUntil([&] { return browser.idle(); }));
+    // The browser keeps the fragment: the bare callback gets the page whose script asks again.
+    browser.visit(QUrl(sheet.callbackURLString()));
+    ASSERT_TRUE(testsupport::runUntil([&] { return browser.idle() && browser.statuses.size() == 2; }));
+    EXPECT_EQ(browser.statuses.back(), 200);
+    EXPECT_TRUE(delegate.heard.isEmpty());
+    EXPECT_TRUE(BROAuthCallbackListener::acceptedPage().contains("location.hash"));
+    QUrl again(sheet.callbackURLString());
+    again.setQuery(QStringLiteral("access_token=T0K&expires_in=60"));
+    browser.visit(again);
+    ASSERT_TRUE(testsupport::runUntil([&] { return browser.idle() && browser.statuses.size() == 3; }));
+    EXPECT_EQ(delegate.heard, QStringList{"access_token=T0K"});
+    sheet.dismissSheet();
+    g_browser = nullptr;
+}
+
 TEST_F(SignInTest, CodeFlowWithPKCEAndState)
 {
     QString challenge;
@@ -240,7 +289,24 @@ TEST_F(SignInTest, CodeFlowWithPKCEAndState)
     EXPECT_EQ(BROAuth2CodeSignIn::codeChallengeForVerifier(tokenForm.queryItemValue(QStringLiteral("code_verifier"))), challenge);
     EXPECT_EQ(tokenForm.queryItemValue(QStringLiteral("code_verifier")).size(), 64);
     EXPECT_FALSE(controller->oauthAuthorizeController().isListening());
+
+    // A download with the token, whose answer fails: logged without the token.
+    LocalHttpServer::Request apiRequest;
+    service.route(QStringLiteral("/api/list"), [&](const LocalHttpServer::Request& request) {
+        apiRequest = request;
+        return LocalHttpServer::Answer{500, "oops ACCESS99", "text/plain", {}};
+    });
+    controller->apiListURL = configuration.apiURL(QStringLiteral("/api/list"));
+    EndOfDownload end;
+    controller->setDownloadDelegate(&end);
+    controller->startDownload();
+    ASSERT_TRUE(testsupport::runUntil([&] { return end.result.has_value(); }));
+    EXPECT_FALSE(*end.result);
+    EXPECT_EQ(apiRequest.header("authorization"), "Bearer ACCESS99");
+    EXPECT_EQ(apiRequest.path, "/api/list?page=1");
+
     const QString text = log.lines.join(QLatin1Char('\n'));
+    EXPECT_TRUE(text.contains(QStringLiteral("Server Error 500 while getting URL: ") + controller->apiListURL)) << text.toStdString();
     for (const QString& secret : {kClientSecret, QStringLiteral("ACCESS99"), QStringLiteral("C0DE"), tokenForm.queryItemValue(QStringLiteral("code_verifier"))})
         EXPECT_FALSE(text.contains(secret)) << text.toStdString();
 }
