@@ -97,16 +97,19 @@ void ImportedActivity::putBackPoints(ActivityPtr points)
         for (const TrackPoint& point : *track) noteTime(point);
 }
 
-ActivityPtr ImportedActivity::takePointsAfter(platform::Date time)
+ActivityPtr ImportedActivity::takePointsAfter(platform::Date time, Cut cut)
 {
     TrackPointVector* track = m_track ? m_track->mutableTrack() : nullptr;
     if (!track) return nullptr;
-    // Mostly a session ends after all its points: known without a look at each.
+    // Mostly a session ends with or after all its points: known without a look at each.
     if (!(time.timeIntervalSinceReferenceDate < m_latestTime)) return nullptr;
     const auto later = std::find_if(track->begin(), track->end(), [&](const TrackPoint& point) {
+        return point.timeStamp() && (*point.timeStamp() > time || (cut == Cut::AtTime && *point.timeStamp() == time));
+    });
+    const bool goesOn = std::any_of(later, track->end(), [&](const TrackPoint& point) {
         return point.timeStamp() && *point.timeStamp() > time;
     });
-    if (later == track->end()) return nullptr;
+    if (!goesOn) return nullptr;
     // The points split: the stream's run matches neither part; each gets its hash from its points.
     m_hashStream.stop();
     if (later == track->begin()) {

@@ -117,11 +117,17 @@ public:
     ActivityPtr takeTrack();
     // Drops the points.
     void discardPoints();
-    // The points later than `time`, moved into an activity of their own (dated by its first
-    // time-stamped point); nullptr when none is later. The points that stay keep their activity,
-    // whose extents and end follow them; when none stays, the whole activity is handed out.
-    // (The points' times are those they were appended with.)
-    ActivityPtr takePointsAfter(platform::Date time);
+    // The points after `time` (the first later than it and all that follow; with atTime, the
+    // first at or after it), moved into an activity of their own (dated by its first time-stamped
+    // point), when some point is later than `time`; nullptr otherwise (a point at `time` that
+    // nothing follows stays: it ends the track). The points that stay keep their activity, whose
+    // extents and end follow them; when none stays, the whole activity is handed out. (The
+    // points' times are those they were appended with.)
+    enum class Cut { AfterTime, AtTime };
+    // False when no point is later than `time` (known without a look at the points); true when
+    // one may be.
+    bool mayHavePointsAfter(platform::Date time) const { return m_track && time.timeIntervalSinceReferenceDate < m_latestTime; }
+    ActivityPtr takePointsAfter(platform::Date time, Cut cut = Cut::AfterTime);
     // Points taken earlier become the points being built on (those there are dropped).
     void putBackPoints(ActivityPtr points);
     // Tracks of more than kStreamedHashPoints points get their import hash digested on a helper

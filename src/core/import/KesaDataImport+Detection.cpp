@@ -74,10 +74,12 @@ bool KesaDataImport::importFromURL(const QString& path)
     }
     m_refusal.clear();
     m_readInPart.clear();
+    m_mended.clear();
     if (m_readers) {
         for (const auto& reader : m_readers->readers()) {
             if (!reader->importData(*this, *data, path)) continue;
             if (!m_readInPart.isEmpty()) m_importResult.addReadInPartURL(path, m_readInPart);
+            if (!m_mended.isEmpty()) m_importResult.addMendedURL(path, m_mended);
             return true;
         }
     }

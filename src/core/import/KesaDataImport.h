@@ -160,6 +160,7 @@ public:
     void addAthleteLogEntry(std::shared_ptr<KesaAthleteWeightHistoryItem> entry) override;
     void noteRefusal(const QString& reason) override { m_refusal = reason; }
     void noteReadInPart(const QString& reason) override { m_readInPart = reason; }
+    void noteMended(const QString& remark) override { m_mended = remark; }
 
     // --- The document the run's activities see (KesaDocumentServices) ---
     KesaTrackCoordinator* trackCoordinator() override { return nullptr; }
@@ -207,6 +208,7 @@ private:
     // (noteReadInPart); reset for each file.
     QString m_refusal;
     QString m_readInPart;
+    QString m_mended; // what a reader mended of the input being read (noteMended); reset for each file
 };
 
 using KesaDataImportPtr = std::shared_ptr<KesaDataImport>;

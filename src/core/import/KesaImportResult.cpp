@@ -44,6 +44,12 @@ void KesaImportResult::addReadInPartURL(const QString& path, const QString& reas
     m_readInPartReasons.append(reason);
 }
 
+void KesaImportResult::addMendedURL(const QString& path, const QString& remark)
+{
+    m_urlsMended.append(path);
+    m_mendedRemarks.append(remark);
+}
+
 void KesaImportResult::reset()
 {
     m_numberOfImportedActivities = 0;
@@ -60,6 +66,8 @@ void KesaImportResult::reset()
     m_openErrorReasons.clear();
     m_urlsReadInPart.clear();
     m_readInPartReasons.clear();
+    m_urlsMended.clear();
+    m_mendedRemarks.clear();
 }
 
 bool KesaImportResult::isEmptyRegardlessOfErrors() const
@@ -71,7 +79,7 @@ bool KesaImportResult::isEmptyRegardlessOfErrors() const
 bool KesaImportResult::isEmpty() const
 {
     return isEmptyRegardlessOfErrors() && m_urlsWithUnknownFormat.isEmpty() && m_urlsWithOpenErrors.isEmpty() &&
-           m_urlsReadInPart.isEmpty();
+           m_urlsReadInPart.isEmpty() && m_urlsMended.isEmpty();
 }
 
 void KesaImportResult::addResult(const KesaImportResult& other)
@@ -90,6 +98,8 @@ void KesaImportResult::addResult(const KesaImportResult& other)
     m_openErrorReasons.append(other.m_openErrorReasons);
     m_urlsReadInPart.append(other.m_urlsReadInPart);
     m_readInPartReasons.append(other.m_readInPartReasons);
+    m_urlsMended.append(other.m_urlsMended);
+    m_mendedRemarks.append(other.m_mendedRemarks);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -114,6 +124,11 @@ QString KesaImportResult::filesWithOpenErrorsDescription() const
 QString KesaImportResult::filesReadInPartDescription() const
 {
     return pathsWithReasons(m_urlsReadInPart, m_readInPartReasons);
+}
+
+QString KesaImportResult::filesMendedDescription() const
+{
+    return pathsWithReasons(m_urlsMended, m_mendedRemarks);
 }
 
 QString KesaImportResult::messageTextWithSingularString(const QString& singular, const QString& pluralFormat,
@@ -188,7 +203,7 @@ void KesaImportResult::prepareImportResultMessage(bool reportSuccess, bool noAct
             localized(QStringLiteral("UI:OSX:IMPORT:FEEDBACK:1-IMPORTED-OTHERS-SKIPPED")),
             localized(QStringLiteral("UI:OSX:IMPORT:FEEDBACK:N-IMPORTED-OTHERS-SKIPPED")), imported);
         details = errorDescriptionForImportResult(*this, QString());
-    } else if (reportSuccess || !m_urlsReadInPart.isEmpty()) {
+    } else if (reportSuccess || !m_urlsReadInPart.isEmpty() || !m_urlsMended.isEmpty()) {
         title = messageTextWithSingularString(localized(QStringLiteral("UI:OSX:IMPORT:FEEDBACK:1-IMPORTED")),
                                               localized(QStringLiteral("UI:OSX:IMPORT:FEEDBACK:N-IMPORTED")), imported);
     }
@@ -196,6 +211,10 @@ void KesaImportResult::prepareImportResultMessage(bool reportSuccess, bool noAct
         details = stringByConcatenatingString(
             details,
             platform::format(localized(QStringLiteral("UI:OSX:IMPORT:FEEDBACK:READ-IN-PART")), filesReadInPartDescription()),
+            kParagraphSeparator);
+    if (!m_urlsMended.isEmpty())
+        details = stringByConcatenatingString(
+            details, platform::format(localized(QStringLiteral("UI:OSX:IMPORT:FEEDBACK:MENDED")), filesMendedDescription()),
             kParagraphSeparator);
     m_messageTitle = title;
     m_messageDetails = details;

@@ -59,6 +59,11 @@ public:
     void addReadInPartURL(const QString& path, const QString& reason);
     // The reason recorded with each entry of urlsReadInPart (same order).
     const QStringList& readInPartReasons() const { return m_readInPartReasons; }
+    // Files a reader read whole but mended on the way (dates that jump), each with what was mended.
+    const QStringList& urlsMended() const { return m_urlsMended; }
+    void addMendedURL(const QString& path, const QString& remark);
+    // The remark recorded with each entry of urlsMended (same order).
+    const QStringList& mendedRemarks() const { return m_mendedRemarks; }
 
     // Counters 0, flags off, the lists emptied; the message fields stay.
     void reset();
@@ -78,6 +83,8 @@ public:
     QString filesWithOpenErrorsDescription() const;
     // Each path read in part, followed by ": " and its damage.
     QString filesReadInPartDescription() const;
+    // Each path mended, followed by ": " and what was mended.
+    QString filesMendedDescription() const;
     // The singular text when count is 1, else the format filled with the count (localized).
     static QString messageTextWithSingularString(const QString& singular, const QString& pluralFormat, int64_t count);
     // The skipped, updated and log-entry sentences of `result` that apply, separated by empty
@@ -89,8 +96,8 @@ public:
     // Composes messageTitle, messageDetails and messageIsWarning from the counters and flags.
     // A result that only imported athlete-log entries names them in the title and sets their
     // counter back to 0 (so that a sum over several runs does not name them twice). Files read in
-    // part are named in a paragraph of their own after the details, and an import that would
-    // otherwise end without a message gets its title.
+    // part, then files mended, are named in a paragraph of their own each after the details, and an
+    // import that would otherwise end without a message gets its title.
     void prepareImportResultMessage(bool reportSuccess, bool noActivitiesInDataDetails);
     const QString& messageTitle() const { return m_messageTitle; }
     void setMessageTitle(const QString& v) { m_messageTitle = v; }
@@ -114,6 +121,8 @@ private:
     QStringList m_openErrorReasons;
     QStringList m_urlsReadInPart;
     QStringList m_readInPartReasons;
+    QStringList m_urlsMended;
+    QStringList m_mendedRemarks;
     QString m_messageTitle;
     QString m_messageDetails;
     bool m_messageIsWarning = false;

@@ -67,4 +67,7 @@ public:
     // A reader that recognised the input but read it only up to a damage (a file that breaks
     // off) says why; the run lists the file as read in part with this reason.
     virtual void noteReadInPart(const QString& reason) = 0;
+    // A reader that read the input whole but mended a fault of it on the way (dates that jump)
+    // says what it mended; the run lists the file with this remark.
+    virtual void noteMended(const QString& remark) = 0;
 };

@@ -3,6 +3,7 @@
 #include "platform/foundation/text/Format.h"
 #include "platform/foundation/text/TextTable.h"
 
+#include <algorithm>
 #include <cstring>
 #include <type_traits>
 
@@ -162,6 +163,16 @@ bool GarminFitDecoder::breaksOff(const platform::Error& error)
             error.code == static_cast<long long>(GarminFitDecoderErrorCode::EndsInsideRecord));
 }
 
+qsizetype GarminFitDecoder::chainedFileLength(const QByteArray& data, qsizetype offset)
+{
+    const qsizetype left = data.size() - offset;
+    const uint8_t* bytes = bytesOf(data) + offset;
+    constexpr qsizetype kSmallestHeader = 12;
+    if (left < kSmallestHeader || bytes[0] < kSmallestHeader || std::memcmp(bytes + 8, ".FIT", 4) != 0) return left;
+    const int64_t stated = int64_t(bytes[0]) + int64_t(bytes[4] | bytes[5] << 8 | bytes[6] << 16 | uint32_t(bytes[7]) << 24) + 2;
+    return qsizetype(std::min<int64_t>(stated, left));
+}
+
 bool GarminFitDecoder::decodeData(const QByteArray& data, platform::Error* error, Checksum checksum)
 {
     if (data.isEmpty()) return emptyFile(error);
@@ -173,6 +184,18 @@ bool GarminFitDecoder::decodeData(const QByteArray& data, platform::Error* error
         dispatchMessage();
     m_data = nullptr;
     return failure(status, m_state, error);
+}
+
+std::optional<platform::Date> GarminFitDecoder::nextSessionStartTimestamp()
+{
+    if (!m_data) return std::nullopt;
+    KesaFitDecoderState state = m_state; // resumes after the session being reported
+    state.mode = KesaFitDecoderMode::DecodeChecked;
+    while (KesaFitDecoderRead(state, bytesOf(*m_data), size_t(m_data->size())) == FitDecodeStatus::MessageReady) {
+        if (KesaFitDecoderGlobalMessageNumber(state) != KesaFitMesgSession) continue;
+        return dateForFitTime(fieldValue<KesaFitMesgSession, F::Session::startTime>(state.messageBuffer.data()));
+    }
+    return std::nullopt;
 }
 
 std::optional<platform::Date> GarminFitDecoder::dateForFitTime(std::optional<int64_t> fitTime)
@@ -247,7 +270,8 @@ void GarminFitDecoder::foundSession(const uint8_t* m)
     const auto elapsed = scaledValue<S, F::Session::totalElapsedTime>(m, 1000);
     std::optional<platform::Date> startPlusElapsed;
     if (session.timestamp && elapsed) startPlusElapsed = session.timestamp->dateByAddingTimeInterval(*elapsed);
-    session.endTimestamp = laterOf(startPlusElapsed, dateForFitTime(fieldValue<S, F::timestamp>(m)));
+    const auto messageTime = dateForFitTime(fieldValue<S, F::timestamp>(m));
+    session.endTimestamp = messageTime ? messageTime : startPlusElapsed;
     session.totalDistance = scaledValue<S, F::Session::totalDistance>(m, 100);
     session.totalTime = scaledValue<S, F::Session::totalTimerTime>(m, 1000);
     session.totalCalories = fieldValue<S, F::Session::totalCalories>(m);

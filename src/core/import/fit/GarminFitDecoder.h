@@ -60,6 +60,10 @@ public:
     // Whether a file that failed with this error breaks off (cut short, or its data end inside a
     // record): what lies before the break is as the device wrote it.
     static bool breaksOff(const platform::Error& error);
+    // A FIT file may hold several FIT files one after another. The bytes of the one that starts at
+    // `offset` (0 <= offset < data.size()): header, data and CRC as its header states them, cut at
+    // the end of the data; everything from `offset` on when the bytes there are no FIT header.
+    static qsizetype chainedFileLength(const QByteArray& data, qsizetype offset);
 
     // Whether decodeData works out the file's CRC. A caller that has checked it already
     // (isValidFitData) spares the second computation.
@@ -75,6 +79,12 @@ public:
     // The same for a time of the file being decoded: a device time is moved to UTC by the file's
     // timestamp correlation, when it has one.
     std::optional<platform::Date> dateForFitTime(std::optional<int64_t> fitTime);
+
+    // The start time of the next session message of the file after the one being reported (only
+    // inside garminFitDecoderFoundSessionWithTimestamp); nullopt when none follows or it states no
+    // start. Reads the rest of the file up to it without reporting anything: for files that write
+    // their sessions after all records, where it comes at once.
+    std::optional<platform::Date> nextSessionStartTimestamp();
 
     // Start of the activity: the first timer start or the first session's start.
     std::optional<platform::Date> startTimestamp() const { return m_startTimestamp; }

@@ -100,8 +100,9 @@ using GarminFitRRData = std::vector<uint16_t>;
 
 struct GarminFitSession {
     std::optional<platform::Date> timestamp; // the session's start time
-    // The session's end: its start time plus its elapsed time, or the message's time when that is
-    // later (or the only one there).
+    // The session's end: the message's own time (written when the session ended), else its start
+    // time plus its elapsed time. (A device's elapsed time may not fit its start: the message's
+    // time is the one that says where the next session begins.)
     std::optional<platform::Date> endTimestamp;
     std::optional<double> totalDistance;
     std::optional<double> totalTime; // timer time

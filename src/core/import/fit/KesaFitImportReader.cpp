@@ -1,6 +1,7 @@
 #include "src/core/import/fit/KesaFitImportReader.h"
 
 #include "platform/foundation/values/Log.h"
+#include "platform/foundation/text/Format.h"
 #include "platform/foundation/text/TextTable.h"
 #include "src/core/calculations/KesaRRData.h"
 #include "src/core/import/KesaImportSink.h"
@@ -9,6 +10,7 @@
 #include "src/core/model/KesaAthleteWeightHistoryItem.h"
 #include "src/core/units/Units.h"
 
+#include <QStringList>
 #include <algorithm>
 #include <cmath>
 
@@ -53,20 +55,56 @@ bool KesaFitImportReader::importData(KesaImportSink& sink, const QByteArray& dat
     m_fitRecordsDidHaveLaps = false;
     m_pendingGear = GarminFitGearChange{};
     m_lastError = {};
-    const bool soundChecksum = GarminFitDecoder::isValidFitData(data, &m_lastError);
+    m_sink = &sink;
+    // A file may hold several FIT files one after another: each is read as a file of its own, and
+    // a damaged one costs only itself (and those after it when its end cannot be known).
+    QStringList damages;
+    for (qsizetype offset = 0, part = 1; offset < data.size() || part == 1; ++part) {
+        const qsizetype length = data.isEmpty() ? 0 : GarminFitDecoder::chainedFileLength(data, offset);
+        const QByteArray bytes = QByteArray::fromRawData(data.constData() + offset, length);
+        platform::Error damage;
+        const PartOutcome outcome = importPart(bytes, &damage);
+        if (outcome == PartOutcome::NotFit && part == 1) {
+            // Other formats end here quietly.
+            m_sink = nullptr;
+            m_lastError = damage;
+            return false;
+        }
+        if (outcome != PartOutcome::Whole) {
+            if (!m_lastError.isSet()) m_lastError = damage;
+            damages.append(part == 1 ? damage.text
+                                     : platform::format(platform::localized(QStringLiteral("FIT:Part %ld of the file (from byte %lld): %@")),
+                                                        int64_t(part), int64_t(offset), damage.text));
+            // Without a FIT header the next file's start is not known.
+            if (outcome == PartOutcome::NotFit) break;
+        }
+        offset += length;
+    }
+    m_sink = nullptr;
+    m_activity = {};
+    if (damages.isEmpty()) return m_fitActivityAdded || m_fitAthleteLogAdded;
+    m_lastError.text = damages.join(u' ');
+    // A file with nothing whole before its damage is refused with the reason.
+    if (!m_fitActivityAdded && !m_fitAthleteLogAdded) return refuse(sink);
+    platform::logText(QStringLiteral("FIT import read a damaged file up to the damage: %1").arg(m_lastError.text));
+    sink.noteReadInPart(m_lastError.text);
+    return true;
+}
+
+KesaFitImportReader::PartOutcome KesaFitImportReader::importPart(const QByteArray& data, platform::Error* damage)
+{
+    const bool soundChecksum = GarminFitDecoder::isValidFitData(data, damage);
     if (!soundChecksum) {
-        // Other formats end here quietly.
-        if (m_lastError.code != static_cast<long long>(GarminFitDecoderErrorCode::CRCMismatch)) return false;
+        if (damage->code != static_cast<long long>(GarminFitDecoderErrorCode::CRCMismatch)) return PartOutcome::NotFit;
         // A FIT file whose checksum fails is read only when it breaks off (the device stopped
         // writing): its records up to the break are as written. Bytes changed inside a file that
         // runs to its end refuse it whole.
         platform::Error reason;
         GarminFitDecoder::checkData(data, &reason);
-        if (reason.isSet()) m_lastError = reason;
-        if (!GarminFitDecoder::breaksOff(m_lastError)) return refuse(sink);
+        if (reason.isSet()) *damage = reason;
+        if (!GarminFitDecoder::breaksOff(*damage)) return PartOutcome::Damaged;
     }
 
-    m_sink = &sink;
     m_activity = {};
     // Records take 20 to 60 bytes: room for a point every 24 bytes covers nearly every file
     // without growing (more than the largest activities need is not made).
@@ -79,7 +117,7 @@ bool KesaFitImportReader::importData(KesaImportSink& sink, const QByteArray& dat
     resetStoredProperties();
     GarminFitDecoder decoder;
     decoder.setDelegate(this);
-    const bool decoded = decoder.decodeData(data, &m_lastError,
+    const bool decoded = decoder.decodeData(data, damage,
                                             soundChecksum ? GarminFitDecoder::Checksum::VerifiedByCaller
                                                           : GarminFitDecoder::Checksum::Verify);
     // The records since the last session (all of them in a file without one, or those before a
@@ -87,15 +125,7 @@ bool KesaFitImportReader::importData(KesaImportSink& sink, const QByteArray& dat
     if (m_activity.track() || !m_activity.laps.empty())
         importGarminFitActivityWithStartTimestamp(decoder.startTimestamp(), m_garminFitSport, m_garminFitSubSport,
                                                   decoder.RRData());
-    m_sink = nullptr;
-    m_activity = {};
-    const bool tookSomething = m_fitActivityAdded || m_fitAthleteLogAdded;
-    if (decoded) return tookSomething;
-    // A file with nothing whole before its damage is refused with the reason.
-    if (!tookSomething) return refuse(sink);
-    platform::logText(QStringLiteral("FIT import read a damaged file up to the damage: %1").arg(m_lastError.text));
-    sink.noteReadInPart(m_lastError.text);
-    return true;
+    return decoded ? PartOutcome::Whole : PartOutcome::Damaged;
 }
 
 bool KesaFitImportReader::refuse(KesaImportSink& sink) const
@@ -246,18 +276,22 @@ void KesaFitImportReader::garminFitDecoderFoundActivityWithTimestamp(GarminFitDe
     importGarminFitActivityWithStartTimestamp(startTimestamp, GarminFitSportNone, GarminFitSubSportNone, rrData);
 }
 
-void KesaFitImportReader::garminFitDecoderFoundSessionWithTimestamp(GarminFitDecoder&, const GarminFitSession& session,
+void KesaFitImportReader::garminFitDecoderFoundSessionWithTimestamp(GarminFitDecoder& decoder, const GarminFitSession& session,
                                                                     std::optional<Date> startTimestamp,
                                                                     const GarminFitRRData& rrData)
 {
-    // Most devices write each session after its records. One watch family writes every session
-    // after all records: the records and laps after this session's end then belong to the
-    // sessions that follow, and wait for them.
+    // Most devices write each session after its records. Some write every session after all
+    // records: the records after this session's end and the laps after its end then belong to the
+    // sessions that follow, and wait for them. Where the next session starts at this one's end
+    // (or before), the windows are half-open: the record at the end is the next session's first.
     ActivityPtr laterPoints;
     ValueArray laterLaps;
     std::vector<Date> laterLapTimestamps;
-    if (session.endTimestamp) {
-        laterPoints = m_activity.takePointsAfter(*session.endTimestamp);
+    if (session.endTimestamp && m_activity.mayHavePointsAfter(*session.endTimestamp)) {
+        const std::optional<Date> nextStart = decoder.nextSessionStartTimestamp();
+        const bool halfOpen = nextStart && *nextStart <= *session.endTimestamp;
+        laterPoints = m_activity.takePointsAfter(*session.endTimestamp,
+                                                 halfOpen ? ImportedActivity::Cut::AtTime : ImportedActivity::Cut::AfterTime);
         if (!m_lapsHaveSwimLengths) takeLapsAfter(*session.endTimestamp, laterLaps, laterLapTimestamps);
     }
 

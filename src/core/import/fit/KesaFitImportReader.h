@@ -25,6 +25,13 @@
 // whose bytes were changed inside (its CRC fails, yet it runs to its end), gives nothing:
 // lastError() says why, and the reason is logged and noted when the bytes start like a FIT file.
 //
+// A file may hold several FIT files one after another (a chain). Each is read as a file of its
+// own, by the rules above: every intact one is taken, and a damaged one gives what came before its
+// damage, with its own reason, named by its place in the chain ("Part 2 of the file (from byte
+// N): ..."). Reading goes on after a damaged file whose header states its length; after bytes
+// that are no FIT header it stops. What was read whole is never refused: the chain is then read in
+// part.
+//
 // Each session finishes an activity from the records and laps read since the previous one; those
 // later than the session's end wait for the sessions after it (files that write every session
 // after all records).
@@ -59,6 +66,11 @@ private:
     void addLogEntry(std::shared_ptr<class KesaAthleteWeightHistoryItem> item);
     // Moves the laps whose times are later than `time` (with their times) out of the activity's.
     void takeLapsAfter(platform::Date time, platform::ValueArray& laps, std::vector<platform::Date>& lapTimestamps);
+    // What became of one FIT file of a chain: decoded to its end; damaged (what came before the
+    // damage was taken); or no FIT file at all.
+    enum class PartOutcome { Whole, Damaged, NotFit };
+    // Reads one FIT file of the chain into the sink; *damage says why when it is not whole.
+    PartOutcome importPart(const QByteArray& data, platform::Error* damage);
     // Notes lastError with the sink as the reason the file was not read; false.
     bool refuse(KesaImportSink& sink) const;
 

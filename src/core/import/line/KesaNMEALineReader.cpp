@@ -2,6 +2,11 @@
 
 #include "src/core/import/KesaImportNumbers.h"
 #include "src/core/import/line/KesaLineValues.h"
+#include "platform/foundation/text/Format.h"
+#include "platform/foundation/text/TextTable.h"
+#include "platform/foundation/values/Log.h"
+
+#include <cmath>
 
 namespace {
 
@@ -25,11 +30,33 @@ bool hasNoFix(const QStringList& fields, bool rmc)
     return fields.size() > index && fields[index] == (rmc ? u"V" : u"0");
 }
 
+constexpr int kSecondsPerDay = 86400;
+
+// The time of day of an "hhmmss" text in seconds; 0 when it does not decode.
+int secondOfDay(QStringView text)
+{
+    if (text.size() < 6)
+        return 0;
+    const auto hours = KesaLineDigits(text.mid(0, 2), 2);
+    const auto minutes = KesaLineDigits(text.mid(2, 2), 2);
+    const auto seconds = KesaLineDigits(text.mid(4, 2), 2);
+    if (!hours || !minutes || !seconds)
+        return 0;
+    return int(*hours * 3600 + *minutes * 60 + *seconds);
+}
+
+// The UTC day of a time (days since the reference date, which began at midnight UTC).
+int64_t dayOf(platform::Date date)
+{
+    return int64_t(std::floor(date.timeIntervalSinceReferenceDate / kSecondsPerDay));
+}
+
 } // namespace
 
 bool KesaNMEALineReader::importNMEALines(KesaLineImport& context, const QStringList& lines)
 {
-    std::optional<QString> currentDate;
+    std::vector<Fix> fixes;
+    std::optional<RMCDate> currentDate;
     bool sawRMC = false;
     bool readGGA = false;
     for (const QString& line : lines) {
@@ -38,24 +65,37 @@ bool KesaNMEALineReader::importNMEALines(KesaLineImport& context, const QStringL
             if (auto date = decodeRMCDateFromLine(line))
                 currentDate = std::move(date);
         } else if (currentDate && line.startsWith(kGGATag)) {
-            if (importNMEAGGALine(context, line, *currentDate))
+            if (readNMEAGGALine(line, *currentDate, fixes))
                 readGGA = true;
         }
     }
     bool readRMC = false;
     if (!readGGA && sawRMC) {
         for (const QString& line : lines) {
-            if (line.startsWith(kRMCTag) && importNMEARMCLine(context, line))
+            if (line.startsWith(kRMCTag) && readNMEARMCLine(line, fixes))
                 readRMC = true;
         }
     }
     if (!readGGA && !readRMC)
         return false;
+    if (const int64_t jumps = keepContinuousInTime(fixes); jumps > 0) {
+        const QString remark = platform::format(
+            platform::localized(QStringLiteral(
+                "NMEA:The dates of the fixes jump (%ld times) while their times of day go on: the track was kept continuous in time.")),
+            jumps);
+        platform::logText(remark);
+        context.sink.noteMended(remark);
+    }
+    for (const Fix& fix : fixes)
+        context.activity.addPoint({.timeStamp = fix.timeStamp,
+                                   .latitude = fix.latitude,
+                                   .longitude = fix.longitude,
+                                   .altitude = fix.altitude});
     context.sink.addImportedActivity(context.activity);
     return true;
 }
 
-bool KesaNMEALineReader::importNMEAGGALine(KesaLineImport& context, const QString& line, const QString& date)
+bool KesaNMEALineReader::readNMEAGGALine(const QString& line, const RMCDate& date, std::vector<Fix>& fixes)
 {
     const QStringList fields = line.split(u',');
     if (fields.size() < kMinimumFields || hasNoFix(fields, false))
@@ -63,16 +103,23 @@ bool KesaNMEALineReader::importNMEAGGALine(KesaLineImport& context, const QStrin
     const auto time = decodeNMEATime(fields[1]);
     if (!time)
         return false;
-    if (const auto timestamp = timestampFromDateAndTime(date, *time)) {
-        context.activity.addPoint({.timeStamp = *timestamp,
-                                                 .latitude = decodeNMEAAngle(fields[2], fields[3]),
-                                                 .longitude = decodeNMEAAngle(fields[4], fields[5]),
-                                                 .altitude = KesaImportDouble(fields[9]).value_or(0)});
+    if (auto timestamp = timestampFromDateAndTime(date.date, *time)) {
+        // The sentence's date is the latest RMC sentence's: midnight may have passed since.
+        const int second = secondOfDay(fields[1]);
+        if (second < date.secondOfDay - kSecondsPerDay / 2)
+            timestamp = timestamp->dateByAddingTimeInterval(kSecondsPerDay);
+        else if (second > date.secondOfDay + kSecondsPerDay / 2)
+            timestamp = timestamp->dateByAddingTimeInterval(-kSecondsPerDay);
+        fixes.push_back({.timeStamp = *timestamp,
+                         .secondOfDay = second,
+                         .latitude = decodeNMEAAngle(fields[2], fields[3]),
+                         .longitude = decodeNMEAAngle(fields[4], fields[5]),
+                         .altitude = KesaImportDouble(fields[9]).value_or(0)});
     }
     return true;
 }
 
-bool KesaNMEALineReader::importNMEARMCLine(KesaLineImport& context, const QString& line)
+bool KesaNMEALineReader::readNMEARMCLine(const QString& line, std::vector<Fix>& fixes)
 {
     const QStringList fields = line.split(u',');
     if (fields.size() < kMinimumFields || hasNoFix(fields, true))
@@ -82,19 +129,65 @@ bool KesaNMEALineReader::importNMEARMCLine(KesaLineImport& context, const QStrin
     if (!time || !date)
         return false;
     if (const auto timestamp = timestampFromDateAndTime(*date, *time)) {
-        context.activity.addPoint({.timeStamp = *timestamp,
-                                                 .latitude = decodeNMEAAngle(fields[3], fields[4]),
-                                                 .longitude = decodeNMEAAngle(fields[5], fields[6])});
+        fixes.push_back({.timeStamp = *timestamp,
+                         .secondOfDay = secondOfDay(fields[1]),
+                         .latitude = decodeNMEAAngle(fields[3], fields[4]),
+                         .longitude = decodeNMEAAngle(fields[5], fields[6])});
     }
     return true;
 }
 
-std::optional<QString> KesaNMEALineReader::decodeRMCDateFromLine(const QString& line)
+int64_t KesaNMEALineReader::keepContinuousInTime(std::vector<Fix>& fixes)
+{
+    if (fixes.size() < 2)
+        return 0;
+    // The step from each fix's predecessor to it: as dated where its date is explained, else the
+    // time of day's nearest step.
+    std::vector<double> steps(fixes.size(), 0.0);
+    std::vector<bool> explained(fixes.size(), true);
+    int64_t jumps = 0;
+    size_t runStart = 0, bestStart = 0, bestLength = 0;
+    for (size_t i = 1; i <= fixes.size(); ++i) {
+        if (i < fixes.size()) {
+            const Fix& before = fixes[i - 1];
+            const Fix& fix = fixes[i];
+            const int64_t days = dayOf(fix.timeStamp) - dayOf(before.timeStamp);
+            explained[i] = days == 0 || (days == 1 && fix.secondOfDay < before.secondOfDay);
+            if (explained[i]) {
+                steps[i] = fix.timeStamp.timeIntervalSinceDate(before.timeStamp);
+                continue;
+            }
+            ++jumps;
+            int step = fix.secondOfDay - before.secondOfDay;
+            if (step >= kSecondsPerDay / 2) step -= kSecondsPerDay;
+            else if (step < -kSecondsPerDay / 2) step += kSecondsPerDay;
+            steps[i] = step;
+        }
+        // A run of explained dates ends before i.
+        if (i - runStart > bestLength) {
+            bestStart = runStart;
+            bestLength = i - runStart;
+        }
+        runStart = i;
+    }
+    if (jumps == 0)
+        return 0;
+    for (size_t i = bestStart + 1; i < fixes.size(); ++i)
+        fixes[i].timeStamp = fixes[i - 1].timeStamp.dateByAddingTimeInterval(steps[i]);
+    for (size_t i = bestStart; i > 0; --i)
+        fixes[i - 1].timeStamp = fixes[i].timeStamp.dateByAddingTimeInterval(-steps[i]);
+    return jumps;
+}
+
+std::optional<KesaNMEALineReader::RMCDate> KesaNMEALineReader::decodeRMCDateFromLine(const QString& line)
 {
     const QStringList fields = line.split(u',');
     if (fields.size() < 10 || hasNoFix(fields, true))
         return std::nullopt;
-    return GPSDateFromRMCDate(fields[9]);
+    auto date = GPSDateFromRMCDate(fields[9]);
+    if (!date)
+        return std::nullopt;
+    return RMCDate{std::move(*date), secondOfDay(fields[1])};
 }
 
 std::optional<QString> KesaNMEALineReader::GPSDateFromRMCDate(QStringView text)

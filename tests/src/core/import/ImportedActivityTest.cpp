@@ -101,30 +101,38 @@ TEST(ImportedActivity, PointsSplitOffWhileStreamedHashTheirOwn)
     }
 }
 
-// The points taken are those from the first one later than the time, also when a later time
-// stands among earlier ones.
-TEST(ImportedActivity, PointsAfterATimeStartAtTheFirstLaterOne)
+// The points taken are those from the first one later than the time, or at or after it (a window
+// that ends at the time is half-open), also when a later time stands among earlier ones; a point
+// at the time that nothing follows ends the track and stays.
+TEST(ImportedActivity, PointsAfterATimeStartAtTheFirstLaterOneOrAtTheTime)
 {
+    using Cut = ImportedActivity::Cut;
     struct Case {
         std::vector<double> seconds;
-        double after;
+        double time;
+        Cut cut;
         size_t kept; // of the points; all of them: nothing taken
     };
     const Case cases[] = {
-        {{0, 1, 2, 3}, 3, 4},
-        {{0, 1, 2, 3}, 1.5, 2},
-        {{0, 1, 100, 2, 3}, 50, 2},
-        {{0, 1, 100, 2, 3}, 100, 5},
-        {{5, 6}, 1, 0},
+        {{0, 1, 2, 3}, 3, Cut::AfterTime, 4},
+        {{0, 1, 2, 3}, 3, Cut::AtTime, 4},
+        {{0, 1, 2, 3}, 2, Cut::AfterTime, 3},
+        {{0, 1, 2, 3}, 2, Cut::AtTime, 2},
+        {{0, 1, 2, 3}, 1.5, Cut::AtTime, 2},
+        {{0, 1, 100, 2, 3}, 50, Cut::AfterTime, 2},
+        {{0, 1, 100, 2, 3}, 100, Cut::AtTime, 5},
+        {{0, 1, 100, 2, 3}, 1, Cut::AtTime, 1},
+        {{5, 6}, 1, Cut::AfterTime, 0},
+        {{5, 6}, 5, Cut::AtTime, 0},
     };
     for (const Case& c : cases) {
         ImportedActivity imported;
         for (double s : c.seconds) imported.addPoint({.timeStamp = Date(kTrackStart + s), .heartrate = 100});
-        const ActivityPtr later = imported.takePointsAfter(Date(kTrackStart + c.after));
+        const ActivityPtr later = imported.takePointsAfter(Date(kTrackStart + c.time), c.cut);
         const size_t kept = imported.track() ? imported.track()->trackPoints().size() : 0;
-        EXPECT_EQ(kept, c.kept) << c.after;
-        EXPECT_EQ(later ? later->trackPoints().size() : 0, c.seconds.size() - c.kept) << c.after;
-        // Once split, nothing left is later than the time.
-        if (later) EXPECT_FALSE(imported.takePointsAfter(Date(kTrackStart + c.after)));
+        EXPECT_EQ(kept, c.kept) << c.time;
+        EXPECT_EQ(later ? later->trackPoints().size() : 0, c.seconds.size() - c.kept) << c.time;
+        // Once split, nothing left is later than the time (or at it).
+        if (later) EXPECT_FALSE(imported.takePointsAfter(Date(kTrackStart + c.time), c.cut));
     }
 }

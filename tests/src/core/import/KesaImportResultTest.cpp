@@ -24,7 +24,7 @@ TEST(KesaImportResult, TheTextsExistInTheTable)
 {
     for (const char* key : {"UI:OSX:IMPORT:FEEDBACK:1-SKIPPED", "UI:OSX:IMPORT:FEEDBACK:N-UPDATED",
                             "UI:OSX:IMPORT:FEEDBACK:NOGPS", "UI:OSX:IMPORT:FEEDBACK:NOTHING-IMPORTED:DETAILS",
-                            "UI:OSX:IMPORT:FEEDBACK:READ-IN-PART",
+                            "UI:OSX:IMPORT:FEEDBACK:READ-IN-PART", "UI:OSX:IMPORT:FEEDBACK:MENDED",
                             "%ld athlete log entries have been imported."}) {
         SCOPED_TRACE(key);
         EXPECT_FALSE(text(key).isEmpty());
@@ -72,6 +72,11 @@ TEST(KesaImportResult, MessagesByOutcome)
     readInPartAndUnknown.setDataInUnknownFormat(true);
     const QString readInPartText =
         platform::format(text("UI:OSX:IMPORT:FEEDBACK:READ-IN-PART"), QStringLiteral("/a/ride.fit: The file is cut short."));
+    KesaImportResult mended = resultWith(1, 0, 0, 0);
+    mended.addMendedURL(QStringLiteral("/a/log.nmea"), QStringLiteral("Dates jump."));
+    KesaImportResult mendedAndReadInPart = readInPart;
+    mendedAndReadInPart.addMendedURL(QStringLiteral("/a/log.nmea"), QStringLiteral("Dates jump."));
+    const QString mendedText = platform::format(text("UI:OSX:IMPORT:FEEDBACK:MENDED"), QStringLiteral("/a/log.nmea: Dates jump."));
     const Case cases[] = {
         {"device flag wins over no-data", noDevice, true, text("UI:OSX:IMPORT:FEEDBACK:NOGPS"),
          text("UI:OSX:IMPORT:FEEDBACK:NOGPS:DETAILS"), true},
@@ -99,6 +104,10 @@ TEST(KesaImportResult, MessagesByOutcome)
          platform::format(text("UI:OSX:IMPORT:FEEDBACK:UNKNOWN-FORMAT"), QStringLiteral("/a/one.bin")) + "\n\n" +
              readInPartText,
          false},
+        // So is a file mended on the way, after the files read in part.
+        {"one imported, mended", mended, false, text("UI:OSX:IMPORT:FEEDBACK:1-IMPORTED"), mendedText, false},
+        {"read in part and mended", mendedAndReadInPart, false, text("UI:OSX:IMPORT:FEEDBACK:1-IMPORTED"),
+         readInPartText + "\n\n" + mendedText, false},
     };
     for (Case c : cases) {
         SCOPED_TRACE(c.name);
@@ -131,6 +140,7 @@ TEST(KesaImportResult, EmptinessSumsAndReset)
     other.addOpenErrorURL(QStringLiteral("/y"));
     other.setFileOpenErrors(true);
     other.addReadInPartURL(QStringLiteral("/z"), QStringLiteral("cut short"));
+    other.addMendedURL(QStringLiteral("/n"), QStringLiteral("dates jump"));
     total.addResult(other);
     total.addResult(unknown);
     EXPECT_EQ(total.numberOfImportedActivities(), 3);
@@ -144,11 +154,13 @@ TEST(KesaImportResult, EmptinessSumsAndReset)
     EXPECT_EQ(total.filesWithUnknownFormatDescription(), QStringLiteral("/x: damaged"));
     EXPECT_EQ(total.urlsWithOpenErrors(), QStringList{QStringLiteral("/y")});
     EXPECT_EQ(total.filesReadInPartDescription(), QStringLiteral("/z: cut short"));
+    EXPECT_EQ(total.filesMendedDescription(), QStringLiteral("/n: dates jump"));
 
     total.reset();
     EXPECT_TRUE(total.isEmpty());
     EXPECT_TRUE(total.unknownFormatReasons().isEmpty());
     EXPECT_TRUE(total.urlsReadInPart().isEmpty() && total.readInPartReasons().isEmpty());
+    EXPECT_TRUE(total.urlsMended().isEmpty() && total.mendedRemarks().isEmpty());
     EXPECT_FALSE(total.fileOpenErrors());
     EXPECT_EQ(total.messageTitle(), QStringLiteral("kept"));
     EXPECT_TRUE(KesaImportResult::filesListFromArray({}).isNull());

@@ -476,6 +476,131 @@ TEST(KesaFitImportReaderTest, ADamagedFileWithNothingWholeBeforeTheDamageIsRefus
     EXPECT_EQ(again.activities().size(), 1u);
 }
 
+// A FIT file may hold several FIT files one after another. Every intact one is read; a damaged
+// one gives what came before its damage and its own reason, named by its place; what was read
+// whole is never refused.
+TEST(KesaFitImportReaderTest, ChainedFilesAreReadOneByOneAndADamagedOneCostsOnlyItself)
+{
+    const auto file = [](int first, int count) {
+        FitFileWriter w = activityWriter();
+        timer(w, first, KesaFitValue::eventTypeStart);
+        for (int t = first; t < first + count; ++t) point(w, t, 60 + t % 97); // each file its own heart rates
+        w.data(kSession, {{F::timestamp, at(first + count - 1)}, {F::Session::startTime, at(first)},
+                          {F::Session::sport, int64_t(1)}});
+        return w.bytes();
+    };
+    const QByteArray ride = file(0, 4), run = file(1000, 5);
+    QByteArray badCRC = run;
+    badCRC[40] = char(badCRC[40] ^ 0x01);
+    QByteArray rideBadCRC = ride;
+    rideBadCRC[40] = char(rideBadCRC[40] ^ 0x01);
+    const QByteArray runCut = run.left(run.size() - 2 - 30);
+    const QByteArray notFit("these bytes are not the header of a FIT file");
+
+    using Code = GarminFitDecoderErrorCode;
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        std::vector<size_t> points;  // of each activity
+        std::optional<Code> code;    // of the damaged part's reason
+        QString reasonStart;         // how the reason begins
+    };
+    const QString second = QStringLiteral("Part 2 of the file (from byte %1): ").arg(ride.size());
+    const Case cases[] = {
+        {"two intact files", ride + run, {4, 5}, std::nullopt, {}},
+        {"three intact files", ride + run + file(2000, 3), {4, 5, 3}, std::nullopt, {}},
+        {"the second's checksum fails", ride + badCRC, {4}, Code::CRCMismatch,
+         second + QStringLiteral("The file is damaged: its checksum")},
+        {"the second is no FIT file", ride + notFit, {4}, Code::NotFitFile, second + QStringLiteral("The file is not a FIT file.")},
+        {"the second is a header without data", ride + run.left(14), {4}, Code::Truncated,
+         second + QStringLiteral("The file is cut short: it ends after 14 of %1 bytes.").arg(run.size())},
+        {"the second is cut short", ride + runCut, {4, 4}, Code::Truncated, second + QStringLiteral("The file is cut short")},
+        {"the first's checksum fails", rideBadCRC + run, {5}, Code::CRCMismatch,
+         QStringLiteral("The file is damaged: its checksum")},
+        {"a damaged one in the middle", ride + badCRC + file(2000, 3), {4, 3}, Code::CRCMismatch, second},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Import in(c.bytes);
+        EXPECT_TRUE(in.recognised);
+        std::vector<size_t> points;
+        for (const ActivityPtr& a : in.activities()) points.push_back(a->trackPoints().size());
+        EXPECT_EQ(points, c.points) << qPrintable(in.reader.lastError().text);
+        EXPECT_EQ(in.reader.lastError().isSet(), c.code.has_value());
+        if (!c.code) continue;
+        EXPECT_EQ(in.reader.lastError().code, static_cast<long long>(*c.code));
+        EXPECT_TRUE(in.reader.lastError().text.startsWith(c.reasonStart)) << qPrintable(in.reader.lastError().text);
+    }
+    // Nothing whole in the chain: refused with the first part's reason.
+    const Import refused(rideBadCRC + notFit);
+    EXPECT_FALSE(refused.recognised);
+    EXPECT_TRUE(refused.activities().empty());
+    EXPECT_EQ(refused.reader.lastError().code, static_cast<long long>(Code::CRCMismatch));
+}
+
+// Sessions split the records by time in half-open windows: a session ends at its message's own
+// time (else at its start plus its elapsed time), and the record at that time is the next
+// session's first. Every session with records becomes an activity, transitions included (they
+// get no type from the file). A multisport watch file writes all seven sessions after all records,
+// and the first session's elapsed time does not fit its start.
+TEST(KesaFitImportReaderTest, MultisportSessionsEndAtTheirOwnTimeInHalfOpenWindows)
+{
+    struct Leg {
+        int seconds;
+        int64_t sport, subSport;
+        const char* type; // nullptr: none from the file
+    };
+    const Leg legs[] = {
+        {1200, 5, 18, "Open Water Swimming"}, {120, 3, 0xFF, nullptr}, {3600, 1, 0, "Running"}, {120, 3, 0xFF, nullptr},
+        {1800, 1, 0, "Running"},              {90, 3, 0xFF, nullptr},  {600, 2, 0, "Biking"},
+    };
+    for (const bool elapsedOnly : {false, true}) {
+        SCOPED_TRACE(elapsedOnly ? "sessions stating only start and elapsed time" : "sessions with their own time");
+        FitFileWriter w = activityWriter();
+        timer(w, 0, KesaFitValue::eventTypeStart);
+        int t = 0;
+        for (size_t i = 0; i < std::size(legs); ++i)
+            for (int k = 0; k < legs[i].seconds; ++k, ++t) point(w, t, int64_t(100 + i));
+        int start = 0;
+        for (size_t i = 0; i < std::size(legs); ++i) {
+            const int end = start + legs[i].seconds;
+            Values session{{F::Session::startTime, at(start)}, {F::Session::sport, legs[i].sport},
+                           {F::Session::subSport, legs[i].subSport},
+                           {F::Session::totalElapsedTime, int64_t(legs[i].seconds) * 1000}};
+            // The watch's first leg states an elapsed time that runs far into the legs after it.
+            if (i == 0 && !elapsedOnly) session[F::Session::totalElapsedTime] = int64_t(legs[i].seconds + 5000) * 1000;
+            if (!elapsedOnly) session[F::timestamp] = at(end);
+            w.data(kSession, session);
+            start = end;
+        }
+        w.data(kActivity, {{F::timestamp, at(t)}});
+        const Import in(w.bytes());
+        ASSERT_TRUE(in.recognised);
+        ASSERT_EQ(in.activities().size(), std::size(legs));
+        int first = 0;
+        for (size_t i = 0; i < std::size(legs); ++i) {
+            SCOPED_TRACE(i);
+            const Activity& a = in.activity(i);
+            EXPECT_EQ(a.trackPoints().size(), size_t(legs[i].seconds));
+            EXPECT_EQ(heartrates(a).front(), int64_t(100 + i));
+            EXPECT_EQ(heartrates(a).back(), int64_t(100 + i));
+            EXPECT_EQ(a.startDate(), time(first));
+            // Each leg averages its own heart rates only (a leg that took the next legs' records
+            // averaged theirs too).
+            Activity& leg = *in.collector->activities()[i];
+            leg.updateTrackFlags();
+            KesaDataCalculations::shared().calculatePropertiesForAthlete(leg, nullptr, nullptr, false);
+            EXPECT_EQ(leg.averageHeartrate(), int64_t(100 + i));
+            if (!legs[i].type) {
+                EXPECT_TRUE(a.activityTypeId().isEmpty());
+            } else if (const auto type = in.collector->activityTypes()->activityTypeForIdOrName(QString::fromLatin1(legs[i].type), false)) {
+                EXPECT_EQ(a.activityTypeId(), type->uniqueId());
+            }
+            first += legs[i].seconds;
+        }
+    }
+}
+
 // One watch family writes every session after all records (and laps): each session takes the
 // records and laps up to its end, as when sessions follow their own records.
 TEST(KesaFitImportReaderTest, SessionsWrittenAfterAllRecordsSplitTheRecordsByTime)

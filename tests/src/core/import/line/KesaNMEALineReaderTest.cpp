@@ -1,5 +1,6 @@
 #include "LineTestSupport.h"
 
+#include "src/core/import/KesaImportReaderRegistry.h"
 #include "src/core/import/line/KesaNMEALineReader.h"
 #include "support/TestSupport.h"
 
@@ -113,4 +114,112 @@ TEST(KesaNMEALineReader, SentencesWithoutAFixAreSkipped)
     // A log without any fix is no NMEA log.
     LineImport none;
     EXPECT_FALSE(none.read(QByteArray(voidRMC) + noFixGGA));
+}
+
+namespace {
+
+// Sentences of a fix at a time of day ("hhmmss") on a date ("ddmmyy"): an RMC sentence, or an
+// RMC and a GGA sentence, or a GGA sentence alone (dated by the latest RMC sentence).
+enum class Sentences { RMC, RMCAndGGA, GGA };
+QByteArray fix(const char* time, const char* date, Sentences sentences = Sentences::RMC)
+{
+    QByteArray text;
+    if (sentences != Sentences::GGA)
+        text += QByteArray("$GPRMC,") + time + ",A,4807.038,N,01131.000,E,022.4,084.4," + date + ",003.1,W*6A\n";
+    if (sentences != Sentences::RMC)
+        text += QByteArray("$GPGGA,") + time + ",4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*4D\n";
+    return text;
+}
+
+// Fixes a second apart from 12:00:00 on, the dates each gives.
+QByteArray fixes(const std::vector<const char*>& dates, Sentences sentences)
+{
+    QByteArray text;
+    for (size_t i = 0; i < dates.size(); ++i)
+        text += fix(qPrintable(QStringLiteral("1200%1").arg(i, 2, 10, QChar(u'0'))), dates[i], sentences);
+    return text;
+}
+
+// What a file of the text imports as, with what the run says it mended.
+struct FileImport {
+    KesaDataImport collector;
+    bool recognised = false;
+    explicit FileImport(const QByteArray& text)
+    {
+        auto registry = std::make_shared<KesaImportReaderRegistry>();
+        registry->addReader(std::make_unique<KesaLineImportReader>());
+        collector.setReaderRegistry(registry);
+        const QString path = testsupport::temporaryFolder() + QStringLiteral("/log.nmea");
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size());
+        file.close();
+        recognised = collector.importFromURL(path);
+    }
+    const TrackPointVector& track() const { return *collector.activities().at(0)->track(); }
+};
+
+} // namespace
+
+// A receiver whose dates jump (by years here) while its times of day go on second by second: the
+// track stays continuous in time, anchored on the longest run of explained dates, and the jumps
+// are reported. Midnight, and a pause within a day, are no jumps.
+TEST(KesaNMEALineReader, DatesThatJumpKeepTheTrackContinuousAndAreReported)
+{
+    const char* day = "230394";
+    const char* away = "080898"; // 1,599 days later
+    std::vector<const char*> jumpOnce(15, day);
+    std::fill(jumpOnce.begin() + 10, jumpOnce.end(), away);
+    std::vector<const char*> wrongStart(12, day);
+    wrongStart[0] = wrongStart[1] = away;
+    std::vector<const char*> glitch(8, day);
+    glitch[4] = away;
+    std::vector<const char*> backwards(6, "080898");
+    backwards[3] = backwards[4] = backwards[5] = day;
+
+    std::vector<double> seconds15(15), seconds12(12), seconds8(8), seconds6(6);
+    for (auto* list : {&seconds15, &seconds12, &seconds8, &seconds6})
+        for (size_t i = 0; i < list->size(); ++i) (*list)[i] = double(i);
+
+    struct Case {
+        const char* name;
+        QByteArray text;
+        const char* start;
+        std::vector<double> seconds;
+        int64_t jumps;
+    };
+    std::vector<Case> cases;
+    for (const Sentences sentences : {Sentences::RMC, Sentences::RMCAndGGA}) {
+        const bool gga = sentences == Sentences::RMCAndGGA;
+        cases.push_back({gga ? "jumps once, with GGA" : "jumps once", fixes(jumpOnce, sentences), "1994-03-23 12:00:00", seconds15, 1});
+        cases.push_back({gga ? "wrong at the start, with GGA" : "wrong at the start", fixes(wrongStart, sentences),
+                         "1994-03-23 12:00:00", seconds12, 1});
+        cases.push_back({gga ? "one fix away, with GGA" : "one fix away", fixes(glitch, sentences), "1994-03-23 12:00:00", seconds8, 2});
+    }
+    // Three and three: the first run anchors.
+    cases.push_back({"back by years", fixes(backwards, Sentences::RMC), "1998-08-08 12:00:00", seconds6, 1});
+    // GGA sentences after midnight take the next day from the RMC sentence before it.
+    cases.push_back({"midnight between RMC and GGA",
+                     fix("235959", day, Sentences::RMCAndGGA) + fix("000000", day, Sentences::GGA) +
+                         fix("000001", day, Sentences::GGA) + fix("000002", "240394", Sentences::RMCAndGGA),
+                     "1994-03-23 23:59:59", {0, 1, 2, 3}, 0});
+    cases.push_back({"midnight with RMC sentences", fix("235959", day) + fix("000000", "240394") + fix("000001", "240394"),
+                     "1994-03-23 23:59:59", {0, 1, 2}, 0});
+    cases.push_back({"a pause of two hours", fix("120000", day) + fix("120001", day) + fix("140001", day),
+                     "1994-03-23 12:00:00", {0, 1, 7201}, 0});
+    cases.push_back({"a night's pause", fix("200000", day) + fix("070000", "240394"), "1994-03-23 20:00:00", {0, 39600}, 0});
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FileImport in(c.text);
+        ASSERT_TRUE(in.recognised);
+        ASSERT_EQ(in.collector.activities().size(), 1u);
+        EXPECT_EQ(secondsFromFirst(in.track()), c.seconds);
+        EXPECT_EQ(in.track().front().timeStamp(), utc(c.start));
+        const KesaImportResult& result = in.collector.importResult();
+        EXPECT_EQ(result.urlsMended().size(), c.jumps > 0 ? 1 : 0);
+        if (c.jumps > 0) {
+            EXPECT_TRUE(result.mendedRemarks().front().contains(QStringLiteral("(%1 times)").arg(c.jumps)))
+                << qPrintable(result.mendedRemarks().front());
+        }
+    }
 }
