@@ -1,11 +1,12 @@
 // What the readers hand over must not move when the hand-off between readers and the collector is
 // reshaped: every import fixture and every import seed of the fuzz corpus is read by format
-// detection with the built-in readers, and each collected activity (its stored summary, its track,
+// detection with the built-in readers, and each collected activity (its stored summary, its track's archive,
 // the values the merge reads that are not stored) and athlete-log entry is compared with a golden
 // file the earlier code wrote, one golden file per input folder (the fixtures, each corpus folder)
 // and one test per folder. BR_WRITE_GOLDEN set writes the golden files instead and fails the run (review, commit).
 #include "src/core/import/readers/KesaImportReaders.h"
 
+#include "platform/foundation/values/Compression.h"
 #include "platform/foundation/values/KeyedArchiver.h"
 #include "src/core/import/KesaDataImport.h"
 #include "src/core/import/line/KesaCSVLineReader.h"
@@ -96,7 +97,10 @@ QStringList dumpOf(const QString& input, const QString& path, double madeAfter)
         QByteArray summary = Activity::archivedSummary(activity, false, false);
         summary.replace(activity->uniqueId().toUtf8(), QByteArray(activity->uniqueId().toUtf8().size(), '0'));
         lines.append(line(input, name + QStringLiteral("summary"), summary));
-        lines.append(line(input, name + QStringLiteral("track"), activity->compressedTrackData(false)));
+        // The track's archive, as inflated: what a track holds, whatever compressor stored it.
+        const QByteArray compressed = activity->compressedTrackData(false);
+        lines.append(line(input, name + QStringLiteral("track"),
+                          compressed.isEmpty() ? QByteArray() : platform::zlibInflate(compressed).value_or("not inflated")));
         QByteArray merged = QByteArray::number(qulonglong(activity->importFlags()));
         if (activity->importEquipmentIds()) merged += '|' + activity->importEquipmentIds()->join(u'|').toUtf8();
         lines.append(line(input, name + QStringLiteral("merged"), merged));
