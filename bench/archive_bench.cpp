@@ -2,9 +2,15 @@
 // and six optional numbers; written and read with and without zlib. Each benchmark keeps the best
 // CPU time (this thread's) of one iteration, and the run ends with the ratios of those best times:
 // the track's decode (inflate and keyed decode) against zlib's own one-call inflate, and archiving
-// against decoding. Best CPU times of one run compare like with like on a loaded machine, where
-// wall-time means of separate runs do not. The store's inflate (BM_Inflate, BM_UnarchiveZlib) may
-// use a faster library; the reference stays zlib's.
+// against decoding, and archiving with the store's compression against the store's decode. Best
+// CPU times of one run compare like with like on a loaded machine, where wall-time means of separate
+// runs do not. The store's inflate (BM_Inflate, BM_UnarchiveZlib) may use a faster library; the
+// reference stays zlib's, and the stream read is zlib's (default level). The store writes tracks
+// with libdeflate at level 5: BM_ArchiveZlib compresses the archive whole on this thread (all the
+// CPU time it costs), BM_ArchiveZlibPieces as the store does, in pieces on the block helpers (its
+// best wall time, with the process's CPU time of that iteration); zlib's level 1, which the store
+// wrote tracks with before, is BM_ArchiveZlibLevel1.
+#include "platform/foundation/dispatch/BlockWorkers.h"
 #include "platform/foundation/values/Compression.h"
 #include "platform/foundation/values/KeyedArchiver.h"
 #include "platform/foundation/values/KeyedUnarchiver.h"
@@ -15,6 +21,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <limits>
 #include <map>
 #include <optional>
@@ -153,13 +160,14 @@ QByteArray zlibReferenceInflate(const QByteArray& c)
     return out;
 }
 
-// CPU seconds this thread has used.
-double threadCpuSeconds()
+// Seconds of a clock: this thread's CPU time, the process's (every thread's), or the wall.
+double clockSeconds(clockid_t clock)
 {
     timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    clock_gettime(clock, &ts);
     return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
+double threadCpuSeconds() { return clockSeconds(CLOCK_THREAD_CPUTIME_ID); }
 
 // The best CPU seconds of one iteration of each benchmark in this run, by benchmark.
 std::map<std::string, double>& bestSeconds()
@@ -186,10 +194,35 @@ template <class Work> void timeBest(benchmark::State& state, const char* name, W
     state.counters["best_cpu_ms"] = best * 1e3;
 }
 
+// The level the store compresses tracks at (Activity::kTrackCompressionLevel, with libdeflate), and
+// zlib's level it compressed them at before.
+constexpr int kStoreLevel = 5;
+constexpr int kZlibLevelBefore = 1;
+
+std::optional<LargeByteString> storeDeflate(const QByteArray& archive)
+{
+    return zlibDeflateWhole(archive.constData(), size_t(archive.size()), kStoreLevel);
+}
+
+// The store's compression of a long track: pieces of a MiB on the block helpers (as
+// Activity::compressedTrackBuffer does), joined into one stream.
+std::optional<LargeByteString> storeDeflateInPieces(const QByteArray& archive)
+{
+    constexpr size_t kPieceBytes = size_t(1) << 20, kHelpers = 4;
+    const auto run = [](size_t pieces, const std::function<void(size_t)>& work) {
+        runBlocksOnHelpers(pieces, kHelpers, [&work](size_t piece) { work(piece); });
+    };
+    return zlibDeflateInPieces(archive.constData(), size_t(archive.size()), kStoreLevel, kPieceBytes, run);
+}
+
 void setSizes(benchmark::State& state)
 {
+    static const double zlibLevel1 = double(zlibDeflate(archived(), kZlibLevelBefore)->size());
+    static const double store = double(storeDeflate(archived())->size());
     state.counters["archive_bytes"] = double(archived().size());
     state.counters["zlib_bytes"] = double(compressed().size());
+    state.counters["zlib_1_bytes"] = zlibLevel1;
+    state.counters["store_bytes"] = store;
 }
 
 void BM_Archive(benchmark::State& state)
@@ -202,7 +235,37 @@ void BM_Archive(benchmark::State& state)
 void BM_ArchiveZlib(benchmark::State& state)
 {
     const Value& t = track();
-    timeBest(state, "archive+deflate", [&] { benchmark::DoNotOptimize(zlibDeflate(KeyedArchiver::archivedData(t, u"track"))); });
+    timeBest(state, "archive+deflate", [&] { benchmark::DoNotOptimize(storeDeflate(KeyedArchiver::archivedData(t, u"track"))); });
+    setSizes(state);
+}
+
+// Work on the helpers is not this thread's: this one keeps the best wall time of one iteration
+// (the name's entry) and reports the process's CPU time of that iteration beside it.
+void BM_ArchiveZlibPieces(benchmark::State& state)
+{
+    const Value& t = track();
+    const auto work = [&] { benchmark::DoNotOptimize(storeDeflateInPieces(KeyedArchiver::archivedData(t, u"track"))); };
+    work();
+    double bestWall = std::numeric_limits<double>::infinity(), cpuOfBest = 0;
+    for (auto _ : state) {
+        const double wall0 = clockSeconds(CLOCK_MONOTONIC), cpu0 = clockSeconds(CLOCK_PROCESS_CPUTIME_ID);
+        work();
+        const double wall = clockSeconds(CLOCK_MONOTONIC) - wall0, cpu = clockSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
+        if (wall < bestWall) bestWall = wall, cpuOfBest = cpu;
+    }
+    double& kept = bestSeconds().try_emplace("archive+pieces wall", bestWall).first->second;
+    kept = std::min(kept, bestWall);
+    state.counters["best_wall_ms"] = bestWall * 1e3;
+    state.counters["its_process_cpu_ms"] = cpuOfBest * 1e3;
+    static const double pieces = double(storeDeflateInPieces(archived())->size());
+    state.counters["pieces_bytes"] = pieces;
+    setSizes(state);
+}
+
+void BM_ArchiveZlibLevel1(benchmark::State& state)
+{
+    const Value& t = track();
+    timeBest(state, "archive+zlib 1", [&] { benchmark::DoNotOptimize(zlibDeflate(KeyedArchiver::archivedData(t, u"track"), kZlibLevelBefore)); });
     setSizes(state);
 }
 
@@ -247,14 +310,16 @@ void printRatios()
         {"track decode (inflate + decode) / zlib inflate", "inflate+decode", "zlib inflate", "2"},
         {"keyed decode alone / zlib inflate", "decode", "zlib inflate", nullptr},
         {"archive / decode", "archive", "decode", "2"},
-        {"archive + deflate / inflate + decode", "archive+deflate", "inflate+decode", nullptr},
+        {"archive + deflate / inflate + decode", "archive+deflate", "inflate+decode", "2"},
+        {"archive + zlib level 1 (before) / inflate + decode", "archive+zlib 1", "inflate+decode", nullptr},
+        {"archive + deflate in pieces, wall / inflate + decode", "archive+pieces wall", "inflate+decode", nullptr},
     };
     const auto& best = bestSeconds();
     std::printf("\nRatios of best CPU times of one iteration, this run:\n");
     for (const Ratio& r : ratios) {
         const auto n = best.find(r.numerator), d = best.find(r.denominator);
         if (n == best.end() || d == best.end() || !(d->second > 0)) continue;
-        std::printf("  %-48s %5.2f  (%.2f / %.2f ms)%s%s\n", r.what, n->second / d->second, n->second * 1e3,
+        std::printf("  %-52s %5.2f  (%.2f / %.2f ms)%s%s\n", r.what, n->second / d->second, n->second * 1e3,
                     d->second * 1e3, r.goal ? "  goal <= " : "", r.goal ? r.goal : "");
     }
 }
@@ -263,6 +328,8 @@ void printRatios()
 
 BENCHMARK(BM_Archive)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArchiveZlib)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArchiveZlibPieces)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArchiveZlibLevel1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InflateZlibReference)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Inflate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Unarchive)->Unit(benchmark::kMillisecond);

@@ -230,6 +230,27 @@ void BM_CompressLargeTrack(benchmark::State& state)
 }
 BENCHMARK(BM_CompressLargeTrack)->Arg(1)->Arg(3)->Arg(6)->Arg(9)->Unit(benchmark::kMillisecond);
 
+// The same at a level of libdeflate (the same zlib container, made in one call), which tracks are
+// written with (Activity::kTrackCompressionLevel): the lowest level whose stream is no larger than
+// 2 % over zlib's level 1, which they were written at before.
+void BM_CompressLargeTrackWhole(benchmark::State& state)
+{
+    const TrackPointVector track = benchtracks::windingTrack(benchtracks::kTenHourPoints, 0.5);
+    platform::KeyedArchiver archiver;
+    TrackPoint::encodeTrack(archiver, track, u"track");
+    const QByteArray archive = archiver.encodedData();
+    size_t size = 0;
+    for (auto _ : state) {
+        const auto compressed = platform::zlibDeflateWhole(archive.constData(), size_t(archive.size()), int(state.range(0)));
+        size = compressed ? compressed->size() : 0;
+        benchmark::DoNotOptimize(size);
+    }
+    state.counters["points"] = double(track.size());
+    state.counters["archiveKB"] = double(archive.size()) / 1024.0;
+    state.counters["compressedKB"] = double(size) / 1024.0;
+}
+BENCHMARK(BM_CompressLargeTrackWhole)->DenseRange(1, 6)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)

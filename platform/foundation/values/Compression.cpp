@@ -6,9 +6,12 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <climits>
 #include <limits>
 #include <memory>
+#include <vector>
 
 namespace platform {
 
@@ -250,6 +253,155 @@ std::optional<QByteArray> zlibInflateStreaming(const QByteArray& data, qsizetype
 std::optional<QByteArray> zlibDeflate(const QByteArray& data, int level, Error* error)
 {
     return compression_detail::deflateData(data, level, compression_detail::Container::Zlib, error);
+}
+
+namespace {
+
+constexpr int kMostWholeLevel = 12;
+
+// This thread's compressor at `level` (its tables are hundreds of KiB): made again only for another
+// level; nullptr when it cannot be made.
+libdeflate_compressor* threadCompressor(int level)
+{
+    using Compressor = std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)>;
+    thread_local Compressor compressor{nullptr, &libdeflate_free_compressor};
+    thread_local int compressorLevel = -1;
+    if (!compressor || compressorLevel != level) {
+        compressor.reset(libdeflate_alloc_compressor(level));
+        compressorLevel = compressor ? level : -1;
+    }
+    return compressor.get();
+}
+
+bool checkWholeLevel(int level, Error* error)
+{
+    if (level >= 0 && level <= kMostWholeLevel) return true;
+    return compression_detail::fail(error, kCompressionFailed, QStringLiteral("Compression level %1 is out of range").arg(level));
+}
+
+// Makes a raw deflate stream one that another may follow: its last block (found block by block by
+// zlib's inflate) is no longer marked last, the bits after its end are cleared, and an empty stored
+// block follows, whose header takes the rest of the last byte (or a byte more), so that what comes
+// next starts on a byte boundary. False, with the piece unchanged, when the blocks are not found as
+// expected (the stream does not end in its last byte, for one).
+bool makeJoinable(LargeByteString& piece)
+{
+    const size_t size = piece.size();
+    if (size == 0 || size > UINT_MAX) return false;
+    const auto bitAt = [&piece](uint64_t bit) { return (uint8_t(piece[size_t(bit / 8)]) >> (bit % 8)) & 1; };
+    z_stream strm{};
+    if (inflateInit2(&strm, -MAX_WBITS) != Z_OK) return false;
+    strm.next_in = reinterpret_cast<Bytef*>(piece.data());
+    strm.avail_in = uInt(size);
+    std::array<Bytef, 32768> scratch;
+    // The first block's header is the stream's first bit; every later one follows a block's end.
+    std::optional<uint64_t> lastBlockBit;
+    if (bitAt(0)) lastBlockBit = 0;
+    std::optional<uint64_t> endBit;
+    for (;;) {
+        strm.next_out = scratch.data();
+        strm.avail_out = uInt(scratch.size());
+        const int ret = inflate(&strm, Z_BLOCK);
+        if (ret != Z_OK) break; // the end comes as a block's end before Z_STREAM_END
+        if (!(strm.data_type & 128)) {
+            if (strm.avail_in == 0 && strm.avail_out != 0) break; // the input ended inside a block
+            continue;
+        }
+        // At a block's end zlib holds fewer than eight bits of the input it took.
+        const int heldBits = strm.data_type & 63;
+        if (heldBits >= 8) break;
+        const uint64_t bit = uint64_t(size - strm.avail_in) * 8 - uint64_t(heldBits);
+        if (strm.data_type & 64) { // the end of the last block
+            endBit = bit;
+            break;
+        }
+        if (bit < uint64_t(size) * 8 && bitAt(bit)) lastBlockBit = bit;
+    }
+    inflateEnd(&strm);
+    if (!lastBlockBit || !endBit || *endBit <= *lastBlockBit || *endBit <= uint64_t(size - 1) * 8) return false;
+    piece[size_t(*lastBlockBit / 8)] = char(uint8_t(piece[size_t(*lastBlockBit / 8)]) & ~(1u << (*lastBlockBit % 8)));
+    const unsigned padding = unsigned(uint64_t(size) * 8 - *endBit);
+    if (padding > 0) piece[size - 1] = char(uint8_t(piece[size - 1]) & (0xFFu >> padding));
+    // An empty stored block: final flag 0 and type 00 (three bits), the rest of its byte, then
+    // its length 0 and the length's complement.
+    if (padding < 3) piece.push_back('\0');
+    piece.append("\x00\x00\xFF\xFF", 4);
+    return true;
+}
+
+// The two bytes of a zlib header for a stream made at a libdeflate level (the level field as
+// libdeflate sets it).
+std::array<char, 2> zlibHeader(int level)
+{
+    const unsigned hint = level < 2 ? 0 : level < 6 ? 1 : level == 6 ? 2 : 3;
+    constexpr unsigned method = 0x78; // deflate, 32 KiB window
+    unsigned flags = hint << 6;
+    flags += (31 - (method * 256 + flags) % 31) % 31;
+    return {char(method), char(flags)};
+}
+
+} // namespace
+
+std::optional<LargeByteString> zlibDeflateWhole(const char* data, size_t size, int level, Error* error)
+{
+    if (!checkWholeLevel(level, error)) return std::nullopt;
+    libdeflate_compressor* compressor = threadCompressor(level);
+    if (!compressor) {
+        compression_detail::fail(error, kCompressionFailed, QStringLiteral("Could not start compressing"));
+        return std::nullopt;
+    }
+    // The bound is about the input's size: written into fresh memory that only the stream's own
+    // pages are touched of, then copied out at its size.
+    const size_t bound = libdeflate_zlib_compress_bound(compressor, size);
+    char* room = static_cast<char*>(largebuffer::allocate(bound));
+    const size_t written = libdeflate_zlib_compress(compressor, data, size, room, bound);
+    std::optional<LargeByteString> out;
+    if (written > 0) out.emplace(room, written);
+    largebuffer::deallocate(room, bound);
+    if (!out) compression_detail::fail(error, kCompressionFailed, QStringLiteral("Compressing failed"));
+    return out;
+}
+
+std::optional<LargeByteString> zlibDeflateInPieces(const char* data, size_t size, int level, size_t pieceBytes,
+                                                   const DeflatePieceRunner& run, Error* error)
+{
+    if (!checkWholeLevel(level, error)) return std::nullopt;
+    const size_t pieces = pieceBytes == 0 ? 1 : std::max<size_t>(1, (size + pieceBytes - 1) / pieceBytes);
+    if (pieces == 1) return zlibDeflateWhole(data, size, level, error);
+    std::vector<LargeByteString> deflated(pieces);
+    std::vector<uint32_t> adlers(pieces);
+    std::atomic<bool> failed{false};
+    run(pieces, [&](size_t i) {
+        const size_t begin = i * pieceBytes, n = std::min(pieceBytes, size - begin);
+        libdeflate_compressor* compressor = threadCompressor(level);
+        if (!compressor) {
+            failed = true;
+            return;
+        }
+        LargeByteString piece(libdeflate_deflate_compress_bound(compressor, n), '\0');
+        const size_t written = libdeflate_deflate_compress(compressor, data + begin, n, piece.data(), piece.size());
+        piece.resize(written);
+        if (written == 0 || (i + 1 < pieces && !makeJoinable(piece))) {
+            failed = true;
+            return;
+        }
+        adlers[i] = libdeflate_adler32(1, data + begin, n);
+        deflated[i] = std::move(piece);
+    });
+    if (failed) return zlibDeflateWhole(data, size, level, error);
+    size_t total = 2 + 4;
+    for (const LargeByteString& piece : deflated) total += piece.size();
+    LargeByteString stream;
+    stream.reserve(total);
+    const std::array<char, 2> header = zlibHeader(level);
+    stream.append(header.data(), header.size());
+    uLong adler = adlers[0];
+    for (size_t i = 0; i < pieces; ++i) {
+        stream.append(deflated[i]);
+        if (i > 0) adler = adler32_combine(adler, adlers[i], z_off_t(std::min(pieceBytes, size - i * pieceBytes)));
+    }
+    for (int shift = 24; shift >= 0; shift -= 8) stream.push_back(char((adler >> shift) & 0xFF));
+    return stream;
 }
 
 std::optional<QByteArray> zlibInflate(const QByteArray& data, qsizetype maxSize, Error* error)

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "platform/foundation/values/Error.h"
+#include "platform/foundation/values/LargeBufferAllocator.h"
 
 #include <QByteArray>
+#include <functional>
 #include <optional>
 
 namespace platform {
@@ -31,6 +33,26 @@ inline constexpr qsizetype kDefaultInflateLimit = qsizetype(256) * 1024 * 1024;
 
 // level: 0..9 or -1 for zlib's default level (6).
 std::optional<QByteArray> zlibDeflate(const QByteArray& data, int level = -1, Error* error = nullptr);
+// The same container made by libdeflate over the whole input in one call: any zlib reader inflates
+// it, and it is made several times faster than zlib makes a stream of like size (not the same
+// bytes). level: libdeflate's, 0..12 (1 fastest; 0 stores). The output is a buffer of the
+// large-buffer allocator: a track's stream is megabytes. Each thread keeps its compressor of the
+// last level it used.
+std::optional<LargeByteString> zlibDeflateWhole(const char* data, size_t size, int level, Error* error = nullptr);
+
+// Runs work(piece) once for every piece in [0, pieces), on as many threads as it likes, and
+// returns when all are done (work is safe to call for different pieces at once).
+using DeflatePieceRunner = std::function<void(size_t pieces, const std::function<void(size_t piece)>& work)>;
+// The same container (one zlib stream) made of pieces of pieceBytes of the input, each compressed
+// by libdeflate on its own (through run, so on several threads at once) and joined in order: a
+// piece's last block is no longer marked last and is followed by an empty stored block, so that
+// the next piece's blocks begin on a byte boundary, and the trailer is the Adler-32 of the whole
+// input. Any zlib reader inflates it as one stream. A piece refers to nothing before it, which
+// costs a little size at each seam (under 1 % at pieces of a MiB). Finding a piece's last block
+// inflates the piece once (zlib's block-by-block inflate); should that not find it, the input is
+// compressed whole instead (zlibDeflateWhole), so the stream is always sound.
+std::optional<LargeByteString> zlibDeflateInPieces(const char* data, size_t size, int level, size_t pieceBytes,
+                                                   const DeflatePieceRunner& run, Error* error = nullptr);
 std::optional<QByteArray> zlibInflate(const QByteArray& data, qsizetype maxSize = kDefaultInflateLimit,
                                       Error* error = nullptr);
 

@@ -6,8 +6,8 @@
 #include "platform/foundation/values/ArchiveDecoding.h"
 #include "platform/foundation/values/ArchiveTypes.h"
 #include "platform/foundation/text/Calendar.h"
+#include "platform/foundation/dispatch/BlockWorkers.h"
 #include "platform/foundation/values/Compression.h"
-#include "platform/foundation/values/DeflateStream.h"
 #include "platform/foundation/text/DateFormatter.h"
 #include "platform/foundation/files/FileWrapper.h"
 #include "platform/foundation/text/Format.h"
@@ -676,15 +676,24 @@ QByteArray Activity::compressedTrackData(const TrackPointVector& track, bool leg
 
 platform::LargeByteString Activity::compressedTrackBuffer(std::span<const TrackPoint> track, bool legacy)
 {
-    // A long track's archive is megabytes that only the compressor reads: it is compressed on
-    // another thread while it is being made, and never kept whole.
-    platform::ZlibDeflateStream deflater(kTrackCompressionLevel);
+    // A long track's archive is megabytes that only the compressor reads: it is gathered in a
+    // large buffer (room for the usual bytes a point takes made at once) and compressed in pieces
+    // of a MiB on the block helpers, joined into one stream.
+    constexpr size_t kUsualArchiveBytesPerPoint = 224;
+    constexpr size_t kPieceBytes = size_t(1) << 20;
+    constexpr size_t kCompressingHelpers = 4;
+    platform::LargeByteString archive;
+    archive.reserve(track.size() * kUsualArchiveBytesPerPoint);
     platform::KeyedArchiver archiver;
     setEncodeForLegacySyncing(archiver, legacy);
-    archiver.streamTo([&deflater](const char* data, size_t size) { deflater.append(data, size); });
+    archiver.streamTo([&archive](const char* data, size_t size) { archive.append(data, size); });
     TrackPoint::encodeTrack(archiver, track, u"track");
     archiver.finishStreaming();
-    return deflater.finish().value_or(platform::LargeByteString());
+    const auto run = [](size_t pieces, const std::function<void(size_t)>& work) {
+        platform::runBlocksOnHelpers(pieces, kCompressingHelpers, [&work](size_t piece) { work(piece); });
+    };
+    return platform::zlibDeflateInPieces(archive.data(), archive.size(), kTrackCompressionLevel, kPieceBytes, run)
+        .value_or(platform::LargeByteString());
 }
 
 void Activity::compressTrack()

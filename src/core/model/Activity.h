@@ -421,10 +421,12 @@ public:
     // The same bytes in a buffer of the large-buffer allocator, for a save that only copies them
     // into the track file (megabytes of fresh memory cost more to fault in than to compress).
     static platform::LargeByteString compressedTrackBuffer(std::span<const TrackPoint> track, bool legacy);
-    // zlib level of every compressed track (see bench/store_bench.cpp for the choice): reading
-    // does not depend on it, and level 1 compresses a track several times faster than the default
-    // for a blob only slightly larger.
-    static constexpr int kTrackCompressionLevel = 1;
+    // libdeflate level of every compressed track (platform::zlibDeflateWhole; see
+    // bench/store_bench.cpp for the choice): the stream is the zlib container any zlib reader and
+    // every earlier version inflates, and reading does not depend on the level. Tracks were
+    // written at zlib's level 1 before; libdeflate's levels 1 to 4 make a long track's stream
+    // 12-21 % larger than that, level 5 some 10 % smaller, in less time than zlib took.
+    static constexpr int kTrackCompressionLevel = 5;
     // nullopt when the blob does not inflate (within bounds) or holds no track-point array;
     // *error then says why (a blob inflating past kMaxInflatedTrackBytes is refused as soon as it
     // does, with kCompressionTooLarge).

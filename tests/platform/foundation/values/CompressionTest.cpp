@@ -1,10 +1,11 @@
 #include "platform/foundation/values/Compression.h"
-#include "platform/foundation/values/DeflateStream.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
 #include <QRandomGenerator>
 #include <algorithm>
+#include <functional>
+#include <thread>
 #include <vector>
 #include <zlib.h>
 #include <gtest/gtest.h>
@@ -60,6 +61,82 @@ TEST(Compression, RoundTripsAtEveryLevelAndSize)
     }
     Error error;
     EXPECT_FALSE(zlibDeflate("x", 10, &error));
+    EXPECT_EQ(error.code, kCompressionFailed);
+}
+
+// libdeflate's whole-buffer zlib stream is the container zlibDeflate writes: zlib's own inflate
+// (the reader of every other program) reads it back at every level, on one thread at changing
+// levels, and a level out of range is refused.
+TEST(Compression, WholeBufferDeflateIsReadByZlibItself)
+{
+    const QByteArray inputs[] = {QByteArray(), QByteArray("a"), QByteArray("hello hello hello hello"),
+                                 QByteArray(3 << 20, 'x'), randomBytes(200000)};
+    for (const QByteArray& input : inputs) {
+        for (int level : {0, 1, 6, 12, 1}) {
+            SCOPED_TRACE(testing::Message() << "size " << input.size() << " level " << level);
+            Error error;
+            const auto packed = zlibDeflateWhole(input.constData(), size_t(input.size()), level, &error);
+            ASSERT_TRUE(packed) << error.description().toStdString();
+            const QByteArray bytes(packed->data(), qsizetype(packed->size()));
+            ASSERT_GE(bytes.size(), 6);
+            EXPECT_EQ(uchar(bytes[0]), 0x78);
+            EXPECT_EQ(compression_detail::zlibInflateStreaming(bytes, input.size(), &error), input)
+                << error.description().toStdString();
+            EXPECT_EQ(zlibInflate(bytes, input.size()), input);
+        }
+    }
+    Error error;
+    EXPECT_FALSE(zlibDeflateWhole("x", 1, 13, &error));
+    EXPECT_EQ(error.code, kCompressionFailed);
+    EXPECT_FALSE(zlibDeflateWhole("x", 1, -1, &error));
+}
+
+// Pieces compressed apart (here in reverse order, on several threads) join into one zlib stream
+// that zlib's own inflate reads back whole: for inputs libdeflate stores (random bytes), codes with
+// fixed or its own tables, pieces of any size (a last piece of one byte too) and every level; the
+// seams cost little size.
+TEST(Compression, PiecesCompressedApartJoinIntoOneStream)
+{
+    QByteArray text;
+    for (int i = 0; text.size() < (3 << 20); ++i)
+        text += "<dict><key>time</key><real>" + QByteArray::number(700000000.0 + i * 1.5, 'f', 1) + "</real><key>hr</key><integer>" +
+                QByteArray::number(120 + (i * 7) % 53) + "</integer></dict>\n";
+    const QByteArray inputs[] = {text, randomBytes(300000), QByteArray(200000, 'x'), text.left(65537)};
+    const auto reversedOnThreads = [](size_t pieces, const std::function<void(size_t)>& work) {
+        constexpr size_t kThreads = 3;
+        std::vector<std::thread> threads;
+        for (size_t t = 0; t < kThreads; ++t)
+            threads.emplace_back([&work, pieces, t] {
+                for (size_t i = pieces; i-- > 0;)
+                    if (i % kThreads == t) work(i);
+            });
+        for (std::thread& t : threads) t.join();
+    };
+    for (const QByteArray& input : inputs) {
+        for (const size_t pieceBytes : {size_t(1) << 20, size_t(65536), size_t(4093), size_t(input.size() - 1)}) {
+            for (const int level : {0, 1, 5, 9}) {
+                SCOPED_TRACE(testing::Message() << "size " << input.size() << " pieces of " << pieceBytes << " level " << level);
+                Error error;
+                const auto joined = zlibDeflateInPieces(input.constData(), size_t(input.size()), level, pieceBytes,
+                                                        reversedOnThreads, &error);
+                ASSERT_TRUE(joined) << error.description().toStdString();
+                const QByteArray bytes(joined->data(), qsizetype(joined->size()));
+                EXPECT_EQ(compression_detail::zlibInflateStreaming(bytes, input.size(), &error), input)
+                    << error.description().toStdString();
+                EXPECT_EQ(zlibInflate(bytes, input.size()), input);
+                // Joined from pieces (not made whole because a piece's blocks were not found).
+                const auto whole = zlibDeflateWhole(input.constData(), size_t(input.size()), level);
+                if (pieceBytes < size_t(input.size())) {
+                    EXPECT_NE(bytes, QByteArray(whole->data(), qsizetype(whole->size())));
+                }
+                if (level == 5 && pieceBytes == (size_t(1) << 20)) {
+                    EXPECT_LE(double(bytes.size()), double(whole->size()) * 1.01 + 64);
+                }
+            }
+        }
+    }
+    Error error;
+    EXPECT_FALSE(zlibDeflateInPieces("xy", 2, 13, 1, reversedOnThreads, &error));
     EXPECT_EQ(error.code, kCompressionFailed);
 }
 
@@ -171,62 +248,3 @@ TEST(Compression, WholeBufferInflateEqualsZlibsStreaming)
     }
 }
 
-// A stream compressed while its input arrives in pieces is zlibDeflate's stream of the whole input,
-// byte for byte, however the input is cut (below, across and exactly at the batch sizes, full and
-// early).
-TEST(Compression, StreamedDeflateEqualsTheWholeInputsDeflate)
-{
-    QByteArray text;
-    for (int i = 0; text.size() < qsizetype(ZlibDeflateStream::kBatchBytes) + 777; ++i)
-        text += QByteArray::number(qint64(i) * 7919 % 10007) + (i % 13 ? ',' : '\n');
-    const qsizetype batch = qsizetype(ZlibDeflateStream::kBatchBytes);
-    struct Cut {
-        const char* name;
-        std::vector<qsizetype> pieces; // repeated until the input ends
-    };
-    const qsizetype early = qsizetype(ZlibDeflateStream::kEarlyBatchBytes);
-    const Cut cuts[] = {{"whole", {}},           {"bytes then large", {1, 1, 1, 100000}}, {"odd", {4093}},
-                        {"batch", {batch}},      {"batch and one", {batch + 1}},          {"64 KiB", {65536}},
-                        {"early batch", {early}}, {"early batch less one", {early - 1}}};
-    const QByteArray inputs[] = {QByteArray(), QByteArray("a"), text, randomBytes(batch + 5), QByteArray(batch * 2, 'x')};
-    for (const QByteArray& input : inputs) {
-        for (int level : {1, 6}) {
-            const auto whole = zlibDeflate(input, level);
-            ASSERT_TRUE(whole);
-            for (const Cut& cut : cuts) {
-                SCOPED_TRACE(testing::Message() << "size " << input.size() << " level " << level << " cut " << cut.name);
-                ZlibDeflateStream stream(level);
-                for (qsizetype at = 0, i = 0; at < input.size(); ++i) {
-                    const qsizetype piece = cut.pieces.empty() ? input.size() : cut.pieces[size_t(i) % cut.pieces.size()];
-                    const qsizetype n = std::min(piece, input.size() - at);
-                    stream.append(input.constData() + at, size_t(n));
-                    at += n;
-                }
-                Error error;
-                const auto streamed = stream.finish(&error);
-                ASSERT_TRUE(streamed) << error.description().toStdString();
-                EXPECT_EQ(QByteArray(streamed->data(), qsizetype(streamed->size())), *whole);
-            }
-        }
-    }
-}
-
-TEST(Compression, StreamedDeflateRefusesABadLevelAndASecondFinish)
-{
-    Error error;
-    ZlibDeflateStream bad(10);
-    bad.append("x", 1);
-    EXPECT_FALSE(bad.finish(&error));
-    EXPECT_EQ(error.code, kCompressionFailed);
-
-    ZlibDeflateStream once(1);
-    once.append("x", 1);
-    ASSERT_TRUE(once.finish());
-    EXPECT_FALSE(once.finish(&error));
-    EXPECT_EQ(error.code, kCompressionFailed);
-
-    // Dropped with batches still queued for its thread: it stops without finishing.
-    ZlibDeflateStream dropped(1);
-    const QByteArray many = randomBytes(qsizetype(3 * ZlibDeflateStream::kBatchBytes));
-    dropped.append(many.constData(), size_t(many.size()));
-}

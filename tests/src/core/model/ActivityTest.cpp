@@ -13,6 +13,8 @@
 #include "support/TestSupport.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -161,6 +163,42 @@ TEST(ActivityTest, SummaryArchiveAndTrackFileReadBackEqual)
     read->makeTrackAvailableImmediately();
     ASSERT_TRUE(read->isTrackLoaded());
     EXPECT_EQ(*read->track(), *original->track());
+}
+
+// A track file holds a zlib stream that any zlib reader inflates (zlib's own, and Python's zlib and
+// plistlib, independent of the program, when python3 is there), and tracks that zlib compressed, as
+// every earlier version stored them, read back the same.
+TEST(ActivityTest, TrackFilesAreZlibStreamsThatOtherReadersReadAndOlderOnesStillRead)
+{
+    constexpr int kPoints = 6000; // a long track: several of the compressor's blocks
+    const ActivityPtr original = Activity::activityWithTrack(sampleTrack(kPoints));
+    original->setDate(Date(500000000.0));
+    const QByteArray contents = *original->makeTrackFileWrapper()->regularFileContents();
+    platform::KeyedUnarchiver file(contents);
+    const QByteArray blob = file.decodeObjectOfClass("NSData", u"compressedTrackCache").toData();
+    platform::KeyedArchiver archiver;
+    TrackPoint::encodeTrack(archiver, *original->track(), u"track");
+    const QByteArray archive = archiver.encodedData();
+    EXPECT_EQ(platform::compression_detail::zlibInflateStreaming(blob, platform::kDefaultInflateLimit), archive);
+
+    for (const int zlibLevel : {1, 6}) {
+        SCOPED_TRACE(zlibLevel);
+        const auto older = Activity::trackFromCompressedData(*platform::zlibDeflate(archive, zlibLevel));
+        ASSERT_TRUE(older);
+        EXPECT_EQ(*older, *original->track());
+    }
+
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (python.isEmpty()) GTEST_SKIP() << "no python3: the track file was read by zlib alone";
+    const QString path = testsupport::temporaryFolder() + QStringLiteral("/track-file");
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(contents) == contents.size());
+    out.close();
+    QProcess check;
+    check.start(python, {testsupport::fixturePath(QStringLiteral("model/check_track_file.py")), path,
+                         QString::number(kPoints), QStringLiteral("130"), QStringLiteral("131"), QStringLiteral("132")});
+    ASSERT_TRUE(check.waitForFinished(60000));
+    EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardOutput().toStdString() << check.readAllStandardError().toStdString();
 }
 
 TEST(ActivityTest, PeerAndLegacyVariants)
