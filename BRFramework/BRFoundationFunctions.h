@@ -3,10 +3,6 @@
 #include <QString>
 #include <cstdint>
 
-namespace platform {
-struct InputEvent;
-}
-
 // Small plain functions shared by the model and the views.
 
 // Seconds per 1000 length units from units per second: 1000 / v, and 0 for 0 (no pace).
@@ -42,8 +38,3 @@ inline bool BREdgeInsetsEqual(const BREdgeInsets& a, const BREdgeInsets& b)
 {
     return a == b;
 }
-
-// The precise scrolling deltas (points) of a touchpad or similar device: true with *dx and *dy
-// filled when the scroll event carries them; false, and both left as they are, for events that
-// only carry wheel notches.
-bool BREventScrollingDeltas(const platform::InputEvent& event, double* dx, double* dy);

@@ -4,7 +4,7 @@
 // on an 800-point axis; each iteration scrolls by 7 points. It counts against the display
 // controller's scroll-step goal (16 ms at 2x for the whole step).
 #include "bench/GuiBenchMain.h"
-#include "BRFramework/chart/BRChartHorizontalAxis.h"
+#include "BRFramework/chart/axes/BRChartHorizontalAxis.h"
 
 #include "platform/graphics/GraphicsContext.h"
 

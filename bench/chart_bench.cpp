@@ -5,11 +5,11 @@
 // quarter of a 16 ms frame. Then the display of a zoomed line through its display controller and
 // the layer compositor: a scroll step, an inertial step of three series, a zoom animation frame,
 // and a pointer hovering over the line.
-#include "BRFramework/chart/BRChartDataDrawer.h"
-#include "BRFramework/chart/BRChartHorizontalAxis.h"
-#include "BRFramework/chart/BRChartSeries.h"
-#include "BRFramework/chart/BRChartSeriesSelection.h"
-#include "BRFramework/chart/BRChartVerticalAxis.h"
+#include "BRFramework/chart/drawing/BRChartDataDrawer.h"
+#include "BRFramework/chart/axes/BRChartHorizontalAxis.h"
+#include "BRFramework/chart/series/BRChartSeries.h"
+#include "BRFramework/chart/series/BRChartSeriesSelection.h"
+#include "BRFramework/chart/axes/BRChartVerticalAxis.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/layers/Transaction.h"
 #include "tools/chart_display/ChartDisplayScene.h"

@@ -1,7 +1,7 @@
 // Vincenty distance over a recorded track: 36,000 points (ten hours at one point a second),
 // summing the distance between consecutive points as the track calculations do.
-#include "BRFramework/map/BRGeodesicDistanceMemo.h"
-#include "BRFramework/map/BRMapCoordinate.h"
+#include "BRFramework/geo/BRGeodesicDistanceMemo.h"
+#include "BRFramework/geo/BRMapCoordinate.h"
 #include "src/core/model/GeoCoordinate.h"
 
 #include <benchmark/benchmark.h>

@@ -2,10 +2,10 @@
 // decoded tiles are in memory (the target: under 1 ms), tiles decoded per second on the cache's
 // four workers, and the memory 200 decoded tiles take.
 #include "BRFramework/map/BRMap.h"
-#include "BRFramework/map/BRMapTileCache.h"
-#include "BRFramework/map/BRMapTileDecoding.h"
+#include "BRFramework/map/tiles/BRMapTileCache.h"
+#include "BRFramework/map/tiles/BRMapTileDecoding.h"
 #include "BRFramework/map/BRMapTileLayerController.h"
-#include "BRFramework/map/BRMapTiles.h"
+#include "BRFramework/map/tiles/BRMapTiles.h"
 #include "bench/GuiBenchMain.h"
 #include "platform/foundation/dispatch/OperationQueue.h"
 #include "platform/layers/Layer.h"

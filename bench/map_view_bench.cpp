@@ -9,7 +9,7 @@
 // Without QT_QPA_PLATFORM it runs offscreen.
 #include "BRFramework/map/BRMap.h"
 #include "BRFramework/map/BRMapPlacesController.h"
-#include "BRFramework/map/BRMapTileCache.h"
+#include "BRFramework/map/tiles/BRMapTileCache.h"
 #include "BRFramework/map/BRMapTileLayerController.h"
 #include "BRFramework/widgets/BRMapView.h"
 

@@ -3,8 +3,8 @@
 // the Urals, Crete to the North Cape; many fall in the sea and find nothing). "FirstUse" reads the
 // world index and every country file the positions need, as the first lookups of a run do;
 // "Warm" runs on an index whose country files are already cached.
-#include "BRFramework/map/BRMapArchiveClasses.h"
-#include "BRFramework/map/BRMapCountryIndex.h"
+#include "BRFramework/geo/BRMapArchiveClasses.h"
+#include "BRFramework/geo/BRMapCountryIndex.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,7 +2,7 @@
 // first byte), followed by the lookups a read file then serves.
 #include "fuzz/support/FuzzSupport.h"
 
-#include "BRFramework/map/BRMapCountryIndex.h"
+#include "BRFramework/geo/BRMapCountryIndex.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

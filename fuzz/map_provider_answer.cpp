@@ -4,8 +4,8 @@
 // one of the two tile sizes.
 #include "fuzz/support/FuzzSupport.h"
 
-#include "BRFramework/map/BRMapProviderService.h"
-#include "BRFramework/map/BRMapTileDecoding.h"
+#include "BRFramework/map/tiles/BRMapProviderService.h"
+#include "BRFramework/map/tiles/BRMapTileDecoding.h"
 
 #include <QImage>
 #include <QUrl>

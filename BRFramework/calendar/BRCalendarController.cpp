@@ -3,7 +3,7 @@
 #include "BRFramework/calendar/BRCalendarController.h"
 
 #include "BRFramework/BRDateArithmetic.h"
-#include "BRFramework/BRLayerTree.h"
+#include "BRFramework/controls/BRLayerTree.h"
 #include "BRFramework/calendar/BRCalendarDayDelegate.h"
 #include "BRFramework/controls/BRArrayController.h"
 #include "platform/foundation/text/Resources.h"

@@ -2,7 +2,7 @@
 
 #include "BRFramework/BRDateRangeFormatter.h"
 #include "BRFramework/BRFirstWeekday.h"
-#include "BRFramework/BRLayerTree.h"
+#include "BRFramework/controls/BRLayerTree.h"
 #include "BRFramework/calendar/BRCalendarDayDelegate.h"
 #include "BRFramework/calendar/BRCalendarItemLayout.h"
 #include "BRFramework/calendar/BRCalendarUnitHost.h"

@@ -1,6 +1,6 @@
 #include "BRFramework/chart/BRChartAnnotationMarker.h"
 
-#include "BRFramework/chart/BRChartPreferences.h"
+#include "BRFramework/chart/settings/BRChartPreferences.h"
 
 #include <cmath>
 

@@ -3,7 +3,7 @@
 // scope bar. The series are drawn by the display controllers' own layers above.
 #include "BRFramework/BRColors.h"
 #include "BRFramework/BRGeometry.h"
-#include "BRFramework/BRLayerTree.h"
+#include "BRFramework/controls/BRLayerTree.h"
 #include "BRFramework/chart/BRChartArea.h"
 #include "platform/foundation/values/Log.h"
 #include "platform/graphics/Gradient.h"

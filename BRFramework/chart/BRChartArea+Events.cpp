@@ -1,4 +1,4 @@
-#include "BRFramework/BRFoundationFunctions.h"
+#include "BRFramework/controls/BREventScrolling.h"
 #include "BRFramework/chart/BRChartArea.h"
 #include "BRFramework/chart/BRChartHost.h"
 #include "platform/foundation/dispatch/Clock.h"

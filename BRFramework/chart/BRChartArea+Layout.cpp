@@ -2,10 +2,10 @@
 // bar, fade strip and series frames, the display controllers' fitting (shared horizontal axes,
 // unified zero lines, one vertical axis width among sibling leaves), and the layers moved into
 // place.
-#include "BRFramework/BRLayerTree.h"
+#include "BRFramework/controls/BRLayerTree.h"
 #include "BRFramework/chart/BRChartArea.h"
-#include "BRFramework/chart/BRChartHorizontalAxis.h"
-#include "BRFramework/chart/BRChartVerticalAxis.h"
+#include "BRFramework/chart/axes/BRChartHorizontalAxis.h"
+#include "BRFramework/chart/axes/BRChartVerticalAxis.h"
 #include "platform/layers/Transaction.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 // The chart's horizontal zoom as the areas change it: limited, stepped to whole factors with an
 // animation, or set at once.
-#include "BRFramework/BRValueAnimation.h"
+#include "BRFramework/controls/BRValueAnimation.h"
 #include "BRFramework/chart/BRChartArea.h"
 #include "platform/foundation/values/PropertyTable.h"
 #include "platform/layers/Transaction.h"

@@ -1,7 +1,7 @@
 #include "BRFramework/chart/BRChartArea.h"
 
-#include "BRFramework/BRLayerTree.h"
-#include "BRFramework/BRValueAnimation.h"
+#include "BRFramework/controls/BRLayerTree.h"
+#include "BRFramework/controls/BRValueAnimation.h"
 #include "platform/graphics/GraphicsContext.h"
 
 #include <QPainter>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "BRFramework/chart/BRChartAreaRoot.h"
-#include "BRFramework/chart/BRChartObject.h"
-#include "BRFramework/chart/BRChartSeries.h"
+#include "BRFramework/chart/settings/BRChartObject.h"
+#include "BRFramework/chart/series/BRChartSeries.h"
 #include "BRFramework/chart/BRChartSeriesDisplayController.h"
 #include "BRFramework/controls/BRScopeBar.h"
 #include "platform/foundation/values/Geometry.h"

@@ -4,10 +4,10 @@
 #include "BRFramework/chart/BRChartMultiLineMetricMarker.h"
 #include "BRFramework/chart/BRChartPointHighlightMarker.h"
 #include "BRFramework/chart/BRChartPointSelectionMarker.h"
-#include "BRFramework/chart/BRChartPreferences.h"
+#include "BRFramework/chart/settings/BRChartPreferences.h"
 #include "BRFramework/chart/BRChartSelectionMarkerController.h"
-#include "BRFramework/chart/BRChartSeriesDelegate.h"
-#include "BRFramework/chart/BRChartSeriesSelection.h"
+#include "BRFramework/chart/series/BRChartSeriesDelegate.h"
+#include "BRFramework/chart/series/BRChartSeriesSelection.h"
 #include "platform/layers/Transaction.h"
 
 #include <optional>

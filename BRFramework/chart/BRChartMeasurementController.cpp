@@ -1,6 +1,6 @@
 #include "BRFramework/chart/BRChartMeasurementController.h"
 
-#include "BRFramework/chart/BRChartDataPointValue.h"
+#include "BRFramework/chartdata/BRChartDataPointValue.h"
 #include "platform/graphics/BezierPath.h"
 #include "platform/graphics/GraphicsContext.h"
 

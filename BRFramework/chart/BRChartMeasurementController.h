@@ -1,7 +1,7 @@
 #pragma once
 
-#include "BRFramework/chart/BRChartObject.h"
-#include "BRFramework/chart/BRChartSeries.h"
+#include "BRFramework/chart/settings/BRChartObject.h"
+#include "BRFramework/chart/series/BRChartSeries.h"
 #include "platform/foundation/values/Geometry.h"
 #include "platform/graphics/Color.h"
 

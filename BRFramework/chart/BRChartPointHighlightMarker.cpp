@@ -1,7 +1,7 @@
 #include "BRFramework/chart/BRChartPointHighlightMarker.h"
 
-#include "BRFramework/chart/BRChartNumberFormatter.h"
-#include "BRFramework/chart/BRChartPreferences.h"
+#include "BRFramework/chart/settings/BRChartNumberFormatter.h"
+#include "BRFramework/chart/settings/BRChartPreferences.h"
 
 BRChartPointHighlightMarker::BRChartPointHighlightMarker(std::shared_ptr<BRChartPreferences> preferences,
                                                          platform::Layer* parentLayer)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BRFramework/chart/BRChartSeries.h"
+#include "BRFramework/chart/series/BRChartSeries.h"
 #include "BRFramework/controls/BRBubbleTextPointMarker.h"
 
 #include <memory>

@@ -2,8 +2,8 @@
 
 #include "BRFramework/chart/BRChartMultiLineMetricMarker.h"
 #include "BRFramework/chart/BRChartPointSelectionMarker.h"
-#include "BRFramework/chart/BRChartPreferences.h"
-#include "BRFramework/chart/BRChartSeriesSelection.h"
+#include "BRFramework/chart/settings/BRChartPreferences.h"
+#include "BRFramework/chart/series/BRChartSeriesSelection.h"
 
 using namespace platform;
 

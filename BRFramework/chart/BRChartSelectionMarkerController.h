@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BRFramework/chart/BRChartObject.h"
+#include "BRFramework/chart/settings/BRChartObject.h"
 #include "BRFramework/chart/BRChartSelectionMarkerOwner.h"
 #include "platform/foundation/values/Geometry.h"
 #include "platform/foundation/values/Observable.h"

@@ -1,12 +1,12 @@
 // What the pointer does inside one series: hovering, pressing, dragging and releasing on the
 // content, the axes, the scroller thumb, the section bands and the selection handles, and the
 // selection operations the hosts call.
-#include "BRFramework/chart/BRChartHorizontalAxis.h"
+#include "BRFramework/chart/axes/BRChartHorizontalAxis.h"
 #include "BRFramework/chart/BRChartMarkerController.h"
 #include "BRFramework/chart/BRChartMeasurementController.h"
-#include "BRFramework/chart/BRChartSeriesDelegate.h"
+#include "BRFramework/chart/series/BRChartSeriesDelegate.h"
 #include "BRFramework/chart/BRChartSeriesDisplayController.h"
-#include "BRFramework/chart/BRChartSeriesSelection.h"
+#include "BRFramework/chart/series/BRChartSeriesSelection.h"
 #include "platform/layers/Transaction.h"
 
 #include <algorithm>

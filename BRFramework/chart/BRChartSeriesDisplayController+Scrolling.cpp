@@ -2,8 +2,8 @@
 // preferences, paging with an animation, drag steps, inertial scrolling and the zoom centre.
 #include "BRFramework/chart/BRChartSeriesDisplayController.h"
 
-#include "BRFramework/BRValueAnimation.h"
-#include "BRFramework/chart/BRChartHorizontalAxis.h"
+#include "BRFramework/controls/BRValueAnimation.h"
+#include "BRFramework/chart/axes/BRChartHorizontalAxis.h"
 #include "BRFramework/chart/BRChartMarkerController.h"
 #include "platform/foundation/values/PropertyTable.h"
 #include "platform/layers/Transaction.h"

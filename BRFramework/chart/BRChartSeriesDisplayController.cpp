@@ -1,11 +1,11 @@
 #include "BRFramework/chart/BRChartSeriesDisplayController.h"
 
-#include "BRFramework/BRLayerTree.h"
-#include "BRFramework/BRValueAnimation.h"
-#include "BRFramework/chart/BRChartHorizontalAxis.h"
+#include "BRFramework/controls/BRLayerTree.h"
+#include "BRFramework/controls/BRValueAnimation.h"
+#include "BRFramework/chart/axes/BRChartHorizontalAxis.h"
 #include "BRFramework/chart/BRChartMarkerController.h"
 #include "BRFramework/chart/BRChartMeasurementController.h"
-#include "BRFramework/chart/BRChartVerticalAxis.h"
+#include "BRFramework/chart/axes/BRChartVerticalAxis.h"
 #include "platform/graphics/GraphicsContext.h"
 
 #include <algorithm>

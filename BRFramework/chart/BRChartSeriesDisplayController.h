@@ -1,8 +1,8 @@
 #pragma once
 
-#include "BRFramework/chart/BRChartDataDrawer.h"
-#include "BRFramework/chart/BRChartObject.h"
-#include "BRFramework/chart/BRChartSeries.h"
+#include "BRFramework/chart/drawing/BRChartDataDrawer.h"
+#include "BRFramework/chart/settings/BRChartObject.h"
+#include "BRFramework/chart/series/BRChartSeries.h"
 #include "platform/foundation/values/Geometry.h"
 #include "platform/foundation/dispatch/MainQueue.h"
 #include "platform/foundation/values/Observable.h"

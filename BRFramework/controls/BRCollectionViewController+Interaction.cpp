@@ -1,6 +1,6 @@
 // Selection, keys, pointer, scrolling, the own scroll bar and the edge fades of the collection grid.
 #include "BRFramework/BRNumbers.h"
-#include "BRFramework/BRValueAnimation.h"
+#include "BRFramework/controls/BRValueAnimation.h"
 #include "BRFramework/controls/BRCollectionViewController.h"
 #include "platform/foundation/values/Log.h"
 #include "platform/graphics/BezierPath.h"

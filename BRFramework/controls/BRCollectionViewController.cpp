@@ -1,9 +1,9 @@
 #include "BRFramework/controls/BRCollectionViewController.h"
 
 #include "BRFramework/BRColors.h"
-#include "BRFramework/BRLayerTree.h"
+#include "BRFramework/controls/BRLayerTree.h"
 #include "BRFramework/BRTextAttributesManager.h"
-#include "BRFramework/BRValueAnimation.h"
+#include "BRFramework/controls/BRValueAnimation.h"
 #include "BRFramework/controls/BRArrayController.h"
 #include "BRFramework/controls/BRDrawScrollbar.h"
 #include "platform/foundation/values/Log.h"

@@ -1,6 +1,6 @@
 #include "BRFramework/controls/BRCollectionViewItem.h"
 
-#include "BRFramework/BRLayerTree.h"
+#include "BRFramework/controls/BRLayerTree.h"
 
 BRCollectionViewItem::BRCollectionViewItem(std::shared_ptr<const BRMarkerPreferences> badgePreferences,
                                            platform::Layer& parentLayer, platform::Size size)

@@ -1,6 +1,6 @@
 #include "BRFramework/controls/BRMarker.h"
 
-#include "BRFramework/BRLayerTree.h"
+#include "BRFramework/controls/BRLayerTree.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/layers/TimingFunction.h"
 #include "platform/layers/Transaction.h"

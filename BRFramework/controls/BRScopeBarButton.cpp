@@ -1,7 +1,7 @@
 #include "BRFramework/controls/BRScopeBarButton.h"
 
 #include "BRFramework/BRImages.h"
-#include "BRFramework/BRLayerTree.h"
+#include "BRFramework/controls/BRLayerTree.h"
 #include "BRFramework/controls/BRScopeBarColors.h"
 #include "platform/foundation/text/Resources.h"
 #include "platform/graphics/BezierPath.h"

@@ -1,6 +1,6 @@
 #include "BRFramework/controls/BRValueRange.h"
 
-#include "BRFramework/BRValueAnimation.h"
+#include "BRFramework/controls/BRValueAnimation.h"
 #include "platform/foundation/values/PropertyTable.h"
 #include "platform/graphics/ColorObject.h"
 

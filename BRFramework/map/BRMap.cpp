@@ -1,8 +1,8 @@
 #include "BRFramework/map/BRMap.h"
 
 #include "BRFramework/BRGeometry.h"
-#include "BRFramework/BRValueAnimation.h"
-#include "BRFramework/map/BRMapTileCache.h"
+#include "BRFramework/controls/BRValueAnimation.h"
+#include "BRFramework/map/tiles/BRMapTileCache.h"
 #include "platform/foundation/values/PropertyTable.h"
 
 #include <algorithm>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "BRFramework/map/BRMapExtents.h"
-#include "BRFramework/map/BRMapObject.h"
-#include "BRFramework/map/BRMapPixelBounds.h"
+#include "BRFramework/geo/BRMapExtents.h"
+#include "BRFramework/map/settings/BRMapObject.h"
+#include "BRFramework/map/tiles/BRMapPixelBounds.h"
 #include "BRFramework/map/BRMapProjection.h"
-#include "BRFramework/map/BRMapTiles.h"
+#include "BRFramework/map/tiles/BRMapTiles.h"
 #include "BRFramework/map/BRMapTransformation.h"
 #include "BRFramework/map/BRMapUpdateDelegate.h"
 #include "platform/foundation/values/Geometry.h"

@@ -1,6 +1,6 @@
 #include "BRFramework/map/BRMapButton.h"
 
-#include "BRFramework/map/BRMapPreferences.h"
+#include "BRFramework/map/settings/BRMapPreferences.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/TextDrawing.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "BRFramework/map/BRMapDelegates.h"
-#include "BRFramework/map/BRMapObject.h"
+#include "BRFramework/map/settings/BRMapObject.h"
 #include "BRFramework/map/BRMapPlace.h"
-#include "BRFramework/map/BRMapTrack.h"
+#include "BRFramework/map/tracks/BRMapTrack.h"
 #include "BRFramework/map/BRMapUpdateDelegate.h"
 #include "BRFramework/map/BRMapZoomControl.h"
 #include "platform/foundation/dispatch/MainQueue.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "BRFramework/controls/BRMarker.h"
-#include "BRFramework/map/BRMapCoordinate.h"
+#include "BRFramework/geo/BRMapCoordinate.h"
 
 // The base of markers anchored at a track coordinate: the owner sets the coordinate's map point
 // (view space, y up) and asks the marker to move into place. The layer sits at z 130 unless a

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "BRFramework/map/BRMapCoordinateMarker.h"
-#include "BRFramework/map/BRMapPreferences.h"
+#include "BRFramework/map/settings/BRMapPreferences.h"
 #include "platform/layers/ShapeLayer.h"
 
 class BRMap;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BRFramework/map/BRMapCoordinate.h"
+#include "BRFramework/geo/BRMapCoordinate.h"
 #include "platform/foundation/values/Geometry.h"
 
 #include <memory>

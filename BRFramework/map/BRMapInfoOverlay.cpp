@@ -2,7 +2,7 @@
 
 #include "BRFramework/BRColors.h"
 #include "BRFramework/map/BRMap.h"
-#include "BRFramework/map/BRMapPreferences.h"
+#include "BRFramework/map/settings/BRMapPreferences.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/layers/Transaction.h"
 

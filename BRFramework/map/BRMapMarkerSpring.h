@@ -1,7 +1,7 @@
 #pragma once
 
 #include "BRFramework/controls/BRMarker.h"
-#include "BRFramework/map/BRMapCoordinate.h"
+#include "BRFramework/geo/BRMapCoordinate.h"
 
 // The line with a lens at each end that ties a marker (a metric bubble) to its track point: its
 // layer (z 105) spans from the target's coordinate T to the target's anchor A (the layer frame

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "BRFramework/controls/BRMultiLineMetricMarker.h"
-#include "BRFramework/map/BRMapCoordinate.h"
-#include "BRFramework/map/BRMapPreferences.h"
+#include "BRFramework/geo/BRMapCoordinate.h"
+#include "BRFramework/map/settings/BRMapPreferences.h"
 
 #include <memory>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "BRFramework/map/BRDBScan.h"
-#include "BRFramework/map/BRMapExtents.h"
-#include "BRFramework/map/BRMapObject.h"
+#include "BRFramework/geo/BRMapExtents.h"
+#include "BRFramework/map/settings/BRMapObject.h"
 #include "BRFramework/map/BRMapPlaceMarker.h"
 
 #include <QString>

@@ -1,7 +1,7 @@
 #include "BRFramework/map/BRMapPlaceMarker.h"
 
 #include "BRFramework/BRColors.h"
-#include "BRFramework/map/BRMapPreferences.h"
+#include "BRFramework/map/settings/BRMapPreferences.h"
 #include "platform/foundation/text/Format.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/TextDrawing.h"

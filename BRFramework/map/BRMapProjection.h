@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BRFramework/map/BRMapCoordinate.h"
+#include "BRFramework/geo/BRMapCoordinate.h"
 #include "platform/foundation/values/Geometry.h"
 
 // Turns coordinates into projected points and back. The base projects everything to (0, 0) and

@@ -2,7 +2,7 @@
 
 #include "BRFramework/BRNumbers.h"
 #include "BRFramework/map/BRMap.h"
-#include "BRFramework/map/BRMapPreferences.h"
+#include "BRFramework/map/settings/BRMapPreferences.h"
 #include "platform/foundation/text/Format.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/TextDrawing.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "BRFramework/controls/BRMarker.h"
-#include "BRFramework/map/BRMapCoordinate.h"
+#include "BRFramework/geo/BRMapCoordinate.h"
 
 // The gate across the track at one end of a range selection (z 148): two dots on either side of
 // the track joined by a short bar, perpendicular to the direction from the previous coordinate.

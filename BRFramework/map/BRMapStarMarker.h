@@ -3,7 +3,7 @@
 #include "BRFramework/controls/BRBubbleTextPointMarker.h"
 #include "BRFramework/controls/BRGlossyContentMarker.h"
 #include "BRFramework/controls/BRStarPointMarker.h"
-#include "BRFramework/map/BRMapCoordinate.h"
+#include "BRFramework/geo/BRMapCoordinate.h"
 
 // A star on a track point (z 145), centred on the rounded map point. Main thread only;
 // std::make_shared.

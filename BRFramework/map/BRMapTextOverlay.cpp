@@ -1,7 +1,7 @@
 #include "BRFramework/map/BRMapTextOverlay.h"
 
 #include "BRFramework/map/BRMap.h"
-#include "BRFramework/map/BRMapPreferences.h"
+#include "BRFramework/map/settings/BRMapPreferences.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/TextDrawing.h"
 

@@ -1,8 +1,8 @@
 #include "BRFramework/map/BRMapTileLayerController.h"
 
 #include "BRFramework/map/BRMap.h"
-#include "BRFramework/map/BRMapTileCache.h"
-#include "BRFramework/map/BRMapTiles.h"
+#include "BRFramework/map/tiles/BRMapTileCache.h"
+#include "BRFramework/map/tiles/BRMapTiles.h"
 #include "platform/foundation/values/Log.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/layers/Transaction.h"

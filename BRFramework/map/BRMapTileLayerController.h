@@ -1,7 +1,7 @@
 #pragma once
 
-#include "BRFramework/map/BRMapObject.h"
-#include "BRFramework/map/BRMapTileLayer.h"
+#include "BRFramework/map/settings/BRMapObject.h"
+#include "BRFramework/map/tiles/BRMapTileLayer.h"
 #include "platform/foundation/values/Geometry.h"
 
 #include <memory>

@@ -2,7 +2,7 @@
 
 #include "BRFramework/controls/BRBubbleTextPointMarker.h"
 #include "BRFramework/controls/BRTagTextPointMarker.h"
-#include "BRFramework/map/BRMapCoordinate.h"
+#include "BRFramework/geo/BRMapCoordinate.h"
 
 // A labelled tag at a track point, standing across the track (z 110): its point rests on the
 // rounded map point and it is turned so that it stands perpendicular to the direction from the

@@ -1,7 +1,8 @@
 // How a track answers the pointer and the keys: hover, range selections, bubbles and, in edit
 // mode, selecting and dragging single points.
 
-#include "BRFramework/BRLayerTree.h"
+#include "BRFramework/BRGeometry.h"
+#include "BRFramework/controls/BRLayerTree.h"
 #include "BRFramework/map/BRMap.h"
 #include "BRFramework/map/BRMapPoofEffect.h"
 #include "BRFramework/map/BRMapTrackController.h"
@@ -17,7 +18,6 @@ namespace {
 
 constexpr int64_t kRubberbandReach = 5;
 
-double distanceBetween(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
 } // namespace
 
@@ -36,7 +36,7 @@ int64_t BRMapTrackController::mapCoordinateIndexNearPoint(Point point) const
     const BRMapTrack& track = *m_track;
     for (size_t i = 0; i < track.size(); ++i) {
         if (!track[i]->visible()) continue;
-        const double d = distanceBetween(track[i]->mapPoint(), point);
+        const double d = BRPointDistance(track[i]->mapPoint(), point);
         if (d < bestDistance) {
             bestDistance = d;
             best = int64_t(i);
@@ -58,7 +58,7 @@ BRMapTrackSelectionPtr BRMapTrackController::findSelectionAndIndexNearMousePoint
         for (const int64_t end : {selection->startIndex(), selection->endIndex()}) {
             const BRMapCoordinatePtr c = coordinateAtIndex(end);
             if (!c) continue;
-            const double d = distanceBetween(c->mapPoint(), point);
+            const double d = BRPointDistance(c->mapPoint(), point);
             if (d < kSelectionEndHitDistance && d < best) {
                 best = d;
                 found = selection;

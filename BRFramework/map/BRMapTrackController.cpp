@@ -1,7 +1,7 @@
 #include "BRFramework/map/BRMapTrackController.h"
 
 #include "BRFramework/BRColorAdjustments.h"
-#include "BRFramework/BRLayerTree.h"
+#include "BRFramework/controls/BRLayerTree.h"
 #include "BRFramework/map/BRMap.h"
 #include "BRFramework/map/BRMapTrackMarkerController.h"
 #include "platform/graphics/GraphicsContext.h"

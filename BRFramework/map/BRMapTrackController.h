@@ -1,9 +1,9 @@
 #pragma once
 
-#include "BRFramework/map/BRMapExtents.h"
-#include "BRFramework/map/BRMapObject.h"
-#include "BRFramework/map/BRMapTrackDelegates.h"
-#include "BRFramework/map/BRMapTrackDrawer.h"
+#include "BRFramework/geo/BRMapExtents.h"
+#include "BRFramework/map/settings/BRMapObject.h"
+#include "BRFramework/map/tracks/BRMapTrackDelegates.h"
+#include "BRFramework/map/tracks/BRMapTrackDrawer.h"
 #include "platform/input/HostServices.h"
 #include "platform/input/InputEvent.h"
 #include "platform/input/InputReceiver.h"

@@ -1,6 +1,8 @@
 #include "BRFramework/map/BRMapTrackMarkerController.h"
 
-#include "BRFramework/map/BRMapExtents.h"
+#include "BRFramework/BRGeometry.h"
+
+#include "BRFramework/geo/BRMapExtents.h"
 #include "platform/layers/Transaction.h"
 
 #include <algorithm>
@@ -21,7 +23,6 @@ const BRMapCoordinatePtr* coordinateOfMarker(const BRMarker& marker)
     return nullptr;
 }
 
-double distanceBetween(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
 } // namespace
 
@@ -245,7 +246,7 @@ void BRMapTrackMarkerController::hideMarkersNearCoordinateTemporarily(const BRMa
     const Point centre = coordinate.mapPoint();
     for (const BRMarkerPtr& marker : m_markers) {
         const BRMapCoordinatePtr* at = coordinateOfMarker(*marker);
-        const bool near = at && *at && distanceBetween((*at)->mapPoint(), centre) <= kNearDistance;
+        const bool near = at && *at && BRPointDistance((*at)->mapPoint(), centre) <= kNearDistance;
         if (auto* arrow = dynamic_cast<BRMapDirectionMarker*>(marker.get())) {
             if (near) arrow->hideTemporarily();
             else if (arrow->isTemporarilyHidden()) arrow->show();
@@ -587,7 +588,7 @@ void BRMapTrackMarkerController::addDirectionMarkers(bool animated)
     if (!m_owner || !m_owner->trackExtents() || m_track->empty()) return;
     const BRMapExtents& extents = *m_owner->trackExtents();
     const Point sw = extents.southWest()->mapPoint(), ne = extents.northEast()->mapPoint();
-    const double screen = distanceBetween(sw, ne);
+    const double screen = BRPointDistance(sw, ne);
     if (screen <= kGridCell) return;
     initializeDirectionMarkerGrid(sw, ne);
     reserveSpaceForExistingMarkers(sw);

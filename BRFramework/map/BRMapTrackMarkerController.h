@@ -1,14 +1,14 @@
 #pragma once
 
 #include "BRFramework/map/BRMapCoordinateMarker.h"
-#include "BRFramework/map/BRMapObject.h"
+#include "BRFramework/map/settings/BRMapObject.h"
 #include "BRFramework/map/BRMapPagingMultilineMetricMarker.h"
 #include "BRFramework/map/BRMapSelectionMarker.h"
 #include "BRFramework/map/BRMapSelectionMultilineMetricMarker.h"
 #include "BRFramework/map/BRMapStarMarker.h"
-#include "BRFramework/map/BRMapTrack.h"
+#include "BRFramework/map/tracks/BRMapTrack.h"
 #include "BRFramework/map/BRMapTrackAnnotationMarker.h"
-#include "BRFramework/map/BRMapTrackDelegates.h"
+#include "BRFramework/map/tracks/BRMapTrackDelegates.h"
 
 #include <memory>
 #include <optional>

@@ -1,7 +1,7 @@
 #include "BRFramework/widgets/BRAngleSliderView.h"
 
 #include "BRFramework/BRColors.h"
-#include "BRFramework/BRLayerTree.h"
+#include "BRFramework/controls/BRLayerTree.h"
 #include "platform/appkit/ResponderChain.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/layers/Transaction.h"

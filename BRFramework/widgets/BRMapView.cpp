@@ -4,7 +4,7 @@
 #include "BRFramework/map/BRMapButton.h"
 #include "BRFramework/map/BRMapCoordinateMarker.h"
 #include "BRFramework/map/BRMapPlaceMarker.h"
-#include "BRFramework/map/BRMapTileLayer.h"
+#include "BRFramework/map/tiles/BRMapTileLayer.h"
 #include "BRFramework/map/BRMapTileLayerController.h"
 #include "BRFramework/map/BRMapTrackController.h"
 #include "platform/layers/Transaction.h"

@@ -2,7 +2,7 @@
 
 #include "BRFramework/BRColors.h"
 #include "BRFramework/BRGeometry.h"
-#include "BRFramework/BRValueAnimation.h"
+#include "BRFramework/controls/BRValueAnimation.h"
 #include "platform/foundation/values/Log.h"
 #include "platform/layerhost/LayerHostWidget.h"
 

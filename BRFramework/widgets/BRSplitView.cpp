@@ -1,6 +1,6 @@
 #include "BRFramework/widgets/BRSplitView.h"
 
-#include "BRFramework/BRValueAnimation.h"
+#include "BRFramework/controls/BRValueAnimation.h"
 
 #include <QMouseEvent>
 #include <QSplitterHandle>

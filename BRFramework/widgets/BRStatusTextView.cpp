@@ -1,7 +1,7 @@
 #include "BRFramework/widgets/BRStatusTextView.h"
 
 #include "BRFramework/BRColors.h"
-#include "BRFramework/BRValueAnimation.h"
+#include "BRFramework/controls/BRValueAnimation.h"
 #include "platform/appkit/Window.h"
 #include "platform/foundation/dispatch/NotificationCenter.h"
 #include "platform/graphics/Font.h"

@@ -1,6 +1,6 @@
 #include "BRFramework/widgets/BRUIProgressView.h"
 
-#include "BRFramework/BRValueAnimation.h"
+#include "BRFramework/controls/BRValueAnimation.h"
 #include "platform/graphics/GraphicsContext.h"
 
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "BRFramework/widgets/BRViewOverlayWindow.h"
 
-#include "BRFramework/BRValueAnimation.h"
+#include "BRFramework/controls/BRValueAnimation.h"
 #include "platform/appkit/Window.h"
 
 #include <cmath>

@@ -3,7 +3,7 @@
 //   cmake --build build --target fuzz_make_seeds && build/fuzz/fuzz_make_seeds fuzz/corpus
 // Seeds that are not written by the program (other programs' files, hand-made cases) are kept as
 // files in fuzz/corpus/<target>/ and left alone here.
-#include "BRFramework/map/BRMapCountryIndex.h"
+#include "BRFramework/geo/BRMapCountryIndex.h"
 #include "platform/foundation/values/ArchiveTypes.h"
 #include "platform/foundation/values/BinaryPlist.h"
 #include "platform/foundation/values/Compression.h"

@@ -1,6 +1,6 @@
 #include "src/app/KesaDocumentUpgradeWindowController.h"
 
-#include "BRFramework/BRValueAnimation.h"
+#include "BRFramework/controls/BRValueAnimation.h"
 #include "BRFramework/widgets/BRUIProgressView.h"
 #include "platform/appkit/Window.h"
 #include "platform/foundation/dispatch/MainQueue.h"

@@ -71,23 +71,6 @@ TEST(BRFoundationFunctions, PaceCountsAndInsets)
     EXPECT_FALSE(BREdgeInsetsEqual(insets, BREdgeInsetsMake(1, 2, 4, 3)));
 }
 
-TEST(BRFoundationFunctions, ScrollingDeltasOnlyFromPreciseDevices)
-{
-    using platform::InputEvent;
-    const InputEvent trackpad{.type = platform::InputEventType::ScrollWheel, .scrollingDeltaX = 3,
-                              .scrollingDeltaY = -4, .hasPreciseScrollingDeltas = true};
-    double dx = 99, dy = 99;
-    EXPECT_TRUE(BREventScrollingDeltas(trackpad, &dx, &dy));
-    EXPECT_EQ(dx, 3);
-    EXPECT_EQ(dy, -4);
-
-    const InputEvent wheel{.type = platform::InputEventType::ScrollWheel, .scrollingDeltaY = 1};
-    dx = dy = 99;
-    EXPECT_FALSE(BREventScrollingDeltas(wheel, &dx, &dy));
-    EXPECT_EQ(dx, 99);
-    EXPECT_EQ(dy, 99);
-}
-
 TEST(BRURLUtilities, DeletingTheQuery)
 {
     struct Case { const char* in; const char* out; };

@@ -4,7 +4,7 @@
 // each item as a tile (and records what it was asked), and the drawing of a unit's layer tree into
 // an image over a light backdrop. Shared by the calendar_units tool, the calendar tests and the
 // calendar benchmark.
-#include "BRFramework/BRLayerTree.h"
+#include "BRFramework/controls/BRLayerTree.h"
 #include "BRFramework/calendar/BRCalendarDayDelegate.h"
 #include "BRFramework/calendar/BRCalendarUnitController.h"
 #include "BRFramework/calendar/BRCalendarUnitHost.h"

@@ -2,8 +2,8 @@
 // a numeric axis with a zero line inside the range, durations, a daily timeline with month bands,
 // sections with one highlighted, a pie legend, a zoomed timeline with its scroller, and the hint.
 //   build/chart_axes OUTPUT_FOLDER      (writes NAME@1x.png and NAME@2x.png per fixture)
-#include "BRFramework/chart/BRChartHorizontalAxis.h"
-#include "BRFramework/chart/BRChartVerticalAxis.h"
+#include "BRFramework/chart/axes/BRChartHorizontalAxis.h"
+#include "BRFramework/chart/axes/BRChartVerticalAxis.h"
 
 #include "BRFramework/BRColors.h"
 #include "platform/foundation/text/Calendar.h"

@@ -3,9 +3,9 @@
 // A leaf area of a chart without the area classes: an area layer hosted by a compositor, display
 // controllers laid out in the order the area lays them out, and the composited picture. Shared by
 // the chart_display tool, the chart tests and the chart benchmark.
-#include "BRFramework/chart/BRChartHorizontalAxis.h"
+#include "BRFramework/chart/axes/BRChartHorizontalAxis.h"
 #include "BRFramework/chart/BRChartSeriesDisplayController.h"
-#include "BRFramework/chart/BRChartVerticalAxis.h"
+#include "BRFramework/chart/axes/BRChartVerticalAxis.h"
 #include "platform/layers/LayerCompositor.h"
 
 #include <QImage>

@@ -11,8 +11,8 @@
 
 #include "BRFramework/BRColors.h"
 #include "BRFramework/chart/BRChartMeasurementController.h"
-#include "BRFramework/chart/BRChartSeriesDelegate.h"
-#include "BRFramework/chart/BRChartSeriesSelection.h"
+#include "BRFramework/chart/series/BRChartSeriesDelegate.h"
+#include "BRFramework/chart/series/BRChartSeriesSelection.h"
 #include "BRFramework/controls/BRMarkerMetricsDrawer.h"
 #include "platform/foundation/values/ArchiveTypes.h"
 #include "platform/layers/Transaction.h"

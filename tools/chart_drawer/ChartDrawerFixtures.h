@@ -3,9 +3,9 @@
 // Fixture series for the data drawer, shared by the chart_drawer tool, the chart tests and the
 // chart benchmark: a scene (preferences, selections, series, both axes, the drawer) prepared for a
 // content rectangle, and its offscreen rendering.
-#include "BRFramework/chart/BRChartDataDrawer.h"
-#include "BRFramework/chart/BRChartHorizontalAxis.h"
-#include "BRFramework/chart/BRChartVerticalAxis.h"
+#include "BRFramework/chart/drawing/BRChartDataDrawer.h"
+#include "BRFramework/chart/axes/BRChartHorizontalAxis.h"
+#include "BRFramework/chart/axes/BRChartVerticalAxis.h"
 
 #include "BRFramework/BRColors.h"
 #include "platform/graphics/GraphicsContext.h"

@@ -3,7 +3,7 @@
 // Seven made-up series of an hour's ride, one point a second (fewer for laps and zones): heart
 // rate, speed, altitude, cadence, power, laps (bars) and time in zones (a pie). Shared by the
 // chart_view demo and the chart view benchmark.
-#include "BRFramework/chart/BRChartSeries.h"
+#include "BRFramework/chart/series/BRChartSeries.h"
 
 #include <cmath>
 #include <memory>

@@ -15,7 +15,7 @@
 //
 // Without --fixture-tiles the tiles come from the provider's server (for a person running it).
 #include "BRFramework/map/BRMap.h"
-#include "BRFramework/map/BRMapTileCache.h"
+#include "BRFramework/map/tiles/BRMapTileCache.h"
 #include "BRFramework/map/BRMapTileLayerController.h"
 #include "tools/map_image/MapFixtureTiles.h"
 #include "platform/graphics/GraphicsContext.h"

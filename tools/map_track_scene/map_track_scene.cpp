@@ -13,7 +13,7 @@
 #include "BRFramework/map/BRMapMarkerSpring.h"
 #include "BRFramework/map/BRMapSelectionMarker.h"
 #include "BRFramework/map/BRMapStarMarker.h"
-#include "BRFramework/map/BRMapTileCache.h"
+#include "BRFramework/map/tiles/BRMapTileCache.h"
 #include "BRFramework/map/BRMapTrackAnnotationMarker.h"
 #include "BRFramework/map/BRMapTrackController.h"
 #include "BRFramework/map/BRMapTrackMarkerController.h"

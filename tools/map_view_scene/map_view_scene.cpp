@@ -6,7 +6,7 @@
 // Under Xvfb the screen is grabbed (QT_QPA_PLATFORM=xcb); offscreen (the default) the window.
 #include "BRFramework/map/BRMap.h"
 #include "BRFramework/map/BRMapButton.h"
-#include "BRFramework/map/BRMapTileCache.h"
+#include "BRFramework/map/tiles/BRMapTileCache.h"
 #include "BRFramework/widgets/BRMapView.h"
 #include "tools/map_image/MapFixtureTiles.h"
 

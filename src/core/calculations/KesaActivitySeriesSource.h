@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BRFramework/chart/BRChartPoint.h"
+#include "BRFramework/chartdata/BRChartPoint.h"
 #include "src/core/model/TrackPoint.h"
 
 #include <cstdint>

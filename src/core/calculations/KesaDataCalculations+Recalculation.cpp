@@ -1,8 +1,8 @@
 // The recalculation of an activity's derived values, its altitude preparation and split cleanup,
 // and the calls into the training-load, best-effort and estimated-power calculations.
 
-#include "BRFramework/map/BRGeodesicDistanceMemo.h"
-#include "BRFramework/map/BRGeodesy.h"
+#include "BRFramework/geo/BRGeodesicDistanceMemo.h"
+#include "BRFramework/geo/BRGeodesy.h"
 #include "src/core/model/Activity.h"
 #include "src/core/model/KesaAthlete.h"
 #include "src/core/calculations/KesaBestEfforts.h"

@@ -2,7 +2,7 @@
 // advances the x axis, and the step's value of the chart type.
 #include "src/core/charts/KesaDataCruncher.h"
 
-#include "BRFramework/map/BRGeodesy.h"
+#include "BRFramework/geo/BRGeodesy.h"
 #include "platform/foundation/dispatch/BlockWorkers.h"
 #include "src/core/model/Activity.h"
 #include "src/core/calculations/KesaDataCalculations.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "BRFramework/chart/BRChartPoint.h"
-#include "BRFramework/chart/BRChartSeriesSection.h"
+#include "BRFramework/chartdata/BRChartPoint.h"
+#include "BRFramework/chartdata/BRChartSeriesSection.h"
 #include "platform/foundation/text/Calendar.h"
 #include "platform/foundation/values/Value.h"
 #include "platform/graphics/Color.h"

@@ -1,8 +1,8 @@
 #include "src/core/model/GeoCoordinate.h"
 
 #include "BRFramework/BRNumbers.h"
-#include "BRFramework/map/BRGeodesy.h"
-#include "BRFramework/map/BRMapCoordinate.h"
+#include "BRFramework/geo/BRGeodesy.h"
+#include "BRFramework/geo/BRMapCoordinate.h"
 #include "src/core/model/KesaCoderSyncFlags.h"
 #include "platform/foundation/text/FixedText.h"
 #include "platform/foundation/text/Format.h"

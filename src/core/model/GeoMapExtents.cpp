@@ -1,7 +1,7 @@
 #include "src/core/model/GeoMapExtents.h"
 #include "src/core/model/TrackPoint.h"
 
-#include "BRFramework/map/BRMapExtents.h"
+#include "BRFramework/geo/BRMapExtents.h"
 #include "platform/foundation/values/KeyedArchiver.h"
 #include "platform/foundation/values/KeyedUnarchiver.h"
 

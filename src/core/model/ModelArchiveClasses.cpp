@@ -1,6 +1,6 @@
 #include "src/core/model/ModelArchiveClasses.h"
 
-#include "BRFramework/map/BRMapArchiveClasses.h"
+#include "BRFramework/geo/BRMapArchiveClasses.h"
 #include "platform/foundation/values/ArchiveClassRegistry.h"
 #include "src/core/model/Activity.h"
 #include "src/core/model/GeoCoordinate.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/foundation/values/Value.h"
-#include "BRFramework/map/BRMapCountryIndex.h"
+#include "BRFramework/geo/BRMapCountryIndex.h"
 #include "src/core/model/Activity.h"
 
 #include <QString>

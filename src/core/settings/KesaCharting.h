@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BRFramework/chart/BRChartValueType.h"
+#include "BRFramework/chartdata/BRChartValueType.h"
 #include "src/core/units/Units.h"
 
 #include <QString>

@@ -8,7 +8,7 @@
 #include "src/core/settings/KesaDocumentTrackPreferences.h"
 #include "src/core/settings/KesaDocumentVariableConfiguration.h"
 
-#include "BRFramework/map/BRMapCoordinate.h"
+#include "BRFramework/geo/BRMapCoordinate.h"
 #include "platform/foundation/files/DeclaredProperty.h"
 #include "platform/foundation/values/KeyedArchiver.h"
 #include "platform/foundation/values/KeyedUnarchiver.h"

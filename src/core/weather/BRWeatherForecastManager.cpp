@@ -1,6 +1,6 @@
 #include "src/core/weather/BRWeatherForecastManager.h"
 
-#include "BRFramework/map/BRMapCoordinate.h"
+#include "BRFramework/geo/BRMapCoordinate.h"
 #include "platform/foundation/text/Format.h"
 #include "platform/foundation/values/JsonValue.h"
 #include "platform/foundation/values/Log.h"

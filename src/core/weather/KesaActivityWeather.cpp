@@ -1,8 +1,8 @@
 #include "src/core/weather/KesaActivityWeather.h"
 
-#include "BRFramework/map/BRMapCity.h"
-#include "BRFramework/map/BRMapCountry.h"
-#include "BRFramework/map/BRMapCountryDivision.h"
+#include "BRFramework/geo/BRMapCity.h"
+#include "BRFramework/geo/BRMapCountry.h"
+#include "BRFramework/geo/BRMapCountryDivision.h"
 #include "src/core/model/Activity.h"
 #include "src/core/region/ActivityRegion.h"
 #include "src/core/weather/KesaWeatherLookup.h"

@@ -4,7 +4,7 @@
 // when (its date). Any thread; the activity's record changes on the main thread when the answer
 // arrives (kesaweather::gatherWeatherInformationForLocation).
 
-#include "BRFramework/map/BRMapCoordinate.h"
+#include "BRFramework/geo/BRMapCoordinate.h"
 
 class Activity;
 

@@ -1,6 +1,6 @@
 #include "src/core/weather/KesaWeatherImportOpenWeatherMap.h"
 
-#include "BRFramework/BRURLRequests.h"
+#include "BRFramework/net/BRURLRequests.h"
 #include "platform/foundation/text/Format.h"
 #include "platform/foundation/values/JsonValue.h"
 #include "platform/foundation/values/Log.h"

@@ -1,6 +1,6 @@
 #include "src/core/weather/KesaWeatherLookup.h"
 
-#include "BRFramework/map/BRMapCoordinate.h"
+#include "BRFramework/geo/BRMapCoordinate.h"
 #include "platform/foundation/values/Log.h"
 #include "src/core/weather/BRWeatherForecastManager.h"
 

@@ -1,7 +1,7 @@
 #include "ChartAreaTestSupport.h"
-#include "ChartSeriesTestSupport.h"
+#include "BRFramework/chart/series/ChartSeriesTestSupport.h"
 
-#include "BRFramework/chart/BRChartVerticalAxis.h"
+#include "BRFramework/chart/axes/BRChartVerticalAxis.h"
 #include "platform/layers/Transaction.h"
 
 #include <gtest/gtest.h>

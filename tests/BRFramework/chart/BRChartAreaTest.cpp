@@ -1,6 +1,6 @@
 #include "ChartAreaTestSupport.h"
 
-#include "BRFramework/chart/BRChartVerticalAxis.h"
+#include "BRFramework/chart/axes/BRChartVerticalAxis.h"
 #include "support/SteppedClock.h"
 
 #include <gtest/gtest.h>

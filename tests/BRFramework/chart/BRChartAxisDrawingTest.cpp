@@ -1,10 +1,10 @@
 // Drawing of both axes: a few pixel probes per rule. Labels are sized by injected widths; the text
 // itself is drawn with the system font (DejaVu Sans in the tests).
-#include "BRFramework/chart/BRChartHorizontalAxis.h"
-#include "BRFramework/chart/BRChartVerticalAxis.h"
+#include "BRFramework/chart/axes/BRChartHorizontalAxis.h"
+#include "BRFramework/chart/axes/BRChartVerticalAxis.h"
 
-#include "AxisTestSupport.h"
-#include "ChartSeriesTestSupport.h"
+#include "BRFramework/chart/axes/AxisTestSupport.h"
+#include "BRFramework/chart/series/ChartSeriesTestSupport.h"
 
 #include "BRFramework/BRColors.h"
 #include "platform/graphics/GraphicsContext.h"

@@ -6,7 +6,7 @@
 #include "BRFramework/chart/BRChartPointHighlightMarker.h"
 #include "BRFramework/chart/BRChartPointSelectionMarker.h"
 #include "BRFramework/chart/BRChartSelectionMarkerController.h"
-#include "BRFramework/chart/BRChartSeriesDelegate.h"
+#include "BRFramework/chart/series/BRChartSeriesDelegate.h"
 #include "DisplayControllerTestSupport.h"
 #include "platform/layers/Transaction.h"
 

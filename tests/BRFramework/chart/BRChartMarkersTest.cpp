@@ -2,10 +2,10 @@
 // selection handle's growth and bounce, and where the metrics bubble stands beside the handles.
 #include "BRFramework/chart/BRChartAnnotationMarker.h"
 #include "BRFramework/chart/BRChartMultiLineMetricMarker.h"
-#include "BRFramework/chart/BRChartNumberFormatter.h"
+#include "BRFramework/chart/settings/BRChartNumberFormatter.h"
 #include "BRFramework/chart/BRChartPointHighlightMarker.h"
 #include "BRFramework/chart/BRChartPointSelectionMarker.h"
-#include "BRFramework/chart/BRChartPreferences.h"
+#include "BRFramework/chart/settings/BRChartPreferences.h"
 #include "platform/layers/Transaction.h"
 #include "support/SteppedClock.h"
 

@@ -1,4 +1,4 @@
-#include "AxisTestSupport.h"
+#include "BRFramework/chart/axes/AxisTestSupport.h"
 #include "DisplayControllerTestSupport.h"
 
 #include "BRFramework/chart/BRChartMeasurementController.h"

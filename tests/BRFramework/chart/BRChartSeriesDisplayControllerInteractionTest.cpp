@@ -1,12 +1,12 @@
 // The display controller's pointer interaction, driven with event values: hovering, clicks with
 // and without modifiers, drags, section bands, the scroller thumb, and the selection operations
 // the hosts call, with what the series' delegate hears.
-#include "BRFramework/chart/BRChartHorizontalAxis.h"
+#include "BRFramework/chart/axes/BRChartHorizontalAxis.h"
 #include "BRFramework/chart/BRChartMarkerController.h"
 #include "BRFramework/chart/BRChartPointHighlightMarker.h"
 #include "BRFramework/chart/BRChartPointSelectionMarker.h"
 #include "BRFramework/chart/BRChartSelectionMarkerController.h"
-#include "BRFramework/chart/BRChartSeriesDelegate.h"
+#include "BRFramework/chart/series/BRChartSeriesDelegate.h"
 #include "DisplayControllerTestSupport.h"
 #include "platform/layers/Transaction.h"
 

@@ -1,8 +1,8 @@
-#include "BRFramework/map/BRMapPreferences.h"
+#include "BRFramework/map/settings/BRMapPreferences.h"
 
 #include "BRFramework/BRColors.h"
 #include "BRFramework/map/BRMap.h"
-#include "BRFramework/map/BRMapTileCache.h"
+#include "BRFramework/map/tiles/BRMapTileCache.h"
 #include "MapTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "BRFramework/map/BRMapProviderService.h"
+#include "BRFramework/map/tiles/BRMapProviderService.h"
 
 #include "BRFramework/BRBase64.h"
 #include "BRFramework/BRImages.h"
-#include "BRFramework/map/BRMapTileCache.h"
+#include "BRFramework/map/tiles/BRMapTileCache.h"
 #include "MapTestSupport.h"
 #include "platform/foundation/values/Compression.h"
 #include "support/LocalHttpServer.h"

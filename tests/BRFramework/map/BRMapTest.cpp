@@ -1,7 +1,7 @@
 #include "BRFramework/map/BRMap.h"
 
-#include "BRFramework/BRValueAnimation.h"
-#include "BRFramework/map/BRMapTileCache.h"
+#include "BRFramework/controls/BRValueAnimation.h"
+#include "BRFramework/map/tiles/BRMapTileCache.h"
 #include "MapTestSupport.h"
 #include "support/SteppedClock.h"
 

@@ -1,8 +1,8 @@
-#include "BRFramework/map/BRMapTileCache.h"
+#include "BRFramework/map/tiles/BRMapTileCache.h"
 
 #include "BRFramework/BRImages.h"
 #include "BRFramework/map/BRMap.h"
-#include "BRFramework/map/BRMapTiles.h"
+#include "BRFramework/map/tiles/BRMapTiles.h"
 #include "MapTestSupport.h"
 #include "platform/foundation/values/Compression.h"
 #include "support/LocalHttpServer.h"

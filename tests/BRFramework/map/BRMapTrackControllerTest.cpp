@@ -1,6 +1,6 @@
 #include "BRFramework/map/BRMapTrackController.h"
 
-#include "BRFramework/BRLayerTree.h"
+#include "BRFramework/controls/BRLayerTree.h"
 #include "BRFramework/map/BRMap.h"
 #include "MapControllerTestSupport.h"
 #include "TrackTestSupport.h"

@@ -1,4 +1,4 @@
-#include "BRFramework/map/BRMapTrackDrawer.h"
+#include "BRFramework/map/tracks/BRMapTrackDrawer.h"
 
 #include "MapTestSupport.h"
 #include "TrackTestSupport.h"

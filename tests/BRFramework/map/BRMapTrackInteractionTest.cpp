@@ -1,6 +1,6 @@
 #include "BRFramework/map/BRMap.h"
 #include "BRFramework/map/BRMapController.h"
-#include "BRFramework/map/BRMapExtents.h"
+#include "BRFramework/geo/BRMapExtents.h"
 #include "BRFramework/map/BRMapPoofEffect.h"
 #include "MarkedTrackTestSupport.h"
 #include "support/SteppedClock.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "BRFramework/map/BRMap.h"
-#include "BRFramework/map/BRMapPreferences.h"
+#include "BRFramework/map/settings/BRMapPreferences.h"
 #include "support/TestSupport.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BRFramework/map/BRMapTrack.h"
+#include "BRFramework/map/tracks/BRMapTrack.h"
 #include "platform/graphics/GraphicsContext.h"
 
 #include <QColor>

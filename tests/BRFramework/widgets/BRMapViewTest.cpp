@@ -4,7 +4,7 @@
 #include "BRFramework/map/BRMapButton.h"
 #include "BRFramework/map/BRMapCoordinateMarker.h"
 #include "BRFramework/map/BRMapRulerOverlay.h"
-#include "BRFramework/map/BRMapTileCache.h"
+#include "BRFramework/map/tiles/BRMapTileCache.h"
 #include "BRFramework/map/BRMapTileLayerController.h"
 #include "BRFramework/map/BRMapZoomControl.h"
 #include "support/SteppedClock.h"

@@ -2,7 +2,7 @@
 
 #include "BRFramework/BRCSVReader.h"
 #include "BRFramework/BRDateArithmetic.h"
-#include "BRFramework/map/BRMapCountryIndex.h"
+#include "BRFramework/geo/BRMapCountryIndex.h"
 #include "src/core/import/KesaImportNumbers.h"
 #include "src/core/import/line/KesaLineValues.h"
 #include "src/core/model/KesaAthlete.h"

@@ -5,8 +5,8 @@
 #include "src/core/store/groups/ActivityGroups.h"
 
 #include "BRFramework/BRFirstWeekday.h"
-#include "BRFramework/map/BRMapCountryCode.h"
-#include "BRFramework/map/BRMapCountryIndex.h"
+#include "BRFramework/geo/BRMapCountryCode.h"
+#include "BRFramework/geo/BRMapCountryIndex.h"
 #include "platform/foundation/text/DateFormatter.h"
 #include "platform/foundation/text/Format.h"
 #include "platform/foundation/values/Log.h"

@@ -1,8 +1,8 @@
 #include "src/core/model/GeoCoordinate.h"
 #include "src/core/model/GeoMapExtents.h"
 
-#include "BRFramework/map/BRMapCoordinate.h"
-#include "BRFramework/map/BRMapExtents.h"
+#include "BRFramework/geo/BRMapCoordinate.h"
+#include "BRFramework/geo/BRMapExtents.h"
 #include "platform/foundation/values/Value.h"
 #include "src/core/units/CoordinateValueTransformer.h"
 

@@ -1,4 +1,4 @@
-#include "BRFramework/map/RegionTestData.h"
+#include "BRFramework/geo/RegionTestData.h"
 #include "src/core/region/ActivityRegion.h"
 #include "support/TestSupport.h"
 #include "support/FakeDocument.h"

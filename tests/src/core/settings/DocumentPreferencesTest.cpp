@@ -11,7 +11,7 @@
 #include "src/core/settings/KesaDocumentTrackPreferences.h"
 #include "src/core/settings/KesaDocumentVariableConfiguration.h"
 
-#include "BRFramework/map/BRMapCoordinate.h"
+#include "BRFramework/geo/BRMapCoordinate.h"
 #include "platform/foundation/values/ArchiveTypes.h"
 
 #include <QHash>

@@ -3,7 +3,7 @@
 
 #include "platform/foundation/files/UserDefaults.h"
 
-#include "BRFramework/map/BRMapCoordinate.h"
+#include "BRFramework/geo/BRMapCoordinate.h"
 #include "support/LocalHttpServer.h"
 #include "support/TestSupport.h"
 

@@ -6,7 +6,7 @@
 #include "src/core/weather/KesaWeatherLookup.h"
 #include "platform/keyring/SecretStore.h"
 
-#include "BRFramework/map/BRMapCoordinate.h"
+#include "BRFramework/geo/BRMapCoordinate.h"
 #include "support/LocalHttpServer.h"
 #include "support/TestSupport.h"
 

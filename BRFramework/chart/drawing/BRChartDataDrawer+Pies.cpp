@@ -1,0 +1,134 @@
+// Pies: one pie per series or sub-series (two rows of them), slices from 12 o'clock clockwise, and
+// the diagonal hatching of slices whose point asks for a fill pattern.
+#include "BRFramework/chart/drawing/BRChartDataDrawer.h"
+
+#include "BRFramework/BRColors.h"
+#include "platform/graphics/GraphicsContext.h"
+
+#include <cmath>
+
+using platform::BezierPath;
+using platform::Color;
+using platform::GraphicsContext;
+using platform::Point;
+using platform::Rect;
+
+namespace {
+
+// Space between the pie cells of sub-series.
+constexpr double kPieCellInset = 5.0;
+// Distance of hatch lines along each axis.
+constexpr double kHatchSpacing = 10.0;
+
+} // namespace
+
+Rect BRChartDataDrawer::layoutRectForRect(const Rect& rect, int64_t subIndex, int64_t numberOfSubSeries)
+{
+    if (numberOfSubSeries <= 1) return rect;
+    const int64_t columns = (numberOfSubSeries + 1) / 2;
+    const double width = std::trunc(rect.size.width / double(columns));
+    const double height = std::trunc(rect.size.height / 2.0);
+    const bool topRow = subIndex < columns;
+    const double column = double(topRow ? subIndex : subIndex - columns);
+    const double y = rect.origin.y + rect.size.height - (topRow ? height : 2.0 * height);
+    return {rect.origin.x + column * width + kPieCellInset, y + kPieCellInset, width - 2 * kPieCellInset,
+            height - 2 * kPieCellInset};
+}
+
+void BRChartDataDrawer::determinePiePointCoordinatesForSeries(BRChartSeries& series, const Rect& rect, int64_t subIndex,
+                                                              int64_t numberOfSubSeries) const
+{
+    const Rect cell = layoutRectForRect(rect, subIndex, numberOfSubSeries);
+    const Point center{std::trunc(cell.size.width * 0.5) + cell.origin.x, std::trunc(cell.size.height * 0.5) + cell.origin.y};
+    const double radius = std::trunc(std::min(cell.size.width, cell.size.height) * 0.5) - 1.0;
+    const double total = series.count() > 0 ? series.totalValueSumAtValueIndex(0) : 0.0;
+    const bool usable = radius >= 1.0 && std::isfinite(radius) && total > 0.0 && std::isfinite(total);
+    double sum = 0.0;
+    for (int64_t i = 0; i < series.count(); ++i) {
+        BRChartPoint& point = *series.pointAtIndex(i);
+        if (point.pointValues().empty()) continue;
+        BRChartDataPointValue& slice = point.pointValues()[0];
+        if (!usable) {
+            // Nothing stale stays to be drawn.
+            slice.origin = {};
+            slice.radius = 0.0;
+            slice.dimensions = {};
+            continue;
+        }
+        const double value = std::isfinite(slice.value) ? slice.value : 0.0;
+        slice.origin = center;
+        slice.radius = radius;
+        slice.dimensions = {90.0 - sum * 360.0 / total, 90.0 - (sum + value) * 360.0 / total};
+        sum += value;
+    }
+}
+
+std::vector<std::pair<Point, Point>> BRChartDataDrawer::hatchLines(Point center, double radius)
+{
+    std::vector<std::pair<Point, Point>> lines;
+    if (!(radius > 0.0) || !std::isfinite(radius)) return lines;
+    const double m = std::ceil(radius / kHatchSpacing);
+    Point a{center.x - kHatchSpacing * m, center.y - kHatchSpacing * m};
+    Point b = a;
+    const int64_t steps = int64_t(2 * m);
+    auto run = [&](Point da, Point db) {
+        for (int64_t i = 0; i < steps; ++i) {
+            a = {a.x + da.x, a.y + da.y};
+            b = {b.x + db.x, b.y + db.y};
+            lines.emplace_back(a, b);
+        }
+    };
+    run({0, kHatchSpacing}, {kHatchSpacing, 0});
+    run({kHatchSpacing, 0}, {0, kHatchSpacing});
+    return lines;
+}
+
+void BRChartDataDrawer::drawPieWithCenter(GraphicsContext& context, Point center, double radius, double startAngle,
+                                          double endAngle, const Color& fillColor, const Color& borderColor,
+                                          bool fillPattern) const
+{
+    if (!(radius > 0.0) || !std::isfinite(radius) || !std::isfinite(startAngle) || !std::isfinite(endAngle)) return;
+    BezierPath slice;
+    slice.moveTo(center);
+    slice.appendArc(center, radius, startAngle, endAngle, true);
+    slice.lineTo(center);
+    slice.setLineWidth(1.0);
+    context.setFillColor(fillColor);
+    context.fill(slice);
+    if (fillPattern) {
+        platform::GraphicsStateSaver saver(context);
+        context.clipToPath(slice);
+        context.setStrokeColor(fillColor.shadow(0.2));
+        for (const auto& [from, to] : hatchLines(center, radius)) context.stroke(BezierPath::line(from, to));
+    }
+    context.setStrokeColor(borderColor);
+    context.stroke(slice);
+}
+
+void BRChartDataDrawer::drawPieForSeries(GraphicsContext& context, const BRChartSeries& series, Point origin,
+                                         const Rect&, BRChartDrawMode mode, int64_t, int64_t) const
+{
+    const Color seriesColor = series.chartColor().value_or(BRColors::chartBarColorForIndex(0));
+    for (int64_t i = 0; i < series.count(); ++i) {
+        const BRChartPoint& point = *series.pointAtIndex(i);
+        if (point.pointValues().empty()) continue;
+        if (mode != BRChartDrawModeSeries && !isPointSelected(point, series)) continue;
+        const BRChartDataPointValue& slice = point.pointValues()[0];
+        Color fill = point.color().value_or(seriesColor);
+        if (mode == BRChartDrawModeSelection) fill = BRColors::chartSelectionColorForColor(fill);
+        drawPieWithCenter(context, {slice.origin.x + origin.x, slice.origin.y + origin.y}, slice.radius,
+                          slice.dimensions.width, slice.dimensions.height, fill, BRColors::borderColorForColor(fill),
+                          point.useFillPattern());
+    }
+}
+
+void BRChartDataDrawer::drawHighlightPieForPoint(GraphicsContext& context, const BRChartPoint& point, int64_t valueIndex,
+                                                 Point origin) const
+{
+    const auto values = point.pointValues();
+    if (valueIndex < 0 || valueIndex >= int64_t(values.size())) return;
+    const BRChartDataPointValue& slice = values[size_t(valueIndex)];
+    drawPieWithCenter(context, {slice.origin.x + origin.x, slice.origin.y + origin.y}, slice.radius,
+                      slice.dimensions.width, slice.dimensions.height, BRColors::chartBarHighlightLineColor(),
+                      BRColors::charBarHighlightBorderColor(), false);
+}

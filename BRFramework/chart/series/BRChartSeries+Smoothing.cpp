@@ -1,0 +1,108 @@
+// Smoothing a series: every value becomes the units-weighted moving average of its neighbourhood.
+// The window's sum moves with its edges, so a pass is linear in the number of points. The values
+// from before the first smoothing are kept in each value's backup.
+#include "BRFramework/chart/series/BRChartSeries.h"
+
+#include <cmath>
+
+void BRChartSeries::prepareForApplyingRollingInterpolation() { resetMinMaxAverage(); }
+
+void BRChartSeries::applyRollingInterpolationUsingWidth(double width, bool usingOriginalValues)
+{
+    if (m_subSeries.empty()) {
+        subApplyRollingInterpolationUsingWidth(width, usingOriginalValues);
+        return;
+    }
+    for (const auto& sub : m_subSeries) sub->subApplyRollingInterpolationUsingWidth(width, usingOriginalValues);
+}
+
+void BRChartSeries::subApplyRollingInterpolationUsingWidth(double width, bool usingOriginalValues)
+{
+    if (usingOriginalValues)
+        for (auto& point : m_points) point.restoreValuesFromBackup();
+    for (auto& point : m_points) point.backupValues();
+    if (width > 0.0) {
+        const int64_t valueCount = maximumNumberOfValuesInPoints();
+        for (int64_t k = 0; k < valueCount; ++k) {
+            runInterpolation(width, k);
+            cleanLeadingAndTrailingNaNValuesForIndex(k);
+        }
+        for (auto& point : m_points) point.copyTemporaryValues();
+    }
+    // The statistics were reset by prepareForApplyingRollingInterpolation(): note every point again.
+    for (const auto& point : m_points) {
+        takeNoteOfPointForMinMaxAverage(point);
+        m_totalUnits += point.units();
+    }
+    m_maximumValueCount = 0;
+    pointsDidChange();
+}
+
+namespace {
+
+BRChartDataPointValue* smoothedValue(BRChartPoint& point, int64_t valueIndex)
+{
+    auto values = point.pointValues();
+    return valueIndex >= 0 && valueIndex < int64_t(values.size()) ? &values[size_t(valueIndex)] : nullptr;
+}
+
+} // namespace
+
+void BRChartSeries::runInterpolation(double width, int64_t valueIndex)
+{
+    const int64_t n = count();
+    const bool pointSum = m_usePointSumForRollingInterpolation;
+    auto valueOf = [&](int64_t i) {
+        const BRChartPoint& p = m_points[size_t(i)];
+        return pointSum ? p.pointValuesSum() : p.valueAtIndex(valueIndex);
+    };
+
+    double sum = 0.0;
+    int64_t left = 0, right = 0;
+    double leftUnits = 0.0, rightUnits = 0.0;
+    // Units of NaN points at an edge, carried into the weight of the next point with a value.
+    double leftCarry = 0.0, rightCarry = 0.0;
+    for (int64_t i = 0; i < n; ++i) {
+        while (leftUnits > width && left < i - 1) {
+            const double weight = m_points[size_t(left)].units() + leftCarry;
+            const double v = valueOf(left);
+            if (std::isnan(v)) {
+                leftCarry = weight;
+            } else {
+                sum -= v * weight;
+                leftUnits -= weight;
+                leftCarry = 0.0;
+            }
+            ++left;
+        }
+        do {
+            if (right >= n) break;
+            const double weight = m_points[size_t(right)].units() + rightCarry;
+            const double v = valueOf(right);
+            if (std::isnan(v)) {
+                rightCarry = weight;
+            } else {
+                sum += v * weight;
+                rightUnits += weight;
+                rightCarry = 0.0;
+            }
+            ++right;
+        } while (rightUnits <= width);
+
+        const double total = leftUnits + rightUnits;
+        if (total > 0.0)
+            if (auto* value = smoothedValue(m_points[size_t(i)], valueIndex)) value->tempValue = sum / total;
+        leftUnits += m_points[size_t(i)].units();
+        rightUnits -= m_points[size_t(i)].units();
+    }
+}
+
+void BRChartSeries::cleanLeadingAndTrailingNaNValuesForIndex(int64_t valueIndex)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const int64_t n = count();
+    for (int64_t i = 0; i < n && std::isnan(m_points[size_t(i)].valueAtIndex(valueIndex)); ++i)
+        if (auto* value = smoothedValue(m_points[size_t(i)], valueIndex)) value->tempValue = nan;
+    for (int64_t i = n - 1; i >= 0 && std::isnan(m_points[size_t(i)].valueAtIndex(valueIndex)); --i)
+        if (auto* value = smoothedValue(m_points[size_t(i)], valueIndex)) value->tempValue = nan;
+}

@@ -1,0 +1,292 @@
+#include "BRFramework/chart/series/BRChartSeries.h"
+
+#include "platform/foundation/values/Log.h"
+#include "platform/foundation/values/PropertyTable.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+constexpr double kLargest = std::numeric_limits<double>::max();
+} // namespace
+
+BRChartSeries::BRChartSeries() : m_drawData(std::make_shared<BRChartDataPointsDrawData>())
+{
+    resetOwnStatistics();
+}
+
+BRChartSeries::~BRChartSeries()
+{
+    // Sub-series that outlive their parent (held elsewhere) must not point back to it.
+    for (const auto& sub : m_subSeries) sub->m_superSeries = nullptr;
+}
+
+const platform::PropertyTable& BRChartSeries::staticPropertyTable()
+{
+    static const platform::PropertyTable table =
+        platform::PropertyTable(Observable::staticPropertyTable())
+            .property("displaysAverage", &BRChartSeries::displaysAverage, &BRChartSeries::setDisplaysAverage)
+            .property("subSeries", &BRChartSeries::subSeries)
+            .property("identifier", &BRChartSeries::identifier);
+    return table;
+}
+
+const platform::PropertyTable& BRChartSeries::propertyTable() const { return staticPropertyTable(); }
+
+std::shared_ptr<BRChartSeries> BRChartSeries::seriesWithIdentifier(const QString& identifier,
+                                                                   std::vector<BRChartPoint> points)
+{
+    auto series = std::make_shared<BRChartSeries>();
+    series->setIdentifier(identifier);
+    series->addPoints(std::move(points));
+    return series;
+}
+
+// ---- Points ----
+
+void BRChartSeries::addPoint(BRChartPoint point)
+{
+    point.setPointIndex(count());
+    m_points.push_back(std::move(point));
+    noteAddedPoint(m_points.back());
+}
+
+void BRChartSeries::noteAddedPoint(const BRChartPoint& point)
+{
+    takeNoteOfPointForMinMaxAverage(point);
+    m_totalUnits += point.units();
+    m_maximumValueCount = 0;
+    pointsDidChange();
+}
+
+void BRChartSeries::addPoints(std::vector<BRChartPoint> points)
+{
+    m_points.reserve(m_points.size() + points.size());
+    for (auto& point : points) addPoint(std::move(point));
+}
+
+BRChartPoint& BRChartSeries::addNamedPoint(const QString& name, const std::vector<double>& numbers, double units,
+                                           int64_t startIndex, int64_t endIndex, std::optional<platform::Color> color)
+{
+    addPoint(BRChartPoint(name, numbers, units, startIndex, endIndex, std::move(color)));
+    return m_points.back();
+}
+
+void BRChartSeries::addSecondaryPoints(const std::vector<BRChartPoint>& points)
+{
+    for (size_t i = 0; i < m_points.size(); ++i) {
+        BRChartPoint& own = m_points[i];
+        if (i < points.size()) {
+            for (const auto& value : points[i].pointValues()) own.addSecondaryValue(value.value);
+            takeNoteOfPointForMinMaxAverage(own);
+        } else {
+            own.addSecondaryValue(std::numeric_limits<double>::quiet_NaN());
+        }
+    }
+    // The points now hold more values: the cached count is stale like after any other change.
+    m_maximumValueCount = 0;
+    pointsDidChange();
+}
+
+void BRChartSeries::removeAllPoints()
+{
+    m_points.clear();
+    resetMinMaxAverage();
+    pointsDidChange();
+    for (const auto& sub : m_subSeries) sub->removeAllPoints();
+}
+
+void BRChartSeries::clear()
+{
+    m_axisPoints.reset();
+    m_points.clear();
+    resetOwnStatistics();
+    pointsDidChange();
+    m_chartColors.clear();
+    m_valueNames.clear();
+    for (const auto& sub : m_subSeries) sub->clear();
+}
+
+void BRChartSeries::pointsDidChange() { ++m_generation; }
+
+const BRChartPoint* BRChartSeries::pointAtIndex(int64_t index) const
+{
+    if (index < 0 || index >= count()) {
+        BR_LOG("BRChartSeries: no point at index %lld of %lld", static_cast<long long>(index),
+               static_cast<long long>(count()));
+        return nullptr;
+    }
+    return &m_points[size_t(index)];
+}
+
+BRChartPoint* BRChartSeries::pointAtIndex(int64_t index)
+{
+    return const_cast<BRChartPoint*>(std::as_const(*this).pointAtIndex(index));
+}
+
+bool BRChartSeries::setPointIsSelectionStartOrEnd(int64_t index, bool flag)
+{
+    BRChartPoint* point = pointAtIndex(index);
+    if (!point) return false;
+    if (point->isSelectionStartOrEnd() != flag) {
+        point->setIsSelectionStartOrEnd(flag);
+        pointsDidChange();
+    }
+    return true;
+}
+
+// ---- Sub-series ----
+
+void BRChartSeries::addSubSeries(const std::shared_ptr<BRChartSeries>& series)
+{
+    if (!BR_ASSERT(series && series.get() != this && !series->m_superSeries)) return;
+    m_subSeries.push_back(series);
+    series->m_superSeries = this;
+    series->m_drawData = m_drawData;
+}
+
+void BRChartSeries::removeSubSeries()
+{
+    willChange(QStringLiteral("subSeries"));
+    for (const auto& sub : m_subSeries) sub->m_superSeries = nullptr;
+    m_subSeries.clear();
+    m_maximumValueCount = 0;
+    didChange(QStringLiteral("subSeries"));
+}
+
+// ---- Statistics ----
+
+void BRChartSeries::takeNoteOfPointForMinMaxAverage(const BRChartPoint& point)
+{
+    m_minPointValue = std::min(m_minPointValue, point.minValue());
+    m_maxPointValue = std::max(m_maxPointValue, point.maxValue());
+    m_negativePointValuesSum = std::min(m_negativePointValuesSum, point.negativePointValuesSum());
+    m_positivePointValuesSum = std::max(m_positivePointValuesSum, point.positivePointValuesSum());
+    m_averageUnitsSum += point.units();
+    m_averageValueUnitsSum += point.pointValuesSum() * point.units();
+    m_averageValue = m_averageUnitsSum != 0.0 ? m_averageValueUnitsSum / m_averageUnitsSum : 0.0;
+    if (m_superSeries) m_superSeries->takeNoteOfPointForMinMaxAverage(point);
+}
+
+void BRChartSeries::resetOwnStatistics()
+{
+    m_minPointValue = kLargest;
+    m_negativePointValuesSum = kLargest;
+    m_maxPointValue = -kLargest;
+    m_positivePointValuesSum = -kLargest;
+    m_averageUnitsSum = 0.0;
+    m_averageValueUnitsSum = 0.0;
+    m_averageValue = 0.0;
+    m_totalUnits = 0.0;
+    m_maximumValueCount = 0;
+}
+
+void BRChartSeries::resetMinMaxAverage()
+{
+    resetOwnStatistics();
+    for (const auto& sub : m_subSeries) sub->resetMinMaxAverage();
+}
+
+// ---- Extents ----
+
+double BRChartSeries::xStartValue() const
+{
+    if (m_subSeries.empty()) return m_unitStartValue;
+    double start = kLargest;
+    for (const auto& sub : m_subSeries) start = std::min(start, sub->xStartValue());
+    return start;
+}
+
+double BRChartSeries::xEndValue() const
+{
+    if (m_subSeries.empty()) return m_unitStartValue + m_unitValue * m_totalUnits;
+    double end = 0.0;
+    for (const auto& sub : m_subSeries) end = std::max(end, sub->xEndValue());
+    return end;
+}
+
+double BRChartSeries::totalUnits() const
+{
+    if (m_subSeries.empty()) return m_totalUnits;
+    double total = 0.0;
+    for (const auto& sub : m_subSeries) total = std::max(total, sub->totalUnits());
+    return total;
+}
+
+int64_t BRChartSeries::subMaximumNumberOfValuesInPoints() const
+{
+    int64_t most = 0;
+    for (const auto& point : m_points) most = std::max(most, point.valueCount());
+    return most;
+}
+
+int64_t BRChartSeries::maximumNumberOfValuesInPoints() const
+{
+    if (m_maximumValueCount == 0) {
+        if (m_subSeries.empty()) {
+            m_maximumValueCount = subMaximumNumberOfValuesInPoints();
+        } else {
+            for (const auto& sub : m_subSeries)
+                m_maximumValueCount = std::max(m_maximumValueCount, sub->subMaximumNumberOfValuesInPoints());
+        }
+    }
+    return m_maximumValueCount;
+}
+
+double BRChartSeries::maximumPointUnitsAtIndex(int64_t index) const
+{
+    if (m_subSeries.empty()) return index >= 0 && index < count() ? m_points[size_t(index)].units() : 0.0;
+    double most = 0.0;
+    for (const auto& sub : m_subSeries)
+        if (index >= 0 && index < sub->count()) most = std::max(most, sub->m_points[size_t(index)].units());
+    return most;
+}
+
+double BRChartSeries::totalValueSumAtValueIndex(int64_t valueIndex) const
+{
+    double sum = 0.0;
+    for (const auto& point : m_points) {
+        // A point without a value there has no number to add: the sum is unknown.
+        if (valueIndex < 0 || valueIndex >= point.valueCount()) return std::numeric_limits<double>::quiet_NaN();
+        sum += point.valueAtIndex(valueIndex);
+    }
+    return sum;
+}
+
+// ---- Colours and zones ----
+
+std::optional<platform::Color> BRChartSeries::chartColor() const
+{
+    if (m_chartColors.empty()) return std::nullopt;
+    return m_chartColors.back();
+}
+
+std::vector<std::shared_ptr<BRChartSeries>> BRChartSeries::axisPointsOf() const
+{
+    std::vector<std::shared_ptr<BRChartSeries>> series;
+    for (const auto& weak : m_axisPointsOf)
+        if (auto strong = weak.lock()) series.push_back(std::move(strong));
+    return series;
+}
+
+void BRChartSeries::addZone(const QString& name, std::optional<platform::Color> color, double maxValue)
+{
+    m_zones.emplace_back(name, std::move(color), maxValue);
+}
+
+void BRChartSeries::clearZones()
+{
+    m_zones.clear();
+    m_zonesMirrorNegative = false;
+}
+
+const BRChartDataPointsZone* BRChartSeries::zoneOfValue(double value) const
+{
+    const double v = m_zonesMirrorNegative ? std::fabs(value) : value;
+    const BRChartDataPointsZone* found = nullptr;
+    for (auto it = m_zones.rbegin(); it != m_zones.rend(); ++it) {
+        if (!(it->maxValue >= v)) break;
+        found = &*it;
+    }
+    return found;
+}

@@ -1,0 +1,349 @@
+// Lines and dots of the data drawer: point placement, the visible range, single points, zone bands,
+// stacked layers, selected runs, dots and the relief, as geometry and a few pixel probes.
+#include "BRFramework/chart/drawing/BRChartDataDrawer.h"
+#include "BRFramework/chart/axes/BRChartHorizontalAxis.h"
+#include "BRFramework/chart/axes/BRChartVerticalAxis.h"
+
+#include "BRFramework/chart/axes/AxisTestSupport.h"
+#include "BRFramework/chart/series/ChartSeriesTestSupport.h"
+
+#include "BRFramework/BRColors.h"
+#include "platform/graphics/GraphicsContext.h"
+#include "tools/chart_drawer/ChartDrawerFixtures.h"
+
+#include "support/TestColors.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+using charttest::isPainted;
+using charttest::kNaN;
+using charttest::pixelAt;
+using platform::Color;
+using platform::Point;
+using platform::Rect;
+
+namespace {
+
+using testsupport::kRed;
+using testsupport::kBlue;
+using testsupport::kGreen;
+
+// A line series drawn into a 200 × 100 picture; units of 10 pt, points at their left edges.
+struct LineStage {
+    std::shared_ptr<BRChartPreferences> preferences = std::make_shared<BRChartPreferences>();
+    std::shared_ptr<BRChartSelectionList> selections = std::make_shared<BRChartSelectionList>();
+    BRChartVerticalAxis vertical{preferences};
+    BRChartHorizontalAxis horizontal{preferences};
+    BRChartDataDrawer drawer{preferences, selections};
+    std::shared_ptr<BRChartSeries> series;
+    Rect rect;
+
+    explicit LineStage(const std::vector<std::vector<double>>& values, BRChartDisplayType type = BRChartDisplayTypeLine,
+              bool stacked = false, BRChartLinePointOrigin origin = BRChartLinePointOriginStart)
+    {
+        series = std::make_shared<BRChartSeries>();
+        series->setDisplayType(type);
+        series->setStackedDisplay(stacked);
+        series->setLinePointOrigin(origin);
+        series->setChartColors({kBlue});
+        for (size_t i = 0; i < values.size(); ++i) series->addPoint(charttest::point(values[i], 1.0, int64_t(i)));
+        rect = {0, 0, 10.0 * double(values.size()), 100};
+    }
+    void prepare()
+    {
+        vertical.setMinMax(series, true);
+        horizontal.setMinMax(series);
+        drawer.prepareDrawSeriesForAxis(vertical, horizontal, rect, rect);
+    }
+    Point at(int64_t point, int64_t value = 0) const { return series->pointAtIndex(point)->valuePointAtIndex(value); }
+    QImage draw(BRChartDrawMode mode = BRChartDrawModeSeries, bool fill = false, bool zones = false, Rect clip = {},
+                double scale = 1.0)
+    {
+        platform::BitmapContext bitmap({200, 100}, scale);
+        drawer.drawSeries(bitmap.context(), *series, vertical, {0, 0}, clip, fill, zones, mode);
+        return bitmap.takeImage();
+    }
+};
+
+bool near(const QColor& a, const QColor& b, int tolerance)
+{
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
+        && std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+} // namespace
+
+TEST(BRChartDataDrawerLines, PointsSitByTheirOriginAndNaNOnTheBase)
+{
+    const struct {
+        BRChartLinePointOrigin origin;
+        size_t count;
+        double firstX;
+    } cases[] = {{BRChartLinePointOriginCenter, 3, 5}, {BRChartLinePointOriginStart, 3, 0},
+                 {BRChartLinePointOriginStart, 1, 5}, {BRChartLinePointOriginEnd, 3, 10}};
+    for (const auto& c : cases) {
+        LineStage stage(std::vector<std::vector<double>>(c.count, {10.0}), BRChartDisplayTypeLine, false, c.origin);
+        stage.prepare();
+        EXPECT_DOUBLE_EQ(stage.at(0).x, c.firstX) << c.origin << " " << c.count;
+        if (c.count > 1) {
+            EXPECT_DOUBLE_EQ(stage.at(1).x, c.firstX + 10);
+        }
+    }
+    // A two-value unstacked line: the NaN of index 1 sits on the base (the zero line).
+    LineStage stage({{10, 20}, {10, kNaN}, {10, 20}});
+    stage.prepare();
+    const double zeroY = stage.series->drawData()->zeroY;
+    EXPECT_DOUBLE_EQ(stage.at(1, 1).y, zeroY);
+    EXPECT_GT(stage.at(0, 1).y, zeroY + 10);
+    // ... and is drawn there: the line of index 1 dips to the zero line.
+    stage.drawer.setReliefStyle(BRChartReliefStyle::None);
+    const QImage image = stage.draw();
+    EXPECT_TRUE(isPainted(image, stage.at(1, 1).x, zeroY));
+}
+
+TEST(BRChartDataDrawerLines, GapsJoinNeighboursAndLonePointsAreCircles)
+{
+    {  // a NaN in the middle: one straight segment from x 0 to x 20
+        LineStage stage({{50}, {kNaN}, {50}});
+        stage.prepare();
+        stage.drawer.setReliefStyle(BRChartReliefStyle::None);
+        const QImage image = stage.draw();
+        EXPECT_TRUE(isPainted(image, 10, stage.at(0).y));
+        EXPECT_FALSE(isPainted(image, 10, stage.series->drawData()->zeroY + 2));
+    }
+    {  // one point: a 4-pt circle around it
+        LineStage stage(std::vector<std::vector<double>>{{50}});
+        stage.prepare();
+        stage.drawer.setReliefStyle(BRChartReliefStyle::None);
+        const Point p = stage.at(0);
+        const QImage image = stage.draw();
+        EXPECT_TRUE(isPainted(image, p.x + 1.8, p.y));
+        EXPECT_TRUE(isPainted(image, p.x - 2.2, p.y));
+        EXPECT_FALSE(isPainted(image, p.x + 4, p.y));
+    }
+    {  // the only visible point of a longer series: the same circle
+        LineStage stage({{50}, {60}, {70}});
+        stage.prepare();
+        stage.drawer.setReliefStyle(BRChartReliefStyle::None);
+        stage.series->pointAtIndex(0)->setVisible(false);
+        stage.series->pointAtIndex(2)->setVisible(false);
+        const Point p = stage.at(1);
+        const QImage image = stage.draw();
+        EXPECT_TRUE(isPainted(image, p.x + 1.8, p.y));
+        EXPECT_FALSE(isPainted(image, p.x + 4, p.y));
+        EXPECT_FALSE(isPainted(image, p.x - 6, stage.at(0).y));
+    }
+}
+
+TEST(BRChartDataDrawerLines, VisibleRangeKeepsOnePointBeyondEachEdge)
+{
+    std::vector<std::vector<double>> values(20, {10.0});
+    LineStage stage(values);
+    stage.prepare();
+    // Points at 0, 10, ... 190; a clip from 50 to 100 widened to 48...102.
+    const auto [start, end] = BRChartDataDrawer::visibleLineRange(*stage.series, 0, {0, 0}, {50, 0, 50, 100}, true);
+    EXPECT_EQ(start, 4);
+    EXPECT_EQ(end, 11);
+    // Scrolled by 100: the same points move left.
+    const auto [scrolledStart, scrolledEnd] =
+        BRChartDataDrawer::visibleLineRange(*stage.series, 0, {-100, 0}, {50, 0, 50, 100}, true);
+    EXPECT_EQ(scrolledStart, 14);
+    EXPECT_EQ(scrolledEnd, 19);
+}
+
+TEST(BRChartDataDrawerLines, ZoneBandsChangeColourWhereTheLineCrossesABound)
+{
+    EXPECT_EQ(BRChartDataDrawer::zoneAreaClipPointForPoint({5, 25}, 0, false), (Point{5, 0}));
+    EXPECT_EQ(BRChartDataDrawer::zoneAreaClipPointForPoint({5, 100}, 0, false), (Point{5, 60}));
+    EXPECT_EQ(BRChartDataDrawer::zoneAreaClipPointForPoint({5, 100}, 0, true), (Point{5, 93}));
+    EXPECT_EQ(BRChartDataDrawer::zoneAreaClipPointForPoint({5, -100}, 0, false), (Point{5, -60}));
+
+    // Zones up to 100 (red) and 150 (green); points at x 0, 10, 20 with 90, 130, 130: the red run
+    // ends at 2.5; with the point at 10 as the end index it reaches 10.
+    for (const bool mirrored : {false, true}) {
+        const double sign = mirrored ? -1 : 1;
+        LineStage stage({{sign * 90}, {sign * 130}, {sign * 130}, {sign * 130}});
+        stage.series->addZone(QStringLiteral("low"), kRed, 100);
+        stage.series->addZone(QStringLiteral("high"), kGreen, 150);
+        stage.series->setZonesMirrorNegative(mirrored);
+        stage.rect.size.height = 30;  // a gentle slope, so that the stroke leaves the band visible
+        stage.prepare();
+        stage.drawer.setReliefStyle(BRChartReliefStyle::None);
+        // The band lies 7 pt deep (no fill) towards the zero line; probe 4 pt from the line.
+        auto probe = [&](const QImage& image, double x) {
+            const double lineY = stage.at(0).y + (stage.at(1).y - stage.at(0).y) * std::min(x, 10.0) / 10.0;
+            return pixelAt(image, x, lineY - sign * 4.5);
+        };
+        const QImage all = stage.draw(BRChartDrawModeSeries, false, true, {0, 0, 17, 100});
+        EXPECT_TRUE(near(probe(all, 1.5), kRed.toQColor(), 10)) << mirrored;
+        EXPECT_TRUE(near(probe(all, 4), kGreen.toQColor(), 10)) << mirrored;
+        EXPECT_TRUE(near(probe(all, 15), kGreen.toQColor(), 10)) << mirrored;
+        const QImage endAtTen = stage.draw(BRChartDrawModeSeries, false, true, {0, 0, 7, 100});
+        EXPECT_TRUE(near(probe(endAtTen, 6), kRed.toQColor(), 10)) << mirrored;
+    }
+}
+
+TEST(BRChartDataDrawerLines, StackedLayersFillBetweenLinesWithTheFirstLineOnTop)
+{
+    LineStage stage({{40, 0}, {40, 0}, {40, 40}, {40, 40}, {40, 40}}, BRChartDisplayTypeLine, true);
+    stage.series->setChartColors({kRed, kBlue});
+    stage.series->setPreventMultiValueColorShading(false);
+    stage.prepare();
+    stage.drawer.setReliefStyle(BRChartReliefStyle::None);
+    const QImage image = stage.draw(BRChartDrawModeSeries, true, false);
+    // Where both lines coincide the first (red) is stroked last, on top.
+    const QColor onLine = pixelAt(image, 5, stage.at(0, 0).y);
+    EXPECT_GT(onLine.red(), 200);
+    EXPECT_LT(onLine.blue(), 60);
+    // The second layer's fill is the band between the lines (blue), not below the first line.
+    const double between = (stage.at(3, 0).y + stage.at(3, 1).y) / 2;
+    const double below = stage.at(3, 0).y - 10;
+    EXPECT_GT(pixelAt(image, 35, between).blue(), pixelAt(image, 35, between).red());
+    EXPECT_GE(pixelAt(image, 35, below).red(), pixelAt(image, 35, below).blue());
+}
+
+TEST(BRChartDataDrawerLines, SelectedRunsShowAreaLineAndEdges)
+{
+    LineStage stage({{50}, {50}, {50}, {50}, {50}, {50}});
+    stage.prepare();
+    auto run = BRChartSeriesSelection::selectionWithSeries(stage.series, 1);
+    run->setEndPoint(3);
+    auto single = BRChartSeriesSelection::selectionWithSeries(stage.series, 5);
+    stage.selections->push_back(run);
+    stage.selections->push_back(single);
+    const QImage image = stage.draw(BRChartDrawModeSelection);
+    const double zeroY = stage.series->drawData()->zeroY;
+    const double lineY = stage.at(0).y;
+    EXPECT_TRUE(isPainted(image, 20, (zeroY + lineY) / 2));   // the area under points 1...3
+    EXPECT_FALSE(isPainted(image, 5, (zeroY + lineY) / 2));   // point 0 not selected
+    EXPECT_FALSE(isPainted(image, 40, (zeroY + lineY) / 2));  // nor point 4
+    const QColor edge = BRColors::chartSelectionBorderColor().toQColor();
+    EXPECT_TRUE(near(pixelAt(image, 10, (zeroY + lineY) / 2), edge, 40));  // start line at x 10
+    EXPECT_TRUE(near(pixelAt(image, 29.5, (zeroY + lineY) / 2), edge, 40));  // end line at x 30
+    // One point: a vertical line only, from the base to the point.
+    EXPECT_TRUE(isPainted(image, 50, (zeroY + lineY) / 2));
+    EXPECT_FALSE(isPainted(image, 53, (zeroY + lineY) / 2));
+}
+
+TEST(BRChartDataDrawerLines, DotsAreOutlinedDarkerAndNeverFilledFromTheContext)
+{
+    LineStage stage({{50}, {60}, {70}}, BRChartDisplayTypeDots);
+    stage.series->addZone(QStringLiteral("all"), kGreen, 1000);
+    stage.prepare();
+    const Point p = stage.at(1);
+    const QImage image = stage.draw(BRChartDrawModeSeries, true, true);
+    EXPECT_TRUE(near(pixelAt(image, p.x + 2.4, p.y), kBlue.shadow(0.3).toQColor(), 30));
+    EXPECT_FALSE(isPainted(image, p.x, p.y - 6));  // no zone band, no fill under the dots
+
+    // Without a fill colour in effect (a sub-series) a dot is filled with its line colour's area
+    // fill colour, not with what the context holds.
+    auto parent = std::make_shared<BRChartSeries>();
+    parent->setDisplayType(BRChartDisplayTypeDots);
+    parent->addSubSeries(stage.series);
+    stage.series->setChartColors({});
+    parent->setChartColors({kBlue});
+    stage.vertical.setMinMax(parent, true);
+    stage.horizontal.setMinMax(parent);
+    stage.drawer.prepareDrawSeriesForAxis(stage.vertical, stage.horizontal, stage.rect, stage.rect);
+    platform::BitmapContext bitmap({200, 100});
+    bitmap.context().setFillColor(kRed);
+    stage.drawer.drawSeries(bitmap.context(), *parent, stage.vertical, {0, 0}, {}, true, true, BRChartDrawModeSeries);
+    const QImage sub = bitmap.takeImage();
+    const Point q = stage.at(1);
+    EXPECT_LT(pixelAt(sub, q.x, q.y).red(), 60);
+}
+
+TEST(BRChartDataDrawerLines, ReliefLiesBelowTheLineLikeTheBlurredShadow)
+{
+    for (const double scale : {1.0, 2.0}) {
+        LineStage stage({{50}, {50}, {50}, {50}, {50}});
+        stage.prepare();
+        const double y = stage.at(0).y;
+        auto render = [&](BRChartReliefStyle style) {
+            platform::BitmapContext bitmap({200, 100}, scale);
+            bitmap.context().setFillColor(Color::calibratedWhite(0.5));
+            bitmap.context().fillRect({0, 0, 200, 100});
+            stage.drawer.setReliefStyle(style);
+            stage.drawer.drawSeries(bitmap.context(), *stage.series, stage.vertical, {0, 0}, {}, false, false,
+                                    BRChartDrawModeSeries);
+            return bitmap.takeImage();
+        };
+        const QImage offset = render(BRChartReliefStyle::Offset);
+        const QImage blurred = render(BRChartReliefStyle::Blurred);
+        const QImage none = render(BRChartReliefStyle::None);
+        // On the line: the line colour in every style.
+        for (const QImage* image : {&offset, &blurred, &none})
+            EXPECT_TRUE(near(pixelAt(*image, 20, y, scale), kBlue.toQColor(), 12)) << scale;
+        // 1 and 2 pt below its centre: lighter than the grey ground with a relief, as with the blur.
+        for (const double below : {1.5, 2.0}) {
+            const int ground = pixelAt(none, 20, y - below - 0.25, scale).green();
+            EXPECT_GT(pixelAt(offset, 20, y - below - 0.25, scale).green(), ground + 20) << scale << " " << below;
+            EXPECT_GT(pixelAt(blurred, 20, y - below - 0.25, scale).green(), ground + 10) << scale << " " << below;
+        }
+        // 4 pt below nothing of either.
+        EXPECT_EQ(pixelAt(offset, 20, y - 4, scale).green(), pixelAt(none, 20, y - 4, scale).green());
+    }
+}
+
+// Lines of 16 and more points take a faster route: their fills, zone bands and strokes are filled
+// through coverage computed here, in slices of 64 device columns, the zone colours and the
+// gradient as a colour a column or a row. A context with a shadow takes the general one (the fill
+// and the band as clips, Qt's strokes); a shadow of no colour draws nothing, so both pictures must
+// agree up to rounding where a zone boundary meets the band's soft edge, and along the edges of
+// each fill's bounds: the general route clips the gradient to the bounds as well as to the fill,
+// which takes a partly covered pixel's share twice there (a row or a column each). Lines stay
+// under 256 segments, which the general route strokes whole. Slices cross the picture every 64
+// pixels, also scrolled by a fraction, over a stack of fills between lines, and under a jagged
+// line whose stroke overlaps itself at every point.
+TEST(BRChartDataDrawerLines, LongLinesLookTheSameOnTheFastRoute)
+{
+    struct Case {
+        double scale;
+        bool stacked;
+        double zoom, offset;
+        bool jagged;
+    };
+    const Case cases[] = {{1, false, 1, 0, false}, {2, false, 1, 0, false}, {2, true, 1, 0, false},
+                          {2, false, 3, 200.5, false}, {1, false, 1, 0, true}, {2, false, 1, 0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "scale " << c.scale << " stacked " << c.stacked << " zoom " << c.zoom
+                                        << " jagged " << c.jagged);
+        chartfixtures::Options options;
+        options.type = BRChartDisplayTypeLine;
+        options.pointCount = 200;
+        options.jagged = c.jagged;
+        options.scale = c.scale;
+        options.stacked = c.stacked;
+        options.zoom = c.zoom;
+        options.scrollOffset = c.offset;
+        chartfixtures::Scene scene;
+        chartfixtures::buildScene(scene, options);
+        const auto render = [&](bool general) {
+            platform::BitmapContext bitmap({options.width, options.height}, options.scale);
+            platform::GraphicsContext& context = bitmap.context();
+            context.setFillColor(Color::calibratedWhite(0.96));
+            context.fillRect({0, 0, options.width, options.height});
+            if (general) context.setShadow(platform::Shadow{{0, 0}, 0.0, Color::calibratedWhite(0, 0)});
+            scene.drawer.drawSeries(context, *scene.series, scene.vertical, {-options.scrollOffset, 0},
+                                    {0, 0, options.width, options.height}, true, true, BRChartDrawModeSeries);
+            return bitmap.takeImage().convertToFormat(QImage::Format_ARGB32);
+        };
+        const QImage fast = render(false), general = render(true);
+        int largest = 0;
+        int64_t visible = 0;
+        for (int y = 0; y < fast.height(); ++y) {
+            for (int x = 0; x < fast.width(); ++x) {
+                const QRgb a = fast.pixel(x, y), b = general.pixel(x, y);
+                const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                        std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+                largest = std::max(largest, d);
+                visible += d > 8;
+            }
+        }
+        EXPECT_LE(largest, 48);
+        EXPECT_LE(visible, int64_t(fast.width()) * fast.height() / 1000 + 2 * (fast.width() + fast.height()));
+    }
+}

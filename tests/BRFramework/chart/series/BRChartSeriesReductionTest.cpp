@@ -1,0 +1,234 @@
+#include "BRFramework/chart/series/BRChartSeries.h"
+#include "BRFramework/chart/series/BRChartSeriesSelection.h"
+
+#include "BRFramework/chart/series/ChartSeriesTestSupport.h"
+#include "support/TestSupport.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace charttest;
+
+namespace {
+
+// A jagged line: a slow wave with noise, as a sampled heart rate looks.
+std::shared_ptr<BRChartSeries> noisySeries(int count)
+{
+    std::vector<double> values;
+    uint32_t noise = 12345;
+    for (int i = 0; i < count; ++i) {
+        noise = noise * 1664525u + 1013904223u;
+        values.push_back(150 + 20 * std::sin(i * 0.01) + double(noise >> 24) / 16.0);
+    }
+    return series(values);
+}
+
+// A random walk of 40,000 points. With twoValues, each point has a second value that mirrors the
+// first, each value has runs of NaN of its own, and the points have different widths.
+std::shared_ptr<BRChartSeries> randomWalk(bool twoValues)
+{
+    uint32_t state = 2024;
+    const auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return double(state >> 8) / double(1 << 24);
+    };
+    std::vector<BRChartPoint> points;
+    double y = 100;
+    for (int i = 0; i < 40000; ++i) {
+        y += (next() - 0.5) * 4;
+        if (!twoValues) {
+            points.push_back(point({y}, 1.0, i));
+            continue;
+        }
+        const double units = 0.5 + next();
+        const bool gapInFirst = (i / 700) % 5 == 3, gapInSecond = (i / 900) % 7 == 2;
+        points.push_back(point({gapInFirst ? kNaN : y, gapInSecond ? kNaN : 200 - y * 0.5}, units, i));
+    }
+    auto s = std::make_shared<BRChartSeries>();
+    s->setDisplayType(BRChartDisplayTypeLine);
+    s->addPoints(std::move(points));
+    return s;
+}
+
+// The visible indexes as "count: first-last single ..." (runs of neighbours written as ranges).
+QString visibleRuns(const BRChartSeries& s)
+{
+    const std::vector<int64_t> visible = visibleIndexes(s);
+    QString text = QString::number(visible.size()) + QLatin1Char(':');
+    for (size_t i = 0; i < visible.size();) {
+        size_t end = i;
+        while (end + 1 < visible.size() && visible[end + 1] == visible[end] + 1) ++end;
+        text += QLatin1Char(' ') + QString::number(visible[i]);
+        if (end > i) text += QLatin1Char('-') + QString::number(visible[end]);
+        i = end + 1;
+    }
+    return text;
+}
+
+} // namespace
+
+TEST(BRChartSeriesReduction, FewOrWidelySpacedPointsAreAllShown)
+{
+    struct Case {
+        int points;
+        double width;
+    };
+    for (const Case c : {Case{2, 1}, Case{10, 20}, Case{1000, 2000}}) {
+        SCOPED_TRACE(testing::Message() << c.points << " points over " << c.width);
+        auto s = noisySeries(c.points);
+        for (auto& p : s->pointsData()) p.setVisible(false);
+        s->pointsDidChange();
+        s->reduceVisibleDataPointsByAdjustingToYPixelsPerUnit(10, c.width, 0);
+        EXPECT_EQ(visibleIndexes(*s).size(), size_t(c.points));
+    }
+}
+
+TEST(BRChartSeriesReduction, StraightLineKeepsItsEndsAndAPointAboutEveryTwoPixels)
+{
+    std::vector<double> values;
+    for (int i = 0; i < 10000; ++i) values.push_back(i * 0.5);
+    auto s = series(values);
+    s->reduceVisibleDataPointsByAdjustingToYPixelsPerUnit(0.01, 500, 0);
+    const std::vector<int64_t> visible = visibleIndexes(*s);
+    ASSERT_GE(visible.size(), 2u);
+    EXPECT_EQ(visible.front(), 0);
+    EXPECT_EQ(visible.back(), 9999);
+    // 0.05 pixels a point: the gap filling shows every 41st point (2.05 pixels on).
+    for (size_t i = 1; i + 1 < visible.size(); ++i) {
+        const double gap = s->pointsData()[size_t(visible[i])].accumulatedUnits()
+            - s->pointsData()[size_t(visible[i - 1])].accumulatedUnits();
+        EXPECT_GT(gap, 2.0);
+        EXPECT_LT(gap, 2.1);
+    }
+    EXPECT_NEAR(double(visible.size()), 500 / 2.05, 2);
+    // Hidden points keep their place and index.
+    ASSERT_EQ(s->count(), 10000);
+    for (int64_t i = 0; i < s->count(); i += 997) EXPECT_EQ(s->pointsData()[size_t(i)].pointIndex(), i);
+}
+
+TEST(BRChartSeriesReduction, SpikeStaysAndRequiredPointsShow)
+{
+    for (double epsilon : {0.0, 3.0}) {
+        SCOPED_TRACE(epsilon);
+        std::vector<double> values(5000, 10.0);
+        values[2345] = 90;
+        auto s = series(values);
+        s->pointsData()[100].setAnnotation(QStringLiteral("Lap 2"));
+        s->pointsDidChange();
+        auto selection = BRChartSeriesSelection::selectionWithSeries(s, 4000);
+        s->reduceVisibleDataPointsByAdjustingToYPixelsPerUnit(1, 200, epsilon);
+        for (int64_t i : {0, 100, 2345, 4000, 4999}) EXPECT_TRUE(s->pointsData()[size_t(i)].visible()) << i;
+    }
+}
+
+TEST(BRChartSeriesReduction, AllNaNSeriesShowsOnlyAnnotatedAndSelectionEndPoints)
+{
+    auto s = series(std::vector<double>(1000, kNaN));
+    s->pointsData()[998].setAnnotation(QStringLiteral("note"));
+    s->pointsDidChange();
+    auto selection = BRChartSeriesSelection::selectionWithSeries(s, 999);
+    s->reduceVisibleDataPointsByAdjustingToYPixelsPerUnit(1, 100, 0);
+    EXPECT_EQ(visibleIndexes(*s), (std::vector<int64_t>{998, 999}));
+}
+
+TEST(BRChartSeriesReduction, OnlyTheAutomaticToleranceIsDoubledAndAtMostThreeTimes)
+{
+    // 20,000 jagged points over 300 pixels: the automatic tolerance starts at 0.5 pixels, and 0.5
+    // and 1 keep more than 300 / 0.6 points, so the selection is made again with 1 and with 2
+    // pixels, as a given tolerance of 2 does in a single run.
+    auto automatic = noisySeries(20000);
+    automatic->reduceVisibleDataPointsByAdjustingToYPixelsPerUnit(5, 300, 0);
+    auto givenTwo = noisySeries(20000);
+    givenTwo->reduceVisibleDataPointsByAdjustingToYPixelsPerUnit(5, 300, 2.0);
+    EXPECT_EQ(visibleIndexes(*automatic), visibleIndexes(*givenTwo));
+
+    // A given tolerance is used as it is: 0.5 keeps many more points.
+    auto givenHalf = noisySeries(20000);
+    givenHalf->reduceVisibleDataPointsByAdjustingToYPixelsPerUnit(5, 300, 0.5);
+    EXPECT_GT(visibleIndexes(*givenHalf).size(), 5 * visibleIndexes(*automatic).size());
+}
+
+TEST(BRChartSeriesReduction, RepeatedKeyDoesNoWork)
+{
+    auto s = noisySeries(5000);
+    s->reduceVisibleDataPointsByAdjustingToYPixelsPerUnit(5, 300, 0);
+    EXPECT_EQ(s->reductionCount(), 1);
+    s->setNanPointsVisible(false); // as the display does after each reduction
+    s->reduceVisibleDataPointsByAdjustingToYPixelsPerUnit(5, 300, 0);
+    EXPECT_EQ(s->reductionCount(), 1);
+
+    // Each part of the key counts: zoom (width), y scale, tolerance, and any change of the points.
+    s->reduceVisibleDataPointsByAdjustingToYPixelsPerUnit(5, 3000, 0);
+    s->reduceVisibleDataPointsByAdjustingToYPixelsPerUnit(6, 3000, 0);
+    s->reduceVisibleDataPointsByAdjustingToYPixelsPerUnit(6, 3000, 1);
+    EXPECT_EQ(s->reductionCount(), 4);
+    s->addPoint(point({1}));
+    s->reduceVisibleDataPointsByAdjustingToYPixelsPerUnit(6, 3000, 1);
+    EXPECT_EQ(s->reductionCount(), 5);
+    // A new selection end must become visible.
+    const int64_t hidden = [&] {
+        for (const auto& p : s->pointsData())
+            if (!p.visible()) return p.pointIndex();
+        return int64_t(-1);
+    }();
+    ASSERT_GE(hidden, 0);
+    auto selection = BRChartSeriesSelection::selectionWithSeries(s, hidden);
+    s->reduceVisibleDataPointsByAdjustingToYPixelsPerUnit(6, 3000, 1);
+    EXPECT_EQ(s->reductionCount(), 6);
+    EXPECT_TRUE(s->pointsData()[size_t(hidden)].visible());
+
+    // A parent reduces each sub-series by itself.
+    auto parent = std::make_shared<BRChartSeries>();
+    auto sub = noisySeries(100);
+    parent->addSubSeries(sub);
+    parent->reduceVisibleDataPointsByAdjustingToYPixelsPerUnit(5, 50, 0);
+    EXPECT_EQ(sub->reductionCount(), 1);
+    EXPECT_EQ(parent->reductionCount(), 0);
+}
+
+// The kept points of long random walks, as recorded from a reduction known to be right: a faster
+// reduction must keep exactly the same points (BR_UPDATE_FIXTURES=1 records them anew).
+TEST(BRChartSeriesReduction, RandomWalksKeepTheRecordedPoints)
+{
+    struct Case {
+        const char* name;
+        bool twoValues;
+        double width;
+        double epsilon;
+    };
+    const Case cases[] = {
+        {"zoom1", false, 1000, 0},
+        {"zoom10", false, 10000, 0},
+        {"givenTolerance", false, 3000, 1.5},
+        {"twoValuesWithGaps", true, 2500, 0},
+    };
+    QStringList lines;
+    for (const Case& c : cases) {
+        auto s = randomWalk(c.twoValues);
+        s->pointsData()[12345].setAnnotation(QStringLiteral("note"));
+        s->pointsDidChange();
+        auto selection = BRChartSeriesSelection::selectionWithSeries(s, 23456);
+        s->reduceVisibleDataPointsByAdjustingToYPixelsPerUnit(400 / (s->maxPointValue() - s->minPointValue()), c.width,
+                                                              c.epsilon);
+        lines << QString::fromLatin1(c.name) + QLatin1Char(' ') + visibleRuns(*s);
+    }
+    const QString path = QStringLiteral("chart/reduction-random-walks.txt");
+    if (testsupport::rewriteFixtureWhenAsked("BR_UPDATE_FIXTURES", path, (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8()))
+        return;
+    QFile file(testsupport::fixturePath(path));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(file.fileName());
+    const QStringList recorded = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(recorded.size(), lines.size());
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines[i] == recorded[i]) continue;
+        // The first run that differs, not the whole line of thousands of indexes.
+        const QStringList now = lines[i].split(QLatin1Char(' ')), then = recorded[i].split(QLatin1Char(' '));
+        qsizetype k = 0;
+        while (k < now.size() && k < then.size() && now[k] == then[k]) ++k;
+        ADD_FAILURE() << cases[i].name << ": kept " << qPrintable(now.value(1)) << " points, recorded "
+                      << qPrintable(then.value(1)) << "; first difference: " << qPrintable(now.value(k))
+                      << " instead of " << qPrintable(then.value(k));
+    }
+}

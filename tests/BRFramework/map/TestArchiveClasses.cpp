@@ -1,5 +1,0 @@
-// This test program's archive classes: the region index classes and those below them.
-#include "BRFramework/map/BRMapArchiveClasses.h"
-#include "tests/support/TestSupport.h"
-
-void testsupport::registerTestProgramArchiveClasses() { BRFramework_map::registerArchiveClasses(); }
