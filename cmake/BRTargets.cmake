@@ -284,3 +284,21 @@ function(br_rooms_guard)
       PASS_REGULAR_EXPRESSION "2 include\\(s\\) outside the DEPS closure, 1 include cycle\\(s\\)")
 endfunction()
 
+
+# The link guard (cmake/CheckLinkClosures.cmake): the configure fails when a core_* library's DEPS
+# closure holds an interface library or an engine, or a presentation_* library's holds widgets. A
+# test runs the same check on planted rooms that must fail, so that the guard itself is known to work.
+function(br_link_guard)
+  get_property(_rooms GLOBAL PROPERTY BR_ROOMS)
+  string(REPLACE ";" "|" BR_LINK_LIBRARIES "${_rooms}")
+  include(${CMAKE_SOURCE_DIR}/cmake/CheckLinkClosures.cmake)
+  if(NOT BR_BUILD_TESTS)
+    return()
+  endif()
+  add_test(NAME rooms.link_guard_catches_core_engine_and_presentation_widgets
+           COMMAND ${CMAKE_COMMAND}
+                   "-DLIBRARIES=core_low=a=BRFramework_geo|core_high=b=core_low,BRFramework_map_tracks|BRFramework_map_tracks=c=BRFramework_geo|presentation_x=d=core_high,Qt6::Widgets"
+                   -P ${CMAKE_SOURCE_DIR}/cmake/CheckLinkClosures.cmake)
+  set_tests_properties(rooms.link_guard_catches_core_engine_and_presentation_widgets PROPERTIES
+      PASS_REGULAR_EXPRESSION "core_high links BRFramework_map_tracks.*presentation_x links Qt6::Widgets.*2 forbidden link")
+endfunction()
