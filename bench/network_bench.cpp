@@ -5,7 +5,7 @@
 // Reports the process's CPU time (the network thread's work included) and the wall time; run with
 // --benchmark_repetitions=5 --benchmark_report_aggregates_only=true for medians, pinned
 // (taskset -c 2) and free.
-#include "BRFramework/BRURLRequests.h"
+#include "BRFramework/net/BRURLRequests.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -1,6 +1,6 @@
 #include "BRFramework/net/BRURLRequests.h"
 
-#include "BRFramework/BRHTTPCookieStorage.h"
+#include "BRFramework/net/BRHTTPCookieStorage.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>

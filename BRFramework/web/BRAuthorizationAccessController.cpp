@@ -1,6 +1,6 @@
 #include "BRFramework/web/BRAuthorizationAccessController.h"
 
-#include "BRFramework/BRHTTPCookieStorage.h"
+#include "BRFramework/net/BRHTTPCookieStorage.h"
 
 BRAuthorizationAccessController::BRAuthorizationAccessController(const QString& consumerKey, const QString& consumerSecret,
                                                                  BRAuthorizationAccessControllerDelegate* delegate,

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "BRFramework/BRHMAC_SHA1SignatureProvider.h"
-#include "BRFramework/BRURLRequests.h"
+#include "BRFramework/net/BRURLRequests.h"
 #include "BRFramework/web/BROAuthToken.h"
 #include "BRFramework/web/BRURLParameter.h"
 

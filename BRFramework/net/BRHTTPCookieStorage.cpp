@@ -1,4 +1,4 @@
-#include "BRFramework/BRHTTPCookieStorage.h"
+#include "BRFramework/net/BRHTTPCookieStorage.h"
 
 #include <QMutexLocker>
 
