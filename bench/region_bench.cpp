@@ -87,7 +87,7 @@ BENCHMARK(BM_WorldIndexRead)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    BRFramework_map::registerArchiveClasses();
+    BRFramework_geo::registerArchiveClasses();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

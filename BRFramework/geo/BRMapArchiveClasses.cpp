@@ -11,7 +11,7 @@
 
 #include <mutex>
 
-namespace BRFramework_map {
+namespace BRFramework_geo {
 
 void registerArchiveClasses()
 {
@@ -28,4 +28,4 @@ void registerArchiveClasses()
     });
 }
 
-} // namespace BRFramework_map
+} // namespace BRFramework_geo

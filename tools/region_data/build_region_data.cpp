@@ -54,7 +54,7 @@ std::vector<BRMapCountryPtr> readDivisions(const QString& path)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    BRFramework_map::registerArchiveClasses();
+    BRFramework_geo::registerArchiveClasses();
     if (argc != 4) {
         std::fprintf(stderr, "usage: %s DIVISIONS_JSON PLACES_TXT OUT_FOLDER\n", argv[0]);
         return 2;

@@ -24,7 +24,7 @@ void registerArchiveClasses()
     static std::once_flag once;
     std::call_once(once, [] {
         core_units::registerArchiveClasses();
-        BRFramework_map::registerArchiveClasses();
+        BRFramework_geo::registerArchiveClasses();
         using platform::ArchiveClassRegistry;
         ArchiveClassRegistry::registerClass<Activity>("Activity");
         ArchiveClassRegistry::registerClass<GeoCoordinate>("GeoCoordinate");

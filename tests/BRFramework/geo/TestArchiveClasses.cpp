@@ -2,4 +2,4 @@
 #include "BRFramework/geo/BRMapArchiveClasses.h"
 #include "tests/support/TestSupport.h"
 
-void testsupport::registerTestProgramArchiveClasses() { BRFramework_map::registerArchiveClasses(); }
+void testsupport::registerTestProgramArchiveClasses() { BRFramework_geo::registerArchiveClasses(); }
