@@ -3,7 +3,7 @@
 // unit with items on a 2x screen: drawing its seven day layers (and its own header layer), and the
 // whole entry of a new unit.
 #include "bench/GuiBenchMain.h"
-#include "tools/calendar_units/CalendarUnitScene.h"
+#include "tests/scenes/CalendarUnitScene.h"
 
 #include <benchmark/benchmark.h>
 

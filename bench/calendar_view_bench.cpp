@@ -6,8 +6,8 @@
 #include "BRFramework/calendar/BRCalendarController.h"
 #include "bench/GuiBenchMain.h"
 #include "platform/layers/Transaction.h"
-#include "tools/calendar_units/CalendarUnitScene.h"
-#include "tools/calendar_view/CalendarViewFixture.h"
+#include "tests/scenes/CalendarUnitScene.h"
+#include "tests/scenes/CalendarViewFixture.h"
 
 #include <benchmark/benchmark.h>
 

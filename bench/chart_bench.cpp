@@ -12,7 +12,7 @@
 #include "BRFramework/chart/axes/BRChartVerticalAxis.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/layers/Transaction.h"
-#include "tools/chart_display/ChartDisplayScene.h"
+#include "tests/scenes/ChartDisplayScene.h"
 
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>

@@ -14,7 +14,7 @@
 #include "bench/GuiBenchMain.h"
 #include "platform/layers/LayerCompositor.h"
 #include "platform/layers/Transaction.h"
-#include "tools/chart_view/ChartViewFixtures.h"
+#include "tests/scenes/ChartViewFixtures.h"
 
 #include <QImage>
 #include <algorithm>

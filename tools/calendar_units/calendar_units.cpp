@@ -4,7 +4,7 @@
 // hovered day-number tab: the third day of the week, the tenth cell of a month, and in the month
 // units the days of the months beside), the month unit with its own background
 // (transparentBackground off), and a deep purple month unit.
-#include "tools/calendar_units/CalendarUnitScene.h"
+#include "tests/scenes/CalendarUnitScene.h"
 
 #include <QDir>
 #include <QGuiApplication>

@@ -6,7 +6,7 @@
 // Files: OUTDIR/calendar-{week,month,mini}-{1x,2x}.png.
 #include "BRFramework/BRFirstWeekday.h"
 #include "BRFramework/widgets/BRCalendarView.h"
-#include "tools/calendar_view/CalendarViewFixture.h"
+#include "tests/scenes/CalendarViewFixture.h"
 
 #include <QApplication>
 #include <QDir>

@@ -7,7 +7,7 @@
 //            selections made by the pointer with their handles and one metrics bubble.
 //   build/tools/chart_display OUTDIR   (writes overlay@1x.png, overlay@2x.png, measurement@...,
 //                                       markers@...)
-#include "tools/chart_display/ChartDisplayScene.h"
+#include "tests/scenes/ChartDisplayScene.h"
 
 #include "BRFramework/BRColors.h"
 #include "BRFramework/chart/BRChartMeasurementController.h"

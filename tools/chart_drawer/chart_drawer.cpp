@@ -1,7 +1,7 @@
 // Draws a fixture series with the chart's data drawer offscreen to a PNG, for looking at by eye.
 //   build/tools/chart_drawer --type bar|line|dots|pie [--width W] [--height H] [--zoom Z]
 //       [--offset POINTS] [--scale S] [--mode 0|1] [--stacked] [--no-zones] --out FILE.png
-#include "tools/chart_drawer/ChartDrawerFixtures.h"
+#include "tests/scenes/ChartDrawerFixtures.h"
 
 #include <QGuiApplication>
 #include <cstdio>

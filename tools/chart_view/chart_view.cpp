@@ -14,7 +14,7 @@
 //   xvfb-run -s "-screen 0 2400x1600x24" env QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=2 build/tools/chart_view out-2x
 #include "BRFramework/controls/BRScopeBarButton.h"
 #include "BRFramework/widgets/BRChartView.h"
-#include "tools/chart_view/ChartViewFixtures.h"
+#include "tests/scenes/ChartViewFixtures.h"
 
 #include <QApplication>
 #include <QDir>

@@ -4,7 +4,7 @@
 // The optional rectangle (in points of the labelled sheet, from its top-left) crops the picture,
 // for a closer look at a few cells.
 // Rows: the marker classes; columns: Normal, Attention, Selected, Background, light tint, dark tint.
-#include "tools/marker_sheet/MarkerSheet.h"
+#include "tests/scenes/MarkerSheet.h"
 
 #include <QGuiApplication>
 #include <QPainter>

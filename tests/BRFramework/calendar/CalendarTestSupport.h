@@ -9,7 +9,7 @@
 #include "platform/foundation/text/DateFormatter.h"
 #include "platform/foundation/text/Locale.h"
 #include "platform/foundation/text/TimeZone.h"
-#include "tools/calendar_units/CalendarUnitScene.h"
+#include "tests/scenes/CalendarUnitScene.h"
 
 #include <memory>
 

@@ -3,7 +3,7 @@
 // A leaf area for display controller tests: the area layer hosted by a compositor, controllers laid
 // out in the order the area lays them out, and which of their layers wait to be redrawn.
 #include "support/SteppedClock.h"
-#include "tools/chart_display/ChartDisplayScene.h"
+#include "tests/scenes/ChartDisplayScene.h"
 
 #include <cmath>
 #include <memory>

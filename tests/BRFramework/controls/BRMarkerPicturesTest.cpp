@@ -5,7 +5,7 @@
 //
 // The pictures are compared cell by cell, each marker on its own: a marker moved by one pixel, or
 // one type's colour changed, fails its cell, however small against the whole sheet.
-#include "tools/marker_sheet/MarkerSheet.h"
+#include "tests/scenes/MarkerSheet.h"
 
 #include "MarkerTestSupport.h"
 #include "support/TestSupport.h"

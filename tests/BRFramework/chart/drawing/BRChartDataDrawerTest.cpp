@@ -9,7 +9,7 @@
 
 #include "BRFramework/BRColors.h"
 #include "platform/graphics/GraphicsContext.h"
-#include "tools/chart_drawer/ChartDrawerFixtures.h"
+#include "tests/scenes/ChartDrawerFixtures.h"
 
 #include <gtest/gtest.h>
 
