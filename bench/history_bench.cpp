@@ -43,8 +43,8 @@ void BM_WeeklyHeartRateHistory(benchmark::State& state)
     for (auto _ : state) {
         KesaDataCruncher cruncher;
         auto points = cruncher.calendarChartPointsFromOrderedActivities(
-            benchActivities(), false, nullptr, nullptr, nullptr, KLHeartRateChartType, KesaChartValueTypeAverage,
-            KesaHistoryIntervalWeekly, false, false, false, KesaChartBasisTime, false, nullptr, nullptr, 0, nullptr);
+            benchActivities(),
+            {.type = KLHeartRateChartType, .valueType = KesaChartValueTypeAverage, .interval = KesaHistoryIntervalWeekly});
         benchmark::DoNotOptimize(points);
     }
     state.SetItemsProcessed(state.iterations() * int64_t(benchActivities().size()));
@@ -59,8 +59,10 @@ void BM_MonthlyDistanceStackedByType(benchmark::State& state)
         QStringList names;
         KesaDataCruncher cruncher;
         auto points = cruncher.calendarChartPointsFromOrderedActivities(
-            benchActivities(), true, &types, &colors, &names, KLDistanceChartType, KesaChartValueTypeTotal,
-            KesaHistoryIntervalMonthly, false, false, false, KesaChartBasisTime, false, nullptr, nullptr, 0, nullptr);
+            benchActivities(),
+            {.type = KLDistanceChartType, .valueType = KesaChartValueTypeTotal, .interval = KesaHistoryIntervalMonthly,
+             .stackedByActivityType = true, .activityTypes = &types},
+            &colors, &names);
         benchmark::DoNotOptimize(points);
     }
     state.SetItemsProcessed(state.iterations() * int64_t(benchActivities().size()));

@@ -489,46 +489,43 @@ void KesaDataCruncher::setupDistributionHistoryColors(std::vector<platform::Colo
 // ---------------------------------------------------------------------------------------------
 // The chart
 
-KesaChartSeries KesaDataCruncher::calendarChartPointsFromOrderedActivities(
-    const std::vector<ActivityPtr>& activities, bool stackedByActivityType,
-    const KesaActivityTypesServices* activityTypes, std::vector<platform::Color>* colors, QStringList* valueNames,
-    KLChartType type, KesaChartValueType valueType, KesaHistoryInterval interval, bool hidesEmptyIntervals,
-    bool useNaNValuesForEmptyIntervals, bool buildDistributionHistory, KesaChartBasis distributionBasis,
-    bool relativeDistribution, const KesaZonesDistributionIndexServices* zonesDistributionIndex,
-    const KesaDocumentVariableConfiguration* variableConfiguration, int64_t numberOfAdditionalEndRanges,
-    std::optional<platform::Date>* firstDateInTimeline)
+KesaChartSeries KesaDataCruncher::calendarChartPointsFromOrderedActivities(const std::vector<ActivityPtr>& activities,
+                                                                          const KesaHistoryChartOptions& options,
+                                                                          std::vector<platform::Color>* colors,
+                                                                          QStringList* valueNames,
+                                                                          std::optional<platform::Date>* firstDateInTimeline)
 {
     const platform::Calendar calendar = currentCalendarWithCustomFirstWeekDay();
     std::vector<KesaDataCruncherDateRange> ranges;
     // Sorted: stacked values keep the same order from one chart to the next.
     std::set<QString> usedTypeIds;
     std::optional<platform::Date> first;
-    buildHistoryDateRangesFromOrderedActivities(activities, interval, hidesEmptyIntervals, ranges, &usedTypeIds,
-                                                calendar, numberOfAdditionalEndRanges, &first);
+    buildHistoryDateRangesFromOrderedActivities(activities, options.interval, options.hidesEmptyIntervals, ranges, &usedTypeIds,
+                                                calendar, options.numberOfAdditionalEndRanges, &first);
 
     KesaChartSeries points;
     const auto addLegend = [&](const QString& typeId) {
-        if (!activityTypes) return;
-        if (colors) colors->push_back(activityTypes->colorForId(typeId));
-        if (valueNames) valueNames->append(activityTypes->localizedNameForId(typeId));
+        if (!options.activityTypes) return;
+        if (colors) colors->push_back(options.activityTypes->colorForId(typeId));
+        if (valueNames) valueNames->append(options.activityTypes->localizedNameForId(typeId));
     };
 
-    if (KLIsTrainingStressChartType(type)) {
-        buildStressChartPoints(points, ranges, type, valueType, numberOfAdditionalEndRanges > 1);
-    } else if (buildDistributionHistory && variableConfiguration) {
-        buildDistributionHistoryChartPoints(points, ranges, distributionBasis, type, valueType, interval,
-                                            relativeDistribution, zonesDistributionIndex, calendar);
-        setupDistributionHistoryColors(colors, activities, variableConfiguration, type);
-    } else if (!stackedByActivityType || usedTypeIds.size() < 2) {
-        buildHistoryChartPoints(points, false, ranges, std::nullopt, type, valueType, interval,
-                                useNaNValuesForEmptyIntervals, calendar);
-        if (stackedByActivityType && usedTypeIds.size() == 1) addLegend(*usedTypeIds.begin());
+    if (KLIsTrainingStressChartType(options.type)) {
+        buildStressChartPoints(points, ranges, options.type, options.valueType, options.numberOfAdditionalEndRanges > 1);
+    } else if (options.buildDistributionHistory && options.variableConfiguration) {
+        buildDistributionHistoryChartPoints(points, ranges, options.distributionBasis, options.type, options.valueType, options.interval,
+                                            options.relativeDistribution, options.zonesDistributionIndex, calendar);
+        setupDistributionHistoryColors(colors, activities, options.variableConfiguration, options.type);
+    } else if (!options.stackedByActivityType || usedTypeIds.size() < 2) {
+        buildHistoryChartPoints(points, false, ranges, std::nullopt, options.type, options.valueType, options.interval,
+                                options.useNaNValuesForEmptyIntervals, calendar);
+        if (options.stackedByActivityType && usedTypeIds.size() == 1) addLegend(*usedTypeIds.begin());
     } else {
         bool firstStack = true;
         for (const QString& typeId : usedTypeIds) {
-            if (!historyDateRanges(ranges, typeId, type, valueType)) continue;
-            buildHistoryChartPoints(points, !firstStack, ranges, typeId, type, valueType, interval,
-                                    useNaNValuesForEmptyIntervals, calendar);
+            if (!historyDateRanges(ranges, typeId, options.type, options.valueType)) continue;
+            buildHistoryChartPoints(points, !firstStack, ranges, typeId, options.type, options.valueType, options.interval,
+                                    options.useNaNValuesForEmptyIntervals, calendar);
             firstStack = false;
             addLegend(typeId);
         }

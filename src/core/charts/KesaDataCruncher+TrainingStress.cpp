@@ -32,8 +32,10 @@ KesaChartSeries KesaDataCruncher::calendarStressChartFromOrderedActivities(
     m_firstVisibleActivityInStressChart = firstVisibleActivity;
     m_lastVisibleActivityInStressChart = lastVisibleActivity;
     KesaChartSeries points = calendarChartPointsFromOrderedActivities(
-        activities, false, nullptr, nullptr, nullptr, type, valueType, KesaHistoryIntervalDaily, false, true, false,
-        KesaChartBasisTime, false, nullptr, nullptr, std::max<int64_t>(forecastDays, 0) + 1, firstDateInTimeline);
+        activities,
+        {.type = type, .valueType = valueType, .interval = KesaHistoryIntervalDaily,
+         .useNaNValuesForEmptyIntervals = true, .numberOfAdditionalEndRanges = std::max<int64_t>(forecastDays, 0) + 1},
+        nullptr, nullptr, firstDateInTimeline);
     m_firstVisibleActivityInStressChart = nullptr;
     m_lastVisibleActivityInStressChart = nullptr;
     return points;

@@ -54,6 +54,30 @@ struct KesaDataCruncherSegmentMatch {
 };
 
 // The document's route segments, looked up by id for their names.
+// What a history chart shows: the value of which chart type, cut into which intervals, and how
+// the intervals are filled (plain, stacked by activity type, or a zone distribution).
+struct KesaHistoryChartOptions {
+    KLChartType type{};
+    KesaChartValueType valueType{};
+    KesaHistoryInterval interval{};
+    // Intervals without activities are left out (true) or shown empty.
+    bool hidesEmptyIntervals = false;
+    // Empty intervals get NaN values (true) or zeros.
+    bool useNaNValuesForEmptyIntervals = false;
+    // One stacked value per activity type used, named and coloured through activityTypes.
+    bool stackedByActivityType = false;
+    const KesaActivityTypesServices* activityTypes = nullptr;
+    // Each interval's time or distance in the zones of variableConfiguration, counted through
+    // zonesDistributionIndex; relativeDistribution gives shares instead of amounts.
+    bool buildDistributionHistory = false;
+    KesaChartBasis distributionBasis = KesaChartBasisTime;
+    bool relativeDistribution = false;
+    const KesaZonesDistributionIndexServices* zonesDistributionIndex = nullptr;
+    const KesaDocumentVariableConfiguration* variableConfiguration = nullptr;
+    // Empty ranges after the last activity, one fewer than the number (the stress forecast).
+    int64_t numberOfAdditionalEndRanges = 0;
+};
+
 class KesaDataCruncherSegmentNames {
 public:
     virtual ~KesaDataCruncherSegmentNames() = default;
@@ -221,14 +245,11 @@ public:
 
     // The colour and name lists receive one entry per stacked value (or the zone colours of a
     // distribution history). The first date receives the start of the first interval shown.
-    KesaChartSeries calendarChartPointsFromOrderedActivities(
-        const std::vector<ActivityPtr>& activities, bool stackedByActivityType,
-        const KesaActivityTypesServices* activityTypes, std::vector<platform::Color>* colors, QStringList* valueNames,
-        KLChartType type, KesaChartValueType valueType, KesaHistoryInterval interval, bool hidesEmptyIntervals,
-        bool useNaNValuesForEmptyIntervals, bool buildDistributionHistory, KesaChartBasis distributionBasis,
-        bool relativeDistribution, const KesaZonesDistributionIndexServices* zonesDistributionIndex,
-        const KesaDocumentVariableConfiguration* variableConfiguration, int64_t numberOfAdditionalEndRanges,
-        std::optional<platform::Date>* firstDateInTimeline);
+    KesaChartSeries calendarChartPointsFromOrderedActivities(const std::vector<ActivityPtr>& activities,
+                                                             const KesaHistoryChartOptions& options,
+                                                             std::vector<platform::Color>* colors = nullptr,
+                                                             QStringList* valueNames = nullptr,
+                                                             std::optional<platform::Date>* firstDateInTimeline = nullptr);
 
     // Appends the ranges of the activities (those with a date, in list order) and collects the
     // activity type ids used. Empty intervals between activities become empty ranges unless they

@@ -68,10 +68,9 @@ protected:
                                       bool hideEmpty = false, bool useNaN = false)
     {
         KesaDataCruncher cruncher;
-        return cruncher.calendarChartPointsFromOrderedActivities(activities, false, nullptr, nullptr, nullptr, type,
-                                                                 valueType, interval, hideEmpty, useNaN, false,
-                                                                 KesaChartBasisTime, false, nullptr, nullptr, 0,
-                                                                 nullptr);
+        return cruncher.calendarChartPointsFromOrderedActivities(
+            activities, {.type = type, .valueType = valueType, .interval = interval, .hidesEmptyIntervals = hideEmpty,
+                         .useNaNValuesForEmptyIntervals = useNaN});
     }
 
     uint64_t m_previousFirstWeekDay = 0;
@@ -298,9 +297,10 @@ TEST_F(HistoryChartTest, StackingByActivityTypeInTypeIdOrder)
     std::vector<platform::Color> colors;
     QStringList names;
     KesaDataCruncher cruncher;
-    const auto points = cruncher.calendarChartPointsFromOrderedActivities(
-        activities, true, &types, &colors, &names, KLDistanceChartType, KesaChartValueTypeTotal,
-        KesaHistoryIntervalDaily, false, false, false, KesaChartBasisTime, false, nullptr, nullptr, 0, nullptr);
+    const KesaHistoryChartOptions stacked{.type = KLDistanceChartType, .valueType = KesaChartValueTypeTotal,
+                                          .interval = KesaHistoryIntervalDaily, .stackedByActivityType = true,
+                                          .activityTypes = &types};
+    const auto points = cruncher.calendarChartPointsFromOrderedActivities(activities, stacked, &colors, &names);
     ASSERT_EQ(points.size(), 2u);
     // Cycling before Running; Yoga, with nothing but zeros, is left out.
     EXPECT_EQ(names, (QStringList{"name Cycling", "name Running"}));
@@ -314,9 +314,8 @@ TEST_F(HistoryChartTest, StackingByActivityTypeInTypeIdOrder)
     // One type used: plain points with that type's colour and name.
     colors.clear();
     names.clear();
-    const auto single = cruncher.calendarChartPointsFromOrderedActivities(
-        {activities[0], activities[2]}, true, &types, &colors, &names, KLDistanceChartType, KesaChartValueTypeTotal,
-        KesaHistoryIntervalDaily, false, false, false, KesaChartBasisTime, false, nullptr, nullptr, 0, nullptr);
+    const auto single =
+        cruncher.calendarChartPointsFromOrderedActivities({activities[0], activities[2]}, stacked, &colors, &names);
     ASSERT_EQ(single.size(), 2u);
     EXPECT_EQ(single[0].valueCount(), 1);
     EXPECT_EQ(names, QStringList{"name Running"});
@@ -350,8 +349,11 @@ TEST_F(HistoryChartTest, ZoneDistributionHistoryHasOneValuePerZone)
     const auto chart = [&](bool relative, KesaChartBasis basis, std::vector<platform::Color>* colors) {
         KesaDataCruncher cruncher;
         return cruncher.calendarChartPointsFromOrderedActivities(
-            {may, june, august}, false, nullptr, colors, nullptr, KLGradientChartType, KesaChartValueTypeAverage,
-            KesaHistoryIntervalMonthly, false, false, true, basis, relative, &index, configuration.get(), 0, nullptr);
+            {may, june, august},
+            {.type = KLGradientChartType, .valueType = KesaChartValueTypeAverage, .interval = KesaHistoryIntervalMonthly,
+             .buildDistributionHistory = true, .distributionBasis = basis, .relativeDistribution = relative,
+             .zonesDistributionIndex = &index, .variableConfiguration = configuration.get()},
+            colors);
     };
 
     std::vector<platform::Color> colors;
@@ -378,13 +380,12 @@ TEST_F(HistoryChartTest, ZoneDistributionHistoryHasOneValuePerZone)
 
     // Counting zones is for the distribution only: the same cruncher's next chart has plain values.
     KesaDataCruncher cruncher;
-    cruncher.calendarChartPointsFromOrderedActivities({may}, false, nullptr, nullptr, nullptr, KLGradientChartType,
-                                                      KesaChartValueTypeAverage, KesaHistoryIntervalMonthly, false,
-                                                      false, true, KesaChartBasisTime, true, &index,
-                                                      configuration.get(), 0, nullptr);
+    cruncher.calendarChartPointsFromOrderedActivities(
+        {may}, {.type = KLGradientChartType, .valueType = KesaChartValueTypeAverage, .interval = KesaHistoryIntervalMonthly,
+                .buildDistributionHistory = true, .relativeDistribution = true, .zonesDistributionIndex = &index,
+                .variableConfiguration = configuration.get()});
     const auto plain = cruncher.calendarChartPointsFromOrderedActivities(
-        {may}, false, nullptr, nullptr, nullptr, KLDistanceChartType, KesaChartValueTypeTotal,
-        KesaHistoryIntervalMonthly, false, false, false, KesaChartBasisTime, false, nullptr, nullptr, 0, nullptr);
+        {may}, {.type = KLDistanceChartType, .valueType = KesaChartValueTypeTotal, .interval = KesaHistoryIntervalMonthly});
     ASSERT_EQ(plain.size(), 1u);
     EXPECT_EQ(plain[0].valueCount(), 1);
     EXPECT_DOUBLE_EQ(plain[0].valueAtIndex(0), 1.0);
