@@ -1,5 +1,5 @@
 // Draws the template icons of the weather conditions ("wib_...") and wind directions ("wdb_..."),
-// the logos of the sync sources ("logo_..." and "folder"), the built-in activity types ("atb_...":
+// the equipment warning ("ic_warning"), the logos of the sync sources ("logo_..." and "folder"), the built-in activity types ("atb_...":
 // their category's sign over their initials, taken from the type collection itself) and the
 // athlete and equipment placeholders ("pl_athlete", "pl_equipment") and the scope bar's drag grips
 // ("BRScopeBarButtonDragIndicatorLeft/Right") and the calendar's forward and back chevrons
@@ -197,6 +197,14 @@ int main(int argc, char** argv)
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("resources/images");
     QDir().mkpath(folder);
 
+    // The warning of an equipment tile whose maintenance check fired: a triangle with a "!".
+    save(folder, QStringLiteral("ic_warning"), [](QPainter& p) {
+        const QPolygonF triangle({QPointF(16, 3), QPointF(29.5, 28), QPointF(2.5, 28)});
+        p.drawPolygon(triangle);
+        p.setPen(QPen(Qt::black, 3.0, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(16, 11), QPointF(16, 19));
+        p.drawPoint(QPointF(16, 24));
+    });
     save(folder, QStringLiteral("wib_clearday"), [](QPainter& p) { sun(p, {16, 16}, 6, 4); });
     save(folder, QStringLiteral("wib_clearnight"), [](QPainter& p) { moon(p, {15, 16}, 10); });
     save(folder, QStringLiteral("wib_cloudy"), [](QPainter& p) { cloud(p, QRectF(3, 8, 26, 16)); });

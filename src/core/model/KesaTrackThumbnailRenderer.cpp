@@ -3,30 +3,16 @@
 #include "BRFramework/BRColors.h"
 #include "BRFramework/BRImages.h"
 
+#include "platform/graphics/GraphicsContext.h"
+#include "src/core/model/ActivityTrackDrawer.h"
+#include "src/core/model/GeoMapExtents.h"
+
 #include <QBuffer>
-#include <QPainter>
-#include <QPainterPath>
 #include <cmath>
-#include <limits>
 
 namespace {
-
 // Points of empty border around the drawn track.
-constexpr double kActivityThumbnailMargin = 4.0;
-constexpr double kActivityThumbnailLineWidth = 1.5;
-constexpr double kActivityThumbnailMercatorLimit = 85.05112878;
-// A point closer than this (in points: a quarter pixel at twice the size) to the last one drawn
-// changes no pixel visibly; a long activity has dozens of points per pixel of its thumbnail, and
-// stroking them all cost a ten-hour activity's thumbnails about 0.4 s.
-constexpr double kActivityThumbnailPointSpacing = 0.125;
-
-// Spherical Mercator in units of the world's width, y growing northwards.
-QPointF activityThumbnailProjection(double latitude, double longitude)
-{
-    const double phi = std::clamp(latitude, -kActivityThumbnailMercatorLimit, kActivityThumbnailMercatorLimit) * M_PI / 180.0;
-    return QPointF(longitude / 360.0 + 0.5, std::log(std::tan(M_PI / 4.0 + phi / 2.0)) / (2.0 * M_PI) + 0.5);
-}
-
+constexpr double kThumbnailMargin = 3.0;
 } // namespace
 
 QByteArray KesaTrackThumbnailRenderer::pngWithImage(const QImage& image)
@@ -41,52 +27,22 @@ QByteArray KesaTrackThumbnailRenderer::pngWithImage(const QImage& image)
 
 QImage KesaTrackThumbnailRenderer::thumbnailWithTrack(const TrackPointVector& track, QSizeF size)
 {
-    std::vector<QPointF> projected;
-    projected.reserve(track.size());
-    double minX = std::numeric_limits<double>::max(), minY = minX;
-    double maxX = std::numeric_limits<double>::lowest(), maxY = maxX;
-    for (const TrackPoint& point : track) {
-        if (!point.hasValidCoordinate()) continue;
-        const QPointF p = activityThumbnailProjection(point.latitude(), point.longitude());
-        projected.push_back(p);
-        minX = std::min(minX, p.x());
-        maxX = std::max(maxX, p.x());
-        minY = std::min(minY, p.y());
-        maxY = std::max(maxY, p.y());
-    }
-    const double width = size.width(), height = size.height();
-    if (projected.empty() || !(maxX - minX > 0) || !(maxY - minY > 0)) return QImage();
-    const double drawWidth = width - 2 * kActivityThumbnailMargin;
-    const double drawHeight = height - 2 * kActivityThumbnailMargin;
-    if (drawWidth <= 0 || drawHeight <= 0) return QImage();
-
-    const double scale = std::min(drawWidth / (maxX - minX), drawHeight / (maxY - minY));
-    const double offsetX = (width - (maxX - minX) * scale) / 2.0;
-    const double offsetY = (height - (maxY - minY) * scale) / 2.0;
-    QPainterPath path;
-    QPointF last;
-    for (size_t i = 0; i < projected.size(); ++i) {
-        // Image rows grow downwards, the projection northwards.
-        const QPointF at(offsetX + (projected[i].x() - minX) * scale, height - (offsetY + (projected[i].y() - minY) * scale));
-        const bool end = i + 1 == projected.size();
-        if (i == 0) path.moveTo(at);
-        else if (end || std::hypot(at.x() - last.x(), at.y() - last.y()) >= kActivityThumbnailPointSpacing) path.lineTo(at);
-        else continue;
-        last = at;
-    }
-
-    QImage image(int(std::lround(width * 2)), int(std::lround(height * 2)), QImage::Format_ARGB32_Premultiplied);
+    const GeoMapExtentsPtr extents = GeoMapExtents::geoMapExtentsWithTrack(track);
+    const platform::Size projected = ActivityTrackDrawer::projectedRectSizeForExtents(extents.get());
+    if (!(projected.width > 0) || !(projected.height > 0)) return QImage();
+    // The track's proportions fitted into the size less a margin of 3 points on every side.
+    double w = size.width() - 2 * kThumbnailMargin, h = size.height() - 2 * kThumbnailMargin;
+    const double ratio = projected.width / projected.height;
+    if (ratio >= 1) h = std::trunc(w / ratio);
+    else w = std::trunc(h * ratio);
+    if (!(w > 0) || !(h > 0)) return QImage();
+    // Drawn in pixels (twice the points), the margin included, then shown at twice the resolution.
+    platform::BitmapContext bitmap(platform::Size{2 * (w + 2 * kThumbnailMargin), 2 * (h + 2 * kThumbnailMargin)}, 1.0);
+    const platform::Rect drawn(2 * kThumbnailMargin, 2 * kThumbnailMargin, 2 * w, 2 * h);
+    ActivityTrackDrawer::drawTrackInAdjustedRect(bitmap.context(), track, drawn, extents.get(), 0,
+                                                 int64_t(track.size()) - 1, BRColors::thumbnailTrackColor(), 1, 2.0);
+    QImage image = bitmap.takeImage();
     image.setDevicePixelRatio(2.0);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPen pen(BRColors::thumbnailTrackColor().toQColor());
-    pen.setWidthF(kActivityThumbnailLineWidth);
-    pen.setCapStyle(Qt::RoundCap);
-    pen.setJoinStyle(Qt::RoundJoin);
-    painter.setPen(pen);
-    painter.drawPath(path);
-    painter.end();
     return image;
 }
 

@@ -330,22 +330,22 @@ TEST(ActivityTrackTest, ThumbnailSizesAndEmptyExtents)
     ActivityPtr a = activityWithSplits(50, {});
     const QImage phone = KesaTrackThumbnailRenderer::thumbnailWithTrack(*a->track(), QSizeF(63, 68));
     ASSERT_FALSE(phone.isNull());
-    EXPECT_EQ(phone.size(), QSize(126, 136)) << "twice the size in pixels";
+    // The track's proportions within the size, at twice the size in pixels: one side fills it.
+    EXPECT_TRUE((phone.width() == 126 && phone.height() <= 136) || (phone.height() == 136 && phone.width() <= 126));
     const QImage pad = KesaTrackThumbnailRenderer::thumbnailWithTrack(*a->track(), QSizeF(91, 90));
-    EXPECT_EQ(pad.size(), QSize(182, 180));
+    EXPECT_TRUE((pad.width() == 182 && pad.height() <= 180) || (pad.height() == 180 && pad.width() <= 182));
     int drawn = 0;
     for (int y = 0; y < phone.height(); ++y)
         for (int x = 0; x < phone.width(); ++x) drawn += qAlpha(phone.pixel(x, y)) > 0;
     EXPECT_GT(drawn, 100) << "the track is drawn";
     EXPECT_EQ(qAlpha(phone.pixel(0, 0)), 0) << "the margin stays clear";
-    // The track's colour is the palette's: the most opaque pixel carries it.
-    QColor strongest(Qt::transparent);
-    for (int y = 0; y < phone.height(); ++y)
-        for (int x = 0; x < phone.width(); ++x)
-            if (phone.pixelColor(x, y).alpha() > strongest.alpha()) strongest = phone.pixelColor(x, y);
+    // The track's colour is the palette's, stroked over its border colour: opaque pixels carry it.
     const QColor palette = BRColors::thumbnailTrackColor().toQColor();
-    EXPECT_EQ(strongest.alpha(), 255);
-    EXPECT_EQ(strongest.rgb(), palette.rgb());
+    bool colourDrawn = false;
+    for (int y = 0; y < phone.height() && !colourDrawn; ++y)
+        for (int x = 0; x < phone.width() && !colourDrawn; ++x)
+            colourDrawn = phone.pixelColor(x, y).alpha() == 255 && phone.pixelColor(x, y).rgb() == palette.rgb();
+    EXPECT_TRUE(colourDrawn);
 
     const TrackPointVector noExtent[] = {{}, {trackTestPoint(0, 0, 0), trackTestPoint(1, 0, 0)},
                                          {trackTestPoint(0, 47, 8), trackTestPoint(1, 47, 8)}};
@@ -367,10 +367,14 @@ TEST(ActivityTrackTest, ThumbnailsAreKeptAsPng)
     EXPECT_EQ(a->trackThumbnailPhone_png(), phonePng);
     EXPECT_EQ(a->trackThumbnailPad_png(), padPng);
     Renderer::updateTrackThumbnails(*a, QSizeF(30, 30), QSizeF(30, 30), true);
-    EXPECT_EQ(Renderer::trackThumbnailFromPng(a->trackThumbnailPhone_png()).size(), QSize(60, 60));
+    const QSize redrawn = Renderer::trackThumbnailFromPng(a->trackThumbnailPhone_png()).size();
+    EXPECT_TRUE(redrawn.width() == 60 || redrawn.height() == 60);
+    EXPECT_LE(std::max(redrawn.width(), redrawn.height()), 60);
     Renderer::redrawTrackThumbnails(*a);
-    EXPECT_EQ(Renderer::trackThumbnailFromPng(a->trackThumbnailPad_png()).size(), QSize(182, 180));
-    EXPECT_EQ(Renderer::trackThumbnailFromPng(a->trackThumbnailPhone_png()).size(), QSize(126, 136));
+    EXPECT_EQ(Renderer::trackThumbnailFromPng(a->trackThumbnailPad_png()).size(),
+              Renderer::thumbnailWithTrack(*a->track(), QSizeF(91, 90)).size());
+    EXPECT_EQ(Renderer::trackThumbnailFromPng(a->trackThumbnailPhone_png()).size(),
+              Renderer::thumbnailWithTrack(*a->track(), QSizeF(63, 68)).size());
     EXPECT_TRUE(Renderer::trackThumbnailFromPng(QByteArray()).isNull());
 
     // Without a loaded track nothing is drawn.
@@ -403,10 +407,11 @@ TEST(ActivityTrackTest, PeerArchiveCarriesThumbnails)
         EXPECT_EQ(!received->trackThumbnailPhone_png().isEmpty(), c.expectPng);
         EXPECT_EQ(!received->trackThumbnailPad_png().isEmpty(), c.expectPng);
         if (c.expectPng) {
-            EXPECT_EQ(KesaTrackThumbnailRenderer::trackThumbnailFromPng(received->trackThumbnailPhone_png()).size(),
-                      QSize(126, 136));
-            EXPECT_EQ(KesaTrackThumbnailRenderer::trackThumbnailFromPng(received->trackThumbnailPad_png()).size(),
-                      QSize(182, 180));
+            // The track's proportions inside the peers' sizes, at twice the pixels: one side fills it.
+            const QSize phone = KesaTrackThumbnailRenderer::trackThumbnailFromPng(received->trackThumbnailPhone_png()).size();
+            const QSize pad = KesaTrackThumbnailRenderer::trackThumbnailFromPng(received->trackThumbnailPad_png()).size();
+            EXPECT_TRUE((phone.width() == 126 && phone.height() <= 136) || (phone.height() == 136 && phone.width() <= 126));
+            EXPECT_TRUE((pad.width() == 182 && pad.height() <= 180) || (pad.height() == 180 && pad.width() <= 182));
         }
     }
     // The summary itself never draws, not even a peer's.

@@ -1,0 +1,78 @@
+// The activity tile renderer: one tile with a 36,000-point track (ten hours at one point a second)
+// drawn at 2x, the first drawing (metrics filled, track path built) and a redraw of the same tile;
+// and a screen of 40 standard tiles of 600-point tracks at 2x. Goals: a redraw within 1 ms, a
+// screen well inside a frame (16 ms). Run pinned (taskset -c N) as well as free.
+#include "bench/GuiBenchMain.h"
+#include "tools/tile_sheet/TileSheet.h"
+
+#include <benchmark/benchmark.h>
+#include <vector>
+
+namespace {
+
+void drawInto(platform::BitmapContext& bitmap, CollectionActivityController& renderer, const ActivityPtr& activity)
+{
+    renderer.setActivity(activity);
+    renderer.activateStateStorageForObject(activity.get());
+    renderer.drawRect(bitmap.context(), platform::Rect({0, 0}, CollectionActivityController::kStandardActivityItemSize));
+    renderer.deactivateStateStorage();
+    renderer.setActivity(nullptr);
+}
+
+void BM_LongTrackTileFirstDraw(benchmark::State& state)
+{
+    KesaActivityTypes types;
+    tilesheet::SheetHost host;
+    const ActivityPtr activity = tilesheet::fixtureActivity(36000);
+    for (auto _ : state) {
+        // A renderer that has not seen the activity: its display texts are filled anew.
+        CollectionActivityController renderer(&host, &types, false, 0);
+        renderer.prepareStateStorageForObject(activity.get());
+        platform::BitmapContext bitmap(CollectionActivityController::kStandardActivityItemSize, 2.0);
+        drawInto(bitmap, renderer, activity);
+    }
+}
+BENCHMARK(BM_LongTrackTileFirstDraw)->Unit(benchmark::kMillisecond);
+
+void BM_LongTrackTileRedraw(benchmark::State& state)
+{
+    KesaActivityTypes types;
+    tilesheet::SheetHost host;
+    const ActivityPtr activity = tilesheet::fixtureActivity(36000);
+    CollectionActivityController renderer(&host, &types, false, 0);
+    renderer.prepareStateStorageForObject(activity.get());
+    platform::BitmapContext bitmap(CollectionActivityController::kStandardActivityItemSize, 2.0);
+    // The renderer keeps the activity set between drawings, as a host redrawing one tile does.
+    renderer.setActivity(activity);
+    for (auto _ : state) {
+        renderer.activateStateStorageForObject(activity.get());
+        bitmap.context().clearRect(platform::Rect({0, 0}, CollectionActivityController::kStandardActivityItemSize));
+        renderer.drawRect(bitmap.context(), platform::Rect({0, 0}, CollectionActivityController::kStandardActivityItemSize));
+        renderer.deactivateStateStorage();
+    }
+    renderer.setActivity(nullptr);
+}
+BENCHMARK(BM_LongTrackTileRedraw)->Unit(benchmark::kMillisecond);
+
+void BM_ScreenOfFortyTiles(benchmark::State& state)
+{
+    KesaActivityTypes types;
+    tilesheet::SheetHost host;
+    std::vector<ActivityPtr> activities;
+    for (int i = 0; i < 40; ++i) {
+        activities.push_back(tilesheet::fixtureActivity(600));
+        activities.back()->setRating(i % 6);
+    }
+    CollectionActivityController renderer(&host, &types, false, 0);
+    for (const ActivityPtr& activity : activities) renderer.prepareStateStorageForObject(activity.get());
+    std::vector<std::unique_ptr<platform::BitmapContext>> layers;
+    for (int i = 0; i < 40; ++i)
+        layers.push_back(std::make_unique<platform::BitmapContext>(CollectionActivityController::kStandardActivityItemSize, 2.0));
+    for (auto _ : state)
+        for (size_t i = 0; i < activities.size(); ++i) drawInto(*layers[i], renderer, activities[i]);
+}
+BENCHMARK(BM_ScreenOfFortyTiles)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) { return benchmain::runOffscreen(argc, argv); }

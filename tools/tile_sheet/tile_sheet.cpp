@@ -1,0 +1,73 @@
+// Draws the fixture tiles of the tile renderers to a contact sheet PNG, to look at: activity tiles
+// (not selected / selected, main / non-main window), a condensed calendar tile and a lap tile.
+// Usage: tile_sheet OUTPUT.png [SCALE]   (SCALE 1 or 2, default 1)
+#include "tools/tile_sheet/TileSheet.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <cstdio>
+#include <vector>
+
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: tile_sheet OUTPUT.png [SCALE]\n");
+        return 2;
+    }
+    const double scale = argc > 2 ? std::atof(argv[2]) : 1.0;
+    KesaActivityTypes types;
+    tilesheet::SheetHost main(true), nonMain(false);
+    const ActivityPtr run = tilesheet::fixtureActivity(900);
+    const ActivityPtr ride = tilesheet::fixtureActivity(400, QStringLiteral("Cycling"));
+    ride->setLaps(std::nullopt);
+    ride->setEquipmentIds(std::nullopt);
+    ride->weatherData()->clear();
+    ride->setSelectionOrderIndex(0);
+    ride->setLocation(QStringLiteral("A very long location name that does not fit the header"));
+
+    struct Tile {
+        QImage image;
+    };
+    std::vector<QImage> row1, row2;
+    CollectionActivityController onMain(&main, &types, false, 0), offMain(&nonMain, &types, false, 0);
+    const platform::Size size = CollectionActivityController::kStandardActivityItemSize;
+    row1.push_back(tilesheet::drawTile(onMain, run, nullptr, size, scale, false));
+    row1.push_back(tilesheet::drawTile(onMain, run, nullptr, size, scale, true));
+    row1.push_back(tilesheet::drawTile(offMain, run, nullptr, size, scale, true));
+    row1.push_back(tilesheet::drawTile(onMain, ride, nullptr, size, scale, false));
+    CollectionActivityController condensed(&main, &types, true, 0);
+    row2.push_back(tilesheet::drawTile(condensed, run, nullptr, {110, 70}, scale, false));
+    row2.push_back(tilesheet::drawTile(condensed, ride, nullptr, {110, 70}, scale, true));
+    CollectionActivityController laps(&main, &types, false, 0);
+    row2.push_back(tilesheet::drawTile(laps, run, (*run->laps())[0], CollectionActivityController::kStandardLapItemSize, scale, false));
+    row2.push_back(tilesheet::drawTile(laps, run, (*run->laps())[1], CollectionActivityController::kStandardLapItemSize, scale, true));
+
+    const int gap = int(8 * scale);
+    int width = 0, height = gap;
+    for (const auto* row : {&row1, &row2}) {
+        int w = gap, h = 0;
+        for (const QImage& image : *row) {
+            w += image.width() + gap;
+            h = std::max(h, image.height());
+        }
+        width = std::max(width, w);
+        height += h + gap;
+    }
+    QImage sheet(width, height, QImage::Format_ARGB32_Premultiplied);
+    sheet.fill(QColor(236, 236, 236));
+    QPainter painter(&sheet);
+    int y = gap;
+    for (const auto* row : {&row1, &row2}) {
+        int x = gap, h = 0;
+        for (QImage image : *row) {
+            image.setDevicePixelRatio(1.0);
+            painter.drawImage(x, y, image);
+            x += image.width() + gap;
+            h = std::max(h, image.height());
+        }
+        y += h + gap;
+    }
+    painter.end();
+    return sheet.save(QString::fromLocal8Bit(argv[1])) ? 0 : 1;
+}
