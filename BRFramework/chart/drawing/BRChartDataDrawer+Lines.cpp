@@ -329,35 +329,320 @@ std::pair<int64_t, int64_t> BRChartDataDrawer::visibleLineRange(const BRChartSer
     return {start, end};
 }
 
+namespace {
+
+// The walk shared by the three ways of drawing a value index: the points between start and end
+// (the clip's range) that are kept, each with its place and the place of its base, in order.
+struct LineWalk {
+    const BRChartSeries& series;
+    const BRChartVerticalAxis& axis;
+    Point origin;
+    int64_t valueIndex = 0;
+    int64_t start = 0, end = -1;
+    bool multiValue = false, stacked = false, drawAsDots = false;
+
+    // The base under x: the axis' value offset at maxHeight (positive values: the positive height).
+    Point baseAt(double x, double maxHeight) const
+    {
+        return {x, BRChartDataDrawer::makeLinePointFromValue(axis.valueOffset(), series, &axis, maxHeight, x).y + origin.y};
+    }
+};
+
+// One kept point: its index, the value drawn (stacked when the series stacks), where it sits and
+// its base.
+struct LineWalkPoint {
+    int64_t index;
+    const BRChartPoint& point;
+    double value;
+    Point at, base;
+};
+
+// Calls visit(LineWalkPoint) for each point of walk's range that is visible (or hidden and kept by
+// keepsHidden(index, point)), whose value can be drawn and whose place is finite. A NaN value of a
+// multi-value line that does not stack sits on the base; dots leave every NaN value out.
+template <typename KeepsHidden, typename Visit>
+void walkDrawablePoints(const LineWalk& walk, KeepsHidden&& keepsHidden, Visit&& visit)
+{
+    const BRChartDataPointsDrawData& d = *walk.series.drawData();
+    const int64_t i = walk.valueIndex;
+    for (int64_t index = walk.start; index <= walk.end; ++index) {
+        const BRChartPoint& point = *walk.series.pointAtIndex(index);
+        const double raw = point.valueAtIndex(i);
+        double value = walk.stacked ? point.stackedValueAtIndex(i) : raw;
+        if (walk.drawAsDots && std::isnan(raw)) value = raw;
+        const bool nanOnBase = std::isnan(value) && walk.multiValue && !walk.stacked && !walk.drawAsDots;
+        if (!(point.visible() || keepsHidden(index, point)) || (std::isnan(value) && !nanOnBase)) continue;
+        const Point p = moved(point.valuePointAtIndex(i), walk.origin);
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
+        visit(LineWalkPoint{index, point, value, p, walk.baseAt(p.x, value >= 0 ? d.posHeight : -d.negHeight)});
+    }
+}
+
+BezierPath dotAround(Point center, const BRChartLineLook& look)
+{
+    BezierPath dot = BezierPath::oval(circleAround(center, kDotDiameter));
+    dot.setLineWidth(look.lineWidth);
+    dot.setLineCapStyle(look.cap);
+    dot.setLineJoinStyle(look.join);
+    return dot;
+}
+
+// Dots: in series mode every point filled and outlined; in selection mode the selected points
+// outlined (a selected hidden point too).
+void drawDots(GraphicsContext& context, const BRChartDataDrawer& drawer, const LineWalk& walk,
+              const BRChartLineLook& look, BRChartDrawMode mode)
+{
+    if (mode == BRChartDrawModeSeries) {
+        const Color outline = look.lineColor.shadow(0.3);
+        walkDrawablePoints(walk, [](int64_t, const BRChartPoint&) { return false; }, [&](const LineWalkPoint& at) {
+            const BezierPath dot = dotAround(at.at, look);
+            // No fill colour in effect (sub-series, fill switched off): the line colour's own area
+            // fill colour, never what the context holds.
+            context.setFillColor(look.fillStartColor.value_or(BRColors::chartAreaFillStartColorForColor(look.lineColor)));
+            context.fill(dot);
+            context.setStrokeColor(outline);
+            context.stroke(dot);
+        });
+        return;
+    }
+    if (mode != BRChartDrawModeSelection) return;
+    const Color stroke = look.selectionBorderColor.value_or(look.lineColor);
+    auto selected = [&](const BRChartPoint& point) { return drawer.isPointSelected(point, walk.series); };
+    walkDrawablePoints(walk, [&](int64_t, const BRChartPoint& point) { return selected(point); }, [&](const LineWalkPoint& at) {
+        if (!selected(at.point)) return;
+        context.setStrokeColor(stroke);
+        context.stroke(dotAround(at.at, look));
+    });
+}
+
+// Selection mode of a line: each run of selected points as an area down to the base in the
+// selection colour, the line along it and an edge at each end. A hidden selected point is kept
+// where it opens or closes a run.
+void drawSelectedRuns(GraphicsContext& context, const BRChartDataDrawer& drawer, const LineWalk& walk,
+                      const BRChartLineLook& look)
+{
+    const BRChartDataPointsDrawData& d = *walk.series.drawData();
+    const Color strokeColor = look.selectionBorderColor.value_or(look.lineColor);
+    auto selected = [&](const BRChartPoint& point) { return drawer.isPointSelected(point, walk.series); };
+    std::vector<SelectionRun> runs;
+    bool runOpen = false;
+    SelectionRun run;
+    Point runFirst, runFirstBase;
+    std::optional<Point> runLast;
+    auto closeRun = [&]() {
+        if (!runOpen) return;
+        runOpen = false;
+        const Point endPoint = runLast.value_or(runFirst);
+        const Point endBase = walk.baseAt(endPoint.x, d.posHeight);
+        if (run.area) run.area->lineTo(endBase);
+        if (runLast && *runLast != runFirst && look.selectionColor) run.endLine = BezierPath::line(endBase, *runLast);
+        if (!run.empty()) runs.push_back(std::move(run));
+        run = SelectionRun();
+        runLast.reset();
+    };
+    auto keepsHidden = [&](int64_t index, const BRChartPoint& point) {
+        if (!selected(point)) return false;
+        const BRChartPoint* next = walk.series.pointAtIndex(index + 1);
+        return !runOpen || !(next && selected(*next));
+    };
+    walkDrawablePoints(walk, keepsHidden, [&](const LineWalkPoint& at) {
+        if (!selected(at.point)) {
+            closeRun();
+            return;
+        }
+        const Point p = at.at;
+        if (!runOpen) {
+            runOpen = true;
+            runFirst = p;
+            runFirstBase = at.base;
+            if (look.selectionColor) run.startLine = BezierPath::line(at.base, p);
+        } else if (look.selectionColor) {
+            if (!run.area) {
+                run.area.emplace();
+                run.area->moveTo(runFirstBase);
+                run.area->lineTo(runFirst);
+            }
+            run.area->lineTo(p);
+            if (!run.line) {
+                run.line.emplace();
+                run.line->moveTo(runFirst);
+            }
+            run.line->lineTo(p);
+            runLast = p;
+        }
+    });
+    closeRun();
+    for (const SelectionRun& selection : runs) {
+        if (selection.area && look.selectionColor) {
+            context.setFillColor(*look.selectionColor);
+            context.fill(*selection.area);
+        }
+        auto strokeEdge = [&](const std::optional<BezierPath>& path, double width) {
+            if (!path) return;
+            BezierPath edge = *path;
+            edge.setLineWidth(width);
+            edge.setLineCapStyle(look.cap);
+            edge.setLineJoinStyle(look.join);
+            context.setStrokeColor(strokeColor);
+            context.stroke(edge);
+        };
+        strokeEdge(selection.line, look.lineWidth);
+        strokeEdge(selection.startLine, kSelectionEdgeWidth);
+        strokeEdge(selection.endLine, kSelectionEdgeWidth);
+    }
+}
+
+// The line a stacked layer above fills down to.
+struct PreviousLayer {
+    std::optional<BezierPath> line;
+    Point first, last;
+};
+
+// The zone runs along a line: each run of points in one zone as a rectangle over the clip's height
+// in the zone's colour, split where the line crosses the zone's upper value.
+class ZoneRuns {
+public:
+    ZoneRuns(const BRChartSeries& series, const Rect& clip) : m_series(series), m_clip(clip) {}
+
+    void add(const LineWalkPoint& at, bool last)
+    {
+        const Point p = at.at;
+        const BRChartDataPointsZone* zone = m_series.zoneOfValue(at.value);
+        const double currentValue = m_series.zonesMirrorNegative() ? std::fabs(at.value) : at.value;
+        if (!m_zone) {
+            if (zone) {
+                m_zone = zone;
+                m_startX = p.x;
+            }
+        } else if (zone != m_zone && !last) {
+            double boundary = p.x;
+            const double rise = currentValue - m_previousValue;
+            if (rise > 0.0)
+                boundary = m_previousX + (p.x - m_previousX) / rise * (m_zone->maxValue - m_previousValue);
+            else if (rise < 0.0 && zone)
+                boundary = m_previousX + (p.x - m_previousX) / -rise * (m_previousValue - zone->maxValue);
+            record(boundary);
+            m_zone = zone;
+            m_startX = boundary;
+        }
+        if (last && m_zone) {
+            if (p.x > m_startX) record(p.x);
+            m_zone = nullptr;
+        }
+        m_previousX = p.x;
+        m_previousValue = currentValue;
+    }
+    const std::vector<std::pair<Rect, Color>>& records() const { return m_records; }
+
+private:
+    void record(double endX)
+    {
+        if (m_zone->color) m_records.push_back({{m_startX, m_clip.origin.y, endX - m_startX, m_clip.size.height}, *m_zone->color});
+    }
+
+    const BRChartSeries& m_series;
+    const Rect& m_clip;
+    const BRChartDataPointsZone* m_zone = nullptr;
+    double m_startX = 0.0, m_previousX = 0.0, m_previousValue = 0.0;
+    std::vector<std::pair<Rect, Color>> m_records;
+};
+
+// Series mode of a line: with fillPassed its gradient fill (down to the base, or stacked, to the
+// layer below), its zone bands, and the line itself, stroked now or handed to deferred.
+// fillPassed is whether the caller's look had fill colours: colours a value index sets do not
+// make a fill.
+void drawSeriesLine(GraphicsContext& context, const BRChartDataDrawer& drawer, const LineWalk& walk,
+                    const BRChartLineLook& look, bool fillPassed, const Rect& clip, bool independent,
+                    PreviousLayer& previous, BRChartLinePaths* deferred)
+{
+    const BRChartSeries& series = walk.series;
+    const BRChartDataPointsDrawData& d = *series.drawData();
+    const bool makeZones = look.drawZones;
+    const bool smallZones = !fillPassed;
+    const bool onPreviousLine = walk.stacked && !independent && previous.line;
+    const double zeroY = walk.baseAt(0, d.posHeight).y;
+    BezierPath linePath, fillPath, zonePath;
+    ZoneRuns zones(series, clip);
+    bool firstDrawn = true;
+    Point first, last;
+    walkDrawablePoints(walk, [](int64_t, const BRChartPoint&) { return false; }, [&](const LineWalkPoint& at) {
+        const Point p = at.at;
+        if (firstDrawn) {
+            firstDrawn = false;
+            if (series.count() < 2) linePath.appendOval(circleAround(p, kSinglePointDiameter));
+            else linePath.moveTo(p);
+            if (fillPassed) {
+                fillPath.moveTo(onPreviousLine ? previous.first : at.base);
+                fillPath.lineTo(p);
+            }
+            if (makeZones) {
+                zonePath.moveTo(p);
+                zonePath.lineTo(BRChartDataDrawer::zoneAreaClipPointForPoint(p, zeroY, smallZones));
+            }
+            first = p;
+        } else {
+            linePath.lineTo(p);
+            if (fillPassed) fillPath.lineTo(p);
+            if (makeZones) {
+                zonePath.lineTo(BRChartDataDrawer::zoneAreaClipPointForPoint(p, zeroY, smallZones));
+                if (at.index == walk.end) zonePath.lineTo(p);
+            }
+        }
+        last = p;
+        if (makeZones) zones.add(at, at.index == walk.end);
+    });
+    if (firstDrawn) return;
+
+    // A lone visible point of a longer series shows as the single-point circle.
+    if (linePath.elementCount() == 1 && last != Point{0, 0}) {
+        linePath.removeAllPoints();
+        linePath.appendOval(circleAround(last, kSinglePointDiameter));
+    }
+    if (fillPassed && fillPath.elementCount() > 2) {
+        // Close the fill: down to the base, or, stacked, back along the previous layer's line.
+        if (onPreviousLine) {
+            fillPath.lineTo(previous.last);
+            fillPath.appendPath(previous.line->reversed());
+        } else {
+            fillPath.lineTo(walk.baseAt(last.x, d.posHeight));
+        }
+    }
+    if (fillPassed && !fillPath.isEmpty() && !series.doNotFill() && look.fillStartColor && look.fillEndColor)
+        fillWithGradient(context, platform::Gradient(*look.fillStartColor, *look.fillEndColor), fillPath);
+    if (!zones.records().empty() && !zonePath.isEmpty()) {
+        continueWithReversed(zonePath, linePath);
+        zonePath.closePath();
+        fillZoneBand(context, zonePath, zones.records());
+    }
+    BRChartLinePath line{linePath, look.lineColor, look.lineWidth, look.reliefColor, look.cap, look.join};
+    if (deferred) deferred->push_back(std::move(line));
+    else drawer.drawLine(context, line);
+    previous.line = linePath;
+    previous.first = first;
+    previous.last = last;
+}
+
+} // namespace
+
 void BRChartDataDrawer::drawLinesForPoints(GraphicsContext& context, const BRChartSeries& series,
                                            const BRChartVerticalAxis& axis, BRChartLineLook look, Point origin,
                                            const Rect& clip, BRChartDrawMode mode, int64_t subIndex,
                                            int64_t numberOfSubSeries, BRChartLinePaths* linePaths) const
 {
     const BRChartPreferences& preferences = *this->preferences();
-    const BRChartDataPointsDrawData& d = *series.drawData();
-    const int64_t valueCount = d.maximumNumberOfValues;
+    const int64_t valueCount = series.drawData()->maximumNumberOfValues;
     const bool multiValue = valueCount >= 2;
     const bool stacked = series.stackedDisplay();
     const bool independent = !multiValue || series.assumeMultiValuesAreNonOverlapping();
-    const bool drawAsLine = !look.drawAsDots;
     const bool fillPassed = look.fillStartColor.has_value();
 
     BRChartLinePaths ownLinePaths;
     const bool collectStack = stacked && !linePaths && multiValue && mode == BRChartDrawModeSeries;
     BRChartLinePaths* deferred = collectStack ? &ownLinePaths : linePaths;
-
-    std::optional<BezierPath> previousLine;
-    Point previousFirst, previousLast;
+    PreviousLayer previous;
     const auto& colors = series.chartColors();
 
     for (int64_t i = 0; i < valueCount; ++i) {
-        BezierPath linePath, fillPath, zonePath;
-        std::vector<std::pair<Rect, Color>> zoneRecords;
-        std::vector<SelectionRun> runs;
-        const bool makeZones = drawAsLine && mode == BRChartDrawModeSeries && look.drawZones;
-        const bool smallZones = !fillPassed;
-
         if (!series.preventMultiValueColorShading() && i < int64_t(colors.size())) {
             look.lineColor = subSeriesColorForBaseColor(colors[size_t(i)], subIndex, numberOfSubSeries);
             if (preferences.fillSelectedLine()) {
@@ -365,216 +650,12 @@ void BRChartDataDrawer::drawLinesForPoints(GraphicsContext& context, const BRCha
                 look.fillEndColor = BRColors::chartAreaFillEndColorForColor(look.lineColor);
             }
         }
-        const Color dotOutline = look.lineColor.shadow(0.3);
-        const double zeroY = makeLinePointFromValue(axis.valueOffset(), series, &axis, d.posHeight, 0).y + origin.y;
-
         const auto [start, end] = visibleLineRange(series, i, origin, clip, independent);
         if (start > end) continue;
-        const Color strokeColor = mode == BRChartDrawModeSelection && look.selectionBorderColor ? *look.selectionBorderColor : look.lineColor;
-
-        bool firstDrawn = true;
-        Point first, last;
-        // Zone runs.
-        const BRChartDataPointsZone* runZone = nullptr;
-        double runStartX = 0.0;
-        double previousX = 0.0, previousValue = 0.0;
-        // Selected runs.
-        bool runOpen = false;
-        SelectionRun run;
-        Point runFirst, runFirstBase;
-        std::optional<Point> runLast;
-        auto baseAt = [&](double x, double maxHeight) {
-            return Point{x, makeLinePointFromValue(axis.valueOffset(), series, &axis, maxHeight, x).y + origin.y};
-        };
-        auto closeRun = [&]() {
-            if (!runOpen) return;
-            runOpen = false;
-            const Point endPoint = runLast.value_or(runFirst);
-            const Point endBase = baseAt(endPoint.x, d.posHeight);
-            if (run.area) run.area->lineTo(endBase);
-            if (runLast && *runLast != runFirst && look.selectionColor) run.endLine = BezierPath::line(endBase, *runLast);
-            if (!run.empty()) runs.push_back(std::move(run));
-            run = SelectionRun();
-            runLast.reset();
-        };
-
-        for (int64_t index = start; index <= end; ++index) {
-            const BRChartPoint& point = *series.pointAtIndex(index);
-            const double raw = point.valueAtIndex(i);
-            double value = stacked ? point.stackedValueAtIndex(i) : raw;
-            if (look.drawAsDots && std::isnan(raw)) value = raw;
-            bool selected = false, forced = false;
-            if (mode == BRChartDrawModeSelection) {
-                selected = isPointSelected(point, series);
-                if (selected && !point.visible()) {
-                    const BRChartPoint* next = series.pointAtIndex(index + 1);
-                    const bool nextSelected = next && isPointSelected(*next, series);
-                    forced = !runOpen || !nextSelected;
-                }
-            }
-            const bool nanOnBase = std::isnan(value) && multiValue && !stacked && drawAsLine;
-            if (!(point.visible() || forced) || (std::isnan(value) && !nanOnBase)) continue;
-
-            const Point p = moved(point.valuePointAtIndex(i), origin);
-            if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
-            const Point b = baseAt(p.x, value >= 0 ? d.posHeight : -d.negHeight);
-
-            if (look.drawAsDots) {
-                if (mode == BRChartDrawModeSeries) {
-                    BezierPath dot = BezierPath::oval(circleAround(p, kDotDiameter));
-                    dot.setLineWidth(look.lineWidth);
-                    dot.setLineCapStyle(look.cap);
-                    dot.setLineJoinStyle(look.join);
-                    // No fill colour in effect (sub-series, fill switched off): the line colour's
-                    // own area fill colour, never what the context holds.
-                    context.setFillColor(look.fillStartColor.value_or(BRColors::chartAreaFillStartColorForColor(look.lineColor)));
-                    context.fill(dot);
-                    context.setStrokeColor(dotOutline);
-                    context.stroke(dot);
-                } else if (selected) {
-                    BezierPath dot = BezierPath::oval(circleAround(p, kDotDiameter));
-                    dot.setLineWidth(look.lineWidth);
-                    dot.setLineCapStyle(look.cap);
-                    dot.setLineJoinStyle(look.join);
-                    context.setStrokeColor(strokeColor);
-                    context.stroke(dot);
-                }
-                continue;
-            }
-
-            if (mode == BRChartDrawModeSelection) {
-                if (selected) {
-                    if (!runOpen) {
-                        runOpen = true;
-                        runFirst = p;
-                        runFirstBase = b;
-                        if (look.selectionColor) run.startLine = BezierPath::line(b, p);
-                    } else if (look.selectionColor) {
-                        if (!run.area) {
-                            run.area.emplace();
-                            run.area->moveTo(runFirstBase);
-                            run.area->lineTo(runFirst);
-                        }
-                        run.area->lineTo(p);
-                        if (!run.line) {
-                            run.line.emplace();
-                            run.line->moveTo(runFirst);
-                        }
-                        run.line->lineTo(p);
-                        runLast = p;
-                    }
-                } else {
-                    closeRun();
-                }
-                continue;
-            }
-            if (mode != BRChartDrawModeSeries) continue;
-
-            if (firstDrawn) {
-                firstDrawn = false;
-                if (series.count() < 2) linePath.appendOval(circleAround(p, kSinglePointDiameter));
-                else linePath.moveTo(p);
-                if (fillPassed) {
-                    const bool onPreviousLine = stacked && !independent && previousLine;
-                    fillPath.moveTo(onPreviousLine ? previousFirst : b);
-                    fillPath.lineTo(p);
-                }
-                if (makeZones) {
-                    zonePath.moveTo(p);
-                    zonePath.lineTo(zoneAreaClipPointForPoint(p, zeroY, smallZones));
-                }
-                first = p;
-            } else {
-                linePath.lineTo(p);
-                if (fillPassed) fillPath.lineTo(p);
-                if (makeZones) {
-                    zonePath.lineTo(zoneAreaClipPointForPoint(p, zeroY, smallZones));
-                    if (index == end) zonePath.lineTo(p);
-                }
-            }
-            last = p;
-
-            if (makeZones) {
-                const BRChartDataPointsZone* zone = series.zoneOfValue(value);
-                const bool mirror = series.zonesMirrorNegative();
-                const double currentValue = mirror ? std::fabs(value) : value;
-                if (!runZone) {
-                    if (zone) {
-                        runZone = zone;
-                        runStartX = p.x;
-                    }
-                } else if (zone != runZone && index != end) {
-                    double boundary = p.x;
-                    const double rise = currentValue - previousValue;
-                    if (rise > 0.0)
-                        boundary = previousX + (p.x - previousX) / rise * (runZone->maxValue - previousValue);
-                    else if (rise < 0.0 && zone)
-                        boundary = previousX + (p.x - previousX) / -rise * (previousValue - zone->maxValue);
-                    if (runZone->color) zoneRecords.push_back({{runStartX, clip.origin.y, boundary - runStartX, clip.size.height}, *runZone->color});
-                    runZone = zone;
-                    runStartX = boundary;
-                }
-                if (index == end && runZone) {
-                    if (runZone->color && p.x > runStartX)
-                        zoneRecords.push_back({{runStartX, clip.origin.y, p.x - runStartX, clip.size.height}, *runZone->color});
-                    runZone = nullptr;
-                }
-                previousX = p.x;
-                previousValue = currentValue;
-            }
-        }
-
-        if (mode == BRChartDrawModeSelection) {
-            closeRun();
-            for (const SelectionRun& selection : runs) {
-                if (selection.area && look.selectionColor) {
-                    context.setFillColor(*look.selectionColor);
-                    context.fill(*selection.area);
-                }
-                auto strokeEdge = [&](const std::optional<BezierPath>& path, double width) {
-                    if (!path) return;
-                    BezierPath edge = *path;
-                    edge.setLineWidth(width);
-                    edge.setLineCapStyle(look.cap);
-                    edge.setLineJoinStyle(look.join);
-                    context.setStrokeColor(strokeColor);
-                    context.stroke(edge);
-                };
-                strokeEdge(selection.line, look.lineWidth);
-                strokeEdge(selection.startLine, kSelectionEdgeWidth);
-                strokeEdge(selection.endLine, kSelectionEdgeWidth);
-            }
-            continue;
-        }
-        if (!drawAsLine || firstDrawn) continue;
-
-        // A lone visible point of a longer series shows as the single-point circle.
-        if (linePath.elementCount() == 1 && last != Point{0, 0}) {
-            linePath.removeAllPoints();
-            linePath.appendOval(circleAround(last, kSinglePointDiameter));
-        }
-        if (fillPassed && fillPath.elementCount() > 2) {
-            // Close the fill: down to the base, or, stacked, back along the previous layer's line.
-            if (stacked && !independent && previousLine) {
-                fillPath.lineTo(previousLast);
-                fillPath.appendPath(previousLine->reversed());
-            } else {
-                fillPath.lineTo(baseAt(last.x, d.posHeight));
-            }
-        }
-        if (fillPassed && !fillPath.isEmpty() && !series.doNotFill() && look.fillStartColor && look.fillEndColor)
-            fillWithGradient(context, platform::Gradient(*look.fillStartColor, *look.fillEndColor), fillPath);
-        if (!zoneRecords.empty() && !zonePath.isEmpty()) {
-            continueWithReversed(zonePath, linePath);
-            zonePath.closePath();
-            fillZoneBand(context, zonePath, zoneRecords);
-        }
-        BRChartLinePath line{linePath, look.lineColor, look.lineWidth, look.reliefColor, look.cap, look.join};
-        if (deferred) deferred->push_back(std::move(line));
-        else drawLine(context, line);
-        previousLine = linePath;
-        previousFirst = first;
-        previousLast = last;
+        const LineWalk walk{series, axis, origin, i, start, end, multiValue, stacked, look.drawAsDots};
+        if (look.drawAsDots) drawDots(context, *this, walk, look, mode);
+        else if (mode == BRChartDrawModeSelection) drawSelectedRuns(context, *this, walk, look);
+        else if (mode == BRChartDrawModeSeries) drawSeriesLine(context, *this, walk, look, fillPassed, clip, independent, previous, deferred);
     }
     if (collectStack) drawLinePaths(context, ownLinePaths, true);
 }
