@@ -1,15 +1,13 @@
 #include "platform/foundation/dispatch/BlockWorkers.h"
 
+#include "platform/foundation/dispatch/Processors.h"
+
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#if defined(__linux__)
-#include <sched.h>
-#endif
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -73,53 +71,12 @@ void runAlone(BlockJob& job)
     }
 }
 
-// The processors this process may run on: those of its affinity mask where there is one. A process
-// held to two of eight processors (by taskset, or a container's set of processors) would otherwise
-// start helpers for all eight, which then take turns on two processors and spin while the others
-// wait (the four-track map frame at 2x: 23 ms instead of 13).
-std::size_t usableProcessors()
-{
-#if defined(__linux__)
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::size_t(std::max(CPU_COUNT(&set), 1));
-#endif
-    return std::max<std::size_t>(std::thread::hardware_concurrency(), 1);
-}
-
-// A wait that is likely to end within kSpinBeforeSleep spins on the processor first instead of
-// sleeping: a drawn frame hands the helpers several short calls one after another, and on a
-// virtual machine putting a thread to sleep and waking it costs 40-70 µs a call, more than many
-// of those calls take. Spun past that, the wait sleeps as before.
-constexpr std::chrono::microseconds kSpinBeforeSleep{300};
-
-inline void relaxProcessor()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#elif defined(__aarch64__)
-    asm volatile("yield");
-#endif
-}
-
-// Spins while waiting() is true, for kSpinBeforeSleep at most.
-template <class Waiting> void spinWhile(Waiting&& waiting)
-{
-    const auto until = std::chrono::steady_clock::now() + kSpinBeforeSleep;
-    for (;;) {
-        for (int i = 0; i < 32; ++i) {
-            if (!waiting()) return;
-            relaxProcessor();
-        }
-        if (std::chrono::steady_clock::now() >= until) return;
-    }
-}
-
 // The process's helpers. A call owns them while it holds `calling_`; `mutex_` guards the rest. A
 // woken helper joins the open job (while fewer than `wanted_` have), runs blocks and leaves; the
 // call closes the job once its own thread finds no block left, then waits for the helpers that
-// joined. A helper back from a job spins a while for the next one before it sleeps; `generation_`
-// and `working_` are atomic so that the spins can read them without the lock (they change only
-// under it). The helpers are never stopped: they sleep until the process ends.
+// joined. A helper without a job sleeps on `wake_` and the call on `left_`: nothing spins, so an
+// idle process uses no processor time. The helpers are never stopped: they sleep until the
+// process ends.
 class BlockHelpers {
 public:
     static constexpr std::size_t kMaximumHelpers = 5;
@@ -152,12 +109,8 @@ public:
         else
             job.run();
         t_runningBlocks = false;
-        {
-            const std::lock_guard lock(mutex_);
-            job_ = nullptr; // helpers that wake from now on find nothing to join
-        }
-        spinWhile([this] { return working_.load(std::memory_order_acquire) != 0; });
         std::unique_lock lock(mutex_);
+        job_ = nullptr; // helpers that wake from now on find nothing to join
         left_.wait(lock, [this] { return working_ == 0; });
     }
 
@@ -184,11 +137,6 @@ private:
         std::uint64_t seen = 0;
         std::unique_lock lock(mutex_);
         for (;;) {
-            if (generation_.load(std::memory_order_relaxed) == seen) {
-                lock.unlock();
-                spinWhile([&] { return generation_.load(std::memory_order_relaxed) == seen; });
-                lock.lock();
-            }
             wake_.wait(lock, [&] { return generation_ != seen; });
             seen = generation_;
             if (!job_ || joined_ == wanted_) continue;
@@ -207,9 +155,8 @@ private:
     std::condition_variable wake_, left_;
     std::vector<std::thread> threads_;
     BlockJob* job_ = nullptr;
-    std::size_t wanted_ = 0, joined_ = 0;
-    std::atomic<std::size_t> working_{0};
-    std::atomic<std::uint64_t> generation_{0};
+    std::size_t wanted_ = 0, joined_ = 0, working_ = 0;
+    std::uint64_t generation_ = 0;
 };
 
 } // namespace

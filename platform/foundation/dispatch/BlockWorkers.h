@@ -13,9 +13,9 @@ namespace platform {
 // The helpers are a few threads (at most five, and one fewer than the processors) started on first
 // use and kept for the life of the process (on a virtual machine, starting and joining three
 // threads costs 4-5 ms; waking kept ones 0.05 ms).
-// Back from a call, a helper spins on its processor for up to 0.3 ms before it sleeps, so that
-// calls made one after another (the fills of a drawn frame) find it awake; the calling thread
-// likewise spins that long for helpers still at work before it sleeps.
+// Back from a call, a helper sleeps until the next one, and the calling thread sleeps while it
+// waits for helpers still at work: nothing spins, so helpers cost no processor time between
+// calls (waking one costs some 0.05 ms of wall time). Their number follows usableProcessors().
 // They serve one call at a time: a call made while they are busy, or from inside work, runs all
 // of its blocks on its own thread. work must be safe to call from several threads at once for
 // different blocks, and must not throw.

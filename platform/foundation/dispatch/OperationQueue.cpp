@@ -2,6 +2,7 @@
 
 #include "platform/foundation/values/Log.h"
 #include "platform/foundation/dispatch/MainQueue.h"
+#include "platform/foundation/dispatch/Processors.h"
 
 #include <QThread>
 #include <QThreadPool>
@@ -16,7 +17,7 @@ namespace {
 
 int defaultOperationWidth()
 {
-    return std::max(1, QThread::idealThreadCount());
+    return int(std::min<std::size_t>(usableProcessors(), 1024));
 }
 
 // Threads shared by every queue. The queues enforce their own widths; the pool only has to be

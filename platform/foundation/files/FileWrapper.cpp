@@ -1,5 +1,6 @@
 #include "platform/foundation/files/FileWrapper.h"
 
+#include "platform/foundation/dispatch/Processors.h"
 #include "platform/foundation/values/Log.h"
 
 #include <QDir>
@@ -152,7 +153,7 @@ public:
                                 const struct stat& st, int depth, Error* error, FolderReadQueue* queue);
 
     explicit FolderReadQueue(ReadFolder read)
-        : read_(read), helperLimit_(std::min(8u, std::max(1u, std::thread::hardware_concurrency())) - 1)
+        : read_(read), helperLimit_(std::min<size_t>(8, usableProcessors()) - 1)
     {
     }
     FolderReadQueue(const FolderReadQueue&) = delete;

@@ -18,6 +18,7 @@
 #include "platform/foundation/values/KeyedUnarchiver.h"
 #include "platform/foundation/values/Log.h"
 #include "platform/foundation/dispatch/NotificationCenter.h"
+#include "platform/foundation/dispatch/Processors.h"
 #include "src/core/calculations/KesaDataCalculations.h"
 #include "src/core/model/KesaAthlete.h"
 #include "src/core/model/KesaDataTrackCoordinator.h"
@@ -138,7 +139,7 @@ public:
         : m_folders(folders), m_ids(ids), m_slots(size_t(ids.size()))
     {
         const size_t count = m_slots.size();
-        const size_t threads = count < 32 ? 1 : std::min<size_t>(8, std::max(1u, std::thread::hardware_concurrency()));
+        const size_t threads = count < 32 ? 1 : std::min<size_t>(8, platform::usableProcessors());
         for (size_t t = 1; t < threads; ++t)
             m_helpers.emplace_back([this] {
                 while (decodeNext()) {
