@@ -14,6 +14,7 @@
 #include <QPainterPathStroker>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 using platform::BezierPath;
 using platform::Color;
@@ -70,16 +71,18 @@ bool fillsThroughCoverage(GraphicsContext& context, const QPainterPath& path)
     return path.elementCount() >= kThroughCoverageFromElements && platform::canFillThroughCoverage(context);
 }
 
-// The gradient fill under a line: the gradient over the fill's bounds, inside the fill.
-void fillWithGradient(GraphicsContext& context, const platform::Gradient& gradient, const BezierPath& fill)
+// The gradient fill under a line: the gradient from the bottom of gradientBounds to their top,
+// inside the fill.
+void fillWithGradient(GraphicsContext& context, const platform::Gradient& gradient, const BezierPath& fill,
+                      const Rect& gradientBounds)
 {
     const QPainterPath& path = fill.toQPainterPath();
     QPainter& painter = context.painter();
     const QTransform device = painter.deviceTransform();
     if (fillsThroughCoverage(context, path)) {
-        // The gradient runs from the top of the fill's bounds to their bottom, so a device
-        // pixel's colour depends on its row only: one column of the gradient as the context draws
-        // it gives every row's colour (not clipped to the bounds: the fill's coverage does that).
+        // The gradient runs from the bottom of its bounds to their top, so a device pixel's colour
+        // depends on its row only: one column of the gradient as the context draws it gives every
+        // row's colour (not clipped to the bounds: the fill's coverage does that).
         const QRect rows = device.mapRect(path.controlPointRect()).toAlignedRect();
         QImage column(1, std::max(1, rows.height()), QImage::Format_ARGB32_Premultiplied);
         column.fill(Qt::transparent);
@@ -87,7 +90,7 @@ void fillWithGradient(GraphicsContext& context, const platform::Gradient& gradie
             QPainter columnPainter(&column);
             columnPainter.setWorldTransform(device * QTransform::fromTranslate(-rows.center().x(), -rows.top()));
             GraphicsContext columnContext(columnPainter);
-            const Rect bounds = fill.bounds();
+            const Rect& bounds = gradientBounds;
             columnContext.drawLinearGradient(gradient, {bounds.midX(), bounds.maxY()}, {bounds.midX(), bounds.minY()});
         }
         CoverageFillColours colours;
@@ -95,7 +98,10 @@ void fillWithGradient(GraphicsContext& context, const platform::Gradient& gradie
         for (int y = 0; y < column.height(); ++y) colours.rows.push_back(reinterpret_cast<const QRgb*>(column.constScanLine(y))[0]);
         if (platform::fillThroughCoverage(painter, path, colours)) return;
     }
-    context.drawGradientInPath(gradient, fill, 270.0);
+    if (fill.isEmpty()) return;
+    GraphicsStateSaver saver(context);
+    context.clipToPath(fill);
+    context.drawGradientInRect(gradient, gradientBounds, 270.0);
 }
 
 // Fills the zone band (closed, between the line and its clip points) with each zone colour over
@@ -492,11 +498,44 @@ void drawSelectedRuns(GraphicsContext& context, const BRChartDataDrawer& drawer,
     }
 }
 
-// The line a stacked layer above fills down to.
+// The line a stacked layer above fills down to, and the rows its whole line spans (bottom, top).
 struct PreviousLayer {
     std::optional<BezierPath> line;
     Point first, last;
+    std::pair<double, double> wholeRows;
 };
+
+// The rows (bottom, top) the fill of walk's whole line spans, not only of the part between walk's
+// start and end: the points, the base at both ends or, on a layer below, that layer's whole line.
+// lineRows gets the rows of the points alone. Nothing drawable: {NaN, NaN}.
+std::pair<double, double> wholeFillRows(const LineWalk& walk, bool onPreviousLine, const PreviousLayer& previous,
+                                        std::pair<double, double>& lineRows)
+{
+    LineWalk whole = walk;
+    whole.start = 0;
+    whole.end = walk.series.count() - 1;
+    double low = std::numeric_limits<double>::infinity(), high = -low;
+    double baseLow = low, baseHigh = high;
+    std::optional<Point> firstBase;
+    double lastX = 0.0;
+    walkDrawablePoints(whole, [](int64_t, const BRChartPoint&) { return false; }, [&](const LineWalkPoint& at) {
+        low = std::min(low, at.at.y);
+        high = std::max(high, at.at.y);
+        if (!firstBase) firstBase = at.base;
+        lastX = at.at.x;
+    });
+    if (!firstBase) return lineRows = {NAN, NAN};
+    lineRows = {low, high};
+    if (onPreviousLine) {
+        baseLow = previous.wholeRows.first;
+        baseHigh = previous.wholeRows.second;
+    } else {
+        const double lastBase = walk.baseAt(lastX, walk.series.drawData()->posHeight).y;
+        baseLow = std::min(firstBase->y, lastBase);
+        baseHigh = std::max(firstBase->y, lastBase);
+    }
+    return {std::min(low, baseLow), std::max(high, baseHigh)};
+}
 
 // The zone runs along a line: each run of points in one zone as a rectangle over the clip's height
 // in the zone's colour, split where the line crosses the zone's upper value.
@@ -607,8 +646,18 @@ void drawSeriesLine(GraphicsContext& context, const BRChartDataDrawer& drawer, c
             fillPath.lineTo(walk.baseAt(last.x, d.posHeight));
         }
     }
-    if (fillPassed && !fillPath.isEmpty() && !series.doNotFill() && look.fillStartColor && look.fillEndColor)
-        fillWithGradient(context, platform::Gradient(*look.fillStartColor, *look.fillEndColor), fillPath);
+    // A line drawn in parts (strips of a zoomed chart, a clip) takes the gradient of its whole
+    // fill, so that the parts meet without a step in colour.
+    std::pair<double, double> lineRows{NAN, NAN};
+    const bool whole = clip == Rect();
+    const std::pair<double, double> fillRows =
+        whole || !fillPassed ? std::pair<double, double>{NAN, NAN} : wholeFillRows(walk, onPreviousLine, previous, lineRows);
+    if (fillPassed && !fillPath.isEmpty() && !series.doNotFill() && look.fillStartColor && look.fillEndColor) {
+        Rect gradientBounds = fillPath.bounds();
+        if (!whole && std::isfinite(fillRows.first) && fillPath.elementCount() > 2)
+            gradientBounds = {gradientBounds.minX(), fillRows.first, gradientBounds.width(), fillRows.second - fillRows.first};
+        fillWithGradient(context, platform::Gradient(*look.fillStartColor, *look.fillEndColor), fillPath, gradientBounds);
+    }
     if (!zones.records().empty() && !zonePath.isEmpty()) {
         continueWithReversed(zonePath, linePath);
         zonePath.closePath();
@@ -620,6 +669,7 @@ void drawSeriesLine(GraphicsContext& context, const BRChartDataDrawer& drawer, c
     previous.line = linePath;
     previous.first = first;
     previous.last = last;
+    previous.wholeRows = lineRows;
 }
 
 } // namespace

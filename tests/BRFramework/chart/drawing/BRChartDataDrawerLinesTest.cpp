@@ -347,3 +347,50 @@ TEST(BRChartDataDrawerLines, LongLinesLookTheSameOnTheFastRoute)
         EXPECT_LE(visible, int64_t(fast.width()) * fast.height() / 1000 + 2 * (fast.width() + fast.height()));
     }
 }
+
+// A zoomed chart draws its content in strips, each with the strip as its clip. Each strip's fill
+// takes the gradient of the whole line's fill, so the strips meet without a step in colour: the
+// picture drawn strip by strip is the one drawn in one piece (but for rounding inside the
+// gradient). A line high on its left and low on its right: a strip on the right alone would
+// spread the gradient over its own, lower rows.
+TEST(BRChartDataDrawerLines, FillDrawnInStripsIsTheFillDrawnInOnePiece)
+{
+    std::vector<std::vector<double>> values;
+    for (int i = 0; i < 40; ++i) values.push_back({i < 8 ? 95.0 : 20.0 + 8.0 * std::sin(i * 0.7)});
+    for (const bool stacked : {false, true}) {
+        std::vector<std::vector<double>> layers = values;
+        if (stacked)
+            for (auto& v : layers) v.push_back(v[0] / 3);
+        LineStage stage(layers, BRChartDisplayTypeLine, stacked);
+        stage.prepare();
+        for (const double scale : {1.0, 2.0}) {
+            SCOPED_TRACE(::testing::Message() << "stacked " << stacked << " scale " << scale);
+            const platform::Size size{400, 100};
+            platform::BitmapContext whole(size, scale);
+            stage.drawer.drawSeries(whole.context(), *stage.series, stage.vertical, {0, 0}, {{0, 0}, size}, true,
+                                    true, BRChartDrawModeSeries);
+            platform::BitmapContext strips(size, scale);
+            for (double x = 0; x < size.width; x += 64) {
+                const Rect strip{x, 0, 64, size.height};
+                platform::GraphicsStateSaver saver(strips.context());
+                strips.context().clipToRect(strip);
+                stage.drawer.drawSeries(strips.context(), *stage.series, stage.vertical, {0, 0}, strip, true, true,
+                                        BRChartDrawModeSeries);
+            }
+            // Compared as premultiplied channels: the colour of a nearly transparent edge pixel is
+            // not what the eye sees.
+            const QImage a = whole.takeImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            const QImage b = strips.takeImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            int largest = 0;
+            QPoint where;
+            for (int y = 0; y < a.height(); ++y)
+                for (int x = 0; x < a.width(); ++x) {
+                    const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+                    const int difference = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                                     std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+                    if (difference > largest) largest = difference, where = {x, y};
+                }
+            EXPECT_LE(largest, 5) << "at " << where.x() << ", " << where.y(); // antialiasing where a strip cuts the line
+        }
+    }
+}
