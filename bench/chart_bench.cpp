@@ -14,6 +14,8 @@
 #include "platform/layers/Transaction.h"
 #include "tests/scenes/ChartDisplayScene.h"
 
+#include "bench/BenchGoal.h"
+
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>
 #include <cmath>
@@ -120,6 +122,7 @@ void BM_DrawLineContent(benchmark::State& state)
     horizontal.setMinMax(series);
     const platform::Rect content{0, 0, kWidth, kContentHeight};
     drawer.prepareDrawSeriesForAxis(vertical, horizontal, content, content);
+    benchgoal::StepGoal goal(state, scale == 1 ? 2.0 : 4.0);
     for (auto _ : state) {
         platform::BitmapContext bitmap({kWidth, kContentHeight}, scale);
         drawer.drawSeries(bitmap.context(), *series, vertical, {0, 0}, content, true, true, BRChartDrawModeSeries);
@@ -130,7 +133,8 @@ void BM_DrawLineContent(benchmark::State& state)
 BENCHMARK(BM_DrawLineContent)
     ->ArgsProduct({{1, 2}, {0, 1, 2}})
     ->ArgNames({"scale", "relief"})
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
 
 // The zoomed display of a long line: the 42,700-point line with its fill and zone bands in a leaf
 // of 1100 x 420 points (a plot about 1000 wide), zoom 4, a range selected and a point highlighted.
@@ -209,6 +213,7 @@ void BM_ZoomAnimationFrame(benchmark::State& state)
     leaf.scene.preferences->setHorizontalZoomCenter(0.5);
     leaf.scene.render(1);
     double zoom = 3;
+    benchgoal::StepGoal goal(state, 8.0);
     for (auto _ : state) {
         zoom = zoom >= 4 ? 3 : zoom + 0.05;
         leaf.scene.preferences->setHorizontalZoom(zoom);
@@ -216,7 +221,7 @@ void BM_ZoomAnimationFrame(benchmark::State& state)
         benchmark::DoNotOptimize(leaf.scene.render(1));
     }
 }
-BENCHMARK(BM_ZoomAnimationFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZoomAnimationFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // Hovering over the 42,700-point line at zoom 1: the pointer moves one point along the plot per
 // step (turning at its ends), and each step is the lookup under the pointer, the redraw of the

@@ -16,6 +16,8 @@
 #include "platform/layers/Transaction.h"
 #include "tests/scenes/ChartViewFixtures.h"
 
+#include "bench/BenchGoal.h"
+
 #include <QImage>
 #include <algorithm>
 #include <QPainter>
@@ -94,6 +96,7 @@ void BM_LiveResizeStep(benchmark::State& state)
         reductionsBefore += s->reductionCount();
         reducing += s->displayType() == BRChartDisplayTypeLine || s->displayType() == BRChartDisplayTypeDots;
     }
+    benchgoal::StepGoal goal(state, 12.0);
     for (auto _ : state) resizeStep();
     int64_t reductions = -reductionsBefore;
     for (const auto& s : series) reductions += s->reductionCount();
@@ -126,6 +129,7 @@ void BM_DividerDragStep(benchmark::State& state)
     event.type = platform::InputEventType::MouseDragged;
     const uint64_t drawsBefore = compositor.contentDrawCount();
     int64_t step = 0;
+    benchgoal::StepGoal goal(state, 12.0);
     for (auto _ : state) {
         const int64_t phase = ++step % 60;
         const platform::Point at(press.x + 3.0 * double(phase < 30 ? phase : 60 - phase), press.y);

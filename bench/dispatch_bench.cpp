@@ -7,6 +7,8 @@
 #include "platform/foundation/dispatch/OperationQueue.h"
 #include "platform/foundation/files/UserDefaults.h"
 
+#include "BenchGoal.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTemporaryDir>
@@ -53,22 +55,44 @@ void BM_PostAndWaitRoundTrip(benchmark::State& state)
 }
 BENCHMARK(BM_PostAndWaitRoundTrip)->Unit(benchmark::kMillisecond);
 
-// A call of eight tiny blocks on three block helpers, made right after the call before (the
-// helpers still spinning for the next one, as between the fills of a drawn frame) or 2 ms after it
-// (asleep again): what handing blocks to the helpers costs beside the blocks' own work.
+// A call of eight tiny blocks on three block helpers, made right after the call before (as
+// between the fills of a drawn frame) or 2 ms after it: what handing blocks to the helpers costs
+// beside the blocks' own work, in wall time (the time shown) and in the process's CPU time per
+// call, the gap included ("process_cpu_us": what helpers that spun or slept between calls cost
+// the processors; the helpers sleep, so with a gap it is the call's own cost).
 void BM_BlockHelpersCall(benchmark::State& state)
 {
     const auto gap = std::chrono::milliseconds(state.range(0));
     std::atomic<size_t> sum{0};
+    const double cpuBefore = benchgoal::processCpuSeconds();
     for (auto _ : state) {
         if (gap.count()) std::this_thread::sleep_for(gap);
         const auto start = std::chrono::steady_clock::now();
         runBlocksOnHelpers(8, 3, [&sum](size_t block) { sum += block; });
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
+    state.counters["process_cpu_us"] =
+        (benchgoal::processCpuSeconds() - cpuBefore) * 1e6 / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
     benchmark::DoNotOptimize(sum.load());
 }
 BENCHMARK(BM_BlockHelpersCall)->Arg(0)->Arg(2)->ArgName("gapMs")->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The helpers idle: after a call wakes them, the process's CPU time over the next 20 ms, in which
+// nothing is asked of them ("idle_cpu_us" per 20 ms; 0 when they sleep at once).
+void BM_BlockHelpersIdle(benchmark::State& state)
+{
+    std::atomic<size_t> sum{0};
+    double idle = 0;
+    for (auto _ : state) {
+        runBlocksOnHelpers(8, 3, [&sum](size_t block) { sum += block; });
+        const double before = benchgoal::processCpuSeconds();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        idle += benchgoal::processCpuSeconds() - before;
+    }
+    state.counters["idle_cpu_us"] = idle * 1e6 / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    benchmark::DoNotOptimize(sum.load());
+}
+BENCHMARK(BM_BlockHelpersIdle)->Iterations(50)->Unit(benchmark::kMillisecond);
 
 void BM_UserDefaultsChangeAndSynchronize(benchmark::State& state)
 {

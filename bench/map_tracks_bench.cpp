@@ -14,9 +14,12 @@
 #include "bench/BenchTracks.h"
 #include "platform/graphics/GraphicsContext.h"
 
+#include "bench/BenchGoal.h"
+
 #include <QApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <optional>
 
 using namespace platform;
 
@@ -89,6 +92,7 @@ void BM_TrackLayersDrawnAt2x(benchmark::State& state)
     BitmapContext bitmap(bounds.size, 2.0);
     GraphicsContext& context = bitmap.context();
     context.translateCTM(-bounds.minX(), -bounds.minY());
+    benchgoal::StepGoal goal(state, 5.0);
     for (auto _ : state) {
         for (const auto& track : tracks) {
             track->drawLayer(*track->decorationLayer(), context);
@@ -98,7 +102,8 @@ void BM_TrackLayersDrawnAt2x(benchmark::State& state)
     state.counters["visiblePoints"] = double(controller.visibleTrackpoints());
 }
 
-void panFrame(benchmark::State& state, bool shiftLayers)
+// goalMs: the frame's goal on one core, none for 0.
+void panFrame(benchmark::State& state, bool shiftLayers, double goalMs = 0)
 {
     auto preferences = benchPreferences();
     BRMapView view(nullptr, preferences);
@@ -114,6 +119,8 @@ void panFrame(benchmark::State& state, bool shiftLayers)
     controller.prepareForPerformanceMode(1);
     int step = 0;
     const uint64_t drawsBefore = view.compositor().contentDrawCount();
+    std::optional<benchgoal::StepGoal> goal;
+    if (goalMs > 0) goal.emplace(state, goalMs);
     for (auto _ : state) {
         const double dx = (step++ / 8) % 2 ? -7 : 7;
         controller.map()->offsetByPixel(dx, 3 * (dx > 0 ? 1 : -1));
@@ -132,12 +139,12 @@ void panFrame(benchmark::State& state, bool shiftLayers)
 }
 
 void BM_MapViewPanFrameWithTracks(benchmark::State& state) { panFrame(state, true); }
-void BM_MapViewPanFrameWithTracksRedrawn(benchmark::State& state) { panFrame(state, false); }
+void BM_MapViewPanFrameWithTracksRedrawn(benchmark::State& state) { panFrame(state, false, 12.0); }
 
 BENCHMARK(BM_TrackProjectionAndDecimationPerZoomFrame)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TrackLayersDrawnAt2x)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TrackLayersDrawnAt2x)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_MapViewPanFrameWithTracks)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_MapViewPanFrameWithTracksRedrawn)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_MapViewPanFrameWithTracksRedrawn)->Unit(benchmark::kMillisecond)->MinTime(2.0)->MeasureProcessCPUTime();
 
 } // namespace
 

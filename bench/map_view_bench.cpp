@@ -13,10 +13,13 @@
 #include "BRFramework/map/BRMapTileLayerController.h"
 #include "BRFramework/widgets/BRMapView.h"
 
+#include "bench/BenchGoal.h"
+
 #include <QApplication>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <optional>
 #include <random>
 
 namespace {
@@ -72,7 +75,8 @@ std::vector<BRMapPlacePtr> places(BRMapController& controller, int count, double
     return result;
 }
 
-void panFrame(benchmark::State& state, bool fastPath)
+// goalMs: the frame's goal on one core, none for 0.
+void panFrame(benchmark::State& state, bool fastPath, double goalMs = 0)
 {
     auto preferences = benchPreferences();
     preferences->setMemoryTileCountLimit(400);
@@ -92,6 +96,8 @@ void panFrame(benchmark::State& state, bool fastPath)
     // As during a drag: the ruler is measured again only once the map stands still.
     controller.prepareForPerformanceMode(1);
     int step = 0;
+    std::optional<benchgoal::StepGoal> goal;
+    if (goalMs > 0) goal.emplace(state, goalMs);
     for (auto _ : state) {
         // Back and forth, so that the tiles in memory always cover the view.
         const double dx = (step++ / 40) % 2 ? -7 : 7;
@@ -110,7 +116,7 @@ void panFrame(benchmark::State& state, bool fastPath)
 }
 
 void BM_MapViewPanFrame(benchmark::State& state) { panFrame(state, true); }
-void BM_MapViewPanFrameWithoutFastPath(benchmark::State& state) { panFrame(state, false); }
+void BM_MapViewPanFrameWithoutFastPath(benchmark::State& state) { panFrame(state, false, 10.0); }
 
 void BM_ClusterPlacesAfterZoom(benchmark::State& state)
 {
@@ -129,7 +135,7 @@ void BM_ClusterPlacesAfterZoom(benchmark::State& state)
 }
 
 BENCHMARK(BM_MapViewPanFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_MapViewPanFrameWithoutFastPath)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_MapViewPanFrameWithoutFastPath)->Unit(benchmark::kMillisecond)->MinTime(2.0)->MeasureProcessCPUTime();
 BENCHMARK(BM_ClusterPlacesAfterZoom)->Unit(benchmark::kMillisecond);
 
 } // namespace

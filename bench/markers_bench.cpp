@@ -15,10 +15,13 @@
 #include "platform/layers/LayerCompositor.h"
 #include "platform/layers/Transaction.h"
 
+#include "bench/BenchGoal.h"
+
 #include <QFont>
 #include <QGuiApplication>
 #include <QPainter>
 #include <benchmark/benchmark.h>
+#include <optional>
 
 using namespace platform;
 
@@ -122,18 +125,23 @@ void BM_PanReplacesBubblesWithoutDrawing(benchmark::State& state)
 BENCHMARK(BM_PanReplacesBubblesWithoutDrawing)->Unit(benchmark::kMillisecond);
 
 // 500 new bubbles measured, placed, drawn and composited; spread as in Window::addBubbles.
-void firstDisplay(benchmark::State& state, double spread)
+// goalPerBubbleMs: a bubble's goal on one core, none for 0 (the goal counters are for all 500).
+void firstDisplay(benchmark::State& state, double spread, double goalPerBubbleMs = 0)
 {
+    std::optional<benchgoal::StepGoal> goal;
+    if (goalPerBubbleMs > 0) goal.emplace(state, goalPerBubbleMs * kMarkers);
+    const auto pause = [&] { goal ? goal->pauseTiming() : state.PauseTiming(); };
+    const auto resume = [&] { goal ? goal->resumeTiming() : state.ResumeTiming(); };
     for (auto _ : state) {
-        state.PauseTiming();
+        pause();
         auto window = std::make_unique<Window>();
-        state.ResumeTiming();
+        resume();
         window->addBubbles(0, spread);
         window->composite();
-        state.PauseTiming();
+        pause();
         if (window->compositor.contentDrawCount() != kMarkers) state.SkipWithError("not every bubble was drawn");
         window.reset();
-        state.ResumeTiming();
+        resume();
     }
     state.counters["per_marker"] =
         benchmark::Counter(kMarkers, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
@@ -142,8 +150,8 @@ void firstDisplay(benchmark::State& state, double spread)
 void BM_FirstDisplayOfShadowedBubbles(benchmark::State& state) { firstDisplay(state, 0); }
 BENCHMARK(BM_FirstDisplayOfShadowedBubbles)->Unit(benchmark::kMillisecond);
 
-void BM_FirstDisplayOfDistinctBubbles(benchmark::State& state) { firstDisplay(state, 1.0 / 1024); }
-BENCHMARK(BM_FirstDisplayOfDistinctBubbles)->Unit(benchmark::kMillisecond);
+void BM_FirstDisplayOfDistinctBubbles(benchmark::State& state) { firstDisplay(state, 1.0 / 1024, 0.050); }
+BENCHMARK(BM_FirstDisplayOfDistinctBubbles)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // The parts of the first display: measuring and placing 500 new bubbles, without drawing them.
 void BM_FirstPlacementOfBubbles(benchmark::State& state)
