@@ -56,10 +56,17 @@ void BRBadgeMarker::drawBadge(GraphicsContext& context, const QString& text, con
     }
     const BezierPath inner = BezierPath::roundedRect(rect.insetBy(1, 1), radius - 1, radius - 1);
     context.drawGradientInPath(Gradient(BRColors::darkRedColor(), BRColors::redColor()), inner, 90.0);
+    // The body is red in every state and tint: the text is white over a dark relief, in the font
+    // the state gives.
+    TextAttributes attributes = bubbleTextAttr().value_or(TextAttributes());
+    attributes.setForegroundColor(Color::calibratedWhite(1.0));
+    TextAttributes relief = attributes;
+    relief.setForegroundColor(Color::calibratedWhite(0.0, 0.5));
     const Point o = textOffset();
     drawText(context, text,
              Rect(rect.minX() + m_contentSpacing.left + o.x, rect.minY() + m_contentSpacing.bottom + o.y,
-                  textRect().width(), textRect().height()));
+                  textRect().width(), textRect().height()),
+             attributes, relief);
 }
 
 void BRBadgeMarker::drawInRect(GraphicsContext& context, const Rect& rect)

@@ -2,12 +2,14 @@
 
 #include "platform/appkit/DocumentController.h"
 #include "platform/appkit/WindowController.h"
+#include "platform/foundation/dispatch/MainQueue.h"
 #include "platform/foundation/values/Log.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QWidget>
 #include <unistd.h>
 
@@ -104,9 +106,11 @@ void Application::readRequest(QLocalSocket* socket)
 
 void Application::finishLaunching(const QStringList& files)
 {
+    m_launchFiles = files;
     if (m_delegate) m_delegate->applicationWillFinishLaunching();
     if (!files.isEmpty() && m_delegate) m_delegate->applicationOpenFiles(files);
     if (m_delegate) m_delegate->applicationDidFinishLaunching();
+    m_launchFiles.clear();
 }
 
 int Application::run()
@@ -129,9 +133,25 @@ void Application::reopen()
     }
 }
 
+void Application::lastDocumentClosed()
+{
+    QPointer<Application> self(this);
+    MainQueue::post([self] {
+        if (!self || self->m_terminating || self->m_terminateRunning) return;
+        if (!self->m_delegate || !self->m_delegate->applicationShouldTerminateAfterLastWindowClosed()) return;
+        DocumentController* controller = DocumentController::sharedDocumentController();
+        if (controller && !controller->documents().empty()) return;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->isVisible() && !(widget->windowFlags() & Qt::Tool) && widget->windowType() != Qt::Popup) return;
+        self->terminate();
+    });
+}
+
 void Application::terminate(std::function<void(bool terminating)> done)
 {
+    m_terminateRunning = true;
     const auto finish = [this, done](bool allClosed) {
+        m_terminateRunning = false;
         if (allClosed) {
             m_terminating = true;
             if (m_delegate) m_delegate->applicationWillTerminate();

@@ -25,6 +25,8 @@ public:
     // applicationShouldOpenUntitledFile allows it).
     virtual bool applicationShouldHandleReopen(bool hasVisibleWindows) { return true; }
     virtual bool applicationShouldOpenUntitledFile() { return true; }
+    // True: when the last document closes and no other window of the program shows, the program
+    // quits (a desktop without a global menu shows nothing of a program without a window).
     virtual bool applicationShouldTerminateAfterLastWindowClosed() { return false; }
     virtual void applicationWillTerminate() {}
 };
@@ -59,8 +61,10 @@ public:
     // Sends the request to the running instance; false when none answers.
     static bool handToRunningInstance(const QString& instanceName, const QStringList& files);
 
-    // Launching: will-finish, the files' open request (when there are files), did-finish.
+    // Launching: will-finish, the files' open request (when there are files), did-finish. The files
+    // are launchFiles() while it runs, so that the delegate restores nothing over them.
     void finishLaunching(const QStringList& files);
+    const QStringList& launchFiles() const { return m_launchFiles; }
     // The main loop; returns the exit code.
     int run();
     // Quits (see the class comment); done hears whether the program is quitting.
@@ -68,6 +72,10 @@ public:
     bool isTerminating() const { return m_terminating; }
     // The reopen of a second start without files.
     void reopen();
+    // The document controller's word that its last document went. After the current event, when
+    // the delegate asks for it, no document is open, no window of the program shows and no quit
+    // runs, the program quits.
+    void lastDocumentClosed();
 
     // The socket name of an instance name for this user.
     static QString socketName(const QString& instanceName);
@@ -79,6 +87,8 @@ private:
     ApplicationDelegate* m_delegate = nullptr;
     QLocalServer* m_server = nullptr;
     bool m_terminating = false;
+    bool m_terminateRunning = false;
+    QStringList m_launchFiles;
 };
 
 } // namespace platform

@@ -1,14 +1,18 @@
 #include "platform/appkit/DocumentController.h"
 
+#include "platform/appkit/Application.h"
 #include "platform/appkit/Window.h"
 #include "platform/appkit/WindowController.h"
 #include "platform/foundation/dispatch/MainQueue.h"
 #include "platform/foundation/dispatch/OperationQueue.h"
 #include "platform/foundation/files/UserDefaults.h"
+#include "platform/foundation/values/Log.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QStandardPaths>
+#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
@@ -138,6 +142,8 @@ void DocumentController::removeDocument(Document& document)
     DocumentPtr gone = *it;
     m_documents.erase(it);
     MainQueue::post([gone] {});
+    if (m_documents.empty())
+        if (Application* application = Application::sharedApplication()) application->lastDocumentClosed();
 }
 
 void DocumentController::openDocumentWithContentsOfPath(const QString& path, bool display, OpenCompletion completion)
@@ -168,7 +174,9 @@ void DocumentController::reopenDocumentForPath(const QString& path, const QStrin
     }
     if (!QFileInfo::exists(contentsPath)) {
         completion(nullptr, false,
-                   Error(QString::fromLatin1(kCocoaErrorDomain), 260, QStringLiteral("The file \"%1\" does not exist.").arg(contentsPath)));
+                   Error(QString::fromLatin1(kCocoaErrorDomain), 260, QStringLiteral("The file \"%1\" could not be opened because it is no longer there. It may have been "
+                                                  "moved, renamed or deleted.")
+                                       .arg(QFileInfo(path).fileName())));
         return;
     }
     m_opening[key].push_back(std::move(completion));
@@ -302,30 +310,143 @@ void DocumentController::closeAllDocuments(std::function<void(bool allClosed)> a
 // ---------------------------------------------------------------------------------------------
 // Panels and questions
 
-void DocumentController::runOpenPanel(std::function<void(const QStringList& paths)> done)
+namespace {
+
+// The panels' view of files: a package of a document type shows as a document (a file's icon, the
+// type's description), not as a folder. It keeps its own copy of the types, for the panel's model
+// asks it from a thread of its own.
+class PackageIconProvider : public QFileIconProvider {
+public:
+    explicit PackageIconProvider(const std::vector<DocumentType>& types)
+    {
+        for (const DocumentType& type : types)
+            if (type.isPackage)
+                for (const QString& extension : type.extensions) m_packages.insert(extension, describe(type));
+    }
+    QIcon icon(const QFileInfo& info) const override
+    {
+        return isPackage(info) ? QFileIconProvider::icon(QAbstractFileIconProvider::File) : QFileIconProvider::icon(info);
+    }
+    QString type(const QFileInfo& info) const override
+    {
+        return isPackage(info) ? m_packages.value(info.suffix().toLower()) : QFileIconProvider::type(info);
+    }
+    static QString describe(const DocumentType& type)
+    {
+        return type.description.isEmpty() ? type.extensions.join(QLatin1Char(' ')) : type.description;
+    }
+
+private:
+    bool isPackage(const QFileInfo& info) const { return info.isDir() && m_packages.contains(info.suffix().toLower()); }
+    QHash<QString, QString> m_packages;
+};
+
+// An open panel whose Open (with a package chosen in the list or its path typed) chooses the
+// package rather than entering it, as a double click does not either (see treatPackagesAsDocuments).
+class OpenPanel : public QFileDialog {
+public:
+    OpenPanel(std::function<bool(const QString&)> isPackage, std::function<void(const QString&)> chosen)
+        : QFileDialog(nullptr, QApplication::translate("DocumentController", "Open")), m_isPackage(std::move(isPackage)),
+          m_chosen(std::move(chosen))
+    {
+    }
+
+protected:
+    void accept() override
+    {
+        for (const QString& file : selectedFiles()) {
+            if (!m_isPackage(file)) continue;
+            m_chosen(QFileInfo(file).absoluteFilePath());
+            QDialog::accept();
+            return;
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    std::function<bool(const QString&)> m_isPackage;
+    std::function<void(const QString&)> m_chosen;
+};
+
+// Made after the panel's own model, so deleted after it: the model asks the provider to its end.
+class PackageIconProviderHolder : public QObject {
+public:
+    PackageIconProviderHolder(const std::vector<DocumentType>& types, QFileDialog* dialog) : QObject(dialog), provider(types)
+    {
+        dialog->setIconProvider(&provider);
+    }
+    PackageIconProvider provider;
+};
+
+} // namespace
+
+QString DocumentController::panelFolder() const
 {
-    // A package is a folder here: the panel lists files and folders, and a chosen folder of a
-    // package type is one document (the dialog does not descend into it on a double click of
-    // "Open").
+    const QString last = m_userDefaults->stringForKey(kDocumentPanelFolderDefaultsKey);
+    if (!last.isEmpty() && QFileInfo(last).isDir()) return last;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir()) return documents;
+    return QDir::homePath();
+}
+
+void DocumentController::notePanelFolder(const QString& chosenPath)
+{
+    const QString folder = QFileInfo(chosenPath).absolutePath();
+    if (!folder.isEmpty()) m_userDefaults->setObject(Value(folder), kDocumentPanelFolderDefaultsKey);
+}
+
+void DocumentController::treatPackagesAsDocuments(QFileDialog* dialog, std::function<void(const QString& package)> chosen)
+{
+    new PackageIconProviderHolder(m_types, dialog);
+    // The panel enters a folder on a double click (and from its folder list): for a package that is
+    // the choice of the document.
+    QObject::connect(dialog, &QFileDialog::directoryEntered, dialog, [this, dialog, chosen](const QString& folder) {
+        const DocumentType* type = typeNamed(typeForContentsOfPath(folder));
+        if (!type || !type->isPackage) return;
+        dialog->setDirectory(QFileInfo(folder).absolutePath());
+        chosen(QFileInfo(folder).absoluteFilePath());
+    });
+}
+
+QFileDialog* DocumentController::makeOpenPanel(std::function<void(const QStringList& paths)> done)
+{
     QStringList patterns;
     for (const DocumentType& type : m_types)
         for (const QString& extension : type.extensions) patterns << QStringLiteral("*.") + extension;
-    auto* dialog = new QFileDialog(nullptr, QApplication::translate("DocumentController", "Open"));
+    auto once = std::make_shared<std::function<void(const QStringList&)>>(std::move(done));
+    const auto finish = [this, once](const QStringList& paths) {
+        if (!*once) return;
+        if (!paths.isEmpty()) notePanelFolder(paths.front());
+        auto answer = std::move(*once);
+        *once = nullptr;
+        answer(paths);
+    };
+    const auto isPackage = [this](const QString& path) {
+        const DocumentType* type = typeNamed(typeForContentsOfPath(path));
+        return type && type->isPackage && QFileInfo(path).isDir();
+    };
+    auto* dialog = new OpenPanel(isPackage, [finish](const QString& package) { finish({package}); });
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setFileMode(QFileDialog::ExistingFiles);
-    dialog->setNameFilter(QApplication::translate("DocumentController", "Documents (%1)").arg(patterns.join(QLatin1Char(' '))));
-    // Folders with a document extension are chosen, not entered.
-    QObject::connect(dialog, &QFileDialog::currentChanged, dialog, [this, dialog](const QString& path) {
-        const DocumentType* type = typeNamed(typeForContentsOfPath(path));
-        dialog->setFileMode(type && type->isPackage && QFileInfo(path).isDir() ? QFileDialog::Directory : QFileDialog::ExistingFiles);
+    dialog->setDirectory(panelFolder());
+    const QString description = m_types.empty() ? QString() : PackageIconProvider::describe(m_types.front());
+    dialog->setNameFilter(QStringLiteral("%1 (%2)").arg(description, patterns.join(QLatin1Char(' '))));
+    treatPackagesAsDocuments(dialog, [dialog, finish](const QString& package) {
+        finish({package});
+        dialog->QDialog::accept();
     });
-    QObject::connect(dialog, &QFileDialog::filesSelected, dialog, [done](const QStringList& paths) { done(paths); });
-    QObject::connect(dialog, &QFileDialog::rejected, dialog, [done] { done(QStringList()); });
-    dialog->open();
+    QObject::connect(dialog, &QFileDialog::filesSelected, dialog, [finish](const QStringList& paths) { finish(paths); });
+    QObject::connect(dialog, &QFileDialog::rejected, dialog, [finish] { finish(QStringList()); });
+    return dialog;
 }
 
-void DocumentController::runSavePanel(Document& document, SaveOperation operation, std::function<void(const QString& path)> done)
+void DocumentController::runOpenPanel(std::function<void(const QStringList& paths)> done)
+{
+    makeOpenPanel(std::move(done))->open();
+}
+
+QFileDialog* DocumentController::makeSavePanel(Document& document, SaveOperation operation, std::function<void(const QString& path)> done)
 {
     const QStringList types = document.writableTypesForSaveOperation(operation);
     const DocumentType* type = types.isEmpty() ? nullptr : typeNamed(types.front());
@@ -335,17 +456,33 @@ void DocumentController::runSavePanel(Document& document, SaveOperation operatio
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setWindowModality(Qt::WindowModal);
+    dialog->setDirectory(document.filePath().isEmpty() ? panelFolder() : QFileInfo(document.filePath()).absolutePath());
     if (!extension.isEmpty()) {
-        dialog->setNameFilter(QStringLiteral("*.") + extension);
+        dialog->setNameFilter(QStringLiteral("%1 (*.%2)").arg(PackageIconProvider::describe(*type), extension));
         dialog->setDefaultSuffix(extension);
     }
     // The name is offered with its extension shown.
     QString name = QFileInfo(document.displayName()).completeBaseName();
     if (!extension.isEmpty()) name += QLatin1Char('.') + extension;
     dialog->selectFile(name);
-    QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [done](const QString& path) { done(path); });
-    QObject::connect(dialog, &QFileDialog::rejected, dialog, [done] { done(QString()); });
-    dialog->open();
+    auto once = std::make_shared<std::function<void(const QString&)>>(std::move(done));
+    const auto finish = [this, once](const QString& path) {
+        if (!*once) return;
+        if (!path.isEmpty()) notePanelFolder(path);
+        auto answer = std::move(*once);
+        *once = nullptr;
+        answer(path);
+    };
+    // A package entered is offered as the name, not opened as a folder.
+    treatPackagesAsDocuments(dialog, [dialog](const QString& package) { dialog->selectFile(QFileInfo(package).fileName()); });
+    QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [finish](const QString& path) { finish(path); });
+    QObject::connect(dialog, &QFileDialog::rejected, dialog, [finish] { finish(QString()); });
+    return dialog;
+}
+
+void DocumentController::runSavePanel(Document& document, SaveOperation operation, std::function<void(const QString& path)> done)
+{
+    makeSavePanel(document, operation, std::move(done))->open();
 }
 
 void DocumentController::askToSaveChanges(Document& document, std::function<void(SaveChangesAnswer)> answer)
@@ -374,7 +511,10 @@ void DocumentController::presentError(const Error& error, Document* document)
     box->setAttribute(Qt::WA_DeleteOnClose);
     if (box->parentWidget()) box->setWindowModality(Qt::WindowModal);
     box->setIcon(QMessageBox::Warning);
-    box->setText(error.text.isEmpty() ? error.description() : error.text);
+    // An error without words of its own is logged as it is; the user reads plain words.
+    if (error.text.isEmpty()) BR_LOG("Unexplained error shown to the user: %s", qPrintable(error.description()));
+    box->setText(error.text.isEmpty() ? QApplication::translate("DocumentController", "The operation could not be completed.")
+                                      : error.text);
     box->open();
 }
 

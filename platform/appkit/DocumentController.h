@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+class QFileDialog;
+
 namespace platform {
 
 class UserDefaults;
@@ -22,7 +24,12 @@ struct DocumentType {
     bool isPackage = false;
     bool isWritable = false;
     std::function<DocumentPtr()> make;
+    // What the panels call a file of the type ("Training log"); the extensions when empty.
+    QString description;
 };
+
+// User-defaults key of the folder the open and save panels last showed.
+inline const QString kDocumentPanelFolderDefaultsKey = QStringLiteral("DocumentPanelFolder");
 
 // The program's documents: opening (on a worker thread where the document type allows it), untitled
 // documents, the table of types, the recent documents, the current document and closing all of
@@ -94,6 +101,14 @@ public:
     virtual void runOpenPanel(std::function<void(const QStringList& paths)> done);
     // The save panel for the document; an empty path when cancelled. The file extension is shown.
     void runSavePanel(Document& document, SaveOperation operation, std::function<void(const QString& path)> done) override;
+    // The panels as runOpenPanel and runSavePanel show them (not yet shown; they delete themselves
+    // when closed). Both start in the folder last used, else the user's documents folder, and list
+    // a package of a document type as one document: choosing it (a double click, Open, or its path
+    // typed) chooses the document rather than entering the folder. done runs at most once.
+    QFileDialog* makeOpenPanel(std::function<void(const QStringList& paths)> done);
+    QFileDialog* makeSavePanel(Document& document, SaveOperation operation, std::function<void(const QString& path)> done);
+    // The folder the panels start in.
+    QString panelFolder() const;
     void askToSaveChanges(Document& document, std::function<void(SaveChangesAnswer)> answer) override;
     // An alert with the error's text (on the document's window when there is one).
     void presentError(const Error& error, Document* document) override;
@@ -110,6 +125,8 @@ protected:
     virtual void prepareDocumentForReading(Document& document, const QString& path) {}
 
 private:
+    void notePanelFolder(const QString& chosenPath);
+    void treatPackagesAsDocuments(QFileDialog* dialog, std::function<void(const QString& package)> chosen);
     void finishOpening(const QString& path, const DocumentPtr& document, bool success, const Error& error, bool display);
 
     UserDefaults* m_userDefaults;

@@ -34,6 +34,10 @@ void AppDelegate::applicationWillFinishLaunching()
     m_controller = std::make_unique<KesaDocumentController>(m_userDefaults, m_preferences);
     // The document controller takes the commands no window took (New, Open).
     setNextResponder(m_controller.get());
+    // Files given at start are what the user asked for: they open alone, nothing is restored
+    // beside them and no untitled document is made.
+    const platform::Application* application = platform::Application::sharedApplication();
+    if (application && !application->launchFiles().isEmpty()) return;
     if (m_modifiers() & Qt::AltModifier) m_controller->openUntitledDocument();
     else m_controller->restoreDocuments();
 }

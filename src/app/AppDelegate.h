@@ -16,7 +16,7 @@ class UserDefaults;
 
 // The application's delegate and the last link of every responder chain (before the document
 // controller): it makes the document controller and restores documents at start-up (or, with Alt
-// held, opens one untitled document instead), opens the documents the desktop hands it, decides the
+// held, opens one untitled document instead; with files given, only those open), opens the documents the desktop hands it, decides the
 // reopen of a second start, raises the controller's terminating flag while quitting, forwards the
 // import command to the front document's window and validates Quit (disabled while a document's
 // background work runs).
@@ -35,7 +35,9 @@ public:
     void applicationOpenFiles(const QStringList& paths) override;
     bool applicationShouldOpenUntitledFile() override { return false; }
     bool applicationShouldHandleReopen(bool hasVisibleWindows) override;
-    bool applicationShouldTerminateAfterLastWindowClosed() override { return false; }
+    // The desktop has no global menu: a program without a window could not be reached, so closing
+    // the last document window quits (each document asked its save question as it closed).
+    bool applicationShouldTerminateAfterLastWindowClosed() override { return true; }
     void applicationWillTerminate() override;
 
     // The front document; when no document is open, an untitled one is made first.

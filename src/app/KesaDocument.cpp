@@ -5,6 +5,7 @@
 #include "platform/foundation/files/AtomicFile.h"
 #include "platform/foundation/files/FileWrapper.h"
 #include "platform/foundation/values/KeyedUnarchiver.h"
+#include "platform/foundation/values/DebugLog.h"
 #include "platform/foundation/values/Log.h"
 #include "platform/foundation/dispatch/NotificationCenter.h"
 #include "src/app/KesaDocumentUpgradeWindowController.h"
@@ -41,6 +42,24 @@ double nowMs()
 bool unreadable(platform::Error* error, const QString& why)
 {
     return platform::setError(error, kOSStatusErrorDomain, kUnreadableDocumentCode, why);
+}
+
+// What the user reads of a document that did not open: the file, what is wrong in plain words and
+// what to do about it. The reader's own reason (parts, archive details, error codes) goes to the log.
+QString refusedDocumentText(const QString& path)
+{
+    const QFileInfo file(path);
+    if (!file.exists())
+        return QStringLiteral("The document \"%1\" could not be opened because it is no longer there. "
+                              "It may have been moved, renamed or deleted.")
+            .arg(file.fileName());
+    if (!file.isReadable())
+        return QStringLiteral("The document \"%1\" could not be opened because you do not have permission to read it. "
+                              "Ask its owner to share it with you, or copy it to a folder of your own.")
+            .arg(file.fileName());
+    return QStringLiteral("The document \"%1\" could not be opened because it is damaged or is not a training log. "
+                          "If you have another copy of it, such as a backup, open that copy instead.")
+        .arg(file.fileName());
 }
 
 } // namespace
@@ -111,7 +130,7 @@ bool KesaDocument::initializeUntitledDocument(platform::Error*)
 
 bool KesaDocument::readFromPath(const QString& path, const QString& type, platform::Error* error)
 {
-    BR_LOG("Loading document...");
+    BR_DEBUG_LOG("Loading document...");
     const double start = nowMs();
     bool ok = false;
     // A regular file is always the flat archive, whatever its declared type.
@@ -128,13 +147,18 @@ bool KesaDocument::readFromPath(const QString& path, const QString& type, platfo
             ok = readFromData(file.readAll(), type, error);
         }
     }
-    BR_LOG("Done loading document in %.3fms", nowMs() - start);
+    BR_DEBUG_LOG("Done loading document in %.3fms", nowMs() - start);
+    // A refusal the user can act on (another program has the document) keeps its words.
+    if (!ok && error && error->isSet() && error->domain != kKesaDocumentErrorDomain) {
+        BR_LOG("Could not open \"%s\": %s", qPrintable(QFileInfo(path).fileName()), qPrintable(error->description()));
+        error->text = refusedDocumentText(path);
+    }
     return ok;
 }
 
 bool KesaDocument::readPackage(const QString& path, const QString& type, platform::Error* error)
 {
-    BR_LOG("Loading document package...");
+    BR_DEBUG_LOG("Loading document package...");
     const double start = nowMs();
     platform::Error loadError;
     std::shared_ptr<KesaData> data;
@@ -162,7 +186,7 @@ bool KesaDocument::readPackage(const QString& path, const QString& type, platfor
         data = KesaDataPackage::kesaDataWithFileWrapper(package, path, true, &loadError);
     }
     setKesaData(data);
-    BR_LOG("Done loading package in %.3fms.", nowMs() - start);
+    BR_DEBUG_LOG("Done loading package in %.3fms.", nowMs() - start);
     if (data) {
         if (!isCurrentFileType()) {
             m_documentNeedsUpgrade = true;
@@ -171,16 +195,13 @@ bool KesaDocument::readPackage(const QString& path, const QString& type, platfor
         return true;
     }
     if (!error) return false;
-    *error = loadError.isSet() ? loadError
-                               : platform::Error(kOSStatusErrorDomain, kUnreadableDocumentCode,
-                                                 QStringLiteral("The document \"%1\" could not be read.").arg(QFileInfo(path).fileName()));
-    BR_LOG("Error opening file \"%s\":\n%s", qPrintable(QFileInfo(path).fileName()), qPrintable(error->description()));
+    *error = loadError.isSet() ? loadError : platform::Error(kOSStatusErrorDomain, kUnreadableDocumentCode);
     return false;
 }
 
 bool KesaDocument::readFromData(const QByteArray& data, const QString&, platform::Error* error)
 {
-    BR_LOG("Loading document...");
+    BR_DEBUG_LOG("Loading document...");
     const double start = nowMs();
     platform::KeyedUnarchiver coder(data);
     std::shared_ptr<KesaData> root;
@@ -195,7 +216,7 @@ bool KesaDocument::readFromData(const QByteArray& data, const QString&, platform
                            ? coder.decodeObjectOfClass<KesaDocumentPreferences>("KesaDocumentPreferences", u"documentPreferences")
                            : nullptr;
     const bool failed = !coder.isValid() || coder.hasFailed();
-    BR_LOG("Done loading in %.3fms.", nowMs() - start);
+    BR_DEBUG_LOG("Done loading in %.3fms.", nowMs() - start);
     if (failed) return unreadable(error, QStringLiteral("The document could not be decoded: %1").arg(coder.error().text));
     if (!root) return unreadable(error, QStringLiteral("The document holds no training data."));
     if (!preferences) return unreadable(error, QStringLiteral("The document holds no document settings."));
@@ -244,11 +265,11 @@ platform::Document::Writer KesaDocument::prepareWrite(const QString& path, const
     if (operation == platform::SaveOperation::SaveTo) {
         // A copy: the tree with this save's changes, written there; the package of the document
         // itself stays the one later saves update.
-        BR_LOG("Saving package wrappers...");
+        BR_DEBUG_LOG("Saving package wrappers...");
         const double start = nowMs();
         platform::FileWrapperPtr tree = m_kesaData->package().documentFileWrapper(false, error);
         if (!tree) return nullptr;
-        BR_LOG("Done saving package wrappers in %.3fms.", nowMs() - start);
+        BR_DEBUG_LOG("Done saving package wrappers in %.3fms.", nowMs() - start);
         m_saveIsTree = true;
         return [tree, path](platform::Error* e) {
             platform::FileWrapper::WriteOptions options;
@@ -273,7 +294,7 @@ void KesaDocument::didWrite(const QString&, platform::SaveOperation, bool succes
         m_kesaData->package().completeSave(save, success);
         if (success) holdPackageLock(save->path);
     }
-    BR_LOG("Done saving document in %.3fms", nowMs() - m_saveStart);
+    BR_DEBUG_LOG("Done saving document in %.3fms", nowMs() - m_saveStart);
 }
 
 void KesaDocument::holdPackageLock(const QString& path)
@@ -314,7 +335,7 @@ void KesaDocument::setFilePath(const QString& path)
 {
     Document::setFilePath(path);
     updateWindowControllerFrameNames();
-    BR_LOG("New Document URL: %s", qPrintable(path));
+    BR_DEBUG_LOG("New Document URL: %s", qPrintable(path));
     if (path.isEmpty()) m_packageLock.reset();
     if (m_kesaData) {
         if (path.isEmpty()) {
@@ -323,7 +344,7 @@ void KesaDocument::setFilePath(const QString& path)
             const double start = nowMs();
             platform::Error error;
             if (m_kesaData->package().updateRootFileWrapperFromURL(path, &error))
-                BR_LOG("Filewrapper update took %.3fms", nowMs() - start);
+                BR_DEBUG_LOG("Filewrapper update took %.3fms", nowMs() - start);
             else
                 BR_LOG("Filewrapper update failed with error %s", qPrintable(error.description()));
         }
@@ -366,7 +387,7 @@ void KesaDocument::close()
         m_kesaData->package().hasFileWrapper() && isCurrentFileType()) {
         const platform::FileWrapperPtr wrapper = m_kesaData->package().preferencesFileWrapper();
         const QString target = filePath() + QLatin1Char('/') + wrapper->preferredFilename();
-        BR_LOG("Saving preferences to package at URL %s", qPrintable(QUrl::fromLocalFile(target).toString()));
+        BR_DEBUG_LOG("Saving preferences to package at URL %s", qPrintable(QUrl::fromLocalFile(target).toString()));
         if (const std::optional<QByteArray> bytes = wrapper->regularFileContents()) platform::writeFileAtomically(target, *bytes);
         m_canSkipSavingPreferencesOnClose = true;
     }

@@ -21,9 +21,10 @@ KesaDocumentController::~KesaDocumentController() = default;
 std::vector<platform::DocumentType> KesaDocumentController::kesaDocumentTypes()
 {
     const auto make = [] { return std::make_shared<KesaDocument>(); };
-    return {{KesaDocumentTypes::current, {QStringLiteral("kesalog4")}, true, true, make},
-            {KesaDocumentTypes::olderPackage, {QStringLiteral("kesalog3")}, true, false, make},
-            {KesaDocumentTypes::flat, {QStringLiteral("kesalog")}, false, false, make}};
+    const QString description = QStringLiteral("Training log");
+    return {{KesaDocumentTypes::current, {QStringLiteral("kesalog4")}, true, true, make, description},
+            {KesaDocumentTypes::olderPackage, {QStringLiteral("kesalog3")}, true, false, make, description},
+            {KesaDocumentTypes::flat, {QStringLiteral("kesalog")}, false, false, make, description}};
 }
 
 AppPreferences& KesaDocumentController::preferences() const

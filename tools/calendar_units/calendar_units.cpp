@@ -5,6 +5,7 @@
 // units the days of the months beside), the month unit with its own background
 // (transparentBackground off), and a deep purple month unit.
 #include "tests/scenes/CalendarUnitScene.h"
+#include "tools/ToolUsage.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -24,6 +25,7 @@ struct Picture {
 
 int main(int argc, char** argv)
 {
+    tools::answerUsage(argc, argv, "OUTDIR  (draws the calendar units to PNGs in OUTDIR)");
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     if (argc < 2) {

@@ -7,6 +7,7 @@
 #include "BRFramework/BRFirstWeekday.h"
 #include "BRFramework/widgets/BRCalendarView.h"
 #include "tests/scenes/CalendarViewFixture.h"
+#include "tools/ToolUsage.h"
 
 #include <QApplication>
 #include <QDir>
@@ -37,6 +38,7 @@ public:
 
 int main(int argc, char** argv)
 {
+    tools::answerUsage(argc, argv, "[FOLDER]  (draws the calendar view to PNGs in FOLDER, the current folder by default)");
     QApplication app(argc, argv);
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
     QDir().mkpath(folder);

@@ -8,6 +8,7 @@
 #include "BRFramework/BRColors.h"
 #include "platform/foundation/text/Calendar.h"
 #include "platform/graphics/GraphicsContext.h"
+#include "tools/ToolUsage.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -185,6 +186,7 @@ std::vector<Fixture> fixtures()
 
 int main(int argc, char** argv)
 {
+    tools::answerUsage(argc, argv, "FOLDER  (draws the chart axes to PNGs in FOLDER)");
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     if (argc != 2) {

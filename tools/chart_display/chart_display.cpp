@@ -16,6 +16,7 @@
 #include "BRFramework/controls/BRMarkerMetricsDrawer.h"
 #include "platform/foundation/values/ArchiveTypes.h"
 #include "platform/layers/Transaction.h"
+#include "tools/ToolUsage.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -171,6 +172,7 @@ bool markers(const QString& dir)
 
 int main(int argc, char** argv)
 {
+    tools::answerUsage(argc, argv, "FOLDER  (draws the chart displays to PNGs in FOLDER)");
     // Drawn offscreen whatever display there is.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);

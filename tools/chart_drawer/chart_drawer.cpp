@@ -2,6 +2,7 @@
 //   build/tools/chart_drawer --type bar|line|dots|pie [--width W] [--height H] [--zoom Z]
 //       [--offset POINTS] [--scale S] [--mode 0|1] [--stacked] [--no-zones] --out FILE.png
 #include "tests/scenes/ChartDrawerFixtures.h"
+#include "tools/ToolUsage.h"
 
 #include <QGuiApplication>
 #include <cstdio>
@@ -21,6 +22,8 @@ int usage()
 
 int main(int argc, char** argv)
 {
+    tools::answerUsage(argc, argv, "--type bar|line|dots|pie [--width W] [--height H] [--zoom Z] [--offset P] [--scale S] [--mode 0|1] "
+                               "[--stacked] [--no-zones] --out FILE.png", {{"--type", true}, {"--width", true}, {"--height", true}, {"--zoom", true}, {"--offset", true}, {"--scale", true}, {"--mode", true}, {"--out", true}, {"--stacked", false}, {"--no-zones", false}});
     // Drawn offscreen whatever display there is.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);

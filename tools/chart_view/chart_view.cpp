@@ -15,6 +15,7 @@
 #include "BRFramework/controls/BRScopeBarButton.h"
 #include "BRFramework/widgets/BRChartView.h"
 #include "tests/scenes/ChartViewFixtures.h"
+#include "tools/ToolUsage.h"
 
 #include <QApplication>
 #include <QDir>
@@ -88,6 +89,7 @@ BRChartArea& leafShowing(BRChartView& view, const QString& id)
 
 int main(int argc, char** argv)
 {
+    tools::answerUsage(argc, argv, "[FOLDER]  (without FOLDER: the chart view in a window; with it: PNGs written there)");
     QApplication app(argc, argv);
     BRChartView view;
     view.setWindowTitle(QStringLiteral("Chart view"));

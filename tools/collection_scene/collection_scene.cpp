@@ -10,6 +10,7 @@
 #include "platform/graphics/BezierPath.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/TextDrawing.h"
+#include "tools/ToolUsage.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -62,6 +63,7 @@ public:
 
 int main(int argc, char** argv)
 {
+    tools::answerUsage(argc, argv, "[OUT.png]  (grid.png by default)");
     QApplication app(argc, argv);
     const QString output = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("grid.png");
 

@@ -29,6 +29,7 @@
 #include "src/core/store/StoreArchiveClasses.h"
 #include "src/core/store/KesaDataPackage.h"
 #include "src/core/store/KesaDataPackageSave.h"
+#include "tools/ToolUsage.h"
 
 namespace {
 
@@ -85,6 +86,7 @@ QJsonObject resultObject(const KesaImportResult& result)
 
 int main(int argc, char** argv)
 {
+    tools::answerUsage(argc, argv, "FILE_OR_FOLDER...  (imports into a new document and prints what it got)");
     platform::useHeapForLargeBlocks();
     QTemporaryDir settings;
     qputenv("BR_CONFIG_HOME", settings.path().toUtf8());

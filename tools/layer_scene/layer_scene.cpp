@@ -8,6 +8,7 @@
 #include "platform/layers/LayerCompositor.h"
 #include "platform/layers/ShapeLayer.h"
 #include "platform/layers/TextLayer.h"
+#include "tools/ToolUsage.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -44,6 +45,7 @@ LayerPtr box(const Rect& frame, const Color& color)
 
 int main(int argc, char** argv)
 {
+    tools::answerUsage(argc, argv, "OUT.png");
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     if (argc < 2) {

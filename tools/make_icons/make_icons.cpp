@@ -20,6 +20,7 @@
 #include "src/core/store/equipment/Equipment.h"
 #include "src/core/store/collections/KesaActivityTypes.h"
 #include "src/core/store/StoreArchiveClasses.h"
+#include "tools/ToolUsage.h"
 
 namespace {
 
@@ -192,6 +193,7 @@ QString typeInitials(const QString& name)
 
 int main(int argc, char** argv)
 {
+    tools::answerUsage(argc, argv, "[FOLDER]  (resources/images by default)");
     QGuiApplication app(argc, argv);
     core_store::registerArchiveClasses();
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("resources/images");

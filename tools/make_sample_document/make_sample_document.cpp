@@ -5,12 +5,14 @@
 #include "bench/BenchLargeDocument.h"
 #include "platform/foundation/values/ProcessMemory.h"
 #include "src/core/store/StoreArchiveClasses.h"
+#include "tools/ToolUsage.h"
 
 #include <QCoreApplication>
 #include <cstdio>
 
 int main(int argc, char** argv)
 {
+    tools::answerUsage(argc, argv, "OUT.kesalog4 COUNT  (a document of COUNT activities)");
     platform::useHeapForLargeBlocks();
     QCoreApplication app(argc, argv);
     if (argc != 3) {

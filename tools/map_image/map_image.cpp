@@ -20,6 +20,7 @@
 #include "tools/map_image/MapFixtureTiles.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/layers/Layer.h"
+#include "tools/ToolUsage.h"
 
 #include <QBuffer>
 #include <QCommandLineParser>
@@ -53,6 +54,11 @@ void writeFixtureTiles(const BRMapTileDiskCache& disk)
 
 int main(int argc, char** argv)
 {
+    tools::answerUsage(argc, argv,
+                       "[--center LAT,LON] [--zoom Z] [--size WxH] [--scale S] [--provider N] [--template URL] "
+                       "[--warm Z1,Z2] [--fixture-tiles] OUT.png",
+                       {{"--center", true}, {"--zoom", true}, {"--size", true}, {"--scale", true}, {"--provider", true},
+                        {"--template", true}, {"--warm", true}, {"--fixture-tiles", false}});
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir cacheHome;
     const bool fixture = [&] {

@@ -21,6 +21,7 @@
 #include "BRFramework/widgets/BRMapView.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "tools/map_image/MapFixtureTiles.h"
+#include "tools/ToolUsage.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -263,6 +264,7 @@ void driveInteraction(std::vector<Panel>& panels, SceneLines& lines)
 
 int main(int argc, char** argv)
 {
+    tools::answerUsage(argc, argv, "[--interaction] OUT.png", {{"--interaction", false}});
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir cacheHome;
     qputenv("XDG_CACHE_HOME", cacheHome.path().toLocal8Bit());

@@ -9,6 +9,7 @@
 #include "BRFramework/map/tiles/BRMapTileCache.h"
 #include "BRFramework/widgets/BRMapView.h"
 #include "tools/map_image/MapFixtureTiles.h"
+#include "tools/ToolUsage.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -48,6 +49,7 @@ struct ProviderChoice : BRMapButtonDelegate {
 
 int main(int argc, char** argv)
 {
+    tools::answerUsage(argc, argv, "OUT.png");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir cacheHome;
     qputenv("XDG_CACHE_HOME", cacheHome.path().toLocal8Bit());

@@ -5,6 +5,7 @@
 // for a closer look at a few cells.
 // Rows: the marker classes; columns: Normal, Attention, Selected, Background, light tint, dark tint.
 #include "tests/scenes/MarkerSheet.h"
+#include "tools/ToolUsage.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -13,6 +14,7 @@
 
 int main(int argc, char** argv)
 {
+    tools::answerUsage(argc, argv, "OUT.png [SCALE [X Y W H]]  (scale 2 by default; X Y W H crop the sheet)");
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     if (argc < 2) {

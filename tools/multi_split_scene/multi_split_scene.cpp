@@ -7,6 +7,7 @@
 // QT_QPA_PLATFORM=offscreen works as well.
 #include "BRFramework/widgets/BRMultiSplitView.h"
 #include "support/SteppedClock.h"
+#include "tools/ToolUsage.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -61,6 +62,7 @@ private:
 
 int main(int argc, char** argv)
 {
+    tools::answerUsage(argc, argv, "[OUT.png]  (multisplit.png by default)");
     QApplication app(argc, argv);
     const QString output = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("multisplit.png");
     testsupport::SteppedClock clock;

@@ -9,6 +9,7 @@
 #include "platform/appkit/Window.h"
 #include "platform/appkit/Workspace.h"
 #include "support/SteppedClock.h"
+#include "tools/ToolUsage.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -33,6 +34,7 @@ QImage windowWithSheet(Window& window, Window& sheet)
 
 int main(int argc, char** argv)
 {
+    tools::answerUsage(argc, argv, "[PREFIX]  (signin by default: PREFIX-*.png)");
     QApplication app(argc, argv);
     const QString prefix = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("signin");
     testsupport::SteppedClock clock;

@@ -8,6 +8,7 @@
 #include "BRFramework/widgets/BRLabelTextField.h"
 #include "BRFramework/widgets/BRScopeBarView.h"
 #include "BRFramework/widgets/BRShapeWindowController.h"
+#include "tools/ToolUsage.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -114,6 +115,7 @@ struct TintingController : BRShapeWindowController {
 
 int main(int argc, char** argv)
 {
+    tools::answerUsage(argc, argv, "[OUT.png]  (popover.png by default)");
     QApplication app(argc, argv);
     const QString output = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("popover.png");
 

@@ -9,6 +9,7 @@
 #include "BRFramework/widgets/BRHyperlinkTextField2.h"
 #include "BRFramework/widgets/BRPopupButtonCell.h"
 #include "BRFramework/widgets/BRValueRangesView.h"
+#include "tools/ToolUsage.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -73,6 +74,7 @@ BRValueRangesView* gauge(double value, const Color& colour, BRValueRangesViewDel
 
 int main(int argc, char** argv)
 {
+    tools::answerUsage(argc, argv, "[OUT.png]  (ranges.png by default)");
     QApplication app(argc, argv);
     const QString output = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("ranges.png");
 

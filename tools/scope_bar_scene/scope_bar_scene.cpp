@@ -4,6 +4,7 @@
 //   xvfb-run -s "-screen 0 1600x600x24" env QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=2 build/tools/scope_bar_scene scopebar-2x.png
 // Offscreen (QT_QPA_PLATFORM=offscreen) it saves the window alone, without the menu.
 #include "BRFramework/widgets/BRScopeBarView.h"
+#include "tools/ToolUsage.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -50,6 +51,7 @@ PopupMenuPtr lapsMenu()
 
 int main(int argc, char** argv)
 {
+    tools::answerUsage(argc, argv, "[OUT.png]  (scopebar.png by default)");
     QApplication app(argc, argv);
     const QString output = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("scopebar.png");
 

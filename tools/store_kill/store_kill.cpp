@@ -11,6 +11,7 @@
 #include "tools/store_kill/StoreKillOracle.h"
 
 #include "src/core/store/StoreArchiveClasses.h"
+#include "tools/ToolUsage.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -22,6 +23,7 @@
 
 int main(int argc, char** argv)
 {
+    tools::answerUsage(argc, argv, "[--kills N] [--seed S] [--folder F] [--own-only 1]", {{"--kills", true}, {"--seed", true}, {"--folder", true}, {"--own-only", true}, {"--child", true}});
     QCoreApplication app(argc, argv);
     core_store::registerArchiveClasses();
     const QStringList args = app.arguments();

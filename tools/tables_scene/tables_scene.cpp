@@ -12,6 +12,7 @@
 #include "BRFramework/widgets/BRImageBadgeTextHeartbeatController.h"
 #include "BRFramework/widgets/BROutlineView.h"
 #include "platform/appkit/ArrayControllerItemModel.h"
+#include "tools/ToolUsage.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -120,6 +121,7 @@ QTableView* colourTable(bool dark)
 
 int main(int argc, char** argv)
 {
+    tools::answerUsage(argc, argv, "[OUT.png]  (tables.png by default)");
     QApplication app(argc, argv);
     const QString output = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("tables.png");
 

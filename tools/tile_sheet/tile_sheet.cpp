@@ -2,6 +2,7 @@
 // (not selected / selected, main / non-main window), a condensed calendar tile and a lap tile.
 // Usage: tile_sheet OUTPUT.png [SCALE]   (SCALE 1 or 2, default 1)
 #include "tools/tile_sheet/TileSheet.h"
+#include "tools/ToolUsage.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -10,6 +11,7 @@
 
 int main(int argc, char** argv)
 {
+    tools::answerUsage(argc, argv, "OUTPUT.png [SCALE]  (SCALE 1 or 2, default 1)");
     QGuiApplication app(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: tile_sheet OUTPUT.png [SCALE]\n");

@@ -13,6 +13,7 @@
 #include "platform/appkit/Window.h"
 #include "platform/foundation/text/Resources.h"
 #include "support/SteppedClock.h"
+#include "tools/ToolUsage.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -68,6 +69,7 @@ QImage onDesktop(QWidget& window)
 
 int main(int argc, char** argv)
 {
+    tools::answerUsage(argc, argv, "[PREFIX]  (chrome by default: PREFIX-*.png)");
     QApplication app(argc, argv);
     const QString prefix = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("chrome");
     QApplication::setApplicationName(QStringLiteral("Training Log"));

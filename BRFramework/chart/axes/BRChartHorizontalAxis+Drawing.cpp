@@ -91,8 +91,13 @@ platform::Rect BRChartHorizontalAxis::drawHorizontalAxisEntries(platform::Graphi
             center = x + halfUnit;
         }
         const platform::Size size = entry.displayRect.size;
-        const platform::Rect labelRect(center - size.width / 2.0, top - size.height - kLabelGap, size.width, size.height);
+        platform::Rect labelRect(center - size.width / 2.0, top - size.height - kLabelGap, size.width, size.height);
+        // A label at an end of the axis moves inside rather than being cut at the view's edge; one
+        // that would then run into the label before it is left out.
+        if (center >= axisRect.minX() && center <= axisRect.maxX() && size.width <= axisRect.width())
+            labelRect.origin.x = std::clamp(labelRect.minX(), axisRect.minX(), axisRect.maxX() - size.width);
         if (!labelRect.intersects(clipRect)) continue;
+        if (lastLabel.size.width > 0.0 && labelRect.minX() < lastLabel.maxX()) continue;
         const QString text = entry.number ? formatter.numberText(*entry.number, m_series->xValueType()) : entry.text;
         drawAxisLabelText(context, text, labelRect, attributes, &relief);
         lastLabel = labelRect;

@@ -82,8 +82,10 @@ void BRChartVerticalAxis::drawVerticalAxisLabelsInRect(platform::GraphicsContext
         const double y = rect.minY() + std::round(entry.yOffset * rect.height());
         if (m_printLabels) {
             const platform::Size size = entry.displayRect.size;
-            const platform::Rect labelRect(rect.maxX() - axisRulerWidth() - size.width, y - size.height / 2.0, size.width,
-                                           size.height);
+            // Centred on its value, but never cut at the top or bottom of the axis.
+            double labelY = y - size.height / 2.0;
+            if (size.height <= rect.height()) labelY = std::clamp(labelY, rect.minY(), rect.maxY() - size.height);
+            const platform::Rect labelRect(rect.maxX() - axisRulerWidth() - size.width, labelY, size.width, size.height);
             drawAxisLabelText(context, formatter.numberText(entry.number.value_or(0.0), *m_series), labelRect, attributes,
                               &relief);
         }

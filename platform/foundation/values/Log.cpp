@@ -1,6 +1,8 @@
 #include "platform/foundation/values/Log.h"
+#include "platform/foundation/values/DebugLog.h"
 
 #include <QDebug>
+#include <QLoggingCategory>
 #include <clocale>
 #include <cstdarg>
 #include <cstdio>
@@ -16,23 +18,41 @@ locale_t cLocale()
     static locale_t loc = newlocale(LC_ALL_MASK, "C", nullptr);
     return loc;
 }
-} // namespace
 
-void log(const char* fmt, ...)
+Q_LOGGING_CATEGORY(debugCategory, "training-log.debug", QtWarningMsg)
+
+QString format(const char* fmt, va_list ap)
 {
     // vsnprintf follows the thread's locale; switch this thread to C for the call.
     locale_t previous = uselocale(cLocale());
-    va_list ap;
-    va_start(ap, fmt);
     va_list copy;
     va_copy(copy, ap);
     int n = std::vsnprintf(nullptr, 0, fmt, copy);
     va_end(copy);
     std::vector<char> buffer(n > 0 ? size_t(n) + 1 : 1);
     if (n > 0) std::vsnprintf(buffer.data(), buffer.size(), fmt, ap);
-    va_end(ap);
     uselocale(previous);
-    logText(QString::fromUtf8(buffer.data()));
+    return QString::fromUtf8(buffer.data());
+}
+} // namespace
+
+void log(const char* fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    const QString text = format(fmt, ap);
+    va_end(ap);
+    logText(text);
+}
+
+void debugLog(const char* fmt, ...)
+{
+    if (!debugCategory().isDebugEnabled()) return;
+    va_list ap;
+    va_start(ap, fmt);
+    const QString text = format(fmt, ap);
+    va_end(ap);
+    qCDebug(debugCategory).noquote() << text;
 }
 
 void logText(const QString& text)

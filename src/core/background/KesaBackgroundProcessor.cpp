@@ -1,6 +1,7 @@
 #include "src/core/background/KesaBackgroundProcessor.h"
 
 #include "platform/foundation/values/Date.h"
+#include "platform/foundation/values/DebugLog.h"
 #include "platform/foundation/values/Log.h"
 #include "platform/foundation/dispatch/MainQueue.h"
 #include "platform/foundation/dispatch/OperationQueue.h"
@@ -118,7 +119,7 @@ void KesaBackgroundProcessor::runTaskInBackground(const std::shared_ptr<Run>& ru
 {
     const KesaBackgroundTask& task = *run->task;
     const auto count = long(run->activityIds.size());
-    BR_LOG("Running background task: %s (%ld activities)", qPrintable(KesaBackgroundTaskTypeName(task.type())), count);
+    BR_DEBUG_LOG("Running background task: %s (%ld activities)", qPrintable(KesaBackgroundTaskTypeName(task.type())), count);
     const platform::Date start = platform::Date::now();
     const KesaBackgroundTaskContext context{task.type(), &task.info(), run->athlete.get(), run->unitOptions};
 
@@ -146,7 +147,7 @@ void KesaBackgroundProcessor::runTaskInBackground(const std::shared_ptr<Run>& ru
         ++visited;
         if (operation.isCancelled()) break;
     }
-    BR_LOG("Background Processor: Task finished - %ld activities left unprocessed (%.2fs)", count - visited,
+    BR_DEBUG_LOG("Background Processor: Task finished - %ld activities left unprocessed (%.2fs)", count - visited,
            platform::Date::now().timeIntervalSinceDate(start));
 }
 

@@ -3,6 +3,7 @@
 #include "platform/foundation/values/Compression.h"
 #include "platform/foundation/files/FileWrapper.h"
 #include "platform/foundation/values/KeyedArchiver.h"
+#include "platform/foundation/values/DebugLog.h"
 #include "platform/foundation/values/Log.h"
 #include "platform/foundation/values/Value.h"
 #include "src/core/model/Activity.h"
@@ -316,7 +317,7 @@ platform::FileWrapperPtr KesaDataPackageSave::treeWithChanges(const platform::Fi
 
 void KesaDataPackageSave::logCounts() const
 {
-    BR_LOG("Wrappers: Tracks +%lld/-%lld; Summaries: +%lld/-%lld; Total: -%lld", (long long)tracksWritten,
+    BR_DEBUG_LOG("Wrappers: Tracks +%lld/-%lld; Summaries: +%lld/-%lld; Total: -%lld", (long long)tracksWritten,
            (long long)tracksRemoved, (long long)summariesWritten, (long long)summariesRemoved,
            (long long)removedIds.size());
 }

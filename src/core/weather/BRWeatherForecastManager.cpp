@@ -85,7 +85,7 @@ bool BRWeatherForecastManager::configureFromSettings()
         platform::UserDefaults::standardUserDefaults().stringForKey(QString::fromLatin1(kServiceURLDefaultsKey));
     const QUrl url(address, QUrl::StrictMode);
     if (!address.isEmpty() && !isUsableServiceURL(url)) {
-        platform::logText(QStringLiteral("BRWeatherForcastManager: the stored address of the weather service is not "
+        platform::logText(QStringLiteral("BRWeatherForecastManager: the stored address of the weather service is not "
                                          "an HTTPS address; it is not used"));
         setBaseURL(QUrl());
     } else {
@@ -100,7 +100,7 @@ bool BRWeatherForecastManager::configureFromSettings()
     const std::optional<QByteArray> key =
         platform::SecretStore::shared()->read(QString::fromLatin1(kAPIKeySecretReference), &error);
     if (!key && error.isSet() && error.code != platform::SecretStore::NotFound)
-        platform::logText(QStringLiteral("BRWeatherForcastManager: the API key could not be read from the keyring: %1")
+        platform::logText(QStringLiteral("BRWeatherForecastManager: the API key could not be read from the keyring: %1")
                               .arg(error.text));
     setAPIKey(key ? QString::fromUtf8(*key) : QString());
     return !m_apiKey.isEmpty() && !m_baseURL.isEmpty();
@@ -134,8 +134,11 @@ void BRWeatherForecastManager::setBaseURL(const QUrl& url)
 bool BRWeatherForecastManager::checkForAPIKey() const
 {
     if (!m_apiKey.isEmpty()) return true;
-    platform::logText(QStringLiteral("BRWeatherForcastManager: the API key of the weather service must be set "
-                                     "before the API is accessed"));
+    // Without a key every activity's look-up stops here: said once a run, not once an activity.
+    static std::atomic<bool> said{false};
+    if (!said.exchange(true))
+        platform::logText(QStringLiteral("BRWeatherForecastManager: the API key of the weather service is not set; "
+                                         "no weather is looked up"));
     return false;
 }
 
@@ -183,11 +186,11 @@ bool BRWeatherForecastManager::retrieveWeatherForCoordinate(const BRMapCoordinat
 {
     if (!checkForAPIKey()) return false;
     if (!m_baseURL.isValid() || m_baseURL.isEmpty()) {
-        platform::logText(QStringLiteral("BRWeatherForcastManager: no address of the weather service is configured"));
+        platform::logText(QStringLiteral("BRWeatherForecastManager: no address of the weather service is configured"));
         return false;
     }
     if (!isUsableServiceURL(m_baseURL)) {
-        platform::logText(QStringLiteral("BRWeatherForcastManager: the address of the weather service is not an "
+        platform::logText(QStringLiteral("BRWeatherForecastManager: the address of the weather service is not an "
                                          "HTTPS address; no request is made"));
         return false;
     }
@@ -238,7 +241,7 @@ void BRWeatherForecastManager::finished(QNetworkReply* reply, const Success& suc
         response = BRHTTPResponse{status.toInt(), reply->rawHeaderPairs()};
     }
     const auto fail = [&](const platform::Error& error) {
-        platform::logText(QStringLiteral("BRWeatherForcastManager: request %1 failed: %2")
+        platform::logText(QStringLiteral("BRWeatherForecastManager: request %1 failed: %2")
                               .arg(redacted(reply->url().toString()), error.text));
         if (failure) failure(error, response);
     };

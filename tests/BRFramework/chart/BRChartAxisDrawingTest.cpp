@@ -373,3 +373,31 @@ TEST(BRChartAxisDrawing, HorizontalUnitLabelAtTheRightEnd)
     image = draw({420, 30}, [&](auto& c) { axis.drawHorizontalAxisUnitLabel(c, rect, {340, 11, 40, 19}); });
     EXPECT_FALSE(anyPainted(image, rect));
 }
+
+TEST(BRChartAxisDrawing, LabelsAtTheEndsOfAnAxisMoveInsideRatherThanBeingCut)
+{
+    // Vertical: 0 at the bottom edge and 10 at the top edge of an 80-point axis, labels 12 high.
+    auto vertical = quarterStepAxis();
+    const Rect rect(0, 0, 60, 80);
+    const QImage labelled = draw({70, 100}, [&](auto& c) { vertical->drawVerticalAxisLabelsInRect(c, rect, false); });
+    EXPECT_TRUE(anyPainted(labelled, {26, 68, 20, 12}));   // 10, below the top edge
+    EXPECT_FALSE(anyPainted(labelled, {0, 80.5, 70, 19}));  // nothing above it
+    EXPECT_TRUE(anyPainted(labelled, {26, 0, 20, 12}));    // 0, above the bottom edge
+
+    // Horizontal: 0 at the left end and 4 at the right end of a 400-point axis, labels 10 wide.
+    auto series = charttest::series(std::vector<double>(4, 1.0));
+    series->setUnitValue(1);
+    BRChartHorizontalAxis horizontal(preferences());
+    horizontal.setTextMeasure(charttest::FixedTextMeasure{10, 12, {}}.function());
+    horizontal.setMinMax(series);
+    const Rect axis(10, 0, 400, 30);
+    horizontal.buildLabelsForRect(axis);
+    Rect last;
+    const QImage image = draw({430, 30}, [&](auto& c) { last = horizontal.drawHorizontalAxisEntries(c, axis, axis); });
+    EXPECT_EQ(last.maxX(), 410.0);                        // the label of 4 ends at the axis' end
+    // The label row (11 to 23 points up): 0 starts at the left end, and nothing of a label stands
+    // outside the axis (the ticks at the ends may fringe a pixel over).
+    EXPECT_TRUE(anyPainted(image, {10, 11, 10, 12}));
+    EXPECT_FALSE(anyPainted(image, {0, 11, 8, 12}));
+    EXPECT_FALSE(anyPainted(image, {412, 11, 18, 12}));
+}

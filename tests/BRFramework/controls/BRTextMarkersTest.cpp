@@ -281,3 +281,36 @@ TEST_F(TextMarkersTest, StarAndPostStandOnTheParentsOrigin)
     const double w = std::ceil(std::max(t.width, t.height)) + 22;
     EXPECT_EQ(post->layerFrame(), Rect(-std::trunc(w / 2), -11, w, std::ceil(t.height + 20) + 22));
 }
+
+TEST_F(TextMarkersTest, BadgeTextIsWhiteOnItsRedBodyInEveryState)
+{
+    struct State {
+        const char* name;
+        int32_t type;
+        std::optional<Color> tint;
+    };
+    const State states[] = {{"normal", BRMarkerTypeNormal, std::nullopt},
+                            {"attention", BRMarkerTypeAttention, std::nullopt},
+                            {"selected", BRMarkerTypeSelected, std::nullopt},
+                            {"background", BRMarkerTypeBackground, std::nullopt},
+                            {"dark tint", BRMarkerTypeNormal, Color::calibratedRGB(0.1, 0.1, 0.3)},
+                            {"light tint", BRMarkerTypeNormal, Color::calibratedRGB(0.9, 0.9, 0.6)}};
+    for (const State& state : states) {
+        SCOPED_TRACE(state.name);
+        auto badge = make<Badge>(QStringLiteral("88"));
+        badge->setType(state.type);
+        badge->setTintColor(state.tint);
+        badge->setNeedsUpdate();
+        badge->moveIntoPlaceWithAnimation(false);
+        const QImage drawn = drawLayer(*badge);
+        // Inside the white rim: the text's strokes are white, plain against the red body.
+        const Rect inner = badge->layerFrame().insetBy(11, 11);
+        int white = 0;
+        for (double y = inner.minY(); y < inner.maxY(); y += 1.0)
+            for (double x = inner.minX(); x < inner.maxX(); x += 1.0) {
+                const QColor c = pixelAt(drawn, x, y);
+                if (c.red() > 220 && c.green() > 220 && c.blue() > 220) ++white;
+            }
+        EXPECT_GT(white, 4);
+    }
+}

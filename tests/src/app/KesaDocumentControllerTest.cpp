@@ -4,6 +4,11 @@
 #include "support/SteppedClock.h"
 
 #include <QCoreApplication>
+#include <QAbstractFileIconProvider>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPointer>
+#include <QStandardPaths>
 
 using namespace apptest;
 
@@ -167,4 +172,56 @@ TEST_F(KesaDocumentControllerTest, TheLoadProgressWindowFollowsTheFirstDocumentB
     progress.finishedOpeningURL(QStringLiteral("/d/second.kesalog4"));
     EXPECT_TRUE(progress.urls().isEmpty());
     EXPECT_FALSE(progress.isShowing());
+}
+
+TEST_F(KesaDocumentControllerTest, PanelsStartInTheDocumentsFolderAndChooseAPackageAsOneDocument)
+{
+    const auto canonical = [](const QString& p) { return QFileInfo(p).canonicalFilePath(); };
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString start = QFileInfo(documents).isDir() ? documents : QDir::homePath();
+    const QString package = writePackage(path(QStringLiteral("log.kesalog4")), documentWithActivities(0));
+
+    QStringList chosen;
+    int answers = 0;
+    QPointer<QFileDialog> open = controller->makeOpenPanel([&](const QStringList& paths) {
+        chosen = paths;
+        ++answers;
+    });
+    EXPECT_EQ(canonical(open->directory().absolutePath()), canonical(start));
+    EXPECT_EQ(open->nameFilters(), QStringList{QStringLiteral("Training log (*.kesalog4 *.kesalog3 *.kesalog)")});
+    // Listed as a document of its own kind, not as a folder.
+    ASSERT_TRUE(open->iconProvider());
+    EXPECT_EQ(open->iconProvider()->type(QFileInfo(package)), QStringLiteral("Training log"));
+    EXPECT_NE(open->iconProvider()->type(QFileInfo(folder)), QStringLiteral("Training log"));
+    // Its path typed (or pasted) and Open: the document is chosen, the panel does not descend into it.
+    auto* name = open->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_TRUE(name);
+    name->setText(package);
+    static_cast<QDialog*>(open.data())->accept(); // Open
+    EXPECT_EQ(chosen, QStringList{QFileInfo(package).absoluteFilePath()});
+    EXPECT_EQ(answers, 1);
+    if (open) delete open.data();
+
+    // The next panel starts where the last choice was; a double click on the package chooses it too.
+    chosen.clear();
+    QPointer<QFileDialog> again = controller->makeOpenPanel([&](const QStringList& paths) {
+        chosen = paths;
+        ++answers;
+    });
+    EXPECT_EQ(canonical(again->directory().absolutePath()), canonical(folder));
+    Q_EMIT again->directoryEntered(package); // as the panel's list says of a double click
+    EXPECT_EQ(chosen, QStringList{QFileInfo(package).absoluteFilePath()});
+    EXPECT_EQ(answers, 2);
+    if (again) delete again.data();
+
+    // Saving an untitled document: the filter names the kind, the folder is the last used.
+    platform::Error error;
+    platform::DocumentPtr untitled = controller->openUntitledDocumentAndDisplay(false, &error);
+    ASSERT_TRUE(untitled);
+    QPointer<QFileDialog> save = controller->makeSavePanel(*untitled, platform::SaveOperation::SaveAs, [](const QString&) {});
+    EXPECT_EQ(save->nameFilters(), QStringList{QStringLiteral("Training log (*.kesalog4)")});
+    EXPECT_EQ(canonical(save->directory().absolutePath()), canonical(folder));
+    EXPECT_EQ(save->defaultSuffix(), QStringLiteral("kesalog4"));
+    if (save) delete save.data();
+    untitled->close();
 }

@@ -69,25 +69,52 @@ TEST_F(KesaDocumentTest, ReadsTheThreeStoredFormsAndRefusesBrokenOnes)
     }
 }
 
-TEST_F(KesaDocumentTest, ABrokenPackageIsRefusedByNameAndLeftAsItWas)
+// Words of the store's insides that a user never reads: they go to the log.
+bool speaksPlainly(const QString& text)
+{
+    static const char* internal[] = {"package part", "core", "athlete", "property list", "trailer", "plist", "Domain",
+                                     "NS", "archive", "decode", "OSStatus", "(-4)", "259", "260"};
+    for (const char* word : internal)
+        if (text.contains(QLatin1String(word))) return false;
+    return true;
+}
+
+TEST_F(KesaDocumentTest, ARefusedDocumentIsNamedInPlainWordsAndLeftAsItWas)
 {
     struct Case {
         const char* name;
-        QString removed; // the part taken out of a good package
-        QString named;   // what the message names
+        QString file;
+        QString removed;  // the part taken out of a good package
+        QString logged;   // what the log says of it
     };
-    const Case cases[] = {{"no core", KesaDataPackagePart::core, QStringLiteral("core")},
-                          {"no athlete", KesaDataPackagePart::athlete, QStringLiteral("athlete")}};
+    const auto package = [&](const char* name) {
+        return writePackage(path(QString::fromLatin1(name) + QStringLiteral(".kesalog4")), documentWithActivities(1));
+    };
+    const Case cases[] = {
+        {"no core", package("first"), KesaDataPackagePart::core, QStringLiteral("core")},
+        {"no athlete", package("second"), KesaDataPackagePart::athlete, QStringLiteral("athlete")},
+        {"damaged core", package("third"), QString(), QStringLiteral("core")},
+        {"flat, not an archive", writeFile(path(QStringLiteral("garbage.kesalog")), "garbage"), QString(), QString()},
+        {"flat, cut short", writeFile(path(QStringLiteral("cut.kesalog")), QByteArray("bplist00") + QByteArray(40, '\0')), QString(),
+         QString()},
+        {"flat without data", writeFile(path(QStringLiteral("empty.kesalog")), flatArchive({}, true)), QString(), QString()},
+        {"gone", path(QStringLiteral("gone.kesalog4")), QString(), QString()},
+    };
+    writeFile(path(QStringLiteral("third.kesalog4/")) + KesaDataPackagePart::core, "not an archive");
     for (const Case& c : cases) {
-        const QString package = writePackage(path(QStringLiteral("%1.kesalog4").arg(QString::fromLatin1(c.name).replace(u' ', u'-'))),
-                                             documentWithActivities(1));
-        ASSERT_TRUE(QFile::remove(package + u'/' + c.removed));
-        const auto before = storetest::identities(package);
+        if (!c.removed.isEmpty()) ASSERT_TRUE(QFile::remove(c.file + u'/' + c.removed)) << c.name;
+        const auto before = QFileInfo(c.file).isDir() ? storetest::identities(c.file) : decltype(storetest::identities(c.file))();
         platform::Error error;
-        EXPECT_FALSE(open(package, false, &error)) << c.name;
-        EXPECT_TRUE(error.isSet()) << c.name;
-        EXPECT_TRUE(error.text.contains(c.named)) << c.name << ": " << qPrintable(error.text);
-        EXPECT_EQ(storetest::identities(package), before) << c.name;
+        testsupport::LogCapture log;
+        EXPECT_FALSE(open(c.file, false, &error)) << c.name;
+        ASSERT_TRUE(error.isSet()) << c.name;
+        // The file by name, what is wrong and what to do, in the user's words.
+        EXPECT_TRUE(error.text.contains(u'"' + QFileInfo(c.file).fileName() + u'"')) << c.name << ": " << qPrintable(error.text);
+        EXPECT_TRUE(error.text.contains(QStringLiteral("could not be opened because"))) << c.name << ": " << qPrintable(error.text);
+        EXPECT_TRUE(speaksPlainly(error.text)) << c.name << ": " << qPrintable(error.text);
+        // The reader's own reason is kept for whoever studies the log.
+        if (!c.logged.isEmpty()) EXPECT_TRUE(log.lines.join(u'\n').contains(c.logged)) << c.name << ": " << qPrintable(log.lines.join(u'\n'));
+        if (QFileInfo(c.file).isDir()) EXPECT_EQ(storetest::identities(c.file), before) << c.name;
     }
     EXPECT_TRUE(controller->documents().empty());
 }

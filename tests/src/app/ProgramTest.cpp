@@ -19,12 +19,13 @@ using ProgramTest = AppFixture;
 // One run of the program: launched, then quit.
 struct ProgramRun {
     AppDelegate delegate;
-    ProgramRun(platform::Application& application, platform::UserDefaults& defaults, AppPreferences& preferences)
+    ProgramRun(platform::Application& application, platform::UserDefaults& defaults, AppPreferences& preferences,
+               const QStringList& files = {})
         : delegate(&defaults, &preferences)
     {
         delegate.setModifierQuery([] { return Qt::KeyboardModifiers(); });
         application.setDelegate(&delegate);
-        application.finishLaunching({});
+        application.finishLaunching(files);
     }
     KesaDocumentController& controller() { return *delegate.kesaDocumentController(); }
     std::shared_ptr<KesaDocument> documentAt(const QString& path)
@@ -124,4 +125,51 @@ TEST_F(ProgramTest, AltHeldAtStartOpensOneUntitledDocumentAndRestoresNothing)
     EXPECT_TRUE(delegate.validateCommand(quit));
     application.terminate();
     application.setDelegate(nullptr);
+}
+
+TEST_F(ProgramTest, AFileGivenAtStartOpensAloneAndClosingItsWindowQuits)
+{
+    controller.reset();
+    const QString restored = writePackage(path(QStringLiteral("restored.kesalog4")), documentWithActivities(1));
+    const QString given = writePackage(path(QStringLiteral("given.kesalog4")), documentWithActivities(0));
+    defaults.setObject(platform::Value(platform::ValueArray{platform::Value(restored)}), kOpenDocumentsDefaultsKey);
+    platform::Application application(QStringLiteral("training-log-file-%1").arg(QCoreApplication::applicationPid()));
+    testsupport::SteppedClock clock;
+    {
+        ProgramRun run(application, defaults, preferences, {given});
+        ASSERT_TRUE(testsupport::runUntil([&] { return run.documentAt(given) != nullptr; }));
+        // Past every posted step of the start: still that one document, no untitled one, nothing restored.
+        clock.advance(2.0);
+        testsupport::runPendingEvents();
+        EXPECT_EQ(run.controller().documents().size(), 1u);
+        EXPECT_EQ(run.controller().numberOfDocumentsBeingRestored(), 0);
+        EXPECT_EQ(run.documentAt(restored), nullptr);
+        EXPECT_FALSE(application.isTerminating());
+
+        // Closing the last document window quits the program.
+        run.documentAt(given)->close();
+        ASSERT_TRUE(testsupport::runUntil([&] { return application.isTerminating(); }));
+        EXPECT_TRUE(run.controller().documents().empty());
+        application.setDelegate(nullptr);
+    }
+}
+
+TEST_F(ProgramTest, ClosingOneOfTwoDocumentsKeepsTheProgramRunning)
+{
+    controller.reset();
+    const QString first = writePackage(path(QStringLiteral("first.kesalog4")), documentWithActivities(0));
+    const QString second = writePackage(path(QStringLiteral("second.kesalog4")), documentWithActivities(1));
+    platform::Application application(QStringLiteral("training-log-two-%1").arg(QCoreApplication::applicationPid()));
+    testsupport::SteppedClock clock;
+    {
+        ProgramRun run(application, defaults, preferences, {first, second});
+        ASSERT_TRUE(testsupport::runUntil([&] { return run.documentAt(first) && run.documentAt(second); }));
+        run.documentAt(first)->close();
+        clock.advance(2.0);
+        testsupport::runPendingEvents();
+        EXPECT_FALSE(application.isTerminating());
+        EXPECT_EQ(run.controller().documents().size(), 1u);
+        run.delegate.terminate();
+        application.setDelegate(nullptr);
+    }
 }
