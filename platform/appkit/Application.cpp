@@ -28,13 +28,19 @@ constexpr int kConnectTimeoutMs = 2000;
 
 Application::Application(const QString& instanceName) : m_instanceName(instanceName)
 {
-    if (!g_application) g_application = this;
+    if (!g_application) {
+        g_application = this;
+        DocumentController::lastDocumentClosedHandler() = [this] { lastDocumentClosed(); };
+    }
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) app->setQuitOnLastWindowClosed(false);
 }
 
 Application::~Application()
 {
-    if (g_application == this) g_application = nullptr;
+    if (g_application == this) {
+        g_application = nullptr;
+        DocumentController::lastDocumentClosedHandler() = nullptr;
+    }
 }
 
 Application* Application::sharedApplication()

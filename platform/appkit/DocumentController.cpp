@@ -1,6 +1,5 @@
 #include "platform/appkit/DocumentController.h"
 
-#include "platform/appkit/Application.h"
 #include "platform/appkit/Window.h"
 #include "platform/appkit/WindowController.h"
 #include "platform/foundation/dispatch/MainQueue.h"
@@ -134,6 +133,12 @@ void DocumentController::addDocument(const DocumentPtr& document)
     if (std::find(m_documents.begin(), m_documents.end(), document) == m_documents.end()) m_documents.push_back(document);
 }
 
+std::function<void()>& DocumentController::lastDocumentClosedHandler()
+{
+    static std::function<void()> handler;
+    return handler;
+}
+
 void DocumentController::removeDocument(Document& document)
 {
     auto it = std::find_if(m_documents.begin(), m_documents.end(), [&](const DocumentPtr& d) { return d.get() == &document; });
@@ -142,8 +147,7 @@ void DocumentController::removeDocument(Document& document)
     DocumentPtr gone = *it;
     m_documents.erase(it);
     MainQueue::post([gone] {});
-    if (m_documents.empty())
-        if (Application* application = Application::sharedApplication()) application->lastDocumentClosed();
+    if (m_documents.empty() && lastDocumentClosedHandler()) lastDocumentClosedHandler()();
 }
 
 void DocumentController::openDocumentWithContentsOfPath(const QString& path, bool display, OpenCompletion completion)

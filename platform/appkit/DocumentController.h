@@ -71,6 +71,8 @@ public:
     virtual void addDocument(const DocumentPtr& document);
     // Called by Document::close.
     void removeDocument(Document& document) override;
+    // Runs when the last open document has gone (set by the application object while it lives).
+    static std::function<void()>& lastDocumentClosedHandler();
 
     using OpenCompletion = std::function<void(const DocumentPtr& document, bool alreadyOpen, const Error& error)>;
     // Opens the file: the document of its type reads it, is added and, with display, makes and shows

@@ -11,7 +11,6 @@
 #include "tools/store_kill/StoreKillOracle.h"
 
 #include "src/core/store/StoreArchiveClasses.h"
-#include "tools/ToolUsage.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -19,11 +18,27 @@
 #include <QThread>
 
 #include <cstdio>
+#include <string>
 #include <random>
 
 int main(int argc, char** argv)
 {
-    tools::answerUsage(argc, argv, "[--kills N] [--seed S] [--folder F] [--own-only 1]", {{"--kills", true}, {"--seed", true}, {"--folder", true}, {"--own-only", true}, {"--child", true}});
+    // Its room links the store only: the usage answer of tools/ToolUsage.h, written out.
+    const char* usage = "usage: store_kill [--kills N] [--seed S] [--folder F] [--own-only 1]\n";
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--help" || argument == "-h") {
+            std::printf("%s", usage);
+            return 0;
+        }
+        if (argument == "--child") break; // the saving process this program starts
+        const bool known = argument == "--kills" || argument == "--seed" || argument == "--folder" || argument == "--own-only";
+        if (!argument.empty() && argument[0] == '-' && !known) {
+            std::fprintf(stderr, "store_kill: unknown option %s\n%s", argv[i], usage);
+            return 2;
+        }
+        if (known) ++i;
+    }
     QCoreApplication app(argc, argv);
     core_store::registerArchiveClasses();
     const QStringList args = app.arguments();
