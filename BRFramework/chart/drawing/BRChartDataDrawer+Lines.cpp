@@ -505,6 +505,21 @@ struct PreviousLayer {
     std::pair<double, double> wholeRows;
 };
 
+// Whether no point outside walk's range could be drawn (visible, with a value): its fill is then
+// the whole line's. Stops at the first such point.
+bool keepsEveryDrawablePoint(const LineWalk& walk)
+{
+    const auto drawable = [&](int64_t index) {
+        const BRChartPoint& point = *walk.series.pointAtIndex(index);
+        return point.visible() && !std::isnan(point.valueAtIndex(walk.valueIndex));
+    };
+    for (int64_t index = 0; index < walk.start; ++index)
+        if (drawable(index)) return false;
+    for (int64_t index = walk.series.count() - 1; index > walk.end; --index)
+        if (drawable(index)) return false;
+    return true;
+}
+
 // The rows (bottom, top) the fill of walk's whole line spans, not only of the part between walk's
 // start and end: the points, the base at both ends or, on a layer below, that layer's whole line.
 // lineRows gets the rows of the points alone. Nothing drawable: {NaN, NaN}.
@@ -647,9 +662,10 @@ void drawSeriesLine(GraphicsContext& context, const BRChartDataDrawer& drawer, c
         }
     }
     // A line drawn in parts (strips of a zoomed chart, a clip) takes the gradient of its whole
-    // fill, so that the parts meet without a step in colour.
+    // fill, so that the parts meet without a step in colour. A clip that keeps every point draws
+    // the whole fill: its own bounds, without a second walk.
     std::pair<double, double> lineRows{NAN, NAN};
-    const bool whole = clip == Rect();
+    const bool whole = clip == Rect() || keepsEveryDrawablePoint(walk);
     const std::pair<double, double> fillRows =
         whole || !fillPassed ? std::pair<double, double>{NAN, NAN} : wholeFillRows(walk, onPreviousLine, previous, lineRows);
     if (fillPassed && !fillPath.isEmpty() && !series.doNotFill() && look.fillStartColor && look.fillEndColor) {
