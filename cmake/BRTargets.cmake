@@ -297,8 +297,8 @@ function(br_link_guard)
   endif()
   add_test(NAME rooms.link_guard_catches_core_engine_and_presentation_widgets
            COMMAND ${CMAKE_COMMAND}
-                   "-DLIBRARIES=core_low=a=BRFramework_geo|core_high=b=core_low,BRFramework_map_tracks|BRFramework_map_tracks=c=BRFramework_geo|presentation_x=d=core_high,Qt6::Widgets"
+                   "-DLIBRARIES=core_low=a=BRFramework_geo|core_high=b=core_low,BRFramework_map_tracks|BRFramework_map_tracks=c=BRFramework_geo|core_other=e=core_mid|core_mid=f=BRFramework_geo,BRFramework_map_tracks|presentation_x=d=core_high,Qt6::Widgets"
                    -P ${CMAKE_SOURCE_DIR}/cmake/CheckLinkClosures.cmake)
   set_tests_properties(rooms.link_guard_catches_core_engine_and_presentation_widgets PROPERTIES
-      PASS_REGULAR_EXPRESSION "core_high links BRFramework_map_tracks.*presentation_x links Qt6::Widgets.*2 forbidden link")
+      PASS_REGULAR_EXPRESSION "core_high links BRFramework_map_tracks \\(through core_high\\).*core_other links BRFramework_map_tracks \\(through core_mid\\).*presentation_x links Qt6::Widgets.*4 forbidden link")
 endfunction()
