@@ -4,6 +4,7 @@
 // athlete and equipment placeholders ("pl_athlete", "pl_equipment") and the scope bar's drag grips
 // ("BRScopeBarButtonDragIndicatorLeft/Right") and the calendar's forward and back chevrons
 // ("BRCalendar-Button-Down/Up") and the paging arrows of the map's bubbles ("BRMapPagingArrowLeft/Right")
+// and, 12 pixels a side, the pictures of the bubbles' metric lines that have no glyph ("am_<metric key>")
 // into resources/images/ as
 // small black-on-transparent PNGs; the program tints them at run time. Run once after a change, from the repository root:
 //   cmake --build build --target make_icons && QT_QPA_PLATFORM=offscreen build/tools/make_icons resources/images
@@ -26,9 +27,9 @@ namespace {
 
 constexpr int kSize = 32;
 
-void save(const QString& folder, const QString& name, const std::function<void(QPainter&)>& draw)
+void save(const QString& folder, const QString& name, const std::function<void(QPainter&)>& draw, int side = kSize)
 {
-    QImage image(kSize, kSize, QImage::Format_ARGB32_Premultiplied);
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
@@ -332,6 +333,16 @@ int main(int argc, char** argv)
     };
     save(folder, QStringLiteral("BRMapPagingArrowLeft"), pageArrow(true));
     save(folder, QStringLiteral("BRMapPagingArrowRight"), pageArrow(false));
+    // The longitude line of a bubble: a globe with its meridian.
+    save(
+        folder, QStringLiteral("am_coordinate_empty"),
+        [](QPainter& p) {
+            p.setPen(QPen(Qt::black, 1.2));
+            p.drawEllipse(QPointF(6, 6), 4.8, 4.8);
+            p.drawEllipse(QPointF(6, 6), 2.0, 4.8);
+            p.drawLine(QPointF(1.2, 6), QPointF(10.8, 6));
+        },
+        12);
     save(folder, QStringLiteral("pl_athlete"), [](QPainter& p) {
         p.drawEllipse(QPointF(16, 10), 6, 6);
         QPainterPath body;

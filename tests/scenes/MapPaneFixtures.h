@@ -1,0 +1,67 @@
+#pragma once
+
+// Activities for the pane tests and benchmarks: a document that answers the built-in activity types,
+// and tracks written as sample tables (support/TrackSamples.h).
+
+#include "src/core/model/Activity.h"
+#include "src/core/store/collections/KesaActivityTypes.h"
+#include "tests/support/FakeDocument.h"
+#include "tests/support/TrackSamples.h"
+
+namespace mappane {
+
+// The fake document with the built-in activity types ("Running", "Sailing", ...).
+class TypedDocument : public testsupport::FakeDocument {
+public:
+    std::shared_ptr<KesaActivityType> activityTypeForId(const QString& typeId) const override
+    {
+        return types->activityTypeForId(typeId);
+    }
+    bool usesPaceForActivityType(const QString& typeId) const override { return types->usesPaceForActivityType(typeId); }
+    std::shared_ptr<KesaActivityTypes> types = KesaActivityTypes::builtInTypes();
+};
+
+// The samples' activity in the document, of the type, in UTC unless a zone is given, with the
+// summary flags a recalculation would set for heart rate, cadence and power when the samples carry them.
+inline ActivityPtr activityOf(TypedDocument& document, const std::vector<testsupport::Sample>& samples,
+                              const QString& typeId = QStringLiteral("Running"), double start = 800000000,
+                              const QString& zone = QStringLiteral("UTC"))
+{
+    ActivityPtr activity = testsupport::activityOfSamples(samples, start);
+    activity->setKesaData(&document);
+    activity->setActivityTypeId(typeId);
+    activity->setTimeZoneName(zone);
+    int64_t hr = 0, cadence = 0, power = 0;
+    for (const auto& s : samples) {
+        hr = std::max(hr, s.heartrate.value_or(0));
+        cadence = std::max(cadence, s.cadence.value_or(0));
+        power = std::max(power, s.power.value_or(0));
+    }
+    if (hr) activity->setAverageHeartrate(hr);
+    if (cadence) activity->setAverageCadence(cadence);
+    if (power) activity->setAveragePower(power);
+    return activity;
+}
+
+// A straight run east: n points 10 s and 30 m apart, heart rate 140, cadence 80, power 200,
+// altitude rising a metre a point; split points where `splits` says.
+inline std::vector<testsupport::Sample> straightRun(int n, std::vector<int> splits = {})
+{
+    std::vector<testsupport::Sample> samples;
+    for (int i = 0; i < n; ++i) {
+        testsupport::Sample s;
+        s.t = 10.0 * i;
+        s.east = 30.0 * i;
+        s.altitude = 400 + i;
+        s.distance = 30.0 * i;
+        s.speed = 3.0;
+        s.heartrate = 140;
+        s.cadence = 80;
+        s.power = 200;
+        s.split = std::find(splits.begin(), splits.end(), i) != splits.end();
+        samples.push_back(s);
+    }
+    return samples;
+}
+
+} // namespace mappane
