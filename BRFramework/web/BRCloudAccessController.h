@@ -96,6 +96,9 @@ public:
     bool resyncEverything() const { return m_resyncEverything.load(); }
     void setResyncEverything(bool on) { m_resyncEverything.store(on); }
     bool sendIndividualObjectsOnBackgroundThread() const { return m_sendIndividualObjects.load(); }
+    // A service that signs on with the user's name and password answers true when the sign-on of its
+    // last download failed (read after the end callback); false for every other service.
+    virtual bool loginFailed() const { return false; }
     void setSendIndividualObjectsOnBackgroundThread(bool on) { m_sendIndividualObjects.store(on); }
 
 private:

@@ -163,7 +163,7 @@ int32_t KesaDataImport::intensityAssignmentForActivity(const Activity& activity)
     return activityTypes()->intensityAssignmentForId(activity.activityTypeId());
 }
 
-int64_t KesaDataImport::mergeIntoDocument(KesaData& document, bool addEstimatedPower)
+int64_t KesaDataImport::mergeIntoDocument(KesaData& document, bool addEstimatedPower, bool verifyingLogUniqueness)
 {
     BR_ASSERT(platform::MainQueue::isMainThread());
     platform::UndoManager* undo = document.undoManager();
@@ -172,7 +172,8 @@ int64_t KesaDataImport::mergeIntoDocument(KesaData& document, bool addEstimatedP
         if (update.existing && update.imported) update.existing->updateActivityUsingDataFromActivity(*update.imported);
     int64_t logEntries = 0;
     if (document.athlete() && !m_athlete->weightHistory().empty())
-        logEntries = document.athlete()->importHistoryItemsFromAthlete(*m_athlete);
+        logEntries = verifyingLogUniqueness ? document.athlete()->importHistoryItems(m_athlete->weightHistory(), true)
+                                            : document.athlete()->importHistoryItemsFromAthlete(*m_athlete);
     if (!m_activities.empty())
         document.addImportedActivities(m_activities, *activityTypes(), *m_equipment, addEstimatedPower);
     if (undo) {

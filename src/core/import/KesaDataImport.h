@@ -110,8 +110,10 @@ public:
     // Main thread, after the run ended: one undo step on the document's undo manager that lets the
     // existing activities take their data, imports the new athlete-log entries and adds the
     // collected activities with their types and equipment (KesaData::addImportedActivities). The number of
-    // log entries the document took is returned.
-    int64_t mergeIntoDocument(KesaData& document, bool addEstimatedPower);
+    // log entries the document took is returned. With verifyingLogUniqueness the document's athlete
+    // takes only entries at instants its log does not hold yet (KesaAthlete::importHistoryItems),
+    // so that entries a service delivers again are not doubled.
+    int64_t mergeIntoDocument(KesaData& document, bool addEstimatedPower, bool verifyingLogUniqueness = false);
 
     // --- Readers ---
     const KesaImportReaderRegistryPtr& readerRegistry() const { return m_readers; }
