@@ -6,9 +6,10 @@
 // CPU times of one run compare like with like on a loaded machine, where wall-time means of separate
 // runs do not. The store's inflate (BM_Inflate, BM_UnarchiveZlib) may use a faster library; the
 // reference stays zlib's, and the stream read is zlib's (default level). The store writes tracks
-// with libdeflate at level 5: BM_ArchiveZlib compresses the archive whole on this thread (all the
-// CPU time it costs), BM_ArchiveZlibPieces as the store does, in pieces on the block helpers (its
-// best wall time, with the process's CPU time of that iteration); zlib's level 1, which the store
+// with libdeflate at level 5: BM_ArchiveZlib compresses the archive whole on this thread, as the
+// store does (all the CPU time it costs); BM_ArchiveZlibPieces in pieces on the block helpers
+// joined into one stream (its best wall time, with the process's CPU time of that iteration), which
+// the store tried and left: more CPU, and no time won on one core; zlib's level 1, which the store
 // wrote tracks with before, is BM_ArchiveZlibLevel1.
 #include "platform/foundation/dispatch/BlockWorkers.h"
 #include "platform/foundation/values/Compression.h"
@@ -204,8 +205,8 @@ std::optional<LargeByteString> storeDeflate(const QByteArray& archive)
     return zlibDeflateWhole(archive.constData(), size_t(archive.size()), kStoreLevel);
 }
 
-// The store's compression of a long track: pieces of a MiB on the block helpers (as
-// Activity::compressedTrackBuffer does), joined into one stream.
+// A long track compressed in pieces of a MiB on the block helpers, joined into one stream (the
+// store compresses in one call instead: Activity::compressedTrackBuffer).
 std::optional<LargeByteString> storeDeflateInPieces(const QByteArray& archive)
 {
     constexpr size_t kPieceBytes = size_t(1) << 20, kHelpers = 4;

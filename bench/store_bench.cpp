@@ -23,6 +23,7 @@
 #include <memory>
 #include <chrono>
 #include <cstdio>
+#include <sys/resource.h>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -138,15 +139,28 @@ TrackPointVector longTrack()
 // and whether it is flushed ("1") or not ("0"), as "<0|1><path>".
 constexpr const char* kFirstSaveChildVariable = "STORE_BENCH_FIRST_SAVE";
 
-// The child's part: one save, the process's first; prints "<prepareMs> <writeMs>".
+// This process's user and system CPU milliseconds so far.
+std::pair<double, double> processCpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+    return {ms(usage.ru_utime), ms(usage.ru_stime)};
+}
+
+// The child's part: one save, the process's first; prints "<prepareMs> <writeMs> <userMs> <systemMs>",
+// the last two the CPU time of the save (every thread's; system time is mostly the kernel clearing
+// the fresh pages the save writes).
 int firstSaveInThisProcess(const QByteArray& request)
 {
     const std::unique_ptr<KesaData> data = documentWithLongActivity(longTrack());
     KesaDataPackageSave::Options options;
     options.sync = request.startsWith('1');
     double prepare = 0, write = 0;
+    const auto [user0, system0] = processCpuMs();
     if (!timedSave(*data, QString::fromUtf8(request.mid(1)), options, &prepare, &write)) return 1;
-    std::printf("%.3f %.3f\n", prepare, write);
+    const auto [user1, system1] = processCpuMs();
+    std::printf("%.3f %.3f %.3f %.3f\n", prepare, write, user1 - user0, system1 - system0);
     return 0;
 }
 
@@ -156,7 +170,7 @@ void BM_FirstSaveOfLongActivity(benchmark::State& state)
 {
     QTemporaryDir folder;
     int round = 0;
-    double prepare = 0, write = 0;
+    double prepare = 0, write = 0, user = 0, system = 0;
     for (auto _ : state) {
         const QString path = folder.path() + QStringLiteral("/First%1.kesa").arg(round++);
         QProcess child;
@@ -164,17 +178,22 @@ void BM_FirstSaveOfLongActivity(benchmark::State& state)
         environment.insert(QString::fromLatin1(kFirstSaveChildVariable), QString::number(state.range(0)) + path);
         child.setProcessEnvironment(environment);
         child.start(QCoreApplication::applicationFilePath(), {});
-        double childPrepare = 0, childWrite = 0;
+        double childPrepare = 0, childWrite = 0, childUser = 0, childSystem = 0;
         const bool ok = child.waitForFinished(-1) && child.exitCode() == 0 &&
-                        std::sscanf(child.readAllStandardOutput().constData(), "%lf %lf", &childPrepare, &childWrite) == 2;
+                        std::sscanf(child.readAllStandardOutput().constData(), "%lf %lf %lf %lf", &childPrepare,
+                                    &childWrite, &childUser, &childSystem) == 4;
         if (!ok) state.SkipWithError("the child's save failed");
         state.SetIterationTime((childPrepare + childWrite) / 1000.0);
         prepare += childPrepare;
         write += childWrite;
+        user += childUser;
+        system += childSystem;
         QDir(path).removeRecursively();
     }
     state.counters["prepareMs"] = prepare / double(round);
     state.counters["writeMs"] = write / double(round);
+    state.counters["cpuUserMs"] = user / double(round);
+    state.counters["cpuSystemMs"] = system / double(round);
 }
 BENCHMARK(BM_FirstSaveOfLongActivity)->Arg(1)->Arg(0)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 

@@ -6,7 +6,6 @@
 #include "platform/foundation/values/ArchiveDecoding.h"
 #include "platform/foundation/values/ArchiveTypes.h"
 #include "platform/foundation/text/Calendar.h"
-#include "platform/foundation/dispatch/BlockWorkers.h"
 #include "platform/foundation/values/Compression.h"
 #include "platform/foundation/text/DateFormatter.h"
 #include "platform/foundation/files/FileWrapper.h"
@@ -677,11 +676,11 @@ QByteArray Activity::compressedTrackData(const TrackPointVector& track, bool leg
 platform::LargeByteString Activity::compressedTrackBuffer(std::span<const TrackPoint> track, bool legacy)
 {
     // A long track's archive is megabytes that only the compressor reads: it is gathered in a
-    // large buffer (room for the usual bytes a point takes made at once) and compressed in pieces
-    // of a MiB on the block helpers, joined into one stream.
+    // large buffer (room for the usual bytes a point takes made at once) and compressed in one
+    // call. Pieces compressed on the block helpers and joined cost more CPU (a compressor per
+    // helper, a pass to find each piece's last block) and won no time on one core
+    // (bench/archive_bench.cpp, BM_ArchiveZlibPieces).
     constexpr size_t kUsualArchiveBytesPerPoint = 224;
-    constexpr size_t kPieceBytes = size_t(1) << 20;
-    constexpr size_t kCompressingHelpers = 4;
     platform::LargeByteString archive;
     archive.reserve(track.size() * kUsualArchiveBytesPerPoint);
     platform::KeyedArchiver archiver;
@@ -689,10 +688,7 @@ platform::LargeByteString Activity::compressedTrackBuffer(std::span<const TrackP
     archiver.streamTo([&archive](const char* data, size_t size) { archive.append(data, size); });
     TrackPoint::encodeTrack(archiver, track, u"track");
     archiver.finishStreaming();
-    const auto run = [](size_t pieces, const std::function<void(size_t)>& work) {
-        platform::runBlocksOnHelpers(pieces, kCompressingHelpers, [&work](size_t piece) { work(piece); });
-    };
-    return platform::zlibDeflateInPieces(archive.data(), archive.size(), kTrackCompressionLevel, kPieceBytes, run)
+    return platform::zlibDeflateWhole(archive.data(), archive.size(), kTrackCompressionLevel)
         .value_or(platform::LargeByteString());
 }
 
