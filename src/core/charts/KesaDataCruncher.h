@@ -180,6 +180,10 @@ public:
     // ---- Units ---------------------------------------------------------------------------
     // The value unchanged with strictlyUseMetricUnits, else in display units (by unitOptions).
     double convertValue(double value, KLChartType type) const;
+    // What turns a zone set's bounds into series values for the activity: the factor returned, the
+    // constant into *constant (from the athlete's log entry in effect on the activity's date).
+    double zonesValueFactorForActivity(const KesaDocumentZones& zones, const Activity& activity,
+                                       double* constant) const;
     // Appends a point (no colour) and returns it.
     BRChartPoint& addToPoints(KesaChartSeries& points, double value, const QString& text, double units,
                               KLChartType type, int64_t startIndex, int64_t endIndex);
@@ -533,8 +537,6 @@ private:
     // zone set's bounds into series values for an activity and the athlete
     // (KesaDataCruncher+Neighbours.cpp).
     bool chartTypeHasDataInActivity(const Activity& activity, KLChartType type) const;
-    double zonesValueFactorForActivity(const KesaDocumentZones& zones, const Activity& activity,
-                                       double* constant) const;
 
     // The geodesic metres between two points' coordinates (0 unless both are valid).
     double geodesicDistance(const TrackPoint& a, const TrackPoint& b);

@@ -1,0 +1,303 @@
+#pragma once
+
+#include "platform/foundation/dispatch/NotificationCenter.h"
+#include "platform/foundation/values/Observable.h"
+#include "platform/foundation/values/Value.h"
+#include "src/core/charts/KesaChartAvailability.h"
+#include "src/core/settings/KesaDocumentChartConfigurationItem.h"
+
+#include <QImage>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class Activity;
+class BRChartMainArea;
+class BRChartSeries;
+class BRChartSeriesDelegate;
+class KesaActivityTypes;
+class KesaAthlete;
+class KesaAthleteWeightHistoryItem;
+class KesaDocumentBaseChartPreferences;
+class KesaDocumentChartPreferences;
+class KesaDocumentHistoryPreferences;
+class KesaDocumentVariableConfiguration;
+class KesaDocumentVariableConfigurationItem;
+class KesaDocumentZone;
+class KesaDocumentZones;
+class KesaSegments;
+class ChartObservations;
+
+// What a chart manager shows: the track data of the selected activities (activity chart) or
+// calendar charts over activities and the athlete log (history chart). Fixed at creation.
+enum ChartViewManagementMode : int32_t {
+    ChartViewManagementModeActivity = 0,
+    ChartViewManagementModeHistory = 1,
+};
+
+// What the manager asks of the widget that shows its chart: the centred add-series button, and
+// whether the manager answers the chart's series-button (accessory popover) requests. A manager
+// without a host (chart images, tests) shows no button.
+class ChartViewManagementHost {
+public:
+    virtual ~ChartViewManagementHost() = default;
+    // Shows the button over the chart (a second call while it is shown changes nothing); its
+    // press calls ChartViewManagementController::addNewSeriesToLayout.
+    virtual void showAddSeriesButton() = 0;
+    virtual void removeAddSeriesButton() = 0;
+    virtual bool isShowingAddSeriesButton() const = 0;
+    // The manager becomes (true) the chart view's series-button delegate.
+    virtual void setSeriesButtonDelegateToManager(bool enabled) = 0;
+};
+
+// The represented object of every series the manager builds: the configuration item it shows
+// and, on a series of one activity, that activity (absent on parent series).
+class ChartSeriesRepresentedObject : public platform::Object {
+public:
+    ChartSeriesRepresentedObject(KesaDocumentChartConfigurationItemPtr item, std::shared_ptr<Activity> activity)
+        : m_item(std::move(item)), m_activity(std::move(activity))
+    {
+    }
+    const char* className() const override { return "ChartSeriesRepresentedObject"; }
+    const KesaDocumentChartConfigurationItemPtr& item() const { return m_item; }
+    const std::shared_ptr<Activity>& activity() const { return m_activity; }
+
+private:
+    KesaDocumentChartConfigurationItemPtr m_item;
+    std::shared_ptr<Activity> m_activity;
+};
+
+// The chart manager: feeds one chart (its BRChartMainArea, never a widget) with one series per item
+// of the current setup's chart configuration, computed by the data cruncher from the current
+// activities, and keeps it current as settings, zones and activities change.
+//
+// Update cycle (updateChart): the setup of the primary activity (activity chart) or the variable
+// configuration's active one (history chart) becomes current; its items are built in order; when
+// one was built the chart arranges its series with the layout suitableLayoutForChart finds, else it
+// shows the grey picture of the chart as it last looked (chartImagePlaceholder) and, for an
+// activity chart whose activities have some data, the host's add-series button. Each feed and
+// each change that affects every series saves the present arrangement in the layout index of the
+// current setup before the chart is cleared.
+//
+// Which item kinds build what: kind 0 in the activity chart builds a sequence or splits series
+// (+Sequences.cpp); the other kinds and the history chart's series build nothing yet (an athlete
+// item in an activity chart is a contract violation: asserted, skipped).
+//
+// Observation (+Observation.cpp): every key-value registration and notification subscription is
+// recorded and removed exactly (registrationCount); preference observers and the switch and
+// segment subscriptions live as long as the manager, item and zone observers as long as their setup
+// is current, activity observers as long as their activity is shown (activity charts only). Every
+// change acts at once, on the main thread, inside the change.
+//
+// Lifetime: made with create() and held in a std::shared_ptr; a handler keeps the manager alive
+// until it returns, so a client that drops it inside one of its callbacks sees it deleted at the end
+// of that callback. The chart main area is shared with its view; the host is a plain pointer its
+// owner clears (setChart) before it dies. Main thread only.
+class ChartViewManagementController : public std::enable_shared_from_this<ChartViewManagementController>,
+                                      public platform::KeyValueObserver {
+public:
+    using ActivityPtr = std::shared_ptr<Activity>;
+    using Activities = std::vector<ActivityPtr>;
+    using SeriesPtr = std::shared_ptr<BRChartSeries>;
+
+    // activitySelectionCoordinator becomes the delegate of the series (none until selections across
+    // panes exist); athleteSelectionCoordinator the delegate of athlete series.
+    static std::shared_ptr<ChartViewManagementController>
+    create(std::shared_ptr<KesaDocumentBaseChartPreferences> basePreferences,
+           std::shared_ptr<KesaDocumentVariableConfiguration> variableConfiguration,
+           std::shared_ptr<KesaSegments> segments, std::shared_ptr<BRChartSeriesDelegate> activitySelectionCoordinator,
+           std::shared_ptr<BRChartSeriesDelegate> athleteSelectionCoordinator, ChartViewManagementMode mode);
+    ~ChartViewManagementController() override;
+    ChartViewManagementController(const ChartViewManagementController&) = delete;
+    ChartViewManagementController& operator=(const ChartViewManagementController&) = delete;
+
+    // ---- The chart ----
+
+    // Keeps the chart (nothing for the one held) and sets on its preferences the duration
+    // transformer, grid lines and selection metrics from the chart or history preferences, and
+    // print options 10 (grey pictures).
+    void setChart(std::shared_ptr<BRChartMainArea> chart, ChartViewManagementHost* host = nullptr);
+    const std::shared_ptr<BRChartMainArea>& chart() const { return m_chart; }
+    void setHost(ChartViewManagementHost* host) { m_host = host; }
+
+    // ---- Client properties ----
+
+    ChartViewManagementMode mode() const { return m_mode; }
+    const std::shared_ptr<KesaActivityTypes>& activityTypes() const { return m_activityTypes; }
+    void setActivityTypes(std::shared_ptr<KesaActivityTypes> types) { m_activityTypes = std::move(types); }
+    const std::shared_ptr<KesaAthlete>& athlete() const { return m_athlete; }
+    void setAthlete(std::shared_ptr<KesaAthlete> athlete) { m_athlete = std::move(athlete); }
+    bool showAxisUnitLabels() const { return m_showAxisUnitLabels; }
+    void setShowAxisUnitLabels(bool v) { m_showAxisUnitLabels = v; }
+    bool seriesConfigurable() const { return m_seriesConfigurable; }
+    void setSeriesConfigurable(bool v) { m_seriesConfigurable = v; }
+    bool seriesSupportZoom() const { return m_seriesSupportZoom; }
+    void setSeriesSupportZoom(bool v) { m_seriesSupportZoom = v; }
+    bool printableChart() const { return m_printableChart; }
+    void setPrintableChart(bool v) { m_printableChart = v; }
+    const std::vector<std::shared_ptr<KesaAthleteWeightHistoryItem>>& athleteHistory() const { return m_athleteHistory; }
+    void setAthleteHistory(std::vector<std::shared_ptr<KesaAthleteWeightHistoryItem>> h) { m_athleteHistory = std::move(h); }
+
+    const std::shared_ptr<KesaDocumentChartPreferences>& chartPreferences() const { return m_chartPreferences; }
+    const std::shared_ptr<KesaDocumentHistoryPreferences>& historyPreferences() const { return m_historyPreferences; }
+    const std::shared_ptr<KesaDocumentVariableConfigurationItem>& currentConfiguration() const
+    {
+        return m_currentConfiguration;
+    }
+    const Activities& currentActivities() const { return m_currentActivities; }
+    const std::optional<Activities>& unfilteredActivities() const { return m_unfilteredActivities; }
+    const KesaChartAvailability& dataAvailability() const { return m_dataAvailability; }
+    // Metres per x unit on the distance basis, 1 on the time basis.
+    double baseUnit() const { return m_baseUnit; }
+    int32_t chartBasis() const { return m_chartBasis; }
+    const QImage& chartImagePlaceholder() const { return m_chartImagePlaceholder; }
+    bool observesActivities() const { return bool(m_chartPreferences); }
+
+    // ---- Feeding and redrawing ----
+
+    // Sorts the activities (activity chart: by selection order; history chart: by date), observes
+    // them instead of the ones shown so far, and saves the layout and rebuilds the chart.
+    void setupChartForActivities(Activities activities, std::optional<Activities> unfiltered = std::nullopt);
+    void saveLayoutAndUpdateChart();
+    // Pictures a chart that has series, files its layout and clears it.
+    void saveLayoutAndClearChart();
+    void updateChartWithoutSavingLayout();
+    void updateChart();
+    void saveChartLayoutInPreferences();
+    bool isChartTypeAvailable(KLChartType type) const;
+    // The chart's series whose item is that very item, or null.
+    SeriesPtr seriesForConfigurationItem(const KesaDocumentChartConfigurationItem* item) const;
+    static std::shared_ptr<ChartSeriesRepresentedObject> representedObjectOfSeries(const BRChartSeries& series);
+    static ActivityPtr activityRepresentedBySeries(const BRChartSeries& series);
+
+    // The add-series button's press: pops up the add-series menu (none yet: nothing happens).
+    void addNewSeriesToLayout();
+
+    // ---- Layout index ----
+
+    // The current setup's layout index; null without a current setup.
+    platform::ValueDictionary* layoutIndex() const;
+    void saveLayout(const platform::Value& layout);
+    platform::Value suitableLayoutForChart() const;
+
+    // ---- Series of kind 0 (ChartViewManagementController+Sequences.cpp) ----
+
+    // Builds (no series given) or refills the series of a kind-0 item for every current activity;
+    // the top-level series.
+    SeriesPtr setupDefaultChartSeries(const SeriesPtr& series, const KesaDocumentChartConfigurationItemPtr& item);
+    bool allActivitiesUseNauticalUnits() const;
+    QString unitLabelForChartType(KLChartType type, bool useNauticalUnits) const;
+    void setupSeriesMinMaxYValue(BRChartSeries& series, const KesaDocumentChartConfigurationItem& item) const;
+    void applyRollingInterpolationOnLineSeries(BRChartSeries& series, const KesaDocumentChartConfigurationItem& item) const;
+    void applyRollingInterpolationOnSeries(BRChartSeries& series, const KesaDocumentChartConfigurationItem& item) const;
+    void updateZonesOfChartSeries(BRChartSeries& series, const KesaDocumentChartConfigurationItem& item) const;
+
+    // ---- Updates of one item's series (ChartViewManagementController+Updates.cpp) ----
+
+    void updateSeriesForConfigurationItem(const KesaDocumentChartConfigurationItemPtr& item);
+    void updateSeriesInterpolationForConfigurationItem(const KesaDocumentChartConfigurationItemPtr& item);
+    void updateSeriesZonesForConfigurationItem(const KesaDocumentChartConfigurationItemPtr& item);
+    void updateSeriesMinMaxYValueForConfigurationItem(const KesaDocumentChartConfigurationItemPtr& item);
+    void updateSeriesShowsAverageForConfigurationItem(const KesaDocumentChartConfigurationItemPtr& item);
+    void resetDistributionSeriesForConfigurationItem(const KesaDocumentChartConfigurationItemPtr& item);
+    void updateChartZonesForZones(const KesaDocumentZones* zones);
+
+    // How many series were built or rebuilt since creation (the tests' and benchmarks' measure of
+    // work): whole builds of an item and rebuilds of one item's points.
+    int64_t seriesBuildCount() const { return m_seriesBuildCount; }
+    // How many update cycles (updateChart) ran since creation.
+    int64_t chartUpdateCount() const { return m_chartUpdateCount; }
+
+    // ---- Observation (ChartViewManagementController+Observation.cpp) ----
+
+    // The key-value registrations and notification subscriptions held now.
+    int64_t registrationCount() const;
+    // Makes setup current, moving the item and zone observers to it; nothing for the current one.
+    void setCurrentConfiguration(std::shared_ptr<KesaDocumentVariableConfigurationItem> setup);
+
+private:
+    ChartViewManagementController(std::shared_ptr<KesaDocumentBaseChartPreferences> basePreferences,
+                                  std::shared_ptr<KesaDocumentVariableConfiguration> variableConfiguration,
+                                  std::shared_ptr<KesaSegments> segments,
+                                  std::shared_ptr<BRChartSeriesDelegate> activitySelectionCoordinator,
+                                  std::shared_ptr<BRChartSeriesDelegate> athleteSelectionCoordinator,
+                                  ChartViewManagementMode mode);
+
+    // The update cycle's steps.
+    bool setupActivityChart();
+    bool setupHistoryChart();
+    void prepareToolButton();
+    void buildItem(const KesaDocumentChartConfigurationItemPtr& item, bool* built);
+    void showOrRemoveAddSeriesButton(bool setupSucceeded);
+    void updateBasisAndBaseUnit();
+
+    // Series of kind 0 (+Sequences.cpp).
+    struct SplitSettings {
+        double splitDistance = 0.0;
+        bool singlePointSplits = true; // a sequence: every sample its own point
+    };
+    SplitSettings splitSettingsForItem(const KesaDocumentChartConfigurationItem& item) const;
+    void setupDefaultChartSeriesInActivity(BRChartSeries& series, const ActivityPtr& activity,
+                                           const KesaDocumentChartConfigurationItemPtr& item,
+                                           const SplitSettings& split, bool canUseNauticalUnits);
+    void addOrUpdateDefaultSeries(BRChartSeries& series, const KesaDocumentChartConfigurationItemPtr& item,
+                                  const ActivityPtr& activity, const SplitSettings& split, bool canUseNauticalUnits);
+    void setupDefaultSeries(BRChartSeries& series, const KesaDocumentChartConfigurationItem& item,
+                            double splitDistance, bool useNauticalUnits) const;
+    void setupDefaultMultiSeriesColor(BRChartSeries& series, const Activity& activity) const;
+    void updateZonesOfChartSeriesForActivity(BRChartSeries& series, const KesaDocumentChartConfigurationItem& item,
+                                             const Activity& activity) const;
+    SeriesPtr makeSeries(const QString& identifier) const;
+    void relayOut(const BRChartSeries& series);
+
+    // Observation (+Observation.cpp).
+    void observeValueForKeyPath(const QString& keyPath, platform::Object* object, const platform::ValueDictionary& change,
+                                const void* context) override;
+    void addPreferencesObservers();
+    void addObserverForConfigurationItem(const KesaDocumentChartConfigurationItemPtr& item);
+    void addObserverForZones(const std::shared_ptr<KesaDocumentZones>& zones);
+    void addObserversToConfiguration(const KesaDocumentVariableConfigurationItem& setup);
+    void removeObserversFromConfiguration();
+    void addObserverForActivities();
+    void removeObserverFromActivities();
+    void subscribeToNotifications();
+    void willSwitchConfiguration();
+    void didSwitchConfiguration();
+    void segmentAddedOrRemoved(const platform::Notification& notification);
+    void zonesOptionChange(bool inProgress) { m_zonesOptionChangingInProgress = inProgress; }
+    KesaDocumentChartConfigurationItemPtr itemOfObject(const platform::Object* object) const;
+
+    std::shared_ptr<BRChartMainArea> m_chart;
+    ChartViewManagementHost* m_host = nullptr;
+    std::shared_ptr<KesaDocumentBaseChartPreferences> m_basePreferences;
+    std::shared_ptr<KesaDocumentVariableConfiguration> m_variableConfiguration;
+    std::shared_ptr<KesaDocumentChartPreferences> m_chartPreferences;
+    std::shared_ptr<KesaDocumentHistoryPreferences> m_historyPreferences;
+    std::shared_ptr<KesaAthlete> m_athlete;
+    std::shared_ptr<BRChartSeriesDelegate> m_activitySelectionCoordinator;
+    std::shared_ptr<BRChartSeriesDelegate> m_athleteSelectionCoordinator;
+    std::shared_ptr<KesaActivityTypes> m_activityTypes;
+    std::shared_ptr<KesaSegments> m_segments;
+    std::shared_ptr<KesaDocumentVariableConfigurationItem> m_currentConfiguration;
+    bool m_showAxisUnitLabels = false;
+    Activities m_currentActivities;
+    std::optional<Activities> m_unfilteredActivities;
+    std::vector<std::shared_ptr<KesaAthleteWeightHistoryItem>> m_athleteHistory;
+    KesaChartAvailability m_dataAvailability;
+    double m_baseUnit = 1000.0;
+    int32_t m_chartBasis = 0;
+    ChartViewManagementMode m_mode = ChartViewManagementModeActivity;
+    bool m_seriesConfigurable = true;
+    bool m_seriesSupportZoom = true;
+    QImage m_chartImagePlaceholder;
+    bool m_zonesOptionChangingInProgress = false;
+    bool m_printableChart = false;
+    int64_t m_seriesBuildCount = 0;
+    int64_t m_chartUpdateCount = 0;
+
+    // The registrations held (+Observation.cpp): preferences, the current setup, the activities.
+    std::unique_ptr<ChartObservations> m_preferenceObservations;
+    std::unique_ptr<ChartObservations> m_configurationObservations;
+    std::unique_ptr<ChartObservations> m_activityObservations;
+};

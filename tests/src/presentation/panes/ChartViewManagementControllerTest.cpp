@@ -1,0 +1,288 @@
+#include "ChartManagerTestSupport.h"
+
+#include "BRFramework/BRColors.h"
+#include "platform/foundation/text/TextTable.h"
+#include "src/core/settings/AppPreferences.h"
+#include "src/core/settings/KesaDocumentHistoryPreferences.h"
+#include "src/core/settings/KesaDocumentZone.h"
+#include "src/core/settings/KesaDocumentZones.h"
+
+#include <gtest/gtest.h>
+#include <limits>
+
+using namespace charttest;
+
+namespace {
+
+QStringList idsOf(const std::vector<std::shared_ptr<BRChartSeries>>& series)
+{
+    QStringList ids;
+    for (const auto& s : series) ids << s->identifier();
+    return ids;
+}
+
+// Metric distance units for the test's duration, restored afterwards.
+struct ScopedMetricDistance {
+    explicit ScopedMetricDistance(bool metric) : previous(AppPreferences::sharedPreferences().metricUnitsForDistance())
+    {
+        AppPreferences::sharedPreferences().setMetricUnitsForDistance(metric);
+    }
+    ~ScopedMetricDistance() { AppPreferences::sharedPreferences().setMetricUnitsForDistance(previous); }
+    bool previous;
+};
+
+} // namespace
+
+TEST(ChartViewManagementController, EachClientGetsItsModeFlagsAndObservations)
+{
+    struct Case {
+        const char* client;
+        std::shared_ptr<KesaDocumentBaseChartPreferences> preferences;
+        ChartViewManagementMode mode;
+        bool chartPreferences;
+        bool observesActivities;
+        // unitOptions, plus four chart settings; two switch notifications.
+        int64_t registrations;
+    };
+    const std::vector<Case> cases = {
+        {"main window chart pane", std::make_shared<KesaDocumentChartPreferences>(), ChartViewManagementModeActivity,
+         true, true, 7},
+        {"chart image", std::make_shared<KesaDocumentChartPreferences>(), ChartViewManagementModeActivity, true, true, 7},
+        {"summary window chart pane", std::make_shared<KesaDocumentSummaryPreferences>(),
+         ChartViewManagementModeHistory, false, false, 3},
+        {"dashboard", std::make_shared<KesaDocumentDashboardPreferences>(), ChartViewManagementModeHistory, false,
+         false, 3},
+        {"athlete details", std::make_shared<KesaDocumentHistoryPreferences>(), ChartViewManagementModeHistory, false,
+         false, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.client);
+        const auto variable = std::make_shared<KesaDocumentVariableConfiguration>();
+        const auto manager = ChartViewManagementController::create(c.preferences, variable, nullptr, nullptr, nullptr, c.mode);
+        EXPECT_EQ(manager->mode(), c.mode);
+        EXPECT_EQ(bool(manager->chartPreferences()), c.chartPreferences);
+        EXPECT_EQ(bool(manager->historyPreferences()), !c.chartPreferences);
+        EXPECT_EQ(manager->observesActivities(), c.observesActivities);
+        EXPECT_TRUE(manager->seriesConfigurable());
+        EXPECT_TRUE(manager->seriesSupportZoom());
+        EXPECT_EQ(manager->registrationCount(), c.registrations);
+    }
+}
+
+TEST(ChartViewManagementController, SetChartSetsGreyPicturesGridLinesAndSelectionMetrics)
+{
+    ManagedChart chart;
+    EXPECT_EQ(chart.preferences->printOptions(), 10u);
+    EXPECT_EQ(chart.preferences->showGridLines(), chart.chartPreferences->showGridLines());
+    EXPECT_EQ(chart.preferences->showSelectionMetrics(), !chart.chartPreferences->selectionMetricsHidden());
+
+    const auto history = std::make_shared<KesaDocumentSummaryPreferences>();
+    history->setShowGridLines(true);
+    const auto manager = ChartViewManagementController::create(history, history->variableConfiguration(), nullptr,
+                                                               nullptr, nullptr, ChartViewManagementModeHistory);
+    const auto preferences = std::make_shared<BRChartPreferences>();
+    preferences->setShowSelectionMetrics(true);
+    manager->setChart(std::make_shared<BRChartMainArea>(preferences, nullptr));
+    EXPECT_TRUE(preferences->showGridLines());
+    EXPECT_FALSE(preferences->showSelectionMetrics()) << "history charts never show selection metrics";
+    EXPECT_EQ(preferences->printOptions(), 10u);
+}
+
+TEST(ChartViewManagementController, SelectionOrderChoosesThePrimaryActivityItsSetupAndTheSubSeriesOrder)
+{
+    ManagedChart chart;
+    // B's type has a setup of its own with only heart rate.
+    chart.variable->makeConfigurationForKey(QStringLiteral("bike"), setupWithItems(QStringLiteral("bike"),
+                                                                                   {lineItem(KLHeartRateChartType)}));
+    const ActivityPtr a = run(300);
+    const ActivityPtr b = run(200);
+    b->setActivityTypeId(QStringLiteral("bike"));
+    b->setSelectionOrderIndex(0);
+    a->setSelectionOrderIndex(1);
+    chart.manager->setupChartForActivities({a, b});
+
+    EXPECT_EQ(chart.manager->currentActivities().front(), b);
+    EXPECT_EQ(chart.manager->currentConfiguration()->key(), "bike");
+    ASSERT_EQ(idsOf(chart.main->data()), QStringList{"CT:Heart Rate"});
+    const auto parent = chart.series(KLHeartRateChartType);
+    EXPECT_FALSE(ChartViewManagementController::activityRepresentedBySeries(*parent)) << "a parent shows no one activity";
+    EXPECT_EQ(ChartViewManagementController::representedObjectOfSeries(*parent)->item(), chart.manager->currentConfiguration()->chartConfiguration()->items()[0]);
+    ASSERT_EQ(parent->subSeries().size(), 2u);
+    EXPECT_EQ(ChartViewManagementController::activityRepresentedBySeries(*parent->subSeries()[0]), b);
+    EXPECT_EQ(ChartViewManagementController::activityRepresentedBySeries(*parent->subSeries()[1]), a);
+    // Colours by selection order; the parent carries no bands, each sub-series its activity's.
+    EXPECT_EQ(parent->subSeries()[0]->chartColors(), std::vector{BRColors::colorForMultiSeriesChartSeriesWithIndex(0)});
+    EXPECT_EQ(parent->subSeries()[1]->chartColors(), std::vector{BRColors::colorForMultiSeriesChartSeriesWithIndex(1)});
+    EXPECT_TRUE(parent->zones().empty());
+    EXPECT_FALSE(parent->subSeries()[0]->zones().empty());
+    EXPECT_EQ(parent->subSeries()[0]->count(), 199) << "a point per step between samples";
+    EXPECT_EQ(parent->subSeries()[1]->count(), 299);
+}
+
+TEST(ChartViewManagementController, WithoutLocationOrDistanceTheChartIsOnTimeWithThePreferenceUntouched)
+{
+    ManagedChart chart({lineItem(KLHeartRateChartType)});
+    chart.chartPreferences->setChartBasis(KesaChartBasisDistance);
+    chart.manager->setupChartForActivities({run(120, /*distance*/ false)});
+    EXPECT_EQ(chart.manager->chartBasis(), KesaChartBasisTime);
+    EXPECT_EQ(chart.manager->baseUnit(), 1.0);
+    EXPECT_EQ(chart.chartPreferences->chartBasis(), KesaChartBasisDistance);
+    const auto hr = chart.series(KLHeartRateChartType);
+    ASSERT_TRUE(hr);
+    EXPECT_EQ(hr->xValueType(), BRChartValueTypeTimeInterval);
+    EXPECT_EQ(hr->unitMinIncrease(), 30.0);
+}
+
+TEST(ChartViewManagementController, PlaceholderPictureAndAddSeriesButtonFollowWhatCanBeDrawn)
+{
+    ManagedChart chart({lineItem(KLHeartRateChartType)});
+
+    // Nothing drawn yet, nothing selected: an empty chart without a picture.
+    chart.manager->setupChartForActivities({});
+    EXPECT_TRUE(chart.main->data().empty());
+    EXPECT_TRUE(chart.manager->chartImagePlaceholder().isNull());
+    EXPECT_FALSE(chart.host.showing);
+
+    chart.manager->setupChartForActivities({run()});
+    ASSERT_EQ(chart.main->data().size(), 1u);
+    EXPECT_TRUE(chart.host.delegateInstalled);
+    EXPECT_EQ(chart.main->toolButtonTitle(), platform::localized("CTB:Add Series"));
+
+    // An activity without any chart data: no button, the grey picture of the chart before.
+    std::vector<testsupport::Sample> empty = {{.t = 0}, {.t = 1}};
+    chart.manager->setupChartForActivities({testsupport::activityOfSamples(empty, 800000000.0)});
+    EXPECT_TRUE(chart.main->data().empty());
+    EXPECT_FALSE(chart.manager->chartImagePlaceholder().isNull());
+    EXPECT_FALSE(chart.host.showing);
+
+    // Data, but none that an item shows (distance only, a heart-rate chart): the button.
+    chart.manager->setupChartForActivities({run(100, true, /*heartrate*/ false)});
+    EXPECT_TRUE(chart.main->data().empty());
+    EXPECT_TRUE(chart.host.showing);
+    chart.manager->setupChartForActivities({run(100, true, /*heartrate*/ false)});
+    EXPECT_EQ(chart.host.shown, 1) << "a second failure keeps the button shown";
+
+    chart.manager->setupChartForActivities({run()});
+    EXPECT_FALSE(chart.host.showing) << "success removes it";
+
+    // Selecting nothing after a chart was drawn: the grey picture of that chart.
+    const QImage before = chart.main->imageRepresentation(1.0);
+    chart.manager->setupChartForActivities({});
+    EXPECT_TRUE(chart.main->data().empty());
+    EXPECT_EQ(chart.manager->chartImagePlaceholder().size(), before.size());
+}
+
+TEST(ChartViewManagementController, AChartImageShowsNoToolButtonAndNoAddSeriesButton)
+{
+    ManagedChart chart({lineItem(KLHeartRateChartType)});
+    chart.manager->setPrintableChart(true);
+    chart.manager->setSeriesConfigurable(false);
+    chart.manager->setupChartForActivities({run()});
+    EXPECT_FALSE(chart.host.delegateInstalled);
+    EXPECT_TRUE(chart.main->toolButtonTitle().isEmpty());
+    EXPECT_FALSE(chart.series(KLHeartRateChartType)->displaysAccessoryButton());
+}
+
+TEST(ChartViewManagementController, HistoryChartWithOnlyEmptySeriesShowsThePlaceholder)
+{
+    const auto history = std::make_shared<KesaDocumentSummaryPreferences>();
+    ManagedChart chart;
+    const auto manager = ChartViewManagementController::create(history, history->variableConfiguration(), nullptr,
+                                                               nullptr, nullptr, ChartViewManagementModeHistory);
+    manager->setChart(chart.main, &chart.host);
+    manager->setupChartForActivities({run(), run()});
+    EXPECT_TRUE(chart.host.delegateInstalled);
+    EXPECT_EQ(manager->currentConfiguration(), history->variableConfiguration()->activeConfiguration());
+    EXPECT_TRUE(chart.main->data().empty());
+    EXPECT_FALSE(chart.host.showing) << "history charts have no add-series button";
+}
+
+TEST(ChartViewManagementController, SequenceSeriesSettingsFromItemAndBasis)
+{
+    const ScopedMetricDistance metric(true);
+    auto bars = lineItem(KLSpeedChartType, KesaChartDisplayTypeBar);
+    auto outside = lineItem(KLCadenceChartType, KesaChartDisplayTypeBar);
+    outside->setBarSplitIndex(999);
+    auto hr = lineItem(KLHeartRateChartType);
+    hr->setMinYAxisValue(90.0);
+    hr->setShowAverage(true);
+    ManagedChart chart({lineItem(KLSpeedChartType), bars, hr});
+    chart.chartPreferences->setChartBasis(KesaChartBasisDistance);
+    chart.manager->setupChartForActivities({run()});
+    ASSERT_EQ(chart.main->data().size(), 3u);
+
+    const auto speed = chart.main->data()[0];
+    EXPECT_EQ(speed->identifier(), "CT:Speed");
+    EXPECT_EQ(speed->displayType(), BRChartDisplayTypeLine);
+    EXPECT_DOUBLE_EQ(speed->unitMinIncrease(), 0.1);
+    EXPECT_DOUBLE_EQ(speed->unitValue(), 0.001);
+    EXPECT_FALSE(speed->increaseUnitsInMultiplesOfUnitMinIncrease());
+    EXPECT_EQ(speed->unitLabel(), AppPreferences::sharedPreferences().speedUnitName());
+    EXPECT_EQ(speed->count(), 599) << "a sequence: a point per step between samples";
+    EXPECT_EQ(speed->tag(), KLSpeedChartType);
+
+    const auto split = chart.main->data()[1];
+    const double km = chart.chartPreferences->chartSplitValueForBasis(0, bars->barSplitIndex()) * 1000.0;
+    EXPECT_DOUBLE_EQ(split->unitMinIncrease(), km);
+    EXPECT_TRUE(split->increaseUnitsInMultiplesOfUnitMinIncrease());
+    EXPECT_LT(split->count(), 600);
+
+    const auto heart = chart.main->data()[2];
+    EXPECT_DOUBLE_EQ(heart->presetMinAxisValue(), 90.0);
+    EXPECT_TRUE(std::isnan(heart->presetMaxAxisValue()));
+    EXPECT_TRUE(heart->displaysAverage());
+}
+
+TEST(ChartViewManagementController, ZoneBandsFollowTheZoneSet)
+{
+    ManagedChart chart({lineItem(KLHeartRateChartType)});
+    chart.manager->setupChartForActivities({run()});
+    const auto zones = chart.manager->currentConfiguration()->zonesConfiguration()->zonesForChartType(KLHeartRateChartType);
+    ASSERT_TRUE(zones);
+    ASSERT_GE(zones->items().size(), 3u);
+    const auto bands = [&] { return chart.series(KLHeartRateChartType)->zones(); };
+
+    const size_t visible = zones->numberOfZones();
+    ASSERT_EQ(bands().size(), visible);
+    EXPECT_EQ(bands().back().maxValue, std::numeric_limits<double>::max()) << "the top zone reaches to the largest value";
+    EXPECT_LT(bands().front().maxValue, std::numeric_limits<double>::max());
+    EXPECT_EQ(bands().front().name, zones->items()[0]->name());
+
+    // Two zones in use (top zone index 1): two bands, the second open above.
+    zones->setTopZoneIndex(1);
+    EXPECT_EQ(bands().size(), 2u);
+    EXPECT_EQ(bands()[1].maxValue, std::numeric_limits<double>::max());
+
+    // The item's zones switched off: no bands.
+    chart.items()[0]->setZones(false);
+    EXPECT_TRUE(bands().empty());
+}
+
+TEST(ChartViewManagementController, SmoothingOnlyForLinesAndDotsAboveLevelZero)
+{
+    struct Case {
+        KesaChartDisplayType display;
+        double level;
+        bool smoothed;
+    };
+    const Case cases[] = {{KesaChartDisplayTypeLine, 0, false},
+                          {KesaChartDisplayTypeLine, 2, true},
+                          {KesaChartDisplayTypeDot, 1, true},
+                          {KesaChartDisplayTypeBar, 3, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "display " << c.display << " level " << c.level);
+        auto item = lineItem(KLHeartRateChartType, c.display);
+        item->setSmoothingLevel(c.level);
+        ManagedChart plain({lineItem(KLHeartRateChartType, c.display)});
+        ManagedChart chart({item});
+        const ActivityPtr activity = run();
+        plain.manager->setupChartForActivities({activity});
+        chart.manager->setupChartForActivities({activity});
+        const auto a = plain.series(KLHeartRateChartType)->points();
+        const auto b = chart.series(KLHeartRateChartType)->points();
+        ASSERT_EQ(a.size(), b.size());
+        bool differs = false;
+        for (size_t i = 0; i < a.size(); ++i) differs = differs || a[i].valueAtIndex(0) != b[i].valueAtIndex(0);
+        EXPECT_EQ(differs, c.smoothed);
+    }
+}
