@@ -12,6 +12,8 @@
 #include "src/app/KesaWindowController.h"
 #include "src/core/calculations/KesaActivitySeriesSource.h"
 #include "src/core/charts/KesaDataCruncherSeriesSource.h"
+#include "src/core/peer/KesaNetwork.h"
+#include "tests/support/RecordingServiceDiscovery.h"
 #include "src/core/settings/AppPreferences.h"
 #include "src/core/store/KesaData.h"
 #include "src/core/store/StoreArchiveClasses.h"
@@ -105,5 +107,8 @@ int main(int argc, char** argv)
     qputenv("BR_CONFIG_HOME", config.path().toUtf8());
     core_store::registerArchiveClasses();
     KesaActivitySeriesSource::setShared(std::make_shared<KesaDataCruncherSeriesSource>());
+    // The documents bind the peer exchange: it listens on the loopback address and announces nothing.
+    KesaNetwork::setSharedEnvironment({[] { return std::make_unique<testsupport::RecordingServiceDiscovery>(); },
+                                       QHostAddress(QHostAddress::LocalHost), 0, nullptr});
     return benchmain::runOffscreen<QApplication>(argc, argv);
 }

@@ -331,6 +331,7 @@ void PeerConnection::updateFrameTimer()
         Clock::cancel(m_firstFrameTimer);
         m_firstFrameTimer = 0;
     }
+    if (frames != m_framesSeen) m_lastFrameTime = Clock::now();
     if (frames != m_framesSeen || !m_reader.isWithinFrame()) {
         Clock::cancel(m_frameTimer);
         m_frameTimer = 0;

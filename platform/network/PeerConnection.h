@@ -100,6 +100,8 @@ public:
     uint16_t peerPort() const;
     // "address:port" for logs.
     QString description() const;
+    // When the last frame arrived whole (Clock::now()); when the connection was made until one has.
+    double lastFrameTime() const { return m_lastFrameTime; }
 
     // Queues a request (type, number and more-coming are set here); its number, or 0 with *error
     // when the connection is not open, too many replies are awaited or the properties cannot be
@@ -155,6 +157,7 @@ private:
     bool m_finished = false;
     std::optional<PeerError> m_closeError;
     uint64_t m_framesSeen = 0;
+    double m_lastFrameTime = Clock::now();
     Clock::CallId m_firstFrameTimer = 0, m_frameTimer = 0, m_closeTimer = 0;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

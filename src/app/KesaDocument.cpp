@@ -10,6 +10,7 @@
 #include "platform/foundation/dispatch/NotificationCenter.h"
 #include "src/app/KesaDocumentUpgradeWindowController.h"
 #include "src/app/KesaWindowController.h"
+#include "src/core/peer/KesaNetwork.h"
 #include "src/core/settings/AppPreferences.h"
 #include "src/core/settings/KesaDocumentPreferences.h"
 #include "src/core/store/KesaData.h"
@@ -73,6 +74,7 @@ KesaDocument::KesaDocument()
 
 KesaDocument::~KesaDocument()
 {
+    if (m_network) m_network->forgetDelegate(this);
     m_setupNotification.cancel();
     m_upgradeTasks.cancel();
     if (m_kesaData) {

@@ -1,8 +1,13 @@
 #pragma once
 
+#include "BRFramework/widgets/BaseSheetController.h"
 #include "platform/appkit/Document.h"
 #include "platform/foundation/dispatch/MainQueue.h"
+#include "src/app/NetworkProgressSheetController.h"
+#include "src/core/peer/KesaNetworkDelegate.h"
 
+#include <QMessageBox>
+#include <QPointer>
 #include <QString>
 #include <memory>
 
@@ -63,9 +68,17 @@ inline const QString kKesaDocumentUpgradeInfoOptionsKey = QStringLiteral("kKesaD
 // from a package, or when it was written already. "Edited" is checked at the close itself too: the
 // answer Don't Save comes after the close check has returned, and then nothing is written.
 //
+// Peer exchange: the document is the delegate of the network it is bound to (the document controller
+// binds it, KesaNetwork): it asks the user about a pairing request in an alert on its window, shows
+// the progress sheet while the exchange runs and saves when asked, reporting whether the save
+// succeeded. It clears itself from the network when it goes.
+//
 // Main thread, except readFromPath (the reading thread, before anyone else sees the document) and
 // the upgrade's background step.
-class KesaDocument : public platform::Document {
+class KesaDocument : public platform::Document,
+                     public BaseSheetDocument,
+                     public KesaNetworkDelegate,
+                     public NetworkProgressSheetControllerDelegate {
 public:
     KesaDocument();
     ~KesaDocument() override;
@@ -127,6 +140,26 @@ public:
     // The options bits of the upgrade from the application settings.
     static int64_t upgradeOptions();
 
+    // --- Peer exchange (KesaDocument+Network.cpp) ---
+    // The network this document is bound to (set by the document controller); cleared from it when
+    // the document goes.
+    void setNetwork(KesaNetwork* network) { m_network = network; }
+    // Shows the progress sheet on the window unless one is shown.
+    void showNetworkProgressSheetWithPeerInfo(KesaNetwork& network, const platform::ValueDictionary& peerInfo, const QString& address);
+    void networkProgressSheetDidClose(NetworkProgressSheetController& controller) override;
+    NetworkProgressSheetController* networkProgressSheet() const { return m_progressSheet.get(); }
+    QMessageBox* pairingAlert() const { return m_pairingAlert; }
+
+    void networkPerformPairingWith(KesaNetwork& network, const platform::ValueDictionary& peerInfo, const QString& hostText,
+                                   const QHostAddress& address) override;
+    void networkAcceptedPairingRequestWith(KesaNetwork& network, const platform::ValueDictionary& peerInfo,
+                                           const QString& hostText, const QHostAddress& address) override;
+    void networkWillDownloadNextItem(KesaNetwork&, const QString& description, int64_t index, int64_t total) override;
+    void networkDidDownloadItemWithIndex(KesaNetwork&, int64_t index, int64_t total) override;
+    void networkPeerRequestedItem(KesaNetwork&, const QString& description, int64_t index, int64_t total) override;
+    void networkDidCloseConnection(KesaNetwork&, platform::PeerConnection&) override;
+    void networkSaveDataWithCompletionHandler(KesaNetwork&, std::function<void(bool saved)> handler) override;
+
 private:
     void upgradeComplete();
     // After a save wrote the package at path: the document's lock is held there.
@@ -148,4 +181,8 @@ private:
     double m_saveStart = 0;
     platform::CancellationToken m_setupNotification;
     platform::CancellationToken m_upgradeTasks;
+    KesaNetwork* m_network = nullptr;
+    std::unique_ptr<NetworkProgressSheetController> m_progressSheet;
+    QPointer<QMessageBox> m_pairingAlert;
+    QHostAddress m_peerAddress; // of the exchange the sheet shows
 };

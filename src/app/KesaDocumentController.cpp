@@ -4,6 +4,7 @@
 #include "platform/foundation/files/UserDefaults.h"
 #include "src/app/KesaDocument.h"
 #include "src/app/KesaDocumentLoadStoreProgressWindowController.h"
+#include "src/core/peer/KesaNetwork.h"
 #include "src/core/settings/AppPreferences.h"
 
 #include <QFileInfo>
@@ -11,7 +12,7 @@
 #include <QPushButton>
 
 KesaDocumentController::KesaDocumentController(platform::UserDefaults* userDefaults, AppPreferences* preferences)
-    : DocumentController(userDefaults), m_preferences(preferences)
+    : DocumentController(userDefaults), m_preferences(preferences), m_network(&KesaNetwork::sharedNetwork())
 {
     setDocumentTypes(kesaDocumentTypes());
 }
@@ -168,6 +169,11 @@ void KesaDocumentController::noteNewRecentDocument(platform::Document& document)
 {
     updateOpenDocumentList();
     DocumentController::noteNewRecentDocument(document);
+    auto* kesa = dynamic_cast<KesaDocument*>(&document);
+    if (!kesa) return;
+    if (!m_network->isStarted()) m_network->startup();
+    kesa->setNetwork(m_network);
+    m_network->bind(kesa->kesaData(), kesa);
 }
 
 void KesaDocumentController::removeDocument(platform::Document& document)
@@ -177,6 +183,7 @@ void KesaDocumentController::removeDocument(platform::Document& document)
     if (!m_closingPath.isEmpty() && dynamic_cast<KesaDocument*>(&document))
         userDefaults().setObject(platform::Value(m_closingPath), kMostRecentlyClosedDocumentDefaultsKey);
     DocumentController::removeDocument(document);
+    if (auto* kesa = dynamic_cast<KesaDocument*>(&document)) bindNetworkAfterRemovingDocument(*kesa);
     // Outside of quitting the list follows the documents that stay open.
     updateOpenDocumentList();
     m_closingPath.clear();
@@ -200,6 +207,17 @@ bool KesaDocumentController::canCloseAllOpenDocuments() const
     for (const platform::DocumentPtr& document : documents())
         if (auto* kesa = dynamic_cast<KesaDocument*>(document.get()); kesa && !kesa->documentCanClose()) return false;
     return true;
+}
+
+void KesaDocumentController::bindNetworkAfterRemovingDocument(KesaDocument& removed)
+{
+    if (m_network->isConnected() && m_network->data() && m_network->data() == removed.kesaData()) m_network->closeConnection();
+    KesaDocument* mostRecent = nullptr;
+    for (const platform::DocumentPtr& document : documents())
+        if (auto* kesa = dynamic_cast<KesaDocument*>(document.get()); kesa && kesa != &removed) mostRecent = kesa;
+    if (!mostRecent && !m_applicationIsTerminating) m_network->shutdown();
+    if (mostRecent) mostRecent->setNetwork(m_network);
+    m_network->bind(mostRecent ? mostRecent->kesaData() : nullptr, mostRecent);
 }
 
 KesaDocument* KesaDocumentController::firstKesaDocument() const

@@ -9,6 +9,7 @@
 class AppPreferences;
 class KesaDocument;
 class KesaDocumentLoadStoreProgressWindowController;
+class KesaNetwork;
 
 // User-defaults keys of restoring.
 inline const QString kOpenDocumentsDefaultsKey = QStringLiteral("OpenDocuments");
@@ -22,6 +23,13 @@ inline const QString kMostRecentlyClosedDocumentDefaultsKey = QStringLiteral("Mo
 // Restoring tolerates what the disk holds now: a stored path that is gone or cannot be read
 // completes its reopen without a document (nothing is shown for it), and the count-down of the
 // restore goes on; no alert is raised for it, so a bad list can never loop.
+//
+// Peer exchange: the controller holds the shared KesaNetwork from the start without starting it. The
+// first document noted as recent starts it; each noted document binds it (its data, itself as the
+// delegate). A document removed closes the connection when the network exchanges with its data,
+// shuts the network down when no other document remains (not while the application quits), and
+// binds the most recently listed other document, or nothing. While connected a binding waits for
+// the close (KesaNetwork::bind).
 //
 // Main thread only.
 class KesaDocumentController : public platform::DocumentController {
@@ -70,6 +78,7 @@ public:
 
     bool canCloseAllOpenDocuments() const;
     KesaDocument* firstKesaDocument() const;
+    KesaNetwork& network() const { return *m_network; }
 
 protected:
     void prepareDocumentForReading(platform::Document& document, const QString& path) override;
@@ -79,7 +88,10 @@ private:
     // Paths (absolute) being opened read-only as the user answered.
     QStringList m_readOnlyOpenings;
 
+    void bindNetworkAfterRemovingDocument(KesaDocument& removed);
+
     AppPreferences* m_preferences;
+    KesaNetwork* m_network;
     bool m_applicationIsTerminating = false;
     QString m_closingPath;
     bool m_closingPathSet = false;

@@ -4,10 +4,11 @@
 #include "platform/appkit/Application.h"
 #include "platform/foundation/dispatch/SystemBeep.h"
 #include "platform/foundation/values/ProcessMemory.h"
+#include "platform/keyring/KeychainSecretStore.h"
 #include "src/app/AppDelegate.h"
 #include "src/core/calculations/KesaActivitySeriesSource.h"
 #include "src/core/charts/KesaDataCruncherSeriesSource.h"
-#include "src/core/store/StoreArchiveClasses.h"
+#include "src/core/peer/PeerArchiveClasses.h"
 
 #include <QApplication>
 
@@ -23,9 +24,11 @@ int main(int argc, char** argv)
     platform::Application application(qEnvironmentVariable("BR_INSTANCE_NAME", QStringLiteral("training-log")));
     if (!application.becomePrimaryInstance(files)) return 0;
 
-    core_store::registerArchiveClasses();
+    core_peer::registerArchiveClasses();
     KesaActivitySeriesSource::setShared(std::make_shared<KesaDataCruncherSeriesSource>());
     platform::setSystemBeepHandler([] { QApplication::beep(); });
+    // Secrets (web-service tokens, peer passcodes) live in the system keyring.
+    platform::SecretStore::setShared(std::make_shared<platform::KeychainSecretStore>());
     // Web-service sign-ins show their sheet and continue in the user's browser.
     BROAuthAuthorizeWindowController::installAsAuthorizeSheet();
     AppDelegate delegate;
