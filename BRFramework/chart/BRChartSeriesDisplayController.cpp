@@ -130,6 +130,7 @@ void BRChartSeriesDisplayController::cleanup()
 void BRChartSeriesDisplayController::removeLayers()
 {
     m_dragLayer.reset();
+    m_verticalAxisShown.reset();
     removeLayersFromSuperlayer();
     m_markerController->removeLayers();
 }
@@ -370,6 +371,7 @@ void BRChartSeriesDisplayController::makeLayers()
         if (m_layers[size_t(i)]) continue;
         if (LayerRole(i) == LayerRole::Measurement && !m_measurementController) continue;
         auto layer = Layer::layer();
+        if (LayerRole(i) == LayerRole::VerticalAxis) m_verticalAxisShown.reset();
         layer->setDelegate(layerDrawsItself(LayerRole(i)) ? this : nullptr);
         layer->setAnchorPoint({0, 0});
         layer->setZPosition(kLayerSpecs[i].z);
@@ -379,7 +381,25 @@ void BRChartSeriesDisplayController::makeLayers()
     }
 }
 
-void BRChartSeriesDisplayController::setBoundsOfLayer(const LayerPtr& layer, const Rect& frame)
+BRChartSeriesDisplayController::VerticalAxisLook BRChartSeriesDisplayController::verticalAxisLook(const Rect& frame) const
+{
+    VerticalAxisLook look;
+    look.size = frame.size;
+    look.position = m_verticalAxisPositionRect;
+    look.scrollY = m_scrollOffset.y;
+    look.entries = m_verticalAxis->entries();
+    look.minValue = m_verticalAxis->minValue();
+    look.maxValue = m_verticalAxis->maxValue();
+    look.valueOffset = m_verticalAxis->valueOffset();
+    look.textSize = m_verticalAxis->textSize();
+    look.series = m_series.get();
+    look.colors.push_back(m_series->chartColor());
+    for (const auto& sharing : m_series->axisPointsOf()) look.colors.push_back(sharing ? sharing->chartColor() : std::nullopt);
+    look.unitLabel = m_verticalAxis->unitLabel();
+    return look;
+}
+
+void BRChartSeriesDisplayController::setBoundsOfLayer(const LayerPtr& layer, const Rect& frame, bool redraw)
 {
     if (!layer) return;
     if (!(frame.width() > 0) || !(frame.height() > 0)) {
@@ -388,7 +408,7 @@ void BRChartSeriesDisplayController::setBoundsOfLayer(const LayerPtr& layer, con
     }
     layer->setPosition(frame.origin);
     layer->setBounds(Rect(0, 0, frame.width(), frame.height()));
-    layer->setNeedsDisplay();
+    if (redraw || !layer->superlayer()) layer->setNeedsDisplay();
     if (!layer->superlayer() && m_parentLayer) addSublayerAndUpdateContentsScale(*m_parentLayer, layer);
 }
 
@@ -400,7 +420,11 @@ void BRChartSeriesDisplayController::applyLayerFrames(bool inFront, const BRChar
     if (!m_markerController->hasParentLayer()) m_markerController->setParentLayer(m_parentLayer);
 
     const Rect content = contentLayerFrame();
-    setBoundsOfLayer(verticalAxisLayer(), verticalAxisLayerFrame());
+    const Rect axisFrame = verticalAxisLayerFrame();
+    VerticalAxisLook look = verticalAxisLook(axisFrame);
+    const bool axisChanged = m_verticalAxisShown != look;
+    setBoundsOfLayer(verticalAxisLayer(), axisFrame, axisChanged);
+    m_verticalAxisShown = std::move(look);
     setBoundsOfLayer(horizontalAxisLayer(), horizontalAxisLayerFrame());
     setBoundsOfLayer(contentLayer(), content);
     setBoundsOfLayer(highlightLayer(), content);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BRFramework/chart/axes/BRChartAxisEntry.h"
 #include "BRFramework/chart/drawing/BRChartDataDrawer.h"
 #include "BRFramework/chart/settings/BRChartObject.h"
 #include "BRFramework/chart/series/BRChartSeries.h"
@@ -139,8 +140,9 @@ public:
     void orderInAxes();
     void orderOutAxesWithNewForegroundDisplayController(const BRChartSeriesDisplayController* foregroundController);
     // A frame without positive width or height takes the layer out of the tree; otherwise the layer
-    // takes it, redraws, and is added to the parent layer when it has no superlayer.
-    void setBoundsOfLayer(const platform::LayerPtr& layer, const platform::Rect& frame);
+    // takes it, redraws (unless redraw is false and it is in the tree already), and is added to the
+    // parent layer when it has no superlayer.
+    void setBoundsOfLayer(const platform::LayerPtr& layer, const platform::Rect& frame, bool redraw = true);
     // In front: axis, content (z 145), selection and highlight shown, the horizontal axis layer the
     // provider's when there is one. Behind: the content at opacity 0.25 and z 100 (a pie's not at
     // all), everything else hidden, except the horizontal axis this controller provides to the
@@ -454,6 +456,23 @@ private:
     double m_topBarHeight = 0.0;
     std::array<platform::LayerPtr, kLayerRoleCount> m_layers;
     std::array<Strips, 2> m_strips; // content, selection
+
+    // What a layout leaves the vertical axis layer showing: a layout that changes none of it (a
+    // live resize of the width, a divider drag) moves the layer without drawing it again. Explicit
+    // redraws (setNeedsDisplay, redraw) do not look at it.
+    struct VerticalAxisLook {
+        platform::Size size;
+        platform::Rect position;
+        double scrollY = 0.0;
+        std::vector<BRChartAxisEntry> entries;
+        double minValue = 0.0, maxValue = 0.0, valueOffset = 0.0, textSize = 0.0;
+        const BRChartSeries* series = nullptr;
+        std::vector<std::optional<platform::Color>> colors; // the series' and those sharing the axis
+        QString unitLabel;
+        bool operator==(const VerticalAxisLook&) const = default;
+    };
+    VerticalAxisLook verticalAxisLook(const platform::Rect& frame) const;
+    std::optional<VerticalAxisLook> m_verticalAxisShown;
 
     std::optional<BRChartPointHit> m_highlightPoint;
     int64_t m_highlightSectionIndex = BRChartNotFound;

@@ -29,6 +29,8 @@ struct BRChartAxisEntry {
     // Swatch colour of a pie legend entry.
     std::optional<platform::Color> color;
 
+    bool operator==(const BRChartAxisEntry&) const = default;
+
     static BRChartAxisEntry axisEntryWithNumber(double number, double offset)
     {
         BRChartAxisEntry entry;

@@ -213,6 +213,63 @@ TEST(BRChartMainArea, AreasKeepABackgroundBandSoThatAResizeDrawsNoBackground)
     }
 }
 
+// Every leaf's display controllers, depth first.
+std::vector<BRChartDisplayControllerPtr> leafControllers(const BRChartArea& area)
+{
+    std::vector<BRChartDisplayControllerPtr> controllers = area.displayControllers();
+    for (const auto& sub : area.areas()) {
+        const auto below = leafControllers(*sub);
+        controllers.insert(controllers.end(), below.begin(), below.end());
+    }
+    return controllers;
+}
+
+TEST(BRChartMainArea, AWidthChangeRedrawsNoVerticalAxisAndShowsWhatAFreshLayoutShows)
+{
+    const auto arranged = [](Chart& chart) {
+        chart.add("ABC");
+        chart.preferences->setAutoLayoutSeriesSideBySide(true);
+        chart.main->arrangeSeries(true);
+    };
+    const auto paint = [](Chart& chart, Size size) {
+        chart.main->setFrame(Rect(0, 0, size.width, size.height));
+        chart.compositor.setViewSize(size);
+        chart.main->layout(true);
+        QImage image(int(size.width), int(size.height), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        chart.compositor.takeDamage();
+        chart.compositor.paint(painter, QRegion(0, 0, int(size.width), int(size.height)));
+        return image;
+    };
+    Chart resized({600, 300});
+    arranged(resized);
+    paint(resized, {600, 300});
+    const auto controllers = leafControllers(*resized.main);
+    ASSERT_EQ(controllers.size(), 3u);
+    // A live resize: every step a new width for every column, the axes' height unchanged.
+    QImage stepped;
+    for (double width : {603.0, 606.0, 603.0, 611.0}) {
+        resized.main->setFrame(Rect(0, 0, width, 300));
+        resized.main->layout(true);
+        for (const auto& c : controllers) EXPECT_FALSE(c->verticalAxisLayer()->needsDisplay()) << width;
+        EXPECT_TRUE(controllers[0]->horizontalAxisLayer()->needsDisplay()) << width;
+        stepped = paint(resized, {width, 300});
+    }
+    Chart fresh({611, 300});
+    arranged(fresh);
+    EXPECT_TRUE(stepped == paint(fresh, {611, 300}));
+    // A new height gives the axes new labels: they are drawn again.
+    resized.main->setFrame(Rect(0, 0, 611, 240));
+    resized.main->layout(true);
+    for (const auto& c : controllers) EXPECT_TRUE(c->verticalAxisLayer()->needsDisplay());
+    // So does a change of the axis' values at the same size.
+    paint(resized, {611, 240});
+    controllers[1]->series()->addPoint(BRChartPoint(900, QString(), 1.0, 40, 40));
+    resized.main->layout(true);
+    EXPECT_TRUE(controllers[1]->verticalAxisLayer()->needsDisplay());
+}
+
 TEST(BRChartMainArea, ZoomStepsToWholeFactorsWithinTheLimits)
 {
     testsupport::SteppedClock clock;

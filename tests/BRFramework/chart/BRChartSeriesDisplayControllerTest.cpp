@@ -222,9 +222,10 @@ TEST(BRChartSeriesDisplayController, SelectionAndHighlightLayersDrawOnlyWhileThe
     auto c = leaf.add(series);
     leaf.layout({0, 0, 600, 300}, c.get());
     uint64_t draws = leaf.paint();
-    // A resize redraws the axes and the content, not the two empty layers.
+    // A wider frame redraws the horizontal axis and the content: not the vertical axis, which
+    // shows the same, nor the two empty layers.
     leaf.layout({0, 0, 640, 300}, c.get());
-    EXPECT_EQ(leaf.paint() - draws, 3u);
+    EXPECT_EQ(leaf.paint() - draws, 2u);
     EXPECT_FALSE(c->selectionLayer()->hasDrawnContent());
     EXPECT_FALSE(c->highlightLayer()->hasDrawnContent());
 
