@@ -32,6 +32,7 @@ void installKesaMainMenu(QMainWindow& window)
     addItem(file, window, "Save To…", "saveDocumentTo");
     file->addSeparator();
     addItem(file, window, "Import…", "importDataFromFile", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I));
+    addItem(file, window, "Sync…", "syncUsingManager");
     file->addSeparator();
     addItem(file, window, "Quit", "terminate", QKeySequence::Quit);
     platform::CommandActions::validateBeforeShowing(file, &window);

@@ -3,9 +3,13 @@
 #include "platform/appkit/DocumentController.h"
 #include "platform/foundation/dispatch/MainQueue.h"
 #include "src/app/KesaMainMenu.h"
+#include "src/app/KesaSyncWidgetsInterface.h"
 #include "src/core/import/KesaImportController.h"
 #include "src/core/import/device/KesaImportControllerDeviceSync.h"
+#include "platform/foundation/dispatch/NotificationCenter.h"
+#include "platform/foundation/dispatch/SystemBeep.h"
 #include "src/core/store/KesaData.h"
+#include "src/core/sync/KesaSyncManager.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -45,12 +49,15 @@ KesaWindowController::KesaWindowController(std::shared_ptr<KesaData> data, std::
     : m_data(std::move(data)), m_canClose(std::move(canClose))
 {
     addCommand(QStringLiteral("importDataFromFile"), [this](const platform::Command&) { importDataFromFile(); });
+    addCommand(QStringLiteral("syncUsingManager"), [this](const platform::Command&) { syncUsingManager(); });
     addCommand(QStringLiteral("performClose"), [this](const platform::Command&) { close(); },
                [this](platform::CommandValidation&) { return !isWindowLoaded() || masterWindow()->canClose(); });
 }
 
 KesaWindowController::~KesaWindowController()
 {
+    for (uint64_t token : m_syncObservations) platform::NotificationCenter::defaultCenter().removeObserver(token);
+    if (m_syncManager) m_syncManager->detach();
     if (m_import) {
         m_import->owner = nullptr;
         m_import->controller->stopImport();
@@ -86,6 +93,35 @@ void KesaWindowController::loadWindow()
     window->setMasterWindowDelegate(this);
     installKesaMainMenu(*window);
     setWindow(window);
+    makeSyncManager();
+}
+
+void KesaWindowController::makeSyncManager()
+{
+    KesaSyncEnvironment environment;
+    environment.userInterface = std::make_shared<KesaSyncWidgetsInterface>();
+    m_syncManager = std::make_shared<KesaSyncManager>(m_data, std::move(environment));
+    m_syncManager->setHostWindow(window());
+    // The views that follow a run (the empty document's progress, the latest import's group, the
+    // most recent activity) come with the window's content; until then the handlers have nothing
+    // to update.
+    platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
+    for (const QString& name : {kKesaSyncManagerStartedDataImportNotificationName, kKesaSyncManagerFinishedDataImportNotificationName,
+                                kKesaSyncManagerAddedNewActivitiesNotificationName})
+        m_syncObservations.push_back(center.addObserver(name, m_syncManager.get(), [](const platform::Notification&) {}));
+    // While the document is empty its window stands in for the sheet.
+    m_syncManager->setSuppressUI(m_data->countOfActivities() == 0);
+}
+
+void KesaWindowController::syncUsingManager()
+{
+    window();
+    if (m_syncManager->isCurrentlyImporting()) {
+        platform::systemBeep();
+        return;
+    }
+    m_syncManager->setSuppressUI(false);
+    m_syncManager->syncUsingManager();
 }
 
 void KesaWindowController::setNotice(const QString& text)

@@ -6,8 +6,10 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class KesaData;
+class KesaSyncManager;
 class QLabel;
 
 // The main window controller of a document. For now its window is the document's master window
@@ -18,6 +20,9 @@ class QLabel;
 // Imports run on the shared background queue through the import controller; the collected
 // activities are merged into the document on the main thread as one undoable change. A run keeps
 // itself and the document's data alive until it has ended, also when the window goes first.
+//
+// The document's sync manager is made when the window loads, with the window as the host of its
+// sheets and its interface held back while the document is empty; File ▸ Sync shows its sheet.
 //
 // Main thread only.
 class KesaWindowController : public platform::WindowController,
@@ -45,6 +50,11 @@ public:
     // The import command: an open panel for activity files, then importFiles.
     void importDataFromFile();
 
+    // The document's sync manager; null until the window loaded.
+    const std::shared_ptr<KesaSyncManager>& syncManager() const { return m_syncManager; }
+    // The sync command: the sync-manager sheet (beeps while the manager imports).
+    void syncUsingManager();
+
 protected:
     void loadWindow() override;
     bool windowShouldClose() override;
@@ -55,6 +65,9 @@ private:
     std::shared_ptr<KesaData> m_data;
     std::function<bool()> m_canClose;
     std::shared_ptr<ImportRun> m_import;
+    std::shared_ptr<KesaSyncManager> m_syncManager;
+    std::vector<uint64_t> m_syncObservations; // NotificationCenter tokens
+    void makeSyncManager();
     QString m_notice;
     QLabel* m_noticeLabel = nullptr; // owned by the window
     void applyNotice();

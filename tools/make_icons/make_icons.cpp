@@ -1,5 +1,6 @@
 // Draws the template icons of the weather conditions ("wib_...") and wind directions ("wdb_..."),
-// the equipment warning ("ic_warning"), the logos of the sync sources ("logo_..." and "folder"), the built-in activity types ("atb_...":
+// the equipment warning ("ic_warning"), the sync buttons' two pictures ("tb_SyncTemplate", and with a
+// filled centre for a sync that downloads everything again, "tb_SyncEverythingTemplate"), the logos of the sync sources ("logo_..." and "folder"), the built-in activity types ("atb_...":
 // their category's sign over their initials, taken from the type collection itself) and the
 // athlete and equipment placeholders ("pl_athlete", "pl_equipment") and the scope bar's drag grips
 // ("BRScopeBarButtonDragIndicatorLeft/Right") and the calendar's forward and back chevrons
@@ -271,6 +272,23 @@ int main(int argc, char** argv)
         p.drawPath(head);
     });
     save(folder, QStringLiteral("wdb_none"), [](QPainter& p) { p.drawEllipse(QPointF(16, 16), 9, 9); });
+
+    // Two arcs chasing round, each ending in an arrow head.
+    const auto syncArrows = [](QPainter& p) {
+        const QRectF ring(6, 6, 20, 20);
+        p.drawArc(ring, 20 * 16, 140 * 16);
+        p.drawArc(ring, 200 * 16, 140 * 16);
+        p.setBrush(Qt::black);
+        p.drawPolygon(QPolygonF({QPointF(4.5, 12), QPointF(10.5, 12.5), QPointF(6.5, 17.5)}));
+        p.drawPolygon(QPolygonF({QPointF(27.5, 20), QPointF(21.5, 19.5), QPointF(25.5, 14.5)}));
+        p.setBrush(Qt::NoBrush);
+    };
+    save(folder, QStringLiteral("tb_SyncTemplate"), syncArrows);
+    save(folder, QStringLiteral("tb_SyncEverythingTemplate"), [&](QPainter& p) {
+        syncArrows(p);
+        p.setBrush(Qt::black);
+        p.drawEllipse(QPointF(16, 16), 3.5, 3.5);
+    });
 
     save(folder, QStringLiteral("logo_device"), [](QPainter& p) {
         p.drawRoundedRect(QRectF(9, 9, 14, 14), 3, 3);

@@ -260,7 +260,8 @@ struct SyncRig {
     QStringList notifications; // names without "kKesaSyncManager" and "NotificationName"
     platform::NotificationCenter::Token token = 0;
 
-    explicit SyncRig(bool withInterface = true)
+    // Without an interface the manager runs as with suppressUI; userInterface replaces the fake one.
+    explicit SyncRig(bool withInterface = true, std::shared_ptr<KesaSyncUserInterface> userInterface = nullptr)
     {
         platform::SecretStore::setShared(secrets);
         static int rigs = 0;
@@ -273,7 +274,7 @@ struct SyncRig {
         for (const KesaSyncItemPtr& item : syncPreferences().items()) item->setActive(false);
         deviceFile = writeTestFile(QStringLiteral("device-%1.gpx").arg(rigs), activityLine(kStart + 50 * kDay, 5));
         KesaSyncEnvironment environment;
-        if (withInterface) environment.userInterface = ui;
+        if (withInterface) environment.userInterface = userInterface ? userInterface : ui;
         environment.controllers = controllers;
         environment.makeImportController = [path = deviceFile] { return makeTestImportController(path); };
         environment.appPreferences = preferences.get();
