@@ -1,0 +1,258 @@
+#include "src/presentation/panes/TrackViewManagementController.h"
+
+#include "BRFramework/BRColors.h"
+#include "BRFramework/map/BRMap.h"
+#include "BRFramework/map/BRMapController.h"
+#include "BRFramework/map/BRMapPagingMultilineMetricMarker.h"
+#include "BRFramework/map/BRMapTrackAnnotationMarker.h"
+#include "BRFramework/map/BRMapTrackController.h"
+#include "BRFramework/map/settings/BRMapPreferences.h"
+#include "BRFramework/controls/BRMarkerMetricsDrawer.h"
+#include "platform/foundation/dispatch/NotificationCenter.h"
+#include "src/core/segments/KesaSegment.h"
+#include "src/core/segments/KesaSegmentMatchInfo.h"
+#include "src/core/settings/AppPreferences.h"
+#include "src/core/settings/KesaDocumentTrackPreferences.h"
+#include "src/core/settings/KesaDocumentVariableConfiguration.h"
+#include "src/core/settings/KesaDocumentZone.h"
+#include "src/core/settings/KesaDocumentZones.h"
+#include "src/core/settings/KesaDocumentZonesPreferences.h"
+#include "src/core/store/collections/KesaSegments.h"
+#include "src/presentation/panes/KesaQuickMetricsController.h"
+#include "tests/scenes/MapPaneFixtures.h"
+#include "tests/src/core/settings/ScopedPreferredUnits.h"
+
+#include <gtest/gtest.h>
+
+using mappane::activityOf;
+using mappane::straightRun;
+using testsupport::Sample;
+using Kinds = TrackViewManagementController::MarkerKinds;
+
+namespace {
+
+const QString kLap = kTrackViewControllerMarkerInfoTypeLapKey;
+const QString kGeneral = kTrackViewControllerMarkerInfoTypeGeneralMarkerKey;
+const QString kStop = kTrackViewControllerMarkerInfoTypeStopKey;
+const QString kPeak = kTrackViewControllerMarkerInfoTypePeakKey;
+const QString kSegment = kTrackViewControllerMarkerInfoTypeSegmentKey;
+const QString kSegmentInfo = kTrackViewControllerMarkerInfoTypeSegmentInfoKey;
+const QString kKinds[] = {kLap, kGeneral, kStop, kPeak, kSegment, kSegmentInfo};
+
+std::vector<int64_t> indexesOf(const BRMapTrack& track)
+{
+    std::vector<int64_t> indexes;
+    for (const auto& c : track) indexes.push_back(TrackViewManagementController::trackPointIndexFromCoordinate(*c));
+    return indexes;
+}
+
+int64_t splitOf(const BRMapCoordinate& c)
+{
+    return static_cast<const TrackViewManagementPointIndexInfo*>(c.representedObject().get())->splitPointIndex();
+}
+
+std::map<QString, size_t> countsOf(const TrackViewManagementController::TrackInfo& info)
+{
+    std::map<QString, size_t> counts;
+    for (const QString& kind : kKinds) {
+        const auto it = info.markerInfo.find(kind);
+        counts[kind] = it == info.markerInfo.end() ? 0 : it->second.size();
+    }
+    return counts;
+}
+
+} // namespace
+
+// A headless map (no tiles) and a track manager with the document's default setup and segments.
+class TrackViewTest : public ::testing::Test {
+protected:
+    TrackViewTest()
+    {
+        map->setTileLoadingDisabled(true);
+        mapController->map()->setZoom(14);
+        mapController->map()->centerTo(*BRMapCoordinate::mapCoordinateWithLatitude(47.0, 8.0, 0));
+        mapController->startup();
+        manager = std::make_unique<TrackViewManagementController>(nullptr, configuration, nullptr, segments,
+                                                                  document.types);
+        manager->setMapController(mapController);
+    }
+    ~TrackViewTest() override
+    {
+        manager.reset();
+        AppPreferences::sharedPreferences().setMapZoomToSelectedActivity(zoomToSelected);
+    }
+    const TrackViewManagementController::TrackInfo& infoOf(const ActivityPtr& activity)
+    {
+        const auto* info = manager->infoForActivity(activity.get());
+        EXPECT_TRUE(info);
+        return *info;
+    }
+    KesaDocumentTrackPreferences& track() { return *manager->effectiveTrackPreferences(); }
+
+    ScopedPreferredUnits metric{kUnitOptionsAllMetric};
+    bool zoomToSelected = AppPreferences::sharedPreferences().mapZoomToSelectedActivity();
+    mappane::TypedDocument document;
+    std::shared_ptr<BRMapPreferences> map = std::make_shared<BRMapPreferences>();
+    std::shared_ptr<BRMapController> mapController = std::make_shared<BRMapController>(map, nullptr, nullptr, platform::Size{800, 600});
+    std::shared_ptr<KesaDocumentVariableConfiguration> configuration = std::make_shared<KesaDocumentVariableConfiguration>();
+    std::shared_ptr<KesaSegments> segments = std::make_shared<KesaSegments>();
+    std::unique_ptr<TrackViewManagementController> manager;
+};
+
+TEST(TrackViewConversion, DrawnPointsAndLapBoundaries)
+{
+    mappane::TypedDocument document;
+    auto samples = straightRun(12);
+    samples[1].east.reset();  // no position
+    samples[2].east.reset(), samples[2].split = true; // a split without a position: its lap ends at 3
+    samples[5].stop = samples[6].stop = samples[7].stop = true; // a run of stops: 5 alone is drawn
+    samples[8].split = true;
+    samples[11].east.reset();  // the last point has no position: 10 ends the last lap
+    const BRMapTrackPtr track = TrackViewManagementController::convertedTrackFromActivityTrack(*activityOf(document, samples));
+    EXPECT_EQ(indexesOf(*track), (std::vector<int64_t>{0, 3, 4, 5, 8, 9, 10}));
+    std::vector<int64_t> splits;
+    for (const auto& c : *track) splits.push_back(splitOf(*c));
+    const int64_t none = TrackViewManagementPointIndexInfo::kNotFound;
+    EXPECT_EQ(splits, (std::vector<int64_t>{none, 2, none, none, none, none, 10}));
+}
+
+TEST_F(TrackViewTest, ShowingKeepsTracksAndColoursBySelectionOrder)
+{
+    AppPreferences::sharedPreferences().setMapZoomToSelectedActivity(false);
+    const ActivityPtr a = activityOf(document, straightRun(20));
+    const ActivityPtr b = activityOf(document, straightRun(20), QStringLiteral("Biking"));
+    const ActivityPtr noTrack = Activity::activity();
+    a->setSelectionOrderIndex(1);
+    b->setSelectionOrderIndex(0);
+    manager->showActivities({a, noTrack});
+    ASSERT_EQ(manager->allDisplayedActivities(), (std::vector<ActivityPtr>{a}));
+    EXPECT_FALSE(infoOf(a).trackController->trackColor()) << "one track: the map's colour";
+    const auto controllerOfA = infoOf(a).trackController;
+
+    manager->showActivities({a, b});
+    EXPECT_EQ(infoOf(a).trackController, controllerOfA) << "kept, not added again";
+    EXPECT_EQ(infoOf(a).trackController->trackColor(), BRColors::colorForMultiSeriesChartSeriesWithIndex(1));
+    EXPECT_EQ(infoOf(b).trackController->trackColor(), BRColors::colorForMultiSeriesChartSeriesWithIndex(0));
+    EXPECT_EQ(manager->currentConfiguration(), configuration->configurationForActivity(b.get())) << "b was selected first";
+    EXPECT_EQ(mapController->trackControllers().size(), 2u);
+
+    manager->showActivities({b});
+    EXPECT_EQ(manager->allDisplayedActivities(), (std::vector<ActivityPtr>{b}));
+    EXPECT_FALSE(infoOf(b).trackController->trackColor());
+    manager->showActivities({});
+    EXPECT_FALSE(manager->isDisplayingTracks());
+    EXPECT_TRUE(mapController->trackControllers().empty());
+    EXPECT_FALSE(a->hasObservers()) << "activities are left alone once they are no longer shown";
+}
+
+TEST_F(TrackViewTest, ZoomsToAllTracksWhenAsked)
+{
+    AppPreferences::sharedPreferences().setMapZoomToSelectedActivity(true);
+    map->setAnimateZoomToTrack(false);
+    auto far = straightRun(40);
+    for (auto& s : far) *s.east *= 100;
+    const double before = mapController->map()->zoom();
+    manager->showActivities({activityOf(document, far)});
+    EXPECT_LT(mapController->map()->zoom(), before) << "zoomed out to the 117 km track";
+}
+
+TEST_F(TrackViewTest, ObservationsStandExactlyWhileTheirObjectsAre)
+{
+    const size_t idle = manager->observationCount();
+    const size_t idleNotifications = manager->notificationCount();
+    EXPECT_EQ(idle, 1u + 5u + 2u) << "unit options, five zoom keys, two map settings";
+    EXPECT_EQ(idleNotifications, 2u + 2u) << "setups store and segments";
+    const ActivityPtr a = activityOf(document, straightRun(10));
+    const ActivityPtr b = activityOf(document, straightRun(10));
+    manager->showActivities({a, b});
+    const size_t zoneItems = 7 * 10 * 2;
+    EXPECT_EQ(manager->observationCount(), idle + 14 + zoneItems + 2 * 2);
+    EXPECT_EQ(manager->notificationCount(), idleNotifications + 7 * 2 + 2 * 2);
+    EXPECT_TRUE(track().hasObservers());
+
+    manager->showActivities({a});
+    EXPECT_EQ(manager->observationCount(), idle + 14 + zoneItems + 2);
+    EXPECT_FALSE(b->hasObservers());
+
+    // Another setup becomes current: the observers move with it.
+    const auto old = manager->currentConfiguration();
+    configuration->makeConfigurationForActivity(a.get(), KesaVariableConfigurationKind(1));
+    manager->showActivities({a});
+    ASSERT_NE(manager->currentConfiguration(), old);
+    EXPECT_FALSE(old->trackConfiguration()->hasObservers());
+    EXPECT_EQ(manager->observationCount(), idle + 14 + zoneItems + 2);
+
+    manager->setMapController(nullptr);
+    EXPECT_EQ(manager->observationCount(), idle - 2 + 14 + zoneItems + 2) << "the map's two settings";
+    manager.reset();
+    EXPECT_FALSE(a->hasObservers());
+    EXPECT_FALSE(configuration->configurationForActivity(a.get())->trackConfiguration()->hasObservers());
+}
+
+TEST_F(TrackViewTest, EachSettingAddsOrRemovesItsOwnKind)
+{
+    auto samples = straightRun(30, {10, 20});
+    samples[5].stop = true;
+    ActivityPtr a = activityOf(document, samples);
+    a->setTrackPeakIndexes({12, 25, 3});
+    manager->showActivities({a});
+    track().setShowStops(true);
+    track().setShowPeaks(true);
+    track().setShowSplitMarkers(true);
+    track().setShowMyMarkers(true);
+    const std::map<QString, size_t> all = {{kLap, 3}, {kGeneral, 2}, {kStop, 1}, {kPeak, 3}, {kSegment, 0}, {kSegmentInfo, 0}};
+    ASSERT_EQ(countsOf(infoOf(a)), all);
+
+    const struct {
+        const char* name;
+        std::function<void(KesaDocumentTrackPreferences&, bool)> set;
+        QString kind;
+    } rows[] = {
+        {"showStops", [](auto& t, bool on) { t.setShowStops(on); }, kStop},
+        {"showPeaks", [](auto& t, bool on) { t.setShowPeaks(on); }, kPeak},
+        {"showSplitMarkers", [](auto& t, bool on) { t.setShowSplitMarkers(on); }, kLap},
+        {"showMyMarkers", [](auto& t, bool on) { t.setShowMyMarkers(on); }, kGeneral},
+    };
+    for (const auto& row : rows) {
+        row.set(track(), false);
+        auto without = all;
+        without[row.kind] = 0;
+        EXPECT_EQ(countsOf(infoOf(a)), without) << row.name << " off removes only its kind";
+        row.set(track(), true);
+        EXPECT_EQ(countsOf(infoOf(a)), all) << row.name << " on adds it back";
+    }
+    const auto laps = infoOf(a).markerInfo.at(kLap);
+    track().setAbsoluteSplitMetrics(true);
+    EXPECT_EQ(countsOf(infoOf(a)), all);
+    EXPECT_NE(infoOf(a).markerInfo.at(kLap), laps) << "lap markers made again";
+    const auto peaks = infoOf(a).markerInfo.at(kPeak);
+    track().setNumberOfPeaks(1);
+    EXPECT_EQ(infoOf(a).markerInfo.at(kPeak), peaks) << "the number of peaks alone changes nothing";
+    track().setShowPeaks(false);
+    track().setShowPeaks(true);
+    EXPECT_EQ(countsOf(infoOf(a)).at(kPeak), 1u);
+    track().setNumberOfPeaks(0);
+    track().setShowPeaks(false);
+    track().setShowPeaks(true);
+    EXPECT_EQ(countsOf(infoOf(a)).at(kPeak), 0u);
+}
+
+TEST_F(TrackViewTest, MapSettingsFollowTheSetupBothWays)
+{
+    const ActivityPtr a = activityOf(document, straightRun(10));
+    manager->showActivities({a});
+    track().setShowDirection(false);
+    EXPECT_FALSE(map->showsDirectionMarkers());
+    track().setDecorationOrientation(1);
+    EXPECT_EQ(map->trackDecorationOrientation(), 1);
+    track().setTrackDrawingStyle(2);
+    EXPECT_EQ(map->trackDrawingStyle(), 2u);
+    map->setCollapseSelectionMetricMarker(true);
+    EXPECT_TRUE(track().collapseSelectionMetrics());
+    const auto providers = map->mapProviders();
+    ASSERT_GE(providers.size(), 2u);
+    map->setMapProvider(providers[1]);
+    EXPECT_EQ(track().mapProviderIndex(), 1) << "a provider chosen on the map is stored in the setup";
+    EXPECT_TRUE(map->logRequestURLFormat().isEmpty()) << "no address set: nothing is asked of the maker's site";
+    EXPECT_TRUE(map->mapInfoRequestURIFormat().isEmpty());
+}
