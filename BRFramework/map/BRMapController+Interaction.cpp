@@ -30,6 +30,7 @@ bool inVisibleFrame(const std::shared_ptr<BRMapButton>& button, Point point)
 
 bool BRMapController::handleEvent(const InputEvent& event)
 {
+    m_currentEventModifiers = event.modifiers;
     switch (event.type) {
     case InputEventType::MouseDown:
         if (event.button != MouseButton::Left) return false;

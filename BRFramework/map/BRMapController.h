@@ -94,6 +94,9 @@ public:
     void showStatusMessage(const QString& text, double timeout);
     void hideStatusMessage();
     bool isFirstResponder() const { return m_isFirstResponder; }
+    // The modifiers of the event being handled: what a delegate called from it reads (a click's
+    // Shift, Option and Command).
+    platform::ModifierFlags currentEventModifiers() const { return m_currentEventModifiers; }
     void setIsFirstResponder(bool first);
     void displayAccessoryWindowWithAnchor(const platform::Rect& anchor);
 
@@ -224,6 +227,7 @@ private:
     int m_boundsTransactionDepth = 0;
     bool m_zoomChanged = false;
     bool m_isFirstResponder = false;
+    platform::ModifierFlags m_currentEventModifiers = 0;
 
     bool m_editing = false;
 

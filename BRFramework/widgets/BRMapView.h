@@ -49,6 +49,8 @@ public:
 
     const BRMapPreferencesPtr& preferences() const { return m_preferences; }
     BRMapController& controller() const { return *m_controller; }
+    // The same controller for those that keep it (a track manager attached to the view).
+    const std::shared_ptr<BRMapController>& sharedController() const { return m_controller; }
     BRMapButtonDelegate* buttonDelegate() const { return m_buttonDelegate; }
     void setButtonDelegate(BRMapButtonDelegate* delegate) { m_buttonDelegate = delegate; }
 

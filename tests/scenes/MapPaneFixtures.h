@@ -8,6 +8,9 @@
 #include "tests/support/FakeDocument.h"
 #include "tests/support/TrackSamples.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace mappane {
 
 // The fake document with the built-in activity types ("Running", "Sailing", ...).
@@ -62,6 +65,36 @@ inline std::vector<testsupport::Sample> straightRun(int n, std::vector<int> spli
         samples.push_back(s);
     }
     return samples;
+}
+
+// A long recording for benchmarks: n points one second apart on a wavering line east, with heart
+// rate, speed and altitude that change, a split point every 1,000 points, a short stop every
+// 3,000 and peak indexes every 5,000.
+inline ActivityPtr longActivity(TypedDocument& document, int n, double northOffset)
+{
+    std::vector<testsupport::Sample> samples;
+    samples.reserve(size_t(n));
+    double east = 0;
+    for (int i = 0; i < n; ++i) {
+        testsupport::Sample s;
+        s.t = i;
+        const double speed = 3.0 + std::sin(i / 300.0);
+        east += speed;
+        s.east = east;
+        s.north = northOffset + 200 * std::sin(i / 500.0);
+        s.altitude = 400 + 150 * std::sin(i / 2000.0);
+        s.distance = east;
+        s.speed = speed;
+        s.heartrate = int64_t(140 + 25 * std::sin(i / 700.0));
+        s.split = i > 0 && i % 1000 == 0;
+        s.stop = i % 3000 == 10 || i % 3000 == 11;
+        samples.push_back(s);
+    }
+    ActivityPtr activity = activityOf(document, samples);
+    std::vector<int64_t> peaks;
+    for (int i = 2500; i < n; i += 5000) peaks.push_back(i);
+    activity->setTrackPeakIndexes(peaks);
+    return activity;
 }
 
 } // namespace mappane

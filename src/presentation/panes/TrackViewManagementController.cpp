@@ -183,8 +183,8 @@ void TrackViewManagementController::setMapController(std::shared_ptr<BRMapContro
     m_mapPreferences = m_mapController->preferences();
     observe(*m_mapPreferences, QStringLiteral("collapseSelectionMetricMarker"), platform::ObservingOptionNew,
             kTrackViewManagementControllerMapCollapseSelectionMetricMarkerChangeContext);
-    observe(*m_mapPreferences, QStringLiteral("mapProvider"), platform::ObservingOptionNew,
-            kTrackViewManagementControllerMapProviderChangeContext);
+    // The provider is read from the settings when told (it has no key-value form to deliver).
+    observe(*m_mapPreferences, QStringLiteral("mapProvider"), 0, kTrackViewManagementControllerMapProviderChangeContext);
     m_mapController->setMapUpdateDelegate(this);
     configureMapPreferences();
 }

@@ -1,0 +1,208 @@
+// Shows the map pane with fixture activities on numbered fixture tiles served from 127.0.0.1, and
+// saves three pictures to look at (run by hand, under Xvfb for the screen, offscreen otherwise):
+//   DIR/map-demo-tracks.png   two decorated tracks with laps, stops, peaks and a segment's bubble
+//   DIR/map-demo-places.png   the activities as places, and the region of a click as a status message
+//   DIR/map-demo-options.png  the display options popover open at its button
+//   xvfb-run -s "-screen 0 1200x800x24" env QT_QPA_PLATFORM=xcb build/tools/map_demo DIR
+//   (QT_SCALE_FACTOR=2 and a 2400x1600 screen for 2x)
+#include "BRFramework/map/BRMap.h"
+#include "BRFramework/map/BRMapButton.h"
+#include "BRFramework/map/BRMapController.h"
+#include "BRFramework/map/settings/BRMapPreferences.h"
+#include "src/app/panes/TrackViewController.h"
+#include "src/core/model/Activity.h"
+#include "src/core/segments/KesaSegment.h"
+#include "src/core/segments/KesaSegmentMatchInfo.h"
+#include "src/core/settings/KesaDocumentPreferences.h"
+#include "src/core/settings/KesaDocumentTrackPreferences.h"
+#include "src/core/settings/KesaDocumentVariableConfiguration.h"
+#include "src/core/store/StoreArchiveClasses.h"
+#include "src/core/store/collections/KesaActivityTypes.h"
+#include "src/core/store/collections/KesaSegments.h"
+#include "tests/scenes/MapPaneFixtures.h"
+#include "tools/ToolUsage.h"
+#include "tools/map_image/MapFixtureTiles.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QThread>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cmath>
+#include <cstdio>
+#include <future>
+
+namespace {
+
+// Answers GET /z/x/y.png with a numbered fixture tile, nothing else, on 127.0.0.1 only. It runs on
+// a thread of its own: the map waits for its tiles on the main thread.
+class FixtureTileServer {
+public:
+    FixtureTileServer()
+    {
+        std::promise<quint16> port;
+        m_thread.reset(QThread::create([this, &port] {
+            QTcpServer server;
+            server.listen(QHostAddress::LocalHost);
+            QObject::connect(&server, &QTcpServer::newConnection, &server, [&server] {
+                while (QTcpSocket* socket = server.nextPendingConnection()) {
+                    QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] { answer(socket); });
+                    QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+                }
+            });
+            QEventLoop loop;
+            m_loop = &loop;
+            port.set_value(server.serverPort());
+            loop.exec();
+        }));
+        auto ready = port.get_future();
+        m_thread->start();
+        m_port = ready.get();
+    }
+    ~FixtureTileServer()
+    {
+        QMetaObject::invokeMethod(m_loop, &QEventLoop::quit, Qt::QueuedConnection);
+        m_thread->wait();
+    }
+    QString tileTemplate() const { return QStringLiteral("http://127.0.0.1:%1/{z}/{x}/{y}.png").arg(m_port); }
+
+private:
+    static void answer(QTcpSocket* socket)
+    {
+        const QByteArray request = socket->readAll();
+        static const QRegularExpression path(QStringLiteral("^GET /(\\d+)/(\\d+)/(\\d+)\\.png "));
+        const auto match = path.match(QString::fromLatin1(request));
+        QByteArray body, status = "404 Not Found", type = "text/plain";
+        if (match.hasMatch()) {
+            body = mapFixtureTile(match.captured(1).toLong(), match.captured(2).toLong(), match.captured(3).toLong());
+            status = "200 OK";
+            type = "image/png";
+        }
+        socket->write("HTTP/1.1 " + status + "\r\nContent-Type: " + type + "\r\nContent-Length: "
+                      + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+        socket->disconnectFromHost();
+    }
+    std::unique_ptr<QThread> m_thread;
+    QEventLoop* m_loop = nullptr;
+    quint16 m_port = 0;
+};
+
+// A loop of n points around a centre (metres east and north of the fixtures' origin), with laps every
+// fifth of the way, a stop, a climb and heart rate and speed that change along it.
+std::vector<testsupport::Sample> loop(double radius, double eastOffset, double northOffset, int n, double phase)
+{
+    std::vector<testsupport::Sample> samples;
+    double distance = 0;
+    for (int i = 0; i < n; ++i) {
+        const double a = 2 * M_PI * i / n + phase;
+        testsupport::Sample s;
+        s.t = 5.0 * i;
+        s.east = eastOffset + radius * std::cos(a) * (1 + 0.25 * std::sin(3 * a));
+        s.north = northOffset + radius * std::sin(a);
+        s.altitude = 500 + 120 * std::sin(a * 2) + 30 * std::sin(a * 7);
+        const double speed = 3 + 1.5 * std::sin(a * 3);
+        distance += speed * 5;
+        s.distance = distance;
+        s.speed = speed;
+        s.heartrate = int64_t(130 + 35 * std::sin(a * 2 + 1));
+        s.split = i > 0 && i % (n / 5) == 0;
+        s.stop = i == n / 3 || i == n / 3 + 1;
+        samples.push_back(s);
+    }
+    return samples;
+}
+
+QImage grab(QWidget& window)
+{
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) return window.grab().toImage();
+    return QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    tools::answerUsage(argc, argv, "DIR");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir cacheHome;
+    qputenv("XDG_CACHE_HOME", cacheHome.path().toLocal8Bit());
+    QApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s DIR\n", argv[0]);
+        return 2;
+    }
+    core_store::registerArchiveClasses();
+    const QString folder = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(folder);
+    FixtureTileServer tiles;
+
+    mappane::TypedDocument document;
+    auto segments = std::make_shared<KesaSegments>();
+    auto settings = std::make_shared<KesaDocumentPreferences>();
+    auto configuration = std::make_shared<KesaDocumentVariableConfiguration>();
+    configuration->defaultConfiguration()->trackConfiguration()->setShowStops(true);
+    TrackViewController pane(nullptr, configuration, nullptr, segments, document.types, settings);
+
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Map pane"));
+    window.resize(1100, 700);
+    window.move(10, 10);
+    BRMapView* view = pane.mapView();
+    view->setParent(&window);
+    view->setGeometry(0, 0, 1100, 700);
+    const auto map = view->preferences();
+    map->setOpenStreetMapTileURLTemplate(tiles.tileTemplate());
+    map->setSynchronousTileLoading(true);
+    map->setSynchronousTileDeadline(1.0);
+    map->setAnimateZoomToTrack(false);
+    configuration->defaultConfiguration()->trackConfiguration()->setMapProviderIndex(BRMapPreferences::kOpenStreetMapRow);
+    map->setCurrentMapProviderByIndex(BRMapPreferences::kOpenStreetMapRow);
+    window.show();
+    QApplication::processEvents();
+    view->controller().startup();
+    pane.setInitialLocation();
+
+    const ActivityPtr first = mappane::activityOf(document, loop(2200, 0, 0, 720, 0), QStringLiteral("Running"));
+    const ActivityPtr second = mappane::activityOf(document, loop(1600, 2600, 900, 540, 1.2), QStringLiteral("Biking"));
+    first->setTrackPeakIndexes({90, 450});
+    second->setTrackPeakIndexes({60});
+    first->setSelectionOrderIndex(0);
+    second->setSelectionOrderIndex(1);
+    first->setLocation(QStringLiteral("Lakeside"));
+    second->setLocation(QStringLiteral("Hill loop"));
+    auto segment = KesaSegment::initWithName(QStringLiteral("Harbour sprint"), nullptr, nullptr, nullptr, {});
+    segments->addSegments(std::vector<KesaSegmentPtr>{segment});
+    segments->addMatchInfo(KesaSegmentMatchInfo::matchInfoWithSegmentId(segment->uniqueId(), std::nullopt, 520, 600, 400, 1300), *first);
+    segments->addMatchInfo(KesaSegmentMatchInfo::matchInfoWithSegmentId(segment->uniqueId(), std::nullopt, 160, 230, 360, 1200), *first);
+
+    pane.showActivities({first, second});
+    view->controller().zoomAllWithOption(4);
+    QTimer::singleShot(600, [&] {
+        grab(window).save(folder + QStringLiteral("/map-demo-tracks.png"));
+        const auto& button = view->controller().configurationButton();
+        view->controller().displayAccessoryWindowWithAnchor(button->visibleFrame());
+    });
+    QTimer::singleShot(1500, [&] {
+        grab(window).save(folder + QStringLiteral("/map-demo-options.png"));
+        if (auto accessory = view->accessoryWindowController()) accessory->viewController()->disconnectAndClose();
+    });
+    QTimer::singleShot(2200, [&] {
+        pane.showActivities({});
+        const auto start = first->startLocation()->BRMapCoordinate();
+        view->controller().map()->resetViewToCenter(*start, 13.5);
+        pane.showPlacesForActivities({first, second});
+        const auto at = BRMapCoordinate::mapCoordinateWithLatitude(start->latitude() - 0.01, start->longitude() + 0.02, 0);
+        pane.clickOnCoordinate(at, view->controller().map()->devicePointForCoordinate(*at), 0);
+    });
+    // Places may zoom to themselves first (over 2 s); they appear when the zoom ends.
+    QTimer::singleShot(5200, [&] {
+        grab(window).save(folder + QStringLiteral("/map-demo-places.png"));
+        app.quit();
+    });
+    return app.exec();
+}
