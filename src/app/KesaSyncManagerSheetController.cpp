@@ -220,10 +220,12 @@ void KesaSyncManagerSheetController::showPage(KesaSyncManagerSheetPage page)
 
 void KesaSyncManagerSheetController::showTable()
 {
+    window();
+    m_syncStarted = false;
     showPage(KesaSyncManagerSheetPageTable);
+    m_actionButton->setEnabled(true);
     updateSyncAllButtonTitle();
     m_closeButton->setVisible(true);
-    m_syncStarted = false;
 }
 
 void KesaSyncManagerSheetController::showProgress(const QString& task, const QString& message, bool indeterminate, double progress)
@@ -250,8 +252,9 @@ void KesaSyncManagerSheetController::showErrorAndReturn(const platform::Error& e
 {
     if (m_errorBox) return;
     const qsizetype lineBreak = error.text.indexOf(QLatin1Char('\n'));
-    auto* box = new QMessageBox(QMessageBox::Warning, lineBreak < 0 ? error.text : error.text.left(lineBreak),
-                                lineBreak < 0 ? QString() : QString(), QMessageBox::Ok, window());
+    // The error's text is its title, then on further lines the reason.
+    auto* box = new QMessageBox(QMessageBox::Warning, syncSheetText("UI:OSX:SyncManager:Heading"),
+                                lineBreak < 0 ? error.text : error.text.left(lineBreak), QMessageBox::Ok, window());
     if (lineBreak >= 0) box->setInformativeText(error.text.mid(lineBreak + 1));
     box->setWindowModality(Qt::WindowModal);
     box->setAttribute(Qt::WA_DeleteOnClose);

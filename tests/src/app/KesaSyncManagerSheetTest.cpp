@@ -7,6 +7,7 @@
 #include "src/app/KLVImportResultView.h"
 #include "src/app/KesaSyncManagerProgressViewController.h"
 #include "src/app/KesaSyncWidgetsInterface.h"
+#include "src/app/KesaWindowController.h"
 #include "src/core/sync/SyncTestSupport.h"
 #include "support/SteppedClock.h"
 
@@ -272,4 +273,50 @@ TEST(KesaSyncManagerSheet, TheLoginSheetAnswersUnderTheCallersKeys)
         EXPECT_EQ(sheet.authorizationInfoForReturnCode(platform::ModalResponseOK), c.answer);
         EXPECT_EQ(sheet.authorizationInfoForReturnCode(platform::ModalResponseCancel), std::nullopt);
     }
+}
+
+// A failed sign-on is presented over the sheet; once dismissed the run ends, here on the table page
+// (nothing was counted), ready for another.
+TEST(KesaSyncManagerSheet, AFailedSignOnIsPresentedAndTheRunEndsOnTheTable)
+{
+    SheetRig s;
+    s.rig.ready(KesaSyncItemTypeGarminConnect);
+    s.rig.controllers->scripts[KesaSyncItemTypeGarminConnect].loginFailed = true;
+    s.rig.manager->syncAll();
+    ASSERT_TRUE(testsupport::runUntil([&] { return s.controller() && s.controller()->presentedError(); }));
+    KesaSyncManagerSheetController* sheet = s.controller();
+    QMessageBox* box = sheet->presentedError();
+    EXPECT_EQ(box->text(), QStringLiteral("Sync with Service1 failed"));
+    EXPECT_TRUE(box->informativeText().contains(QStringLiteral("Signing in to Service1 failed")));
+    EXPECT_EQ(sheet->actionButton()->text(), QStringLiteral("Stop"));
+    EXPECT_TRUE(s.rig.manager->isRunning());
+    box->done(QMessageBox::Ok);
+    ASSERT_TRUE(s.rig.waitForEnd());
+    EXPECT_EQ(sheet->currentPage(), KesaSyncManagerSheetPageTable);
+    EXPECT_EQ(sheet->actionButton()->text(), QStringLiteral("Sync All (1)"));
+    EXPECT_TRUE(sheet->actionButton()->isEnabled());
+    EXPECT_FALSE(sheet->closeButton()->isHidden());
+}
+
+// The window makes the document's manager when it loads: the window hosts its sheets, and an empty
+// document holds its interface back until the sync command asks for the sheet.
+TEST(KesaSyncManagerSheet, TheWindowMakesTheManagerAndTheSyncCommandShowsTheSheet)
+{
+    platform::SecretStore::setShared(std::make_shared<platform::InMemorySecretStore>());
+    KesaWindowController controller(std::make_shared<KesaData>(), {});
+    platform::Window* window = controller.window();
+    const std::shared_ptr<KesaSyncManager> manager = controller.syncManager();
+    ASSERT_TRUE(manager);
+    EXPECT_EQ(manager->hostWindow(), window);
+    EXPECT_TRUE(manager->suppressUI());
+    window->show();
+    controller.syncUsingManager();
+    EXPECT_FALSE(manager->suppressUI());
+    auto* sheet = dynamic_cast<KesaSyncManagerSheetController*>(manager->sheetController());
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(window->attachedSheet(), sheet->window());
+    sheet->closeButton()->click();
+    testsupport::runPendingEvents();
+    EXPECT_EQ(manager->sheetController(), nullptr);
+    EXPECT_EQ(window->attachedSheet(), nullptr);
 }
