@@ -77,19 +77,32 @@ void BM_BlockHelpersCall(benchmark::State& state)
 }
 BENCHMARK(BM_BlockHelpersCall)->Arg(0)->Arg(2)->ArgName("gapMs")->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-// The helpers idle: after a call wakes them, the process's CPU time over the next 20 ms, in which
-// nothing is asked of them ("idle_cpu_us" per 20 ms; 0 when they sleep at once).
+// The helpers idle: a call wakes them, 30 ms pass for the helpers the call's end woke to go back to
+// sleep, then the CPU time of every thread but this one over the next 20 ms, in which nothing is
+// asked of them ("idle_cpu_us" per 20 ms: 0 when nothing spins). This thread's own sleep is left
+// out: on a virtual machine waking from it alone can cost a few hundred microseconds
+// ("own_sleep_cpu_us"); what remains is some microseconds of reading the clocks.
 void BM_BlockHelpersIdle(benchmark::State& state)
 {
+    const auto threadCpuSeconds = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+    };
     std::atomic<size_t> sum{0};
-    double idle = 0;
+    double idle = 0, ownSleep = 0;
     for (auto _ : state) {
         runBlocksOnHelpers(8, 3, [&sum](size_t block) { sum += block; });
-        const double before = benchgoal::processCpuSeconds();
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        const double process = benchgoal::processCpuSeconds(), own = threadCpuSeconds();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        idle += benchgoal::processCpuSeconds() - before;
+        const double ownSpent = threadCpuSeconds() - own;
+        idle += benchgoal::processCpuSeconds() - process - ownSpent;
+        ownSleep += ownSpent;
     }
-    state.counters["idle_cpu_us"] = idle * 1e6 / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    const double n = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["idle_cpu_us"] = idle * 1e6 / n;
+    state.counters["own_sleep_cpu_us"] = ownSleep * 1e6 / n;
     benchmark::DoNotOptimize(sum.load());
 }
 BENCHMARK(BM_BlockHelpersIdle)->Iterations(50)->Unit(benchmark::kMillisecond);
