@@ -294,8 +294,12 @@ void BRChartArea::setBoundsOfLayer(const LayerPtr& layer, const Rect& frame)
         layer->removeFromSuperlayer();
         return;
     }
+    // What these layers show depends on their size alone (the scope bar redraws its layer when its
+    // look changes): a layout that keeps the size, as a divider drag does for the columns it does
+    // not move, draws nothing again.
+    const bool resized = layer->bounds().size != frame.size;
     layer->setPosition(frame.origin);
     layer->setBounds(Rect(0, 0, frame.width(), frame.height()));
-    layer->setNeedsDisplay();
+    if (resized || !layer->superlayer()) layer->setNeedsDisplay();
     if (!layer->superlayer()) addSublayerAndUpdateContentsScale(*m_layer, layer);
 }

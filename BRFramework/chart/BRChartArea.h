@@ -201,6 +201,7 @@ public:
     void orderOutScopeBar();
     void orderInScopeBar();
     void resetScopeBarVisibilityFlag(bool visible) { m_scopeFrameCurrentlyVisible = visible; }
+    // Places the scope bar or top fade layer in frame; redraws it when its size changes.
     void setBoundsOfLayer(const platform::LayerPtr& layer, const Rect& frame);
     double dividerWidth() const;
 

@@ -270,6 +270,34 @@ TEST(BRChartMainArea, AWidthChangeRedrawsNoVerticalAxisAndShowsWhatAFreshLayoutS
     EXPECT_TRUE(controllers[1]->verticalAxisLayer()->needsDisplay());
 }
 
+TEST(BRChartMainArea, ADividerDragRedrawsNoScopeBarOfTheColumnItLeavesAlone)
+{
+    Chart chart({900, 300});
+    chart.add("ABC");
+    chart.preferences->setAutoLayoutSeriesSideBySide(true);
+    chart.main->arrangeSeries(true);
+    QImage image(900, 300, QImage::Format_ARGB32_Premultiplied);
+    const auto paint = [&] {
+        QPainter painter(&image);
+        chart.compositor.takeDamage();
+        chart.compositor.paint(painter, QRegion(0, 0, 900, 300));
+    };
+    paint();
+    const auto& columns = chart.main->areas();
+    ASSERT_EQ(columns.size(), 3u);
+    std::vector<LayerPtr> bars;
+    for (const auto& column : columns) {
+        const BRChartArea& leaf = column->areas().empty() ? *column : *column->areas()[0];
+        ASSERT_TRUE(leaf.scopeLayer());
+        bars.push_back(leaf.scopeLayer());
+    }
+    const double divider = columns[0]->frame().maxX();
+    chart.main->resizeAreasAtIndex(1, {divider, 150}, {divider + 30, 150});
+    EXPECT_TRUE(bars[0]->needsDisplay());
+    EXPECT_TRUE(bars[1]->needsDisplay());
+    EXPECT_FALSE(bars[2]->needsDisplay());
+}
+
 TEST(BRChartMainArea, ZoomStepsToWholeFactorsWithinTheLimits)
 {
     testsupport::SteppedClock clock;
