@@ -43,17 +43,22 @@ void BRChartArea::drawLayer(Layer& layer, GraphicsContext& context)
     GraphicsStateSaver saver(context);
     const Rect bounds = layer.bounds();
     if (&layer == m_layer.get()) {
-        if (preferences()->transparentBackground()) {
-            if (!isMainArea()) return;
-            context.setFillColor(BRColors::chartTransparentBackgroundDividerColor());
-            drawDividersInRect(context, bounds);
-        } else if (!m_backgroundImage.isNull()) {
-            // An area without series (the others show a background band, see updateLayerContentMode).
-            drawBackgroundGradientInRect(context, bounds);
+        const auto drawPlaceholder = [&] {
             const Size imageSize(m_backgroundImage.width() / m_backgroundImage.devicePixelRatio(),
                                  m_backgroundImage.height() / m_backgroundImage.devicePixelRatio());
             const Rect placed = BRRectAspectFitIntegral(bounds, Rect({0, 0}, imageSize));
             context.drawImage(m_backgroundImage, placed, CompositingOperation::SourceOver, kPlaceholderFraction);
+        };
+        if (preferences()->transparentBackground()) {
+            if (!isMainArea()) return;
+            context.setFillColor(BRColors::chartTransparentBackgroundDividerColor());
+            drawDividersInRect(context, bounds);
+            // An empty transparent chart still shows its placeholder over what lies behind it.
+            if (!m_backgroundImage.isNull()) drawPlaceholder();
+        } else if (!m_backgroundImage.isNull()) {
+            // An area without series (the others show a background band, see updateLayerContentMode).
+            drawBackgroundGradientInRect(context, bounds);
+            drawPlaceholder();
         } else {
             context.setFillColor(BRColors::viewBackgroundColor());
             context.fillRect(bounds);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFont>
+#include <QImage>
 #include <QString>
 #include <QVariant>
 #include <functional>
@@ -20,6 +21,8 @@ enum class MenuItemState : uint8_t { Off, On, Mixed };
 struct PopupMenuItem {
     QString title;
     MenuItemState state = MenuItemState::Off;
+    // Shown in place of the standard check mark while the item is on (null: the standard mark).
+    QImage onStateImage;
     bool enabled = true;
     bool isSeparator = false;
     // Indentation level: each level moves the title right by one step of the menu.

@@ -56,7 +56,9 @@ void fillMenu(QMenu& menu, const PopupMenu& description, std::map<QAction*, std:
                 actions[action] = item.action;
             }
             action->setEnabled(item.enabled);
-            if (item.state == MenuItemState::On) {
+            if (item.state == MenuItemState::On && !item.onStateImage.isNull()) {
+                action->setIcon(QIcon(QPixmap::fromImage(item.onStateImage)));
+            } else if (item.state == MenuItemState::On) {
                 action->setCheckable(true);
                 action->setChecked(true);
             } else if (item.state == MenuItemState::Mixed) {

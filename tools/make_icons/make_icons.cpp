@@ -6,6 +6,7 @@
 // ("BRScopeBarButtonDragIndicatorLeft/Right") and the calendar's forward and back chevrons
 // ("BRCalendar-Button-Down/Up") and the paging arrows of the map's bubbles ("BRMapPagingArrowLeft/Right")
 // and, 12 pixels a side, the pictures of the bubbles' metric lines that have no glyph ("am_<metric key>")
+// and, 16 pixels a side, the on-state mark of a menu's radio items ("mi_radio")
 // into resources/images/ as
 // small black-on-transparent PNGs; the program tints them at run time. Run once after a change, from the repository root:
 //   cmake --build build --target make_icons && QT_QPA_PLATFORM=offscreen build/tools/make_icons resources/images
@@ -200,6 +201,13 @@ int main(int argc, char** argv)
     core_store::registerArchiveClasses();
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("resources/images");
     QDir().mkpath(folder);
+
+    // The on-state mark of a radio group's menu items (the chart pane's subdivisions): a dot.
+    save(folder, QStringLiteral("mi_radio"), [](QPainter& p) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        p.drawEllipse(QPointF(8, 8), 3.5, 3.5);
+    }, 16);
 
     // The warning of an equipment tile whose maintenance check fired: a triangle with a "!".
     save(folder, QStringLiteral("ic_warning"), [](QPainter& p) {

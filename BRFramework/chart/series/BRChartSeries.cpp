@@ -61,6 +61,15 @@ void BRChartSeries::noteAddedPoint(const BRChartPoint& point)
 
 void BRChartSeries::addPoints(std::vector<BRChartPoint> points)
 {
+    if (m_points.empty()) {
+        // Taken over whole: a long series is neither copied nor written to fresh memory twice.
+        m_points = std::move(points);
+        for (size_t i = 0; i < m_points.size(); ++i) {
+            m_points[i].setPointIndex(int64_t(i));
+            noteAddedPoint(m_points[i]);
+        }
+        return;
+    }
     m_points.reserve(m_points.size() + points.size());
     for (auto& point : points) addPoint(std::move(point));
 }

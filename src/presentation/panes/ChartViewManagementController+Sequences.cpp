@@ -109,7 +109,7 @@ ChartViewManagementController::setupDefaultChartSeries(const SeriesPtr& series,
         if (!top) top = one;
     }
     applyRollingInterpolationOnLineSeries(*top, *item);
-    m_chart->addSeries(top);
+    addBuiltSeries(top);
     return top;
 }
 

@@ -116,14 +116,17 @@ void ChartViewManagementController::setupChartForActivities(Activities activitie
 
 void ChartViewManagementController::saveLayoutAndUpdateChart()
 {
-    saveLayoutAndClearChart();
-    updateChart();
+    if (!m_chart) return;
+    saveChartLayoutInPreferences();
+    updateChartReplacing(true);
 }
 
 void ChartViewManagementController::saveLayoutAndClearChart()
 {
     if (!m_chart) return;
-    if (!m_chart->data().empty()) m_chartImagePlaceholder = m_chart->imageRepresentation(1.0);
+    // Pictured at the pixels per point the host shows the chart at.
+    if (!m_chart->data().empty())
+        m_chartImagePlaceholder = m_chart->imageRepresentation(std::max(1.0, m_chart->layer()->contentsScale()));
     saveChartLayoutInPreferences();
     m_chart->clear();
 }
@@ -136,9 +139,24 @@ void ChartViewManagementController::updateChartWithoutSavingLayout()
 
 void ChartViewManagementController::updateChart()
 {
+    updateChartReplacing(false);
+}
+
+void ChartViewManagementController::addBuiltSeries(const SeriesPtr& series)
+{
+    if (m_builtSeries)
+        m_builtSeries->push_back(series);
+    else
+        m_chart->addSeries(series);
+}
+
+void ChartViewManagementController::updateChartReplacing(bool pictureOnFailure)
+{
     if (!m_chart) return;
     const auto keepAlive = shared_from_this();
     ++m_chartUpdateCount;
+    std::vector<SeriesPtr> built;
+    m_builtSeries = &built;
     bool succeeded = false;
     if (m_mode == ChartViewManagementModeHistory) {
         if ((!m_currentActivities.empty() || !m_athleteHistory.empty()) && m_variableConfiguration) {
@@ -149,6 +167,10 @@ void ChartViewManagementController::updateChart()
         setCurrentConfiguration(m_variableConfiguration->configurationForActivity(m_currentActivities.front().get()));
         succeeded = setupActivityChart();
     }
+    m_builtSeries = nullptr;
+    if (!succeeded && pictureOnFailure) saveLayoutAndClearChart();
+    m_chart->clear();
+    for (const SeriesPtr& series : built) m_chart->addSeries(series);
     if (succeeded) {
         m_chart->setPlaceholderImage(QImage(), false);
         m_chart->arrangeSeriesUsingLayout(suitableLayoutForChart());

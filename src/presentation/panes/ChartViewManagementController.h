@@ -159,6 +159,8 @@ public:
     // Sorts the activities (activity chart: by selection order; history chart: by date), observes
     // them instead of the ones shown so far, and saves the layout and rebuilds the chart.
     void setupChartForActivities(Activities activities, std::optional<Activities> unfiltered = std::nullopt);
+    // Files the chart's layout and rebuilds it; when nothing can be drawn, the chart as it was is
+    // pictured (chartImagePlaceholder) before it is cleared.
     void saveLayoutAndUpdateChart();
     // Pictures a chart that has series, files its layout and clears it.
     void saveLayoutAndClearChart();
@@ -224,7 +226,11 @@ private:
                                   std::shared_ptr<BRChartSeriesDelegate> athleteSelectionCoordinator,
                                   ChartViewManagementMode mode);
 
-    // The update cycle's steps.
+    // The update cycle's steps. The series of a cycle are built aside (m_builtSeries) and replace
+    // the chart's only when the set-up succeeded; pictureOnFailure pictures the chart still shown
+    // when it did not (so a successful rebuild pays for no picture).
+    void updateChartReplacing(bool pictureOnFailure);
+    void addBuiltSeries(const SeriesPtr& series);
     bool setupActivityChart();
     bool setupHistoryChart();
     void prepareToolButton();
@@ -294,6 +300,7 @@ private:
     bool m_zonesOptionChangingInProgress = false;
     bool m_printableChart = false;
     int64_t m_seriesBuildCount = 0;
+    std::vector<SeriesPtr>* m_builtSeries = nullptr; // while an update cycle builds aside
     int64_t m_chartUpdateCount = 0;
 
     // The registrations held (+Observation.cpp): preferences, the current setup, the activities.

@@ -126,6 +126,13 @@ TEST(BRChartMainArea, BackgroundPlaceholderAreaColourAndTransparentDividers)
     const QColor right = pixel(withPlaceholder, 520, 150), beyond = pixel(withPlaceholder, 530, 150);
     EXPECT_GT(right.red() - right.green(), 15);
     EXPECT_LT(std::abs(beyond.red() - beyond.green()), 5);
+    // A transparent chart shows the placeholder too, over what lies behind it.
+    empty.preferences->setTransparentBackground(true);
+    const QColor transparentInside = pixel(empty.main->imageRepresentation(1.0), 80, 150);
+    EXPECT_GT(transparentInside.alpha(), 0);
+    EXPECT_GT(transparentInside.red(), transparentInside.green());
+    EXPECT_EQ(pixel(empty.main->imageRepresentation(1.0), 70, 150).alpha(), 0);
+    empty.preferences->setTransparentBackground(false);
     // Without a placeholder the empty chart is the view background.
     empty.main->setPlaceholderImage(QImage(), true);
     EXPECT_TRUE(near(pixel(empty.main->imageRepresentation(1.0), 300, 150), BRColors::viewBackgroundColor().toQColor()));
