@@ -106,9 +106,10 @@ TEST(KesaSyncManager, AStopDuringADownloadSkipsTheRestAndKeepsWhatCameBefore)
         rig.ready(KesaSyncItemTypeUserFolder, folder);
         DownloadScript& script = rig.controllers->scripts[KesaSyncItemTypeStrava];
         script.objects = {activityLine(kStart, 5), activityLine(kStart + kDay, 5), activityLine(kStart + 2 * kDay, 5)};
-        const std::shared_ptr<KesaSyncManager> manager = rig.manager;
+        // Held weakly: the script lives in the manager's controller factory.
+        const std::weak_ptr<KesaSyncManager> manager = rig.manager;
         script.beforeObject = [manager, stopAt = c.stopBeforeObject](int index) {
-            if (index == stopAt) platform::MainQueue::postAndWait([&] { manager->stopSync(); });
+            if (index == stopAt) platform::MainQueue::postAndWait([&] { manager.lock()->stopSync(); });
         };
         rig.manager->syncAll();
         ASSERT_TRUE(rig.waitForEnd());
