@@ -2,9 +2,12 @@
 
 #include "BRFramework/widgets/BRAboutWindowController.h"
 #include "platform/appkit/ResponderChain.h"
+#include "platform/foundation/text/TextTable.h"
 #include "src/app/KesaDocument.h"
 #include "src/app/KesaDocumentController.h"
+#include "src/app/KesaRemoteNotificationController.h"
 #include "src/app/KesaWindowController.h"
+#include "src/core/settings/AppPreferences.h"
 
 #include <QGuiApplication>
 #include <QLabel> // BRAboutWindowController.h keeps guarded pointers to these
@@ -21,6 +24,54 @@ AppDelegate::AppDelegate(platform::UserDefaults* userDefaults, AppPreferences* p
             document->controller()->importDataFromFile();
     });
     addCommand(QStringLiteral("orderFrontAboutWindow"), [](const platform::Command&) { BRAboutWindowController::showAboutWindow(); });
+    const auto hasNoticeServer = [this](platform::CommandValidation&) {
+        return !noticeAddress(QString::fromLatin1(kVersion5UpgradeNoticePath)).isEmpty();
+    };
+    addCommand(QStringLiteral("showUpgradeWindow"), [this](const platform::Command&) { checkForVersion5UpgradeAndShow(true); },
+               hasNoticeServer);
+    addCommand(QStringLiteral("showIOSVersionWindow"), [this](const platform::Command&) { checkForIOSVersionAndShow(true); },
+               hasNoticeServer);
+}
+
+AppPreferences& AppDelegate::preferences() const
+{
+    return m_preferences ? *m_preferences : AppPreferences::sharedPreferences();
+}
+
+QString AppDelegate::noticeAddress(const QString& path) const
+{
+    QString server = preferences().noticeServer().trimmed();
+    while (server.endsWith(QLatin1Char('/'))) server.chop(1);
+    const QUrl serverURL(server, QUrl::StrictMode);
+    // Scheme and host only: a path, query or fragment in the setting is not a server.
+    if (server.isEmpty() || !serverURL.path().isEmpty() || serverURL.hasQuery() || serverURL.hasFragment()) return QString();
+    const QString address = server + path;
+    return BRRemoteNotificationController::isAllowedAddress(QUrl(address, QUrl::StrictMode)) ? address : QString();
+}
+
+void AppDelegate::checkForVersion5UpgradeAndShow(bool forced)
+{
+    checkForNotice(m_v5UpgradeNotificationController, "skipStartupCheckForVersion5Upgrade", "upgradeToVersion5Available",
+                   kVersion5UpgradeNoticePath, forced);
+}
+
+void AppDelegate::checkForIOSVersionAndShow(bool forced)
+{
+    checkForNotice(m_remoteNotificationController, "skipStartupCheckForIOSPlusVersion", "iOSPlusVersionAvailable",
+                   kIOSVersionNoticePath, forced);
+}
+
+void AppDelegate::checkForNotice(std::unique_ptr<KesaRemoteNotificationController>& checker, const char* skipCheckDefaultsName,
+                                 const char* showMenuDefaultsName, const char* path, bool forced)
+{
+    const QString address = noticeAddress(QString::fromLatin1(path));
+    if (address.isEmpty()) return;
+    if (!checker)
+        checker = std::make_unique<KesaRemoteNotificationController>(QString::fromLatin1(skipCheckDefaultsName),
+                                                                     QString::fromLatin1(showMenuDefaultsName), m_userDefaults);
+    const KesaRemoteNotificationController::Parameters parameters{
+        {QStringLiteral("%lang%"), platform::localized(QStringLiteral("URL:LANG:SITE:PREFIX"))}};
+    checker->checkForRemoteNotification(address, parameters, forced, kNoticeRepeatInterval);
 }
 
 AppDelegate::~AppDelegate()

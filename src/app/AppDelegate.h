@@ -10,6 +10,7 @@
 class AppPreferences;
 class KesaDocument;
 class KesaDocumentController;
+class KesaRemoteNotificationController;
 namespace platform {
 class UserDefaults;
 }
@@ -18,8 +19,10 @@ class UserDefaults;
 // controller): it makes the document controller and restores documents at start-up (or, with Alt
 // held, opens one untitled document instead; with files given, only those open), opens the documents the desktop hands it, decides the
 // reopen of a second start, raises the controller's terminating flag while quitting, forwards the
-// import command to the front document's window and validates Quit (disabled while a document's
-// background work runs).
+// import command to the front document's window, validates Quit (disabled while a document's
+// background work runs) and runs the two notice checks of the Help menu (a new major version, the
+// phone application), only when the user chooses them and only with a notice server set
+// (AppPreferences::noticeServer; without one both commands are disabled and nothing is requested).
 //
 // Main thread only; it lives for the whole run.
 class AppDelegate : public platform::ApplicationDelegate, public platform::Responder {
@@ -46,12 +49,31 @@ public:
     // program quits.
     void terminate();
 
+    // The notice checks: a forced check (from the menu) runs even with its skip-check default set.
+    // Each checker is made on first use and kept for the run; an unusable answer is tried again
+    // after kNoticeRepeatInterval seconds.
+    static constexpr double kNoticeRepeatInterval = 43200.0;
+    static constexpr const char* kVersion5UpgradeNoticePath = "/autoupdate/osx_upgrade_v5.txt";
+    static constexpr const char* kIOSVersionNoticePath = "/autoupdate/ios_notification_plus.txt";
+    void checkForVersion5UpgradeAndShow(bool forced);
+    void checkForIOSVersionAndShow(bool forced);
+    // The address of a notice file on the notice server; empty when no usable server is set.
+    QString noticeAddress(const QString& path) const;
+    KesaRemoteNotificationController* v5UpgradeNotificationController() const { return m_v5UpgradeNotificationController.get(); }
+    KesaRemoteNotificationController* remoteNotificationController() const { return m_remoteNotificationController.get(); }
+
     // Reads the keyboard modifiers at launch (tests replace the desktop's answer).
     void setModifierQuery(std::function<Qt::KeyboardModifiers()> query) { m_modifiers = std::move(query); }
 
 private:
+    AppPreferences& preferences() const;
+    void checkForNotice(std::unique_ptr<KesaRemoteNotificationController>& checker, const char* skipCheckDefaultsName,
+                        const char* showMenuDefaultsName, const char* path, bool forced);
+
     platform::UserDefaults* m_userDefaults;
     AppPreferences* m_preferences;
     std::unique_ptr<KesaDocumentController> m_controller;
     std::function<Qt::KeyboardModifiers()> m_modifiers;
+    std::unique_ptr<KesaRemoteNotificationController> m_v5UpgradeNotificationController;
+    std::unique_ptr<KesaRemoteNotificationController> m_remoteNotificationController;
 };

@@ -38,5 +38,9 @@ void installKesaMainMenu(QMainWindow& window)
     platform::CommandActions::validateBeforeShowing(file, &window);
     QMenu* help = bar->addMenu(QApplication::translate("KesaMainMenu", "&Help"));
     addItem(help, window, "About", "orderFrontAboutWindow");
+    help->addSeparator();
+    // The two notices of the maker's notice server (enabled only when one is set).
+    addItem(help, window, "New Major Version…", "showUpgradeWindow");
+    addItem(help, window, "Phone Application…", "showIOSVersionWindow");
     platform::CommandActions::validateBeforeShowing(help, &window);
 }

@@ -268,6 +268,11 @@ public:
     // keyring refuses the secret; the other settings are stored anyway.
     bool setWebServiceConfiguration(const QString& service, const BRWebServiceConfiguration& configuration,
                                     platform::Error* error = nullptr);
+    // The server of the maker's notices, scheme and host ("https://host[:port]"; plain http only to
+    // 127.0.0.1), which the application menu's two notice commands ask; empty by default, and then
+    // no notice is ever requested and both commands are disabled.
+    const QString& noticeServer() const { return m_noticeServer; }
+    void setNoticeServer(const QString& value);
     int64_t activeIOSViewIndex() const { return m_activeIOSViewIndex; }
     void setActiveIOSViewIndex(int64_t value);
     const std::optional<platform::ValueArray>& knownBluetoothSensors() const { return m_knownBluetoothSensors; }
@@ -551,6 +556,7 @@ private:
     std::optional<platform::ValueArray> m_iOSVisibleAthleteViewPanes;
     std::optional<platform::ValueDictionary> m_pairedSensors;
     std::optional<platform::ValueDictionary> m_webServiceSettings;
+    QString m_noticeServer;
     int64_t m_activeIOSViewIndex = 0;
     std::optional<platform::ValueArray> m_knownBluetoothSensors;
     std::optional<platform::ValueArray> m_recorderMetricSetup;
