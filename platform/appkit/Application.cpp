@@ -146,7 +146,7 @@ void Application::lastDocumentClosed()
         if (!self || self->m_terminating || self->m_terminateRunning) return;
         if (!self->m_delegate || !self->m_delegate->applicationShouldTerminateAfterLastWindowClosed()) return;
         DocumentController* controller = DocumentController::sharedDocumentController();
-        if (controller && !controller->documents().empty()) return;
+        if (controller && (!controller->documents().empty() || controller->isOpeningDocuments())) return;
         for (QWidget* widget : QApplication::topLevelWidgets())
             if (widget->isVisible() && !(widget->windowFlags() & Qt::Tool) && widget->windowType() != Qt::Popup) return;
         self->terminate();

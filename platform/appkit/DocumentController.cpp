@@ -519,6 +519,10 @@ void DocumentController::presentError(const Error& error, Document* document)
     if (error.text.isEmpty()) BR_LOG("Unexplained error shown to the user: %s", qPrintable(error.description()));
     box->setText(error.text.isEmpty() ? QApplication::translate("DocumentController", "The operation could not be completed.")
                                       : error.text);
+    if (!document)
+        QObject::connect(box, &QDialog::finished, box, [this] {
+            if (m_documents.empty() && m_opening.isEmpty() && lastDocumentClosedHandler()) lastDocumentClosedHandler()();
+        });
     box->open();
 }
 

@@ -64,6 +64,8 @@ public:
 
     // --- Documents ---
     const std::vector<DocumentPtr>& documents() const { return m_documents; }
+    // Whether a file is being read to become a document.
+    bool isOpeningDocuments() const { return !m_opening.isEmpty(); }
     // The open document of the file (paths compared after making them absolute and resolving links).
     DocumentPtr documentForPath(const QString& path) const override;
     // The document of the main window, else of the key window, else null.
@@ -112,7 +114,10 @@ public:
     // The folder the panels start in.
     QString panelFolder() const;
     void askToSaveChanges(Document& document, std::function<void(SaveChangesAnswer)> answer) override;
-    // An alert with the error's text (on the document's window when there is one).
+    // An alert with the error's text (on the document's window when there is one). An alert of no
+    // document that closes while no document is open or opening counts as the last window closing
+    // (lastDocumentClosedHandler): a file given at start that cannot be opened does not leave the
+    // program running without a window.
     void presentError(const Error& error, Document* document) override;
 
     // The commands "newDocument" and "openDocument" (this controller takes them at the end of the

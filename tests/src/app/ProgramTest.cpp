@@ -7,7 +7,9 @@
 #include "src/app/KesaWindowController.h"
 #include "support/SteppedClock.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QMessageBox>
 #include <QProcess>
 
 using namespace apptest;
@@ -150,6 +152,32 @@ TEST_F(ProgramTest, AFileGivenAtStartOpensAloneAndClosingItsWindowQuits)
         run.documentAt(given)->close();
         ASSERT_TRUE(testsupport::runUntil([&] { return application.isTerminating(); }));
         EXPECT_TRUE(run.controller().documents().empty());
+        application.setDelegate(nullptr);
+    }
+}
+
+TEST_F(ProgramTest, AFileGivenAtStartThatCannotBeOpenedQuitsOnceItsAlertCloses)
+{
+    controller.reset();
+    const QString broken = writeFile(path(QStringLiteral("broken.kesalog")), "not a training log");
+    platform::Application application(QStringLiteral("training-log-broken-%1").arg(QCoreApplication::applicationPid()));
+    testsupport::SteppedClock clock;
+    {
+        ProgramRun run(application, defaults, preferences, {broken});
+        QMessageBox* alert = nullptr;
+        ASSERT_TRUE(testsupport::runUntil([&] {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) alert = box;
+            return alert != nullptr;
+        }));
+        // The alert is the program's one window: it stays until the user has read it.
+        clock.advance(2.0);
+        testsupport::runPendingEvents();
+        EXPECT_FALSE(application.isTerminating());
+        EXPECT_TRUE(run.controller().documents().empty());
+
+        alert->accept();
+        ASSERT_TRUE(testsupport::runUntil([&] { return application.isTerminating(); }));
         application.setDelegate(nullptr);
     }
 }
