@@ -65,6 +65,10 @@ void MainQueue::post(std::function<void()> fn)
 {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app) {
+        // Once the application object has gone (the program quits and what its last events held
+        // lets go, a document's timers among it) nothing can run the work any more, and dropping it
+        // is the normal end. Only work posted before there was an application object is a fault.
+        if (QCoreApplication::closingDown()) return;
         static std::atomic<bool> logged{false};
         if (!logged.exchange(true)) BR_LOG("MainQueue: no application object; posted work is dropped");
         return;

@@ -34,6 +34,8 @@ private:
 class MainQueue {
 public:
     // Runs fn on a later turn of the main loop. Callable from any thread; order of posts is kept.
+    // Without an application object the work is dropped: silently once it has gone (the program
+    // quits), with one log line when it was never made.
     static void post(std::function<void()> fn);
     // Runs fn on the main thread and returns once it has run. On the main thread it runs inline.
     // A main thread blocked in one of the queue waits (OperationQueue, SerialQueue) still serves
