@@ -145,8 +145,9 @@ void BRAboutWindowController::windowDidLoad()
 
     m_iconView->setPixmap(QApplication::windowIcon().pixmap(64, 64));
     m_nameLabel->setText(QCoreApplication::applicationName());
-    m_versionLabel->setText(QStringLiteral("%1 (%2)").arg(QCoreApplication::applicationVersion(),
-                                                          qApp->property(kBRAboutBuildVersionProperty).toString()));
+    const QString build = qApp->property(kBRAboutBuildVersionProperty).toString();
+    m_versionLabel->setText(build.isEmpty() ? QCoreApplication::applicationVersion()
+                                            : QStringLiteral("%1 (%2)").arg(QCoreApplication::applicationVersion(), build));
     m_copyrightLabel->setText(qApp->property(kBRAboutCopyrightProperty).toString());
 
     QFile credits(resourcePath(QString::fromLatin1(kBRAboutCreditsResource)));

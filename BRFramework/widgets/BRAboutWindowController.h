@@ -32,7 +32,8 @@ inline constexpr const char* kBRAboutCreditsResource = "Credits.html";
 // Whether a link of the credits may be opened: only http, https and mailto links are.
 bool BRAboutMayOpenLink(const QUrl& url);
 
-// The about panel: the application's icon, name, version "version (build)", copyright line and the
+// The about panel: the application's icon, name, version "version (build)" (the version alone
+// without a build number), copyright line and the
 // credits read from the program's own rich-text resource (the label is hidden when the resource is
 // missing or unreadable); links in the credits open in the browser when BRAboutMayOpenLink allows.
 //

@@ -74,8 +74,8 @@ int main(int argc, char** argv)
     const QString prefix = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("chrome");
     QApplication::setApplicationName(QStringLiteral("Training Log"));
     QApplication::setApplicationVersion(QStringLiteral("0.1"));
-    app.setProperty(kBRAboutBuildVersionProperty, QStringLiteral("48"));
-    QApplication::setWindowIcon(QIcon(resourcePath(QStringLiteral("images/atb_running.png"))));
+    // As the program shows it: its scalable icon, the version without a build number.
+    QApplication::setWindowIcon(QIcon(resourcePath(QStringLiteral("desktop/training-log.svg"))));
     app.setProperty(kBRAboutCopyrightProperty, QStringLiteral("Copyright © 2026 the Training Log developers"));
     testsupport::SteppedClock clock;
 

@@ -6,6 +6,7 @@
 #include "platform/foundation/values/ProcessMemory.h"
 #include "platform/keyring/KeychainSecretStore.h"
 #include "src/app/AppDelegate.h"
+#include "src/app/KesaProgramIdentity.h"
 #include "src/core/calculations/KesaActivitySeriesSource.h"
 #include "src/core/charts/KesaDataCruncherSeriesSource.h"
 #include "src/core/peer/PeerArchiveClasses.h"
@@ -16,8 +17,7 @@ int main(int argc, char** argv)
 {
     platform::useHeapForLargeBlocks();
     QApplication qapp(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Training Log"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("training-log"));
+    installKesaProgramIdentity();
     const QStringList files = qapp.arguments().mid(1);
 
     // Tests run instances of their own beside the user's.

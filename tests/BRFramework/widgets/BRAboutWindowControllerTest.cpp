@@ -104,8 +104,12 @@ TEST(BRAboutWindowController, OnePanelAtATimeFilledFromTheApplication)
 TEST(BRAboutWindowController, WithoutCreditsTheLabelIsHidden)
 {
     CreditsFolder folder(nullptr);
+    QCoreApplication::setApplicationVersion(QStringLiteral("0.1"));
+    qApp->setProperty(kBRAboutBuildVersionProperty, QVariant());
     BRAboutWindowController* controller = BRAboutWindowController::showAboutWindow();
     EXPECT_TRUE(controller->creditsLabel()->isHidden());
+    // Without a build number the version stands alone.
+    EXPECT_EQ(controller->versionLabel()->text(), QStringLiteral("0.1"));
     closeAndRelease(controller);
 }
 

@@ -1,6 +1,7 @@
 // The program's name, version and icon as the about panel and the windows show them.
 #include "BRFramework/widgets/BRAboutWindowController.h"
 #include "src/app/KesaProgramIdentity.h"
+#include "support/SteppedClock.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -29,5 +30,7 @@ TEST(KesaProgramIdentity, TheAboutPanelShowsTheProgramsIconAndVersion)
         EXPECT_EQ(at(1, 1).alpha(), 0) << scale;
     }
     about->closeWindowButtonClicked();
+    testsupport::SteppedClock::runQueuedWork();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(BRAboutWindowController::shared(), nullptr);
 }
