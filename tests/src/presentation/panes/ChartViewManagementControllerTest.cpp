@@ -6,6 +6,8 @@
 #include "src/core/settings/KesaDocumentHistoryPreferences.h"
 #include "src/core/settings/KesaDocumentZone.h"
 #include "src/core/settings/KesaDocumentZones.h"
+#include "src/core/model/KesaActivityType.h"
+#include "support/FakeDocument.h"
 
 #include <gtest/gtest.h>
 #include <limits>
@@ -284,5 +286,42 @@ TEST(ChartViewManagementController, SmoothingOnlyForLinesAndDotsAboveLevelZero)
         bool differs = false;
         for (size_t i = 0; i < a.size(); ++i) differs = differs || a[i].valueAtIndex(0) != b[i].valueAtIndex(0);
         EXPECT_EQ(differs, c.smoothed);
+    }
+}
+
+TEST(ChartViewManagementController, NauticalUnitsOnlyWhenEveryActivityIsNautical)
+{
+    // A document whose "boat" type is shown in nautical units.
+    struct BoatDocument final : testsupport::FakeDocument {
+        std::shared_ptr<KesaActivityType> activityTypeForId(const QString& typeId) const override
+        {
+            return std::make_shared<KesaActivityType>(nullptr, typeId, typeId, QString(), std::nullopt, QString(),
+                                                      KesaIntensityAssignmentNone, typeId == "boat");
+        }
+    } document;
+    const auto typed = [&](const char* type) {
+        ActivityPtr activity = run(120);
+        activity->setActivityTypeId(QString::fromLatin1(type));
+        activity->setKesaData(&document);
+        return activity;
+    };
+    const QString knots = AppPreferences::sharedPreferences().nauticalSpeedUnitName();
+    const QString speed = AppPreferences::sharedPreferences().speedUnitName();
+    struct Case {
+        const char* what;
+        std::vector<const char*> types;
+        QString label;
+    };
+    const std::vector<Case> cases = {{"one boat", {"boat"}, knots},
+                                     {"two boats", {"boat", "boat"}, knots},
+                                     {"a boat and a run", {"boat", "run"}, speed},
+                                     {"a run", {"run"}, speed}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ManagedChart chart({lineItem(KLSpeedChartType)});
+        std::vector<ActivityPtr> activities;
+        for (const char* type : c.types) activities.push_back(typed(type));
+        chart.manager->setupChartForActivities(activities);
+        EXPECT_EQ(chart.series(KLSpeedChartType)->unitLabel(), c.label);
     }
 }
