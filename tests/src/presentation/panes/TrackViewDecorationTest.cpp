@@ -379,3 +379,16 @@ TEST_F(TrackViewDecorationTest, EditingOnTheMap)
     EXPECT_TRUE(shown->trackController->hasSelectedCoordinates());
     mapController->setEditing(false);
 }
+
+TEST_F(TrackViewDecorationTest, DecorationTurnedOnAgainRedecorates)
+{
+    const Info& info = show(activityOf(document, changingRun()));
+    track().setPrimaryZonesIndex(0); // speed
+    ASSERT_TRUE(info.track->at(5)->decorationColor());
+    track().setDecoration(0);
+    EXPECT_EQ(map->trackDecorationStyle(), 0);
+    for (const auto& c : *info.track) c->setDecorationColor(std::nullopt);
+    track().setDecoration(2);
+    EXPECT_EQ(map->trackDecorationStyle(), 2);
+    EXPECT_TRUE(info.track->at(5)->decorationColor()) << "from none to fur: decorated again";
+}
