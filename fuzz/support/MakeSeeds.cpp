@@ -214,6 +214,47 @@ void saveFitSeeds()
 
 } // namespace
 
+// A peer's messages as the exchange target takes them: the pairing choice, then each message's
+// archive behind its 2-byte length.
+QByteArray exchangeInput(bool paired, const std::vector<KesaNetworkMessagePtr>& messages)
+{
+    QByteArray input(1, paired ? '\x01' : '\x00');
+    for (const auto& message : messages) {
+        const QByteArray archive = message->data();
+        input.append(char((archive.size() >> 8) & 0xFF)).append(char(archive.size() & 0xFF)).append(archive);
+    }
+    return input;
+}
+
+void savePeerExchangeSeeds(const ActivityPtr& activity)
+{
+    using M = KesaNetworkMessage;
+    const Value entry(platform::ValueDictionary{{kesanetwork::kExchangableObjectTypeKey, kesanetwork::kObjectTypeActivityName},
+                                                {kesanetwork::kUniqueIdExchangableObjectsKey, activity->uniqueId()},
+                                                {kesanetwork::kModifiedExchangableObjectsKey, Value(Date(700000000.0))}});
+    const Value types(platform::ValueDictionary{{kesanetwork::kExchangableObjectTypeKey, kesanetwork::kObjectTypeActivityTypesName}});
+    const Value status(platform::ValueDictionary{
+        {kesanetwork::kExchangableObjectTypeKey, kesanetwork::kObjectTypeStatusName},
+        {kesanetwork::kExchangableObjectStatusInformationKey,
+         platform::ValueDictionary{{kesanetwork::kStatusDeletedActivityIdsGlobalKey, Value::set({"gone"})}}}});
+    const Value offer(platform::ValueDictionary{
+        {kesanetwork::kPairingObjectsKey, platform::ValueArray{entry, status}},
+        {kesanetwork::kPairingPeerInfoKey, platform::ValueDictionary{{kesanetwork::kPairingDocumentIdKey, "FUZZ-PEER"}}}});
+    const Value peerInfo(platform::ValueDictionary{{kesanetwork::kPairingDocumentIdKey, "FUZZ-PEER"}});
+    // Unpaired: a peer that asks for objects, pushes one and asks to pair (denied).
+    save("peer_exchange", "unpaired.input",
+         exchangeInput(false, {M::networkMessageWithType(kKNExchangableObjectsRequest),
+                               M::networkMessageWithType(kPNObjectDelivery, Value(platform::ObjectPtr(activity))),
+                               M::networkMessageWithType(kKNPairingDocumentIdRequest), M::networkMessageWithType(kKNPairingRequest, peerInfo)}));
+    // Paired: the peer fetches the types, hands over, delivers its offer and its object.
+    save("peer_exchange", "paired-exchange.input",
+         exchangeInput(true, {M::networkMessageWithType(kKNPeerDownloadInformation, platform::ValueArray{types}),
+                              M::networkMessageWithType(kPNObjectRequest, types), M::networkMessageWithType(kKNControlHandover),
+                              M::networkMessageWithType(kKNExchangableObjectsDelivery, offer),
+                              M::networkMessageWithType(kPNObjectDelivery, Value(platform::ObjectPtr(activity))),
+                              M::networkMessageWithType(kKNControlHandover)}));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -272,6 +313,7 @@ int main(int argc, char** argv)
 
     saveFitSeeds();
     savePeerMessageSeeds(activity());
+    savePeerExchangeSeeds(activity());
     savePeerFrameSeeds(KesaNetworkMessage::networkMessageWithType(kPNObjectDelivery, Value(platform::ObjectPtr(activity())))->data());
 
     // A flat document of an older version with one activity, under its newest key.

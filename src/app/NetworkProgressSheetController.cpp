@@ -8,6 +8,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPalette>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -60,7 +61,10 @@ void NetworkProgressSheetController::loadWindow()
     m_mainMessage->setText(platform::format(sheetText("KesaNetwork:Syncing with %@"), name.isString() ? name.toString() : m_address));
     m_addressMessage = plainLabel();
     m_addressMessage->setText(platform::format(sheetText("KesaNetwork:Address: %@"), m_address));
-    m_addressMessage->setEnabled(false);
+    // Secondary to the name, but to be read: a darker grey than disabled text.
+    QPalette secondary = m_addressMessage->palette();
+    secondary.setColor(QPalette::WindowText, QColor(0x55, 0x55, 0x55));
+    m_addressMessage->setPalette(secondary);
 
     m_progressIndicator = new QProgressBar;
     m_progressIndicator->setTextVisible(false);

@@ -108,8 +108,8 @@ TEST_F(KesaNetworkExchange, TheFilterFetchesOnlyWhatIsNewerHere)
 TEST_F(KesaNetworkExchange, TheDaysToShareLimitOfferAndFilter)
 {
     Side a(QStringLiteral("A")), b(QStringLiteral("B"));
-    a.setDaysToShare(30);
-    b.setDaysToShare(30);
+    a.shareLastThirtyDays();
+    b.shareLastThirtyDays();
     const ActivityPtr recentB = activityAt(at(10)), oldB = activityAt(at(40)), recentA = activityAt(at(12)), oldA = activityAt(at(45));
     b.data->addActivitiesNotUndoable({recentB, oldB});
     a.data->addActivitiesNotUndoable({recentA, oldA});

@@ -21,6 +21,8 @@
 #include "tests/support/TestSupport.h"
 #include "tests/support/TrackSamples.h"
 
+#include <gtest/gtest.h>
+
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -101,12 +103,20 @@ struct Side {
                                                QHostAddress(QHostAddress::LocalHost), 0, &preferences})
     {
         hostName = name;
+        preferences.setCurrentIPhoneSyncLimitIndex(kShareAllActivities);
         network.setDelegate(&delegate);
         network.startup();
     }
 
     QString documentId() const { return data->preferences()->documentID(); }
-    void setDaysToShare(int64_t days) { defaults.setInteger(days, QStringLiteral("numberOfDaysToShareWithIPhoneSync")); }
+    // The settings' choices of what a peer is offered: every activity (the sides' default here), or
+    // those of the last 30 days (the program's default).
+    static constexpr int64_t kShareAllActivities = 0, kShareLastThirtyDays = 1;
+    void shareLastThirtyDays()
+    {
+        preferences.setCurrentIPhoneSyncLimitIndex(kShareLastThirtyDays);
+        EXPECT_EQ(preferences.numberOfDaysToShareWithIPhoneSync(), 30);
+    }
 
     platform::UserDefaults defaults;
     AppPreferences preferences;
