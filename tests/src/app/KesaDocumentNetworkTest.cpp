@@ -116,3 +116,20 @@ TEST_F(KesaDocumentNetworkTest, TheProgressSheetFollowsTheExchangeAndGoesWhenThe
     EXPECT_TRUE(peer.waitForClose());
     document->close();
 }
+
+TEST_F(KesaDocumentNetworkTest, ASaveAskedByTheExchangeReportsWhetherTheDocumentWasSaved)
+{
+    const QString file = writePackage(path(QStringLiteral("saved.kesalog4")), documentWithActivities(1));
+    const auto document = open(file, false);
+    ASSERT_TRUE(document);
+    document->kesaData()->addActivitiesUndoable({storetest::makeActivity(20, 710000000.0)});
+    testsupport::runPendingEvents();
+    std::optional<bool> saved;
+    document->networkSaveDataWithCompletionHandler(controller->network(), [&](bool ok) { saved = ok; });
+    ASSERT_TRUE(testsupport::runUntil([&] { return saved.has_value(); }));
+    EXPECT_TRUE(*saved);
+    document->close();
+    const auto reread = KesaDataPackage::kesaDataWithContentsOfPackage(file, false, nullptr, KesaDataPackage::Access::ReadOnly);
+    ASSERT_TRUE(reread);
+    EXPECT_EQ(reread->countOfActivities(), 2) << "what the exchange stored is on disk";
+}

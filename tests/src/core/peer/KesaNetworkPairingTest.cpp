@@ -192,6 +192,22 @@ TEST_F(KesaNetworkPairing, ASilentPeerIsClosedAfterTheWait)
         EXPECT_TRUE(peer.waitForClose());
         EXPECT_FALSE(b.network.isConnected());
     }
+    // A waits 150 s for the answer to its pairing request.
+    {
+        Side a(QStringLiteral("A"));
+        ScriptedPeer peer;
+        peer.onMessage = [](ScriptedPeer& p, const KesaNetworkMessage& message) {
+            if (message.type() == kKNPairingDocumentIdRequest)
+                p.send(kKNPairingDocumentIdResponse, platform::ValueDictionary{{key(kesanetwork::kPairingDocumentIdKey), QStringLiteral("B")}});
+        };
+        a.network.openConnectionToHost(QStringLiteral("127.0.0.1"), peer.listen());
+        ASSERT_TRUE(peer.waitForType(kKNPairingRequest));
+        clock.advance(KesaNetwork::kPairingAnswerTimeout - 1);
+        testsupport::runPendingEvents();
+        EXPECT_TRUE(a.network.isConnected());
+        clock.advance(2);
+        EXPECT_TRUE(runUntil([&] { return !a.network.isConnected(); }));
+    }
     // A waits for the object it asked for with 6.
     {
         Side a(QStringLiteral("A"));
