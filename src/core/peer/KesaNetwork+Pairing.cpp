@@ -85,8 +85,9 @@ bool KesaNetwork::currentPeerInfoPasscodeIsValid() const
     const QString id = stringFor(*m_currentPeerInfo, kesanetwork::kPairingDocumentIdKey);
     const QString passcode = stringFor(*m_currentPeerInfo, kesanetwork::kPairingDocumentPasscodeKey);
     if (id.isEmpty() || passcode.isEmpty()) return false;
-    const platform::Value& issued = m_data->preferences()->issuedNetworkSyncPasscodes().value(id);
-    return issued.isString() && KesaNetworkPasscode::passcodesMatch(issued.toString(), passcode);
+    // The dictionary is a copy read from the keyring: held while its value is compared.
+    const platform::ValueDictionary issued = m_data->preferences()->issuedNetworkSyncPasscodes();
+    return KesaNetworkPasscode::passcodesMatch(stringFor(issued, id), passcode);
 }
 
 QString KesaNetwork::hostTextForPeerInfo(const platform::ValueDictionary& peerInfo) const

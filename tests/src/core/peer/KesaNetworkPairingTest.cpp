@@ -126,6 +126,7 @@ TEST_F(KesaNetworkPairing, WhileConnectedASecondPeerIsRefusedAndTheBindingStays)
     EXPECT_EQ(b.delegate.closes, 1) << "the bound document hears the close";
     EXPECT_EQ(b.network.data(), other) << "the binding asked meanwhile follows the close";
     EXPECT_EQ(b.network.delegate(), &otherDelegate);
+    b.network.forgetDelegate(&otherDelegate); // it goes before the network
 }
 
 TEST_F(KesaNetworkPairing, BeforeAcceptanceOnlyThePairingIsTaken)
