@@ -346,9 +346,21 @@ void Layer::setDelegate(LayerDelegate* delegate)
 
 // ---- drawing and layout ---------------------------------------------------------------------------
 
+void Layer::setNeedsDisplayInRect(const Rect& rect)
+{
+    const Rect part = rect.intersection(m_state.bounds);
+    if (part.isEmpty()) return;
+    if (!m_needsDisplay) m_needsDisplayRect = part;
+    else if (m_needsDisplayRect) m_needsDisplayRect = m_needsDisplayRect->unionWith(part);
+    else return; // all of it is drawn again anyway
+    m_needsDisplay = true;
+    notifyHost(LayerTreeHost::Change::Content);
+}
+
 void Layer::setNeedsDisplay()
 {
     m_needsDisplay = true;
+    m_needsDisplayRect.reset();
     // A change of drawn content runs the action for "contents": an animation of it is a cross-fade
     // from the content shown to the new one, which the host draws while the animation runs (its
     // duration set here, so that the host can read it off the running copy).

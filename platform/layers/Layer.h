@@ -183,9 +183,20 @@ public:
 
     // Drawn content.
     void setNeedsDisplay();
+    // Asks for the content inside rect (bounds coordinates) alone to be drawn again, the rest kept
+    // as drawn: rectangles asked for before the host redraws add up, and a whole redraw asked for
+    // covers them. Runs no "contents" action (a partial redraw is not cross-faded). An empty
+    // rectangle (or one outside the bounds) asks for nothing.
+    void setNeedsDisplayInRect(const Rect& rect);
     bool needsDisplay() const { return m_needsDisplay; }
+    // What to draw again while needsDisplay(): a part of the bounds, or nullopt for all of it.
+    const std::optional<Rect>& needsDisplayRect() const { return m_needsDisplayRect; }
     // Called by the host once it has redrawn the content.
-    void clearNeedsDisplay() { m_needsDisplay = false; }
+    void clearNeedsDisplay()
+    {
+        m_needsDisplay = false;
+        m_needsDisplayRect.reset();
+    }
     bool needsDisplayOnBoundsChange() const { return m_needsDisplayOnBoundsChange; }
     void setNeedsDisplayOnBoundsChange(bool needs) { m_needsDisplayOnBoundsChange = needs; }
     // Whether the layer has content of its own to draw (a drawing delegate or a subclass that draws).
@@ -311,6 +322,7 @@ private:
     mutable std::unique_ptr<Layer> m_presentation;
     mutable uint64_t m_presentationFrame = 0;
     bool m_needsDisplay = false;
+    std::optional<Rect> m_needsDisplayRect; // set while only a part needs drawing
     bool m_needsDisplayOnBoundsChange = false;
     bool m_needsLayout = false;
     uint64_t m_madeInCommit = 0; // Transaction::commitCount() when the layer was made

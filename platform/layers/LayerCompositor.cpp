@@ -162,7 +162,14 @@ void LayerCompositor::damageSubtree(const Layer& layer, const AffineTransform& t
     Entry& entry = m_entries[&layer];
     // needsDisplay counts only for layers that draw: it is never cleared on the others.
     const bool contentChanged = m_contentChanged.count(&layer) || (layer.hasDrawnContent() && layer.needsDisplay());
-    moves.push_back({&layer, entry.lastViewRect, now, member, contentChanged});
+    // A layer that stayed where it was and asked for a part of its content: only that part.
+    const std::optional<Rect>& part = layer.needsDisplayRect();
+    if (contentChanged && part && layer.needsDisplay() && entry.lastViewRect == now && !m_fades.count(&layer)) {
+        const QRectF partRect = viewRect(toView, *part).intersected(now);
+        moves.push_back({&layer, partRect, partRect, member, contentChanged});
+    } else {
+        moves.push_back({&layer, entry.lastViewRect, now, member, contentChanged});
+    }
     entry.lastViewRect = now;
     for (const auto& sublayer : layer.sublayers())
         damageSubtree(*sublayer, sublayer->transformToSuperlayer(true).concatenating(toView), hidden, member, moves);
@@ -404,15 +411,22 @@ const LayerCompositor::Entry& LayerCompositor::content(Layer& layer, const Layer
     // megabytes, and a fresh image of that size is paid for again in page faults at every redraw.
     QImage image = std::move(entry.content);
     entry.content = QImage();
+    // A part asked for with setNeedsDisplayInRect is drawn over the content kept when that
+    // content is still the layer's own at this size and scale.
+    bool partial = layer.needsDisplay() && layer.needsDisplayRect() && entry.contentSize == bounds.size
+                   && entry.contentScale == scale;
+    const Rect part = partial ? *layer.needsDisplayRect() : Rect();
     entry.contentSize = bounds.size;
     entry.contentScale = scale;
     layer.clearNeedsDisplay();
     if (bounds.isEmpty()) return entry;
     const QSize pixels(std::max(1, int(std::ceil(bounds.width() * scale))), std::max(1, int(std::ceil(bounds.height() * scale))));
-    if (image.size() != pixels || !image.isDetached() || image.format() != QImage::Format_ARGB32_Premultiplied)
+    if (image.size() != pixels || !image.isDetached() || image.format() != QImage::Format_ARGB32_Premultiplied) {
         image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        partial = false;
+    }
     image.setDevicePixelRatio(1.0);
-    image.fill(Qt::transparent);
+    if (!partial) image.fill(Qt::transparent);
     {
         // As BitmapContext draws: bounds in points, y up, from the image's bottom-left corner.
         QPainter painter(&image);
@@ -420,6 +434,16 @@ const LayerCompositor::Entry& LayerCompositor::content(Layer& layer, const Layer
         painter.scale(scale, -scale);
         GraphicsContext context(painter);
         context.translateCTM(-bounds.minX(), -bounds.minY());
+        if (partial) {
+            // Whole pixels, so that no edge pixel is left half cleared.
+            const double x0 = std::floor((part.minX() - bounds.minX()) * scale) / scale;
+            const double y0 = std::floor((part.minY() - bounds.minY()) * scale) / scale;
+            const double x1 = std::ceil((part.maxX() - bounds.minX()) * scale) / scale;
+            const double y1 = std::ceil((part.maxY() - bounds.minY()) * scale) / scale;
+            const Rect userPart(bounds.minX() + x0, bounds.minY() + y0, x1 - x0, y1 - y0);
+            context.clipToRect(userPart);
+            context.clearRect(userPart);
+        }
         layer.drawContent(context);
     }
     image.setDevicePixelRatio(scale);

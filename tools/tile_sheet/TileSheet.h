@@ -7,14 +7,31 @@
 #include "src/core/model/Activity.h"
 #include "src/core/model/GeoMapExtents.h"
 #include "src/core/model/LapMetrics.h"
+#include "src/core/settings/AppPreferences.h"
 #include "src/core/store/collections/KesaActivityTypes.h"
+#include "src/core/units/Units.h"
+#include "src/core/store/equipment/MaintenanceCheck.h"
 #include "src/presentation/browsing/CollectionActivityController.h"
+#include "src/presentation/browsing/CollectionActivityTypeController.h"
+#include "src/presentation/browsing/CollectionEquipmentController.h"
+#include "src/presentation/browsing/CollectionEventController.h"
 
+#include <QBuffer>
 #include <QImage>
+#include <QPainter>
 #include <cmath>
 #include <memory>
 
 namespace tilesheet {
+
+// Every sheet in metric units whatever the machine's locale. The settings are read first, as they
+// install their own source of unit choices when first read (which would otherwise change the units
+// between the first tiles and the later ones).
+inline void useMetricUnits()
+{
+    AppPreferences::sharedPreferences();
+    units::setCurrentUnitOptionsSource([] { return kUnitOptionsAllMetric; });
+}
 
 // A host whose window is or is not the main one.
 class SheetHost : public CollectionItemHost {
@@ -84,6 +101,69 @@ inline QImage drawTile(CollectionActivityController& renderer, const ActivityPtr
     renderer.removeStateStorageForObject(activity.get());
     renderer.setLap(nullptr);
     renderer.setActivity(nullptr);
+    return bitmap.takeImage();
+}
+
+// A small picture as PNG bytes, as documents store them: a green field with a white disc.
+inline QByteArray fixturePicturePng(int width = 96, int height = 72)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(QColor(40, 110, 60));
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(Qt::white);
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(QPointF(width / 2.0, height / 2.0), height / 4.0, height / 4.0);
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// A pair of shoes with a picture, usage, a rating and a fired maintenance check.
+inline std::shared_ptr<Equipment> fixtureEquipment()
+{
+    auto item = std::make_shared<Equipment>();
+    item->setName(QStringLiteral("Trail shoe"));
+    item->setBrand(QStringLiteral("Alpine"));
+    item->setPicturePng(fixturePicturePng());
+    item->setDistance(412000.0);
+    item->setDuration(151200.0);
+    item->setUsageCount(38);
+    item->setRating(4.0);
+    auto check = std::make_shared<MaintenanceCheck>();
+    check->setFired(true);
+    item->undoableAddMaintenanceCheck(check);
+    return item;
+}
+
+// A club race of an hour.
+inline std::shared_ptr<KesaEvent> fixtureEvent()
+{
+    auto event = std::make_shared<KesaEvent>();
+    event->setName(QStringLiteral("Club race"));
+    event->setLocation(QStringLiteral("Harbour"));
+    event->setDate(platform::Date(8e8));
+    event->setDuration(3600.0);
+    return event;
+}
+
+// Draws one item of any renderer (its item already set) into an image at scale, over white.
+template <class Renderer>
+QImage drawItem(Renderer& renderer, const void* item, platform::Size size, double scale, bool selected)
+{
+    platform::BitmapContext bitmap(size, scale);
+    bitmap.context().setFillColor(platform::Color::calibratedWhite(1));
+    bitmap.context().fillRect(platform::Rect({0, 0}, size));
+    renderer.setSelected(selected);
+    renderer.prepareStateStorageForObject(item);
+    renderer.activateStateStorageForObject(item);
+    renderer.drawRect(bitmap.context(), platform::Rect({0, 0}, size));
+    renderer.deactivateStateStorage();
+    renderer.removeStateStorageForObject(item);
     return bitmap.takeImage();
 }
 

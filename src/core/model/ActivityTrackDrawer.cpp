@@ -25,7 +25,9 @@ double degreeOfLongitudeLength(double latitude)
 
 bool isDrawableDistance(platform::Point from, platform::Point to, double scale)
 {
-    return std::hypot(to.x - from.x, to.y - from.y) > 4.0 * scale;
+    // Squared, which spares a square root per point and decides alike.
+    const double dx = to.x - from.x, dy = to.y - from.y, limit = 4.0 * scale;
+    return dx * dx + dy * dy > limit * limit;
 }
 
 } // namespace

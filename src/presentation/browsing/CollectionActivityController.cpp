@@ -36,14 +36,14 @@ void CollectionActivityController::setActivity(ActivityPtr activity, bool update
 {
     if (activity == m_activity) return;
     m_activity = std::move(activity);
-    if (updateMetrics && m_activity && !m_lap) properties().updateForActivityOrLap(*m_activity);
+    if (updateMetrics && m_activity && !m_lap) propertiesForUpdate().updateForActivityOrLap(*m_activity);
 }
 
 void CollectionActivityController::setLap(LapMetricsPtr lap)
 {
     if (lap == m_lap) return;
     m_lap = std::move(lap);
-    if (m_lap) properties().updateForActivityOrLap(*m_lap);
+    if (m_lap) propertiesForUpdate().updateForActivityOrLap(*m_lap);
 }
 
 QString CollectionActivityController::typeId() const { return m_activity ? m_activity->activityTypeId() : QString(); }
@@ -199,6 +199,21 @@ void CollectionActivityController::drawGraphs(platform::GraphicsContext& context
     const int64_t from = m_lap ? m_lap->trackStartIndex() : 0;
     const int64_t to = m_lap ? m_lap->trackEndIndex() : int64_t(track.size()) - 1;
     const int64_t granularity = std::max<int64_t>(1, AppPreferences::sharedPreferences().trackThumbnailGranularity());
-    ActivityTrackDrawer::drawTrackInRect(context, track, upper, m_activity->extents().get(), from, to,
-                                         BRColors::thumbnailTrackColor(), granularity, 1.0);
+    const GeoMapExtents* extents = m_activity->extents().get();
+    const Rect fitted = ActivityTrackDrawer::fittedRect(upper, extents);
+    if (fitted.isEmpty() || !extents->southWest() || !extents->northEast() || track.empty()) return;
+    // The path depends on nothing else, so a redraw of the same tile strokes the path kept.
+    const void* object = m_lap ? static_cast<const void*>(m_lap.get()) : m_activity.get();
+    const int64_t counter = m_activity->trackChangeCounter();
+    CollectionItemState* state = activeState();
+    if (!state || !state->graphPath || !state->graphPath->matches(object, counter, from, to, granularity, fitted)) {
+        CollectionGraphPathCache made{object, counter, from, to, granularity, fitted,
+                                      ActivityTrackDrawer::trackPath(track, fitted, *extents, from, to, granularity, 1.0)};
+        if (!state) {
+            ActivityTrackDrawer::drawActivityPath(context, made.path, BRColors::thumbnailTrackColor(), 1.0);
+            return;
+        }
+        state->graphPath = std::move(made);
+    }
+    ActivityTrackDrawer::drawActivityPath(context, state->graphPath->path, BRColors::thumbnailTrackColor(), 1.0);
 }

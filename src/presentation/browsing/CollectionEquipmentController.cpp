@@ -23,7 +23,7 @@ void CollectionEquipmentController::setEquipment(std::shared_ptr<Equipment> equi
 {
     if (equipment == m_equipment) return;
     m_equipment = std::move(equipment);
-    if (m_equipment) properties().updateForEquipment(*m_equipment);
+    if (m_equipment) propertiesForUpdate().updateForEquipment(*m_equipment);
 }
 
 std::optional<int> CollectionEquipmentController::rating() const

@@ -86,12 +86,25 @@ private:
 CollectionItemController::CollectionItemController(CollectionItemHost* host, bool condensedMode, int textSize,
                                                    double headerFontSize, double metricsFontSize,
                                                    double buttonAndTagFontSize)
-    : m_host(host), m_condensedMode(condensedMode), m_textSize(textSize), m_properties(units::currentUnitOptions())
+    : m_host(host), m_condensedMode(condensedMode), m_textSize(textSize), m_properties(std::make_unique<KesaDataMetrics>(units::currentUnitOptions()))
 {
     setupTextAttributes(headerFontSize, metricsFontSize, buttonAndTagFontSize);
 }
 
 CollectionItemController::~CollectionItemController() = default;
+
+KesaDataMetrics& CollectionItemController::propertiesForUpdate()
+{
+    const int64_t options = units::currentUnitOptions();
+    if (m_properties->unitOptions() != options) {
+        auto made = std::make_unique<KesaDataMetrics>(options);
+        made->setUseLongUnits(m_properties->useLongUnits());
+        made->setUseShortDateStyle(m_properties->useShortDateStyle());
+        made->setSkipCombinedMetrics(m_properties->skipCombinedMetrics());
+        m_properties = std::move(made);
+    }
+    return *m_properties;
+}
 
 void CollectionItemController::setupTextAttributes(double headerFontSize, double metricsFontSize,
                                                    double buttonAndTagFontSize)
@@ -728,10 +741,8 @@ int CollectionItemController::buttonForPoint(Point point) const
 
 void CollectionItemController::setNeedsDisplayInRect(const Rect& rect)
 {
-    if (rect.isEmpty()) return;
-    m_requestedRedraw = m_requestedRedraw.unionWith(rect);
-    // The layer redraws whole: its content is the item's one drawing.
-    if (m_layer) m_layer->setNeedsDisplay();
+    // The layer keeps the rest of its content as drawn.
+    if (m_layer && !rect.isEmpty()) m_layer->setNeedsDisplayInRect(rect);
 }
 
 void CollectionItemController::setNeedsDisplayInButtonRect(int button)

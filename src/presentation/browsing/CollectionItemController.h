@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -56,6 +57,21 @@ struct CollectionItemInsets {
 
 // What survives between two uses of the renderer for one item: where the buttons and stars were
 // drawn, which button is pressed or under the mouse, whether a star drag runs.
+// The graph path a tile drew last, kept to redraw the same picture without walking the track again:
+// valid while the object, its track's change counter, the index range, the rectangle and the
+// granularity are the ones it was built for.
+struct CollectionGraphPathCache {
+    const void* object = nullptr;
+    int64_t trackChangeCounter = 0;
+    int64_t from = 0, to = 0, granularity = 0;
+    platform::Rect rect;
+    platform::BezierPath path;
+    bool matches(const void* o, int64_t counter, int64_t f, int64_t t, int64_t g, const platform::Rect& r) const
+    {
+        return object == o && trackChangeCounter == counter && from == f && to == t && granularity == g && rect == r;
+    }
+};
+
 struct CollectionItemState {
     platform::Rect itemBounds;
     std::array<platform::Rect, 5> buttons{}; // index = button number; zero rect: not drawn
@@ -64,6 +80,8 @@ struct CollectionItemState {
     int pressedButton = 0;
     int highlitButton = 0;
     bool draggingRatings = false;
+    // Removed with the state, so the paths kept are those of the items the host shows.
+    std::optional<CollectionGraphPathCache> graphPath;
 };
 
 // The renderer behind every tile: a flyweight that a view owning many items points at one item at
@@ -113,8 +131,12 @@ public:
     void setDrawMetrics(bool draw) { m_drawMetrics = draw; }
     bool drawsAdditionalContentBackground() const { return m_drawsAdditionalContentBackground; }
     void setDrawsAdditionalContentBackground(bool draws) { m_drawsAdditionalContentBackground = draws; }
-    KesaDataMetrics& properties() { return m_properties; }
-    const KesaDataMetrics& properties() const { return m_properties; }
+    // The texts of the item shown (filled by the subclass's item setter through propertiesForUpdate).
+    KesaDataMetrics& properties() { return *m_properties; }
+    const KesaDataMetrics& properties() const { return *m_properties; }
+    // The texts to fill for a new item, in the unit choices of now (units::currentUnitOptions()):
+    // a renderer lives as long as its view, and the units may change meanwhile. Main thread.
+    KesaDataMetrics& propertiesForUpdate();
     // The tile size of the class; the base answers the zero size.
     virtual platform::Size itemSize() const { return {}; }
     // One of the attribute sets built at construction ("kCollectionItemTextAttribute..." keys).
@@ -221,14 +243,6 @@ public:
     platform::Rect lastBadgeRect() const { return m_lastBadgeRect; }
     bool lastBadgeHadText() const { return m_lastBadgeHadText; }
     platform::Rect lastHeaderRect() const { return m_lastHeaderRect; }
-    // The union of the rectangles that events asked to redraw since the last call (buttons grown
-    // by 2, the stars); cleared by the call.
-    platform::Rect takeRequestedRedraw()
-    {
-        const platform::Rect rect = m_requestedRedraw;
-        m_requestedRedraw = platform::Rect();
-        return rect;
-    }
 
 protected:
     // The selection (gradient and border) along the path.
@@ -236,7 +250,9 @@ protected:
     CollectionItemHost* host() const { return m_host; }
     // The star glyphs' cell size in the current symbol attributes.
     double starSize() const;
-    // Redraws rect (grown by 2) of the attached layer.
+    // The active item's state, null when none is active.
+    CollectionItemState* activeState() const { return m_state.get(); }
+    // Asks the attached layer to redraw the button's rectangle grown by 2 (the rest kept as drawn).
     void setNeedsDisplayInButtonRect(int button);
 
 private:
@@ -281,7 +297,7 @@ private:
     bool m_usePrimaryIconFlapInCondensedMode = false;
     bool m_drawsAdditionalContentBackground = false;
     bool m_drawMetrics = true;
-    KesaDataMetrics m_properties;
+    std::unique_ptr<KesaDataMetrics> m_properties;
     BRMarkerMetricsDrawer m_metricsDrawer;
     platform::ValueArray m_metrics;
     std::map<QString, platform::TextAttributes> m_textAttributes;
@@ -290,6 +306,5 @@ private:
     bool m_busy = false;
 
     platform::Rect m_lastGraphRect, m_lastBadgeRect, m_lastHeaderRect;
-    platform::Rect m_requestedRedraw;
     bool m_lastFeatureLine = false, m_lastContent = false, m_lastBadgeHadText = false;
 };

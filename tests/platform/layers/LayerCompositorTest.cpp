@@ -163,6 +163,53 @@ TEST_F(LayerCompositorTest, RedrawsOnlyTheLayerThatNeedsDisplay)
     for (auto& layer : layers) layer->setDelegate(nullptr);
 }
 
+TEST_F(LayerCompositorTest, APartAskedForIsTheOnlyPartDrawnAgainAndDamaged)
+{
+    // Fills the bounds with its colour; what it draws outside the clip is not seen.
+    struct HalfDelegate : LayerDrawingDelegate {
+        void drawLayer(Layer& layer, GraphicsContext& context) override
+        {
+            ++draws;
+            context.setFillColor(color);
+            context.fillRect(layer.bounds());
+        }
+        Color color = kBlue;
+        int draws = 0;
+    } delegate;
+    auto layer = addLayer(Rect(10, 10, 40, 40), std::nullopt);
+    layer->setDelegate(&delegate);
+    render();
+    ASSERT_EQ(delegate.draws, 1);
+
+    delegate.color = kRed;
+    layer->setNeedsDisplayInRect(Rect(5, 5, 10, 10));
+    layer->setNeedsDisplayInRect(Rect(20, 5, 5, 5)); // adds up with the first
+    EXPECT_EQ(*layer->needsDisplayRect(), Rect(5, 5, 20, 10));
+    QRegion damage = compositor.takeDamage();
+    // The part in the view (y down), with a pixel for antialiasing.
+    EXPECT_EQ(damage.boundingRect(), QRect(14, 74, 22, 12));
+    QImage image(100, 100, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        compositor.paint(painter, QRegion(0, 0, 100, 100));
+    }
+    EXPECT_EQ(delegate.draws, 2);
+    EXPECT_EQ(pixel(image, 20, 20), QColor(Qt::red)) << "inside the part: drawn again";
+    EXPECT_EQ(pixel(image, 40, 40), QColor(Qt::blue)) << "outside it: kept";
+    EXPECT_FALSE(layer->needsDisplay());
+    EXPECT_FALSE(layer->needsDisplayRect());
+
+    // A whole redraw covers the parts; a part outside the bounds asks for nothing.
+    layer->setNeedsDisplay();
+    layer->setNeedsDisplayInRect(Rect(1, 1, 2, 2));
+    EXPECT_FALSE(layer->needsDisplayRect());
+    EXPECT_EQ(pixel(render(), 40, 40), QColor(Qt::red));
+    layer->setNeedsDisplayInRect(Rect(100, 100, 5, 5));
+    EXPECT_FALSE(layer->needsDisplay());
+    layer->setDelegate(nullptr);
+}
+
 TEST_F(LayerCompositorTest, RemovedLayerDamagesWhereItWas)
 {
     auto layer = addLayer(Rect(10, 10, 20, 20), kRed);

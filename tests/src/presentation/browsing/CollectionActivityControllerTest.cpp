@@ -5,6 +5,7 @@
 #include "platform/foundation/text/TextTable.h"
 #include "src/core/model/KesaResources.h"
 #include "src/core/settings/AppPreferences.h"
+#include "src/core/units/Units.h"
 #include "tools/tile_sheet/TileSheet.h"
 
 #include <gtest/gtest.h>
@@ -170,4 +171,65 @@ TEST_F(CollectionActivityControllerTest, TileGraphIsTheTrackInTheUpperTwoThirds)
     const double third = graph.height() - std::trunc(2.0 / 3.0 * graph.height());
     EXPECT_TRUE(found(graph.minY() + third, graph.maxY()));
     EXPECT_FALSE(found(graph.minY(), graph.minY() + third - 2));
+}
+
+TEST_F(CollectionActivityControllerTest, RedrawFromTheKeptPathEqualsAFreshDrawing)
+{
+    const ActivityPtr activity = tilesheet::fixtureActivity();
+    const platform::Size size = CollectionActivityController::kStandardActivityItemSize;
+    // Draws through one state kept across drawings, as a host redrawing a tile it shows does.
+    renderer.prepareStateStorageForObject(activity.get());
+    auto drawKept = [&](const LapMetricsPtr& lap) {
+        platform::BitmapContext bitmap(size, 2.0);
+        bitmap.context().setFillColor(platform::Color::calibratedWhite(1));
+        bitmap.context().fillRect(Rect({0, 0}, size));
+        renderer.setActivity(activity);
+        renderer.setLap(lap);
+        renderer.activateStateStorageForObject(activity.get());
+        renderer.drawRect(bitmap.context(), Rect({0, 0}, size));
+        renderer.deactivateStateStorage();
+        renderer.setLap(nullptr);
+        renderer.setActivity(nullptr);
+        return bitmap.takeImage();
+    };
+    CollectionActivityController fresh{&host, &types, false, 0};
+    auto drawFresh = [&](const LapMetricsPtr& lap) { return tilesheet::drawTile(fresh, activity, lap, size, 2.0, false); };
+
+    const QImage first = drawKept(nullptr);
+    EXPECT_EQ(first, drawFresh(nullptr));
+    EXPECT_EQ(drawKept(nullptr), first) << "the kept path draws the same picture";
+    const LapMetricsPtr lap = (*activity->laps())[1];
+    EXPECT_EQ(drawKept(lap), drawFresh(lap)) << "a lap of the same activity has a path of its own";
+
+    // A changed track (its counter moved on) is walked again: half of the loop is left.
+    TrackPointVector half(activity->track()->begin(), activity->track()->begin() + 300);
+    activity->setTrack(std::move(half));
+    activity->trackDidChange(std::nullopt);
+    const QImage changed = drawKept(nullptr);
+    EXPECT_NE(changed, first);
+    EXPECT_EQ(changed, drawFresh(nullptr));
+    renderer.removeStateStorageForObject(activity.get());
+}
+
+namespace {
+int64_t g_unitOptions = kUnitOptionsAllMetric;
+}
+
+TEST_F(CollectionActivityControllerTest, TextsFollowTheUnitsOfTheMomentTheItemIsSet)
+{
+    // A renderer lives as long as its view: units chosen after it was made still reach its texts.
+    const units::UnitOptionsSource previous = units::setCurrentUnitOptionsSource([] { return g_unitOptions; });
+    const ActivityPtr activity = tilesheet::fixtureActivity(100);
+    struct Case {
+        int64_t options;
+        QString temperature;
+    };
+    for (const Case& c : {Case{kUnitOptionsAllMetric, QStringLiteral("14.0\u200A\u00B0C")},
+                          Case{0, QStringLiteral("57.2\u200A\u00B0F")}, Case{kUnitOptionsAllMetric, QStringLiteral("14.0\u200A\u00B0C")}}) {
+        g_unitOptions = c.options;
+        renderer.setActivity(activity);
+        EXPECT_EQ(renderer.secondaryIconText(), c.temperature) << c.options;
+        renderer.setActivity(nullptr);
+    }
+    units::setCurrentUnitOptionsSource(previous);
 }

@@ -69,12 +69,15 @@ protected:
         platform::BitmapContext bitmap(bounds.size, 1.0);
         tile.drawRect(bitmap.context(), bounds);
     }
+    // The part of the tile's layer that events asked to redraw since the last call (none when
+    // nothing, or all of it, was asked for).
     std::optional<Rect> dirty()
     {
-        const Rect rect = tile.takeRequestedRedraw();
-        return rect.isEmpty() ? std::nullopt : std::optional<Rect>(rect);
+        const std::optional<Rect> rect = layer->needsDisplay() ? layer->needsDisplayRect() : std::nullopt;
+        layer->clearNeedsDisplay();
+        return rect;
     }
-    void clean() { tile.takeRequestedRedraw(); }
+    void clean() { layer->clearNeedsDisplay(); }
 
     tilesheet::SheetHost host;
     FakeTile tile{&host};
