@@ -81,11 +81,9 @@ struct KesaDocumentPreferences::Declared {
         .announced = platform::Announced::No, .mutability = M::Mutable};
     // Absent: sorted by date, ascending (initWithCoder).
     static constexpr Row<QString> collectionSortKey{.key = "collectionSortKey", .member = &C::m_collectionSortKey,
-                                                    .archived = Archived::YesIfPresent,
-                                                    .announced = platform::Announced::No};
+                                                    .archived = Archived::YesIfPresent};
     static constexpr Row<bool> collectionSortAscending{.key = "collectionSortAscending",
-                                                       .member = &C::m_collectionSortAscending,
-                                                       .announced = platform::Announced::No};
+                                                       .member = &C::m_collectionSortAscending};
     // Older versions stored the columns under the row's key (initWithCoder).
     static constexpr Row<platform::Value> outlineColumnSetup{
         .key = "outlineColumnSetup", .member = &C::m_outlineColumnSetup, .archived = Archived::As,
@@ -249,10 +247,26 @@ struct KesaDocumentPreferences::Declared {
                                                       dashboardPreferences,
                                                       issuedNetworkSyncPasscodes,
                                                       receivedNetworkSyncPasscodes};
-    // The key-value table: the document id (read only) and what the main window observes.
-    static constexpr platform::DeclaredProperties observed{dashboardVisible, displayMode,    editingTrackData,
-                                                           showActivities,   showChart,      showSidebar,
-                                                           showTrack,        statusMessageVerbosity};
+    // The key-value table: the document id (read only), what the main window observes, and what the
+    // browsing views keep (the tiles' sort order is observed; the views write the others by key).
+    static constexpr platform::DeclaredProperties observed{dashboardVisible,
+                                                           displayMode,
+                                                           editingTrackData,
+                                                           showActivities,
+                                                           showChart,
+                                                           showSidebar,
+                                                           showTrack,
+                                                           statusMessageVerbosity,
+                                                           collectionSortKey,
+                                                           collectionSortAscending,
+                                                           outlineColumnSetup,
+                                                           outlineSortDescriptorKey,
+                                                           outlineSortDescriptorAscending,
+                                                           segmentOutlineColumnSetup,
+                                                           segmentOutlineSortDescriptorKey,
+                                                           segmentOutlineSortDescriptorAscending,
+                                                           calendarDisplayMode,
+                                                           calendarOrderedDescending};
 };
 
 KesaDocumentPreferences::KesaDocumentPreferences()

@@ -1,0 +1,332 @@
+#include "src/app/views/ActivityOutlineViewController.h"
+
+#include "BRFramework/BRColors.h"
+#include "platform/foundation/text/TextTable.h"
+#include "src/core/settings/AppPreferences.h"
+#include "src/core/store/collections/KesaActivityTypes.h"
+#include "src/core/store/equipment/Equipment.h"
+#include "src/core/store/equipment/KesaEquipment.h"
+#include "src/presentation/browsing/ActivitySortOrder.h"
+#include "src/presentation/browsing/BrowsingCommands.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+
+namespace {
+
+const char kListSelectedObjectsContext[] = "kActivityOutlineViewControllerSelectedObjectsChangeContext";
+const char kListUnitOptionsContext[] = "kActivityOutlineViewControllerUnitOptionsChangeContext";
+
+struct ListColumnSpec {
+    const char* identifier;
+    const char* title;
+    const char* keyPath;
+};
+// Every column of the list; the default visible ones come first.
+const ListColumnSpec kListColumns[] = {
+    {"date", "Date", "date"},
+    {"timeOfDay", "Time", "timeOfDayString"},
+    {"countryCode", "Country", "regionInfoCountryCode"},
+    {"division", "Division", "regionInfoDivision"},
+    {"city", "City", "regionInfoCity"},
+    {"location", "Location", "locationAndRoute"},
+    {"duration", "Active Duration", "duration"},
+    {"distance", "Active Distance", "distance"},
+    {"averageSpeed", "Average Speed", "averageSpeed"},
+    {"averagePace", "Average Pace", "averagePace"},
+    {"ascent", "Ascent", "ascent"},
+    {"averageHeartrate", "Average Heart Rate", "averageHeartrate"},
+    {"calories", "Calories", "calories"},
+    {"averageCadence", "Average Cadence", "averageCadence"},
+    {"activityTypeId", "Activity Type", "activityTypeId"},
+    {"descent", "Descent", "descent"},
+    {"averagePower", "Average Power", "averagePower"},
+    {"rating", "Rating", "rating"},
+    {"equipment", "Equipment", "equipment"},
+};
+
+platform::ModifierFlags ListModifiersOf(Qt::KeyboardModifiers keys)
+{
+    platform::ModifierFlags flags = 0;
+    if (keys & Qt::ShiftModifier) flags |= platform::ModifierShift;
+    if (keys & Qt::AltModifier) flags |= platform::ModifierOption;
+    if (keys & Qt::ControlModifier) flags |= platform::ModifierCommand;
+    if (keys & Qt::MetaModifier) flags |= platform::ModifierControl;
+    return flags;
+}
+
+class ListOutlineEvents : public QObject {
+public:
+    explicit ListOutlineEvents(std::function<bool(QEvent*)> handle) : m_handle(std::move(handle)) {}
+    bool eventFilter(QObject*, QEvent* event) override { return m_handle(event); }
+
+private:
+    std::function<bool(QEvent*)> m_handle;
+};
+
+} // namespace
+
+ActivityOutlineViewController::ActivityOutlineViewController(std::shared_ptr<KesaData> data,
+                                                             std::shared_ptr<KesaDocumentPreferences> preferences)
+    : ActivityCollectionBaseViewController(std::move(data)), m_preferences(std::move(preferences))
+{
+    const platform::SortKey initial = ActivitySortOrder::listInitialSortKey(m_preferences->outlineSortDescriptorKey(),
+                                                                            m_preferences->outlineSortDescriptorAscending());
+    m_contentController->setSortKeys({initial});
+    observations().add(AppPreferences::sharedPreferences(), QStringLiteral("unitOptions"), kListUnitOptionsContext);
+}
+
+ActivityOutlineViewController::~ActivityOutlineViewController()
+{
+    if (m_outlineView) {
+        m_outlineView->setDelegate(nullptr);
+        if (m_menuFilter) m_outlineView->viewport()->removeEventFilter(m_menuFilter.get());
+        if (m_dateCell) m_dateCell->willDisplayCell = nullptr;
+        deleteView();
+        m_outlineView = nullptr;
+    }
+    observations().removeAll();
+}
+
+QStringList ActivityOutlineViewController::defaultVisibleColumns()
+{
+    QStringList columns;
+    for (const ListColumnSpec& spec : kListColumns) {
+        columns << QString::fromLatin1(spec.identifier);
+        if (QString::fromLatin1(spec.identifier) == QStringLiteral("activityTypeId")) break;
+    }
+    return columns;
+}
+
+BROutlineView* ActivityOutlineViewController::outlineView()
+{
+    view();
+    return m_outlineView;
+}
+
+QWidget* ActivityOutlineViewController::collectionContainerView() const { return m_outlineView; }
+
+void ActivityOutlineViewController::loadView()
+{
+    m_outlineView = new BROutlineView;
+    m_model = new platform::ArrayControllerItemModel(m_contentController, QStringLiteral("laps"), m_outlineView);
+    std::vector<platform::ArrayControllerItemModel::Column> columns;
+    for (const ListColumnSpec& spec : kListColumns)
+        columns.push_back({QString::fromLatin1(spec.identifier), platform::localized(QString::fromLatin1(spec.title)),
+                           QString::fromLatin1(spec.keyPath)});
+    m_model->setColumns(std::move(columns));
+    m_outlineView->setModel(m_model);
+    m_outlineView->setDelegate(this);
+    m_outlineView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_outlineView->setSortingEnabled(true);
+    m_dateCell = new BRImageBadgeTextCell(m_outlineView);
+    m_dateCell->willDisplayCell = [this](BRImageBadgeTextCell& cell, const QModelIndex& index) { configureDateCell(cell, index); };
+    m_outlineView->setItemDelegateForColumn(0, m_dateCell);
+
+    m_headerMenu = std::make_unique<QMenu>();
+    m_outlineView->prepareColumnsHeaderMenu(m_headerMenu.get(), platform::localized(QStringLiteral("Reset")), defaultVisibleColumns());
+    if (!m_preferences->outlineColumnSetup().isNull()) m_outlineView->restoreColumnSetup(m_preferences->outlineColumnSetup());
+    const platform::SortKey initial = m_contentController->sortKeys().front();
+    for (int c = 0; c < int(std::size(kListColumns)); ++c)
+        if (QString::fromLatin1(kListColumns[c].keyPath) == initial.keyPath)
+            m_outlineView->header()->setSortIndicator(c, initial.ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+
+    QHeaderView* header = m_outlineView->header();
+    QObject::connect(header, &QHeaderView::sortIndicatorChanged, m_outlineView,
+                     [this](int column, Qt::SortOrder order) { sortDescriptorsDidChange(column, order); });
+    QObject::connect(header, &QHeaderView::sectionMoved, m_outlineView, [this] { columnsDidChange(); });
+    QObject::connect(header, &QHeaderView::sectionResized, m_outlineView, [this] { columnsDidChange(); });
+    QObject::connect(m_outlineView->selectionModel(), &QItemSelectionModel::selectionChanged, m_outlineView, [this] {
+        if (!willResetSelection() && !m_model->isApplyingChange()) sendSelectionChangedMessage();
+    });
+    QObject::connect(m_outlineView, &QAbstractItemView::doubleClicked, m_outlineView, [this](const QModelIndex& index) {
+        outlineViewDoubleClick(index, ListModifiersOf(QApplication::keyboardModifiers()));
+    });
+    m_menuFilter = std::make_unique<ListOutlineEvents>([this](QEvent* event) {
+        if (event->type() != QEvent::ContextMenu) return false;
+        const QPoint at = static_cast<QContextMenuEvent*>(event)->pos();
+        m_clickedRow = m_outlineView->indexAt(at);
+        const platform::PopupMenuPtr menu = activityMenu();
+        QMenu shown;
+        for (const platform::PopupMenuItem& item : menu->items) {
+            if (item.isSeparator) {
+                shown.addSeparator();
+                continue;
+            }
+            QAction* action = shown.addAction(item.title);
+            action->setEnabled(item.enabled);
+            QObject::connect(action, &QAction::triggered, [run = item.action] { if (run) run(); });
+        }
+        shown.exec(m_outlineView->viewport()->mapToGlobal(at));
+        m_clickedRow = QPersistentModelIndex();
+        return true;
+    });
+    m_outlineView->viewport()->installEventFilter(m_menuFilter.get());
+    setView(m_outlineView);
+    BRVisualEffectViewController::loadView();
+}
+
+// ---- cells --------------------------------------------------------------------------------------
+
+void ActivityOutlineViewController::configureDateCell(BRImageBadgeTextCell& cell, const QModelIndex& index) const
+{
+    cell.image = QImage();
+    cell.badges.clear();
+    cell.badgeColors.clear();
+    cell.badgeTextColor.reset();
+    const ActivityPtr activity = m_model->objectAtIndex(index).toObject<Activity>();
+    if (!activity) return; // a lap row: no image, no badges
+    const platform::Color text = platform::Color::textColor();
+    if (const auto types = kesaData()->activityTypes())
+        if (const auto image = types->imageForId(activity->activityTypeId(), text, QSize(16, 16))) cell.image = *image;
+    const auto type = kesaData()->activityTypes() ? kesaData()->activityTypes()->activityTypeForId(activity->activityTypeId()) : nullptr;
+    const std::optional<platform::Color> typeColor = type ? type->color() : std::nullopt;
+    const int64_t order = activity->selectionOrderIndex();
+    if (order != std::numeric_limits<int64_t>::max()) {
+        const platform::Color badge = BRColors::colorForMultiSeriesChartSeriesWithIndex(order);
+        cell.badges.push_back(QString::number(order + 1));
+        cell.badgeColors.push_back(badge);
+        if (typeColor) {
+            cell.badges.push_back(*typeColor);
+            cell.badgeColors.push_back(std::nullopt);
+        }
+        cell.badgeTextColor = badge.brightnessComponent() < 0.5 ? platform::Color::calibratedWhite(1) : text;
+    } else if (typeColor) {
+        cell.badges.push_back(*typeColor);
+    }
+}
+
+// ---- selection ----------------------------------------------------------------------------------
+
+platform::Value ActivityOutlineViewController::currentActivityOrLap() const
+{
+    if (!m_outlineView) return {};
+    const QModelIndexList rows = m_outlineView->selectionModel()->selectedRows();
+    return rows.isEmpty() ? platform::Value() : m_model->objectAtIndex(rows.front());
+}
+
+platform::Value ActivityOutlineViewController::clickedContextObject() const
+{
+    if (m_clickedRow.isValid()) return m_model->objectAtIndex(m_clickedRow);
+    return currentActivityOrLap();
+}
+
+platform::Value ActivityOutlineViewController::currentObject() const
+{
+    const ActivityPtr activity = activityOfRowObject(currentActivityOrLap());
+    return activity ? platform::Value(activity) : platform::Value();
+}
+
+platform::Value ActivityOutlineViewController::contextObject() const
+{
+    const ActivityPtr activity = activityOfRowObject(clickedContextObject());
+    return activity ? platform::Value(activity) : platform::Value();
+}
+
+BrowsingSelection ActivityOutlineViewController::currentActivitySelection() const
+{
+    platform::ValueArray objects;
+    if (m_outlineView)
+        for (const QModelIndex& row : m_outlineView->selectionModel()->selectedRows()) objects.push_back(m_model->objectAtIndex(row));
+    return BrowsingSelection::split(objects);
+}
+
+platform::ValueArray ActivityOutlineViewController::currentSelection() const { return currentActivitySelection().activityValues(); }
+
+void ActivityOutlineViewController::sendSelectionChangedMessage()
+{
+    const BrowsingSelection selection = currentActivitySelection();
+    if (selection.reportsLap()) {
+        if (m_lapSelectionHandler) m_lapSelectionHandler(selection.laps.front());
+        return;
+    }
+    selectionChanged(nullptr);
+}
+
+void ActivityOutlineViewController::setCurrentSelection(const platform::ValueArray& selection)
+{
+    if (!m_outlineView) return;
+    QItemSelection rows;
+    QModelIndex first;
+    const platform::ValueArray& arranged = m_contentController->arrangedObjects();
+    for (int row = 0; row < int(arranged.size()); ++row) {
+        const auto object = arranged[size_t(row)].toObject();
+        const bool wanted = std::any_of(selection.begin(), selection.end(), [&](const platform::Value& v) { return v.toObject() == object; });
+        if (!wanted) continue;
+        const QModelIndex index = m_model->index(row, 0);
+        rows.select(index, index);
+        if (!first.isValid()) first = index;
+    }
+    m_outlineView->selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    // The first selected row itself, wherever expanded laps above it have moved it.
+    if (first.isValid()) m_outlineView->scrollTo(first);
+}
+
+void ActivityOutlineViewController::outlineViewDoubleClick(const QModelIndex& row, platform::ModifierFlags modifiers)
+{
+    if (!row.isValid()) return;
+    sendCommand(BrowsingCommands::doubleClickCommand(modifiers));
+}
+
+EquipmentMenuItemState ActivityOutlineViewController::equipmentMenuItemState(const QString& equipmentId) const
+{
+    const ActivityPtr activity = currentObject().toObject<Activity>();
+    const bool assigned = activity && activity->equipmentIds() && activity->equipmentIds()->contains(equipmentId);
+    bool retired = false;
+    if (const auto& all = kesaData()->equipment())
+        for (const EquipmentPtr& item : all->equipmentWithIds({equipmentId})) retired = retired || item->retired().value_or(false);
+    return ::equipmentMenuItemState(retired, assigned);
+}
+
+// ---- sorting and columns ------------------------------------------------------------------------
+
+void ActivityOutlineViewController::sortDescriptorsDidChange(int column, Qt::SortOrder order)
+{
+    if (column < 0 || column >= int(std::size(kListColumns))) {
+        m_contentController->setSortKeys({});
+        return;
+    }
+    const QString key = QString::fromLatin1(kListColumns[column].keyPath);
+    const bool ascending = order == Qt::AscendingOrder;
+    m_contentController->setSortKeys({{key, ascending}});
+    m_preferences->setValueForKey(platform::Value(key), QStringLiteral("outlineSortDescriptorKey"));
+    m_preferences->setValueForKey(platform::Value(ascending), QStringLiteral("outlineSortDescriptorAscending"));
+}
+
+void ActivityOutlineViewController::columnsDidChange()
+{
+    if (!m_outlineView || m_outlineView->restoringSetup()) return;
+    m_preferences->setValueForKey(m_outlineView->columnSetup(), QStringLiteral("outlineColumnSetup"));
+}
+
+void ActivityOutlineViewController::observeValueForKeyPath(const QString& keyPath, platform::Object* object,
+                                                           const platform::ValueDictionary& change, const void* context)
+{
+    if (context == kListUnitOptionsContext) {
+        if (m_outlineView) m_outlineView->viewport()->update();
+    } else {
+        ActivityCollectionBaseViewController::observeValueForKeyPath(keyPath, object, change, context);
+    }
+}
+
+// ---- anchors ------------------------------------------------------------------------------------
+
+platform::Rect ActivityOutlineViewController::anchorFrameForActivity(const ActivityPtr& activity, const QString&,
+                                                                     BrowsingAnchorInfo*)
+{
+    if (!m_outlineView || !activity) return {};
+    const platform::ValueArray& arranged = m_contentController->arrangedObjects();
+    for (int row = 0; row < int(arranged.size()); ++row) {
+        if (arranged[size_t(row)].toObject() != activity) continue;
+        const QRect rect = m_outlineView->visualRect(m_model->index(row, 0));
+        QWidget* viewport = m_outlineView->viewport();
+        const platform::Rect rowRect(0, rect.y(), viewport->width(), rect.height());
+        const platform::Rect square = BrowsingAnchors::rowSquare(rowRect, platform::Rect(0, 0, viewport->width(), viewport->height()));
+        if (square.isEmpty()) return {};
+        const QPoint origin = viewport->mapTo(viewport->window(), QPoint(0, 0));
+        return square.offsetBy(origin.x(), origin.y());
+    }
+    return {};
+}
