@@ -141,8 +141,10 @@ void ActivityCollectionBaseViewController::changeCurrentSortDescriptor(int entry
 
 bool ActivityCollectionBaseViewController::validateMenuCommand(platform::CommandValidation& validation, const QVariant& argument)
 {
-    ActivityContextMenu::checkSortItems(validation, argument, activitySortByMenuDescriptors(), currentSortDescriptorKey(),
+    ActivityContextMenu::MenuValidation sort{validation.command, validation.checked};
+    ActivityContextMenu::checkSortItems(sort, argument, activitySortByMenuDescriptors(), currentSortDescriptorKey(),
                                         currentSortOrderAscending());
+    validation.checked = sort.checked;
     return true;
 }
 
@@ -153,11 +155,14 @@ platform::PopupMenuPtr ActivityCollectionBaseViewController::activityMenu()
     std::weak_ptr<int> alive = m_alive;
     return ActivityContextMenu::make(
         options, activitySortByMenuDescriptors(),
-        [this, alive](const platform::Command& command) {
+        [this, alive](const ActivityContextMenu::MenuCommand& command) {
             if (!alive.expired()) sendCommand(command.name, command.argument);
         },
-        [this](platform::CommandValidation& validation, const QVariant& argument) {
-            return validateMenuCommand(validation, argument);
+        [this](ActivityContextMenu::MenuValidation& validation, const QVariant& argument) {
+            platform::CommandValidation asked{validation.command, validation.checked};
+            const bool enabled = validateMenuCommand(asked, argument);
+            validation.checked = asked.checked;
+            return enabled;
         });
 }
 

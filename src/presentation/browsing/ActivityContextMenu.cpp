@@ -11,11 +11,11 @@ platform::PopupMenuItem commandItem(const QString& titleKey, const QString& comm
     platform::PopupMenuItem item;
     item.title = platform::localized(titleKey);
     item.representedValue = argument;
-    platform::CommandValidation validation{command, std::nullopt};
+    ActivityContextMenu::MenuValidation validation{command, std::nullopt};
     item.enabled = validate ? validate(validation, argument) : true;
     if (validation.checked) item.state = *validation.checked ? platform::MenuItemState::On : platform::MenuItemState::Off;
     item.action = [send, command, argument] {
-        if (send) send(platform::Command{command, argument});
+        if (send) send(ActivityContextMenu::MenuCommand{command, argument});
     };
     return item;
 }
@@ -67,7 +67,7 @@ platform::PopupMenuPtr ActivityContextMenu::make(const ActivityContextMenuOption
     return menu;
 }
 
-void ActivityContextMenu::checkSortItems(platform::CommandValidation& validation, const QVariant& argument,
+void ActivityContextMenu::checkSortItems(MenuValidation& validation, const QVariant& argument,
                                          const std::vector<ActivitySortEntry>& sortEntries, const QString& currentKey,
                                          bool currentAscending)
 {

@@ -1,10 +1,12 @@
 #pragma once
 
-#include "platform/appkit/Responder.h"
 #include "platform/input/PopupMenu.h"
 #include "src/presentation/browsing/ActivitySortOrder.h"
 
+#include <QString>
+#include <QVariant>
 #include <functional>
+#include <optional>
 #include <vector>
 
 // The context menu of the browsing views, described as a PopupMenu: the activity commands, the laps
@@ -23,9 +25,18 @@ struct ActivityContextMenuOptions {
 
 class ActivityContextMenu {
 public:
-    using Send = std::function<void(const platform::Command&)>;
+    // An untargeted command and what an item asks before it shows (the responder chain's forms).
+    struct MenuCommand {
+        QString name;
+        QVariant argument;
+    };
+    struct MenuValidation {
+        QString command;
+        std::optional<bool> checked;
+    };
+    using Send = std::function<void(const MenuCommand&)>;
     // Whether the item is enabled; may set its check mark. argument: the item's (a sort-by index).
-    using Validate = std::function<bool(platform::CommandValidation&, const QVariant& argument)>;
+    using Validate = std::function<bool(MenuValidation&, const QVariant& argument)>;
 
     static platform::PopupMenuPtr make(const ActivityContextMenuOptions& options,
                                        const std::vector<ActivitySortEntry>& sortEntries, const Send& send,
@@ -33,7 +44,7 @@ public:
 
     // The check marks of the sort items: the entry at `argument` (an index) when its key is the
     // current one, ascending or descending by the current direction. Unset for other commands.
-    static void checkSortItems(platform::CommandValidation& validation, const QVariant& argument,
+    static void checkSortItems(MenuValidation& validation, const QVariant& argument,
                                const std::vector<ActivitySortEntry>& sortEntries, const QString& currentKey,
                                bool currentAscending);
 };

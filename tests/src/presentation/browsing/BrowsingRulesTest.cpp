@@ -159,12 +159,12 @@ TEST(BrowsingRules, ContextMenuByTheViewsWishes)
     EXPECT_EQ(calendar.top, (head + QStringList{key("Laps")} + tail + QStringList{"-", key("Sort:Ascending"), key("Sort:Descending")}));
 
     // The tiles: a "Sort By" submenu with the entries and the directions; checks by validation.
-    std::vector<platform::Command> sent;
-    auto validate = [&](platform::CommandValidation& v, const QVariant& argument) {
+    std::vector<ActivityContextMenu::MenuCommand> sent;
+    auto validate = [&](ActivityContextMenu::MenuValidation& v, const QVariant& argument) {
         ActivityContextMenu::checkSortItems(v, argument, entries, QStringLiteral("calories"), false);
         return v.command != C::mergeSelectedActivities;
     };
-    const auto tiles = ActivityContextMenu::make({true, true, true}, entries, [&](const platform::Command& c) { sent.push_back(c); },
+    const auto tiles = ActivityContextMenu::make({true, true, true}, entries, [&](const ActivityContextMenu::MenuCommand& c) { sent.push_back(c); },
                                                  validate);
     MenuTitles titles = titlesOf(*tiles);
     EXPECT_EQ(titles.top, (head + QStringList{key("Laps")} + tail + QStringList{"-", key("Sort:By")}));
