@@ -10,6 +10,7 @@
 #include "src/core/peer/KesaNetwork.h"
 #include "src/core/peer/KesaNetworkKeys.h"
 #include "src/core/peer/PeerArchiveClasses.h"
+#include "tools/SheetPicture.h"
 #include "tools/ToolUsage.h"
 
 #include <QApplication>
@@ -17,21 +18,6 @@
 #include <QPainter>
 
 using namespace platform;
-
-namespace {
-
-QImage windowWithSheet(Window& window, Window& sheet)
-{
-    QImage image = window.grab().toImage();
-    QPainter painter(&image);
-    const QPoint at = sheet.geometry().topLeft() - window.geometry().topLeft();
-    painter.drawPixmap(at, sheet.grab());
-    painter.setPen(QColor(0x90, 0x90, 0x90));
-    painter.drawRect(QRect(at, sheet.size()).adjusted(0, -1, -1, -1));
-    return image;
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -56,11 +42,11 @@ int main(int argc, char** argv)
     NetworkProgressSheetController sheet(nullptr, network, peer, QStringLiteral("192.168.1.23"));
     sheet.displaySheetForWindow(window);
     app.processEvents();
-    windowWithSheet(window, *sheet.window()).save(prefix + QStringLiteral("-waiting.png"));
+    tools::windowWithSheet(window, *sheet.window()).save(prefix + QStringLiteral("-waiting.png"));
 
     sheet.updateProgressWithMessage(QStringLiteral("Activity: 12 December 2026 at 07:30 (Zurich, Lake loop)"), 0.5);
     app.processEvents();
-    windowWithSheet(window, *sheet.window()).save(prefix + QStringLiteral("-half.png"));
+    tools::windowWithSheet(window, *sheet.window()).save(prefix + QStringLiteral("-half.png"));
     sheet.dismissProgress();
     app.processEvents();
     return 0;

@@ -9,6 +9,7 @@
 #include "platform/appkit/Window.h"
 #include "platform/appkit/Workspace.h"
 #include "support/SteppedClock.h"
+#include "tools/SheetPicture.h"
 #include "tools/ToolUsage.h"
 
 #include <QApplication>
@@ -16,21 +17,6 @@
 #include <QPainter>
 
 using namespace platform;
-
-namespace {
-
-QImage windowWithSheet(Window& window, Window& sheet)
-{
-    QImage image = window.grab().toImage();
-    QPainter painter(&image);
-    const QPoint at = sheet.geometry().topLeft() - window.geometry().topLeft();
-    painter.drawPixmap(at, sheet.grab());
-    painter.setPen(QColor(0x90, 0x90, 0x90));
-    painter.drawRect(QRect(at, sheet.size()).adjusted(0, -1, -1, -1));
-    return image;
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -56,7 +42,7 @@ int main(int argc, char** argv)
         sheet.displaySheetInWindow(&window, QUrl(QStringLiteral("https://www.example.com/oauth/authorize")));
         clock.advance(2.5);
         app.processEvents();
-        windowWithSheet(window, *sheet.window()).save(prefix + QStringLiteral("-size%1.png").arg(size));
+        tools::windowWithSheet(window, *sheet.window()).save(prefix + QStringLiteral("-size%1.png").arg(size));
         sheet.dismissSheet();
         app.processEvents();
     }

@@ -22,6 +22,7 @@
 #include "src/core/store/StoreArchiveClasses.h"
 #include "src/core/sync/KesaSyncManager.h"
 #include "support/SteppedClock.h"
+#include "tools/SheetPicture.h"
 #include "tools/ToolUsage.h"
 
 #include <QApplication>
@@ -44,17 +45,6 @@ public:
         return nullptr;
     }
 };
-
-QImage windowWithSheet(Window& window, Window& sheet)
-{
-    QImage image = window.grab().toImage();
-    QPainter painter(&image);
-    const QPoint at = sheet.geometry().topLeft() - window.geometry().topLeft();
-    painter.drawPixmap(at, sheet.grab());
-    painter.setPen(QColor(0x90, 0x90, 0x90));
-    painter.drawRect(QRect(at, sheet.size()).adjusted(0, -1, -1, -1));
-    return image;
-}
 
 } // namespace
 
@@ -99,7 +89,7 @@ int main(int argc, char** argv)
     auto shoot = [&](const char* name) {
         clock.advance(0.6);
         app.processEvents();
-        windowWithSheet(window, *sheet->window()).save(prefix + QStringLiteral("-") + QString::fromLatin1(name) + QStringLiteral(".png"));
+        tools::windowWithSheet(window, *sheet->window()).save(prefix + QStringLiteral("-") + QString::fromLatin1(name) + QStringLiteral(".png"));
     };
     shoot("table");
     QScrollBar* scroll = sheet->tableViewController()->verticalScrollBar();
@@ -133,7 +123,7 @@ int main(int argc, char** argv)
     login.displaySheetForWindow(static_cast<QObject*>(&window));
     clock.advance(0.1);
     app.processEvents();
-    windowWithSheet(window, *login.window()).save(prefix + QStringLiteral("-login.png"));
+    tools::windowWithSheet(window, *login.window()).save(prefix + QStringLiteral("-login.png"));
     login.cancelButtonClicked();
     app.processEvents();
     testsupport::SteppedClock::runQueuedWork();

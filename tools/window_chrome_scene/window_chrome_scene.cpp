@@ -13,6 +13,7 @@
 #include "platform/appkit/Window.h"
 #include "platform/foundation/text/Resources.h"
 #include "support/SteppedClock.h"
+#include "tools/SheetPicture.h"
 #include "tools/ToolUsage.h"
 
 #include <QApplication>
@@ -37,19 +38,6 @@ QLabel* pane(const QString& title, const char* colour)
                              .arg(QLatin1String(colour)));
     label->setMinimumSize(1, 1);
     return label;
-}
-
-// The window and its sheet in one picture: the sheet drawn where it lies over the window, with a
-// hairline where a window manager would draw the sheet's frame.
-QImage windowWithSheet(Window& window, Window& sheet)
-{
-    QImage image = window.grab().toImage();
-    QPainter painter(&image);
-    const QPoint at = sheet.geometry().topLeft() - window.geometry().topLeft();
-    painter.drawPixmap(at, sheet.grab());
-    painter.setPen(QColor(0x90, 0x90, 0x90));
-    painter.drawRect(QRect(at, sheet.size()).adjusted(0, -1, -1, -1));
-    return image;
 }
 
 // A window as it shows on a plain desktop: clipped to its mask (grab() leaves the mask out).
@@ -127,7 +115,7 @@ int main(int argc, char** argv)
     sheet.resize(340, 120);
     window.beginSheet(sheet, {});
     app.processEvents();
-    windowWithSheet(window, sheet).save(prefix + QStringLiteral("-window.png"));
+    tools::windowWithSheet(window, sheet).save(prefix + QStringLiteral("-window.png"));
     window.endSheet(sheet, ModalResponseCancel);
 
     BRAboutWindowController* about = BRAboutWindowController::showAboutWindow();
