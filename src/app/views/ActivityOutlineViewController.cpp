@@ -19,13 +19,13 @@ namespace {
 const char kListSelectedObjectsContext[] = "kActivityOutlineViewControllerSelectedObjectsChangeContext";
 const char kListUnitOptionsContext[] = "kActivityOutlineViewControllerUnitOptionsChangeContext";
 
-struct ListColumnSpec {
+struct ListColumnEntry {
     const char* identifier;
     const char* title;
     const char* keyPath;
 };
 // Every column of the list; the default visible ones come first.
-const ListColumnSpec kListColumns[] = {
+const ListColumnEntry kListColumns[] = {
     {"date", "Date", "date"},
     {"timeOfDay", "Time", "timeOfDayString"},
     {"countryCode", "Country", "regionInfoCountryCode"},
@@ -93,9 +93,9 @@ ActivityOutlineViewController::~ActivityOutlineViewController()
 QStringList ActivityOutlineViewController::defaultVisibleColumns()
 {
     QStringList columns;
-    for (const ListColumnSpec& spec : kListColumns) {
-        columns << QString::fromLatin1(spec.identifier);
-        if (QString::fromLatin1(spec.identifier) == QStringLiteral("activityTypeId")) break;
+    for (const ListColumnEntry& entry : kListColumns) {
+        columns << QString::fromLatin1(entry.identifier);
+        if (QString::fromLatin1(entry.identifier) == QStringLiteral("activityTypeId")) break;
     }
     return columns;
 }
@@ -113,9 +113,9 @@ void ActivityOutlineViewController::loadView()
     m_outlineView = new BROutlineView;
     m_model = new platform::ArrayControllerItemModel(m_contentController, QStringLiteral("laps"), m_outlineView);
     std::vector<platform::ArrayControllerItemModel::Column> columns;
-    for (const ListColumnSpec& spec : kListColumns)
-        columns.push_back({QString::fromLatin1(spec.identifier), platform::localized(QString::fromLatin1(spec.title)),
-                           QString::fromLatin1(spec.keyPath)});
+    for (const ListColumnEntry& entry : kListColumns)
+        columns.push_back({QString::fromLatin1(entry.identifier), platform::localized(QString::fromLatin1(entry.title)),
+                           QString::fromLatin1(entry.keyPath)});
     m_model->setColumns(std::move(columns));
     m_outlineView->setModel(m_model);
     m_outlineView->setDelegate(this);
