@@ -319,9 +319,13 @@ bool ArrayControllerItemModel::hasChildren(const QModelIndex& parent) const { re
 
 QVariant ArrayControllerItemModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
-    if (size_t(index.column()) >= m_columns.size()) return {};
-    return displayVariant(valueAtKeyPath(nodeOf(index)->object, m_columns[size_t(index.column())].keyPath));
+    if (!index.isValid() || size_t(index.column()) >= m_columns.size()) return {};
+    const Column& column = m_columns[size_t(index.column())];
+    if (role == Qt::TextAlignmentRole && column.alignment) return QVariant::fromValue(column.alignment);
+    if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
+    const Value value = valueAtKeyPath(nodeOf(index)->object, column.keyPath);
+    if (column.transformer && role == Qt::DisplayRole && !value.isNull()) return displayVariant(column.transformer->transformedValue(value));
+    return displayVariant(value);
 }
 
 QVariant ArrayControllerItemModel::headerData(int section, Qt::Orientation orientation, int role) const

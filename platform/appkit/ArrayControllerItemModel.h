@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/foundation/text/ArrayController.h"
+#include "platform/foundation/values/ValueTransformer.h"
 
 #include <QAbstractItemModel>
 #include <memory>
@@ -21,7 +22,8 @@ namespace platform {
 //
 // The model reads its own snapshot of each list, taken when a change arrives, so that a view never
 // sees a list that changed before it was told. Objects compare by identity, other values by
-// equality. Cells show strings, numbers and dates; the row's object is objectAtIndex.
+// equality. Cells show strings, numbers and dates, or the text a column's transformer makes of
+// the value (the sort still orders the values themselves); the row's object is objectAtIndex.
 //
 // Lifetimes: the model keeps the controller alive and stops observing it and every row object when
 // it is destroyed. Main thread only.
@@ -35,6 +37,10 @@ public:
         QString identifier;
         QString title;
         QString keyPath;
+        // Makes the shown text of a value (units, durations); none: the value itself.
+        std::shared_ptr<const ValueTransformer> transformer = {};
+        // The cells' text alignment; none: the view's default.
+        Qt::Alignment alignment = {};
     };
 
     explicit ArrayControllerItemModel(std::shared_ptr<ArrayController> controller, QString childrenKeyPath = {},

@@ -6,6 +6,11 @@
 #include "src/core/store/collections/KesaActivityTypes.h"
 #include "src/core/store/equipment/Equipment.h"
 #include "src/core/store/equipment/KesaEquipment.h"
+#include "src/core/units/DistanceValueTransformer.h"
+#include "src/core/units/SimpleNumberDisplayValueTransformer.h"
+#include "src/core/units/SpeedValueTransformer.h"
+#include "src/core/units/TimeIntervalValueTransformer.h"
+#include "platform/foundation/text/DateFormatter.h"
 #include "src/presentation/browsing/ActivitySortOrder.h"
 #include "src/presentation/browsing/BrowsingCommands.h"
 
@@ -13,38 +18,113 @@
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QStyledItemDelegate>
 
 namespace {
 
 const char kListSelectedObjectsContext[] = "kActivityOutlineViewControllerSelectedObjectsChangeContext";
 const char kListUnitOptionsContext[] = "kActivityOutlineViewControllerUnitOptionsChangeContext";
 
+// The date of a row as the user's medium date, without the time (the time has its own column).
+class ListDateTransformer : public platform::ValueTransformer {
+public:
+    ListDateTransformer() { m_formatter.setDateStyle(platform::DateFormatter::Style::Medium); }
+    ValueClass transformedValueClass() const override { return ValueClass::String; }
+    bool allowsReverseTransformation() const override { return false; }
+    platform::Value transformedValue(const platform::Value& value) const override
+    {
+        if (value.type() != platform::Value::Type::Date) return {};
+        return platform::Value(m_formatter.stringFromDate(value.toDate()));
+    }
+
+private:
+    platform::DateFormatter m_formatter;
+};
+
+// An activity type id as the type's localized name in the document's types.
+class ListActivityTypeTransformer : public platform::ValueTransformer {
+public:
+    explicit ListActivityTypeTransformer(std::weak_ptr<KesaActivityTypes> types) : m_types(std::move(types)) {}
+    ValueClass transformedValueClass() const override { return ValueClass::String; }
+    bool allowsReverseTransformation() const override { return false; }
+    platform::Value transformedValue(const platform::Value& value) const override
+    {
+        const auto types = m_types.lock();
+        const auto type = types && value.type() == platform::Value::Type::String ? types->activityTypeForId(value.toString()) : nullptr;
+        return type ? platform::Value(type->localizedName()) : platform::Value();
+    }
+
+private:
+    std::weak_ptr<KesaActivityTypes> m_types;
+};
+
+template <class T>
+std::shared_ptr<const platform::ValueTransformer> makeTransformer()
+{
+    return std::make_shared<T>();
+}
+
+// Durations in clock style with their short unit word ("1:02:05 hrs").
+std::shared_ptr<const platform::ValueTransformer> makeDurationTransformer()
+{
+    auto durations = std::make_shared<TimeIntervalValueTransformer>();
+    durations->setShortFormatUnits(true);
+    return durations;
+}
+
 struct ListColumnEntry {
     const char* identifier;
     const char* title;
     const char* keyPath;
+    // The shown text of the column's values; null: the value itself. Transformers without unit
+    // choices of their own follow the current choices, so a change of units redraws the list.
+    std::shared_ptr<const platform::ValueTransformer> (*transformer)();
+    int width; // the column's width before the user sizes it
 };
 // Every column of the list; the default visible ones come first.
 const ListColumnEntry kListColumns[] = {
-    {"date", "Date", "date"},
-    {"timeOfDay", "Time", "timeOfDayString"},
-    {"countryCode", "Country", "regionInfoCountryCode"},
-    {"division", "Division", "regionInfoDivision"},
-    {"city", "City", "regionInfoCity"},
-    {"location", "Location", "locationAndRoute"},
-    {"duration", "Active Duration", "duration"},
-    {"distance", "Active Distance", "distance"},
-    {"averageSpeed", "Average Speed", "averageSpeed"},
-    {"averagePace", "Average Pace", "averagePace"},
-    {"ascent", "Ascent", "ascent"},
-    {"averageHeartrate", "Average Heart Rate", "averageHeartrate"},
-    {"calories", "Calories", "calories"},
-    {"averageCadence", "Average Cadence", "averageCadence"},
-    {"activityTypeId", "Activity Type", "activityTypeId"},
-    {"descent", "Descent", "descent"},
-    {"averagePower", "Average Power", "averagePower"},
-    {"rating", "Rating", "rating"},
-    {"equipment", "Equipment", "equipment"},
+    {"date", "Date", "date", makeTransformer<ListDateTransformer>, 150},
+    {"timeOfDay", "Time", "timeOfDayString", nullptr, 80},
+    {"countryCode", "Country", "regionInfoCountryCode", nullptr, 60},
+    {"division", "Division", "regionInfoDivision", nullptr, 80},
+    {"city", "City", "regionInfoCity", nullptr, 110},
+    {"location", "Location", "locationAndRoute", nullptr, 160},
+    {"duration", "Active Duration", "duration", makeDurationTransformer, 100},
+    {"distance", "Active Distance", "distance", makeTransformer<DistanceDisplayValueTransformer>, 100},
+    {"averageSpeed", "Average Speed", "averageSpeed", makeTransformer<SpeedDisplayValueTransformer>, 100},
+    {"averagePace", "Average Pace", "averagePaceOrSwimPace", makeTransformer<TimeIntervalValueTransformer>, 90},
+    {"ascent", "Ascent", "ascent", makeTransformer<SmallDistanceDisplayValueTransformer>, 70},
+    {"averageHeartrate", "Average Heart Rate", "averageHeartrate", makeTransformer<HeartrateDisplayAbsoluteValueTransformer>, 100},
+    {"calories", "Calories", "calories", makeTransformer<CaloriesDisplayValueTransformer>, 80},
+    {"averageCadence", "Average Cadence", "averageCadence", makeTransformer<CadenceDisplayValueTransformer>, 100},
+    {"activityTypeId", "Activity Type", "activityTypeId", nullptr, 110},
+    {"descent", "Descent", "descent", makeTransformer<SmallDistanceDisplayValueTransformer>, 70},
+    {"averagePower", "Average Power", "averagePower", makeTransformer<PowerDisplayValueTransformer>, 90},
+    {"rating", "Rating", "rating", nullptr, 50},
+    {"equipment", "Equipment", "equipment", nullptr, 140},
+};
+
+// Leaves the columns whose values are measures flush right, as numbers line up best.
+Qt::Alignment listColumnAlignment(const ListColumnEntry& entry)
+{
+    return entry.transformer && entry.transformer != makeTransformer<ListDateTransformer>
+               ? Qt::AlignRight | Qt::AlignVCenter
+               : Qt::Alignment();
+}
+
+// The text cells: lap rows in the text colour lightened, so activities stand out; selected rows
+// keep the selected-text colour.
+class ListTextCell : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (index.parent().isValid())
+            option->palette.setColor(QPalette::Text, platform::Color::textColor().highlight(0.3).toQColor());
+    }
 };
 
 platform::ModifierFlags ListModifiersOf(Qt::KeyboardModifiers keys)
@@ -111,13 +191,19 @@ QWidget* ActivityOutlineViewController::collectionContainerView() const { return
 void ActivityOutlineViewController::loadView()
 {
     m_outlineView = new BROutlineView;
-    m_model = new platform::ArrayControllerItemModel(m_contentController, QStringLiteral("laps"), m_outlineView);
+    m_model = new platform::ArrayControllerItemModel(m_contentController, QStringLiteral("lapsForOutline"), m_outlineView);
     std::vector<platform::ArrayControllerItemModel::Column> columns;
-    for (const ListColumnEntry& entry : kListColumns)
+    for (const ListColumnEntry& entry : kListColumns) {
+        std::shared_ptr<const platform::ValueTransformer> transformer = entry.transformer ? entry.transformer() : nullptr;
+        if (QString::fromLatin1(entry.identifier) == QStringLiteral("activityTypeId"))
+            transformer = std::make_shared<ListActivityTypeTransformer>(kesaData()->activityTypes());
         columns.push_back({QString::fromLatin1(entry.identifier), platform::localized(QString::fromLatin1(entry.title)),
-                           QString::fromLatin1(entry.keyPath)});
+                           QString::fromLatin1(entry.keyPath), std::move(transformer), listColumnAlignment(entry)});
+    }
     m_model->setColumns(std::move(columns));
     m_outlineView->setModel(m_model);
+    for (int c = 0; c < int(std::size(kListColumns)); ++c) m_outlineView->setColumnWidth(c, kListColumns[c].width);
+    m_outlineView->setItemDelegate(new ListTextCell(m_outlineView));
     m_outlineView->setDelegate(this);
     m_outlineView->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_outlineView->setSortingEnabled(true);
@@ -127,6 +213,9 @@ void ActivityOutlineViewController::loadView()
 
     m_headerMenu = std::make_unique<QMenu>();
     m_outlineView->prepareColumnsHeaderMenu(m_headerMenu.get(), platform::localized(QStringLiteral("Reset")), defaultVisibleColumns());
+    m_outlineView->header()->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(m_outlineView->header(), &QHeaderView::customContextMenuRequested, m_outlineView,
+                     [this](const QPoint& at) { m_headerMenu->exec(m_outlineView->header()->mapToGlobal(at)); });
     if (!m_preferences->outlineColumnSetup().isNull()) m_outlineView->restoreColumnSetup(m_preferences->outlineColumnSetup());
     const platform::SortKey initial = m_contentController->sortKeys().front();
     for (int c = 0; c < int(std::size(kListColumns)); ++c)

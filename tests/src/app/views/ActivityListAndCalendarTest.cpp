@@ -6,6 +6,7 @@
 #include "platform/foundation/text/TextTable.h"
 #include "src/core/store/collections/KesaEvents.h"
 #include "src/presentation/browsing/BrowsingCommands.h"
+#include "src/core/units/Units.h"
 #include "tests/scenes/BrowseFixture.h"
 
 #include <QCoreApplication>
@@ -188,4 +189,31 @@ TEST(ActivityCalendarView, NewEventAtADayAndRememberedModeAndOrder)
     EXPECT_EQ(calendar.preferences->calendarDisplayMode(), 1);
     EXPECT_FALSE(calendar.preferences->calendarOrderedDescending());
     EXPECT_TRUE(calendar.view->currentSortOrderAscending());
+}
+
+TEST(ActivityOutlineView, CellsShowMeasuresInTheChosenUnits)
+{
+    static int64_t unitOptions;
+    unitOptions = kUnitOptionsAllMetric;
+    AppPreferences::sharedPreferences();
+    units::setCurrentUnitOptionsSource([] { return unitOptions; });
+    Shown<ActivityOutlineViewController> list;
+    const platform::ArrayControllerItemModel& model = *list.view->model();
+    const QModelIndex first = model.index(0, 0);
+    const ActivityPtr activity = model.objectAtIndex(first).toObject<Activity>();
+    ASSERT_TRUE(activity);
+    const auto cell = [&](const char* column) {
+        return model.index(0, model.columnWithIdentifier(QString::fromLatin1(column))).data().toString();
+    };
+    activity->setDistance(12345.0);
+    activity->setDuration(3725.0);
+    EXPECT_TRUE(cell("distance").startsWith(QStringLiteral("12.35")) && cell("distance").endsWith(QStringLiteral("km")))
+        << qPrintable(cell("distance"));
+    EXPECT_TRUE(cell("duration").startsWith(QStringLiteral("1:02:05"))) << qPrintable(cell("duration"));
+    EXPECT_EQ(cell("activityTypeId"), activity->localizedActivityType());
+    EXPECT_FALSE(cell("date").contains(QLatin1Char(':'))) << "the date column shows no time: " << qPrintable(cell("date"));
+
+    unitOptions = 0;
+    EXPECT_TRUE(cell("distance").startsWith(QStringLiteral("7.67"))) << "miles once the units change: " << qPrintable(cell("distance"));
+    units::setCurrentUnitOptionsSource([] { return kUnitOptionsAllMetric; });
 }
