@@ -97,10 +97,25 @@ void BM_QuickMetricsOfAWholeRange(benchmark::State& state)
     for (auto _ : state) benchmark::DoNotOptimize(metrics.quickMetricsFromIndex(0, kPoints - 1, false));
 }
 
+// A selection dragged along the track: each step a range a little longer than the last.
+void BM_QuickMetricsWhileDraggingARange(benchmark::State& state)
+{
+    mappane::TypedDocument document;
+    KesaQuickMetricsController metrics(nullptr);
+    metrics.setActivity(mappane::longActivity(document, kPoints, 0));
+    benchgoal::StepGoal goal(state, 2);
+    int64_t end = kPoints / 2;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(metrics.quickMetricsFromIndex(1000, end, false));
+        end = end + 97 < kPoints ? end + 97 : kPoints / 2;
+    }
+}
+
 BENCHMARK(BM_ShowFourActivities)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_RedecorateOnSetupSwitch)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_RegionOfClick)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QuickMetricsOfAWholeRange)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QuickMetricsWhileDraggingARange)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -13,7 +13,15 @@ constexpr size_t kMaximumSlots = size_t(1) << 20;
 } // namespace
 
 BRGeodesicDistanceMemo::BRGeodesicDistanceMemo(size_t expectedPairs)
-    : m_outer(t_currentMemo)
+    : BRGeodesicDistanceMemo(expectedPairs, Detached{})
+{
+    m_detached = false;
+    m_outer = t_currentMemo;
+    t_currentMemo = this;
+}
+
+BRGeodesicDistanceMemo::BRGeodesicDistanceMemo(size_t expectedPairs, Detached)
+    : m_detached(true)
 {
     const size_t slotCount = std::min(kMaximumSlots, std::bit_ceil(std::max<size_t>(16, expectedPairs + expectedPairs / 3)));
     // The index zeroed, straight from the system; the pairs' memory is written only as they come.
@@ -27,10 +35,20 @@ BRGeodesicDistanceMemo::BRGeodesicDistanceMemo(size_t expectedPairs)
         m_index.reset();
         m_pairs.reset();
     }
-    t_currentMemo = this;
 }
 
 BRGeodesicDistanceMemo::~BRGeodesicDistanceMemo()
+{
+    if (!m_detached) t_currentMemo = m_outer;
+}
+
+BRGeodesicDistanceMemo::Scope::Scope(BRGeodesicDistanceMemo& memo)
+    : m_outer(t_currentMemo)
+{
+    t_currentMemo = &memo;
+}
+
+BRGeodesicDistanceMemo::Scope::~Scope()
 {
     t_currentMemo = m_outer;
 }

@@ -24,12 +24,33 @@
 // is made for about `expectedPairs` pairs; once full it keeps what it has and works out the others
 // each time.
 //
+// A memo made `Detached` is kept between operations that measure the same track again and again
+// (a selection dragged along it): it is in scope only while a `Scope` of it lives.
+//
+//     BRGeodesicDistanceMemo kept(track.size(), BRGeodesicDistanceMemo::Detached{});
+//     { BRGeodesicDistanceMemo::Scope use(kept); ... }   // each operation
+//
 // Threads and lifetime: a scoped object of one thread. It serves only the thread that made it,
-// which must also end it, innermost first when scopes nest (the innermost one is consulted).
+// which must also end it, innermost first when scopes nest (the innermost one is consulted). A
+// detached memo belongs to one thread too; its scopes follow the same rule, and it outlives them.
 class BRGeodesicDistanceMemo {
 public:
     explicit BRGeodesicDistanceMemo(size_t expectedPairs);
+    struct Detached {};
+    BRGeodesicDistanceMemo(size_t expectedPairs, Detached);
     ~BRGeodesicDistanceMemo();
+
+    // Puts a detached memo in scope on this thread for the Scope's lifetime.
+    class Scope {
+    public:
+        explicit Scope(BRGeodesicDistanceMemo& memo);
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        BRGeodesicDistanceMemo* m_outer;
+    };
     BRGeodesicDistanceMemo(const BRGeodesicDistanceMemo&) = delete;
     BRGeodesicDistanceMemo& operator=(const BRGeodesicDistanceMemo&) = delete;
 
@@ -70,6 +91,7 @@ private:
     size_t m_count = 0; // pairs remembered
     size_t m_next = 0;  // the pair after the one found or remembered last
     BRGeodesicDistanceMemo* m_outer = nullptr;
+    bool m_detached = false;
 };
 
 template <class Compute>

@@ -1,10 +1,37 @@
 // Lap values and quick statistics of track ranges.
 
+#include "BRFramework/geo/BRGeodesicDistanceMemo.h"
 #include "src/core/model/Activity.h"
 #include "src/core/calculations/KesaDataCalculations.h"
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+
+namespace {
+
+// Quick statistics are asked for again and again over one track (a selection dragged along it,
+// a bubble per lap), each time measuring every step of the range: each thread keeps the steps of
+// the last track it measured. A memo answers by the coordinates themselves, so which track it
+// was made for decides only how much it helps, never a result.
+BRGeodesicDistanceMemo& quickStatsMemoFor(const TrackPointVector& track)
+{
+    struct Kept {
+        const TrackPoint* points = nullptr;
+        size_t size = 0;
+        std::unique_ptr<BRGeodesicDistanceMemo> memo;
+    };
+    thread_local Kept kept;
+    if (!kept.memo || kept.points != track.data() || kept.size != track.size()) {
+        kept.memo.reset(); // the old one's memory goes before the new one's is taken
+        kept.memo = std::make_unique<BRGeodesicDistanceMemo>(2 * track.size(), BRGeodesicDistanceMemo::Detached{});
+        kept.points = track.data();
+        kept.size = track.size();
+    }
+    return *kept.memo;
+}
+
+} // namespace
 
 void KesaDataCalculations::updatePropertiesForLap(Activity& activity, LapMetrics& lap, KesaAthlete* athlete)
 {
@@ -60,6 +87,9 @@ SummaryValues KesaDataCalculations::quickStatsInTrack(const Activity& activity, 
                                                       int64_t fromIndex, int64_t toIndex, bool pointAverage,
                                                       KesaAthlete* athlete) const
 {
+    // Inside a recalculation its own memo already holds the track's steps.
+    std::optional<BRGeodesicDistanceMemo::Scope> remembered;
+    if (!BRGeodesicDistanceMemo::current()) remembered.emplace(quickStatsMemoFor(track));
     SummaryValues q = calculateAutomaticPropertiesInTrack(activity, track, fromIndex, toIndex, athlete);
     if (pointAverage) q.averageSpeed = q.lastSpeed;
     if (athlete)

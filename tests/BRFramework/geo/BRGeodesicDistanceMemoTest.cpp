@@ -112,6 +112,20 @@ TEST(BRGeodesicDistanceMemo, NestedScopesServeTheInnermostAndEndInOrder)
         EXPECT_EQ(computed, 1);
     }
     EXPECT_EQ(BRGeodesicDistanceMemo::current(), &outer);
+
+    // A detached memo is in scope only inside its scopes, and keeps what it learnt between them.
+    BRGeodesicDistanceMemo kept(100, BRGeodesicDistanceMemo::Detached{});
+    EXPECT_EQ(BRGeodesicDistanceMemo::current(), &outer);
+    const MemoPair& p = kMemoPairs[0];
+    int computed = 0;
+    const auto compute = [&] { ++computed; return formulaDistance(p); };
+    for (int operation = 0; operation < 2; ++operation) {
+        BRGeodesicDistanceMemo::Scope use(kept);
+        EXPECT_EQ(BRGeodesicDistanceMemo::current(), &kept);
+        kept.distance(p.latitude1, p.longitude1, p.latitude2, p.longitude2, compute);
+    }
+    EXPECT_EQ(computed, 1);
+    EXPECT_EQ(BRGeodesicDistanceMemo::current(), &outer);
 }
 
 // Steps measured up front on the block helpers (several blocks, a point recorded twice, a jump
