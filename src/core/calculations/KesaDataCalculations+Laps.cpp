@@ -10,25 +10,31 @@
 
 namespace {
 
-// Quick statistics are asked for again and again over one track (a selection dragged along it,
-// a bubble per lap), each time measuring every step of the range: each thread keeps the steps of
-// the last track it measured. A memo answers by the coordinates themselves, so which track it
+// Quick statistics are asked for again and again over one track while a selection is dragged
+// along it, each time measuring every step of the range: once a range overlaps the one asked for
+// before on the same track, the thread keeps that track's steps in a memo. Ranges that do not
+// overlap (a bubble per lap) measure each step once anyway and are left without one, as
+// remembering would only cost. A memo answers by the coordinates themselves, so which track it
 // was made for decides only how much it helps, never a result.
-BRGeodesicDistanceMemo& quickStatsMemoFor(const TrackPointVector& track)
+BRGeodesicDistanceMemo* quickStatsMemoFor(const TrackPointVector& track, int64_t from, int64_t to)
 {
     struct Kept {
         const TrackPoint* points = nullptr;
         size_t size = 0;
+        int64_t from = 0, to = -1; // the range asked for last
         std::unique_ptr<BRGeodesicDistanceMemo> memo;
     };
     thread_local Kept kept;
-    if (!kept.memo || kept.points != track.data() || kept.size != track.size()) {
-        kept.memo.reset(); // the old one's memory goes before the new one's is taken
-        kept.memo = std::make_unique<BRGeodesicDistanceMemo>(2 * track.size(), BRGeodesicDistanceMemo::Detached{});
+    if (kept.points != track.data() || kept.size != track.size()) {
+        kept.memo.reset();
         kept.points = track.data();
         kept.size = track.size();
+    } else if (!kept.memo && from <= kept.to && to >= kept.from) {
+        kept.memo = std::make_unique<BRGeodesicDistanceMemo>(2 * track.size(), BRGeodesicDistanceMemo::Detached{});
     }
-    return *kept.memo;
+    kept.from = from;
+    kept.to = to;
+    return kept.memo.get();
 }
 
 } // namespace
@@ -89,7 +95,8 @@ SummaryValues KesaDataCalculations::quickStatsInTrack(const Activity& activity, 
 {
     // Inside a recalculation its own memo already holds the track's steps.
     std::optional<BRGeodesicDistanceMemo::Scope> remembered;
-    if (!BRGeodesicDistanceMemo::current()) remembered.emplace(quickStatsMemoFor(track));
+    if (!BRGeodesicDistanceMemo::current())
+        if (BRGeodesicDistanceMemo* memo = quickStatsMemoFor(track, fromIndex, toIndex)) remembered.emplace(*memo);
     SummaryValues q = calculateAutomaticPropertiesInTrack(activity, track, fromIndex, toIndex, athlete);
     if (pointAverage) q.averageSpeed = q.lastSpeed;
     if (athlete)
