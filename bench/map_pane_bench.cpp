@@ -35,6 +35,7 @@ struct Scene {
         controller->startup();
         manager.setMapController(controller);
         for (int i = 0; i < 4; ++i) activities.push_back(mappane::longActivity(document, kPoints, 600.0 * i));
+        for (int i = 4; i < 8; ++i) others.push_back(mappane::longActivity(document, kPoints, 600.0 * i));
     }
     ~Scene() { manager.setMapController(nullptr); }
 
@@ -45,14 +46,16 @@ struct Scene {
     std::shared_ptr<KesaDocumentVariableConfiguration> configuration = std::make_shared<KesaDocumentVariableConfiguration>();
     TrackViewManagementController manager{nullptr, configuration, nullptr, std::make_shared<KesaSegments>(), document.types};
     std::vector<ActivityPtr> activities;
+    std::vector<ActivityPtr> others; // four more, so that each show meets tracks not measured just before
 };
 
 void BM_ShowFourActivities(benchmark::State& state)
 {
     Scene scene;
     benchgoal::StepGoal goal(state, 150);
+    bool other = false;
     for (auto _ : state) {
-        scene.manager.showActivities(scene.activities);
+        scene.manager.showActivities((other = !other) ? scene.others : scene.activities);
         goal.pauseTiming();
         scene.manager.showActivities({});
         goal.resumeTiming();

@@ -1,40 +1,49 @@
 // Lap values and quick statistics of track ranges.
 
 #include "BRFramework/geo/BRGeodesicDistanceMemo.h"
+#include "platform/foundation/dispatch/MainThread.h"
 #include "src/core/model/Activity.h"
 #include "src/core/calculations/KesaDataCalculations.h"
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace {
 
-// Quick statistics are asked for again and again over one track while a selection is dragged
-// along it, each time measuring every step of the range: once a range overlaps the one asked for
-// before on the same track, the thread keeps that track's steps in a memo. Ranges that do not
-// overlap (a bubble per lap) measure each step once anyway and are left without one, as
-// remembering would only cost. A memo answers by the coordinates themselves, so which track it
-// was made for decides only how much it helps, never a result.
+// Quick statistics are asked for again and again over the tracks on screen: while a selection is
+// dragged along one, and each time the map rebuilds the lap markers of the tracks it shows. On the
+// main thread, where these are asked, the steps of the last few tracks are kept in memos: a track
+// gets one once a range overlaps the one asked for before on it. Ranges that do not overlap
+// measure each step once anyway and keep nothing, and workers (segment matching) keep nothing. A
+// memo answers by the coordinates themselves, so which track it was made for decides only how
+// much it helps, never a result.
 BRGeodesicDistanceMemo* quickStatsMemoFor(const TrackPointVector& track, int64_t from, int64_t to)
 {
+    if (!platform::isMainThread()) return nullptr;
     struct Kept {
         const TrackPoint* points = nullptr;
         size_t size = 0;
         int64_t from = 0, to = -1; // the range asked for last
         std::unique_ptr<BRGeodesicDistanceMemo> memo;
     };
-    thread_local Kept kept;
-    if (kept.points != track.data() || kept.size != track.size()) {
-        kept.memo.reset();
-        kept.points = track.data();
-        kept.size = track.size();
-    } else if (!kept.memo && from <= kept.to && to >= kept.from) {
-        kept.memo = std::make_unique<BRGeodesicDistanceMemo>(2 * track.size(), BRGeodesicDistanceMemo::Detached{});
+    constexpr size_t kKeptTracks = 4;
+    static std::vector<Kept> kept; // the track asked about last first
+    auto it = std::find_if(kept.begin(), kept.end(),
+                           [&](const Kept& k) { return k.points == track.data() && k.size == track.size(); });
+    if (it == kept.end()) {
+        if (kept.size() == kKeptTracks) kept.pop_back();
+        kept.insert(kept.begin(), Kept{track.data(), track.size()});
+    } else {
+        std::rotate(kept.begin(), it, it + 1);
     }
-    kept.from = from;
-    kept.to = to;
-    return kept.memo.get();
+    Kept& k = kept.front();
+    if (!k.memo && from <= k.to && to >= k.from)
+        k.memo = std::make_unique<BRGeodesicDistanceMemo>(2 * track.size(), BRGeodesicDistanceMemo::Detached{});
+    k.from = from;
+    k.to = to;
+    return k.memo.get();
 }
 
 } // namespace

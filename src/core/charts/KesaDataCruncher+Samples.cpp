@@ -94,6 +94,21 @@ double KesaDataCruncher::geodesicDistance(const TrackPoint& a, const TrackPoint&
     return cruncherVincenty(a, b);
 }
 
+std::vector<double> KesaDataCruncher::takeStepDistances()
+{
+    std::vector<double> taken;
+    taken.swap(m_stepDistances);
+    m_stepDistancesTo = -1;
+    return taken;
+}
+
+void KesaDataCruncher::adoptStepDistances(std::vector<double> distances)
+{
+    if (distances.size() != m_activityTrack.size()) return;
+    m_stepDistances = std::move(distances);
+    m_stepDistancesTo = -1; // the runs ahead still fill what is missing
+}
+
 void KesaDataCruncher::prepareStepDistances(int64_t first, int64_t last)
 {
     const int64_t count = int64_t(m_activityTrack.size());

@@ -138,6 +138,13 @@ public:
     void setUseSpeedDataIfAvailable(bool v) { m_useSpeedDataIfAvailable = v; }
     bool strictlyUseMetricUnits() const { return m_strictlyUseMetricUnits; }
     void setStrictlyUseMetricUnits(bool v) { m_strictlyUseMetricUnits = v; }
+
+    // The geodesic lengths of the track's steps measured so far (NaN: not yet), for a later
+    // cruncher of the very same points (they depend on the points alone): take them from this one
+    // when done, hand them to the next one before it runs. A list of another length than the
+    // track is ignored.
+    std::vector<double> takeStepDistances();
+    void adoptStepDistances(std::vector<double> distances);
     // The unit choices display values are converted with: the caller's, taken where the settings
     // live (the main thread: units::currentUnitOptions()); every metric unit until set. The cruncher
     // itself never reads the settings, so it may work on any thread.

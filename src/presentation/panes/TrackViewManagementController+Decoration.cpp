@@ -87,6 +87,9 @@ void TrackViewManagementController::decorateTrackOfTrackController(const BRMapTr
 
     const auto cruncher = KesaDataCruncher::cruncherForActivity(activity, m_athlete);
     cruncher->setStrictlyUseMetricUnits(true);
+    const TrackPoint* points = cruncher->activityTrack().data();
+    if (info->stepDistancesPoints == points && info->stepDistancesCounter == activity->trackChangeCounter())
+        cruncher->adoptStepDistances(std::move(info->stepDistances));
     int64_t previous = -1;
     for (const BRMapCoordinatePtr& coordinate : *info->track) {
         const int64_t index = decoratedTrackIndexOf(*coordinate);
@@ -113,6 +116,9 @@ void TrackViewManagementController::decorateTrackOfTrackController(const BRMapTr
         }
         previous = index;
     }
+    info->stepDistances = cruncher->takeStepDistances();
+    info->stepDistancesPoints = points;
+    info->stepDistancesCounter = activity->trackChangeCounter();
 }
 
 void TrackViewManagementController::redecorateTracks()

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <vector>
 #include <optional>
 #include <set>
 #include <utility>
@@ -30,6 +31,7 @@ class KesaDocumentZones;
 class KesaQuickMetricsController;
 class KesaSegmentMatchInfo;
 class KesaSegments;
+class TrackPoint;
 class TrackViewManagementController;
 
 // The marker kinds of a track, by the key they are recorded under.
@@ -108,6 +110,11 @@ public:
         std::shared_ptr<KesaQuickMetricsController> metricsController;
         std::shared_ptr<BRMapTrackController> trackController;
         std::map<QString, MarkerList> markerInfo; // marker type key -> the markers of that type
+        // The track's step lengths the decoration measured, kept for the next decoration of the
+        // same points (a setup switch measures nothing again); empty until the first.
+        std::vector<double> stepDistances;
+        const TrackPoint* stepDistancesPoints = nullptr;
+        int64_t stepDistancesCounter = -1;
     };
 
     // selectionDelegate: the selection coordinator of the window (may be null); configuration and

@@ -565,3 +565,30 @@ TEST_F(CruncherSplitsTest, SingleValuesOfSummedAndAveragedTypes)
     EXPECT_EQ(values(splits), (std::vector<double>{10, 25, 5}));
     EXPECT_EQ(lengths, (std::vector<double>{100, 250, 50}));
 }
+
+// A later cruncher of the same points takes over the step lengths an earlier one measured, as they
+// are; a list of another length than the track is not taken.
+TEST_F(CruncherSplitsTest, StepLengthsHandedToALaterCruncher)
+{
+    std::vector<Sample> samples;
+    for (int k = 0; k <= 6; ++k) samples.push_back({.t = k * 2.0, .east = k * 10.0});
+    const ActivityPtr activity = makeActivity(samples);
+    const auto speed = [](KesaDataCruncher& cruncher) {
+        return cruncher.splitValueForBasis(KesaChartBasisDistance, KLSpeedChartType, KesaChartValueTypeAverage, 0, 6);
+    };
+    auto first = makeCruncher(activity, false);
+    const double measured = speed(*first);
+    EXPECT_NEAR(measured, 18.0, 0.2); // 10 m every 2 s in km/h
+    std::vector<double> steps = first->takeStepDistances();
+    ASSERT_EQ(steps.size(), samples.size());
+
+    for (double& step : steps)
+        if (!std::isnan(step)) step *= 2;
+    auto second = makeCruncher(activity, false);
+    second->adoptStepDistances(steps);
+    EXPECT_NEAR(speed(*second), 2 * measured, 0.01);
+
+    auto third = makeCruncher(activity, false);
+    third->adoptStepDistances(std::vector<double>(samples.size() + 1, 1.0));
+    EXPECT_DOUBLE_EQ(speed(*third), measured);
+}
