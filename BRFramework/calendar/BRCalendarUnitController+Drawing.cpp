@@ -193,6 +193,12 @@ void BRCalendarUnitController::drawDay(BRCalendarDayLayer& day, GraphicsContext&
             drawHighlight(context, tab, day.highlightState(), hasItems);
             if (!hasItems) numberAttributes = attributes(K::dayNumberNoItems);
             drawTextWithShadow(context, number, numberRect, numberAttributes, shadowAttributes);
+        } else if (hasItems && m.fillsDay) {
+            // Items that fill the day cover the number drawn under them: it is drawn again over
+            // them, light on a soft dark shadow, so it reads on any item colour.
+            platform::GraphicsStateSaver saver(context);
+            context.setShadow({{0, -0.5}, 1.5, Color::calibratedWhite(0, 0.9)});
+            platform::drawInRect(context, number, numberRect, attributes(K::dayNumberNegative).value_or(TextAttributes()));
         }
     }
     day.setHighlightBounds(tab);

@@ -154,3 +154,25 @@ TEST_F(BRCalendarUnitControllerTest, AUnitMovedWithoutResizingRedrawsNoDay)
     unit->setFrame(Rect(0, 300, 230, 135));
     EXPECT_TRUE(unit->dayLayers().front()->needsDisplay());
 }
+
+// In the small months items fill the day: the day's number is drawn again over them, light, so it
+// stays readable.
+TEST_F(BRCalendarUnitControllerTest, SmallMonthsKeepDayNumbersReadableOverTheirItems)
+{
+    host.add(day(2014, 6, 3));
+    const auto unit = makeUnit(BRCalendarDisplayModeMini, Rect(0, 0, 216, 180));
+    const auto lightest = [&](int dayIndex) {
+        const auto& layer = unit->dayLayers()[size_t(dayIndex)];
+        const QImage image = drawLayer(*unit, *layer);
+        // The number sits in the top right corner of the cell.
+        int best = 0;
+        for (int y = 0; y < std::min(14, image.height()); ++y)
+            for (int x = std::max(0, image.width() - 14); x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.alpha() > 200) best = std::max(best, std::min({c.red(), c.green(), c.blue()}));
+            }
+        return best;
+    };
+    ASSERT_EQ(unit->layerRepresentingItem(std::make_shared<Item>(day(2014, 6, 3))), unit->dayLayers()[2]);
+    EXPECT_GT(lightest(2), 180) << "a light number over the day's green item";
+}
