@@ -246,12 +246,15 @@ Rect BRShapeWindowPlacement::applyFrameShift(const Rect& frame, const Size& offs
     const Rect& bound = boundary;
     Rect t = frame;
     if (BRIsHorizontalEdge(edge)) {
+        // The tip keeps an anchor's height from the bubble's end; where that leaves the bubble cut
+        // by the window's edge, it may come as close as the body's corner radius instead.
         const double room = std::max(t.width() - a.width() - offset.width - a.height(), 0.0);
+        const double closer = std::max(a.height() - kShapeMaxBodyRadius, 0.0);
         const double overRight = t.maxX() - bound.maxX();
         if (overRight > 0.0) {
-            if (t.minX() > bound.minX()) t.origin.x -= std::min({overRight, room, t.minX() - bound.minX()});
+            if (t.minX() > bound.minX()) t.origin.x -= std::min({overRight, room + closer, t.minX() - bound.minX()});
         } else if (bound.minX() - t.minX() > 0.0) {
-            t.origin.x += std::min(bound.minX() - t.minX(), room);
+            t.origin.x += std::min(bound.minX() - t.minX(), room + closer);
         }
     } else {
         const double underBottom = bound.minY() - t.minY();

@@ -131,8 +131,11 @@ TEST(BRShapeWindowGeometry, SlidesAlongTheEdgeAsFarAsItsRoomAllows)
     const Case cases[] = {
         // 30 pt out on the right; room 320 − 60 − 22 − 20 = 218.
         {"30 out right", {532, 300, 60, 20}, Tab, Edge::MinY, {510 - 30, 80}},
-        // A 250-wide anchor leaves 320 − 250 − 22 − 20 = 28 pt of room.
-        {"room ends", {532, 300, 250, 20}, Tab, Edge::MinY, {510 - 28, 80}},
+        // A 250-wide anchor leaves 320 − 250 − 22 − 20 = 28 pt of room, and 20 − 7 more where the
+        // window's edge would still cut the popover (the anchor then comes as close to the
+        // bubble's end as its corner radius): the whole 30 pt. 45 pt out, it stops at 41.
+        {"room ends", {532, 300, 250, 20}, Tab, Edge::MinY, {510 - 30, 80}},
+        {"room ends, further out", {547, 300, 250, 20}, Tab, Edge::MinY, {525 - 41, 80}},
         {"out left", {10, 300, 60, 20}, Tab, Edge::MinY, {0, 80}},
         // Left of the anchor, 80 pt under the bottom; room 220 − 3 × 20.
         {"out at the bottom", {600, 100, 60, 20}, Tab, Edge::MinX, {280, 0}},
