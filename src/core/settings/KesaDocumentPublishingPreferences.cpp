@@ -17,7 +17,8 @@ int64_t sizeOr(int64_t size, int64_t fallback)
 } // namespace
 
 // One row per stored property, in archive order; absent keys read as false / 0 (the sizes then
-// fall back in initWithCoder).
+// fall back in initWithCoder). The map tiles' address and attribution are written only when set, so
+// that documents that never set them keep their bytes.
 struct KesaDocumentPublishingPreferences::Declared {
     using C = KesaDocumentPublishingPreferences;
     template <class T>
@@ -38,11 +39,14 @@ struct KesaDocumentPublishingPreferences::Declared {
     static constexpr Row<bool> addTrack{"addTrack", &C::m_addTrack};
     static constexpr Row<int64_t> trackSizeX{"trackSizeX", &C::m_trackSizeX};
     static constexpr Row<int64_t> trackSizeY{"trackSizeY", &C::m_trackSizeY};
+    static constexpr Row<QString> mapTileURLTemplate{"mapTileURLTemplate", &C::m_mapTileURLTemplate, platform::Archived::IfSet};
+    static constexpr Row<QString> mapTileAttribution{"mapTileAttribution", &C::m_mapTileAttribution, platform::Archived::IfSet};
 
     static constexpr platform::DeclaredProperties all{
         URL,          baseFilenameKind, filenamePrefix, publishAll,       createActivityIcon,
         createLapIcons, createChart,    chartSizeX,     chartSizeY,       createHTMLFile,
-        createCSSFile, overwriteCSSFile, addTrack,      trackSizeX,       trackSizeY};
+        createCSSFile, overwriteCSSFile, addTrack,      trackSizeX,       trackSizeY,
+        mapTileURLTemplate, mapTileAttribution};
 };
 
 KesaDocumentPublishingPreferences::KesaDocumentPublishingPreferences()
@@ -80,5 +84,6 @@ bool KesaDocumentPublishingPreferences::operator==(const KesaDocumentPublishingP
         && m_createLapIcons == o.m_createLapIcons && m_createChart == o.m_createChart
         && m_chartSizeX == o.m_chartSizeX && m_chartSizeY == o.m_chartSizeY && m_createHTMLFile == o.m_createHTMLFile
         && m_createCSSFile == o.m_createCSSFile && m_overwriteCSSFile == o.m_overwriteCSSFile
-        && m_addTrack == o.m_addTrack && m_trackSizeX == o.m_trackSizeX && m_trackSizeY == o.m_trackSizeY;
+        && m_addTrack == o.m_addTrack && m_trackSizeX == o.m_trackSizeX && m_trackSizeY == o.m_trackSizeY
+        && m_mapTileURLTemplate == o.m_mapTileURLTemplate && m_mapTileAttribution == o.m_mapTileAttribution;
 }

@@ -59,6 +59,12 @@ public:
     void setTrackSizeX(int64_t value) { m_trackSizeX = value; }
     int64_t trackSizeY() const { return m_trackSizeY; }
     void setTrackSizeY(int64_t value) { m_trackSizeY = value; }
+    // The https address of the map tiles on published pages ("{z}", "{x}", "{y}") and their
+    // attribution; null: the publisher's default (the public OpenStreetMap server). Stored only when set.
+    const QString& mapTileURLTemplate() const { return m_mapTileURLTemplate; }
+    void setMapTileURLTemplate(const QString& value) { m_mapTileURLTemplate = value; }
+    const QString& mapTileAttribution() const { return m_mapTileAttribution; }
+    void setMapTileAttribution(const QString& value) { m_mapTileAttribution = value; }
 
     bool operator==(const KesaDocumentPublishingPreferences& other) const;
 
@@ -80,4 +86,6 @@ private:
     bool m_addTrack = true;
     int64_t m_trackSizeX = 500;
     int64_t m_trackSizeY = 350;
+    QString m_mapTileURLTemplate;
+    QString m_mapTileAttribution;
 };

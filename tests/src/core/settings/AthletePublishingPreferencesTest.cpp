@@ -98,6 +98,13 @@ TEST_F(AthletePublishingTest, PublishingCopyAndRoundTrip)
     EXPECT_EQ(prefs->filenamePrefix(), "week-");
 
     EXPECT_TRUE(*roundTrip(prefs, "KesaDocumentPublishingPreferences") == *prefs);
+
+    // The map tiles' address and attribution are kept only once set.
+    prefs->setMapTileURLTemplate("https://tiles.example/{z}/{x}/{y}.png");
+    prefs->setMapTileAttribution("Example tiles");
+    const auto withTiles = roundTrip(prefs, "KesaDocumentPublishingPreferences");
+    EXPECT_TRUE(*withTiles == *prefs);
+    EXPECT_EQ(withTiles->mapTileURLTemplate(), "https://tiles.example/{z}/{x}/{y}.png");
 }
 
 } // namespace

@@ -1,0 +1,186 @@
+#include "src/presentation/publishing/KesaPublishingGenerator.h"
+#include "src/presentation/publishing/KesaPublishingNames.h"
+#include "tests/src/core/settings/ScopedPreferredUnits.h"
+#include "tests/src/presentation/publishing/PublishingFixtures.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A fresh folder, with a map library of two small files beside it.
+struct Folders {
+    Folders()
+    {
+        QDir().mkpath(pages);
+        QDir().mkpath(library);
+        testsupport::writeFile(library + QStringLiteral("/leaflet.js"), "/* map script */");
+        testsupport::writeFile(library + QStringLiteral("/leaflet.css"), "/* map style */");
+    }
+    QStringList files() const { return QDir(pages).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name); }
+    QString root = testsupport::temporaryFolder();
+    QString pages = root + QStringLiteral("/pages");
+    QString library = root + QStringLiteral("/leaflet");
+};
+
+struct Publisher {
+    explicit Publisher(const Folders& folders) : preferences(publishingtest::settingsForFolder(folders.pages))
+    {
+        generator.setMapLibraryFolder(folders.library);
+    }
+    KesaDocumentPublishingPreferences& settings() { return *preferences->publishingPreferences(); }
+    std::vector<KesaPublishingFailure> publish(const ActivityPtr& activity, const QString& folder)
+    {
+        auto failures = generator.generateOutputForActivity(activity, folder);
+        KesaPublishingGenerator::concludeOutput(
+            generator.conclusionForFolder(folder, KesaPublishingGenerator::styleSheetResourcePath()), failures);
+        return failures;
+    }
+    std::shared_ptr<KesaDocumentPreferences> preferences;
+    KesaPublishingGenerator generator{preferences, nullptr, mappane::TypedDocument().types};
+};
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString base(const Activity& activity)
+{
+    return KesaPublishingNames::baseName(activity, KesaDocumentPublishingPreferences());
+}
+
+} // namespace
+
+TEST(PublishingGenerator, FilesByTheOptions)
+{
+    ScopedPreferredUnits metric{kUnitOptionsAllMetric};
+    mappane::TypedDocument document;
+    const ActivityPtr run = publishingtest::fixtureRun(document, 60);
+    const QString b = base(*run);
+    const QStringList styleSheets{QStringLiteral("kesalog_activity.css"), QStringLiteral("leaflet.css"), QStringLiteral("leaflet.js")};
+    const struct {
+        const char* name;
+        void (*set)(KesaDocumentPublishingPreferences&);
+        QStringList expected;
+    } cases[] = {
+        {"everything", [](KesaDocumentPublishingPreferences&) {},
+         QStringList{b + ".html", b + "_activity.png", b + "_chart.png", b + "_lap01.png", b + "_lap02.png"} + styleSheets},
+        {"no pages: no style sheets, images still", [](KesaDocumentPublishingPreferences& s) { s.setCreateHTMLFile(false); },
+         {b + "_activity.png", b + "_chart.png", b + "_lap01.png", b + "_lap02.png"}},
+        {"no style sheet", [](KesaDocumentPublishingPreferences& s) { s.setCreateCSSFile(false); },
+         {b + ".html", b + "_activity.png", b + "_chart.png", b + "_lap01.png", b + "_lap02.png", "leaflet.css", "leaflet.js"}},
+        {"no map: no map library", [](KesaDocumentPublishingPreferences& s) { s.setAddTrack(false); },
+         {b + ".html", b + "_activity.png", b + "_chart.png", b + "_lap01.png", b + "_lap02.png", "kesalog_activity.css"}},
+        {"no tiles", [](KesaDocumentPublishingPreferences& s) { s.setCreateActivityIcon(false), s.setCreateLapIcons(false); },
+         QStringList{b + ".html", b + "_chart.png"} + styleSheets},
+        {"chart 0 × 0: no chart", [](KesaDocumentPublishingPreferences& s) { s.setChartSizeX(0), s.setChartSizeY(0); },
+         QStringList{b + ".html", b + "_activity.png", b + "_lap01.png", b + "_lap02.png"} + styleSheets},
+        {"chart 300 × 0: no chart", [](KesaDocumentPublishingPreferences& s) { s.setChartSizeY(0); },
+         QStringList{b + ".html", b + "_activity.png", b + "_lap01.png", b + "_lap02.png"} + styleSheets},
+    };
+    for (const auto& c : cases) {
+        Folders folders;
+        Publisher publisher(folders);
+        c.set(publisher.settings());
+        EXPECT_TRUE(publisher.publish(run, folders.pages).empty()) << c.name;
+        QStringList expected = c.expected;
+        expected.sort();
+        EXPECT_EQ(folders.files(), expected) << c.name;
+        if (QFile::exists(folders.pages + "/" + b + ".html")) {
+            const QByteArray page = readFile(folders.pages + "/" + b + ".html");
+            EXPECT_EQ(page.contains("<img "), QFile::exists(folders.pages + "/" + b + "_chart.png")) << c.name;
+        }
+    }
+}
+
+TEST(PublishingGenerator, ImagesAtTheirSizesAndLapsByTheirNumbers)
+{
+    ScopedPreferredUnits metric{kUnitOptionsAllMetric};
+    mappane::TypedDocument document;
+    const ActivityPtr run = publishingtest::fixtureRun(document, 60);
+    (*run->laps())[0]->setLapNumber(3);
+    (*run->laps())[1]->setLapNumber(12);
+    Folders folders;
+    Publisher publisher(folders);
+    publisher.settings().setChartSizeX(320);
+    publisher.settings().setChartSizeY(120);
+    EXPECT_TRUE(publisher.publish(run, folders.pages).empty());
+    const QString b = folders.pages + "/" + base(*run);
+    EXPECT_EQ(QImage(b + "_activity.png").size(), QSize(228, 164));
+    EXPECT_EQ(QImage(b + "_lap03.png").size(), QSize(180, 98));
+    EXPECT_EQ(QImage(b + "_lap12.png").size(), QSize(180, 98));
+    EXPECT_EQ(QImage(b + "_chart.png").size(), QSize(320, 120));
+}
+
+TEST(PublishingGenerator, SameSecondActivitiesAndUnsafeNames)
+{
+    ScopedPreferredUnits metric{kUnitOptionsAllMetric};
+    mappane::TypedDocument document;
+    Folders folders;
+    Publisher publisher(folders);
+    publisher.settings().setCreateActivityIcon(false);
+    publisher.settings().setCreateLapIcons(false);
+    publisher.settings().setCreateChart(false);
+    publisher.settings().setBaseFilenameKind(1);
+    const ActivityPtr first = publishingtest::fixtureRun(document, 20, QStringLiteral("../../etc/x"));
+    const ActivityPtr second = publishingtest::fixtureRun(document, 20, QStringLiteral("../../etc/x"));
+    EXPECT_TRUE(publisher.publish(first, folders.pages).empty());
+    EXPECT_TRUE(publisher.publish(second, folders.pages).empty());
+    const QString b = base(*first) + QStringLiteral("_.._.._etc_x");
+    EXPECT_EQ(folders.files(), (QStringList{b + "-2.html", b + ".html", "kesalog_activity.css", "leaflet.css", "leaflet.js"}));
+    EXPECT_FALSE(QFile::exists(folders.root + "/etc"));
+
+    const ActivityPtr undated = publishingtest::fixtureRun(document, 20);
+    undated->setDate(std::nullopt);
+    const auto failures = publisher.generator.generateOutputForActivity(undated, folders.pages);
+    ASSERT_EQ(failures.size(), 1u) << "an activity without a name is reported and skipped";
+    EXPECT_EQ(failures[0].file, QStringLiteral("Lakeside loop"));
+}
+
+TEST(PublishingGenerator, FailuresAreReportedAndLinksReplacedNotFollowed)
+{
+    ScopedPreferredUnits metric{kUnitOptionsAllMetric};
+    mappane::TypedDocument document;
+    const ActivityPtr run = publishingtest::fixtureRun(document, 20);
+    Folders folders;
+    Publisher publisher(folders);
+    const QString b = folders.pages + "/" + base(*run);
+    QDir().mkpath(b + "_chart.png"); // a folder where the chart goes: it cannot be written
+    const QString outside = folders.root + "/outside.txt";
+    testsupport::writeFile(outside, "kept");
+    ASSERT_TRUE(QFile::link(outside, b + "_activity.png"));
+    publisher.generator.setMapLibraryFolder(folders.library + "-missing");
+    const auto failures = publisher.publish(run, folders.pages);
+    ASSERT_EQ(failures.size(), 3u);
+    EXPECT_EQ(failures[0].file, b + "_chart.png");
+    EXPECT_FALSE(failures[0].reason.isEmpty());
+    EXPECT_EQ(failures[1].file, folders.pages + "/leaflet.js");
+    EXPECT_EQ(failures[2].file, folders.pages + "/leaflet.css");
+    EXPECT_FALSE(readFile(b + ".html").contains("_chart.png")) << "no reference to a chart not written";
+    EXPECT_EQ(readFile(outside), QByteArray("kept"));
+    EXPECT_FALSE(QFileInfo(b + "_activity.png").isSymLink());
+    EXPECT_EQ(QImage(b + "_activity.png").size(), QSize(228, 164));
+}
+
+TEST(PublishingGenerator, AStyleSheetKeptIsNoFailure)
+{
+    Folders folders;
+    testsupport::writeFile(folders.pages + "/kesalog_activity.css", "/* mine */");
+    auto preferences = publishingtest::settingsForFolder(folders.pages);
+    KesaPublishingGenerator generator(preferences, nullptr, nullptr);
+    const QString source = KesaPublishingGenerator::styleSheetResourcePath();
+    ASSERT_FALSE(source.isEmpty());
+    std::vector<KesaPublishingFailure> failures;
+    KesaPublishingGenerator::concludeOutput(generator.conclusionForFolder(folders.pages, source), failures);
+    EXPECT_TRUE(failures.empty());
+    EXPECT_EQ(readFile(folders.pages + "/kesalog_activity.css"), QByteArray("/* mine */"));
+    preferences->publishingPreferences()->setOverwriteCSSFile(true);
+    KesaPublishingGenerator::concludeOutput(generator.conclusionForFolder(folders.pages, source), failures);
+    EXPECT_TRUE(failures.empty());
+    EXPECT_EQ(readFile(folders.pages + "/kesalog_activity.css"), readFile(source));
+}
