@@ -108,6 +108,8 @@ bool KesaDataImport::importFromObject(const platform::Value& object, KesaImportO
                     if (reader->importDictionary(*this, object.toDictionary())) return true;
             }
         }
+        // As for bytes: the service's download learns that this object was not taken.
+        m_importResult.setDataInUnknownFormat(true);
         return false;
     }
     if (object.isString()) {

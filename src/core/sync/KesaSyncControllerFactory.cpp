@@ -1,6 +1,8 @@
 #include "src/core/sync/KesaSyncControllerFactory.h"
 
 #include "BRFramework/web/BRMapMyFitnessAccessController.h"
+#include "BRFramework/web/BRRunKeeperAccessController.h"
+#include "BRFramework/web/BRStravaAccessController.h"
 #include "src/core/settings/AppPreferences.h"
 
 QString KesaSettingsSyncControllerFactory::serviceNameForType(KesaSyncItemType type)
@@ -8,8 +10,8 @@ QString KesaSettingsSyncControllerFactory::serviceNameForType(KesaSyncItemType t
     switch (type) {
     case KesaSyncItemTypeGarminConnect: return QStringLiteral("GarminConnect");
     case KesaSyncItemTypeSuuntoMovescount: return QStringLiteral("SuuntoMovescount");
-    case KesaSyncItemTypeStrava: return QStringLiteral("Strava");
-    case KesaSyncItemTypeRunKeeper: return QStringLiteral("RunKeeper");
+    case KesaSyncItemTypeStrava: return QString::fromLatin1(BRStravaAccessController::kServiceName);
+    case KesaSyncItemTypeRunKeeper: return QString::fromLatin1(BRRunKeeperAccessController::kServiceName);
     case KesaSyncItemTypeMapMyFitness: return QString::fromLatin1(BRMapMyFitnessAccessController::kServiceName);
     case KesaSyncItemTypeWithings: return QStringLiteral("Withings");
     case KesaSyncItemTypeFitbit: return QStringLiteral("Fitbit");
@@ -22,7 +24,15 @@ QString KesaSettingsSyncControllerFactory::serviceNameForType(KesaSyncItemType t
 namespace {
 
 // The services whose download controller the program has.
-bool hasController(KesaSyncItemType type) { return type == KesaSyncItemTypeMapMyFitness; }
+bool hasController(KesaSyncItemType type)
+{
+    switch (type) {
+    case KesaSyncItemTypeMapMyFitness:
+    case KesaSyncItemTypeStrava:
+    case KesaSyncItemTypeRunKeeper: return true;
+    default: return false;
+    }
+}
 
 } // namespace
 
@@ -40,6 +50,9 @@ std::shared_ptr<BRCloudAccessController> KesaSettingsSyncControllerFactory::make
     switch (type) {
     case KesaSyncItemTypeMapMyFitness:
         return std::make_shared<BRMapMyFitnessAccessController>(downloadLimit, syncDays, configuration, delegate);
+    case KesaSyncItemTypeStrava: return std::make_shared<BRStravaAccessController>(downloadLimit, syncDays, configuration, delegate);
+    case KesaSyncItemTypeRunKeeper:
+        return std::make_shared<BRRunKeeperAccessController>(downloadLimit, syncDays, configuration, delegate);
     default: return nullptr;
     }
 }

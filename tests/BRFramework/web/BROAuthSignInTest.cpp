@@ -5,6 +5,7 @@
 #include "support/LocalHttpServer.h"
 #include "support/SteppedClock.h"
 #include "support/TestSupport.h"
+#include "BRFramework/web/WebServiceTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <QUrlQuery>
 
 using testsupport::LocalHttpServer;
+using namespace webtest;
 
 namespace {
 
@@ -26,56 +28,6 @@ public:
     }
     void authorizeWindowControllerDidNotFindParameterInCallback(BROAuthAuthorizeUIController&) override { heard << QStringLiteral("none"); }
     QStringList heard;
-};
-
-// The user's browser: visits an address on the main event loop as a browser would, following
-// redirections, and keeps what it saw.
-class FakeBrowser {
-public:
-    void visit(const QUrl& url)
-    {
-        opened << url;
-        QNetworkReply* reply = m_network.get(QNetworkRequest(url));
-        ++m_pending;
-        QObject::connect(reply, &QNetworkReply::finished, reply, [this, reply] {
-            statuses << reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-            landed << reply->url();
-            reply->deleteLater();
-            --m_pending;
-        });
-    }
-    bool idle() const { return m_pending == 0; }
-    QList<QUrl> opened;
-    QList<QUrl> landed;
-    QList<int> statuses;
-
-private:
-    QNetworkAccessManager m_network;
-    int m_pending = 0;
-};
-
-FakeBrowser* g_browser = nullptr;
-
-// The sheet without a window, whose browser is the fake one.
-class BrowserSheet : public BROAuthAuthorizeUIController {
-public:
-    using BROAuthAuthorizeUIController::BROAuthAuthorizeUIController;
-
-protected:
-    bool openAuthorizeAddress(const QUrl& url) override
-    {
-        if (!g_browser) return false;
-        g_browser->visit(url);
-        return true;
-    }
-};
-
-// Hears how a sign-in ended.
-class RecordingAuthorizationDelegate : public BRAuthorizationAccessControllerDelegate {
-public:
-    void authorizationAccessControllerDidFinishAuthorization(BRAuthorizationAccessController&) override { outcome = QStringLiteral("finished"); }
-    void authorizationAccessControllerDidCancelAuthorization(BRAuthorizationAccessController&) override { outcome = QStringLiteral("cancelled"); }
-    QString outcome;
 };
 
 // An OAuth 2.0 service controller (the shape of the code-flow services).
@@ -111,16 +63,6 @@ public:
 
 private:
     BROAuth2CodeSignIn m_signIn;
-};
-
-// Waits for the end of a download.
-class EndOfDownload : public BRCloudAccessControllerDownloadDelegate {
-public:
-    void BRCloudAccessControllerDidStartDownload(BRCloudAccessController&) override {}
-    void BRCloudAccessControllerDidCompleteDownloadStep(BRCloudAccessController&) override {}
-    void BRCloudAccessControllerDidFinishDownloadSuccess(BRCloudAccessController&, bool success) override { result = success; }
-    bool BRCloudAccessControllerDidFinishDownloadOfObject(BRCloudAccessController&, const platform::Value&) override { return true; }
-    std::optional<bool> result;
 };
 
 // A 1.0a service in header mode (the shape of the header-mode services).
@@ -166,7 +108,6 @@ protected:
         clock.advance(0.5);
         return testsupport::runUntil([&] { return !delegate.outcome.isEmpty(); });
     }
-    static QUrlQuery queryOf(const QString& target) { return QUrlQuery(target.section(QLatin1Char('?'), 1)); }
 
     LocalHttpServer service;
     FakeBrowser browser;

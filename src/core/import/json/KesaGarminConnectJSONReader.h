@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BRFramework/web/BRDownloadRootKeys.h"
 #include "src/core/import/json/KesaJSONFormReader.h"
 
 #include "platform/foundation/values/Date.h"
@@ -8,12 +9,9 @@
 #include <cstdint>
 #include <optional>
 
-// The wrapper the activity-service download builds: under the root key an object holding the
-// service's activity document and, when it could be fetched, its activity-details document. The
-// download side writes these keys; this reader reads them.
-inline constexpr char kBRGarminConnectRootJSONObjectName[] = "kBRGarminConnectRootJSONObjectName";
-inline constexpr char kBRGarminConnectActivitySummaryJSONObjectName[] = "kBRGarminConnectActivitySummaryJSONObjectName";
-inline constexpr char kBRGarminConnectActivityDetailsJSONObjectName[] = "kBRGarminConnectActivityDetailsJSONObjectName";
+// The wrapper the activity-service download builds (its keys: BRDownloadRootKeys.h, where the
+// download side writes them): under the root key an object holding the service's activity
+// document and, when it could be fetched, its activity-details document.
 
 // A value converted from the service's unit (uom) to the stored one (metres, seconds, metres per
 // second, degrees Celsius): a non-finite value gives 0; without a unit or without convert the

@@ -1,18 +1,14 @@
 #pragma once
 
+#include "BRFramework/web/BRDownloadRootKeys.h"
 #include "src/core/import/json/KesaJSONFormReader.h"
 
 #include <QString>
 #include <optional>
 
-// The wrapper the download of the second activity service builds: under the root key an array of
-// activities, each an object with the service's activity document, its laps and its streams. The
-// download side writes these keys; this reader reads them.
-inline constexpr char kBRStravaRootJSONObjectName[] = "kBRStravaRootJSONObjectName";
-inline constexpr char kBRStravaActivitiesJSONObjectName[] = "kBRStravaActivitiesJSONObjectName";
-inline constexpr char kBRStravaActivityDetailsJSONObjectName[] = "kBRStravaActivityDetailsJSONObjectName";
-inline constexpr char kBRStravaActivityLapsJSONObjectName[] = "kBRStravaActivityLapsJSONObjectName";
-inline constexpr char kBRStravaActivityStreamsJSONObjectName[] = "kBRStravaActivityStreamsJSONObjectName";
+// The wrapper the download of the second activity service builds (its keys: BRDownloadRootKeys.h,
+// where the download side writes them): under the root key an array of activities, each an object
+// with the service's activity document, its laps and its streams.
 
 // Reads the activities of that service: summary, laps and streams (parallel arrays, one element per
 // sample, read up to the shortest). A run or ride becomes an activity with a track; a swim becomes

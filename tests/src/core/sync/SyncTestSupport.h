@@ -261,7 +261,9 @@ struct SyncRig {
     platform::NotificationCenter::Token token = 0;
 
     // Without an interface the manager runs as with suppressUI; userInterface replaces the fake one.
-    explicit SyncRig(bool withInterface = true, std::shared_ptr<KesaSyncUserInterface> userInterface = nullptr)
+    // makeImport replaces the import controllers of the fake reader (the services' tests use the real readers).
+    explicit SyncRig(bool withInterface = true, std::shared_ptr<KesaSyncUserInterface> userInterface = nullptr,
+                     std::function<std::unique_ptr<KesaImportController>()> makeImport = nullptr)
     {
         platform::SecretStore::setShared(secrets);
         static int rigs = 0;
@@ -276,7 +278,9 @@ struct SyncRig {
         KesaSyncEnvironment environment;
         if (withInterface) environment.userInterface = userInterface ? userInterface : ui;
         environment.controllers = controllers;
-        environment.makeImportController = [path = deviceFile] { return makeTestImportController(path); };
+        environment.makeImportController = makeImport ? std::move(makeImport)
+                                                      : std::function<std::unique_ptr<KesaImportController>()>(
+                                                            [path = deviceFile] { return makeTestImportController(path); });
         environment.appPreferences = preferences.get();
         manager = std::make_shared<KesaSyncManager>(document, environment);
         token = platform::NotificationCenter::defaultCenter().addObserver(QString(), nullptr, [this](const platform::Notification& n) {
