@@ -1,4 +1,5 @@
 #include "platform/layerhost/LayerHostWidget.h"
+#include "platform/layerhost/PopupMenuWidget.h"
 
 #include <QDrag>
 #include <QEvent>
@@ -22,52 +23,6 @@ namespace platform {
 namespace {
 
 bool runDrag(QDrag& drag) { return drag.exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction) != Qt::IgnoreAction; }
-
-// A dash in place of the check mark, for items in a mixed state.
-QIcon mixedStateIcon()
-{
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.fillRect(QRectF(4, 7, 8, 2), QColor(Qt::black));
-    return QIcon(pixmap);
-}
-
-// Fills a QMenu from a menu description, remembering each item's action under its QAction. The
-// QActions belong to the menu; submenus are children of their parent menu.
-void fillMenu(QMenu& menu, const PopupMenu& description, std::map<QAction*, std::function<void()>>& actions,
-              std::vector<QAction*>* topLevel)
-{
-    if (description.font) menu.setFont(fontForDevice(*description.font, &menu));
-    if (description.minimumWidth > 0.0) menu.setMinimumWidth(int(std::ceil(description.minimumWidth)));
-    for (const PopupMenuItem& item : description.items) {
-        QAction* action = nullptr;
-        if (item.isSeparator) {
-            action = menu.addSeparator();
-        } else {
-            // Qt menus have no indentation: each level puts four spaces before the title.
-            const QString title = QString(item.indentationLevel * 4, QLatin1Char(' ')) + item.title;
-            if (item.submenu) {
-                auto* sub = new QMenu(title, &menu);
-                fillMenu(*sub, *item.submenu, actions, nullptr);
-                action = menu.addMenu(sub);
-            } else {
-                action = menu.addAction(title);
-                actions[action] = item.action;
-            }
-            action->setEnabled(item.enabled);
-            if (item.state == MenuItemState::On && !item.onStateImage.isNull()) {
-                action->setIcon(QIcon(QPixmap::fromImage(item.onStateImage)));
-            } else if (item.state == MenuItemState::On) {
-                action->setCheckable(true);
-                action->setChecked(true);
-            } else if (item.state == MenuItemState::Mixed) {
-                action->setIcon(mixedStateIcon());
-            }
-        }
-        if (topLevel) topLevel->push_back(action);
-    }
-}
 
 } // namespace
 
@@ -130,22 +85,9 @@ public:
     }
     bool popUpMenu(const PopupMenu& description, Point location, std::optional<size_t> positionedItem) override
     {
-        // No parent: the host may be destroyed while the menu runs.
-        QMenu menu;
-        std::map<QAction*, std::function<void()>> actions;
-        std::vector<QAction*> items;
-        fillMenu(menu, description, actions, &items);
-        QAction* placed = positionedItem && *positionedItem < items.size() ? items[*positionedItem] : nullptr;
-        if (placed && placed->isSeparator()) placed = nullptr;
         const QPoint global = m_host.mapToGlobal(
             QPoint(int(std::lround(location.x)), int(std::lround(m_host.height() - location.y))));
-        QAction* chosen = menu.exec(global, placed);
-        // From here on nothing of the host is touched: the nested loop may have destroyed it.
-        const auto found = actions.find(chosen);
-        if (found == actions.end()) return false;
-        const std::function<void()> action = found->second;
-        if (action) action();
-        return true;
+        return popUpMenuAtGlobalPoint(description, global, positionedItem);
     }
 
 private:

@@ -1,10 +1,10 @@
 #include "src/app/views/ActivityCollectionViewController.h"
+#include "src/app/views/ContextMenuRequests.h"
 
 #include "src/core/settings/AppPreferences.h"
 #include "src/presentation/browsing/BrowsingCommands.h"
 #include "src/presentation/browsing/BrowsingSelection.h"
 
-#include <QContextMenuEvent>
 #include <QWidget>
 
 namespace {
@@ -23,20 +23,6 @@ const char* const kTilesActivityKeys[] = {"track", "date", "timeZoneName", "time
                                      "regionInfoCountryCode", "regionInfoDivision", "regionInfoCity"};
 const char* const kTilesWeatherKeys[] = {"temperature", "condition", "displayWindDirection", "windSpeed"};
 
-// Hands the widget's context-menu requests to a function.
-class TilesContextMenuFilter : public QObject {
-public:
-    explicit TilesContextMenuFilter(std::function<void(QPoint)> show) : m_show(std::move(show)) {}
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() != QEvent::ContextMenu) return false;
-        m_show(static_cast<QContextMenuEvent*>(event)->pos());
-        return true;
-    }
-
-private:
-    std::function<void(QPoint)> m_show;
-};
 
 } // namespace
 
@@ -86,7 +72,7 @@ void ActivityCollectionViewController::loadView()
     grid.setDrawsBackground(false);
     grid.bind(QStringLiteral("content"), m_arrayController, QStringLiteral("arrangedObjects"));
     grid.bind(QStringLiteral("selectionIndexes"), m_arrayController, QStringLiteral("selectionIndexes"));
-    m_menuFilter = std::make_unique<TilesContextMenuFilter>([this](QPoint at) {
+    m_menuFilter = std::make_unique<ContextMenuRequests>([this](QPoint at) {
         const platform::PopupMenuPtr menu = activityMenu();
         const platform::Point location{double(at.x()), double(m_collectionView->height() - at.y())};
         m_collectionView->controller().host().popUpMenu(*menu, location, std::nullopt);

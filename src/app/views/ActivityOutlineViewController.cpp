@@ -1,4 +1,6 @@
 #include "src/app/views/ActivityOutlineViewController.h"
+#include "src/app/views/ContextMenuRequests.h"
+#include "platform/layerhost/PopupMenuWidget.h"
 
 #include "BRFramework/BRColors.h"
 #include "platform/foundation/text/TextTable.h"
@@ -15,7 +17,6 @@
 #include "src/presentation/browsing/BrowsingCommands.h"
 
 #include <QApplication>
-#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QStyledItemDelegate>
@@ -137,14 +138,6 @@ platform::ModifierFlags ListModifiersOf(Qt::KeyboardModifiers keys)
     return flags;
 }
 
-class ListOutlineEvents : public QObject {
-public:
-    explicit ListOutlineEvents(std::function<bool(QEvent*)> handle) : m_handle(std::move(handle)) {}
-    bool eventFilter(QObject*, QEvent* event) override { return m_handle(event); }
-
-private:
-    std::function<bool(QEvent*)> m_handle;
-};
 
 } // namespace
 
@@ -213,9 +206,6 @@ void ActivityOutlineViewController::loadView()
 
     m_headerMenu = std::make_unique<QMenu>();
     m_outlineView->prepareColumnsHeaderMenu(m_headerMenu.get(), platform::localized(QStringLiteral("Reset")), defaultVisibleColumns());
-    m_outlineView->header()->setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(m_outlineView->header(), &QHeaderView::customContextMenuRequested, m_outlineView,
-                     [this](const QPoint& at) { m_headerMenu->exec(m_outlineView->header()->mapToGlobal(at)); });
     if (!m_preferences->outlineColumnSetup().isNull()) m_outlineView->restoreColumnSetup(m_preferences->outlineColumnSetup());
     const platform::SortKey initial = m_contentController->sortKeys().front();
     for (int c = 0; c < int(std::size(kListColumns)); ++c)
@@ -233,24 +223,13 @@ void ActivityOutlineViewController::loadView()
     QObject::connect(m_outlineView, &QAbstractItemView::doubleClicked, m_outlineView, [this](const QModelIndex& index) {
         outlineViewDoubleClick(index, ListModifiersOf(QApplication::keyboardModifiers()));
     });
-    m_menuFilter = std::make_unique<ListOutlineEvents>([this](QEvent* event) {
-        if (event->type() != QEvent::ContextMenu) return false;
-        const QPoint at = static_cast<QContextMenuEvent*>(event)->pos();
+    m_menuFilter = std::make_unique<ContextMenuRequests>([this](QPoint at) {
         m_clickedRow = m_outlineView->indexAt(at);
         const platform::PopupMenuPtr menu = activityMenu();
-        QMenu shown;
-        for (const platform::PopupMenuItem& item : menu->items) {
-            if (item.isSeparator) {
-                shown.addSeparator();
-                continue;
-            }
-            QAction* action = shown.addAction(item.title);
-            action->setEnabled(item.enabled);
-            QObject::connect(action, &QAction::triggered, [run = item.action] { if (run) run(); });
-        }
-        shown.exec(m_outlineView->viewport()->mapToGlobal(at));
-        m_clickedRow = QPersistentModelIndex();
-        return true;
+        // The menu's loop may close the window and this list with it.
+        const QPointer<BROutlineView> alive = m_outlineView;
+        platform::popUpMenuAtGlobalPoint(*menu, m_outlineView->viewport()->mapToGlobal(at));
+        if (alive) m_clickedRow = QPersistentModelIndex();
     });
     m_outlineView->viewport()->installEventFilter(m_menuFilter.get());
     setView(m_outlineView);

@@ -1,4 +1,6 @@
 #include "src/app/views/SegmentOutlineViewController.h"
+#include "src/app/views/ContextMenuRequests.h"
+#include "platform/layerhost/PopupMenuWidget.h"
 
 #include "BRFramework/BRColors.h"
 #include "platform/foundation/text/TextTable.h"
@@ -96,6 +98,7 @@ SegmentOutlineViewController::~SegmentOutlineViewController()
     for (platform::NotificationCenter::Token token : m_notifications) platform::NotificationCenter::defaultCenter().removeObserver(token);
     if (m_outlineView) {
         m_outlineView->setDelegate(nullptr);
+        if (m_menuFilter) m_outlineView->viewport()->removeEventFilter(m_menuFilter.get());
         deleteView();
         m_outlineView = nullptr;
     }
@@ -168,6 +171,10 @@ void SegmentOutlineViewController::loadView()
     QObject::connect(m_outlineView, &QAbstractItemView::doubleClicked, m_outlineView, [this](const QModelIndex& index) {
         if (index.isValid()) sendCommand(BrowsingCommands::doubleClickCommand(segmentModifiersOf(QApplication::keyboardModifiers())));
     });
+    m_menuFilter = std::make_unique<ContextMenuRequests>([this](QPoint at) {
+        platform::popUpMenuAtGlobalPoint(*activityMenu(), m_outlineView->viewport()->mapToGlobal(at));
+    });
+    m_outlineView->viewport()->installEventFilter(m_menuFilter.get());
     setView(m_outlineView);
     BRVisualEffectViewController::loadView();
 }

@@ -75,6 +75,7 @@ private:
     QPointer<platform::ArrayControllerItemModel> m_model;
     QPointer<BROutlineView> m_outlineView;
     std::unique_ptr<QMenu> m_headerMenu;
+    std::unique_ptr<QObject> m_menuFilter; // the context menu's requests on the outline's viewport
     std::vector<platform::NotificationCenter::Token> m_notifications;
     int m_rebuilds = 0;
 };

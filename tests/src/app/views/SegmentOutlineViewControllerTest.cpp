@@ -4,7 +4,11 @@
 #include "src/core/store/collections/KesaSegments.h"
 #include "tests/scenes/BrowseFixture.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QMenu>
+#include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -97,4 +101,29 @@ TEST(SegmentOutlineView, NotificationsWhileHiddenRebuildNothing)
     const int shown = s.view->rebuildCount();
     center.post(kKesaSegmentRemovedNotificationName, s.data->segments().get());
     EXPECT_GT(s.view->rebuildCount(), shown);
+}
+
+// A right click on the outline shows the activity menu (the same items as the other views').
+TEST(SegmentOutlineView, ARightClickShowsTheActivityMenu)
+{
+    SegmentsShown shown;
+    shown.view->activateView(true, nullptr, std::nullopt);
+    QCoreApplication::processEvents();
+    QWidget* viewport = shown.view->outlineView()->viewport();
+    QStringList titles;
+    QTimer::singleShot(0, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            for (QAction* action : menu->actions())
+                if (!action->isSeparator()) titles << action->text();
+            menu->close();
+        }
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(40, 10), viewport->mapToGlobal(QPoint(40, 10)));
+    QApplication::sendEvent(viewport, &event);
+    QStringList expected;
+    const platform::PopupMenuPtr menu = shown.view->activityMenu();
+    for (const platform::PopupMenuItem& item : menu->items)
+        if (!item.isSeparator) expected << item.title;
+    EXPECT_FALSE(titles.isEmpty());
+    EXPECT_EQ(titles, expected);
 }
