@@ -164,6 +164,7 @@ BROAuth1SignIn::~BROAuth1SignIn() { m_pendingStep.cancel(); }
 
 void BROAuth1SignIn::startAuthorization()
 {
+    for (const QString& address : m_service.cookieAddresses) m_owner.clearCookieStorageForURLString(address);
     BROAuthAuthorizeUIController& sheet = m_owner.oauthAuthorizeController();
     if (!sheet.startListening()) {
         cancel();
@@ -205,7 +206,12 @@ void BROAuth1SignIn::authorizeWindowControllerFoundParameterNamed(BROAuthAuthori
                                                                    const QString& value)
 {
     if (name != sheet.callbackParameterName()) return;
-    m_owner.oauthCtrl().setUserParameter(QStringLiteral("oauth_verifier"), value);
+    if (m_service.acceptCallbackValue && !m_service.acceptCallbackValue(value)) {
+        sheet.dismissSheet();
+        cancel();
+        return;
+    }
+    m_owner.oauthCtrl().setUserParameter(m_service.verifierParameterName, value);
     m_pendingStep.cancel();
     std::weak_ptr<bool> alive = m_alive;
     m_pendingStep = platform::MainQueue::after(kFinalStepDelay, [this, alive] {

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 // The two sign-in flows of the download services, run by a service controller with its request
@@ -74,6 +75,11 @@ public:
         QString authorizeURL;
         QString accessTokenURL;
         bool headerMode = false;
+        QStringList cookieAddresses; // their cookies in the program's jar are deleted first
+        // The user parameter the callback's value becomes for the access-token request.
+        QString verifierParameterName = QStringLiteral("oauth_verifier");
+        // Checks the callback's value; false dismisses the sheet and cancels. None: any value.
+        std::function<bool(const QString&)> acceptCallbackValue;
     };
     BROAuth1SignIn(BRAuthorizationAccessController& owner, Service service);
     ~BROAuth1SignIn() override;

@@ -10,7 +10,7 @@ using platform::ValueDictionary;
 
 namespace {
 
-QString key(const char* text) { return QString::fromLatin1(text); }
+QString rkKey(const char* text) { return QString::fromLatin1(text); }
 
 QString uriOf(const Value& entry)
 {
@@ -24,8 +24,8 @@ QString uriOf(const Value& entry)
 BRRunKeeperAccessController::BRRunKeeperAccessController(int64_t downloadLimit, int64_t syncDays,
                                                          const BRWebServiceConfiguration& configuration,
                                                          BRAuthorizationAccessControllerDelegate* delegate)
-    : BRCloudAccessController(key(kServiceName), downloadLimit, syncDays, configuration.clientId, configuration.clientSecret,
-                              delegate, configuration.callbackURLString(), key(kCallbackParameterName), kSheetSize),
+    : BRCloudAccessController(rkKey(kServiceName), downloadLimit, syncDays, configuration.clientId, configuration.clientSecret,
+                              delegate, configuration.callbackURLString(), rkKey(kCallbackParameterName), kSheetSize),
       m_configuration(configuration),
       m_signIn(*this, BROAuth2CodeSignIn::Service{configuration.siteURL(QStringLiteral("/apps/authorize")),
                                                   configuration.siteURL(QStringLiteral("/apps/token")),
@@ -50,12 +50,12 @@ std::optional<ValueDictionary> BRRunKeeperAccessController::authorizationInfo() 
 {
     const std::optional<BROAuthToken>& token = oauthCtrl().token();
     if (!token || !token->hasKey()) return std::nullopt;
-    return ValueDictionary{{key(kAccessTokenKey), token->key()}};
+    return ValueDictionary{{rkKey(kAccessTokenKey), token->key()}};
 }
 
 void BRRunKeeperAccessController::setAuthorizationInfo(const ValueDictionary& info)
 {
-    const Value& token = info.value(key(kAccessTokenKey));
+    const Value& token = info.value(rkKey(kAccessTokenKey));
     if (!token.isString()) return;
     oauthCtrl().setToken(BROAuthToken(token.toString(), std::optional<platform::Date>()));
 }
@@ -71,9 +71,9 @@ std::optional<ValueDictionary> BRRunKeeperAccessController::makeRunKeeperJSONRoo
 {
     if (!activities && !weights) return std::nullopt;
     ValueDictionary inner;
-    if (activities) inner.insert(key(kBRRunKeeperActivitiesJSONObjectName), Value(*activities));
-    if (weights) inner.insert(key(kBRRunKeeperWeightJSONObjectName), Value(*weights));
-    return ValueDictionary{{key(kBRRunKeeperRootJSONObjectName), Value(std::move(inner))}};
+    if (activities) inner.insert(rkKey(kBRRunKeeperActivitiesJSONObjectName), Value(*activities));
+    if (weights) inner.insert(rkKey(kBRRunKeeperWeightJSONObjectName), Value(*weights));
+    return ValueDictionary{{rkKey(kBRRunKeeperRootJSONObjectName), Value(std::move(inner))}};
 }
 
 std::optional<BRRunKeeperAccessController::UserRecord> BRRunKeeperAccessController::readUserRecord(const QByteArray& answer)
@@ -225,8 +225,8 @@ bool BRRunKeeperAccessController::downloadActivitiesAndWeight()
     BRSuccessLog activityLog;
     BRSuccessLog weightLog;
     if (!resyncEverything()) {
-        activityLog = BRSuccessLog::fromState(downloadState(), key(kActivitiesStateKey));
-        weightLog = BRSuccessLog::fromState(downloadState(), key(kWeightsStateKey));
+        activityLog = BRSuccessLog::fromState(downloadState(), rkKey(kActivitiesStateKey));
+        weightLog = BRSuccessLog::fromState(downloadState(), rkKey(kWeightsStateKey));
     }
     std::optional<ValueArray> activityItems;
     std::optional<ValueArray> weightItems;
@@ -246,8 +246,8 @@ bool BRRunKeeperAccessController::downloadActivitiesAndWeight()
     std::optional<ValueArray> weights;
     if (!canceled() && activityItems && !activityItems->empty()) {
         lastStep = platform::localized(QStringLiteral("CLOUD:RK:DL_Activities"));
-        activities = downloadDetails(*activityItems, activityLog, *lastStep, 0, total, individually, key(kActivitiesStateKey));
-        if (!canceled() && !individually) updateDownloadStateWithKey(key(kActivitiesStateKey), activityLog.toValue());
+        activities = downloadDetails(*activityItems, activityLog, *lastStep, 0, total, individually, rkKey(kActivitiesStateKey));
+        if (!canceled() && !individually) updateDownloadStateWithKey(rkKey(kActivitiesStateKey), activityLog.toValue());
     }
     if (!canceled() && weightItems && !weightItems->empty()) {
         lastStep = platform::localized(QStringLiteral("CLOUD:RK:DL_Weight"));
@@ -255,11 +255,11 @@ bool BRRunKeeperAccessController::downloadActivitiesAndWeight()
         weights = downloadDetails(*weightItems, fetched, *lastStep, activityCount, total, false, QString());
         if (!canceled()) {
             if (!individually) {
-                updateDownloadStateWithKey(key(kWeightsStateKey), fetched.toValue());
+                updateDownloadStateWithKey(rkKey(kWeightsStateKey), fetched.toValue());
             } else if (weights && !weights->empty()) {
                 // The weights go as one root; recorded once it was imported.
                 const std::optional<ValueDictionary> root = makeRunKeeperJSONRootWithActivities(std::nullopt, weights);
-                if (sendDownloadedObjectOnBackgroundThread(Value(*root))) updateDownloadStateWithKey(key(kWeightsStateKey), fetched.toValue());
+                if (sendDownloadedObjectOnBackgroundThread(Value(*root))) updateDownloadStateWithKey(rkKey(kWeightsStateKey), fetched.toValue());
             }
         }
     }

@@ -1,8 +1,10 @@
 #include "src/core/sync/KesaSyncControllerFactory.h"
 
+#include "BRFramework/web/BRFitbitAccessController.h"
 #include "BRFramework/web/BRMapMyFitnessAccessController.h"
 #include "BRFramework/web/BRRunKeeperAccessController.h"
 #include "BRFramework/web/BRStravaAccessController.h"
+#include "BRFramework/web/BRWithingsAccessController.h"
 #include "src/core/settings/AppPreferences.h"
 
 QString KesaSettingsSyncControllerFactory::serviceNameForType(KesaSyncItemType type)
@@ -13,8 +15,8 @@ QString KesaSettingsSyncControllerFactory::serviceNameForType(KesaSyncItemType t
     case KesaSyncItemTypeStrava: return QString::fromLatin1(BRStravaAccessController::kServiceName);
     case KesaSyncItemTypeRunKeeper: return QString::fromLatin1(BRRunKeeperAccessController::kServiceName);
     case KesaSyncItemTypeMapMyFitness: return QString::fromLatin1(BRMapMyFitnessAccessController::kServiceName);
-    case KesaSyncItemTypeWithings: return QStringLiteral("Withings");
-    case KesaSyncItemTypeFitbit: return QStringLiteral("Fitbit");
+    case KesaSyncItemTypeWithings: return QString::fromLatin1(BRWithingsAccessController::kServiceName);
+    case KesaSyncItemTypeFitbit: return QString::fromLatin1(BRFitbitAccessController::kServiceName);
     case KesaSyncItemTypeLocalDevice:
     case KesaSyncItemTypeUserFolder: break;
     }
@@ -29,7 +31,9 @@ bool hasController(KesaSyncItemType type)
     switch (type) {
     case KesaSyncItemTypeMapMyFitness:
     case KesaSyncItemTypeStrava:
-    case KesaSyncItemTypeRunKeeper: return true;
+    case KesaSyncItemTypeRunKeeper:
+    case KesaSyncItemTypeFitbit:
+    case KesaSyncItemTypeWithings: return true;
     default: return false;
     }
 }
@@ -53,6 +57,9 @@ std::shared_ptr<BRCloudAccessController> KesaSettingsSyncControllerFactory::make
     case KesaSyncItemTypeStrava: return std::make_shared<BRStravaAccessController>(downloadLimit, syncDays, configuration, delegate);
     case KesaSyncItemTypeRunKeeper:
         return std::make_shared<BRRunKeeperAccessController>(downloadLimit, syncDays, configuration, delegate);
+    case KesaSyncItemTypeFitbit: return std::make_shared<BRFitbitAccessController>(downloadLimit, syncDays, configuration, delegate);
+    case KesaSyncItemTypeWithings:
+        return std::make_shared<BRWithingsAccessController>(downloadLimit, syncDays, configuration, delegate);
     default: return nullptr;
     }
 }
