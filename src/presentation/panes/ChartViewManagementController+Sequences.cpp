@@ -60,11 +60,12 @@ ChartViewManagementController::splitSettingsForItem(const KesaDocumentChartConfi
     return SplitSettings{.splitDistance = value * m_baseUnit, .singlePointSplits = false};
 }
 
-ChartViewManagementController::SeriesPtr ChartViewManagementController::makeSeries(const QString& identifier) const
+ChartViewManagementController::SeriesPtr ChartViewManagementController::makeSeries(const QString& identifier,
+                                                                                 bool withDelegate) const
 {
     auto series = std::make_shared<BRChartSeries>();
     series->setIdentifier(identifier);
-    series->setDelegate(m_activitySelectionCoordinator);
+    if (withDelegate) series->setDelegate(m_activitySelectionCoordinator);
     return series;
 }
 

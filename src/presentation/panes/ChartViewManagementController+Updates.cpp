@@ -7,6 +7,7 @@
 #include "src/core/settings/KesaDocumentVariableConfiguration.h"
 #include "src/core/settings/KesaDocumentZones.h"
 #include "src/core/settings/KesaDocumentZonesPreferences.h"
+#include "src/presentation/panes/KesaSelectionLock.h"
 
 void ChartViewManagementController::relayOut(const BRChartSeries& series)
 {
@@ -17,12 +18,27 @@ void ChartViewManagementController::updateSeriesForConfigurationItem(const KesaD
 {
     const SeriesPtr series = seriesForConfigurationItem(item.get());
     if (!series) return;
-    // Selections are not put back after a rebuild until selections across panes exist.
+    const auto keepAlive = shared_from_this();
+    // The coordinators are blocked from the removal to the last restored selection: neither the
+    // selections going nor their return reach the map or the other series.
+    const KesaSelectionLockScope activityBlock(activitySelectionLock());
+    const KesaSelectionLockScope athleteBlock(athleteSelectionLock());
+    const std::vector<BackedUpSelection> backup = backupSelectionsOfSeries(*series);
     if (const auto controller = m_chart->controllerForSeries(series.get())) controller->removeAllSelections();
     series->removeAllPoints();
-    if (m_mode == ChartViewManagementModeActivity && item->kind() == KesaChartItemKindPlain)
-        setupDefaultChartSeries(series, item);
+    if (m_mode == ChartViewManagementModeHistory) {
+        setupHistorySeries(series, item);
+    } else {
+        switch (item->kind()) {
+        case KesaChartItemKindPlain: setupDefaultChartSeries(series, item); break;
+        case KesaChartItemKindDistribution: setupDistributionChartSeries(series, item); break;
+        case KesaChartItemKindBests: setupBestsChartSeries(series, item); break;
+        case KesaChartItemKindSwim: setupSwimChartSeries(series, item); break;
+        default: break;
+        }
+    }
     relayOut(*series);
+    if (!backup.empty()) restoreSelections(backup);
 }
 
 void ChartViewManagementController::updateSeriesInterpolationForConfigurationItem(
@@ -66,8 +82,9 @@ void ChartViewManagementController::resetDistributionSeriesForConfigurationItem(
     if (!series) return;
     if (const auto controller = m_chart->controllerForSeries(series.get())) controller->removeAllSelections();
     series->removeAllPoints();
-    // Distribution series come with more chart series; in a history chart the same rebuild runs
-    // through the history builder (updateSeriesForConfigurationItem), never as an activity pie.
+    // For the whole tracks, or the stored range while the item follows the selection. In a history
+    // chart the same rebuild runs through the history builder (updateSeriesForConfigurationItem).
+    setupDistributionChartSeries(series, item);
     relayOut(*series);
 }
 

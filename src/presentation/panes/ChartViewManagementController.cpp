@@ -216,25 +216,16 @@ bool ChartViewManagementController::setupActivityChart()
 void ChartViewManagementController::buildItem(const KesaDocumentChartConfigurationItemPtr& item, bool* built)
 {
     switch (item->kind()) {
-    case KesaChartItemKindPlain:
-        setupDefaultChartSeries(nullptr, item);
-        *built = true;
-        break;
-    case KesaChartItemKindAthlete:
+    case KesaChartItemKindPlain: setupDefaultChartSeries(nullptr, item); break;
+    case KesaChartItemKindDistribution: setupDistributionChartSeries(nullptr, item); break;
+    case KesaChartItemKindBests: setupBestsChartSeries(nullptr, item); break;
+    case KesaChartItemKindSwim: setupSwimChartSeries(nullptr, item); break;
+    default:
         // The add-series menu offers athlete types only where they are available.
         BR_ASSERT(item->kind() != KesaChartItemKindAthlete && "Athlete chart types not allowed here");
-        break;
-    default:
-        // Distribution, bests and swim series come with more chart series.
-        break;
+        return;
     }
-}
-
-bool ChartViewManagementController::setupHistoryChart()
-{
-    prepareToolButton();
-    // History series come with more chart series: no item builds one yet, so none has points.
-    return false;
+    *built = true;
 }
 
 void ChartViewManagementController::showOrRemoveAddSeriesButton(bool setupSucceeded)
@@ -284,6 +275,12 @@ ChartViewManagementController::activityRepresentedBySeries(const BRChartSeries& 
 {
     const auto represented = representedObjectOfSeries(series);
     return represented ? represented->activity() : nullptr;
+}
+
+int64_t ChartViewManagementController::trackCountOfActivity(const Activity& activity)
+{
+    const TrackPointVector* track = activity.track();
+    return track ? int64_t(track->size()) : 0;
 }
 
 // ---- Layout index ----

@@ -3,11 +3,13 @@
 #include "platform/foundation/dispatch/NotificationCenter.h"
 #include "platform/foundation/values/Observable.h"
 #include "platform/foundation/values/Value.h"
+#include "BRFramework/chart/series/BRChartSeries.h"
 #include "src/core/charts/KesaChartAvailability.h"
 #include "src/core/settings/KesaDocumentChartConfigurationItem.h"
 
 #include <QImage>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -19,6 +21,9 @@ class BRChartSeriesDelegate;
 class KesaActivityTypes;
 class KesaAthlete;
 class KesaAthleteWeightHistoryItem;
+class KesaActivitySegment;
+class KesaSelectionLock;
+class KesaZonesDistributionIndexServices;
 class KesaDocumentBaseChartPreferences;
 class KesaDocumentChartPreferences;
 class KesaDocumentHistoryPreferences;
@@ -28,6 +33,7 @@ class KesaDocumentZone;
 class KesaDocumentZones;
 class KesaSegments;
 class ChartObservations;
+class KesaDataCruncher;
 
 // What a chart manager shows: the track data of the selected activities (activity chart) or
 // calendar charts over activities and the athlete log (history chart). Fixed at creation.
@@ -80,9 +86,17 @@ private:
 // each change that affects every series saves the present arrangement in the layout index of the
 // current setup before the chart is cleared.
 //
-// Which item kinds build what: kind 0 in the activity chart builds a sequence or splits series
-// (+Sequences.cpp); the other kinds and the history chart's series build nothing yet (an athlete
-// item in an activity chart is a contract violation: asserted, skipped).
+// Which item kinds build what. Activity chart: kind 0 a sequence or splits series (+Sequences.cpp),
+// kind 1 a zone or gear distribution pie (+Distribution.cpp), kind 2 best-effort bars
+// (+Bests.cpp), kind 3 pool lengths (+Swim.cpp), each with a sub-series per activity when several
+// are shown (+SeriesTree.cpp); an athlete item there is a contract violation (asserted, skipped).
+// History chart: one series per item over the whole activity list or the athlete log, calendar
+// and stress series for kinds 0 and 1 (+History.cpp), bests (+Bests.cpp), athlete values
+// (+Athlete.cpp); kind 3 builds none. The history set-up succeeds when some series has a point.
+//
+// Selections (+Selections.cpp): a range of track indexes (or athlete-log indexes) is put onto the
+// series that accept it, mapped to the points holding its ends; a rebuilt series gets its
+// selections back at the same ranges while the activity coordinator is blocked (KesaSelectionLock).
 //
 // Observation (+Observation.cpp): every key-value registration and notification subscription is
 // recorded and removed exactly (registrationCount); preference observers and the switch and
@@ -138,6 +152,24 @@ public:
     void setPrintableChart(bool v) { m_printableChart = v; }
     const std::vector<std::shared_ptr<KesaAthleteWeightHistoryItem>>& athleteHistory() const { return m_athleteHistory; }
     void setAthleteHistory(std::vector<std::shared_ptr<KesaAthleteWeightHistoryItem>> h) { m_athleteHistory = std::move(h); }
+    // What a distribution history counts with: the document's zone index and the setups whose zone
+    // sets give the colours (history charts; without a setup store no distribution history is built).
+    const std::shared_ptr<KesaZonesDistributionIndexServices>& zonesDistributionIndex() const
+    {
+        return m_zonesDistributionIndex;
+    }
+    void setZonesDistributionIndex(std::shared_ptr<KesaZonesDistributionIndexServices> index)
+    {
+        m_zonesDistributionIndex = std::move(index);
+    }
+    const std::shared_ptr<KesaDocumentVariableConfiguration>& variableConfigurationForDistributionHistory() const
+    {
+        return m_variableConfigurationForDistributionHistory;
+    }
+    void setVariableConfigurationForDistributionHistory(std::shared_ptr<KesaDocumentVariableConfiguration> v)
+    {
+        m_variableConfigurationForDistributionHistory = std::move(v);
+    }
 
     const std::shared_ptr<KesaDocumentChartPreferences>& chartPreferences() const { return m_chartPreferences; }
     const std::shared_ptr<KesaDocumentHistoryPreferences>& historyPreferences() const { return m_historyPreferences; }
@@ -172,6 +204,8 @@ public:
     SeriesPtr seriesForConfigurationItem(const KesaDocumentChartConfigurationItem* item) const;
     static std::shared_ptr<ChartSeriesRepresentedObject> representedObjectOfSeries(const BRChartSeries& series);
     static ActivityPtr activityRepresentedBySeries(const BRChartSeries& series);
+    // The samples of the activity's loaded track (0 when it is not loaded).
+    static int64_t trackCountOfActivity(const Activity& activity);
 
     // The add-series button's press: pops up the add-series menu (none yet: nothing happens).
     void addNewSeriesToLayout();
@@ -194,6 +228,68 @@ public:
     void applyRollingInterpolationOnLineSeries(BRChartSeries& series, const KesaDocumentChartConfigurationItem& item) const;
     void applyRollingInterpolationOnSeries(BRChartSeries& series, const KesaDocumentChartConfigurationItem& item) const;
     void updateZonesOfChartSeries(BRChartSeries& series, const KesaDocumentChartConfigurationItem& item) const;
+
+    // ---- Series of kinds 1 to 3 in the activity chart ----
+
+    // Each builds (no series given) or refills the series of an item for every current activity and
+    // answers the top-level series. A distribution of a chart type without a zone set (other than
+    // gears) gets neither settings nor points (+Distribution.cpp).
+    SeriesPtr setupDistributionChartSeries(const SeriesPtr& series, const KesaDocumentChartConfigurationItemPtr& item);
+    SeriesPtr setupBestsChartSeries(const SeriesPtr& series, const KesaDocumentChartConfigurationItemPtr& item);
+    SeriesPtr setupSwimChartSeries(const SeriesPtr& series, const KesaDocumentChartConfigurationItemPtr& item);
+    // Removes the selections and points of the (sub-)series of one activity, fills it with the
+    // distribution of the track range and lays it out again.
+    void updateDistributionSeries(const SeriesPtr& series, const KesaDocumentChartConfigurationItemPtr& item,
+                                  const ActivityPtr& activity, int64_t fromIndex, int64_t toIndex);
+    // Activity chart only: every distribution that follows the selection shows the activity's track
+    // range (ends in either order; one sample widened by one). A range outside the track changes
+    // nothing.
+    void updateDistributionSeriesForActivity(const ActivityPtr& activity, int64_t fromIndex, int64_t toIndex);
+    // The best efforts of every current activity that has them, in order.
+    std::vector<std::vector<std::shared_ptr<KesaActivitySegment>>> collectSegmentsForAllActivities() const;
+
+    // ---- History series (+History.cpp, +Bests.cpp, +Athlete.cpp) ----
+
+    // By kind: 0 and 1 calendar or stress series, 2 bests, 4 athlete values, else none. A given
+    // series is refilled in place; without one a new series is made and added to the chart.
+    SeriesPtr setupHistorySeries(const SeriesPtr& series, const KesaDocumentChartConfigurationItemPtr& item);
+    SeriesPtr setupHistoryDefaultSeries(const SeriesPtr& series, const KesaDocumentChartConfigurationItemPtr& item);
+    SeriesPtr setupHistoryBestsSeries(const SeriesPtr& series, const KesaDocumentChartConfigurationItemPtr& item);
+    SeriesPtr setupHistoryAthleteSeries(const SeriesPtr& series, const KesaDocumentChartConfigurationItemPtr& item);
+    // Builds the item's new series over the current activities; true when it has a point.
+    bool addHistorySeriesWithSortedActivities(const KesaDocumentChartConfigurationItemPtr& item);
+    // The date-label granularity of a history interval: daily 1, weekly 2, monthly 3, yearly 5,
+    // any other value 2.
+    static BRChartTimelineType timelineTypeForInterval(int32_t interval);
+
+    // ---- Selections (+Selections.cpp). Identifiers match by identity. ----
+
+    // For the activity selection coordinator: the selection onto every series and sub-series that
+    // accepts a selection of the activity, except `except` (and the sub-series of an excepted top
+    // series). Kinds 0 and 3 accept it only in a series of that very activity, kind 1 only in a
+    // history chart, kind 2 never, kind 4 always.
+    void addOrUpdateSelectionWithId(const platform::ObjectPtr& identifier, const BRChartSeries* except,
+                                    int64_t fromIndex, int64_t toIndex, const ActivityPtr& activity);
+    // One series offered the selection: the kind rule, then the mapping; true when it took it.
+    bool addOrUpdateSelectionWithId(const platform::ObjectPtr& identifier, const SeriesPtr& series, int64_t fromIndex,
+                                    int64_t toIndex, const ActivityPtr& activity);
+    // Removes those selections from every series and sub-series of the activity, then shows the
+    // activity's whole track in its synchronised distributions again.
+    void removeSelectionWithIds(const std::vector<platform::ObjectPtr>& identifiers, const ActivityPtr& activity);
+    // The metric lines of a track range of the activity (a new KesaQuickMetricsController each
+    // time); empty for a range outside the track.
+    platform::ValueArray quickMetricsForActivity(const ActivityPtr& activity, int64_t fromIndex, int64_t toIndex) const;
+
+    // For the athlete selection coordinator: the same without the kind rule.
+    void addOrUpdateAthleteSelectionWithId(const platform::ObjectPtr& identifier, const BRChartSeries* except,
+                                           int64_t fromIndex, int64_t toIndex);
+    void removeAthleteSelectionWithIds(const std::vector<platform::ObjectPtr>& identifiers);
+    void removeAllAthleteSelections();
+
+    // The mapping of a range onto one series' points (ChartSelectionMapping); true when the
+    // selection was set in the series' display controller.
+    bool addOrUpdateSelectionWithId(const platform::ObjectPtr& identifier, const SeriesPtr& series, int64_t fromIndex,
+                                    int64_t toIndex);
 
     // ---- Updates of one item's series (ChartViewManagementController+Updates.cpp) ----
 
@@ -254,8 +350,67 @@ private:
     void setupDefaultMultiSeriesColor(BRChartSeries& series, const Activity& activity) const;
     void updateZonesOfChartSeriesForActivity(BRChartSeries& series, const KesaDocumentChartConfigurationItem& item,
                                              const Activity& activity) const;
-    SeriesPtr makeSeries(const QString& identifier) const;
+    // A new series with the identifier; the activity coordinator its delegate when withDelegate.
+    SeriesPtr makeSeries(const QString& identifier, bool withDelegate = true) const;
     void relayOut(const BRChartSeries& series);
+
+    // The series tree of kinds 1 to 3 (+SeriesTree.cpp): with two or more activities a parent
+    // ({item}, setupParent) holding a series per activity, else the one series; fillOne fills one
+    // activity's series (attached to the parent first); activityColours gives each series of
+    // several activities its activity's colour after it is filled.
+    struct ActivitySeriesTree {
+        QString identifier;
+        bool withDelegate = true;
+        bool activityColours = false;
+        std::function<void(BRChartSeries&)> setupParent;
+        std::function<void(BRChartSeries&, const ActivityPtr&)> fillOne;
+    };
+    SeriesPtr setupActivitySeriesTree(const SeriesPtr& series, const KesaDocumentChartConfigurationItemPtr& item,
+                                      const ActivitySeriesTree& tree);
+    // A cruncher for one activity's track with the options every activity series shares.
+    std::shared_ptr<KesaDataCruncher> cruncherForActivitySeries(const ActivityPtr& activity) const;
+
+    // Distribution (+Distribution.cpp).
+    void setupDistributionChartSeriesInActivity(BRChartSeries& series, const KesaDocumentChartConfigurationItemPtr& item,
+                                                const ActivityPtr& activity, bool updatingSeries);
+    void addOrUpdateDistributionSeries(BRChartSeries& series, const KesaDocumentChartConfigurationItemPtr& item,
+                                       const ActivityPtr& activity, int64_t fromIndex, int64_t toIndex);
+    void setupDistributionSeries(BRChartSeries& series, const KesaDocumentChartConfigurationItem& item) const;
+    // Bests (+Bests.cpp).
+    using SegmentLists = std::vector<std::vector<std::shared_ptr<KesaActivitySegment>>>;
+    void setupBestsChartSeriesInActivity(BRChartSeries& series, const KesaDocumentChartConfigurationItemPtr& item,
+                                         const ActivityPtr& activity, const SegmentLists* comparisonSegments);
+    void addOrUpdateBestsSeries(BRChartSeries& series, const KesaDocumentChartConfigurationItemPtr& item,
+                                const ActivityPtr& activity, const SegmentLists* comparisonSegments);
+    void setupBestsSeries(BRChartSeries& series, const KesaDocumentChartConfigurationItem& item) const;
+    // Swim (+Swim.cpp).
+    void setupSwimChartSeriesInActivity(BRChartSeries& series, const KesaDocumentChartConfigurationItemPtr& item,
+                                        const ActivityPtr& activity);
+    void addOrUpdateSwimSeries(BRChartSeries& series, const KesaDocumentChartConfigurationItemPtr& item,
+                               const ActivityPtr& activity);
+    void setupSwimSeries(BRChartSeries& series, const KesaDocumentChartConfigurationItem& item) const;
+    // History (+History.cpp): the interval of the calendar charts (monthly without history settings).
+    int32_t historyInterval() const;
+    // A series for a history item: the given one, or a new one (added by the builder once filled).
+    SeriesPtr historySeries(const SeriesPtr& series, const QString& identifier,
+                            const std::shared_ptr<BRChartSeriesDelegate>& delegate);
+
+    // Selections across a rebuild (+Selections.cpp): each selection of the series' display
+    // controller with the series it lies in and the track range it covers, read before the points go.
+    struct BackedUpSelection {
+        platform::ObjectPtr identifier;
+        SeriesPtr series;
+        int64_t fromIndex = 0;
+        int64_t toIndex = 0;
+    };
+    std::vector<BackedUpSelection> backupSelectionsOfSeries(const BRChartSeries& series) const;
+    // Sets each again under its own identifier by the mapping; call while the coordinators are blocked.
+    void restoreSelections(const std::vector<BackedUpSelection>& selections);
+    // The blocks of the coordinators the manager was made with (null when one has none).
+    KesaSelectionLock* activitySelectionLock() const;
+    KesaSelectionLock* athleteSelectionLock() const;
+    // The selections with those identifiers (by identity) that lie in series, out of its controller.
+    void removeSelectionsWithIds(const std::vector<platform::ObjectPtr>& identifiers, const SeriesPtr& series);
 
     // Observation (+Observation.cpp).
     void observeValueForKeyPath(const QString& keyPath, platform::Object* object, const platform::ValueDictionary& change,
@@ -290,6 +445,8 @@ private:
     Activities m_currentActivities;
     std::optional<Activities> m_unfilteredActivities;
     std::vector<std::shared_ptr<KesaAthleteWeightHistoryItem>> m_athleteHistory;
+    std::shared_ptr<KesaZonesDistributionIndexServices> m_zonesDistributionIndex;
+    std::shared_ptr<KesaDocumentVariableConfiguration> m_variableConfigurationForDistributionHistory;
     KesaChartAvailability m_dataAvailability;
     double m_baseUnit = 1000.0;
     int32_t m_chartBasis = 0;

@@ -64,6 +64,21 @@ inline ActivityPtr run(int n = 600, bool distance = true, bool heartrate = true,
     return testsupport::activityOfSamples(samples, start);
 }
 
+// The first values and the names of points, for comparing a series with what the cruncher answers.
+inline std::vector<double> valuesOf(std::span<const BRChartPoint> points)
+{
+    std::vector<double> values;
+    for (const BRChartPoint& p : points) values.push_back(p.valueAtIndex(0));
+    return values;
+}
+
+inline QStringList namesOf(std::span<const BRChartPoint> points)
+{
+    QStringList names;
+    for (const BRChartPoint& p : points) names << p.displayName();
+    return names;
+}
+
 struct ManagedChart {
     explicit ManagedChart(KesaDocumentChartConfiguration::Items items = {lineItem(KLSpeedChartType),
                                                                          lineItem(KLHeartRateChartType)},

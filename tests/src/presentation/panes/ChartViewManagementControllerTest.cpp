@@ -189,13 +189,20 @@ TEST(ChartViewManagementController, HistoryChartWithOnlyEmptySeriesShowsThePlace
 {
     const auto history = std::make_shared<KesaDocumentSummaryPreferences>();
     ManagedChart chart;
-    const auto manager = ChartViewManagementController::create(history, history->variableConfiguration(), nullptr,
-                                                               nullptr, nullptr, ChartViewManagementModeHistory);
+    // The athlete's weight with an empty athlete log: an empty series.
+    const auto variable = KesaDocumentVariableConfiguration::initWithDefaultVariableConfigurationItem(setupWithItems(
+        QString(), {KesaDocumentChartConfigurationItem::itemWithChartType(KLAthleteWeightChartType, KesaChartItemKindAthlete,
+                                                                          KesaChartValueTypeTotal, KesaChartDisplayTypeLine)}));
+    const auto manager = ChartViewManagementController::create(history, variable, nullptr, nullptr, nullptr,
+                                                               ChartViewManagementModeHistory);
     manager->setChart(chart.main, &chart.host);
     manager->setupChartForActivities({run(), run()});
     EXPECT_TRUE(chart.host.delegateInstalled);
-    EXPECT_EQ(manager->currentConfiguration(), history->variableConfiguration()->activeConfiguration());
-    EXPECT_TRUE(chart.main->data().empty());
+    EXPECT_EQ(manager->currentConfiguration(), variable->activeConfiguration());
+    ASSERT_FALSE(chart.main->data().empty()) << "empty series stay in the chart";
+    for (const auto& series : chart.main->data()) EXPECT_EQ(series->count(), 0) << series->identifier().toStdString();
+    EXPECT_EQ(chart.main->backgroundImage().isNull(), manager->chartImagePlaceholder().isNull())
+        << "the placeholder picture is shown";
     EXPECT_FALSE(chart.host.showing) << "history charts have no add-series button";
 }
 
