@@ -127,9 +127,17 @@ void BROAuthAuthorizeUIController::cancelClicked()
 
 bool BROAuthAuthorizeUIController::openAuthorizeAddress(const QUrl&) { return false; }
 
+namespace {
+
+// A target with parameters after its "?" (an empty query, as in "?#access_token=...", carries them
+// in the fragment, which only the page's script can hand over).
+bool hasQuery(const QString& target) { return !target.section(QLatin1Char('?'), 1).isEmpty(); }
+
+} // namespace
+
 BROAuthCallbackListener::Page BROAuthAuthorizeUIController::decide(const QString& target) const
 {
-    if (m_handled || (m_parametersInFragment && !target.contains(QLatin1Char('?')))) return BROAuthCallbackListener::Page::Accepted;
+    if (m_handled || (m_parametersInFragment && !hasQuery(target))) return BROAuthCallbackListener::Page::Accepted;
     if (m_expectedState.isEmpty()) return BROAuthCallbackListener::Page::Accepted;
     QString state;
     for (const auto& [name, value] : callbackParameters(target.section(QLatin1Char('?'), 1)))
@@ -139,7 +147,7 @@ BROAuthCallbackListener::Page BROAuthAuthorizeUIController::decide(const QString
 
 void BROAuthAuthorizeUIController::deliver(const QString& target)
 {
-    if (m_handled || !m_showing || (m_parametersInFragment && !target.contains(QLatin1Char('?')))) return;
+    if (m_handled || !m_showing || (m_parametersInFragment && !hasQuery(target))) return;
     const QUrl callback(m_callbackURLString);
     processCallbackAddress(QStringLiteral("http://127.0.0.1:%1").arg(callback.port()) + target);
 }
