@@ -201,3 +201,32 @@ TEST(ActivityCollectionView, DoubleClicksAndButtonsSendTheirCommands)
     EXPECT_EQ(recorder.commands, (QStringList{C::editCurrentActivity, C::showCurrentActivityWeather, C::editCurrentActivityType,
                                               C::showCurrentActivityLaps, C::showCurrentActivityEquipment}));
 }
+
+// The first click of a double click reaches the tile (here its weather button); the second edits.
+TEST(ActivityCollectionView, TheFirstClickOfADoubleClickReachesTheTile)
+{
+    TilesFixture f;
+    RecordingResponder recorder;
+    f.tiles->activateView(true, nullptr, std::nullopt);
+    QCoreApplication::processEvents();
+    BRCollectionViewItem* item = f.grid().visibleItems().front();
+    const Value object = item->layer()->representedObject();
+    platform::BitmapContext drawn(item->layer()->bounds().size, 1.0);
+    f.tiles->collectionViewNeedsDisplayOfItem(f.grid(), object, 0, *item->layer(), drawn.context(), false);
+    CollectionActivityController& renderer = f.tiles->activityController();
+    renderer.activateStateStorageForObject(object.toObject<Activity>().get());
+    const platform::Rect weather = renderer.rectOfButton(1);
+    renderer.deactivateStateStorage();
+    ASSERT_FALSE(weather.isEmpty());
+
+    platform::InputEvent click;
+    const platform::Point at{weather.midX(), weather.midY()};
+    for (int count : {1, 2}) {
+        click.clickCount = count;
+        click.type = platform::InputEventType::MouseDown;
+        f.tiles->collectionViewMouseDown(f.grid(), click, at, object, 0, *item->layer(), false);
+        click.type = platform::InputEventType::MouseUp;
+        f.tiles->collectionViewMouseUp(f.grid(), click, at, object, 0, *item->layer(), false);
+    }
+    EXPECT_EQ(recorder.commands, (QStringList{C::showCurrentActivityWeather, C::editCurrentActivity}));
+}

@@ -217,3 +217,19 @@ TEST(ActivityOutlineView, CellsShowMeasuresInTheChosenUnits)
     EXPECT_TRUE(cell("distance").startsWith(QStringLiteral("7.67"))) << "miles once the units change: " << qPrintable(cell("distance"));
     units::setCurrentUnitOptionsSource([] { return kUnitOptionsAllMetric; });
 }
+
+// A weather change of an activity on screen redraws its day; another activity's does not.
+TEST(ActivityCalendarView, AWeatherChangeRedrawsItsDay)
+{
+    Shown<ActivityCalendarViewController> calendar;
+    const ActivityPtr newest = calendar.data->activities().back();
+    calendar.view->setCurrentSelection({Value(newest)});
+    QCoreApplication::processEvents();
+    const BRCalendarDayLayerPtr day = calendar.view->calendarView()->layerRepresentingItem(newest);
+    ASSERT_TRUE(day) << "the selected activity's day is on screen";
+    day->clearNeedsDisplay();
+    calendar.data->activities().front()->weatherData()->setTemperature(-5.0);
+    EXPECT_FALSE(day->needsDisplay());
+    newest->weatherData()->setTemperature(31.0);
+    EXPECT_TRUE(day->needsDisplay());
+}
