@@ -7,12 +7,14 @@
 #include "BRFramework/map/BRMap.h"
 #include "BRFramework/map/BRMapController.h"
 #include "BRFramework/map/BRMapTileLayerController.h"
+#include "BRFramework/map/BRMapTrackController.h"
 #include "BRFramework/map/settings/BRMapPreferences.h"
 #include "platform/layers/LayerCompositor.h"
 #include "platform/layers/Transaction.h"
 #include "src/core/model/Activity.h"
 #include "src/core/settings/KesaDocumentChartPreferences.h"
 #include "src/core/settings/KesaDocumentPreferences.h"
+#include "src/core/units/Units.h"
 #include "src/presentation/panes/ChartViewManagementController.h"
 #include "src/presentation/panes/TrackViewManagementController.h"
 
@@ -42,6 +44,7 @@ public:
         m_compositor.setViewSize(size);
         m_compositor.setContentsScale(scale);
         m_controller->startup();
+        m_controller->setFrame(platform::Rect(0, 0, size.width, size.height));
         m_controller->setControlsHidden(true, false);
     }
     ~OffscreenMap()
@@ -50,6 +53,16 @@ public:
         m_compositor.setRootLayer(nullptr);
     }
     const std::shared_ptr<BRMapController>& controller() const { return m_controller; }
+    // After a track manager has attached (it copies the application's zoom animation choices into
+    // the map settings): no animation, tiles loaded synchronously, the whole view as content.
+    void prepare(TrackViewManagementController& manager)
+    {
+        manager.setContentLayoutRect(platform::Rect(0, 0, m_size.width, m_size.height));
+        const auto& settings = m_controller->preferences();
+        settings->setAnimateZoomToTrack(false);
+        settings->setAnimateZoomToPlaces(false);
+        settings->setSynchronousTileLoading(true);
+    }
 
     QImage picture()
     {
@@ -104,6 +117,7 @@ QImage KesaUtilities::mapImageForActivity(const ActivityPtr& activity, const std
     OffscreenMap map(mapSettings, size, scale);
     TrackViewManagementController manager(nullptr, preferences.variableConfiguration(), athlete, segments, activityTypes);
     manager.setMapController(map.controller());
+    map.prepare(manager);
     manager.showActivities({activity});
     // The picture shows the whole track, whatever the setting of zooming to a selected activity.
     if (const auto* info = manager.infoForActivity(activity.get()))
@@ -122,6 +136,7 @@ QImage KesaUtilities::mapImageForActivities(const std::vector<ActivityPtr>& acti
     OffscreenMap map(mapSettings, size, scale);
     TrackViewManagementController manager(nullptr, preferences.variableConfiguration(), nullptr, nullptr, activityTypes);
     manager.setMapController(map.controller());
+    map.prepare(manager);
     manager.showActivities({});
     manager.showPlacesForActivities(activities, true);
     QImage image = map.picture();
@@ -141,6 +156,8 @@ std::shared_ptr<BRMapPreferences> KesaUtilities::offscreenMapPreferences(const B
         settings->setMapInfoRequestURIFormat(source->mapInfoRequestURIFormat());
         settings->setMetricUnitsForDistance(source->metricUnitsForDistance());
         settings->setCurrentMapProviderByIndex(source->currentMapProviderIndex());
+    } else {
+        settings->setMetricUnitsForDistance(units::isIncludedUnitFlag(units::currentUnitOptions(), kUnitOptionMetricDistance));
     }
     settings->setSynchronousTileLoading(true);
     settings->setSynchronousTileDeadline(deadline);

@@ -1,7 +1,8 @@
 #include "BRFramework/map/settings/BRMapPreferences.h"
 #include "src/presentation/publishing/KesaUtilities.h"
 #include "tests/src/core/settings/ScopedPreferredUnits.h"
-#include "tests/src/presentation/publishing/PublishingFixtures.h"
+#include "tests/scenes/PublishingFixtures.h"
+#include "tools/map_image/FixtureTileServer.h"
 
 #include <QImage>
 #include <QSet>
@@ -63,4 +64,21 @@ TEST(KesaUtilitiesImages, MapsOfATrackAndOfPlacesKeepPlaceholdersForMissingTiles
     const QImage places = KesaUtilities::mapImageForActivities({run}, document.types, preferences, {300, 200}, tilelessMap(), 2.0);
     EXPECT_EQ(places.size(), QSize(600, 400));
     EXPECT_TRUE(KesaUtilities::mapImageForActivity(run, nullptr, preferences, {0, 300}, tilelessMap()).isNull());
+}
+
+TEST(KesaUtilitiesImages, TilesComeWithinTheDeadlineBeforeThePictureIsTaken)
+{
+    ScopedPreferredUnits metric{kUnitOptionsAllMetric};
+    mappane::TypedDocument document;
+    const ActivityPtr run = publishingtest::fixtureRun(document, 600);
+    KesaDocumentPreferences preferences;
+    tools::FixtureTileServer tiles; // numbered tiles from 127.0.0.1, on a thread of its own
+    auto served = tilelessMap();
+    served->setOpenStreetMapTileURLTemplate(tiles.tileTemplate());
+    served->setSynchronousTileDeadline(10.0);
+    const QImage withTiles = KesaUtilities::mapImageForActivity(run, nullptr, preferences, {400, 300}, served);
+    const QImage without = KesaUtilities::mapImageForActivity(run, nullptr, preferences, {400, 300}, tilelessMap());
+    // Fixture tiles above level 3 are light red: full red in a corner far from the track.
+    EXPECT_EQ(qRed(withTiles.pixel(4, 4)), 255);
+    EXPECT_NE(withTiles.pixel(4, 4), without.pixel(4, 4)) << "a tile that did not come keeps its placeholder";
 }

@@ -1,5 +1,5 @@
 #include "src/presentation/publishing/KesaPublishingNames.h"
-#include "tests/src/presentation/publishing/PublishingFixtures.h"
+#include "tests/scenes/PublishingFixtures.h"
 
 #include <gtest/gtest.h>
 

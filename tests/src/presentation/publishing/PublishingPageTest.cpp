@@ -2,7 +2,7 @@
 #include "src/presentation/publishing/KesaPublishingPage.h"
 #include "src/presentation/publishing/PublishingXMLWriter.h"
 #include "tests/src/core/settings/ScopedPreferredUnits.h"
-#include "tests/src/presentation/publishing/PublishingFixtures.h"
+#include "tests/scenes/PublishingFixtures.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

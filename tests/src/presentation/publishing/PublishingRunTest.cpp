@@ -1,7 +1,7 @@
 #include "src/presentation/publishing/KesaPublishingRun.h"
 #include "platform/foundation/text/DateFormatter.h"
 #include "tests/src/core/settings/ScopedPreferredUnits.h"
-#include "tests/src/presentation/publishing/PublishingFixtures.h"
+#include "tests/scenes/PublishingFixtures.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>

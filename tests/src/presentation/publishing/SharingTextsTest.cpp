@@ -1,6 +1,6 @@
 #include "src/presentation/publishing/KesaUtilities.h"
 #include "tests/src/core/settings/ScopedPreferredUnits.h"
-#include "tests/src/presentation/publishing/PublishingFixtures.h"
+#include "tests/scenes/PublishingFixtures.h"
 
 #include <gtest/gtest.h>
 
