@@ -115,8 +115,10 @@ public:
     using Activities = std::vector<ActivityPtr>;
     using SeriesPtr = std::shared_ptr<BRChartSeries>;
 
-    // activitySelectionCoordinator becomes the delegate of the series (none until selections across
-    // panes exist); athleteSelectionCoordinator the delegate of athlete series.
+    // activitySelectionCoordinator becomes the delegate of the series of kinds 0, 2 and 3 (and of
+    // history series but the athlete ones), athleteSelectionCoordinator the delegate of athlete
+    // series; either may be null. A coordinator that also implements KesaSelectionLock is blocked
+    // while a series is rebuilt and gets its selections back.
     static std::shared_ptr<ChartViewManagementController>
     create(std::shared_ptr<KesaDocumentBaseChartPreferences> basePreferences,
            std::shared_ptr<KesaDocumentVariableConfiguration> variableConfiguration,

@@ -291,3 +291,42 @@ TEST(ChartHistorySeries, BestsOverTheActivities)
     EXPECT_FALSE(series->supportsZoom());
     EXPECT_EQ(series->delegate(), chart.activityCoordinator);
 }
+
+TEST(ChartHistorySeries, AthleteSelectionsReachEverySeriesButTheOneTheyCameFrom)
+{
+    std::vector<std::shared_ptr<KesaAthleteWeightHistoryItem>> log;
+    for (int k = 0; k < 6; ++k) {
+        auto entry = std::make_shared<KesaAthleteWeightHistoryItem>();
+        entry->setDate(platform::Date(kFirstDay + k * kDay));
+        entry->setWeight(70.0 + k);
+        entry->setRestingHeartrate(50.0 + k);
+        log.push_back(entry);
+    }
+    HistoryChart chart({historyItem(KLAthleteWeightChartType, KesaChartItemKindAthlete, KesaChartDisplayTypeLine),
+                        historyItem(KLAthleteHeartRateChartType, KesaChartItemKindAthlete, KesaChartDisplayTypeLine)});
+    chart.manager->setAthleteHistory(log);
+    chart.manager->setupChartForActivities({});
+    ASSERT_EQ(chart.main->data().size(), 2u);
+    const auto& weights = chart.main->data()[0];
+    const auto& hearts = chart.main->data()[1];
+    const auto selectionOf = [&](const std::shared_ptr<BRChartSeries>& series, const platform::ObjectPtr& id) {
+        return chart.main->controllerForSeries(series.get())->selectionWithIdentifier(id);
+    };
+    const platform::ObjectPtr id = std::make_shared<KesaDocumentChartConfigurationItem>();
+    const int64_t from = weights->pointsData()[1].startIndex();
+    const int64_t to = weights->pointsData()[3].endIndex();
+    chart.manager->addOrUpdateAthleteSelectionWithId(id, weights.get(), from, to);
+    EXPECT_FALSE(selectionOf(weights, id));
+    const auto mirrored = selectionOf(hearts, id);
+    ASSERT_TRUE(mirrored);
+    EXPECT_EQ(mirrored->startPoint(), 1);
+    EXPECT_EQ(mirrored->endPoint(), 3);
+    chart.manager->removeAthleteSelectionWithIds({id});
+    EXPECT_FALSE(selectionOf(hearts, id));
+
+    chart.manager->addOrUpdateAthleteSelectionWithId(id, nullptr, from, to);
+    EXPECT_TRUE(selectionOf(weights, id));
+    chart.manager->removeAllAthleteSelections();
+    EXPECT_FALSE(selectionOf(weights, id));
+    EXPECT_FALSE(selectionOf(hearts, id));
+}

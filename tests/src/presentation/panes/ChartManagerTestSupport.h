@@ -42,6 +42,12 @@ inline KesaDocumentChartConfigurationItemPtr lineItem(KLChartType type, KesaChar
                                                                   display);
 }
 
+inline KesaDocumentChartConfigurationItemPtr kindItem(KLChartType type, KesaChartItemKind kind,
+                                                      KesaChartDisplayType display = KesaChartDisplayTypeBar)
+{
+    return KesaDocumentChartConfigurationItem::itemWithChartType(type, kind, KesaChartValueTypeAverage, display);
+}
+
 // A setup under key with the items and the default zones.
 inline KesaDocumentVariableConfigurationItemPtr setupWithItems(const QString& key,
                                                               KesaDocumentChartConfiguration::Items items)

@@ -16,12 +16,6 @@ using namespace charttest;
 
 namespace {
 
-KesaDocumentChartConfigurationItemPtr kindItem(KLChartType type, KesaChartItemKind kind,
-                                               KesaChartDisplayType display = KesaChartDisplayTypeBar)
-{
-    return KesaDocumentChartConfigurationItem::itemWithChartType(type, kind, KesaChartValueTypeAverage, display);
-}
-
 // The distribution the builder should show: the heart-rate zones of the default setup.
 KesaChartSeries expectedDistribution(const ActivityPtr& activity, const KesaDocumentZones* zones, KLChartType type,
                                      int32_t legend, int64_t from, int64_t to)
