@@ -1,11 +1,13 @@
 // What the web services answer, read by their controllers' readers: an activity service's list
 // entry, details, laps, streams and segment search; a feed page and a user record; a body-log pair
 // (the input as the weight answer and as the fat answer); a body-measure answer through its frame
-// check and its parse. Each reader takes any text without failing; what it gives keeps its shape.
+// check and its parse; sign-on pages, search pages and summaries of the account-page service.
+// Each reader takes any text without failing; what it gives keeps its shape.
 #include "fuzz/support/FuzzSupport.h"
 
 #include "BRFramework/web/BRDownloadRootKeys.h"
 #include "BRFramework/web/BRFitbitAccessController.h"
+#include "BRFramework/web/BRGarminConnectAccessController.h"
 #include "BRFramework/web/BRRunKeeperAccessController.h"
 #include "BRFramework/web/BRStravaAccessController.h"
 #include "BRFramework/web/BRWithingsAPI.h"
@@ -52,6 +54,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             for (const platform::Value& entry : *history)
                 fuzzsupport::require(entry.toDictionary().value(QStringLiteral("date")).isDate(), "entries have dates");
         (void)BRFitbitAccessController::historyFromLogs(text, std::nullopt, cutOff);
+    }
+
+    // The account-page service: its sign-on pages, search pages and summaries; the wrapper of two
+    // objects reads back with both.
+    const QString page = QString::fromUtf8(text);
+    (void)BRGarminConnectAccessController::loginTicketFromPage(page);
+    (void)BRGarminConnectAccessController::serviceTicketFromAnswer(page);
+    (void)BRGarminConnectAccessController::readSearchPage(text);
+    (void)BRGarminConnectAccessController::childIdsFromSummary(text);
+    if (BRCloudAccessController::dictionaryFromJSONData(text)) {
+        const std::optional<platform::ValueDictionary> root =
+            BRCloudAccessController::dictionaryFromJSONData(BRGarminConnectAccessController::wrapperText(text, text));
+        fuzzsupport::require(root && root->value(QLatin1String(kBRGarminConnectRootJSONObjectName)).toDictionary().size() == 2,
+                             "a wrapper of two objects holds both");
     }
 
     // The body measures.

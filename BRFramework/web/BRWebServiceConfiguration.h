@@ -18,6 +18,8 @@ struct BRWebServiceConfiguration {
     QString clientId;
     QString clientSecret; // a credential: never log it
     uint16_t loopbackPort = 0;
+    // Sent as "Referer" by the services that ask for one (Garmin Connect); empty: none.
+    QString referer;
 
     bool isConfigured() const { return !apiHost.isEmpty() && !clientId.isEmpty(); }
     // "https://<host><path>" ("http://" for a host on 127.0.0.1).

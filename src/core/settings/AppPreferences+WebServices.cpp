@@ -22,6 +22,7 @@ BRWebServiceConfiguration AppPreferences::webServiceConfiguration(const QString&
     configuration.clientId = settings.value(QStringLiteral("clientId")).toString();
     const int64_t port = settings.value(QStringLiteral("loopbackPort")).toInt();
     configuration.loopbackPort = port > 0 && port <= 65535 ? uint16_t(port) : 0;
+    configuration.referer = settings.value(QStringLiteral("referer")).toString();
     if (const std::optional<QByteArray> secret = platform::SecretStore::shared()->read(secretReference(service)))
         configuration.clientSecret = QString::fromUtf8(*secret);
     return configuration;
@@ -34,7 +35,8 @@ bool AppPreferences::setWebServiceConfiguration(const QString& service, const BR
     all.insert(service, platform::ValueDictionary{{QStringLiteral("siteHost"), configuration.siteHost},
                                                   {QStringLiteral("apiHost"), configuration.apiHost},
                                                   {QStringLiteral("clientId"), configuration.clientId},
-                                                  {QStringLiteral("loopbackPort"), int64_t(configuration.loopbackPort)}});
+                                                  {QStringLiteral("loopbackPort"), int64_t(configuration.loopbackPort)},
+                                                  {QStringLiteral("referer"), configuration.referer}});
     setWebServiceSettings(all);
     const std::shared_ptr<platform::SecretStore> store = platform::SecretStore::shared();
     if (configuration.clientSecret.isEmpty()) return store->remove(secretReference(service), error);

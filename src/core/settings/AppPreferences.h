@@ -256,7 +256,7 @@ public:
     const std::optional<platform::ValueDictionary>& pairedSensors() const { return m_pairedSensors; }
     void setPairedSensors(const std::optional<platform::ValueDictionary>& value);
     // The web services' settings, one dictionary per service name ("Strava", "MapMyFitness", ...)
-    // with "siteHost", "apiHost", "clientId" and "loopbackPort"; none is built in. Read and written
+    // with "siteHost", "apiHost", "clientId", "loopbackPort" and "referer"; none is built in. Read and written
     // whole through webServiceConfiguration (AppPreferences+WebServices.cpp).
     const std::optional<platform::ValueDictionary>& webServiceSettings() const { return m_webServiceSettings; }
     void setWebServiceSettings(const std::optional<platform::ValueDictionary>& value);

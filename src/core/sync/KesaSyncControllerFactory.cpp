@@ -1,9 +1,11 @@
 #include "src/core/sync/KesaSyncControllerFactory.h"
 
 #include "BRFramework/web/BRFitbitAccessController.h"
+#include "BRFramework/web/BRGarminConnectAccessController.h"
 #include "BRFramework/web/BRMapMyFitnessAccessController.h"
 #include "BRFramework/web/BRRunKeeperAccessController.h"
 #include "BRFramework/web/BRStravaAccessController.h"
+#include "BRFramework/web/BRSuuntoMovescountAccessController.h"
 #include "BRFramework/web/BRWithingsAccessController.h"
 #include "src/core/settings/AppPreferences.h"
 
@@ -29,6 +31,8 @@ namespace {
 bool hasController(KesaSyncItemType type)
 {
     switch (type) {
+    case KesaSyncItemTypeGarminConnect:
+    case KesaSyncItemTypeSuuntoMovescount:
     case KesaSyncItemTypeMapMyFitness:
     case KesaSyncItemTypeStrava:
     case KesaSyncItemTypeRunKeeper:
@@ -43,7 +47,10 @@ bool hasController(KesaSyncItemType type)
 bool KesaSettingsSyncControllerFactory::isConfigured(KesaSyncItemType type) const
 {
     if (!KesaSyncItem::keepsInfoSecret(type)) return true;
-    return hasController(type) && m_preferences.webServiceConfiguration(serviceNameForType(type)).isConfigured();
+    const BRWebServiceConfiguration configuration = m_preferences.webServiceConfiguration(serviceNameForType(type));
+    // Garmin Connect signs on with the user's account: it needs its hosts, no client id.
+    if (type == KesaSyncItemTypeGarminConnect) return !configuration.apiHost.isEmpty();
+    return hasController(type) && configuration.isConfigured();
 }
 
 std::shared_ptr<BRCloudAccessController> KesaSettingsSyncControllerFactory::makeController(
@@ -52,6 +59,10 @@ std::shared_ptr<BRCloudAccessController> KesaSettingsSyncControllerFactory::make
     if (!isConfigured(type) || !KesaSyncItem::keepsInfoSecret(type)) return nullptr;
     const BRWebServiceConfiguration configuration = m_preferences.webServiceConfiguration(serviceNameForType(type));
     switch (type) {
+    case KesaSyncItemTypeGarminConnect:
+        return std::make_shared<BRGarminConnectAccessController>(downloadLimit, syncDays, configuration, delegate);
+    case KesaSyncItemTypeSuuntoMovescount:
+        return std::make_shared<BRSuuntoMovescountAccessController>(downloadLimit, syncDays, configuration, delegate);
     case KesaSyncItemTypeMapMyFitness:
         return std::make_shared<BRMapMyFitnessAccessController>(downloadLimit, syncDays, configuration, delegate);
     case KesaSyncItemTypeStrava: return std::make_shared<BRStravaAccessController>(downloadLimit, syncDays, configuration, delegate);

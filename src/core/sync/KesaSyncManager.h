@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BRFramework/web/BRCloudAccessController.h"
+#include "BRFramework/web/BRSuuntoMovescountAccessController.h"
 #include "platform/foundation/dispatch/MainQueue.h"
 #include "src/core/import/KesaImportController.h"
 #include "src/core/settings/KesaSyncItem.h"
@@ -37,7 +38,7 @@ inline const QString kKesaSyncManagerCompletedNoActivitiesNotificationName =
     QStringLiteral("kKesaSyncManagerCompletedNoActivitiesNotificationName");
 // The key of the Suunto Movescount account's e-mail address in the login sheet's answer.
 inline const QString kKesaWindowControllerSuuntMovescountEmailKey =
-    QStringLiteral("kKesaWindowControllerSuuntMovescountEmailKey");
+    QString::fromLatin1(BRSuuntoMovescountAccessController::kLoginSheetEmailKey);
 // The domain of the errors a run presents.
 inline const QString kKesaSyncErrorDomain = QStringLiteral("com.brightmere.kesalog4");
 

@@ -1,7 +1,10 @@
 // The services' download controllers through the sync manager, against fixture servers on
 // 127.0.0.1, with the real readers of the importer.
+#include "BRFramework/web/BRGarminConnectAccessController.h"
 #include "BRFramework/web/BRStravaAccessController.h"
+#include "BRFramework/web/GarminConnectTestSupport.h"
 #include "src/core/import/readers/KesaImportReaders.h"
+#include "BRFramework/BRDateArithmetic.h"
 #include "src/core/model/Activity.h"
 #include "src/core/sync/SyncTestSupport.h"
 #include "support/LocalHttpServer.h"
@@ -100,4 +103,50 @@ TEST(KesaSyncServiceDownload, AStravaActivityThatFailedToImportIsFetchedByTheNex
     EXPECT_EQ(fetched, QStringList{"/api/v3/activities/3"});
     EXPECT_EQ(rig.document->countOfActivities(), 3);
     EXPECT_EQ(storedIds(), (QList<int64_t>{1, 2, 3}));
+}
+
+// Five activities of the account-page service through the sync manager, the pacing stepped: the
+// document holds them with the fixture's values and the stored success log their ids.
+TEST(KesaSyncServiceDownload, AGarminConnectSyncOfFiveActivities)
+{
+    garmintest::SteppedPacing pacing;
+    garmintest::FakeGarminConnect service;
+    for (const char* id : {"501", "502", "503", "504", "505"}) service.activities.push_back({id});
+    service.serveActivities();
+    SyncRig rig(true, nullptr, makeRealImportController);
+    const BRWebServiceConfiguration configuration = service.configuration;
+    rig.controllers->makeReal = [configuration](KesaSyncItemType type)
+        -> std::function<std::shared_ptr<BRCloudAccessController>(BRAuthorizationAccessControllerDelegate*)> {
+        if (type != KesaSyncItemTypeGarminConnect) return {};
+        return [configuration](BRAuthorizationAccessControllerDelegate* delegate) {
+            return std::make_shared<BRGarminConnectAccessController>(0, 0, configuration, delegate);
+        };
+    };
+    const KesaSyncItemPtr item = rig.item(KesaSyncItemTypeGarminConnect);
+    item->setInfo(platform::Value(platform::ValueDictionary{
+        {QString::fromLatin1(kBRGarminConnectAccessInfoNameKey), platform::Value(QStringLiteral("runner"))},
+        {QString::fromLatin1(kBRGarminConnectAccessInfoPasswordKey), platform::Value(QStringLiteral("secret"))}}));
+    item->setActive(true);
+    rig.settle();
+    rig.manager->syncAll();
+    ASSERT_TRUE(rig.waitForEnd());
+    ASSERT_EQ(rig.document->countOfActivities(), 5);
+    // Each its own day (the fixture's times moved by a day per activity) with the fixture's two samples.
+    QStringList days;
+    for (const ActivityPtr& activity : rig.document->activities()) {
+        days << GPSTimeStamp(activity->date().value_or(platform::Date()));
+        EXPECT_EQ(activity->trackPoints().size(), 2u);
+    }
+    days.sort();
+    EXPECT_EQ(days, (QStringList{"2014-05-02T08:00:00Z", "2014-05-03T08:00:00Z", "2014-05-04T08:00:00Z", "2014-05-05T08:00:00Z",
+                                 "2014-05-06T08:00:00Z"}));
+    QStringList stored;
+    for (const platform::Value& id : rig.downloadState(KesaDataAuxiliaryProperties::GarminConnect)
+                                         .toDictionary()
+                                         .value(QString::fromLatin1(BRGarminConnectAccessController::kDownloadStateKey))
+                                         .toArray())
+        stored << id.toString();
+    stored.sort();
+    EXPECT_EQ(stored, (QStringList{"501", "502", "503", "504", "505"}));
+    EXPECT_EQ(service.formBodies.size(), 1u);
 }
