@@ -12,7 +12,9 @@
 #include "src/core/settings/KesaDocumentPublishingPreferences.h"
 #include "src/presentation/publishing/PublishingXMLWriter.h"
 
+#include <charconv>
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -78,9 +80,21 @@ std::optional<KesaPublishingPage::Map> mapOf(Activity& activity, const KesaDocum
     return map;
 }
 
-QString latLng(const KesaPublishingPage::LatLng& at)
+// "%.16g" of the C locale (to_chars' general form at a precision is printf's %g, whatever the locale).
+void appendNumber(std::string& out, double value)
 {
-    return platform::formatC(QStringLiteral("L.latLng(%.16g,%.16g)"), at.latitude, at.longitude);
+    char digits[40];
+    const auto result = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 16);
+    out.append(digits, result.ptr);
+}
+
+void appendLatLng(std::string& out, const KesaPublishingPage::LatLng& at)
+{
+    out += "L.latLng(";
+    appendNumber(out, at.latitude);
+    out += ',';
+    appendNumber(out, at.longitude);
+    out += ')';
 }
 
 void writeHead(PublishingXMLWriter& page, const KesaPublishingPage::Content& content)
@@ -118,7 +132,9 @@ void writeHead(PublishingXMLWriter& page, const KesaPublishingPage::Content& con
         page.indent(2);
         page.startTag("script", {{"type", QStringLiteral("text/javascript")}});
         page.newline();
-        page.script(KesaPublishingPage::mapScript(*content.map));
+        const std::string script = KesaPublishingPage::mapScript(*content.map);
+        page.reserve(script.size() + 16384);
+        page.script(script);
         page.indent(2);
         page.endTag("script");
         page.newline();
@@ -224,44 +240,47 @@ KesaPublishingPage::Content KesaPublishingPage::contentForActivity(Activity& act
     return content;
 }
 
-QString KesaPublishingPage::mapScript(const Map& map)
+std::string KesaPublishingPage::mapScript(const Map& map)
 {
-    QString script;
-    script.reserve(qsizetype(map.trackPoints.size()) * 48 + 1200);
-    script += QLatin1StringView("    var map = null;\n"
-                                "    function initialize() {\n"
-                                "      var canvas = document.getElementById('map_canvas');\n");
-    script += QLatin1StringView("      var mapCenter = ") + latLng(map.center) + QLatin1StringView(";\n");
-    script += QLatin1StringView("      var mapBounds = L.latLngBounds(") + latLng(map.southWest) + QLatin1Char(',')
-              + latLng(map.northEast) + QLatin1StringView(");\n");
-    script += QLatin1StringView(
-        "      var map = L.map(canvas, { center: mapCenter, zoom: 5, attributionControl: false });\n"
-        "      L.tileLayer(canvas.getAttribute('data-tiles'), { maxZoom: 19 }).addTo(map);\n"
-        "      map.createPane('border').style.zIndex = 410;\n"
-        "      map.createPane('track').style.zIndex = 420;\n"
-        "      var trackPoints = [\n");
+    std::string script;
+    // A point's line is at most 12 + 9 + 2 × 23 + 1 + 2 bytes.
+    script.reserve(map.trackPoints.size() * 72 + 1400);
+    script += "    var map = null;\n"
+              "    function initialize() {\n"
+              "      var canvas = document.getElementById('map_canvas');\n"
+              "      var mapCenter = ";
+    appendLatLng(script, map.center);
+    script += ";\n      var mapBounds = L.latLngBounds(";
+    appendLatLng(script, map.southWest);
+    script += ',';
+    appendLatLng(script, map.northEast);
+    script += ");\n"
+              "      var map = L.map(canvas, { center: mapCenter, zoom: 5, attributionControl: false });\n"
+              "      L.tileLayer(canvas.getAttribute('data-tiles'), { maxZoom: 19 }).addTo(map);\n"
+              "      map.createPane('border').style.zIndex = 410;\n"
+              "      map.createPane('track').style.zIndex = 420;\n"
+              "      var trackPoints = [\n";
     bool first = true;
     for (const LatLng& point : map.trackPoints) {
-        if (!first) script += QLatin1StringView(",\n");
+        if (!first) script += ",\n";
         first = false;
-        script += QLatin1StringView("            ");
-        script += latLng(point);
+        script += "            ";
+        appendLatLng(script, point);
     }
-    script += QLatin1StringView(
-        "\n      ];\n"
-        "      var border = L.polyline(trackPoints, { interactive: true, pane: 'border', color: '#78a120', weight: 6.000000, opacity: 1 });\n"
-        "      var track = L.polyline(trackPoints, { interactive: true, pane: 'track', color: '#beff33', weight: 4.000000, opacity: 1 });\n"
-        "      border.addTo(map);\n"
-        "      track.addTo(map);\n"
-        "      map.fitBounds(mapBounds);\n"
-        "    }\n");
+    script += "\n      ];\n"
+              "      var border = L.polyline(trackPoints, { interactive: true, pane: 'border', color: '#78a120', weight: 6.000000, opacity: 1 });\n"
+              "      var track = L.polyline(trackPoints, { interactive: true, pane: 'track', color: '#beff33', weight: 4.000000, opacity: 1 });\n"
+              "      border.addTo(map);\n"
+              "      track.addTo(map);\n"
+              "      map.fitBounds(mapBounds);\n"
+              "    }\n";
     return script;
 }
 
 QByteArray KesaPublishingPage::xhtml(const Content& content)
 {
     PublishingXMLWriter page;
-    if (content.map) page.reserve(qsizetype(content.map->trackPoints.size()) * 48 + 4096);
+    page.reserve(16384);
     page.fixed("<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\"\n"
                "    \"http://www.w3.org/TR/xhtml1/DTD/xhtml1-strict.dtd\">\n");
     page.startTag("html", {{"xmlns", QStringLiteral("http://www.w3.org/1999/xhtml")}, {"xml:lang", QStringLiteral("en")},

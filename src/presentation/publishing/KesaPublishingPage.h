@@ -4,6 +4,7 @@
 #include <QString>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 class Activity;
@@ -66,6 +67,6 @@ public:
 
     // The page's text. Any thread.
     static QByteArray xhtml(const Content& content);
-    // The script that draws the map: fixed code and the map's numbers only.
-    static QString mapScript(const Map& map);
+    // The script that draws the map (UTF-8): fixed code and the map's numbers only.
+    static std::string mapScript(const Map& map);
 };

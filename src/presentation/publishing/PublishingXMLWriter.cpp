@@ -4,75 +4,98 @@
 
 namespace {
 
-bool allowedInXML(char16_t c)
+constexpr const char* kReplacement = "\xEF\xBF\xBD"; // U+FFFD
+
+bool allowedInXML(char32_t c)
 {
-    return c == u'\t' || c == u'\n' || c == u'\r' || (c >= 0x20 && c != 0xFFFE && c != 0xFFFF);
+    if (c < 0x20) return c == U'\t' || c == U'\n' || c == U'\r';
+    return c != 0xFFFE && c != 0xFFFF;
+}
+
+void appendUtf8(std::string& out, char32_t c)
+{
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
 }
 
 } // namespace
 
-QString PublishingXMLWriter::escaped(const QString& text)
+void PublishingXMLWriter::appendEscaped(std::string& out, const QString& text)
 {
-    QString out;
-    out.reserve(text.size() + 8);
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = text.at(i);
+        char32_t code = c.unicode();
         if (c.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate()) {
-            out += c;
-            out += text.at(++i);
+            code = QChar::surrogateToUcs4(c, text.at(++i));
+        } else if (c.isSurrogate() || !allowedInXML(code)) {
+            out += kReplacement;
             continue;
         }
-        if (c.isSurrogate() || !allowedInXML(c.unicode())) {
-            out += QChar(0xFFFD);
-            continue;
-        }
-        switch (c.unicode()) {
-        case u'&': out += QLatin1StringView("&amp;"); break;
-        case u'<': out += QLatin1StringView("&lt;"); break;
-        case u'>': out += QLatin1StringView("&gt;"); break;
-        case u'"': out += QLatin1StringView("&quot;"); break;
-        case u'\'': out += QLatin1StringView("&#39;"); break;
-        default: out += c;
+        switch (code) {
+        case U'&': out += "&amp;"; break;
+        case U'<': out += "&lt;"; break;
+        case U'>': out += "&gt;"; break;
+        case U'"': out += "&quot;"; break;
+        case U'\'': out += "&#39;"; break;
+        default: appendUtf8(out, code);
         }
     }
-    return out;
 }
 
-void PublishingXMLWriter::indent(int spaces) { m_text += QString(spaces, QLatin1Char(' ')); }
+QString PublishingXMLWriter::escaped(const QString& text)
+{
+    std::string out;
+    out.reserve(size_t(text.size()) + 8);
+    appendEscaped(out, text);
+    return QString::fromUtf8(out.data(), qsizetype(out.size()));
+}
 
 void PublishingXMLWriter::attributes(Attributes list)
 {
     for (const auto& [name, value] : list) {
-        m_text += QLatin1Char(' ');
-        m_text += QLatin1StringView(name);
-        m_text += QLatin1StringView("=\"");
-        m_text += escaped(value);
-        m_text += QLatin1Char('"');
+        m_text += ' ';
+        m_text += name;
+        m_text += "=\"";
+        appendEscaped(m_text, value);
+        m_text += '"';
     }
 }
 
 void PublishingXMLWriter::startTag(const char* name, Attributes list, bool spaceBeforeClose)
 {
-    m_text += QLatin1Char('<');
-    m_text += QLatin1StringView(name);
+    m_text += '<';
+    m_text += name;
     attributes(list);
-    m_text += QLatin1StringView(spaceBeforeClose ? " >" : ">");
+    m_text += spaceBeforeClose ? " >" : ">";
 }
 
 void PublishingXMLWriter::emptyTag(const char* name, Attributes list)
 {
-    m_text += QLatin1Char('<');
-    m_text += QLatin1StringView(name);
+    m_text += '<';
+    m_text += name;
     attributes(list);
-    m_text += QLatin1StringView(" />");
+    m_text += " />";
 }
 
 void PublishingXMLWriter::endTag(const char* name)
 {
-    m_text += QLatin1StringView("</");
-    m_text += QLatin1StringView(name);
-    m_text += QLatin1Char('>');
+    m_text += "</";
+    m_text += name;
+    m_text += '>';
 }
 
 void PublishingXMLWriter::element(const char* name, const QString& content, Attributes list)
@@ -82,9 +105,9 @@ void PublishingXMLWriter::element(const char* name, const QString& content, Attr
     endTag(name);
 }
 
-bool PublishingXMLWriter::script(const QString& code)
+bool PublishingXMLWriter::script(const std::string& code)
 {
-    if (code.contains(QLatin1Char('<')) || code.contains(QLatin1Char('&'))) {
+    if (code.find_first_of("<&") != std::string::npos) {
         BR_LOG("Page script refused: it holds markup characters");
         return false;
     }

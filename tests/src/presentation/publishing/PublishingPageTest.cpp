@@ -47,9 +47,9 @@ TEST(PublishingXMLWriter, EscapesEveryTextAndAttributeValue)
     PublishingXMLWriter writer;
     writer.element("p", QStringLiteral("</p><script>"), {{"title", QStringLiteral("\" onload=\"x")}});
     EXPECT_EQ(writer.text(), QStringLiteral("<p title=\"&quot; onload=&quot;x\">&lt;/p&gt;&lt;script&gt;</p>"));
-    EXPECT_FALSE(writer.script(QStringLiteral("if (a < b) {}"))) << "a script is fixed code and numbers only";
-    EXPECT_FALSE(writer.script(QStringLiteral("a && b")));
-    EXPECT_TRUE(writer.script(QStringLiteral("var x = 1.5;")));
+    EXPECT_FALSE(writer.script("if (a < b) {}")) << "a script is fixed code and numbers only";
+    EXPECT_FALSE(writer.script("a && b"));
+    EXPECT_TRUE(writer.script("var x = 1.5;"));
 }
 
 TEST(PublishingPage, GoldenPageOfARunWithLaps)
@@ -143,7 +143,8 @@ TEST(PublishingPage, TrackPointsAtZeroOrIgnoredAreLeftOut)
     const auto content = contentOf(*run, KesaDocumentPublishingPreferences());
     ASSERT_TRUE(content.map);
     EXPECT_EQ(content.map->trackPoints.size(), 8u);
-    const QString script = KesaPublishingPage::mapScript(*content.map);
+    const std::string utf8 = KesaPublishingPage::mapScript(*content.map);
+    const QString script = QString::fromStdString(utf8);
     EXPECT_EQ(script.count(QStringLiteral("            L.latLng(")), 8);
     EXPECT_FALSE(script.contains(QStringLiteral("L.latLng(0,0)")));
     const auto& p = run->trackPoints()[0];
