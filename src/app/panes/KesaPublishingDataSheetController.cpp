@@ -7,7 +7,11 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QUrl>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -57,6 +61,39 @@ QWidget* publishingSizeRow(QCheckBox* box, QSpinBox* width, QSpinBox* height)
     return row;
 }
 
+// Hands the drags and drops over the folder field to the controller.
+class FolderDropFilter final : public QObject {
+public:
+    FolderDropFilter(QObject* parent, KesaPublishingDataSheetController& controller) : QObject(parent), m_controller(controller) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+            auto* drag = static_cast<QDragMoveEvent*>(event);
+            if (!m_controller.folderOfDrop(drag->mimeData()).isEmpty()) {
+                drag->setDropAction(Qt::CopyAction);
+                drag->accept();
+            } else {
+                drag->ignore();
+            }
+            return true;
+        }
+        if (event->type() == QEvent::Drop) {
+            auto* drop = static_cast<QDropEvent*>(event);
+            if (m_controller.takeDrop(drop->mimeData())) {
+                drop->setDropAction(Qt::CopyAction);
+                drop->accept();
+            }
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    KesaPublishingDataSheetController& m_controller;
+};
+
 } // namespace
 
 KesaPublishingDataSheetController::KesaPublishingDataSheetController(BaseSheetDocument* document,
@@ -87,6 +124,21 @@ void KesaPublishingDataSheetController::chooseFolder()
 {
     const QString chosen = m_folderChooser(dataSheetText("UI:Publish:Label:Choose a directory"), outputFolder());
     if (!chosen.isEmpty()) setOutputFolder(chosen);
+}
+
+QString KesaPublishingDataSheetController::folderOfDrop(const QMimeData* data)
+{
+    if (!data || !data->hasUrls() || data->urls().isEmpty()) return QString();
+    const QUrl url = data->urls().first();
+    return url.isLocalFile() && QFileInfo(url.toLocalFile()).isDir() ? url.toLocalFile() : QString();
+}
+
+bool KesaPublishingDataSheetController::takeDrop(const QMimeData* data)
+{
+    const QString folder = folderOfDrop(data);
+    if (folder.isEmpty()) return false;
+    setOutputFolder(folder);
+    return true;
 }
 
 void KesaPublishingDataSheetController::publish()
@@ -140,6 +192,8 @@ void KesaPublishingDataSheetController::loadWindow()
     m_folderLabel = new QLabel;
     m_folderLabel->setTextFormat(Qt::PlainText);
     m_folderLabel->setMinimumWidth(260);
+    m_folderLabel->setAcceptDrops(true);
+    m_folderLabel->installEventFilter(new FolderDropFilter(m_folderLabel, *this));
     m_chooseButton = new QPushButton(dataSheetText("UI:Button:Choose") + QStringLiteral("…"));
     QObject::connect(m_chooseButton, &QPushButton::clicked, m_chooseButton, [this] { chooseFolder(); });
     auto* folderRow = new QHBoxLayout;

@@ -14,6 +14,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMimeData;
 class QPushButton;
 class QSpinBox;
 
@@ -24,7 +25,8 @@ public:
 };
 
 // The sheet in which the user chooses the folder and the options of the web pages: the folder (a
-// path shown with a Choose… button that opens a folder dialog), naming (date, or date and
+// path shown with a Choose… button that opens a folder dialog; a folder dropped on the path is
+// taken as well), naming (date, or date and
 // location; a prefix), which files to make (activity and lap tiles, the chart at its size, pages,
 // the style sheet and whether to replace it, the map at its size) and whether to publish every
 // listed activity. Every control writes its setting at once; a folder chosen is stored at once,
@@ -54,6 +56,10 @@ public:
     {
         m_folderChooser = std::move(chooser);
     }
+    // A drop on the folder field: its folder (a local folder, taken as a copy), else empty.
+    static QString folderOfDrop(const QMimeData* data);
+    // Takes the dropped folder as the output folder; false (nothing changed) for anything else.
+    bool takeDrop(const QMimeData* data);
     void publish();
     void cancel();
 

@@ -11,6 +11,8 @@
 #include "tests/support/TestSupport.h"
 
 #include <QCheckBox>
+#include <QMimeData>
+#include <QUrl>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -66,6 +68,18 @@ TEST(PublishingDataSheet, AChosenFolderIsStoredAtOnceEvenWhenCancelled)
     ASSERT_TRUE(sheet.displaySheetForWindow(window));
     sheet.chooseFolder();
     EXPECT_EQ(settings->URL()->path(), chosen) << "no folder chosen: nothing changes";
+    // A folder dropped on the path is taken; a file is refused.
+    const QString dropped = testsupport::temporaryFolder();
+    const auto drop = [&](const QString& path) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(path)});
+        return sheet.takeDrop(&data);
+    };
+    testsupport::writeFile(dropped + QStringLiteral("/file.txt"), "x");
+    EXPECT_FALSE(drop(dropped + QStringLiteral("/file.txt")));
+    EXPECT_EQ(settings->URL()->path(), chosen);
+    EXPECT_TRUE(drop(dropped));
+    EXPECT_EQ(settings->URL()->path(), dropped);
     sheet.publishButton()->click();
     ASSERT_TRUE(testsupport::runUntil([&] { return delegate.dataClosed == 2; }));
     EXPECT_EQ(sheet.returnCode(), 1);
