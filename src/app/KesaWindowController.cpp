@@ -1,5 +1,14 @@
 #include "src/app/KesaWindowController.h"
 
+#include "BRFramework/widgets/BRStatusViewController.h"
+#include "src/app/KesaWindowControllerContexts.h"
+#include "src/app/KesaWindowLayout.h"
+#include "src/app/panes/ChartViewController.h"
+#include "src/app/views/ActivityCollectionBaseViewController.h"
+#include "src/core/settings/AppPreferences.h"
+#include "src/core/settings/KesaDocumentPreferences.h"
+#include "src/core/model/KesaAthlete.h"
+
 #include "platform/appkit/DocumentController.h"
 #include "platform/foundation/dispatch/MainQueue.h"
 #include "src/app/KesaMainMenu.h"
@@ -45,27 +54,77 @@ struct KesaWindowController::ImportRun : KesaImportControllerDelegate, std::enab
     }
 };
 
-KesaWindowController::KesaWindowController(std::shared_ptr<KesaData> data, std::function<bool()> canClose)
-    : m_data(std::move(data)), m_canClose(std::move(canClose))
+KesaWindowController::KesaWindowController(std::shared_ptr<KesaData> data, std::function<bool()> canClose,
+                                           AppPreferences* appPreferences)
+    : m_data(std::move(data)),
+      m_documentPreferences(m_data->preferences()),
+      m_appPreferences(appPreferences ? appPreferences : &AppPreferences::sharedPreferences()),
+      m_canClose(std::move(canClose))
 {
     addCommand(QStringLiteral("importDataFromFile"), [this](const platform::Command&) { importDataFromFile(); });
     addCommand(QStringLiteral("syncUsingManager"), [this](const platform::Command&) { syncUsingManager(); });
     addCommand(QStringLiteral("performClose"), [this](const platform::Command&) { close(); },
                [this](platform::CommandValidation&) { return !isWindowLoaded() || masterWindow()->canClose(); });
+    addPreferencesObservers();
+    if (const auto& athlete = m_data->athlete()) {
+        athlete->addObserver(this, QStringLiteral("name"), platform::ObservingOptionNew, kAthleteNameChangeContext);
+        athlete->addObserver(this, QStringLiteral("picture"), platform::ObservingOptionNew, kAthletePictureChangeContext);
+        m_athleteObserved = true;
+    }
 }
 
 KesaWindowController::~KesaWindowController()
 {
-    for (uint64_t token : m_syncObservations) platform::NotificationCenter::defaultCenter().removeObserver(token);
-    if (m_syncManager) m_syncManager->detach();
+    teardown();
     if (m_import) {
         m_import->owner = nullptr;
         m_import->controller->stopImport();
     }
+}
+
+// Observers go before what they watch, the window's references to the panes before the panes.
+void KesaWindowController::teardown()
+{
+    m_patchResponderChains.cancel();
+    m_selectAfterImport.cancel();
+    m_showDashboard.cancel();
+    removeNotificationObservers();
+    closeStickyDetailWindow();
+    if (m_athleteObserved) {
+        m_data->athlete()->removeObserver(this, QStringLiteral("name"), kAthleteNameChangeContext);
+        m_data->athlete()->removeObserver(this, QStringLiteral("picture"), kAthletePictureChangeContext);
+        m_athleteObserved = false;
+    }
+    unbindActivityController();
+    removePreferencesObservers();
     if (isWindowLoaded()) {
         masterWindow()->setDropDelegate(nullptr);
         masterWindow()->setMasterWindowDelegate(nullptr);
     }
+    if (m_multiSplitView) m_multiSplitView->setDelegate(nullptr);
+    if (m_trackViewController) {
+        m_trackViewController->setFilterDelegate(nullptr);
+        if (m_multiSplitView)
+            if (auto* track = m_multiSplitView->areaWithName(KesaWindowLayout::track))
+                for (const auto& view : track->views())
+                    if (auto* placeholder = qobject_cast<BRMultiSplitLayoutAreaPlaceholderView*>(view.data())) placeholder->setProxy(nullptr);
+    }
+    for (int32_t mode = Tiles; mode <= Segments; ++mode)
+        if (ActivityCollectionBaseViewController* controller = displayController(mode)) {
+            controller->setDelegate(nullptr);
+            controller->setChangeAction({});
+        }
+    m_currentDisplayController = nullptr;
+    m_animatingDisplayTarget = nullptr;
+    if (m_syncManager) m_syncManager->detach();
+    m_syncManager.reset();
+    m_statusViewController.reset();
+    m_trackViewController.reset();
+    m_chartViewController.reset();
+    m_calendarViewController.reset();
+    m_activityOutlineViewController.reset();
+    m_collectionViewController.reset();
+    m_segmentOutlineViewController.reset();
 }
 
 void KesaWindowController::loadWindow()
@@ -74,6 +133,7 @@ void KesaWindowController::loadWindow()
     auto* content = new QWidget;
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
     m_noticeLabel = new QLabel(content);
     m_noticeLabel->setObjectName(QStringLiteral("documentNotice"));
     m_noticeLabel->setWordWrap(true);
@@ -84,33 +144,97 @@ void KesaWindowController::loadWindow()
     palette.setColor(QPalette::WindowText, QColor(64, 48, 0));
     m_noticeLabel->setPalette(palette);
     layout->addWidget(m_noticeLabel);
-    layout->addStretch(1);
+    m_multiSplitView = new BRMultiSplitView(content);
+    m_multiSplitView->setObjectName(QStringLiteral("multiSplitView"));
+    layout->addWidget(m_multiSplitView, 1);
     window->setCentralWidget(content);
     applyNotice();
     window->resize(1000, 680);
     window->setMinimumSize(600, 400);
     window->setDropDelegate(this);
-    window->setMasterWindowDelegate(this);
     installKesaMainMenu(*window);
     setWindow(window);
-    makeSyncManager();
+    awakeFromNib();
 }
 
-void KesaWindowController::makeSyncManager()
+void KesaWindowController::awakeFromNib()
+{
+    masterWindow()->setMasterWindowDelegate(this);
+    const bool empty = m_data->countOfActivities() == 0;
+    const bool chartVisible = m_documentPreferences->showChart() &&
+                              (!m_appPreferences->hideChartAutomatically() || m_appPreferences->selectMostRecentActivityAfterLaunch());
+    setupSplitView(empty, chartVisible);
+    updateDisplayMode(false);
+    m_trackViewController->setInitialLocation();
+    if (m_appPreferences->selectMostRecentActivityAfterLaunch()) {
+        if (m_currentDisplayController) m_currentDisplayController->selectMostRecentActivity();
+    } else {
+        m_trackViewController->showActivities({});
+        updatePlacesIfNilSelection();
+    }
+    bindActivityController();
+    showContent(!empty, true);
+    updateStatusAnimated(false, nullptr);
+    setupWindowToolbar();
+    applyWindowFeaturesSettings();
+    m_patchResponderChains = platform::MainQueue::after(kPatchResponderChainsDelay, [this] { patchViewControllerResponderChains(); });
+    makeSyncManager(empty);
+    addNotificationObservers();
+}
+
+void KesaWindowController::windowDidLoad()
+{
+    if (m_syncManager) m_syncManager->setHostWindow(window());
+}
+
+void KesaWindowController::windowWillClose()
+{
+    if (m_chartViewController) m_chartViewController->saveLayout();
+}
+
+// The window's list follows the document's activities; its changes refresh the status text.
+void KesaWindowController::bindActivityController()
+{
+    m_activityController.addObserver(this, QStringLiteral("arrangedObjects"), platform::ObservingOptionNew, kArrangedObjectsChangeContext);
+    m_data->addObserver(this, QStringLiteral("activities"), platform::ObservingOptionNew, kActivitiesContentContext);
+    m_activityController.setContent(activityValues(m_data->activities()));
+    m_activityControllerBound = true;
+}
+
+void KesaWindowController::unbindActivityController()
+{
+    if (!m_activityControllerBound) return;
+    m_activityController.removeObserver(this, QStringLiteral("arrangedObjects"), kArrangedObjectsChangeContext);
+    m_data->removeObserver(this, QStringLiteral("activities"), kActivitiesContentContext);
+    m_activityControllerBound = false;
+}
+
+void KesaWindowController::makeSyncManager(bool empty)
 {
     KesaSyncEnvironment environment;
     environment.userInterface = std::make_shared<KesaSyncWidgetsInterface>();
     m_syncManager = std::make_shared<KesaSyncManager>(m_data, std::move(environment));
     m_syncManager->setHostWindow(window());
-    // The views that follow a run (the empty document's progress, the latest import's group, the
-    // most recent activity) come with the window's content; until then the handlers have nothing
-    // to update.
-    platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
-    for (const QString& name : {kKesaSyncManagerStartedDataImportNotificationName, kKesaSyncManagerFinishedDataImportNotificationName,
-                                kKesaSyncManagerAddedNewActivitiesNotificationName})
-        m_syncObservations.push_back(center.addObserver(name, m_syncManager.get(), [](const platform::Notification&) {}));
     // While the document is empty its window stands in for the sheet.
-    m_syncManager->setSuppressUI(m_data->countOfActivities() == 0);
+    m_syncManager->setSuppressUI(empty);
+}
+
+void KesaWindowController::patchViewControllerResponderChains()
+{
+    if (m_chartViewController) m_chartViewController->patchResponderChain();
+    if (m_trackViewController) m_trackViewController->patchResponderChain();
+    if (m_currentDisplayController) m_currentDisplayController->patchResponderChain();
+}
+
+ActivityCollectionBaseViewController* KesaWindowController::displayController(int32_t mode) const
+{
+    switch (mode) {
+    case Tiles: return m_collectionViewController.get();
+    case List: return m_activityOutlineViewController.get();
+    case Calendar: return m_calendarViewController.get();
+    case Segments: return m_segmentOutlineViewController.get();
+    default: return nullptr;
+    }
 }
 
 void KesaWindowController::syncUsingManager()

@@ -1,39 +1,95 @@
 #pragma once
 
+#include "BRFramework/widgets/BRMultiSplitView.h"
 #include "platform/appkit/WindowController.h"
+#include "platform/foundation/dispatch/MainQueue.h"
+#include "platform/foundation/text/ArrayController.h"
+#include "platform/foundation/text/Predicate.h"
 #include "src/app/KesaDocumentWindow.h"
+#include "src/app/KesaSelectionOrder.h"
+#include "src/app/panes/TrackViewController.h"
+#include "src/core/segments/KesaSegmentMatchInfo.h"
 
+#include <QSet>
+#include <optional>
+
+#include <QPointer>
 #include <QStringList>
+#include <array>
 #include <functional>
 #include <memory>
 #include <vector>
 
+class ActivityCollectionBaseViewController;
+class AppPreferences;
+class BRStatusViewController;
+class ChartViewController;
 class KesaData;
+class KesaDocumentPreferences;
+class KesaDocumentZones;
 class KesaSyncManager;
+class LapMetrics;
 class QLabel;
 
-// The main window controller of a document. For now its window is the document's master window
-// with an empty content area: it takes dropped files (documents of the program open, other files
-// are imported into this document), imports files chosen with the import command, and refuses to
-// close while the document's background work runs.
+// The main window controller of a document. Its window holds a multi-split layout of named areas
+// (KesaWindowLayout): the status strip at the bottom, the groups sidebar at the left, the chart pane
+// below, and above it the map pane and the activity browser, whose area shows one of the four
+// browsing views (tiles, list, calendar, segments) as the document's display mode says. The map's
+// own view lies behind the whole layout; a placeholder in the map's area tells the map pane which
+// part of it is seen. The layout is restored from the document settings and saved there whenever
+// the user lets go of a divider.
 //
-// Imports run on the shared background queue through the import controller; the collected
-// activities are merged into the document on the main thread as one undoable change. A run keeps
-// itself and the document's data alive until it has ended, also when the window goes first.
+// Selection: the shown browsing view owns the selection; its changes come to activitySelectionChanged,
+// which keeps the selection order (KesaSelectionOrder) and hands the earliest selected activities,
+// at most the application's maximumNumberOfActivitiesInChartAndTrack, to chart and map. The tracks
+// of that list are decoded in parallel on the shared background queue and are all loaded before
+// either pane draws. A pane never talks to another: the map's filter and selection requests come
+// here (TrackViewControllerDelegate).
 //
-// The document's sync manager is made when the window loads, with the window as the host of its
-// sheets and its interface held back while the document is empty; File ▸ Sync shows its sheet.
+// Observation: the document settings that switch panes and modes, the application's unit options,
+// the athlete's name and picture, the window's activity list and the notifications of the sync
+// manager, the background processor and the zone editors, each with one reaction. Every observer
+// is removed before the object it watches can go, and the panes lose their delegates before they go.
+//
+// The pieces that later work adds (groups sidebar, track-point editor, dashboard, toolbar, status
+// texts, empty-document panel, popovers) are reached through hooks in KesaWindowController+Hooks.cpp
+// that do little or nothing until they come; their areas stay empty and hidden.
+//
+// It also takes dropped files (documents of the program open, other files are imported into this
+// document), imports files chosen with the import command, and refuses to close while the
+// document's background work runs. Imports run on the shared background queue through the import
+// controller; the collected activities are merged on the main thread as one undoable change. A run
+// keeps itself and the document's data alive until it has ended, also when the window goes first.
 //
 // Main thread only.
 class KesaWindowController : public platform::WindowController,
                              public KesaDocumentWindowDropDelegate,
-                             public KesaDocumentMasterWindowDelegate {
+                             public KesaDocumentMasterWindowDelegate,
+                             public BRMultiSplitViewDelegate,
+                             public TrackViewControllerDelegate,
+                             private platform::KeyValueObserver {
 public:
+    // The display modes of the document settings' displayMode.
+    enum DisplayMode : int32_t { Tiles = 0, List = 1, Calendar = 2, Segments = 3 };
+    // How long the responder chains wait to be patched, and the selection after an import.
+    static constexpr double kPatchResponderChainsDelay = 0.1;
+    static constexpr double kSelectAfterImportDelay = 1.1;
+    static constexpr double kDashboardDelay = 0.5;
+    // How long the browser and chart take to come in when a document's first activities arrive.
+    static constexpr double kContentRevealDuration = 0.55;
+    // Where the map starts in a document that stored no place.
+    static constexpr double kStartupLatitude = 58.5;
+    static constexpr double kStartupZoom = 2.0;
+
     // canClose answers whether the document may close now (false while its background work runs).
-    KesaWindowController(std::shared_ptr<KesaData> data, std::function<bool()> canClose);
+    // appPreferences: the application settings (null: the shared ones); they outlive the controller.
+    KesaWindowController(std::shared_ptr<KesaData> data, std::function<bool()> canClose,
+                         AppPreferences* appPreferences = nullptr);
     ~KesaWindowController() override;
 
     KesaDocumentMasterWindow* masterWindow();
+    const std::shared_ptr<KesaData>& kesaData() const { return m_data; }
+    const std::shared_ptr<KesaDocumentPreferences>& documentPreferences() const { return m_documentPreferences; }
 
     // A line across the top of the window about the document as a whole (that it is read-only,
     // say); empty hides it. Kept until the window loads.
@@ -55,20 +111,203 @@ public:
     // The sync command: the sync-manager sheet (beeps while the manager imports).
     void syncUsingManager();
 
+    // ---- the layout and the panes (null until the window loaded) ----
+    BRMultiSplitView* multiSplitView() const { return m_multiSplitView; }
+    ChartViewController* chartViewController() const { return m_chartViewController.get(); }
+    TrackViewController* trackViewController() const { return m_trackViewController.get(); }
+    BRStatusViewController* statusViewController() const { return m_statusViewController.get(); }
+    // The browsing view of a display mode (null outside 0 to 3).
+    ActivityCollectionBaseViewController* displayController(int32_t mode) const;
+    ActivityCollectionBaseViewController* currentActivityDisplayController() const { return m_currentDisplayController; }
+    platform::ArrayController& activityController() { return m_activityController; }
+    // Lets the responders of the panes and of the shown browsing view follow their views in the
+    // responder chain.
+    void patchViewControllerResponderChains();
+
+    // ---- display modes (KesaWindowController+Selection.cpp) ----
+    void updateDisplayMode(bool animated);
+    int32_t displayModeSegmentIndex() const;
+    void setDisplayModeSegmentIndex(int32_t index);
+    void switchToDisplayMode(int32_t mode);
+    void multiSplitViewDidOrderInView(BRMultiSplitView& view, QWidget* orderedIn, QWidget* orderedOut) override;
+
+    // ---- the selection (forwarded to the shown browsing view) ----
+    ActivityPtr currentActivity() const;
+    std::vector<ActivityPtr> currentActivitySelection() const;
+    void setCurrentActivitySelection(const std::vector<ActivityPtr>& selection);
+    std::vector<ActivityPtr> currentActivityCollection() const;
+    ActivityPtr currentPrimaryActivity() const;
+    QSet<QString> currentActivitySelectionActivityTypeIds() const;
+    const KesaSelectionOrder& selectionOrder() const { return m_selectionOrder; }
+
+    // The change action of the browsing views.
+    void activitySelectionChanged(const std::vector<ActivityPtr>& selection);
+    // A lap row of the list: its activity becomes the selection and the map highlights the lap.
+    void lapSelectionChanged(const std::shared_ptr<LapMetrics>& lap);
+    void updateForActivities(const std::vector<ActivityPtr>& activities);
+    void updateChartAndTrackForActivities(const std::vector<ActivityPtr>& activities, bool updateChart, bool updateTrack);
+    void updateChartForActivities(const std::vector<ActivityPtr>& activities);
+    void updateTrackForActivities(const std::vector<ActivityPtr>& activities);
+    void updateTrackForLap(const std::shared_ptr<LapMetrics>& lap);
+    void removeTrackLapHighlightForActivity(const ActivityPtr& activity);
+    bool trackViewCurrentlyDisplayingLap() const { return m_trackViewCurrentlyDisplayingLap; }
+    void showPlacesForCurrentActivityCollection();
+    void updatePlacesIfNilSelection();
+    void showPlaces();
+    // How often each pane was handed a list, the status text was set and a zone index task was
+    // asked for (tests and benchmarks read them).
+    struct PaneUpdates {
+        int chart = 0;
+        int track = 0;
+        int places = 0;
+        int status = 0;
+        int zoneTasks = 0;
+    };
+    const PaneUpdates& paneUpdates() const { return m_paneUpdates; }
+
+    // Decodes the tracks of the activities that have none loaded, in parallel on the shared
+    // background queue, and installs them; returns once every one is in place.
+    static void loadTracksBeforeDrawing(const std::vector<ActivityPtr>& activities);
+
+    // ---- the browsing filter ----
+    platform::PredicatePtr filterPredicate() const;
+    void activityGroupSelectionChanged();
+    void updateActivityFilterPredicates();
+
+    // ---- the map's requests (TrackViewControllerDelegate) ----
+    // The region groups of the activities (Algorithm of the map's filter request): the country
+    // nodes always, the divisions only with at most one country, the cities only with at most one
+    // country and one division (an empty optional: none passed).
+    struct RegionGroupValues {
+        QSet<QString> countries;
+        std::optional<QSet<QString>> divisions;
+        std::optional<QSet<QString>> cities;
+    };
+    static RegionGroupValues regionGroupValuesForActivities(const std::vector<ActivityPtr>& activities);
+    void trackViewControllerRequestsFilterForActivities(TrackViewController& pane,
+                                                        const std::vector<std::shared_ptr<void>>& activities) override;
+    void trackViewControllerRequestsSelectionForActivities(TrackViewController& pane,
+                                                           const std::vector<std::shared_ptr<void>>& activities) override;
+    void trackViewControllerWantsPlacesForActiveFilter(TrackViewController& pane) override;
+    void trackViewControllerWantsToEditSegmentEndingAtCoordinate(TrackViewController& pane, const BRMapCoordinatePtr& coordinate,
+                                                                 const std::shared_ptr<KesaSegmentMatchInfo>& match) override;
+
+    // ---- layout persistence (KesaWindowController+Layout.cpp) ----
+    void multiSplitViewDidResizeArea(BRMultiSplitView& view, BRMultiSplitLayoutArea& area) override;
+
+    // ---- reactions (KesaWindowController+Observation.cpp) ----
+    void scheduleZonesDistributionTaskWithChangesInZones(const KesaDocumentZones* zones);
+    const KesaDocumentZones* editingZones() const { return m_editingZones; }
+    bool editingZonesChanged() const { return m_editingZonesChanged; }
+
+    // ---- hooks of later work (KesaWindowController+Hooks.cpp) ----
+    // The status strip's text: for now the number of listed activities.
+    void updateStatusAnimated(bool animated, const platform::PredicatePtr& predicate);
+    void updateStatusAnimated(bool animated);
+    QString statusText() const { return m_statusText; }
+    // Shows or hides the area of a pane setting (0 sidebar, 1 browser, 2 map, 3 chart).
+    void updateVisibiltyForWindowFeature(int feature);
+
 protected:
     void loadWindow() override;
+    void windowDidLoad() override;
+    void windowWillClose() override;
     bool windowShouldClose() override;
 
 private:
     struct ImportRun;
 
+    // Construction and loading (KesaWindowController.cpp).
+    void awakeFromNib();
+    void makeSyncManager(bool empty);
+    void applyNotice();
+    void bindActivityController();
+    void unbindActivityController();
+    void teardown();
+
+    // The layout (KesaWindowController+Layout.cpp).
+    void setupSplitView(bool empty, bool chartVisible);
+    void setupDisplayControllers();
+    void setupChartPane();
+    void setupTrackPane();
+    void setupStatusStrip();
+
+    // Observation (KesaWindowController+Observation.cpp).
+    void addPreferencesObservers();
+    void removePreferencesObservers();
+    void addNotificationObservers();
+    void removeNotificationObservers();
+    void observeValueForKeyPath(const QString& keyPath, platform::Object* object, const platform::ValueDictionary& change,
+                                const void* context) override;
+    void syncManagerFinishedDataImport(const platform::ValueDictionary& info);
+    void zonesEditingNotification(const QString& name, const platform::ValueDictionary& info);
+
+    // Display modes and selection (KesaWindowController+Selection.cpp).
+    ActivityCollectionBaseViewController* displayTarget() const;
+    void switchDisplayImmediately(ActivityCollectionBaseViewController* target);
+    void switchDisplayAnimated(ActivityCollectionBaseViewController* target);
+    void connectDisplayController(ActivityCollectionBaseViewController& controller);
+    void activitySelectionChangedBy(ActivityCollectionBaseViewController* sender);
+    void selectionDidChange(const std::vector<ActivityPtr>& selection);
+
+    // Hooks (KesaWindowController+Hooks.cpp).
+    void autoToggleChart(bool show, std::function<void(bool)> completion);
+    void reflectWindowFeaturesAvailability();
+    void applyWindowFeaturesSettings();
+    void updateDisplayModeSegmentIfRequired();
+    void makeDashboardVisible(bool visible, bool animated);
+    void setupWindowToolbar();
+    void setupAthleteToolbarButton();
+    void showContent(bool hasContent, bool mayCreate);
+    void setProgressHidden(bool hidden);
+    void showLastImported();
+    void notifyActivityControllersToClose();
+    void selectRegionGroups(const RegionGroupValues& values);
+    void editSegmentWithId(const QString& segmentId, const BRMapCoordinatePtr& coordinate);
+    void closeStickyDetailWindow();
+
     std::shared_ptr<KesaData> m_data;
+    std::shared_ptr<KesaDocumentPreferences> m_documentPreferences;
+    AppPreferences* m_appPreferences;
     std::function<bool()> m_canClose;
     std::shared_ptr<ImportRun> m_import;
     std::shared_ptr<KesaSyncManager> m_syncManager;
-    std::vector<uint64_t> m_syncObservations; // NotificationCenter tokens
-    void makeSyncManager();
     QString m_notice;
     QLabel* m_noticeLabel = nullptr; // owned by the window
-    void applyNotice();
+
+    // The layout and the panes. The split view (owned by the window) owns the areas and, through
+    // them, the panes' views; the controllers are owned here and go after the window is gone.
+    QPointer<BRMultiSplitView> m_multiSplitView;
+    std::unique_ptr<ActivityCollectionBaseViewController> m_collectionViewController;
+    std::unique_ptr<ActivityCollectionBaseViewController> m_activityOutlineViewController;
+    std::unique_ptr<ActivityCollectionBaseViewController> m_calendarViewController;
+    std::unique_ptr<ActivityCollectionBaseViewController> m_segmentOutlineViewController;
+    std::unique_ptr<ChartViewController> m_chartViewController;
+    std::unique_ptr<TrackViewController> m_trackViewController;
+    std::unique_ptr<BRStatusViewController> m_statusViewController;
+    ActivityCollectionBaseViewController* m_currentDisplayController = nullptr; // one of the four
+    ActivityCollectionBaseViewController* m_animatingDisplayTarget = nullptr; // while a switch slides
+    bool m_displayUpdatePending = false; // a mode change came while a switch slid
+    bool m_builtEmpty = false;           // built for an empty document that has not got activities yet
+
+    platform::ArrayController m_activityController;
+    bool m_activityControllerBound = false;
+    bool m_athleteObserved = false;
+    bool m_preferencesObserved = false;
+    std::vector<uint64_t> m_notificationTokens; // NotificationCenter
+    platform::CancellationToken m_patchResponderChains;
+    platform::CancellationToken m_selectAfterImport;
+    platform::CancellationToken m_showDashboard;
+
+    KesaSelectionOrder m_selectionOrder;
+    bool m_needToSetFirstResponderAfterDisplayControllerAnimation = false;
+    bool m_trackViewCurrentlyDisplayingLap = false;
+    bool m_settingDisplayModeSegmentIndex = false;
+    PaneUpdates m_paneUpdates;
+    QString m_statusText;
+
+    const KesaDocumentZones* m_editingZones = nullptr; // compared only, never followed
+    // Completions that may run after the controller went check this first.
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+    bool m_editingZonesChanged = false;
 };

@@ -28,6 +28,8 @@ int main(int argc, char** argv)
     setenv("LC_ALL", "C.UTF-8", 1);
     setenv("LANG", "en_US.UTF-8", 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // Maps made under test (the programs they start too) ask only a closed loopback port for tiles.
+    setenv("BR_MAP_TILE_URL_TEMPLATE", "http://127.0.0.1:9/{z}/{x}/{y}.png", 0);
     std::setlocale(LC_ALL, "C.UTF-8");
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 

@@ -1,5 +1,7 @@
 #include "BRFramework/map/settings/BRMapPreferences.h"
 
+#include <QtGlobal>
+
 #include "BRFramework/BRColors.h"
 #include "platform/foundation/values/PropertyTable.h"
 #include "platform/foundation/text/TextTable.h"
@@ -58,7 +60,8 @@ void BRMapPreferences::setup()
     m_memoryTileCountLimit = kDefaultMemoryTileCount;
     m_memoryTileByteLimit = kDefaultMemoryTileBytes;
     m_diskCacheByteLimit = kDefaultDiskCacheBytes;
-    m_openStreetMapTileURLTemplate = kDefaultOpenStreetMapTemplate;
+    // Test programs and picture scripts point every new map at a loopback address.
+    m_openStreetMapTileURLTemplate = qEnvironmentVariable("BR_MAP_TILE_URL_TEMPLATE", kDefaultOpenStreetMapTemplate);
     setupMapProviders();
 }
 

@@ -2,6 +2,7 @@
 
 #include "BRFramework/map/BRMapDelegates.h"
 #include "BRFramework/widgets/BRMapView.h"
+#include "BRFramework/widgets/BRMultiSplitViews.h"
 #include "BRFramework/widgets/BRViewController.h"
 #include "platform/foundation/values/Value.h"
 #include "platform/input/InputEvent.h"
@@ -61,7 +62,8 @@ public:
 class TrackViewController : public BRViewController,
                             public BRMapButtonDelegate,
                             public BRMapInteractionDelegate,
-                            public TrackViewManagementControllerDelegate {
+                            public TrackViewManagementControllerDelegate,
+                            public BRMultiSplitLayoutAreaPlaceholderViewProxy {
 public:
     static constexpr double kStatusMessageTimeout = 5.0;
     static constexpr double kContextFrameSide = 30.0;
@@ -98,6 +100,14 @@ public:
     bool currentSelectionInformationForActivity(const Activity& activity, int64_t* startIndex, int64_t* endIndex,
                                                 QString* fullRegion, QString* regionCity);
     void setContentLayoutRect(const platform::Rect& rect) { m_controller->setContentLayoutRect(rect); }
+    // ---- BRMultiSplitLayoutAreaPlaceholderViewProxy ----
+    // The placeholder that stands for the map in a window's layout: its frame (in the map view's
+    // coordinates) is the part of the map not covered by neighbouring panes.
+    void multiSplitViewDidChangeFrameOfPlaceholder(BRMultiSplitView&, BRMultiSplitLayoutAreaPlaceholderView&,
+                                                   const platform::Rect& rect) override
+    {
+        setContentLayoutRect(rect);
+    }
 
     // The context info of a coordinate: region keys when the index knows the place, the window frame
     // (30 × 30 around the point, window coordinates) unless the point is the origin.

@@ -67,7 +67,14 @@ TEST(BRMapPreferencesTest, TileAddressesFromTemplatesFormatsAndQuadkeys)
     EXPECT_EQ(osm->staticTileURLString(3, 5, 1), "https://a.tiles.example.org/3/5/1.png");
     osm->setSubDomains({});
     EXPECT_EQ(osm->staticTileURLString(3, 5, 2), "https://.tiles.example.org/3/5/2.png");
-    EXPECT_EQ(BRMapPreferences().openStreetMapTileURLTemplate(), "https://tile.openstreetmap.org/{z}/{x}/{y}.png");
+    {
+        // Test programs point new maps at loopback through the environment; without it, the public template.
+        const QByteArray loopback = qgetenv("BR_MAP_TILE_URL_TEMPLATE");
+        qunsetenv("BR_MAP_TILE_URL_TEMPLATE");
+        EXPECT_EQ(BRMapPreferences().openStreetMapTileURLTemplate(), "https://tile.openstreetmap.org/{z}/{x}/{y}.png");
+        qputenv("BR_MAP_TILE_URL_TEMPLATE", loopback);
+        EXPECT_EQ(BRMapPreferences().openStreetMapTileURLTemplate(), QString::fromUtf8(loopback));
+    }
 
     auto sub = BRMapProvider::mapProviderWithFormat("Sub", false, false, "https://%@.example.org/%ld/%ld/%ld%@.png", "", "", "");
     sub->setUsesSZXYFormat(true);

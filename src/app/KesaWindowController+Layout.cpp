@@ -1,0 +1,110 @@
+// The window's layout tree, the panes placed in it, and the layout saved when a divider is let go.
+#include "BRFramework/geo/BRMapCoordinate.h"
+#include "BRFramework/widgets/BRStatusViewController.h"
+#include "src/app/KesaWindowController.h"
+#include "src/app/KesaWindowControllerContexts.h"
+#include "src/app/KesaWindowLayout.h"
+#include "src/app/panes/ChartViewController.h"
+#include "src/app/views/ActivityCalendarViewController.h"
+#include "src/app/views/ActivityCollectionViewController.h"
+#include "src/app/views/ActivityOutlineViewController.h"
+#include "src/app/views/SegmentOutlineViewController.h"
+#include "src/core/settings/KesaDocumentChartPreferences.h"
+#include "src/core/settings/KesaDocumentPreferences.h"
+#include "src/core/store/KesaData.h"
+
+void KesaWindowController::setupSplitView(bool empty, bool chartVisible)
+{
+    KesaWindowLayout::StartState state;
+    state.empty = empty;
+    state.chartVisible = chartVisible;
+    state.showSidebar = m_documentPreferences->showSidebar();
+    state.showTrack = m_documentPreferences->showTrack();
+    state.showActivities = m_documentPreferences->showActivities();
+    const BRMultiSplitLayoutAreaPtr root = KesaWindowLayout::makeAreas(state);
+    // The areas by name before they hang in the view (areaWithName searches below the view's root).
+    const auto area = [&](const QString& name) -> BRMultiSplitLayoutArea& {
+        std::function<BRMultiSplitLayoutArea*(BRMultiSplitLayoutArea&)> find = [&](BRMultiSplitLayoutArea& in) -> BRMultiSplitLayoutArea* {
+            if (in.name() == name) return &in;
+            for (const auto& sub : in.subAreas())
+                if (auto* found = find(*sub)) return found;
+            return nullptr;
+        };
+        return *find(*root);
+    };
+
+    // The groups sidebar comes with the filtering work; its area stays empty until then.
+    setupDisplayControllers();
+    BRMultiSplitLayoutArea& collection = area(KesaWindowLayout::collection);
+    std::vector<QObject*> views;
+    for (int32_t mode = Tiles; mode <= Segments; ++mode) {
+        ActivityCollectionBaseViewController* controller = displayController(mode);
+        controller->setupViewInMultiSplitArea(collection, window(), [this, controller](QObject*) { activitySelectionChangedBy(controller); });
+        // Only the shown view reports to the window (updateDisplayMode connects it).
+        controller->setDelegate(nullptr);
+        views.push_back(controller->view());
+    }
+    collection.setViews(views);
+
+    setupChartPane();
+    m_chartViewController->setupViewInMultiSplitArea(area(KesaWindowLayout::chart), nullptr, {});
+
+    if (!m_documentPreferences->startupMapCoordinate()) {
+        m_documentPreferences->setStartupMapCoordinate(BRMapCoordinate::mapCoordinateWithLatitude(kStartupLatitude, 0, 0));
+        m_documentPreferences->setStartupMapZoom(kStartupZoom);
+    }
+    setupTrackPane();
+    auto* placeholder = BRMultiSplitLayoutAreaPlaceholderView::placeholderViewWithProxy(m_trackViewController.get());
+    m_trackViewController->setupView(placeholder, area(KesaWindowLayout::track), nullptr, {});
+
+    setupStatusStrip();
+    m_statusViewController->setupViewInMultiSplitArea(area(KesaWindowLayout::status), nullptr, {});
+
+    // The map lies behind the whole layout; the placeholder tells it which part is seen.
+    root->setBackgroundView(m_trackViewController->view());
+
+    const platform::Value saved = m_documentPreferences->splitLayoutForKey(kKesaWindowControllerSplitLayoutKey);
+    std::optional<platform::ValueDictionary> layout;
+    if (saved.isDictionary()) layout = saved.toDictionary();
+    m_multiSplitView->addAreas({root}, true, layout);
+    m_multiSplitView->setDelegate(this);
+}
+
+void KesaWindowController::setupDisplayControllers()
+{
+    m_collectionViewController = std::make_unique<ActivityCollectionViewController>(m_data, m_documentPreferences);
+    m_activityOutlineViewController = std::make_unique<ActivityOutlineViewController>(m_data, m_documentPreferences);
+    m_calendarViewController = std::make_unique<ActivityCalendarViewController>(m_data, m_documentPreferences);
+    m_segmentOutlineViewController = std::make_unique<SegmentOutlineViewController>(m_data, m_documentPreferences);
+    for (int32_t mode = Tiles; mode <= Segments; ++mode) displayController(mode)->setUsesAppearanceBackgroundColor(true);
+    static_cast<ActivityOutlineViewController&>(*m_activityOutlineViewController).setLapSelectionHandler([this](const LapMetricsPtr& lap) {
+        lapSelectionChanged(lap);
+    });
+}
+
+void KesaWindowController::setupChartPane()
+{
+    m_chartViewController = std::make_unique<ChartViewController>(
+        m_documentPreferences->chartPreferences(), m_documentPreferences->variableConfiguration(), nullptr, nullptr,
+        ChartViewManagementModeActivity, m_data->activityTypes(), m_data->athlete(), m_data->segments());
+    m_chartViewController->setUsesAppearanceBackgroundColor(true);
+}
+
+void KesaWindowController::setupTrackPane()
+{
+    m_trackViewController = std::make_unique<TrackViewController>(nullptr, m_documentPreferences->variableConfiguration(),
+                                                                  m_data->athlete(), m_data->segments(),
+                                                                  m_data->activityTypes(), m_documentPreferences);
+    m_trackViewController->setFilterDelegate(this);
+}
+
+void KesaWindowController::setupStatusStrip()
+{
+    m_statusViewController = std::make_unique<BRStatusViewController>(true);
+    m_statusViewController->setUsesAppearanceBackgroundColor(true);
+}
+
+void KesaWindowController::multiSplitViewDidResizeArea(BRMultiSplitView& view, BRMultiSplitLayoutArea&)
+{
+    m_documentPreferences->saveSplitLayout(platform::Value(view.currentLayout()), kKesaWindowControllerSplitLayoutKey);
+}

@@ -1,0 +1,381 @@
+#include "AppTestSupport.h"
+
+#include "BRFramework/map/settings/BRMapPreferences.h"
+#include "BRFramework/widgets/BRStatusViewController.h"
+#include "BRFramework/widgets/BRUIProgressView.h"
+#include "platform/foundation/dispatch/NotificationCenter.h"
+#include "src/app/KesaSelectionOrder.h"
+#include "src/app/KesaWindowController.h"
+#include "src/app/KesaWindowLayout.h"
+#include "src/app/panes/ChartViewController.h"
+#include "src/app/views/ActivityCollectionBaseViewController.h"
+#include "src/core/background/KesaBackgroundProcessor.h"
+#include "src/core/settings/KesaDocumentVariableConfiguration.h"
+#include "src/core/settings/KesaDocumentZones.h"
+#include "src/core/sync/KesaSyncManager.h"
+#include "support/SteppedClock.h"
+
+#include <QWidget>
+
+using namespace apptest;
+
+namespace {
+
+std::vector<ActivityPtr> pick(const std::shared_ptr<KesaData>& data, std::initializer_list<int> indexes)
+{
+    std::vector<ActivityPtr> activities;
+    for (int i : indexes) activities.push_back(data->activities()[size_t(i)]);
+    return activities;
+}
+
+// Windows over test settings, laid out offscreen at 1200 × 800, the map loading no tiles.
+struct KesaWindowControllerTest : ::testing::Test {
+    testsupport::SteppedClock clock;
+    QString folder = testsupport::temporaryFolder();
+    platform::UserDefaults defaults{folder + QStringLiteral("/defaults.plist"), 0};
+    AppPreferences app{defaults};
+
+    std::unique_ptr<KesaWindowController> open(const std::shared_ptr<KesaData>& data, std::function<void()> loaded = {})
+    {
+        auto controller = std::make_unique<KesaWindowController>(data, [] { return true; }, &app);
+        controller->window();
+        if (loaded) loaded();
+        controller->trackViewController()->mapView()->preferences()->setTileLoadingDisabled(true);
+        controller->window()->resize(1200, 800);
+        controller->window()->show();
+        clock.advance(0.2);
+        return controller;
+    }
+    static std::vector<QString> hiddenAreas(KesaWindowController& window)
+    {
+        std::vector<QString> hidden;
+        for (const auto& row : KesaWindowLayout::areaRows())
+            if (window.multiSplitView()->isAreaHidden(row.name)) hidden.push_back(row.name);
+        return hidden;
+    }
+};
+
+} // namespace
+
+TEST(KesaSelectionOrderTest, NumbersFollowTheOrderOfSelecting)
+{
+    const auto data = documentWithActivities(4);
+    const ActivityPtr a = data->activities()[0], b = data->activities()[1], c = data->activities()[2], d = data->activities()[3];
+    constexpr int64_t none = Activity::kNotSelected;
+    const struct {
+        const char* step;
+        std::vector<ActivityPtr> selection;
+        std::vector<int64_t> expected; // a, b, c, d
+    } steps[] = {
+        {"A", {a}, {none, none, none, none}},
+        {"adding B", {b, a}, {0, 1, none, none}},
+        {"adding C", {c, a, b}, {0, 1, 2, none}},
+        {"removing A", {b, c}, {none, 0, 1, none}},
+        {"only D", {d}, {none, none, none, none}},
+    };
+    KesaSelectionOrder order;
+    for (const auto& step : steps) {
+        ASSERT_TRUE(order.didChange(step.selection)) << step.step;
+        order.update(step.selection);
+        EXPECT_EQ((std::vector<int64_t>{a->selectionOrderIndex(), b->selectionOrderIndex(), c->selectionOrderIndex(),
+                                        d->selectionOrderIndex()}),
+                  step.expected)
+            << step.step;
+    }
+    // The same set in another order is no change.
+    order.update({a, b, c});
+    EXPECT_FALSE(order.didChange({c, b, a}));
+    EXPECT_TRUE(order.didChange({c, b}));
+    EXPECT_EQ(KesaSelectionOrder::primaryActivity({c, b, a}), a);
+    EXPECT_EQ(KesaSelectionOrder::primaryActivity({}), nullptr);
+}
+
+TEST(KesaSelectionOrderTest, ChartAndMapGetTheEarliestSelectedUpToTheLimit)
+{
+    const auto data = documentWithActivities(5);
+    KesaSelectionOrder order;
+    std::vector<ActivityPtr> selection;
+    for (int i : {4, 2, 0, 3, 1}) { // selected one after another
+        selection.push_back(data->activities()[size_t(i)]);
+        order.update(selection);
+    }
+    std::vector<ActivityPtr> reported = pick(data, {0, 1, 2, 3, 4}); // as the view lists them
+    const struct {
+        int64_t limit;
+        std::vector<int> expected;
+    } cases[] = {{3, {4, 2, 0}}, {5, {0, 1, 2, 3, 4}}, {9, {0, 1, 2, 3, 4}}, {1, {4}}, {0, {4}}, {-2, {4}}};
+    for (const auto& c : cases) {
+        std::vector<ActivityPtr> expected;
+        for (int i : c.expected) expected.push_back(data->activities()[size_t(i)]);
+        EXPECT_EQ(KesaSelectionOrder::handedOn(reported, c.limit), expected) << "limit " << c.limit;
+    }
+}
+
+TEST_F(KesaWindowControllerTest, AreasStartHiddenAsTheDocumentAndTheSettingsSay)
+{
+    using namespace KesaWindowLayout;
+    const struct {
+        const char* name;
+        int activities;
+        bool showTrack, showChart, hideAutomatically, selectAtLaunch;
+        std::vector<QString> hidden;
+    } cases[] = {
+        {"empty, map off: only map and status", 0, false, true, false, true, {sidebar, chart, collection}},
+        {"activities, defaults", 3, true, true, false, true, {sidebar}},
+        {"automatic hiding without a selection at launch", 3, true, true, true, false, {sidebar, chart}},
+        {"automatic hiding with a selection at launch", 3, true, true, true, true, {sidebar}},
+        {"map off", 3, false, true, false, true, {sidebar, track}},
+        {"chart off", 3, true, false, false, true, {sidebar, chart}},
+    };
+    for (const auto& c : cases) {
+        const auto data = documentWithActivities(c.activities);
+        data->preferences()->setShowTrack(c.showTrack);
+        data->preferences()->setShowChart(c.showChart);
+        app.setHideChartAutomatically(c.hideAutomatically);
+        app.setSelectMostRecentActivityAfterLaunch(c.selectAtLaunch);
+        const auto window = open(data);
+        std::vector<QString> expected = c.hidden;
+        std::vector<QString> hidden = hiddenAreas(*window);
+        std::sort(expected.begin(), expected.end());
+        std::sort(hidden.begin(), hidden.end());
+        EXPECT_EQ(hidden, expected) << c.name;
+        // Hidden areas take no space: the browser and map share the width the sidebar leaves.
+        const double width = window->multiSplitView()->areaWithName(container)->frame().width();
+        EXPECT_DOUBLE_EQ(window->multiSplitView()->areaWithName(content)->frame().width() +
+                             (window->multiSplitView()->isAreaHidden(sidebar) ? 0.0 : window->multiSplitView()->areaWithName(sidebar)->frame().width() + window->multiSplitView()->dividerWidth()),
+                         width)
+            << c.name;
+        if (window->multiSplitView()->isAreaHidden(chart))
+            EXPECT_DOUBLE_EQ(window->multiSplitView()->areaWithName(top)->frame().height(),
+                             window->multiSplitView()->areaWithName(content)->frame().height())
+                << c.name;
+        EXPECT_FALSE(window->multiSplitView()->isAreaHidden(status)) << c.name;
+        EXPECT_DOUBLE_EQ(window->multiSplitView()->areaWithName(status)->frame().height(), 24.0) << c.name;
+        EXPECT_EQ(window->syncManager()->suppressUI(), c.activities == 0) << c.name;
+    }
+}
+
+TEST_F(KesaWindowControllerTest, TheLayoutIsStoredOnlyWhenADividerIsLetGoAndComesBackOnReopening)
+{
+    const auto data = documentWithActivities(3);
+    ASSERT_TRUE(data->preferences()->startupMapCoordinate() == nullptr);
+    auto window = open(data, [&] {
+        // No stored map start: 58.5, 0 at zoom 2 (the map stores its own moves after that).
+        ASSERT_TRUE(data->preferences()->startupMapCoordinate());
+        EXPECT_DOUBLE_EQ(data->preferences()->startupMapCoordinate()->latitude(), 58.5);
+        EXPECT_DOUBLE_EQ(data->preferences()->startupMapCoordinate()->longitude(), 0.0);
+        EXPECT_DOUBLE_EQ(data->preferences()->startupMapZoom(), 2.0);
+    });
+
+    // Hiding the chart stores nothing.
+    data->preferences()->setShowChart(false);
+    clock.advance(1.0);
+    EXPECT_TRUE(window->multiSplitView()->isAreaHidden(KesaWindowLayout::chart));
+    EXPECT_TRUE(data->preferences()->splitLayoutForKey(kKesaWindowControllerSplitLayoutKey).isNull());
+    data->preferences()->setShowChart(true);
+    clock.advance(1.0);
+    EXPECT_TRUE(data->preferences()->splitLayoutForKey(kKesaWindowControllerSplitLayoutKey).isNull());
+
+    // Dragging the divider between map and browser and letting go stores the layout.
+    BRMultiSplitView& split = *window->multiSplitView();
+    BRMultiSplitLayoutArea& top = *split.areaWithName(KesaWindowLayout::top);
+    const platform::Rect divider = split.dividerRectForIndex(0, top);
+    const platform::Point from{divider.midX(), divider.midY()};
+    split.mouseDown(from);
+    split.mouseDragged({from.x - 120, from.y});
+    EXPECT_TRUE(data->preferences()->splitLayoutForKey(kKesaWindowControllerSplitLayoutKey).isNull()) << "stored only on letting go";
+    split.mouseUp();
+    const platform::Value stored = data->preferences()->splitLayoutForKey(kKesaWindowControllerSplitLayoutKey);
+    ASSERT_TRUE(stored.isDictionary());
+    const double mapWidth = split.areaWithName(KesaWindowLayout::track)->frame().width();
+
+    window.reset();
+    clock.advance(0.1);
+    const auto reopened = open(data);
+    EXPECT_NEAR(reopened->multiSplitView()->areaWithName(KesaWindowLayout::track)->frame().width(), mapWidth, 1.0);
+    // A stored layout that names unknown areas changes nothing else.
+    data->preferences()->saveSplitLayout(platform::Value(platform::ValueDictionary{{kBRMultiSplitViewAreaNameKey, platform::Value(QStringLiteral("nowhere"))}}),
+                                         kKesaWindowControllerSplitLayoutKey);
+    const auto odd = open(data);
+    EXPECT_EQ(hiddenAreas(*odd), std::vector<QString>{KesaWindowLayout::sidebar});
+}
+
+TEST_F(KesaWindowControllerTest, ASelectionReachesChartAndMapOnceInSelectionOrder)
+{
+    app.setSelectMostRecentActivityAfterLaunch(false);
+    app.setMaximumNumberOfActivitiesInChartAndTrack(3);
+    const auto data = documentWithActivities(6);
+    for (const ActivityPtr& activity : data->activities()) activity->setTrackFlags(activity->trackFlags() | TrackFlagCoordinates);
+    const auto window = open(data);
+    ChartViewController& chart = *window->chartViewController();
+    TrackViewController& map = *window->trackViewController();
+    const int placesAtStart = window->paneUpdates().places;
+    EXPECT_GE(placesAtStart, 1) << "no selection at launch: the map shows places";
+
+    std::vector<ActivityPtr> selection;
+    for (int i : {5, 1, 3, 0, 2}) {
+        selection.push_back(data->activities()[size_t(i)]);
+        window->activitySelectionChanged(selection);
+    }
+    EXPECT_EQ(window->paneUpdates().chart, 5);
+    EXPECT_EQ(window->paneUpdates().track, 5);
+    const auto first3 = pick(data, {5, 1, 3});
+    EXPECT_EQ(chart.chartManager()->currentActivities(), first3);
+    auto shown = map.controller().allDisplayedActivities();
+    EXPECT_EQ(std::set<ActivityPtr>(shown.begin(), shown.end()), std::set<ActivityPtr>(first3.begin(), first3.end()));
+    for (const ActivityPtr& activity : first3) EXPECT_TRUE(activity->isTrackLoaded()) << "loaded before drawn";
+
+    // The same set again, sorted otherwise, updates neither pane.
+    std::vector<ActivityPtr> resorted(selection.rbegin(), selection.rend());
+    window->activitySelectionChanged(resorted);
+    EXPECT_EQ(window->paneUpdates().chart, 5);
+    EXPECT_EQ(window->paneUpdates().track, 5);
+
+    // An empty selection clears both and puts the places back.
+    window->activitySelectionChanged({});
+    EXPECT_TRUE(chart.chartManager()->currentActivities().empty());
+    EXPECT_TRUE(map.controller().allDisplayedActivities().empty());
+    EXPECT_GT(window->paneUpdates().places, placesAtStart);
+    for (const ActivityPtr& activity : data->activities()) EXPECT_EQ(activity->selectionOrderIndex(), Activity::kNotSelected);
+}
+
+TEST_F(KesaWindowControllerTest, ModesSwitchAnimatedKeepingTheSelectionAndComeBackOnReopening)
+{
+    const auto data = documentWithActivities(8);
+    auto window = open(data);
+    EXPECT_EQ(window->currentActivityDisplayController(), window->displayController(KesaWindowController::Tiles));
+    // The most recent activity is selected at launch.
+    ASSERT_EQ(window->currentActivitySelection().size(), 1u);
+    const ActivityPtr newest = window->currentActivitySelection().front();
+    EXPECT_EQ(newest, data->activities().back());
+    const auto chosen = pick(data, {2, 7});
+    window->setCurrentActivitySelection(chosen);
+    window->activitySelectionChanged(chosen);
+    const int chartUpdates = window->paneUpdates().chart;
+
+    for (int32_t mode : {KesaWindowController::List, KesaWindowController::Calendar, KesaWindowController::Segments,
+                         KesaWindowController::Tiles, KesaWindowController::List}) {
+        ActivityCollectionBaseViewController* before = window->currentActivityDisplayController();
+        data->preferences()->setDisplayMode(mode);
+        EXPECT_EQ(window->currentActivityDisplayController(), before) << "the old view stays current while it slides out";
+        clock.advance(1.0);
+        ActivityCollectionBaseViewController* now = window->currentActivityDisplayController();
+        EXPECT_EQ(now, window->displayController(mode)) << mode;
+        EXPECT_EQ(before->delegate(), nullptr) << mode;
+        EXPECT_NE(now->delegate(), nullptr) << mode;
+        if (mode != KesaWindowController::Segments) {
+            auto selected = window->currentActivitySelection();
+            EXPECT_EQ(std::set<ActivityPtr>(selected.begin(), selected.end()), std::set<ActivityPtr>(chosen.begin(), chosen.end())) << mode;
+        }
+    }
+    // Only the segments view (which lists passes, not these activities) changed the selection.
+    EXPECT_LE(window->paneUpdates().chart, chartUpdates + 2);
+
+    // Two quick switches: the second follows the first's slide.
+    data->preferences()->setDisplayMode(KesaWindowController::Calendar);
+    data->preferences()->setDisplayMode(KesaWindowController::Tiles);
+    clock.advance(2.0);
+    EXPECT_EQ(window->currentActivityDisplayController(), window->displayController(KesaWindowController::Tiles));
+
+    data->preferences()->setDisplayMode(KesaWindowController::Calendar);
+    clock.advance(1.0);
+    window.reset();
+    const auto reopened = open(data);
+    EXPECT_EQ(reopened->currentActivityDisplayController(), reopened->displayController(KesaWindowController::Calendar));
+}
+
+TEST_F(KesaWindowControllerTest, EachObservedChangeGivesItsReactionOnce)
+{
+    const auto data = documentWithActivities(3);
+    const auto window = open(data);
+    const auto status = [&] { return window->paneUpdates().status; };
+
+    int before = status();
+    data->preferences()->setStatusMessageVerbosity(2);
+    EXPECT_EQ(status(), before + 1) << "verbosity";
+    before = status();
+    app.setUnitOptions(app.unitOptions() ^ 1);
+    EXPECT_EQ(status(), before + 1) << "unit options";
+    before = status();
+    data->addActivitiesNotUndoable({storetest::makeActivity(20, 700000000.0 + 30 * 86400.0)});
+    EXPECT_EQ(status(), before + 1) << "activity list";
+    EXPECT_EQ(window->statusText(), QStringLiteral("4 Activities"));
+
+    data->preferences()->setShowActivities(false);
+    clock.advance(1.0);
+    EXPECT_TRUE(window->multiSplitView()->isAreaHidden(KesaWindowLayout::collection));
+    data->preferences()->setDisplayMode(KesaWindowController::List); // turns the browser on again
+    EXPECT_TRUE(data->preferences()->showActivities());
+    clock.advance(1.0);
+    EXPECT_FALSE(window->multiSplitView()->isAreaHidden(KesaWindowLayout::collection));
+    EXPECT_EQ(window->currentActivityDisplayController(), window->displayController(KesaWindowController::List));
+
+    // The background processor's work shows in the strip.
+    platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
+    BRUIProgressView* progress = window->statusViewController()->progressView();
+    ASSERT_TRUE(progress);
+    center.post(kKesaBackgroundProcessorTaskStartedNotificationName, &data->backgroundProcessor());
+    EXPECT_FALSE(progress->isHidden());
+    center.post(kKesaBackgroundProcessorTaskCompletedNotificationName, &data->backgroundProcessor());
+    EXPECT_TRUE(progress->isHidden());
+    center.post(kKesaBackgroundProcessorTaskStartedNotificationName, nullptr);
+    EXPECT_TRUE(progress->isHidden()) << "another sender";
+}
+
+TEST_F(KesaWindowControllerTest, AFinishedImportSelectsTheMostRecentLaterOnlyWithTheSetting)
+{
+    app.setSelectMostRecentActivityAfterLaunch(false);
+    const auto data = documentWithActivities(4);
+    const auto window = open(data);
+    platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
+    const struct {
+        bool setting;
+        int added;
+        bool selects;
+    } cases[] = {{true, 0, false}, {true, 3, true}, {false, 3, false}};
+    for (const auto& c : cases) {
+        window->setCurrentActivitySelection({});
+        app.setSelectMostRecentActivityAfterImport(c.setting);
+        center.post(kKesaSyncManagerFinishedDataImportNotificationName, window->syncManager().get(),
+                    {{kKesaSyncManagerFinishedDataImportNumberOfNewActivitiesKey, platform::Value(int64_t(c.added))}});
+        clock.advance(1.0);
+        EXPECT_TRUE(window->currentActivitySelection().empty()) << c.setting << c.added;
+        clock.advance(0.2);
+        EXPECT_EQ(window->currentActivitySelection() == pick(data, {3}), c.selects) << c.setting << c.added;
+    }
+}
+
+TEST_F(KesaWindowControllerTest, ZoneEditsAskForAnIndexTaskOnlyWhenTheirZonesChanged)
+{
+    const auto data = documentWithActivities(2);
+    const auto window = open(data);
+    const auto configuration = data->preferences()->variableConfiguration();
+    auto zones = std::make_shared<KesaDocumentZones>();
+    auto other = std::make_shared<KesaDocumentZones>();
+    platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
+    const auto post = [&](const QString& name, const std::shared_ptr<KesaDocumentZones>& set) {
+        center.post(name, configuration.get(), {{kKesaDocumentZonesChangedZonesNotificationUserinfoKey, platform::Value(set)}});
+    };
+    const struct {
+        const char* name;
+        std::shared_ptr<KesaDocumentZones> changed, finished;
+        int tasks;
+    } cases[] = {
+        {"no change", nullptr, zones, 0},
+        {"changed", zones, zones, 1},
+        {"another set changed", other, zones, 0},
+        {"finished for another set", zones, other, 0},
+    };
+    for (const auto& c : cases) {
+        const int before = window->paneUpdates().zoneTasks;
+        post(kKesaDocumentZonesWillStartEditingZonesNotificationName, zones);
+        EXPECT_EQ(window->editingZones(), zones.get()) << c.name;
+        if (c.changed) post(kKesaDocumentZonesDidChangeZonesNotificationName, c.changed);
+        post(kKesaDocumentZonesDidFinishEditingZonesNotificationName, c.finished);
+        EXPECT_EQ(window->paneUpdates().zoneTasks - before, c.tasks) << c.name;
+        EXPECT_EQ(window->editingZones(), nullptr) << c.name << ": the field is cleared";
+    }
+    const int before = window->paneUpdates().zoneTasks;
+    center.post(kKesaDocumentVariableConfigurationDidApplyChangesWithSideEffectsNotificationName, configuration.get());
+    EXPECT_EQ(window->paneUpdates().zoneTasks, before + 1);
+}
