@@ -118,6 +118,20 @@ void KesaWindowController::teardown()
     m_animatingDisplayTarget = nullptr;
     if (m_syncManager) m_syncManager->detach();
     m_syncManager.reset();
+    if (QCoreApplication::closingDown()) {
+        // Released by work the event loop never ran, while the application object clears its
+        // queue under its lock: deleting the panes' widgets now would post to that queue and draw
+        // without a main thread. The process ends; the panes are left to it, as the window is.
+        static auto* leftToTheProcess = new std::vector<std::shared_ptr<void>>;
+        leftToTheProcess->emplace_back(std::move(m_statusViewController));
+        leftToTheProcess->emplace_back(std::move(m_trackViewController));
+        leftToTheProcess->emplace_back(std::move(m_chartViewController));
+        leftToTheProcess->emplace_back(std::move(m_calendarViewController));
+        leftToTheProcess->emplace_back(std::move(m_activityOutlineViewController));
+        leftToTheProcess->emplace_back(std::move(m_collectionViewController));
+        leftToTheProcess->emplace_back(std::move(m_segmentOutlineViewController));
+        return;
+    }
     m_statusViewController.reset();
     m_trackViewController.reset();
     m_chartViewController.reset();
