@@ -105,6 +105,14 @@ void BRChartSeries::removeAllPoints()
     for (const auto& sub : m_subSeries) sub->removeAllPoints();
 }
 
+std::vector<BRChartPoint> BRChartSeries::takePoints()
+{
+    std::vector<BRChartPoint> points = std::exchange(m_points, {});
+    resetOwnStatistics();
+    pointsDidChange();
+    return points;
+}
+
 void BRChartSeries::clear()
 {
     m_axisPoints.reset();

@@ -97,6 +97,10 @@ public:
     void addSecondaryPoints(const std::vector<BRChartPoint>& points);
     // Removes every point and resets the statistics, here and in every sub-series.
     void removeAllPoints();
+    // The own point array, moved out (its capacity with it) for the caller to reuse; the series is
+    // left without points and with its statistics reset, as after removeAllPoints (sub-series keep
+    // theirs).
+    std::vector<BRChartPoint> takePoints();
     // removeAllPoints(), and drops axisPoints, chartColors and valueNames, here and in every
     // sub-series; the sub-series stay attached and the other settings are kept.
     void clear();

@@ -374,7 +374,8 @@ KesaChartSeries KesaDataCruncher::generateSplitsForType(Pass& pass, KesaChartBas
     const auto& track = m_activityTrack;
     const int64_t count = int64_t(track.size());
     if (count < 2) return {};
-    KesaChartSeries result;
+    KesaChartSeries result = std::exchange(m_recycledPoints, {});
+    result.clear();
     const int64_t f = beginSplitRun(pass, result, basis, type, first, last, preset);
     if (f >= count) return result;
 

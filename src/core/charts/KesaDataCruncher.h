@@ -177,6 +177,11 @@ public:
     // Not owned: receives the length of every closed split while set.
     std::vector<double>* recordedSplitDistances() const { return m_recordedSplitDistances; }
     void setRecordedSplitDistances(std::vector<double>* v) { m_recordedSplitDistances = v; }
+    // Storage the next track series (sequence, splits, distribution) is written into instead of a new
+    // array: its points are dropped, its capacity kept. A caller that rebuilds a long series hands
+    // the old series' array back, so the rebuild writes into memory already in use rather than into
+    // fresh pages. Used once.
+    void setRecycledPoints(std::vector<BRChartPoint> storage) { m_recycledPoints = std::move(storage); }
     // The last valid value per athlete log key (athlete charts).
     const platform::ValueDictionary& lastValidVitals() const { return m_lastValidVitals; }
     void setLastValidVitals(platform::ValueDictionary v) { m_lastValidVitals = std::move(v); }
@@ -572,6 +577,7 @@ private:
 
     // ---- Options and results that the track producers read and write ----
     std::vector<double>* m_recordedSplitDistances = nullptr;
+    std::vector<BRChartPoint> m_recycledPoints;
     bool m_useCoordinatesForDistanceCalculation = true;
     bool m_useSpeedDataIfAvailable = false;
     platform::ValueDictionary m_lastValidVitals;

@@ -159,6 +159,7 @@ void ChartViewManagementController::addOrUpdateDefaultSeries(BRChartSeries& seri
         }
     }
 
+    cruncher->setRecycledPoints(recycledPointsFor(series, item.get(), activity.get()));
     KesaChartSeries points;
     if (split.singlePointSplits) {
         if (item->supportsAnnotations() && item->showAnnotations()) cruncher->setAddGearChangeAnnotations(true);

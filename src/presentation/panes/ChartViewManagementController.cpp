@@ -165,7 +165,9 @@ void ChartViewManagementController::updateChartReplacing(bool pictureOnFailure)
         }
     } else if (!m_currentActivities.empty() && m_variableConfiguration) {
         setCurrentConfiguration(m_variableConfiguration->configurationForActivity(m_currentActivities.front().get()));
+        collectRecyclablePoints();
         succeeded = setupActivityChart();
+        m_recyclablePoints.clear();
     }
     m_builtSeries = nullptr;
     if (!succeeded && pictureOnFailure) saveLayoutAndClearChart();
@@ -177,6 +179,34 @@ void ChartViewManagementController::updateChartReplacing(bool pictureOnFailure)
     } else {
         m_chart->setPlaceholderImage(m_chartImagePlaceholder, true);
     }
+}
+
+void ChartViewManagementController::collectRecyclablePoints()
+{
+    m_recyclablePoints.clear();
+    for (const SeriesPtr& series : m_chart->data()) {
+        const auto note = [this](const SeriesPtr& one) {
+            const auto represented = representedObjectOfSeries(*one);
+            if (represented && represented->item() && represented->activity())
+                m_recyclablePoints[{represented->item().get(), represented->activity().get()}] = one;
+        };
+        note(series);
+        for (const auto& sub : series->subSeries()) note(sub);
+    }
+}
+
+std::vector<BRChartPoint> ChartViewManagementController::recycledPointsFor(BRChartSeries& series,
+                                                                          const KesaDocumentChartConfigurationItem* item,
+                                                                          const Activity* activity)
+{
+    // A series refilled in place hands back its own array; a new one takes the replaced series'.
+    std::vector<BRChartPoint> storage = series.takePoints();
+    const auto found = m_recyclablePoints.find({item, activity});
+    if (found == m_recyclablePoints.end()) return storage;
+    const SeriesPtr replaced = found->second.lock();
+    m_recyclablePoints.erase(found);
+    if (replaced && replaced.get() != &series) storage = replaced->takePoints();
+    return storage;
 }
 
 void ChartViewManagementController::updateBasisAndBaseUnit()

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QString>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -335,6 +336,13 @@ private:
     void buildItem(const KesaDocumentChartConfigurationItemPtr& item, bool* built);
     void showOrRemoveAddSeriesButton(bool setupSucceeded);
     void updateBasisAndBaseUnit();
+    // A whole rebuild of the activity chart writes each new sequence into the point array of the
+    // series it replaces (the same item and activity), so that tens of megabytes of points are not
+    // faulted in afresh on every selection: the old series are noted here before the build and
+    // emptied as their arrays are taken (the set-up then succeeds, so the old chart is never pictured).
+    void collectRecyclablePoints();
+    std::vector<BRChartPoint> recycledPointsFor(BRChartSeries& series, const KesaDocumentChartConfigurationItem* item,
+                                                const Activity* activity);
 
     // Series of kind 0 (+Sequences.cpp).
     struct SplitSettings {
@@ -460,6 +468,7 @@ private:
     bool m_printableChart = false;
     int64_t m_seriesBuildCount = 0;
     std::vector<SeriesPtr>* m_builtSeries = nullptr; // while an update cycle builds aside
+    std::map<std::pair<const void*, const void*>, std::weak_ptr<BRChartSeries>> m_recyclablePoints;
     int64_t m_chartUpdateCount = 0;
 
     // The registrations held (+Observation.cpp): preferences, the current setup, the activities.

@@ -332,3 +332,41 @@ TEST(ChartViewManagementController, NauticalUnitsOnlyWhenEveryActivityIsNautical
         EXPECT_EQ(chart.series(KLSpeedChartType)->unitLabel(), c.label);
     }
 }
+
+TEST(ChartViewManagementController, RebuildsWriteIntoThePointArraysOfTheSeriesTheyReplace)
+{
+    ManagedChart chart({lineItem(KLHeartRateChartType), lineItem(KLSpeedChartType, KesaChartDisplayTypeBar)});
+    const ActivityPtr a = run(600);
+    const ActivityPtr b = run(400, true, true, 900000000.0);
+    a->setSelectionOrderIndex(0);
+    b->setSelectionOrderIndex(1);
+    chart.manager->setupChartForActivities({a, b});
+    const auto arrays = [&] {
+        std::vector<const BRChartPoint*> data;
+        for (const auto& series : chart.main->data())
+            for (const auto& sub : series->subSeries()) data.push_back(sub->pointsData().data());
+        return data;
+    };
+    const auto counts = [&] {
+        std::vector<int64_t> n;
+        for (const auto& series : chart.main->data())
+            for (const auto& sub : series->subSeries()) n.push_back(sub->count());
+        return n;
+    };
+    const auto before = arrays();
+    const auto pointsBefore = counts();
+    const auto heartBefore = valuesOf(chart.series(KLHeartRateChartType)->subSeries()[1]->pointsData());
+    const auto oldHeart = chart.series(KLHeartRateChartType);
+
+    chart.manager->saveLayoutAndUpdateChart();
+    EXPECT_NE(chart.series(KLHeartRateChartType), oldHeart) << "new series";
+    EXPECT_EQ(arrays(), before) << "in the arrays of the series they replaced";
+    EXPECT_EQ(counts(), pointsBefore);
+    EXPECT_EQ(valuesOf(chart.series(KLHeartRateChartType)->subSeries()[1]->pointsData()), heartBefore);
+
+    // One item refilled in place keeps its arrays; other activities write into fresh ones.
+    chart.manager->updateSeriesForConfigurationItem(chart.items()[0]);
+    EXPECT_EQ(arrays(), before);
+    chart.manager->setupChartForActivities({b});
+    EXPECT_EQ(chart.series(KLHeartRateChartType)->count(), pointsBefore[1]) << "b's series from b's array";
+}
