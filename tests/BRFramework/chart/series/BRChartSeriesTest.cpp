@@ -97,6 +97,26 @@ TEST(BRChartSeries, ClearKeepsSubSeriesAndSettings)
     }
 }
 
+TEST(BRChartSeries, TakePointsHandsOutTheArrayAndLeavesAnEmptySeries)
+{
+    auto taken = series({4, 7, 5});
+    const BRChartPoint* array = taken->pointsData().data();
+    std::vector<BRChartPoint> points = taken->takePoints();
+    EXPECT_EQ(points.data(), array);
+    ASSERT_EQ(points.size(), 3u);
+    EXPECT_EQ(points[1].valueAtIndex(0), 7);
+    EXPECT_EQ(taken->count(), 0);
+    EXPECT_EQ(taken->maxPointValue(), -kLargestValue);
+    EXPECT_EQ(taken->subTotalUnits(), 0);
+    // Filled again from the same array (cleared, capacity kept), it counts only the new points.
+    points.clear();
+    points.push_back(BRChartPoint::chartDataPointWithValue(2, QString(), 1.0, 0, 0));
+    taken->addPoints(std::move(points));
+    EXPECT_EQ(taken->pointsData().data(), array);
+    EXPECT_EQ(taken->count(), 1);
+    EXPECT_EQ(taken->maxPointValue(), 2);
+}
+
 TEST(BRChartSeries, ColoursIdentifierAndZones)
 {
     BRChartSeries s;

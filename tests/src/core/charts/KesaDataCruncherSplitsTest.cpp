@@ -91,6 +91,28 @@ TEST_F(CruncherSplitsTest, KilometreSplitsOfARunEndWithTheRemainder)
                 300, 1e-9);
 }
 
+TEST_F(CruncherSplitsTest, ASeriesWrittenIntoRecycledStorageIsTheSame)
+{
+    auto cruncher = makeCruncher(makeActivity(evenRun(4500, 10, 3)));
+    const auto fresh = cruncher->generateSequenceForBasis(KesaChartBasisDistance, KLSpeedChartType, KesaChartValueTypeAverage);
+    // Storage with stale points and more room than needed: the points go, the room stays.
+    std::vector<BRChartPoint> storage(fresh.size() + 50, BRChartPoint::chartDataPointWithValue(99, QString(), 1.0, 7, 8));
+    const BRChartPoint* array = storage.data();
+    cruncher->setRecycledPoints(std::move(storage));
+    const auto recycled =
+        cruncher->generateSequenceForBasis(KesaChartBasisDistance, KLSpeedChartType, KesaChartValueTypeAverage);
+    EXPECT_EQ(recycled.data(), array);
+    ASSERT_EQ(recycled.size(), fresh.size());
+    for (size_t k = 0; k < fresh.size(); ++k) {
+        EXPECT_EQ(recycled[k].valueAtIndex(0), fresh[k].valueAtIndex(0)) << k;
+        EXPECT_EQ(recycled[k].startIndex(), fresh[k].startIndex()) << k;
+        EXPECT_EQ(recycled[k].endIndex(), fresh[k].endIndex()) << k;
+    }
+    // Used once: the next series gets an array of its own.
+    const auto next = cruncher->generateSequenceForBasis(KesaChartBasisDistance, KLSpeedChartType, KesaChartValueTypeAverage);
+    EXPECT_NE(next.data(), array);
+}
+
 TEST_F(CruncherSplitsTest, ASplitBoundaryInsideAStepIsPlacedByInterpolation)
 {
     // 990 m to 1010 m in 2 s: the first kilometre ends halfway, at 100 s.
