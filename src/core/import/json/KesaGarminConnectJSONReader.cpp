@@ -473,6 +473,8 @@ int KesaGarminConnectJSONReader::importGarminConnectJSONActivityDetails(KesaJSON
 
     int imported = 0;
     if (const ValueArray* metrics = kesajson::array(details, QStringLiteral("metrics"))) {
+        // One point a sample: room for all of them at once instead of a track copied as it grows.
+        context.activity.setExpectedPointCount(metrics->size());
         for (const Value& element : *metrics) {
             const ValueDictionary* sample = kesajson::dictionary(element);
             const ValueArray* values = sample ? kesajson::array(*sample, QStringLiteral("metrics")) : nullptr;

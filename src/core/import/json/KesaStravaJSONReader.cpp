@@ -241,6 +241,8 @@ bool importStravaStreams(KesaJSONImport& context, const ValueArray& streams, Act
     }
     if (series.empty() || count == 0) return false;
 
+    // At most one point a sample: room for all of them at once instead of a track copied as it grows.
+    context.activity.setExpectedPointCount(count);
     bool imported = false;
     for (size_t i = 0; i < count; ++i)
         imported = importStravaStreamPointWithIndex(context, i, series, !imported, state) || imported;
