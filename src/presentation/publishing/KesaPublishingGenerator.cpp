@@ -1,6 +1,7 @@
 #include "src/presentation/publishing/KesaPublishingGenerator.h"
 
 #include "platform/foundation/text/Resources.h"
+#include "platform/foundation/values/Log.h"
 #include "platform/foundation/text/TextTable.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "src/core/model/Activity.h"
@@ -188,8 +189,11 @@ void KesaPublishingGenerator::concludeOutput(const Conclusion& conclusion, std::
         QString reason;
         // A style sheet kept because it is not to be overwritten is no failure.
         const bool kept = !conclusion.overwriteStyleSheet && QFileInfo(destination).exists();
-        if (!kept && !copyFile(conclusion.styleSheetSource, destination, conclusion.overwriteStyleSheet, &reason))
+        if (!kept && !copyFile(conclusion.styleSheetSource, destination, conclusion.overwriteStyleSheet, &reason)) {
+            BR_LOG("Error while copying CSS resource %s to %s: %s", qPrintable(conclusion.styleSheetSource),
+                   qPrintable(destination), qPrintable(reason));
             failures.push_back({destination, reason});
+        }
     }
     if (conclusion.mapLibraryFolder.isEmpty()) return;
     for (const char* name : {KesaPublishingPage::kMapScriptName, KesaPublishingPage::kMapStyleSheetName}) {
