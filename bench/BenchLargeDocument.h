@@ -4,6 +4,7 @@
 // benchmark run into a temporary folder by the store's package writer.
 
 #include "tests/support/TrackSamples.h"
+#include "src/core/settings/KesaDocumentPreferences.h"
 #include "src/core/store/KesaData.h"
 #include "src/core/store/KesaDataPackageSave.h"
 #include "src/core/store/KesaDataPackage.h"
@@ -33,9 +34,11 @@ inline TrackPointVector smallTrack(double start)
 }
 
 // Writes a package of `count` such activities, a day apart, at path; false when the write failed.
-inline bool writeLargeDocument(const QString& path, int count = kActivities)
+// A display mode of 0 or more is stored in the document's settings.
+inline bool writeLargeDocument(const QString& path, int count = kActivities, int displayMode = -1)
 {
     KesaData data;
+    if (displayMode >= 0) data.preferences()->setDisplayMode(displayMode);
     std::vector<ActivityPtr> activities;
     activities.reserve(size_t(count));
     for (int i = 0; i < count; ++i) {

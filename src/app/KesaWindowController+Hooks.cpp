@@ -8,6 +8,7 @@
 #include "src/app/KesaWindowController.h"
 #include "src/app/KesaWindowLayout.h"
 #include "src/app/views/ActivityCollectionBaseViewController.h"
+#include "src/core/settings/AppPreferences.h"
 #include "src/core/settings/KesaDocumentPreferences.h"
 #include "src/core/store/KesaData.h"
 
@@ -78,8 +79,9 @@ void KesaWindowController::updateVisibiltyForWindowFeature(int feature)
     const QString area = feature == 1 ? KesaWindowLayout::collection : feature == 2 ? KesaWindowLayout::track : KesaWindowLayout::chart;
     const bool on = feature == 1 ? settings.showActivities() : feature == 2 ? settings.showTrack() : settings.showChart();
     if (on) {
-        if (feature == 2) updateChartAndTrackForActivities(KesaSelectionOrder::sortedBySelectionOrder(currentActivitySelection()), false, true);
-        if (feature == 3) updateChartAndTrackForActivities(KesaSelectionOrder::sortedBySelectionOrder(currentActivitySelection()), true, false);
+        const auto shown = KesaSelectionOrder::handedOn(currentActivitySelection(), m_appPreferences->maximumNumberOfActivitiesInChartAndTrack());
+        if (feature == 2) updateChartAndTrackForActivities(shown, false, true);
+        if (feature == 3) updateChartAndTrackForActivities(shown, true, false);
         m_multiSplitView->revealAreaNamed(area);
     } else if (!m_multiSplitView->isAreaHidden(area)) {
         m_multiSplitView->hideAreaNamed(area);

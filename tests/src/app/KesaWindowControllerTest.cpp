@@ -15,6 +15,7 @@
 #include "src/core/sync/KesaSyncManager.h"
 #include "support/SteppedClock.h"
 
+#include <QApplication>
 #include <QWidget>
 
 using namespace apptest;
@@ -253,6 +254,9 @@ TEST_F(KesaWindowControllerTest, ModesSwitchAnimatedKeepingTheSelectionAndComeBa
     window->activitySelectionChanged(chosen);
     const int chartUpdates = window->paneUpdates().chart;
 
+    QApplication::setActiveWindow(window->window());
+    window->currentActivityDisplayController()->makeFirstResponder();
+    ASSERT_TRUE(window->currentActivityDisplayController()->containsFirstResponder()) << "the tiles view holds the keyboard focus";
     for (int32_t mode : {KesaWindowController::List, KesaWindowController::Calendar, KesaWindowController::Segments,
                          KesaWindowController::Tiles, KesaWindowController::List}) {
         ActivityCollectionBaseViewController* before = window->currentActivityDisplayController();
@@ -263,6 +267,7 @@ TEST_F(KesaWindowControllerTest, ModesSwitchAnimatedKeepingTheSelectionAndComeBa
         EXPECT_EQ(now, window->displayController(mode)) << mode;
         EXPECT_EQ(before->delegate(), nullptr) << mode;
         EXPECT_NE(now->delegate(), nullptr) << mode;
+        EXPECT_TRUE(now->containsFirstResponder()) << mode << ": the keyboard focus follows";
         if (mode != KesaWindowController::Segments) {
             auto selected = window->currentActivitySelection();
             EXPECT_EQ(std::set<ActivityPtr>(selected.begin(), selected.end()), std::set<ActivityPtr>(chosen.begin(), chosen.end())) << mode;
