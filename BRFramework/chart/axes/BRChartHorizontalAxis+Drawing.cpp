@@ -16,6 +16,8 @@ constexpr double kScrollerHeight = 5.0;
 constexpr double kLabelGap = 7.0;        // from the axis line down to the labels
 constexpr double kBandInset = 4.0;
 constexpr double kBandFit = 8.0;         // room a band text needs beyond its width
+constexpr double kEdgeTolerance = 1.0;   // a label may fringe the clip by the half-point alignment
+constexpr double kHintBottom = 1.0;      // from the bottom of the axis up to the hint
 
 } // namespace
 
@@ -52,8 +54,20 @@ void BRChartHorizontalAxis::drawHorizontalAxisHint(platform::GraphicsContext& co
     (void)positionRect;
     const QString& hint = preferences()->horizontalAxisHint();
     if (hint.isEmpty()) return;
-    platform::drawInRect(context, hint, {axisRect.minX(), axisRect.minY() + 2.0, axisRect.width(), 12.0},
-                         preferences()->horizontalAxisHintTextAttributes());
+    // Its own row under the labels and bands (measureSpaceReserve made the axis that much taller).
+    const platform::TextAttributes& attributes = preferences()->horizontalAxisHintTextAttributes();
+    const double height = measureText(hint, attributes).height();
+    platform::drawInRect(context, hint, {axisRect.minX(), axisRect.minY() + kHintBottom, axisRect.width(), height},
+                         attributes);
+}
+
+double BRChartHorizontalAxis::hintRowExtraHeight() const
+{
+    const QString& hint = preferences()->horizontalAxisHint();
+    if (hint.isEmpty()) return 0.0;
+    // The labels and bands end 6 points over the axis' bottom (the scroller's strip and a point).
+    const double height = measureText(hint, preferences()->horizontalAxisHintTextAttributes()).height();
+    return std::max(0.0, std::ceil(kHintBottom + height - (kScrollerHeight + 1.0)));
 }
 
 void BRChartHorizontalAxis::drawHorizontalAxisLine(platform::GraphicsContext& context, const platform::Rect& axisRect) const
@@ -96,7 +110,10 @@ platform::Rect BRChartHorizontalAxis::drawHorizontalAxisEntries(platform::Graphi
         // that would then run into the label before it is left out.
         if (center >= axisRect.minX() && center <= axisRect.maxX() && size.width <= axisRect.width())
             labelRect.origin.x = std::clamp(labelRect.minX(), axisRect.minX(), axisRect.maxX() - size.width);
-        if (!labelRect.intersects(clipRect)) continue;
+        // Scrolled partly out of view, a label is left out rather than cut ("30 Wed" as "0 Wed").
+        if (!labelRect.intersects(clipRect) || labelRect.minX() < clipRect.minX() - kEdgeTolerance ||
+            labelRect.maxX() > clipRect.maxX() + kEdgeTolerance)
+            continue;
         if (lastLabel.size.width > 0.0 && labelRect.minX() < lastLabel.maxX()) continue;
         const QString text = entry.number ? formatter.numberText(*entry.number, m_series->xValueType()) : entry.text;
         drawAxisLabelText(context, text, labelRect, attributes, &relief);
@@ -271,19 +288,12 @@ void BRChartHorizontalAxis::drawHorizontalAxisSection(platform::GraphicsContext&
     const platform::Rect measured = measureText(text, attributes);
     const double tw = measured.width();
     const double th = measured.height();
-    const double innerX = rect.minX() + kBandInset;
-    const double innerWidth = rect.width() - 2.0 * kBandInset;
+    // Once, in the middle of the part of the band in view: a band zoomed wider than the view keeps
+    // its name in sight while it scrolls, and never shows it twice or cut at the view's edge.
+    const double innerX = std::max(rect.minX(), clipRect.minX()) + kBandInset;
+    const double innerWidth = std::min(rect.maxX(), clipRect.maxX()) - kBandInset - innerX;
     if (innerWidth < tw) return;
-    // Long bands repeat the text in cells, the row of cells centred.
-    double cell = std::max(std::ceil(4.0 * tw), 80.0);
-    int64_t count = int64_t(std::trunc(innerWidth / cell));
-    if (count == 0) {
-        cell = tw;
-        count = 1;
-    }
-    const double x0 = innerX + std::trunc((innerWidth - double(count) * cell) / 2.0);
-    const double offset = std::trunc((cell - tw) / 2.0);
-    const platform::TextAttributes& relief = preferences()->horizontalAxisLabelTextShadowAttributes();
-    for (int64_t i = 0; i < count; ++i)
-        drawAxisLabelText(context, text, {x0 + double(i) * cell + offset, rect.minY() + 2.0, tw, th}, attributes, &relief);
+    const double x = innerX + std::trunc((innerWidth - tw) / 2.0);
+    drawAxisLabelText(context, text, {x, rect.minY() + 2.0, tw, th}, attributes,
+                      &preferences()->horizontalAxisLabelTextShadowAttributes());
 }

@@ -146,6 +146,8 @@ void BRChartHorizontalAxis::measureSpaceReserve()
     m_spaceReserveRight = std::trunc(rightWidth / 2.0);
     // 5 points above the labels for the ticks, 2 + 5 + 1 around them.
     m_height = std::ceil(labelHeight + 13.0);
+    // A hint gets a row of its own under the labels (the scroller's strip and what it lacks).
+    m_height += hintRowExtraHeight();
 }
 
 // ---- Building the entries ----

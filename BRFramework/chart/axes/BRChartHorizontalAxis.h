@@ -92,17 +92,22 @@ public:
     bool drawHorizontalAxisScroller(platform::GraphicsContext& context, const platform::Rect& axisRect,
                                     const platform::Rect& clipRect, const platform::Rect& positionRect,
                                     double scrollPosition, int32_t state);
+    // The hint stands in its own row at the bottom of the axis, under the labels and bands; the
+    // height that row adds to the axis (measureSpaceReserve), 0 without a hint.
     void drawHorizontalAxisHint(platform::GraphicsContext& context, const platform::Rect& axisRect,
                                 const platform::Rect& positionRect) const;
+    double hintRowExtraHeight() const;
     void drawHorizontalAxisEntrySections(platform::GraphicsContext& context, const platform::Rect& axisRect,
                                          const platform::Rect& clipRect, int64_t highlightSectionIndex) const;
-    // The last label rectangle drawn, the zero rectangle when none.
+    // The last label rectangle drawn, the zero rectangle when none. Labels at the axis' ends move
+    // inside it; a label that would stand partly outside clipRect's width is left out, not cut.
     platform::Rect drawHorizontalAxisEntries(platform::GraphicsContext& context, const platform::Rect& axisRect,
                                              const platform::Rect& clipRect) const;
     void drawHorizontalAxisLine(platform::GraphicsContext& context, const platform::Rect& axisRect) const;
     void drawHorizontalAxisUnitLabel(platform::GraphicsContext& context, const platform::Rect& axisRect,
                                      const platform::Rect& lastLabelRect) const;
-    // One band: darker when highlighted, its text repeated along long bands.
+    // One band: darker when highlighted, its text written once in the middle of the band's part
+    // inside clipRect, and only when it fits there whole.
     void drawHorizontalAxisSection(platform::GraphicsContext& context, const QString& text, const platform::Rect& rect,
                                    const platform::Rect& clipRect, const platform::Color& backgroundColor,
                                    bool printSectionLabels, bool highlightSection) const;

@@ -306,9 +306,17 @@ TEST(BRChartAxisDrawing, HorizontalBands)
     const QImage apart = draw({600, 40}, [&](auto& c) { axis->drawHorizontalAxisEntrySections(c, rect, rect, BRChartNotFound); });
     EXPECT_NE(band(apart, 50), band(apart, 150));
     axis->series()->setAllowsDuplicateSectionLabels(false);
-    // A 400-point band repeats its 30-point text three times, in cells of 120 from x 220.
-    for (int i = 0; i < 3; ++i) EXPECT_TRUE(anyDarkerThan(image, {265.0 + 120 * i, 2, 30, 12}, 120)) << i;
-    for (double gap : {220.0, 296.0, 416.0, 536.0}) EXPECT_FALSE(anyDarkerThan(image, {gap, 2, 44, 12}, 120)) << gap;
+    // A 400-point band writes its 30-point text once, in its middle (inner 204...596).
+    EXPECT_TRUE(anyDarkerThan(image, {385, 2, 30, 12}, 120));
+    EXPECT_FALSE(anyDarkerThan(image, {206, 2, 175, 12}, 120));
+    EXPECT_FALSE(anyDarkerThan(image, {419, 2, 175, 12}, 120));
+    // Zoomed so that only its first 100 points are in view: the text once, in the middle of that
+    // part (inner 204...296), and nothing of it outside the view.
+    const Rect view(0, 0, 300, 40);
+    const QImage zoomed = draw({600, 40}, [&](auto& c) { axis->drawHorizontalAxisEntrySections(c, rect, view, BRChartNotFound); });
+    EXPECT_TRUE(anyDarkerThan(zoomed, {235, 2, 30, 12}, 120));
+    EXPECT_FALSE(anyDarkerThan(zoomed, {206, 2, 27, 12}, 120));
+    EXPECT_FALSE(anyDarkerThan(zoomed, {268, 2, 330, 12}, 120));
 
     // A band under a point is not drawn but counts: highlighting band 1 darkens the third.
     // (Neither the names nor the short names fit beside the narrow band: the short names are used.)
@@ -400,4 +408,43 @@ TEST(BRChartAxisDrawing, LabelsAtTheEndsOfAnAxisMoveInsideRatherThanBeingCut)
     EXPECT_TRUE(anyPainted(image, {10, 11, 10, 12}));
     EXPECT_FALSE(anyPainted(image, {0, 11, 8, 12}));
     EXPECT_FALSE(anyPainted(image, {412, 11, 18, 12}));
+}
+
+TEST(BRChartAxisDrawing, LabelsScrolledPartlyOutOfViewAreLeftOutAndTheHintHasItsOwnRow)
+{
+    // Zoomed 1.5 times and scrolled by 150: the labels of 0...4 stand at -150, 0, 150, 300, 450.
+    auto series = charttest::series(std::vector<double>(4, 1.0));
+    series->setUnitValue(1);
+    auto prefs = preferences();
+    BRChartHorizontalAxis axis(prefs);
+    axis.setTextMeasure(charttest::FixedTextMeasure{10, 12, {}}.function());
+    axis.setMinMax(series);
+    const Rect zoomed(-150, 0, 600, 30);
+    const Rect view(0, 0, 400, 30);
+    axis.buildLabelsForRect(zoomed);
+    Rect last;
+    QImage image = draw({420, 30}, [&](auto& c) { last = axis.drawHorizontalAxisEntries(c, zoomed, view); });
+    EXPECT_EQ(last.midX(), 300.0);
+    // The label of 1 would be cut in half at the view's left edge: neither it nor its tick.
+    EXPECT_FALSE(anyPainted(image, {0, 0, 8, 30}));
+    EXPECT_TRUE(anyPainted(image, {145, 11, 10, 12}));
+
+    // A hint: the axis grows by a row, and the hint stands wholly below the labels.
+    axis.measureSpaceReserve();
+    const double plainHeight = axis.height();
+    prefs->setHorizontalAxisHint(QStringLiteral("Drag to select"));
+    axis.measureSpaceReserve();
+    EXPECT_GT(axis.height(), plainHeight);
+    const Rect rect(0, 0, 400, axis.height());
+    axis.buildLabelsForRect(rect);
+    const auto paintedRows = [&](const QImage& drawn) {
+        double low = rect.height(), high = 0;
+        for (double y = 0.5; y < rect.height(); y += 1.0)
+            if (anyPainted(drawn, {0, y, 400, 0.5})) low = std::min(low, y), high = std::max(high, y);
+        return std::pair{low, high};
+    };
+    const auto hint = paintedRows(draw({400, rect.height()}, [&](auto& c) { axis.drawHorizontalAxisHint(c, rect, rect); }));
+    const auto labels = paintedRows(draw({400, rect.height()}, [&](auto& c) { axis.drawHorizontalAxisEntries(c, rect, rect); }));
+    EXPECT_LT(hint.first, hint.second);
+    EXPECT_LT(hint.second, labels.first);
 }
