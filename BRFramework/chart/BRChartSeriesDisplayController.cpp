@@ -253,6 +253,7 @@ void BRChartSeriesDisplayController::prepareFitInFrame(const Rect& frame)
     const Rect plain = plainFrameForFrameRect(frame);
     m_verticalAxis->setMinMax(m_series, true);
     m_horizontalAxis->setMinMax(m_series);
+    if (m_series) m_horizontalAxis->setUnitLabel(m_series->xUnitLabel());
     m_verticalAxisPositionRect.origin = plain.origin;
     m_horizontalAxisPositionRect.origin = plain.origin;
     m_contentRect.origin = plain.origin;

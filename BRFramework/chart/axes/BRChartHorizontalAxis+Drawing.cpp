@@ -27,8 +27,14 @@ void BRChartHorizontalAxis::drawHorizontalAxis(platform::GraphicsContext& contex
 {
     if (!drawHorizontalAxisScroller(context, axisRect, clipRect, positionRect, scrollPosition, scrollerState))
         drawHorizontalAxisHint(context, axisRect, positionRect);
-    drawHorizontalAxisEntrySections(context, axisRect, clipRect, highlightSectionIndex);
-    const platform::Rect lastLabel = drawHorizontalAxisEntries(context, axisRect, clipRect);
+    // Labels and bands keep within the visible axis: the layer reaches left under the vertical axis.
+    platform::Rect view = clipRect;
+    if (positionRect.width() > 0.0) {
+        view.origin.x = std::max(clipRect.minX(), positionRect.minX());
+        view.size.width = std::max(0.0, std::min(clipRect.maxX(), positionRect.maxX()) - view.minX());
+    }
+    drawHorizontalAxisEntrySections(context, axisRect, view, highlightSectionIndex);
+    const platform::Rect lastLabel = drawHorizontalAxisEntries(context, axisRect, view);
     drawHorizontalAxisLine(context, axisRect);
     drawHorizontalAxisUnitLabel(context, axisRect, lastLabel);
 }
@@ -281,7 +287,7 @@ void BRChartHorizontalAxis::drawHorizontalAxisSection(platform::GraphicsContext&
     {
         platform::GraphicsStateSaver saver(context);
         context.setFillColor(color.withAlphaComponent(0.6));
-        context.fillRect(rect);
+        context.fillRect(rect.intersection(clipRect));
     }
     if (!printSectionLabels) return;
     const platform::TextAttributes& attributes = preferences()->horizontalAxisLabelTextAttributes();

@@ -83,7 +83,8 @@ public:
     // axisRect: the whole zoomed axis moved left by the scroll offset; clipRect: the visible part;
     // positionRect: the visible axis area in the layer; scrollPosition: 0 at the series' start,
     // negative towards its end; scrollerState 0 normal, 1 pointer over the thumb, 2 thumb dragged;
-    // highlightSectionIndex the band drawn darker (BRChartNotFound for none).
+    // highlightSectionIndex the band drawn darker (BRChartNotFound for none). Labels and bands are
+    // kept within both clipRect and positionRect's width.
     void drawHorizontalAxis(platform::GraphicsContext& context, const platform::Rect& axisRect,
                             const platform::Rect& clipRect, const platform::Rect& positionRect, double scrollPosition,
                             int32_t scrollerState, int64_t highlightSectionIndex);

@@ -283,6 +283,10 @@ public:
     void setTitle(const QString& v) { m_title = v; }
     const QString& unitLabel() const { return m_unitLabel; }
     void setUnitLabel(const QString& v) { m_unitLabel = v; }
+    // The unit of the x values ("km"), drawn at the right end of the horizontal axis; null by
+    // default, and then the axis shows none.
+    const QString& xUnitLabel() const { return m_xUnitLabel; }
+    void setXUnitLabel(const QString& v) { m_xUnitLabel = v; }
     // The scope-bar button's menu description; stored only.
     const std::shared_ptr<void>& menu() const { return m_menu; }
     void setMenu(std::shared_ptr<void> v) { m_menu = std::move(v); }
@@ -409,6 +413,7 @@ private:
     QString m_identifier;
     QString m_title;
     QString m_unitLabel;
+    QString m_xUnitLabel;
     std::shared_ptr<void> m_menu;
     bool m_selected = false;
     std::vector<BRChartDataPointsZone> m_zones;

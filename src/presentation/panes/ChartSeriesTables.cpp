@@ -104,4 +104,9 @@ XAxis xAxisForBasis(int32_t basis, bool metricDistance, double splitDistance)
                  .xValueType = row.xValueType};
 }
 
+QString xAxisUnitLabel(int32_t basis, int64_t unitOptions)
+{
+    return basis == 1 ? QString() : units::unitName(UnitName::Distance, unitOptions);
+}
+
 } // namespace chartseriestables

@@ -51,4 +51,8 @@ inline constexpr XAxisRow kImperialDistanceAxis{0.000621371192237334, 0.1609344,
 // basis: 0 distance, 1 time; metricDistance: the user's distance unit is metric.
 XAxis xAxisForBasis(int32_t basis, bool metricDistance, double splitDistance);
 
+// The unit shown at the right end of the x axis: the user's distance unit for the distance basis;
+// none for time, whose labels read as durations.
+QString xAxisUnitLabel(int32_t basis, int64_t unitOptions);
+
 } // namespace chartseriestables

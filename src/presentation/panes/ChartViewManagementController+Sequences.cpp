@@ -200,6 +200,8 @@ void ChartViewManagementController::setupDefaultSeries(BRChartSeries& series,
     series.setTitle(KLMakeChartTypeTitle(type));
     setupSeriesMinMaxYValue(series, item);
     if (m_showAxisUnitLabels) series.setUnitLabel(unitLabelForChartType(type, useNauticalUnits));
+    if (m_showAxisUnitLabels)
+        series.setXUnitLabel(chartseriestables::xAxisUnitLabel(m_chartBasis, AppPreferences::sharedPreferences().unitOptions()));
 }
 
 void ChartViewManagementController::setupSeriesMinMaxYValue(BRChartSeries& series,

@@ -469,3 +469,28 @@ TEST(BRChartSeriesDisplayController, ZoomedContentIsDrawnInKeptStripsThatScrollW
     EXPECT_FALSE(container->superlayer());
     EXPECT_TRUE(dirtyLayers(*c).count("chartContent"));
 }
+
+TEST(BRChartSeriesDisplayController, ZoomedAxisLabelsStayRightOfTheVerticalAxisAndTheXUnitShows)
+{
+    Leaf leaf;
+    leaf.preferences->setHorizontalZoom(3);
+    auto series = waveSeries(60, BRChartDisplayTypeLine);
+    series->setXUnitLabel(QStringLiteral("km"));
+    auto c = leaf.add(series);
+    leaf.layoutForAxisWidth(400, c.get());
+    EXPECT_EQ(c->horizontalAxis().unitLabel(), QStringLiteral("km"));
+    // Scrolled to the middle: labels scrolled past the axis' left end are not drawn where the
+    // vertical axis stands (its layer hidden here), and labels are still drawn in view.
+    c->setNewScrollOffset({-400, 0});
+    c->verticalAxisLayer()->setOpacity(0);
+    c->contentLayer()->setOpacity(0);
+    leaf.paint();
+    const Rect axis = c->horizontalAxisPositionRect();
+    const auto painted = [&](double x, double y) { return leaf.image.pixelColor(int(x), int(400 - y)) != QColor(Qt::white); };
+    bool inView = false;
+    for (double y = axis.minY() + 1; y < axis.maxY() - 8; y += 1) {
+        for (double x = 0; x < axis.minX() - 2; x += 1) ASSERT_FALSE(painted(x, y)) << x << ", " << y;
+        for (double x = axis.minX() + 2; x < axis.maxX(); x += 1) inView = inView || painted(x, y);
+    }
+    EXPECT_TRUE(inView);
+}

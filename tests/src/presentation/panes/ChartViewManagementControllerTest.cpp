@@ -240,6 +240,19 @@ TEST(ChartViewManagementController, SequenceSeriesSettingsFromItemAndBasis)
     EXPECT_DOUBLE_EQ(heart->presetMinAxisValue(), 90.0);
     EXPECT_TRUE(std::isnan(heart->presetMaxAxisValue()));
     EXPECT_TRUE(heart->displaysAverage());
+
+    // Labels by value type: whole beats, decimal speed; the x axis in kilometres.
+    EXPECT_EQ(heart->yValueType(), BRChartValueTypeInteger);
+    EXPECT_EQ(speed->yValueType(), BRChartValueTypeDecimal);
+    EXPECT_EQ(speed->xValueType(), BRChartValueTypeDecimal);
+    EXPECT_EQ(speed->xUnitLabel(), AppPreferences::sharedPreferences().distanceUnitName());
+    EXPECT_FALSE(speed->xUnitLabel().isEmpty());
+    // On time the x labels are durations and need no unit.
+    chart.chartPreferences->setChartBasis(KesaChartBasisTime);
+    chart.manager->setupChartForActivities({run()});
+    ASSERT_FALSE(chart.main->data().empty());
+    EXPECT_EQ(chart.main->data()[0]->xValueType(), BRChartValueTypeTimeInterval);
+    EXPECT_TRUE(chart.main->data()[0]->xUnitLabel().isEmpty());
 }
 
 TEST(ChartViewManagementController, ZoneBandsFollowTheZoneSet)
