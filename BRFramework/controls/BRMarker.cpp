@@ -5,6 +5,8 @@
 #include "platform/layers/TimingFunction.h"
 #include "platform/layers/Transaction.h"
 
+#include <algorithm>
+
 using namespace platform;
 
 namespace {
@@ -312,6 +314,21 @@ void BRMarker::conceal()
 
 // --- tint ---
 
+namespace {
+
+// The white level a fill shows: a translucent one is seen over the ground under the marker, taken
+// as a light chart or map (a nearly clear dark tint reads light, and wants dark text).
+constexpr double kGroundWhiteLevel = 0.8;
+
+double seenWhiteLevel(const Color& fill)
+{
+    const Color white = fill.toCalibratedWhite();
+    const double alpha = std::clamp(white.alphaComponent(), 0.0, 1.0);
+    return white.whiteComponent() * alpha + kGroundWhiteLevel * (1.0 - alpha);
+}
+
+} // namespace
+
 void BRMarker::setTintColor(const std::optional<Color>& tint)
 {
     if (tint == m_tintColor) return;
@@ -319,7 +336,7 @@ void BRMarker::setTintColor(const std::optional<Color>& tint)
     // Translucency first: the darkness is read from the tinted end colour, which depends on it.
     m_tintColorIsTranslucent = tint && tint->alphaComponent() < 1.0;
     const auto end = tintedFillEndColor();
-    m_tintColorIsDark = tint && end && end->toCalibratedWhite().whiteComponent() < 0.5;
+    m_tintColorIsDark = tint && end && seenWhiteLevel(*end) < 0.5;
 }
 
 // --- drawing ---

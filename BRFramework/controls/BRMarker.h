@@ -171,6 +171,8 @@ public:
     const std::optional<platform::Color>& tintColor() const { return m_tintColor; }
     // Does not redraw: the host calls setNeedsUpdate or setLayerNeedsDisplay.
     virtual void setTintColor(const std::optional<platform::Color>& tint);
+    // Whether the tinted fill reads dark (white text): a translucent tint is judged as seen over a
+    // light ground, so a nearly clear dark tint reads light.
     bool tintColorIsDark() const { return m_tintColorIsDark; }
     bool tintColorIsTranslucent() const { return m_tintColorIsTranslucent; }
 

@@ -151,7 +151,6 @@ void BRMapDragableMultilineMetricMarker::respondToDragToPoint(Point point)
     Transaction::commit();
     Transaction::begin();
     Transaction::setAnimationDuration(kOpacityDuration);
-    layer()->setOpacity(tornOff ? kTearOffOpacity : 1.0);
     if (const auto& spring = companionMarker()) spring->layer()->setOpacity(tornOff ? 0.0 : 1.0);
     Transaction::commit();
 }

@@ -75,19 +75,18 @@ private:
 
 // A metric bubble the pointer can drag: within kTearOffDistance of the press it follows on a
 // rubber band (at most kRubberBandMaximum points) and springs back when released; from there on it
-// follows the pointer, is torn off (drawn grey at opacity 0.8, its spring faded out) and stays
-// where it is dropped. The grey comes from drawing the content into an image and greying that
+// follows the pointer, is torn off (drawn grey, its spring faded out) and stays where it is
+// dropped. It stays opaque: a bubble under it never shows its text through. The grey comes from drawing the content into an image and greying that
 // (grayscaleImage), not from a live filter.
 //
 // The moves use the layer's implicit animations: 0.08 s when the torn-off state changes, then
-// 0.38 s for the opacities; 0.1 s (ease in) for the way back. Main thread only.
+// 0.38 s for the spring's fade; 0.1 s (ease in) for the way back. Main thread only.
 class BRMapDragableMultilineMetricMarker : public BRMapMultilineMetricMarker {
 public:
     static constexpr double kTearOffDistance = 60;
     static constexpr double kRubberBandMaximum = 15;
     // A release further than this from the press is a drag, not a click.
     static constexpr double kClickSlop = 8;
-    static constexpr double kTearOffOpacity = 0.8;
 
     using BRMapMultilineMetricMarker::BRMapMultilineMetricMarker;
 

@@ -4,7 +4,8 @@
 
 // The bubble of a range selection (z 157), 16 points off the track and without a spring. It
 // collapses to a tab 20 points wide and expands again (toggle); the state it starts in and the
-// last one chosen live in the settings' collapseSelectionMetricMarker. Its resting transform is
+// last one chosen live in the settings' collapseSelectionMetricMarker. The tab shows three dots in
+// place of the metrics, which would be too small there to read. Its resting transform is
 // the collapsed or the expanded one, not the activation's. Main thread only; make it with create().
 class BRMapSelectionMultilineMetricMarker : public BRMapDragableMultilineMetricMarker {
 public:
@@ -27,6 +28,7 @@ public:
     void positionLayerFrameWithContentSize(platform::Size size) override;
     platform::Transform3D inactiveTransform() const override;
     platform::Transform3D underdriveTransform() const override;
+    void drawGlossyContentInRect(platform::GraphicsContext& context, const platform::Rect& rect) override;
 
 protected:
     void setCollapsed(bool collapsed) { m_collapsed = collapsed; }

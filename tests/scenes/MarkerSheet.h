@@ -1,7 +1,8 @@
 #pragma once
 
-// The contact sheet of the markers: every marker class (rows) in the four types and under a light
-// and a dark tint (columns), placed by its own rules in a cell whose origin is the cell's centre,
+// The contact sheet of the markers: every marker class (rows) in the four types, under a light
+// and a dark tint, and faint (the background type under a nearly clear dark tint, as a chart's
+// background annotation tags are) (columns), placed by its own rules in a cell whose origin is the cell's centre,
 // and drawn the way a layer host shows them (the compositor, at the given scale, over white).
 // Drawn by tools/marker_sheet and compared with the reviewed pictures by the marker tests.
 #include "BRFramework/controls/BRBadgeMarker.h"
@@ -97,13 +98,14 @@ public:
 
 constexpr double kCellWidth = 130.0;
 constexpr double kCellHeight = 96.0;
-constexpr int kColumns = 6; // Normal, Attention, Selected, Background, light tint, dark tint
+constexpr int kColumns = 7; // Normal, Attention, Selected, Background, light tint, dark tint, faint
 const char* const kRowNames[] = {"bubble",     "bubble below", "tag",          "tag pointing left", "badge",
                                  "collection badge", "star",   "circle post",  "glossy",            "metric bubble"};
 constexpr int kRows = 10;
 
 inline platform::Color lightTint() { return platform::Color::calibratedRGB(0.75, 0.9, 1.0); }
 inline platform::Color darkTint() { return platform::Color::calibratedRGB(0.15, 0.3, 0.6); }
+inline platform::Color faintTint() { return platform::Color::calibratedWhite(0.1, 0.1); }
 
 // Keeps the markers, their cells and the compositor of one sheet.
 struct Sheet {
@@ -191,8 +193,14 @@ inline QImage drawMarkerSheet(double scale, Sheet& sheet)
             cell->setPosition({kCellWidth * (column + 0.5), size.height - kCellHeight * (row + 0.5)});
             sheet.root->addSublayer(cell);
             auto marker = makeSheetMarker(sheet, row, cell.get());
-            if (column < 4) marker->setType(column);
-            else marker->setTintColor(column == 4 ? lightTint() : darkTint());
+            if (column < 4) {
+                marker->setType(column);
+            } else if (column < 6) {
+                marker->setTintColor(column == 4 ? lightTint() : darkTint());
+            } else {
+                marker->setType(BRMarkerTypeBackground);
+                marker->setTintColor(faintTint());
+            }
             marker->setNeedsUpdate();
             marker->moveIntoPlaceWithAnimation(false);
             sheet.markers.push_back(marker);

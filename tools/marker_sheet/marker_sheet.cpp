@@ -3,7 +3,8 @@
 //   build/marker_sheet out.png [scale [x y width height]]
 // The optional rectangle (in points of the labelled sheet, from its top-left) crops the picture,
 // for a closer look at a few cells.
-// Rows: the marker classes; columns: Normal, Attention, Selected, Background, light tint, dark tint.
+// Rows: the marker classes; columns: Normal, Attention, Selected, Background, light tint, dark tint,
+// faint (background type under a nearly clear dark tint).
 #include "tests/scenes/MarkerSheet.h"
 #include "tools/ToolUsage.h"
 
@@ -34,7 +35,7 @@ int main(int argc, char** argv)
     font.setPixelSize(int(11 * scale));
     painter.setFont(font);
     painter.setPen(QColor(60, 60, 60));
-    const char* const columns[] = {"Normal", "Attention", "Selected", "Background", "light tint", "dark tint"};
+    const char* const columns[] = {"Normal", "Attention", "Selected", "Background", "light tint", "dark tint", "faint"};
     const double cellWidth = markersheet::kCellWidth * scale, cellHeight = markersheet::kCellHeight * scale;
     for (int c = 0; c < markersheet::kColumns; ++c) {
         painter.drawText(QRectF(labelWidth + c * cellWidth, 0, cellWidth, labelHeight), Qt::AlignCenter,

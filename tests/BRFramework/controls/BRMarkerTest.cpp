@@ -306,6 +306,19 @@ TEST_F(MarkerBaseTest, ColourSchemeFollowsTypeAndTint)
     EXPECT_FALSE(marker->tintColorIsDark());
     EXPECT_EQ(marker->bubbleTextAttr(), prefs->markerBubbleNormalTextAttributes());
     EXPECT_EQ(marker->bubbleReliefOffset(), -1.0);
+
+    // A translucent tint is seen over a light ground: nearly clear dark (a chart's faint tag) reads
+    // light and gets dark text; half-clear black (a hover bubble) still reads dark.
+    struct Translucent {
+        Color tint;
+        bool dark;
+    };
+    for (const Translucent& t : {Translucent{Color::calibratedWhite(0.1, 0.1), false},
+                                 Translucent{Color::calibratedWhite(0.0, 0.5), true},
+                                 Translucent{Color::calibratedRGB(0.8, 0.1, 0.1, 0.9), true}}) {
+        marker->setTintColor(t.tint);
+        EXPECT_EQ(marker->tintColorIsDark(), t.dark) << t.tint.alphaComponent();
+    }
 }
 
 TEST_F(MarkerBaseTest, TranslucentTintAndBackgroundTypeDrawNoShadow)

@@ -136,14 +136,15 @@ TEST(BRMapMetricBubbles, DragFollowsOnARubberBandTearsOffAtSixtyAndAnswersWhethe
         clock.advance(0.2);
     }
 
-    // 60 points: torn off, grey at 0.8 without its spring, and it stays where it is dropped.
+    // 60 points: torn off, grey and opaque (a bubble under it never shows its text through), without
+    // its spring, and it stays where it is dropped.
     const QImage coloured = drawn(*bubble);
     bubble->respondToClickOrTapAtPoint(press);
     bubble->respondToDragToPoint({press.x - 36, press.y + 48});
     EXPECT_TRUE(bubble->didTearOff());
     EXPECT_EQ(bubble->layer()->position(), Point(rest.x - 36, rest.y + 48));
     clock.advance(0.5);
-    EXPECT_FLOAT_EQ(bubble->layer()->opacity(), 0.8f);
+    EXPECT_FLOAT_EQ(bubble->layer()->opacity(), 1.0f);
     ASSERT_TRUE(bubble->companionMarker());
     EXPECT_FLOAT_EQ(bubble->companionMarker()->layer()->opacity(), 0.0f);
     EXPECT_TRUE(bubble->respondToClickOrTapEndAtPoint({press.x - 36, press.y + 48}));
@@ -168,6 +169,7 @@ TEST(BRMapMetricBubbles, SelectionBubbleCollapsesToATabAndRemembersItInTheSettin
     EXPECT_FALSE(bubble->collapsed());
     EXPECT_EQ(bubble->layer()->transform(), bubble->activeTransform());
     EXPECT_FALSE(bubble->companionMarker()); // no spring
+    const QImage open = drawn(*bubble);
 
     bubble->toggle();
     clock.advance(1);
@@ -176,7 +178,32 @@ TEST(BRMapMetricBubbles, SelectionBubbleCollapsesToATabAndRemembersItInTheSettin
     EXPECT_EQ(bubble->layer()->transform(), bubble->inactiveTransform());
     // The tab's body is 20 points wide.
     const double body = bubble->layerFrame().width() - 2 * bubble->margin();
-    EXPECT_NEAR(bubble->inactiveTransform().m11 * body, 20, 1e-9);
+    const double scale = bubble->inactiveTransform().m11;
+    EXPECT_NEAR(scale * body, 20, 1e-9);
+
+    // The tab shows three dots in the text's colour across its middle, and no metrics (which would
+    // be a few pixels high there): the body's upper half is bare, where the open bubble has text.
+    const QImage tab = drawn(*bubble);
+    ASSERT_EQ(tab.size(), open.size());
+    const double inside = bubble->margin() + 5;
+    const Point centre{tab.width() / 2.0, tab.height() / 2.0};
+    const QColor bodyColour = maptest::pixelAt(tab, {inside, centre.y});
+    const auto distance = [](const QColor& a, const QColor& b) {
+        return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
+    };
+    const double dotStep = 5.0 / scale; // a 3-point dot and a 2-point gap, once shrunk
+    for (double x : {centre.x - dotStep, centre.x, centre.x + dotStep})
+        EXPECT_GT(distance(maptest::pixelAt(tab, {x, centre.y}), bodyColour), 100) << x;
+    const auto largestContrastAbove = [&](const QImage& image, double fromY) {
+        int largest = 0;
+        for (double y = fromY; y < image.height() - inside; y += 1)
+            for (double x = inside; x < image.width() - inside; x += 1)
+                largest = std::max(largest, distance(maptest::pixelAt(image, {x, y}), maptest::pixelAt(image, {inside, y})));
+        return largest;
+    };
+    const double aboveDots = centre.y + 1.5 / scale + 2;
+    EXPECT_LT(largestContrastAbove(tab, aboveDots), 60);
+    EXPECT_GT(largestContrastAbove(open, aboveDots), 100);
 
     // The next selection bubble starts collapsed; the point bubble never is.
     EXPECT_TRUE(f.make<BRMapSelectionMultilineMetricMarker>()->collapsed());
