@@ -4,6 +4,7 @@
 #include "BRFramework/map/tiles/BRMapTileDecoding.h"
 #include "platform/foundation/dispatch/Clock.h"
 #include "platform/foundation/text/Format.h"
+#include "platform/foundation/values/DebugLog.h"
 #include "platform/foundation/values/Log.h"
 #include "platform/foundation/dispatch/MainQueue.h"
 #include "platform/foundation/dispatch/OperationQueue.h"
@@ -460,13 +461,20 @@ void BRMapTileCache::tileRetrievalSucceeded(BRMapTile& tile, const QImage& image
 {
     tile.setPlaceholderMode(BRMapTile::kPlaceholderNone);
     tile.setImageOrData(image);
+    m_failureLogged = false;
 }
 
 void BRMapTileCache::tileRetrievalFailed(BRMapTile& tile, const QString& reason)
 {
     // The tile keeps its placeholder; the next pass that needs it asks again.
-    BR_LOG("BRMap: Failed to load tile: %s %ld/%ld/%ld\nError: %s", qPrintable(m_provider->name()), tile.z(), tile.x(),
-           tile.y(), qPrintable(reason));
+    if (m_failureLogged) {
+        BR_DEBUG_LOG("BRMap: Failed to load tile: %s %ld/%ld/%ld\nError: %s", qPrintable(m_provider->name()), tile.z(),
+                     tile.x(), tile.y(), qPrintable(reason));
+        return;
+    }
+    m_failureLogged = true;
+    BR_LOG("BRMap: Failed to load tile: %s %ld/%ld/%ld\nError: %s (further failures are not logged until a tile loads)",
+           qPrintable(m_provider->name()), tile.z(), tile.x(), tile.y(), qPrintable(reason));
 }
 
 void BRMapTileCache::sendUsageLogRequestIfNeeded()

@@ -133,6 +133,9 @@ private:
     double m_synchronousPassDeadline = 0.0; // on platform::Clock
     uint64_t m_pass = 0;
     bool m_didSendLogRequest = false;
+    // A failed tile was logged since the last tile that loaded: offline, every tile fails, and one
+    // line says so (the others go to the debug category).
+    bool m_failureLogged = false;
     bool m_sendingUsageLogRequest = false;
     std::shared_ptr<std::atomic<int>> m_writesSinceTrim; // shared with the workers
     std::unique_ptr<QObject> m_replyContext; // connections of running downloads end with it

@@ -208,6 +208,18 @@ TEST(BRMapTileCacheTest, FailedTileKeepsItsPlaceholderAndTheLogNamesNoAddress)
     EXPECT_TRUE(log.text().contains("OpenStreetMap 4/5/4")) << log.text().toStdString();
     EXPECT_FALSE(log.text().contains("127.0.0.1")) << log.text().toStdString();
     EXPECT_FALSE(log.text().contains("/t/")) << log.text().toStdString();
+
+    // Offline every tile fails: one line says so, until a tile loads again.
+    tiles.server.answerPath(TileServer::path(4, 4, 4), 404, "missing", "text/plain");
+    cache->loadTileForZoom(4, 4, 4);
+    ASSERT_TRUE(runUntil([&] { return loaded(cache->tileForZoom(4, 4, 4)); }));
+    EXPECT_FALSE(log.text().contains("OpenStreetMap 4/4/4")) << log.text().toStdString();
+    cache->loadTileForZoom(3, 1, 2);
+    ASSERT_TRUE(runUntil([&] { return loaded(cache->tileForZoom(3, 1, 2)); }));
+    tiles.server.answerPath(TileServer::path(4, 5, 5), 404, "missing", "text/plain");
+    cache->loadTileForZoom(4, 5, 5);
+    ASSERT_TRUE(runUntil([&] { return loaded(cache->tileForZoom(4, 5, 5)); }));
+    EXPECT_TRUE(log.text().contains("OpenStreetMap 4/5/5")) << log.text().toStdString();
 }
 
 TEST(BRMapTileCacheTest, PlaceholdersComeFromTheChildrenOrAQuarterOfTheParent)
