@@ -20,6 +20,7 @@ QString expectedText(const QString& text)
     QString plain = escaped;
     plain.replace(QStringLiteral("&lt;"), QStringLiteral("<")).replace(QStringLiteral("&gt;"), QStringLiteral(">"));
     plain.replace(QStringLiteral("&quot;"), QStringLiteral("\"")).replace(QStringLiteral("&#39;"), QStringLiteral("'"));
+    plain.replace(QStringLiteral("&#13;"), QStringLiteral("\r"));
     plain.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
     return plain;
 }
@@ -43,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     content.map = map;
     const QByteArray page = KesaPublishingPage::xhtml(content);
     pugi::xml_document document;
-    const auto parsed = document.load_buffer(page.constData(), size_t(page.size()), pugi::parse_default | pugi::parse_doctype);
+    const auto parsed = document.load_buffer(page.constData(), size_t(page.size()), pugi::parse_default | pugi::parse_doctype | pugi::parse_ws_pcdata);
     fuzzsupport::require(bool(parsed), "a page is well-formed XML whatever its texts");
     const QString expected = expectedText(text);
     const auto html = document.child("html");

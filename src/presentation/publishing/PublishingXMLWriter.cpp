@@ -33,7 +33,7 @@ void appendUtf8(std::string& out, char32_t c)
 
 } // namespace
 
-void PublishingXMLWriter::appendEscaped(std::string& out, const QString& text)
+void PublishingXMLWriter::appendEscaped(std::string& out, const QString& text, bool attribute)
 {
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
@@ -51,6 +51,11 @@ void PublishingXMLWriter::appendEscaped(std::string& out, const QString& text)
         case U'>': out += "&gt;"; break;
         case U'"': out += "&quot;"; break;
         case U'\'': out += "&#39;"; break;
+        // A reader turns a raw return into a line feed, and in an attribute value tabs and line
+        // breaks into spaces: as references they come back as written.
+        case U'\r': out += "&#13;"; break;
+        case U'\n': out += attribute ? "&#10;" : "\n"; break;
+        case U'\t': out += attribute ? "&#9;" : "\t"; break;
         default: appendUtf8(out, code);
         }
     }
@@ -70,7 +75,7 @@ void PublishingXMLWriter::attributes(Attributes list)
         m_text += ' ';
         m_text += name;
         m_text += "=\"";
-        appendEscaped(m_text, value);
+        appendEscaped(m_text, value, true);
         m_text += '"';
     }
 }

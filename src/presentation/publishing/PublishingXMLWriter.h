@@ -20,10 +20,11 @@ class PublishingXMLWriter {
 public:
     using Attributes = std::initializer_list<std::pair<const char*, QString>>;
 
-    // &, <, >, " and ' as entities; characters XML 1.0 does not allow (control characters other
-    // than tab, line feed and return; lone surrogates; U+FFFE, U+FFFF) as U+FFFD.
+    // &, <, >, " and ' as entities, a return as a character reference (and in an attribute value
+    // tabs and line feeds too, which a reader would otherwise turn into spaces); characters XML 1.0
+    // does not allow (other control characters, lone surrogates, U+FFFE, U+FFFF) as U+FFFD.
     static QString escaped(const QString& text);
-    static void appendEscaped(std::string& out, const QString& text);
+    static void appendEscaped(std::string& out, const QString& text, bool attribute = false);
 
     void indent(int spaces) { m_text.append(size_t(spaces), ' '); }
     void newline() { m_text += '\n'; }

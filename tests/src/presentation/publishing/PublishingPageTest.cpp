@@ -42,11 +42,12 @@ TEST(PublishingXMLWriter, EscapesEveryTextAndAttributeValue)
 {
     EXPECT_EQ(PublishingXMLWriter::escaped(QStringLiteral("a & b <c> \"d\" 'e'")),
               QStringLiteral("a &amp; b &lt;c&gt; &quot;d&quot; &#39;e&#39;"));
-    EXPECT_EQ(PublishingXMLWriter::escaped(QStringLiteral("bell\x07 tab\t")), QStringLiteral("bell\uFFFD tab\t"));
+    EXPECT_EQ(PublishingXMLWriter::escaped(QStringLiteral("bell\x07 tab\t line\n return\r")),
+              QStringLiteral("bell\uFFFD tab\t line\n return&#13;"));
     EXPECT_EQ(PublishingXMLWriter::escaped(QString(QChar(0xD800))), QString(QChar(0xFFFD))) << "a lone surrogate";
     PublishingXMLWriter writer;
-    writer.element("p", QStringLiteral("</p><script>"), {{"title", QStringLiteral("\" onload=\"x")}});
-    EXPECT_EQ(writer.text(), QStringLiteral("<p title=\"&quot; onload=&quot;x\">&lt;/p&gt;&lt;script&gt;</p>"));
+    writer.element("p", QStringLiteral("</p><script>"), {{"title", QStringLiteral("\" onload=\"x\n\t")}});
+    EXPECT_EQ(writer.text(), QStringLiteral("<p title=\"&quot; onload=&quot;x&#10;&#9;\">&lt;/p&gt;&lt;script&gt;</p>"));
     EXPECT_FALSE(writer.script("if (a < b) {}")) << "a script is fixed code and numbers only";
     EXPECT_FALSE(writer.script("a && b"));
     EXPECT_TRUE(writer.script("var x = 1.5;"));
