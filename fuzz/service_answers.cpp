@@ -63,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)BRGarminConnectAccessController::serviceTicketFromAnswer(page);
     (void)BRGarminConnectAccessController::readSearchPage(text);
     (void)BRGarminConnectAccessController::childIdsFromSummary(text);
-    if (BRCloudAccessController::dictionaryFromJSONData(text)) {
+    // (The JSON reader takes a document that a NUL byte ends; inside the wrapper that byte is text.)
+    if (!text.contains('\0') && BRCloudAccessController::dictionaryFromJSONData(text)) {
         const std::optional<platform::ValueDictionary> root =
             BRCloudAccessController::dictionaryFromJSONData(BRGarminConnectAccessController::wrapperText(text, text));
         fuzzsupport::require(root && root->value(QLatin1String(kBRGarminConnectRootJSONObjectName)).toDictionary().size() == 2,
