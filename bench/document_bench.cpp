@@ -1,8 +1,9 @@
 // The program's document class with a training log of 10,000 activities: opening it through the
 // document controller until its main window shows (reading on the reading thread, the load progress
-// window, the window made and shown) and until every pane of the window is laid out and drawn, and
+// window, the window made and shown) and until every pane of the window is laid out and drawn,
 // Save after one edit (the changed summary and the small parts written in place on the saving
-// thread; the figure is from the command to the save's end). Then a window over ten activities of
+// thread; the figure is from the command to the save's end), and the save a peer exchange asks for
+// after eleven received activities (goal: under 50 ms). Then a window over ten activities of
 // 36,000 points: selecting one, or five, until chart and map show them.
 
 #include "bench/BenchLargeDocument.h"
@@ -27,6 +28,7 @@
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <optional>
 
 namespace {
 
@@ -171,6 +173,37 @@ void BM_SelectOneLongActivity(benchmark::State& state) { selectAlternately(state
 void BM_SelectFiveLongActivities(benchmark::State& state) { selectAlternately(state, 5); }
 BENCHMARK(BM_SelectOneLongActivity)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_SelectFiveLongActivities)->Unit(benchmark::kMillisecond)->Iterations(6);
+// The save a peer exchange asks for after the 11th received activity (more than ten unsaved): the
+// activities are stored as the exchange stores them, then the figure runs from the request to the
+// handler's answer (the new activities' parts and the small parts written in place). CPU time of
+// the whole process: the saving thread's work counts.
+void BM_SaveAskedByTheExchangeAfterElevenReceived(benchmark::State& state)
+{
+    auto document = openShown();
+    KesaNetwork& network = program().controller.network();
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<ActivityPtr> received;
+        for (int i = 0; i < 11; ++i)
+        {
+            const double start = 900000000.0 + (round * 11 + i) * 3600.0;
+            ActivityPtr activity = Activity::activityWithTrack(benchdocument::smallTrack(start));
+            activity->setDate(platform::Date(start));
+            activity->updateTrackFlags();
+            received.push_back(activity);
+        }
+        ++round;
+        document->kesaData()->addActivitiesFromNetworkSync(received);
+        state.ResumeTiming();
+        std::optional<bool> saved;
+        document->networkSaveDataWithCompletionHandler(network, [&](bool ok) { saved = ok; });
+        waitFor([&] { return saved.has_value(); });
+        if (!*saved) state.SkipWithError("save failed");
+    }
+    document->close();
+}
+BENCHMARK(BM_SaveAskedByTheExchangeAfterElevenReceived)->Unit(benchmark::kMillisecond)->Iterations(20)->MeasureProcessCPUTime();
 
 } // namespace
 

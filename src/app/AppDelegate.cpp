@@ -5,9 +5,12 @@
 #include "platform/foundation/text/TextTable.h"
 #include "src/app/KesaDocument.h"
 #include "src/app/KesaDocumentController.h"
+#include "src/app/KesaPreferencesWindowController.h"
 #include "src/app/KesaRemoteNotificationController.h"
 #include "src/app/KesaWindowController.h"
 #include "src/core/settings/AppPreferences.h"
+
+#include "platform/foundation/dispatch/MainQueue.h"
 
 #include <QGuiApplication>
 #include <QLabel> // BRAboutWindowController.h keeps guarded pointers to these
@@ -24,6 +27,7 @@ AppDelegate::AppDelegate(platform::UserDefaults* userDefaults, AppPreferences* p
             document->controller()->importDataFromFile();
     });
     addCommand(QStringLiteral("orderFrontAboutWindow"), [](const platform::Command&) { BRAboutWindowController::showAboutWindow(); });
+    addCommand(QStringLiteral("orderFrontPreferences"), [this](const platform::Command&) { orderFrontPreferences(); });
     const auto hasNoticeServer = [this](platform::CommandValidation&) {
         return !noticeAddress(QString::fromLatin1(kVersion5UpgradeNoticePath)).isEmpty();
     };
@@ -47,6 +51,18 @@ QString AppDelegate::noticeAddress(const QString& path) const
     if (server.isEmpty() || !serverURL.path().isEmpty() || serverURL.hasQuery() || serverURL.hasFragment()) return QString();
     const QString address = server + path;
     return BRRemoteNotificationController::isAllowedAddress(QUrl(address, QUrl::StrictMode)) ? address : QString();
+}
+
+void AppDelegate::orderFrontPreferences()
+{
+    if (!m_preferencesController) {
+        m_preferencesController = std::make_unique<KesaPreferencesWindowController>(m_preferences, m_controller.get());
+        QObject::connect(m_preferencesController->window(), &platform::Window::willClose, m_preferencesController->window(), [this] {
+            // Released once the closing event is done (the window's own handlers are still running).
+            platform::MainQueue::post([closed = std::shared_ptr<KesaPreferencesWindowController>(std::move(m_preferencesController))] {});
+        });
+    }
+    m_preferencesController->showWindow();
 }
 
 void AppDelegate::checkForVersion5UpgradeAndShow(bool forced)
@@ -76,6 +92,7 @@ void AppDelegate::checkForNotice(std::unique_ptr<KesaRemoteNotificationControlle
 
 AppDelegate::~AppDelegate()
 {
+    m_preferencesController.reset();
     setNextResponder(nullptr);
     if (platform::ResponderChain::applicationDelegate() == this) platform::ResponderChain::setApplicationDelegate(nullptr);
 }

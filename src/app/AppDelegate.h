@@ -10,6 +10,7 @@
 class AppPreferences;
 class KesaDocument;
 class KesaDocumentController;
+class KesaPreferencesWindowController;
 class KesaRemoteNotificationController;
 namespace platform {
 class UserDefaults;
@@ -20,7 +21,7 @@ class UserDefaults;
 // held, opens one untitled document instead; with files given, only those open), opens the documents the desktop hands it, decides the
 // reopen of a second start, raises the controller's terminating flag while quitting, forwards the
 // import command to the front document's window, validates Quit (disabled while a document's
-// background work runs) and runs the two notice checks of the Help menu (a new major version, the
+// background work runs), opens the settings window and runs the two notice checks of the Help menu (a new major version, the
 // phone application), only when the user chooses them and only with a notice server set
 // (AppPreferences::noticeServer; without one both commands are disabled and nothing is requested).
 //
@@ -62,6 +63,11 @@ public:
     KesaRemoteNotificationController* v5UpgradeNotificationController() const { return m_v5UpgradeNotificationController.get(); }
     KesaRemoteNotificationController* remoteNotificationController() const { return m_remoteNotificationController.get(); }
 
+    // The settings window ("orderFrontPreferences"): made on the first request and brought forward
+    // on the next ones; released once its window closed, so that the next request makes a new one.
+    void orderFrontPreferences();
+    KesaPreferencesWindowController* preferencesController() const { return m_preferencesController.get(); }
+
     // Reads the keyboard modifiers at launch (tests replace the desktop's answer).
     void setModifierQuery(std::function<Qt::KeyboardModifiers()> query) { m_modifiers = std::move(query); }
 
@@ -76,4 +82,5 @@ private:
     std::function<Qt::KeyboardModifiers()> m_modifiers;
     std::unique_ptr<KesaRemoteNotificationController> m_v5UpgradeNotificationController;
     std::unique_ptr<KesaRemoteNotificationController> m_remoteNotificationController;
+    std::unique_ptr<KesaPreferencesWindowController> m_preferencesController;
 };

@@ -7,10 +7,14 @@
 
 #include <QMessageBox>
 #include <QPushButton>
+#include <utility>
 
 // The document as the peer exchange's delegate: the pairing question, the progress sheet and saves.
 
 namespace {
+
+// The pairing question's buttons carry their response code under this property.
+constexpr const char* kResponseProperty = "kesaPairingResponse";
 
 QString networkText(const char* key)
 {
@@ -58,7 +62,12 @@ void KesaDocument::networkProgressSheetDidClose(NetworkProgressSheetController& 
 void KesaDocument::networkPerformPairingWith(KesaNetwork& network, const platform::ValueDictionary&, const QString& hostText,
                                              const QHostAddress& address)
 {
-    if (m_pairingAlert) m_pairingAlert->close();
+    // The network holds one connection, so no second question can come while one is asked; should
+    // one come all the same, it is denied and the open question stays.
+    if (m_pairingAlert) {
+        network.denyPairingRequest();
+        return;
+    }
     auto* alert = new QMessageBox(windowForSheet());
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setWindowModality(Qt::WindowModal);
@@ -68,26 +77,43 @@ void KesaDocument::networkPerformPairingWith(KesaNetwork& network, const platfor
     alert->setText(networkText("KesaNetwork:Pairing"));
     alert->setInformativeText(platform::format(networkText("KesaNetwork:Accept synchronization request from %@"),
                                                claimedNameAndAddress(hostText, address)));
-    QPushButton* accept = alert->addButton(networkText("KesaNetwork:Accept"), QMessageBox::AcceptRole);
-    QPushButton* always = alert->addButton(networkText("KesaNetwork:Always Accept"), QMessageBox::AcceptRole);
-    QPushButton* deny = alert->addButton(networkText("KesaNetwork:Deny Pairing"), QMessageBox::RejectRole);
-    alert->setDefaultButton(accept);
-    alert->setEscapeButton(deny);
+    const std::pair<const char*, int> buttons[] = {{"KesaNetwork:Accept", kPairingAcceptResponse},
+                                                   {"KesaNetwork:Always Accept", kPairingAlwaysAcceptResponse},
+                                                   {"KesaNetwork:Deny Pairing", kPairingDenyResponse}};
+    for (const auto& [key, response] : buttons) {
+        QPushButton* button = alert->addButton(networkText(key), response == kPairingDenyResponse ? QMessageBox::RejectRole
+                                                                                                  : QMessageBox::AcceptRole);
+        button->setProperty(kResponseProperty, response);
+        if (response == kPairingAcceptResponse) alert->setDefaultButton(button);
+        if (response == kPairingDenyResponse) alert->setEscapeButton(button); // Escape denies
+    }
     m_pairingAlert = alert;
+    m_pairingNetwork = &network;
+    m_shouldHandleNetwork = true;
     m_peerAddress = address;
-    KesaNetwork* answering = &network;
-    QObject::connect(alert, &QMessageBox::buttonClicked, alert, [this, answering, accept, always](QAbstractButton* clicked) {
-        m_pairingAlert = nullptr; // answered: a close from now on ends nothing
-        if (clicked != accept && clicked != always) {
-            answering->denyPairingRequest();
-            return;
-        }
-        answering->acceptPairingRequestAndGeneratePasscode(clicked == always);
-        if (answering->isConnected())
-            showNetworkProgressSheetWithPeerInfo(*answering, answering->currentPeerInfo().value_or(platform::ValueDictionary()),
-                                                 addressText(m_peerAddress));
+    // Ended by a button, by Escape, by the window's close (no button: denied) or by the connection's
+    // close (then nothing is answered).
+    QObject::connect(alert, &QDialog::finished, alert, [this, alert] {
+        const QAbstractButton* clicked = alert->clickedButton();
+        pairingAlertDidEnd(clicked ? clicked->property(kResponseProperty).toInt() : kPairingDenyResponse);
     });
     alert->open();
+}
+
+void KesaDocument::pairingAlertDidEnd(int response)
+{
+    KesaNetwork* network = std::exchange(m_pairingNetwork, nullptr);
+    const bool answer = std::exchange(m_shouldHandleNetwork, false);
+    m_pairingAlert = nullptr; // the alert deletes itself once closed
+    if (!answer || !network) return;
+    if (response != kPairingAcceptResponse && response != kPairingAlwaysAcceptResponse) {
+        network->denyPairingRequest();
+        return;
+    }
+    network->acceptPairingRequestAndGeneratePasscode(response == kPairingAlwaysAcceptResponse);
+    if (network->isConnected())
+        showNetworkProgressSheetWithPeerInfo(*network, network->currentPeerInfo().value_or(platform::ValueDictionary()),
+                                             addressText(m_peerAddress));
 }
 
 void KesaDocument::networkAcceptedPairingRequestWith(KesaNetwork& network, const platform::ValueDictionary& peerInfo, const QString&,
@@ -116,15 +142,21 @@ void KesaDocument::networkDidCloseConnection(KesaNetwork&, platform::PeerConnect
 {
     // A question still up ends unanswered (its answer would find no connection).
     if (QMessageBox* alert = m_pairingAlert) {
-        m_pairingAlert = nullptr;
-        QObject::disconnect(alert, &QMessageBox::buttonClicked, nullptr, nullptr);
-        alert->close();
+        m_shouldHandleNetwork = false;
+        alert->done(kPairingDenyResponse);
     }
     if (m_progressSheet) m_progressSheet->dismissProgress();
 }
 
 void KesaDocument::networkSaveDataWithCompletionHandler(KesaNetwork&, std::function<void(bool)> handler)
 {
+    // Only a save in place: an untitled or read-only document, or one of an older type, would need
+    // the user to choose a place, which an exchange cannot wait for. It answers false (the exchange
+    // ends, what came stays in the document unsaved).
+    if (filePath().isEmpty() || isReadOnly() || !isCurrentFileType()) {
+        handler(false);
+        return;
+    }
     // The exchange goes on only once what it stored is on disk.
     saveDocument([handler = std::move(handler)](const platform::Error& error) { handler(!error.isSet()); });
 }

@@ -75,6 +75,11 @@ KesaDocument::KesaDocument()
 KesaDocument::~KesaDocument()
 {
     if (m_network) m_network->forgetDelegate(this);
+    if (QMessageBox* alert = m_pairingAlert) {
+        m_shouldHandleNetwork = false;
+        QObject::disconnect(alert, &QDialog::finished, nullptr, nullptr);
+        alert->deleteLater();
+    }
     m_setupNotification.cancel();
     m_upgradeTasks.cancel();
     if (m_kesaData) {

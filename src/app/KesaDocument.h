@@ -69,9 +69,10 @@ inline const QString kKesaDocumentUpgradeInfoOptionsKey = QStringLiteral("kKesaD
 // answer Don't Save comes after the close check has returned, and then nothing is written.
 //
 // Peer exchange: the document is the delegate of the network it is bound to (the document controller
-// binds it, KesaNetwork): it asks the user about a pairing request in an alert on its window, shows
-// the progress sheet while the exchange runs and saves when asked, reporting whether the save
-// succeeded. It clears itself from the network when it goes.
+// binds it, KesaNetwork): it asks the user about a pairing request in an alert on its window (the
+// name the peer claims beside the connection's own address), shows the progress sheet while the
+// exchange runs and saves in place when asked, reporting whether the save succeeded (an untitled or
+// read-only document answers false). It clears itself from the network when it goes.
 //
 // Main thread, except readFromPath (the reading thread, before anyone else sees the document) and
 // the upgrade's background step.
@@ -149,6 +150,14 @@ public:
     void networkProgressSheetDidClose(NetworkProgressSheetController& controller) override;
     NetworkProgressSheetController* networkProgressSheet() const { return m_progressSheet.get(); }
     QMessageBox* pairingAlert() const { return m_pairingAlert; }
+    // Set while the pairing question is up; cleared when the connection closed first, and then the
+    // question's end answers nothing.
+    bool shouldHandleNetwork() const { return m_shouldHandleNetwork; }
+    // The pairing question's responses, in the order of its buttons: Accept, Always Accept (the peer
+    // gets a passcode and is let in unasked from now on), Deny Pairing (also Escape and any close).
+    static constexpr int kPairingAcceptResponse = 1000;
+    static constexpr int kPairingAlwaysAcceptResponse = 1001;
+    static constexpr int kPairingDenyResponse = 1002;
 
     void networkPerformPairingWith(KesaNetwork& network, const platform::ValueDictionary& peerInfo, const QString& hostText,
                                    const QHostAddress& address) override;
@@ -165,6 +174,7 @@ private:
     // After a save wrote the package at path: the document's lock is held there.
     void holdPackageLock(const QString& path);
     void reportReadProblems();
+    void pairingAlertDidEnd(int response);
     bool readPackage(const QString& path, const QString& type, platform::Error* error);
 
     std::shared_ptr<KesaData> m_kesaData;
@@ -184,5 +194,7 @@ private:
     KesaNetwork* m_network = nullptr;
     std::unique_ptr<NetworkProgressSheetController> m_progressSheet;
     QPointer<QMessageBox> m_pairingAlert;
+    KesaNetwork* m_pairingNetwork = nullptr; // the network the question answers (it outlives the question)
+    bool m_shouldHandleNetwork = false;
     QHostAddress m_peerAddress; // of the exchange the sheet shows
 };

@@ -34,6 +34,7 @@ void installKesaMainMenu(QMainWindow& window)
     addItem(file, window, "Import…", "importDataFromFile", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I));
     addItem(file, window, "Sync…", "syncUsingManager");
     file->addSeparator();
+    addItem(file, window, "Preferences…", "orderFrontPreferences", QKeySequence::Preferences);
     addItem(file, window, "Quit", "terminate", QKeySequence::Quit);
     platform::CommandActions::validateBeforeShowing(file, &window);
     QMenu* help = bar->addMenu(QApplication::translate("KesaMainMenu", "&Help"));

@@ -7,6 +7,7 @@
 // ("BRCalendar-Button-Down/Up") and the paging arrows of the map's bubbles ("BRMapPagingArrowLeft/Right")
 // and, 12 pixels a side, the pictures of the bubbles' metric lines that have no glyph ("am_<metric key>")
 // and, 16 pixels a side, the on-state mark of a menu's radio items ("mi_radio")
+// and the settings window's pane pictures ("pb_...Template")
 // into resources/images/ as
 // small black-on-transparent PNGs; the program tints them at run time. Run once after a change, from the repository root:
 //   cmake --build build --target make_icons && QT_QPA_PLATFORM=offscreen build/tools/make_icons resources/images
@@ -192,6 +193,98 @@ QString typeInitials(const QString& name)
     return text;
 }
 
+// The settings window's toolbar pictures, one per pane ("pb_...Template").
+void drawPreferencesPaneImages(const QString& folder)
+{
+    // A toothed wheel with a hole: n teeth round a ring.
+    const auto gear = [](QPainter& p, QPointF centre, double outer, double inner, int teeth) {
+        QPainterPath path;
+        for (int i = 0; i < teeth * 2; ++i) {
+            const double a0 = (i - 0.5) * M_PI / teeth, a1 = (i + 0.5) * M_PI / teeth;
+            const double r = i % 2 ? inner : outer;
+            const QPointF from = centre + QPointF(std::cos(a0) * r, std::sin(a0) * r);
+            const QPointF to = centre + QPointF(std::cos(a1) * r, std::sin(a1) * r);
+            if (i == 0) path.moveTo(from);
+            else path.lineTo(from);
+            path.lineTo(to);
+        }
+        path.closeSubpath();
+        p.drawPath(path);
+    };
+    save(folder, QStringLiteral("pb_GeneralTemplate"), [](QPainter& p) {
+        // Three sliders.
+        for (int i = 0; i < 3; ++i) {
+            const double y = 8 + i * 8, knob = i == 1 ? 20 : (i == 0 ? 11 : 15);
+            p.drawLine(QPointF(4, y), QPointF(28, y));
+            p.setBrush(Qt::black);
+            p.drawEllipse(QPointF(knob, y), 3, 3);
+            p.setBrush(Qt::NoBrush);
+        }
+    });
+    save(folder, QStringLiteral("pb_BehaviorsTemplate"), [](QPainter& p) {
+        // A pointer with two motion marks.
+        QPainterPath arrow;
+        arrow.moveTo(10, 4);
+        arrow.lineTo(10, 24);
+        arrow.lineTo(15, 19);
+        arrow.lineTo(19, 28);
+        arrow.lineTo(22, 26.5);
+        arrow.lineTo(18, 18);
+        arrow.lineTo(25, 18);
+        arrow.closeSubpath();
+        p.drawPath(arrow);
+        p.drawLine(QPointF(3, 8), QPointF(6, 10));
+        p.drawLine(QPointF(2, 15), QPointF(6, 15));
+    });
+    save(folder, QStringLiteral("pb_UnitsTemplate"), [](QPainter& p) {
+        // A ruler seen at a slant.
+        p.save();
+        p.translate(16, 16);
+        p.rotate(-35);
+        p.drawRect(QRectF(-14, -5, 28, 10));
+        p.setPen(QPen(Qt::black, 1.5));
+        for (int i = 0; i < 7; ++i) {
+            const double x = -11 + i * 3.7;
+            p.drawLine(QPointF(x, -5), QPointF(x, i % 2 ? -1 : 0.5));
+        }
+        p.restore();
+    });
+    save(folder, QStringLiteral("pb_SidebarTemplate"), [](QPainter& p) {
+        // A window with its left column.
+        p.drawRoundedRect(QRectF(4, 6, 24, 20), 3, 3);
+        p.drawLine(QPointF(12, 6), QPointF(12, 26));
+        p.setPen(QPen(Qt::black, 1.5, Qt::SolidLine, Qt::RoundCap));
+        for (int i = 0; i < 3; ++i) p.drawLine(QPointF(6.5, 11 + i * 4), QPointF(9.5, 11 + i * 4));
+    });
+    save(folder, QStringLiteral("pb_WiFiSyncTemplate"), [](QPainter& p) {
+        // Three waves over a dot, beside a small cloud.
+        p.setBrush(Qt::black);
+        p.drawEllipse(QPointF(11, 25), 2, 2);
+        p.setBrush(Qt::NoBrush);
+        for (int i = 1; i <= 3; ++i) {
+            const double r = i * 5.0;
+            p.drawArc(QRectF(11 - r, 25 - r, 2 * r, 2 * r), 50 * 16, 80 * 16);
+        }
+        QPainterPath cloud;
+        cloud.moveTo(20, 17);
+        cloud.lineTo(28, 17);
+        cloud.arcTo(QRectF(25, 11, 6, 6), -90, 180);
+        cloud.arcTo(QRectF(20, 6, 8, 8), 0, 180);
+        cloud.arcTo(QRectF(17, 11, 6, 6), 90, 180);
+        p.drawPath(cloud);
+    });
+    save(folder, QStringLiteral("pb_ImportTemplate"), [](QPainter& p) {
+        // An arrow down into a tray.
+        p.drawPolyline(QPolygonF({QPointF(4, 18), QPointF(4, 27), QPointF(28, 27), QPointF(28, 18)}));
+        p.drawLine(QPointF(16, 4), QPointF(16, 20));
+        p.drawPolyline(QPolygonF({QPointF(10, 14), QPointF(16, 20), QPointF(22, 14)}));
+    });
+    save(folder, QStringLiteral("pb_AdvancedTemplate"), [gear](QPainter& p) {
+        gear(p, QPointF(16, 16), 12, 8.5, 8);
+        p.drawEllipse(QPointF(16, 16), 3.5, 3.5);
+    });
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -297,6 +390,8 @@ int main(int argc, char** argv)
         p.setBrush(Qt::black);
         p.drawEllipse(QPointF(16, 16), 3.5, 3.5);
     });
+
+    drawPreferencesPaneImages(folder);
 
     save(folder, QStringLiteral("logo_device"), [](QPainter& p) {
         p.drawRoundedRect(QRectF(9, 9, 14, 14), 3, 3);

@@ -86,7 +86,7 @@ bool KesaNetwork::currentPeerInfoPasscodeIsValid() const
     const QString passcode = stringFor(*m_currentPeerInfo, kesanetwork::kPairingDocumentPasscodeKey);
     if (id.isEmpty() || passcode.isEmpty()) return false;
     // The dictionary is a copy read from the keyring: held while its value is compared.
-    const platform::ValueDictionary issued = m_data->preferences()->issuedNetworkSyncPasscodes();
+    const platform::ValueDictionary issued = m_data->preferences()->issuedNetworkSyncPasscodes(preferences().peerPairingGeneration());
     return KesaNetworkPasscode::passcodesMatch(stringFor(issued, id), passcode);
 }
 
@@ -107,7 +107,7 @@ void KesaNetwork::acceptPairingRequestAndGeneratePasscode(bool generatePasscode)
     const QString peerId = m_currentPeerInfo ? stringFor(*m_currentPeerInfo, kesanetwork::kPairingDocumentIdKey) : QString();
     if (generatePasscode && !peerId.isEmpty() && m_data->preferences()) {
         passcode = KesaNetworkPasscode::generatePasscode();
-        m_data->preferences()->addIssuedNetworkSyncPasscode(passcode, peerId);
+        m_data->preferences()->addIssuedNetworkSyncPasscode(passcode, peerId, preferences().peerPairingGeneration());
     }
     m_pairingAccepted = true;
     sendObjectAndPeerInformationWithMessage(kKNPairingAccepted, passcode);

@@ -196,7 +196,9 @@ void KesaNetwork::openConnectionToHost(const QString& host, uint16_t port)
 {
     if (m_connection) return;
     auto connection = platform::PeerConnection::connectToHost(host, port, this, kesaNetworkConnectionOptions(preferences()));
-    sendNetworkDelegateMessage(platform::format(QStringLiteral("KesaNetwork: Opening connection to: %@"), connection->description()));
+    // Named by what was asked for: the connection has no peer address before it is open.
+    sendNetworkDelegateMessage(platform::format(QStringLiteral("KesaNetwork: Opening connection to: %@"),
+                                                QStringLiteral("%1:%2").arg(host).arg(port)));
     adoptConnection(std::move(connection), true);
 }
 

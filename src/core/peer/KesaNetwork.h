@@ -58,7 +58,9 @@ struct KesaNetworkEnvironment {
 //   the connection after kPairingQuestionTimeout; A waits kPairingAnswerTimeout for B's answer;
 //   whenever this side waits for the peer (after 9, 0, 5 or 6, 7, 8, 3, 4) and no frame arrives for
 //   kSilenceTimeout, the connection ends. Waiting for this side's own save starts no wait;
-// - passcodes are compared in constant time and kept in the document's settings as secrets; nothing
+// - passcodes are compared in constant time and kept in the document's settings as secrets; one
+//   pairs only under the application's pairing generation it was issued in (forgetting the
+//   pairings raises it, AppPreferences::forgetPairings); nothing
 //   a peer sends becomes a path (an activity's id must pass the store's id check).
 // Known limit of the protocol: the passcode crosses the network in clear.
 //
@@ -100,7 +102,9 @@ public:
     // browser, the offer, and returns to the normal mode.
     void shutdown();
     bool isStarted() const;
-    bool isConnected() const { return m_connection != nullptr; }
+    // (This and the pairing answers, the peer information and closeConnection are virtual so that the
+    // document's answers can be checked against a recording network.)
+    virtual bool isConnected() const { return m_connection != nullptr; }
 
     // --- Binding ---
     const std::shared_ptr<KesaData>& data() const { return m_data; }
@@ -129,14 +133,14 @@ public:
     platform::PeerConnection* connection() const { return m_connection.get(); }
     bool didInitiateConnection() const { return m_didInitiateConnection; }
     // Starts the transport's close handshake; the connection goes when the transport reports it closed.
-    void closeConnection();
+    virtual void closeConnection();
 
     // --- Pairing (the delegate's answer to networkPerformPairingWith) ---
-    const std::optional<platform::ValueDictionary>& currentPeerInfo() const { return m_currentPeerInfo; }
+    virtual const std::optional<platform::ValueDictionary>& currentPeerInfo() const { return m_currentPeerInfo; }
     // Accepts the asked pairing and sends the offer; with generatePasscode the peer document gets a
     // passcode that lets it in unasked from now on. Nothing when no question is open.
-    void acceptPairingRequestAndGeneratePasscode(bool generatePasscode);
-    void denyPairingRequest();
+    virtual void acceptPairingRequestAndGeneratePasscode(bool generatePasscode);
+    virtual void denyPairingRequest();
     bool isPairingQuestionOpen() const { return m_pairingQuestionOpen; }
 
     // --- Exchange settings ---

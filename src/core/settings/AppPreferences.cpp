@@ -232,6 +232,7 @@ struct AppPreferences::Declared {
     static constexpr Row<std::optional<ValueDictionary>> pairedSensors{"pairedSensors", &C::m_pairedSensors};
     static constexpr Row<std::optional<ValueDictionary>> webServiceSettings{"webServiceSettings", &C::m_webServiceSettings};
     static constexpr Row<QString> noticeServer{"noticeServer", &C::m_noticeServer};
+    static constexpr Row<int64_t> peerPairingGeneration{"peerPairingGeneration", &C::m_peerPairingGeneration};
     static constexpr Row<int64_t> activeIOSViewIndex{"activeIOSViewIndex", &C::m_activeIOSViewIndex};
     static constexpr Row<std::optional<ValueArray>> knownBluetoothSensors{"knownBluetoothSensors", &C::m_knownBluetoothSensors};
     static constexpr Row<std::optional<ValueArray>> recorderMetricSetup{"recorderMetricSetup", &C::m_recorderMetricSetup};
@@ -270,7 +271,7 @@ struct AppPreferences::Declared {
         pairedSensors, activeIOSViewIndex, knownBluetoothSensors,
         recorderMetricSetup, recorderShowsBigFontValue, recorderUsesHighContrast,
         iOSNewUserFormSkipped, activityDefaultValuesStore, dontAskToAddDemoActivities,
-        effectViewBackgroundColor, webServiceSettings, noticeServer};
+        effectViewBackgroundColor, webServiceSettings, noticeServer, peerPairingGeneration};
 
     static constexpr Session<int64_t> sessionActivityDetailsTabIndex{.key = "sessionActivityDetailsTabIndex", .member = &C::m_sessionActivityDetailsTabIndex, .archived = Archived::No};
     static constexpr Session<int64_t> sessionActivityLapDetailsTabIndex{.key = "sessionActivityLapDetailsTabIndex", .member = &C::m_sessionActivityLapDetailsTabIndex, .archived = Archived::No};
@@ -530,6 +531,7 @@ void AppPreferences::setIOSVisibleAthleteViewPanes(const std::optional<platform:
 void AppPreferences::setPairedSensors(const std::optional<platform::ValueDictionary>& v) { Declared::pairedSensors.set(*this, v); }
 void AppPreferences::setWebServiceSettings(const std::optional<platform::ValueDictionary>& v) { Declared::webServiceSettings.set(*this, v); }
 void AppPreferences::setNoticeServer(const QString& v) { Declared::noticeServer.set(*this, v); }
+void AppPreferences::setPeerPairingGeneration(int64_t v) { Declared::peerPairingGeneration.set(*this, v); }
 void AppPreferences::setActiveIOSViewIndex(int64_t v) { Declared::activeIOSViewIndex.set(*this, v); }
 void AppPreferences::setKnownBluetoothSensors(const std::optional<platform::ValueArray>& v) { Declared::knownBluetoothSensors.set(*this, v); }
 void AppPreferences::setRecorderMetricSetup(const std::optional<platform::ValueArray>& v) { Declared::recorderMetricSetup.set(*this, v); }
@@ -698,6 +700,12 @@ void AppPreferences::forgetSyncPreferences()
         m_disallowedIPhoneSyncServices.reset();
         m_defaults.removeObjectForKey(QStringLiteral("disallowedIPhoneSyncServices"));
     }
+}
+
+void AppPreferences::forgetPairings()
+{
+    forgetSyncPreferences();
+    setPeerPairingGeneration(m_peerPairingGeneration + 1);
 }
 
 bool AppPreferences::isCollapsedAthleteLogPane(const QString& title) const

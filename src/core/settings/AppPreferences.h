@@ -268,11 +268,28 @@ public:
     // keyring refuses the secret; the other settings are stored anyway.
     bool setWebServiceConfiguration(const QString& service, const BRWebServiceConfiguration& configuration,
                                     platform::Error* error = nullptr);
+    // One of a service's plain settings, by its key in the service's dictionary.
+    static constexpr const char* kWebServiceSiteHostKey = "siteHost";
+    static constexpr const char* kWebServiceApiHostKey = "apiHost";
+    static constexpr const char* kWebServiceClientIdKey = "clientId";
+    static constexpr const char* kWebServiceLoopbackPortKey = "loopbackPort";
+    static constexpr const char* kWebServiceRefererKey = "referer";
+    platform::Value webServiceSetting(const QString& service, const char* key) const;
+    void setWebServiceSetting(const QString& service, const char* key, const platform::Value& value);
+    // Whether the keyring holds the service's client secret (the secret itself stays there).
+    bool hasWebServiceClientSecret(const QString& service) const;
+    // Files the client secret in the keyring; an empty one removes it. False, with *error, when the
+    // keyring refuses.
+    bool setWebServiceClientSecret(const QString& service, const QString& secret, platform::Error* error = nullptr);
     // The server of the maker's notices, scheme and host ("https://host[:port]"; plain http only to
     // 127.0.0.1), which the application menu's two notice commands ask; empty by default, and then
     // no notice is ever requested and both commands are disabled.
     const QString& noticeServer() const { return m_noticeServer; }
     void setNoticeServer(const QString& value);
+    // Raised each time the user forgets the phone and peer pairings: a passcode a document issued
+    // under an older generation no longer pairs, also in a document that was closed at the time.
+    int64_t peerPairingGeneration() const { return m_peerPairingGeneration; }
+    void setPeerPairingGeneration(int64_t value);
     int64_t activeIOSViewIndex() const { return m_activeIOSViewIndex; }
     void setActiveIOSViewIndex(int64_t value);
     const std::optional<platform::ValueArray>& knownBluetoothSensors() const { return m_knownBluetoothSensors; }
@@ -382,6 +399,9 @@ public:
     void addDisallowedIPhoneSyncService(const QString& service);
     // Forgets both lists and removes their keys.
     void forgetSyncPreferences();
+    // Forgets the phone sync lists and raises peerPairingGeneration, so that every passcode issued
+    // before no longer pairs (the open documents' issued passcodes are cleared by their owner).
+    void forgetPairings();
 
     bool isCollapsedAthleteLogPane(const QString& title) const;
     void setAthleteLogPaneWithTitle(const QString& title, bool collapsed);
@@ -557,6 +577,7 @@ private:
     std::optional<platform::ValueDictionary> m_pairedSensors;
     std::optional<platform::ValueDictionary> m_webServiceSettings;
     QString m_noticeServer;
+    int64_t m_peerPairingGeneration = 0;
     int64_t m_activeIOSViewIndex = 0;
     std::optional<platform::ValueArray> m_knownBluetoothSensors;
     std::optional<platform::ValueArray> m_recorderMetricSetup;

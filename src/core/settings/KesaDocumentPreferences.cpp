@@ -196,6 +196,10 @@ struct KesaDocumentPreferences::Declared {
     static constexpr Row<platform::SecretValue> receivedNetworkSyncPasscodes{
         .key = "receivedNetworkSyncPasscodes", .member = &C::m_receivedNetworkSyncPasscodes, .archived = Archived::As,
         .archiveKey = "receivedNetworkSyncPasscodesReference", .announced = platform::Announced::No};
+    // The application's pairing generation the issued passcodes belong to.
+    static constexpr Row<int64_t> issuedNetworkSyncPasscodesGeneration{
+        .key = "issuedNetworkSyncPasscodesGeneration", .member = &C::m_issuedNetworkSyncPasscodesGeneration,
+        .announced = platform::Announced::No};
 
     static constexpr platform::DeclaredProperties all{documentID,
                                                       chartPreferences,
@@ -246,7 +250,8 @@ struct KesaDocumentPreferences::Declared {
                                                       recorderTrackPreferences,
                                                       dashboardPreferences,
                                                       issuedNetworkSyncPasscodes,
-                                                      receivedNetworkSyncPasscodes};
+                                                      receivedNetworkSyncPasscodes,
+                                                      issuedNetworkSyncPasscodesGeneration};
     // The key-value table: the document id (read only), what the main window observes, and what the
     // browsing views keep (the tiles' sort order is observed; the views write the others by key).
     static constexpr platform::DeclaredProperties observed{dashboardVisible,
@@ -366,9 +371,24 @@ platform::ValueDictionary KesaDocumentPreferences::addNetworkSyncPasscode(const 
     return result;
 }
 
+platform::ValueDictionary KesaDocumentPreferences::issuedNetworkSyncPasscodes(int64_t pairingGeneration) const
+{
+    if (pairingGeneration != m_issuedNetworkSyncPasscodesGeneration) return {};
+    return issuedNetworkSyncPasscodes();
+}
+
 void KesaDocumentPreferences::addIssuedNetworkSyncPasscode(const QString& passcode, const QString& documentID)
 {
     m_issuedNetworkSyncPasscodes.setValue(addNetworkSyncPasscode(passcode, documentID, issuedNetworkSyncPasscodes()));
+}
+
+void KesaDocumentPreferences::addIssuedNetworkSyncPasscode(const QString& passcode, const QString& documentID,
+                                                           int64_t pairingGeneration)
+{
+    // Passcodes of a forgotten generation go with the first one issued under the new one.
+    const platform::ValueDictionary current = issuedNetworkSyncPasscodes(pairingGeneration);
+    m_issuedNetworkSyncPasscodesGeneration = pairingGeneration;
+    m_issuedNetworkSyncPasscodes.setValue(addNetworkSyncPasscode(passcode, documentID, current));
 }
 
 void KesaDocumentPreferences::addReceivedNetworkSyncPasscode(const QString& passcode, const QString& documentID)

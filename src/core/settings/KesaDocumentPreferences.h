@@ -163,6 +163,12 @@ public:
     static platform::ValueDictionary addNetworkSyncPasscode(const QString& passcode, const QString& documentID,
                                                             const platform::ValueDictionary& dictionary);
     void addIssuedNetworkSyncPasscode(const QString& passcode, const QString& documentID);
+    // The issued passcodes that still pair under the application's pairing generation
+    // (AppPreferences::peerPairingGeneration): none when they were issued under an older one.
+    platform::ValueDictionary issuedNetworkSyncPasscodes(int64_t pairingGeneration) const;
+    // Files a passcode issued under pairingGeneration (dropping those of an older generation).
+    void addIssuedNetworkSyncPasscode(const QString& passcode, const QString& documentID, int64_t pairingGeneration);
+    int64_t issuedNetworkSyncPasscodesGeneration() const { return m_issuedNetworkSyncPasscodesGeneration; }
     void addReceivedNetworkSyncPasscode(const QString& passcode, const QString& documentID);
     void clearIssuedNetworkSyncPasscodes() { m_issuedNetworkSyncPasscodes.setValue({}); }
 
@@ -222,5 +228,6 @@ private:
     std::shared_ptr<KesaDocumentTrackPreferences> m_recorderTrackPreferences;
     platform::SecretValue m_issuedNetworkSyncPasscodes;
     platform::SecretValue m_receivedNetworkSyncPasscodes;
+    int64_t m_issuedNetworkSyncPasscodesGeneration = 0;
     bool m_editingTrackData = false;
 };

@@ -232,3 +232,26 @@ TEST_F(KesaNetworkPairing, ASilentPeerIsClosedAfterTheWait)
         EXPECT_EQ(a.data->countOfActivities(), 0);
     }
 }
+
+TEST_F(KesaNetworkPairing, ForgettingThePairingsAsksAgainAlsoWithTheDocumentsPasscodesKept)
+{
+    Side a(QStringLiteral("A")), b(QStringLiteral("B"));
+    b.delegate.answer = Answer::alwaysAccept;
+    ASSERT_TRUE(exchange(a, b));
+    ASSERT_FALSE(b.data->preferences()->issuedNetworkSyncPasscodes().isEmpty());
+
+    // Forgotten while B's document was closed: its passcodes are still in it, from before.
+    b.preferences.forgetPairings();
+    b.delegate.answer = Answer::alwaysAccept;
+    ASSERT_TRUE(exchange(a, b));
+    EXPECT_EQ(b.delegate.questions, 2) << "a passcode of an older generation is asked about";
+    EXPECT_EQ(b.delegate.silentAccepts, 0);
+    EXPECT_EQ(b.data->preferences()->issuedNetworkSyncPasscodesGeneration(), b.preferences.peerPairingGeneration());
+    EXPECT_EQ(b.data->preferences()->issuedNetworkSyncPasscodes().size(), 1) << "the old generation's passcodes went";
+
+    // Paired again under the new generation: in unasked.
+    b.delegate.answer = Answer::hold;
+    ASSERT_TRUE(exchange(a, b));
+    EXPECT_EQ(b.delegate.questions, 2);
+    EXPECT_EQ(b.delegate.silentAccepts, 1);
+}

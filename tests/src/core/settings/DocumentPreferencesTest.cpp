@@ -156,6 +156,19 @@ TEST_F(DocumentPreferencesTest, OlderDocumentMigrates)
     EXPECT_EQ(again->outlineColumnSetup(), prefs->outlineColumnSetup());
 }
 
+TEST_F(DocumentPreferencesTest, IssuedPasscodesPairOnlyUnderTheGenerationTheyWereIssuedIn)
+{
+    auto prefs = std::make_shared<KesaDocumentPreferences>();
+    prefs->addIssuedNetworkSyncPasscode("pc-old", "PEER-1", 3);
+    const auto again = read<KesaDocumentPreferences>(platform::KeyedArchiver::archivedData(platform::Value(prefs)),
+                                                     "KesaDocumentPreferences", "root");
+    EXPECT_EQ(again->issuedNetworkSyncPasscodesGeneration(), 3) << "kept with the document";
+    EXPECT_EQ(again->issuedNetworkSyncPasscodes(3).value("PEER-1").toString(), "pc-old");
+    EXPECT_TRUE(again->issuedNetworkSyncPasscodes(4).isEmpty());
+    again->addIssuedNetworkSyncPasscode("pc-new", "PEER-2", 4);
+    EXPECT_EQ(again->issuedNetworkSyncPasscodes(4).keys(), QStringList{"PEER-2"}) << "the older generation's went";
+}
+
 TEST_F(DocumentPreferencesTest, SearchFilters)
 {
     KesaDocumentPreferences prefs;
