@@ -195,6 +195,10 @@ void BM_SaveAskedByTheExchangeAfterElevenReceived(benchmark::State& state)
         }
         ++round;
         document->kesaData()->addActivitiesFromNetworkSync(received);
+        // What the addition started (group updates, the background processor's zone and segment
+        // work) is done before the save is asked for: the figure is the save's.
+        QCoreApplication::processEvents();
+        waitFor([&] { return document->documentCanClose(); });
         state.ResumeTiming();
         std::optional<bool> saved;
         document->networkSaveDataWithCompletionHandler(network, [&](bool ok) { saved = ok; });
