@@ -5,6 +5,7 @@
 #include "src/app/KesaWindowControllerContexts.h"
 #include "src/app/KesaWindowLayout.h"
 #include "src/app/panes/ChartViewController.h"
+#include "src/presentation/panes/KesaActivitySelectionCoordinator.h"
 #include "src/app/views/ActivityCalendarViewController.h"
 #include "src/app/views/ActivityCollectionViewController.h"
 #include "src/app/views/ActivityOutlineViewController.h"
@@ -85,14 +86,14 @@ void KesaWindowController::setupDisplayControllers()
 void KesaWindowController::setupChartPane()
 {
     m_chartViewController = std::make_unique<ChartViewController>(
-        m_documentPreferences->chartPreferences(), m_documentPreferences->variableConfiguration(), nullptr, nullptr,
+        m_documentPreferences->chartPreferences(), m_documentPreferences->variableConfiguration(), m_selectionCoordinator, nullptr,
         ChartViewManagementModeActivity, m_data->activityTypes(), m_data->athlete(), m_data->segments());
     m_chartViewController->setUsesAppearanceBackgroundColor(true);
 }
 
 void KesaWindowController::setupTrackPane()
 {
-    m_trackViewController = std::make_unique<TrackViewController>(nullptr, m_documentPreferences->variableConfiguration(),
+    m_trackViewController = std::make_unique<TrackViewController>(m_selectionCoordinator.get(), m_documentPreferences->variableConfiguration(),
                                                                   m_data->athlete(), m_data->segments(),
                                                                   m_data->activityTypes(), m_documentPreferences);
     m_trackViewController->setFilterDelegate(this);

@@ -4,6 +4,7 @@
 #include "src/app/KesaWindowControllerContexts.h"
 #include "src/app/KesaWindowLayout.h"
 #include "src/app/panes/ChartViewController.h"
+#include "src/presentation/panes/KesaActivitySelectionCoordinator.h"
 #include "src/app/views/ActivityCollectionBaseViewController.h"
 #include "src/core/settings/AppPreferences.h"
 #include "src/core/settings/KesaDocumentPreferences.h"
@@ -59,7 +60,8 @@ KesaWindowController::KesaWindowController(std::shared_ptr<KesaData> data, std::
     : m_data(std::move(data)),
       m_documentPreferences(m_data->preferences()),
       m_appPreferences(appPreferences ? appPreferences : &AppPreferences::sharedPreferences()),
-      m_canClose(std::move(canClose))
+      m_canClose(std::move(canClose)),
+      m_selectionCoordinator(std::make_shared<KesaActivitySelectionCoordinator>())
 {
     addCommand(QStringLiteral("importDataFromFile"), [this](const platform::Command&) { importDataFromFile(); });
     addCommand(QStringLiteral("syncUsingManager"), [this](const platform::Command&) { syncUsingManager(); });
@@ -130,6 +132,7 @@ void KesaWindowController::teardown()
         leftToTheProcess->emplace_back(std::move(m_activityOutlineViewController));
         leftToTheProcess->emplace_back(std::move(m_collectionViewController));
         leftToTheProcess->emplace_back(std::move(m_segmentOutlineViewController));
+        leftToTheProcess->emplace_back(m_selectionCoordinator); // the map's tracks still name it
         return;
     }
     m_statusViewController.reset();

@@ -27,6 +27,7 @@ class ChartViewController;
 class KesaData;
 class KesaDocumentPreferences;
 class KesaDocumentZones;
+class KesaActivitySelectionCoordinator;
 class KesaSyncManager;
 class LapMetrics;
 class QLabel;
@@ -115,6 +116,9 @@ public:
     BRMultiSplitView* multiSplitView() const { return m_multiSplitView; }
     ChartViewController* chartViewController() const { return m_chartViewController.get(); }
     TrackViewController* trackViewController() const { return m_trackViewController.get(); }
+    // Carries range selections between the chart's series and the map's tracks; made with the
+    // controller, handed to both panes, goes after them.
+    const std::shared_ptr<KesaActivitySelectionCoordinator>& selectionCoordinator() const { return m_selectionCoordinator; }
     BRStatusViewController* statusViewController() const { return m_statusViewController.get(); }
     // The browsing view of a display mode (null outside 0 to 3).
     ActivityCollectionBaseViewController* displayController(int32_t mode) const;
@@ -277,6 +281,7 @@ private:
 
     // The layout and the panes. The split view (owned by the window) owns the areas and, through
     // them, the panes' views; the controllers are owned here and go after the window is gone.
+    std::shared_ptr<KesaActivitySelectionCoordinator> m_selectionCoordinator; // before the panes: outlives them
     QPointer<BRMultiSplitView> m_multiSplitView;
     std::unique_ptr<ActivityCollectionBaseViewController> m_collectionViewController;
     std::unique_ptr<ActivityCollectionBaseViewController> m_activityOutlineViewController;

@@ -1,5 +1,7 @@
 #include "src/presentation/panes/TrackViewManagementController.h"
 
+#include "src/presentation/panes/KesaActivitySelectionCoordinator.h"
+
 #include "BRFramework/BRColors.h"
 #include "BRFramework/geo/BRMapExtents.h"
 #include "BRFramework/map/BRMap.h"
@@ -50,6 +52,8 @@ TrackViewManagementController::TrackViewManagementController(
     : m_selectionDelegate(selectionDelegate), m_variableConfiguration(std::move(configuration)),
       m_athlete(std::move(athlete)), m_segments(std::move(segments)), m_activityTypes(std::move(activityTypes))
 {
+    if (auto* coordinator = dynamic_cast<KesaActivitySelectionCoordinator*>(m_selectionDelegate))
+        coordinator->setTrackController(this);
     AppPreferences& app = AppPreferences::sharedPreferences();
     observe(app, QStringLiteral("unitOptions"), platform::ObservingOptionNew, kTrackViewControllerUnitOptionsChangeContext);
     for (const QString& key : kAppZoomKeys)
@@ -72,6 +76,11 @@ TrackViewManagementController::TrackViewManagementController(
 
 TrackViewManagementController::~TrackViewManagementController()
 {
+    // First, so that the removal of the tracks below is not carried into the chart through a
+    // manager half gone.
+    if (auto* coordinator = dynamic_cast<KesaActivitySelectionCoordinator*>(m_selectionDelegate);
+        coordinator && coordinator->trackController() == this)
+        coordinator->setTrackController(nullptr);
     if (m_segments) stopListening(m_segments.get());
     if (m_variableConfiguration) stopListening(m_variableConfiguration.get());
     stopObserving(&AppPreferences::sharedPreferences());

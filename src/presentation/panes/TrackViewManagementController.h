@@ -117,8 +117,9 @@ public:
         int64_t stepDistancesCounter = -1;
     };
 
-    // selectionDelegate: the selection coordinator of the window (may be null); configuration and
-    // segments may be null (no setups: nothing is decorated; no segments: no segment markers).
+    // selectionDelegate: the selection coordinator of the window (may be null; it must outlive the
+    // manager); a KesaActivitySelectionCoordinator gets the manager as its track controller until
+    // the manager goes. Configuration and segments may be null (no setups: nothing is decorated; no segments: no segment markers).
     TrackViewManagementController(BRMapTrackControllerSelectionDelegate* selectionDelegate,
                                   std::shared_ptr<KesaDocumentVariableConfiguration> configuration,
                                   std::shared_ptr<KesaAthlete> athlete, std::shared_ptr<KesaSegments> segments,

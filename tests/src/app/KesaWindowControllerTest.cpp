@@ -13,6 +13,8 @@
 #include "src/core/settings/KesaDocumentVariableConfiguration.h"
 #include "src/core/settings/KesaDocumentZones.h"
 #include "src/core/sync/KesaSyncManager.h"
+#include "src/presentation/panes/KesaActivitySelectionCoordinator.h"
+#include "src/presentation/panes/TrackViewManagementController.h"
 #include "support/SteppedClock.h"
 
 #include <QApplication>
@@ -383,4 +385,16 @@ TEST_F(KesaWindowControllerTest, ZoneEditsAskForAnIndexTaskOnlyWhenTheirZonesCha
     const int before = window->paneUpdates().zoneTasks;
     center.post(kKesaDocumentVariableConfigurationDidApplyChangesWithSideEffectsNotificationName, configuration.get());
     EXPECT_EQ(window->paneUpdates().zoneTasks, before + 1);
+}
+
+TEST_F(KesaWindowControllerTest, OneSelectionCoordinatorLinksChartAndMap)
+{
+    app.setSelectMostRecentActivityAfterLaunch(false);
+    const auto window = open(documentWithActivities(2));
+    const auto& coordinator = window->selectionCoordinator();
+    ASSERT_TRUE(coordinator);
+    EXPECT_EQ(coordinator->chartController(), window->chartViewController()->chartManager());
+    EXPECT_EQ(coordinator->trackController(), &window->trackViewController()->controller());
+    EXPECT_FALSE(coordinator->delegate());
+    EXPECT_FALSE(coordinator->companionCoordinator());
 }
