@@ -13,8 +13,7 @@
 #include "src/core/units/TimeIntervalValueTransformer.h"
 #include "src/presentation/panes/ChartLayoutIndex.h"
 #include "src/presentation/panes/ChartObservations.h"
-#include "src/presentation/panes/KesaActivitySelectionCoordinator.h"
-#include "src/presentation/panes/KesaAthleteSelectionCoordinator.h"
+#include "src/presentation/panes/KesaSelectionCoordinatorLinks.h"
 
 #include <algorithm>
 
@@ -47,9 +46,9 @@ std::shared_ptr<ChartViewManagementController> ChartViewManagementController::cr
         std::move(basePreferences), std::move(variableConfiguration), std::move(segments),
         std::move(activitySelectionCoordinator), std::move(athleteSelectionCoordinator), mode));
     // The coordinators reach the manager through a weak link, which ends when the manager goes.
-    if (auto* coordinator = dynamic_cast<KesaActivitySelectionCoordinator*>(manager->m_activitySelectionCoordinator.get()))
+    if (auto* coordinator = dynamic_cast<KesaSelectionCoordinatorLinks*>(manager->m_activitySelectionCoordinator.get()))
         coordinator->setChartController(manager);
-    if (auto* coordinator = dynamic_cast<KesaAthleteSelectionCoordinator*>(manager->m_athleteSelectionCoordinator.get()))
+    if (auto* coordinator = dynamic_cast<KesaSelectionCoordinatorLinks*>(manager->m_athleteSelectionCoordinator.get()))
         coordinator->setChartController(manager);
     manager->addPreferencesObservers();
     manager->subscribeToNotifications();

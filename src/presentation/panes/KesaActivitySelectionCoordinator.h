@@ -54,12 +54,12 @@ public:
     KesaActivitySelectionCoordinator() = default;
 
     std::shared_ptr<ChartViewManagementController> chartController() const { return m_chartController.lock(); }
-    void setChartController(std::weak_ptr<ChartViewManagementController> controller)
+    void setChartController(std::weak_ptr<ChartViewManagementController> controller) override
     {
         m_chartController = std::move(controller);
     }
-    TrackViewManagementController* trackController() const { return m_trackController; }
-    void setTrackController(TrackViewManagementController* controller) { m_trackController = controller; }
+    TrackViewManagementController* trackController() const override { return m_trackController; }
+    void setTrackController(TrackViewManagementController* controller) override { m_trackController = controller; }
     std::shared_ptr<KesaActivitySelectionCoordinatorDelegate> delegate() const { return m_delegate.lock(); }
     void setDelegate(std::weak_ptr<KesaActivitySelectionCoordinatorDelegate> delegate) { m_delegate = std::move(delegate); }
     bool chartToTrack() const { return m_chartToTrack; }

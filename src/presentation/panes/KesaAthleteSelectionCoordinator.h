@@ -32,7 +32,7 @@ public:
     KesaAthleteSelectionCoordinator();
 
     std::shared_ptr<ChartViewManagementController> chartController() const { return m_chartController.lock(); }
-    void setChartController(std::weak_ptr<ChartViewManagementController> controller)
+    void setChartController(std::weak_ptr<ChartViewManagementController> controller) override
     {
         m_chartController = std::move(controller);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "src/presentation/panes/KesaSelectionCoordinatorLinks.h"
 #include "src/presentation/panes/KesaSelectionLock.h"
 
 #include <memory>
@@ -12,7 +13,7 @@
 // The block is a flag, not a counter (KesaSelectionLock). The companion is held weakly. Main thread
 // only; the flags of the subclasses are raised for one operation by a FlagScope, so none survives an
 // early return.
-class KesaBaseSelectionCoordinator : public KesaSelectionLock {
+class KesaBaseSelectionCoordinator : public KesaSelectionLock, public KesaSelectionCoordinatorLinks {
 public:
     KesaBaseSelectionCoordinator() = default;
     KesaBaseSelectionCoordinator(const KesaBaseSelectionCoordinator&) = delete;

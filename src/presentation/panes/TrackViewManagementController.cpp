@@ -1,6 +1,6 @@
 #include "src/presentation/panes/TrackViewManagementController.h"
 
-#include "src/presentation/panes/KesaActivitySelectionCoordinator.h"
+#include "src/presentation/panes/KesaSelectionCoordinatorLinks.h"
 
 #include "BRFramework/BRColors.h"
 #include "BRFramework/geo/BRMapExtents.h"
@@ -52,7 +52,7 @@ TrackViewManagementController::TrackViewManagementController(
     : m_selectionDelegate(selectionDelegate), m_variableConfiguration(std::move(configuration)),
       m_athlete(std::move(athlete)), m_segments(std::move(segments)), m_activityTypes(std::move(activityTypes))
 {
-    if (auto* coordinator = dynamic_cast<KesaActivitySelectionCoordinator*>(m_selectionDelegate))
+    if (auto* coordinator = dynamic_cast<KesaSelectionCoordinatorLinks*>(m_selectionDelegate))
         coordinator->setTrackController(this);
     AppPreferences& app = AppPreferences::sharedPreferences();
     observe(app, QStringLiteral("unitOptions"), platform::ObservingOptionNew, kTrackViewControllerUnitOptionsChangeContext);
@@ -78,7 +78,7 @@ TrackViewManagementController::~TrackViewManagementController()
 {
     // First, so that the removal of the tracks below is not carried into the chart through a
     // manager half gone.
-    if (auto* coordinator = dynamic_cast<KesaActivitySelectionCoordinator*>(m_selectionDelegate);
+    if (auto* coordinator = dynamic_cast<KesaSelectionCoordinatorLinks*>(m_selectionDelegate);
         coordinator && coordinator->trackController() == this)
         coordinator->setTrackController(nullptr);
     if (m_segments) stopListening(m_segments.get());
