@@ -443,7 +443,7 @@ BinaryPlistWriter::Ref BinaryPlistWriter::addUid(uint64_t uid)
 {
     Ref found = kNoRef;
     if (uid < kDenseUids) {
-        if (uid >= m_denseUids.size()) m_denseUids.resize(std::max<size_t>(size_t(uid) + 1, 2 * m_denseUids.size()), kNoRef);
+        if (uid >= m_denseUids.size()) m_denseUids.resize(size_t(uid) + 1, kNoRef); // grows geometrically
         Ref& slot = m_denseUids[size_t(uid)];
         if (slot != kNoRef) return slot;
         found = slot = Ref(m_entries.size());
@@ -464,7 +464,14 @@ BinaryPlistWriter::Ref BinaryPlistWriter::addData(const QByteArray& bytes)
     if (it != m_datas.constEnd()) return *it;
     const Ref r = newScalar();
     appendHeader(m_scalars, 0x40, uint64_t(bytes.size()));
-    m_scalars.append(bytes.constData(), size_t(bytes.size()));
+    if (m_sink && size_t(bytes.size()) >= kStreamPieceBytes) {
+        // Streaming, large data goes to the sink as it is instead of through the scalars' buffer.
+        streamScalars();
+        m_sink(bytes.constData(), size_t(bytes.size()));
+        m_streamedScalars += uint64_t(bytes.size());
+    } else {
+        m_scalars.append(bytes.constData(), size_t(bytes.size()));
+    }
     m_datas.insert(bytes, r);
     return r;
 }

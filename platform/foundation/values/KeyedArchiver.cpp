@@ -169,8 +169,7 @@ uint64_t KeyedArchiver::uidForDouble(double value)
 // first adds no entry that the object would not add anyway: the written bytes stay the same.
 uint64_t KeyedArchiver::uidForNumber(Ref scalar)
 {
-    if (scalar >= m_numberUidByRef.size())
-        m_numberUidByRef.resize(std::max<size_t>(size_t(scalar) + 1, 2 * m_numberUidByRef.size()), 0);
+    if (scalar >= m_numberUidByRef.size()) m_numberUidByRef.resize(size_t(scalar) + 1, 0); // grows geometrically
     uint32_t& slot = m_numberUidByRef[scalar];
     if (!slot) {
         const uint64_t uid = newUid();

@@ -676,13 +676,15 @@ QByteArray Activity::compressedTrackData(const TrackPointVector& track, bool leg
 platform::LargeByteString Activity::compressedTrackBuffer(std::span<const TrackPoint> track, bool legacy)
 {
     // A long track's archive is megabytes that only the compressor reads: it is gathered in a
-    // large buffer (room for the usual bytes a point takes made at once) and compressed in one
-    // call. Pieces compressed on the block helpers and joined cost more CPU (a compressor per
-    // helper, a pass to find each piece's last block) and won no time on one core
+    // large buffer and compressed in one call. The buffer's room is made once for more than a point
+    // usually takes (a point with every sensor takes about 300 bytes): only the pages written are
+    // taken from the system, while growing on the way would copy what was written into fresh pages.
+    // Pieces compressed on the block helpers and joined cost more CPU (a compressor per helper, a
+    // pass to find each piece's last block) and won no time on one core
     // (bench/archive_bench.cpp, BM_ArchiveZlibPieces).
-    constexpr size_t kUsualArchiveBytesPerPoint = 224;
+    constexpr size_t kRoomBytesPerPoint = 512, kRoomBytesBeside = size_t(64) << 10;
     platform::LargeByteString archive;
-    archive.reserve(track.size() * kUsualArchiveBytesPerPoint);
+    archive.reserve(track.size() * kRoomBytesPerPoint + kRoomBytesBeside);
     platform::KeyedArchiver archiver;
     setEncodeForLegacySyncing(archiver, legacy);
     archiver.streamTo([&archive](const char* data, size_t size) { archive.append(data, size); });

@@ -136,9 +136,17 @@ QString KesaDataPackageSave::detailFolder(const QString& uniqueId)
 
 QByteArray KesaDataPackageSave::trackFileContents(const QByteArray& compressedTrack)
 {
+    // The compressed track is nearly all of the file: the file is made in one buffer with room for
+    // it and the few small objects around it, the track's bytes copied once (the writer passes
+    // large data straight on when streaming).
+    constexpr qsizetype kRoomBeside = 4096;
+    QByteArray file;
+    file.reserve(compressedTrack.size() + kRoomBeside);
     platform::KeyedArchiver archiver;
+    archiver.streamTo([&file](const char* data, size_t size) { file.append(data, qsizetype(size)); });
     archiver.encodeObject(platform::Value(compressedTrack), u"compressedTrackCache");
-    return archiver.encodedData();
+    archiver.finishStreaming();
+    return file;
 }
 
 // The writing of one save.
