@@ -31,6 +31,8 @@ std::vector<ActivityPtr> pick(const std::shared_ptr<KesaData>& data, std::initia
     return activities;
 }
 
+} // namespace
+
 // Windows over test settings, laid out offscreen at 1200 × 800, the map loading no tiles.
 struct KesaWindowControllerTest : ::testing::Test {
     testsupport::SteppedClock clock;
@@ -57,8 +59,6 @@ struct KesaWindowControllerTest : ::testing::Test {
         return hidden;
     }
 };
-
-} // namespace
 
 TEST(KesaSelectionOrderTest, NumbersFollowTheOrderOfSelecting)
 {
