@@ -250,6 +250,17 @@ TEST(BRStatusViewController, BuildsTheStripAndLaysItOut)
         controller.hideProgress();
         EXPECT_TRUE(progress->isHidden());
         EXPECT_FALSE(progress->isAnimating());
+
+        // The ring fills its 18-point view but for a point all round: full progress draws a ring
+        // 16 points across, 3 wide, hollow in the middle.
+        progress->setIndeterminate(false, false);
+        progress->setProgress(1.0);
+        const QImage ring = progress->grab().toImage();
+        ASSERT_EQ(ring.size(), QSize(18, 18));
+        // The ring's fill is its blue at alpha 0.1 over nothing (the view draws no background).
+        const auto drawn = [&](int x, int y) { return qAlpha(ring.pixel(x, y)) > 0; };
+        for (const QPoint p : {QPoint(2, 9), QPoint(15, 9), QPoint(9, 2), QPoint(9, 15)}) EXPECT_TRUE(drawn(p.x(), p.y())) << p.x() << "," << p.y();
+        for (const QPoint p : {QPoint(9, 9), QPoint(0, 0), QPoint(17, 17), QPoint(0, 17)}) EXPECT_FALSE(drawn(p.x(), p.y())) << p.x() << "," << p.y();
     }
     // Wrapped in the effect view unless told otherwise.
     BRStatusViewController wrapped(true);
