@@ -1,6 +1,6 @@
 #include "BRFramework/widgets/BRFixedBindingComboBox.h"
 
-#include "platform/appkit/BindingMarkers.h"
+#include "platform/foundation/text/BindingMarkers.h"
 
 BRFixedBindingComboBox::BRFixedBindingComboBox(QWidget* parent) : QComboBox(parent) { setEditable(true); }
 

@@ -6,7 +6,7 @@
 
 // An editable combo box for a field bound to several selected objects. With
 // returnMultiValuesMarkerWithEmptyObjectValue set, an empty field gives the multiple-values marker
-// (platform/appkit/BindingMarkers.h), so that leaving the field empty does not overwrite the value
+// (platform/foundation/text/BindingMarkers.h), so that leaving the field empty does not overwrite the value
 // of every selected object; otherwise objectValue is the text, also when empty. Main thread only.
 class BRFixedBindingComboBox : public QComboBox {
     Q_OBJECT

@@ -3,7 +3,7 @@
 #include "BRFramework/widgets/BRSourceListAccessoryBackgroundView.h"
 #include "BRFramework/widgets/BRTableView.h"
 #include "platform/appkit/ArrayControllerItemModel.h"
-#include "platform/appkit/BindingMarkers.h"
+#include "platform/foundation/text/BindingMarkers.h"
 
 #include <QHeaderView>
 #include <QMenu>

@@ -1,4 +1,4 @@
-#include "platform/appkit/BindingMarkers.h"
+#include "platform/foundation/text/BindingMarkers.h"
 
 #include "platform/foundation/values/Object.h"
 
