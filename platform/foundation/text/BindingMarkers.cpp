@@ -11,6 +11,16 @@ public:
     const char* className() const override { return "NSMultipleValuesMarker"; }
 };
 
+class NoSelectionMarker : public Object {
+public:
+    const char* className() const override { return "NSNoSelectionMarker"; }
+};
+
+bool isSameObject(const Value& value, const Value& marker)
+{
+    return value.isObject() && value.toObject() == marker.toObject();
+}
+
 } // namespace
 
 Value multipleValuesMarker()
@@ -19,9 +29,14 @@ Value multipleValuesMarker()
     return marker;
 }
 
-bool isMultipleValuesMarker(const Value& value)
+bool isMultipleValuesMarker(const Value& value) { return isSameObject(value, multipleValuesMarker()); }
+
+Value noSelectionMarker()
 {
-    return value.isObject() && value.toObject() == multipleValuesMarker().toObject();
+    static const Value marker(std::make_shared<NoSelectionMarker>());
+    return marker;
 }
+
+bool isNoSelectionMarker(const Value& value) { return isSameObject(value, noSelectionMarker()); }
 
 } // namespace platform

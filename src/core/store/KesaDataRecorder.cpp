@@ -308,6 +308,13 @@ void KesaDataRecorder::stopObservingAdditionalData()
 // ---------------------------------------------------------------------------------------------
 // The reaction
 
+QString KesaDataRecorder::undoNameForActivityKey(const QString& keyPath)
+{
+    for (const ActivityKey& row : kActivityKeys)
+        if (row.actionName && keyPath == QLatin1String(row.keyPath)) return KesaData::undoName(key(row.actionName));
+    return {};
+}
+
 bool KesaDataRecorder::isUndoing() const
 {
     const platform::UndoManager* undo = m_document.undoManager();

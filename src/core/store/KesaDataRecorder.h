@@ -79,6 +79,10 @@ public:
     bool automaticallySettingLocationsOrRoute() const { return m_automaticallySettingLocationsOrRoute; }
     void setAutomaticallySettingLocationsOrRoute(bool v) { m_automaticallySettingLocationsOrRoute = v; }
 
+    // The localized undo name the document gives an edit of an activity's key (the options'
+    // "UNDO:Change Stop Detection" and the like); empty for a key whose edits carry no name.
+    static QString undoNameForActivityKey(const QString& keyPath);
+
     // The delayed recount of the user-defined groups (3 s after the last activity change).
     static constexpr double kCustomGroupsRecountDelay = 3.0;
     bool isCustomGroupsRecountPending() const;
