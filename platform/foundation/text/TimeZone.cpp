@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <unicode/simpletz.h>
+#include <unicode/strenum.h>
 #include <unicode/timezone.h>
 
 namespace platform {
@@ -98,6 +99,35 @@ QString TimeZone::name() const
     icu::UnicodeString id;
     m_zone->getID(id);
     return icusupport::toQString(id);
+}
+
+const QStringList& TimeZone::knownTimeZoneNames()
+{
+    static const QStringList names = [] {
+        QStringList list;
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::StringEnumeration> ids(
+            icu::TimeZone::createTimeZoneIDEnumeration(UCAL_ZONE_TYPE_ANY, nullptr, nullptr, status));
+        if (U_FAILURE(status) || !ids) return list;
+        while (const icu::UnicodeString* id = ids->snext(status)) {
+            if (U_FAILURE(status)) break;
+            list.push_back(icusupport::toQString(*id));
+        }
+        return list;
+    }();
+    return names;
+}
+
+QString TimeZone::localizedStandardName() const
+{
+    return localizedStandardName(Locale::current());
+}
+
+QString TimeZone::localizedStandardName(const Locale& locale) const
+{
+    icu::UnicodeString text;
+    m_zone->getDisplayName(false, icu::TimeZone::LONG, locale.icuLocale(), text);
+    return icusupport::toQString(text);
 }
 
 QString TimeZone::abbreviation(Date date) const

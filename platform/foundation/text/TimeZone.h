@@ -3,6 +3,7 @@
 #include "platform/foundation/values/Date.h"
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
 #include <unicode/uversion.h>
@@ -37,7 +38,15 @@ public:
     static void setDefaultZone(const TimeZone& zone);
     static void resetDefaultZone();
 
+    // The names of every zone the system knows, in ICU's order (canonical and alias names, no
+    // fixed offsets). Made once per process; thread-safe.
+    static const QStringList& knownTimeZoneNames();
+
     QString name() const;
+    // The long name of the zone's standard time ("Central European Standard Time" in English);
+    // the current locale unless one is given.
+    QString localizedStandardName() const;
+    QString localizedStandardName(const Locale& locale) const;
     // The short name in force at the date, in the current locale ("GMT+1" in English for Berlin).
     QString abbreviation(Date date = {}) const;
     QString abbreviation(Date date, const Locale& locale) const;

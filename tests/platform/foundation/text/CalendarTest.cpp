@@ -107,6 +107,21 @@ TEST(TimeZoneTest, BerlinOffsetsFollowDaylightSaving)
     EXPECT_EQ(newYork.abbreviation(iso("2014-07-15T12:00:00Z"), Locale(QStringLiteral("en_US"))), "EDT");
 }
 
+TEST(TimeZoneTest, KnownNamesAreAllValidAndNameTheirStandardTime)
+{
+    const QStringList& names = TimeZone::knownTimeZoneNames();
+    EXPECT_GT(names.size(), 300);
+    EXPECT_TRUE(names.contains(QStringLiteral("Europe/Berlin")));
+    EXPECT_TRUE(names.contains(QStringLiteral("America/New_York")));
+    for (const QString& name : names) EXPECT_TRUE(TimeZone::fromName(name)) << name.toStdString();
+
+    const Locale english(QStringLiteral("en_US"));
+    EXPECT_EQ(berlinZone().localizedStandardName(english), "Central European Standard Time");
+    EXPECT_EQ(TimeZone::fromName(QStringLiteral("America/New_York"))->localizedStandardName(english),
+              "Eastern Standard Time");
+    EXPECT_EQ(berlinZone().localizedStandardName(Locale(QStringLiteral("de_DE"))), "Mitteleuropäische Normalzeit");
+}
+
 TEST(TimeZoneTest, NamesFixedOffsetsAndDefaults)
 {
     EXPECT_FALSE(TimeZone::fromName(QStringLiteral("Nowhere/Atlantis")));
