@@ -70,6 +70,8 @@ KesaDocument::KesaDocument()
     addCommand(QStringLiteral("saveDocument"), [this](const platform::Command&) { saveDocument(); });
     addCommand(QStringLiteral("saveDocumentAs"), [this](const platform::Command&) { saveDocumentAs(); });
     addCommand(QStringLiteral("saveDocumentTo"), [this](const platform::Command&) { saveDocumentTo(); });
+    addCommand(QStringLiteral("printDocument"), [this](const platform::Command&) { printDocument(true); });
+    addCommand(QStringLiteral("printPreview"), [this](const platform::Command&) { printPreview(); });
 }
 
 KesaDocument::~KesaDocument()

@@ -3,6 +3,7 @@
 #include "BRFramework/widgets/BaseSheetController.h"
 #include "platform/appkit/Document.h"
 #include "platform/foundation/dispatch/MainQueue.h"
+#include "platform/foundation/values/Geometry.h"
 #include "src/app/NetworkProgressSheetController.h"
 #include "src/core/peer/KesaNetworkDelegate.h"
 
@@ -12,6 +13,10 @@
 #include <memory>
 
 class KesaData;
+class KesaPrintView;
+class QPrintDialog;
+class QPrintPreviewDialog;
+class QPrinter;
 class KesaDataPackageLock;
 class KesaDataPackageSave;
 class KesaDocumentPreferences;
@@ -141,6 +146,37 @@ public:
     // The options bits of the upgrade from the application settings.
     static int64_t upgradeOptions();
 
+    // --- Printing (KesaDocument+Printing.cpp) ---
+    // One page: the main window's current activity, its map over its chart, or without one a map
+    // of the activities the window lists (KesaPrintView). The print command ("printDocument")
+    // shows Qt's print dialog on the document's window (window-modal: its printers, Print to File
+    // and the number of copies; no page range, current page or selection) when showPrintPanel is
+    // set, else prints to the default printer; the preview command ("printPreview") shows the page
+    // in Qt's preview dialog. The pictures are made at 300 pixels per inch under a busy cursor; the
+    // map waits for its tiles no longer than the map settings' synchronousTileDeadline and keeps
+    // placeholders for those that did not come. A page that could not be printed is said in an
+    // alert on the window; success says nothing.
+    void printDocument(bool showPrintPanel);
+    void printPreview();
+    // Full page, no margins, high resolution (the page is the whole sheet, scaled to fit it).
+    static void preparePrinter(QPrinter& printer);
+    // Copies only (and Print to File): no page range, current page, selection or collation.
+    static void preparePrintDialog(QPrintDialog& dialog);
+    // The page in points: the printer's page rectangle without margins.
+    static platform::Rect printablePageRect(const QPrinter& printer);
+    // The page for pageRect from the window's current activity or listed activities.
+    KesaPrintView printViewForPage(const platform::Rect& pageRect) const;
+    // Draws the view onto the printer's page, scaled to fill it; false when the printer could not
+    // be drawn on or reported an error.
+    static bool drawPrintView(const KesaPrintView& view, QPrinter& printer);
+    // Makes the page for the printer and prints it; the end callback follows.
+    bool printWithPrinter(QPrinter& printer);
+    // The end of a print: nothing on success, an alert on the window otherwise.
+    void documentDidRunModalPrintOperation(bool success);
+    QPrintDialog* printDialog() const;
+    QPrintPreviewDialog* printPreviewDialog() const;
+    QMessageBox* printAlert() const { return m_printAlert; }
+
     // --- Peer exchange (KesaDocument+Network.cpp) ---
     // The network this document is bound to (set by the document controller); cleared from it when
     // the document goes.
@@ -197,4 +233,8 @@ private:
     KesaNetwork* m_pairingNetwork = nullptr; // the network the question answers (it outlives the question)
     bool m_shouldHandleNetwork = false;
     QHostAddress m_peerAddress; // of the exchange the sheet shows
+    // Printing: each deletes itself when closed; the printer belongs to the dialog's run.
+    QPointer<QPrintDialog> m_printDialog;
+    QPointer<QPrintPreviewDialog> m_printPreviewDialog;
+    QPointer<QMessageBox> m_printAlert;
 };

@@ -34,6 +34,9 @@ void installKesaMainMenu(QMainWindow& window)
     addItem(file, window, "Import…", "importDataFromFile", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I));
     addItem(file, window, "Sync…", "syncUsingManager");
     file->addSeparator();
+    addItem(file, window, "Print Preview…", "printPreview");
+    addItem(file, window, "Print…", "printDocument", QKeySequence::Print);
+    file->addSeparator();
     addItem(file, window, "Preferences…", "orderFrontPreferences", QKeySequence::Preferences);
     addItem(file, window, "Quit", "terminate", QKeySequence::Quit);
     platform::CommandActions::validateBeforeShowing(file, &window);

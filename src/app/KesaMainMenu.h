@@ -3,7 +3,7 @@
 class QMainWindow;
 
 // The menu bar of a document window: File (New, Open…, Close, Save, Save As…, Save To…, Import…, Sync…,
-// Preferences…, Quit) and Help (About, and the notices of a new major version and of the phone application).
+// Print Preview…, Print…, Preferences…, Quit) and Help (About, and the notices of a new major version and of the phone application).
 // Every item sends its command along the window's responder chain and is
 // validated by whoever takes it before the menu shows.
 void installKesaMainMenu(QMainWindow& window);

@@ -156,6 +156,9 @@ std::shared_ptr<BRMapPreferences> KesaUtilities::offscreenMapPreferences(const B
         settings->setMapInfoRequestURIFormat(source->mapInfoRequestURIFormat());
         settings->setMetricUnitsForDistance(source->metricUnitsForDistance());
         settings->setCurrentMapProviderByIndex(source->currentMapProviderIndex());
+        // A map kept off the network or off the disk cache stays so in its pictures.
+        settings->setTileLoadingDisabled(source->tileLoadingDisabled());
+        settings->setDiskCacheDisabled(source->diskCacheDisabled());
     } else {
         settings->setMetricUnitsForDistance(units::isIncludedUnitFlag(units::currentUnitOptions(), kUnitOptionMetricDistance));
     }

@@ -51,8 +51,9 @@ public:
                                         const std::shared_ptr<KesaActivityTypes>& activityTypes,
                                         const KesaDocumentPreferences& preferences, platform::Size size,
                                         const std::shared_ptr<BRMapPreferences>& mapSettings, double scale = 1.0);
-    // New map settings for a picture: the provider, tile sources and units of source (none: the
-    // defaults, the ruler in the distance unit of the moment), synchronous tile loading within
+    // New map settings for a picture: the provider, tile sources, units and whether tiles are loaded
+    // and cached on disk at all of source (none: the defaults, the ruler in the distance unit of the
+    // moment), synchronous tile loading within
     // deadline seconds, no animated zooms.
     static std::shared_ptr<BRMapPreferences> offscreenMapPreferences(const BRMapPreferences* source, double deadline);
 
