@@ -8,6 +8,7 @@
 #include "platform/foundation/text/Format.h"
 #include "platform/foundation/text/TextTable.h"
 #include "src/core/charts/KesaDataCruncher.h"
+#include "src/presentation/panes/ChartStepDistanceLedger.h"
 #include "src/core/model/Activity.h"
 #include "src/core/settings/KesaDocumentVariableConfiguration.h"
 #include "src/core/settings/KesaDocumentZones.h"
@@ -102,6 +103,7 @@ void ChartViewManagementController::addOrUpdateDistributionSeries(BRChartSeries&
         return cruncher->generateDistributionForBasis(KesaChartBasis(basis), type, item->valueType(), zones.get(),
                                                       factor, constant, legend, from, to);
     };
+    if (m_stepLedger) m_stepLedger->lendTo(*cruncher, *activity);
     KesaChartSeries points = request(fromIndex, toIndex);
     if (points.empty() && toIndex < last) {
         ++toIndex;
@@ -111,6 +113,7 @@ void ChartViewManagementController::addOrUpdateDistributionSeries(BRChartSeries&
             points = request(fromIndex, toIndex);
         }
     }
+    if (m_stepLedger) m_stepLedger->keepFrom(*cruncher, *activity);
     setupDistributionSeries(series, *item);
     series.setDistributionStartIndex(fromIndex);
     series.setDistributionEndIndex(toIndex);

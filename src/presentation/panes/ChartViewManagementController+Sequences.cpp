@@ -9,6 +9,7 @@
 #include "platform/foundation/text/Format.h"
 #include "platform/foundation/text/TextTable.h"
 #include "src/core/charts/KesaDataCruncher.h"
+#include "src/presentation/panes/ChartStepDistanceLedger.h"
 #include "src/core/model/Activity.h"
 #include "src/core/model/KesaActivityType.h"
 #include "src/core/settings/AppPreferences.h"
@@ -160,6 +161,7 @@ void ChartViewManagementController::addOrUpdateDefaultSeries(BRChartSeries& seri
     }
 
     cruncher->setRecycledPoints(recycledPointsFor(series, item.get(), activity.get()));
+    if (m_stepLedger) m_stepLedger->lendTo(*cruncher, *activity);
     KesaChartSeries points;
     if (split.singlePointSplits) {
         if (item->supportsAnnotations() && item->showAnnotations()) cruncher->setAddGearChangeAnnotations(true);
@@ -168,6 +170,7 @@ void ChartViewManagementController::addOrUpdateDefaultSeries(BRChartSeries& seri
         points = cruncher->generateSplitsForBasis(KesaChartBasis(m_chartBasis), split.splitDistance, item->chartType(),
                                                   item->valueType());
     }
+    if (m_stepLedger) m_stepLedger->keepFrom(*cruncher, *activity);
     setupDefaultSeries(series, *item, split.splitDistance, nautical);
     series.addPoints(std::move(points));
     series.setSections(cruncher->chartSections());

@@ -13,6 +13,7 @@
 #include "src/core/units/TimeIntervalValueTransformer.h"
 #include "src/presentation/panes/ChartLayoutIndex.h"
 #include "src/presentation/panes/ChartObservations.h"
+#include "src/presentation/panes/ChartStepDistanceLedger.h"
 #include "src/presentation/panes/KesaSelectionCoordinatorLinks.h"
 
 #include <algorithm>
@@ -163,6 +164,8 @@ void ChartViewManagementController::updateChartReplacing(bool pictureOnFailure)
     ++m_chartUpdateCount;
     std::vector<SeriesPtr> built;
     m_builtSeries = &built;
+    ChartStepDistanceLedger steps;
+    m_stepLedger = &steps;
     bool succeeded = false;
     if (m_mode == ChartViewManagementModeHistory) {
         if ((!m_currentActivities.empty() || !m_athleteHistory.empty()) && m_variableConfiguration) {
@@ -176,6 +179,7 @@ void ChartViewManagementController::updateChartReplacing(bool pictureOnFailure)
         m_recyclablePoints.clear();
     }
     m_builtSeries = nullptr;
+    m_stepLedger = nullptr;
     if (!succeeded && pictureOnFailure) saveLayoutAndClearChart();
     m_chart->clear();
     for (const SeriesPtr& series : built) m_chart->addSeries(series);
@@ -194,7 +198,7 @@ void ChartViewManagementController::collectRecyclablePoints()
         const auto note = [this](const SeriesPtr& one) {
             const auto represented = representedObjectOfSeries(*one);
             if (represented && represented->item() && represented->activity())
-                m_recyclablePoints[{represented->item().get(), represented->activity().get()}] = one;
+                m_recyclablePoints[represented->item().get()].push_back({represented->activity().get(), one});
         };
         note(series);
         for (const auto& sub : series->subSeries()) note(sub);
@@ -205,12 +209,18 @@ std::vector<BRChartPoint> ChartViewManagementController::recycledPointsFor(BRCha
                                                                           const KesaDocumentChartConfigurationItem* item,
                                                                           const Activity* activity)
 {
-    // A series refilled in place hands back its own array; a new one takes the replaced series'.
+    // A series refilled in place hands back its own array; a new one takes the replaced series' of
+    // its activity, or else of another activity no longer (or not yet) built.
     std::vector<BRChartPoint> storage = series.takePoints();
-    const auto found = m_recyclablePoints.find({item, activity});
+    const auto found = m_recyclablePoints.find(item);
     if (found == m_recyclablePoints.end()) return storage;
-    const SeriesPtr replaced = found->second.lock();
-    m_recyclablePoints.erase(found);
+    auto& candidates = found->second;
+    auto chosen = std::find_if(candidates.begin(), candidates.end(),
+                               [activity](const RecyclableSeries& one) { return one.activity == activity; });
+    if (chosen == candidates.end() && storage.capacity() == 0) chosen = candidates.begin();
+    if (chosen == candidates.end()) return storage;
+    const SeriesPtr replaced = chosen->series.lock();
+    candidates.erase(chosen);
     if (replaced && replaced.get() != &series) storage = replaced->takePoints();
     return storage;
 }

@@ -19,6 +19,7 @@ class Activity;
 class BRChartMainArea;
 class BRChartSeries;
 class BRChartSeriesDelegate;
+class ChartStepDistanceLedger;
 class KesaActivityTypes;
 class KesaAthlete;
 class KesaAthleteWeightHistoryItem;
@@ -337,9 +338,10 @@ private:
     void showOrRemoveAddSeriesButton(bool setupSucceeded);
     void updateBasisAndBaseUnit();
     // A whole rebuild of the activity chart writes each new sequence into the point array of the
-    // series it replaces (the same item and activity), so that tens of megabytes of points are not
-    // faulted in afresh on every selection: the old series are noted here before the build and
-    // emptied as their arrays are taken (the set-up then succeeds, so the old chart is never pictured).
+    // series it replaces (the same item and activity; for an activity newly selected, one of the
+    // same item's old series), so that tens of megabytes of points are not faulted in afresh on
+    // every selection: the old series are noted here before the build and emptied as their arrays
+    // are taken (the set-up then succeeds, so the old chart is never pictured).
     void collectRecyclablePoints();
     std::vector<BRChartPoint> recycledPointsFor(BRChartSeries& series, const KesaDocumentChartConfigurationItem* item,
                                                 const Activity* activity);
@@ -468,7 +470,12 @@ private:
     bool m_printableChart = false;
     int64_t m_seriesBuildCount = 0;
     std::vector<SeriesPtr>* m_builtSeries = nullptr; // while an update cycle builds aside
-    std::map<std::pair<const void*, const void*>, std::weak_ptr<BRChartSeries>> m_recyclablePoints;
+    ChartStepDistanceLedger* m_stepLedger = nullptr;  // while an update cycle builds: shares step lengths
+    struct RecyclableSeries {
+        const void* activity = nullptr;
+        std::weak_ptr<BRChartSeries> series;
+    };
+    std::map<const void*, std::vector<RecyclableSeries>> m_recyclablePoints; // by item
     int64_t m_chartUpdateCount = 0;
 
     // The registrations held (+Observation.cpp): preferences, the current setup, the activities.

@@ -2,7 +2,9 @@
 
 #include "BRFramework/BRColors.h"
 #include "platform/foundation/text/TextTable.h"
+#include "src/core/charts/KesaDataCruncher.h"
 #include "src/core/settings/AppPreferences.h"
+#include "src/presentation/panes/ChartStepDistanceLedger.h"
 #include "src/core/settings/KesaDocumentHistoryPreferences.h"
 #include "src/core/settings/KesaDocumentZone.h"
 #include "src/core/settings/KesaDocumentZones.h"
@@ -382,4 +384,67 @@ TEST(ChartViewManagementController, RebuildsWriteIntoThePointArraysOfTheSeriesTh
     EXPECT_EQ(arrays(), before);
     chart.manager->setupChartForActivities({b});
     EXPECT_EQ(chart.series(KLHeartRateChartType)->count(), pointsBefore[1]) << "b's series from b's array";
+}
+
+namespace {
+
+// A ride long enough for the cruncher to measure its steps geodesically (n samples, 4 m apart).
+ActivityPtr placedRide(int n, double start)
+{
+    std::vector<testsupport::Sample> samples;
+    for (int i = 0; i < n; ++i)
+        samples.push_back({.t = double(i), .east = 4.0 * i, .north = 30.0 * std::sin(i * 0.01),
+                           .heartrate = int64_t(140 + 10 * std::sin(i * 0.05))});
+    return testsupport::activityOfSamples(samples, start);
+}
+
+} // namespace
+
+// A newly selected activity's series are written into the arrays of the series of the activity
+// shown before, and the steps one series measured serve the others: the values are those of
+// charts built one series at a time.
+TEST(ChartViewManagementController, ANewSelectionReusesOldArraysAndSharedStepsChangeNoValue)
+{
+    const std::vector<KLChartType> types = {KLSpeedChartType, KLPaceChartType, KLHeartRateChartType};
+    KesaDocumentChartConfiguration::Items items;
+    for (const KLChartType type : types) items.push_back(lineItem(type));
+    ManagedChart chart(items);
+    const ActivityPtr shownBefore = placedRide(6000, 800000000.0);
+    const ActivityPtr selected = placedRide(5000, 900000000.0);
+    chart.manager->setupChartForActivities({shownBefore});
+    const BRChartPoint* speedArray = chart.series(KLSpeedChartType)->pointsData().data();
+
+    chart.manager->setupChartForActivities({selected});
+    EXPECT_EQ(chart.series(KLSpeedChartType)->pointsData().data(), speedArray);
+    for (const KLChartType type : types) {
+        SCOPED_TRACE(KLChartTypeIdentifier(type).toStdString());
+        ManagedChart alone({lineItem(type)});
+        alone.manager->setupChartForActivities({selected});
+        ASSERT_EQ(chart.series(type)->count(), alone.series(type)->count());
+        EXPECT_EQ(valuesOf(chart.series(type)->pointsData()), valuesOf(alone.series(type)->pointsData()));
+    }
+}
+
+// The ledger lends the steps of a track only while it is the one measured.
+TEST(ChartStepDistanceLedger, LendsStepsOnlyForTheTrackMeasured)
+{
+    const ActivityPtr activity = placedRide(5000, 800000000.0);
+    ChartStepDistanceLedger ledger;
+    const auto measure = KesaDataCruncher::cruncherForActivity(activity, nullptr);
+    measure->generateSequenceForBasis(KesaChartBasisDistance, KLSpeedChartType, KesaChartValueTypeAverage);
+    ledger.keepFrom(*measure, *activity);
+
+    const auto lent = KesaDataCruncher::cruncherForActivity(activity, nullptr);
+    ledger.lendTo(*lent, *activity);
+    std::vector<double> steps = lent->takeStepDistances();
+    EXPECT_EQ(steps.size(), activity->track()->size());
+
+    lent->adoptStepDistances(std::move(steps));
+    ledger.keepFrom(*lent, *activity); // kept again, then the track is edited in place
+    activity->mutableTrack()->erase(activity->mutableTrack()->begin() + 10);
+    activity->mutableTrack()->push_back(activity->track()->back());
+    activity->trackDidChange(std::nullopt);
+    const auto changed = KesaDataCruncher::cruncherForActivity(activity, nullptr);
+    ledger.lendTo(*changed, *activity);
+    EXPECT_TRUE(changed->takeStepDistances().empty());
 }
