@@ -338,7 +338,16 @@ void KesaDocumentPreferences::addSearchFilter(const QString& text)
     }
     filters.append(trimmed);
     while (filters.size() > 10) filters.removeFirst();
-    m_recentSearchFilters = filters;
+    if (filters == m_recentSearchFilters) return;
+    setRecentSearchFilters(filters);
+}
+
+void KesaDocumentPreferences::setRecentSearchFilters(std::optional<QStringList> oldestFirst)
+{
+    static const QString key = QStringLiteral("recentSearchFilters");
+    willChange(key);
+    m_recentSearchFilters = std::move(oldestFirst);
+    didChange(key);
 }
 
 platform::Value KesaDocumentPreferences::splitLayoutForKey(const QString& key) const

@@ -147,11 +147,12 @@ public:
     double startupMapZoom() const { return m_startupMapZoom; }
     void setStartupMapZoom(double value) { m_startupMapZoom = value; }
 
-    // Search texts, most recent first; null when none are stored.
+    // Search texts, most recent first; null when none are stored. Changes are announced under
+    // "recentSearchFilters" (the search popover shows them as they change).
     QStringList recentSearchFilters() const;
     // Replaces the stored texts (oldest first).
-    void setRecentSearchFilters(std::optional<QStringList> oldestFirst) { m_recentSearchFilters = std::move(oldestFirst); }
-    void clearSearchFilters() { m_recentSearchFilters.reset(); }
+    void setRecentSearchFilters(std::optional<QStringList> oldestFirst);
+    void clearSearchFilters() { setRecentSearchFilters(std::nullopt); }
     void addSearchFilter(const QString& text);
 
     platform::Value splitLayoutForKey(const QString& key) const;
