@@ -11,6 +11,7 @@
 #include <iterator>
 #include <mutex>
 #include <optional>
+#include <optional>
 
 namespace platform {
 
@@ -202,6 +203,28 @@ QString folded(const QString& text, unsigned options)
     return out;
 }
 
+bool isAscii(const QString& text)
+{
+    for (QChar c : text)
+        if (c.unicode() >= 0x80) return false;
+    return true;
+}
+
+// A substring test of two ASCII texts: folding changes nothing there but the case, which Qt's
+// case-insensitive search handles without making folded copies (the search field's free text runs
+// this over every activity's texts at each typed character). Nullopt for other texts.
+std::optional<bool> asciiSubstringTest(Operator type, const QString& text, const QString& part, unsigned options)
+{
+    if (!isAscii(part) || !isAscii(text)) return std::nullopt;
+    const Qt::CaseSensitivity cs = (options & ComparisonPredicate::CaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    switch (type) {
+    case Operator::Contains: return text.contains(part, cs);
+    case Operator::BeginsWith: return text.startsWith(part, cs);
+    case Operator::EndsWith: return text.endsWith(part, cs);
+    default: return std::nullopt;
+    }
+}
+
 bool isNumber(const Value& v)
 {
     return v.isNumber();
@@ -340,6 +363,8 @@ bool ComparisonPredicate::evaluateValues(const Value& left, const Value& right) 
         if (m_type == Operator::NotEqualTo) return !(left.isNull() && right.isNull());
         return false;
     }
+    if (left.isString() && right.isString())
+        if (const std::optional<bool> found = asciiSubstringTest(m_type, left.toString(), right.toString(), m_options)) return *found;
     switch (m_type) {
     case Operator::LessThan: case Operator::LessThanOrEqualTo: case Operator::GreaterThan:
     case Operator::GreaterThanOrEqualTo: {

@@ -101,6 +101,13 @@ TEST(Predicate, ComparisonsOverSampleActivities)
         {ComparisonPredicate::keyPathComparison("location", Op::Contains, "ZUR", kC | kD), R{true, true, false, false}},
         {ComparisonPredicate::keyPathComparison("location", Op::BeginsWith, "zür", kC), R{true, false, false, false}},
         {ComparisonPredicate::keyPathComparison("location", Op::EndsWith, "SEE", kC), R{true, false, false, false}},
+        // Plain ASCII texts take a shorter road: the same answers, with case and without.
+        {ComparisonPredicate::keyPathComparison("location", Op::Contains, "PARK", kC), R{false, true, false, false}},
+        {ComparisonPredicate::keyPathComparison("location", Op::Contains, "PARK"), R{false, false, false, false}},
+        {ComparisonPredicate::keyPathComparison("location", Op::BeginsWith, "bE", kC), R{false, false, true, false}},
+        {ComparisonPredicate::keyPathComparison("location", Op::EndsWith, "see"), R{false, false, false, false}},
+        {ComparisonPredicate::keyPathComparison("location", Op::EndsWith, "see", kC), R{true, false, false, false}},
+        {ComparisonPredicate::keyPathComparison("location", Op::Contains, ""), R{true, true, true, false}},
         {ComparisonPredicate::keyPathComparison("location", Op::EqualTo, "bern"), R{false, false, false, false}},
         {ComparisonPredicate::keyPathComparison("location", Op::EqualTo, "bern", kC), R{false, false, true, false}},
         {ComparisonPredicate::keyPathComparison("location", Op::NotEqualTo, "BERN", kC), R{true, true, false, true}},
