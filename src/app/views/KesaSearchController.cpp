@@ -43,8 +43,11 @@ const KesaSearchFilterPredicateProducer& KesaSearchController::producer()
 void KesaSearchController::searchAction(const QString& text)
 {
     m_preferences->addSearchFilter(text);
-    m_predicate = producer().predicateForSearchFilter(text);
-    if (m_sink) m_sink(m_predicate);
+    platform::PredicatePtr predicate = producer().predicateForSearchFilter(text);
+    // A character that changes nothing (a space, a separator before the next term) filters nothing again.
+    const bool same = predicate && m_predicate ? predicate->isEqual(*m_predicate) : predicate == m_predicate;
+    m_predicate = std::move(predicate);
+    if (!same && m_sink) m_sink(m_predicate);
 }
 
 bool KesaSearchController::showSearchPopover()

@@ -19,7 +19,7 @@ class KesaSearchFilterWindowController;
 //
 // Each action of the field (every change of its text) adds the text to the document's recent
 // searches (a blank text adds nothing) and hands the text's predicate to the window (nullptr for
-// a blank text or one that filters nothing). The grammar reads the unit choices in force at each
+// a blank text or one that filters nothing) when it differs from the one handed before. The grammar reads the unit choices in force at each
 // action; its producer is kept while they stay the same.
 //
 // The field's owner places the field (searchField()) and keeps it; the controller owns the popover

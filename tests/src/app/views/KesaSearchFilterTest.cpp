@@ -177,9 +177,12 @@ TEST(SearchController, EachTextGivesTheWindowItsPredicateAndARecentSearch)
 
     QTest::keyClicks(search.searchField(), "d>10");
     ASSERT_EQ(handed.size(), 4u); // one per typed character
+    QTest::keyClicks(search.searchField(), " ");
+    EXPECT_EQ(handed.size(), 4u); // a trailing space changes nothing: not handed again
     ASSERT_TRUE(handed.back());
     EXPECT_TRUE(handed.back()->evaluateWithObject(twelveKm));
     EXPECT_EQ(preferences->recentSearchFilters(), QStringList{"d>10"}); // typing on replaces the shorter text
+    search.searchField()->setText("d>10");
 
     // The unit choices in force at each action: 10 miles is longer than 12 km.
     units = kMiles;
