@@ -8,6 +8,7 @@
 #include "BRFramework/map/BRMapRulerOverlay.h"
 #include "BRFramework/map/BRMapTileLayerController.h"
 #include "BRFramework/map/BRMapTrackController.h"
+#include "BRFramework/map/BRMapTrackMarkerController.h"
 #include "platform/layers/Transaction.h"
 
 using namespace platform;
@@ -345,6 +346,15 @@ std::shared_ptr<BRMapTrackController> BRMapController::addTrack(BRMapTrackPtr tr
     auto controller = std::make_shared<BRMapTrackController>(preferences(), m_map, this, std::move(track), m_rootLayer,
                                                              selectionDelegate, markerDelegate, editorDelegate);
     controller->setCursorHost(this);
+    // Its bubbles keep clear of those of the tracks added before it.
+    controller->setBubbleFramesToKeepClearOf([this, own = controller.get()] {
+        std::vector<platform::Rect> frames;
+        for (const auto& other : m_trackControllers) {
+            if (other.get() == own) break;
+            if (const BRMapTrackMarkerController* markers = other->markerController()) markers->appendShownBubbleFrames(frames);
+        }
+        return frames;
+    });
     m_trackControllers.push_back(controller);
     if (!willUpdateLater) {
         if (zoomToTrack && controller->trackExtents())

@@ -85,7 +85,7 @@ void BRMapMultilineMetricMarker::placeFrameWithContentSize(Size size)
     size = {evenSide(size.width), evenSide(size.height)};
     const Point p = m_coordinate->mapPoint();
     const Point q = m_previousCoordinate ? m_previousCoordinate->mapPoint() : p;
-    const double t = distanceFromTrack();
+    const double t = distanceFromTrack() + m_extraDistanceFromTrack;
     const double dx = p.x - q.x, dy = p.y - q.y;
     double length = std::hypot(dx, dy);
     if (length == 0) length = 1;
@@ -109,6 +109,18 @@ void BRMapMultilineMetricMarker::positionLayerFrameWithContentSize(Size size)
 {
     placeFrameWithContentSize(size);
     setLayerTransform(!supportsActivation() || isActive() ? activeTransform() : inactiveTransform());
+}
+
+Rect BRMapMultilineMetricMarker::placedBodyFrame() const
+{
+    const Rect frame = layerFrame();
+    const double scale = !supportsActivation() || isActive() ? 1.0 : kInactiveScale;
+    const double inset = margin() + kBorder;
+    const double width = std::max(0.0, frame.width() - 2 * inset) * scale;
+    const double height = std::max(0.0, frame.height() - 2 * inset) * scale;
+    const Point rest{frame.minX() + layerPositionOffset().x, frame.minY() + layerPositionOffset().y};
+    const Point anchor = layerAnchorPoint();
+    return Rect(rest.x - anchor.x * width, rest.y - anchor.y * height, width, height);
 }
 
 Transform3D BRMapMultilineMetricMarker::transformWithScale(double scale) const

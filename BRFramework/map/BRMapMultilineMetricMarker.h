@@ -47,6 +47,14 @@ public:
     // The spring to the point; the selection bubbles have none.
     virtual void makeCompanionMarker();
     virtual double distanceFromTrack() const { return 20; }
+    // Added to distanceFromTrack by the track's placement pass, which moves a bubble out from the
+    // track until it covers no bubble placed before it (0 when it covers none).
+    double extraDistanceFromTrack() const { return m_extraDistanceFromTrack; }
+    void setExtraDistanceFromTrack(double distance) { m_extraDistanceFromTrack = distance; }
+    // The body (without margin and border) where the frame being placed puts it, at the scale of
+    // the bubble's state: its edge or corner facing the point rests on the resting point.
+    platform::Rect placedBodyFrame() const;
+    static constexpr double kInactiveScale = 0.65;
     // Scaled by s about the anchor, moved so that the body inside margin and border keeps its edge
     // on the resting point.
     platform::Transform3D transformWithScale(double scale) const;
@@ -57,7 +65,7 @@ public:
     bool supportsRevealing() const override { return true; }
     platform::Transform3D activeTransform() const override { return transformWithScale(1.0); }
     platform::Transform3D overdriveTransform() const override { return transformWithScale(1.1); }
-    platform::Transform3D inactiveTransform() const override { return transformWithScale(0.65); }
+    platform::Transform3D inactiveTransform() const override { return transformWithScale(kInactiveScale); }
     platform::Transform3D revealStartTransform() const override { return transformWithScale(0.01); }
     platform::Transform3D revealOverdriveTransform() const override { return transformWithScale(0.7475); }
 
@@ -70,6 +78,7 @@ private:
     BRMapExtentsPtr m_extents;
     BRMapPreferencesPtr m_mapPreferences;
     bool m_invertTrackOrientation = false;
+    double m_extraDistanceFromTrack = 0;
     std::shared_ptr<void> m_userInfo;
 };
 

@@ -11,6 +11,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_set>
@@ -126,6 +127,15 @@ public:
     void updateTrackExtents();
     const BRMapExtentsPtr& trackExtents() const override { return m_trackExtents; }
     BRMapTrackController& trackController() override { return *this; }
+    // Where the bubbles of the tracks before this one stand (set by the map controller).
+    std::vector<platform::Rect> bubbleFramesToKeepClearOf() const override
+    {
+        return m_bubbleFramesToKeepClearOf ? m_bubbleFramesToKeepClearOf() : std::vector<platform::Rect>();
+    }
+    void setBubbleFramesToKeepClearOf(std::function<std::vector<platform::Rect>()> frames)
+    {
+        m_bubbleFramesToKeepClearOf = std::move(frames);
+    }
     const BRMapExtentsPtr& frameExtents() const { return m_frameExtents; }
     // Extents of the highlighted range; null when there is none or it does not lie in the track.
     BRMapExtentsPtr highlightExtents() const;
@@ -299,6 +309,7 @@ private:
     BRMapExtentsPtr m_frameExtents;
     int32_t m_currentTrackDetails = 0;
     std::unique_ptr<BRMapTrackMarkers> m_markers;
+    std::function<std::vector<platform::Rect>()> m_bubbleFramesToKeepClearOf;
     std::unique_ptr<BRMapTrackDrawer> m_drawer;
     platform::LayerPtr m_parentLayer;
     platform::LayerPtr m_trackLayer, m_decorationLayer, m_selectionLayer;

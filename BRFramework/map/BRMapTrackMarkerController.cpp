@@ -182,7 +182,50 @@ void BRMapTrackMarkerController::updateMarkerPlacementWithAnimation(bool animate
 {
     // All frames first, then all layers: markers that look at each other's frames see the new ones.
     for (const BRMarkerPtr& marker : m_markers) marker->moveIntoPlaceNotCommittingLocation();
+    separateMetricBubbles();
     for (const BRMarkerPtr& marker : m_markers) marker->commitLocationWithAnimation(animated);
+}
+
+namespace {
+
+// A bubble that takes part in the placement pass: not torn off (it stays where it was dropped).
+BRMapMultilineMetricMarker* placeableBubble(const BRMarkerPtr& marker)
+{
+    auto* bubble = dynamic_cast<BRMapMultilineMetricMarker*>(marker.get());
+    if (!bubble || !bubble->hasFrame()) return nullptr;
+    if (auto* dragable = dynamic_cast<BRMapDragableMultilineMetricMarker*>(bubble); dragable && dragable->didTearOff()) return nullptr;
+    return bubble;
+}
+
+} // namespace
+
+void BRMapTrackMarkerController::appendShownBubbleFrames(std::vector<Rect>& frames) const
+{
+    for (const BRMarkerPtr& marker : m_markers)
+        if (const BRMapMultilineMetricMarker* bubble = placeableBubble(marker); bubble && !bubble->isHidden())
+            frames.push_back(bubble->placedBodyFrame());
+}
+
+void BRMapTrackMarkerController::separateMetricBubbles()
+{
+    std::vector<Rect> placed = m_owner ? m_owner->bubbleFramesToKeepClearOf() : std::vector<Rect>();
+    const auto coversPlaced = [&placed](const Rect& body) {
+        return std::any_of(placed.begin(), placed.end(), [&body](const Rect& other) { return body.intersects(other); });
+    };
+    for (const BRMarkerPtr& marker : m_markers) {
+        BRMapMultilineMetricMarker* bubble = placeableBubble(marker);
+        if (!bubble) continue;
+        if (bubble->extraDistanceFromTrack() != 0) {
+            bubble->setExtraDistanceFromTrack(0);
+            bubble->moveIntoPlaceNotCommittingLocation();
+        }
+        for (double extra = kBubbleSeparationStep; extra <= kMaxBubbleSeparation && coversPlaced(bubble->placedBodyFrame());
+             extra += kBubbleSeparationStep) {
+            bubble->setExtraDistanceFromTrack(extra);
+            bubble->moveIntoPlaceNotCommittingLocation();
+        }
+        placed.push_back(bubble->placedBodyFrame());
+    }
 }
 
 void BRMapTrackMarkerController::hideMarkers()

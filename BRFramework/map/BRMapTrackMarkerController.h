@@ -116,7 +116,19 @@ public:
     void prepareRemovalFromMap() override;
 
     // ---- placement ----
+    // Places every marker, then moves metric bubbles apart (separateMetricBubbles), then shows them.
     void updateMarkerPlacementWithAnimation(bool animated);
+    // Bubbles that would cover one another: in the order they were added, each that covers a
+    // bubble placed before it (also one of a track placed before this one on the map, the owner's
+    // bubbleFramesToKeepClearOf) moves out from the track in steps of kBubbleSeparationStep, up to
+    // kMaxBubbleSeparation (then it stays where the last step left it). Torn-off bubbles (they
+    // stay where they were dropped) take no part. Frames only: the caller commits them, which also
+    // shows them.
+    void separateMetricBubbles();
+    // Adds the bodies of this track's bubbles that are shown (not torn off).
+    void appendShownBubbleFrames(std::vector<platform::Rect>& frames) const;
+    static constexpr double kBubbleSeparationStep = 6;
+    static constexpr double kMaxBubbleSeparation = 120;
     void hideMarkers();
     void hideAllMarkers();
 

@@ -2,6 +2,7 @@
 
 #include "BRFramework/geo/BRMapCoordinate.h"
 #include "BRFramework/map/tracks/BRMapTrackSelection.h"
+#include "platform/foundation/values/Geometry.h"
 #include "platform/foundation/values/Value.h"
 
 #include <QString>
@@ -79,6 +80,9 @@ public:
     virtual const BRMapExtentsPtr& trackExtents() const = 0;
     virtual bool editing() const = 0;
     virtual BRMapTrackController& trackController() = 0;
+    // The bodies of the bubbles of the tracks placed before this one on the map, which this track's
+    // bubbles keep clear of (none by default).
+    virtual std::vector<platform::Rect> bubbleFramesToKeepClearOf() const { return {}; }
 };
 
 // What a track controller tells the markers placed along its track (hover marker and bubbles,

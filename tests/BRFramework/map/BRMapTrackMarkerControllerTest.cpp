@@ -249,3 +249,52 @@ TEST(BRMapTrackMarkerController, BubblesAskTheDelegateAndThePlaceholderShowsForS
     EXPECT_FALSE(f.markers().trackLocationMarker()->isHidden());
     EXPECT_EQ(f.markers().trackLocationMarker()->mapPoint(), f.track->trackExtents()->centerMapPoint());
 }
+
+TEST(BRMapTrackMarkerController, BubblesOfNearbyPointsMoveOutUntilNoneCoversAnother)
+{
+    // Bubbles 12 points apart along the row would stand on one another; one far off stands alone.
+    MarkedTrackFixture f(rowTrack());
+    std::vector<std::shared_ptr<BRMapMultilineMetricMarker>> bubbles;
+    for (int index : {10, 11, 12, 40}) bubbles.push_back(f.track->addMultilineMetricMarkerAtCoordinate(f.coordinate(index), 0));
+    for (const auto& bubble : bubbles) ASSERT_TRUE(bubble);
+    const auto placedApart = [&] {
+        for (size_t i = 0; i < bubbles.size(); ++i)
+            for (size_t j = i + 1; j < bubbles.size(); ++j)
+                if (bubbles[i]->placedBodyFrame().intersects(bubbles[j]->placedBodyFrame())) return false;
+        return true;
+    };
+    for (bool active : {false, true}) {
+        SCOPED_TRACE(active ? "active" : "inactive");
+        for (const auto& bubble : bubbles) active ? bubble->activate() : bubble->deactivate();
+        f.controller->updateTrackOfController(*f.track);
+        EXPECT_TRUE(placedApart());
+        EXPECT_EQ(bubbles[0]->extraDistanceFromTrack(), 0) << "the first keeps its place";
+        EXPECT_GT(bubbles[1]->extraDistanceFromTrack(), 0);
+        EXPECT_GT(bubbles[2]->extraDistanceFromTrack(), bubbles[1]->extraDistanceFromTrack()) << "each beyond the one before";
+        EXPECT_EQ(bubbles[3]->extraDistanceFromTrack(), 0) << "a bubble that covers none stays at its distance";
+        // The committed layer stands where the frame was placed, on the same side of the track.
+        const Rect body = bubbles[2]->placedBodyFrame();
+        const Rect shown = bubbles[2]->transformedLayerFrame();
+        EXPECT_TRUE(shown.intersects(body));
+        EXPECT_EQ(body.midY() > 332, bubbles[0]->placedBodyFrame().midY() > 332);
+    }
+
+    // A second activity along the same row: its bubble keeps clear of the first track's bubbles.
+    auto coordinates = std::make_shared<BRMapTrack>();
+    for (const Point& p : rowTrack()) coordinates->push_back(f.map().coordinateAtPoint({p.x, p.y + 2}));
+    auto second = f.controller->addTrack(coordinates, false, &f.selections, true, &f.markerDelegate, &f.editor);
+    f.controller->updateTrackOfController(*second);
+    bubbles.push_back(second->addMultilineMetricMarkerAtCoordinate((*second->track())[11], 0));
+    ASSERT_TRUE(bubbles.back());
+    f.controller->updateTrackOfController(*second);
+    EXPECT_TRUE(placedApart());
+    EXPECT_GT(bubbles.back()->extraDistanceFromTrack(), 0);
+
+    // Zoomed in until they no longer meet, they come back to the track.
+    f.map().setZoom(f.map().zoom() + 4);
+    f.controller->updateTrackOfController(*f.track);
+    f.controller->updateTrackOfController(*second);
+    EXPECT_TRUE(placedApart());
+    EXPECT_EQ(bubbles[1]->extraDistanceFromTrack(), 0);
+    EXPECT_EQ(bubbles.back()->extraDistanceFromTrack(), 0);
+}
