@@ -40,6 +40,32 @@ void animate(double duration, int curve, std::function<void(float)> frame, std::
     animation->startAnimation();
 }
 
+// The right part of the window: the form fills it (and says how large it must be) until it slides
+// away; the ring stands in its middle.
+class UpgradeStage : public QWidget {
+public:
+    explicit UpgradeStage(QWidget* form) : m_form(form) { form->setParent(this); }
+    void setRing(QWidget* ring) { m_ring = ring; }
+    // While the form slides, the stage leaves its place to the animation.
+    void setFormSliding(bool sliding) { m_sliding = sliding; }
+    QSize sizeHint() const override { return m_form->sizeHint(); }
+    QSize minimumSizeHint() const override { return m_form->minimumSizeHint(); }
+    bool hasHeightForWidth() const override { return m_form->hasHeightForWidth(); }
+    int heightForWidth(int width) const override { return m_form->heightForWidth(width); }
+
+protected:
+    void resizeEvent(QResizeEvent*) override
+    {
+        if (!m_sliding) m_form->setGeometry(rect());
+        if (m_ring) m_ring->move((width() - m_ring->width()) / 2, (height() - m_ring->height()) / 2);
+    }
+
+private:
+    QWidget* m_form;
+    QWidget* m_ring = nullptr;
+    bool m_sliding = false;
+};
+
 } // namespace
 
 KesaDocumentUpgradeWindowController::KesaDocumentUpgradeWindowController(std::shared_ptr<KesaData> data) : m_data(std::move(data))
@@ -76,9 +102,9 @@ void KesaDocumentUpgradeWindowController::loadWindow()
 {
     auto* window = new platform::Window;
     window->setWindowTitle(QApplication::translate("KesaDocumentUpgrade", "Upgrade Document"));
+    // The window takes the program's look (light or dark) from the application's palette.
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("upgradeContent"));
-    content->setStyleSheet(QStringLiteral("#upgradeContent { background: #2b2d31; } QLabel, QCheckBox { color: #e8e8e8; }"));
     auto* row = new QHBoxLayout(content);
     row->setContentsMargins(24, 24, 24, 24);
     row->setSpacing(20);
@@ -89,13 +115,11 @@ void KesaDocumentUpgradeWindowController::loadWindow()
                                                            : QApplication::windowIcon();
     iconView->setPixmap(icon.pixmap(96, 96));
     iconView->setAlignment(Qt::AlignTop);
-    row->addWidget(iconView);
+    row->addWidget(iconView, 0, Qt::AlignTop);
 
-    // The container of the explanation, the option and the buttons, and the ring in its place.
-    auto* stage = new QWidget;
-    stage->setMinimumSize(420, 190);
-    row->addWidget(stage, 1);
-    m_containerView = new QWidget(stage);
+    // The form (explanation, option, buttons) fills the stage until it slides away; the ring then
+    // stands in the stage's middle.
+    m_containerView = new QWidget;
     auto* column = new QVBoxLayout(m_containerView);
     column->setContentsMargins(0, 0, 0, 0);
     auto* mainDescription = new QLabel(QApplication::translate(
@@ -113,33 +137,39 @@ void KesaDocumentUpgradeWindowController::loadWindow()
         "KesaDocumentUpgrade", "Computes summaries, best efforts and training load again with the current settings. "
                                "This takes longer for large documents."));
     optionDescription->setWordWrap(true);
+    optionDescription->setForegroundRole(QPalette::PlaceholderText);
     auto* buttons = new QHBoxLayout;
-    auto* closeButton = new QPushButton(QApplication::translate("KesaDocumentUpgrade", "Close"));
-    auto* startButton = new QPushButton(QApplication::translate("KesaDocumentUpgrade", "Start Upgrade"));
-    startButton->setDefault(true);
-    QObject::connect(closeButton, &QPushButton::clicked, [this] { closeDocument(); });
-    QObject::connect(startButton, &QPushButton::clicked, [this] { startUpgrade(); });
+    m_closeButton = new QPushButton(QApplication::translate("KesaDocumentUpgrade", "Close"));
+    m_startButton = new QPushButton(QApplication::translate("KesaDocumentUpgrade", "Start Upgrade"));
+    m_startButton->setDefault(true);
+    QObject::connect(m_closeButton, &QPushButton::clicked, [this] { closeDocument(); });
+    QObject::connect(m_startButton, &QPushButton::clicked, [this] { startUpgrade(); });
     buttons->addStretch(1);
-    buttons->addWidget(closeButton);
-    buttons->addWidget(startButton);
+    buttons->addWidget(m_closeButton);
+    buttons->addWidget(m_startButton);
     column->addWidget(mainDescription);
     column->addWidget(m_upgradeCheckBox);
     column->addWidget(optionDescription);
     column->addStretch(1);
     column->addLayout(buttons);
-    m_containerView->setGeometry(0, 0, 420, 190);
 
+    auto* stage = new UpgradeStage(m_containerView);
     m_progressView = new BRUIProgressView(stage);
-    m_progressView->setGeometry(170, 55, 80, 80);
+    m_progressView->resize(kRingSide, kRingSide);
     m_progressView->hide();
+    stage->setRing(m_progressView);
+    row->addWidget(stage, 1);
     window->setCentralWidget(content);
-    window->resize(600, 240);
+    // Wide enough for the text in a few lines and the buttons at their full width; at least as
+    // large as the layout needs, whatever the font and scale.
+    window->resize(content->sizeHint().expandedTo(QSize(600, 240)));
     setWindow(window);
 }
 
 void KesaDocumentUpgradeWindowController::windowDidLoad()
 {
-    m_progressView->setDarkBackground(true);
+    // The ring's grey track suits the window's ground.
+    m_progressView->setDarkBackground(window()->palette().color(QPalette::Window).lightness() < 128);
 }
 
 void KesaDocumentUpgradeWindowController::startUpgrade()
@@ -151,7 +181,10 @@ void KesaDocumentUpgradeWindowController::startUpgrade()
     auto* fade = new QGraphicsOpacityEffect(m_progressView);
     fade->setOpacity(0);
     m_progressView->setGraphicsEffect(fade);
+    // The ring turns until the first step says how far the upgrade has got.
+    m_progressView->setIndeterminate(true, true);
     m_progressView->show();
+    static_cast<UpgradeStage*>(m_containerView->parentWidget())->setFormSliding(true);
     std::weak_ptr<bool> alive = m_alive;
     animate(0.25, BRValueAnimation::EaseIn,
             [this, alive, frame](float q) {
@@ -190,5 +223,10 @@ double KesaDocumentUpgradeWindowController::progressForStep(const platform::Valu
 
 void KesaDocumentUpgradeWindowController::updateProgress(const platform::ValueDictionary& userInfo)
 {
-    if (m_progressView) m_progressView->setProgress(progressForStep(userInfo), true);
+    if (!m_progressView) return;
+    // Without a total the ring keeps turning; with one it shows the share done, moving on at
+    // each step.
+    if (userInfo.value(kKesaDataUpgradeProgressTotalStepsKey).toDouble() == 0) return;
+    if (m_progressView->isIndeterminate()) m_progressView->setIndeterminate(false, false);
+    m_progressView->setProgress(progressForStep(userInfo), true);
 }

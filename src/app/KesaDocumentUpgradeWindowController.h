@@ -15,10 +15,12 @@ class QLabel;
 class QPushButton;
 
 // The window an older document opens in: an explanation, the option to recompute the activities
-// during the upgrade (the application setting recalculateActivitiesDuringUpgrade), Start and Close.
-// Start slides the options out to the right (0.25 s, easing in), fades the ring in (0.4 s, easing
-// out) and then asks the document to upgrade; the ring follows the store's upgrade steps. Close
-// closes the document without changing anything on disk.
+// during the upgrade (the application setting recalculateActivitiesDuringUpgrade), Start and Close,
+// in the program's light or dark look (the application's palette), laid out so that every text
+// and button shows whole. Start slides the options out to the right (0.25 s, easing in), fades the
+// ring in (0.4 s, easing out), turning, and then asks the document to upgrade; from the first of
+// the store's upgrade steps on the ring shows the share done, moving on at each. Close closes the
+// document without changing anything on disk.
 //
 // While this window is the document's window, the commands that would change or add to the
 // document (import, sync, the athlete picture, the summary and equipment windows, integrating
@@ -43,6 +45,9 @@ public:
 
     BRUIProgressView* progressView() const { return m_progressView; }
     QWidget* containerView() const { return m_containerView; }
+    QPushButton* startButton() const { return m_startButton; }
+    QPushButton* closeButton() const { return m_closeButton; }
+    static constexpr int kRingSide = 80;
     // The names of the commands that stop here.
     static const QStringList& disabledCommands();
 
@@ -56,6 +61,8 @@ private:
     BRUIProgressView* m_progressView = nullptr;
     QWidget* m_containerView = nullptr;
     QCheckBox* m_upgradeCheckBox = nullptr;
+    QPushButton* m_startButton = nullptr;
+    QPushButton* m_closeButton = nullptr;
     platform::NotificationCenter::Token m_observer = 0;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     bool m_started = false;

@@ -1,6 +1,8 @@
 #include "AppTestSupport.h"
 
+#include "BRFramework/widgets/BRUIProgressView.h"
 #include "platform/appkit/ResponderChain.h"
+#include "platform/appkit/Window.h"
 #include "platform/foundation/dispatch/SystemBeep.h"
 #include "src/app/KesaDocumentUpgradeWindowController.h"
 #include "src/app/KesaDocumentWindow.h"
@@ -8,7 +10,9 @@
 #include "src/core/store/KesaDataPackage.h"
 #include "support/SteppedClock.h"
 
+#include <QApplication>
 #include <QMimeData>
+#include <QPushButton>
 
 using namespace apptest;
 
@@ -140,4 +144,55 @@ TEST_F(KesaDocumentWindowsTest, UpgradeOptionsFollowTheSettings)
     }
     shared.setRecalculateActivitiesDuringUpgrade(recalculate);
     shared.setUpdateTrainingThresholds(thresholds);
+}
+
+TEST_F(KesaDocumentWindowsTest, TheUpgradeWindowTakesTheProgramsLookShowsItsButtonsWholeAndItsRingMoves)
+{
+    const QPalette original = QApplication::palette();
+    const QFont originalFont = QApplication::font();
+    QPalette dark = original;
+    dark.setColor(QPalette::Window, QColor(0x2b, 0x2d, 0x31));
+    dark.setColor(QPalette::WindowText, QColor(0xe8, 0xe8, 0xe8));
+    QFont large = originalFont;
+    large.setPointSizeF(originalFont.pointSizeF() * 1.8);
+    const auto data = documentWithActivities(1);
+    for (const auto& [name, palette, font] : {std::tuple{"light", original, originalFont}, std::tuple{"dark", dark, originalFont},
+                                             std::tuple{"light, large text", original, large}}) {
+        SCOPED_TRACE(name);
+        QApplication::setPalette(palette);
+        QApplication::setFont(font);
+        KesaDocumentUpgradeWindowController upgrade(data);
+        platform::Window* window = upgrade.window();
+        window->show();
+        QApplication::processEvents();
+        const QImage shot = window->grab().toImage();
+        EXPECT_EQ(shot.pixelColor(4, 4), palette.color(QPalette::Window)) << "the window's ground is the program's";
+        EXPECT_EQ(upgrade.progressView()->hasDarkBackground(), palette.color(QPalette::Window).lightness() < 128);
+        for (QPushButton* button : {upgrade.startButton(), upgrade.closeButton()}) {
+            EXPECT_GE(button->width(), button->sizeHint().width()) << qPrintable(button->text());
+            const QRect inWindow(button->mapTo(window, QPoint(0, 0)), button->size());
+            EXPECT_TRUE(window->rect().contains(inWindow)) << qPrintable(button->text()) << " shows whole";
+        }
+        window->close();
+    }
+    QApplication::setPalette(original);
+    QApplication::setFont(originalFont);
+
+    // The ring turns from the start until the first step, then shows the share done.
+    testsupport::SteppedClock clock;
+    KesaDocumentUpgradeWindowController upgrade(data);
+    upgrade.window()->show();
+    upgrade.startUpgrade();
+    BRUIProgressView& ring = *upgrade.progressView();
+    EXPECT_TRUE(ring.isIndeterminate() && ring.isAnimating());
+    clock.advance(0.7);
+    upgrade.updateProgress({{kKesaDataUpgradeProgressStepKey, platform::Value(0)}});
+    EXPECT_TRUE(ring.isIndeterminate()) << "a step without a total says nothing of the share";
+    for (int step : {1, 3}) {
+        upgrade.updateProgress({{kKesaDataUpgradeProgressStepKey, platform::Value(step)},
+                                {kKesaDataUpgradeProgressTotalStepsKey, platform::Value(4)}});
+        EXPECT_FALSE(ring.isIndeterminate());
+        clock.advance(BRUIProgressView::kDiscreteAnimationDuration + 0.05);
+        EXPECT_DOUBLE_EQ(ring.progress(), step / 4.0);
+    }
 }
