@@ -5,6 +5,7 @@
 #include "src/app/KesaWindowControllerContexts.h"
 #include "src/app/KesaWindowLayout.h"
 #include "src/app/panes/ChartViewController.h"
+#include "src/app/panes/TrackEditorViewController.h"
 #include "src/presentation/panes/KesaActivitySelectionCoordinator.h"
 #include "src/app/views/ActivityCalendarViewController.h"
 #include "src/app/views/ActivityCollectionViewController.h"
@@ -45,6 +46,11 @@ void KesaWindowController::setupSplitView(bool empty, bool chartVisible)
         controller->setDelegate(nullptr);
         views.push_back(controller->view());
     }
+    m_trackEditorController->setupViewInMultiSplitArea(collection, window(), [this](QObject*) {
+        activitySelectionChangedBy(m_trackEditorController.get());
+    });
+    m_trackEditorController->setDelegate(nullptr);
+    views.push_back(m_trackEditorController->view());
     collection.setViews(views);
 
     setupChartPane();
@@ -55,6 +61,9 @@ void KesaWindowController::setupSplitView(bool empty, bool chartVisible)
         m_documentPreferences->setStartupMapZoom(kStartupZoom);
     }
     setupTrackPane();
+    // The editor and the map's track manager follow each other's point selection.
+    m_trackEditorController->setTrackViewManagementController(&m_trackViewController->controller());
+    m_trackViewController->controller().setEditorDelegate(m_trackEditorController.get());
     auto* placeholder = BRMultiSplitLayoutAreaPlaceholderView::placeholderViewWithProxy(m_trackViewController.get());
     m_trackViewController->setupView(placeholder, area(KesaWindowLayout::track), nullptr, {});
 
@@ -77,7 +86,9 @@ void KesaWindowController::setupDisplayControllers()
     m_activityOutlineViewController = std::make_unique<ActivityOutlineViewController>(m_data, m_documentPreferences);
     m_calendarViewController = std::make_unique<ActivityCalendarViewController>(m_data, m_documentPreferences);
     m_segmentOutlineViewController = std::make_unique<SegmentOutlineViewController>(m_data, m_documentPreferences);
+    m_trackEditorController = std::make_unique<TrackEditorViewController>(m_data, m_documentPreferences, m_data->undoManager());
     for (int32_t mode = Tiles; mode <= Segments; ++mode) displayController(mode)->setUsesAppearanceBackgroundColor(true);
+    m_trackEditorController->setUsesAppearanceBackgroundColor(true);
     static_cast<ActivityOutlineViewController&>(*m_activityOutlineViewController).setLapSelectionHandler([this](const LapMetricsPtr& lap) {
         lapSelectionChanged(lap);
     });

@@ -6,6 +6,7 @@
 #include "src/app/KesaWindowControllerContexts.h"
 #include "src/app/KesaWindowLayout.h"
 #include "src/app/panes/ChartViewController.h"
+#include "src/app/panes/TrackEditorViewController.h"
 #include "src/app/views/ActivityCollectionBaseViewController.h"
 #include "src/app/views/SegmentOutlineViewController.h"
 #include "src/core/model/LapMetrics.h"
@@ -29,8 +30,7 @@ std::vector<ActivityPtr> activitiesOfValues(const platform::ValueArray& values)
 
 ActivityCollectionBaseViewController* KesaWindowController::displayTarget() const
 {
-    // The track-point editor (editingTrackData) comes with its own work; until then the display
-    // mode's view stays.
+    if (m_documentPreferences->editingTrackData() && m_trackEditorController) return m_trackEditorController.get();
     return displayController(m_documentPreferences->displayMode());
 }
 
@@ -47,7 +47,8 @@ void KesaWindowController::updateDisplayMode(bool animated)
     if (!target || target == m_currentDisplayController) return;
     if (animated && m_currentDisplayController && m_documentPreferences->showActivities()) switchDisplayAnimated(target);
     else switchDisplayImmediately(target);
-    if (m_trackViewController) m_trackViewController->setEditing(false);
+    // The map edits exactly while the editor shows.
+    if (m_trackViewController) m_trackViewController->setEditing(target == m_trackEditorController.get());
 }
 
 void KesaWindowController::connectDisplayController(ActivityCollectionBaseViewController& controller)
@@ -90,6 +91,7 @@ void KesaWindowController::multiSplitViewDidOrderInView(BRMultiSplitView&, QWidg
     ActivityCollectionBaseViewController* ordered = nullptr;
     for (int32_t mode = Tiles; mode <= Segments; ++mode)
         if (displayController(mode) && displayController(mode)->view() == orderedIn) ordered = displayController(mode);
+    if (m_trackEditorController && m_trackEditorController->view() == orderedIn) ordered = m_trackEditorController.get();
     m_animatingDisplayTarget = nullptr;
     if (BR_ASSERT(ordered && "New ActivityCollectionBaseViewController must not be nil!")) {
         if (ActivityCollectionBaseViewController* old = m_currentDisplayController; old && old != ordered) {
@@ -119,6 +121,21 @@ void KesaWindowController::switchToDisplayMode(int32_t mode)
     m_documentPreferences->setDashboardVisible(false);
     m_documentPreferences->setDisplayMode(mode);
     if (!m_documentPreferences->showActivities()) m_documentPreferences->setShowActivities(true);
+}
+
+void KesaWindowController::switchToTrackEditor()
+{
+    if (!currentActivity()) return;
+    m_documentPreferences->setDashboardVisible(false);
+    m_documentPreferences->setEditingTrackData(true);
+}
+
+void KesaWindowController::closeTrackEditor() { m_documentPreferences->setEditingTrackData(false); }
+
+void KesaWindowController::showActivityTrackData()
+{
+    if (m_documentPreferences->editingTrackData()) closeTrackEditor();
+    else switchToTrackEditor();
 }
 
 // ---- the selection ----

@@ -1,4 +1,5 @@
 #include "src/app/KesaWindowController.h"
+#include "src/app/panes/TrackEditorViewController.h"
 
 #include "BRFramework/widgets/BRStatusViewController.h"
 #include "src/app/KesaWindowControllerContexts.h"
@@ -65,6 +66,9 @@ KesaWindowController::KesaWindowController(std::shared_ptr<KesaData> data, std::
 {
     addCommand(QStringLiteral("importDataFromFile"), [this](const platform::Command&) { importDataFromFile(); });
     addCommand(QStringLiteral("syncUsingManager"), [this](const platform::Command&) { syncUsingManager(); });
+    addCommand(QStringLiteral("switchToTrackEditor"), [this](const platform::Command&) { switchToTrackEditor(); });
+    addCommand(QStringLiteral("closeTrackEditor"), [this](const platform::Command&) { closeTrackEditor(); });
+    addCommand(QStringLiteral("showActivityTrackData"), [this](const platform::Command&) { showActivityTrackData(); });
     addCommand(QStringLiteral("performClose"), [this](const platform::Command&) { close(); },
                [this](platform::CommandValidation&) { return !isWindowLoaded() || masterWindow()->canClose(); });
     addPreferencesObservers();
@@ -116,6 +120,10 @@ void KesaWindowController::teardown()
             controller->setDelegate(nullptr);
             controller->setChangeAction({});
         }
+    if (m_trackEditorController) {
+        m_trackEditorController->setDelegate(nullptr);
+        m_trackEditorController->setChangeAction({});
+    }
     m_currentDisplayController = nullptr;
     m_animatingDisplayTarget = nullptr;
     if (m_syncManager) m_syncManager->detach();
@@ -126,6 +134,7 @@ void KesaWindowController::teardown()
         // without a main thread. The process ends; the panes are left to it, as the window is.
         static auto* leftToTheProcess = new std::vector<std::shared_ptr<void>>;
         leftToTheProcess->emplace_back(std::move(m_statusViewController));
+        leftToTheProcess->emplace_back(std::move(m_trackEditorController));
         leftToTheProcess->emplace_back(std::move(m_trackViewController));
         leftToTheProcess->emplace_back(std::move(m_chartViewController));
         leftToTheProcess->emplace_back(std::move(m_calendarViewController));
@@ -136,6 +145,7 @@ void KesaWindowController::teardown()
         return;
     }
     m_statusViewController.reset();
+    m_trackEditorController.reset();
     m_trackViewController.reset();
     m_chartViewController.reset();
     m_calendarViewController.reset();

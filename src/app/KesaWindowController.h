@@ -24,6 +24,7 @@ class ActivityCollectionBaseViewController;
 class AppPreferences;
 class BRStatusViewController;
 class ChartViewController;
+class TrackEditorViewController;
 class KesaData;
 class KesaDocumentPreferences;
 class KesaDocumentZones;
@@ -123,6 +124,9 @@ public:
     // The browsing view of a display mode (null outside 0 to 3).
     ActivityCollectionBaseViewController* displayController(int32_t mode) const;
     ActivityCollectionBaseViewController* currentActivityDisplayController() const { return m_currentDisplayController; }
+    // The track-point editor, shown in the browser's place while editingTrackData is on; null until
+    // the window loaded.
+    TrackEditorViewController* trackEditorController() const { return m_trackEditorController.get(); }
     platform::ArrayController& activityController() { return m_activityController; }
     // Lets the responders of the panes and of the shown browsing view follow their views in the
     // responder chain.
@@ -133,6 +137,11 @@ public:
     int32_t displayModeSegmentIndex() const;
     void setDisplayModeSegmentIndex(int32_t index);
     void switchToDisplayMode(int32_t mode);
+    // The editor opens only with a current activity (the dashboard closes); closing it returns to
+    // the display mode's view; showActivityTrackData does whichever applies.
+    void switchToTrackEditor();
+    void closeTrackEditor();
+    void showActivityTrackData();
     void multiSplitViewDidOrderInView(BRMultiSplitView& view, QWidget* orderedIn, QWidget* orderedOut) override;
 
     // ---- the selection (forwarded to the shown browsing view) ----
@@ -287,10 +296,11 @@ private:
     std::unique_ptr<ActivityCollectionBaseViewController> m_activityOutlineViewController;
     std::unique_ptr<ActivityCollectionBaseViewController> m_calendarViewController;
     std::unique_ptr<ActivityCollectionBaseViewController> m_segmentOutlineViewController;
+    std::unique_ptr<TrackEditorViewController> m_trackEditorController; // goes before the map pane it links to
     std::unique_ptr<ChartViewController> m_chartViewController;
     std::unique_ptr<TrackViewController> m_trackViewController;
     std::unique_ptr<BRStatusViewController> m_statusViewController;
-    ActivityCollectionBaseViewController* m_currentDisplayController = nullptr; // one of the four
+    ActivityCollectionBaseViewController* m_currentDisplayController = nullptr; // one of the five
     ActivityCollectionBaseViewController* m_animatingDisplayTarget = nullptr; // while a switch slides
     bool m_displayUpdatePending = false; // a mode change came while a switch slid
     bool m_builtEmpty = false;           // built for an empty document that has not got activities yet

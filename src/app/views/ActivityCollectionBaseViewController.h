@@ -55,8 +55,10 @@ public:
     static void activatePredicate(const platform::PredicatePtr& predicate, platform::ArrayController& controller);
     void setupArrayController(bool activate, const platform::PredicatePtr& predicate,
                               const std::optional<platform::ValueArray>& selection);
-    void activateView(bool activate, const platform::PredicatePtr& predicate,
-                      const std::optional<platform::ValueArray>& selection)
+    // Subclasses that hold more than the content (the track-point editor its activity) let go of
+    // it here when deactivated, then call this.
+    virtual void activateView(bool activate, const platform::PredicatePtr& predicate,
+                              const std::optional<platform::ValueArray>& selection)
     {
         setupArrayController(activate, predicate, selection);
     }

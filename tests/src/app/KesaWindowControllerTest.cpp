@@ -8,6 +8,7 @@
 #include "src/app/KesaWindowController.h"
 #include "src/app/KesaWindowLayout.h"
 #include "src/app/panes/ChartViewController.h"
+#include "src/app/panes/TrackEditorViewController.h"
 #include "src/app/views/ActivityCollectionBaseViewController.h"
 #include "src/core/background/KesaBackgroundProcessor.h"
 #include "src/core/settings/KesaDocumentVariableConfiguration.h"
@@ -397,4 +398,40 @@ TEST_F(KesaWindowControllerTest, OneSelectionCoordinatorLinksChartAndMap)
     EXPECT_EQ(coordinator->trackController(), &window->trackViewController()->controller());
     EXPECT_FALSE(coordinator->delegate());
     EXPECT_FALSE(coordinator->companionCoordinator());
+}
+
+TEST_F(KesaWindowControllerTest, TheTrackEditorTakesTheBrowserPlaceAndTheMapEditsExactlyWhileItShows)
+{
+    const auto data = documentWithActivities(4);
+    data->preferences()->setDisplayMode(KesaWindowController::List);
+    auto window = open(data);
+    ActivityCollectionBaseViewController* list = window->displayController(KesaWindowController::List);
+    ASSERT_EQ(window->currentActivityDisplayController(), list);
+    const auto chosen = pick(data, {1});
+    window->setCurrentActivitySelection(chosen);
+    window->activitySelectionChanged(chosen);
+    TrackEditorViewController* editor = window->trackEditorController();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(window->trackViewController()->controller().editorDelegate(), editor);
+    EXPECT_FALSE(window->trackViewController()->isEditing());
+
+    window->showActivityTrackData();
+    EXPECT_TRUE(data->preferences()->editingTrackData());
+    clock.advance(1.0);
+    EXPECT_EQ(window->currentActivityDisplayController(), editor);
+    EXPECT_TRUE(window->trackViewController()->isEditing());
+    EXPECT_EQ(editor->activity(), chosen.front());
+    EXPECT_EQ(window->currentActivity(), chosen.front());
+    EXPECT_GT(editor->model()->rowCount(), 0);
+
+    window->showActivityTrackData();
+    clock.advance(1.0);
+    EXPECT_EQ(window->currentActivityDisplayController(), list);
+    EXPECT_FALSE(window->trackViewController()->isEditing());
+    EXPECT_EQ(editor->activity(), nullptr) << "a hidden editor lets go of its activity";
+
+    // Without a current activity the editor does not open.
+    window->setCurrentActivitySelection({});
+    window->switchToTrackEditor();
+    EXPECT_FALSE(data->preferences()->editingTrackData());
 }
