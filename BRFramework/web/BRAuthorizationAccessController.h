@@ -73,6 +73,17 @@ public:
 protected:
     void reportFinishedAuthorization();
     void reportCancelledAuthorization();
+    // Starts a sign-in only for a configured service: otherwise the sign-in is reported cancelled
+    // (after `whyNot`, when given, is logged) and false returned.
+    bool mayStartAuthorization(bool configured, const QString& whyNot = {});
+
+    // The stored forms of the request controller's token: a bearer token (OAuth 2.0) as its key
+    // alone, a key-and-secret token (OAuth 1.0a) as both. None while the token lacks a part.
+    std::optional<platform::ValueDictionary> bearerTokenInfo(const QString& keyName) const;
+    std::optional<platform::ValueDictionary> keyAndSecretTokenInfo(const QString& keyName, const QString& secretName) const;
+    // Adopt a stored form as the token; a form without its texts is ignored (false).
+    bool adoptBearerTokenInfo(const platform::ValueDictionary& info, const QString& keyName);
+    bool adoptKeyAndSecretTokenInfo(const platform::ValueDictionary& info, const QString& keyName, const QString& secretName);
 
 private:
     BRAuthorizationAccessControllerDelegate* m_delegate;

@@ -53,27 +53,19 @@ BRFitbitAccessController::BRFitbitAccessController(int64_t downloadLimit, int64_
 
 void BRFitbitAccessController::startAuthorization()
 {
-    if (!m_configuration.isConfigured()) {
-        BR_LOG("Fitbit is not configured: no API host or client id");
-        reportCancelledAuthorization();
+    if (!mayStartAuthorization(m_configuration.isConfigured(), QStringLiteral("Fitbit is not configured: no API host or client id")))
         return;
-    }
     m_signIn.startAuthorization();
 }
 
 std::optional<ValueDictionary> BRFitbitAccessController::authorizationInfo() const
 {
-    const std::optional<BROAuthToken>& token = oauthCtrl().token();
-    if (!token || token->key().isEmpty() || token->secret().isEmpty()) return std::nullopt;
-    return ValueDictionary{{fitbitKey(kTokenKeyKey), token->key()}, {fitbitKey(kTokenSecretKey), token->secret()}};
+    return keyAndSecretTokenInfo(fitbitKey(kTokenKeyKey), fitbitKey(kTokenSecretKey));
 }
 
 void BRFitbitAccessController::setAuthorizationInfo(const ValueDictionary& info)
 {
-    const Value& tokenKey = info.value(fitbitKey(kTokenKeyKey));
-    const Value& secret = info.value(fitbitKey(kTokenSecretKey));
-    if (!tokenKey.isString() || !secret.isString()) return;
-    oauthCtrl().setToken(BROAuthToken(tokenKey.toString(), secret.toString()));
+    adoptKeyAndSecretTokenInfo(info, fitbitKey(kTokenKeyKey), fitbitKey(kTokenSecretKey));
 }
 
 QString BRFitbitAccessController::logPath(Log log, platform::Date end)

@@ -17,26 +17,17 @@ BRMapMyFitnessAccessController::BRMapMyFitnessAccessController(int64_t downloadL
 
 void BRMapMyFitnessAccessController::startAuthorization()
 {
-    if (!m_configuration.isConfigured()) {
-        BR_LOG("MapMyFitness is not configured: no API host or client id");
-        reportCancelledAuthorization();
+    if (!mayStartAuthorization(m_configuration.isConfigured(), QStringLiteral("MapMyFitness is not configured: no API host or client id")))
         return;
-    }
     m_signIn.startAuthorization();
 }
 
 std::optional<platform::ValueDictionary> BRMapMyFitnessAccessController::authorizationInfo() const
 {
-    const std::optional<BROAuthToken>& token = oauthCtrl().token();
-    if (!token || token->key().isEmpty() || token->secret().isEmpty()) return std::nullopt;
-    return platform::ValueDictionary{{QString::fromLatin1(kTokenKeyKey), token->key()},
-                                     {QString::fromLatin1(kTokenSecretKey), token->secret()}};
+    return keyAndSecretTokenInfo(QString::fromLatin1(kTokenKeyKey), QString::fromLatin1(kTokenSecretKey));
 }
 
 void BRMapMyFitnessAccessController::setAuthorizationInfo(const platform::ValueDictionary& info)
 {
-    const platform::Value& key = info.value(QString::fromLatin1(kTokenKeyKey));
-    const platform::Value& secret = info.value(QString::fromLatin1(kTokenSecretKey));
-    if (!key.isString() || !secret.isString()) return;
-    oauthCtrl().setToken(BROAuthToken(key.toString(), secret.toString()));
+    adoptKeyAndSecretTokenInfo(info, QString::fromLatin1(kTokenKeyKey), QString::fromLatin1(kTokenSecretKey));
 }

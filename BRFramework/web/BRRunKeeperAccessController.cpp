@@ -38,26 +38,19 @@ BRRunKeeperAccessController::BRRunKeeperAccessController(int64_t downloadLimit, 
 
 void BRRunKeeperAccessController::startAuthorization()
 {
-    if (!m_configuration.isConfigured()) {
-        BR_LOG("RunKeeper is not configured: no API host or client id");
-        reportCancelledAuthorization();
+    if (!mayStartAuthorization(m_configuration.isConfigured(), QStringLiteral("RunKeeper is not configured: no API host or client id")))
         return;
-    }
     m_signIn.startAuthorization();
 }
 
 std::optional<ValueDictionary> BRRunKeeperAccessController::authorizationInfo() const
 {
-    const std::optional<BROAuthToken>& token = oauthCtrl().token();
-    if (!token || !token->hasKey()) return std::nullopt;
-    return ValueDictionary{{rkKey(kAccessTokenKey), token->key()}};
+    return bearerTokenInfo(rkKey(kAccessTokenKey));
 }
 
 void BRRunKeeperAccessController::setAuthorizationInfo(const ValueDictionary& info)
 {
-    const Value& token = info.value(rkKey(kAccessTokenKey));
-    if (!token.isString()) return;
-    oauthCtrl().setToken(BROAuthToken(token.toString(), std::optional<platform::Date>()));
+    adoptBearerTokenInfo(info, rkKey(kAccessTokenKey));
 }
 
 std::optional<platform::Date> BRRunKeeperAccessController::decodeDateFromRunKeeperDate(const QString& text) const

@@ -32,26 +32,19 @@ BRStravaAccessController::BRStravaAccessController(int64_t downloadLimit, int64_
 
 void BRStravaAccessController::startAuthorization()
 {
-    if (!m_configuration.isConfigured()) {
-        BR_LOG("Strava is not configured: no API host or client id");
-        reportCancelledAuthorization();
+    if (!mayStartAuthorization(m_configuration.isConfigured(), QStringLiteral("Strava is not configured: no API host or client id")))
         return;
-    }
     m_signIn.startAuthorization();
 }
 
 std::optional<ValueDictionary> BRStravaAccessController::authorizationInfo() const
 {
-    const std::optional<BROAuthToken>& token = oauthCtrl().token();
-    if (!token || !token->hasKey()) return std::nullopt;
-    return ValueDictionary{{stravaKey(kAccessTokenKey), token->key()}};
+    return bearerTokenInfo(stravaKey(kAccessTokenKey));
 }
 
 void BRStravaAccessController::setAuthorizationInfo(const ValueDictionary& info)
 {
-    const Value& key = info.value(stravaKey(kAccessTokenKey));
-    if (!key.isString()) return;
-    oauthCtrl().setToken(BROAuthToken(key.toString(), std::optional<platform::Date>()));
+    adoptBearerTokenInfo(info, stravaKey(kAccessTokenKey));
 }
 
 void BRStravaAccessController::prepareForDownloadingSegmentsForExtent(BRMapExtentsPtr extents, QList<int64_t> excludedIds,

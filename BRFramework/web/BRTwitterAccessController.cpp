@@ -18,26 +18,17 @@ BRTwitterAccessController::BRTwitterAccessController(const BRWebServiceConfigura
 
 void BRTwitterAccessController::startAuthorization()
 {
-    if (!m_configuration.isConfigured()) {
-        reportCancelledAuthorization();
-        return;
-    }
-    m_signIn.startAuthorization();
+    if (mayStartAuthorization(m_configuration.isConfigured())) m_signIn.startAuthorization();
 }
 
 std::optional<ValueDictionary> BRTwitterAccessController::authorizationInfo() const
 {
-    const std::optional<BROAuthToken>& token = oauthCtrl().token();
-    if (!token || token->key().isEmpty() || token->secret().isEmpty()) return std::nullopt;
-    return ValueDictionary{{QString::fromLatin1(kTokenKeyKey), token->key()}, {QString::fromLatin1(kTokenSecretKey), token->secret()}};
+    return keyAndSecretTokenInfo(QString::fromLatin1(kTokenKeyKey), QString::fromLatin1(kTokenSecretKey));
 }
 
 void BRTwitterAccessController::setAuthorizationInfo(const ValueDictionary& info)
 {
-    const Value& key = info.value(QString::fromLatin1(kTokenKeyKey));
-    const Value& secret = info.value(QString::fromLatin1(kTokenSecretKey));
-    if (!key.isString() || !secret.isString()) return;
-    oauthCtrl().setToken(BROAuthToken(key.toString(), secret.toString()));
+    adoptKeyAndSecretTokenInfo(info, QString::fromLatin1(kTokenKeyKey), QString::fromLatin1(kTokenSecretKey));
 }
 
 bool BRTwitterAccessController::updateStatus(const QString& status, std::optional<double> latitude, std::optional<double> longitude)

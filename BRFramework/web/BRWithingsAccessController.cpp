@@ -48,29 +48,25 @@ bool BRWithingsAccessController::isValidUserId(const QString& userId)
 
 void BRWithingsAccessController::startAuthorization()
 {
-    if (!m_configuration.isConfigured()) {
-        BR_LOG("Withings is not configured: no API host or client id");
-        reportCancelledAuthorization();
+    if (!mayStartAuthorization(m_configuration.isConfigured(), QStringLiteral("Withings is not configured: no API host or client id")))
         return;
-    }
     m_userId.clear();
     m_signIn.startAuthorization();
 }
 
 std::optional<ValueDictionary> BRWithingsAccessController::authorizationInfo() const
 {
-    const std::optional<BROAuthToken>& token = oauthCtrl().token();
-    if (!token || token->key().isEmpty() || token->secret().isEmpty() || m_userId.isEmpty()) return std::nullopt;
-    return ValueDictionary{{withingsKey(kTokenKeyKey), token->key()}, {withingsKey(kTokenSecretKey), token->secret()}, {withingsKey(kUseridKey), m_userId}};
+    std::optional<ValueDictionary> info = keyAndSecretTokenInfo(withingsKey(kTokenKeyKey), withingsKey(kTokenSecretKey));
+    if (!info || m_userId.isEmpty()) return std::nullopt;
+    info->insert(withingsKey(kUseridKey), m_userId);
+    return info;
 }
 
 void BRWithingsAccessController::setAuthorizationInfo(const ValueDictionary& info)
 {
-    const Value& tokenKey = info.value(withingsKey(kTokenKeyKey));
-    const Value& secret = info.value(withingsKey(kTokenSecretKey));
     const Value& userId = info.value(withingsKey(kUseridKey));
-    if (!tokenKey.isString() || !secret.isString() || !userId.isString() || !isValidUserId(userId.toString())) return;
-    oauthCtrl().setToken(BROAuthToken(tokenKey.toString(), secret.toString()));
+    if (!userId.isString() || !isValidUserId(userId.toString())) return;
+    if (!adoptKeyAndSecretTokenInfo(info, withingsKey(kTokenKeyKey), withingsKey(kTokenSecretKey))) return;
     m_userId = userId.toString();
     oauthCtrl().clearUserParameters();
     oauthCtrl().setUserParameter(withingsKey(kCallbackParameterName), m_userId);
