@@ -1,6 +1,7 @@
 #include "src/app/views/ActivityCollectionBaseViewController.h"
 
 #include "BRFramework/controls/BRArrayController.h"
+#include "BRFramework/widgets/BROutlineView.h"
 #include "platform/appkit/ResponderChain.h"
 #include "src/presentation/browsing/BrowsingCommands.h"
 
@@ -22,6 +23,26 @@ ActivityCollectionBaseViewController::ActivityCollectionBaseViewController(std::
 }
 
 ActivityCollectionBaseViewController::~ActivityCollectionBaseViewController() { m_observations.removeAll(); }
+
+void ActivityCollectionBaseViewController::applyHeaderSort(platform::ArrayController& controller, const QString& key,
+                                                           bool ascending, platform::Observable& preferences,
+                                                           const ListSetupKeys& keys)
+{
+    if (key.isEmpty()) {
+        controller.setSortKeys({});
+        return;
+    }
+    controller.setSortKeys({{key, ascending}});
+    preferences.setValueForKey(platform::Value(key), keys.sortKey);
+    preferences.setValueForKey(platform::Value(ascending), keys.sortAscending);
+}
+
+void ActivityCollectionBaseViewController::storeColumnSetup(const BROutlineView* outline, platform::Observable& preferences,
+                                                            const ListSetupKeys& keys)
+{
+    if (!outline || outline->restoringSetup()) return;
+    preferences.setValueForKey(outline->columnSetup(), keys.columnSetup);
+}
 
 void ActivityCollectionBaseViewController::deleteView()
 {

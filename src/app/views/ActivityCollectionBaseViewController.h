@@ -37,8 +37,16 @@ struct BrowsingAnchorInfo {
 //
 // Lifetime: lives as long as its window; keeps the document data; its view goes with it. Observations are kept in
 // observations(), removed on deactivation or destruction. Main thread only.
+class BROutlineView;
+
 class ActivityCollectionBaseViewController : public BRVisualEffectViewController, protected platform::KeyValueObserver {
 public:
+    // Where a list stores how the user set it up in the document's settings.
+    struct ListSetupKeys {
+        QString sortKey;
+        QString sortAscending;
+        QString columnSetup;
+    };
     explicit ActivityCollectionBaseViewController(std::shared_ptr<KesaData> data);
     ~ActivityCollectionBaseViewController() override;
 
@@ -119,6 +127,13 @@ protected:
     // Deletes the view (wherever it was put), so that no widget calls back into a controller that
     // goes: subclasses call it first in their destructors.
     void deleteView();
+
+    // A clicked header column: its key orders the controller and is stored; no key (a column
+    // outside the list) leaves the list unordered and the stored order as it was.
+    static void applyHeaderSort(platform::ArrayController& controller, const QString& key, bool ascending,
+                                platform::Observable& preferences, const ListSetupKeys& keys);
+    // Stores the outline's column setup, except while the outline restores it.
+    static void storeColumnSetup(const BROutlineView* outline, platform::Observable& preferences, const ListSetupKeys& keys);
 
 private:
     void connectContent(platform::ArrayController& controller);

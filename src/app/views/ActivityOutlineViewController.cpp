@@ -23,6 +23,10 @@
 
 namespace {
 
+const ActivityCollectionBaseViewController::ListSetupKeys kListSetupKeys{
+    QStringLiteral("outlineSortDescriptorKey"), QStringLiteral("outlineSortDescriptorAscending"),
+    QStringLiteral("outlineColumnSetup")};
+
 const char kListSelectedObjectsContext[] = "kActivityOutlineViewControllerSelectedObjectsChangeContext";
 const char kListUnitOptionsContext[] = "kActivityOutlineViewControllerUnitOptionsChangeContext";
 
@@ -352,21 +356,14 @@ EquipmentMenuItemState ActivityOutlineViewController::equipmentMenuItemState(con
 
 void ActivityOutlineViewController::sortDescriptorsDidChange(int column, Qt::SortOrder order)
 {
-    if (column < 0 || column >= int(std::size(kListColumns))) {
-        m_contentController->setSortKeys({});
-        return;
-    }
-    const QString key = QString::fromLatin1(kListColumns[column].keyPath);
-    const bool ascending = order == Qt::AscendingOrder;
-    m_contentController->setSortKeys({{key, ascending}});
-    m_preferences->setValueForKey(platform::Value(key), QStringLiteral("outlineSortDescriptorKey"));
-    m_preferences->setValueForKey(platform::Value(ascending), QStringLiteral("outlineSortDescriptorAscending"));
+    const bool inList = column >= 0 && column < int(std::size(kListColumns));
+    applyHeaderSort(*m_contentController, inList ? QString::fromLatin1(kListColumns[column].keyPath) : QString(),
+                    order == Qt::AscendingOrder, *m_preferences, kListSetupKeys);
 }
 
 void ActivityOutlineViewController::columnsDidChange()
 {
-    if (!m_outlineView || m_outlineView->restoringSetup()) return;
-    m_preferences->setValueForKey(m_outlineView->columnSetup(), QStringLiteral("outlineColumnSetup"));
+    storeColumnSetup(m_outlineView, *m_preferences, kListSetupKeys);
 }
 
 void ActivityOutlineViewController::observeValueForKeyPath(const QString& keyPath, platform::Object* object,

@@ -19,6 +19,10 @@
 
 namespace {
 
+const ActivityCollectionBaseViewController::ListSetupKeys kSegmentSetupKeys{
+    QStringLiteral("segmentOutlineSortDescriptorKey"), QStringLiteral("segmentOutlineSortDescriptorAscending"),
+    QStringLiteral("segmentOutlineColumnSetup")};
+
 const char kSegmentsActivitiesContext[] = "kSegmentOutlineViewActivitiesChangeContext";
 const char kSegmentsUnitOptionsContext[] = "kSegmentOutlineViewControllerUnitOptionsChangeContext";
 const char kSegmentsRootItemsContext[] = "kSegmentOutlineViewControllerRootItemsChangeContext";
@@ -289,21 +293,14 @@ void SegmentOutlineViewController::setCurrentSelection(const platform::ValueArra
 
 void SegmentOutlineViewController::sortDescriptorsDidChange(int column, Qt::SortOrder order)
 {
-    if (column < 0 || column >= int(std::size(kSegmentColumns))) {
-        m_treeController->setSortKeys({});
-        return;
-    }
-    const QString key = QString::fromLatin1(kSegmentColumns[column].identifier);
-    const bool ascending = order == Qt::AscendingOrder;
-    m_treeController->setSortKeys({{key, ascending}});
-    m_preferences->setValueForKey(platform::Value(key), QStringLiteral("segmentOutlineSortDescriptorKey"));
-    m_preferences->setValueForKey(platform::Value(ascending), QStringLiteral("segmentOutlineSortDescriptorAscending"));
+    const bool inList = column >= 0 && column < int(std::size(kSegmentColumns));
+    applyHeaderSort(*m_treeController, inList ? QString::fromLatin1(kSegmentColumns[column].identifier) : QString(),
+                    order == Qt::AscendingOrder, *m_preferences, kSegmentSetupKeys);
 }
 
 void SegmentOutlineViewController::columnsDidChange()
 {
-    if (!m_outlineView || m_outlineView->restoringSetup()) return;
-    m_preferences->setValueForKey(m_outlineView->columnSetup(), QStringLiteral("segmentOutlineColumnSetup"));
+    storeColumnSetup(m_outlineView, *m_preferences, kSegmentSetupKeys);
 }
 
 platform::Rect SegmentOutlineViewController::anchorFrameForActivity(const ActivityPtr& activity, const QString&, BrowsingAnchorInfo*)
