@@ -7,6 +7,8 @@
 #include "src/core/charts/KesaDataCruncher.h"
 #include "src/core/model/KesaActivitySegment.h"
 #include "src/core/settings/AppPreferences.h"
+#include "src/core/settings/KesaDocumentZone.h"
+#include "src/core/settings/KesaDocumentZones.h"
 #include "support/FakeDocument.h"
 #include "tests/src/core/settings/ScopedPreferredUnits.h"
 
@@ -146,6 +148,33 @@ TEST(ChartDistributionSeries, ZonesLegendAndSettings)
     ASSERT_EQ(gearExpected.size(), 3u);
     EXPECT_EQ(namesOf(gearPie->pointsData()), namesOf(gearExpected));
     EXPECT_EQ(gearPie->title(), "Gears");
+}
+
+TEST(ChartDistributionSeries, AZoneChangeRebuildsTheDistributionOfThatZoneSet)
+{
+    const auto hr = kindItem(KLHeartRateChartType, KesaChartItemKindDistribution);
+    const auto gears = kindItem(KLGearsChartType, KesaChartItemKindDistribution);
+    CoordinatedChart chart({hr, gears});
+    const ActivityPtr ride = runWithStandstill(); // 120 to 179 bpm
+    chart.manager->setupChartForActivities({ride});
+    const auto zones = heartRateZones(chart);
+    const auto pie = [&] { return chart.main->seriesWithId(QStringLiteral("CT:Heart Rate/Distribution")); };
+    const std::vector<double> before = valuesOf(pie()->pointsData());
+
+    // The default bounds are fractions of a maximum heart rate the fixture's athlete lacks, so every
+    // sample is in the top zone. Bounds in beats per minute spread the samples over the zones; the
+    // last of those changes comes outside the conversion bracket and rebuilds.
+    auto& center = platform::NotificationCenter::defaultCenter();
+    center.post(kKesaDocumentZonesWillChangeZonesOptionsNotificationName, zones.get());
+    for (size_t i = 1; i < zones->items().size(); ++i) zones->items()[i]->setMaxValue(zones->items()[i]->maxValue() * 200.0);
+    center.post(kKesaDocumentZonesDidChangeZonesOptionsNotificationName, zones.get());
+    const int64_t builds = chart.manager->seriesBuildCount();
+    zones->items()[0]->setMaxValue(zones->items()[0]->maxValue() * 200.0);
+    EXPECT_EQ(chart.manager->seriesBuildCount() - builds, 1) << "the heart-rate distribution only, not the gears";
+    const int64_t last = ChartViewManagementController::trackCountOfActivity(*ride) - 1;
+    EXPECT_EQ(valuesOf(pie()->pointsData()),
+              valuesOf(expectedDistribution(ride, zones.get(), KLHeartRateChartType, 0, 0, last)));
+    EXPECT_NE(valuesOf(pie()->pointsData()), before);
 }
 
 TEST(ChartDistributionSeries, SubSeriesPerActivityWithTheirLegend)

@@ -155,8 +155,6 @@ protected:
     std::shared_ptr<BRMapTrackController> trackController;
 };
 
-} // namespace
-
 TEST_F(SelectionWindow, TheManagersLinkThemselvesAndLetGo)
 {
     EXPECT_EQ(coordinator->chartController(), chart);
@@ -344,7 +342,6 @@ TEST(SelectionCoordinatorCompanion, ABlockItsOwnerRaisedStaysAndRemovalsBlockItT
 
 // ---- The athlete coordinator ----
 
-namespace {
 
 struct RecordingAthleteDelegate final : KesaAthleteSelectionCoordinatorDelegate {
     void athleteSelectionCoordinatorDidUpdateSelection(KesaAthleteSelectionCoordinator&, const platform::ObjectPtr& identifier,
@@ -359,7 +356,6 @@ struct RecordingAthleteDelegate final : KesaAthleteSelectionCoordinatorDelegate 
     std::vector<Entry> heard;
 };
 
-} // namespace
 
 TEST(AthleteSelectionCoordinator, SeriesAndTablePaths)
 {
@@ -445,3 +441,5 @@ TEST(AthleteSelectionCoordinator, SeriesAndTablePaths)
     EXPECT_EQ(coordinator->chartController(), nullptr);
     compositor.setRootLayer(nullptr);
 }
+
+} // namespace

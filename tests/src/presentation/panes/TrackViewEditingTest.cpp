@@ -79,8 +79,6 @@ protected:
                                           document.types};
 };
 
-} // namespace
-
 TEST_F(TrackViewEditingTest, ADragIsOneUndoableChangeWithoutEcho)
 {
     const double latitude = run->trackPoints()[3].latitude();
@@ -151,3 +149,5 @@ TEST_F(TrackViewEditingTest, ADoubleClickOnAResultBubbleAsksToEditItsSegment)
     EXPECT_EQ(requests.requests[0].second->startIndex(), 2);
     EXPECT_TRUE(info().trackController->selections().empty()) << "a bubble click selects nothing";
 }
+
+} // namespace
