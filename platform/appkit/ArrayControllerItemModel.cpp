@@ -114,7 +114,7 @@ ValueArray ArrayControllerItemModel::currentList(const Node& node) const
 {
     if (&node == m_root.get()) return m_controller->arrangedObjects();
     if (m_childrenKeyPath.isEmpty()) return {};
-    return valueAtKeyPath(node.object, m_childrenKeyPath).toArray();
+    return m_controller->sortedBySortKeys(valueAtKeyPath(node.object, m_childrenKeyPath).toArray());
 }
 
 void ArrayControllerItemModel::loadChildren(Node& node) const
@@ -150,7 +150,9 @@ void ArrayControllerItemModel::renumber(Node& node, size_t from)
 void ArrayControllerItemModel::listDidChange(Node& node, const ValueDictionary& change)
 {
     if (!node.loaded) return; // nothing was shown of this list yet
-    const auto kind = KeyValueChange(change.value(kKeyValueChangeKindKey).toInt());
+    auto kind = KeyValueChange(change.value(kKeyValueChangeKindKey).toInt());
+    // A row's children are shown sorted: an index into its own list says nothing of where it shows.
+    if (&node != m_root.get() && !m_controller->sortKeys().empty()) kind = KeyValueChange::Setting;
     const ValueArray list = currentList(node);
     const QModelIndex parentIndex = indexOfNode(&node);
     auto& children = node.children;
@@ -207,29 +209,47 @@ void ArrayControllerItemModel::listDidChange(Node& node, const ValueDictionary& 
         consistent = rearrange(node, list);
         break;
     }
-    if (!consistent || children.size() != list.size()) {
-        // A new list that is not a rearrangement of the old one: the level starts over.
-        if (&node == m_root.get()) {
-            beginResetModel();
-            node.children.clear();
-            node.loaded = false;
-            loadChildren(node);
-            endResetModel();
-        } else {
-            if (!children.empty()) {
-                beginRemoveRows(parentIndex, 0, int(children.size()) - 1);
-                children.clear();
-                endRemoveRows();
-            }
-            if (!list.empty()) {
-                beginInsertRows(parentIndex, 0, int(list.size()) - 1);
-                for (const Value& object : list) children.push_back(std::make_unique<Node>(object, &node));
-                renumber(node);
-                endInsertRows();
-            }
-        }
-    }
+    if (!consistent || children.size() != list.size()) reloadLevel(node, list);
+    // A new order of the rows (a sort) orders the rows under them the same way.
+    if (&node == m_root.get() && kind == KeyValueChange::Setting) rearrangeLoadedChildren(node);
     --m_applying;
+}
+
+void ArrayControllerItemModel::reloadLevel(Node& node, const ValueArray& list)
+{
+    // A new list that is not a rearrangement of the old one: the level starts over.
+    auto& children = node.children;
+    if (&node == m_root.get()) {
+        beginResetModel();
+        node.children.clear();
+        node.loaded = false;
+        loadChildren(node);
+        endResetModel();
+        return;
+    }
+    const QModelIndex parentIndex = indexOfNode(&node);
+    if (!children.empty()) {
+        beginRemoveRows(parentIndex, 0, int(children.size()) - 1);
+        children.clear();
+        endRemoveRows();
+    }
+    if (!list.empty()) {
+        beginInsertRows(parentIndex, 0, int(list.size()) - 1);
+        for (const Value& object : list) children.push_back(std::make_unique<Node>(object, &node));
+        renumber(node);
+        endInsertRows();
+    }
+}
+
+void ArrayControllerItemModel::rearrangeLoadedChildren(Node& node)
+{
+    if (m_childrenKeyPath.isEmpty()) return;
+    for (const auto& child : node.children) {
+        if (!child->loaded) continue;
+        const ValueArray list = currentList(*child);
+        if (!rearrange(*child, list)) reloadLevel(*child, list);
+        rearrangeLoadedChildren(*child);
+    }
 }
 
 bool ArrayControllerItemModel::rearrange(Node& node, const ValueArray& list)

@@ -12,7 +12,8 @@ namespace platform {
 // The Qt item model of a table or an outline over an ArrayController: one top-level row per
 // arranged object, one column per Column (its value read at its key path). With a children key
 // path the model is an outline: each row's children are the array at that key path of its object,
-// read when first asked for and followed through observation when the object is Observable.
+// ordered by the controller's sort keys, read when first asked for and followed through
+// observation when the object is Observable.
 //
 // Changes arrive as the controller (or a row object) announces them and reach the views as the
 // least change: an indexed insertion, removal or replacement becomes a row insert, remove or a
@@ -80,6 +81,8 @@ private:
     void observeChildren(Node& node) const;
     void listDidChange(Node& node, const ValueDictionary& change);
     bool rearrange(Node& node, const ValueArray& list);
+    void reloadLevel(Node& node, const ValueArray& list);
+    void rearrangeLoadedChildren(Node& node);
     void renumber(Node& node, size_t from = 0);
 
     std::shared_ptr<ArrayController> m_controller;

@@ -74,15 +74,19 @@ ValueArray ArrayController::arrange(const ValueArray& content) const
     arranged.reserve(content.size());
     for (const Value& object : content)
         if (!m_filterPredicate || m_filterPredicate->evaluateWithObject(object)) arranged.push_back(object);
-    if (m_sortKeys.empty()) return arranged;
+    return sortedBySortKeys(std::move(arranged));
+}
 
+ValueArray ArrayController::sortedBySortKeys(ValueArray list) const
+{
+    if (m_sortKeys.empty()) return list;
     // The sort values are read once per object, not once per comparison.
-    std::vector<std::vector<Value>> keys(arranged.size());
-    for (size_t i = 0; i < arranged.size(); ++i) {
+    std::vector<std::vector<Value>> keys(list.size());
+    for (size_t i = 0; i < list.size(); ++i) {
         keys[i].reserve(m_sortKeys.size());
-        for (const SortKey& key : m_sortKeys) keys[i].push_back(valueAtKeyPath(arranged[i], key.keyPath));
+        for (const SortKey& key : m_sortKeys) keys[i].push_back(valueAtKeyPath(list[i], key.keyPath));
     }
-    std::vector<size_t> order(arranged.size());
+    std::vector<size_t> order(list.size());
     std::iota(order.begin(), order.end(), size_t(0));
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
         for (size_t k = 0; k < m_sortKeys.size(); ++k) {
@@ -92,8 +96,8 @@ ValueArray ArrayController::arrange(const ValueArray& content) const
         return false;
     });
     ValueArray sorted;
-    sorted.reserve(arranged.size());
-    for (size_t i : order) sorted.push_back(std::move(arranged[i]));
+    sorted.reserve(list.size());
+    for (size_t i : order) sorted.push_back(std::move(list[i]));
     return sorted;
 }
 

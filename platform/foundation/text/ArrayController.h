@@ -53,6 +53,9 @@ public:
     void setSortKeys(std::vector<SortKey> keys);
     // Filters and sorts the content again. Subclasses that override it call this one.
     virtual void rearrangeObjects();
+    // A list ordered by the sort keys as the arranged objects are (ties keep their order), not
+    // filtered: outlines order the rows under a row the way the rows themselves are ordered.
+    ValueArray sortedBySortKeys(ValueArray list) const;
 
     const IndexSet& selectionIndexes() const { return m_selection; }
     void setSelectionIndexes(IndexSet indexes);

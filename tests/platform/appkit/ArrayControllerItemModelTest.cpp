@@ -164,6 +164,33 @@ TEST(ArrayControllerItemModel, OutlineRowsFollowTheirChildren)
     EXPECT_TRUE(log.take().isEmpty());
 }
 
+// The rows under a row are ordered as the rows are: a sort reaches the children shown, and a
+// change of a child list under a sort shows sorted.
+TEST(ArrayControllerItemModel, OutlineChildrenFollowTheSort)
+{
+    auto controller = std::make_shared<ArrayController>();
+    const Value group = item("g", 5), other = item("h", 1);
+    group.toObject<Item>()->setChildren({item("x", 2), item("y", 3), item("w", 1)});
+    controller->setContent({group, other});
+    ArrayControllerItemModel model(controller, "children");
+    model.setColumns(columns());
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    const QModelIndex g = model.index(0, 0);
+    EXPECT_EQ(namesInModel(model, g), "xyw") << "no sort keys: the children's own order";
+    const QPersistentModelIndex y(model.index(1, 0, g));
+
+    controller->setSortKeys({{"size", false}});
+    EXPECT_EQ(namesInModel(model), "gh");
+    const QModelIndex sortedG = model.index(0, 0);
+    EXPECT_EQ(namesInModel(model, sortedG), "yxw");
+    EXPECT_EQ(y.row(), 0) << "a view's hold on a child follows it";
+    controller->setSortKeys({{"name", true}});
+    EXPECT_EQ(namesInModel(model, model.index(0, 0)), "wxy");
+
+    group.toObject<Item>()->insertValueAtIndexForKey(item("a", 9), 3, "children");
+    EXPECT_EQ(namesInModel(model, model.index(0, 0)), "awxy");
+}
+
 // The view's selection and the controller's selection indexes stay in step both ways, also
 // through the model's own changes (no row is shifted twice).
 TEST(ArrayControllerItemModel, SelectionStaysInStepBothWays)
