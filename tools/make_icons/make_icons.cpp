@@ -7,6 +7,7 @@
 // ("BRCalendar-Button-Down/Up") and the paging arrows of the map's bubbles ("BRMapPagingArrowLeft/Right")
 // and, 12 pixels a side, the pictures of the bubbles' metric lines that have no glyph ("am_<metric key>")
 // and, 16 pixels a side, the on-state mark of a menu's radio items ("mi_radio")
+// and the dashboard tiles' menu arrow ("tbs_dropdown-arrow")
 // and the settings window's pane pictures ("pb_...Template")
 // into resources/images/ as
 // small black-on-transparent PNGs; the program tints them at run time. Run once after a change, from the repository root:
@@ -301,6 +302,13 @@ int main(int argc, char** argv)
         p.setBrush(Qt::black);
         p.drawEllipse(QPointF(8, 8), 3.5, 3.5);
     }, 16);
+
+    // The menu button of a dashboard tile: a small downward triangle (16 points at twice the pixels).
+    save(folder, QStringLiteral("tbs_dropdown-arrow"), [](QPainter& p) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        p.drawPolygon(QPolygonF({QPointF(9, 12), QPointF(23, 12), QPointF(16, 21)}));
+    });
 
     // The warning of an equipment tile whose maintenance check fired: a triangle with a "!".
     save(folder, QStringLiteral("ic_warning"), [](QPainter& p) {

@@ -75,12 +75,6 @@ QString changeMarkerText(double m)
 
 namespace dashboardlayout {
 
-namespace {
-
-struct Margins {
-    double pad, gap;
-};
-
 Margins marginsForHeight(double height)
 {
     const double c = std::trunc((kCompactHeight - height) / 2);
@@ -88,8 +82,6 @@ Margins marginsForHeight(double height)
     if (c <= 8) return {30 - c, 20};
     return {8, 20 - std::trunc((c - 8) / 3)};
 }
-
-} // namespace
 
 DashboardLayout arrange(const DashboardLayoutInput& in)
 {

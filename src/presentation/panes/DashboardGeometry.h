@@ -67,5 +67,11 @@ inline constexpr double kTypeItemWidth = 60;
 inline constexpr double kTypeStripInsets = 8 + 8;
 inline constexpr double kCompactHeight = 646; // below this view height the margins shrink
 
+// The top and bottom margin and the gap between chart, pop-up and bars for a view height.
+struct Margins {
+    double pad, gap;
+};
+Margins marginsForHeight(double height);
+
 DashboardLayout arrange(const DashboardLayoutInput& input);
 } // namespace dashboardlayout
