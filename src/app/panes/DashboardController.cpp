@@ -100,7 +100,7 @@ void DashboardController::slide(const QRect& to, platform::FrameAnimation::Anima
 
 void DashboardController::orderInDashboard(bool)
 {
-    if (!m_parentView) return;
+    if (!m_parentView || !m_backgroundView) return;
     const QRect parent = m_parentView->rect();
     m_backgroundView->setGeometry(parent.translated(0, -parent.height()));
     m_backgroundView->setDashboardView(m_dashboardViewController->view());
@@ -113,7 +113,7 @@ void DashboardController::orderInDashboard(bool)
     m_backgroundView->setupDashboardViewFrame();
     m_shown = true;
     slide(parent, platform::FrameAnimation::EaseOut, [this] {
-        if (m_parentView) m_backgroundView->setGeometry(m_parentView->rect()); // a resize during the slide
+        if (m_parentView && m_backgroundView) m_backgroundView->setGeometry(m_parentView->rect()); // a resize during the slide
         if (m_delegate) m_delegate->dashboardControllerDidFinishOrderIn(*this);
     });
 }
@@ -124,9 +124,11 @@ void DashboardController::orderOutDashboard()
     const QRect frame = m_backgroundView->geometry();
     m_shown = false;
     slide(frame.translated(0, -frame.height()), platform::FrameAnimation::EaseIn, [this] {
-        m_backgroundView->hide();
         if (m_parentView) m_parentView->removeEventFilter(this);
-        m_backgroundView->setParent(nullptr);
+        if (m_backgroundView) { // gone when the window closed during the slide
+            m_backgroundView->hide();
+            m_backgroundView->setParent(nullptr);
+        }
         if (m_delegate) m_delegate->dashboardControllerDidFinishOrderOut(*this);
     });
 }

@@ -53,8 +53,9 @@ DashboardPerformanceViewController::DashboardPerformanceViewController() : m_vie
 
 DashboardPerformanceViewController::~DashboardPerformanceViewController()
 {
+    if (!m_view) return; // deleted with a parent: the bars went with it
     for (DashboardPerformanceView* view : m_views) view->rangesView()->setDelegate(nullptr);
-    if (m_view && !m_view->parentWidget()) delete m_view.data();
+    if (!m_view->parentWidget()) delete m_view.data();
 }
 
 void DashboardPerformanceViewController::setFrame(const QRect& frame)
@@ -86,6 +87,7 @@ void DashboardPerformanceViewController::setProperties(KesaDataStatusPropertiesP
 
 void DashboardPerformanceViewController::updateRanges()
 {
+    if (!m_view) return;
     static const KesaDataStatusProperties kNone;
     const KesaDataStatusProperties& period = m_properties ? *m_properties : kNone;
     const KesaDataStatusProperties& bounds = m_boundsProperties ? *m_boundsProperties : kNone;

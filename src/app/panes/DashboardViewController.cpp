@@ -6,6 +6,8 @@
 #include "BRFramework/widgets/BRStatusTextView.h"
 #include "platform/foundation/text/Format.h"
 #include "platform/foundation/text/TextTable.h"
+#include "src/app/panes/DashboardActivityTypeStrip.h"
+#include "BRFramework/widgets/BRCollectionView.h"
 #include "src/app/panes/DashboardPerformanceViewController.h"
 #include "src/app/panes/DashboardStatusViewController.h"
 #include "src/core/model/KesaActivityType.h"
@@ -19,15 +21,11 @@
 
 #include <QComboBox>
 #include <QStyle>
-#include <QToolButton>
 #include <algorithm>
 
 namespace dashboardview {
 
 inline constexpr char kActivitiesChangeContext[] = "kDashboardViewControllerActivitiesChangeContext";
-constexpr int kTypeItemSize = 60;
-constexpr int kTypeItemSpacing = 4;
-constexpr int kTypeStripInset = 8;
 
 QFont systemFont(double size, bool bold)
 {
@@ -99,9 +97,10 @@ DashboardViewController::DashboardViewController(std::shared_ptr<KesaData> data,
 
 DashboardViewController::~DashboardViewController()
 {
-    if (m_view) m_data->removeObserver(this, QStringLiteral("activities"));
+    if (m_observingActivities) m_data->removeObserver(this, QStringLiteral("activities"));
     if (m_scopeBarView) m_scopeBarView->bar().setDelegate(nullptr);
     m_chartController->setChart(nullptr);
+    m_typeStrip.reset();
     m_statusController.reset();
     m_performance.reset();
     delete m_view.data();
@@ -114,7 +113,7 @@ void DashboardViewController::collectUsedActivityTypes()
     const KesaActivityTypes& types = *m_data->activityTypes();
     for (const KesaActivityTypePtr& type : types.usedTypesInActivities(true, false)) {
         m_usedTypeIds.append(type->uniqueId());
-        m_usedTypeNames.append(type->localizedName());
+        m_usedTypes.push_back(type);
     }
     QStringList others;
     for (const ActivityPtr& activity : m_data->activities())
@@ -122,9 +121,8 @@ void DashboardViewController::collectUsedActivityTypes()
             others.append(id);
     others.sort();
     for (const QString& id : others) {
-        const KesaActivityTypePtr type = types.activityTypeForId(id);
         m_usedTypeIds.append(id);
-        m_usedTypeNames.append(type ? type->localizedName() : id);
+        if (const KesaActivityTypePtr type = types.activityTypeForId(id)) m_usedTypes.push_back(type);
     }
 }
 
@@ -144,6 +142,7 @@ void DashboardViewController::buildView()
     m_performance = std::make_unique<DashboardPerformanceViewController>();
     m_performance->view()->setParent(root);
     m_data->addObserver(this, QStringLiteral("activities"), 0, kActivitiesChangeContext);
+    m_observingActivities = true;
 
     setupTypeStrip();
 
@@ -209,33 +208,10 @@ void DashboardViewController::setupStatusScopeBar()
 
 void DashboardViewController::setupTypeStrip()
 {
-    using namespace dashboardview;
-    m_typeStrip = new QWidget(m_view);
-    const QStringList selected = selectedActivityTypeIds();
-    int y = kTypeStripInset;
-    for (int i = 0; i < m_usedTypeIds.size(); ++i) {
-        auto* button = new QToolButton(m_typeStrip);
-        button->setCheckable(true);
-        button->setChecked(selected.contains(m_usedTypeIds[i]));
-        button->setText(m_usedTypeNames[i]);
-        button->setToolTip(m_usedTypeNames[i]);
-        button->setGeometry(kTypeStripInset, y, kTypeItemSize, kTypeItemSize);
-        button->setAutoRaise(true);
-        QObject::connect(button, &QToolButton::toggled, m_typeStrip, [this] {
-            QStringList ids;
-            for (int k = 0; k < int(m_typeButtons.size()); ++k)
-                if (m_typeButtons[size_t(k)]->isChecked()) ids.append(m_usedTypeIds[k]);
-            if (ids.isEmpty()) { // a selection is required: all types again
-                for (QToolButton* b : m_typeButtons) {
-                    const QSignalBlocker blocker(b);
-                    b->setChecked(true);
-                }
-            }
-            setSelectedActivityTypeIds(ids);
-        });
-        m_typeButtons.push_back(button);
-        y += kTypeItemSize + kTypeItemSpacing;
-    }
+    m_typeStrip = std::make_unique<DashboardActivityTypeStrip>(m_usedTypes, selectedActivityTypeIds(),
+                                                               [this](const QStringList& ids) { setSelectedActivityTypeIds(ids); });
+    m_typeStrip->view()->setParent(m_view);
+    m_typeStrip->view()->show();
 }
 
 void DashboardViewController::setupConfigurationsPopup()
@@ -253,7 +229,7 @@ void DashboardViewController::setupConfigurationsPopup()
 
 void DashboardViewController::arrangeLayout()
 {
-    if (!m_view || !m_scopeBarView) return;
+    if (!m_view || !m_scopeBarView || !m_popup) return;
     const double height = m_view->height(), width = m_view->width();
     DashboardLayoutInput input;
     input.bounds = platform::Rect(0, 0, width, height);
@@ -262,7 +238,7 @@ void DashboardViewController::arrangeLayout()
     input.scopeBarHeight = m_scopeBarView->bar()
                                .sizeInFrame(platform::Rect(0, 0, width - dashboardlayout::kTypeStripRoom, height - 2 * margins.pad))
                                .height;
-    input.typeStripScrollerWidth = 0;
+    input.typeStripScrollerWidth = DashboardActivityTypeStrip::scrollerWidth();
     const DashboardLayout l = dashboardlayout::arrange(input);
     m_chart->setGeometry(dashboardWidgetRect(l.chart, height));
     m_popup->setGeometry(dashboardWidgetRect(l.popup, height));
@@ -271,7 +247,7 @@ void DashboardViewController::arrangeLayout()
     m_currentIntervalText->setGeometry(dashboardWidgetRect(l.shownLine, height));
     m_lastIntervalText->setGeometry(dashboardWidgetRect(l.comparisonLine, height));
     m_statusController->setFrame(dashboardWidgetRect(l.tiles, height));
-    m_typeStrip->setGeometry(dashboardWidgetRect(l.typeStrip, height));
+    m_typeStrip->view()->setGeometry(dashboardWidgetRect(l.typeStrip, height));
 }
 
 DashboardPeriodCalendar DashboardViewController::periodCalendar() const
@@ -350,7 +326,7 @@ void DashboardViewController::updateActivityInfoWithToDate(std::optional<platfor
     m_shownStart = shownStart;
     m_nextEnabled = requested.has_value();
 
-    if (m_view) {
+    if (m_view && m_currentIntervalText) {
         m_currentIntervalText->setText(platform::format(
             platform::localized(QStringLiteral("DB:Showing %@")),
             m_dateRangeFormatter.rangeStringFromDate(shownStart, end.value_or(m_now()), m_calendar)));
@@ -362,7 +338,7 @@ void DashboardViewController::updateActivityInfoWithToDate(std::optional<platfor
             m_performance->setBoundsProperties(m_summaries.performanceStatusPropertiesWithFilter(types, std::nullopt, nullptr));
         m_performance->setProperties(m_shown);
         feedChart(start, endBound);
-        if (m_previousButton) {
+        if (m_previousButton && m_scopeBarView) {
             m_previousButton->setEnabled(m_previousEnabled);
             m_nextButton->setEnabled(m_nextEnabled);
             m_scopeBarView->bar().updateButtons();
@@ -407,7 +383,7 @@ void DashboardViewController::setCurrentIntervalDescriptionIndex(int index)
     m_intervalIndex = index;
     m_statusInfoToDate.reset();
     updateActivityInfoWithToDate(std::nullopt, 2, false);
-    if (m_intervalButton) {
+    if (m_intervalButton && m_scopeBarView) {
         m_intervalButton->setTitle(dashboardStatusIntervals()[size_t(index)].name());
         m_scopeBarView->updateLayout();
     }
@@ -428,7 +404,7 @@ void DashboardViewController::BRScopeBarDidSelectButton(BRScopeBar&, BRScopeBarB
 
 void DashboardViewController::BRScopeBarDidSelectPopupForButton(BRScopeBar&, BRScopeBarButton& button)
 {
-    m_scopeBarView->popupMenuForButton(button, size_t(m_intervalIndex));
+    if (m_scopeBarView) m_scopeBarView->popupMenuForButton(button, size_t(m_intervalIndex));
 }
 
 void DashboardViewController::variableConfigurationRequestsSetActiveConfigurationKey(KesaDocumentVariableConfigurationMenu&,

@@ -20,12 +20,12 @@ class BRScopeBarButton;
 class BRScopeBarView;
 class BRStatusTextView;
 class ChartViewManagementController;
+class DashboardActivityTypeStrip;
 class DashboardPerformanceViewController;
 class DashboardStatusViewController;
 class KesaData;
 class QComboBox;
 class QVBoxLayout;
-class QToolButton;
 
 // The dashboard: the training of a recent period compared with the period just before it. From top
 // to bottom a scope bar (previous period, the period choice, next period), the shown and the
@@ -81,7 +81,7 @@ public:
     KesaDocumentVariableConfigurationMenu& configurationMenu() { return m_configurationMenu; }
     QComboBox* configurationsPopup() const { return m_popup; }
     BRChartView* chart() const { return m_chart; }
-    QWidget* typeStrip() const { return m_typeStrip; }
+    DashboardActivityTypeStrip* typeStrip() const { return m_typeStrip.get(); }
     // The nine tiles of a new document.
     static QStringList defaultInfoKeys();
 
@@ -122,7 +122,7 @@ private:
     int m_intervalIndex = kDefaultDashboardIntervalIndex;
     std::optional<platform::Date> m_statusInfoToDate;
     QStringList m_usedTypeIds;
-    QStringList m_usedTypeNames;
+    std::vector<KesaActivityTypePtr> m_usedTypes; // those with a type object, for the strip
     KesaDocumentVariableConfigurationMenu m_configurationMenu;
     std::shared_ptr<ChartViewManagementController> m_chartController;
     std::unique_ptr<DashboardStatusViewController> m_statusController;
@@ -131,14 +131,14 @@ private:
     platform::Date m_shownStart;
     bool m_previousEnabled = false;
     bool m_nextEnabled = false;
+    bool m_observingActivities = false;
 
     QPointer<QWidget> m_view;
-    BRScopeBarView* m_scopeBarView = nullptr;
+    QPointer<BRScopeBarView> m_scopeBarView;
     std::shared_ptr<BRScopeBarButton> m_previousButton, m_intervalButton, m_nextButton;
     BRStatusTextView* m_currentIntervalText = nullptr;
     BRStatusTextView* m_lastIntervalText = nullptr;
     QComboBox* m_popup = nullptr;
     BRChartView* m_chart = nullptr;
-    QWidget* m_typeStrip = nullptr;
-    std::vector<QToolButton*> m_typeButtons;
+    std::unique_ptr<DashboardActivityTypeStrip> m_typeStrip;
 };

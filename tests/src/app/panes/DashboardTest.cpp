@@ -1,5 +1,6 @@
 // The dashboard over a window: periods and navigation over a fixture document, the type filter,
 // the tiles' stored order, and the overlay's slides on the stepped clock.
+#include "src/app/panes/DashboardActivityTypeStrip.h"
 #include "src/app/panes/DashboardController.h"
 #include "src/app/panes/DashboardPerformanceViewController.h"
 #include "src/app/panes/DashboardStatusViewController.h"
@@ -127,6 +128,7 @@ TEST_F(DashboardFixture, TheTypeFilterNeverEmptiesAndComparesWithThePeriodBefore
     run(day(2026, 10, 20, 7), "Running", 5);
     auto c = dashboard();
     ASSERT_EQ(c->usedActivityTypeIds().size(), 2);
+    EXPECT_EQ(c->typeStrip()->selectedIds().size(), 2) << "the strip starts with every type selected";
     EXPECT_EQ(shown(KesaDataStatusKey::TotalDistance, *c)->value.toDouble(), 50000.0);
     EXPECT_DOUBLE_EQ(*shown(KesaDataStatusKey::TotalDistance, *c)->relativeChange, 9.0);
 
@@ -251,6 +253,23 @@ TEST_F(DashboardFixture, TheOverlaySlidesOnTheSteppedClockAndTheLaterRequestWins
     EXPECT_EQ(delegate.calls.last(), QStringLiteral("out"));
     EXPECT_NE(cover->parentWidget(), &window) << "removed after the slide-out";
     EXPECT_EQ(window.childAt(QPoint(450, 300)), pane);
+}
+
+TEST_F(DashboardFixture, AWindowClosedUnderAShownDashboardLeavesTheControllerSafe)
+{
+    run(day(2026, 12, 1, 7));
+    testsupport::SteppedClock clock;
+    auto window = std::make_unique<QWidget>();
+    window->resize(900, 600);
+    window->show();
+    DashboardController controller(data, window.get());
+    controller.orderInDashboard(true);
+    clock.advance(0.2);
+    window.reset(); // the cover and the dashboard's view go with it, mid-slide
+    clock.advance(1.0);
+    controller.dashboardViewController().updateActivityInfoWithToDate(std::nullopt, 2, true);
+    run(day(2026, 12, 2, 7)); // the document still tells the controller, which has no view to update
+    EXPECT_EQ(controller.dashboardViewController().shownProperties()->entry(KesaDataStatusKey::NumberOfActivities)->value.toInt(), 2);
 }
 
 } // namespace dashboardtest

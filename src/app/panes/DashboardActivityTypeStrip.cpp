@@ -1,0 +1,137 @@
+#include "src/app/panes/DashboardActivityTypeStrip.h"
+
+#include "BRFramework/widgets/BRCollectionView.h"
+#include "src/core/model/KesaActivityType.h"
+
+namespace dashboardtypestrip {
+inline constexpr char kSelectionContext[] = "kDashboardViewControllerSelectedActivityTypesChangeContext";
+constexpr double kItemSize = 60;
+} // namespace dashboardtypestrip
+
+DashboardActivityTypeStrip::DashboardActivityTypeStrip(std::vector<KesaActivityTypePtr> types,
+                                                       const QStringList& selectedIds, SelectionChanged onChange)
+    : m_types(std::move(types)), m_onChange(std::move(onChange)),
+      m_arrayController(std::make_shared<platform::ArrayController>()), m_renderer(this, false, 0),
+      m_view(new BRCollectionView)
+{
+    m_renderer.setSmallBorder(true);
+    m_renderer.setUseActivityTypeColorsForSelectedItems(false);
+    platform::ValueArray content;
+    platform::IndexSet selection;
+    for (int i = 0; i < int(m_types.size()); ++i) {
+        content.emplace_back(platform::ObjectPtr(m_types[size_t(i)]));
+        if (selectedIds.contains(m_types[size_t(i)]->uniqueId())) selection.insert(i);
+    }
+    m_arrayController->setContent(std::move(content));
+    m_arrayController->setSelectionIndexes(selection);
+
+    BRCollectionViewController& grid = m_view->controller();
+    m_view->setIgnoreWindowContentLayoutRect(true);
+    grid.setDelegate(this);
+    grid.setItemSize({dashboardtypestrip::kItemSize, dashboardtypestrip::kItemSize});
+    grid.setItemSpacing({0, 4});
+    m_view->setContentSpacing({.left = 8, .right = 4, .top = 8, .bottom = 4});
+    grid.setDrawsBackground(false);
+    grid.setRequiresSelection(true);
+    grid.setSupportsMultiSelection(true);
+    grid.setSelectionToggleMode(true);
+    grid.setShowsFadeLayers(true);
+    grid.setFadesScrollBar(true);
+    grid.bind(QStringLiteral("content"), m_arrayController, QStringLiteral("arrangedObjects"));
+    grid.bind(QStringLiteral("selectionIndexes"), m_arrayController, QStringLiteral("selectionIndexes"));
+    m_arrayController->addObserver(this, QStringLiteral("selectionIndexes"), 0, dashboardtypestrip::kSelectionContext);
+}
+
+DashboardActivityTypeStrip::~DashboardActivityTypeStrip()
+{
+    m_arrayController->removeObserver(this, QStringLiteral("selectionIndexes"), dashboardtypestrip::kSelectionContext);
+    if (!m_view) return; // deleted with its parent
+    BRCollectionViewController& grid = m_view->controller();
+    grid.setDelegate(nullptr);
+    grid.unbind(QStringLiteral("content"));
+    grid.unbind(QStringLiteral("selectionIndexes"));
+    if (!m_view->parentWidget()) delete m_view.data();
+}
+
+double DashboardActivityTypeStrip::scrollerWidth() { return BRCollectionViewController::scrollBarWidth(); }
+
+QStringList DashboardActivityTypeStrip::selectedIds() const
+{
+    QStringList ids;
+    for (int index : m_arrayController->selectionIndexes())
+        if (index >= 0 && index < int(m_types.size())) ids.append(m_types[size_t(index)]->uniqueId());
+    return ids;
+}
+
+void DashboardActivityTypeStrip::observeValueForKeyPath(const QString&, platform::Object*, const platform::ValueDictionary&,
+                                                        const void* context)
+{
+    if (context == dashboardtypestrip::kSelectionContext && m_onChange) m_onChange(selectedIds());
+}
+
+template <class F>
+void DashboardActivityTypeStrip::withRenderer(const platform::Value& item, BRCollectionItemLayer& layer, bool selected, F&& f)
+{
+    const KesaActivityTypePtr type = item.toObject<KesaActivityType>();
+    if (!type) return;
+    m_renderer.setActivityType(type);
+    m_renderer.setLayer(&layer);
+    m_renderer.setSelected(selected);
+    m_renderer.activateStateStorageForObject(type.get());
+    f();
+    m_renderer.setActivityType(nullptr);
+    m_renderer.setLayer(nullptr);
+    m_renderer.deactivateStateStorage();
+}
+
+void DashboardActivityTypeStrip::collectionViewWillDisplayItem(BRCollectionViewController&, const platform::Value& item, int)
+{
+    if (const KesaActivityTypePtr type = item.toObject<KesaActivityType>()) m_renderer.prepareStateStorageForObject(type.get());
+}
+
+void DashboardActivityTypeStrip::collectionViewWillRemoveItem(BRCollectionViewController&, const platform::Value& item, int)
+{
+    if (const KesaActivityTypePtr type = item.toObject<KesaActivityType>()) m_renderer.removeStateStorageForObject(type.get());
+}
+
+bool DashboardActivityTypeStrip::collectionViewNeedsDisplayOfItem(BRCollectionViewController&, const platform::Value& item,
+                                                                  int, BRCollectionItemLayer& layer,
+                                                                  platform::GraphicsContext& context, bool isSelected)
+{
+    withRenderer(item, layer, isSelected, [&] { m_renderer.drawRect(context, layer.bounds()); });
+    return true;
+}
+
+void DashboardActivityTypeStrip::collectionViewMouseDown(BRCollectionViewController&, const platform::InputEvent& event,
+                                                         platform::Point location, const platform::Value& item, int,
+                                                         BRCollectionItemLayer& layer, bool isSelected)
+{
+    withRenderer(item, layer, isSelected, [&] { m_renderer.mouseDown(event.clickCount, location); });
+}
+
+void DashboardActivityTypeStrip::collectionViewMouseUp(BRCollectionViewController&, const platform::InputEvent& event,
+                                                       platform::Point location, const platform::Value& item, int,
+                                                       BRCollectionItemLayer& layer, bool isSelected)
+{
+    withRenderer(item, layer, isSelected, [&] { m_renderer.mouseUp(event.clickCount, location); });
+}
+
+void DashboardActivityTypeStrip::collectionViewMouseMoved(BRCollectionViewController&, const platform::InputEvent&,
+                                                          platform::Point location, const platform::Value& item, int,
+                                                          BRCollectionItemLayer& layer, bool isSelected)
+{
+    withRenderer(item, layer, isSelected, [&] { m_renderer.mouseMoved(location); });
+}
+
+void DashboardActivityTypeStrip::collectionViewMouseDragged(BRCollectionViewController&, const platform::InputEvent&,
+                                                            platform::Point location, const platform::Value& item, int,
+                                                            BRCollectionItemLayer& layer, bool isSelected)
+{
+    withRenderer(item, layer, isSelected, [&] { m_renderer.mouseDragged(location); });
+}
+
+void DashboardActivityTypeStrip::collectionViewMouseMovedAway(BRCollectionViewController&, const platform::Value& item, int,
+                                                              BRCollectionItemLayer& layer, bool isSelected)
+{
+    withRenderer(item, layer, isSelected, [&] { m_renderer.mouseExited(); });
+}
