@@ -5,7 +5,7 @@
 //   xvfb-run -s "-screen 0 3200x2000x24" env QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=2 build/tools/selection_scene out-2x
 // It saves out-mirrored.png (a range dragged in the heart-rate series, shown on the map track and
 // in the other series) and out-editor.png (the track-point editor beside the map in editing mode,
-// points selected in the table and on the map, one edited point's row red).
+// points selected in the table and on the map, the row of one edited point above them red).
 // Settings go to a scratch folder that is removed again.
 #include "BRFramework/chart/BRChartMainArea.h"
 #include "BRFramework/chart/series/BRChartSeriesSelection.h"
@@ -86,6 +86,8 @@ int main(int argc, char** argv)
     platform::UserDefaults defaults(scratch.filePath(QStringLiteral("defaults.json")), 0);
     AppPreferences preferences(defaults);
     preferences.setUnitOptions(kUnitOptionsAllMetric);
+    // Display units are read from the shared settings.
+    AppPreferences::sharedPreferences().setUnitOptions(kUnitOptionsAllMetric);
 
     auto data = std::make_shared<KesaData>();
     data->addActivitiesNotUndoable({run(0), run(1), run(2)});
@@ -117,12 +119,13 @@ int main(int argc, char** argv)
         ok = false;
     }
 
-    // The editor beside the map: an edited point (its row red) and points selected in both.
+    // The editor beside the map: an edited point (its row red, above the selection) and points
+    // selected in both.
     controller.showActivityTrackData();
     settle(1500);
     TrackEditorViewController* editor = controller.trackEditorController();
     TrackPointTableModel& model = *editor->model();
-    model.setData(model.index(1203, TrackPointTableModel::columnOf(QStringLiteral("heartrate"))), 171, Qt::EditRole);
+    model.setData(model.index(1197, TrackPointTableModel::columnOf(QStringLiteral("heartrate"))), 171, Qt::EditRole);
     QItemSelectionModel* rows = editor->outlineView()->selectionModel();
     rows->select(QItemSelection(model.index(1200, 0), model.index(1212, 0)), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     editor->outlineView()->scrollTo(model.index(1195, 0), QAbstractItemView::PositionAtTop);
