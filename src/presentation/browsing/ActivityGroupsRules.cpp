@@ -44,7 +44,7 @@ PredicatePtr compoundPredicateFromUnsortedGroups(std::vector<ActivityGroupNodePt
 {
     std::erase(groups, nullptr);
     if (groups.empty()) return nullptr;
-    if (groups.size() == 1) return groups.front()->predicate();
+    if (groups.size() == 1) return groups.front()->filterPredicate();
     std::stable_sort(groups.begin(), groups.end(),
                      [](const auto& a, const auto& b) { return a->groupTypeCompare(*b) < 0; });
     std::vector<PredicatePtr> ands, ors;
@@ -54,12 +54,12 @@ PredicatePtr compoundPredicateFromUnsortedGroups(std::vector<ActivityGroupNodePt
         ors.clear();
     };
     for (const ActivityGroupNodePtr& group : groups) {
-        if (!group->predicate()) continue;
+        if (!group->filterPredicate()) continue;
         if (termType(group->groupType()) != current) {
             close();
             current = termType(group->groupType());
         }
-        ors.push_back(group->predicate());
+        ors.push_back(group->filterPredicate());
     }
     close();
     if (ands.empty()) return nullptr;

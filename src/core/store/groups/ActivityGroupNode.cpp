@@ -457,6 +457,74 @@ void ActivityGroupNode::resetUsageCountersRecursively()
     resetUsageCounters();
 }
 
+const PredicatePtr& ActivityGroupNode::filterPredicate() const
+{
+    if (m_groupType != ActivityGroupTypeCustom || !m_predicate) return m_predicate;
+    if (m_filterPredicateSource != m_predicate) {
+        m_filterPredicate = wholeDayComparisons(m_predicate, platform::Calendar::current());
+        m_filterPredicateSource = m_predicate;
+    }
+    return m_filterPredicate;
+}
+
+namespace {
+
+using Op = ComparisonPredicate::Operator;
+
+PredicatePtr comparisonWithDate(const ComparisonPredicate& original, Op op, platform::Date date)
+{
+    return ComparisonPredicate::create(original.leftExpression(), Expression::constantValue(Value(date)),
+                                       original.comparisonPredicateModifier(), op, original.options());
+}
+
+// The comparison of the left side with date's whole day, or nullptr when op has no day meaning.
+PredicatePtr dayComparison(const ComparisonPredicate& comparison, platform::Date date, const platform::Calendar& calendar)
+{
+    const platform::Date start = calendar.startOfDay(date);
+    const platform::Date next = calendar.dateByAddingUnit(platform::Calendar::Day, 1, start);
+    switch (comparison.predicateOperatorType()) {
+    case Op::EqualTo:
+        return CompoundPredicate::andPredicate(
+            {comparisonWithDate(comparison, Op::GreaterThanOrEqualTo, start), comparisonWithDate(comparison, Op::LessThan, next)});
+    case Op::NotEqualTo:
+        return CompoundPredicate::orPredicate(
+            {comparisonWithDate(comparison, Op::LessThan, start), comparisonWithDate(comparison, Op::GreaterThanOrEqualTo, next)});
+    case Op::LessThan: return comparisonWithDate(comparison, Op::LessThan, start);
+    case Op::LessThanOrEqualTo: return comparisonWithDate(comparison, Op::LessThan, next);
+    case Op::GreaterThan: return comparisonWithDate(comparison, Op::GreaterThanOrEqualTo, next);
+    case Op::GreaterThanOrEqualTo: return comparisonWithDate(comparison, Op::GreaterThanOrEqualTo, start);
+    default: return nullptr;
+    }
+}
+
+} // namespace
+
+PredicatePtr ActivityGroupNode::wholeDayComparisons(const PredicatePtr& predicate, const platform::Calendar& calendar)
+{
+    if (!predicate) return predicate;
+    if (predicate->kind() == Predicate::Kind::Compound) {
+        const auto& compound = static_cast<const CompoundPredicate&>(*predicate);
+        std::vector<PredicatePtr> parts;
+        bool changed = false;
+        for (const PredicatePtr& sub : compound.subpredicates()) {
+            parts.push_back(wholeDayComparisons(sub, calendar));
+            changed = changed || parts.back() != sub;
+        }
+        if (!changed) return predicate;
+        return CompoundPredicate::create(compound.compoundPredicateType(), std::move(parts));
+    }
+    if (predicate->kind() != Predicate::Kind::Comparison) return predicate;
+    const auto& comparison = static_cast<const ComparisonPredicate&>(*predicate);
+    const auto& left = comparison.leftExpression();
+    const auto& right = comparison.rightExpression();
+    if (!left || left->expressionType() != Expression::Type::KeyPath || !right ||
+        right->expressionType() != Expression::Type::ConstantValue || !right->constantValue().isDate() ||
+        comparison.comparisonPredicateModifier() != ComparisonPredicate::Modifier::Direct)
+        return predicate;
+    PredicatePtr day = dayComparison(comparison, right->constantValue().toDate(), calendar);
+    return day ? day : predicate;
+}
+
 bool ActivityGroupNode::predicateReadsKnownActivityKeys()
 {
     if (!m_predicate) return true;
@@ -481,8 +549,9 @@ void ActivityGroupNode::updateUsageCounterByCountingMatchingActivities(
     int64_t members = 0;
     double distance = 0, duration = 0;
     if (predicateReadsKnownActivityKeys()) {
+        const PredicatePtr& filter = filterPredicate();
         for (const auto& activity : activities) {
-            if (!activity || (m_predicate && !m_predicate->evaluateWithObject(Value(activity)))) continue;
+            if (!activity || (filter && !filter->evaluateWithObject(Value(activity)))) continue;
             ++members;
             distance += activity->distance().value_or(0);
             duration += activity->duration().value_or(0);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/foundation/values/Observable.h"
+#include "platform/foundation/text/Calendar.h"
 #include "platform/foundation/text/Predicate.h"
 
 #include <QString>
@@ -123,8 +124,19 @@ public:
     void setValue(const QString& value);
     int64_t sortKey() const { return m_sortKey; }
     void setSortKey(int64_t key) { m_sortKey = key; }
+    // The predicate as stored (a user-defined group's editor edits this form).
     const platform::PredicatePtr& predicate() const { return m_predicate; }
     void setPredicate(platform::PredicatePtr predicate);
+    // The predicate the group filters and counts with. A user-defined group stores a date as the
+    // start of its day, and a date compared with a day means the whole day (wholeDayComparisons);
+    // every other group's predicate is used as stored. Made again only when the predicate changes.
+    const platform::PredicatePtr& filterPredicate() const;
+    // predicate with each comparison against a date constant D read as D's day [S, S + 1 day) in
+    // calendar (S the day's start): = is inside the day, <> outside it, <= before its end, > from
+    // its end, < before its start, >= from its start. Other comparisons, and predicates without a
+    // date constant, come back as the same objects.
+    static platform::PredicatePtr wholeDayComparisons(const platform::PredicatePtr& predicate,
+                                                      const platform::Calendar& calendar);
     bool isFixedNode() const { return m_isFixedNode; }
     void setIsFixedNode(bool fixed) { m_isFixedNode = fixed; }
     int64_t usageCounter() const { return m_usageCounter; }
@@ -252,6 +264,9 @@ private:
     bool m_showsProgress = false;
     bool m_isGroupRoot = false;
     QString m_activityTypeId;
+    // filterPredicate's result and the stored predicate it was made from.
+    mutable platform::PredicatePtr m_filterPredicate;
+    mutable platform::PredicatePtr m_filterPredicateSource;
     // The predicate whose keys were checked last, and the answer.
     const platform::Predicate* m_checkedPredicate = nullptr;
     bool m_predicateKeysKnown = true;

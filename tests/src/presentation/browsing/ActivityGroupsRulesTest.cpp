@@ -2,6 +2,9 @@
 
 #include "src/core/model/Activity.h"
 #include "src/core/units/Units.h"
+#include "platform/foundation/text/TimeZone.h"
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -216,4 +219,22 @@ TEST(ActivityGroupsRules, DragsOfCustomGroups)
     EXPECT_EQ(after->parent, t.a.get());
     EXPECT_EQ(after->index, 1);
     EXPECT_EQ(R::dropPlace(*t.custom, nullptr, 0).has_value(), false);
+}
+
+// A custom group's stored day reaches the filter as the whole day, alone and with other groups.
+TEST(ActivityGroupsRules, CustomDateGroupsFilterWholeDays)
+{
+    platform::TimeZone::setDefaultZone(platform::TimeZone::utc());
+    const platform::Date day(7.4e8 - std::fmod(7.4e8, 86400.0)); // a midnight in UTC
+    ActivityGroupNodePtr custom = ActivityGroupNode::nodeWithGroupType(ActivityGroupTypeCustom, "Day", "custom:day", 0);
+    custom->setPredicate(ComparisonPredicate::keyPathComparison(QStringLiteral("date"), Op::EqualTo, platform::Value(day)));
+    ActivityGroupNodePtr other = ActivityGroupNode::nodeWithGroupType(ActivityGroupTypeCustom, "Any", "custom:any", 1);
+    other->setPredicate(platform::Predicate::truePredicate());
+    ActivityPtr noon = Activity::activity();
+    noon->setDate(day.dateByAddingTimeInterval(12 * 3600.0));
+    EXPECT_TRUE(ActivityGroupsRules::compoundPredicateFromUnsortedGroups({custom})->evaluateWithObject(platform::Value(noon)));
+    ActivityGroupNodePtr dateGroup = ActivityGroupNode::nodeWithGroupType(ActivityGroupTypeDate, "D", "date:d", 0);
+    dateGroup->setPredicate(platform::Predicate::truePredicate());
+    EXPECT_TRUE(ActivityGroupsRules::compoundPredicateFromUnsortedGroups({custom, dateGroup})->evaluateWithObject(platform::Value(noon)));
+    platform::TimeZone::resetDefaultZone();
 }

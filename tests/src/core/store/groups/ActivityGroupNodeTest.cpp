@@ -286,3 +286,70 @@ TEST(ActivityGroupNode, PredicateOnAnUnknownKeyMatchesNothingAndIsLoggedOnce)
     node->updateUsageCounterByCountingMatchingActivities(activities, 0, false);
     EXPECT_EQ(node->usageCounter(), 50);
 }
+
+// A user-defined group stores a date as the start of its day; filtering and counting read it as the
+// whole day, in the calendar's zone (Berlin: the day starts at 23:00 UTC the evening before, and
+// 2026-03-29 is 23 hours long).
+TEST(ActivityGroupNode, UserDefinedGroupsCompareDatesAsWholeDays)
+{
+    const platform::TimeZone berlin = *platform::TimeZone::fromName(QStringLiteral("Europe/Berlin"));
+    platform::TimeZone::setDefaultZone(berlin);
+    const platform::Calendar calendar(berlin);
+    const auto utc = [](const char* iso) { return *platform::Date::fromISO8601(QString::fromLatin1(iso)); };
+    const platform::Date day = utc("2026-03-28T23:00:00Z"); // 2026-03-29 00:00 in Berlin, a stored day
+    struct Case {
+        Op op;
+        // before the day, its first second, its last second (22 h 59 min 59 s later), the next day
+        bool expected[4];
+    };
+    const Case cases[] = {
+        {Op::EqualTo, {false, true, true, false}},
+        {Op::NotEqualTo, {true, false, false, true}},
+        {Op::LessThan, {true, false, false, false}},
+        {Op::LessThanOrEqualTo, {true, true, true, false}},
+        {Op::GreaterThan, {false, false, false, true}},
+        {Op::GreaterThanOrEqualTo, {false, true, true, true}},
+    };
+    const platform::Date moments[4] = {utc("2026-03-28T22:59:59Z"), utc("2026-03-28T23:00:00Z"),
+                                       utc("2026-03-29T21:59:59Z"), utc("2026-03-29T22:00:00Z")};
+    std::vector<ActivityPtr> activities;
+    for (platform::Date moment : moments) {
+        activities.push_back(Activity::activity());
+        activities.back()->setDate(moment);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.op));
+        const platform::PredicatePtr stored = CompoundPredicate::andPredicate({compare("date", c.op, Value(day))});
+        ActivityGroupNodePtr node = ActivityGroupNode::nodeWithGroupType(ActivityGroupTypeCustom, "G", "custom:g", 0);
+        node->setPredicate(stored);
+        EXPECT_EQ(node->predicate(), stored); // the stored form stays for the editor
+        int64_t expectedCount = 0;
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(node->filterPredicate()->evaluateWithObject(Value(activities[size_t(i)])), c.expected[i]);
+            expectedCount += c.expected[i];
+        }
+        node->setUsageCounterByCountingMatchingActivities(activities);
+        EXPECT_EQ(node->usageCounter(), expectedCount);
+        // Inside NOT the day is the same day.
+        const platform::PredicatePtr negated =
+            ActivityGroupNode::wholeDayComparisons(CompoundPredicate::notPredicate(stored), calendar);
+        EXPECT_EQ(negated->evaluateWithObject(Value(activities[1])), !c.expected[1]);
+    }
+
+    // Groups that are not user-defined, and comparisons of other values, are used as they are.
+    const platform::PredicatePtr dateGroup = compare("date", Op::GreaterThanOrEqualTo, Value(day));
+    ActivityGroupNodePtr dateNode = ActivityGroupNode::nodeWithGroupType(ActivityGroupTypeDate, "D", "date:d", 0);
+    dateNode->setPredicate(dateGroup);
+    EXPECT_EQ(dateNode->filterPredicate(), dateGroup);
+    const platform::PredicatePtr distance = CompoundPredicate::andPredicate({compare("distance", Op::EqualTo, Value(5.0))});
+    EXPECT_EQ(ActivityGroupNode::wholeDayComparisons(distance, calendar), distance);
+    // A new stored predicate is read afresh.
+    ActivityGroupNodePtr node = ActivityGroupNode::nodeWithGroupType(ActivityGroupTypeCustom, "G", "custom:g", 0);
+    node->setPredicate(compare("date", Op::EqualTo, Value(day)));
+    EXPECT_TRUE(node->filterPredicate()->evaluateWithObject(Value(activities[2])));
+    node->setPredicate(compare("date", Op::EqualTo, Value(utc("2026-03-29T22:00:00Z"))));
+    EXPECT_FALSE(node->filterPredicate()->evaluateWithObject(Value(activities[2])));
+    EXPECT_TRUE(node->filterPredicate()->evaluateWithObject(Value(activities[3])));
+    platform::TimeZone::resetDefaultZone();
+}
