@@ -8,6 +8,7 @@
 #include "src/app/KesaWindowController.h"
 #include "src/app/KesaWindowLayout.h"
 #include "src/app/views/ActivityCollectionBaseViewController.h"
+#include "src/app/views/ActivityGroupsViewController.h"
 #include "src/core/settings/AppPreferences.h"
 #include "src/core/settings/KesaDocumentPreferences.h"
 #include "src/core/store/KesaData.h"
@@ -35,18 +36,33 @@ void KesaWindowController::showContent(bool hasContent, bool mayCreate)
     if (mayCreate) m_builtEmpty = !hasContent;
     if (!hasContent || !m_builtEmpty || !m_multiSplitView) return;
     m_builtEmpty = false;
-    // The sidebar has no controller yet: its area stays hidden.
     QStringList reveal;
+    if (m_documentPreferences->showSidebar() && m_multiSplitView->isAreaHidden(KesaWindowLayout::sidebar))
+        reveal << KesaWindowLayout::sidebar;
     if (m_documentPreferences->showActivities() && m_multiSplitView->isAreaHidden(KesaWindowLayout::collection))
         reveal << KesaWindowLayout::collection;
     if (m_documentPreferences->showChart() && m_multiSplitView->isAreaHidden(KesaWindowLayout::chart)) reveal << KesaWindowLayout::chart;
     if (!reveal.isEmpty() && !m_multiSplitView->isAnimatingAreas()) m_multiSplitView->revealAreasWithNames(reveal, kContentRevealDuration, {});
 }
-void KesaWindowController::setProgressHidden(bool) {}
+void KesaWindowController::setProgressHidden(bool hidden)
+{
+    if (m_groupsViewController) m_groupsViewController->setProgressHidden(hidden);
+}
 
-// The groups sidebar comes with the filtering work.
-void KesaWindowController::showLastImported() {}
-void KesaWindowController::selectRegionGroups(const RegionGroupValues&) {}
+void KesaWindowController::showLastImported()
+{
+    if (m_groupsViewController) m_groupsViewController->selectLastImported();
+}
+
+// The map's filter requests select the region groups of its activities, keeping the sidebar's
+// other groups (a missing list of divisions or cities is none).
+void KesaWindowController::selectRegionGroups(const RegionGroupValues& values)
+{
+    if (!m_groupsViewController) return;
+    const auto list = [](const QSet<QString>& set) { return QStringList(set.begin(), set.end()); };
+    m_groupsViewController->selectRegionGroups(list(values.countries), values.divisions ? list(*values.divisions) : QStringList(),
+                                               values.cities ? list(*values.cities) : QStringList(), true);
+}
 
 // Popovers and the segment editor come with their own work.
 void KesaWindowController::notifyActivityControllersToClose() {}
@@ -71,10 +87,16 @@ void KesaWindowController::updateStatusAnimated(bool animated)
 
 // The panes' switches (with the crossed enabling, the map and chart brought up to date first and
 // revealed 0.1 s later) come with the toolbar work; until then a setting shows or hides its area.
-// The sidebar has no controller yet and stays hidden.
 void KesaWindowController::updateVisibiltyForWindowFeature(int feature)
 {
-    if (!m_multiSplitView || feature == 0) return;
+    if (!m_multiSplitView) return;
+    if (feature == 0) {
+        const bool hidden = m_multiSplitView->isAreaHidden(KesaWindowLayout::sidebar);
+        if (m_documentPreferences->showSidebar() && hidden) m_multiSplitView->revealAreaNamed(KesaWindowLayout::sidebar);
+        else if (!m_documentPreferences->showSidebar() && !hidden) m_multiSplitView->hideAreaNamed(KesaWindowLayout::sidebar);
+        reflectWindowFeaturesAvailability();
+        return;
+    }
     const KesaDocumentPreferences& settings = *m_documentPreferences;
     const QString area = feature == 1 ? KesaWindowLayout::collection : feature == 2 ? KesaWindowLayout::track : KesaWindowLayout::chart;
     const bool on = feature == 1 ? settings.showActivities() : feature == 2 ? settings.showTrack() : settings.showChart();

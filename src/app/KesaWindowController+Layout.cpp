@@ -9,6 +9,7 @@
 #include "src/presentation/panes/KesaActivitySelectionCoordinator.h"
 #include "src/app/views/ActivityCalendarViewController.h"
 #include "src/app/views/ActivityCollectionViewController.h"
+#include "src/app/views/ActivityGroupsViewController.h"
 #include "src/app/views/ActivityOutlineViewController.h"
 #include "src/app/views/SegmentOutlineViewController.h"
 #include "src/core/settings/KesaDocumentChartPreferences.h"
@@ -23,6 +24,7 @@ void KesaWindowController::setupSplitView(bool empty, bool chartVisible)
     state.showSidebar = m_documentPreferences->showSidebar();
     state.showTrack = m_documentPreferences->showTrack();
     state.showActivities = m_documentPreferences->showActivities();
+    state.hasSidebar = true;
     const BRMultiSplitLayoutAreaPtr root = KesaWindowLayout::makeAreas(state);
     // The areas by name before they hang in the view (areaWithName searches below the view's root).
     const auto area = [&](const QString& name) -> BRMultiSplitLayoutArea& {
@@ -35,7 +37,6 @@ void KesaWindowController::setupSplitView(bool empty, bool chartVisible)
         return *find(*root);
     };
 
-    // The groups sidebar comes with the filtering work; its area stays empty until then.
     setupDisplayControllers();
     BRMultiSplitLayoutArea& collection = area(KesaWindowLayout::collection);
     std::vector<QObject*> views;
@@ -69,6 +70,8 @@ void KesaWindowController::setupSplitView(bool empty, bool chartVisible)
 
     setupStatusStrip();
     m_statusViewController->setupViewInMultiSplitArea(area(KesaWindowLayout::status), nullptr, {});
+    // Last: its first selection filters the panes made above.
+    setupGroupsSidebar(area(KesaWindowLayout::sidebar));
 
     // The map lies behind the whole layout; the placeholder tells it which part is seen.
     root->setBackgroundView(m_trackViewController->view());
@@ -78,6 +81,15 @@ void KesaWindowController::setupSplitView(bool empty, bool chartVisible)
     if (saved.isDictionary()) layout = saved.toDictionary();
     m_multiSplitView->addAreas({root}, true, layout);
     m_multiSplitView->setDelegate(this);
+}
+
+// The groups sidebar: the document's activity groups, its collapsed roots kept in the document
+// settings, managing the group options and dimmed while the track editor is open; editable here.
+void KesaWindowController::setupGroupsSidebar(BRMultiSplitLayoutArea& area)
+{
+    m_groupsViewController = std::make_unique<ActivityGroupsViewController>(m_data, m_documentPreferences, true, true, m_appPreferences);
+    m_groupsViewController->setupViewInMultiSplitArea(area, window(), [this](QObject*) { activityGroupSelectionChanged(); });
+    m_groupsViewController->makeEditable();
 }
 
 void KesaWindowController::setupDisplayControllers()

@@ -3,6 +3,7 @@
 #include "BRFramework/BRSharedOperationQueue.h"
 #include "platform/foundation/values/Log.h"
 #include "src/app/KesaWindowController.h"
+#include "src/app/views/ActivityGroupsViewController.h"
 #include "src/app/KesaWindowControllerContexts.h"
 #include "src/app/KesaWindowLayout.h"
 #include "src/app/panes/ChartViewController.h"
@@ -323,8 +324,15 @@ void KesaWindowController::loadTracksBeforeDrawing(const std::vector<ActivityPtr
 
 platform::PredicatePtr KesaWindowController::filterPredicate() const
 {
-    // The groups sidebar and the search field come with the filtering work: nothing filters yet.
-    return nullptr;
+    const platform::PredicatePtr sidebar = m_groupsViewController ? m_groupsViewController->currentCompoundPredicate() : nullptr;
+    if (m_searchPredicate && sidebar) return platform::CompoundPredicate::andPredicate({m_searchPredicate, sidebar});
+    return m_searchPredicate ? m_searchPredicate : sidebar;
+}
+
+void KesaWindowController::setSearchPredicate(platform::PredicatePtr predicate)
+{
+    m_searchPredicate = std::move(predicate);
+    updateActivityFilterPredicates();
 }
 
 void KesaWindowController::activityGroupSelectionChanged()

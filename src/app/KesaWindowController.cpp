@@ -1,5 +1,6 @@
 #include "src/app/KesaWindowController.h"
 #include "src/app/panes/TrackEditorViewController.h"
+#include "src/app/views/ActivityGroupsViewController.h"
 
 #include "BRFramework/widgets/BRStatusViewController.h"
 #include "src/app/KesaWindowControllerContexts.h"
@@ -124,6 +125,7 @@ void KesaWindowController::teardown()
         m_trackEditorController->setDelegate(nullptr);
         m_trackEditorController->setChangeAction({});
     }
+    if (m_groupsViewController) m_groupsViewController->setChangeAction({});
     m_currentDisplayController = nullptr;
     m_animatingDisplayTarget = nullptr;
     if (m_syncManager) m_syncManager->detach();
@@ -141,6 +143,7 @@ void KesaWindowController::teardown()
         leftToTheProcess->emplace_back(std::move(m_activityOutlineViewController));
         leftToTheProcess->emplace_back(std::move(m_collectionViewController));
         leftToTheProcess->emplace_back(std::move(m_segmentOutlineViewController));
+        leftToTheProcess->emplace_back(std::move(m_groupsViewController));
         leftToTheProcess->emplace_back(m_selectionCoordinator); // the map's tracks still name it
         return;
     }
@@ -152,6 +155,7 @@ void KesaWindowController::teardown()
     m_activityOutlineViewController.reset();
     m_collectionViewController.reset();
     m_segmentOutlineViewController.reset();
+    m_groupsViewController.reset();
 }
 
 void KesaWindowController::loadWindow()

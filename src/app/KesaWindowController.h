@@ -21,6 +21,7 @@
 #include <vector>
 
 class ActivityCollectionBaseViewController;
+class ActivityGroupsViewController;
 class AppPreferences;
 class BRStatusViewController;
 class ChartViewController;
@@ -182,8 +183,17 @@ public:
     // background queue, and installs them; returns once every one is in place.
     static void loadTracksBeforeDrawing(const std::vector<ActivityPtr>& activities);
 
+    // The groups sidebar (null until the window loaded).
+    ActivityGroupsViewController* groupsViewController() const { return m_groupsViewController.get(); }
+
     // ---- the browsing filter ----
+    // The search field's predicate AND the sidebar's, the search first; either alone; nullptr when
+    // neither filters.
     platform::PredicatePtr filterPredicate() const;
+    // The search field hands its predicate (nullptr: no search) here; the browsing views are
+    // filtered again at once.
+    void setSearchPredicate(platform::PredicatePtr predicate);
+    const platform::PredicatePtr& searchPredicate() const { return m_searchPredicate; }
     void activityGroupSelectionChanged();
     void updateActivityFilterPredicates();
 
@@ -244,6 +254,7 @@ private:
     void setupChartPane();
     void setupTrackPane();
     void setupStatusStrip();
+    void setupGroupsSidebar(BRMultiSplitLayoutArea& area);
 
     // Observation (KesaWindowController+Observation.cpp).
     void addPreferencesObservers();
@@ -300,6 +311,8 @@ private:
     std::unique_ptr<ChartViewController> m_chartViewController;
     std::unique_ptr<TrackViewController> m_trackViewController;
     std::unique_ptr<BRStatusViewController> m_statusViewController;
+    std::unique_ptr<ActivityGroupsViewController> m_groupsViewController;
+    platform::PredicatePtr m_searchPredicate;
     ActivityCollectionBaseViewController* m_currentDisplayController = nullptr; // one of the five
     ActivityCollectionBaseViewController* m_animatingDisplayTarget = nullptr; // while a switch slides
     bool m_displayUpdatePending = false; // a mode change came while a switch slid

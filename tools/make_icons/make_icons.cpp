@@ -9,6 +9,7 @@
 // and, 16 pixels a side, the on-state mark of a menu's radio items ("mi_radio")
 // and the dashboard tiles' menu arrow ("tbs_dropdown-arrow")
 // and the settings window's pane pictures ("pb_...Template")
+// and the groups sidebar's pictures of the kinds of group ("ag_...")
 // into resources/images/ as
 // small black-on-transparent PNGs; the program tints them at run time. Run once after a change, from the repository root:
 //   cmake --build build --target make_icons && QT_QPA_PLATFORM=offscreen build/tools/make_icons resources/images
@@ -286,6 +287,100 @@ void drawPreferencesPaneImages(const QString& folder)
     });
 }
 
+// The groups sidebar: one picture per kind of group.
+void drawActivityGroupImages(const QString& folder)
+{
+    save(folder, QStringLiteral("ag_activity"), [](QPainter& p) { // a pulse line
+        p.drawPolyline(QPolygonF({QPointF(3, 17), QPointF(10, 17), QPointF(13, 8), QPointF(18, 26), QPointF(21, 17),
+                                  QPointF(29, 17)}));
+    });
+    save(folder, QStringLiteral("ag_lastimport"), [](QPainter& p) { // an arrow into a tray
+        p.drawLine(QPointF(16, 4), QPointF(16, 19));
+        p.drawPolyline(QPolygonF({QPointF(10, 13), QPointF(16, 19), QPointF(22, 13)}));
+        p.drawPolyline(QPolygonF({QPointF(5, 20), QPointF(5, 27), QPointF(27, 27), QPointF(27, 20)}));
+    });
+    save(folder, QStringLiteral("ag_regioncountry"), [](QPainter& p) { // a flag
+        p.drawLine(QPointF(7, 4), QPointF(7, 29));
+        p.drawPolygon(QPolygonF({QPointF(7, 5), QPointF(26, 5), QPointF(22, 11), QPointF(26, 17), QPointF(7, 17)}));
+    });
+    save(folder, QStringLiteral("ag_regiondivision"), [](QPainter& p) { // a folded map
+        p.drawPolygon(QPolygonF({QPointF(4, 8), QPointF(12, 5), QPointF(20, 8), QPointF(28, 5), QPointF(28, 24),
+                                 QPointF(20, 27), QPointF(12, 24), QPointF(4, 27)}));
+        p.drawLine(QPointF(12, 5), QPointF(12, 24));
+        p.drawLine(QPointF(20, 8), QPointF(20, 27));
+    });
+    save(folder, QStringLiteral("ag_regioncity"), [](QPainter& p) { // buildings
+        p.drawRect(QRectF(5, 12, 9, 16));
+        p.drawRect(QRectF(14, 5, 12, 23));
+        for (double y : {9.0, 14.0, 19.0}) p.drawLine(QPointF(18, y), QPointF(22, y));
+    });
+    save(folder, QStringLiteral("ag_location"), [](QPainter& p) { // a pin
+        QPainterPath pin;
+        pin.moveTo(16, 29);
+        pin.cubicTo(4, 17, 6, 4, 16, 4);
+        pin.cubicTo(26, 4, 28, 17, 16, 29);
+        p.drawPath(pin);
+        p.drawEllipse(QPointF(16, 13), 3.5, 3.5);
+    });
+    save(folder, QStringLiteral("ag_route"), [](QPainter& p) { // a winding path between two points
+        QPainterPath path;
+        path.moveTo(7, 25);
+        path.cubicTo(20, 25, 4, 9, 25, 8);
+        p.drawPath(path);
+        p.setBrush(Qt::black);
+        p.drawEllipse(QPointF(7, 25), 3, 3);
+        p.drawEllipse(QPointF(25, 8), 3, 3);
+    });
+    save(folder, QStringLiteral("ag_date"), [](QPainter& p) { // a calendar sheet
+        p.drawRoundedRect(QRectF(4, 7, 24, 21), 3, 3);
+        p.drawLine(QPointF(4, 13), QPointF(28, 13));
+        p.drawLine(QPointF(10, 4), QPointF(10, 9));
+        p.drawLine(QPointF(22, 4), QPointF(22, 9));
+        p.setBrush(Qt::black);
+        p.drawRect(QRectF(9, 17, 4, 4));
+    });
+    save(folder, QStringLiteral("ag_distance"), [](QPainter& p) { // a ruler
+        p.drawRect(QRectF(3, 11, 26, 10));
+        for (int i = 0; i < 5; ++i) p.drawLine(QPointF(7 + 5 * i, 11), QPointF(7 + 5 * i, i % 2 ? 15 : 17));
+    });
+    save(folder, QStringLiteral("ag_duration"), [](QPainter& p) { // a clock
+        p.drawEllipse(QPointF(16, 16), 12, 12);
+        p.drawPolyline(QPolygonF({QPointF(16, 8), QPointF(16, 16), QPointF(22, 19)}));
+    });
+    save(folder, QStringLiteral("ag_tag"), [](QPainter& p) { // a label with its hole
+        p.drawPolygon(QPolygonF({QPointF(4, 4), QPointF(16, 4), QPointF(28, 16), QPointF(16, 28), QPointF(4, 16)}));
+        p.drawEllipse(QPointF(10, 10), 2.2, 2.2);
+    });
+    save(folder, QStringLiteral("ag_equipment"), [](QPainter& p) { // a shoe
+        QPainterPath shoe;
+        shoe.moveTo(4, 10);
+        shoe.lineTo(12, 10);
+        shoe.cubicTo(14, 16, 20, 17, 27, 19);
+        shoe.lineTo(28, 25);
+        shoe.lineTo(4, 25);
+        shoe.closeSubpath();
+        p.drawPath(shoe);
+        p.drawLine(QPointF(4, 21), QPointF(28, 21));
+    });
+    save(folder, QStringLiteral("ag_brand"), [](QPainter& p) { // a star
+        QPolygonF star;
+        for (int i = 0; i < 10; ++i) {
+            const double angle = -M_PI / 2 + i * M_PI / 5, radius = i % 2 ? 5.5 : 12.5;
+            star << QPointF(16 + radius * std::cos(angle), 17 + radius * std::sin(angle));
+        }
+        p.drawPolygon(star);
+    });
+    save(folder, QStringLiteral("ag_usage"), [](QPainter& p) { // a gauge
+        p.drawArc(QRectF(4, 6, 24, 24), 0, 180 * 16);
+        p.drawLine(QPointF(4, 18), QPointF(28, 18));
+        p.drawLine(QPointF(16, 18), QPointF(23, 10));
+    });
+    save(folder, QStringLiteral("ag_custom"), [](QPainter& p) { // a funnel
+        p.drawPolygon(QPolygonF({QPointF(4, 6), QPointF(28, 6), QPointF(19, 17), QPointF(19, 27), QPointF(13, 24),
+                                 QPointF(13, 17)}));
+    });
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -295,6 +390,7 @@ int main(int argc, char** argv)
     core_store::registerArchiveClasses();
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("resources/images");
     QDir().mkpath(folder);
+    drawActivityGroupImages(folder);
 
     // The on-state mark of a radio group's menu items (the chart pane's subdivisions): a dot.
     save(folder, QStringLiteral("mi_radio"), [](QPainter& p) {

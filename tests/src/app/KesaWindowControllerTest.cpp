@@ -10,6 +10,8 @@
 #include "src/app/panes/ChartViewController.h"
 #include "src/app/panes/TrackEditorViewController.h"
 #include "src/app/views/ActivityCollectionBaseViewController.h"
+#include "src/app/views/ActivityGroupsViewController.h"
+#include "src/core/store/groups/ActivityGroups.h"
 #include "src/core/background/KesaBackgroundProcessor.h"
 #include "src/core/settings/KesaDocumentVariableConfiguration.h"
 #include "src/core/settings/KesaDocumentZones.h"
@@ -125,11 +127,11 @@ TEST_F(KesaWindowControllerTest, AreasStartHiddenAsTheDocumentAndTheSettingsSay)
         std::vector<QString> hidden;
     } cases[] = {
         {"empty, map off: only map and status", 0, false, true, false, true, {sidebar, chart, collection}},
-        {"activities, defaults", 3, true, true, false, true, {sidebar}},
-        {"automatic hiding without a selection at launch", 3, true, true, true, false, {sidebar, chart}},
-        {"automatic hiding with a selection at launch", 3, true, true, true, true, {sidebar}},
-        {"map off", 3, false, true, false, true, {sidebar, track}},
-        {"chart off", 3, true, false, false, true, {sidebar, chart}},
+        {"activities, defaults", 3, true, true, false, true, {}},
+        {"automatic hiding without a selection at launch", 3, true, true, true, false, {chart}},
+        {"automatic hiding with a selection at launch", 3, true, true, true, true, {}},
+        {"map off", 3, false, true, false, true, {track}},
+        {"chart off", 3, true, false, false, true, {chart}},
     };
     for (const auto& c : cases) {
         const auto data = documentWithActivities(c.activities);
@@ -201,7 +203,7 @@ TEST_F(KesaWindowControllerTest, TheLayoutIsStoredOnlyWhenADividerIsLetGoAndCome
     data->preferences()->saveSplitLayout(platform::Value(platform::ValueDictionary{{kBRMultiSplitViewAreaNameKey, platform::Value(QStringLiteral("nowhere"))}}),
                                          kKesaWindowControllerSplitLayoutKey);
     const auto odd = open(data);
-    EXPECT_EQ(hiddenAreas(*odd), std::vector<QString>{KesaWindowLayout::sidebar});
+    EXPECT_EQ(hiddenAreas(*odd), std::vector<QString>{});
 }
 
 TEST_F(KesaWindowControllerTest, ASelectionReachesChartAndMapOnceInSelectionOrder)
@@ -434,4 +436,59 @@ TEST_F(KesaWindowControllerTest, TheTrackEditorTakesTheBrowserPlaceAndTheMapEdit
     window->setCurrentActivitySelection({});
     window->switchToTrackEditor();
     EXPECT_FALSE(data->preferences()->editingTrackData());
+}
+
+// The groups sidebar and the search filter the browser together, and the map's filter requests
+// select region groups in the sidebar.
+TEST_F(KesaWindowControllerTest, SidebarGroupsAndTheSearchFilterTheBrowserAndTheMapSelectsRegions)
+{
+    const auto data = documentWithActivities(8);
+    const char* places[][3] = {{"DE", "Bavaria", "Munich"}, {"DE", "Bavaria", "Passau"}, {"DE", "Bavaria", "Regensburg"},
+                               {"DE", "Saxony", "Leipzig"}, {"FR", "Alsace", "Colmar"}};
+    for (size_t i = 0; i < data->activities().size(); ++i) {
+        const ActivityPtr& activity = data->activities()[i];
+        activity->setActivityTypeId(i % 2 ? QStringLiteral("Cycling") : QStringLiteral("Running"));
+        activity->setRegionInfoCountryCode(QString::fromLatin1(places[i % 5][0]));
+        activity->setRegionInfoDivision(QString::fromLatin1(places[i % 5][1]));
+        activity->setRegionInfoCity(QString::fromLatin1(places[i % 5][2]));
+    }
+    data->resetActivityGroups();
+    const auto window = open(data);
+    ActivityGroupsViewController* sidebar = window->groupsViewController();
+    ASSERT_TRUE(sidebar);
+    EXPECT_FALSE(window->multiSplitView()->isAreaHidden(KesaWindowLayout::sidebar));
+    const auto listed = [&] { return window->currentActivityCollection().size(); };
+    EXPECT_EQ(listed(), 8u);
+
+    // A type group: the browser lists its activities; a search narrows them further.
+    const ActivityGroupNodePtr cycling = data->activityGroups()->groups()->findNodeOfType(ActivityGroupTypeAll, QStringLiteral("Cycling"));
+    ASSERT_TRUE(cycling);
+    sidebar->selectGroup(cycling.get());
+    EXPECT_EQ(listed(), 4u);
+    window->setSearchPredicate(platform::ComparisonPredicate::keyPathComparison(
+        QStringLiteral("regionInfoDivision"), platform::ComparisonPredicate::Operator::EqualTo, platform::Value(QStringLiteral("Bavaria"))));
+    EXPECT_EQ(listed(), 3u); // activities 1, 5 and 7 (3 is in Saxony)
+    window->setSearchPredicate(nullptr);
+    EXPECT_EQ(listed(), 4u);
+
+    // The map asks to filter by the regions of some activities; the type group stays selected.
+    const auto request = [&](std::initializer_list<int> indexes) {
+        std::vector<std::shared_ptr<void>> objects;
+        for (int i : indexes) objects.push_back(data->activities()[size_t(i)]);
+        window->trackViewControllerRequestsFilterForActivities(*window->trackViewController(), objects);
+        std::vector<ActivityGroupType> types;
+        for (const auto& node : sidebar->currentActivityGroups()) types.push_back(node->groupType());
+        return types;
+    };
+    using T = std::vector<ActivityGroupType>;
+    // Two countries: their two groups.
+    EXPECT_EQ(request({0, 4}), (T{ActivityGroupTypeAll, ActivityGroupTypeRegionCountry, ActivityGroupTypeRegionCountry}));
+    sidebar->selectGroup(cycling.get());
+    // One country, two divisions: the two divisions.
+    EXPECT_EQ(request({0, 3}), (T{ActivityGroupTypeAll, ActivityGroupTypeRegionDivision, ActivityGroupTypeRegionDivision}));
+    sidebar->selectGroup(cycling.get());
+    // One country, one division, three cities: the three cities; the browser lists their cyclists.
+    EXPECT_EQ(request({0, 1, 2}), (T{ActivityGroupTypeAll, ActivityGroupTypeRegionCity, ActivityGroupTypeRegionCity,
+                                     ActivityGroupTypeRegionCity}));
+    EXPECT_EQ(listed(), 3u); // activities 1, 5 and 7
 }
