@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using platform::Value;
@@ -69,6 +70,33 @@ TEST(SegmentOutlineView, FilterRemovesAndReturnsRowsKeepingNodesExpansionAndSele
     EXPECT_EQ(s.model().rowCount(), 2);
     s.view->setFilterPredicate(nullptr);
     EXPECT_EQ(s.model().rowCount(), 4);
+}
+
+// A click on a column header orders the passes under each segment by that column too.
+TEST(SegmentOutlineView, PassesFollowTheHeaderSort)
+{
+    SegmentsShown s;
+    s.view->activateView(true, nullptr, std::nullopt);
+    BROutlineView& outline = *s.view->outlineView();
+    const auto durationsUnderFirstSegment = [&] {
+        std::vector<double> durations;
+        const QModelIndex segment = s.model().index(0, 0);
+        for (int row = 0; row < s.model().rowCount(segment); ++row)
+            durations.push_back(s.model().objectAtIndex(s.model().index(row, 0, segment)).toObject<platform::Object>()
+                                    ->valueForKey(QStringLiteral("duration")).toDouble());
+        return durations;
+    };
+    outline.expand(s.model().index(0, 0));
+    const int durationColumn = s.model().columnWithIdentifier(QStringLiteral("duration"));
+    ASSERT_GE(durationColumn, 0);
+    for (const Qt::SortOrder order : {Qt::DescendingOrder, Qt::AscendingOrder}) {
+        outline.sortByColumn(durationColumn, order);
+        const std::vector<double> durations = durationsUnderFirstSegment();
+        ASSERT_GE(durations.size(), 2u);
+        EXPECT_NE(durations.front(), durations.back()) << "the fixture's passes differ in duration";
+        if (order == Qt::DescendingOrder) EXPECT_TRUE(std::is_sorted(durations.rbegin(), durations.rend()));
+        else EXPECT_TRUE(std::is_sorted(durations.begin(), durations.end()));
+    }
 }
 
 TEST(SegmentOutlineView, SegmentRowsReportNoActivityButLimitToTheirPasses)
