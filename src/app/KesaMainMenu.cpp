@@ -3,6 +3,7 @@
 #include "platform/appkit/CommandActions.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QKeySequence>
 #include <QMainWindow>
 #include <QMenu>
@@ -10,11 +11,12 @@
 
 namespace {
 
-void addItem(QMenu* menu, QMainWindow& window, const char* title, const char* command, QKeySequence shortcut = {})
+QAction* addItem(QMenu* menu, QMainWindow& window, const char* title, const char* command, QKeySequence shortcut = {})
 {
     QAction* action = menu->addAction(QApplication::translate("KesaMainMenu", title));
     action->setShortcut(shortcut);
     platform::CommandActions::bind(action, QString::fromLatin1(command), {}, &window);
+    return action;
 }
 
 } // namespace
@@ -32,6 +34,10 @@ void installKesaMainMenu(QMainWindow& window)
     addItem(file, window, "Save To…", "saveDocumentTo");
     file->addSeparator();
     addItem(file, window, "Import…", "importDataFromFile", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I));
+    addItem(file, window, "Integrate…", "integrateDataFromDocument")->setVisible(false);
+    file->addSeparator();
+    addItem(file, window, "Sync with Device", "syncWithDevice", QKeySequence(Qt::CTRL | Qt::Key_Y));
+    addItem(file, window, "Sync All", "syncAll", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Y));
     addItem(file, window, "Sync…", "syncUsingManager");
     file->addSeparator();
     addItem(file, window, "Print Preview…", "printPreview");
@@ -40,6 +46,13 @@ void installKesaMainMenu(QMainWindow& window)
     addItem(file, window, "Preferences…", "orderFrontPreferences", QKeySequence::Preferences);
     addItem(file, window, "Quit", "terminate", QKeySequence::Quit);
     platform::CommandActions::validateBeforeShowing(file, &window);
+    // Integrate… shows only while Shift, Alt and Control are held as the menu opens.
+    QObject::connect(file, &QMenu::aboutToShow, file, [file] {
+        const auto all = Qt::ShiftModifier | Qt::AltModifier | Qt::ControlModifier;
+        const bool shown = (QGuiApplication::queryKeyboardModifiers() & all) == all;
+        for (QAction* action : file->actions())
+            if (platform::CommandActions::commandOf(action) == QLatin1String("integrateDataFromDocument")) action->setVisible(shown);
+    });
     QMenu* help = bar->addMenu(QApplication::translate("KesaMainMenu", "&Help"));
     addItem(help, window, "About", "orderFrontAboutWindow");
     help->addSeparator();

@@ -2,8 +2,9 @@
 
 class QMainWindow;
 
-// The menu bar of a document window: File (New, Open…, Close, Save, Save As…, Save To…, Import…, Sync…,
-// Print Preview…, Print…, Preferences…, Quit) and Help (About, and the notices of a new major version and of the phone application).
+// The menu bar of a document window: File (New, Open…, Close, Save, Save As…, Save To…, Import…, Integrate… (shown with
+// Shift, Alt and Control held), Sync with Device, Sync All, Sync…, Print Preview…, Print…, Preferences…, Quit) and Help
+// (About, and the notices of a new major version and of the phone application).
 // Every item sends its command along the window's responder chain and is
 // validated by whoever takes it before the menu shows.
 void installKesaMainMenu(QMainWindow& window);

@@ -6,6 +6,8 @@
 #include "src/core/settings/AppPreferences.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QSpinBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>

@@ -16,7 +16,7 @@
 
 namespace {
 
-QString text(const char* key)
+QString serviceText(const char* key)
 {
     return platform::localized(QString::fromLatin1(key));
 }
@@ -38,12 +38,12 @@ KesaWebServiceSettingsView::KesaWebServiceSettingsView(KesaPreferenceBindings& b
     m_apiHost = textField(AppPreferences::kWebServiceApiHostKey);
     m_clientId = textField(AppPreferences::kWebServiceClientIdKey);
     m_referer = textField(AppPreferences::kWebServiceRefererKey);
-    m_referer->setPlaceholderText(text("UI-PREFS:WebServices:None"));
-    m_siteHost->setPlaceholderText(text("UI-PREFS:WebServices:Same as the API host"));
+    m_referer->setPlaceholderText(serviceText("UI-PREFS:WebServices:None"));
+    m_siteHost->setPlaceholderText(serviceText("UI-PREFS:WebServices:Same as the API host"));
     m_apiHost->setPlaceholderText(QStringLiteral("api.example.com"));
     m_loopbackPort = new QSpinBox;
     m_loopbackPort->setRange(0, 65535);
-    m_loopbackPort->setSpecialValueText(text("UI-PREFS:WebServices:Any free port"));
+    m_loopbackPort->setSpecialValueText(serviceText("UI-PREFS:WebServices:Any free port"));
     m_loopbackPort->setKeyboardTracking(false);
     connect(m_loopbackPort, &QSpinBox::valueChanged, this, [this](int port) {
         if (m_preferences.webServiceSetting(currentService(), AppPreferences::kWebServiceLoopbackPortKey).toInt() != port)
@@ -52,9 +52,9 @@ KesaWebServiceSettingsView::KesaWebServiceSettingsView(KesaPreferenceBindings& b
 
     m_secret = new QLineEdit;
     m_secret->setEchoMode(QLineEdit::Password);
-    m_secret->setPlaceholderText(text("UI-PREFS:WebServices:Type a new client secret"));
-    m_storeSecret = new QPushButton(text("UI-PREFS:WebServices:Store"));
-    m_removeSecret = new QPushButton(text("UI-PREFS:WebServices:Remove"));
+    m_secret->setPlaceholderText(serviceText("UI-PREFS:WebServices:Type a new client secret"));
+    m_storeSecret = new QPushButton(serviceText("UI-PREFS:WebServices:Store"));
+    m_removeSecret = new QPushButton(serviceText("UI-PREFS:WebServices:Remove"));
     m_secretState = new QLabel;
     connect(m_secret, &QLineEdit::returnPressed, this, &KesaWebServiceSettingsView::storeSecret);
     connect(m_storeSecret, &QPushButton::clicked, this, &KesaWebServiceSettingsView::storeSecret);
@@ -66,14 +66,14 @@ KesaWebServiceSettingsView::KesaWebServiceSettingsView(KesaPreferenceBindings& b
 
     auto* form = new QFormLayout(this);
     form->setContentsMargins(0, 0, 0, 0);
-    form->addRow(text("UI-PREFS:WebServices:Service:"), m_serviceMenu);
-    form->addRow(text("UI-PREFS:WebServices:Web site host:"), m_siteHost);
-    form->addRow(text("UI-PREFS:WebServices:API host:"), m_apiHost);
-    form->addRow(text("UI-PREFS:WebServices:Client id:"), m_clientId);
-    form->addRow(text("UI-PREFS:WebServices:Client secret:"), secretRow);
+    form->addRow(serviceText("UI-PREFS:WebServices:Service:"), m_serviceMenu);
+    form->addRow(serviceText("UI-PREFS:WebServices:Web site host:"), m_siteHost);
+    form->addRow(serviceText("UI-PREFS:WebServices:API host:"), m_apiHost);
+    form->addRow(serviceText("UI-PREFS:WebServices:Client id:"), m_clientId);
+    form->addRow(serviceText("UI-PREFS:WebServices:Client secret:"), secretRow);
     form->addRow(QString(), m_secretState);
-    form->addRow(text("UI-PREFS:WebServices:Sign-in port:"), m_loopbackPort);
-    form->addRow(text("UI-PREFS:WebServices:Referer sent:"), m_referer);
+    form->addRow(serviceText("UI-PREFS:WebServices:Sign-in port:"), m_loopbackPort);
+    form->addRow(serviceText("UI-PREFS:WebServices:Referer sent:"), m_referer);
 
     connect(m_serviceMenu, &QComboBox::currentIndexChanged, this, [this] {
         m_secret->clear();
@@ -124,7 +124,7 @@ void KesaWebServiceSettingsView::showSecretState(const QString& failure)
 {
     const bool set = m_preferences.hasWebServiceClientSecret(currentService());
     m_secretState->setText(!failure.isEmpty() ? failure
-                                              : text(set ? "UI-PREFS:WebServices:A client secret is set"
+                                              : serviceText(set ? "UI-PREFS:WebServices:A client secret is set"
                                                          : "UI-PREFS:WebServices:No client secret is set"));
     m_removeSecret->setEnabled(set);
 }
@@ -136,7 +136,7 @@ void KesaWebServiceSettingsView::storeSecret()
     if (secret.isEmpty()) return;
     platform::Error error;
     if (!m_preferences.setWebServiceClientSecret(currentService(), secret, &error))
-        showSecretState(text("UI-PREFS:WebServices:The keyring did not take the secret"));
+        showSecretState(serviceText("UI-PREFS:WebServices:The keyring did not take the secret"));
     else
         showSecretState();
 }
@@ -146,7 +146,7 @@ void KesaWebServiceSettingsView::removeSecret()
     m_secret->clear();
     platform::Error error;
     if (!m_preferences.setWebServiceClientSecret(currentService(), QString(), &error))
-        showSecretState(text("UI-PREFS:WebServices:The keyring did not take the secret"));
+        showSecretState(serviceText("UI-PREFS:WebServices:The keyring did not take the secret"));
     else
         showSecretState();
 }

@@ -33,6 +33,7 @@ void KesaWindowController::makeDashboardVisible(bool, bool) {}
 // for an empty document shows its panes as the settings say once activities arrive.
 void KesaWindowController::showContent(bool hasContent, bool mayCreate)
 {
+    updateEmptyDocumentOverlay(hasContent, mayCreate);
     if (mayCreate) m_builtEmpty = !hasContent;
     if (!hasContent || !m_builtEmpty || !m_multiSplitView) return;
     m_builtEmpty = false;

@@ -2,6 +2,7 @@
 // the background processor and the zone editors, each with its one reaction; the zone index task.
 #include "platform/foundation/dispatch/NotificationCenter.h"
 #include "BRFramework/widgets/BRStatusViewController.h"
+#include "src/app/KesaEmptyDocumentOverlayController.h"
 #include "src/app/KesaWindowController.h"
 #include "src/app/KesaWindowControllerContexts.h"
 #include "src/app/views/ActivityCollectionBaseViewController.h"
@@ -97,7 +98,10 @@ void KesaWindowController::addNotificationObservers()
     const auto add = [&](const QString& name, const void* sender, platform::NotificationHandler handler) {
         m_notificationTokens.push_back(center.addObserver(name, sender, std::move(handler)));
     };
-    add(kKesaSyncManagerStartedDataImportNotificationName, sync, [this](const platform::Notification&) { setProgressHidden(false); });
+    add(kKesaSyncManagerStartedDataImportNotificationName, sync, [this](const platform::Notification&) {
+        setProgressHidden(false);
+        if (m_emptyDocumentOverlay) m_emptyDocumentOverlay->showProgressAnimation();
+    });
     add(kKesaSyncManagerFinishedDataImportNotificationName, sync,
         [this](const platform::Notification& notification) { syncManagerFinishedDataImport(notification.userInfo); });
     add(kKesaSyncManagerAddedNewActivitiesNotificationName, sync, [this](const platform::Notification&) { showLastImported(); });
@@ -125,6 +129,11 @@ void KesaWindowController::removeNotificationObservers()
 void KesaWindowController::syncManagerFinishedDataImport(const platform::ValueDictionary& info)
 {
     setProgressHidden(true);
+    if (m_importDone) {
+        const auto done = std::move(m_importDone);
+        m_importDone = {};
+        done(info.value(kKesaSyncManagerFinishedDataImportNumberOfNewActivitiesKey).toInt());
+    }
     if (!m_appPreferences->selectMostRecentActivityAfterImport()) return;
     if (info.value(kKesaSyncManagerFinishedDataImportNumberOfNewActivitiesKey).toInt() <= 0) return;
     m_selectAfterImport.cancel();

@@ -3,6 +3,7 @@
 #include "src/app/views/ActivityGroupsViewController.h"
 
 #include "BRFramework/widgets/BRStatusViewController.h"
+#include "src/app/KesaEmptyDocumentOverlayController.h"
 #include "src/app/KesaWindowControllerContexts.h"
 #include "src/app/KesaWindowLayout.h"
 #include "src/app/panes/ChartViewController.h"
@@ -12,50 +13,17 @@
 #include "src/core/settings/KesaDocumentPreferences.h"
 #include "src/core/model/KesaAthlete.h"
 
-#include "platform/appkit/DocumentController.h"
 #include "platform/foundation/dispatch/MainQueue.h"
 #include "src/app/KesaMainMenu.h"
 #include "src/app/KesaSyncWidgetsInterface.h"
-#include "src/core/import/KesaImportController.h"
-#include "src/core/import/device/KesaImportControllerDeviceSync.h"
 #include "platform/foundation/dispatch/NotificationCenter.h"
-#include "platform/foundation/dispatch/SystemBeep.h"
 #include "src/core/store/KesaData.h"
 #include "src/core/sync/KesaSyncManager.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QLabel>
 #include <QVBoxLayout>
 #include <QWidget>
-
-// One import run: the delegate of the import controller. It holds itself (and the document's
-// data) from the start of the run to its end, so that it outlives a window closed meanwhile.
-struct KesaWindowController::ImportRun : KesaImportControllerDelegate, std::enable_shared_from_this<ImportRun> {
-    std::unique_ptr<KesaImportController> controller = makeBuiltInImportController();
-    std::shared_ptr<KesaData> document;
-    std::shared_ptr<ImportRun> keepAlive;
-    std::function<void(int64_t)> done;
-    KesaWindowController* owner = nullptr; // cleared when the window controller goes
-
-    KesaData* kesaDataForKesaImportController(KesaImportController&) override { return document.get(); }
-    void kesaImportControllerDidFinishImportingData(KesaImportController& importController, KesaDataImport& collector) override
-    {
-        int64_t added = 0;
-        // The worker waits while the main thread merges (the main thread never waits for it).
-        platform::MainQueue::postAndWait([&] {
-            if (importController.importStopped()) return;
-            const int64_t before = document->countOfActivities();
-            collector.mergeIntoDocument(*document, false);
-            added = document->countOfActivities() - before;
-        });
-        platform::MainQueue::post([self = shared_from_this(), added] {
-            if (self->owner) self->owner->m_import.reset();
-            if (self->done) self->done(added);
-            self->keepAlive.reset();
-        });
-    }
-};
 
 KesaWindowController::KesaWindowController(std::shared_ptr<KesaData> data, std::function<bool()> canClose,
                                            AppPreferences* appPreferences)
@@ -66,10 +34,14 @@ KesaWindowController::KesaWindowController(std::shared_ptr<KesaData> data, std::
       m_selectionCoordinator(std::make_shared<KesaActivitySelectionCoordinator>())
 {
     addCommand(QStringLiteral("importDataFromFile"), [this](const platform::Command&) { importDataFromFile(); });
+    addCommand(QStringLiteral("integrateDataFromDocument"), [this](const platform::Command&) { integrateDataFromDocument(); });
+    addCommand(QStringLiteral("syncWithDevice"), [this](const platform::Command&) { syncWithDevice(); });
+    addCommand(QStringLiteral("syncAll"), [this](const platform::Command&) { syncAll(); });
     addCommand(QStringLiteral("syncUsingManager"), [this](const platform::Command&) { syncUsingManager(); });
     addCommand(QStringLiteral("switchToTrackEditor"), [this](const platform::Command&) { switchToTrackEditor(); });
     addCommand(QStringLiteral("closeTrackEditor"), [this](const platform::Command&) { closeTrackEditor(); });
     addCommand(QStringLiteral("showActivityTrackData"), [this](const platform::Command&) { showActivityTrackData(); });
+    addCommand(QStringLiteral("makeAndImportDemoActivities"), [this](const platform::Command&) { makeAndImportDemoActivities(); });
     addCommand(QStringLiteral("performClose"), [this](const platform::Command&) { close(); },
                [this](platform::CommandValidation&) { return !isWindowLoaded() || masterWindow()->canClose(); });
     addPreferencesObservers();
@@ -83,10 +55,6 @@ KesaWindowController::KesaWindowController(std::shared_ptr<KesaData> data, std::
 KesaWindowController::~KesaWindowController()
 {
     teardown();
-    if (m_import) {
-        m_import->owner = nullptr;
-        m_import->controller->stopImport();
-    }
 }
 
 // Observers go before what they watch, the window's references to the panes before the panes.
@@ -135,6 +103,7 @@ void KesaWindowController::teardown()
         // queue under its lock: deleting the panes' widgets now would post to that queue and draw
         // without a main thread. The process ends; the panes are left to it, as the window is.
         static auto* leftToTheProcess = new std::vector<std::shared_ptr<void>>;
+        leftToTheProcess->emplace_back(std::move(m_emptyDocumentOverlay));
         leftToTheProcess->emplace_back(std::move(m_statusViewController));
         leftToTheProcess->emplace_back(std::move(m_trackEditorController));
         leftToTheProcess->emplace_back(std::move(m_trackViewController));
@@ -147,6 +116,7 @@ void KesaWindowController::teardown()
         leftToTheProcess->emplace_back(m_selectionCoordinator); // the map's tracks still name it
         return;
     }
+    m_emptyDocumentOverlay.reset();
     m_statusViewController.reset();
     m_trackEditorController.reset();
     m_trackViewController.reset();
@@ -268,17 +238,6 @@ ActivityCollectionBaseViewController* KesaWindowController::displayController(in
     }
 }
 
-void KesaWindowController::syncUsingManager()
-{
-    window();
-    if (m_syncManager->isCurrentlyImporting()) {
-        platform::systemBeep();
-        return;
-    }
-    m_syncManager->setSuppressUI(false);
-    m_syncManager->syncUsingManager();
-}
-
 void KesaWindowController::setNotice(const QString& text)
 {
     m_notice = text;
@@ -306,47 +265,4 @@ bool KesaWindowController::windowShouldClose()
 {
     if (isWindowLoaded() && !masterWindow()->canClose()) return false;
     return WindowController::windowShouldClose();
-}
-
-void KesaWindowController::fileURLsDropped(const QList<QUrl>& urls)
-{
-    platform::DocumentController* documents = platform::DocumentController::sharedDocumentController();
-    QStringList imports;
-    for (const QUrl& url : urls) {
-        const QString path = url.toLocalFile();
-        if (documents && !documents->typeForContentsOfPath(path).isEmpty()) {
-            documents->openDocumentWithContentsOfPath(path, true, [documents](const platform::DocumentPtr&, bool, const platform::Error& error) {
-                if (error.isSet() && error.code != platform::kUserCancelledError) documents->presentError(error, nullptr);
-            });
-        } else {
-            imports << path;
-        }
-    }
-    if (!imports.isEmpty()) importFiles(imports);
-}
-
-bool KesaWindowController::importFiles(const QStringList& paths, std::function<void(int64_t added)> done)
-{
-    if (m_import || paths.isEmpty()) return false;
-    auto run = std::make_shared<ImportRun>();
-    run->document = m_data;
-    run->done = std::move(done);
-    run->owner = this;
-    run->keepAlive = run;
-    m_import = run;
-    run->controller->setImportResult(std::make_shared<KesaImportResult>());
-    run->controller->prepareImportWithDelegate(run.get(), false);
-    run->controller->importURLs(paths, true);
-    return true;
-}
-
-void KesaWindowController::importDataFromFile()
-{
-    auto* dialog = new QFileDialog(window(), QApplication::translate("KesaWindowController", "Import"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
-    dialog->setFileMode(QFileDialog::ExistingFiles);
-    dialog->setWindowModality(Qt::WindowModal);
-    QObject::connect(dialog, &QFileDialog::filesSelected, dialog, [this](const QStringList& paths) { importFiles(paths); });
-    dialog->open();
 }

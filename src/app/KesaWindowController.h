@@ -29,10 +29,15 @@ class TrackEditorViewController;
 class KesaData;
 class KesaDocumentPreferences;
 class KesaDocumentZones;
+class KesaEmptyDocumentOverlayController;
 class KesaActivitySelectionCoordinator;
 class KesaSyncManager;
 class LapMetrics;
+class QFileDialog;
 class QLabel;
+namespace platform {
+class Locale;
+}
 
 // The main window controller of a document. Its window holds a multi-split layout of named areas
 // (KesaWindowLayout): the status strip at the bottom, the groups sidebar at the left, the chart pane
@@ -59,10 +64,9 @@ class QLabel;
 // that do little or nothing until they come; their areas stay empty and hidden.
 //
 // It also takes dropped files (documents of the program open, other files are imported into this
-// document), imports files chosen with the import command, and refuses to close while the
-// document's background work runs. Imports run on the shared background queue through the import
-// controller; the collected activities are merged on the main thread as one undoable change. A run
-// keeps itself and the document's data alive until it has ended, also when the window goes first.
+// document), runs the import, integrate and sync commands, and refuses to close while the
+// document's background work runs. Every import runs through the document's sync manager, which
+// keeps itself alive until its run has ended, also when the window goes first.
 //
 // Main thread only.
 class KesaWindowController : public platform::WindowController,
@@ -99,20 +103,44 @@ public:
     void setNotice(const QString& text);
     const QString& notice() const { return m_notice; }
 
-    void fileURLsDropped(const QList<QUrl>& urls) override;
     bool kesaDocumentMasterWindowCanClose(KesaDocumentMasterWindow& window) override;
-
-    // Reads the files into the document; done (main thread) hears how many activities the
-    // document gained. One run at a time: false (nothing started) while one runs.
-    bool importFiles(const QStringList& paths, std::function<void(int64_t added)> done = {});
-    bool isImporting() const { return bool(m_import); }
-    // The import command: an open panel for activity files, then importFiles.
-    void importDataFromFile();
 
     // The document's sync manager; null until the window loaded.
     const std::shared_ptr<KesaSyncManager>& syncManager() const { return m_syncManager; }
-    // The sync command: the sync-manager sheet (beeps while the manager imports).
+
+    // ---- import, sync and dropped files (KesaWindowController+Import.cpp) ----
+    // Every import goes through the sync manager as one undoable change. The commands that start
+    // one are refused with a beep while the manager imports or while a track is being edited.
+    void syncWithDevice();
+    void syncAll();
     void syncUsingManager();
+    // The import panel for activity files; the integrate panel for one other document.
+    void importDataFromFile();
+    void integrateDataFromDocument();
+    // The extensions the import panel offers and the list its message names: sorted by the
+    // locale's collation, joined with ", " and upper-cased.
+    static const QSet<QString>& importFileExtensions();
+    static QString importExtensionList(const QSet<QString>& extensions, const platform::Locale& locale);
+    // A window-modal panel: it opens in the last import folder, else in Documents, and hands what
+    // the user chose to the sync manager (with overrideExtensions, restricted to extensions). The
+    // panel deletes itself when it ends; null when the window is not loaded.
+    QFileDialog* importFilesSheet(const QString& title, const QString& message, const QString& button,
+                                  const QSet<QString>& extensions, bool allowsMultiSelect, bool overrideExtensions);
+    // False when one of the paths names the document's own file (compared canonically).
+    bool checkImportURLs(const QStringList& paths) const;
+    // The demo activities of the empty-document panel (silent while busy).
+    void makeAndImportDemoActivities();
+    // Dropped files: activity files are imported, the program's documents are opened.
+    void fileURLsDropped(const QList<QUrl>& urls) override;
+    struct SplitURLs {
+        QList<QUrl> files;
+        QList<QUrl> documents;
+    };
+    static SplitURLs splitFileURLs(const QList<QUrl>& urls);
+    // Hands the files to the sync manager; done (main thread) hears how many activities the run
+    // added. False (nothing started) while the manager imports or before the window loaded.
+    bool importFiles(const QStringList& paths, std::function<void(int64_t added)> done = {});
+    bool isImporting() const;
 
     // ---- the layout and the panes (null until the window loaded) ----
     BRMultiSplitView* multiSplitView() const { return m_multiSplitView; }
@@ -152,6 +180,8 @@ public:
     std::vector<ActivityPtr> currentActivityCollection() const;
     ActivityPtr currentPrimaryActivity() const;
     QSet<QString> currentActivitySelectionActivityTypeIds() const;
+    // The welcome panel of an empty document (null when none is shown).
+    KesaEmptyDocumentOverlayController* emptyDocumentOverlay() const { return m_emptyDocumentOverlay.get(); }
     const KesaSelectionOrder& selectionOrder() const { return m_selectionOrder; }
 
     // The change action of the browsing views.
@@ -238,7 +268,9 @@ protected:
     bool windowShouldClose() override;
 
 private:
-    struct ImportRun;
+    // True (after a beep unless silent) when a sync runs or a track is being edited.
+    bool refuseImportWhileBusy(bool silent);
+    void importPanelDidEnd(const QStringList& paths, const QSet<QString>& extensions, bool overrideExtensions);
 
     // Construction and loading (KesaWindowController.cpp).
     void awakeFromNib();
@@ -280,9 +312,13 @@ private:
     void applyWindowFeaturesSettings();
     void updateDisplayModeSegmentIfRequired();
     void makeDashboardVisible(bool visible, bool animated);
+    void ensureDashboardClosed();
     void setupWindowToolbar();
     void setupAthleteToolbarButton();
     void showContent(bool hasContent, bool mayCreate);
+    // The welcome panel (KesaWindowController+Welcome.cpp): shown over an empty document, its done
+    // page and slide out at the first content.
+    void updateEmptyDocumentOverlay(bool hasContent, bool mayCreate);
     void setProgressHidden(bool hidden);
     void showLastImported();
     void notifyActivityControllersToClose();
@@ -294,7 +330,10 @@ private:
     std::shared_ptr<KesaDocumentPreferences> m_documentPreferences;
     AppPreferences* m_appPreferences;
     std::function<bool()> m_canClose;
-    std::shared_ptr<ImportRun> m_import;
+    std::function<void(int64_t)> m_importDone; // of the last importFiles, until its run ends
+    // The welcome panel over an empty document, until its slide out after the first content.
+    std::unique_ptr<KesaEmptyDocumentOverlayController> m_emptyDocumentOverlay;
+    bool m_removingEmptyDocumentOverlay = false;
     std::shared_ptr<KesaSyncManager> m_syncManager;
     QString m_notice;
     QLabel* m_noticeLabel = nullptr; // owned by the window

@@ -1,0 +1,188 @@
+#include "src/app/panes/AthleteDetailsViewController.h"
+
+#include "BRFramework/widgets/BRChartView.h"
+#include "platform/foundation/dispatch/SystemBeep.h"
+#include "platform/foundation/files/UserDefaults.h"
+#include "src/core/model/KesaAthlete.h"
+#include "src/core/settings/AppPreferences.h"
+#include "src/core/store/KesaData.h"
+#include "src/presentation/panes/ChartViewManagementController.h"
+#include "support/TestSupport.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+// A fake account: the picture it gives (null: none).
+class AthleteTestPictures : public AthleteUserPictureSource {
+public:
+    QImage picture;
+    QImage userPicture() const override { return picture; }
+};
+
+// The athlete view over a fresh document and test settings.
+struct AthleteDetailsTest : ::testing::Test {
+    QString folder = testsupport::temporaryFolder();
+    platform::UserDefaults defaults{folder + QStringLiteral("/defaults.plist"), 0};
+    AppPreferences app{defaults};
+    std::shared_ptr<AthleteTestPictures> pictures = std::make_shared<AthleteTestPictures>();
+    std::shared_ptr<KesaData> data = std::make_shared<KesaData>();
+    int beeps = 0;
+    platform::SystemBeepHandler previousBeep = platform::setSystemBeepHandler([this] { ++beeps; });
+
+    AthleteDetailsTest() { app.setUnitOptions(kUnitOptionsAllMetric); }
+    ~AthleteDetailsTest() override { platform::setSystemBeepHandler(previousBeep); }
+    KesaAthlete& athlete() { return *data->athlete(); }
+    // Entries a day apart up to now, weights rising from 70 kg.
+    void logDays(int days)
+    {
+        const double now = platform::Date::now().timeIntervalSinceReferenceDate;
+        for (int i = days - 1; i >= 0; --i)
+            athlete().addItemToHistoryForDate(platform::Date(now - i * 86400.0 - 3600.0), 70.0 + i * 0.01, 48.0, 185.0, 52.0, false);
+    }
+    std::unique_ptr<AthleteDetailsViewController> open(const char* form = AthleteDetailsViewController::kDetailsForm)
+    {
+        return std::make_unique<AthleteDetailsViewController>(QString::fromLatin1(form), data, &app, pictures);
+    }
+    static void type(QLineEdit* field, const QString& text)
+    {
+        field->setText(text);
+        field->setModified(true);
+        Q_EMIT field->editingFinished();
+    }
+};
+
+TEST_F(AthleteDetailsTest, TheTwoFormsAndTheChartWindowOfTheLog)
+{
+    const auto mini = open(AthleteDetailsViewController::kMiniDetailsForm);
+    EXPECT_FALSE(mini->chart());
+    EXPECT_FALSE(mini->headingLabel());
+    EXPECT_FALSE(mini->doneButton());
+    EXPECT_TRUE(mini->athleteNameField());
+
+    // An empty log: no chart, a shorter view.
+    const auto empty = open();
+    const int shortHeight = empty->view()->height();
+    EXPECT_TRUE(empty->chart()->isHidden());
+    EXPECT_TRUE(empty->chartDescriptionLabel()->isHidden());
+
+    const struct {
+        int days;
+        bool limited;
+    } cases[] = {{200, false}, {400, true}};
+    for (const auto& c : cases) {
+        data = std::make_shared<KesaData>();
+        logDays(c.days);
+        const auto details = open();
+        EXPECT_GT(details->view()->height(), shortHeight) << c.days;
+        EXPECT_FALSE(details->chart()->isHidden()) << c.days;
+        EXPECT_EQ(details->chartLimitLabel()->isHidden(), !c.limited) << c.days;
+        EXPECT_EQ(details->chartManagementController().athleteHistory().size(), size_t(std::min(c.days, 366))) << c.days;
+        EXPECT_FALSE(details->chartManagementController().seriesConfigurable());
+        EXPECT_FALSE(details->chartManagementController().seriesSupportZoom());
+        EXPECT_FALSE(details->chart()->preferences()->allowsSelection());
+    }
+}
+
+TEST_F(AthleteDetailsTest, TheHeadingFollowsTheName)
+{
+    const auto details = open();
+    EXPECT_EQ(details->headingLabel()->text(), QStringLiteral("About Me"));
+    athlete().setName(QStringLiteral("Ana"));
+    EXPECT_EQ(details->headingLabel()->text(), QStringLiteral("About Ana"));
+    type(details->athleteNameField(), QStringLiteral("Bea "));
+    EXPECT_EQ(athlete().name(), QStringLiteral("Bea"));
+    EXPECT_EQ(details->headingLabel()->text(), QStringLiteral("About Bea"));
+}
+
+// Present values go to today's entry: an equal value adds nothing, two values on one day leave
+// one entry holding the last and today's other values; one chart redraw per stored value.
+TEST_F(AthleteDetailsTest, PresentValuesAreRecordedTodayWithOneRedrawEach)
+{
+    const double yesterday = platform::Date::now().timeIntervalSinceReferenceDate - 86400.0 - 3600.0;
+    athlete().addItemToHistoryForDate(platform::Date(yesterday), 72.0, 48.0, 185.0, 52.0, false);
+    const auto details = open();
+    const int redraws = details->chartUpdates();
+    type(details->weightField(), QStringLiteral("72"));
+    EXPECT_EQ(athlete().weightHistory().size(), 1u);
+    EXPECT_EQ(details->chartUpdates(), redraws + 1);
+
+    type(details->weightField(), QStringLiteral("71.5"));
+    type(details->restingHeartrateField(), QStringLiteral("46"));
+    type(details->weightField(), QStringLiteral("71"));
+    ASSERT_EQ(athlete().weightHistory().size(), 2u);
+    const auto today = athlete().currentHistoryItem();
+    EXPECT_EQ(today->value(KesaAthleteWeightHistoryItem::KeyWeight), 71.0);
+    EXPECT_EQ(today->value(KesaAthleteWeightHistoryItem::KeyRestingHeartrate), 46.0);
+    EXPECT_EQ(today->value(KesaAthleteWeightHistoryItem::KeyMaximumHeartrate), 185.0);
+    EXPECT_EQ(today->value(KesaAthleteWeightHistoryItem::KeyVO2max), 52.0);
+    EXPECT_EQ(details->chartUpdates(), redraws + 4);
+    EXPECT_TRUE(details->weightField()->text().startsWith(QStringLiteral("71.0"))) << qPrintable(details->weightField()->text());
+    EXPECT_TRUE(details->weightField()->text().endsWith(QStringLiteral("kg"))) << qPrintable(details->weightField()->text());
+}
+
+TEST_F(AthleteDetailsTest, AUnitSwitchRedrawsAndReformats)
+{
+    logDays(3);
+    athlete().setSize(1.80);
+    app.setUnitOptions(kUnitOptionsAllMetric);
+    const auto details = open();
+    const QString metricWeight = details->weightField()->text(), metricSize = details->sizeField()->text();
+    const int redraws = details->chartUpdates();
+    app.setUnitOptions(0);
+    EXPECT_EQ(details->chartUpdates(), redraws + 1);
+    EXPECT_NE(details->weightField()->text(), metricWeight);
+    EXPECT_NE(details->sizeField()->text(), metricSize);
+    EXPECT_TRUE(details->weightField()->text().contains(QStringLiteral("lbs"))) << qPrintable(details->weightField()->text());
+    EXPECT_EQ(details->weightTitleLabel()->text(), details->weightColumnTitle());
+    EXPECT_NE(details->weightColumnTitle(), QStringLiteral("Weight (kg)"));
+}
+
+TEST_F(AthleteDetailsTest, PictureCommandsAndTheTopColour)
+{
+    const auto details = open();
+    const platform::Color placeholderColour = details->topContainerViewColor();
+    QImage red(20, 20, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+
+    // No account picture: a beep, nothing changes.
+    details->setAthletePictureToUserPicture();
+    EXPECT_EQ(beeps, 1);
+    EXPECT_TRUE(athlete().picturePng().isEmpty());
+
+    pictures->picture = red;
+    details->setAthletePictureToUserPicture();
+    EXPECT_FALSE(athlete().picturePng().isEmpty());
+    EXPECT_GT(details->topContainerViewColor().redComponent(), 0.9);
+    EXPECT_LT(details->topContainerViewColor().greenComponent(), 0.1);
+
+    details->BRBorderedImageViewDidReceiveDroppedImage(*details->athleteImageView(), QImage());
+    EXPECT_EQ(beeps, 2);
+    EXPECT_FALSE(athlete().picturePng().isEmpty());
+
+    details->clearPicture();
+    EXPECT_TRUE(athlete().picturePng().isEmpty());
+    EXPECT_EQ(details->topContainerViewColor().redComponent(), placeholderColour.redComponent());
+}
+
+TEST_F(AthleteDetailsTest, ClosingCommitsOrDropsTheFieldBeingEdited)
+{
+    athlete().setName(QStringLiteral("Ana"));
+    const struct {
+        bool cancel;
+        QString name;
+    } cases[] = {{false, QStringLiteral("Bea")}, {true, QStringLiteral("Ana")}};
+    for (const auto& c : cases) {
+        athlete().setName(QStringLiteral("Ana"));
+        const auto details = open();
+        details->athleteNameField()->setText(QStringLiteral("Bea"));
+        details->athleteNameField()->setModified(true);
+        if (c.cancel) details->cancelEdits();
+        else details->disconnectObject();
+        EXPECT_EQ(athlete().name(), c.name) << c.cancel;
+        EXPECT_FALSE(details->athlete()) << c.cancel;
+        athlete().setName(QStringLiteral("Cid")); // no longer observed
+        EXPECT_NE(details->headingLabel()->text(), QStringLiteral("About Cid"));
+    }
+}
