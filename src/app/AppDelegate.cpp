@@ -2,6 +2,7 @@
 
 #include "BRFramework/widgets/BRAboutWindowController.h"
 #include "platform/appkit/ResponderChain.h"
+#include "platform/appkit/Workspace.h"
 #include "platform/foundation/text/TextTable.h"
 #include "src/app/KesaDocument.h"
 #include "src/app/KesaDocumentController.h"
@@ -35,6 +36,14 @@ AppDelegate::AppDelegate(platform::UserDefaults* userDefaults, AppPreferences* p
                hasNoticeServer);
     addCommand(QStringLiteral("showIOSVersionWindow"), [this](const platform::Command&) { checkForIOSVersionAndShow(true); },
                hasNoticeServer);
+    const std::pair<const char*, WebPage> pages[] = {{"openKesalogHomePage", WebPage::Home},
+                                                     {"openKesalogFAQPage", WebPage::FAQ},
+                                                     {"openKesalogForum", WebPage::Forum},
+                                                     {"openKesalogFacebookPage", WebPage::Facebook},
+                                                     {"openKesalogTwitterPage", WebPage::Twitter}};
+    for (const auto& [command, page] : pages)
+        addCommand(QString::fromLatin1(command), [this, page](const platform::Command&) { openWebPage(page); },
+                   [this, page](platform::CommandValidation&) { return !webPageAddress(page).isEmpty(); });
 }
 
 AppPreferences& AppDelegate::preferences() const
@@ -51,6 +60,46 @@ QString AppDelegate::noticeAddress(const QString& path) const
     if (server.isEmpty() || !serverURL.path().isEmpty() || serverURL.hasQuery() || serverURL.hasFragment()) return QString();
     const QString address = server + path;
     return BRRemoteNotificationController::isAllowedAddress(QUrl(address, QUrl::StrictMode)) ? address : QString();
+}
+
+namespace {
+
+// A site or page address from a setting, without a final '/': an http or https address with a host,
+// no user info, query or fragment (paths are appended to it); empty otherwise.
+QString siteAddress(const QString& setting)
+{
+    QString site = setting.trimmed();
+    while (site.endsWith(QLatin1Char('/'))) site.chop(1);
+    const QUrl url(site, QUrl::StrictMode);
+    const QString scheme = url.scheme();
+    if (!url.isValid() || (scheme != QLatin1String("https") && scheme != QLatin1String("http")) || url.host().isEmpty() ||
+        !url.userInfo().isEmpty() || url.hasQuery() || url.hasFragment())
+        return QString();
+    return site;
+}
+
+} // namespace
+
+QUrl AppDelegate::webPageAddress(WebPage page) const
+{
+    const auto within = [](const QString& setting, const char* path) {
+        const QString site = siteAddress(setting);
+        return site.isEmpty() ? QUrl() : QUrl(site + QLatin1String(path), QUrl::StrictMode);
+    };
+    switch (page) {
+    case WebPage::Home: return within(preferences().homePage(), "");
+    case WebPage::FAQ: return within(preferences().homePage(), "/faq.html");
+    case WebPage::Forum: return within(preferences().makerSite(), "/forum");
+    case WebPage::Facebook: return within(preferences().makerSite(), "/facebook");
+    case WebPage::Twitter: return within(preferences().twitterPage(), "");
+    }
+    return QUrl();
+}
+
+bool AppDelegate::openWebPage(WebPage page) const
+{
+    const QUrl address = webPageAddress(page);
+    return !address.isEmpty() && platform::openURL(address);
 }
 
 void AppDelegate::orderFrontPreferences()

@@ -4,6 +4,7 @@
 #include "platform/appkit/Responder.h"
 
 #include <QString>
+#include <QUrl>
 #include <functional>
 #include <memory>
 
@@ -23,7 +24,8 @@ class UserDefaults;
 // import command to the front document's window, validates Quit (disabled while a document's
 // background work runs), opens the settings window and runs the two notice checks of the Help menu (a new major version, the
 // phone application), only when the user chooses them and only with a notice server set
-// (AppPreferences::noticeServer; without one both commands are disabled and nothing is requested).
+// (AppPreferences::noticeServer; without one both commands are disabled and nothing is requested),
+// and opens the Help menu's web pages in the user's browser, each only when its address is set.
 //
 // Main thread only; it lives for the whole run.
 class AppDelegate : public platform::ApplicationDelegate, public platform::Responder {
@@ -62,6 +64,16 @@ public:
     QString noticeAddress(const QString& path) const;
     KesaRemoteNotificationController* v5UpgradeNotificationController() const { return m_v5UpgradeNotificationController.get(); }
     KesaRemoteNotificationController* remoteNotificationController() const { return m_remoteNotificationController.get(); }
+
+    // The Help menu's web pages: the product's home page and its FAQ ("%@/faq.html" of the home
+    // page), the forum and the Facebook page on the maker's site ("/forum", "/facebook") and the
+    // Twitter page, each from its setting (AppPreferences::homePage, makerSite, twitterPage).
+    enum class WebPage { Home, FAQ, Forum, Facebook, Twitter };
+    // The page's address; empty (its command disabled, nothing opened) when its setting is empty or
+    // is not an http or https address with a host and without user info, query or fragment.
+    QUrl webPageAddress(WebPage page) const;
+    // Hands the page's address to the desktop's browser (platform::openURL); false when it has none.
+    bool openWebPage(WebPage page) const;
 
     // The settings window ("orderFrontPreferences"): made on the first request and brought forward
     // on the next ones; released once its window closed, so that the next request makes a new one.

@@ -59,5 +59,12 @@ void installKesaMainMenu(QMainWindow& window)
     // The two notices of the maker's notice server (enabled only when one is set).
     addItem(help, window, "New Major Version…", "showUpgradeWindow");
     addItem(help, window, "Phone Application…", "showIOSVersionWindow");
+    help->addSeparator();
+    // The web pages (each enabled only when its address is set).
+    addItem(help, window, "Training Log Home Page", "openKesalogHomePage");
+    addItem(help, window, "Frequently Asked Questions", "openKesalogFAQPage");
+    addItem(help, window, "Forum", "openKesalogForum");
+    addItem(help, window, "Facebook Page", "openKesalogFacebookPage");
+    addItem(help, window, "Twitter Page", "openKesalogTwitterPage");
     platform::CommandActions::validateBeforeShowing(help, &window);
 }

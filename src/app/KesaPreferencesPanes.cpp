@@ -257,6 +257,16 @@ void makeAdvancedPane(QVBoxLayout* pane, KesaPreferenceBindings& b, KesaPreferen
     note->setEnabled(false);
     notices->addWidget(note);
 
+    QVBoxLayout* pages = addGroup(pane, "UI-PREFS:Advanced:Web Pages");
+    QFormLayout* pageForm = addForm(pages);
+    const std::pair<const char*, const char*> pageRows[] = {{"UI-PREFS:Advanced:Home page:", "homePage"},
+                                                            {"UI-PREFS:Advanced:Maker's site:", "makerSite"},
+                                                            {"UI-PREFS:Advanced:Twitter page:", "twitterPage"}};
+    for (const auto& [title, name] : pageRows) pageForm->addRow(text(title), b.lineEdit(key(name), QStringLiteral("https://")));
+    auto* pagesNote = new QLabel(text("UI-PREFS:Advanced:The Help menu opens a page only when its address is set."));
+    pagesNote->setEnabled(false);
+    pages->addWidget(pagesNote);
+
     QVBoxLayout* devices = addGroup(pane, "UI-PREFS:Advanced:Devices");
     devices->addWidget(b.checkBox(text("UI-PREFS:Advanced:Read the moves of the Moveslink program"), key("suuntoMoveslink1Enabled")));
     QFormLayout* deviceForm = addForm(devices);

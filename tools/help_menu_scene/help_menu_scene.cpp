@@ -1,6 +1,6 @@
 // Draws a document window's Help menu to a PNG to look at (run by hand): on the left as it shows
-// with no notice server set (the two notice commands disabled), on the right with one set (both
-// enabled). Offscreen, at 1x and 2x:
+// with no notice server and no web page set (the notice and web-page commands disabled), on the
+// right with all set (all enabled). Offscreen, at 1x and 2x:
 //   QT_QPA_PLATFORM=offscreen build/tools/help_menu_scene help-1x.png
 //   QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=2 build/tools/help_menu_scene help-2x.png
 // Settings go to a scratch folder that is removed again; nothing is requested.
@@ -47,6 +47,9 @@ int main(int argc, char** argv)
     QMenu* help = window.menuBar()->actions().last()->menu();
     const QPixmap without = validatedMenu(window, *help);
     preferences.setNoticeServer(QStringLiteral("https://notices.example.org"));
+    preferences.setHomePage(QStringLiteral("https://www.example.org"));
+    preferences.setMakerSite(QStringLiteral("https://maker.example.org"));
+    preferences.setTwitterPage(QStringLiteral("https://social.example.org/traininglog"));
     const QPixmap with = validatedMenu(window, *help);
 
     const qreal ratio = with.devicePixelRatio();

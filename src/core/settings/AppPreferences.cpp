@@ -232,6 +232,9 @@ struct AppPreferences::Declared {
     static constexpr Row<std::optional<ValueDictionary>> pairedSensors{"pairedSensors", &C::m_pairedSensors};
     static constexpr Row<std::optional<ValueDictionary>> webServiceSettings{"webServiceSettings", &C::m_webServiceSettings};
     static constexpr Row<QString> noticeServer{"noticeServer", &C::m_noticeServer};
+    static constexpr Row<QString> homePage{"homePage", &C::m_homePage};
+    static constexpr Row<QString> makerSite{"makerSite", &C::m_makerSite};
+    static constexpr Row<QString> twitterPage{"twitterPage", &C::m_twitterPage};
     static constexpr Row<int64_t> peerPairingGeneration{"peerPairingGeneration", &C::m_peerPairingGeneration};
     static constexpr Row<int64_t> activeIOSViewIndex{"activeIOSViewIndex", &C::m_activeIOSViewIndex};
     static constexpr Row<std::optional<ValueArray>> knownBluetoothSensors{"knownBluetoothSensors", &C::m_knownBluetoothSensors};
@@ -271,7 +274,7 @@ struct AppPreferences::Declared {
         pairedSensors, activeIOSViewIndex, knownBluetoothSensors,
         recorderMetricSetup, recorderShowsBigFontValue, recorderUsesHighContrast,
         iOSNewUserFormSkipped, activityDefaultValuesStore, dontAskToAddDemoActivities,
-        effectViewBackgroundColor, webServiceSettings, noticeServer, peerPairingGeneration};
+        effectViewBackgroundColor, webServiceSettings, noticeServer, homePage, makerSite, twitterPage, peerPairingGeneration};
 
     static constexpr Session<int64_t> sessionActivityDetailsTabIndex{.key = "sessionActivityDetailsTabIndex", .member = &C::m_sessionActivityDetailsTabIndex, .archived = Archived::No};
     static constexpr Session<int64_t> sessionActivityLapDetailsTabIndex{.key = "sessionActivityLapDetailsTabIndex", .member = &C::m_sessionActivityLapDetailsTabIndex, .archived = Archived::No};
@@ -531,6 +534,9 @@ void AppPreferences::setIOSVisibleAthleteViewPanes(const std::optional<platform:
 void AppPreferences::setPairedSensors(const std::optional<platform::ValueDictionary>& v) { Declared::pairedSensors.set(*this, v); }
 void AppPreferences::setWebServiceSettings(const std::optional<platform::ValueDictionary>& v) { Declared::webServiceSettings.set(*this, v); }
 void AppPreferences::setNoticeServer(const QString& v) { Declared::noticeServer.set(*this, v); }
+void AppPreferences::setHomePage(const QString& v) { Declared::homePage.set(*this, v); }
+void AppPreferences::setMakerSite(const QString& v) { Declared::makerSite.set(*this, v); }
+void AppPreferences::setTwitterPage(const QString& v) { Declared::twitterPage.set(*this, v); }
 void AppPreferences::setPeerPairingGeneration(int64_t v) { Declared::peerPairingGeneration.set(*this, v); }
 void AppPreferences::setActiveIOSViewIndex(int64_t v) { Declared::activeIOSViewIndex.set(*this, v); }
 void AppPreferences::setKnownBluetoothSensors(const std::optional<platform::ValueArray>& v) { Declared::knownBluetoothSensors.set(*this, v); }

@@ -286,6 +286,16 @@ public:
     // no notice is ever requested and both commands are disabled.
     const QString& noticeServer() const { return m_noticeServer; }
     void setNoticeServer(const QString& value);
+    // The Help menu's web pages, each an http or https address opened in the user's browser; empty
+    // by default, and then its commands are disabled. homePage is the product's home page (its FAQ
+    // is homePage + "/faq.html"), makerSite the maker's site (its "/forum" and "/facebook"), and
+    // twitterPage the product's page there.
+    const QString& homePage() const { return m_homePage; }
+    void setHomePage(const QString& value);
+    const QString& makerSite() const { return m_makerSite; }
+    void setMakerSite(const QString& value);
+    const QString& twitterPage() const { return m_twitterPage; }
+    void setTwitterPage(const QString& value);
     // Raised each time the user forgets the phone and peer pairings: a passcode a document issued
     // under an older generation no longer pairs, also in a document that was closed at the time.
     int64_t peerPairingGeneration() const { return m_peerPairingGeneration; }
@@ -577,6 +587,9 @@ private:
     std::optional<platform::ValueDictionary> m_pairedSensors;
     std::optional<platform::ValueDictionary> m_webServiceSettings;
     QString m_noticeServer;
+    QString m_homePage;
+    QString m_makerSite;
+    QString m_twitterPage;
     int64_t m_peerPairingGeneration = 0;
     int64_t m_activeIOSViewIndex = 0;
     std::optional<platform::ValueArray> m_knownBluetoothSensors;

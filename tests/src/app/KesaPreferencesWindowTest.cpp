@@ -150,6 +150,10 @@ TEST_F(KesaPreferencesWindowTest, ControlsWriteTheirSettingAtOnceAndFollowOutsid
     emit server->editingFinished();
     EXPECT_EQ(preferences.noticeServer(), QStringLiteral("https://notices.example.org"));
     EXPECT_EQ(defaults.stringForKey(QStringLiteral("noticeServer")), QStringLiteral("https://notices.example.org"));
+    auto* homePage = prefs->tabView()->widget(6)->findChildren<QLineEdit*>().at(1);
+    homePage->setText(QStringLiteral("https://www.example.org"));
+    emit homePage->editingFinished();
+    EXPECT_EQ(defaults.stringForKey(QStringLiteral("homePage")), QStringLiteral("https://www.example.org"));
     prefs->close();
 }
 
