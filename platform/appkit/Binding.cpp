@@ -1,5 +1,6 @@
 #include "platform/appkit/Binding.h"
 
+#include "platform/appkit/TokenField.h"
 #include "platform/foundation/text/BindingMarkers.h"
 #include "platform/foundation/values/Date.h"
 
@@ -10,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPlainTextEdit>
 #include <cmath>
 
 namespace platform {
@@ -223,6 +225,72 @@ private:
     QDateTimeEdit* m_edit;
 };
 
+class PlainTextBinding final : public Binding {
+public:
+    PlainTextBinding(QPlainTextEdit* edit, SourcePtr source, const QString& keyPath, BindingOptions options)
+        : Binding(edit, std::move(source), keyPath, std::move(options)), m_edit(edit)
+    {
+        connect(edit, &QPlainTextEdit::textChanged, this, [this] { markPending(); });
+        edit->installEventFilter(this);
+        install();
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusOut) commitEditing();
+        return Binding::eventFilter(watched, event);
+    }
+
+private:
+    void show(const Value& shown) override
+    {
+        m_edit->setPlainText(isMultiple() || isNoSelection() ? QString() : textOf(shown));
+        m_edit->setPlaceholderText(currentPlaceholder());
+        m_edit->setReadOnly(isNoSelection() || (isMultiple() && !options().allowsEditingMultipleValues));
+    }
+    Value editedValue() const override
+    {
+        const QString text = m_edit->toPlainText();
+        return text.isEmpty() ? Value() : Value(text);
+    }
+
+    QPlainTextEdit* m_edit;
+};
+
+class TokenFieldBinding final : public Binding {
+public:
+    TokenFieldBinding(TokenField* field, SourcePtr source, const QString& keyPath, BindingOptions options)
+        : Binding(field, std::move(source), keyPath, std::move(options)), m_field(field)
+    {
+        connect(field, &TokenField::objectsChanged, this, [this] {
+            markPending();
+            commitEditing();
+        });
+        install();
+    }
+
+private:
+    void show(const Value& shown) override
+    {
+        QVariantList objects;
+        if (shown.isArray())
+            for (const Value& token : shown.toArray())
+                if (token.isString()) objects.push_back(token.toString());
+        m_field->setObjects(objects);
+        m_field->setToolTip(currentPlaceholder());
+        m_field->setEnabled(!isNoSelection() && !(isMultiple() && !options().allowsEditingMultipleValues));
+    }
+    Value editedValue() const override
+    {
+        ValueArray tokens;
+        for (const QVariant& object : m_field->objects()) tokens.push_back(Value(object.toString()));
+        if (tokens.empty()) return Value();
+        return Value(std::move(tokens));
+    }
+
+    TokenField* m_field;
+};
+
 class LabelBinding final : public Binding {
 public:
     LabelBinding(QLabel* label, SourcePtr source, const QString& keyPath, BindingOptions options)
@@ -302,6 +370,16 @@ Binding* Binding::bind(QCheckBox* box, SourcePtr source, const QString& keyPath,
 Binding* Binding::bind(QDateTimeEdit* edit, SourcePtr source, const QString& keyPath, BindingOptions options)
 {
     return make<DateTimeBinding>(edit, std::move(source), keyPath, std::move(options));
+}
+
+Binding* Binding::bind(QPlainTextEdit* edit, SourcePtr source, const QString& keyPath, BindingOptions options)
+{
+    return make<PlainTextBinding>(edit, std::move(source), keyPath, std::move(options));
+}
+
+Binding* Binding::bind(TokenField* field, SourcePtr source, const QString& keyPath, BindingOptions options)
+{
+    return make<TokenFieldBinding>(field, std::move(source), keyPath, std::move(options));
 }
 
 Binding* Binding::bind(QLabel* label, SourcePtr source, const QString& keyPath, BindingOptions options)

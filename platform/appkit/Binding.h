@@ -18,9 +18,12 @@ class QComboBox;
 class QDateTimeEdit;
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 class QWidget;
 
 namespace platform {
+
+class TokenField;
 
 // How a binding shows and takes values.
 struct BindingOptions {
@@ -80,6 +83,12 @@ public:
     // A date-time edit of a Date: shown as wall-clock time of the binding's time zone
     // (setTimeZone; the default zone until set); a zone change keeps the moment.
     static Binding* bind(QDateTimeEdit* edit, SourcePtr source, const QString& keyPath, BindingOptions options = {});
+    // A plain text edit: the text is pending while typed, committed when the edit loses the focus.
+    static Binding* bind(QPlainTextEdit* edit, SourcePtr source, const QString& keyPath, BindingOptions options = {});
+    // A token field over a list of texts (null for no tokens); each change of the tokens is
+    // committed at once. Differing lists show no tokens, and stay untouched until the user changes
+    // the tokens.
+    static Binding* bind(TokenField* field, SourcePtr source, const QString& keyPath, BindingOptions options = {});
     // A label: shows the value, never edits.
     static Binding* bind(QLabel* label, SourcePtr source, const QString& keyPath, BindingOptions options = {});
 

@@ -1,4 +1,5 @@
 #include "platform/appkit/Binding.h"
+#include "platform/appkit/TokenField.h"
 
 #include "platform/foundation/dispatch/UndoManager.h"
 #include "platform/foundation/text/ArrayController.h"
@@ -11,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -29,7 +31,8 @@ public:
                                                .property("location", &Entry::location, &Entry::setLocation)
                                                .property("distance", &Entry::distance, &Entry::setDistance)
                                                .property("locked", &Entry::locked, &Entry::setLocked)
-                                               .property("date", &Entry::date, &Entry::setDate);
+                                               .property("date", &Entry::date, &Entry::setDate)
+                                               .property("tags", &Entry::tags, &Entry::setTags);
         return table;
     }
     std::optional<QString> location() const { return m_location; }
@@ -38,6 +41,8 @@ public:
     void setDistance(std::optional<double> v) { set(QStringLiteral("distance"), m_distance, v); }
     bool locked() const { return m_locked; }
     void setLocked(bool v) { set(QStringLiteral("locked"), m_locked, v); }
+    std::optional<QStringList> tags() const { return m_tags; }
+    void setTags(std::optional<QStringList> v) { set(QStringLiteral("tags"), m_tags, std::move(v)); }
     Date date() const { return m_date; }
     void setDate(Date v) { set(QStringLiteral("date"), m_date, v); }
 
@@ -53,6 +58,7 @@ private:
 
     std::optional<QString> m_location;
     std::optional<double> m_distance;
+    std::optional<QStringList> m_tags;
     bool m_locked = false;
     Date m_date;
     UndoManager* m_undo;
@@ -335,6 +341,41 @@ TEST(BindingTest, DateTimeEditOverSeveralShowsThePlaceholderDateAndWritesAll)
     binding->commitEditing();
     EXPECT_EQ(f.entries[0]->date(), *Date::fromISO8601(u"2026-03-05T07:00:00Z"));
     EXPECT_EQ(f.entries[1]->date(), f.entries[0]->date());
+}
+
+TEST(BindingTest, TokenFieldWritesTheTokensToEveryObjectAtOnce)
+{
+    Fixture f(2);
+    f.prepare([&] {
+        f.entries[0]->setTags(QStringList{"hills"});
+        f.entries[1]->setTags(QStringList{"flat"});
+    });
+    platform::TokenField field;
+    Binding::bind(&field, f.proxy, "tags", placeholders());
+    EXPECT_EQ(field.count(), 0) << "differing tags show no tokens";
+    EXPECT_EQ(field.toolTip(), QStringLiteral("Multiple Values"));
+
+    auto* editor = field.findChild<QLineEdit*>();
+    ASSERT_TRUE(editor);
+    QTest::keyClicks(editor, QStringLiteral("race"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    for (const auto& entry : f.entries) EXPECT_EQ(entry->tags(), QStringList{"race"});
+    EXPECT_EQ(f.undoSteps(), 1);
+    EXPECT_EQ(f.entries[0]->tags(), QStringList{"hills"});
+}
+
+TEST(BindingTest, PlainTextIsCommittedWhenTheEditEndsOrOnCommit)
+{
+    Fixture f(1);
+    QPlainTextEdit notes;
+    Binding* binding = Binding::bind(&notes, f.proxy, "location");
+    notes.setPlainText(QStringLiteral("Two\nlines"));
+    EXPECT_TRUE(binding->hasPendingEdit());
+    binding->discardEditing();
+    EXPECT_EQ(notes.toPlainText(), QString());
+    notes.setPlainText(QStringLiteral("Windy"));
+    binding->commitEditing();
+    EXPECT_EQ(f.entries[0]->location(), QStringLiteral("Windy"));
 }
 
 TEST(BindingTest, LabelShowsTheValueOrItsPlaceholder)
