@@ -6,6 +6,7 @@
 #include "BRFramework/widgets/BRViewController.h"
 #include "platform/foundation/values/Value.h"
 #include "platform/input/InputEvent.h"
+#include "src/presentation/browsing/MapContextInfo.h"
 #include "src/presentation/panes/TrackViewManagementController.h"
 
 #include <QPointer>
@@ -15,21 +16,6 @@ class BRMapCountryCode;
 class BRMapCountryDivision;
 class KesaDocumentPreferences;
 
-// The context info of a clicked map coordinate, and its notice (a Command+Shift click).
-inline const QString kTrackViewControllerContextInfoNotificationName = QStringLiteral("kTrackViewControllerContextInfoNotificationName");
-inline const QString kTrackViewControllerCoordinateContextInfoKey = QStringLiteral("kTrackViewControllerCoordinateContextInfoKey");
-inline const QString kTrackViewControllerWindowFrameContextInfoKey = QStringLiteral("kTrackViewControllerWindowFrameContextInfoKey");
-inline const QString kTrackViewControllerRegionCountryCodeContextInfoKey =
-    QStringLiteral("kTrackViewControllerRegionCountryCodeContextInfoKey");
-inline const QString kTrackViewControllerRegionDivisionContextInfoKey =
-    QStringLiteral("kTrackViewControllerRegionDivisionContextInfoKey");
-inline const QString kTrackViewControllerRegionCityContextInfoKey = QStringLiteral("kTrackViewControllerRegionCityContextInfoKey");
-inline const QString kTrackViewControllerRegionDisplayNameContextInfoKey =
-    QStringLiteral("kTrackViewControllerRegionDisplayNameContextInfoKey");
-inline const QString kTrackViewControllerRegionStatusTextContextInfoKey =
-    QStringLiteral("kTrackViewControllerRegionStatusTextContextInfoKey");
-// The document the notice comes from (its document id): receivers act only on their own document's notices.
-inline const QString kTrackViewControllerDocumentIdContextInfoKey = QStringLiteral("kTrackViewControllerDocumentIdContextInfoKey");
 // The command a click with Option sends along the responder chain (the main window shows the weather there).
 inline const QString kShowCurrentCoordinateWeatherCommand = QStringLiteral("showCurrentCoordinateWeather:");
 
