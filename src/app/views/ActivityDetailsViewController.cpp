@@ -329,52 +329,101 @@ QWidget* ActivityDetailsViewController::buildDetails()
 // ---------------------------------------------------------------------------------------------
 // The binding table
 
-void ActivityDetailsViewController::establishBindings()
+namespace {
+
+// One row of the editor's binding table: a field, the key of the selected activities it shows and
+// edits, and how (pop-ups choose among values; combo boxes also list the document's choices).
+struct BindingRow {
+    enum class Kind { PopUp, ComboBox, DateTime, Line, Tokens, PlainText };
+    QWidget* widget;
+    const char* keyPath;
+    Kind kind;
+    std::vector<std::pair<QString, Value>> choices = {};
+};
+
+Binding* bindRow(const BindingRow& row, const Binding::SourcePtr& source, const BindingOptions& options)
 {
-    const auto source = std::static_pointer_cast<platform::KeyValueSource>(m_model->selection());
-    const bool several = m_model->activities().size() > 1;
+    const QString key = QString::fromLatin1(row.keyPath);
+    switch (row.kind) {
+    case BindingRow::Kind::PopUp: return Binding::bindPopUp(static_cast<QComboBox*>(row.widget), source, key, row.choices, options);
+    case BindingRow::Kind::ComboBox: return Binding::bindComboBox(static_cast<QComboBox*>(row.widget), source, key, options);
+    case BindingRow::Kind::DateTime: return Binding::bind(static_cast<QDateTimeEdit*>(row.widget), source, key, options);
+    case BindingRow::Kind::Line: return Binding::bind(static_cast<QLineEdit*>(row.widget), source, key, options);
+    case BindingRow::Kind::Tokens: return Binding::bind(static_cast<platform::TokenField*>(row.widget), source, key, options);
+    case BindingRow::Kind::PlainText: return Binding::bind(static_cast<QPlainTextEdit*>(row.widget), source, key, options);
+    }
+    return nullptr;
+}
 
+std::vector<std::pair<QString, Value>> typeChoices(const KesaData& data)
+{
     std::vector<std::pair<QString, Value>> types;
-    if (m_data.activityTypes())
-        for (const auto& type : m_data.activityTypes()->sortedItems())
-            types.emplace_back(type->localizedName(), Value(type->uniqueId()));
-    m_bindings.add(Binding::bindPopUp(m_type, source, QStringLiteral("activityTypeId"), types, placeholders()));
+    if (data.activityTypes())
+        for (const auto& type : data.activityTypes()->sortedItems()) types.emplace_back(type->localizedName(), Value(type->uniqueId()));
+    return types;
+}
 
+std::vector<std::pair<QString, Value>> zoneChoices()
+{
     std::vector<std::pair<QString, Value>> zones;
     for (const auto& [name, localizedName] : ActivityDetailsModel::timeZoneChoices())
         zones.emplace_back(platform::format(QStringLiteral("%@ (%@)"), localizedName, name), Value(name));
-    m_bindings.add(Binding::bindPopUp(m_zone, source, QStringLiteral("timeZoneName"), zones, placeholders()));
+    return zones;
+}
 
-    BindingOptions date = placeholders();
-    if (several) date.multipleValuesPlaceholderValue = Value(m_model->firstValidDate(platform::Date::now()));
-    m_bindings.add(Binding::bind(m_date, source, QStringLiteral("date"), date));
-
-    // The choice lists of the combo boxes; over several activities an empty field keeps each value.
-    const struct {
-        BRFixedBindingComboBox* combo;
-        const char* key;
-        std::optional<QStringList> choices;
-    } combos[] = {
-        {m_location, "location", m_data.selectionChoices().locations()},
-        {m_route, "route", m_data.selectionChoices().routes()},
-        {m_mood, "mood", m_model->moodDescriptions()},
-        {m_constitution, "constitution", m_model->constitutionDescriptions()},
-        {m_intensity, "intensity", m_model->intensityDescriptions()},
-    };
-    for (const auto& row : combos) {
-        row.combo->addItems(row.choices.value_or(QStringList()));
-        row.combo->setReturnMultiValuesMarkerWithEmptyObjectValue(several);
-        m_bindings.add(Binding::bindComboBox(row.combo, source, QString::fromLatin1(row.key), placeholders()));
-    }
-
+std::vector<std::pair<QString, Value>> countryChoices()
+{
     std::vector<std::pair<QString, Value>> countries{{QString(), Value(QString())}};
     for (const auto& code : BRMapCountryIndex::countryCodesSortedByLocalizedName())
         countries.emplace_back(code->localizedName(), Value(code->ISO3Code()));
-    m_bindings.add(Binding::bindPopUp(m_country, source, QStringLiteral("regionInfoCountryCode"), countries, placeholders()));
-    m_bindings.add(Binding::bind(m_division, source, QStringLiteral("regionInfoDivision"), placeholders()));
-    m_bindings.add(Binding::bind(m_city, source, QStringLiteral("regionInfoCity"), placeholders()));
-    m_bindings.add(Binding::bind(m_tags, source, QStringLiteral("tags"), placeholders()));
-    m_bindings.add(Binding::bind(m_notes, source, QStringLiteral("notes"), placeholders()));
+    return countries;
+}
+
+} // namespace
+
+void ActivityDetailsViewController::establishBindings()
+{
+    using Kind = BindingRow::Kind;
+    // The fields whose units never change; distance, speeds and paces follow the type
+    // (establishDynamicBindings).
+    const BindingRow table[] = {
+        {m_type, "activityTypeId", Kind::PopUp, typeChoices(m_data)},
+        {m_zone, "timeZoneName", Kind::PopUp, zoneChoices()},
+        {m_date, "date", Kind::DateTime},
+        {m_location, "location", Kind::ComboBox},
+        {m_route, "route", Kind::ComboBox},
+        {m_mood, "mood", Kind::ComboBox},
+        {m_constitution, "constitution", Kind::ComboBox},
+        {m_intensity, "intensity", Kind::ComboBox},
+        {m_country, "regionInfoCountryCode", Kind::PopUp, countryChoices()},
+        {m_division, "regionInfoDivision", Kind::Line},
+        {m_city, "regionInfoCity", Kind::Line},
+        {m_tags, "tags", Kind::Tokens},
+        {m_notes, "notes", Kind::PlainText},
+    };
+
+    // The combo boxes' choice lists; over several activities an empty field keeps each value.
+    const bool several = m_model->activities().size() > 1;
+    const std::pair<BRFixedBindingComboBox*, std::optional<QStringList>> lists[] = {
+        {m_location, m_data.selectionChoices().locations()},
+        {m_route, m_data.selectionChoices().routes()},
+        {m_mood, m_model->moodDescriptions()},
+        {m_constitution, m_model->constitutionDescriptions()},
+        {m_intensity, m_model->intensityDescriptions()},
+    };
+    for (const auto& [combo, choices] : lists) {
+        combo->addItems(choices.value_or(QStringList()));
+        combo->setReturnMultiValuesMarkerWithEmptyObjectValue(several);
+    }
+
+    const auto source = std::static_pointer_cast<platform::KeyValueSource>(m_model->selection());
+    for (const BindingRow& row : table) {
+        BindingOptions options = placeholders();
+        // Over several activities the date picker shows the first date until a new one is entered.
+        if (row.kind == Kind::DateTime && several)
+            options.multipleValuesPlaceholderValue = Value(m_model->firstValidDate(platform::Date::now()));
+        m_bindings.add(bindRow(row, source, options));
+    }
 }
 
 void ActivityDetailsViewController::establishDynamicBindings()
