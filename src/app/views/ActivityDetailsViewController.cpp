@@ -146,6 +146,8 @@ ActivityDetailsViewController::~ActivityDetailsViewController()
     if (m_fade) m_fade->stopAnimation();
     m_observations.clear();
     for (Binding* binding : m_bindings.bindings()) Binding::unbind(binding->widget());
+    // A view placed in no container is the controller's own.
+    if (m_view && !m_view->parent()) delete m_view.data();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -44,8 +44,8 @@ class TokenField;
 // - A Ctrl+Shift click on the map of the own document sets the region (the notice of any other
 //   document's map is ignored).
 //
-// Lifetimes: the view is owned by the caller (popover or sheet) and deleted with it; the document
-// outlives the controller. Main thread only.
+// Lifetimes: a view made with a parent belongs to it (popover or sheet); one made without is the
+// controller's and goes with it. The document outlives the controller. Main thread only.
 class ActivityDetailsViewController : public QObject {
     Q_OBJECT
 public:
