@@ -1,6 +1,7 @@
 // The JSON importer on a ten-hour ride as the second activity service's download hands it over:
 // 36,000 samples in nine parallel streams (about 3 MB of text). Measured: the text to values
 // alone, and the whole import (values, streams to track points, the finished activity).
+#include "bench/RideStreamsFixture.h"
 #include "src/core/import/KesaDataImport.h"
 #include "src/core/import/json/KesaJSONImportReader.h"
 #include "src/core/model/Activity.h"
@@ -17,30 +18,12 @@ constexpr int kSamples = 36000;
 
 QByteArray tenHourRideDownload()
 {
-    QByteArray time, latlng, altitude, distance, speed, heartrate, cadence, watts, moving;
-    for (int i = 0; i < kSamples; ++i) {
-        const char* comma = i ? "," : "";
-        time += comma + QByteArray::number(i);
-        latlng += comma + QByteArray("[") + QByteArray::number(48.1 + 0.0001 * std::sin(i * 0.01), 'f', 7) + "," +
-                  QByteArray::number(11.5 + 0.0001 * i, 'f', 7) + "]";
-        altitude += comma + QByteArray::number(500 + 20 * std::sin(i * 0.001), 'f', 1);
-        distance += comma + QByteArray::number(8.3 * i, 'f', 1);
-        speed += comma + QByteArray::number(8.3, 'f', 1);
-        heartrate += comma + QByteArray::number(120 + i % 40);
-        cadence += comma + QByteArray::number(85 + i % 10);
-        watts += comma + QByteArray::number(200 + i % 50);
-        moving += comma + QByteArray(i % 600 == 599 ? "false" : "true");
-    }
     const auto stream = [](const char* type, const QByteArray& data) {
         return QByteArray("{\"type\":\"") + type + "\",\"data\":[" + data + "]}";
     };
     return QByteArray(R"({"kBRStravaRootJSONObjectName":{"kBRStravaActivitiesJSONObjectName":[{)"
                       R"("kBRStravaActivityDetailsJSONObjectName":{"start_date":"2014-05-01T06:00:00Z","type":"Ride",)"
-                      R"("moving_time":36000,"distance":298800},"kBRStravaActivityStreamsJSONObjectName":[)") +
-           stream("time", time) + "," + stream("latlng", latlng) + "," + stream("altitude", altitude) + "," +
-           stream("distance", distance) + "," + stream("velocity_smooth", speed) + "," +
-           stream("heartrate", heartrate) + "," + stream("cadence", cadence) + "," + stream("watts", watts) + "," +
-           stream("moving", moving) + "]}]}}";
+                      R"("moving_time":36000,"distance":298800},"kBRStravaActivityStreamsJSONObjectName":[)") + rideStreamsJson(kSamples, stream) + "]}]}}";
 }
 
 const QByteArray& download()

@@ -5,6 +5,7 @@
 //  - the account-page service's details answer of 36,000 samples, wrapped by plain concatenation
 //    with its summary and imported from the text.
 // Report medians of CPU and wall time, pinned (taskset -c N) and free.
+#include "bench/RideStreamsFixture.h"
 #include "BRFramework/web/BRGarminConnectAccessController.h"
 #include "BRFramework/web/BRStravaAccessController.h"
 #include "src/core/import/KesaDataImport.h"
@@ -23,28 +24,12 @@ constexpr int kSamples = 36000;
 
 QByteArray stravaStreams()
 {
-    QByteArray time, latlng, altitude, distance, speed, heartrate, cadence, watts, moving;
-    for (int i = 0; i < kSamples; ++i) {
-        const char* comma = i ? "," : "";
-        time += comma + QByteArray::number(i);
-        latlng += comma + QByteArray("[") + QByteArray::number(48.1 + 0.0001 * std::sin(i * 0.01), 'f', 7) + "," +
-                  QByteArray::number(11.5 + 0.0001 * i, 'f', 7) + "]";
-        altitude += comma + QByteArray::number(500 + 20 * std::sin(i * 0.001), 'f', 1);
-        distance += comma + QByteArray::number(8.3 * i, 'f', 1);
-        speed += comma + QByteArray::number(8.3, 'f', 1);
-        heartrate += comma + QByteArray::number(120 + i % 40);
-        cadence += comma + QByteArray::number(85 + i % 10);
-        watts += comma + QByteArray::number(200 + i % 50);
-        moving += comma + QByteArray(i % 600 == 599 ? "false" : "true");
-    }
     // The service's own shape: each stream with its resolution and series type beside the data.
     const auto stream = [](const char* type, const QByteArray& data) {
         return QByteArray("{\"type\":\"") + type + "\",\"data\":[" + data +
                "],\"series_type\":\"distance\",\"original_size\":36000,\"resolution\":\"high\"}";
     };
-    return "[" + stream("time", time) + "," + stream("latlng", latlng) + "," + stream("altitude", altitude) + "," +
-           stream("distance", distance) + "," + stream("velocity_smooth", speed) + "," + stream("heartrate", heartrate) + "," +
-           stream("cadence", cadence) + "," + stream("watts", watts) + "," + stream("moving", moving) + "]";
+    return "[" + rideStreamsJson(kSamples, stream) + "]";
 }
 
 const QByteArray kStravaDetails = R"({"id":4711,"name":"Long ride","type":"Ride","start_date":"2014-05-01T06:00:00Z",)"
