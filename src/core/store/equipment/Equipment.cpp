@@ -156,6 +156,8 @@ const platform::PropertyTable& Equipment::propertyTable() const
             .property("tagList", &C::tagList, &C::setTagList)
             .property("hasFiredChecks", &C::hasFiredChecks)
             .property("localizedActivityType", &C::localizedActivityType)
+            .computed<C>("numberOfPartIds",
+                         [](const C& c) { return platform::Value(int64_t(c.m_partIds ? c.m_partIds->size() : 0)); })
             .computed<C>("maintenanceChecks",
                          [](const C& c) {
                              platform::ValueArray list;
@@ -163,7 +165,8 @@ const platform::PropertyTable& Equipment::propertyTable() const
                              return platform::Value(std::move(list));
                          })
             .dependsOn("nameAndBrand", keysOfRows(Declared::name, Declared::brand))
-            .dependsOn("tagList", keysOfRows(Declared::tags));
+            .dependsOn("tagList", keysOfRows(Declared::tags))
+            .dependsOn("numberOfPartIds", keysOfRows(Declared::partIds));
         return t;
     }();
     return table;

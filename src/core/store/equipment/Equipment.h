@@ -151,7 +151,8 @@ public:
     std::vector<std::shared_ptr<Equipment>> subitems() const { return {}; }
     bool isUmbrellaItem() const { return m_isUmbrellaItem; }
     void setIsUmbrellaItem(bool v);
-    // Unique ids of the parts; nullopt when there are none.
+    // Unique ids of the parts; nullopt when there are none. Their number is also the read-only
+    // key "numberOfPartIds" (0 without parts), for filters.
     const std::optional<QStringList>& partIds() const { return m_partIds; }
     void setPartIds(std::optional<QStringList> v);
     const std::optional<platform::Date>& modifiedDate() const { return m_modifiedDate; }
