@@ -1,5 +1,7 @@
 #include "platform/notifications/SoundPlayer.h"
 
+#include "platform/foundation/dispatch/UserNotificationCenter.h"
+
 #include <canberra.h>
 
 namespace platform {
@@ -20,18 +22,6 @@ SoundPlayer* SoundPlayer::setDefaultPlayer(SoundPlayer* player)
     SoundPlayer* previous = g_installed;
     g_installed = player;
     return previous;
-}
-
-bool SoundPlayer::isPlainSoundName(const QString& name)
-{
-    if (name.isEmpty() || name.size() > 64 || name.startsWith(QLatin1Char('.'))) return false;
-    for (const QChar c : name) {
-        const char16_t u = c.unicode();
-        const bool ok = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '.' ||
-                        u == '_' || u == '-';
-        if (!ok) return false;
-    }
-    return true;
 }
 
 struct CanberraSoundPlayer::Context {

@@ -17,13 +17,10 @@ public:
     static SoundPlayer& defaultPlayer();
     // Installs a player (not owned; nullptr goes back to the desktop's) and returns the one it replaces.
     static SoundPlayer* setDefaultPlayer(SoundPlayer* player);
-    // A name that may be looked up: 1 to 64 characters of [A-Za-z0-9._-], no leading dot. Names
-    // come from documents and peers; nothing else ever reaches the sound system.
-    static bool isPlainSoundName(const QString& name);
 };
 
 // Plays the freedesktop sound theme's event of the name through libcanberra (the theme, not a file:
-// a name never becomes a path). The context is made on the first sound. A desktop without a sound
+// a name never becomes a path; only names that pass platform::isPlainSoundName are looked up). The context is made on the first sound. A desktop without a sound
 // server plays nothing.
 class CanberraSoundPlayer : public SoundPlayer {
 public:

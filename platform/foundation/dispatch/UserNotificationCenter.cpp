@@ -22,10 +22,15 @@ UserNotificationCenter* UserNotificationCenter::setDefaultCenter(UserNotificatio
     return previous;
 }
 
-bool isSystemSoundName(const QString& name)
+bool isPlainSoundName(const QString& name)
 {
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_-][A-Za-z0-9._-]{0,63}$"));
-    if (!plain.match(name).hasMatch() || name.contains(QLatin1String(".."))) return false;
+    return plain.match(name).hasMatch() && !name.contains(QLatin1String(".."));
+}
+
+bool isSystemSoundName(const QString& name)
+{
+    if (!isPlainSoundName(name)) return false;
     QStringList roots = QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("sounds"),
                                                   QStandardPaths::LocateDirectory);
     if (!roots.contains(QStringLiteral("/usr/share/sounds"))) roots.append(QStringLiteral("/usr/share/sounds"));

@@ -41,5 +41,8 @@ public:
 // <theme>/stereo/<name>.<ext> under the sound folders). Only plain names are looked up: a name
 // with a path separator, a leading dot or characters outside [A-Za-z0-9._-] is refused.
 bool isSystemSoundName(const QString& name);
+// The names that may be looked up at all: 1 to 64 characters of [A-Za-z0-9._-], neither a leading
+// dot nor "..". Sound names come from documents and peers; nothing else reaches the sound system.
+bool isPlainSoundName(const QString& name);
 
 } // namespace platform

@@ -23,7 +23,7 @@ TEST(UserNotificationCenter, SoundNamesAreLookedUpAmongTheSystemSoundsOnly)
         bool known;
     } cases[] = {
         {"bell", true},
-        {"complete", false},
+        {"no-such-sound-in-any-theme", false},
         {"../freedesktop/stereo/bell", false},
         {"/usr/share/sounds/freedesktop/stereo/bell.oga", false},
         {"..", false},
