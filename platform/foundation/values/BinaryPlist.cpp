@@ -458,6 +458,21 @@ BinaryPlistWriter::Ref BinaryPlistWriter::addUid(uint64_t uid)
     return found;
 }
 
+BinaryPlistWriter::Usage BinaryPlistWriter::usage() const
+{
+    return Usage{m_entries.size(), m_pool.size(), m_ints.size(), m_reals.size(), m_dates.size(), m_denseUids.size()};
+}
+
+void BinaryPlistWriter::reserve(const Usage& total)
+{
+    m_entries.reserve(size_t(total.entries));
+    m_pool.reserve(size_t(total.poolRefs));
+    m_ints.reserve(size_t(total.ints));
+    m_reals.reserve(size_t(total.reals));
+    m_dates.reserve(size_t(total.dates));
+    m_denseUids.reserve(size_t(std::min(total.denseUids, kDenseUids)));
+}
+
 BinaryPlistWriter::Ref BinaryPlistWriter::addData(const QByteArray& bytes)
 {
     auto it = m_datas.constFind(bytes);

@@ -30,7 +30,7 @@ public:
     // The value for key; inserts `value` and returns it (with *inserted = true) when absent.
     uint64_t findOrInsert(uint64_t key, uint64_t value, bool* inserted)
     {
-        if ((m_size + 1) * 2 > m_slots.size()) grow();
+        if ((m_size + 1) * 2 > m_slots.size()) rehash(m_slots.empty() ? 64 : m_slots.size() * 2);
         const size_t mask = m_slots.size() - 1;
         for (size_t i = index(key);; i = (i + 1) & mask) {
             Slot& s = m_slots[i];
@@ -47,6 +47,16 @@ public:
         }
     }
 
+    size_t size() const { return m_size; }
+    // Room for `entries` entries in all without growing: the table is made at its final size once
+    // instead of doubling its way there (each doubling fills a new table of fresh pages).
+    void reserve(size_t entries)
+    {
+        size_t capacity = m_slots.empty() ? 64 : m_slots.size();
+        while ((entries + 1) * 2 > capacity) capacity *= 2;
+        if (capacity > m_slots.size()) rehash(capacity);
+    }
+
 private:
     static constexpr uint64_t kEmpty = ~uint64_t(0);
     struct Slot {
@@ -54,10 +64,9 @@ private:
         uint64_t value = kEmpty;
     };
     size_t index(uint64_t key) const { return size_t((key * 0x9E3779B97F4A7C15ull) >> m_shift); }
-    void grow()
+    void rehash(size_t capacity)
     {
         LargeVector<Slot> old = std::move(m_slots);
-        const size_t capacity = old.empty() ? 64 : old.size() * 2;
         m_slots.assign(capacity, Slot{});
         m_shift = 64 - std::countr_zero(capacity);
         for (const Slot& s : old)
@@ -201,6 +210,21 @@ public:
     Ref addValue(const Value& value);
 
     uint64_t objectCount() const { return m_entries.size(); }
+
+    // How much of its working tables the writer has used. A caller that knows how the rest of the
+    // file goes on (many more objects like the ones so far) reserves the tables for the whole file
+    // once, instead of their growing step by step: each step takes fresh pages, which the system
+    // must clear, and copies what was there. Reserving changes nothing in the bytes written.
+    struct Usage {
+        uint64_t entries = 0;   // objects
+        uint64_t poolRefs = 0;  // references held by containers
+        uint64_t ints = 0;      // distinct integers
+        uint64_t reals = 0;     // distinct reals
+        uint64_t dates = 0;     // distinct dates
+        uint64_t denseUids = 0; // the highest UID below kDenseUids, plus one
+    };
+    Usage usage() const;
+    void reserve(const Usage& total);
     // Equal containers are written once unless switched off (the keyed archiver's object
     // dictionaries are distinct by construction; looking them up costs time for nothing).
     void setDeduplicatesContainers(bool on) { m_dedupeContainers = on; }
@@ -213,9 +237,10 @@ public:
     // Streaming, for a file that is consumed as it is made (compressed while the rest is still
     // being added): the file's bytes go to sink in order as they become final instead of being kept
     // and returned. The signature goes at once; the scalars (the front of the file) while they are
-    // added, in pieces of kStreamPieceBytes or more, and the rest (the containers and the tables,
-    // never held whole) in finishStreaming, which then stands for finish, in pieces of about that
-    // size. Set once, before finishing; sink is called on the adding thread.
+    // added, in pieces of kStreamPieceBytes or more (data of that size or more goes on as it is
+    // given, not copied), and the rest (the containers and the tables, never held whole) in
+    // finishStreaming, which then stands for finish, in pieces of about that size. Set once, before
+    // finishing; sink is called on the adding thread.
     using ByteSink = std::function<void(const char* data, size_t size)>;
     static constexpr size_t kStreamPieceBytes = size_t(64) << 10;
     void streamTo(ByteSink sink);

@@ -342,23 +342,27 @@ std::array<char, 2> zlibHeader(int level)
 
 } // namespace
 
-std::optional<LargeByteString> zlibDeflateWhole(const char* data, size_t size, int level, Error* error)
+bool zlibDeflateWholeThen(const char* data, size_t size, int level,
+                          const std::function<void(const char* stream, size_t streamSize)>& use, Error* error)
 {
-    if (!checkWholeLevel(level, error)) return std::nullopt;
+    if (!checkWholeLevel(level, error)) return false;
     libdeflate_compressor* compressor = threadCompressor(level);
-    if (!compressor) {
-        compression_detail::fail(error, kCompressionFailed, QStringLiteral("Could not start compressing"));
-        return std::nullopt;
-    }
+    if (!compressor) return compression_detail::fail(error, kCompressionFailed, QStringLiteral("Could not start compressing"));
     // The bound is about the input's size: written into fresh memory that only the stream's own
-    // pages are touched of, then copied out at its size.
+    // pages are touched of.
     const size_t bound = libdeflate_zlib_compress_bound(compressor, size);
     char* room = static_cast<char*>(largebuffer::allocate(bound));
     const size_t written = libdeflate_zlib_compress(compressor, data, size, room, bound);
-    std::optional<LargeByteString> out;
-    if (written > 0) out.emplace(room, written);
+    if (written > 0) use(room, written);
     largebuffer::deallocate(room, bound);
-    if (!out) compression_detail::fail(error, kCompressionFailed, QStringLiteral("Compressing failed"));
+    if (written == 0) return compression_detail::fail(error, kCompressionFailed, QStringLiteral("Compressing failed"));
+    return true;
+}
+
+std::optional<LargeByteString> zlibDeflateWhole(const char* data, size_t size, int level, Error* error)
+{
+    std::optional<LargeByteString> out;
+    zlibDeflateWholeThen(data, size, level, [&out](const char* stream, size_t streamSize) { out.emplace(stream, streamSize); }, error);
     return out;
 }
 

@@ -39,6 +39,11 @@ std::optional<QByteArray> zlibDeflate(const QByteArray& data, int level = -1, Er
 // large-buffer allocator: a track's stream is megabytes. Each thread keeps its compressor of the
 // last level it used.
 std::optional<LargeByteString> zlibDeflateWhole(const char* data, size_t size, int level, Error* error = nullptr);
+// The same stream handed to use(stream, streamSize) in the compressor's own buffer, valid during
+// the call, for a caller that copies it into something else anyway (no copy of its own is made);
+// false (use not called) when compressing fails.
+bool zlibDeflateWholeThen(const char* data, size_t size, int level,
+                          const std::function<void(const char* stream, size_t streamSize)>& use, Error* error = nullptr);
 
 // Runs work(piece) once for every piece in [0, pieces), on as many threads as it likes, and
 // returns when all are done (work is safe to call for different pieces at once).

@@ -378,6 +378,33 @@ void KeyedArchiver::encodeArrayOfObjects(const ValueArray& objects, QAnyStringVi
     put(key, m_writer.addArray(refs));
 }
 
+KeyedArchiver::Usage KeyedArchiver::usage() const
+{
+    return Usage{m_writer.usage(), m_objects.size(), m_dateUids.size()};
+}
+
+void KeyedArchiver::reserveForMembers(const Usage& before, size_t done, size_t count)
+{
+    const Usage now = usage();
+    // Members past the sample may hold a little more (sensors that start later): the vectors get a
+    // margin (their pages are only taken when used), the hash tables none (they are filled whole).
+    const auto expected = [done, count](uint64_t from, uint64_t to, double margin) {
+        return to + uint64_t(double(to - from) * double(count - done) / double(done) * margin);
+    };
+    constexpr double kVectorMargin = 1.25, kTableMargin = 1.0;
+    BinaryPlistWriter::Usage total;
+    total.entries = expected(before.writer.entries, now.writer.entries, kVectorMargin);
+    total.poolRefs = expected(before.writer.poolRefs, now.writer.poolRefs, kVectorMargin);
+    total.ints = expected(before.writer.ints, now.writer.ints, kTableMargin);
+    total.reals = expected(before.writer.reals, now.writer.reals, kTableMargin);
+    total.dates = expected(before.writer.dates, now.writer.dates, kTableMargin);
+    total.denseUids = expected(before.writer.denseUids, now.writer.denseUids, kVectorMargin);
+    m_writer.reserve(total);
+    m_objects.reserve(size_t(expected(before.objects, now.objects, kVectorMargin)));
+    m_numberUidByRef.reserve(size_t(total.entries));
+    m_dateUids.reserve(size_t(expected(before.dates, now.dates, kTableMargin)));
+}
+
 uint64_t KeyedArchiver::beginUnsharedObject(const char* className)
 {
     // The steps of uidForObject for an object met for the first time.

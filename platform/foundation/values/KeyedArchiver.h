@@ -82,7 +82,9 @@ public:
         const uint64_t array = beginArrayObject(mutability);
         std::vector<Ref> members;
         members.reserve(count);
+        const Usage before = usage();
         for (size_t i = 0; i < count; ++i) {
+            if (i == kSampledMembers && count >= 4 * kSampledMembers) reserveForMembers(before, i, count);
             auto encodeMember = [&encode, i](KeyedArchiver& coder) { encode(i, coder); };
             members.push_back(m_writer.addUid(unsharedObjectUid(className, encodeMember)));
         }
@@ -105,6 +107,17 @@ public:
 
 private:
     using Ref = BinaryPlistWriter::Ref;
+    // What the archiver and its writer have used of their working tables.
+    struct Usage {
+        BinaryPlistWriter::Usage writer;
+        uint64_t objects = 0;
+        uint64_t dates = 0;
+    };
+    Usage usage() const;
+    // A long array of like objects: once the first `done` of its `count` members are written (from
+    // `before` on), the tables are reserved for the whole array at the rate those members used them.
+    static constexpr size_t kSampledMembers = 64;
+    void reserveForMembers(const Usage& before, size_t done, size_t count);
     struct Frame {
         std::vector<Ref> keys;
         std::vector<Ref> values;

@@ -673,7 +673,8 @@ QByteArray Activity::compressedTrackData(const TrackPointVector& track, bool leg
     return QByteArray(compressed.data(), qsizetype(compressed.size()));
 }
 
-platform::LargeByteString Activity::compressedTrackBuffer(std::span<const TrackPoint> track, bool legacy)
+bool Activity::withCompressedTrack(std::span<const TrackPoint> track, bool legacy,
+                                   const std::function<void(const char* bytes, size_t size)>& use)
 {
     // A long track's archive is megabytes that only the compressor reads: it is gathered in a
     // large buffer and compressed in one call. The buffer's room is made once for more than a point
@@ -690,8 +691,14 @@ platform::LargeByteString Activity::compressedTrackBuffer(std::span<const TrackP
     archiver.streamTo([&archive](const char* data, size_t size) { archive.append(data, size); });
     TrackPoint::encodeTrack(archiver, track, u"track");
     archiver.finishStreaming();
-    return platform::zlibDeflateWhole(archive.data(), archive.size(), kTrackCompressionLevel)
-        .value_or(platform::LargeByteString());
+    return platform::zlibDeflateWholeThen(archive.data(), archive.size(), kTrackCompressionLevel, use);
+}
+
+platform::LargeByteString Activity::compressedTrackBuffer(std::span<const TrackPoint> track, bool legacy)
+{
+    platform::LargeByteString compressed;
+    withCompressedTrack(track, legacy, [&compressed](const char* bytes, size_t size) { compressed.assign(bytes, size); });
+    return compressed;
 }
 
 void Activity::compressTrack()

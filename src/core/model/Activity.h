@@ -421,6 +421,10 @@ public:
     // The same bytes in a buffer of the large-buffer allocator, for a save that only copies them
     // into the track file (megabytes of fresh memory cost more to fault in than to compress).
     static platform::LargeByteString compressedTrackBuffer(std::span<const TrackPoint> track, bool legacy);
+    // The same bytes handed to use(bytes, size), valid during the call, for a save that copies them
+    // into the track file at once; false (use not called) when they cannot be made.
+    static bool withCompressedTrack(std::span<const TrackPoint> track, bool legacy,
+                                    const std::function<void(const char* bytes, size_t size)>& use);
     // libdeflate level of every compressed track (platform::zlibDeflateWhole; see
     // bench/store_bench.cpp for the choice): the stream is the zlib container any zlib reader and
     // every earlier version inflates, and reading does not depend on the level. Tracks were

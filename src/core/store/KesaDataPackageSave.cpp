@@ -42,10 +42,13 @@ std::optional<QByteArray> trackFileOf(const KesaDataPackageSave::Detail& detail)
 {
     if (detail.compressedTrack) return KesaDataPackageSave::trackFileContents(*detail.compressedTrack);
     if (!detail.track && !detail.borrowedTrack) return std::nullopt;
-    const platform::LargeByteString compressed =
-        Activity::compressedTrackBuffer(detail.track ? std::span<const TrackPoint>(*detail.track) : *detail.borrowedTrack, false);
-    if (compressed.empty()) return std::nullopt;
-    return KesaDataPackageSave::trackFileContents(QByteArray::fromRawData(compressed.data(), qsizetype(compressed.size())));
+    // The compressed track goes into the file straight from the compressor's buffer.
+    std::optional<QByteArray> file;
+    Activity::withCompressedTrack(detail.track ? std::span<const TrackPoint>(*detail.track) : *detail.borrowedTrack, false,
+                                  [&file](const char* bytes, size_t size) {
+                                      file = KesaDataPackageSave::trackFileContents(QByteArray::fromRawData(bytes, qsizetype(size)));
+                                  });
+    return file;
 }
 
 bool compressionError(platform::Error* error, const QString& uniqueId)
