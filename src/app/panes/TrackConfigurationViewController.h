@@ -3,7 +3,10 @@
 #include "BRFramework/widgets/BRShapeWindowController.h"
 #include "platform/foundation/values/Observable.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QPointer>
+#include <QSpinBox>
 #include <memory>
 #include <vector>
 
