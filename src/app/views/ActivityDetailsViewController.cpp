@@ -1,4 +1,5 @@
 #include "src/app/views/ActivityDetailsViewController.h"
+#include "src/app/views/PadlockIcon.h"
 
 #include "BRFramework/BRColorAdjustments.h"
 #include "BRFramework/controls/BRValueAnimation.h"
@@ -80,29 +81,6 @@ void completeFrom(QLineEdit* field, std::function<std::optional<QStringList>()> 
     QObject::connect(field, &QLineEdit::textEdited, field, [model, candidates = std::move(candidates)] {
         model->setStringList(candidates().value_or(QStringList()));
     });
-}
-
-// A padlock, closed or open, drawn in the text colour at 16 points (sharp at any scale).
-QIcon padlockIcon(bool locked, const QColor& color, qreal scale)
-{
-    QPixmap pixmap(QSize(16, 16) * scale);
-    pixmap.setDevicePixelRatio(scale);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(color, 1.6));
-    painter.setBrush(Qt::NoBrush);
-    QPainterPath shackle;
-    shackle.moveTo(5, 8);
-    shackle.lineTo(5, 5);
-    shackle.arcTo(QRectF(5, 1.5, 6, 6), 180, -180);
-    shackle.lineTo(11, locked ? 8 : 5.5);
-    if (!locked) shackle.translate(3, -1);
-    painter.drawPath(shackle);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(color);
-    painter.drawRoundedRect(QRectF(3, 7.5, 10, 7.5), 1.5, 1.5);
-    return QIcon(pixmap);
 }
 
 // Reports the animation's eased progress to a function while the view lives.
