@@ -27,6 +27,7 @@ using platform::Value;
 
 const char kLapsSelectedObjectsContext[] = "kActivityLapsCollectionSelectedObjectsChangeContext";
 const char kLapsUnitOptionsContext[] = "kActivityLapsCollectionUnitOptionsChangeContext";
+const char kLapDetailsUnitOptionsContext[] = "kActivityLapDetailsUnitOptionsChangeContext";
 
 QString lapText(const char* key) { return platform::localized(QString::fromUtf8(key)); }
 
@@ -306,10 +307,18 @@ ActivityLapDetailsViewController::ActivityLapDetailsViewController(KesaData& dat
     const KesaActivityTypePtr type = m_data.activityTypes() ? m_data.activityTypes()->activityTypeForId(m_activity->activityTypeId())
                                                             : nullptr;
     if (m_tabs->count() > 1 && type) m_tabs->setTabText(1, type->localizedActivityPartName());
+    m_observations.add(AppPreferences::sharedPreferences(), QStringLiteral("unitOptions"), kLapDetailsUnitOptionsContext);
+}
+
+void ActivityLapDetailsViewController::observeValueForKeyPath(const QString&, platform::Object*, const platform::ValueDictionary&,
+                                                              const void* context)
+{
+    if (context == kLapDetailsUnitOptionsContext && m_pager.lap()) bindLap();
 }
 
 ActivityLapDetailsViewController::~ActivityLapDetailsViewController()
 {
+    m_observations.removeAll();
     for (Binding* binding : m_bindings.bindings()) Binding::unbind(binding->widget());
     if (m_scopeBarView) m_scopeBarView->bar().setDelegate(nullptr);
     if (view() && !view()->parent()) delete view();

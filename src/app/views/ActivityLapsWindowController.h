@@ -131,10 +131,13 @@ public:
 // one pops up the laps menu at the current lap), the speed/pace switch and the lock as in the
 // activity editor, and for types with part words a tab with the part rows they name, shown rows
 // moved up into the places of hidden ones. An activity without laps shows no lap, both paging
-// buttons disabled and an empty menu.
+// buttons disabled and an empty menu. A change of the unit system shows the values and unit names
+// again in the new units.
 //
 // Lifetimes: the document outlives the popover. Main thread only.
-class ActivityLapDetailsViewController : public BRShapeWindowViewController, public BRScopeBarDelegate {
+class ActivityLapDetailsViewController : public BRShapeWindowViewController,
+                                         public BRScopeBarDelegate,
+                                         public platform::KeyValueObserver {
 public:
     ActivityLapDetailsViewController(KesaData& data, ActivityPtr activity);
     ~ActivityLapDetailsViewController() override;
@@ -173,6 +176,8 @@ public:
     void BRScopeBarDidSelectButton(BRScopeBar& bar, BRScopeBarButton* button) override;
     void BRScopeBarDidSelectPopupForButton(BRScopeBar& bar, BRScopeBarButton& button) override;
     void BRScopeBarRequestsDragStartForButton(BRScopeBar&, BRScopeBarButton&, platform::Point, const QImage&) override {}
+    void observeValueForKeyPath(const QString& keyPath, platform::Object* object, const platform::ValueDictionary& change,
+                                const void* context) override;
 
 private:
     QWidget* buildValues();
@@ -208,6 +213,7 @@ private:
     QCheckBox* m_active = nullptr;
     QPushButton* m_done = nullptr;
     QPushButton* m_switch = nullptr;
+    ViewObservations m_observations{this};
 };
 
 class ActivityLapDetailsWindowController : public ActivityLapDetailsBaseWindowController {

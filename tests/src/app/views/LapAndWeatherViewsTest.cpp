@@ -165,6 +165,10 @@ TEST(LapDetails, PagingMenuAndEnds)
     EXPECT_EQ(details.distanceField()->text(), QStringLiteral("1"));
     details.BRScopeBarDidSelectButton(bar, details.previousLapButton().get()); // nothing on the first
     EXPECT_EQ(details.indexOfLap(), 0u);
+    // A unit change shows the lap in the new units at once.
+    AppPreferences::sharedPreferences().setUnitOptions(metric.before & ~kUnitOptionMetricDistance & ~kUnitOptionMetricSpeed);
+    EXPECT_EQ(details.distanceField()->text(), QStringLiteral("0.62"));
+    EXPECT_EQ(details.speedUnitLabel()->text(), AppPreferences::sharedPreferences().speedUnitName());
 
     // No laps: no lap, nothing to page to, an empty menu.
     LapDocument empty(0);
