@@ -3,6 +3,7 @@
 
 #include "BRFramework/widgets/BRAngleSliderView.h"
 #include "BRFramework/widgets/BRCollectionView.h"
+#include "BRFramework/widgets/BRHyperLinkTextField.h"
 #include "BRFramework/widgets/BRScopeBarView.h"
 #include "platform/foundation/dispatch/UndoManager.h"
 #include "platform/foundation/text/TextTable.h"
@@ -454,6 +455,22 @@ TEST_F(WeatherPopoverTest, AThreeLineHeadingGrowsThePopover)
     const auto tall = popover(doc);
     EXPECT_TRUE(tall->content().headingField()->text().endsWith(QStringLiteral("Graubünden, Switzerland")));
     EXPECT_GT(tall->content().view()->height(), plain->content().view()->height());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WeatherPopoverTest, TheCreditLinksOnlyToTheServicesHttpsHomePage)
+{
+    EXPECT_TRUE(WeatherDetailsViewController::providerHomePage().isEmpty()) << "plain http is never opened";
+    BRWeatherForecastManager::sharedManager().setBaseURL(QUrl(QStringLiteral("https://weather.example/forecast/")));
+    EXPECT_EQ(WeatherDetailsViewController::providerHomePage(), QUrl(QStringLiteral("https://weather.example/")));
+    LapDocument doc(0);
+    doc.activity->weatherData()->setTemperature(3);
+    const auto window = popover(doc);
+    EXPECT_EQ(window->content().linkTextField()->stringValue(), QStringLiteral("Weather data from weather.example"));
+    EXPECT_TRUE(window->content().notSetUpLabel()->isHidden());
 }
 
 } // namespace
