@@ -10,6 +10,7 @@
 // and the dashboard tiles' menu arrow ("tbs_dropdown-arrow")
 // and the settings window's pane pictures ("pb_...Template")
 // and the groups sidebar's pictures of the kinds of group ("ag_...")
+// and the lap details' paging triangles ("lap_previous", "lap_next")
 // into resources/images/ as
 // small black-on-transparent PNGs; the program tints them at run time. Run once after a change, from the repository root:
 //   cmake --build build --target make_icons && QT_QPA_PLATFORM=offscreen build/tools/make_icons resources/images
@@ -558,6 +559,17 @@ int main(int argc, char** argv)
     };
     save(folder, QStringLiteral("BRMapPagingArrowLeft"), pageArrow(true));
     save(folder, QStringLiteral("BRMapPagingArrowRight"), pageArrow(false));
+    // The lap details' paging triangles, pointing back and on.
+    const auto pagingTriangle = [](bool back) {
+        return [back](QPainter& p) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(Qt::black);
+            const double tip = back ? 8 : 24, base = back ? 22 : 10;
+            p.drawPolygon(QPolygonF({QPointF(base, 7), QPointF(base, 25), QPointF(tip, 16)}));
+        };
+    };
+    save(folder, QStringLiteral("lap_previous"), pagingTriangle(true));
+    save(folder, QStringLiteral("lap_next"), pagingTriangle(false));
     // The longitude line of a bubble: a globe with its meridian.
     save(
         folder, QStringLiteral("am_coordinate_empty"),

@@ -5,6 +5,7 @@
 #include "BRFramework/widgets/BRScopeBarView.h"
 #include "platform/foundation/text/TextTable.h"
 #include "src/core/model/KesaActivityType.h"
+#include "src/core/model/KesaResources.h"
 #include "src/core/settings/AppPreferences.h"
 #include "src/core/settings/KesaDocumentPreferences.h"
 #include "src/core/store/KesaData.h"
@@ -15,7 +16,6 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
@@ -46,20 +46,16 @@ platform::ValueArray lapValues(const Activity& activity)
 
 std::vector<LapMetricsPtr> lapsOf(const Activity& activity) { return activity.laps().value_or(std::vector<LapMetricsPtr>()); }
 
-// A left or right pointing triangle in white for the paging buttons (a template image).
-QImage triangleImage(bool right)
+// The paging buttons' triangle (tools/make_icons) in white at 16 points, drawn from its 32-pixel
+// picture so that it stays sharp at twice the scale.
+QImage triangleImage(bool next)
 {
-    QImage image(QSize(16, 16) * 2, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(2);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Qt::white);
-    const QPointF left[] = {{11, 3.5}, {11, 12.5}, {4, 8}};
-    const QPointF rightPoints[] = {{5, 3.5}, {5, 12.5}, {12, 8}};
-    painter.drawPolygon(right ? rightPoints : left, 3);
-    return image;
+    const auto image = KesaResources::sharedResources().tintedImageNamed(
+        next ? QStringLiteral("lap_next") : QStringLiteral("lap_previous"), platform::Color::deviceWhite(1, 1), QSize());
+    if (!image) return QImage();
+    QImage scaled = *image;
+    scaled.setDevicePixelRatio(2);
+    return scaled;
 }
 
 } // namespace
