@@ -2,6 +2,7 @@
 
 #include "BRFramework/widgets/BRTableView.h"
 #include "BRFramework/widgets/BRVisualEffectViewController.h"
+#include "platform/appkit/ArrayControllerItemModel.h"
 #include "platform/foundation/text/ArrayController.h"
 #include "platform/foundation/values/Observable.h"
 #include "src/presentation/panes/AthleteLogPresentation.h"
@@ -19,9 +20,6 @@ class KesaAthleteWeightHistoryItem;
 class KesaData;
 class KesaDocumentAthletePreferences;
 class KesaDocumentPreferences;
-namespace platform {
-class ArrayControllerItemModel;
-}
 
 // The owner of an athlete log table (the training summary window) hears of the user's choices
 // through this interface. Rows are indexes into the table's arranged (sorted) entries.
