@@ -196,7 +196,7 @@ QWidget* AthleteDetailsViewController::buildView(bool mini)
         limit->setObjectName(QStringLiteral("chartLimitLabel"));
         limit->setContentsMargins(16, 0, 16, 0);
         column->addWidget(limit);
-        auto* done = new QPushButton(platform::localized(QStringLiteral("Done")), view);
+        auto* done = new QPushButton(platform::localized(QStringLiteral("UI:Button:Done")), view);
         done->setObjectName(QStringLiteral("doneButton"));
         done->setDefault(true);
         auto* buttons = new QHBoxLayout;

@@ -137,7 +137,9 @@ void AthleteItemDetailsViewController::buildView()
     m_tabs = new QTabWidget(m_view);
     m_tabs->setObjectName(QStringLiteral("tabView"));
     m_tabs->setDocumentMode(true);
-    for (int page = 0; page < int(std::size(kAthleteItemPages)); ++page) m_tabs->addTab(buildPage(page), athleteItemText(kAthleteItemPages[page]));
+    for (int page = 0; page < int(std::size(kAthleteItemPages)); ++page)
+        // A tab title's "&" is no mnemonic.
+        m_tabs->addTab(buildPage(page), athleteItemText(kAthleteItemPages[page]).replace(QLatin1Char('&'), QStringLiteral("&&")));
     auto* pages = new QHBoxLayout;
     pages->setContentsMargins(10, 0, 10, 0);
     pages->addWidget(m_tabs);

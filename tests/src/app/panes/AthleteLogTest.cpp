@@ -20,6 +20,7 @@
 #include "support/TestSupport.h"
 
 #include <QAction>
+#include <QAbstractButton>
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -27,6 +28,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <gtest/gtest.h>
 
 namespace {
@@ -445,4 +448,24 @@ TEST_F(AthleteLogTest, ANewEntryCopiesTheLatestDatedNowAndIsAddedBesideTodaysOnl
     EXPECT_TRUE(sheet.detailsController()->bindings().bindings().empty());
     undo.undo();
     EXPECT_EQ(athlete().weightHistory().size(), 1u);
+}
+
+// Every label, button and page title of the athlete's views has its text in the text table (a
+// missing key shows as an empty text).
+TEST_F(AthleteLogTest, EveryLabelButtonAndPageOfTheAthleteViewsHasItsText)
+{
+    const auto items = logWeights({70.0, 71.0});
+    athlete().setSize(1.75);
+    athlete().setName(QStringLiteral("Ana"));
+    AthleteItemDetailsViewController editor(data, items[1], nullptr, &app, pictures);
+    AthleteDetailsViewController details(QString::fromLatin1(AthleteDetailsViewController::kDetailsForm), data, &app, pictures);
+    for (QWidget* view : {editor.view(), details.view()}) {
+        for (const QLabel* label : view->findChildren<QLabel*>())
+            EXPECT_FALSE(label->text().isEmpty()) << view->objectName().toStdString() << " " << label->objectName().toStdString();
+        for (const QAbstractButton* button : view->findChildren<QAbstractButton*>())
+            if (!qobject_cast<const QTabBar*>(button->parentWidget()))
+                EXPECT_FALSE(button->text().isEmpty()) << view->objectName().toStdString() << " " << button->objectName().toStdString();
+    }
+    for (int page = 0; page < editor.tabView()->count(); ++page) EXPECT_FALSE(editor.tabView()->tabText(page).isEmpty());
+    EXPECT_EQ(editor.tabView()->tabBar()->tabText(1).count(QLatin1Char('&')) % 2, 0) << "no mnemonic";
 }
