@@ -175,7 +175,7 @@ void AthleteHistoryTableViewController::buildTable()
 {
     m_table = new BRTableView;
     m_table->setObjectName(QStringLiteral("AthleteHistoryTable"));
-    m_model = new platform::ArrayControllerItemModel(m_historyController, {}, m_table);
+    m_model = std::make_unique<platform::ArrayControllerItemModel>(m_historyController);
     std::vector<platform::ArrayControllerItemModel::Column> columns;
     const QString unitName = m_appPreferences->weightUnitName();
     for (const athletelog::Column& column : athletelog::columns()) {
@@ -185,8 +185,8 @@ void AthleteHistoryTableViewController::buildTable()
                            athletelog::cellTransformer(column, m_units), dated ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignRight | Qt::AlignVCenter});
     }
     m_model->setColumns(std::move(columns));
-    m_table->setModel(m_model);
-    new platform::ItemSelectionBinding(m_model, m_table->selectionModel());
+    m_table->setModel(m_model.get());
+    new platform::ItemSelectionBinding(m_model.get(), m_table->selectionModel());
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);

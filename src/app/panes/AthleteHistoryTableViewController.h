@@ -97,7 +97,7 @@ public:
 
     // The table and its model (the view is loaded first).
     BRTableView* historyTable();
-    platform::ArrayControllerItemModel* historyModel() const { return m_model; }
+    platform::ArrayControllerItemModel* historyModel() const { return m_model.get(); }
     QMenu* historyTableHeaderMenu() const { return m_headerMenu.get(); }
     // How the row's text is drawn (the current entry, the selection).
     athletelog::CellStyle cellStyleForRow(int row) const;
@@ -135,8 +135,9 @@ private:
     bool m_settingSortIndicator = false;
     bool m_observingSelection = false;
 
+    // The model outlives the table (its selection binding reads the model while the table goes).
+    std::unique_ptr<platform::ArrayControllerItemModel> m_model;
     QPointer<BRTableView> m_table;
-    QPointer<platform::ArrayControllerItemModel> m_model;
     std::unique_ptr<QMenu> m_headerMenu;
     std::unique_ptr<QObject> m_doubleClicks; // the double clicks on the table's rows and header
 };
