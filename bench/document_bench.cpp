@@ -18,6 +18,7 @@
 #include "src/app/views/ActivityCollectionBaseViewController.h"
 #include "src/core/calculations/KesaActivitySeriesSource.h"
 #include "src/core/charts/KesaDataCruncherSeriesSource.h"
+#include "src/core/model/ActivityStepLengths.h"
 #include "src/core/peer/KesaNetwork.h"
 #include "tests/support/RecordingServiceDiscovery.h"
 #include "src/core/settings/AppPreferences.h"
@@ -158,14 +159,20 @@ struct LongActivityWindow {
     }
 };
 
-// Selecting activities until chart and map show them (the two sets alternate, so every round changes).
+// Selecting activities until chart and map show them (the two sets alternate, so every round
+// changes). The tracks are met as freshly loaded: the step lengths measured on a set are forgotten
+// before it is selected again.
 void selectAlternately(benchmark::State& state, size_t count)
 {
     LongActivityWindow scene;
     const std::vector<ActivityPtr> sets[] = {scene.range(0, count), scene.range(5, count)};
     int round = 0;
     for (auto _ : state) {
-        scene.window->activitySelectionChanged(sets[round++ % 2]);
+        const std::vector<ActivityPtr>& set = sets[round++ % 2];
+        state.PauseTiming();
+        for (const ActivityPtr& activity : set) ActivityStepLengths::forget(*activity);
+        state.ResumeTiming();
+        scene.window->activitySelectionChanged(set);
         QCoreApplication::processEvents(); // the panes' drawing
     }
 }

@@ -1,5 +1,5 @@
 // The map pane's steps with four 36,000-point activities (ten hours at one point a second):
-// showing them (conversion, zone and segment decoration, markers; goal 150 ms), the redecoration
+// showing them freshly loaded (conversion, zone and segment decoration, markers; goal 150 ms), the redecoration
 // and new markers of a setup switch (goal 100 ms), the region of a click (goal 5 ms) and the quick
 // metrics of a whole 36,000-point range (goal 2 ms). Offscreen; run pinned and free:
 //   taskset -c 7 build/bench/map_pane_bench
@@ -9,6 +9,7 @@
 #include "BRFramework/map/settings/BRMapPreferences.h"
 #include "platform/foundation/dispatch/NotificationCenter.h"
 #include "src/app/panes/TrackViewController.h"
+#include "src/core/model/ActivityStepLengths.h"
 #include "src/core/settings/KesaDocumentPreferences.h"
 #include "src/core/settings/KesaDocumentVariableConfiguration.h"
 #include "src/core/store/StoreArchiveClasses.h"
@@ -38,6 +39,12 @@ struct Scene {
         for (int i = 4; i < 8; ++i) others.push_back(mappane::longActivity(document, kPoints, 600.0 * i));
     }
     ~Scene() { manager.setMapController(nullptr); }
+    // The step lengths measured on the tracks shown are forgotten: the next show meets the tracks
+    // as freshly loaded.
+    static void forgetMeasuredSteps(const std::vector<ActivityPtr>& shown)
+    {
+        for (const ActivityPtr& activity : shown) ActivityStepLengths::forget(*activity);
+    }
 
     mappane::TypedDocument document;
     std::shared_ptr<BRMapPreferences> map = std::make_shared<BRMapPreferences>();
@@ -58,6 +65,7 @@ void BM_ShowFourActivities(benchmark::State& state)
         scene.manager.showActivities((other = !other) ? scene.others : scene.activities);
         goal.pauseTiming();
         scene.manager.showActivities({});
+        scene.forgetMeasuredSteps(other ? scene.others : scene.activities);
         goal.resumeTiming();
     }
 }

@@ -13,8 +13,9 @@
 namespace {
 
 // Quick statistics are asked for again and again over the tracks on screen: while a selection is
-// dragged along one, and each time the map rebuilds the lap markers of the tracks it shows. On the
-// main thread, where these are asked, the steps of the last few tracks are kept in memos: a track
+// dragged along one, and each time the map rebuilds the lap markers of the tracks it shows. An
+// activity's loaded track keeps its step lengths itself; for other tracks (copies), on the main
+// thread, where these are asked, the steps of the last few tracks are kept in memos: a track
 // gets one once a range overlaps the one asked for before on it. Ranges that do not overlap
 // measure each step once anyway and keep nothing, and workers (segment matching) keep nothing. A
 // memo answers by the coordinates themselves, so which track it was made for decides only how
@@ -102,9 +103,11 @@ SummaryValues KesaDataCalculations::quickStatsInTrack(const Activity& activity, 
                                                       int64_t fromIndex, int64_t toIndex, bool pointAverage,
                                                       KesaAthlete* athlete) const
 {
-    // Inside a recalculation its own memo already holds the track's steps.
+    // Inside a recalculation its own memo already holds the track's steps, and the activity's
+    // loaded track keeps its step lengths itself.
+    const bool loadedTrack = activity.isTrackLoaded() && activity.trackPoints().data() == track.data();
     std::optional<BRGeodesicDistanceMemo::Scope> remembered;
-    if (!BRGeodesicDistanceMemo::current())
+    if (!BRGeodesicDistanceMemo::current() && !loadedTrack)
         if (BRGeodesicDistanceMemo* memo = quickStatsMemoFor(track, fromIndex, toIndex)) remembered.emplace(*memo);
     SummaryValues q = calculateAutomaticPropertiesInTrack(activity, track, fromIndex, toIndex, athlete);
     if (pointAverage) q.averageSpeed = q.lastSpeed;

@@ -1,6 +1,9 @@
 // Summary values of a track range and of the whole activity, and the device's own lap totals.
 
+#include "BRFramework/geo/BRGeodesicDistanceMemo.h"
+#include "platform/foundation/dispatch/MainThread.h"
 #include "src/core/model/Activity.h"
+#include "src/core/model/ActivityStepLengths.h"
 #include "platform/foundation/values/VectorState.h"
 #include "src/core/calculations/KesaDataCalculations.h"
 
@@ -89,6 +92,14 @@ public:
           m_untimed(!m_trackTiming && !m_distanceTiming),
           m_speedChannel(activity.hasTrackFlag(TrackFlagSpeedAndTiming))
     {
+    }
+
+    // The step lengths of the activity's loaded track when `track` is it (see stepLengthsFor), so
+    // that a step between neighbouring points is read instead of measured.
+    void useStepLengths(std::shared_ptr<const std::vector<double>> lengths, const TrackPoint* first)
+    {
+        m_stepLengths = std::move(lengths);
+        m_firstPoint = first;
     }
 
     void addPoint(const TrackPoint& point)
@@ -195,12 +206,21 @@ private:
             (m_trackTiming && valid) || (m_distanceTiming && point.isDistanceValid()) || m_coordinatesOnly;
         if (!measured) return;
         if (m_previousMeasured) {
-            const double d = point.distanceTo(*m_previousMeasured, m_measureByCoordinates);
+            const double d = distanceFromPreviousMeasured(point);
             m_totalDistance += d;
             if (!m_previousMeasured->isStop() && !m_untimed)
                 addMovingInterval(d, summarySeconds(point, *m_previousMeasured), altitude);
         }
         m_previousMeasured = &point;
+    }
+
+    double distanceFromPreviousMeasured(const TrackPoint& point) const
+    {
+        if (m_stepLengths && m_measureByCoordinates && m_previousMeasured + 1 == &point) {
+            const double length = (*m_stepLengths)[size_t(&point - m_firstPoint)];
+            if (!std::isnan(length)) return length; // NaN: a coordinate is not valid, measured below
+        }
+        return point.distanceTo(*m_previousMeasured, m_measureByCoordinates);
     }
 
     // A moving interval of d metres in dt seconds ending at a point of that altitude (0: none).
@@ -259,12 +279,27 @@ private:
     double m_windowDistance = 0, m_windowTime = 0;
     int64_t m_movingIntervals = 0;
     const TrackPoint* m_previousMeasured = nullptr;
+    std::shared_ptr<const std::vector<double>> m_stepLengths; // of the points from m_firstPoint on
+    const TrackPoint* m_firstPoint = nullptr;
 
     double m_lastPointSpeed = -1, m_highPointSpeed = 0;
     double m_lowPointSpeed = std::numeric_limits<double>::max();
     int64_t m_previousPower = -1;
     double m_energy = 0;
 };
+
+// The step lengths kept for the activity's loaded track when `track` is that track. The main
+// thread measures them when they are not yet (it asks about the tracks on screen again and
+// again); other threads, and a recalculation with its own memo in scope, only read lengths
+// measured already.
+std::shared_ptr<const std::vector<double>> stepLengthsFor(const Activity& activity, std::span<const TrackPoint> track)
+{
+    if (!activity.isTrackLoaded()) return nullptr;
+    const TrackPointVector& loaded = activity.trackPoints();
+    if (loaded.data() != track.data() || loaded.size() != track.size()) return nullptr;
+    if (platform::isMainThread() && !BRGeodesicDistanceMemo::current()) return ActivityStepLengths::of(activity);
+    return ActivityStepLengths::measured(activity);
+}
 
 } // namespace
 
@@ -302,6 +337,7 @@ SummaryValues KesaDataCalculations::calculateAutomaticPropertiesInTrack(const Ac
     platform::clearUpperVectorState();
     const int64_t count = int64_t(track.size());
     SummaryPass pass(activity);
+    if (track.size() > 1) pass.useStepLengths(stepLengthsFor(activity, track), track.data());
     if (startIndex > 0 && startIndex < count)
         fillDataBackwardsUsingTrack(activity, track, startIndex, pass.hr.last, pass.cd.last, pass.pw.last);
 

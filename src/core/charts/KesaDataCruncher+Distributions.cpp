@@ -61,6 +61,8 @@ void KesaDataCruncher::updateDistributionCountersForActivity(const ActivityPtr& 
     m_ownedTrack.reset();
     m_stepDistances.clear();
     m_stepDistancesTo = -1;
+    m_trackStepLengths.reset();
+    m_sharesTrackStepLengths = false;
     for (const DistributionCount& count : counts) {
         if (!chartTypeHasDataInActivity(*activity, count.type)) continue;
         // A pass of its own for each count: the previous activity's last gear is not carried over.
@@ -80,6 +82,8 @@ void KesaDataCruncher::updateDistributionCountersForActivity(const ActivityPtr& 
     m_activityTrack = {};
     m_stepDistances.clear();
     m_stepDistancesTo = -1;
+    m_trackStepLengths.reset();
+    m_sharesTrackStepLengths = false;
     m_activity.reset();
 }
 

@@ -5,6 +5,7 @@
 #include "BRFramework/geo/BRGeodesy.h"
 #include "platform/foundation/dispatch/BlockWorkers.h"
 #include "src/core/model/Activity.h"
+#include "src/core/model/ActivityStepLengths.h"
 #include "src/core/calculations/KesaDataCalculations.h"
 
 #include <algorithm>
@@ -84,6 +85,10 @@ double KesaDataCruncher::geodesicDistance(const TrackPoint& a, const TrackPoint&
         const ptrdiff_t ib = &b - m_activityTrack.data();
         if (ib - ia == 1 || ia - ib == 1) {
             const size_t k = size_t(std::max(ia, ib));
+            if (const std::vector<double>* lengths = sharedTrackStepLengths()) {
+                const double shared = (*lengths)[k];
+                if (!std::isnan(shared)) return shared;
+            }
             if (m_stepDistances.empty())
                 m_stepDistances.assign(m_activityTrack.size(), std::numeric_limits<double>::quiet_NaN());
             double& step = m_stepDistances[k];
@@ -109,8 +114,25 @@ void KesaDataCruncher::adoptStepDistances(std::vector<double> distances)
     m_stepDistancesTo = -1; // the runs ahead still fill what is missing
 }
 
+void KesaDataCruncher::shareTrackStepLengths()
+{
+    m_trackStepLengths.reset();
+    m_sharesTrackStepLengths = m_activity && m_activity->isTrackLoaded() &&
+                               m_activity->trackPoints().data() == m_activityTrack.data() &&
+                               m_activity->trackPoints().size() == m_activityTrack.size() && m_activityTrack.size() > 1;
+}
+
+const std::vector<double>* KesaDataCruncher::sharedTrackStepLengths()
+{
+    if (!m_sharesTrackStepLengths) return nullptr;
+    if (!m_trackStepLengths) m_trackStepLengths = ActivityStepLengths::of(*m_activity);
+    if (!m_trackStepLengths) m_sharesTrackStepLengths = false;
+    return m_trackStepLengths.get();
+}
+
 void KesaDataCruncher::prepareStepDistances(int64_t first, int64_t last)
 {
+    if (sharedTrackStepLengths()) return; // measured with the track
     const int64_t count = int64_t(m_activityTrack.size());
     first = std::max<int64_t>(first, 0) + 1;
     last = std::min(last, count - 1);

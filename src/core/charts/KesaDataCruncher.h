@@ -145,6 +145,13 @@ public:
     // track is ignored.
     std::vector<double> takeStepDistances();
     void adoptStepDistances(std::vector<double> distances);
+    // For display (chart series, map decoration): when the cruncher works over the activity's
+    // loaded track itself, its steps are read from the lengths kept for that track
+    // (ActivityStepLengths: measured once for every reader, from each point back to the one
+    // before) instead of measured here.
+    // A step so read may differ from this cruncher's own measurement in the last bit only.
+    // Stored values never come from a cruncher that shares.
+    void shareTrackStepLengths();
     // The unit choices display values are converted with: the caller's, taken where the settings
     // live (the main thread: units::currentUnitOptions()); every metric unit until set. The cruncher
     // itself never reads the settings, so it may work on any thread.
@@ -612,6 +619,10 @@ private:
     // The geodesic length of the step into each sample (NaN: not worked out yet); kept for the
     // cruncher's life, since the track does not change.
     std::vector<double> m_stepDistances;
+    // See shareTrackStepLengths(): the track's lengths, fetched when a step is first needed.
+    bool m_sharesTrackStepLengths = false;
+    std::shared_ptr<const std::vector<double>> m_trackStepLengths;
+    const std::vector<double>* sharedTrackStepLengths();
     // The range of steps measured ahead of a run.
     int64_t m_stepDistancesFrom = 0;
     int64_t m_stepDistancesTo = -1;

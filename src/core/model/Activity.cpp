@@ -1,4 +1,5 @@
 #include "src/core/model/Activity.h"
+#include "src/core/model/ActivityStepLengths.h"
 
 #include "BRFramework/BRSHA256HashValue.h"
 #include "BRFramework/BRDateArithmetic.h"
@@ -184,7 +185,10 @@ Activity::Activity(TrackPointVector track) : Activity()
     m_track.emplace(std::move(track));
 }
 
-Activity::~Activity() = default;
+Activity::~Activity()
+{
+    ActivityStepLengths::forget(*this);
+}
 
 platform::Object& Activity::lapOwnerObject()
 {
@@ -207,6 +211,7 @@ void Activity::setTrack(std::optional<TrackPointVector> track)
     willChange(QStringLiteral("track"));
     if (installs) m_track.emplace(std::move(*track));
     else m_track.reset();
+    ActivityStepLengths::forget(*this);
     didChange(QStringLiteral("track"));
     if (installs) {
         setNumberOfTrackPoints(m_track->count());
@@ -505,6 +510,7 @@ bool Activity::decodeTrackWithCoder(platform::KeyedUnarchiver& coder)
     if (!track) return false;
     m_numberOfTrackPoints = int64_t(track->size());
     m_track.emplace(std::move(*track));
+    ActivityStepLengths::forget(*this);
     return true;
 }
 
@@ -560,6 +566,7 @@ void Activity::encodeWithCoder(platform::KeyedArchiver& coder) const
 bool Activity::initWithCoder(platform::KeyedUnarchiver& coder)
 {
     m_track.reset();
+    ActivityStepLengths::forget(*this);
     m_numberOfTrackPoints = coder.decodeInt64ForKey(u"numberOfTrackPoints");
     if (!coder.decodeBoolForKey(u"usesTrackWrappers") && !decodeTrackWithCoder(coder)) return false;
     m_trackFlags = uint64_t(coder.decodeInt64ForKey(u"trackFlags"));

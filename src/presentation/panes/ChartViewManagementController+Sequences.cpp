@@ -134,6 +134,7 @@ void ChartViewManagementController::addOrUpdateDefaultSeries(BRChartSeries& seri
     const bool nautical = canUseNauticalUnits && activityUsesNauticalUnits(*activity);
     const auto cruncher = KesaDataCruncher::cruncherForActivity(activity, m_athlete);
     cruncher->setUnitOptions(AppPreferences::sharedPreferences().unitOptions());
+    cruncher->shareTrackStepLengths();
     cruncher->setUseCoordinatesForDistanceCalculation(m_dataAvailability.trackDataAvailable
                                                       || !m_dataAvailability.distanceAvailable);
     cruncher->setUseSpeedDataIfAvailable(activity->usesSpeedSensorDataIfAvailable());

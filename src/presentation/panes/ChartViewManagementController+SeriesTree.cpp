@@ -52,5 +52,6 @@ std::shared_ptr<KesaDataCruncher> ChartViewManagementController::cruncherForActi
 {
     const auto cruncher = KesaDataCruncher::cruncherForActivity(activity, m_athlete);
     cruncher->setUnitOptions(AppPreferences::sharedPreferences().unitOptions());
+    cruncher->shareTrackStepLengths();
     return cruncher;
 }

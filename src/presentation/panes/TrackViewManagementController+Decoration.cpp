@@ -87,6 +87,7 @@ void TrackViewManagementController::decorateTrackOfTrackController(const BRMapTr
 
     const auto cruncher = KesaDataCruncher::cruncherForActivity(activity, m_athlete);
     cruncher->setStrictlyUseMetricUnits(true);
+    cruncher->shareTrackStepLengths();
     const TrackPoint* points = cruncher->activityTrack().data();
     if (info->stepDistancesPoints == points && info->stepDistancesCounter == activity->trackChangeCounter())
         cruncher->adoptStepDistances(std::move(info->stepDistances));

@@ -1,8 +1,11 @@
 #include "support/TrackSamples.h"
 #include "src/core/calculations/KesaDataCalculations.h"
+#include "src/core/model/ActivityStepLengths.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -258,3 +261,39 @@ TEST(KesaSummaryPass, WholeActivityAndDeviceLaps)
 }
 
 } // namespace
+
+TEST(KesaSummaryPass, StepLengthsKeptWithTheTrackGiveTheMeasuredValues)
+{
+    // A winding route with holes in its positions and a stop; the walk over the loaded track reads
+    // the kept step lengths, the walk over a copy measures every step: every value bit for bit.
+    std::vector<Sample> samples;
+    for (int i = 0; i < 400; ++i)
+        samples.push_back({.t = 2.0 * i, .east = 7.3 * i, .north = 40.0 * std::sin(i * 0.05),
+                           .altitude = 300.0 + 20.0 * std::cos(i * 0.03), .heartrate = 120 + i % 30});
+    for (int hole : {0, 57, 58, 200}) samples[size_t(hole)].east.reset();
+    samples[120].stop = true;
+    ActivityPtr activity = testsupport::activityOfSamples(samples);
+    ASSERT_TRUE(activity->hasTrackFlag(TrackFlagCoordinatesAndTiming));
+    ActivityStepLengths::of(*activity);
+
+    const auto expectSameAsMeasured = [&](const char* when) {
+        const TrackPointVector copy = activity->trackPoints();
+        for (const auto& [from, to] : {std::pair{0, 399}, {17, 211}, {56, 60}, {3, 3}}) {
+            const auto& calculations = KesaDataCalculations::shared();
+            const SummaryValues read = calculations.calculateAutomaticPropertiesInTrack(
+                *activity, activity->trackPoints(), from, to, nullptr);
+            const SummaryValues measured =
+                calculations.calculateAutomaticPropertiesInTrack(*activity, copy, from, to, nullptr);
+            for (int f = 0; f <= int(Field::Energy); ++f) {
+                const double a = fieldValue(read, Field(f)), b = fieldValue(measured, Field(f));
+                EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0)
+                    << when << ": range " << from << "-" << to << " field " << f << ": " << a << " vs " << b;
+            }
+        }
+    };
+    expectSameAsMeasured("as loaded");
+    (*activity->mutableTrack())[150].setLatitude(47.01);
+    activity->trackDidChange({{150}});
+    ActivityStepLengths::of(*activity);
+    expectSameAsMeasured("after a point moved");
+}

@@ -4,11 +4,14 @@
 #include "BRFramework/BRColors.h"
 #include "platform/foundation/values/Observable.h"
 #include "src/core/model/Activity.h"
+#include "src/core/model/ActivityStepLengths.h"
 #include "src/core/model/KesaTrackThumbnailRenderer.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <limits>
 
 using testsupport::FakeCalculations;
@@ -418,4 +421,77 @@ TEST(ActivityTrackTest, PeerArchiveCarriesThumbnails)
     EXPECT_TRUE(Activity::activityFromArchive(Activity::archivedSummary(stored, false, true))
                     ->trackThumbnailPhone_png()
                     .isEmpty());
+}
+
+namespace {
+
+// A winding track over three blocks of measuring work, with points that have no valid position
+// (none, ignored) around a seam of two blocks and a repeated point.
+TrackPointVector stepLengthsTestTrack()
+{
+    TrackPointVector track;
+    for (int i = 0; i < 4500; ++i)
+        track.push_back(trackTestPoint(i, 47 + i * 3e-5 + 1e-4 * std::sin(i * 0.01), 8 + i * 4e-5, 120));
+    track[5] = track[4];
+    track[2048].setLatitude(0);
+    track[2049].setLongitude(0);
+    track[2051].setCoordinateIgnored(true);
+    return track;
+}
+
+// Each step k is exactly what measuring point k back to point k - 1 answers, NaN without positions.
+void expectStepLengthsOf(const TrackPointVector& points, const std::vector<double>& lengths)
+{
+    ASSERT_EQ(lengths.size(), points.size());
+    EXPECT_TRUE(std::isnan(lengths[0]));
+    for (size_t k = 1; k < points.size(); ++k) {
+        const GeoCoordinate a = points[k - 1].coordinate(), b = points[k].coordinate();
+        if (!a.isValid() || !b.isValid()) {
+            EXPECT_TRUE(std::isnan(lengths[k])) << "step " << k;
+            continue;
+        }
+        const double measured = b.distanceTo(a);
+        EXPECT_EQ(std::memcmp(&lengths[k], &measured, sizeof measured), 0) << "step " << k;
+    }
+}
+
+} // namespace
+
+TEST(ActivityStepLengthsTest, MeasuredOnceAndForgottenWhenThePointsChange)
+{
+    ActivityPtr a = Activity::activityWithTrack(stepLengthsTestTrack());
+    EXPECT_EQ(ActivityStepLengths::measured(*a), nullptr) << "nothing is measured before it is asked for";
+    const auto lengths = ActivityStepLengths::of(*a);
+    ASSERT_NE(lengths, nullptr);
+    expectStepLengthsOf(a->trackPoints(), *lengths);
+    EXPECT_EQ(lengths->at(5), 0.0);
+    EXPECT_EQ(ActivityStepLengths::of(*a), lengths) << "kept";
+    EXPECT_EQ(ActivityStepLengths::measured(*a), lengths);
+
+    // An edit of the points in place ends with trackDidChange: the next reader measures anew.
+    (*a->mutableTrack())[3000].setLongitude(8.3);
+    a->trackDidChange({{3000}});
+    EXPECT_EQ(ActivityStepLengths::measured(*a), nullptr);
+    const auto edited = ActivityStepLengths::of(*a);
+    EXPECT_NE(edited->at(3000), lengths->at(3000));
+    expectStepLengthsOf(a->trackPoints(), *edited);
+
+    // The activity's own changes of its points forget them too.
+    TrackPoint moved = a->trackPoints()[10];
+    moved.setLatitude(47.2);
+    a->replaceObjectInTrackAtIndex(10, moved);
+    EXPECT_EQ(ActivityStepLengths::measured(*a), nullptr) << "replaced point";
+    expectStepLengthsOf(a->trackPoints(), *ActivityStepLengths::of(*a));
+    a->setTrack(stepLengthsTestTrack());
+    EXPECT_EQ(ActivityStepLengths::measured(*a), nullptr) << "new track";
+
+    // No list without two points; only the tracks asked about last are kept.
+    EXPECT_EQ(ActivityStepLengths::of(*Activity::activity()), nullptr);
+    std::vector<ActivityPtr> others;
+    for (size_t i = 0; i < ActivityStepLengths::kKeptTracks; ++i) {
+        others.push_back(Activity::activityWithTrack(TrackPointVector(a->trackPoints().begin(), a->trackPoints().begin() + 3)));
+        ActivityStepLengths::of(*others.back());
+    }
+    EXPECT_EQ(ActivityStepLengths::measured(*a), nullptr);
+    EXPECT_NE(ActivityStepLengths::measured(*others.front()), nullptr);
 }
