@@ -613,14 +613,24 @@ void BRMapTrackMarkerController::reserveSpaceForExistingMarkers(Point southWest)
     }
 }
 
+void BRMapTrackMarkerController::adoptCoordinateStepLengths(std::vector<double> lengths)
+{
+    m_coordinateStepLengths = std::move(lengths);
+    m_cumulativeDistances.clear();
+}
+
 const std::vector<double>& BRMapTrackMarkerController::cumulativeDistances()
 {
     if (m_cumulativeDistances.size() == m_track->size()) return m_cumulativeDistances;
     const BRMapTrack& track = *m_track;
+    const bool known = m_coordinateStepLengths.size() == track.size();
     m_cumulativeDistances.resize(track.size());
     double sum = 0;
     for (size_t i = 0; i < track.size(); ++i) {
-        if (i > 0) sum += track[i - 1]->distanceTo(*track[i]);
+        if (i > 0) {
+            const double step = known ? m_coordinateStepLengths[i] : std::nan("");
+            sum += std::isnan(step) ? track[i - 1]->distanceTo(*track[i]) : step;
+        }
         m_cumulativeDistances[i] = sum;
     }
     return m_cumulativeDistances;

@@ -112,7 +112,12 @@ public:
     void updateAutomaticMarkers() override;
     void updateHoverCoordinate(const BRMapCoordinatePtr& coordinate, const BRMapCoordinatePtr& previous,
                                bool showMetricMarker) override;
-    void trackCoordinatesDidChange() override { m_cumulativeDistances.clear(); }
+    void trackCoordinatesDidChange() override
+    {
+        m_cumulativeDistances.clear();
+        m_coordinateStepLengths.clear();
+    }
+    void adoptCoordinateStepLengths(std::vector<double> lengths) override;
     void prepareRemovalFromMap() override;
 
     // ---- placement ----
@@ -238,6 +243,8 @@ private:
     int64_t m_gridColumns = 0, m_gridRows = 0;
     // Metres from the first coordinate, by track index; empty until needed after a change.
     std::vector<double> m_cumulativeDistances;
+    // The owner's step lengths by track index (adoptCoordinateStepLengths); empty: none.
+    std::vector<double> m_coordinateStepLengths;
     // Completions of animated removals hold this weakly.
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };

@@ -112,5 +112,10 @@ public:
                                        bool showMetricMarker) = 0;
     // The track's coordinates were added, replaced or moved.
     virtual void trackCoordinatesDidChange() {}
+    // The length in metres of the step into each coordinate from the one before, as the track's
+    // owner knows them already (element 0 unused; NaN: not known): the direction arrows read them
+    // instead of measuring those steps again. A list of another length than the track is not used;
+    // a change of the coordinates forgets it.
+    virtual void adoptCoordinateStepLengths(std::vector<double> /*lengths*/) {}
     virtual void prepareRemovalFromMap() = 0;
 };

@@ -11,6 +11,7 @@
 #include "BRFramework/map/settings/BRMapPreferences.h"
 #include "platform/foundation/text/TextTable.h"
 #include "src/core/model/Activity.h"
+#include "src/core/model/ActivityStepLengths.h"
 #include "src/core/model/GeoCoordinate.h"
 #include "src/core/model/GeoMapExtents.h"
 #include "src/core/settings/AppPreferences.h"
@@ -25,6 +26,7 @@
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <limits>
 
 using namespace trackviewcontexts;
 
@@ -39,6 +41,24 @@ constexpr auto kRequestState = "LN";
 const QStringList kAppZoomKeys = {QStringLiteral("mapZoomToSelectedActivity"), QStringLiteral("mapZoomToPaces"),
                                   QStringLiteral("mapAnimateZoomToTrack"), QStringLiteral("mapAnimateZoomToPlaces"),
                                   QStringLiteral("mapTrackHighlightFocusMode")};
+
+// The step into each converted coordinate from the one before: the activity's step length where
+// the two are neighbouring points of its track (measured once for the map's decoration, its lap
+// bubbles and the chart alike), NaN where points lie between them (the map measures those).
+std::vector<double> trackViewCoordinateStepLengths(const Activity& activity, const BRMapTrack& track)
+{
+    const auto lengths = ActivityStepLengths::of(activity);
+    if (!lengths || track.empty()) return {};
+    std::vector<double> steps(track.size(), std::numeric_limits<double>::quiet_NaN());
+    int64_t previous = -2;
+    for (size_t i = 0; i < track.size(); ++i) {
+        const auto* info = static_cast<const TrackViewManagementPointIndexInfo*>(track[i]->representedObject().get());
+        const int64_t index = info ? info->index() : -2;
+        if (index >= 1 && index == previous + 1 && size_t(index) < lengths->size()) steps[i] = (*lengths)[size_t(index)];
+        previous = index;
+    }
+    return steps;
+}
 
 } // namespace
 
@@ -374,6 +394,8 @@ void TrackViewManagementController::addActivity(const ActivityPtr& activity, boo
     info->track = convertedTrackFromActivityTrack(*activity, 0);
     info->trackController = m_mapController->addTrack(info->track, true, m_selectionDelegate, true, this, this);
     info->trackController->setRepresentedObject(activity);
+    if (BRMapTrackMarkers* markers = info->trackController->markers())
+        markers->adoptCoordinateStepLengths(trackViewCoordinateStepLengths(*activity, *info->track));
     TrackInfo& added = *info;
     m_trackByController[info->trackController.get()] = info.get();
     m_tracks.push_back(std::move(info));

@@ -69,6 +69,37 @@ TEST(BRMapTrackMarkerController, ArrowsEveryHundredFiftyPointsInFreeCellsAwayFro
     EXPECT_EQ(f.arrowXs(), (std::vector<double>{242, 434, 590}));
 }
 
+TEST(BRMapTrackMarkerController, ArrowsReadTheStepLengthsTheOwnerKnows)
+{
+    MarkedTrackFixture f(rowTrack());
+    const std::vector<double> measured = f.arrowXs();
+    const size_t n = f.track->numberOfTrackCoordinates();
+    std::vector<double> steps(n, std::nan(""));
+    for (size_t i = 1; i < n; ++i) steps[i] = f.coordinate(i - 1)->distanceTo(*f.coordinate(i));
+    const auto layOutWith = [&](std::vector<double> lengths) {
+        f.markers().adoptCoordinateStepLengths(std::move(lengths));
+        f.markers().updateAutomaticMarkers();
+        return f.arrowXs();
+    };
+
+    EXPECT_EQ(layOutWith(steps), measured) << "the lengths the map would measure";
+    std::vector<double> unknown = steps;
+    unknown[5] = unknown[17] = std::nan("");
+    EXPECT_EQ(layOutWith(unknown), measured) << "unknown steps are measured";
+    EXPECT_EQ(layOutWith(std::vector<double>(n - 1, 1e6)), measured) << "a list of another length is not used";
+
+    // Steps twice as long put the arrows closer along the row.
+    std::vector<double> doubled = steps;
+    for (double& step : doubled) step *= 2;
+    const std::vector<double> closer = layOutWith(doubled);
+    ASSERT_FALSE(closer.empty());
+    EXPECT_LT(closer.front(), measured.front());
+    // Moved coordinates forget the lengths.
+    f.markers().trackCoordinatesDidChange();
+    f.markers().updateAutomaticMarkers();
+    EXPECT_EQ(f.arrowXs(), measured);
+}
+
 TEST(BRMapTrackMarkerController, NoArrowsOnTracksOfSixtyFourPointsOrLessAndNeverTwoInACell)
 {
     // A track running back and forth along the diagonal of a square: long enough for arrows, but

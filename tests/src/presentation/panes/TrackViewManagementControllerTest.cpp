@@ -6,6 +6,8 @@
 #include "BRFramework/map/BRMapPagingMultilineMetricMarker.h"
 #include "BRFramework/map/BRMapTrackAnnotationMarker.h"
 #include "BRFramework/map/BRMapTrackController.h"
+#include "BRFramework/map/BRMapTrackMarkerController.h"
+#include "BRFramework/map/BRMapCoordinateMarker.h"
 #include "BRFramework/map/settings/BRMapPreferences.h"
 #include "BRFramework/controls/BRMarkerMetricsDrawer.h"
 #include "platform/foundation/dispatch/NotificationCenter.h"
@@ -23,6 +25,8 @@
 #include "tests/src/core/settings/ScopedPreferredUnits.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using mappane::activityOf;
 using mappane::straightRun;
@@ -154,6 +158,31 @@ TEST_F(TrackViewTest, ZoomsToAllTracksWhenAsked)
     const double before = mapController->map()->zoom();
     manager->showActivities({activityOf(document, far)});
     EXPECT_LT(mapController->map()->zoom(), before) << "zoomed out to the 117 km track";
+}
+
+TEST_F(TrackViewTest, DirectionArrowsReadTheTracksStepLengthsWithTheSamePlaces)
+{
+    // A winding run with holes and a run of stops, so that some drawn points are not neighbours.
+    AppPreferences::sharedPreferences().setMapZoomToSelectedActivity(true);
+    map->setAnimateZoomToTrack(false);
+    auto samples = straightRun(600);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i].north = 400 * std::sin(double(i) / 40);
+    for (size_t hole : {30, 31, 250}) samples[hole].east.reset();
+    samples[100].stop = samples[101].stop = samples[102].stop = true;
+    const ActivityPtr a = activityOf(document, samples);
+    manager->showActivities({a});
+    BRMapTrackMarkerController& markers = *infoOf(a).trackController->markerController();
+    const auto arrowsOf = [&] {
+        std::vector<const BRMapCoordinate*> at;
+        if (auto arrows = markers.allMarkersOfClass<BRMapDirectionMarker>())
+            for (const auto& arrow : *arrows) at.push_back(arrow->coordinate().get());
+        return at;
+    };
+    const auto read = arrowsOf();
+    ASSERT_GT(read.size(), 3u);
+    markers.trackCoordinatesDidChange(); // forgets the lengths: the map measures every step
+    markers.updateAutomaticMarkers();
+    EXPECT_EQ(arrowsOf(), read);
 }
 
 TEST_F(TrackViewTest, ObservationsStandExactlyWhileTheirObjectsAre)
