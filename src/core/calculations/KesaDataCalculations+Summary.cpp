@@ -289,15 +289,18 @@ private:
 };
 
 // The step lengths kept for the activity's loaded track when `track` is that track. The main
-// thread measures them when they are not yet (it asks about the tracks on screen again and
-// again); other threads, and a recalculation with its own memo in scope, only read lengths
-// measured already.
-std::shared_ptr<const std::vector<double>> stepLengthsFor(const Activity& activity, std::span<const TrackPoint> track)
+// thread measures them when they are not yet and the range is a good part of the track (it asks
+// about the tracks on screen again and again); a short range, other threads and a recalculation
+// with its own memo in scope only read lengths measured already.
+std::shared_ptr<const std::vector<double>> stepLengthsFor(const Activity& activity, std::span<const TrackPoint> track,
+                                                          int64_t steps)
 {
     if (!activity.isTrackLoaded()) return nullptr;
     const TrackPointVector& loaded = activity.trackPoints();
     if (loaded.data() != track.data() || loaded.size() != track.size()) return nullptr;
-    if (platform::isMainThread() && !BRGeodesicDistanceMemo::current()) return ActivityStepLengths::of(activity);
+    const bool worthMeasuring = 4 * steps >= int64_t(track.size());
+    if (worthMeasuring && platform::isMainThread() && !BRGeodesicDistanceMemo::current())
+        return ActivityStepLengths::of(activity);
     return ActivityStepLengths::measured(activity);
 }
 
@@ -337,7 +340,8 @@ SummaryValues KesaDataCalculations::calculateAutomaticPropertiesInTrack(const Ac
     platform::clearUpperVectorState();
     const int64_t count = int64_t(track.size());
     SummaryPass pass(activity);
-    if (track.size() > 1) pass.useStepLengths(stepLengthsFor(activity, track), track.data());
+    if (track.size() > 1 && endIndex > startIndex)
+        pass.useStepLengths(stepLengthsFor(activity, track, endIndex - startIndex), track.data());
     if (startIndex > 0 && startIndex < count)
         fillDataBackwardsUsingTrack(activity, track, startIndex, pass.hr.last, pass.cd.last, pass.pw.last);
 
