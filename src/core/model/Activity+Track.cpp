@@ -1,5 +1,5 @@
 // The activity's track: loading on demand, building point by point, track flags, markers and
-#include "src/core/model/ActivityStepLengths.h"
+#include "src/core/model/TrackStepLengths.h"
 // laps. The searches over the points are ActivityTrack's.
 #include "src/core/model/Activity.h"
 
@@ -72,7 +72,7 @@ void Activity::insertObjectInTrackAtIndex(const TrackPoint& point, int64_t index
     if (!m_track) return;
     willChange(platform::KeyValueChange::Insertion, {int(index)}, QStringLiteral("track"));
     m_track->points().insert(m_track->points().begin() + index, point);
-    ActivityStepLengths::forget(*this);
+    TrackStepLengths::forget(this);
     didChange(platform::KeyValueChange::Insertion, {int(index)}, QStringLiteral("track"));
 }
 
@@ -81,7 +81,7 @@ void Activity::removeObjectFromTrackAtIndex(int64_t index)
     if (!m_track) return;
     willChange(platform::KeyValueChange::Removal, {int(index)}, QStringLiteral("track"));
     m_track->points().erase(m_track->points().begin() + index);
-    ActivityStepLengths::forget(*this);
+    TrackStepLengths::forget(this);
     didChange(platform::KeyValueChange::Removal, {int(index)}, QStringLiteral("track"));
 }
 
@@ -90,7 +90,7 @@ void Activity::replaceObjectInTrackAtIndex(int64_t index, const TrackPoint& poin
     if (!m_track) return;
     willChange(platform::KeyValueChange::Replacement, {int(index)}, QStringLiteral("track"));
     m_track->points()[size_t(index)] = point;
-    ActivityStepLengths::forget(*this);
+    TrackStepLengths::forget(this);
     didChange(platform::KeyValueChange::Replacement, {int(index)}, QStringLiteral("track"));
 }
 
@@ -139,7 +139,7 @@ bool Activity::addTrackPointWithTimestamp(const TrackPointValues& values)
         TrackPoint& last = points[points.size() - 2];
         if (!last.hasValidCoordinate() && point.hasValidCoordinate()) takeNoteOfNewPoint(point, false, nullptr, true);
         last.updateWithDataFromPoint(point);
-        ActivityStepLengths::forget(*this);
+        TrackStepLengths::forget(this);
         break;
     }
     case ActivityTrack::Join::Equal:
@@ -198,7 +198,7 @@ void Activity::mergeTrackpointsFromActivity(const Activity& other, bool copyPoin
         points.push_back(std::move(point));
         setNumberOfTrackPoints(int64_t(points.size()));
     }
-    ActivityStepLengths::forget(*this);
+    TrackStepLengths::forget(this);
     if (points.size() > n) {
         points[n].setIsSplitPoint(true);
         points[n].setIsForcedStop(true);
@@ -322,7 +322,7 @@ std::vector<LapMetricsPtr> Activity::trackLessLapsWithAthlete(KesaAthlete* athle
 
 void Activity::trackDidChange(const std::optional<std::vector<int64_t>>& changedPoints)
 {
-    ActivityStepLengths::forget(*this); // however the points were reached for the change
+    TrackStepLengths::forget(this); // however the points were reached for the change
     updateTrackFlags();
     setTrackChangeCounter(m_trackChangeCounter + 1);
     platform::ValueDictionary info;

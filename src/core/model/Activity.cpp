@@ -1,5 +1,5 @@
 #include "src/core/model/Activity.h"
-#include "src/core/model/ActivityStepLengths.h"
+#include "src/core/model/TrackStepLengths.h"
 
 #include "BRFramework/BRSHA256HashValue.h"
 #include "BRFramework/BRDateArithmetic.h"
@@ -187,7 +187,7 @@ Activity::Activity(TrackPointVector track) : Activity()
 
 Activity::~Activity()
 {
-    ActivityStepLengths::forget(*this);
+    TrackStepLengths::forget(this);
 }
 
 platform::Object& Activity::lapOwnerObject()
@@ -211,7 +211,7 @@ void Activity::setTrack(std::optional<TrackPointVector> track)
     willChange(QStringLiteral("track"));
     if (installs) m_track.emplace(std::move(*track));
     else m_track.reset();
-    ActivityStepLengths::forget(*this);
+    TrackStepLengths::forget(this);
     didChange(QStringLiteral("track"));
     if (installs) {
         setNumberOfTrackPoints(m_track->count());
@@ -510,7 +510,7 @@ bool Activity::decodeTrackWithCoder(platform::KeyedUnarchiver& coder)
     if (!track) return false;
     m_numberOfTrackPoints = int64_t(track->size());
     m_track.emplace(std::move(*track));
-    ActivityStepLengths::forget(*this);
+    TrackStepLengths::forget(this);
     return true;
 }
 
@@ -566,7 +566,7 @@ void Activity::encodeWithCoder(platform::KeyedArchiver& coder) const
 bool Activity::initWithCoder(platform::KeyedUnarchiver& coder)
 {
     m_track.reset();
-    ActivityStepLengths::forget(*this);
+    TrackStepLengths::forget(this);
     m_numberOfTrackPoints = coder.decodeInt64ForKey(u"numberOfTrackPoints");
     if (!coder.decodeBoolForKey(u"usesTrackWrappers") && !decodeTrackWithCoder(coder)) return false;
     m_trackFlags = uint64_t(coder.decodeInt64ForKey(u"trackFlags"));

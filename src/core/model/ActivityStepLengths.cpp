@@ -1,120 +1,29 @@
 #include "src/core/model/ActivityStepLengths.h"
 
-#include "BRFramework/geo/BRGeodesy.h"
-#include "platform/foundation/dispatch/BlockWorkers.h"
 #include "src/core/model/Activity.h"
-
-#include <algorithm>
-#include <cstdint>
-#include <limits>
-#include <mutex>
 
 namespace {
 
-// What GeoCoordinate::distanceTo answers when the iteration does not settle.
-constexpr double kStepLengthsUnsettledDistance = 3.4028234663852886e38;
-constexpr size_t kStepLengthsPerBlock = 2048;
-constexpr size_t kStepLengthsMaximumHelpers = 3;
-
-std::vector<double> measureStepLengths(const TrackPointVector& points)
+const TrackPointVector* loadedPointsOf(const Activity& activity)
 {
-    std::vector<double> lengths(points.size(), std::numeric_limits<double>::quiet_NaN());
-    // Each point's reduced latitude serves the steps into and out of it; the steps are
-    // independent, so stretches of them are measured on the block helpers.
-    const auto fill = [&](size_t from, size_t to) {
-        BRVincentyPoint previous;
-        size_t previousIndex = SIZE_MAX; // none worked out in this stretch yet
-        for (size_t k = from; k < to; ++k) {
-            const GeoCoordinate a = points[k - 1].coordinate();
-            const GeoCoordinate b = points[k].coordinate();
-            if (!a.isValid() || !b.isValid()) continue;
-            const BRVincentyPoint earlier =
-                previousIndex == k - 1 ? previous : BRVincentyPointWithLatitude(a.latitude(), a.longitude());
-            const BRVincentyPoint later = BRVincentyPointWithLatitude(b.latitude(), b.longitude());
-            const auto d = BRVincentyDistanceBetweenPoints(later, earlier); // from point k back
-            lengths[k] = d ? *d : kStepLengthsUnsettledDistance;
-            previous = later;
-            previousIndex = k;
-        }
-    };
-    const size_t steps = points.size() - 1;
-    const size_t blocks = (steps + kStepLengthsPerBlock - 1) / kStepLengthsPerBlock;
-    platform::runBlocksOnHelpers(blocks, kStepLengthsMaximumHelpers, [&](size_t block) {
-        const size_t from = 1 + block * kStepLengthsPerBlock;
-        fill(from, std::min(from + kStepLengthsPerBlock, points.size()));
-    });
-    return lengths;
-}
-
-struct KeptStepLengths {
-    const Activity* activity = nullptr;
-    const TrackPoint* points = nullptr;
-    size_t count = 0;
-    int64_t trackChangeCounter = 0;
-    std::shared_ptr<const std::vector<double>> lengths;
-};
-
-std::mutex& keptStepLengthsMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-
-// The track asked about last first; under keptStepLengthsMutex().
-std::vector<KeptStepLengths>& keptStepLengthLists()
-{
-    static std::vector<KeptStepLengths> kept;
-    return kept;
-}
-
-bool stepLengthsKeyOf(const Activity& activity, KeptStepLengths& key)
-{
-    if (!activity.isTrackLoaded() || activity.trackPoints().size() < 2) return false;
-    key = KeptStepLengths{&activity, activity.trackPoints().data(), activity.trackPoints().size(), activity.trackChangeCounter(), {}};
-    return true;
-}
-
-// The kept entry of the activity's current points, moved to the front; a stale one is dropped.
-KeptStepLengths* findKeptStepLengths(const KeptStepLengths& key)
-{
-    std::vector<KeptStepLengths>& kept = keptStepLengthLists();
-    const auto it = std::find_if(kept.begin(), kept.end(), [&](const KeptStepLengths& k) { return k.activity == key.activity; });
-    if (it == kept.end()) return nullptr;
-    if (it->points != key.points || it->count != key.count || it->trackChangeCounter != key.trackChangeCounter) {
-        kept.erase(it);
-        return nullptr;
-    }
-    std::rotate(kept.begin(), it, it + 1);
-    return &kept.front();
+    return activity.isTrackLoaded() ? &activity.trackPoints() : nullptr;
 }
 
 } // namespace
 
 std::shared_ptr<const std::vector<double>> ActivityStepLengths::of(const Activity& activity)
 {
-    KeptStepLengths key;
-    if (!stepLengthsKeyOf(activity, key)) return nullptr;
-    std::lock_guard lock(keptStepLengthsMutex());
-    if (KeptStepLengths* found = findKeptStepLengths(key)) return found->lengths;
-    std::vector<KeptStepLengths>& kept = keptStepLengthLists();
-    if (kept.size() == kKeptTracks) kept.pop_back();
-    key.lengths = std::make_shared<const std::vector<double>>(measureStepLengths(activity.trackPoints()));
-    kept.insert(kept.begin(), key);
-    return key.lengths;
+    const TrackPointVector* points = loadedPointsOf(activity);
+    return points ? TrackStepLengths::of(&activity, *points, activity.trackChangeCounter()) : nullptr;
 }
 
 std::shared_ptr<const std::vector<double>> ActivityStepLengths::measured(const Activity& activity)
 {
-    KeptStepLengths key;
-    if (!stepLengthsKeyOf(activity, key)) return nullptr;
-    std::lock_guard lock(keptStepLengthsMutex());
-    const KeptStepLengths* found = findKeptStepLengths(key);
-    return found ? found->lengths : nullptr;
+    const TrackPointVector* points = loadedPointsOf(activity);
+    return points ? TrackStepLengths::measured(&activity, *points, activity.trackChangeCounter()) : nullptr;
 }
 
 void ActivityStepLengths::forget(const Activity& activity)
 {
-    std::lock_guard lock(keptStepLengthsMutex());
-    std::vector<KeptStepLengths>& kept = keptStepLengthLists();
-    std::erase_if(kept, [&](const KeptStepLengths& k) { return k.activity == &activity; });
+    TrackStepLengths::forget(&activity);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "src/core/model/TrackStepLengths.h"
+
 #include <memory>
 #include <vector>
 
@@ -31,5 +33,5 @@ public:
     static void forget(const Activity& activity);
 
     // How many tracks' lists are kept (the ones asked about last).
-    static constexpr size_t kKeptTracks = 16;
+    static constexpr size_t kKeptTracks = TrackStepLengths::kKeptTracks;
 };
