@@ -10,8 +10,12 @@
 #include "src/app/KesaRemoteNotificationController.h"
 #include "src/app/KesaWindowController.h"
 #include "src/core/settings/AppPreferences.h"
+#include "src/core/settings/KesaDocumentPreferences.h"
+#include "src/core/store/equipment/EquipmentReminderKeys.h"
 
 #include "platform/foundation/dispatch/MainQueue.h"
+#include "platform/foundation/dispatch/NotificationCenter.h"
+#include "platform/foundation/dispatch/UserNotificationCenter.h"
 
 #include <QGuiApplication>
 #include <QLabel> // BRAboutWindowController.h keeps guarded pointers to these
@@ -141,6 +145,8 @@ void AppDelegate::checkForNotice(std::unique_ptr<KesaRemoteNotificationControlle
 
 AppDelegate::~AppDelegate()
 {
+    if (auto* center = platform::UserNotificationCenter::defaultCenter()) center->setActivationHandler(nullptr);
+    if (m_windowSetupObserver) platform::NotificationCenter::defaultCenter().removeObserver(m_windowSetupObserver);
     m_preferencesController.reset();
     setNextResponder(nullptr);
     if (platform::ResponderChain::applicationDelegate() == this) platform::ResponderChain::setApplicationDelegate(nullptr);
@@ -161,6 +167,36 @@ void AppDelegate::applicationWillFinishLaunching()
 
 void AppDelegate::applicationDidFinishLaunching()
 {
+    m_windowSetupObserver = platform::NotificationCenter::defaultCenter().addObserver(
+        kKesaDocumentWindowContollerDidFinishSetupNotificationName, nullptr, [this](const platform::Notification& notification) {
+            const QString id = notification.userInfo.value(kKesaDocumentWindowContollerDidFinishSetupNotificationDocumentIdKey).toString();
+            if (id.isEmpty()) return;
+            const auto pending = m_pendingEquipmentNotifications.find(id);
+            if (pending != m_pendingEquipmentNotifications.end() && attemptToShowEquipmentWithId(pending->second, pending->first))
+                m_pendingEquipmentNotifications.erase(pending);
+        });
+    if (auto* center = platform::UserNotificationCenter::defaultCenter())
+        center->setActivationHandler([this](const platform::ValueDictionary& userInfo) { userNotificationActivated(userInfo); });
+}
+
+void AppDelegate::userNotificationActivated(const platform::ValueDictionary& userInfo)
+{
+    const QString document = userInfo.value(kKesaEquipmentUserNotificationDocumentIdKey).toString();
+    const QString item = userInfo.value(kKesaEquipmentUserNotificationEquipmentIdKey).toString();
+    if (document.isEmpty() || item.isEmpty()) return;
+    if (!attemptToShowEquipmentWithId(item, document)) m_pendingEquipmentNotifications[document] = item;
+}
+
+bool AppDelegate::attemptToShowEquipmentWithId(const QString& equipmentId, const QString& documentId)
+{
+    if (!m_controller) return false;
+    for (const platform::DocumentPtr& document : m_controller->documents()) {
+        auto* kesa = dynamic_cast<KesaDocument*>(document.get());
+        if (!kesa || !kesa->documentPreferences() || kesa->documentPreferences()->documentID() != documentId) continue;
+        kesa->displayEquipmentWithId(equipmentId);
+        return true;
+    }
+    return false;
 }
 
 void AppDelegate::applicationOpenFiles(const QStringList& paths)

@@ -3,9 +3,13 @@
 #include "platform/appkit/Application.h"
 #include "platform/appkit/Responder.h"
 
+#include "platform/foundation/values/Value.h"
+
 #include <QString>
 #include <QUrl>
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 
 class AppPreferences;
@@ -26,6 +30,8 @@ class UserDefaults;
 // phone application), only when the user chooses them and only with a notice server set
 // (AppPreferences::noticeServer; without one both commands are disabled and nothing is requested),
 // and opens the Help menu's web pages in the user's browser, each only when its address is set.
+// A clicked maintenance reminder shows its equipment item in its document, at once or once that
+// document's window has been set up.
 //
 // Main thread only; it lives for the whole run.
 class AppDelegate : public platform::ApplicationDelegate, public platform::Responder {
@@ -80,6 +86,16 @@ public:
     void orderFrontPreferences();
     KesaPreferencesWindowController* preferencesController() const { return m_preferencesController.get(); }
 
+    // A maintenance reminder the user clicked (its user info): shows its item in the open document
+    // with that id; while that document is not open, remembers the item under the document's id (a
+    // later reminder for the same document replaces it) and shows it once the document's window has
+    // been set up. User info without both ids does nothing.
+    void userNotificationActivated(const platform::ValueDictionary& userInfo);
+    // Asks the first open document whose document id is documentId to show the item; false when no
+    // open document has that id.
+    bool attemptToShowEquipmentWithId(const QString& equipmentId, const QString& documentId);
+    const std::map<QString, QString>& pendingEquipmentNotifications() const { return m_pendingEquipmentNotifications; }
+
     // Reads the keyboard modifiers at launch (tests replace the desktop's answer).
     void setModifierQuery(std::function<Qt::KeyboardModifiers()> query) { m_modifiers = std::move(query); }
 
@@ -95,4 +111,6 @@ private:
     std::unique_ptr<KesaRemoteNotificationController> m_v5UpgradeNotificationController;
     std::unique_ptr<KesaRemoteNotificationController> m_remoteNotificationController;
     std::unique_ptr<KesaPreferencesWindowController> m_preferencesController;
+    std::map<QString, QString> m_pendingEquipmentNotifications; // document id -> equipment id
+    uint64_t m_windowSetupObserver = 0;                         // NotificationCenter token
 };

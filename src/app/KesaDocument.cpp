@@ -427,6 +427,11 @@ void KesaDocument::makeWindowControllers()
     addWindowController(std::move(upgrade));
 }
 
+void KesaDocument::displayEquipmentWithId(const QString&)
+{
+    if (m_controller) m_controller->showWindow();
+}
+
 void KesaDocument::makeKesaWindowController()
 {
     std::weak_ptr<platform::Document> weak = weak_from_this();

@@ -135,6 +135,9 @@ public:
     void removeWindowController(platform::WindowController* controller) override;
     KesaWindowController* controller() const { return m_controller; }
     KesaDocumentUpgradeWindowController* upgradeWindowController() const { return m_upgradeWindowController; }
+    // Shows one equipment item (a clicked maintenance reminder): brings the document's main window
+    // forward.
+    void displayEquipmentWithId(const QString& equipmentId);
     // "<file URL, ending in a slash>:main" (or ":summary", ":equipment"); empty for an untitled
     // document or another kind of window.
     static QString frameNameForWindowController(const platform::WindowController& controller, const QString& path);

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -31,10 +32,24 @@ public:
     virtual ~UserNotificationCenter() = default;
     virtual void scheduleNotification(const UserNotification& notification) = 0;
 
+    // Told, on the main thread, the user info of a reminder the user activated (clicked). A centre
+    // that cannot learn of clicks never calls it.
+    using ActivationHandler = std::function<void(const ValueDictionary& userInfo)>;
+    void setActivationHandler(ActivationHandler handler) { m_activationHandler = std::move(handler); }
+
     // The installed centre, or nullptr.
     static UserNotificationCenter* defaultCenter();
     // Installs a centre (not owned; nullptr removes it) and returns the one it replaces.
     static UserNotificationCenter* setDefaultCenter(UserNotificationCenter* center);
+
+protected:
+    void notifyActivated(const ValueDictionary& userInfo) const
+    {
+        if (m_activationHandler) m_activationHandler(userInfo);
+    }
+
+private:
+    ActivationHandler m_activationHandler;
 };
 
 // True when `name` is one of the sound names of the system's sound themes (a file

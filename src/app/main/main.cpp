@@ -4,7 +4,9 @@
 #include "platform/appkit/Application.h"
 #include "platform/foundation/dispatch/SystemBeep.h"
 #include "platform/foundation/values/ProcessMemory.h"
+#include "platform/foundation/text/TextTable.h"
 #include "platform/keyring/KeychainSecretStore.h"
+#include "platform/notifications/DBusUserNotificationCenter.h"
 #include "src/app/AppDelegate.h"
 #include "src/app/KesaProgramIdentity.h"
 #include "src/core/calculations/KesaActivitySeriesSource.h"
@@ -31,10 +33,15 @@ int main(int argc, char** argv)
     platform::SecretStore::setShared(std::make_shared<platform::KeychainSecretStore>());
     // Web-service sign-ins show their sheet and continue in the user's browser.
     BROAuthAuthorizeWindowController::installAsAuthorizeSheet();
+    // Maintenance reminders go to the desktop; a click on one shows its item.
+    platform::DBusUserNotificationCenter reminders(QCoreApplication::applicationName(),
+                                                   platform::localized(QStringLiteral("UI:Notification:Show")));
+    platform::UserNotificationCenter::setDefaultCenter(&reminders);
     AppDelegate delegate;
     application.setDelegate(&delegate);
     application.finishLaunching(files);
     const int code = application.run();
     application.setDelegate(nullptr);
+    platform::UserNotificationCenter::setDefaultCenter(nullptr);
     return code;
 }

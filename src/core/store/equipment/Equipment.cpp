@@ -1,4 +1,5 @@
 #include "src/core/store/equipment/Equipment.h"
+#include "src/core/store/equipment/EquipmentReminderKeys.h"
 
 #include "BRFramework/BRImages.h"
 #include "platform/foundation/files/DeclaredProperty.h"
@@ -381,8 +382,8 @@ void Equipment::fireMaintenanceChecks(const std::vector<MaintenanceCheckPtr>& ch
         // A name from a document is only ever a name of the system's sounds, never a path.
         if (platform::isSystemSoundName(check->sound())) note.soundName = check->sound();
         note.contentImagePng = m_picturePng;
-        note.userInfo.insert(QStringLiteral("kKesaEquipmentUserNotificationDocumentIdKey"), platform::Value(documentId));
-        note.userInfo.insert(QStringLiteral("kKesaEquipmentUserNotificationEquipmentIdKey"), platform::Value(m_uniqueId));
+        note.userInfo.insert(kKesaEquipmentUserNotificationDocumentIdKey, platform::Value(documentId));
+        note.userInfo.insert(kKesaEquipmentUserNotificationEquipmentIdKey, platform::Value(m_uniqueId));
         note.deliveryDate = platform::Date::now().dateByAddingTimeInterval(kNotificationDelay);
         if (auto* center = platform::UserNotificationCenter::defaultCenter()) center->scheduleNotification(note);
     }
