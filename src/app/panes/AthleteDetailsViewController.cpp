@@ -510,8 +510,11 @@ void AthleteDetailsViewController::updateAthleteImage()
 
 void AthleteDetailsViewController::updateTopContainerViewColor()
 {
-    const QImage image = pictureOrPlaceHolder();
-    const auto average = image.isNull() ? std::nullopt : averageColor(image);
+    // The placeholder is a template (a black mask tinted where it is shown): it has no colour of its
+    // own, so without a picture the top is green, as for an image without colour.
+    QImage picture;
+    if (m_athlete && !m_athlete->picturePng().isEmpty()) picture = imageWithData(m_athlete->picturePng());
+    const auto average = picture.isNull() ? std::nullopt : averageColor(picture);
     m_topColor = average ? average->withAlphaComponent(1.0) : BRColors::greenColor();
 }
 

@@ -1,5 +1,6 @@
 #include "src/app/panes/AthleteDetailsViewController.h"
 
+#include "BRFramework/BRColors.h"
 #include "BRFramework/widgets/BRChartView.h"
 #include "platform/foundation/dispatch/SystemBeep.h"
 #include "platform/foundation/files/UserDefaults.h"
@@ -142,7 +143,9 @@ TEST_F(AthleteDetailsTest, AUnitSwitchRedrawsAndReformats)
 TEST_F(AthleteDetailsTest, PictureCommandsAndTheTopColour)
 {
     const auto details = open();
+    // Without a picture the top is green (the placeholder is a mask without colour of its own).
     const platform::Color placeholderColour = details->topContainerViewColor();
+    EXPECT_EQ(placeholderColour, BRColors::greenColor());
     QImage red(20, 20, QImage::Format_ARGB32);
     red.fill(Qt::red);
 
