@@ -1,6 +1,7 @@
 #include "src/app/views/NewObjectSheetController.h"
 
 #include "BRFramework/BRColorAdjustments.h"
+#include "BRFramework/BRColors.h"
 #include "platform/appkit/Window.h"
 #include "platform/foundation/text/TextTable.h"
 #include "src/app/views/ActivityDetailsViewController.h"
@@ -14,6 +15,7 @@
 #include <QDateTimeEdit>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -25,12 +27,21 @@ void NewObjectTitleBackgroundView::paintEvent(QPaintEvent*)
     if (const auto fill = color()) painter.fillRect(rect(), fill->toQColor());
 }
 
+void NewActivityWindowBackgroundView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    QLinearGradient fill(rect().topLeft(), rect().bottomLeft());
+    fill.setColorAt(0, BRColors::backgroundGradientStartColor().toQColor());
+    fill.setColorAt(1, BRColors::backgroundGradientEndColor().toQColor());
+    painter.fillRect(rect(), fill);
+}
+
 NewObjectSheetController::~NewObjectSheetController() = default;
 
 void NewObjectSheetController::loadWindow()
 {
     auto* sheet = new platform::Window;
-    auto* content = new QWidget;
+    QWidget* content = makeContentView();
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 14);
     layout->setSpacing(0);

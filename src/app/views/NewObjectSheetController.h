@@ -33,6 +33,16 @@ private:
     std::function<std::optional<platform::Color>()> m_source;
 };
 
+// The new-activity sheet's ground: the standard background gradient, from its start colour at the
+// top to its end colour at the bottom.
+class NewActivityWindowBackgroundView : public QWidget {
+public:
+    explicit NewActivityWindowBackgroundView(QWidget* parent = nullptr) : QWidget(parent) {}
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
 // The document sheet that creates one object: a coloured title bar with a heading, the subclass's
 // editor below it, Add and Cancel. Add commits the field being edited and the editor's pending
 // edits, then ends the sheet with ModalResponseOK; Cancel discards them and ends with
@@ -56,6 +66,8 @@ public:
 protected:
     virtual QString headingText() const { return {}; }
     virtual QWidget* makeDetailsView(QWidget* parent) = 0;
+    // The sheet's content ground, under the title bar, editor and buttons (plain by default).
+    virtual QWidget* makeContentView() { return new QWidget; }
     virtual std::optional<platform::Color> titleColor() const { return std::nullopt; }
     virtual void commitEdits() {}
     virtual void discardEdits() {}
@@ -88,6 +100,7 @@ public:
 
 protected:
     QString headingText() const override;
+    QWidget* makeContentView() override { return new NewActivityWindowBackgroundView; }
     QWidget* makeDetailsView(QWidget* parent) override;
     std::optional<platform::Color> titleColor() const override;
     void commitEdits() override;

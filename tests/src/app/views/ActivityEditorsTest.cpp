@@ -4,6 +4,7 @@
 #include "src/app/views/NewObjectSheetController.h"
 #include "src/app/views/SegmentDetailsViewController.h"
 
+#include "BRFramework/BRColors.h"
 #include "BRFramework/widgets/BRFixedBindingComboBox.h"
 #include "BRFramework/widgets/BRUIProgressView.h"
 #include "platform/appkit/TokenField.h"
@@ -217,6 +218,18 @@ TEST(NewActivitySheet, StartsFromWhatWasAddedLastAndCancelRemembersNothing)
     EXPECT_EQ(doc.data->countOfActivities(), 1);
     NewActivitySheetController third(nullptr, *doc.data);
     EXPECT_EQ(third.activity()->location(), QStringLiteral("Harbour")) << "Cancel remembers nothing";
+}
+
+TEST(NewActivitySheet, ItsGroundIsTheBackgroundGradientTopToBottom)
+{
+    NewActivityWindowBackgroundView ground;
+    ground.resize(40, 200);
+    const QImage picture = ground.grab().toImage();
+    const QColor top = picture.pixelColor(20, 0), bottom = picture.pixelColor(20, 199);
+    const QColor start = BRColors::backgroundGradientStartColor().toQColor(), end = BRColors::backgroundGradientEndColor().toQColor();
+    EXPECT_LE(std::abs(top.lightness() - start.lightness()), 2);
+    EXPECT_LE(std::abs(bottom.lightness() - end.lightness()), 2);
+    EXPECT_GT(top.lightness(), bottom.lightness() + 10) << "darker towards the bottom";
 }
 
 TEST(DuplicateActivitySheet, ProposesTheActivitysDateOrNow)
