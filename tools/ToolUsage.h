@@ -56,3 +56,15 @@ inline void answerUsage(int argc, char** argv, const char* usage, std::initializ
 }
 
 } // namespace tools
+
+namespace tools {
+
+// For scene programs that show a map: its tiles are asked only of a closed loopback port (unless the
+// caller set BR_MAP_TILE_URL_TEMPLATE), so a picture never reaches a tile server. Call before the
+// application object.
+inline void keepMapTilesOffline()
+{
+    if (!std::getenv("BR_MAP_TILE_URL_TEMPLATE")) setenv("BR_MAP_TILE_URL_TEMPLATE", "http://127.0.0.1:9/{z}/{x}/{y}.png", 0);
+}
+
+} // namespace tools

@@ -79,6 +79,7 @@ bool save(QWidget* window, const QString& path)
 int main(int argc, char** argv)
 {
     tools::answerUsage(argc, argv, "[OUTPUT_PREFIX]  (selection by default)");
+    tools::keepMapTilesOffline();
     QApplication app(argc, argv);
     core_store::registerArchiveClasses();
     const QString prefix = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("selection");
