@@ -165,7 +165,7 @@ TEST_F(RunKeeperTest, IndividualDownloadOfActivitiesThenWeights)
     // The unknown member reaches the importer unchanged.
     EXPECT_EQ(recording.objects[0].toDictionary().value(QStringLiteral("RunKeeper")).toDictionary().value(QStringLiteral("activities"))
                   .toArray()[0].toDictionary().value(QStringLiteral("kl_unknown_member")).toArray().size(), 2u);
-    EXPECT_EQ(recording.steps.last(), QStringLiteral(" 6/6")) << recording.steps.join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(recording.steps.last(), QStringLiteral("Downloading weight entries 6/6")) << recording.steps.join(QLatin1Char(',')).toStdString();
 
     const auto stored = [&](const std::shared_ptr<BRRunKeeperAccessController>& c, const char* stateKey) {
         QStringList uris;

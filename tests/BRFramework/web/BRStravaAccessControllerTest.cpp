@@ -172,8 +172,8 @@ TEST_F(StravaTest, DeliversEachActivityAndRecordsItOnlyOnceImported)
     EXPECT_FALSE(stored.contains(Value(int64_t(3))));
     EXPECT_TRUE(log.lines.contains(QStringLiteral("Items available: 3; already downloaded: 0; will download: 3")));
     for (const QString& line : log.lines) EXPECT_FALSE(line.contains(QStringLiteral("T0KEN"))) << line.toStdString();
-    EXPECT_EQ(recording.steps.first(), QStringLiteral(" 0/0"));                  // the list (texts are the table's)
-    EXPECT_EQ(recording.steps.last(), QStringLiteral(" 3/3"));
+    EXPECT_EQ(recording.steps.first(), QStringLiteral("Downloading the list of activities 0/0"));
+    EXPECT_EQ(recording.steps.last(), QStringLiteral("Downloading activities 3/3"));
 
     // The next run with the stored state: only the third activity again.
     service.received.clear();
