@@ -22,9 +22,6 @@ void KesaWindowController::autoToggleChart(bool, std::function<void(bool)> compl
 // The toolbar's switches come with the toolbar.
 void KesaWindowController::reflectWindowFeaturesAvailability() {}
 void KesaWindowController::applyWindowFeaturesSettings() {}
-void KesaWindowController::updateDisplayModeSegmentIfRequired() {}
-void KesaWindowController::setupWindowToolbar() {}
-void KesaWindowController::setupAthleteToolbarButton() {}
 
 // The dashboard comes with its own work.
 void KesaWindowController::makeDashboardVisible(bool, bool) {}

@@ -6,6 +6,7 @@
 #include "src/app/KesaEmptyDocumentOverlayController.h"
 #include "src/app/KesaWindowControllerContexts.h"
 #include "src/app/KesaWindowLayout.h"
+#include "src/app/views/KesaSearchController.h"
 #include "src/app/panes/ChartViewController.h"
 #include "src/presentation/panes/KesaActivitySelectionCoordinator.h"
 #include "src/app/views/ActivityCollectionBaseViewController.h"
@@ -42,6 +43,8 @@ KesaWindowController::KesaWindowController(std::shared_ptr<KesaData> data, std::
     addCommand(QStringLiteral("closeTrackEditor"), [this](const platform::Command&) { closeTrackEditor(); });
     addCommand(QStringLiteral("showActivityTrackData"), [this](const platform::Command&) { showActivityTrackData(); });
     addCommand(QStringLiteral("makeAndImportDemoActivities"), [this](const platform::Command&) { makeAndImportDemoActivities(); });
+    addCommand(QStringLiteral("editCustomActivityGroup"), [this](const platform::Command&) { editCustomActivityGroup(); });
+    addCommand(QStringLiteral("makeGroupFromSearchFilter"), [this](const platform::Command&) { makeGroupFromSearchFilter(); });
     addCommand(QStringLiteral("performClose"), [this](const platform::Command&) { close(); },
                [this](platform::CommandValidation&) { return !isWindowLoaded() || masterWindow()->canClose(); });
     addPreferencesObservers();
@@ -65,6 +68,8 @@ void KesaWindowController::teardown()
     m_showDashboard.cancel();
     removeNotificationObservers();
     closeStickyDetailWindow();
+    if (m_toolbarController) m_toolbarController->setDelegate(nullptr);
+    if (m_customGroupEditor) m_customGroupEditor->setDelegate(nullptr);
     if (m_athleteObserved) {
         m_data->athlete()->removeObserver(this, QStringLiteral("name"), kAthleteNameChangeContext);
         m_data->athlete()->removeObserver(this, QStringLiteral("picture"), kAthletePictureChangeContext);
@@ -103,6 +108,9 @@ void KesaWindowController::teardown()
         // queue under its lock: deleting the panes' widgets now would post to that queue and draw
         // without a main thread. The process ends; the panes are left to it, as the window is.
         static auto* leftToTheProcess = new std::vector<std::shared_ptr<void>>;
+        leftToTheProcess->emplace_back(std::move(m_customGroupEditor));
+        leftToTheProcess->emplace_back(std::move(m_toolbarController));
+        leftToTheProcess->emplace_back(std::move(m_searchController));
         leftToTheProcess->emplace_back(std::move(m_emptyDocumentOverlay));
         leftToTheProcess->emplace_back(std::move(m_statusViewController));
         leftToTheProcess->emplace_back(std::move(m_trackEditorController));
@@ -116,6 +124,9 @@ void KesaWindowController::teardown()
         leftToTheProcess->emplace_back(m_selectionCoordinator); // the map's tracks still name it
         return;
     }
+    m_customGroupEditor.reset();
+    m_toolbarController.reset();
+    m_searchController.reset();
     m_emptyDocumentOverlay.reset();
     m_statusViewController.reset();
     m_trackEditorController.reset();

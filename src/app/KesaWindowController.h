@@ -7,6 +7,8 @@
 #include "platform/foundation/text/Predicate.h"
 #include "src/app/KesaDocumentWindow.h"
 #include "src/app/KesaSelectionOrder.h"
+#include "src/app/KesaToolbarController.h"
+#include "src/app/views/CustomActivityGroupEditorSheetController.h"
 #include "src/app/panes/TrackViewController.h"
 #include "src/core/segments/KesaSegmentMatchInfo.h"
 
@@ -30,6 +32,7 @@ class KesaData;
 class KesaDocumentPreferences;
 class KesaDocumentZones;
 class KesaEmptyDocumentOverlayController;
+class KesaSearchController;
 class KesaActivitySelectionCoordinator;
 class KesaSyncManager;
 class LapMetrics;
@@ -74,6 +77,8 @@ class KesaWindowController : public platform::WindowController,
                              public KesaDocumentMasterWindowDelegate,
                              public BRMultiSplitViewDelegate,
                              public TrackViewControllerDelegate,
+                             public KesaToolbarControllerDelegate,
+                             public CustomActivityGroupEditorSheetDelegate,
                              private platform::KeyValueObserver {
 public:
     // The display modes of the document settings' displayMode.
@@ -227,6 +232,26 @@ public:
     void activityGroupSelectionChanged();
     void updateActivityFilterPredicates();
 
+    // ---- the toolbar (KesaWindowController+Toolbar.cpp) ----
+    // Null until the window loaded. Its item views are null while their items are hidden.
+    KesaToolbarController* toolbar() const { return m_toolbarController.get(); }
+    // The search field's controller (null until the window loaded); the field stands in the
+    // toolbar while the search item is shown, and the browsing filter has a search part only then.
+    KesaSearchController* searchController() const { return m_searchController.get(); }
+    // A joining item's view is bound (display mode), shows the settings (window features, athlete),
+    // and is enabled exactly when no welcome panel is shown (sync and action left alone).
+    void toolbarWillAddItem(KesaToolbarItems::Item item) override;
+    void toolbarDidRemoveItem(KesaToolbarItems::Item item) override;
+
+    // ---- custom groups (KesaWindowController+Search.cpp) ----
+    // The editor sheet for a group (nothing while one is open); new: the group joins the sidebar
+    // when confirmed.
+    void showCustomActivityGroupEditorWindowForPredicate(const std::shared_ptr<ActivityGroupNode>& group, bool addingNew);
+    void makeGroupFromSearchFilter();
+    void editCustomActivityGroup();
+    CustomActivityGroupEditorSheetController* customActivityGroupEditor() const { return m_customGroupEditor.get(); }
+    void customActivityGroupEditorSheetDidClose(CustomActivityGroupEditorSheetController& sheet, bool addedNewGroup) override;
+
     // ---- the map's requests (TrackViewControllerDelegate) ----
     // The region groups of the activities (Algorithm of the map's filter request): the country
     // nodes always, the divisions only with at most one country, the cities only with at most one
@@ -352,6 +377,10 @@ private:
     std::unique_ptr<BRStatusViewController> m_statusViewController;
     std::unique_ptr<ActivityGroupsViewController> m_groupsViewController;
     platform::PredicatePtr m_searchPredicate;
+    std::unique_ptr<KesaSearchController> m_searchController; // its field stands in the toolbar
+    std::unique_ptr<KesaToolbarController> m_toolbarController;
+    // While its sheet is open; released on the next turn after it closed.
+    std::unique_ptr<CustomActivityGroupEditorSheetController> m_customGroupEditor;
     ActivityCollectionBaseViewController* m_currentDisplayController = nullptr; // one of the five
     ActivityCollectionBaseViewController* m_animatingDisplayTarget = nullptr; // while a switch slides
     bool m_displayUpdatePending = false; // a mode change came while a switch slid

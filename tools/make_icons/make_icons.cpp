@@ -11,6 +11,7 @@
 // and the settings window's pane pictures ("pb_...Template")
 // and the groups sidebar's pictures of the kinds of group ("ag_...")
 // and the lap details' paging triangles ("lap_previous", "lap_next")
+// and the document window toolbar's pictures ("tb_...Template")
 // into resources/images/ as
 // small black-on-transparent PNGs; the program tints them at run time. Run once after a change, from the repository root:
 //   cmake --build build --target make_icons && QT_QPA_PLATFORM=offscreen build/tools/make_icons resources/images
@@ -384,6 +385,126 @@ void drawActivityGroupImages(const QString& folder)
 
 } // namespace
 
+// The document window toolbar's pictures ("tb_...Template"): display modes, panes, places,
+// document features and the action pop-up.
+void drawDocumentToolbarImages(const QString& folder)
+{
+    const auto frame = [](QPainter& p) { p.drawRoundedRect(QRectF(4, 6, 24, 20), 2.5, 2.5); };
+    save(folder, QStringLiteral("tb_CollectionTemplate"), [](QPainter& p) {
+        // Four tiles.
+        for (int i = 0; i < 4; ++i) p.drawRoundedRect(QRectF(5 + (i % 2) * 12, 5 + (i / 2) * 12, 10, 10), 1.5, 1.5);
+    });
+    save(folder, QStringLiteral("tb_TableTemplate"), [](QPainter& p) {
+        // Rows of a list, a bullet before each.
+        for (int i = 0; i < 4; ++i) {
+            const double y = 8 + i * 5.5;
+            p.drawPoint(QPointF(6, y));
+            p.drawLine(QPointF(10, y), QPointF(27, y));
+        }
+    });
+    save(folder, QStringLiteral("tb_CalendarTemplate"), [frame](QPainter& p) {
+        frame(p);
+        p.drawLine(QPointF(4, 12), QPointF(28, 12));
+        p.drawLine(QPointF(10, 3), QPointF(10, 8));
+        p.drawLine(QPointF(22, 3), QPointF(22, 8));
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        for (int i = 0; i < 6; ++i) p.drawRect(QRectF(8 + (i % 3) * 6, 15 + (i / 3) * 5, 3, 3));
+    });
+    save(folder, QStringLiteral("tb_SegmentsTemplate"), [](QPainter& p) {
+        // A winding route with a highlighted stretch between two marks.
+        QPainterPath route;
+        route.moveTo(4, 24);
+        route.cubicTo(10, 8, 16, 28, 28, 8);
+        p.drawPath(route);
+        p.setPen(QPen(Qt::black, 4.0, Qt::SolidLine, Qt::RoundCap));
+        p.drawPoint(QPointF(9, 16));
+        p.drawPoint(QPointF(22, 14));
+    });
+    save(folder, QStringLiteral("tb_SidebarTemplate"), [frame](QPainter& p) {
+        frame(p);
+        p.fillRect(QRectF(4, 6, 8, 20), Qt::black);
+    });
+    save(folder, QStringLiteral("tb_ActivitiesTemplate"), [frame](QPainter& p) {
+        frame(p);
+        p.fillRect(QRectF(4, 6, 24, 10), Qt::black);
+        p.drawLine(QPointF(16, 6), QPointF(16, 16));
+    });
+    save(folder, QStringLiteral("tb_TrackTemplate"), [](QPainter& p) {
+        // A folded map.
+        const QPolygonF map({QPointF(3, 8), QPointF(11, 5), QPointF(21, 8), QPointF(29, 5), QPointF(29, 24), QPointF(21, 27),
+                             QPointF(11, 24), QPointF(3, 27)});
+        p.drawPolygon(map);
+        p.drawLine(QPointF(11, 5), QPointF(11, 24));
+        p.drawLine(QPointF(21, 8), QPointF(21, 27));
+    });
+    save(folder, QStringLiteral("tb_ChartTemplate"), [frame](QPainter& p) {
+        frame(p);
+        QPainterPath line;
+        line.moveTo(6, 22);
+        line.lineTo(11, 14);
+        line.lineTo(16, 18);
+        line.lineTo(21, 10);
+        line.lineTo(26, 15);
+        p.drawPath(line);
+    });
+    save(folder, QStringLiteral("tb_FocusModeTemplate"), [](QPainter& p) {
+        // Four corners pointing inward.
+        const double a = 4, b = 28, l = 7;
+        for (int i = 0; i < 4; ++i) {
+            const double x = i % 2 ? b : a, y = i / 2 ? b : a, dx = i % 2 ? -l : l, dy = i / 2 ? -l : l;
+            p.drawLine(QPointF(x, y + dy), QPointF(x, y));
+            p.drawLine(QPointF(x, y), QPointF(x + dx, y));
+        }
+        p.drawEllipse(QPointF(16, 16), 4, 4);
+    });
+    save(folder, QStringLiteral("tb_MapPlacesTemplate"), [](QPainter& p) {
+        // A map pin.
+        QPainterPath pin;
+        pin.moveTo(16, 29);
+        pin.cubicTo(9, 20, 7, 16, 7, 12);
+        pin.arcTo(QRectF(7, 3, 18, 18), 180, -180);
+        pin.cubicTo(25, 16, 23, 20, 16, 29);
+        p.drawPath(pin);
+        p.drawEllipse(QPointF(16, 12), 3.5, 3.5);
+    });
+    save(folder, QStringLiteral("tb_EquipmentTemplate"), [](QPainter& p) {
+        // A shoe.
+        QPainterPath shoe;
+        shoe.moveTo(4, 24);
+        shoe.lineTo(4, 9);
+        shoe.lineTo(11, 9);
+        shoe.cubicTo(12, 15, 17, 16, 22, 17);
+        shoe.cubicTo(27, 18, 29, 20, 29, 24);
+        shoe.closeSubpath();
+        p.drawPath(shoe);
+        p.drawLine(QPointF(4, 20), QPointF(29, 20));
+    });
+    save(folder, QStringLiteral("tb_SummaryTemplate"), [](QPainter& p) {
+        // Bars of a summary.
+        p.drawLine(QPointF(4, 28), QPointF(28, 28));
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        const double heights[] = {10, 18, 13, 22};
+        for (int i = 0; i < 4; ++i) p.drawRect(QRectF(6 + i * 6, 26 - heights[i], 4, heights[i]));
+    });
+    save(folder, QStringLiteral("tb_ActionTemplate"), [](QPainter& p) {
+        // A toothed wheel with a hole.
+        QPainterPath path;
+        const int teeth = 8;
+        for (int i = 0; i < teeth * 2; ++i) {
+            const double a0 = (i - 0.5) * M_PI / teeth, a1 = (i + 0.5) * M_PI / teeth, r = i % 2 ? 9.5 : 12.5;
+            const QPointF from(16 + std::cos(a0) * r, 16 + std::sin(a0) * r), to(16 + std::cos(a1) * r, 16 + std::sin(a1) * r);
+            if (i == 0) path.moveTo(from);
+            else path.lineTo(from);
+            path.lineTo(to);
+        }
+        path.closeSubpath();
+        p.drawPath(path);
+        p.drawEllipse(QPointF(16, 16), 4, 4);
+    });
+}
+
 int main(int argc, char** argv)
 {
     tools::answerUsage(argc, argv, "[FOLDER]  (resources/images by default)");
@@ -392,6 +513,7 @@ int main(int argc, char** argv)
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("resources/images");
     QDir().mkpath(folder);
     drawActivityGroupImages(folder);
+    drawDocumentToolbarImages(folder);
 
     // The on-state mark of a radio group's menu items (the chart pane's subdivisions): a dot.
     save(folder, QStringLiteral("mi_radio"), [](QPainter& p) {

@@ -220,6 +220,7 @@ struct AppPreferences::Declared {
     static constexpr Row<std::optional<QStringList>> knownIPhoneSyncServices{.key = "knownIPhoneSyncServices", .member = &C::m_knownIPhoneSyncServices, .writeBack = WriteBack::No, .access = Access::ReadOnly};
     static constexpr Row<std::optional<QStringList>> disallowedIPhoneSyncServices{.key = "disallowedIPhoneSyncServices", .member = &C::m_disallowedIPhoneSyncServices, .writeBack = WriteBack::No, .access = Access::ReadOnly};
     static constexpr Row<std::optional<QStringList>> collapsedAthleteLogPanes{"collapsedAthleteLogPanes", &C::m_collapsedAthleteLogPanes};
+    static constexpr Row<std::optional<QStringList>> documentToolbarArrangement{"kesalog4Plus", &C::m_documentToolbarArrangement};
     static constexpr Row<QString> activityTypesWindowSelectedScopeBarButtonContext{"activityTypesWindowSelectedScopeBarButtonContext", &C::m_activityTypesWindowSelectedScopeBarButtonContext};
     static constexpr Row<QString> activityEquipmentWindowSelectedScopeBarButtonContext{"activityEquipmentWindowSelectedScopeBarButtonContext", &C::m_activityEquipmentWindowSelectedScopeBarButtonContext};
     static constexpr Row<bool> showActivityLapDetailsWindow{"showActivityLapDetailsWindow", &C::m_showActivityLapDetailsWindow};
@@ -267,7 +268,7 @@ struct AppPreferences::Declared {
         largeSidebar, tomTomDeviceName, autoDismissSyncManagerSheet,
         activityGroupsHiddenRootNodes, equipmentGroupsHiddenRootNodes, sidebarBadgeOption,
         socialPostingChartImageSizeIndex, socialPostingMapImageSizeIndex, healthKitItemConsolidationThreshold,
-        knownIPhoneSyncServices, disallowedIPhoneSyncServices, collapsedAthleteLogPanes,
+        knownIPhoneSyncServices, disallowedIPhoneSyncServices, collapsedAthleteLogPanes, documentToolbarArrangement,
         activityTypesWindowSelectedScopeBarButtonContext, activityEquipmentWindowSelectedScopeBarButtonContext, showActivityLapDetailsWindow,
         lastImportDirectory, exportFormatSelectionIndex, securityScopedPublishingURLData,
         firstWeekDay, iOSVisibleActivityViewPanes, iOSVisibleAthleteViewPanes,
@@ -522,6 +523,7 @@ void AppPreferences::setSocialPostingChartImageSizeIndex(int64_t v) { Declared::
 void AppPreferences::setSocialPostingMapImageSizeIndex(int64_t v) { Declared::socialPostingMapImageSizeIndex.set(*this, v); }
 void AppPreferences::setHealthKitItemConsolidationThreshold(int64_t v) { Declared::healthKitItemConsolidationThreshold.set(*this, v); }
 void AppPreferences::setCollapsedAthleteLogPanes(const std::optional<QStringList>& v) { Declared::collapsedAthleteLogPanes.set(*this, v); }
+void AppPreferences::setDocumentToolbarArrangement(const std::optional<QStringList>& v) { Declared::documentToolbarArrangement.set(*this, v); }
 void AppPreferences::setActivityTypesWindowSelectedScopeBarButtonContext(const QString& v) { Declared::activityTypesWindowSelectedScopeBarButtonContext.set(*this, v); }
 void AppPreferences::setActivityEquipmentWindowSelectedScopeBarButtonContext(const QString& v) { Declared::activityEquipmentWindowSelectedScopeBarButtonContext.set(*this, v); }
 void AppPreferences::setShowActivityLapDetailsWindow(bool v) { Declared::showActivityLapDetailsWindow.set(*this, v); }

@@ -235,6 +235,10 @@ public:
     const std::optional<QStringList>& disallowedIPhoneSyncServices() const { return m_disallowedIPhoneSyncServices; }
     const std::optional<QStringList>& collapsedAthleteLogPanes() const { return m_collapsedAthleteLogPanes; }
     void setCollapsedAthleteLogPanes(const std::optional<QStringList>& value);
+    // The document window toolbar's items and spaces in their order, as identifiers; none until the
+    // user changed the toolbar (the default arrangement then).
+    const std::optional<QStringList>& documentToolbarArrangement() const { return m_documentToolbarArrangement; }
+    void setDocumentToolbarArrangement(const std::optional<QStringList>& value);
     const QString& activityTypesWindowSelectedScopeBarButtonContext() const { return m_activityTypesWindowSelectedScopeBarButtonContext; }
     void setActivityTypesWindowSelectedScopeBarButtonContext(const QString& value);
     const QString& activityEquipmentWindowSelectedScopeBarButtonContext() const { return m_activityEquipmentWindowSelectedScopeBarButtonContext; }
@@ -575,6 +579,7 @@ private:
     std::optional<QStringList> m_knownIPhoneSyncServices;
     std::optional<QStringList> m_disallowedIPhoneSyncServices;
     std::optional<QStringList> m_collapsedAthleteLogPanes;
+    std::optional<QStringList> m_documentToolbarArrangement;
     QString m_activityTypesWindowSelectedScopeBarButtonContext;
     QString m_activityEquipmentWindowSelectedScopeBarButtonContext;
     bool m_showActivityLapDetailsWindow = false;

@@ -1,0 +1,263 @@
+#include "AppTestSupport.h"
+
+#include "BRFramework/map/settings/BRMapPreferences.h"
+#include "platform/appkit/ResponderChain.h"
+#include "platform/foundation/dispatch/SystemBeep.h"
+#include "platform/foundation/text/TextTable.h"
+#include "src/app/KesaSegmentedControl.h"
+#include "src/app/KesaToolbarController.h"
+#include "src/app/KesaWindowController.h"
+#include "src/app/panes/TrackViewController.h"
+#include "src/app/views/ActivityGroupsViewController.h"
+#include "src/app/views/KesaSearchController.h"
+#include "src/app/views/KesaSearchField.h"
+#include "src/core/model/KesaAthlete.h"
+#include "src/core/store/groups/ActivityGroupNode.h"
+#include "src/core/store/groups/ActivityGroups.h"
+#include "support/SteppedClock.h"
+
+#include <QMenu>
+#include <QToolBar>
+#include <QToolButton>
+
+using namespace apptest;
+using Item = KesaToolbarItems::Item;
+
+// Document windows over test settings, offscreen, the map loading no tiles.
+struct KesaToolbarTest : ::testing::Test {
+    testsupport::SteppedClock clock;
+    QString folder = testsupport::temporaryFolder();
+    platform::UserDefaults defaults{folder + QStringLiteral("/defaults.plist"), 0};
+    AppPreferences app{defaults};
+
+    std::unique_ptr<KesaWindowController> open(const std::shared_ptr<KesaData>& data)
+    {
+        auto controller = std::make_unique<KesaWindowController>(data, [] { return true; }, &app);
+        controller->window();
+        controller->trackViewController()->mapView()->preferences()->setTileLoadingDisabled(true);
+        controller->window()->resize(1300, 800);
+        controller->window()->show();
+        clock.advance(0.2);
+        return controller;
+    }
+    static KesaToolbarController& toolbar(KesaWindowController& window) { return *window.toolbar(); }
+};
+
+TEST_F(KesaToolbarTest, TheDefaultToolbarShowsTheNineItemsWithTheirSegmentsAndTips)
+{
+    const auto window = open(documentWithActivities(3));
+    KesaToolbarController& bar = toolbar(*window);
+    EXPECT_FALSE(bar.toolbar()->isMovable());
+    EXPECT_EQ(bar.toolbar()->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    EXPECT_EQ(bar.arrangement(), KesaToolbarItems::defaultIdentifiers());
+    for (const auto& row : KesaToolbarItems::items()) {
+        QWidget* view = bar.itemView(row.item);
+        ASSERT_TRUE(view) << row.identifier;
+        EXPECT_EQ(view->parentWidget(), bar.toolbar()) << row.identifier;
+        EXPECT_TRUE(view->isEnabled()) << row.identifier;
+        if (KesaSegmentedControl* control = bar.segmentedControl(row.item)) {
+            EXPECT_EQ(control->segmentCount(), std::max<int>(1, int(row.segmentImages.size())));
+            EXPECT_GE(control->button(0)->width(), KesaToolbarItems::kSegmentWidth);
+        }
+    }
+    EXPECT_EQ(bar.displayModeSegment()->toolTip(2), platform::localized("OSX:UI:Main:Toolbar:Views:Tooltip:Calendar"));
+    EXPECT_FALSE(bar.displayModeSegment()->toolTip(2).isEmpty());
+    EXPECT_EQ(bar.searchField(), window->searchController()->searchField());
+    // The views stand in the order of the arrangement, left to right.
+    EXPECT_LT(bar.dashboardSegment()->x(), bar.displayModeSegment()->x());
+    EXPECT_LT(bar.athleteToolbarButton()->x(), bar.documentFeaturesSegment()->x());
+    EXPECT_LT(bar.documentFeaturesSegment()->x(), bar.searchField()->x());
+}
+
+TEST_F(KesaToolbarTest, AnEmptyDocumentDisablesEveryControlButSyncAndAction)
+{
+    const auto window = open(std::make_shared<KesaData>());
+    ASSERT_TRUE(window->emptyDocumentOverlay());
+    KesaToolbarController& bar = toolbar(*window);
+    for (const auto& row : KesaToolbarItems::items()) {
+        const bool expected = row.item == Item::Sync || row.item == Item::Action;
+        EXPECT_EQ(bar.itemView(row.item)->isEnabled(), expected) << row.identifier;
+    }
+    // An item the user adds while the panel is up joins disabled as well.
+    bar.setItemShown(Item::Places, false);
+    bar.setItemShown(Item::Places, true);
+    EXPECT_FALSE(bar.showPlacesSegment()->isEnabled());
+}
+
+TEST_F(KesaToolbarTest, HiddenItemsHaveNoViewAndTheArrangementSurvivesARestart)
+{
+    {
+        const auto window = open(documentWithActivities(2));
+        KesaToolbarController& bar = toolbar(*window);
+        QPointer<KesaSegmentedControl> places = bar.showPlacesSegment();
+        bar.setItemShown(Item::Places, false);
+        EXPECT_FALSE(bar.showPlacesSegment());
+        EXPECT_FALSE(places) << "the view of a removed item goes";
+        bar.setItemShown(Item::Athlete, false);
+        EXPECT_FALSE(bar.athleteToolbarButton());
+        window->setDisplayModeSegmentIndex(KesaWindowController::Calendar); // tolerated without the athlete item
+        bar.moveItem(Item::Search, -1);
+        bar.setItemShown(Item::Action, false);
+        EXPECT_FALSE(bar.actionPopupButton());
+        bar.setItemShown(Item::Action, true);
+        ASSERT_TRUE(bar.actionPopupButton()) << "the action pop-up comes back";
+        EXPECT_TRUE(bar.actionPopupButton()->menu());
+    }
+    const auto window = open(documentWithActivities(2));
+    KesaToolbarController& bar = toolbar(*window);
+    EXPECT_EQ(app.documentToolbarArrangement(), bar.arrangement());
+    EXPECT_FALSE(bar.isShown(Item::Places));
+    EXPECT_FALSE(bar.athleteToolbarButton());
+    EXPECT_LT(bar.searchField()->x(), bar.documentFeaturesSegment()->x()) << "the user's order is kept";
+    // The context menu lists the nine items in order, checked as shown; unchecking hides.
+    std::unique_ptr<QMenu> menu(bar.makeContextMenu(nullptr, QPoint(-5, -5)));
+    const QList<QAction*> entries = menu->actions();
+    ASSERT_GE(entries.size(), KesaToolbarItems::kItemCount);
+    EXPECT_EQ(entries[0]->text(), platform::localized("OSX:UI:Main:Toolbar:Views:Tooltip:Dashboard"));
+    EXPECT_FALSE(entries[int(Item::Places)]->isChecked());
+    EXPECT_TRUE(entries[int(Item::Sync)]->isChecked());
+    entries[int(Item::Sync)]->setChecked(false);
+    EXPECT_FALSE(bar.syncSegment());
+    entries[int(Item::Places)]->setChecked(true);
+    EXPECT_TRUE(bar.showPlacesSegment());
+}
+
+TEST_F(KesaToolbarTest, HidingTheSearchItemTakesTheSearchOutOfTheBrowsingFilter)
+{
+    const auto window = open(documentWithActivities(4));
+    KesaToolbarController& bar = toolbar(*window);
+    window->searchController()->searchField()->setSearchTextAndSendAction(QStringLiteral("d>0"));
+    ASSERT_TRUE(window->searchPredicate());
+    const platform::PredicatePtr search = window->searchPredicate();
+
+    bar.setItemShown(Item::Search, false);
+    EXPECT_FALSE(bar.searchField());
+    EXPECT_FALSE(window->searchPredicate());
+    EXPECT_FALSE(window->filterPredicate()) << "no sidebar group filters either";
+
+    bar.setItemShown(Item::Search, true);
+    EXPECT_EQ(bar.searchField(), window->searchController()->searchField());
+    EXPECT_EQ(window->searchPredicate(), search) << "the field's text filters again";
+}
+
+TEST_F(KesaToolbarTest, TheDisplayModeControlAndTheSettingFollowEachOther)
+{
+    const auto data = documentWithActivities(3);
+    const auto window = open(data);
+    KesaSegmentedControl* modes = toolbar(*window).displayModeSegment();
+    ASSERT_TRUE(modes);
+    EXPECT_EQ(modes->selectedIndex(), data->preferences()->displayMode());
+
+    modes->performClick(KesaWindowController::Calendar);
+    EXPECT_EQ(data->preferences()->displayMode(), KesaWindowController::Calendar);
+    EXPECT_EQ(modes->selectedIndex(), KesaWindowController::Calendar);
+
+    data->preferences()->setDisplayMode(KesaWindowController::List);
+    EXPECT_EQ(modes->selectedIndex(), KesaWindowController::List);
+    EXPECT_EQ(data->preferences()->displayMode(), KesaWindowController::List) << "no echo sets it again";
+
+    // A control made again when the item comes back shows the mode in force.
+    toolbar(*window).setItemShown(Item::DisplayMode, false);
+    data->preferences()->setDisplayMode(KesaWindowController::Segments);
+    toolbar(*window).setItemShown(Item::DisplayMode, true);
+    EXPECT_EQ(toolbar(*window).displayModeSegment()->selectedIndex(), KesaWindowController::Segments);
+}
+
+TEST_F(KesaToolbarTest, SegmentsSendTheirCommandsAlongTheResponderChain)
+{
+    const auto window = open(documentWithActivities(2));
+    std::vector<std::pair<QString, int>> sent;
+    for (const char* name : {"showDocumentFeatures", "showAthleteDetails", "toggleDashboard"})
+        window->addCommand(QString::fromLatin1(name), [&](const platform::Command& command) {
+            sent.emplace_back(command.name, command.argument.toInt());
+        });
+    KesaToolbarController& bar = toolbar(*window);
+    bar.documentFeaturesSegment()->performClick(1);
+    bar.athleteToolbarButton()->click();
+    bar.dashboardSegment()->performClick(0);
+    const std::vector<std::pair<QString, int>> expected = {
+        {"showDocumentFeatures", 1}, {"showAthleteDetails", 0}, {"toggleDashboard", 0}};
+    EXPECT_EQ(sent, expected);
+    EXPECT_EQ(bar.documentFeaturesSegment()->selectedSegment(), 1);
+    EXPECT_FALSE(bar.documentFeaturesSegment()->isSelectedForSegment(1)) << "momentary";
+    EXPECT_TRUE(bar.dashboardSegment()->isSelectedForSegment(0)) << "select any";
+}
+
+TEST_F(KesaToolbarTest, TheAthleteButtonShowsTheNameBetweenBlanksAndGrowsWithIt)
+{
+    const auto data = documentWithActivities(2);
+    data->athlete()->setName(QString());
+    const auto window = open(data);
+    QToolButton* button = toolbar(*window).athleteToolbarButton();
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->text(), QStringLiteral(" %1 ").arg(platform::localized("UI:OSX:Toolbar:Athlete:No Name")));
+    EXPECT_NE(platform::localized("UI:OSX:Toolbar:Athlete:No Name"), QString());
+    const int before = button->width();
+    data->athlete()->setName(QStringLiteral("Alexandra Konstantinopoulou-Smith"));
+    EXPECT_EQ(button->text(), QStringLiteral(" Alexandra Konstantinopoulou-Smith "));
+    EXPECT_GT(button->width(), before + 100) << "wider at once";
+    EXPECT_EQ(button->iconSize(), QSize(24, 24));
+}
+
+TEST(KesaToolbarImage, TheAthletePictureIsAnOvalStrokedDarkGrey)
+{
+    QImage red(40, 40, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    for (double scale : {1.0, 2.0}) {
+        const QImage image = KesaToolbarController::athleteButtonImage(red, scale);
+        const int side = int(24 * scale);
+        ASSERT_EQ(image.size(), QSize(side, side));
+        EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0) << "outside the oval";
+        EXPECT_EQ(image.pixelColor(side / 2, side / 2), QColor(Qt::red));
+        // On the oval's edge (one point in from the left), the stroke.
+        const QColor edge = image.pixelColor(int(1 * scale), side / 2);
+        EXPECT_LT(edge.red(), 140) << scale;
+        EXPECT_LT(std::abs(edge.green() - edge.blue()), 10) << "grey";
+    }
+}
+
+TEST_F(KesaToolbarTest, ASearchMadeIntoAGroupJoinsTheSidebarWhenConfirmed)
+{
+    const auto data = documentWithActivities(4);
+    const auto window = open(data);
+    const auto customCount = [&] {
+        const auto root = data->activityGroups()->customGroupsRoot();
+        return root ? root->nodes().size() : size_t(0);
+    };
+    const size_t before = customCount();
+    // Without any filter there is nothing to make a group of.
+    int beeps = 0;
+    const auto previous = platform::setSystemBeepHandler([&] { ++beeps; });
+    window->makeGroupFromSearchFilter();
+    EXPECT_EQ(beeps, 1);
+    EXPECT_FALSE(window->customActivityGroupEditor());
+
+    window->searchController()->searchField()->setSearchTextAndSendAction(QStringLiteral("d>0"));
+    emit window->searchController()->makeGroupRequested(QStringLiteral("d>0"));
+    ASSERT_TRUE(window->customActivityGroupEditor());
+    EXPECT_TRUE(window->customActivityGroupEditor()->addingNewGroup());
+    window->makeGroupFromSearchFilter();                  // a second request while it is open
+    window->customActivityGroupEditor()->cancelEditing(); // cancelled: nothing added
+    EXPECT_FALSE(window->customActivityGroupEditor());
+    EXPECT_EQ(customCount(), before);
+    clock.advance(0.1);
+
+    window->makeGroupFromSearchFilter();
+    ASSERT_TRUE(window->customActivityGroupEditor());
+    const ActivityGroupNodePtr group = window->customActivityGroupEditor()->groupOriginal();
+    window->customActivityGroupEditor()->doneEditing();
+    clock.advance(0.1);
+    EXPECT_EQ(customCount(), before + 1);
+    EXPECT_EQ(group->usageCounter(), 4);
+    platform::setSystemBeepHandler(previous);
+
+    // An existing group edited and confirmed is not added again.
+    EXPECT_TRUE(platform::ResponderChain::sendCommand({QStringLiteral("editCustomActivityGroup"), {}}, window->window()))
+        << "the window takes the sidebar's edit command";
+    window->showCustomActivityGroupEditorWindowForPredicate(group, false);
+    ASSERT_TRUE(window->customActivityGroupEditor());
+    EXPECT_EQ(window->customActivityGroupEditor()->groupOriginal(), group);
+    EXPECT_FALSE(window->customActivityGroupEditor()->addingNewGroup());
+    window->customActivityGroupEditor()->doneEditing();
+    EXPECT_EQ(customCount(), before + 1) << "an edited group is not added again";
+}
