@@ -77,18 +77,19 @@ void ActivityCollectionBaseViewController::activatePredicate(const platform::Pre
 
 platform::ValueArray ActivityCollectionBaseViewController::documentObjects() const
 {
-    return m_data ? m_data->valueForKey(contentKeyPath()).toArray() : platform::ValueArray();
+    platform::Observable* owner = contentOwner();
+    return owner ? owner->valueForKey(contentKeyPath()).toArray() : platform::ValueArray();
 }
 
 void ActivityCollectionBaseViewController::connectContent(platform::ArrayController& controller)
 {
-    m_observations.add(*m_data, contentKeyPath(), kBaseContentChangeContext, 0);
+    if (platform::Observable* owner = contentOwner()) m_observations.add(*owner, contentKeyPath(), kBaseContentChangeContext, 0);
     controller.setContent(documentObjects());
 }
 
 void ActivityCollectionBaseViewController::disconnectContent(platform::ArrayController& controller)
 {
-    if (m_data) m_observations.remove(*m_data, contentKeyPath(), kBaseContentChangeContext);
+    if (platform::Observable* owner = contentOwner()) m_observations.remove(*owner, contentKeyPath(), kBaseContentChangeContext);
     controller.setContent({});
 }
 

@@ -72,7 +72,9 @@ public:
     }
     // Applied only while connected.
     void setFilterPredicate(const platform::PredicatePtr& predicate);
-    // The document's to-many key of the browsed objects.
+    // The object holding the browsed objects (the document data unless a subclass names another)
+    // and its to-many key.
+    virtual platform::Observable* contentOwner() const { return m_data.get(); }
     virtual QString contentKeyPath() const { return QStringLiteral("activities"); }
 
     // --- selection and objects ---

@@ -108,16 +108,14 @@ struct KesaDocumentPreferences::Declared {
     static constexpr Row<platform::Value> trackPointEditorColumnSetup{.key = "trackPointEditorColumnSetup",
                                                                       .member = &C::m_trackPointEditorColumnSetup,
                                                                       .announced = platform::Announced::No};
-    static constexpr Row<int32_t> equipmentDisplay{.key = "equipmentDisplay", .member = &C::m_equipmentDisplay,
-                                                   .announced = platform::Announced::No};
+    // The equipment window follows these three (announced).
+    static constexpr Row<int32_t> equipmentDisplay{.key = "equipmentDisplay", .member = &C::m_equipmentDisplay};
     // Absent: sorted by name, ascending (initWithCoder).
     static constexpr Row<QString> equipmentCollectionSortKey{.key = "equipmentCollectionSortKey",
                                                              .member = &C::m_equipmentCollectionSortKey,
-                                                             .archived = Archived::YesIfPresent,
-                                                             .announced = platform::Announced::No};
+                                                             .archived = Archived::YesIfPresent};
     static constexpr Row<bool> equipmentCollectionSortAscending{.key = "equipmentCollectionSortAscending",
-                                                                .member = &C::m_equipmentCollectionSortAscending,
-                                                                .announced = platform::Announced::No};
+                                                                .member = &C::m_equipmentCollectionSortAscending};
     static constexpr Row<platform::Value> equipmentOutlineColumnSetup{.key = "equipmentOutlineColumnSetup",
                                                                       .member = &C::m_equipmentOutlineColumnSetup,
                                                                       .announced = platform::Announced::No};
@@ -253,7 +251,8 @@ struct KesaDocumentPreferences::Declared {
                                                       receivedNetworkSyncPasscodes,
                                                       issuedNetworkSyncPasscodesGeneration};
     // The key-value table: the document id (read only), what the main window observes, and what the
-    // browsing views keep (the tiles' sort order is observed; the views write the others by key).
+    // browsing views keep (the tiles' sort orders and the equipment display are observed; the views
+    // write the others by key).
     static constexpr platform::DeclaredProperties observed{dashboardVisible,
                                                            displayMode,
                                                            editingTrackData,
@@ -271,7 +270,13 @@ struct KesaDocumentPreferences::Declared {
                                                            segmentOutlineSortDescriptorKey,
                                                            segmentOutlineSortDescriptorAscending,
                                                            calendarDisplayMode,
-                                                           calendarOrderedDescending};
+                                                           calendarOrderedDescending,
+                                                           equipmentDisplay,
+                                                           equipmentCollectionSortKey,
+                                                           equipmentCollectionSortAscending,
+                                                           equipmentOutlineColumnSetup,
+                                                           equipmentOutlineSortDescriptorKey,
+                                                           equipmentOutlineSortDescriptorAscending};
 };
 
 KesaDocumentPreferences::KesaDocumentPreferences()

@@ -1,0 +1,481 @@
+#include "src/app/views/EquipmentDetailsViewController.h"
+
+#include "BRFramework/BRColorAdjustments.h"
+#include "platform/appkit/Binding.h"
+#include "platform/appkit/TokenField.h"
+#include "platform/foundation/text/ArrayController.h"
+#include "platform/foundation/text/BindingMarkers.h"
+#include "platform/foundation/text/SelectionProxy.h"
+#include "platform/foundation/text/TextTable.h"
+#include "src/core/settings/KesaDocumentPreferences.h"
+#include "src/core/store/KesaData.h"
+#include "src/core/store/equipment/KesaEquipment.h"
+#include "src/presentation/browsing/EquipmentDetailsRules.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace D = EquipmentDetailsRules;
+
+namespace {
+const char kPictureChangeContext[] = "kEquipmentDetailsViewControllerPictureChangeContext";
+const char kPartsChangeContext[] = "kEquipmentDetailsViewControllerPartsChangeContext";
+
+QString detailsText(const char* key) { return platform::localized(QString::fromLatin1(key)); }
+
+// The top area: filled with the editor's colour, so that the popover's bubble matches it.
+class EquipmentTopArea : public QWidget {
+public:
+    explicit EquipmentTopArea(QWidget* parent, std::function<std::optional<platform::Color>()> color)
+        : QWidget(parent), m_color(std::move(color))
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (const auto color = m_color()) QPainter(this).fillRect(rect(), color->toQColor());
+    }
+
+private:
+    std::function<std::optional<platform::Color>()> m_color;
+};
+} // namespace
+
+EquipmentDetailsViewController::EquipmentDetailsViewController(KesaData& data, QWidget* parent)
+    : m_data(data), m_itemsController(std::make_shared<platform::ArrayController>())
+{
+    m_selection = std::make_shared<platform::SelectionProxy>(m_itemsController, m_data.undoManager());
+    buildView(parent);
+}
+
+EquipmentDetailsViewController::~EquipmentDetailsViewController()
+{
+    m_observations.removeAll();
+    if (m_picture) m_picture->setTarget(nullptr);
+    if (QWidget* widget = isViewLoaded() ? view() : nullptr; widget && !widget->parent()) {
+        setView(nullptr);
+        delete widget;
+    }
+}
+
+void EquipmentDetailsViewController::buildView(QWidget* parent)
+{
+    auto* root = new QWidget(parent);
+    root->setObjectName(QStringLiteral("EquipmentDetailsView"));
+    root->setMinimumWidth(420);
+    auto* layout = new QVBoxLayout(root);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    m_top = new EquipmentTopArea(root, [this] { return topContainerViewColor(); });
+    auto* top = new QHBoxLayout(m_top);
+    top->setContentsMargins(14, 12, 14, 12);
+    m_picture = new BRBorderedImageView(m_top);
+    m_picture->setFixedSize(96, 96);
+    m_picture->smallSize = true;
+    m_picture->roundBorder = true;
+    m_picture->borderWidth = 6;
+    m_picture->setTarget(this);
+    top->addWidget(m_picture);
+    auto* names = new QFormLayout;
+    m_name = new QComboBox(m_top);
+    m_brand = new QComboBox(m_top);
+    for (QComboBox* combo : {m_name.data(), m_brand.data()}) combo->setEditable(true);
+    names->addRow(detailsText("UI-EQ-FIELD:Name"), m_name);
+    names->addRow(detailsText("UI-EQ-FIELD:Brand"), m_brand);
+    top->addLayout(names, 1);
+    m_lock = new QPushButton(m_top);
+    m_lock->setFlat(true);
+    QObject::connect(m_lock, &QPushButton::clicked, m_top, [this] { toggleLock(); });
+    top->addWidget(m_lock, 0, Qt::AlignTop);
+    layout->addWidget(m_top);
+
+    auto* form = new QFormLayout;
+    form->setContentsMargins(14, 8, 14, 8);
+    m_store = new QComboBox(root);
+    m_store->setEditable(true);
+    form->addRow(detailsText("UI-EQ-FIELD:Store"), m_store);
+    m_tags = new platform::TokenField(root);
+    form->addRow(detailsText("UI-EQ-FIELD:Tags"), m_tags);
+    auto* partsRow = new QHBoxLayout;
+    m_parts = new platform::TokenField(root);
+    m_partsButton = new QToolButton(root);
+    m_partsButton->setText(detailsText("UI-EQ-BTN:Parts Menu"));
+    m_partsButton->setPopupMode(QToolButton::InstantPopup);
+    m_partsMenu = std::make_unique<QMenu>();
+    m_partsButton->setMenu(m_partsMenu.get());
+    QObject::connect(m_partsMenu.get(), &QMenu::aboutToShow, root, [this] { rebuildPartsMenu(); });
+    partsRow->addWidget(m_parts, 1);
+    partsRow->addWidget(m_partsButton);
+    form->addRow(detailsText("UI-EQ-FIELD:Parts"), partsRow);
+    m_retired = new QCheckBox(detailsText("UI-EQ-FIELD:Retired"), root);
+    form->addRow(QString(), m_retired);
+    m_counters = new QLabel(root);
+    form->addRow(detailsText("UI-EQ-FIELD:Counters"), m_counters);
+    layout->addLayout(form);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(14, 0, 14, 8);
+    m_clearPicture = new QPushButton(detailsText("UI-EQ-BTN:Clear Picture"), root);
+    m_resetCounters = new QPushButton(detailsText("UI-EQ-BTN:Reset Counters"), root);
+    QObject::connect(m_clearPicture, &QPushButton::clicked, root, [this] { clearPicture(); });
+    QObject::connect(m_resetCounters, &QPushButton::clicked, root, [this] { resetCounters(); });
+    buttons->addWidget(m_clearPicture);
+    buttons->addWidget(m_resetCounters);
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
+    setView(root);
+    setupTokens();
+    bindFields();
+}
+
+void EquipmentDetailsViewController::bindFields()
+{
+    using platform::Binding;
+    Binding::bindComboBox(m_name, m_selection, QStringLiteral("name"));
+    Binding::bindComboBox(m_brand, m_selection, QStringLiteral("brand"));
+    Binding::bindComboBox(m_store, m_selection, QStringLiteral("store"));
+    Binding::bind(m_tags.data(), m_selection, QStringLiteral("tags"));
+    Binding::bind(m_retired.data(), m_selection, QStringLiteral("retired"));
+}
+
+void EquipmentDetailsViewController::setupTokens()
+{
+    platform::TokenField::Delegate tags;
+    tags.completions = [this](const QString& typed) {
+        if (!m_tagsCached) m_tagsCached = m_data.selectionChoices().tags();
+        return D::completions(*m_tagsCached, typed);
+    };
+    m_tags->setDelegate(tags);
+
+    platform::TokenField::Delegate parts;
+    parts.displayText = [this](const QVariant& id) {
+        return m_data.equipment() ? D::partTokenDisplayName(*m_data.equipment(), id.toString()) : QString();
+    };
+    parts.representedObject = [this](const QString& typed) -> QVariant {
+        const QString id = m_data.equipment() ? D::partIdForTypedName(*m_data.equipment(), m_items, typed) : QString();
+        return id.isEmpty() ? QVariant() : QVariant(id);
+    };
+    parts.completions = [this](const QString& typed) {
+        return m_data.equipment() ? D::completions(D::partCandidates(*m_data.equipment(), m_items), typed) : QStringList();
+    };
+    m_parts->setDelegate(parts);
+    QObject::connect(m_parts, &platform::TokenField::objectsChanged, m_parts, [this] {
+        if (!m_data.equipment()) return;
+        QStringList ids;
+        for (const QVariant& object : m_parts->objects()) ids << object.toString();
+        ids = D::acceptedPartIds(*m_data.equipment(), m_items, ids);
+        groupedEdit(QStringLiteral("partIds"), [&] {
+            for (const auto& item : m_items) item->setPartIds(ids.isEmpty() ? std::nullopt : std::optional<QStringList>(ids));
+        });
+        refreshTokens();
+    });
+}
+
+template <class F> void EquipmentDetailsViewController::groupedEdit(const QString& key, F&& edit)
+{
+    m_selection->performGroupedEdit(key, std::forward<F>(edit));
+}
+
+// ---- items --------------------------------------------------------------------------------------
+
+void EquipmentDetailsViewController::setEquipmentItems(std::vector<EquipmentPtr> items)
+{
+    if (items == m_items) return;
+    m_observations.removeAll();
+    m_items = std::move(items);
+    platform::ValueArray content;
+    std::vector<int> all;
+    for (const auto& item : m_items) {
+        content.emplace_back(item);
+        all.push_back(int(all.size()));
+        m_observations.add(*item, QStringLiteral("picture_png"), kPictureChangeContext);
+        m_observations.add(*item, QStringLiteral("partIds"), kPartsChangeContext);
+    }
+    m_itemsController->setContent(content);
+    m_itemsController->setSelectionIndexes(platform::IndexSet::fromVector(all));
+    // Over several items an untouched name, brand or store leaves their differing values alone.
+    for (QComboBox* combo : {m_name.data(), m_brand.data(), m_store.data()})
+        if (platform::Binding* binding = platform::Binding::bindingOf(combo)) binding->refresh();
+    refreshTokens();
+}
+
+void EquipmentDetailsViewController::refreshTokens()
+{
+    QVariantList ids;
+    if (const EquipmentPtr first = firstEquipmentItem())
+        for (const QString& id : first->partIds().value_or(QStringList())) ids << id;
+    m_parts->setObjects(ids);
+}
+
+void EquipmentDetailsViewController::updateDisplay()
+{
+    updatePicture();
+    updateLockButton();
+    const EquipmentPtr first = firstEquipmentItem();
+    m_counters->setText(first ? QStringLiteral("%1 × · %2 km")
+                                    .arg(first->usageCount().value_or(0))
+                                    .arg(first->distance().value_or(0) / 1000.0, 0, 'f', 1)
+                              : QString());
+    m_clearPicture->setEnabled(clearPictureEnabled());
+}
+
+void EquipmentDetailsViewController::updatePicture()
+{
+    m_topColor.reset();
+    const EquipmentPtr first = firstEquipmentItem();
+    m_picture->setImage(first ? first->pictureOrPlaceHolder() : QImage());
+    const auto color = topContainerViewColor();
+    m_picture->borderColor = color ? std::optional<platform::Color>(invertedColor(*color)) : std::nullopt;
+    m_picture->update();
+    if (m_top) m_top->update();
+    if (m_clearPicture) m_clearPicture->setEnabled(clearPictureEnabled());
+}
+
+std::optional<platform::Color> EquipmentDetailsViewController::topContainerViewColor()
+{
+    if (m_topColor) return *m_topColor;
+    const EquipmentPtr first = firstEquipmentItem();
+    if (!first) return std::nullopt;
+    m_topColor = D::topColorForPicture(first->pictureOrPlaceHolder());
+    return *m_topColor;
+}
+
+void EquipmentDetailsViewController::setLockButtonHidden(bool hidden)
+{
+    if (m_lock) m_lock->setHidden(hidden);
+}
+
+bool EquipmentDetailsViewController::isLocked() const
+{
+    return m_items.empty() || !std::all_of(m_items.begin(), m_items.end(), [](const EquipmentPtr& e) { return e->editable(); });
+}
+
+void EquipmentDetailsViewController::updateLockButton()
+{
+    if (!m_lock) return;
+    m_lock->setIcon(QApplication::style()->standardIcon(isLocked() ? QStyle::SP_DialogNoButton : QStyle::SP_DialogYesButton));
+}
+
+void EquipmentDetailsViewController::toggleLock()
+{
+    for (const auto& item : m_items) item->setEditable(!item->editable());
+    updateLockButton();
+}
+
+bool EquipmentDetailsViewController::clearPictureEnabled() const
+{
+    const EquipmentPtr first = firstEquipmentItem();
+    return first && !first->picturePng().isEmpty();
+}
+
+void EquipmentDetailsViewController::clearPicture()
+{
+    groupedEdit(QStringLiteral("picture"), [&] {
+        for (const auto& item : m_items) {
+            item->setPicture(QImage());
+            item->setUserAssignedPicture(false);
+        }
+    });
+}
+
+void EquipmentDetailsViewController::resetCounters()
+{
+    if (!m_data.equipment()) return;
+    m_data.equipment()->resetCountersForItems(m_items, m_data.activities(), nullptr);
+    updateDisplay();
+}
+
+void EquipmentDetailsViewController::assignPart(const QString& uniqueId)
+{
+    groupedEdit(QStringLiteral("partIds"), [&] {
+        for (const auto& item : m_items) item->togglePartId(uniqueId);
+    });
+    refreshTokens();
+}
+
+void EquipmentDetailsViewController::rebuildPartsMenu()
+{
+    m_partsMenu->clear();
+    if (!m_data.equipment()) return;
+    for (const D::PartMenuEntry& entry : D::partsMenuEntries(*m_data.equipment(), m_items)) {
+        QAction* action = m_partsMenu->addAction(entry.title);
+        action->setCheckable(true);
+        action->setChecked(entry.checked);
+        action->setEnabled(entry.enabled);
+        action->setData(entry.uniqueId);
+        QObject::connect(action, &QAction::triggered, m_partsMenu.get(), [this, id = entry.uniqueId] { assignPart(id); });
+    }
+}
+
+QMenu* EquipmentDetailsViewController::partsMenu()
+{
+    rebuildPartsMenu();
+    return m_partsMenu.get();
+}
+
+void EquipmentDetailsViewController::BRBorderedImageViewDidReceiveDroppedImage(BRBorderedImageView&, const QImage& image)
+{
+    if (image.isNull()) {
+        QApplication::beep();
+        return;
+    }
+    groupedEdit(QStringLiteral("picture"), [&] {
+        for (const auto& item : m_items) {
+            item->setPicture(image);
+            item->setUserAssignedPicture(true);
+        }
+    });
+}
+
+void EquipmentDetailsViewController::commitEditing()
+{
+    for (QWidget* field : {static_cast<QWidget*>(m_name.data()), static_cast<QWidget*>(m_brand.data()),
+                           static_cast<QWidget*>(m_store.data()), static_cast<QWidget*>(m_tags.data())})
+        if (platform::Binding* binding = platform::Binding::bindingOf(field)) binding->commitEditing();
+}
+
+void EquipmentDetailsViewController::discardEditing()
+{
+    for (QWidget* field : {static_cast<QWidget*>(m_name.data()), static_cast<QWidget*>(m_brand.data()),
+                           static_cast<QWidget*>(m_store.data()), static_cast<QWidget*>(m_tags.data())})
+        if (platform::Binding* binding = platform::Binding::bindingOf(field)) binding->discardEditing();
+}
+
+void EquipmentDetailsViewController::disconnectObject()
+{
+    if (!m_items.empty()) commitEditing();
+    m_observations.removeAll();
+    m_items.clear();
+    m_itemsController->setContent({});
+    m_tagsCached.reset();
+    if (m_picture) m_picture->setImage(QImage());
+}
+
+void EquipmentDetailsViewController::observeValueForKeyPath(const QString&, platform::Object*, const platform::ValueDictionary&,
+                                                            const void* context)
+{
+    if (context == kPictureChangeContext) updatePicture();
+    else if (context == kPartsChangeContext) refreshTokens();
+}
+
+// ---- the popover --------------------------------------------------------------------------------
+
+EquipmentDetailsViewContainerController::EquipmentDetailsViewContainerController(KesaData& data)
+    : BRShapeWindowViewController(new QWidget())
+{
+    QWidget* root = view();
+    root->setObjectName(QStringLiteral("EquipmentDetails"));
+    auto* layout = new QVBoxLayout(root);
+    layout->setContentsMargins(0, 0, 0, 10);
+    m_details = std::make_unique<EquipmentDetailsViewController>(data, root);
+    layout->addWidget(m_details->view());
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(12, 0, 12, 0);
+    buttons->addStretch(1);
+    m_done = new QPushButton(detailsText("UI:Button:Done"), root);
+    m_done->setDefault(true);
+    QObject::connect(m_done, &QPushButton::clicked, root, [this] { doneEdit(); });
+    buttons->addWidget(m_done);
+    layout->addLayout(buttons);
+}
+
+EquipmentDetailsViewContainerController::~EquipmentDetailsViewContainerController() = default;
+
+void EquipmentDetailsViewContainerController::editEquipment(std::vector<EquipmentPtr> items)
+{
+    m_details->setEquipmentItems(std::move(items));
+    m_details->updateDisplay();
+    view()->resize(view()->sizeHint());
+}
+
+void EquipmentDetailsViewContainerController::doneEdit()
+{
+    m_details->commitEditing();
+    finishEditing();
+}
+
+void EquipmentDetailsViewContainerController::disconnectObject() { m_details->disconnectObject(); }
+void EquipmentDetailsViewContainerController::cancelEdits() { m_details->discardEditing(); }
+
+EquipmentDetailsWindowController::EquipmentDetailsWindowController(KesaData& data, std::vector<EquipmentPtr> items)
+{
+    auto container = std::make_shared<EquipmentDetailsViewContainerController>(data);
+    container->editEquipment(std::move(items));
+    setViewController(container);
+}
+
+EquipmentDetailsViewContainerController& EquipmentDetailsWindowController::container() const
+{
+    return static_cast<EquipmentDetailsViewContainerController&>(*viewController());
+}
+
+bool EquipmentDetailsWindowController::wantsBackgroundViewColorizationWithTopView(QWidget*& topView, platform::Color& color)
+{
+    EquipmentDetailsViewController& details = container().detailsController();
+    const auto top = details.topContainerViewColor();
+    if (!top) return false;
+    topView = details.topContainerView();
+    color = *top;
+    return true;
+}
+
+// ---- the new-equipment sheet --------------------------------------------------------------------
+
+NewEquipmentSheetController::NewEquipmentSheetController(BaseSheetDocument* document, KesaData& data)
+    : NewObjectSheetController(document), m_data(data), m_equipment(std::make_shared<Equipment>())
+{
+    m_equipment->setEditable(true);
+    const platform::Value remembered = data.preferences() ? data.preferences()->lastNewObjectInfo() : platform::Value();
+    if (data.activityTypes()) m_equipment->setActivityTypeId(D::typeIdForNewEquipment(remembered, *data.activityTypes()));
+}
+
+NewEquipmentSheetController::~NewEquipmentSheetController() = default;
+
+QString NewEquipmentSheetController::headingText() const { return detailsText("IOS:Equipment:Action:Create"); }
+
+QWidget* NewEquipmentSheetController::makeDetailsView(QWidget* parent)
+{
+    m_details = std::make_unique<EquipmentDetailsViewController>(m_data, parent);
+    m_details->setEquipmentItems({m_equipment});
+    m_details->updateDisplay();
+    m_details->setLockButtonHidden(true);
+    return m_details->view();
+}
+
+std::optional<platform::Color> NewEquipmentSheetController::titleColor() const
+{
+    return m_details ? m_details->topContainerViewColor() : std::nullopt;
+}
+
+void NewEquipmentSheetController::commitEdits()
+{
+    if (m_details) m_details->commitEditing();
+}
+
+void NewEquipmentSheetController::discardEdits()
+{
+    if (m_details) m_details->discardEditing();
+}
+
+void NewEquipmentSheetController::didEndSheet(platform::Window& sheet, int returnCode)
+{
+    BaseSheetController::didEndSheet(sheet, returnCode);
+    if (returnCode == platform::ModalResponseOK) {
+        if (m_data.preferences())
+            m_data.preferences()->setLastNewObjectInfo(
+                D::rememberedInfo(m_data.preferences()->lastNewObjectInfo(), m_equipment->activityTypeId()));
+        if (m_data.equipment()) m_data.equipment()->addEquipment(m_equipment);
+    }
+    if (auto* told = dynamic_cast<NewEquipmentSheetControllerDelegate*>(delegate())) told->newEquipmentSheetDidClose(*this);
+}
