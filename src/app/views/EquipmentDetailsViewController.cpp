@@ -10,6 +10,7 @@
 #include "src/core/settings/KesaDocumentPreferences.h"
 #include "src/core/store/KesaData.h"
 #include "src/core/store/equipment/KesaEquipment.h"
+#include "src/core/units/DistanceValueTransformer.h"
 #include "src/presentation/browsing/EquipmentDetailsRules.h"
 
 #include <QApplication>
@@ -223,9 +224,11 @@ void EquipmentDetailsViewController::updateDisplay()
     updatePicture();
     updateLockButton();
     const EquipmentPtr first = firstEquipmentItem();
-    m_counters->setText(first ? QStringLiteral("%1 × · %2 km")
+    // Uses and distance in the units of the moment, as the tiles show them.
+    const DistanceDisplayValueTransformer distance;
+    m_counters->setText(first ? QStringLiteral("%1 × · %2")
                                     .arg(first->usageCount().value_or(0))
-                                    .arg(first->distance().value_or(0) / 1000.0, 0, 'f', 1)
+                                    .arg(distance.transformedValue(platform::Value(first->distance().value_or(0))).toString())
                               : QString());
     m_clearPicture->setEnabled(clearPictureEnabled());
 }

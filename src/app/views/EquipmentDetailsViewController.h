@@ -3,27 +3,27 @@
 #include "BRFramework/widgets/BRBorderedImageView.h"
 #include "BRFramework/widgets/BRShapeWindowController.h"
 #include "BRFramework/widgets/BRViewController.h"
+#include "platform/appkit/TokenField.h"
 #include "src/app/views/NewObjectSheetController.h"
 #include "src/app/views/ViewObservations.h"
 #include "src/core/store/equipment/Equipment.h"
 
 #include <QPointer>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 class KesaData;
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QMenu;
-class QPushButton;
-class QToolButton;
 namespace platform {
 class ArrayController;
 class SelectionProxy;
-class TokenField;
 } // namespace platform
 
 // The editor of one or several equipment items: the round picture well (a dropped picture becomes

@@ -6,12 +6,12 @@
 #include "src/core/store/equipment/KesaEquipment.h"
 
 #include <QPointer>
+#include <QPushButton>
+#include <QTableWidget>
 #include <QStringList>
 #include <memory>
 
 class AppPreferences;
-class QPushButton;
-class QTableWidget;
 namespace platform {
 class SoundPlayer;
 }

@@ -10,6 +10,8 @@
 #include "src/presentation/browsing/EquipmentWindowRules.h"
 
 #include <QPointer>
+#include <QActionGroup>
+#include <QMessageBox>
 #include <QToolBar>
 #include <QStringList>
 #include <functional>
@@ -23,8 +25,6 @@ class EquipmentOutlineViewController;
 class KesaData;
 class KesaDocumentPreferences;
 class NewEquipmentSheetController;
-class QActionGroup;
-class QMessageBox;
 
 
 // The window of a document's equipment: the groups sidebar in equipment mode beside the items as
