@@ -98,6 +98,7 @@ void KesaEquipmentWindowController::windowDidLoad()
 {
     setupToolbar();
     setupLayout();
+    m_filter = sidebarPredicate();
     updateDisplayMode(false);
     updateStatus();
     updateDisplaySwitch();
@@ -213,7 +214,7 @@ void KesaEquipmentWindowController::updateDisplayMode(bool animated)
         target->setChangeAction(report);
         m_focusAfterAnimation = m_current->containsFirstResponder();
         m_multiSplitView->prepareAnimatedOrderInView(target->view(), *area);
-        target->activateView(true, sidebarPredicate(), std::nullopt);
+        target->activateView(true, m_filter, std::nullopt);
         m_animatingTarget = target;
         m_multiSplitView->orderInView(target->view(), *area, true);
         target->patchResponderChain();
@@ -228,7 +229,7 @@ void KesaEquipmentWindowController::updateDisplayMode(bool animated)
     target->setDelegate(window());
     target->setChangeAction(report);
     m_multiSplitView->orderInView(target->view(), *area, false);
-    target->activateView(true, sidebarPredicate(), std::nullopt);
+    target->activateView(true, m_filter, std::nullopt);
     target->patchResponderChain();
     if (hadFocus) target->makeFirstResponder();
     m_current = target;
@@ -271,16 +272,19 @@ EquipmentPtr KesaEquipmentWindowController::currentEquipment() const
     return m_current ? m_current->currentObject().toObject<Equipment>() : nullptr;
 }
 
-void KesaEquipmentWindowController::equipmentGroupSelectionChanged()
+void KesaEquipmentWindowController::equipmentGroupSelectionChanged() { applyFilter(sidebarPredicate()); }
+
+void KesaEquipmentWindowController::applyFilter(const platform::PredicatePtr& predicate)
 {
-    if (m_current) m_current->setFilterPredicate(sidebarPredicate());
+    m_filter = predicate;
+    if (m_current) m_current->setFilterPredicate(m_filter);
     updateStatus();
 }
 
 void KesaEquipmentWindowController::updateStatus()
 {
     const auto& equipment = m_data->equipment();
-    const int64_t count = equipment ? W::countMatching(equipment->items(), sidebarPredicate()) : 0;
+    const int64_t count = equipment ? W::countMatching(equipment->items(), m_filter) : 0;
     m_statusText = W::statusText(count);
     if (m_status) m_status->setStatus(m_statusText, false);
 }

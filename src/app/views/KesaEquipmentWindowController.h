@@ -82,6 +82,9 @@ public:
     // --- items ---
     EquipmentPtr currentEquipment() const;
     void equipmentGroupSelectionChanged();
+    // What a group selection does: the current view and the status strip take the predicate (null:
+    // every item).
+    void applyFilter(const platform::PredicatePtr& predicate);
     void updateStatus();
     // Selects the item in the current view; an unknown id only logs.
     bool presentEquipmentWithId(const QString& uniqueId);
@@ -152,5 +155,6 @@ private:
     std::weak_ptr<BRShapeWindowController> m_lastPopover;
     QPointer<QMessageBox> m_deleteAlert;
     QString m_statusText;
+    platform::PredicatePtr m_filter; // the sidebar's predicate of the last selection
     ViewObservations m_observations{this};
 };
