@@ -27,6 +27,8 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QLineEdit>
 #include <gtest/gtest.h>
 
 namespace W = EquipmentWindowRules;
@@ -361,6 +363,21 @@ TEST(EquipmentDetails, UntouchedFieldsKeepDifferingValuesAndPartsRules)
     EXPECT_NEAR(top->redComponent(), 1.0, 0.02);
     details.clearPicture();
     EXPECT_FALSE(details.clearPictureEnabled());
+}
+
+TEST(EquipmentDetails, DeleteInAnUntouchedFieldClearsEveryItemsValue)
+{
+    EquipmentDocument doc({"Road bike", "Trail bike"});
+    doc.items[0]->setBrand(QStringLiteral("Alpha"));
+    doc.items[1]->setBrand(QStringLiteral("Beta"));
+    EquipmentDetailsViewContainerController container(*doc.data);
+    container.editEquipment({doc.items[0], doc.items[1]});
+    QComboBox* brand = container.detailsController().brandCombo();
+    EXPECT_EQ(brand->currentText(), QString());
+    QTest::keyClick(brand->lineEdit(), Qt::Key_Delete);
+    container.doneEdit();
+    EXPECT_TRUE(doc.items[0]->brand().isEmpty());
+    EXPECT_TRUE(doc.items[1]->brand().isEmpty());
 }
 
 TEST(NewEquipmentSheet, StartsWithTheRememberedTypeAndCancelAddsNothing)
