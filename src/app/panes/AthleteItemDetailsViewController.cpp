@@ -298,7 +298,10 @@ QImage AthleteItemDetailsViewController::athleteOrItemPicture() const
 void AthleteItemDetailsViewController::updatePicture()
 {
     const QImage picture = athleteOrItemPicture();
-    const auto average = picture.isNull() ? std::nullopt : averageColor(picture);
+    // The placeholder is a template (a black mask tinted where it is shown) without colour of its
+    // own: without a picture the top is green.
+    const bool ownPicture = !m_item->picturePng().isEmpty() || (m_athlete && !m_athlete->picturePng().isEmpty());
+    const auto average = picture.isNull() || !ownPicture ? std::nullopt : averageColor(picture);
     m_topColor = average ? average->withAlphaComponent(1.0) : BRColors::greenColor();
     m_imageView->setImage(picture);
     if (average) m_imageView->borderColor = invertedColor(average->withAlphaComponent(1.0));

@@ -4,6 +4,7 @@
 #include "src/app/panes/AthleteItemDetailsWindowController.h"
 #include "src/app/panes/NewAthleteItemSheetController.h"
 
+#include "BRFramework/BRColors.h"
 #include "BRFramework/BRImages.h"
 #include "platform/appkit/ArrayControllerItemModel.h"
 #include "platform/appkit/Window.h"
@@ -348,11 +349,8 @@ TEST_F(AthleteLogTest, TheEntrysPictureOrTheAthletesGivesTheTopColour)
 {
     const auto items = logWeights({70.0});
     AthleteItemDetailsViewController editor(data, items[0], nullptr, &app, pictures);
-    // No picture anywhere: the placeholder and its colour.
-    const QImage placeholder = KesaResources::imageNamed(QStringLiteral("pl_athlete"));
-    const auto placeholderColor = averageColor(placeholder);
-    ASSERT_TRUE(placeholderColor);
-    EXPECT_EQ(editor.topContainerViewColor().toQColor().rgb(), placeholderColor->withAlphaComponent(1.0).toQColor().rgb());
+    // No picture anywhere: the placeholder (a mask without colour of its own) and a green top.
+    EXPECT_EQ(editor.topContainerViewColor(), BRColors::greenColor());
     EXPECT_FALSE(editor.canClearPicture());
     EXPECT_FALSE(editor.clearPictureAction()->isEnabled());
 
