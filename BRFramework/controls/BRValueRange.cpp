@@ -27,6 +27,16 @@ const PropertyTable& BRValueRange::staticPropertyTable()
     static const PropertyTable table = [] {
         PropertyTable t(Observable::staticPropertyTable());
         t.property("maxValue", &BRValueRange::maxValue, static_cast<void (BRValueRange::*)(double)>(&BRValueRange::setMaxValue));
+        PropertyTable::Property color;
+        color.get = [](const Object& o) {
+            const auto& value = static_cast<const BRValueRange&>(o).color();
+            return value ? Value(ObjectPtr(std::make_shared<ColorObject>(*value))) : Value();
+        };
+        color.set = [](Object& o, const Value& v) {
+            const auto value = v.toObject<ColorObject>();
+            static_cast<BRValueRange&>(o).setColor(value ? std::optional<Color>(value->color()) : std::nullopt);
+        };
+        t.add("color", std::move(color));
         PropertyTable::Property tint;
         tint.get = [](const Object& o) {
             const auto& color = static_cast<const BRValueRange&>(o).tint();

@@ -16,7 +16,7 @@
 // divider and no value marker). In a bar's ordered list, range 0's maxValue is the scale's minimum
 // and the maxValue of the range before the last is its maximum.
 //
-// "maxValue" and "tint" are announced to observers on every assignment (the bar observes them
+// "maxValue", "color" and "tint" are announced to observers on every assignment (the bar observes them
 // while the range belongs to it), so setting either updates the bar; "maxValue" can be written
 // through the key-value setters (the animator does). The neighbours are set by the bar's
 // controller and are not owned. Create with std::make_shared (or create()). Main thread only.
@@ -43,9 +43,10 @@ public:
     // other move together); otherwise set at once.
     void setMaxValue(double value, bool animated);
     bool isOpenEnded() const { return std::isnan(m_maxValue); }
-    // Nullopt: the range repeats the previous range's fill.
+    // Nullopt: the range repeats the previous range's fill. "color" is announced on every
+    // assignment, so the owner of the represented object hears a colour picked in the panel.
     const std::optional<platform::Color>& color() const { return m_color; }
-    void setColor(std::optional<platform::Color> color) { m_color = std::move(color); }
+    void setColor(std::optional<platform::Color> color) { changeValue(QStringLiteral("color"), m_color, std::move(color)); }
     const platform::Value& representedObject() const { return m_representedObject; }
     void setRepresentedObject(platform::Value object) { m_representedObject = std::move(object); }
     bool isMainValue() const { return m_isMainValue; }
