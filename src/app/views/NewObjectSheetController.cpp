@@ -12,6 +12,7 @@
 #include "src/core/store/collections/KesaActivityTypes.h"
 #include "src/presentation/browsing/NewActivityPrefill.h"
 
+#include <QComboBox>
 #include <QDateTimeEdit>
 #include <QHBoxLayout>
 #include <QLabel>
