@@ -19,23 +19,23 @@
 
 namespace {
 
-constexpr int kSheetWidth = 860;
-constexpr int kSheetHeight = 520;
-constexpr int kRowHeight = 38;
-constexpr int kImageSize = 32;
+constexpr int kTypesSheetWidth = 860;
+constexpr int kTypesSheetHeight = 520;
+constexpr int kTypesRowHeight = 38;
+constexpr int kTypesImageSize = 32;
 
-const char kImageTiffType[] = "image/tiff";
-const char kImagePngType[] = "image/png";
-const char kUriListType[] = "text/uri-list";
+const char kTypesImageTiffType[] = "image/tiff";
+const char kTypesImagePngType[] = "image/png";
+const char kTypesUriListType[] = "text/uri-list";
 
 // The columns: identifier, title key, key path. The name and category columns are wider.
-struct ColumnSpec {
+struct TypesColumnSpec {
     const char* identifier;
     const char* title;
     const char* keyPath;
     int width;
 };
-const ColumnSpec kColumns[] = {
+const TypesColumnSpec kTypesColumns[] = {
     {"name", "UI:ActivityTypes:Column:Name", "localizedName", 190},
     {"category", "UI:ActivityTypes:Column:Category", "localizedCategory", 120},
     {"color", "UI:ActivityTypes:Column:Color", "color", 50},
@@ -47,9 +47,9 @@ const ColumnSpec kColumns[] = {
     {"groupName", "UI:ActivityTypes:Column:Group", "localizedExerciseGroupName", 70},
     {"isActiveName", "UI:ActivityTypes:Column:Active", "localizedExerciseIsActiveName", 70},
 };
-constexpr int kIntensityColumn = 4;
+constexpr int kTypesIntensityColumn = 4;
 
-QColor qColor(const platform::Color& color)
+QColor typesQColor(const platform::Color& color)
 {
     return QColor::fromRgbF(float(color.redComponent()), float(color.greenComponent()), float(color.blueComponent()), float(color.alphaComponent()));
 }
@@ -62,7 +62,7 @@ ActivityTypesTableModel::ActivityTypesTableModel(std::shared_ptr<platform::Array
     : ArrayControllerItemModel(std::move(controller), {}, parent)
 {
     std::vector<Column> columns;
-    for (const ColumnSpec& spec : kColumns)
+    for (const TypesColumnSpec& spec : kTypesColumns)
         columns.push_back({QString::fromLatin1(spec.identifier), platform::localized(QString::fromUtf8(spec.title)),
                            QString::fromLatin1(spec.keyPath)});
     setColumns(std::move(columns));
@@ -79,7 +79,7 @@ Qt::ItemFlags ActivityTypesTableModel::flags(const QModelIndex& index) const
     if (!index.isValid()) return flags | Qt::ItemIsDropEnabled;
     flags |= Qt::ItemIsDropEnabled;
     if (index.column() == kDefaultColumn) return flags | Qt::ItemIsUserCheckable;
-    if (index.column() != kColorColumn && index.column() != kIntensityColumn) flags |= Qt::ItemIsEditable;
+    if (index.column() != kColorColumn && index.column() != kTypesIntensityColumn) flags |= Qt::ItemIsEditable;
     return flags;
 }
 
@@ -92,13 +92,13 @@ QVariant ActivityTypesTableModel::data(const QModelIndex& index, int role) const
     case kColorColumn:
         if (role == Qt::DisplayRole || role == Qt::DecorationRole) {
             const auto color = type->color();
-            return color ? QVariant(qColor(*color)) : QVariant();
+            return color ? QVariant(typesQColor(*color)) : QVariant();
         }
         return {};
     case kDefaultColumn:
         if (role == Qt::CheckStateRole) return type->isDefault() ? Qt::Checked : Qt::Unchecked;
         return {};
-    case kIntensityColumn:
+    case kTypesIntensityColumn:
         if (role != Qt::DisplayRole) return {};
         if (auto* owner = dynamic_cast<const KesaActivityTypes*>(type->owner()))
             for (const auto& [value, title] : owner->availableIntensityAssignments())
@@ -131,7 +131,7 @@ void ActivityTypesTableModel::refreshRows()
 
 QStringList ActivityTypesTableModel::mimeTypes() const
 {
-    return {QString::fromLatin1(kUriListType), QString::fromLatin1(kImageTiffType), QString::fromLatin1(kImagePngType)};
+    return {QString::fromLatin1(kTypesUriListType), QString::fromLatin1(kTypesImageTiffType), QString::fromLatin1(kTypesImagePngType)};
 }
 
 ActivityTypesEditorRules::DraggedContent ActivityTypesTableModel::draggedContent(const QMimeData& data)
@@ -140,8 +140,8 @@ ActivityTypesEditorRules::DraggedContent ActivityTypesTableModel::draggedContent
     // Local files only: an address elsewhere is never fetched.
     const QList<QUrl> urls = data.urls();
     if (!urls.isEmpty()) content.fileNames << (urls.front().isLocalFile() ? urls.front().toLocalFile() : QString());
-    if (data.hasFormat(QString::fromLatin1(kImageTiffType))) content.imageData = data.data(QString::fromLatin1(kImageTiffType));
-    else if (data.hasFormat(QString::fromLatin1(kImagePngType))) content.imageData = data.data(QString::fromLatin1(kImagePngType));
+    if (data.hasFormat(QString::fromLatin1(kTypesImageTiffType))) content.imageData = data.data(QString::fromLatin1(kTypesImageTiffType));
+    else if (data.hasFormat(QString::fromLatin1(kTypesImagePngType))) content.imageData = data.data(QString::fromLatin1(kTypesImagePngType));
     return content;
 }
 
@@ -215,8 +215,8 @@ void ActivityTypesEditorWindowController::loadWindow()
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_table->verticalHeader()->setVisible(false);
-    m_table->verticalHeader()->setDefaultSectionSize(kRowHeight);
-    for (int i = 0; i < int(std::size(kColumns)); ++i) m_table->setColumnWidth(i, kColumns[i].width);
+    m_table->verticalHeader()->setDefaultSectionSize(kTypesRowHeight);
+    for (int i = 0; i < int(std::size(kTypesColumns)); ++i) m_table->setColumnWidth(i, kTypesColumns[i].width);
     m_table->horizontalHeader()->setStretchLastSection(true);
     auto* nameCell = new BRImageBadgeTextCell(m_table);
     nameCell->verticalAlignment = 1;
@@ -254,7 +254,7 @@ void ActivityTypesEditorWindowController::loadWindow()
     buttons->addWidget(doneButton);
     column->addLayout(buttons);
     sheet->setCentralWidget(content);
-    sheet->resize(kSheetWidth, kSheetHeight);
+    sheet->resize(kTypesSheetWidth, kTypesSheetHeight);
 
     QObject::connect(m_searchField, &QLineEdit::textChanged, content, [this](const QString& text) { setSearchFilter(text); });
     QObject::connect(add, &QPushButton::clicked, content, [this] { addActivityType(); });
@@ -274,7 +274,7 @@ void ActivityTypesEditorWindowController::configureNameCell(BRImageBadgeTextCell
     if (!type) return;
     const bool selected = m_table && m_table->selectionModel()->isRowSelected(index.row(), {});
     const platform::Color tint = selected ? platform::Color::calibratedWhite(1.0) : platform::Color::calibratedWhite(0.0);
-    if (const auto image = m_types->imageForId(type->uniqueId(), tint, QSize(kImageSize, kImageSize))) cell.image = *image;
+    if (const auto image = m_types->imageForId(type->uniqueId(), tint, QSize(kTypesImageSize, kTypesImageSize))) cell.image = *image;
     for (const QString& badge : ActivityTypesEditorRules::usageBadges(*type)) cell.badges.emplace_back(badge);
 }
 

@@ -12,17 +12,17 @@
 
 namespace {
 
-const char kSelectedObjectsContext[] = "kActivityTypeCollectionSelectedObjectsChangeContext";
-constexpr int kViewWidth = 420;
-constexpr int kViewHeight = 340;
+const char kTypePickerSelectedObjectsContext[] = "kActivityTypeCollectionSelectedObjectsChangeContext";
+constexpr int kTypePickerWidth = 420;
+constexpr int kTypePickerHeight = 340;
 
 // Counts the picker's own selection changes, so that they are not taken for the user's picks.
-class SelectingItself {
+class TypePickerSelectingItself {
 public:
-    explicit SelectingItself(int& depth) : m_depth(depth) { ++m_depth; }
-    ~SelectingItself() { --m_depth; }
-    SelectingItself(const SelectingItself&) = delete;
-    SelectingItself& operator=(const SelectingItself&) = delete;
+    explicit TypePickerSelectingItself(int& depth) : m_depth(depth) { ++m_depth; }
+    ~TypePickerSelectingItself() { --m_depth; }
+    TypePickerSelectingItself(const TypePickerSelectingItself&) = delete;
+    TypePickerSelectingItself& operator=(const TypePickerSelectingItself&) = delete;
 
 private:
     int& m_depth;
@@ -44,12 +44,12 @@ ActivityTypesViewController::ActivityTypesViewController(std::shared_ptr<KesaAct
     buildView();
     applyScopeBar();
     m_arrayController->addObserver(this, QStringLiteral("selectedObjects"), platform::ObservingOptionNew,
-                                   kSelectedObjectsContext);
+                                   kTypePickerSelectedObjectsContext);
 }
 
 ActivityTypesViewController::~ActivityTypesViewController()
 {
-    m_arrayController->removeObserver(this, QStringLiteral("selectedObjects"), kSelectedObjectsContext);
+    m_arrayController->removeObserver(this, QStringLiteral("selectedObjects"), kTypePickerSelectedObjectsContext);
     if (m_collectionView) {
         BRCollectionViewController& grid = m_collectionView->controller();
         grid.setDelegate(nullptr);
@@ -63,7 +63,7 @@ void ActivityTypesViewController::buildView()
 {
     QWidget* root = view();
     root->setObjectName(QStringLiteral("ActivityTypes"));
-    root->resize(kViewWidth, kViewHeight);
+    root->resize(kTypePickerWidth, kTypePickerHeight);
     auto* layout = new QVBoxLayout(root);
     layout->setContentsMargins(0, 6, 0, 8);
     layout->setSpacing(0);
@@ -126,7 +126,7 @@ void ActivityTypesViewController::editEquipment(EquipmentPtr equipment)
 void ActivityTypesViewController::applyScopeBar()
 {
     // The remembered category follows the edited objects' types, so the bar is built for them.
-    SelectingItself itself(m_selectingItself);
+    TypePickerSelectingItself itself(m_selectingItself);
     setCurrentSelection();
     m_arrayController->setFilterPredicate(predicateOfRepresentedObject(updateCategories()));
     setCurrentSelection();
@@ -141,7 +141,7 @@ void ActivityTypesViewController::setCurrentSelection()
 {
     const std::vector<KesaActivityTypePtr> selected = selectedActivityTypes();
     if (selected.empty()) return;
-    SelectingItself itself(m_selectingItself);
+    TypePickerSelectingItself itself(m_selectingItself);
     platform::IndexSet indexes;
     const platform::ValueArray& arranged = m_arrayController->arrangedObjects();
     for (const KesaActivityTypePtr& type : selected)
@@ -158,7 +158,7 @@ void ActivityTypesViewController::setCurrentActivityTypeId(const QString& typeId
 void ActivityTypesViewController::observeValueForKeyPath(const QString&, platform::Object*, const platform::ValueDictionary&,
                                                          const void* context)
 {
-    if (context != kSelectedObjectsContext || m_selectingItself > 0) return;
+    if (context != kTypePickerSelectedObjectsContext || m_selectingItself > 0) return;
     const platform::ValueArray selected = m_arrayController->selectedObjects();
     if (selected.empty()) return;
     if (const auto type = selected.front().toObject<KesaActivityType>()) setCurrentActivityTypeId(type->uniqueId());
@@ -192,7 +192,7 @@ platform::ValueDictionary ActivityTypesViewController::updateCategories()
 
 void ActivityTypesViewController::layoutScopeBar()
 {
-    const double width = m_scopeBarView->width() > 0 ? m_scopeBarView->width() : kViewWidth;
+    const double width = m_scopeBarView->width() > 0 ? m_scopeBarView->width() : kTypePickerWidth;
     const platform::Size needed = m_scopeBarView->bar().sizeInFrame({0, 0, width, 1000});
     m_scopeBarView->setFixedHeight(int(std::ceil(needed.height)));
     m_scopeBarView->updateLayout();
@@ -208,7 +208,7 @@ platform::ValueDictionary ActivityTypesViewController::selectedScopeObject() con
 
 void ActivityTypesViewController::selectCategoryPredicate(const platform::PredicatePtr& predicate)
 {
-    SelectingItself itself(m_selectingItself);
+    TypePickerSelectingItself itself(m_selectingItself);
     m_arrayController->setFilterPredicate(predicate);
     if (m_arrayController->selectionIndexes().isEmpty()) setCurrentSelection();
 }

@@ -19,10 +19,10 @@
 
 namespace {
 
-const char kSelectionContext[] = "kZonesEditorWindowControllerZonesSelectionChangeContext";
-const char kUnitOptionsContext[] = "kZonesEditorWindowControllerUnitOptionsChangeContext";
-constexpr int kSheetWidth = 640;
-constexpr int kSheetHeight = 300;
+const char kZonesSheetSelectionContext[] = "kZonesEditorWindowControllerZonesSelectionChangeContext";
+const char kZonesSheetUnitOptionsContext[] = "kZonesEditorWindowControllerUnitOptionsChangeContext";
+constexpr int kZonesSheetWidth = 640;
+constexpr int kZonesSheetHeight = 300;
 
 } // namespace
 
@@ -43,14 +43,14 @@ ZonesEditorWindowController::ZonesEditorWindowController(BaseSheetDocument* docu
     m_zonesController->setContent(std::move(sets));
     if (!m_zonesController->arrangedObjects().empty()) m_zonesController->setSelectionIndexes(platform::IndexSet{0});
     AppPreferences::sharedPreferences().addObserver(this, QStringLiteral("unitOptions"), platform::ObservingOptionNew,
-                                                    kUnitOptionsContext);
+                                                    kZonesSheetUnitOptionsContext);
 }
 
 ZonesEditorWindowController::~ZonesEditorWindowController()
 {
-    AppPreferences::sharedPreferences().removeObserver(this, QStringLiteral("unitOptions"), kUnitOptionsContext);
+    AppPreferences::sharedPreferences().removeObserver(this, QStringLiteral("unitOptions"), kZonesSheetUnitOptionsContext);
     if (isWindowLoaded())
-        m_zonesController->removeObserver(this, QStringLiteral("selectionIndexes"), kSelectionContext);
+        m_zonesController->removeObserver(this, QStringLiteral("selectionIndexes"), kZonesSheetSelectionContext);
     m_zonesViewController.reset();
 }
 
@@ -109,12 +109,12 @@ void ZonesEditorWindowController::loadWindow()
     buttons->addWidget(doneButton);
     column->addLayout(buttons);
     sheet->setCentralWidget(content);
-    sheet->resize(kSheetWidth, kSheetHeight);
+    sheet->resize(kZonesSheetWidth, kZonesSheetHeight);
 
     QObject::connect(m_slider, &QSlider::valueChanged, content, [this] { numberOfZonesChanged(); });
     QObject::connect(doneButton, &QPushButton::clicked, content, [this] { done(); });
     setWindow(sheet);
-    m_zonesController->addObserver(this, QStringLiteral("selectionIndexes"), platform::ObservingOptionNew, kSelectionContext);
+    m_zonesController->addObserver(this, QStringLiteral("selectionIndexes"), platform::ObservingOptionNew, kZonesSheetSelectionContext);
     updateZones(true);
 }
 
@@ -162,6 +162,6 @@ void ZonesEditorWindowController::didEndSheet(platform::Window& sheet, int retur
 void ZonesEditorWindowController::observeValueForKeyPath(const QString&, platform::Object*, const platform::ValueDictionary&,
                                                          const void* context)
 {
-    if (context == kSelectionContext) updateZones(true);
-    else if (context == kUnitOptionsContext && m_zonesViewController) m_zonesViewController->updateAll();
+    if (context == kZonesSheetSelectionContext) updateZones(true);
+    else if (context == kZonesSheetUnitOptionsContext && m_zonesViewController) m_zonesViewController->updateAll();
 }

@@ -14,9 +14,9 @@
 namespace {
 
 // The option columns' titles, in option order (0 % of maximum, 1 % of reserve, 2 beats per minute).
-const char* const kOptionTitles[] = {"UI:Zones:Option:Percent HRmax", "UI:Zones:Option:Percent HRreserve",
+const char* const kZonesOptionTitles[] = {"UI:Zones:Option:Percent HRmax", "UI:Zones:Option:Percent HRreserve",
                                      "UI:Zones:Option:BPM"};
-constexpr int kBarHeight = 74;
+constexpr int kZonesBarHeight = 74;
 
 } // namespace
 
@@ -60,7 +60,7 @@ void ZonesViewController::buildView()
 
     m_valueRangesView = new BRValueRangesView(root);
     m_valueRangesView->setObjectName(QStringLiteral("valueRangesView"));
-    m_valueRangesView->setMinimumHeight(kBarHeight);
+    m_valueRangesView->setMinimumHeight(kZonesBarHeight);
     m_valueRangesView->setDelegate(this);
     const auto& preferences = m_valueRangesView->preferences();
     preferences->setTransparentBackground(true);
@@ -91,7 +91,7 @@ void ZonesViewController::buildView()
     options->setContentsMargins(0, 0, 0, 0);
     m_optionButtons = new QButtonGroup(m_optionMatrix);
     for (int i = 0; i < 3; ++i) {
-        auto* button = new QRadioButton(platform::localized(QString::fromLatin1(kOptionTitles[i])), m_optionMatrix);
+        auto* button = new QRadioButton(platform::localized(QString::fromLatin1(kZonesOptionTitles[i])), m_optionMatrix);
         m_optionButtons->addButton(button, i);
         options->addWidget(button);
     }

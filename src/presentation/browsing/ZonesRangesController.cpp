@@ -4,15 +4,15 @@
 
 namespace {
 
-const char kZonesOptionContext[] = "kZonesViewControllerZonesOptionContext";
-const char kMaxValueContext[] = "kZonesViewControllerMaxValueContext";
-const char kColorContext[] = "kZonesViewControllerColorContext";
+const char kZonesBarOptionContext[] = "kZonesViewControllerZonesOptionContext";
+const char kZonesBarMaxValueContext[] = "kZonesViewControllerMaxValueContext";
+const char kZonesBarColorContext[] = "kZonesViewControllerColorContext";
 
-const QString kZonesOptionsKey = QStringLiteral("zonesOptions");
-const QString kMaxValueKey = QStringLiteral("maxValue");
-const QString kColorKey = QStringLiteral("color");
+const QString kZonesBarOptionsKey = QStringLiteral("zonesOptions");
+const QString kZonesBarMaxValueKey = QStringLiteral("maxValue");
+const QString kZonesBarColorKey = QStringLiteral("color");
 
-constexpr int kHeartRateZonesType = 6;
+constexpr int kZonesBarHeartRateType = 6;
 
 } // namespace
 
@@ -57,7 +57,7 @@ void ZonesRangesController::setZones(KesaDocumentZonesPtr zones)
 
 bool ZonesRangesController::heartRateSettingsHidden() const
 {
-    return !m_zones || int(m_zones->type()) != kHeartRateZonesType;
+    return !m_zones || int(m_zones->type()) != kZonesBarHeartRateType;
 }
 
 // ---- ranges -------------------------------------------------------------------------------------
@@ -65,8 +65,8 @@ bool ZonesRangesController::heartRateSettingsHidden() const
 void ZonesRangesController::clearZonesValueRanges()
 {
     for (const BRValueRangePtr& range : m_valueRanges) {
-        range->removeObserver(this, kMaxValueKey, kMaxValueContext);
-        range->removeObserver(this, kColorKey, kColorContext);
+        range->removeObserver(this, kZonesBarMaxValueKey, kZonesBarMaxValueContext);
+        range->removeObserver(this, kZonesBarColorKey, kZonesBarColorContext);
     }
     const bool hadRanges = !m_valueRanges.empty();
     m_valueRanges.clear();
@@ -77,8 +77,8 @@ void ZonesRangesController::clearZonesValueRanges()
 void ZonesRangesController::updateZonesValueRanges()
 {
     for (const BRValueRangePtr& range : m_valueRanges) {
-        range->removeObserver(this, kMaxValueKey, kMaxValueContext);
-        range->removeObserver(this, kColorKey, kColorContext);
+        range->removeObserver(this, kZonesBarMaxValueKey, kZonesBarMaxValueContext);
+        range->removeObserver(this, kZonesBarColorKey, kZonesBarColorContext);
     }
     m_valueRanges.clear();
     m_nameEditingZone.reset();
@@ -87,8 +87,8 @@ void ZonesRangesController::updateZonesValueRanges()
             if (!zone->visible()) continue;
             const double upper = zone->topZone() ? std::nan("") : zone->maxValue();
             BRValueRangePtr range = BRValueRange::create(zone->name(), upper, zone->color(), platform::Value(zone));
-            range->addObserver(this, kMaxValueKey, platform::ObservingOptionNew, kMaxValueContext);
-            range->addObserver(this, kColorKey, platform::ObservingOptionNew, kColorContext);
+            range->addObserver(this, kZonesBarMaxValueKey, platform::ObservingOptionNew, kZonesBarMaxValueContext);
+            range->addObserver(this, kZonesBarColorKey, platform::ObservingOptionNew, kZonesBarColorContext);
             m_valueRanges.push_back(std::move(range));
         }
     }
@@ -150,8 +150,8 @@ void ZonesRangesController::setNewHRZonesOption(int64_t option, platform::Date t
 void ZonesRangesController::observeZones(bool observe)
 {
     if (!m_zones) return;
-    if (observe) m_zones->addObserver(this, kZonesOptionsKey, platform::ObservingOptionNew, kZonesOptionContext);
-    else m_zones->removeObserver(this, kZonesOptionsKey, kZonesOptionContext);
+    if (observe) m_zones->addObserver(this, kZonesBarOptionsKey, platform::ObservingOptionNew, kZonesBarOptionContext);
+    else m_zones->removeObserver(this, kZonesBarOptionsKey, kZonesBarOptionContext);
 }
 
 void ZonesRangesController::postStart()
@@ -168,19 +168,19 @@ void ZonesRangesController::postFinish()
 void ZonesRangesController::observeValueForKeyPath(const QString&, platform::Object* object, const platform::ValueDictionary&,
                                                    const void* context)
 {
-    if (context == kZonesOptionContext) {
+    if (context == kZonesBarOptionContext) {
         updateZonesValueRanges();
         return;
     }
     auto* range = dynamic_cast<BRValueRange*>(object);
     const KesaDocumentZonePtr zone = range ? zoneOfRange(*range) : nullptr;
     if (!zone) return;
-    if (context == kMaxValueContext) {
+    if (context == kZonesBarMaxValueContext) {
         if (std::isnan(range->maxValue())) return;
         zone->setMaxValue(range->maxValue());
         if (m_variableConfiguration && m_zones)
             m_variableConfiguration->postDidChangeZonesNotificationWithZones(platform::Value(m_zones));
-    } else if (context == kColorContext) {
+    } else if (context == kZonesBarColorContext) {
         if (range->color()) zone->setColor(*range->color());
     }
 }

@@ -52,7 +52,7 @@ struct PickerDocument {
     }
 };
 
-QStringList titles(const ScopeBarLayout& layout)
+QStringList scopeTitles(const ScopeBarLayout& layout)
 {
     QStringList out;
     for (const ScopeBarItem& item : layout.items) out << (item.kind == ScopeBarItem::Kind::Separator ? "|" : item.title);
@@ -142,13 +142,13 @@ TEST(ActivityTypePicker, ScopeBarOffersMyTypesOnlyWhenSomeTypeIsUsed)
 {
     PickerDocument unused({});
     const ScopeBarLayout none = scopeBarLayout(unused.types(), kStarButtonContext, {});
-    EXPECT_FALSE(titles(none).contains(platform::localized("AC:My")));
+    EXPECT_FALSE(scopeTitles(none).contains(platform::localized("AC:My")));
     EXPECT_EQ(selectedContext(none), kAllButtonContext) << "a remembered star context falls back to All";
     EXPECT_EQ(predicateForUsedActivityTypes(unused.types()), nullptr);
 
     PickerDocument used({"Running", "Running", "Biking"});
     const ScopeBarLayout some = scopeBarLayout(used.types(), kStarButtonContext, {});
-    const QStringList t = titles(some);
+    const QStringList t = scopeTitles(some);
     ASSERT_GE(t.size(), 4);
     EXPECT_EQ(t.mid(0, 3), (QStringList{platform::localized("AC:All"), platform::localized("AC:My"), "|"}));
     EXPECT_EQ(t.mid(3), used.types().localizedCategories());
