@@ -189,7 +189,12 @@ ActivityTypesEditorWindowController::~ActivityTypesEditorWindowController()
 {
     platform::ColorPanel::shared().giveBack(this);
     m_arrayController->removeObserver(m_selectionObservation.get(), QStringLiteral("selectionIndexes"));
-    if (m_table) m_table->setModel(nullptr);
+    // The selection binding goes before the model it reads (a sheet still shown outlives this
+    // controller inside its window for a while).
+    if (m_table) {
+        delete m_table->selectionModel();
+        delete m_model.data();
+    }
 }
 
 void ActivityTypesEditorWindowController::loadWindow()

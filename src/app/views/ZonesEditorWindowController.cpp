@@ -51,6 +51,12 @@ ZonesEditorWindowController::~ZonesEditorWindowController()
     AppPreferences::sharedPreferences().removeObserver(this, QStringLiteral("unitOptions"), kZonesSheetUnitOptionsContext);
     if (isWindowLoaded())
         m_zonesController->removeObserver(this, QStringLiteral("selectionIndexes"), kZonesSheetSelectionContext);
+    // The selection binding goes before the model it reads.
+    if (m_list) {
+        QAbstractItemModel* model = m_list->model();
+        delete m_list->selectionModel();
+        delete model;
+    }
     m_zonesViewController.reset();
 }
 

@@ -139,7 +139,7 @@ TEST(ActivityTypePickerView, ManageClosesForTheEditorAndDoubleClicksEnd)
 
     // With doneButtonHidden the button row goes and the grid takes its space.
     ActivityTypesViewController embedded(doc.data->activityTypes(), true);
-    EXPECT_TRUE(embedded.doneButton()->isHidden());
+    EXPECT_FALSE(embedded.doneButton()->isVisibleTo(embedded.view()));
 }
 
 TEST(ActivityTypePickerView, AnEquipmentItemTakesThePick)
