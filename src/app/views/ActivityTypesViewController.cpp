@@ -192,8 +192,9 @@ platform::ValueDictionary ActivityTypesViewController::updateCategories()
 
 void ActivityTypesViewController::layoutScopeBar()
 {
-    const double width = m_scopeBarView->width() > 0 ? m_scopeBarView->width() : kTypePickerWidth;
-    const platform::Size needed = m_scopeBarView->bar().sizeInFrame({0, 0, width, 1000});
+    // The bar spans the picker's width (its own widget is not laid out yet when the picker opens).
+    const double width = view()->width() > 0 ? view()->width() : kTypePickerWidth;
+    const platform::Size needed = m_scopeBarView->bar().sizeInFrame({0, 0, width, 22});
     m_scopeBarView->setFixedHeight(int(std::ceil(needed.height)));
     m_scopeBarView->updateLayout();
 }
