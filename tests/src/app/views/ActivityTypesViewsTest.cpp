@@ -137,6 +137,22 @@ TEST(ActivityTypePickerView, ManageClosesForTheEditorAndDoubleClicksEnd)
     EXPECT_TRUE(picker.activities().empty()) << "closing lets the edited objects go";
     platform::ResponderChain::detachController(&window, &windowController);
 
+    // A double click on a tile ends the picker like Done.
+    auto second = std::make_shared<ActivityTypesWindowController>(doc.data->activityTypes(), doc.activities, &window,
+                                                                  QRectF(100, 100, 20, 20));
+    ASSERT_TRUE(second->orderFrontWindow());
+    clock.advance(1.0);
+    ActivityTypesViewController& again = second->typesViewController();
+    const platform::Value running = again.arrayController().selectedObjects().front();
+    BRCollectionItemLayer layer;
+    platform::InputEvent doubleClick;
+    doubleClick.type = platform::InputEventType::MouseUp;
+    doubleClick.clickCount = 2;
+    again.collectionViewMouseUp(again.collectionView()->controller(), doubleClick, {10, 10}, running, 0, layer, true);
+    EXPECT_TRUE(second->controllerIsClosing());
+    EXPECT_FALSE(again.closedForManagingActivityTypes());
+    clock.advance(1.0);
+
     // With doneButtonHidden the button row goes and the grid takes its space.
     ActivityTypesViewController embedded(doc.data->activityTypes(), true);
     EXPECT_FALSE(embedded.doneButton()->isVisibleTo(embedded.view()));
