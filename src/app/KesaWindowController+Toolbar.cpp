@@ -55,6 +55,17 @@ void KesaWindowController::toolbarWillAddItem(Item item)
     if (QWidget* view = m_toolbarController->itemView(item)) view->setEnabled(!m_emptyDocumentOverlay);
 }
 
+// The items that joined under the welcome panel were disabled; with the panel gone they are usable
+// (sync and action were never touched).
+void KesaWindowController::enableToolbarItemsAfterWelcomePanel()
+{
+    if (!m_toolbarController) return;
+    for (const auto& row : KesaToolbarItems::items()) {
+        if (row.item == Item::Sync || row.item == Item::Action) continue;
+        if (QWidget* view = m_toolbarController->itemView(row.item)) view->setEnabled(true);
+    }
+}
+
 void KesaWindowController::toolbarDidRemoveItem(Item item)
 {
     // Without its field the search no longer filters.

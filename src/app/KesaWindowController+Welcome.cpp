@@ -25,6 +25,7 @@ void KesaWindowController::updateEmptyDocumentOverlay(bool hasContent, bool mayC
             if (alive.expired()) return;
             m_emptyDocumentOverlay.reset();
             m_removingEmptyDocumentOverlay = false;
+            enableToolbarItemsAfterWelcomePanel();
         });
     });
 }

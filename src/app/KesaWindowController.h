@@ -339,6 +339,7 @@ private:
     void makeDashboardVisible(bool visible, bool animated);
     void ensureDashboardClosed();
     void setupWindowToolbar();
+    void enableToolbarItemsAfterWelcomePanel();
     void setupAthleteToolbarButton();
     void showContent(bool hasContent, bool mayCreate);
     // The welcome panel (KesaWindowController+Welcome.cpp): shown over an empty document, its done

@@ -82,6 +82,12 @@ TEST_F(KesaToolbarTest, AnEmptyDocumentDisablesEveryControlButSyncAndAction)
     bar.setItemShown(Item::Places, false);
     bar.setItemShown(Item::Places, true);
     EXPECT_FALSE(bar.showPlacesSegment()->isEnabled());
+
+    // The first activities take the panel away, and every control is usable again.
+    window->kesaData()->addActivitiesNotUndoable({storetest::makeActivity(20, 700000000.0)});
+    clock.advance(2.0);
+    ASSERT_FALSE(window->emptyDocumentOverlay());
+    for (const auto& row : KesaToolbarItems::items()) EXPECT_TRUE(bar.itemView(row.item)->isEnabled()) << row.identifier;
 }
 
 TEST_F(KesaToolbarTest, HiddenItemsHaveNoViewAndTheArrangementSurvivesARestart)
