@@ -54,17 +54,19 @@ struct KeptStepLengths {
     std::shared_ptr<const std::vector<double>> lengths;
 };
 
+// Both live until the process ends, never destroyed: an activity held by another static object forgets
+// its lengths while the program exits, after objects like these would have been destroyed.
 std::mutex& keptStepLengthsMutex()
 {
-    static std::mutex mutex;
-    return mutex;
+    static auto* mutex = new std::mutex;
+    return *mutex;
 }
 
 // The track asked about last first; under keptStepLengthsMutex().
 std::vector<KeptStepLengths>& keptStepLengthLists()
 {
-    static std::vector<KeptStepLengths> kept;
-    return kept;
+    static auto* kept = new std::vector<KeptStepLengths>;
+    return *kept;
 }
 
 bool stepLengthsKeyOf(const void* owner, const TrackPointVector& points, int64_t trackChangeCounter,
