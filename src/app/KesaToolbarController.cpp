@@ -83,7 +83,7 @@ KesaToolbarController::KesaToolbarController(QMainWindow& window, AppPreferences
         action->setDefaultWidget(searchField);
         searchField->setMinimumWidth(160);
         searchField->setMaximumWidth(240);
-        searchField->setToolTip(toolbarText(spec(Item::Search).labelKey));
+        searchField->setToolTip(toolbarText(itemRow(Item::Search).labelKey));
         m_searchAction = action;
     }
     window.addToolBar(Qt::TopToolBarArea, m_toolbar);
@@ -113,7 +113,7 @@ void KesaToolbarController::makeActionPopUp()
     button->setIconSize(QSize(20, 20));
     button->setPopupMode(QToolButton::InstantPopup);
     button->setMenu(m_actionMenu);
-    button->setToolTip(toolbarText(spec(Item::Action).labelKey));
+    button->setToolTip(toolbarText(itemRow(Item::Action).labelKey));
     auto* action = new QWidgetAction(m_toolbar);
     action->setDefaultWidget(button);
     m_actionPopUpAction = action;
@@ -160,7 +160,7 @@ void KesaToolbarController::applyArrangement(const QStringList& arrangement)
     }
     m_arrangement = arrangement;
     for (const QString& id : arrangement) {
-        const ItemSpec* row = specForIdentifier(id);
+        const ItemRow* row = rowForIdentifier(id);
         if (!row) {
             m_toolbar->addAction(makeSpaceAction(id));
             continue;
@@ -193,7 +193,7 @@ QAction* KesaToolbarController::makeSpaceAction(const QString& identifier)
 
 QAction* KesaToolbarController::makeItemAction(Item item)
 {
-    const ItemSpec& row = spec(item);
+    const ItemRow& row = itemRow(item);
     QWidget* view = nullptr;
     switch (row.view) {
     case ViewKind::SearchField: return m_searchAction;
@@ -207,7 +207,7 @@ QAction* KesaToolbarController::makeItemAction(Item item)
     return action;
 }
 
-QWidget* KesaToolbarController::makeSegmentedControl(const ItemSpec& row)
+QWidget* KesaToolbarController::makeSegmentedControl(const ItemRow& row)
 {
     const int count = row.segmentImages.empty() ? 1 : int(row.segmentImages.size());
     auto* control = new KesaSegmentedControl(count, row.tracking, kSegmentWidth);
@@ -235,8 +235,8 @@ QWidget* KesaToolbarController::makeAthleteButton()
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setIconSize(QSize(kAthleteImageSide, kAthleteImageSide));
     button->setAutoRaise(true);
-    button->setToolTip(toolbarText(spec(Item::Athlete).labelKey));
-    const QString command = QString::fromLatin1(spec(Item::Athlete).command);
+    button->setToolTip(toolbarText(itemRow(Item::Athlete).labelKey));
+    const QString command = QString::fromLatin1(itemRow(Item::Athlete).command);
     connect(button, &QToolButton::clicked, this, [this, command] { sendCommand(command, 0); });
     return button;
 }
@@ -255,7 +255,7 @@ QWidget* KesaToolbarController::itemView(Item item) const
 
 KesaSegmentedControl* KesaToolbarController::segmentedControl(Item item) const
 {
-    return spec(item).view == ViewKind::SegmentedControl ? static_cast<KesaSegmentedControl*>(itemView(item)) : nullptr;
+    return itemRow(item).view == ViewKind::SegmentedControl ? static_cast<KesaSegmentedControl*>(itemView(item)) : nullptr;
 }
 
 QToolButton* KesaToolbarController::athleteToolbarButton() const { return static_cast<QToolButton*>(itemView(Item::Athlete)); }
@@ -310,7 +310,7 @@ std::optional<KesaToolbarController::Item> KesaToolbarController::itemAt(const Q
 QMenu* KesaToolbarController::makeContextMenu(QWidget* parent, const QPoint& toolbarPosition)
 {
     auto* menu = new QMenu(parent);
-    for (const ItemSpec& row : items()) {
+    for (const ItemRow& row : items()) {
         QAction* entry = menu->addAction(toolbarText(row.labelKey));
         entry->setCheckable(true);
         entry->setChecked(isShown(row.item));

@@ -98,7 +98,7 @@ private:
     void applyArrangement(const QStringList& arrangement);
     QAction* makeItemAction(Item item);
     QAction* makeSpaceAction(const QString& identifier);
-    QWidget* makeSegmentedControl(const KesaToolbarItems::ItemSpec& spec);
+    QWidget* makeSegmentedControl(const KesaToolbarItems::ItemRow& description);
     QWidget* makeAthleteButton();
     void makeActionPopUp();
     void makeMenus();

@@ -29,13 +29,13 @@ const char kTypesImagePngType[] = "image/png";
 const char kTypesUriListType[] = "text/uri-list";
 
 // The columns: identifier, title key, key path. The name and category columns are wider.
-struct TypesColumnSpec {
+struct TypesColumnRow {
     const char* identifier;
     const char* title;
     const char* keyPath;
     int width;
 };
-const TypesColumnSpec kTypesColumns[] = {
+const TypesColumnRow kTypesColumns[] = {
     {"name", "UI:ActivityTypes:Column:Name", "localizedName", 190},
     {"category", "UI:ActivityTypes:Column:Category", "localizedCategory", 120},
     {"color", "UI:ActivityTypes:Column:Color", "color", 50},
@@ -62,9 +62,9 @@ ActivityTypesTableModel::ActivityTypesTableModel(std::shared_ptr<platform::Array
     : ArrayControllerItemModel(std::move(controller), {}, parent)
 {
     std::vector<Column> columns;
-    for (const TypesColumnSpec& spec : kTypesColumns)
-        columns.push_back({QString::fromLatin1(spec.identifier), platform::localized(QString::fromUtf8(spec.title)),
-                           QString::fromLatin1(spec.keyPath)});
+    for (const TypesColumnRow& description : kTypesColumns)
+        columns.push_back({QString::fromLatin1(description.identifier), platform::localized(QString::fromUtf8(description.title)),
+                           QString::fromLatin1(description.keyPath)});
     setColumns(std::move(columns));
 }
 

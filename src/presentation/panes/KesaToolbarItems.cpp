@@ -4,9 +4,9 @@
 
 namespace KesaToolbarItems {
 
-const std::vector<ItemSpec>& items()
+const std::vector<ItemRow>& items()
 {
-    static const std::vector<ItemSpec> table = {
+    static const std::vector<ItemRow> table = {
         {Item::Dashboard, "C8B283B8-1E68-4754-9072-79221AD68EAF", ViewKind::SegmentedControl, {},
          "OSX:UI:Main:Toolbar:Views:Label:Dashboard", Tracking::SelectAny, "toggleDashboard",
          "OSX:UI:Main:Toolbar:Views:Tooltip:Dashboard", {"OSX:UI:Main:Toolbar:Views:Tooltip:Dashboard"}},
@@ -35,23 +35,23 @@ const std::vector<ItemSpec>& items()
     return table;
 }
 
-const ItemSpec& spec(Item item) { return items()[size_t(item)]; }
+const ItemRow& itemRow(Item item) { return items()[size_t(item)]; }
 
-const ItemSpec* specForIdentifier(const QString& identifier)
+const ItemRow* rowForIdentifier(const QString& identifier)
 {
-    for (const ItemSpec& row : items())
+    for (const ItemRow& row : items())
         if (identifier == QLatin1String(row.identifier)) return &row;
     return nullptr;
 }
 
-QString identifier(Item item) { return QString::fromLatin1(spec(item).identifier); }
+QString identifier(Item item) { return QString::fromLatin1(itemRow(item).identifier); }
 
 bool isSpace(const QString& identifier) { return identifier == kFlexibleSpace || identifier == kSpace || identifier == kSeparator; }
 
 QStringList allowedIdentifiers()
 {
     QStringList list;
-    for (const ItemSpec& row : items()) list << QString::fromLatin1(row.identifier);
+    for (const ItemRow& row : items()) list << QString::fromLatin1(row.identifier);
     return list << kFlexibleSpace << kSeparator << kSpace;
 }
 
@@ -82,7 +82,7 @@ QStringList arrangementFromSaved(const std::optional<QStringList>& saved)
     for (const QString& entry : *saved) {
         if (isSpace(entry)) {
             arrangement << entry;
-        } else if (specForIdentifier(entry) && !seen.contains(entry)) {
+        } else if (rowForIdentifier(entry) && !seen.contains(entry)) {
             seen.insert(entry);
             arrangement << entry;
         }

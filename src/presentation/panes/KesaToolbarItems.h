@@ -21,7 +21,7 @@ enum class ViewKind { SegmentedControl, ActionPopUp, AthleteButton, SearchField 
 // own, or none kept selected.
 enum class Tracking { None, SelectOne, SelectAny, Momentary };
 
-struct ItemSpec {
+struct ItemRow {
     Item item;
     const char* identifier;
     ViewKind view;
@@ -50,10 +50,10 @@ inline const QString kConfigurationKey = QStringLiteral("kesalog4Plus");
 // Segment width, in points.
 constexpr int kSegmentWidth = 32;
 
-const std::vector<ItemSpec>& items();
-const ItemSpec& spec(Item item);
-// The spec of an item identifier; null for spaces and unknown identifiers.
-const ItemSpec* specForIdentifier(const QString& identifier);
+const std::vector<ItemRow>& items();
+const ItemRow& itemRow(Item item);
+// The description of an item identifier; null for spaces and unknown identifiers.
+const ItemRow* rowForIdentifier(const QString& identifier);
 QString identifier(Item item);
 bool isSpace(const QString& identifier);
 

@@ -15,7 +15,7 @@ QString shortNames(const QStringList& arrangement)
         if (id == kFlexibleSpace) out << QStringLiteral("~");
         else if (id == kSpace) out << QStringLiteral("_");
         else if (id == kSeparator) out << QStringLiteral("|");
-        else if (const ItemSpec* row = specForIdentifier(id)) out << QString::fromLatin1(names[int(row->item)]);
+        else if (const ItemRow* row = rowForIdentifier(id)) out << QString::fromLatin1(names[int(row->item)]);
         else out << QStringLiteral("?") + id;
     }
     return out.join(QLatin1Char(' '));
@@ -28,16 +28,16 @@ TEST(KesaToolbarItemsTest, TheTableNamesEachItemOnceWithItsSegmentsAndTips)
     ASSERT_EQ(int(items().size()), kItemCount);
     QStringList identifiers;
     for (int i = 0; i < kItemCount; ++i) {
-        const ItemSpec& row = items()[size_t(i)];
+        const ItemRow& row = items()[size_t(i)];
         EXPECT_EQ(int(row.item), i) << "the table is indexed by item";
         identifiers << QString::fromLatin1(row.identifier);
         if (!row.segmentToolTipKeys.empty() && !row.segmentImages.empty())
             EXPECT_EQ(row.segmentToolTipKeys.size(), row.segmentImages.size()) << row.identifier;
     }
     EXPECT_EQ(QSet<QString>(identifiers.begin(), identifiers.end()).size(), kItemCount);
-    EXPECT_EQ(spec(Item::WindowFeatures).segmentImages.size(), 5u);
-    EXPECT_EQ(spec(Item::DisplayMode).tracking, Tracking::SelectOne);
-    EXPECT_STREQ(spec(Item::DisplayMode).command, "") << "the display mode is bound, not sent";
+    EXPECT_EQ(itemRow(Item::WindowFeatures).segmentImages.size(), 5u);
+    EXPECT_EQ(itemRow(Item::DisplayMode).tracking, Tracking::SelectOne);
+    EXPECT_STREQ(itemRow(Item::DisplayMode).command, "") << "the display mode is bound, not sent";
     EXPECT_EQ(allowedIdentifiers().mid(0, kItemCount), identifiers);
     EXPECT_EQ(shortNames(defaultIdentifiers()), "~ dash mode _ sync action _ window _ places ~ athlete ~ doc search");
 }
