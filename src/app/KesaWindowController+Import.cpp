@@ -187,8 +187,3 @@ bool KesaWindowController::importFiles(const QStringList& paths, std::function<v
     return true;
 }
 
-// The commands that start an import close the dashboard first.
-void KesaWindowController::ensureDashboardClosed()
-{
-    makeDashboardVisible(false, false);
-}

@@ -70,6 +70,7 @@ void KesaWindowController::setupSplitView(bool empty, bool chartVisible)
 
     setupStatusStrip();
     m_statusViewController->setupViewInMultiSplitArea(area(KesaWindowLayout::status), nullptr, {});
+    connectStatusStrip(); // after the setup, which sets the strip's delegate
     // Last: its first selection filters the panes made above.
     setupGroupsSidebar(area(KesaWindowLayout::sidebar));
 

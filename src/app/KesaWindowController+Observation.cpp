@@ -100,7 +100,6 @@ void KesaWindowController::addNotificationObservers()
     };
     add(kKesaSyncManagerStartedDataImportNotificationName, sync, [this](const platform::Notification&) {
         setProgressHidden(false);
-        if (m_emptyDocumentOverlay) m_emptyDocumentOverlay->showProgressAnimation();
     });
     add(kKesaSyncManagerFinishedDataImportNotificationName, sync,
         [this](const platform::Notification& notification) { syncManagerFinishedDataImport(notification.userInfo); });

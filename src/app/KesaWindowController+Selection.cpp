@@ -129,9 +129,14 @@ void KesaWindowController::switchToTrackEditor()
     if (!currentActivity()) return;
     m_documentPreferences->setDashboardVisible(false);
     m_documentPreferences->setEditingTrackData(true);
+    setToolbarItemsEnabled(false, true, false);
 }
 
-void KesaWindowController::closeTrackEditor() { m_documentPreferences->setEditingTrackData(false); }
+void KesaWindowController::closeTrackEditor()
+{
+    m_documentPreferences->setEditingTrackData(false);
+    setToolbarItemsEnabled(true, true, false);
+}
 
 void KesaWindowController::showActivityTrackData()
 {
@@ -181,8 +186,11 @@ void KesaWindowController::activitySelectionChanged(const std::vector<ActivityPt
 {
     if (m_selectionOrder.didChange(selection)) {
         m_trackViewCurrentlyDisplayingLap = false;
-        autoToggleChart(!selection.empty(), [this, selection, alive = std::weak_ptr<int>(m_alive)](bool) {
-            if (!alive.expired()) selectionDidChange(selection);
+        // The chart may come in first; a selection made meanwhile goes on at once, and this one,
+        // older by then, is dropped when the chart is in.
+        const uint64_t change = ++m_selectionChanges;
+        autoToggleChart(!selection.empty(), [this, selection, change, alive = std::weak_ptr<int>(m_alive)](bool) {
+            if (!alive.expired() && change == m_selectionChanges) selectionDidChange(selection);
         });
     } else if (m_trackViewCurrentlyDisplayingLap) {
         removeTrackLapHighlightForActivity(currentActivity());
@@ -271,12 +279,6 @@ void KesaWindowController::updatePlacesIfNilSelection()
     if (!currentActivitySelection().empty() || !m_documentPreferences->showTrack()) return;
     showPlacesForCurrentActivityCollection();
     reflectWindowFeaturesAvailability();
-}
-
-void KesaWindowController::showPlaces()
-{
-    // Focus mode comes with the pane work; outside it the selection is simply cleared.
-    setCurrentActivitySelection({});
 }
 
 // Work is shared out by an index that the workers and the main thread take from, so the list is

@@ -27,6 +27,8 @@ void KesaWindowController::setupWindowToolbar()
         [app] { return app->unitOptions(); });
     QObject::connect(m_searchController.get(), &KesaSearchController::makeGroupRequested, m_searchController.get(),
                      [this](const QString&) { makeGroupFromSearchFilter(); });
+    // Installed before the items join: each joining item is shown in the states of the moment.
+    setToolbarControlStatesHandler([this] { showToolbarControlStates(); });
     m_toolbarController = std::make_unique<KesaToolbarController>(*window(), *m_appPreferences, m_searchController->searchField(), this);
     m_toolbarController->install();
 }
@@ -47,23 +49,54 @@ void KesaWindowController::toolbarWillAddItem(Item item)
         setSearchPredicate(m_searchController->searchPredicate());
         break;
     case Item::Sync:
-    case Item::Action: return; // their enabled state is not touched here
+    case Item::Action:
     case Item::Dashboard:
     case Item::Places:
     case Item::DocumentFeatures: break;
     }
-    if (QWidget* view = m_toolbarController->itemView(item)) view->setEnabled(!m_emptyDocumentOverlay);
+    showToolbarControlStates(item);
 }
 
-// The items that joined under the welcome panel were disabled; with the panel gone they are usable
-// (sync and action were never touched).
-void KesaWindowController::enableToolbarItemsAfterWelcomePanel()
+// Shows the window's toolbar states on one item's view, or on every item in the toolbar. An item not
+// in the toolbar has no view and nothing to show; it gets the states of the moment when it joins.
+// The action pop-up is always usable.
+void KesaWindowController::showToolbarControlStates(std::optional<Item> only)
 {
     if (!m_toolbarController) return;
-    for (const auto& row : KesaToolbarItems::items()) {
-        if (row.item == Item::Sync || row.item == Item::Action) continue;
-        if (QWidget* view = m_toolbarController->itemView(row.item)) view->setEnabled(true);
+    const KesaToolbarControlStates& states = m_toolbarStates;
+    const auto show = [&](Item item) {
+        QWidget* view = m_toolbarController->itemView(item);
+        if (!view) return;
+        KesaSegmentedControl* segments = m_toolbarController->segmentedControl(item);
+        switch (item) {
+        case Item::DisplayMode: view->setEnabled(states.displayModeEnabled); break;
+        case Item::Dashboard:
+            view->setEnabled(states.dashboardEnabled);
+            if (segments) segments->setSelected(states.dashboardSelected, 0);
+            break;
+        case Item::DocumentFeatures: view->setEnabled(states.documentFeaturesEnabled); break;
+        case Item::Athlete: view->setEnabled(states.athleteEnabled); break;
+        case Item::Search: view->setEnabled(states.searchEnabled); break;
+        case Item::Places:
+            view->setEnabled(states.placesEnabled);
+            if (segments) segments->setEnabled(states.placesSegmentEnabled, 0);
+            break;
+        case Item::Sync: view->setEnabled(states.syncEnabled); break;
+        case Item::WindowFeatures:
+            view->setEnabled(states.windowFeaturesEnabled);
+            for (int i = 0; segments && i < KesaWindowFeatures::kFeatureCount; ++i) {
+                segments->setEnabled(states.windowFeatureSegmentEnabled[size_t(i)], i);
+                segments->setSelected(states.windowFeatureSegmentSelected[size_t(i)], i);
+            }
+            break;
+        case Item::Action: break;
+        }
+    };
+    if (only) {
+        show(*only);
+        return;
     }
+    for (const auto& row : KesaToolbarItems::items()) show(row.item);
 }
 
 void KesaWindowController::toolbarDidRemoveItem(Item item)

@@ -47,6 +47,7 @@ KesaWindowController::KesaWindowController(std::shared_ptr<KesaData> data, std::
     addCommand(QStringLiteral("makeGroupFromSearchFilter"), [this](const platform::Command&) { makeGroupFromSearchFilter(); });
     addCommand(QStringLiteral("performClose"), [this](const platform::Command&) { close(); },
                [this](platform::CommandValidation&) { return !isWindowLoaded() || masterWindow()->canClose(); });
+    addPaneCommands();
     addPreferencesObservers();
     if (const auto& athlete = m_data->athlete()) {
         athlete->addObserver(this, QStringLiteral("name"), platform::ObservingOptionNew, kAthleteNameChangeContext);
@@ -66,6 +67,8 @@ void KesaWindowController::teardown()
     m_patchResponderChains.cancel();
     m_selectAfterImport.cancel();
     m_showDashboard.cancel();
+    m_showPaneArea.cancel();
+    m_selectAfterWelcome.cancel();
     removeNotificationObservers();
     closeStickyDetailWindow();
     if (m_toolbarController) m_toolbarController->setDelegate(nullptr);
@@ -78,6 +81,7 @@ void KesaWindowController::teardown()
     unbindActivityController();
     removePreferencesObservers();
     if (isWindowLoaded()) {
+        if (m_windowShowWatcher) window()->removeEventFilter(m_windowShowWatcher.get());
         masterWindow()->setDropDelegate(nullptr);
         masterWindow()->setMasterWindowDelegate(nullptr);
     }
@@ -101,6 +105,10 @@ void KesaWindowController::teardown()
     if (m_groupsViewController) m_groupsViewController->setChangeAction({});
     m_currentDisplayController = nullptr;
     m_animatingDisplayTarget = nullptr;
+    if (m_dashboardController) m_dashboardController->setDelegate(nullptr);
+    if (m_statusTextFade) m_statusTextFade->stopAnimation();
+    m_statusTextFade.reset();
+    if (m_statusViewController) m_statusViewController->setDelegate(nullptr);
     if (m_syncManager) m_syncManager->detach();
     m_syncManager.reset();
     if (QCoreApplication::closingDown()) {
@@ -111,7 +119,9 @@ void KesaWindowController::teardown()
         leftToTheProcess->emplace_back(std::move(m_customGroupEditor));
         leftToTheProcess->emplace_back(std::move(m_toolbarController));
         leftToTheProcess->emplace_back(std::move(m_searchController));
+        leftToTheProcess->emplace_back(std::move(m_dashboardController));
         leftToTheProcess->emplace_back(std::move(m_emptyDocumentOverlay));
+        leftToTheProcess->emplace_back(std::move(m_releasedEmptyDocumentOverlay));
         leftToTheProcess->emplace_back(std::move(m_statusViewController));
         leftToTheProcess->emplace_back(std::move(m_trackEditorController));
         leftToTheProcess->emplace_back(std::move(m_trackViewController));
@@ -127,7 +137,9 @@ void KesaWindowController::teardown()
     m_customGroupEditor.reset();
     m_toolbarController.reset();
     m_searchController.reset();
+    m_dashboardController.reset(); // before the window whose content it covers
     m_emptyDocumentOverlay.reset();
+    m_releasedEmptyDocumentOverlay.reset();
     m_statusViewController.reset();
     m_trackEditorController.reset();
     m_trackViewController.reset();
@@ -166,6 +178,7 @@ void KesaWindowController::loadWindow()
     window->setDropDelegate(this);
     installKesaMainMenu(*window);
     setWindow(window);
+    watchWindowShowing();
     awakeFromNib();
 }
 

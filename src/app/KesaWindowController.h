@@ -9,7 +9,9 @@
 #include "src/app/KesaSelectionOrder.h"
 #include "src/app/KesaToolbarController.h"
 #include "src/app/views/CustomActivityGroupEditorSheetController.h"
+#include "src/app/panes/DashboardController.h"
 #include "src/app/panes/TrackViewController.h"
+#include "src/presentation/panes/KesaWindowFeatures.h"
 #include "src/core/segments/KesaSegmentMatchInfo.h"
 
 #include <QSet>
@@ -35,6 +37,7 @@ class KesaEmptyDocumentOverlayController;
 class KesaSearchController;
 class KesaActivitySelectionCoordinator;
 class KesaSyncManager;
+class KesaWidgetMotion;
 class LapMetrics;
 class QFileDialog;
 class QLabel;
@@ -79,6 +82,7 @@ class KesaWindowController : public platform::WindowController,
                              public TrackViewControllerDelegate,
                              public KesaToolbarControllerDelegate,
                              public CustomActivityGroupEditorSheetDelegate,
+                             public DashboardControllerDelegate,
                              private platform::KeyValueObserver {
 public:
     // The display modes of the document settings' displayMode.
@@ -87,8 +91,6 @@ public:
     static constexpr double kPatchResponderChainsDelay = 0.1;
     static constexpr double kSelectAfterImportDelay = 1.1;
     static constexpr double kDashboardDelay = 0.5;
-    // How long the browser and chart take to come in when a document's first activities arrive.
-    static constexpr double kContentRevealDuration = 0.55;
     // Where the map starts in a document that stored no place.
     static constexpr double kStartupLatitude = 58.5;
     static constexpr double kStartupZoom = 2.0;
@@ -278,13 +280,65 @@ public:
     const KesaDocumentZones* editingZones() const { return m_editingZones; }
     bool editingZonesChanged() const { return m_editingZonesChanged; }
 
-    // ---- hooks of later work (KesaWindowController+Hooks.cpp) ----
-    // The status strip's text: for now the number of listed activities.
+    // ---- panes, focus mode, dashboard, welcome panel and status strip (KesaWindowController+Panes.cpp) ----
+    // The enabled and selected states of the toolbar controls the window decides (see
+    // KesaWindowFeatures.h); the handler runs after every change of them (the toolbar shows them on
+    // its item views). One handler; none clears it.
+    const KesaToolbarControlStates& toolbarControlStates() const { return m_toolbarStates; }
+    void setToolbarControlStatesHandler(std::function<void()> handler) { m_toolbarStatesHandler = std::move(handler); }
+    // Whether the welcome panel is shown (an added toolbar item is enabled exactly when not).
+    bool isEmptyDocumentOverlayShown() const { return bool(m_emptyDocumentOverlay); }
+    bool isRemovingEmptyDocumentOverlay() const { return m_removingEmptyDocumentOverlay; }
+
+    // A pane setting changed (0 sidebar, 1 browser, 2 map, 3 chart): its segment follows, its area
+    // is shown or hidden (a shown map or chart is brought up to date first and comes 0.1 s later).
+    void updateVisibiltyForWindowFeature(int feature);
+    void applyWindowFeaturesSettings();
+    void reflectWindowFeaturesAvailability();
+    // The window-features switch clicked on a segment: 0 to 3 invert their setting, 4 toggles focus
+    // mode, other values nothing.
+    void toggleWindowFeatures(int selectedSegment);
+    void toggleWindowFeature(int feature);
+    void showTrackAreaAnimated();
+    void showChartAreaAnimated();
+    // Hides the chart when nothing is selected and brings it back with a selection (0.25 s), when
+    // automatic hiding is on, the chart is switched on and no welcome panel is going; completion
+    // hears whether an animation ran (it runs at once otherwise).
+    void autoToggleChart(bool show, std::function<void(bool)> completion);
+
+    // Focus mode hides the sidebar and the browser over 1.0 s without changing their settings, and
+    // brings back those whose settings are on when left. Not stored.
+    bool activityFocusMode() const { return m_activityFocusMode; }
+    bool canEnterFocusMode() const;
+    void toggleFocusModeWithCompletionHandler(std::function<void(bool)> completion);
+    void toggleFocusMode() { toggleFocusModeWithCompletionHandler({}); }
+
+    // The dashboard slides over the content while dashboardVisible is on; it is made on its first
+    // showing and dropped after it has slid out. The status text fades out under it, and search,
+    // places and the window switch are disabled meanwhile.
+    void makeDashboardVisible(bool visible, bool animated);
+    void delayedMakeDashboardVisibleAnimated() { makeDashboardVisible(true, true); }
+    void ensureDashboardClosed();
+    void toggleDashboard();
+    DashboardController* dashboardController() const { return m_dashboardController.get(); }
+    void dashboardControllerDidFinishOrderIn(DashboardController& controller) override;
+    void dashboardControllerDidFinishOrderOut(DashboardController& controller) override;
+
+    // The toolbar's enabling around the dashboard, the track editor and the welcome panel.
+    void setToolbarItemsEnabled(bool enabled, bool forTrackEditing, bool forDashboard);
+
+    // The welcome panel: made at construction over an empty document, removed at the first content
+    // (sidebar and browser come in over 0.55 s, the browser's first activity is selected 0.05 s
+    // later, then the chart comes in); its progress page shows when a sync starts.
+    void showContent(bool hasContent, bool mayCreate);
+    void setProgressHidden(bool hidden);
+
+    // The status strip: the filter's summary while fewer than two activities are selected, the
+    // selection's otherwise, at the document's verbosity; a click cycles the verbosity.
     void updateStatusAnimated(bool animated, const platform::PredicatePtr& predicate);
     void updateStatusAnimated(bool animated);
     QString statusText() const { return m_statusText; }
-    // Shows or hides the area of a pane setting (0 sidebar, 1 browser, 2 map, 3 chart).
-    void updateVisibiltyForWindowFeature(int feature);
+    void statusViewControllerWasClicked();
 
 protected:
     void loadWindow() override;
@@ -331,21 +385,31 @@ private:
     void activitySelectionChangedBy(ActivityCollectionBaseViewController* sender);
     void selectionDidChange(const std::vector<ActivityPtr>& selection);
 
+    // Panes (KesaWindowController+Panes.cpp).
+    void addPaneCommands();
+    KesaWindowFeatures::PaneState paneState() const;
+    bool featureSetting(int feature) const;
+    // Runs change on the toolbar states and tells the handler when they changed.
+    void changeToolbarControlStates(const std::function<void(KesaToolbarControlStates&)>& change);
+    // Hides or reveals the named areas that are not already so; completion (true when animated)
+    // runs at the end, or at once when nothing moves or another area animation runs.
+    void animateAreas(const QStringList& names, bool hide, double duration, std::function<void(bool)> completion);
+    void showArea(const QString& name, bool show);
+    void connectStatusStrip();
+    void createEmptyDocumentController();
+    void removeEmptyDocumentController();
+    void makeWindowFeaturesVisible();
+    void selectActivitiesAndMakeChartFeatureVisible(const ActivityPtr& activity);
+    void fadeStatusText(double opacity, bool animated);
+    // Each time the window is shown: the dashboard comes 0.5 s later when its setting is on.
+    void watchWindowShowing();
+    void windowDidShow();
+
     // Hooks (KesaWindowController+Hooks.cpp).
-    void autoToggleChart(bool show, std::function<void(bool)> completion);
-    void reflectWindowFeaturesAvailability();
-    void applyWindowFeaturesSettings();
     void updateDisplayModeSegmentIfRequired();
-    void makeDashboardVisible(bool visible, bool animated);
-    void ensureDashboardClosed();
     void setupWindowToolbar();
-    void enableToolbarItemsAfterWelcomePanel();
+    void showToolbarControlStates(std::optional<KesaToolbarItems::Item> only = std::nullopt);
     void setupAthleteToolbarButton();
-    void showContent(bool hasContent, bool mayCreate);
-    // The welcome panel (KesaWindowController+Welcome.cpp): shown over an empty document, its done
-    // page and slide out at the first content.
-    void updateEmptyDocumentOverlay(bool hasContent, bool mayCreate);
-    void setProgressHidden(bool hidden);
     void showLastImported();
     void notifyActivityControllersToClose();
     void selectRegionGroups(const RegionGroupValues& values);
@@ -359,7 +423,19 @@ private:
     std::function<void(int64_t)> m_importDone; // of the last importFiles, until its run ends
     // The welcome panel over an empty document, until its slide out after the first content.
     std::unique_ptr<KesaEmptyDocumentOverlayController> m_emptyDocumentOverlay;
-    bool m_removingEmptyDocumentOverlay = false;
+    bool m_removingEmptyDocumentOverlay = false; // from the panel's removal to the chart's reveal after it
+    // From the dashboard's first showing until it has slid out.
+    std::unique_ptr<DashboardController> m_dashboardController;
+    std::unique_ptr<KesaEmptyDocumentOverlayController> m_releasedEmptyDocumentOverlay; // until the next turn
+    bool m_activityFocusMode = false;
+    KesaToolbarControlStates m_toolbarStates;
+    std::function<void()> m_toolbarStatesHandler;
+    // Hears the status strip's clicks (the strip's delegate is an object).
+    std::unique_ptr<QObject> m_statusStripDelegate;
+    std::unique_ptr<QObject> m_windowShowWatcher;
+    std::shared_ptr<KesaWidgetMotion> m_statusTextFade;
+    platform::CancellationToken m_showPaneArea;     // a shown map or chart comes 0.1 s after its update
+    platform::CancellationToken m_selectAfterWelcome;
     std::shared_ptr<KesaSyncManager> m_syncManager;
     QString m_notice;
     QLabel* m_noticeLabel = nullptr; // owned by the window
@@ -385,7 +461,6 @@ private:
     ActivityCollectionBaseViewController* m_currentDisplayController = nullptr; // one of the five
     ActivityCollectionBaseViewController* m_animatingDisplayTarget = nullptr; // while a switch slides
     bool m_displayUpdatePending = false; // a mode change came while a switch slid
-    bool m_builtEmpty = false;           // built for an empty document that has not got activities yet
 
     platform::ArrayController m_activityController;
     bool m_activityControllerBound = false;
@@ -399,6 +474,7 @@ private:
     KesaSelectionOrder m_selectionOrder;
     bool m_needToSetFirstResponderAfterDisplayControllerAnimation = false;
     bool m_trackViewCurrentlyDisplayingLap = false;
+    uint64_t m_selectionChanges = 0; // counts the selection changes handed to autoToggleChart
     bool m_settingDisplayModeSegmentIndex = false;
     PaneUpdates m_paneUpdates;
     QString m_statusText;

@@ -1,0 +1,105 @@
+// A document window over 10,000 activities (list display, newest selected), offscreen at twice the
+// scale:
+//   FocusModeHideFrame   one frame of focus mode hiding sidebar and browser: the stepped clock moves
+//                        one 1/60 s frame on (the split view's layout pass) and the window paints
+//                        (goal: one 16 ms frame);
+//   StatusTextForAFilter the window's status text for a date filter over the 10,000 activities, the
+//                        selection holding one activity (goal 20 ms).
+// Goals in the process's CPU time (bench/BenchGoal.h); run pinned (taskset -c 7) and free.
+#include "bench/BenchGoal.h"
+#include "bench/BenchLargeDocument.h"
+#include "bench/GuiBenchMain.h"
+#include "BRFramework/widgets/BRMultiSplitView.h"
+#include "src/app/KesaWindowController.h"
+#include "src/core/settings/AppPreferences.h"
+#include "src/core/store/KesaData.h"
+#include "src/core/store/StoreArchiveClasses.h"
+#include "tests/support/SteppedClock.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr double kFrame = 1.0 / 60.0;
+
+struct LargeWindow {
+    std::shared_ptr<KesaData> data = std::make_shared<KesaData>();
+    std::unique_ptr<KesaWindowController> window;
+
+    explicit LargeWindow(testsupport::SteppedClock& clock)
+    {
+        data->preferences()->setDisplayMode(KesaWindowController::List);
+        std::vector<ActivityPtr> activities;
+        for (int i = 0; i < benchdocument::kActivities; ++i) {
+            const double start = 600000000.0 + i * 86400.0;
+            ActivityPtr activity = Activity::activityWithTrack(benchdocument::smallTrack(start));
+            activity->setDate(platform::Date(start));
+            activity->setDistance(10000.0 + i);
+            activity->setDuration(3600.0);
+            activity->updateTrackFlags();
+            activities.push_back(activity);
+        }
+        data->addActivitiesNotUndoable(activities);
+        AppPreferences::sharedPreferences().setSelectMostRecentActivityAfterLaunch(true);
+        window = std::make_unique<KesaWindowController>(data, [] { return true; });
+        window->window()->resize(1400, 900);
+        window->window()->show();
+        clock.advance(1.0);
+        QCoreApplication::processEvents();
+    }
+};
+
+void FocusModeHideFrame(benchmark::State& state)
+{
+    testsupport::SteppedClock clock;
+    LargeWindow scene(clock);
+    KesaWindowController& window = *scene.window;
+    benchgoal::StepGoal goal(state, 16);
+    for (auto _ : state) {
+        if (!window.multiSplitView()->isAnimatingAreas()) {
+            // Back out of focus mode and into it again, outside the figure.
+            goal.pauseTiming();
+            if (window.activityFocusMode()) {
+                window.toggleFocusMode();
+                clock.advance(KesaWindowFeatures::kFocusModeDuration + kFrame);
+            }
+            window.toggleFocusMode();
+            if (!window.activityFocusMode()) state.SkipWithError("focus mode did not start");
+            goal.resumeTiming();
+        }
+        clock.advance(kFrame);
+        window.window()->repaint();
+    }
+}
+
+void StatusTextForAFilter(benchmark::State& state)
+{
+    testsupport::SteppedClock clock;
+    LargeWindow scene(clock);
+    KesaWindowController& window = *scene.window;
+    const auto filter = platform::ComparisonPredicate::keyPathComparison(
+        QStringLiteral("date"), platform::ComparisonPredicate::Operator::GreaterThanOrEqualTo,
+        platform::Value(platform::Date(600000000.0 + 5000 * 86400.0)));
+    benchgoal::StepGoal goal(state, 20);
+    for (auto _ : state) window.updateStatusAnimated(false, filter);
+    if (window.statusText().isEmpty()) state.SkipWithError("no status text");
+}
+
+BENCHMARK(FocusModeHideFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(StatusTextForAFilter)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Settings go to a folder of the run, the map asks a closed loopback port for tiles, and the
+    // window is drawn at twice the scale.
+    QTemporaryDir config;
+    qputenv("BR_CONFIG_HOME", config.path().toUtf8());
+    qputenv("BR_MAP_TILE_URL_TEMPLATE", "http://127.0.0.1:9/{z}/{x}/{y}.png");
+    qputenv("QT_SCALE_FACTOR", "2");
+    core_store::registerArchiveClasses();
+    return benchmain::runOffscreen<QApplication>(argc, argv);
+}

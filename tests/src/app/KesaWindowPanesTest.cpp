@@ -1,0 +1,366 @@
+#include "AppTestSupport.h"
+
+#include "BRFramework/map/settings/BRMapPreferences.h"
+#include "BRFramework/widgets/BRMapView.h"
+#include "BRFramework/widgets/BRStatusTextView.h"
+#include "BRFramework/widgets/BRStatusViewController.h"
+#include "platform/appkit/Responder.h"
+#include "src/app/KesaEmptyDocumentOverlayController.h"
+#include "src/app/KesaWidgetMotion.h"
+#include "src/app/KesaWindowController.h"
+#include "src/app/KesaWindowLayout.h"
+#include "src/app/panes/ChartViewController.h"
+#include "src/app/panes/DashboardController.h"
+#include "src/presentation/panes/ChartViewManagementController.h"
+#include "src/core/sync/KesaSyncManager.h"
+#include "src/presentation/panes/KesaDataStatusSummaries.h"
+#include "support/SteppedClock.h"
+
+#include <QWidget>
+
+using namespace apptest;
+using namespace KesaWindowFeatures;
+
+// Windows over test settings, laid out offscreen at 1200 × 800, the map loading no tiles; the
+// toolbar's handler counts the changes of the toolbar states.
+struct KesaWindowPanesTest : ::testing::Test {
+    testsupport::SteppedClock clock;
+    QString folder = testsupport::temporaryFolder();
+    platform::UserDefaults defaults{folder + QStringLiteral("/defaults.plist"), 0};
+    AppPreferences app{defaults};
+    int toolbarChanges = 0;
+
+    KesaWindowPanesTest() { app.setHideChartAutomatically(false); } // the tests that want it say so
+
+    std::unique_ptr<KesaWindowController> open(const std::shared_ptr<KesaData>& data)
+    {
+        auto controller = std::make_unique<KesaWindowController>(data, [] { return true; }, &app);
+        controller->window();
+        controller->setToolbarControlStatesHandler([this] { ++toolbarChanges; });
+        controller->trackViewController()->mapView()->preferences()->setTileLoadingDisabled(true);
+        controller->window()->resize(1200, 800);
+        controller->window()->show();
+        clock.advance(0.2);
+        return controller;
+    }
+    static bool hidden(KesaWindowController& window, const QString& area) { return window.multiSplitView()->isAreaHidden(area); }
+    static bool animating(KesaWindowController& window) { return window.multiSplitView()->isAnimatingAreas(); }
+    // "sidebar activities map chart focus" segments, 1 = enabled.
+    static std::string segmentsEnabled(const KesaWindowController& window)
+    {
+        std::string text;
+        for (bool enabled : window.toolbarControlStates().windowFeatureSegmentEnabled) text += enabled ? '1' : '0';
+        return text;
+    }
+    static bool perform(KesaWindowController& window, const char* command, QVariant argument = {})
+    {
+        return window.performCommand(platform::Command{QString::fromLatin1(command), std::move(argument)});
+    }
+};
+
+TEST_F(KesaWindowPanesTest, TheChartHidesWithAnEmptySelectionAndComesBackBeforeItRedraws)
+{
+    app.setHideChartAutomatically(true);
+    const auto data = documentWithActivities(3);
+    const auto window = open(data);
+    ASSERT_FALSE(window->currentActivitySelection().empty());
+    ASSERT_FALSE(hidden(*window, KesaWindowLayout::chart));
+
+    window->setCurrentActivitySelection({});
+    EXPECT_TRUE(animating(*window));
+    clock.advance(0.24);
+    EXPECT_FALSE(hidden(*window, KesaWindowLayout::chart));
+    clock.advance(0.02);
+    EXPECT_TRUE(hidden(*window, KesaWindowLayout::chart));
+
+    // A new selection reveals the chart first; the chart is handed the selection when it is in.
+    const int chartUpdates = window->paneUpdates().chart;
+    window->setCurrentActivitySelection({data->activities()[1]});
+    EXPECT_FALSE(hidden(*window, KesaWindowLayout::chart));
+    EXPECT_EQ(window->paneUpdates().chart, chartUpdates);
+    clock.advance(0.26);
+    EXPECT_EQ(window->paneUpdates().chart, chartUpdates + 1);
+    EXPECT_FALSE(animating(*window));
+
+    // Another selection with the chart in: nothing moves, the chart is updated at once.
+    window->setCurrentActivitySelection({data->activities()[2]});
+    EXPECT_FALSE(animating(*window));
+    EXPECT_EQ(window->paneUpdates().chart, chartUpdates + 2);
+
+    // A selection made while the chart comes in is the one it shows at the end.
+    window->setCurrentActivitySelection({});
+    clock.advance(0.3);
+    ASSERT_TRUE(hidden(*window, KesaWindowLayout::chart));
+    window->setCurrentActivitySelection({data->activities()[0]});
+    window->setCurrentActivitySelection({data->activities()[1]});
+    clock.advance(0.3);
+    EXPECT_EQ(window->chartViewController()->chartManager()->currentActivities(), std::vector<ActivityPtr>{data->activities()[1]});
+
+    // With the chart switched off nothing moves either way.
+    data->preferences()->setShowChart(false);
+    clock.advance(0.3);
+    ASSERT_TRUE(hidden(*window, KesaWindowLayout::chart));
+    for (const bool select : {false, true}) {
+        window->setCurrentActivitySelection(select ? std::vector<ActivityPtr>{data->activities()[0]} : std::vector<ActivityPtr>{});
+        EXPECT_FALSE(animating(*window)) << select;
+        EXPECT_TRUE(hidden(*window, KesaWindowLayout::chart)) << select;
+    }
+    // Hiding the hidden chart again does nothing.
+    window->updateVisibiltyForWindowFeature(Chart);
+    EXPECT_FALSE(animating(*window));
+}
+
+TEST_F(KesaWindowPanesTest, AShownMapOrChartIsUpdatedFirstAndComesInALittleLater)
+{
+    const auto data = documentWithActivities(3);
+    const auto window = open(data);
+    for (const auto& [feature, area] : {std::pair{Track, KesaWindowLayout::track}, std::pair{Chart, KesaWindowLayout::chart}}) {
+        window->toggleWindowFeature(feature);
+        clock.advance(0.5);
+        ASSERT_TRUE(hidden(*window, area)) << feature;
+        EXPECT_FALSE(window->toolbarControlStates().windowFeatureSegmentSelected[size_t(feature)]);
+
+        const auto before = window->paneUpdates();
+        window->toggleWindowFeature(feature);
+        EXPECT_EQ(window->paneUpdates().track, before.track + (feature == Track)) << "updated at once";
+        EXPECT_EQ(window->paneUpdates().chart, before.chart + (feature == Chart)) << "updated at once";
+        EXPECT_TRUE(window->toolbarControlStates().windowFeatureSegmentSelected[size_t(feature)]);
+        clock.advance(0.09);
+        EXPECT_TRUE(hidden(*window, area)) << "not yet";
+        EXPECT_FALSE(animating(*window));
+        clock.advance(0.02);
+        EXPECT_TRUE(animating(*window)) << "coming in";
+        clock.advance(0.5);
+        EXPECT_FALSE(hidden(*window, area));
+    }
+}
+
+TEST_F(KesaWindowPanesTest, TheSwitchesAreCrossedAndFollowTheSettings)
+{
+    const auto data = documentWithActivities(3);
+    const auto window = open(data);
+    EXPECT_EQ(segmentsEnabled(*window), "11111");
+    perform(*window, "toggleWindowFeatures", Track); // the map off: the browser must stay
+    clock.advance(0.5);
+    EXPECT_FALSE(data->preferences()->showTrack());
+    EXPECT_EQ(segmentsEnabled(*window), "10111");
+    perform(*window, "toggleWindowFeatures", Track);
+    perform(*window, "toggleWindowFeatures", Activities);
+    clock.advance(0.5);
+    EXPECT_TRUE(hidden(*window, KesaWindowLayout::collection));
+    EXPECT_EQ(segmentsEnabled(*window), "11011");
+    perform(*window, "toggleWindowFeatures", 7); // no such segment
+    EXPECT_EQ(segmentsEnabled(*window), "11011");
+
+    // The track editor: neither crossed switch, no focus mode.
+    perform(*window, "toggleWindowFeatures", Activities);
+    clock.advance(0.5);
+    window->switchToTrackEditor();
+    EXPECT_EQ(segmentsEnabled(*window), "10010");
+    EXPECT_FALSE(window->toolbarControlStates().syncEnabled);
+    EXPECT_FALSE(window->toolbarControlStates().searchEnabled);
+    window->toggleFocusMode();
+    EXPECT_FALSE(window->activityFocusMode()) << "not while editing";
+    window->closeTrackEditor();
+    clock.advance(1.0);
+    EXPECT_EQ(segmentsEnabled(*window), "11111");
+    EXPECT_TRUE(window->toolbarControlStates().syncEnabled);
+    EXPECT_TRUE(window->toolbarControlStates().searchEnabled);
+}
+
+TEST_F(KesaWindowPanesTest, FocusModeHidesSidebarAndBrowserAndBringsBackWhatTheSettingsSay)
+{
+    const auto data = documentWithActivities(3);
+    const auto window = open(data);
+    using namespace KesaWindowLayout;
+    ASSERT_FALSE(hidden(*window, sidebar));
+    ASSERT_FALSE(hidden(*window, collection));
+
+    bool entered = false;
+    window->toggleFocusModeWithCompletionHandler([&](bool finished) { entered = finished; });
+    EXPECT_TRUE(window->activityFocusMode());
+    EXPECT_EQ(segmentsEnabled(*window), "00011");
+    EXPECT_TRUE(window->toolbarControlStates().windowFeatureSegmentSelected[FocusMode]);
+    clock.advance(0.99);
+    EXPECT_FALSE(entered);
+    EXPECT_FALSE(hidden(*window, sidebar));
+    clock.advance(0.02);
+    EXPECT_TRUE(entered);
+    EXPECT_TRUE(hidden(*window, sidebar));
+    EXPECT_TRUE(hidden(*window, collection));
+    EXPECT_TRUE(data->preferences()->showSidebar()) << "no setting changes";
+    EXPECT_TRUE(data->preferences()->showActivities());
+
+    // The sidebar switched off meanwhile (the menu): it stays away when focus mode ends.
+    window->toggleWindowFeature(Sidebar);
+    EXPECT_FALSE(animating(*window));
+    window->toggleFocusMode();
+    EXPECT_FALSE(window->activityFocusMode());
+    EXPECT_EQ(segmentsEnabled(*window), "00011") << "enabled again only at the end";
+    clock.advance(1.01);
+    EXPECT_TRUE(hidden(*window, sidebar));
+    EXPECT_FALSE(hidden(*window, collection));
+    EXPECT_EQ(segmentsEnabled(*window), "11111");
+    EXPECT_FALSE(window->toolbarControlStates().windowFeatureSegmentSelected[FocusMode]);
+
+    // The places switch in focus mode leaves it first, then clears the selection.
+    window->toggleFocusMode();
+    clock.advance(1.01);
+    ASSERT_TRUE(hidden(*window, collection));
+    perform(*window, "showPlacesClicked", 0);
+    EXPECT_FALSE(window->currentActivitySelection().empty()) << "not before focus mode has ended";
+    clock.advance(1.01);
+    EXPECT_FALSE(window->activityFocusMode());
+    EXPECT_FALSE(hidden(*window, collection));
+    EXPECT_TRUE(window->currentActivitySelection().empty());
+    EXPECT_FALSE(window->canEnterFocusMode());
+
+    // Nothing selected: focus mode does not start.
+    window->toggleFocusMode();
+    EXPECT_FALSE(window->activityFocusMode());
+    EXPECT_FALSE(animating(*window));
+    EXPECT_GT(toolbarChanges, 0);
+}
+
+TEST_F(KesaWindowPanesTest, TheDashboardFadesTheStatusTextAndDisablesSearchPlacesAndTheWindowSwitch)
+{
+    const auto data = documentWithActivities(3);
+    const auto window = open(data);
+    QWidget* text = window->statusViewController()->statusText();
+    const auto& states = window->toolbarControlStates();
+
+    perform(*window, "toggleDashboard");
+    EXPECT_TRUE(data->preferences()->dashboardVisible());
+    ASSERT_TRUE(window->dashboardController());
+    EXPECT_TRUE(states.dashboardSelected);
+    EXPECT_FALSE(states.searchEnabled);
+    EXPECT_FALSE(states.placesEnabled);
+    EXPECT_FALSE(states.windowFeaturesEnabled);
+    EXPECT_TRUE(states.displayModeEnabled);
+    EXPECT_TRUE(states.dashboardEnabled);
+    clock.advance(0.3);
+    EXPECT_NEAR(KesaWidgetMotion::opacity(text), 0.0, 1e-6);
+    clock.advance(0.5);
+
+    perform(*window, "toggleDashboard");
+    EXPECT_FALSE(states.dashboardSelected);
+    EXPECT_TRUE(states.searchEnabled);
+    EXPECT_TRUE(states.placesEnabled);
+    EXPECT_TRUE(states.windowFeaturesEnabled);
+    clock.advance(0.3);
+    EXPECT_NEAR(KesaWidgetMotion::opacity(text), 1.0, 1e-6);
+    EXPECT_TRUE(window->dashboardController()) << "still sliding out";
+    clock.advance(0.4);
+    EXPECT_FALSE(window->dashboardController()) << "dropped after it slid out";
+
+    // A display mode chosen closes it; showing the window brings it back half a second later.
+    data->preferences()->setDashboardVisible(true);
+    clock.advance(1.0);
+    window->setDisplayModeSegmentIndex(KesaWindowController::List);
+    EXPECT_FALSE(data->preferences()->dashboardVisible());
+    clock.advance(1.0);
+    EXPECT_FALSE(window->dashboardController());
+
+    // A document stored with the dashboard shown: it comes 0.5 s after the window is shown.
+    data->preferences()->setDashboardVisible(true);
+    clock.advance(1.0);
+    const auto reopened = open(data); // shown, then 0.2 s on
+    EXPECT_FALSE(reopened->dashboardController());
+    clock.advance(KesaWindowController::kDashboardDelay - 0.2 - 0.01);
+    EXPECT_FALSE(reopened->dashboardController());
+    clock.advance(0.02);
+    ASSERT_TRUE(reopened->dashboardController());
+    reopened->ensureDashboardClosed();
+    EXPECT_FALSE(data->preferences()->dashboardVisible());
+    clock.advance(1.0);
+    EXPECT_FALSE(reopened->dashboardController());
+}
+
+TEST_F(KesaWindowPanesTest, TheFirstActivitiesRemoveTheWelcomePanelAndBringInThePanesInTurn)
+{
+    using namespace KesaWindowLayout;
+    for (const bool filterHidesAll : {false, true}) {
+        SCOPED_TRACE(filterHidesAll ? "a filter hides every activity" : "the browser lists them");
+        app.setHideChartAutomatically(true);
+        const auto data = documentWithActivities(0);
+        const auto window = open(data);
+        ASSERT_TRUE(window->emptyDocumentOverlay());
+        const auto& states = window->toolbarControlStates();
+        // Every toolbar control but sync (and the action pop-up, which the window leaves alone).
+        EXPECT_FALSE(states.displayModeEnabled || states.dashboardEnabled || states.documentFeaturesEnabled || states.athleteEnabled ||
+                     states.searchEnabled || states.placesEnabled || states.windowFeaturesEnabled);
+        EXPECT_TRUE(states.syncEnabled);
+        EXPECT_TRUE(window->trackViewController()->mapView()->preferences()->mapInteractionDisabled());
+        EXPECT_TRUE(window->syncManager()->suppressUI());
+        if (filterHidesAll) window->setSearchPredicate(platform::Predicate::falsePredicate());
+
+        data->addActivitiesNotUndoable({storetest::makeActivity(20, 700000000.0), storetest::makeActivity(20, 700086400.0)});
+        EXPECT_TRUE(window->isRemovingEmptyDocumentOverlay());
+        clock.advance(KesaEmptyDocumentOverlayController::kSlideDelay + KesaEmptyDocumentOverlayController::kSlideDuration + 0.01);
+        EXPECT_FALSE(window->emptyDocumentOverlay());
+        EXPECT_TRUE(states.searchEnabled && states.windowFeaturesEnabled && states.displayModeEnabled);
+        EXPECT_FALSE(window->syncManager()->suppressUI());
+        EXPECT_TRUE(animating(*window)) << "sidebar and browser coming in";
+        EXPECT_TRUE(hidden(*window, chart));
+
+        clock.advance(kRevealAfterWelcomeDuration);
+        EXPECT_FALSE(hidden(*window, sidebar));
+        EXPECT_FALSE(hidden(*window, collection));
+        EXPECT_TRUE(window->currentActivitySelection().empty()) << "selected a moment later";
+        clock.advance(kSelectAfterWelcomeDelay);
+        if (filterHidesAll) EXPECT_TRUE(window->currentActivitySelection().empty());
+        else EXPECT_EQ(window->currentActivitySelection(), std::vector<ActivityPtr>{window->currentActivityCollection().front()});
+        EXPECT_TRUE(window->isRemovingEmptyDocumentOverlay()) << "automatic hiding stays idle";
+        clock.advance(kRevealAfterWelcomeDuration);
+        EXPECT_FALSE(hidden(*window, chart));
+        EXPECT_FALSE(window->isRemovingEmptyDocumentOverlay());
+        EXPECT_FALSE(window->trackViewController()->mapView()->preferences()->mapInteractionDisabled());
+
+        // Automatic hiding acts again.
+        window->setSearchPredicate(nullptr);
+        window->setCurrentActivitySelection({data->activities()[0]});
+        clock.advance(0.3);
+        window->setCurrentActivitySelection({});
+        clock.advance(0.3);
+        EXPECT_TRUE(hidden(*window, chart));
+        // Deleting every activity again brings no panel back.
+        data->removeActivities(data->activities());
+        clock.advance(0.1);
+        EXPECT_FALSE(window->emptyDocumentOverlay());
+    }
+}
+
+TEST_F(KesaWindowPanesTest, TheStatusStripSummarisesTheFilterOrTheSelectionAndAClickCyclesItsVerbosity)
+{
+    const auto data = documentWithActivities(4);
+    const auto window = open(data);
+    const KesaDataStatusSummaries summaries(*data);
+    const auto selection = [&](std::initializer_list<int> indexes) {
+        std::vector<ActivityPtr> activities;
+        for (int i : indexes) activities.push_back(data->activities()[size_t(i)]);
+        return activities;
+    };
+    for (const int32_t verbosity : {0, 1, 2}) {
+        data->preferences()->setStatusMessageVerbosity(verbosity);
+        window->setCurrentActivitySelection(selection({1}));
+        EXPECT_EQ(window->statusText(), summaries.activityStatusMessageWithFilter(window->filterPredicate(), verbosity)) << verbosity;
+        window->setCurrentActivitySelection(selection({0, 2, 3}));
+        EXPECT_EQ(window->statusText(), summaries.activityStatusMessageWithActivities(window->currentActivitySelection(), verbosity))
+            << verbosity;
+        EXPECT_NE(window->statusText(), summaries.activityStatusMessageWithFilter(window->filterPredicate(), verbosity)) << verbosity;
+    }
+
+    data->preferences()->setStatusMessageVerbosity(1);
+    std::vector<int32_t> seen;
+    for (int click = 0; click < 3; ++click) {
+        const int refreshes = window->paneUpdates().status;
+        window->statusViewController()->statusTextClicked(nullptr);
+        seen.push_back(data->preferences()->statusMessageVerbosity());
+        EXPECT_EQ(window->paneUpdates().status, refreshes + 1) << "refreshed at " << click;
+        EXPECT_EQ(window->statusText(), summaries.activityStatusMessageWithActivities(window->currentActivitySelection(), seen.back()));
+    }
+    EXPECT_EQ(seen, (std::vector<int32_t>{2, 0, 1}));
+    data->preferences()->setStatusMessageVerbosity(7);
+    window->statusViewController()->statusTextClicked(nullptr);
+    EXPECT_EQ(data->preferences()->statusMessageVerbosity(), 7);
+}
