@@ -159,10 +159,22 @@ void KesaWindowController::animateAreas(const QStringList& names, bool hide, dou
     else m_multiSplitView->revealAreasWithNames(moving, duration, std::move(done));
 }
 
-// One area in the split view's own presentation, when it is not already as asked.
-void KesaWindowController::showArea(const QString& name, bool show)
+// A pane's area shown or hidden as its setting says (focus mode keeps the sidebar and the browser
+// away), in the split view's own presentation, when it is not already so. While other areas move
+// (the split view would drop this one) it is tried again a moment later, as the setting says then.
+void KesaWindowController::applyAreaOfFeature(int feature)
 {
-    if (!m_multiSplitView || !m_multiSplitView->areaWithName(name) || m_multiSplitView->isAreaHidden(name) != show) return;
+    const QString name = areaOfFeature(feature);
+    if (!m_multiSplitView || name.isEmpty() || !m_multiSplitView->areaWithName(name)) return;
+    const bool show = featureSetting(feature) && !(m_activityFocusMode && (feature == Sidebar || feature == Activities));
+    if (m_multiSplitView->isAreaHidden(name) != show) return;
+    if (m_multiSplitView->isAnimatingAreas()) {
+        std::weak_ptr<int> alive = m_alive;
+        platform::MainQueue::after(kPaneUpdateDelay, [this, alive, feature] {
+            if (!alive.expired()) applyAreaOfFeature(feature);
+        });
+        return;
+    }
     if (show) m_multiSplitView->revealAreaNamed(name);
     else m_multiSplitView->hideAreaNamed(name);
 }
@@ -185,7 +197,6 @@ void KesaWindowController::updateVisibiltyForWindowFeature(int feature)
     const bool on = featureSetting(feature);
     changeToolbarControlStates([&](KesaToolbarControlStates& states) { states.windowFeatureSegmentSelected[size_t(feature)] = on; });
     if (!m_multiSplitView) return;
-    const QString area = areaOfFeature(feature);
     if (on && (feature == Track || feature == Chart)) {
         // The pane is brought up to date while hidden and comes in a moment later.
         const auto shown = KesaSelectionOrder::handedOn(currentActivitySelection(), m_appPreferences->maximumNumberOfActivitiesInChartAndTrack());
@@ -195,23 +206,20 @@ void KesaWindowController::updateVisibiltyForWindowFeature(int feature)
             if (feature == Track) showTrackAreaAnimated();
             else showChartAreaAnimated();
         });
-    } else if (on) {
-        // In focus mode the sidebar and the browser stay hidden; leaving it brings them back.
-        if (!m_activityFocusMode) showArea(area, true);
     } else {
-        showArea(area, false);
+        applyAreaOfFeature(feature);
     }
     reflectWindowFeaturesAvailability();
 }
 
 void KesaWindowController::showTrackAreaAnimated()
 {
-    if (m_documentPreferences->showTrack()) showArea(KesaWindowLayout::track, true);
+    applyAreaOfFeature(Track);
 }
 
 void KesaWindowController::showChartAreaAnimated()
 {
-    if (m_documentPreferences->showChart()) showArea(KesaWindowLayout::chart, true);
+    applyAreaOfFeature(Chart);
 }
 
 void KesaWindowController::toggleWindowFeatures(int selectedSegment)

@@ -394,7 +394,7 @@ private:
     // Hides or reveals the named areas that are not already so; completion (true when animated)
     // runs at the end, or at once when nothing moves or another area animation runs.
     void animateAreas(const QStringList& names, bool hide, double duration, std::function<void(bool)> completion);
-    void showArea(const QString& name, bool show);
+    void applyAreaOfFeature(int feature);
     void connectStatusStrip();
     void createEmptyDocumentController();
     void removeEmptyDocumentController();

@@ -152,6 +152,18 @@ TEST_F(KesaWindowPanesTest, TheSwitchesAreCrossedAndFollowTheSettings)
     perform(*window, "toggleWindowFeatures", 7); // no such segment
     EXPECT_EQ(segmentsEnabled(*window), "11011");
 
+    // Two switches in a row: the second area follows once the first has moved.
+    perform(*window, "toggleWindowFeatures", Sidebar);
+    perform(*window, "toggleWindowFeatures", Chart);
+    clock.advance(1.0);
+    EXPECT_TRUE(hidden(*window, KesaWindowLayout::sidebar));
+    EXPECT_TRUE(hidden(*window, KesaWindowLayout::chart));
+    perform(*window, "toggleWindowFeatures", Sidebar);
+    perform(*window, "toggleWindowFeatures", Chart);
+    clock.advance(1.0);
+    EXPECT_FALSE(hidden(*window, KesaWindowLayout::sidebar));
+    EXPECT_FALSE(hidden(*window, KesaWindowLayout::chart));
+
     // The track editor: neither crossed switch, no focus mode.
     perform(*window, "toggleWindowFeatures", Activities);
     clock.advance(0.5);
