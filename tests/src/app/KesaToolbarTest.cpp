@@ -90,6 +90,54 @@ TEST_F(KesaToolbarTest, AnEmptyDocumentDisablesEveryControlButSyncAndAction)
     for (const auto& row : KesaToolbarItems::items()) EXPECT_TRUE(bar.itemView(row.item)->isEnabled()) << row.identifier;
 }
 
+// The controls show the window's states as they change, and an item that rejoins shows those of the
+// moment.
+TEST_F(KesaToolbarTest, TheControlsShowTheWindowsStatesAsTheyChange)
+{
+    const auto data = documentWithActivities(3);
+    const auto window = open(data);
+    KesaToolbarController& bar = toolbar(*window);
+    const auto expectShown = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const KesaToolbarControlStates& states = window->toolbarControlStates();
+        KesaSegmentedControl* features = bar.windowFeaturesSegment();
+        for (int i = 0; i < KesaWindowFeatures::kFeatureCount; ++i) {
+            EXPECT_EQ(features->isEnabledForSegment(i), states.windowFeatureSegmentEnabled[size_t(i)]) << i;
+            EXPECT_EQ(features->isSelectedForSegment(i), states.windowFeatureSegmentSelected[size_t(i)]) << i;
+        }
+        EXPECT_EQ(bar.dashboardSegment()->isSelectedForSegment(0), states.dashboardSelected);
+        EXPECT_EQ(bar.displayModeSegment()->isEnabled(), states.displayModeEnabled);
+        EXPECT_EQ(bar.showPlacesSegment()->isEnabledForSegment(0), states.placesSegmentEnabled);
+    };
+    window->setCurrentActivitySelection({});
+    clock.advance(0.3);
+    expectShown("nothing selected");
+    EXPECT_FALSE(bar.windowFeaturesSegment()->isEnabledForSegment(KesaWindowFeatures::FocusMode));
+
+    window->setCurrentActivitySelection({data->activities()[0]});
+    clock.advance(0.3);
+    expectShown("one selected");
+    EXPECT_TRUE(bar.windowFeaturesSegment()->isEnabledForSegment(KesaWindowFeatures::FocusMode));
+
+    window->toggleFocusMode();
+    clock.advance(KesaWindowFeatures::kFocusModeDuration + 0.1);
+    expectShown("focus mode");
+    EXPECT_TRUE(bar.windowFeaturesSegment()->isSelectedForSegment(KesaWindowFeatures::FocusMode));
+
+    bar.setItemShown(Item::WindowFeatures, false);
+    window->toggleFocusMode();
+    clock.advance(KesaWindowFeatures::kFocusModeDuration + 0.1);
+    bar.setItemShown(Item::WindowFeatures, true);
+    expectShown("the switch rejoined after focus mode ended");
+    EXPECT_FALSE(bar.windowFeaturesSegment()->isSelectedForSegment(KesaWindowFeatures::FocusMode));
+
+    window->makeDashboardVisible(true, false);
+    clock.advance(1.0);
+    expectShown("dashboard");
+    EXPECT_TRUE(bar.dashboardSegment()->isSelectedForSegment(0));
+    EXPECT_FALSE(bar.searchField()->isEnabled());
+}
+
 TEST_F(KesaToolbarTest, HiddenItemsHaveNoViewAndTheArrangementSurvivesARestart)
 {
     {
