@@ -2,12 +2,14 @@
 // saves them as PNGs to look at (run by hand). Under Xvfb, at 1x and 2x:
 //   xvfb-run -s "-screen 0 1400x1000x24" env QT_QPA_PLATFORM=xcb build/tools/equipment_scene equipment-1x
 //   xvfb-run -s "-screen 0 2800x2000x24" env QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=2 build/tools/equipment_scene equipment-2x
-// writes PREFIX-tiles.png, PREFIX-list.png, PREFIX-details.png (the details popover over the
-// window), PREFIX-checks.png (the checks popover with a fired check) and PREFIX-picker.png. Nothing
-// is saved to a document.
+// writes PREFIX-tiles.png, PREFIX-list.png, PREFIX-details.png and PREFIX-usage.png (the details
+// popover over the window on its two pages), PREFIX-checks.png (the checks popover with a fired
+// check), PREFIX-type.png (the activity-type picker from a tile) and PREFIX-picker.png. Nothing is
+// saved to a document.
 #include "platform/appkit/Window.h"
 #include "src/app/views/ActivityEquipmentViewController.h"
 #include "src/app/views/EquipmentCollectionViewController.h"
+#include "src/app/views/EquipmentDetailsViewController.h"
 #include "src/app/views/KesaEquipmentWindowController.h"
 #include "src/core/model/Activity.h"
 #include "src/core/settings/KesaDocumentPreferences.h"
@@ -74,6 +76,12 @@ struct Fixture {
             data->equipment()->addEquipment(item);
         }
         items[5]->setRetired(true);
+        items[1]->setPrice(24.9);
+        items[1]->setWeight(0.26);
+        items[1]->setRating(4);
+        items[1]->setPurchasedOn(platform::Date(7.9e8));
+        items[1]->setInitialDistance(300000);
+        items[1]->setNotes(platform::Value(QStringLiteral("11-speed, waxed")));
         items[0]->setPartIds(QStringList{items[1]->uniqueId()});
         auto check = data->equipment()->addNewMaintenanceCheckToEquipment(items[1]);
         check->setValue(platform::Value(1800000.0));
@@ -98,7 +106,7 @@ int main(int argc, char** argv)
 {
     tools::answerUsage(argc, argv,
                        "[PREFIX]  (equipment by default: PREFIX-tiles.png, PREFIX-list.png, PREFIX-details.png, "
-                       "PREFIX-checks.png, PREFIX-picker.png)");
+                       "PREFIX-usage.png, PREFIX-checks.png, PREFIX-type.png, PREFIX-picker.png)");
     QApplication app(argc, argv);
     const QString prefix = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("equipment");
     core_store::registerArchiveClasses();
@@ -113,10 +121,20 @@ int main(int argc, char** argv)
     controller.editCurrentEquipment();
     settle(app, 800);
     controller.window()->grab().save(prefix + QStringLiteral("-details.png"));
+    if (auto* details = dynamic_cast<EquipmentDetailsWindowController*>(controller.currentStickyDetailWindowController())) {
+        details->container().detailsController().tabView()->setCurrentIndex(1);
+        settle(app, 300);
+        controller.window()->grab().save(prefix + QStringLiteral("-usage.png"));
+    }
     controller.editEquipmentChecks();
     settle(app, 800);
     controller.window()->grab().save(prefix + QStringLiteral("-checks.png"));
     if (BRShapeWindowController* checks = controller.lastPopover()) checks->closeWindowAndMakeParentKey(false);
+    settle(app, 600);
+    controller.editCurrentActivityType();
+    settle(app, 800);
+    controller.window()->grab().save(prefix + QStringLiteral("-type.png"));
+    if (BRShapeWindowController* types = controller.lastPopover()) types->closeWindowAndMakeParentKey(false);
     settle(app, 600);
 
     controller.switchToListDisplay();

@@ -1,4 +1,5 @@
 #include "src/app/views/EquipmentCollectionViewController.h"
+#include "src/app/views/ContextMenuRequests.h"
 
 #include "src/core/settings/AppPreferences.h"
 #include "src/presentation/browsing/BrowsingSelection.h"
@@ -41,6 +42,7 @@ EquipmentCollectionViewController::EquipmentCollectionViewController(std::shared
 EquipmentCollectionViewController::~EquipmentCollectionViewController()
 {
     if (m_collectionView) {
+        if (m_menuFilter) m_collectionView->removeEventFilter(m_menuFilter.get());
         BRCollectionViewController& grid = m_collectionView->controller();
         grid.setDelegate(nullptr);
         grid.unbind(QStringLiteral("content"));
@@ -73,6 +75,12 @@ void EquipmentCollectionViewController::loadView()
     grid.setDrawsBackground(false);
     grid.bind(QStringLiteral("content"), m_arrayController, QStringLiteral("arrangedObjects"));
     grid.bind(QStringLiteral("selectionIndexes"), m_arrayController, QStringLiteral("selectionIndexes"));
+    m_menuFilter = std::make_unique<ContextMenuRequests>([this](QPoint at) {
+        const platform::PopupMenuPtr menu = contextMenu();
+        const platform::Point location{double(at.x()), double(m_collectionView->height() - at.y())};
+        m_collectionView->controller().host().popUpMenu(*menu, location, std::nullopt);
+    });
+    m_collectionView->installEventFilter(m_menuFilter.get());
     setView(m_collectionView);
     BRVisualEffectViewController::loadView();
 }
@@ -109,6 +117,21 @@ bool EquipmentCollectionViewController::validateMenuCommand(platform::CommandVal
     if (validation.command == W::makeAscendingSortOrder) validation.checked = ascending;
     if (validation.command == W::makeDescendingSortOrder) validation.checked = !ascending;
     return true;
+}
+
+platform::PopupMenuPtr EquipmentCollectionViewController::contextMenu()
+{
+    std::weak_ptr<int> alive = m_alive;
+    return W::tileContextMenu(
+        [this, alive](const QString& command) {
+            if (!alive.expired()) performCommand({command, {}});
+        },
+        [this](const QString& command, std::optional<bool>& checked) {
+            platform::CommandValidation asked{command, false};
+            const bool enabled = validateMenuCommand(asked, {});
+            checked = asked.checked;
+            return enabled;
+        });
 }
 
 // ---- selection ----------------------------------------------------------------------------------

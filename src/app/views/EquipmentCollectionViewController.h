@@ -15,7 +15,8 @@
 // and layer at a time. The order follows the document settings equipmentCollectionSortKey /
 // equipmentCollectionSortAscending (the sort commands set them). Items are observed only while
 // their tile is shown; a change redraws that tile, a unit change every tile. A double click sends
-// editCurrentEquipment, tile buttons their commands (EquipmentWindowRules), along the responder chain.
+// editCurrentEquipment, tile buttons their commands (EquipmentWindowRules), along the responder chain;
+// a right click shows the sort commands.
 //
 // Lifetime: made by the equipment window with the document's data and settings, both kept; every
 // observation ends with it. Main thread only.
@@ -37,6 +38,8 @@ public:
     // The sort commands: a key of EquipmentWindowRules::tileSortEntries, and the direction.
     void activateSortKey(const QString& key);
     void setSortAscending(bool ascending);
+    // The grid's right-click menu: the sort commands with their check marks.
+    platform::PopupMenuPtr contextMenu();
     bool isObservingItem(const Equipment* item) const { return m_observedItems.count(item) > 0; }
     EquipmentPtr currentEquipment() const;
 
@@ -87,4 +90,6 @@ private:
     std::unordered_map<const Equipment*, EquipmentPtr> m_observedItems;
     std::vector<platform::SortKey> m_sortDescriptors;
     QPointer<BRCollectionView> m_collectionView;
+    std::unique_ptr<QObject> m_menuFilter;
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0); // a shown menu's actions check it
 };

@@ -10,13 +10,22 @@
 #include "src/core/settings/KesaDocumentPreferences.h"
 #include "src/core/store/KesaData.h"
 #include "src/core/store/equipment/KesaEquipment.h"
+#include "src/app/views/PadlockIcon.h"
+#include "src/core/settings/AppPreferences.h"
 #include "src/core/units/DistanceValueTransformer.h"
+#include "src/core/units/TimeIntervalValueTransformer.h"
+#include "src/core/units/WeightValueTransformer.h"
 #include "src/presentation/browsing/EquipmentDetailsRules.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QFormLayout>
+#include <QGridLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTabWidget>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -32,7 +41,62 @@ namespace {
 const char kPictureChangeContext[] = "kEquipmentDetailsViewControllerPictureChangeContext";
 const char kPartsChangeContext[] = "kEquipmentDetailsViewControllerPartsChangeContext";
 
+const char kUnitOptionsContext[] = "kEquipmentDetailsViewControllerUnitOptionsChangeContext";
+
 QString detailsText(const char* key) { return platform::localized(QString::fromLatin1(key)); }
+
+// Differing values of several items show as such; the items keep them until the field is edited.
+platform::BindingOptions placeholders(platform::ValueTransformerPtr transformer = nullptr)
+{
+    platform::BindingOptions options;
+    options.multipleValuesPlaceholder = detailsText("UI:Placeholder:Multiple Values");
+    options.noSelectionPlaceholder = detailsText("UI:Placeholder:No Selection");
+    options.transformer = std::move(transformer);
+    return options;
+}
+
+// Counters shown with their unit, in the units of the moment; initial values typed as numbers in
+// the same units (durations as h:mm:ss).
+platform::ValueTransformerPtr counterDisplayTransformer(D::CounterUnit unit)
+{
+    switch (unit) {
+    case D::CounterUnit::Distance: return std::make_shared<DistanceDisplayValueTransformer>();
+    case D::CounterUnit::Duration: return std::make_shared<TimeIntervalValueTransformer>();
+    case D::CounterUnit::Elevation: return std::make_shared<SmallDistanceDisplayValueTransformer>();
+    case D::CounterUnit::Count: break;
+    }
+    return nullptr;
+}
+
+platform::ValueTransformerPtr counterEditTransformer(D::CounterUnit unit)
+{
+    switch (unit) {
+    case D::CounterUnit::Distance: return std::make_shared<DistanceValueTransformer>();
+    case D::CounterUnit::Duration: return std::make_shared<TimeIntervalValueTransformer>();
+    case D::CounterUnit::Elevation: return std::make_shared<SmallDistanceValueTransformer>();
+    case D::CounterUnit::Count: break;
+    }
+    return nullptr;
+}
+
+QString counterUnitName(D::CounterUnit unit, const AppPreferences& units)
+{
+    switch (unit) {
+    case D::CounterUnit::Distance: return units.distanceUnitName();
+    case D::CounterUnit::Elevation: return units.smallDistanceUnitName();
+    case D::CounterUnit::Duration:
+    case D::CounterUnit::Count: break;
+    }
+    return {};
+}
+
+QLineEdit* numberField(QWidget* parent)
+{
+    auto* field = new QLineEdit(parent);
+    field->setAlignment(Qt::AlignRight);
+    field->setMaximumWidth(110);
+    return field;
+}
 
 // The top area: filled with the editor's colour, so that the popover's bubble matches it.
 class EquipmentTopArea : public QWidget {
@@ -58,11 +122,14 @@ EquipmentDetailsViewController::EquipmentDetailsViewController(KesaData& data, Q
 {
     m_selection = std::make_shared<platform::SelectionProxy>(m_itemsController, m_data.undoManager());
     buildView(parent);
+    m_unitObservations.add(AppPreferences::sharedPreferences(), QStringLiteral("unitOptions"), kUnitOptionsContext);
 }
 
 EquipmentDetailsViewController::~EquipmentDetailsViewController()
 {
     m_observations.removeAll();
+    m_unitObservations.removeAll();
+    for (platform::Binding* binding : m_bindings.bindings()) platform::Binding::unbind(binding->widget());
     if (m_picture) m_picture->setTarget(nullptr);
     if (QWidget* widget = isViewLoaded() ? view() : nullptr; widget && !widget->parent()) {
         setView(nullptr);
@@ -101,38 +168,17 @@ void EquipmentDetailsViewController::buildView(QWidget* parent)
     top->addWidget(m_lock, 0, Qt::AlignTop);
     layout->addWidget(m_top);
 
-    auto* form = new QFormLayout;
-    form->setContentsMargins(14, 8, 14, 8);
-    m_store = new QComboBox(root);
-    m_store->setEditable(true);
-    form->addRow(detailsText("UI-EQ-FIELD:Store"), m_store);
-    m_tags = new platform::TokenField(root);
-    form->addRow(detailsText("UI-EQ-FIELD:Tags"), m_tags);
-    auto* partsRow = new QHBoxLayout;
-    m_parts = new platform::TokenField(root);
-    m_partsButton = new QToolButton(root);
-    m_partsButton->setText(detailsText("UI-EQ-BTN:Parts Menu"));
-    m_partsButton->setPopupMode(QToolButton::InstantPopup);
-    m_partsMenu = std::make_unique<QMenu>();
-    m_partsButton->setMenu(m_partsMenu.get());
-    QObject::connect(m_partsMenu.get(), &QMenu::aboutToShow, root, [this] { rebuildPartsMenu(); });
-    partsRow->addWidget(m_parts, 1);
-    partsRow->addWidget(m_partsButton);
-    form->addRow(detailsText("UI-EQ-FIELD:Parts"), partsRow);
-    m_retired = new QCheckBox(detailsText("UI-EQ-FIELD:Retired"), root);
-    form->addRow(QString(), m_retired);
-    m_counters = new QLabel(root);
-    form->addRow(detailsText("UI-EQ-FIELD:Counters"), m_counters);
-    layout->addLayout(form);
+    m_tabs = new QTabWidget(root);
+    m_tabs->setDocumentMode(true);
+    m_tabs->addTab(buildDetailsPage(), detailsText("UI-EQ-TAB:Details"));
+    m_tabs->addTab(buildUsagePage(), detailsText("UI-EQ-TAB:Usage"));
+    layout->addWidget(m_tabs);
 
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(14, 0, 14, 8);
     m_clearPicture = new QPushButton(detailsText("UI-EQ-BTN:Clear Picture"), root);
-    m_resetCounters = new QPushButton(detailsText("UI-EQ-BTN:Reset Counters"), root);
     QObject::connect(m_clearPicture, &QPushButton::clicked, root, [this] { clearPicture(); });
-    QObject::connect(m_resetCounters, &QPushButton::clicked, root, [this] { resetCounters(); });
     buttons->addWidget(m_clearPicture);
-    buttons->addWidget(m_resetCounters);
     buttons->addStretch(1);
     layout->addLayout(buttons);
     setView(root);
@@ -140,14 +186,112 @@ void EquipmentDetailsViewController::buildView(QWidget* parent)
     bindFields();
 }
 
+QWidget* EquipmentDetailsViewController::buildDetailsPage()
+{
+    auto* page = new QWidget;
+    auto* form = new QFormLayout(page);
+    form->setContentsMargins(14, 8, 14, 8);
+    m_store = new QComboBox(page);
+    m_store->setEditable(true);
+    form->addRow(detailsText("UI-EQ-FIELD:Store"), m_store);
+    m_purchasedOn = new QDateEdit(page);
+    m_purchasedOn->setCalendarPopup(true);
+    form->addRow(detailsText("UI-EQ-FIELD:Purchased"), m_purchasedOn);
+    form->addRow(detailsText("UI-EQ-FIELD:Price"), m_price = numberField(page));
+    auto* weightRow = new QHBoxLayout;
+    weightRow->addWidget(m_weight = numberField(page));
+    weightRow->addWidget(m_weightUnit = new QLabel(page), 1);
+    form->addRow(detailsText("UI-EQ-FIELD:Weight"), weightRow);
+    m_rating = new QComboBox(page);
+    form->addRow(detailsText("UI-EQ-FIELD:Rating"), m_rating);
+    m_tags = new platform::TokenField(page);
+    form->addRow(detailsText("UI-EQ-FIELD:Tags"), m_tags);
+    auto* partsRow = new QHBoxLayout;
+    m_parts = new platform::TokenField(page);
+    m_partsButton = new QToolButton(page);
+    m_partsButton->setText(detailsText("UI-EQ-BTN:Parts Menu"));
+    m_partsButton->setPopupMode(QToolButton::InstantPopup);
+    m_partsMenu = std::make_unique<QMenu>();
+    m_partsButton->setMenu(m_partsMenu.get());
+    QObject::connect(m_partsMenu.get(), &QMenu::aboutToShow, page, [this] { rebuildPartsMenu(); });
+    partsRow->addWidget(m_parts, 1);
+    partsRow->addWidget(m_partsButton);
+    form->addRow(detailsText("UI-EQ-FIELD:Parts"), partsRow);
+    m_retired = new QCheckBox(detailsText("UI-EQ-FIELD:Retired"), page);
+    form->addRow(QString(), m_retired);
+    m_autoAssign = new QCheckBox(detailsText("UI-EQ-FIELD:Auto Assign"), page);
+    form->addRow(QString(), m_autoAssign);
+    m_notes = new QPlainTextEdit(page);
+    m_notes->setFixedHeight(64);
+    form->addRow(detailsText("UI-EQ-FIELD:Notes"), m_notes);
+    return page;
+}
+
+// The counters as the store keeps them beside their initial values (what the item had before its
+// first activity here); changing an initial value moves its counter by the difference.
+QWidget* EquipmentDetailsViewController::buildUsagePage()
+{
+    auto* page = new QWidget;
+    auto* grid = new QGridLayout(page);
+    grid->setContentsMargins(14, 8, 14, 8);
+    grid->addWidget(new QLabel(detailsText("UI-EQ-FIELD:Counters"), page), 0, 1);
+    grid->addWidget(new QLabel(detailsText("UI-EQ-FIELD:Initial"), page), 0, 2);
+    for (const D::CounterRow& row : D::counterRows()) {
+        const int line = int(m_counterFields.size()) + 1;
+        CounterFields fields{row, new QLabel(page), numberField(page), new QLabel(page)};
+        fields.value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        grid->addWidget(new QLabel(detailsText(row.titleKey), page), line, 0);
+        grid->addWidget(fields.value, line, 1);
+        grid->addWidget(fields.initial, line, 2);
+        grid->addWidget(fields.unit, line, 3);
+        m_counterFields.push_back(fields);
+    }
+    m_resetCounters = new QPushButton(detailsText("UI-EQ-BTN:Reset Counters"), page);
+    QObject::connect(m_resetCounters, &QPushButton::clicked, page, [this] { resetCounters(); });
+    grid->addWidget(m_resetCounters, int(m_counterFields.size()) + 1, 2, 1, 2, Qt::AlignLeft);
+    grid->setColumnStretch(3, 1);
+    grid->setRowStretch(int(m_counterFields.size()) + 2, 1);
+    return page;
+}
+
 void EquipmentDetailsViewController::bindFields()
 {
     using platform::Binding;
-    Binding::bindComboBox(m_name, m_selection, QStringLiteral("name"));
-    Binding::bindComboBox(m_brand, m_selection, QStringLiteral("brand"));
-    Binding::bindComboBox(m_store, m_selection, QStringLiteral("store"));
-    Binding::bind(m_tags.data(), m_selection, QStringLiteral("tags"));
-    Binding::bind(m_retired.data(), m_selection, QStringLiteral("retired"));
+    using platform::BindingOptions;
+    m_bindings.clear();
+    m_bindings.add(Binding::bindComboBox(m_name, m_selection, QStringLiteral("name"), placeholders()));
+    m_bindings.add(Binding::bindComboBox(m_brand, m_selection, QStringLiteral("brand"), placeholders()));
+    m_bindings.add(Binding::bindComboBox(m_store, m_selection, QStringLiteral("store"), placeholders()));
+    m_bindings.add(Binding::bind(m_tags.data(), m_selection, QStringLiteral("tags")));
+    m_bindings.add(Binding::bind(m_retired.data(), m_selection, QStringLiteral("retired")));
+    m_bindings.add(Binding::bind(m_autoAssign.data(), m_selection, QStringLiteral("autoAssign")));
+    m_bindings.add(Binding::bind(m_purchasedOn.data(), m_selection, QStringLiteral("purchasedOn")));
+    m_bindings.add(Binding::bind(m_price.data(), m_selection, QStringLiteral("price"), placeholders()));
+    m_bindings.add(Binding::bind(m_weight.data(), m_selection, QStringLiteral("weight"),
+                                 placeholders(std::make_shared<WeightValueTransformer>())));
+    m_bindings.add(Binding::bindPopUp(m_rating, m_selection, QStringLiteral("rating"), D::ratingChoices(), placeholders()));
+    m_bindings.add(Binding::bind(m_notes.data(), m_selection, QStringLiteral("notes")));
+    for (const CounterFields& fields : m_counterFields) {
+        m_bindings.add(Binding::bind(fields.value.data(), m_selection, fields.row.counterKey,
+                                     placeholders(counterDisplayTransformer(fields.row.unit))));
+        m_bindings.add(Binding::bind(fields.initial.data(), m_selection, fields.row.initialKey,
+                                     placeholders(counterEditTransformer(fields.row.unit))));
+    }
+    updateUnitNames();
+}
+
+void EquipmentDetailsViewController::updateUnitNames()
+{
+    const AppPreferences& units = AppPreferences::sharedPreferences();
+    m_weightUnit->setText(units.weightUnitName());
+    for (const CounterFields& fields : m_counterFields) fields.unit->setText(counterUnitName(fields.row.unit, units));
+}
+
+QWidget* EquipmentDetailsViewController::fieldForKey(const QString& key) const
+{
+    for (platform::Binding* binding : m_bindings.bindings())
+        if (binding->keyPath() == key) return binding->widget();
+    return nullptr;
 }
 
 void EquipmentDetailsViewController::setupTokens()
@@ -205,10 +349,10 @@ void EquipmentDetailsViewController::setEquipmentItems(std::vector<EquipmentPtr>
     }
     m_itemsController->setContent(content);
     m_itemsController->setSelectionIndexes(platform::IndexSet::fromVector(all));
-    // Over several items an untouched name, brand or store leaves their differing values alone.
-    for (QComboBox* combo : {m_name.data(), m_brand.data(), m_store.data()})
-        if (platform::Binding* binding = platform::Binding::bindingOf(combo)) binding->refresh();
+    // Over several items an untouched field leaves their differing values alone.
+    m_bindings.refresh();
     refreshTokens();
+    updateCounterLock();
 }
 
 void EquipmentDetailsViewController::refreshTokens()
@@ -223,13 +367,7 @@ void EquipmentDetailsViewController::updateDisplay()
 {
     updatePicture();
     updateLockButton();
-    const EquipmentPtr first = firstEquipmentItem();
-    // Uses and distance in the units of the moment, as the tiles show them.
-    const DistanceDisplayValueTransformer distance;
-    m_counters->setText(first ? QStringLiteral("%1 × · %2")
-                                    .arg(first->usageCount().value_or(0))
-                                    .arg(distance.transformedValue(platform::Value(first->distance().value_or(0))).toString())
-                              : QString());
+    updateCounterLock();
     m_clearPicture->setEnabled(clearPictureEnabled());
 }
 
@@ -267,13 +405,21 @@ bool EquipmentDetailsViewController::isLocked() const
 void EquipmentDetailsViewController::updateLockButton()
 {
     if (!m_lock) return;
-    m_lock->setIcon(QApplication::style()->standardIcon(isLocked() ? QStyle::SP_DialogNoButton : QStyle::SP_DialogYesButton));
+    m_lock->setIcon(padlockIcon(isLocked(), m_lock->palette().color(QPalette::ButtonText), m_lock->devicePixelRatioF()));
 }
 
 void EquipmentDetailsViewController::toggleLock()
 {
     for (const auto& item : m_items) item->setEditable(!item->editable());
     updateLockButton();
+    updateCounterLock();
+}
+
+void EquipmentDetailsViewController::updateCounterLock()
+{
+    // The lock guards the initial counters: a change there moves the counters themselves.
+    const bool locked = isLocked();
+    for (const CounterFields& fields : m_counterFields) fields.initial->setEnabled(!locked);
 }
 
 bool EquipmentDetailsViewController::clearPictureEnabled() const
@@ -341,19 +487,9 @@ void EquipmentDetailsViewController::BRBorderedImageViewDidReceiveDroppedImage(B
     });
 }
 
-void EquipmentDetailsViewController::commitEditing()
-{
-    for (QWidget* field : {static_cast<QWidget*>(m_name.data()), static_cast<QWidget*>(m_brand.data()),
-                           static_cast<QWidget*>(m_store.data()), static_cast<QWidget*>(m_tags.data())})
-        if (platform::Binding* binding = platform::Binding::bindingOf(field)) binding->commitEditing();
-}
+void EquipmentDetailsViewController::commitEditing() { m_bindings.commitEditing(); }
 
-void EquipmentDetailsViewController::discardEditing()
-{
-    for (QWidget* field : {static_cast<QWidget*>(m_name.data()), static_cast<QWidget*>(m_brand.data()),
-                           static_cast<QWidget*>(m_store.data()), static_cast<QWidget*>(m_tags.data())})
-        if (platform::Binding* binding = platform::Binding::bindingOf(field)) binding->discardEditing();
-}
+void EquipmentDetailsViewController::discardEditing() { m_bindings.discardEditing(); }
 
 void EquipmentDetailsViewController::disconnectObject()
 {
@@ -370,6 +506,11 @@ void EquipmentDetailsViewController::observeValueForKeyPath(const QString&, plat
 {
     if (context == kPictureChangeContext) updatePicture();
     else if (context == kPartsChangeContext) refreshTokens();
+    else if (context == kUnitOptionsContext) {
+        // The transformers read the units when they convert: show every value again.
+        m_bindings.refresh();
+        updateUnitNames();
+    }
 }
 
 // ---- the popover --------------------------------------------------------------------------------

@@ -3,14 +3,20 @@
 #include "BRFramework/widgets/BRBorderedImageView.h"
 #include "BRFramework/widgets/BRShapeWindowController.h"
 #include "BRFramework/widgets/BRViewController.h"
+#include "platform/appkit/Binding.h"
 #include "platform/appkit/TokenField.h"
 #include "src/app/views/NewObjectSheetController.h"
 #include "src/app/views/ViewObservations.h"
 #include "src/core/store/equipment/Equipment.h"
+#include "src/presentation/browsing/EquipmentDetailsRules.h"
 
 #include <QPointer>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTabWidget>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -28,10 +34,12 @@ class SelectionProxy;
 
 // The editor of one or several equipment items: the round picture well (a dropped picture becomes
 // every item's picture, chosen by the user), the top area coloured from the picture (its mean
-// colour ignoring near-white and greys) with the well's border in the inverted colour, name, brand
-// and store (an untouched field over differing values leaves them; Delete or Backspace clears
-// them), tags, parts (tokens and a menu of the other items; a typed name never creates an item),
-// retired, the lock, clear picture and a recount of the counters through the store.
+// colour ignoring near-white and greys) with the well's border in the inverted colour, name and
+// brand; a Details page with store, purchase date, price, weight (in the units of the moment),
+// rating, tags, parts (tokens and a menu of the other items; a typed name never creates an item),
+// retired, auto-assign and notes; a Usage page with the counters and their initial values, which
+// the lock guards, and a recount through the store; clear picture. An untouched field over
+// differing values leaves them (Delete or Backspace in a name, brand or store clears them).
 //
 // Fields write through one SelectionProxy over the items (one undo group per edit; the store
 // records and names the changes). Lifetime: made by its popover container or the new-equipment
@@ -59,6 +67,9 @@ public:
     platform::TokenField* tagsField() const { return m_tags; }
     platform::TokenField* partIdsField() const { return m_parts; }
     QPushButton* lockButton() const { return m_lock; }
+    QTabWidget* tabView() const { return m_tabs; }
+    // The field bound to an item key ("price", "initialDistance", ...), or null.
+    QWidget* fieldForKey(const QString& key) const;
     void setLockButtonHidden(bool hidden);
 
     void toggleLock();
@@ -80,8 +91,19 @@ protected:
                                 const void* context) override;
 
 private:
+    struct CounterFields {
+        EquipmentDetailsRules::CounterRow row;
+        QPointer<QLabel> value;
+        QPointer<QLineEdit> initial;
+        QPointer<QLabel> unit;
+    };
+
     void buildView(QWidget* parent);
+    QWidget* buildDetailsPage();
+    QWidget* buildUsagePage();
     void bindFields();
+    void updateUnitNames();
+    void updateCounterLock();
     void setupTokens();
     void rebuildPartsMenu();
     void refreshTokens();
@@ -93,16 +115,23 @@ private:
     std::shared_ptr<platform::ArrayController> m_itemsController;
     std::shared_ptr<platform::SelectionProxy> m_selection;
     ViewObservations m_observations{this};
+    ViewObservations m_unitObservations{this};
+    platform::BindingSet m_bindings;
     std::optional<std::optional<platform::Color>> m_topColor; // cached until the picture changes
     std::optional<QStringList> m_tagsCached;
     QPointer<QWidget> m_top;
     QPointer<BRBorderedImageView> m_picture;
-    QPointer<QComboBox> m_name, m_brand, m_store;
+    QPointer<QComboBox> m_name, m_brand, m_store, m_rating;
     QPointer<platform::TokenField> m_tags, m_parts;
-    QPointer<QCheckBox> m_retired;
+    QPointer<QCheckBox> m_retired, m_autoAssign;
+    QPointer<QDateEdit> m_purchasedOn;
+    QPointer<QLineEdit> m_price, m_weight;
+    QPointer<QLabel> m_weightUnit;
+    QPointer<QPlainTextEdit> m_notes;
+    QPointer<QTabWidget> m_tabs;
+    std::vector<CounterFields> m_counterFields;
     QPointer<QPushButton> m_lock, m_clearPicture, m_resetCounters;
     QPointer<QToolButton> m_partsButton;
-    QPointer<QLabel> m_counters;
     std::unique_ptr<QMenu> m_partsMenu;
 };
 

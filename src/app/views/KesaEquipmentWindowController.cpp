@@ -7,6 +7,7 @@
 #include "platform/foundation/text/TextTable.h"
 #include "platform/foundation/values/Log.h"
 #include "src/app/views/ActivityGroupsViewController.h"
+#include "src/app/views/ActivityTypesWindowController.h"
 #include "src/app/views/EquipmentCollectionViewController.h"
 #include "src/app/views/EquipmentDetailsViewController.h"
 #include "src/app/views/EquipmentMaintenanceChecksViewController.h"
@@ -26,12 +27,6 @@ namespace W = EquipmentWindowRules;
 
 namespace {
 const char kDisplayModeContext[] = "kKesaEquipmentWindowControllerDisplayModeChangeContext";
-
-KesaEquipmentWindowController::ActivityTypePickerFactory& typePickerFactory()
-{
-    static KesaEquipmentWindowController::ActivityTypePickerFactory factory;
-    return factory;
-}
 } // namespace
 
 const QString KesaEquipmentWindowController::kSplitLayoutKey = QStringLiteral("kKesaEquipmentWindowControllerSplitLayoutKey");
@@ -40,11 +35,6 @@ const QString KesaEquipmentWindowController::kCollectionAreaName =
     QStringLiteral("kKesaEquipmentWindowControllerCollectionSplitAreaName");
 const QString KesaEquipmentWindowController::kOuterAreaName = QStringLiteral("kKesaEquipmentWindowControllerOuterSplitAreaName");
 const QString KesaEquipmentWindowController::kStatusAreaName = QStringLiteral("kKesaEquipmentWindowControllerStatusSplitAreaName");
-
-void KesaEquipmentWindowController::setActivityTypePickerFactory(ActivityTypePickerFactory factory)
-{
-    typePickerFactory() = std::move(factory);
-}
 
 KesaEquipmentWindowController::KesaEquipmentWindowController(std::shared_ptr<KesaData> data,
                                                              std::shared_ptr<KesaDocumentPreferences> preferences,
@@ -399,9 +389,11 @@ void KesaEquipmentWindowController::showEquipmentMaintenanceChecks(const Equipme
 void KesaEquipmentWindowController::editCurrentActivityType()
 {
     const EquipmentPtr item = currentEquipment();
-    if (!item || !typePickerFactory()) return;
+    if (!item || !m_data->activityTypes()) return;
     closeStickyDetails();
-    showPopover(typePickerFactory()(*m_data, item), W::EquipmentPopover::ActivityType, {item}, W::editCurrentActivityType);
+    // The window sets the picker's parent, anchor, mode and edge before showing it.
+    showPopover(std::make_shared<ActivityTypesWindowController>(m_data->activityTypes(), item, nullptr, QRectF()),
+                W::EquipmentPopover::ActivityType, {item}, W::editCurrentActivityType);
 }
 
 void KesaEquipmentWindowController::shapeWindowControllerWindowWillCloseOutOfOrder(BRShapeWindowController& controller)

@@ -53,11 +53,6 @@ public:
     static const QString kSplitLayoutKey;
     static const QString kGroupsAreaName, kCollectionAreaName, kOuterAreaName, kStatusAreaName;
 
-    // Opens the activity-type picker for one item (anchored and shown by this window); the types
-    // window is built elsewhere and installed here by the application.
-    using ActivityTypePickerFactory = std::function<std::shared_ptr<BRShapeWindowController>(KesaData&, const EquipmentPtr&)>;
-    static void setActivityTypePickerFactory(ActivityTypePickerFactory factory);
-
     KesaEquipmentWindowController(std::shared_ptr<KesaData> data, std::shared_ptr<KesaDocumentPreferences> preferences,
                                   QStringList initiallySelectedEquipment = {});
     ~KesaEquipmentWindowController() override;

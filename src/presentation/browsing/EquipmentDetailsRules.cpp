@@ -105,4 +105,23 @@ bool mayPlaySound(const QString& name, const QStringList& offeredNames)
     return !name.isEmpty() && offeredNames.contains(name);
 }
 
+const std::vector<CounterRow>& counterRows()
+{
+    static const std::vector<CounterRow> rows{
+        {QStringLiteral("distance"), QStringLiteral("initialDistance"), "UI-EQ-COL:Distance", CounterUnit::Distance},
+        {QStringLiteral("duration"), QStringLiteral("initialDuration"), "UI-EQ-COL:Duration", CounterUnit::Duration},
+        {QStringLiteral("usageCount"), QStringLiteral("initialUsageCount"), "UI-EQ-COL:Usages", CounterUnit::Count},
+        {QStringLiteral("ascent"), QStringLiteral("initialAscent"), "UI-EQ-FIELD:Ascent", CounterUnit::Elevation},
+        {QStringLiteral("descent"), QStringLiteral("initialDescent"), "UI-EQ-FIELD:Descent", CounterUnit::Elevation},
+    };
+    return rows;
+}
+
+std::vector<std::pair<QString, platform::Value>> ratingChoices()
+{
+    std::vector<std::pair<QString, platform::Value>> choices{{platform::localized(QStringLiteral("UI-EQ-RATING:None")), {}}};
+    for (int stars = 1; stars <= 5; ++stars) choices.emplace_back(QString(stars, QChar(0x2605)), platform::Value(double(stars)));
+    return choices;
+}
+
 } // namespace EquipmentDetailsRules

@@ -55,6 +55,22 @@ QString typeIdForNewEquipment(const platform::Value& lastNewObjectInfo, const Ke
 // when there was none); unchanged for an item without a type.
 platform::Value rememberedInfo(const platform::Value& previousInfo, const QString& typeId);
 
+// --- counters and rating ---
+// How a counter is shown and its initial value typed.
+enum class CounterUnit { Distance, Duration, Count, Elevation };
+// One line of the usage page: the counter, its initial value (a change there moves the counter by
+// the difference, in the store), the line's title key and its unit.
+struct CounterRow {
+    QString counterKey;
+    QString initialKey;
+    const char* titleKey;
+    CounterUnit unit;
+};
+// Distance, duration, uses, ascent, descent, in that order.
+const std::vector<CounterRow>& counterRows();
+// The rating pop-up: none (a null rating), then one to five stars.
+std::vector<std::pair<QString, platform::Value>> ratingChoices();
+
 // --- checks ---
 // A check's sound is played only when it is one of the names the program offers; any other name
 // (from a document or a peer) plays nothing.

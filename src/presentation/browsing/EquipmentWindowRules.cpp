@@ -92,6 +92,34 @@ const std::vector<TileSortEntry>& tileSortEntries()
     return entries;
 }
 
+namespace {
+platform::PopupMenuItem commandItem(const QString& title, const QString& command, const MenuSend& send, const MenuValidate& validate)
+{
+    platform::PopupMenuItem item;
+    item.title = title;
+    std::optional<bool> checked;
+    item.enabled = validate(command, checked);
+    item.state = checked.value_or(false) ? platform::MenuItemState::On : platform::MenuItemState::Off;
+    item.action = [send, command] { send(command); };
+    return item;
+}
+} // namespace
+
+platform::PopupMenuPtr tileContextMenu(const MenuSend& send, const MenuValidate& validate)
+{
+    auto menu = std::make_shared<platform::PopupMenu>();
+    platform::PopupMenuItem sortBy;
+    sortBy.title = platform::localized(QStringLiteral("UI-EQ-SORT:Sort By"));
+    sortBy.submenu = std::make_shared<platform::PopupMenu>();
+    for (const TileSortEntry& entry : tileSortEntries())
+        sortBy.submenu->items.push_back(commandItem(platform::localized(entry.titleKey), entry.command, send, validate));
+    menu->items.push_back(std::move(sortBy));
+    menu->items.push_back(platform::PopupMenuItem::separator());
+    menu->items.push_back(commandItem(platform::localized(QStringLiteral("UI-EQ-SORT:Ascending")), makeAscendingSortOrder, send, validate));
+    menu->items.push_back(commandItem(platform::localized(QStringLiteral("UI-EQ-SORT:Descending")), makeDescendingSortOrder, send, validate));
+    return menu;
+}
+
 ListSort listSortStart(const platform::Value& storedKey, const platform::Value& storedAscending)
 {
     const QString key = storedKey.toString();

@@ -5,9 +5,12 @@
 #include "platform/foundation/values/Geometry.h"
 #include "platform/foundation/values/Value.h"
 #include "platform/input/InputEvent.h"
+#include "platform/input/PopupMenu.h"
 #include "src/core/store/equipment/Equipment.h"
 
 #include <QString>
+#include <functional>
+#include <optional>
 #include <vector>
 
 // The equipment window's rules that need no widget: its commands, where its popovers are anchored
@@ -62,6 +65,12 @@ struct TileSortEntry {
     QString titleKey;
 };
 const std::vector<TileSortEntry>& tileSortEntries();
+// The tiles' context menu: "Sort By" with the sort entries, a separator, Ascending and Descending.
+// validate answers whether a command is enabled and sets its check mark; a chosen item's command
+// goes to send once the menu has closed.
+using MenuSend = std::function<void(const QString& command)>;
+using MenuValidate = std::function<bool(const QString& command, std::optional<bool>& checked)>;
+platform::PopupMenuPtr tileContextMenu(const MenuSend& send, const MenuValidate& validate);
 // The list's order on opening: the stored key and direction; a missing key, or "notes" (a key the
 // list cannot sort by), gives name ascending.
 struct ListSort {

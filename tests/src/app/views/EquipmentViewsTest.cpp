@@ -1,4 +1,5 @@
 #include "src/app/views/ActivityEquipmentViewController.h"
+#include "src/app/views/ActivityTypesWindowController.h"
 #include "src/app/views/EquipmentCollectionViewController.h"
 #include "src/app/views/EquipmentDetailsViewController.h"
 #include "src/app/views/EquipmentMaintenanceChecksViewController.h"
@@ -15,13 +16,18 @@
 #include "src/core/settings/AppPreferences.h"
 #include "src/core/settings/KesaDocumentPreferences.h"
 #include "src/core/store/KesaData.h"
+#include "src/core/store/collections/KesaActivityTypes.h"
 #include "src/core/store/equipment/KesaEquipment.h"
+#include "src/core/units/DistanceValueTransformer.h"
+#include "src/core/units/WeightValueTransformer.h"
 #include "src/presentation/browsing/EquipmentPickerRules.h"
 #include "src/presentation/browsing/EquipmentWindowRules.h"
 #include "support/SteppedClock.h"
 #include "support/TestSupport.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QPlainTextEdit>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -211,6 +217,37 @@ TEST(KesaEquipmentWindow, PopoversAnchorAndOnlyTheDetailsStay)
     EXPECT_FALSE(doc.items[0]->hasFiredChecks());
 }
 
+TEST(KesaEquipmentWindow, TheTypeButtonOpensThePickerWhosePickRetypesTheItem)
+{
+    AppPreferences::sharedPreferences().setActivityTypesWindowSelectedScopeBarButtonContext(
+        ActivityTypesPickerRules::kAllButtonContext);
+    EquipmentDocument doc({"Chain", "Bike"});
+    doc.items[0]->setActivityTypeId(QStringLiteral("Biking"));
+    KesaEquipmentWindowController controller(doc.data, doc.preferences, {doc.items[0]->uniqueId()});
+    controller.window()->resize(900, 600);
+    controller.window()->show();
+    QCoreApplication::processEvents();
+    // The tile's type button, as a click on it sends it.
+    ASSERT_TRUE(platform::ResponderChain::sendCommand({W::editCurrentActivityType, {}}, controller.window()));
+    auto* picker = dynamic_cast<ActivityTypesWindowController*>(controller.lastPopover());
+    ASSERT_NE(picker, nullptr);
+    EXPECT_TRUE(picker->closesWhenLoosingKey());
+    EXPECT_EQ(picker->parentWindow(), controller.window());
+    EXPECT_EQ(doc.items[0]->activityTypeId(), "Biking"); // opening is not a pick
+    ActivityTypesViewController& types = picker->typesViewController();
+    const platform::ValueArray& arranged = types.arrayController().arrangedObjects();
+    int hiking = -1;
+    for (size_t i = 0; i < arranged.size(); ++i)
+        if (arranged[i].toObject<KesaActivityType>()->uniqueId() == "Hiking") hiking = int(i);
+    ASSERT_GE(hiking, 0);
+    doc.undo.beginUndoGrouping(); // what the event loop opens around the click
+    types.collectionView()->controller().setSelectionIndex(hiking, false, BRCollectionViewController::NotFound);
+    doc.undo.endUndoGrouping();
+    EXPECT_EQ(doc.items[0]->activityTypeId(), "Hiking");
+    doc.undo.undo();
+    EXPECT_EQ(doc.items[0]->activityTypeId(), "Biking");
+}
+
 TEST(EquipmentViews, TileSortCommandsAndTheStoredListSort)
 {
     EquipmentDocument doc({"b", "a", "c"});
@@ -235,6 +272,24 @@ TEST(EquipmentViews, TileSortCommandsAndTheStoredListSort)
     asked = {W::makeAscendingSortOrder, false};
     tiles.validateMenuCommand(asked, {});
     EXPECT_EQ(asked.checked, std::optional<bool>(false));
+
+    // The right-click menu offers the same commands with the same check marks, and runs them.
+    auto titlesOn = [](const platform::PopupMenu& menu) {
+        QStringList titles;
+        for (const auto& item : menu.items)
+            titles << (item.isSeparator ? "-" : item.title + (item.state == platform::MenuItemState::On ? "+" : ""));
+        return titles;
+    };
+    platform::PopupMenuPtr menu = tiles.contextMenu();
+    EXPECT_EQ(titlesOn(*menu), (QStringList{"Sort By", "-", "Ascending", "Descending+"}));
+    ASSERT_TRUE(menu->items[0].submenu);
+    EXPECT_EQ(titlesOn(*menu->items[0].submenu),
+              (QStringList{"Date", "Name", "Brand", "Duration", "Distance+", "Usages", "Activity Type", "Retired"}));
+    menu->items[0].submenu->items[1].action(); // Name
+    menu->items[2].action();                   // Ascending
+    EXPECT_EQ(doc.preferences->equipmentCollectionSortKey(), "name");
+    EXPECT_EQ(namesOf(tiles.arrayController().arrangedObjects()), (QStringList{"a", "b", "c"}));
+    EXPECT_EQ(titlesOn(*tiles.contextMenu()->items[0].submenu)[1], "Name+");
 }
 
 TEST(ActivityEquipmentPicker, NoEquipmentShowsTheMessageAndManageAdds)
@@ -378,6 +433,93 @@ TEST(EquipmentDetails, DeleteInAnUntouchedFieldClearsEveryItemsValue)
     container.doneEdit();
     EXPECT_TRUE(doc.items[0]->brand().isEmpty());
     EXPECT_TRUE(doc.items[1]->brand().isEmpty());
+}
+
+TEST(EquipmentDetails, EveryFieldWritesEachEditedItemAndUndoes)
+{
+    EquipmentDocument doc({"Road bike", "Trail bike"});
+    for (const EquipmentPtr& item : doc.items) item->setEditable(true);
+    EquipmentDetailsViewContainerController container(*doc.data);
+    container.editEquipment({doc.items[0], doc.items[1]});
+    EquipmentDetailsViewController& details = container.detailsController();
+    const auto typed = [](double value) { return QLocale().toString(value); };
+    struct Case {
+        const char* key;
+        QString text;
+        std::function<platform::Value(const Equipment&)> read;
+        platform::Value expected;
+    };
+    // Typed in the units of the moment; stored in the store's units.
+    const Case cases[] = {
+        {"price", typed(24.5), [](const Equipment& e) { return platform::Value(*e.price()); }, platform::Value(24.5)},
+        {"weight", typed(9.5), [](const Equipment& e) { return platform::Value(*e.weight()); },
+         WeightValueTransformer().reverseTransformedValue(platform::Value(9.5))},
+        {"initialDistance", typed(100), [](const Equipment& e) { return platform::Value(*e.initialDistance()); },
+         DistanceValueTransformer().reverseTransformedValue(platform::Value(100.0))},
+        {"initialUsageCount", typed(3), [](const Equipment& e) { return platform::Value(double(*e.initialUsageCount())); },
+         platform::Value(3.0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        auto* field = qobject_cast<QLineEdit*>(details.fieldForKey(QString::fromLatin1(c.key)));
+        ASSERT_NE(field, nullptr);
+        EXPECT_TRUE(field->isEnabled());
+        doc.undo.beginUndoGrouping(); // what the event loop opens around a user's edit
+        field->clear();
+        QTest::keyClicks(field, c.text);
+        emit field->editingFinished();
+        doc.undo.endUndoGrouping();
+        for (const EquipmentPtr& item : doc.items) EXPECT_NEAR(c.read(*item).toDouble(), c.expected.toDouble(), 1e-6);
+    }
+    // An initial value moves its counter by the difference (the store's rule).
+    EXPECT_EQ(doc.items[1]->usageCount().value_or(0), 3);
+    auto* rating = qobject_cast<QComboBox*>(details.fieldForKey("rating"));
+    ASSERT_NE(rating, nullptr);
+    doc.undo.beginUndoGrouping();
+    rating->setCurrentIndex(4);
+    emit rating->activated(4);
+    doc.undo.endUndoGrouping();
+    EXPECT_EQ(doc.items[0]->rating(), std::optional<double>(4));
+    auto* autoAssign = qobject_cast<QCheckBox*>(details.fieldForKey("autoAssign"));
+    ASSERT_NE(autoAssign, nullptr);
+    doc.undo.beginUndoGrouping();
+    autoAssign->click();
+    doc.undo.endUndoGrouping();
+    EXPECT_TRUE(doc.items[1]->isAutoAssign());
+    auto* notes = qobject_cast<QPlainTextEdit*>(details.fieldForKey("notes"));
+    ASSERT_NE(notes, nullptr);
+    QTest::keyClicks(notes, QStringLiteral("New tyres in May"));
+    doc.undo.beginUndoGrouping();
+    container.doneEdit();
+    doc.undo.endUndoGrouping();
+    EXPECT_EQ(doc.items[0]->plainNotes(), "New tyres in May");
+    EXPECT_NE(details.fieldForKey("purchasedOn"), nullptr);
+
+    // Each edit undoes on its own, the counter with its initial value.
+    while (doc.undo.canUndo()) doc.undo.undo();
+    for (const EquipmentPtr& item : doc.items) {
+        EXPECT_FALSE(item->price());
+        EXPECT_FALSE(item->initialUsageCount().value_or(0));
+        EXPECT_EQ(item->usageCount().value_or(0), 0);
+        EXPECT_FALSE(item->isAutoAssign());
+    }
+}
+
+TEST(EquipmentDetails, TheLockGuardsTheInitialCounters)
+{
+    EquipmentDocument doc({"Chain"});
+    EquipmentDetailsViewController details(*doc.data);
+    details.setEquipmentItems({doc.items[0]});
+    details.updateDisplay();
+    QWidget* initial = details.fieldForKey("initialDistance");
+    ASSERT_NE(initial, nullptr);
+    EXPECT_EQ(details.isLocked(), !doc.items[0]->editable());
+    EXPECT_EQ(initial->isEnabled(), doc.items[0]->editable());
+    details.toggleLock();
+    EXPECT_EQ(initial->isEnabled(), doc.items[0]->editable());
+    EXPECT_EQ(details.isLocked(), !doc.items[0]->editable());
+    // The name, brand and the rest stay editable either way.
+    EXPECT_TRUE(details.fieldForKey("price")->isEnabled());
 }
 
 TEST(NewEquipmentSheet, StartsWithTheRememberedTypeAndCancelAddsNothing)
