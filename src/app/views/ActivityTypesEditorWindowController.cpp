@@ -9,11 +9,13 @@
 #include "platform/foundation/text/TextTable.h"
 #include "src/core/store/collections/KesaActivityTypes.h"
 
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -47,7 +49,45 @@ const TypesColumnRow kTypesColumns[] = {
     {"groupName", "UI:ActivityTypes:Column:Group", "localizedExerciseGroupName", 70},
     {"isActiveName", "UI:ActivityTypes:Column:Active", "localizedExerciseIsActiveName", 70},
 };
-constexpr int kTypesIntensityColumn = 4;
+constexpr int kTypesIntensityColumn = ActivityTypesTableModel::kIntensityColumn;
+
+// The intensity cell edits through a pop-up of the collection's measures (value as item data).
+class IntensityPopUpCell : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override
+    {
+        auto* popUp = new QComboBox(parent);
+        for (const auto& [value, title] : choicesOf(index)) popUp->addItem(title, int(value));
+        QObject::connect(popUp, &QComboBox::activated, popUp, [this, popUp] {
+            auto* self = const_cast<IntensityPopUpCell*>(this);
+            emit self->commitData(popUp);
+            emit self->closeEditor(popUp);
+        });
+        return popUp;
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        auto* popUp = static_cast<QComboBox*>(editor);
+        popUp->setCurrentIndex(popUp->findData(index.data(Qt::EditRole)));
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        const auto* popUp = static_cast<QComboBox*>(editor);
+        if (popUp->currentIndex() >= 0) model->setData(index, popUp->currentData(), Qt::EditRole);
+    }
+
+private:
+    static std::vector<std::pair<int32_t, QString>> choicesOf(const QModelIndex& index)
+    {
+        std::vector<std::pair<int32_t, QString>> choices;
+        for (const QVariant& choice : index.data(ActivityTypesTableModel::kChoicesRole).value<QVariantList>()) {
+            const QVariantList pair = choice.toList();
+            if (pair.size() == 2) choices.emplace_back(pair[0].toInt(), pair[1].toString());
+        }
+        return choices;
+    }
+};
 
 QColor typesQColor(const platform::Color& color)
 {
@@ -79,7 +119,7 @@ Qt::ItemFlags ActivityTypesTableModel::flags(const QModelIndex& index) const
     if (!index.isValid()) return flags | Qt::ItemIsDropEnabled;
     flags |= Qt::ItemIsDropEnabled;
     if (index.column() == kDefaultColumn) return flags | Qt::ItemIsUserCheckable;
-    if (index.column() != kColorColumn && index.column() != kTypesIntensityColumn) flags |= Qt::ItemIsEditable;
+    if (index.column() != kColorColumn) flags |= Qt::ItemIsEditable;
     return flags;
 }
 
@@ -98,12 +138,20 @@ QVariant ActivityTypesTableModel::data(const QModelIndex& index, int role) const
     case kDefaultColumn:
         if (role == Qt::CheckStateRole) return type->isDefault() ? Qt::Checked : Qt::Unchecked;
         return {};
-    case kTypesIntensityColumn:
+    case kTypesIntensityColumn: {
+        if (role == Qt::EditRole) return int(type->intensityAssignment());
+        const auto* owner = dynamic_cast<const KesaActivityTypes*>(type->owner());
+        if (!owner) return {};
+        if (role == kChoicesRole) {
+            QVariantList choices;
+            for (const auto& [value, title] : owner->availableIntensityAssignments()) choices << QVariant(QVariantList{int(value), title});
+            return choices;
+        }
         if (role != Qt::DisplayRole) return {};
-        if (auto* owner = dynamic_cast<const KesaActivityTypes*>(type->owner()))
-            for (const auto& [value, title] : owner->availableIntensityAssignments())
-                if (value == type->intensityAssignment()) return title;
+        for (const auto& [value, title] : owner->availableIntensityAssignments())
+            if (value == type->intensityAssignment()) return title;
         return {};
+    }
     default:
         return ArrayControllerItemModel::data(index, role);
     }
@@ -119,8 +167,22 @@ bool ActivityTypesTableModel::setData(const QModelIndex& index, const QVariant& 
         return true;
     }
     if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable)) return false;
+    if (index.column() == kTypesIntensityColumn) return setIntensity(index, *type, value);
     type->setValueForKeyPath(platform::Value(value.toString()), columns()[size_t(index.column())].keyPath);
     emit dataChanged(this->index(index.row(), 0), this->index(index.row(), columnCount() - 1));
+    return true;
+}
+
+bool ActivityTypesTableModel::setIntensity(const QModelIndex& index, KesaActivityType& type, const QVariant& value)
+{
+    const auto* owner = dynamic_cast<const KesaActivityTypes*>(type.owner());
+    bool ok = false;
+    const int chosen = value.toInt(&ok);
+    if (!owner || !ok) return false;
+    const auto choices = owner->availableIntensityAssignments();
+    if (std::none_of(choices.begin(), choices.end(), [&](const auto& choice) { return choice.first == chosen; })) return false;
+    if (type.intensityAssignment() != chosen) type.setIntensityAssignment(KesaIntensityAssignment(chosen));
+    emit dataChanged(index, index);
     return true;
 }
 
@@ -228,6 +290,7 @@ void ActivityTypesEditorWindowController::loadWindow()
     nameCell->willDisplayCell = [this](BRImageBadgeTextCell& cell, const QModelIndex& index) { configureNameCell(cell, index); };
     m_table->setItemDelegateForColumn(ActivityTypesTableModel::kNameColumn, nameCell);
     m_table->setItemDelegateForColumn(ActivityTypesTableModel::kColorColumn, new BRColorCell(m_table));
+    m_table->setItemDelegateForColumn(ActivityTypesTableModel::kIntensityColumn, new IntensityPopUpCell(m_table));
     // Image files and image data are taken on a row; the table offers nothing as a drag source.
     m_table->setAcceptDrops(true);
     m_table->viewport()->setAcceptDrops(true);

@@ -28,7 +28,9 @@ public:
 };
 
 // The table model of the types editor: the rows of the array controller, the name, category and
-// the five words edited as text, the default flag as a check box, the colour as the cell's colour,
+// the five words edited as text, the default flag as a check box, the intensity measure chosen
+// from a pop-up (its value as the edit role; only the collection's measures are taken), the
+// colour as the cell's colour,
 // and image drops on a row (ActivityTypesEditorRules::draggedImage: local files and image bytes
 // only, under the pixel cap). Edits go through key-value access, so the collection records them
 // for undo.
@@ -39,6 +41,9 @@ public:
     static constexpr int kNameColumn = 0;
     static constexpr int kColorColumn = 2;
     static constexpr int kDefaultColumn = 3;
+    static constexpr int kIntensityColumn = 4;
+    // The intensity column's choices: a list of (value, title) lists.
+    static constexpr int kChoicesRole = Qt::UserRole + 40;
 
     KesaActivityTypePtr typeAtRow(int row) const;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
@@ -55,6 +60,9 @@ public:
                          const QModelIndex& parent) const override;
     bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column, const QModelIndex& parent) override;
     static ActivityTypesEditorRules::DraggedContent draggedContent(const QMimeData& data);
+
+private:
+    bool setIntensity(const QModelIndex& index, KesaActivityType& type, const QVariant& value);
 };
 
 // The activity types editor sheet: a searchable table of the document's types (name with image and

@@ -17,6 +17,7 @@
 #include "src/core/store/equipment/Equipment.h"
 
 #include <QColorDialog>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
@@ -224,6 +225,37 @@ TEST(ActivityTypesEditorSheet, SearchRemoveAndAdd)
     EXPECT_EQ(s.sheet->selectedTypes().front(), s.doc.types().items().back());
     s.sheet->removeActivityType();
     EXPECT_EQ(s.doc.types().items().size(), before);
+}
+
+TEST(ActivityTypesEditorSheet, TheIntensityPopUpOffersOnlyTheMeasures)
+{
+    EditorShown s;
+    ActivityTypesTableModel& model = *s.sheet->tableModel();
+    const QModelIndex cell = model.index(arrangedIndexOf(s.sheet->arrayController(), "Rowing"), ActivityTypesTableModel::kIntensityColumn);
+    const KesaActivityTypePtr rowing = s.doc.types().activityTypeForId("Rowing");
+    const int before = int(rowing->intensityAssignment());
+    const auto measures = s.doc.types().availableIntensityAssignments();
+    ASSERT_GE(measures.size(), 2u);
+    const auto other = measures[before == measures[1].first ? 2 : 1];
+    EXPECT_TRUE(model.flags(cell) & Qt::ItemIsEditable);
+
+    // The cell's pop-up lists every measure with the current one chosen; a choice writes the type.
+    QAbstractItemDelegate* delegate = s.sheet->tableView()->itemDelegateForColumn(ActivityTypesTableModel::kIntensityColumn);
+    std::unique_ptr<QWidget> editor(delegate->createEditor(s.sheet->tableView()->viewport(), {}, cell));
+    auto* popUp = qobject_cast<QComboBox*>(editor.get());
+    ASSERT_NE(popUp, nullptr);
+    EXPECT_EQ(popUp->count(), int(measures.size()));
+    delegate->setEditorData(popUp, cell);
+    EXPECT_EQ(popUp->currentData().toInt(), before);
+    popUp->setCurrentIndex(popUp->findData(int(other.first)));
+    delegate->setModelData(popUp, &model, cell);
+    EXPECT_EQ(int(rowing->intensityAssignment()), other.first);
+    EXPECT_EQ(model.data(cell, Qt::DisplayRole).toString(), other.second);
+
+    // A value that names no measure is refused.
+    EXPECT_FALSE(model.setData(cell, 99, Qt::EditRole));
+    EXPECT_FALSE(model.setData(cell, QStringLiteral("Run Pace"), Qt::EditRole));
+    EXPECT_EQ(int(rowing->intensityAssignment()), other.first);
 }
 
 TEST(ActivityTypesEditorSheet, TheColourPanelsColourReachesEverySelectedType)
