@@ -142,6 +142,7 @@ void EquipmentDetailsViewController::buildView(QWidget* parent)
     auto* root = new QWidget(parent);
     root->setObjectName(QStringLiteral("EquipmentDetailsView"));
     root->setMinimumWidth(420);
+    root->setMaximumWidth(460);
     auto* layout = new QVBoxLayout(root);
     layout->setContentsMargins(0, 0, 0, 0);
 

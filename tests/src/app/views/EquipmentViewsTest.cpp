@@ -117,9 +117,11 @@ TEST(KesaEquipmentWindow, AreasStatusAndTheDisplaySwitch)
 
     // The list through the setting; the menu's check marks follow; focus moves with the switch.
     controller.collectionViewController()->makeFirstResponder();
+    ASSERT_TRUE(controller.collectionViewController()->containsFirstResponder());
     controller.switchToListDisplay();
     clock.advance(2.0);
     EXPECT_EQ(controller.currentEquipmentDisplayController(), controller.outlineViewController());
+    EXPECT_TRUE(controller.outlineViewController()->containsFirstResponder());
     EXPECT_EQ(doc.preferences->equipmentDisplay(), 1);
     EXPECT_FALSE(controller.collectionViewController()->objectControllerConnected());
     platform::CommandValidation asked{W::switchToListDisplay, false};
