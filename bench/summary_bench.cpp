@@ -2,6 +2,8 @@
 // pinned "now"):
 //   UpdateDisplay    one redraw: both lists, the chart of the standard setup (monthly) and the
 //                    status line (goal 150 ms);
+//   PeriodChange     choosing another period (all years and ten years in turn): the list's filter
+//                    and the one redraw over a changed list (goal 150 ms);
 //   SwitchSetup      choosing another setup: menu, controls and the one redraw it leads to.
 // Goals in the process's CPU time (bench/BenchGoal.h); run pinned (taskset -c 7) and free.
 #include "bench/BenchGoal.h"
@@ -57,6 +59,18 @@ void UpdateDisplay(benchmark::State& state)
     state.counters["log_entries"] = double(controller->shownLogEntries().size());
 }
 
+void PeriodChange(benchmark::State& state)
+{
+    const auto data = document();
+    const auto settings = std::make_shared<KesaDocumentPreferences>();
+    const auto controller = window(data, settings);
+    size_t step = 0;
+    const int64_t before = controller->updateDisplayCount();
+    benchgoal::StepGoal goal(state, 150);
+    for (auto _ : state) controller->changeSelectedFilterIndex(int64_t(step++ % 2));
+    state.counters["updates_per_change"] = double(controller->updateDisplayCount() - before) / double(step);
+}
+
 void SwitchSetup(benchmark::State& state)
 {
     const auto data = document();
@@ -71,6 +85,7 @@ void SwitchSetup(benchmark::State& state)
 }
 
 BENCHMARK(UpdateDisplay)->Unit(benchmark::kMillisecond);
+BENCHMARK(PeriodChange)->Unit(benchmark::kMillisecond);
 BENCHMARK(SwitchSetup)->Unit(benchmark::kMillisecond);
 
 } // namespace
