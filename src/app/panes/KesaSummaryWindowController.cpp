@@ -342,22 +342,17 @@ QMenu* KesaSummaryWindowController::toolbarContextMenu()
     if (!m_toolbar) return nullptr;
     if (m_toolbarContextMenu) m_toolbarContextMenu->deleteLater();
     m_toolbarContextMenu = new QMenu(m_toolbar);
-    for (const QString& identifier : toolbarAllowedItemIdentifiers()) {
-        if (identifier == kFlexibleSpaceItem || identifier == kSpaceItem || identifier == kSeparatorItem) continue;
-        QAction* action = m_toolbarContextMenu->addAction(m_toolbar->findChild<QWidget*>(identifier)
-                                                              ? m_toolbar->findChild<QWidget*>(identifier)->toolTip()
-                                                              : QString());
-        static const std::map<QString, const char*> labels{
-            {kIntervalItem, "UI:OSX:Toolbar:Item:Interval"},       {kLogTableItem, "UI:OSX:Toolbar:Item:Athlete Log"},
-            {kAddEntryItem, "UI:OSX:Toolbar:Item:Athlete Log:Add Entry"}, {kActionItem, "OSX:UI:Main:Toolbar:Action"},
-            {kFilterItem, "UI:OSX:Toolbar:Item:Filter"},           {kConfigurationItem, "UI:OSX:Toolbar:Item:Configuration"}};
-        action->setText(text(labels.at(identifier)));
+    const std::pair<QString, const char*> labels[] = {
+        {kIntervalItem, "UI:OSX:Toolbar:Item:Interval"},         {kLogTableItem, "UI:OSX:Toolbar:Item:Athlete Log"},
+        {kAddEntryItem, "UI:OSX:Toolbar:Item:Athlete Log:Add Entry"}, {kFilterItem, "UI:OSX:Toolbar:Item:Filter"},
+        {kConfigurationItem, "UI:OSX:Toolbar:Item:Configuration"}, {kActionItem, "OSX:UI:Main:Toolbar:Action"}};
+    for (const auto& [identifier, label] : labels) {
+        QAction* action = m_toolbarContextMenu->addAction(text(label));
         action->setCheckable(true);
         action->setChecked(m_toolbarItems.contains(identifier));
         action->setData(identifier);
-        QObject::connect(action, &QAction::toggled, m_toolbarContextMenu, [this, identifier](bool on) {
-            setToolbarItemShown(identifier, on);
-        });
+        QObject::connect(action, &QAction::toggled, m_toolbarContextMenu,
+                         [this, identifier](bool on) { setToolbarItemShown(identifier, on); });
     }
     return m_toolbarContextMenu;
 }

@@ -24,6 +24,7 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QAction>
 #include <QMenu>
 #include <QToolBar>
 #include <QToolButton>
@@ -350,7 +351,13 @@ TEST_F(SummaryWindowTest, SetupsAreMadeRenamedAndRemovedThroughThePullDown)
 TEST_F(SummaryWindowTest, WithTheIntervalItemHiddenSetupsStillChange)
 {
     W& w = open();
-    w.setToolbarItemShown(W::kIntervalItem, false);
+    // The toolbar's context menu names the six items, all shown; unticking one hides it.
+    QMenu* menu = w.toolbarContextMenu();
+    ASSERT_EQ(menu->actions().size(), 6);
+    QAction* interval = menu->actions()[0];
+    EXPECT_EQ(interval->text(), QStringLiteral("Interval"));
+    for (QAction* action : menu->actions()) EXPECT_TRUE(action->isChecked()) << action->text().toStdString();
+    interval->setChecked(false);
     EXPECT_FALSE(w.intervalSegments());
     EXPECT_FALSE(w.toolbarItemIdentifiers().contains(W::kIntervalItem));
     EXPECT_TRUE(platform::UserDefaults::standardUserDefaults().objectForKey(W::kToolbarIdentifier).isArray());
