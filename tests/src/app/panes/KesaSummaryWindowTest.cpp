@@ -140,6 +140,10 @@ TEST_F(SummaryWindowTest, AFreshWindowShowsTwoYearsMonthlyOfTheDefaultSetup)
     EXPECT_EQ(w.activityController().arrangedObjects().size(), 3u);
     EXPECT_EQ(w.shownLogEntries().size(), 2u);
     EXPECT_EQ(w.historyTableViewController()->items().size(), 2u);
+    // The chart's athlete series take the same entries, oldest first.
+    const auto& charted = w.chartViewController()->chartManager()->athleteHistory();
+    ASSERT_EQ(charted.size(), 2u);
+    EXPECT_LT(*charted[0]->date(), *charted[1]->date());
     EXPECT_TRUE(w.statusText().endsWith(QStringLiteral(", 2 Log Entries"))) << w.statusText().toStdString();
     // The log table's area is hidden while showLogTable is off.
     EXPECT_TRUE(w.multiSplitView()->isAreaHidden(W::kTableAreaName));
@@ -296,6 +300,10 @@ TEST_F(SummaryWindowTest, OneNewEntrySheetAndOneEntryEditorAtATime)
     BRShapeWindowController* second = w.currentStickyDetailWindowController();
     ASSERT_TRUE(second);
     EXPECT_NE(first, second);
+    // Anchored at the new row, right of it, as a tip.
+    EXPECT_EQ(second->anchorFrame(), table.anchorFrameForRow(1));
+    EXPECT_FALSE(second->anchorFrame().isNull());
+    EXPECT_EQ(second->preferredAnchorEdge(), BRRectEdge::MaxX);
     // A double click beside the rows closes the editor and opens none.
     table.tableDoubleClicked(-1);
     EXPECT_FALSE(w.currentStickyDetailWindowController());
