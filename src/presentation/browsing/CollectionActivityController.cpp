@@ -190,6 +190,28 @@ void CollectionActivityController::setupMetrics()
     }
 }
 
+bool CollectionActivityController::addOwnDrawingToKey(PixelsKey& key) const
+{
+    // The graph: which track (the objects, the track's change counter and length), the lap's range,
+    // the extents it is fitted by, the granularity and the colour.
+    key.add(double(reinterpret_cast<uintptr_t>(m_activity.get()))).add(double(reinterpret_cast<uintptr_t>(m_lap.get())));
+    if (!m_activity) return true;
+    const TrackPointVector* track = m_activity->track();
+    key.add(double(reinterpret_cast<uintptr_t>(track))).add(double(m_activity->trackChangeCounter()));
+    key.add(track ? double(track->size()) : -1.0);
+    key.add(m_lap ? double(m_lap->trackStartIndex()) : -1.0).add(m_lap ? double(m_lap->trackEndIndex()) : -1.0);
+    const GeoMapExtents* extents = m_activity->extents().get();
+    for (const GeoCoordinate* corner : {extents ? extents->southWest().get() : nullptr, extents ? extents->northEast().get() : nullptr}) {
+        if (corner)
+            key.add(corner->latitude()).add(corner->longitude());
+        else
+            key.add(std::nan(""));
+    }
+    key.add(double(AppPreferences::sharedPreferences().trackThumbnailGranularity()));
+    key.add(std::optional<Color>(BRColors::thumbnailTrackColor()));
+    return true;
+}
+
 void CollectionActivityController::drawGraphs(platform::GraphicsContext& context, const Rect& graph)
 {
     if (!m_activity || !m_activity->track()) return;
@@ -202,18 +224,23 @@ void CollectionActivityController::drawGraphs(platform::GraphicsContext& context
     const GeoMapExtents* extents = m_activity->extents().get();
     const Rect fitted = ActivityTrackDrawer::fittedRect(upper, extents);
     if (fitted.isEmpty() || !extents->southWest() || !extents->northEast() || track.empty()) return;
-    // The path depends on nothing else, so a redraw of the same tile strokes the path kept.
+    // The path depends on nothing else, so a redraw of the same tile strokes the path kept, or
+    // copies the pixels it stroked when nothing under them changed either.
     const void* object = m_lap ? static_cast<const void*>(m_lap.get()) : m_activity.get();
     const int64_t counter = m_activity->trackChangeCounter();
+    const Color color = BRColors::thumbnailTrackColor();
     CollectionItemState* state = activeState();
-    if (!state || !state->graphPath || !state->graphPath->matches(object, counter, from, to, granularity, fitted)) {
-        CollectionGraphPathCache made{object, counter, from, to, granularity, fitted,
-                                      ActivityTrackDrawer::trackPath(track, fitted, *extents, from, to, granularity, 1.0)};
-        if (!state) {
-            ActivityTrackDrawer::drawActivityPath(context, made.path, BRColors::thumbnailTrackColor(), 1.0);
-            return;
-        }
-        state->graphPath = std::move(made);
+    if (!state) {
+        ActivityTrackDrawer::drawActivityPath(
+            context, ActivityTrackDrawer::trackPath(track, fitted, *extents, from, to, granularity, 1.0), color, 1.0);
+        return;
     }
-    ActivityTrackDrawer::drawActivityPath(context, state->graphPath->path, BRColors::thumbnailTrackColor(), 1.0);
+    if (!state->graphPath || !state->graphPath->matches(object, counter, from, to, granularity, fitted))
+        state->graphPath = CollectionGraphPathCache{
+            object, counter, from, to, granularity, fitted,
+            ActivityTrackDrawer::trackPath(track, fitted, *extents, from, to, granularity, 1.0), {}};
+    CollectionGraphPathCache& kept = *state->graphPath;
+    // The strokes stay within the fitted rectangle grown by half the border width and the caps.
+    drawKeepingPixels(context, fitted.insetBy(-4, -4), PixelsKey().add(std::optional<Color>(color)).bytes(),
+                      kept.pixels, [&] { ActivityTrackDrawer::drawActivityPath(context, kept.path, color, 1.0); });
 }

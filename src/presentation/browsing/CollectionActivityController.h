@@ -52,6 +52,11 @@ public:
     void setupMetrics() override;
     void drawGraphs(platform::GraphicsContext& context, const platform::Rect& graph) override;
 
+protected:
+    bool addOwnDrawingToKey(PixelsKey& key) const override;
+
+public:
+
     // The 16 × 16 wind picture: an arrow along the display wind angle, a circle without one.
     static std::shared_ptr<const QImage> windImage(std::optional<double> displayWindAngle, const platform::Color& color);
 

@@ -301,8 +301,98 @@ double CollectionItemController::effectiveContentSpacing() const
 void CollectionItemController::drawRect(GraphicsContext& context, const Rect& itemBounds)
 {
     Reentrancy guard(m_busy);
-    m_lastGraphRect = m_lastBadgeRect = m_lastHeaderRect = Rect();
-    m_lastFeatureLine = m_lastContent = m_lastBadgeHadText = false;
+    m_lastCopied = false;
+    PixelsKey key;
+    if (!m_state || !makeDrawingKey(key, itemBounds)) {
+        drawTile(context, itemBounds);
+        return;
+    }
+    // Shadows (the badge's blur of 5) reach a little beyond the tile on a bigger image.
+    const bool copied = drawKeepingPixels(context, itemBounds.insetBy(-8, -8), key.bytes(), m_state->tilePixels,
+                                          [&] { drawTile(context, itemBounds); });
+    m_lastCopied = copied;
+    if (copied) {
+        m_last = m_state->tileOutcome;
+        m_state->itemBounds = itemBounds;
+        m_state->buttons = m_last.buttons;
+        m_state->ratingsRect = m_last.ratingsRect;
+        m_state->tagsRect = m_last.tagsRect;
+    } else {
+        m_last.buttons = m_state->buttons;
+        m_last.ratingsRect = m_state->ratingsRect;
+        m_last.tagsRect = m_state->tagsRect;
+        m_state->tileOutcome = m_last;
+    }
+}
+
+CollectionItemController::IconLook CollectionItemController::iconLook() const
+{
+    IconLook look;
+    if (m_condensedMode) {
+        if (m_usePrimaryIconFlapInCondensedMode) look.flap = BRColors::activityCollectionItemButtonGradientBegin();
+    } else {
+        look.flap = primaryIconFlapColor();
+    }
+    look.primarySize = look.flap ? (m_condensedMode ? 18 : 22) : 16;
+    const Color fg = foregroundColor(m_selected), relief = foregroundReliefColor(m_selected);
+    const bool lightIcon = look.flap ? isDark(*look.flap) : (m_condensedMode && isDark(effectiveBackgroundColor()));
+    look.primary = lightIcon ? relief : fg;
+    look.primaryRelief = lightIcon ? fg : relief;
+    const bool darkBackground = isDark(effectiveBackgroundColor());
+    look.secondary = darkBackground ? relief : fg;
+    look.secondaryRelief = darkBackground ? fg : relief;
+    return look;
+}
+
+bool CollectionItemController::makeDrawingKey(PixelsKey& key, const Rect& itemBounds)
+{
+    if (!addOwnDrawingToKey(key)) return false;
+    auto flag = [&key](bool value) { key.add(value ? 1.0 : 0.0); };
+    auto insets = [&key](const CollectionItemInsets& i) { key.add(i.left).add(i.right).add(i.top).add(i.bottom); };
+    key.add(itemBounds);
+    for (bool value : {m_selected, m_host && m_host->isMainWindow(), m_condensedMode, m_smallBorder, m_skipDrawingBadges,
+                       m_usePrimaryIconFlapInCondensedMode, m_drawsAdditionalContentBackground, m_drawMetrics,
+                       supportsExtendedFeatures(), supportsGraphs(), supportsIcons(), supportsTopItemLabelText(),
+                       hasContent(), displaysButtons(), tryFitMetricSymbols(), usesIconFlapColorAsBackground()})
+        flag(value);
+    insets(m_visibleItemInset);
+    insets(m_visibleSelectionInset);
+    const Size minimum = minimumContentSize();
+    key.add(minimum.width).add(minimum.height).add(double(highlitButton())).add(double(pressedButton()));
+    for (const QString& text : {topItemLabelText(), headerText(), secondaryIconText(), textForButton(3), textForButton(4),
+                                badgeText()})
+        key.add(text);
+    const QStringList tagList = tags();
+    key.add(double(tagList.size()));
+    for (const QString& tag : tagList) key.add(tag);
+    key.add(double(rating().value_or(-1)));
+    for (const std::optional<Color>& color :
+         {badgeColor(), primaryIconFlapColor(), std::optional(foregroundColor(m_selected)),
+          std::optional(foregroundReliefColor(m_selected)), std::optional(backgroundColor()),
+          std::optional(effectiveBackgroundColor()), std::optional(outerBorderColor()), std::optional(tagBackgroundColor()),
+          std::optional(tagBorderColor()), std::optional(selectionGradientStartColor()),
+          std::optional(selectionGradientEndColor()), std::optional(selectionBorderColor())})
+        key.add(color);
+    const IconLook look = iconLook();
+    const auto primary = primaryIconWithColor(look.primary, look.primarySize);
+    const auto primaryRelief = primaryIconWithColor(look.primaryRelief, look.primarySize);
+    const auto secondary = secondaryIconWithColor(look.secondary);
+    const auto secondaryRelief = secondaryIconWithColor(look.secondaryRelief);
+    // The header's width leaves room for a weather icon drawn in the foreground colour.
+    const auto secondaryForeground = secondaryIconWithColor(foregroundColor(m_selected));
+    for (const auto& image : {primary, primaryRelief, secondary, secondaryRelief, secondaryForeground}) key.add(image.get());
+    collectMetrics();
+    key.add(double(m_metrics.size()));
+    for (const platform::Value& metric : m_metrics) {
+        const platform::ValueDictionary entry = metric.toDictionary();
+        key.add(entry.value(kBRMarkerMetricSymbolInfoKey).toString()).add(entry.value(BRMarkerMetricTextInfoKey).toString());
+    }
+    return true;
+}
+
+void CollectionItemController::drawTile(GraphicsContext& context, const Rect& itemBounds)
+{
+    m_last = CollectionTileOutcome();
     resetButtonRects();
     if (m_state) {
         m_state->itemBounds = itemBounds;
@@ -320,7 +410,7 @@ void CollectionItemController::drawRect(GraphicsContext& context, const Rect& it
         const double s = effectiveContentSpacing();
         const Rect content = outer.insetBy(s, s);
         if (m_drawsAdditionalContentBackground) drawAdditionalContentBackground(context, content, outer, clip, itemBounds);
-        m_lastContent = true;
+        m_last.content = true;
         drawContentInRect(context, content, outer, clip);
     }
     if (!m_skipDrawingBadges) drawBadge(context, itemBounds, visible);
@@ -416,14 +506,14 @@ void CollectionItemController::drawContentInRect(GraphicsContext& context, const
         Rect graph(c.maxX() - graphWidth, c.minY(), graphWidth, c.height());
         if (graph.intersects(header)) graph.size.height -= header.height() + 3;
         if (graph.width() > 0 && graph.height() > 0) {
-            m_lastGraphRect = graph;
+            m_last.graphRect = graph;
             drawGraphs(context, graph);
         }
     }
     if (!m_condensedMode && supportsIcons() && supportsExtendedFeatures())
         drawIcons(context, header.isEmpty() ? c : header, contentRect, false);
     if (featureLine) {
-        m_lastFeatureLine = true;
+        m_last.featureLine = true;
         drawBottomFeatureLine(context, *featureLine);
     }
     (void)outer;
@@ -451,7 +541,7 @@ Rect CollectionItemController::drawTextAndMetrics(GraphicsContext& context, Rect
                              textAttributes(m_selected ? kHeadingReliefSelected : kHeadingReliefNormal));
         platform::drawInRect(context, text, textRect, attributes);
         c.size.height -= std::trunc(1.3 * height);
-        m_lastHeaderRect = header;
+        m_last.headerRect = header;
     }
     if (m_drawMetrics) drawMetricsInRect(context, Rect(c.minX(), c.minY(), c.width() - graphWidth, c.height()));
     return header;
@@ -501,17 +591,12 @@ void CollectionItemController::drawIconImage(GraphicsContext& context, const QIm
 
 void CollectionItemController::drawIcons(GraphicsContext& context, const Rect& header, const Rect& tile, bool noText)
 {
-    std::optional<Color> flap;
-    if (m_condensedMode) {
-        if (m_usePrimaryIconFlapInCondensedMode) flap = BRColors::activityCollectionItemButtonGradientBegin();
-    } else {
-        flap = primaryIconFlapColor();
-    }
-    const double size = flap ? (m_condensedMode ? 18 : 22) : 16;
+    const IconLook look = iconLook();
+    const std::optional<Color>& flap = look.flap;
+    const double size = look.primarySize;
     double right = header.maxX();
-    Color fg = foregroundColor(m_selected), relief = foregroundReliefColor(m_selected);
-    const bool lightIcon = flap ? isDark(*flap) : (m_condensedMode && isDark(effectiveBackgroundColor()));
-    Color iconColor = lightIcon ? relief : fg, reliefColor = lightIcon ? fg : relief;
+    const Color& iconColor = look.primary;
+    const Color& reliefColor = look.primaryRelief;
     const auto icon = primaryIconWithColor(iconColor, size);
     if (icon) {
         double x = right - size - (flap ? 2 : 0);
@@ -537,7 +622,8 @@ void CollectionItemController::drawIcons(GraphicsContext& context, const Rect& h
         textWidth = std::ceil(platform::sizeWithAttributes(text, weather).width);
         right -= textWidth + 2;
     }
-    const Color secondaryColor = darkBackground ? relief : fg, secondaryRelief = darkBackground ? fg : relief;
+    const Color& secondaryColor = look.secondary;
+    const Color& secondaryRelief = look.secondaryRelief;
     if (const auto secondary = secondaryIconWithColor(secondaryColor)) {
         const Rect iconRect(std::round(right - kSecondaryIconSize), std::round(header.minY()), kSecondaryIconSize, kSecondaryIconSize);
         const auto secondaryReliefImage = secondaryIconWithColor(secondaryRelief);
@@ -716,8 +802,8 @@ void CollectionItemController::drawBadge(GraphicsContext& context, const Rect& i
         badge = Rect(badge.minX(), item.minY(), badge.height() + 3, item.height());
         bar = true;
     }
-    m_lastBadgeRect = badge;
-    m_lastBadgeHadText = !bar;
+    m_last.badgeRect = badge;
+    m_last.badgeHadText = !bar;
     const double radius = std::trunc(std::min(badge.width(), badge.height()) / 2);
     {
         platform::GraphicsStateSaver saver(context);

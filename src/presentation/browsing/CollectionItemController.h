@@ -7,6 +7,7 @@
 #include "platform/graphics/Color.h"
 #include "platform/graphics/TextAttributes.h"
 #include "src/core/charts/KesaDataMetrics.h"
+#include "src/presentation/browsing/KeptPixels.h"
 
 #include <QImage>
 #include <QString>
@@ -59,17 +60,28 @@ struct CollectionItemInsets {
 // drawn, which button is pressed or under the mouse, whether a star drag runs.
 // The graph path a tile drew last, kept to redraw the same picture without walking the track again:
 // valid while the object, its track's change counter, the index range, the rectangle and the
-// granularity are the ones it was built for.
+// granularity are the ones it was built for. The pixels the path was stroked into are kept with
+// it, so that stroking the same path at the same place over the same pixels becomes a copy.
 struct CollectionGraphPathCache {
     const void* object = nullptr;
     int64_t trackChangeCounter = 0;
     int64_t from = 0, to = 0, granularity = 0;
     platform::Rect rect;
     platform::BezierPath path;
+    KeptPixels pixels;
     bool matches(const void* o, int64_t counter, int64_t f, int64_t t, int64_t g, const platform::Rect& r) const
     {
         return object == o && trackChangeCounter == counter && from == f && to == t && granularity == g && rect == r;
     }
+};
+
+// What a tile's drawing leaves besides pixels: the rectangles that take clicks and what the last
+// drawing drew (for tests and subclasses).
+struct CollectionTileOutcome {
+    std::array<platform::Rect, 5> buttons{}; // index = button number; zero rect: not drawn
+    platform::Rect ratingsRect, tagsRect;
+    platform::Rect graphRect, badgeRect, headerRect;
+    bool featureLine = false, content = false, badgeHadText = false;
 };
 
 struct CollectionItemState {
@@ -80,8 +92,12 @@ struct CollectionItemState {
     int pressedButton = 0;
     int highlitButton = 0;
     bool draggingRatings = false;
-    // Removed with the state, so the paths kept are those of the items the host shows.
+    // Removed with the state, so the paths and pixels kept are those of the items the host shows.
     std::optional<CollectionGraphPathCache> graphPath;
+    // The whole tile as last drawn, with what it was drawn from and the rectangles it left: a tile
+    // drawn again unchanged, over the same pixels, is copied.
+    KeptPixels tilePixels;
+    CollectionTileOutcome tileOutcome;
 };
 
 // The renderer behind every tile: a flyweight that a view owning many items points at one item at
@@ -236,13 +252,15 @@ public:
     // Empties the metric lines and lets setupMetrics fill them.
     void collectMetrics();
     // The graph rectangle of the last drawing (tests and subclasses); zero when none was drawn.
-    platform::Rect lastGraphRect() const { return m_lastGraphRect; }
+    platform::Rect lastGraphRect() const { return m_last.graphRect; }
     // Whether the last drawing drew its feature line / content / badge (for tests).
-    bool lastDrawnFeatureLine() const { return m_lastFeatureLine; }
-    bool lastDrawnContent() const { return m_lastContent; }
-    platform::Rect lastBadgeRect() const { return m_lastBadgeRect; }
-    bool lastBadgeHadText() const { return m_lastBadgeHadText; }
-    platform::Rect lastHeaderRect() const { return m_lastHeaderRect; }
+    bool lastDrawnFeatureLine() const { return m_last.featureLine; }
+    bool lastDrawnContent() const { return m_last.content; }
+    platform::Rect lastBadgeRect() const { return m_last.badgeRect; }
+    bool lastBadgeHadText() const { return m_last.badgeHadText; }
+    platform::Rect lastHeaderRect() const { return m_last.headerRect; }
+    // Whether the last drawing copied the tile's kept pixels instead of drawing (for tests).
+    bool lastDrawingWasCopied() const { return m_lastCopied; }
 
 protected:
     // The selection (gradient and border) along the path.
@@ -254,9 +272,24 @@ protected:
     CollectionItemState* activeState() const { return m_state.get(); }
     // Asks the attached layer to redraw the button's rectangle grown by 2 (the rest kept as drawn).
     void setNeedsDisplayInButtonRect(int button);
+    // Adds to key what the subclass's own drawing (drawGraphs, drawAdditionalContentBackground, an
+    // overridden drawContentInRect) draws from, beyond the texts, pictures, colours and flags the
+    // base asks for through its virtual operations. Answers false (the default) when the subclass
+    // cannot name all of it: its tiles are then drawn every time.
+    virtual bool addOwnDrawingToKey(PixelsKey& /*key*/) const { return false; }
 
 private:
     class Reentrancy;
+    // The colours and size of the type icon and of the weather icon as drawIcons draws them.
+    struct IconLook {
+        std::optional<platform::Color> flap;
+        double primarySize = 16;
+        platform::Color primary, primaryRelief, secondary, secondaryRelief;
+    };
+    IconLook iconLook() const;
+    // Everything drawTile reads, when the subclass can name its part; false otherwise.
+    bool makeDrawingKey(PixelsKey& key, const platform::Rect& itemBounds);
+    void drawTile(platform::GraphicsContext& context, const platform::Rect& itemBounds);
 
     void setupTextAttributes(double headerFontSize, double metricsFontSize, double buttonAndTagFontSize);
     void drawBackground(platform::GraphicsContext& context, const platform::Rect& visible, const platform::Rect& outer,
@@ -305,6 +338,7 @@ private:
     std::shared_ptr<CollectionItemState> m_state; // the attached item's, null when none is active
     bool m_busy = false;
 
-    platform::Rect m_lastGraphRect, m_lastBadgeRect, m_lastHeaderRect;
-    bool m_lastFeatureLine = false, m_lastContent = false, m_lastBadgeHadText = false;
+    CollectionTileOutcome m_last; // buttons, stars and tags live in the state
+    bool m_lastCopied = false;
+
 };

@@ -9,6 +9,8 @@
 #include "tools/tile_sheet/TileSheet.h"
 
 #include <gtest/gtest.h>
+#include <functional>
+#include <optional>
 
 using platform::Rect;
 
@@ -16,6 +18,10 @@ namespace {
 
 class CollectionActivityControllerTest : public ::testing::Test {
 protected:
+    // The settings install their source of unit choices when first read: read them before any
+    // drawing, so that the units do not change between two drawings of a test.
+    CollectionActivityControllerTest() { AppPreferences::sharedPreferences(); }
+
     QImage draw(const ActivityPtr& activity, const LapMetricsPtr& lap = nullptr, platform::Size size = {228, 164})
     {
         return tilesheet::drawTile(renderer, activity, lap, size, 1.0, false);
@@ -231,5 +237,79 @@ TEST_F(CollectionActivityControllerTest, TextsFollowTheUnitsOfTheMomentTheItemIs
         EXPECT_EQ(renderer.secondaryIconText(), c.temperature) << c.options;
         renderer.setActivity(nullptr);
     }
+    units::setCurrentUnitOptionsSource(previous);
+}
+
+TEST_F(CollectionActivityControllerTest, AKeptTileIsCopiedOnlyWhileNothingItShowsChanged)
+{
+    const units::UnitOptionsSource previous = units::setCurrentUnitOptionsSource([] { return g_unitOptions; });
+    const platform::Size size = CollectionActivityController::kStandardActivityItemSize;
+    struct Drawn {
+        QImage image;
+        bool copied = false;
+        Rect laps, typeIcon, stars, graph;
+    };
+    // Each drawing starts from a cleared layer, as the compositor redraws a whole layer.
+    auto drawWith = [&](CollectionActivityController& tiles, const ActivityPtr& activity, bool selected,
+                        std::optional<platform::Point> hover) {
+        platform::BitmapContext bitmap(size, 2.0);
+        tiles.setActivity(activity);
+        tiles.setSelected(selected);
+        tiles.activateStateStorageForObject(activity.get());
+        if (hover) tiles.mouseMoved(*hover);
+        tiles.drawRect(bitmap.context(), Rect({0, 0}, size));
+        Drawn drawn{QImage(), tiles.lastDrawingWasCopied(), tiles.rectOfButton(3), tiles.rectOfButton(2),
+                    tiles.ratingsRect(), tiles.lastGraphRect()};
+        tiles.deactivateStateStorage();
+        tiles.setActivity(nullptr);
+        drawn.image = bitmap.takeImage();
+        return drawn;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(const ActivityPtr&, bool& selected)> change;
+        bool hoverTypeIcon = false;
+    };
+    const Case cases[] = {
+        {"the rating", [](const ActivityPtr& a, bool&) { a->setRating(5); }},
+        {"the tags", [](const ActivityPtr& a, bool&) { a->setTags(QStringList{QStringLiteral("hills")}); }},
+        {"the selection", [](const ActivityPtr&, bool& selected) { selected = true; }},
+        {"the badge", [](const ActivityPtr& a, bool&) { a->setSelectionOrderIndex(0); }},
+        {"the window", [this](const ActivityPtr&, bool&) { host.setMain(false); }},
+        {"the units", [](const ActivityPtr&, bool&) { g_unitOptions = 0; }},
+        {"the type icon under the mouse", [](const ActivityPtr&, bool&) {}, true},
+    };
+    for (const Case& c : cases) {
+        host.setMain(true);
+        g_unitOptions = kUnitOptionsAllMetric;
+        const ActivityPtr activity = tilesheet::fixtureActivity();
+        renderer.prepareStateStorageForObject(activity.get());
+        const Drawn first = drawWith(renderer, activity, false, std::nullopt);
+        EXPECT_FALSE(first.copied) << c.name;
+        ASSERT_FALSE(first.laps.isEmpty() || first.typeIcon.isEmpty() || first.stars.isEmpty() || first.graph.isEmpty());
+        const Drawn again = drawWith(renderer, activity, false, std::nullopt);
+        EXPECT_TRUE(again.copied) << c.name;
+        EXPECT_EQ(again.image, first.image) << c.name;
+        // A copy leaves the rectangles the drawing left: the buttons and stars still take clicks.
+        EXPECT_EQ(again.laps, first.laps) << c.name;
+        EXPECT_EQ(again.typeIcon, first.typeIcon) << c.name;
+        EXPECT_EQ(again.stars, first.stars) << c.name;
+        EXPECT_EQ(again.graph, first.graph) << c.name;
+
+        bool selected = false;
+        c.change(activity, selected);
+        const std::optional<platform::Point> hover =
+            c.hoverTypeIcon ? std::optional(platform::Point{first.typeIcon.midX(), first.typeIcon.midY()}) : std::nullopt;
+        const Drawn changed = drawWith(renderer, activity, selected, hover);
+        EXPECT_FALSE(changed.copied) << c.name;
+        EXPECT_NE(changed.image, first.image) << c.name;
+        // The same as a renderer that never saw the tile draws.
+        CollectionActivityController fresh{&host, &types, false, 0};
+        fresh.prepareStateStorageForObject(activity.get());
+        if (hover) drawWith(fresh, activity, selected, std::nullopt); // lays out the buttons the mouse finds
+        EXPECT_EQ(changed.image, drawWith(fresh, activity, selected, hover).image) << c.name;
+        renderer.removeStateStorageForObject(activity.get());
+    }
+    host.setMain(true);
     units::setCurrentUnitOptionsSource(previous);
 }
