@@ -26,14 +26,20 @@ constexpr int kSpaceWidth = 8;
 
 QString toolbarText(const char* key) { return platform::localized(QString::fromLatin1(key)); }
 
-// A template picture tinted with the toolbar's text colour, at 1x and 2x.
-QIcon toolbarTemplateIcon(const char* name, const QColor& color)
+// A template picture tinted with the toolbar's text colour, at 2x. A disabled control shows it in the
+// palette's disabled text colour: the style's own greying barely changes a dark template.
+QIcon toolbarTemplateIcon(const char* name, const QPalette& palette)
 {
-    const auto image = KesaResources::sharedResources().tintedImageNamed(QString::fromLatin1(name), platform::Color::fromQColor(color), QSize());
-    if (!image) return QIcon();
-    QPixmap pixmap = QPixmap::fromImage(*image);
-    pixmap.setDevicePixelRatio(2.0);
-    return QIcon(pixmap);
+    QIcon icon;
+    for (const auto mode : {QIcon::Normal, QIcon::Disabled}) {
+        const QColor color = palette.color(mode == QIcon::Disabled ? QPalette::Disabled : QPalette::Active, QPalette::ButtonText);
+        const auto image = KesaResources::sharedResources().tintedImageNamed(QString::fromLatin1(name), platform::Color::fromQColor(color), QSize());
+        if (!image) return QIcon();
+        QPixmap pixmap = QPixmap::fromImage(*image);
+        pixmap.setDevicePixelRatio(2.0);
+        icon.addPixmap(pixmap, mode);
+    }
+    return icon;
 }
 
 // The menus' items: text key and the command each sends untargeted along the window's chain.
@@ -109,7 +115,7 @@ void KesaToolbarController::makeActionPopUp()
 {
     auto* button = new QToolButton;
     button->setObjectName(QStringLiteral("toolbarActionPopupButton"));
-    button->setIcon(toolbarTemplateIcon("tb_ActionTemplate", m_toolbar->palette().color(QPalette::ButtonText)));
+    button->setIcon(toolbarTemplateIcon("tb_ActionTemplate", m_toolbar->palette()));
     button->setIconSize(QSize(20, 20));
     button->setPopupMode(QToolButton::InstantPopup);
     button->setMenu(m_actionMenu);
@@ -212,10 +218,9 @@ QWidget* KesaToolbarController::makeSegmentedControl(const ItemRow& row)
     const int count = row.segmentImages.empty() ? 1 : int(row.segmentImages.size());
     auto* control = new KesaSegmentedControl(count, row.tracking, kSegmentWidth);
     control->setObjectName(QString::fromLatin1(row.identifier));
-    const QColor tint = m_toolbar->palette().color(QPalette::ButtonText);
     for (int i = 0; i < count; ++i) {
         if (row.segmentImages.empty()) control->setLabel(toolbarText(row.segmentTextKey), i);
-        else control->setImage(toolbarTemplateIcon(row.segmentImages[size_t(i)], tint), i);
+        else control->setImage(toolbarTemplateIcon(row.segmentImages[size_t(i)], m_toolbar->palette()), i);
         if (size_t(i) < row.segmentToolTipKeys.size()) control->setToolTip(toolbarText(row.segmentToolTipKeys[size_t(i)]), i);
     }
     if (row.item == Item::Sync) {

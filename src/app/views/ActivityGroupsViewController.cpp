@@ -46,6 +46,7 @@ const char kDhmsUnitsContext[] = "kActivityGroupsViewControllerDhmsUnitsForTimeI
 const char kUnitOptionsContext[] = "kActivityGroupsViewControllerUnitOptionsChangeContext";
 const char kEquipmentHiddenRootsContext[] = "kActivityGroupsViewControllerEquipmentGroupsHiddenRootNodesChangeContext";
 const char kEditingTrackDataContext[] = "kActivityGroupsViewControllerEditingTrackDataChangeContext";
+const char kRootNodesContext[] = "kActivityGroupsViewControllerRootNodesChangeContext";
 
 // The templates are black on transparent; the sidebar shows them in a dark grey.
 const platform::Color& iconTint()
@@ -408,9 +409,17 @@ void ActivityGroupsViewController::loadView()
 void ActivityGroupsViewController::refreshContent()
 {
     platform::ValueArray roots;
-    if (ActivityGroups* groups = activityGroups())
+    ActivityGroups* groups = activityGroups();
+    if (groups)
         for (const ActivityGroupNodePtr& root : groups->groups()->nodes()) roots.push_back(Value(root));
     m_treeController->setContent(std::move(roots));
+
+    const ActivityGroupNodePtr top = groups ? groups->groups() : nullptr;
+    const ActivityGroupNodePtr observed = m_observedTop.lock();
+    if (observed == top) return;
+    if (observed) m_observations.remove(*observed, QStringLiteral("nodes"), kRootNodesContext);
+    if (top) m_observations.add(*top, QStringLiteral("nodes"), kRootNodesContext);
+    m_observedTop = top;
 }
 
 void ActivityGroupsViewController::kesaDataDidFinishUpdatingActivityGroups()
@@ -769,7 +778,15 @@ void ActivityGroupsViewController::updateActivityGroupsOptions()
 void ActivityGroupsViewController::observeValueForKeyPath(const QString&, platform::Object*, const platform::ValueDictionary&,
                                                           const void* context)
 {
-    if (context == kCurrentlyUpdatingGroupsContext) {
+    if (context == kRootNodesContext) {
+        // A new root comes with its first group, which is inserted right after it: shown together,
+        // on the next turn, the root holds the group and opens (unless the user closed it before).
+        platform::MainQueue::post([this, alive = std::weak_ptr<int>(m_alive)] {
+            if (alive.expired() || !m_outline) return;
+            refreshContent();
+            expandRootNodes();
+        });
+    } else if (context == kCurrentlyUpdatingGroupsContext) {
         if (!m_appPreferences.currentlyUpdatingGroups()) selectFirstLeafNode();
     } else if (context == kUnitOptionsContext) {
         if (m_managesGroupsOptions && !m_equipmentMode) updateActivityGroupsOptions();

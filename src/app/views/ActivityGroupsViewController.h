@@ -175,6 +175,9 @@ private:
     QHash<int, QImage> m_images;
 
     std::shared_ptr<platform::ArrayController> m_treeController = std::make_shared<platform::ArrayController>();
+    // The trees' top node whose list of roots is watched: a root made later (the first custom
+    // group's) joins the outline at once.
+    std::weak_ptr<ActivityGroupNode> m_observedTop;
     // Owned by the outline; null once it went.
     QPointer<BROutlineView> m_outline;
     QPointer<platform::ArrayControllerItemModel> m_source;

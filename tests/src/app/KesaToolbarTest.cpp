@@ -78,6 +78,18 @@ TEST_F(KesaToolbarTest, AnEmptyDocumentDisablesEveryControlButSyncAndAction)
         const bool expected = row.item == Item::Sync || row.item == Item::Action;
         EXPECT_EQ(bar.itemView(row.item)->isEnabled(), expected) << row.identifier;
     }
+    // A disabled switch's pictures are drawn lighter, not in the normal text colour.
+    const QIcon icon = bar.windowFeaturesSegment()->button(0)->icon();
+    const QImage normal = icon.pixmap(QSize(20, 20), 2.0, QIcon::Normal).toImage();
+    const QImage disabled = icon.pixmap(QSize(20, 20), 2.0, QIcon::Disabled).toImage();
+    const auto darkest = [](const QImage& image) {
+        int lightness = 255;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (const QColor c = image.pixelColor(x, y); c.alpha() > 200) lightness = std::min(lightness, c.lightness());
+        return lightness;
+    };
+    EXPECT_GT(darkest(disabled), darkest(normal) + 40);
     // An item the user adds while the panel is up joins disabled as well.
     bar.setItemShown(Item::Places, false);
     bar.setItemShown(Item::Places, true);
@@ -303,6 +315,7 @@ TEST_F(KesaToolbarTest, ASearchMadeIntoAGroupJoinsTheSidebarWhenConfirmed)
     clock.advance(0.1);
     EXPECT_EQ(customCount(), before + 1);
     EXPECT_EQ(group->usageCounter(), 4);
+    EXPECT_EQ(window->groupsViewController()->currentFirstCustomActivityGroup(), group) << "selected in the sidebar";
     platform::setSystemBeepHandler(previous);
 
     // An existing group edited and confirmed is not added again.

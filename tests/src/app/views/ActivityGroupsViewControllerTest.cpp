@@ -313,3 +313,21 @@ TEST(ActivityGroupsSidebar, CustomGroupsMoveByDragWithinTheDocumentOnly)
     EXPECT_GE(s.root(ActivityGroupTypeCustom)->indexOfNode(a.get()), 0);
     EXPECT_FALSE(s.undo.canUndo());
 }
+
+// The first custom group of a document makes its root; the new group is selected all the same, and so
+// is one added later to the root left empty.
+TEST(ActivityGroupsSidebar, ANewCustomGroupIsSelectedEvenUnderARootJustMade)
+{
+    Sidebar s(true);
+    ASSERT_FALSE(s.root(ActivityGroupTypeCustom));
+    for (const char* when : {"the root made", "the root left empty"}) {
+        SCOPED_TRACE(when);
+        ActivityGroupNodePtr group = s.groups().customGroupWithPredicate(s.groups().defaultCustomPredicate());
+        s.groups().addCustomGroup(group);
+        testsupport::SteppedClock::runQueuedWork();
+        s.sidebar->selectCustomGroupNode(group.get());
+        EXPECT_EQ(s.sidebar->currentFirstCustomActivityGroup(), group);
+        s.groups().deleteCustomGroup(group);
+        testsupport::SteppedClock::runQueuedWork();
+    }
+}
