@@ -1,6 +1,4 @@
-// The places where later pieces of the window join: the groups sidebar, the toolbar and the
-// popovers. Until each comes its hook does nothing, or the least that keeps the
-// window usable (noted at each).
+// The places where the groups sidebar joins the window.
 #include "BRFramework/widgets/BRStatusViewController.h"
 #include "platform/foundation/text/Format.h"
 #include "platform/foundation/text/TextTable.h"
@@ -26,8 +24,3 @@ void KesaWindowController::selectRegionGroups(const RegionGroupValues& values)
     m_groupsViewController->selectRegionGroups(list(values.countries), values.divisions ? list(*values.divisions) : QStringList(),
                                                values.cities ? list(*values.cities) : QStringList(), true);
 }
-
-// Popovers and the segment editor come with their own work.
-void KesaWindowController::notifyActivityControllersToClose() {}
-void KesaWindowController::editSegmentWithId(const QString&, const BRMapCoordinatePtr&) {}
-void KesaWindowController::closeStickyDetailWindow() {}

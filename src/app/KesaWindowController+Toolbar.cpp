@@ -25,6 +25,7 @@ void KesaWindowController::setupWindowToolbar()
             if (m_toolbarController && m_toolbarController->searchField()) setSearchPredicate(std::move(predicate));
         },
         [app] { return app->unitOptions(); });
+    setupSearchField();
     QObject::connect(m_searchController.get(), &KesaSearchController::makeGroupRequested, m_searchController.get(),
                      [this](const QString&) { makeGroupFromSearchFilter(); });
     // Installed before the items join: each joining item is shown in the states of the moment.

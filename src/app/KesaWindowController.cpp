@@ -45,6 +45,8 @@ KesaWindowController::KesaWindowController(std::shared_ptr<KesaData> data, std::
     addCommand(QStringLiteral("makeAndImportDemoActivities"), [this](const platform::Command&) { makeAndImportDemoActivities(); });
     addCommand(QStringLiteral("editCustomActivityGroup"), [this](const platform::Command&) { editCustomActivityGroup(); });
     addCommand(QStringLiteral("makeGroupFromSearchFilter"), [this](const platform::Command&) { makeGroupFromSearchFilter(); });
+    addPopoverCommands();
+    addSearchAndSheetCommands();
     addCommand(QStringLiteral("performClose"), [this](const platform::Command&) { close(); },
                [this](platform::CommandValidation&) { return !isWindowLoaded() || masterWindow()->canClose(); });
     addPaneCommands();
@@ -73,6 +75,7 @@ void KesaWindowController::teardown()
     closeStickyDetailWindow();
     if (m_toolbarController) m_toolbarController->setDelegate(nullptr);
     if (m_customGroupEditor) m_customGroupEditor->setDelegate(nullptr);
+    teardownSheets();
     if (m_athleteObserved) {
         m_data->athlete()->removeObserver(this, QStringLiteral("name"), kAthleteNameChangeContext);
         m_data->athlete()->removeObserver(this, QStringLiteral("picture"), kAthletePictureChangeContext);

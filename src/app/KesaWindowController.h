@@ -11,6 +11,8 @@
 #include "src/app/views/CustomActivityGroupEditorSheetController.h"
 #include "src/app/panes/DashboardController.h"
 #include "src/app/panes/TrackViewController.h"
+#include "src/presentation/panes/KesaPopoverRules.h"
+#include "src/presentation/panes/KesaSearchMenu.h"
 #include "src/presentation/panes/KesaWindowFeatures.h"
 #include "src/core/segments/KesaSegmentMatchInfo.h"
 
@@ -41,6 +43,15 @@ class KesaWidgetMotion;
 class LapMetrics;
 class QFileDialog;
 class QLabel;
+class QMenu;
+class QMessageBox;
+class ActivityTypesEditorWindowController;
+class ZonesEditorWindowController;
+class BRShapeWindowController;
+class KesaEvent;
+class KesaSegment;
+class SegmentDetailsViewController;
+class TrackPointMarker;
 namespace platform {
 class Locale;
 }
@@ -340,6 +351,85 @@ public:
     QString statusText() const { return m_statusText; }
     void statusViewControllerWasClicked();
 
+
+    // ---- popovers, calendar events and route segments (KesaWindowController+Popovers.cpp) ----
+    // Popovers point at what they edit (KesaPopoverRules): an activity's tile, row or calendar item
+    // (the browser's middle when no view can point at it), a toolbar item, or the clicked place on
+    // the map. Of the kinds that stay open when they lose key status (activity details, laps, lap
+    // details, athlete details) the window keeps one, closed before another popover opens; the rest
+    // release themselves when closed. A controller dropped inside its own callback goes on the next
+    // turn. Segments come from a stretch selected on the map or from the web service (its client id
+    // and keyring secret are settings; the command does nothing while they are missing).
+    class PopoverHost;
+    void showAuxiliaryWindowWithController(const std::shared_ptr<BRShapeWindowController>& controller,
+                                           const std::vector<ActivityPtr>& activities, const QString& command);
+    KesaPopoverRules::ActivityAnchor anchorFrameForActivities(const std::vector<ActivityPtr>& activities, const QString& command) const;
+    // The sticky popover (null when none is open).
+    BRShapeWindowController* currentStickyDetailWindowController() const;
+    void editCurrentActivity();
+    void editActivities(const std::vector<ActivityPtr>& activities);
+    void showCurrentActivityLaps();
+    void showLapsForActivity(const ActivityPtr& activity);
+    void showCurrentActivityEquipment();
+    void showEquipmentForActivity(const ActivityPtr& activity);
+    void showCurrentActivityOptions();
+    void editCurrentActivityType();
+    void editTypesForActivities(const std::vector<ActivityPtr>& activities);
+    void showCurrentActivityWeather();
+    void showActivityWeather(const ActivityPtr& activity);
+    void showCurrentCoordinateWeather();
+    void showAthleteDetails();
+    void editTrackPointMarker(const std::shared_ptr<TrackPointMarker>& marker, int64_t trackIndex, const QRectF& mapLocation);
+    // Calendar events: a new event joins the document only when its popover closes asking for it.
+    void editNewEvent();
+    void editCurrentEvent();
+    void deleteCurrentEvents();
+    void editEvent(const std::shared_ptr<KesaEvent>& event, bool isNewEvent);
+    // Segments: one selected activity's map selection becomes a new segment named after its city.
+    void makeNewSegmentFromSelection();
+    void editSegment(const std::shared_ptr<KesaSegment>& segment, const ActivityPtr& activity, const QString& location,
+                     bool newSegment);
+    void downloadSegmentsFromStravaForCurrentActivity();
+    bool isDownloadingSegments() const;
+    void showStravaNoSegmentsAlert();
+    // The no-segments alert while it is shown (null otherwise).
+    QMessageBox* stravaNoSegmentsAlert() const;
+    static constexpr double kLapsReopenDelay = 0.01;
+    static constexpr double kNoSegmentsAlertDelay = 0.1;
+    // Where the Alt key is read (tests give their own).
+    void setKeyboardModifiersSource(std::function<Qt::KeyboardModifiers()> source);
+
+    // ---- the search field's menu and popover, custom groups, editor sheets (+Search.cpp) ----
+    // The field's menu: the document's recent searches under their heading, Clear and Make Group
+    // (enabled by the window's command validation). A recent search chosen becomes the search.
+    QMenu* makeSearchFieldMenu();
+    const std::vector<KesaSearchMenu::Item>& searchFieldMenuTemplate() const { return m_searchFieldMenuTemplate; }
+    // The search popover hangs below the field (the magnifier's action).
+    void searchFieldSearchButtonClicked();
+    void clearSearchFilters();
+    void addCustomActivityGroup();
+    void deleteCustomActivityGroup();
+    // One sheet of each kind at a time; a second request while it is open does nothing. Each is
+    // released on the next turn after it ended.
+    void editActivityTypes();
+    void editZones();
+    ActivityTypesEditorWindowController* activityTypesEditor() const { return m_activityTypesEditor.get(); }
+    ZonesEditorWindowController* zonesEditor() const { return m_zonesEditor.get(); }
+
+private:
+    class SheetHost;
+    void addSearchAndSheetCommands();
+    void setupSearchField();
+    void teardownSheets();
+    std::shared_ptr<SheetHost> m_sheets;
+    std::shared_ptr<ActivityTypesEditorWindowController> m_activityTypesEditor;
+    std::shared_ptr<ZonesEditorWindowController> m_zonesEditor;
+    std::vector<KesaSearchMenu::Item> m_searchFieldMenuTemplate;
+    void addPopoverCommands();
+    void popoverDidClose(BRShapeWindowController& popover);
+    void segmentEditingDidFinish(SegmentDetailsViewController& controller, KesaSegment& segment);
+    void segmentDownloadDidFinish(bool success);
+
 protected:
     void loadWindow() override;
     void windowDidLoad() override;
@@ -479,6 +569,8 @@ private:
     PaneUpdates m_paneUpdates;
     QString m_statusText;
 
+    // The popovers' state and their delegates (KesaWindowController+Popovers.cpp).
+    std::shared_ptr<PopoverHost> m_popovers;
     const KesaDocumentZones* m_editingZones = nullptr; // compared only, never followed
     // Completions that may run after the controller went check this first.
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);

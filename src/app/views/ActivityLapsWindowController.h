@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BRFramework/controls/BRArrayController.h"
+#include "BRFramework/controls/BRCollectionViewController.h"
 #include "BRFramework/controls/BRScopeBar.h"
 #include "BRFramework/widgets/BRShapeWindowController.h"
 #include "platform/appkit/Binding.h"

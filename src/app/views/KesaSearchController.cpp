@@ -16,7 +16,10 @@ KesaSearchController::KesaSearchController(std::shared_ptr<KesaDocumentPreferenc
     , m_field(new KesaSearchField)
 {
     connect(m_field, &KesaSearchField::searchAction, this, &KesaSearchController::searchAction);
-    connect(m_field, &KesaSearchField::searchButtonClicked, this, [this] { showSearchPopover(); });
+    connect(m_field, &KesaSearchField::searchButtonClicked, this, [this] {
+        if (m_searchButtonAction) m_searchButtonAction();
+        else showSearchPopover();
+    });
     connect(m_field, &KesaSearchField::makeGroupRequested, this, [this] { emit makeGroupRequested(m_field->text()); });
 }
 
@@ -50,11 +53,19 @@ void KesaSearchController::searchAction(const QString& text)
     if (!same && m_sink) m_sink(m_predicate);
 }
 
-bool KesaSearchController::showSearchPopover()
+std::shared_ptr<KesaSearchFilterWindowController> KesaSearchController::makeSearchPopover()
 {
     QWidget* window = m_field ? m_field->window() : nullptr;
-    if (m_popover || !window || window == m_field) return false;
+    if (m_popover || !window || window == m_field) return nullptr;
     m_popover = std::make_shared<KesaSearchFilterWindowController>(m_preferences, m_field, m_unitOptions());
+    m_popover->setDelegate(this);
+    return m_popover;
+}
+
+bool KesaSearchController::showSearchPopover()
+{
+    if (!makeSearchPopover()) return false;
+    QWidget* window = m_field->window();
     m_popover->setParentWindow(window);
     // A tab around the magnifier that draws the magnifier again, so the popover reads as opened from it.
     const QRect button = m_field->searchButtonRect();
@@ -66,7 +77,6 @@ bool KesaSearchController::showSearchPopover()
     m_popover->setAnchorImage(magnifier);
     m_popover->setAnchorImageOffset(platform::Size{(button.width() - side) / 2.0, (button.height() - side) / 2.0});
     m_popover->setClosesWhenLoosingKey(true);
-    m_popover->setDelegate(this);
     return m_popover->orderFrontWindow();
 }
 

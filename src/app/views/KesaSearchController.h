@@ -42,6 +42,12 @@ public:
     // Opens the popover at the field's magnifier inside the field's window; false when the field
     // has no window or a popover is already open.
     bool showSearchPopover();
+    // What a click on the magnifier does instead of showSearchPopover (the window places the
+    // popover itself); an empty function restores showSearchPopover.
+    void setSearchButtonAction(std::function<void()> action) { m_searchButtonAction = std::move(action); }
+    // A popover for the owner to place and show, this controller its delegate; null while one is
+    // open or while the field has no window.
+    std::shared_ptr<KesaSearchFilterWindowController> makeSearchPopover();
     KesaSearchFilterWindowController* searchPopover() const { return m_popover.get(); }
 
     void shapeWindowControllerWindowWillCloseOutOfOrder(BRShapeWindowController& controller) override;
@@ -63,4 +69,5 @@ private:
     std::optional<int64_t> m_producerUnits;
     platform::PredicatePtr m_predicate;
     std::shared_ptr<KesaSearchFilterWindowController> m_popover;
+    std::function<void()> m_searchButtonAction;
 };

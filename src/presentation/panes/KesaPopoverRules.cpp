@@ -85,6 +85,8 @@ PopoverSetup setupFor(const Request& request)
         setup.anchorFrame = request.mapContextFrame.value_or(platform::Rect());
         tip = true;
         setup.centerTip = true;
+    } else {
+        setup.anchorFrame = request.ownAnchor;
     }
     if (request.listOrSegmentsDisplay || primaryAnchorNotAvailable || !request.activities
         || request.command == Commands::editCurrentActivity)

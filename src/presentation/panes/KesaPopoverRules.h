@@ -95,6 +95,9 @@ struct Request {
     // For the map's commands (coordinate weather, segment): the clicked place's frame of the map's
     // context info, when it holds one.
     std::optional<platform::Rect> mapContextFrame;
+    // The frame a popover of another command was made with (the marker popover's place on the
+    // map); the zero rectangle when none.
+    platform::Rect ownAnchor;
 };
 
 // How the popover is set up, applied in this order: anchor edge, anchor frame, image, image offset,

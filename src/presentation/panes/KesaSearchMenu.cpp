@@ -15,31 +15,19 @@ std::vector<Item> menuTemplate()
     };
 }
 
-std::vector<Item> menuItems(const std::vector<Item>& menuTemplate, const QStringList& recentOldestFirst)
+std::vector<Item> menuItems(const std::vector<Item>& menuTemplate, const QStringList& recentNewestFirst)
 {
-    const bool hasRecents = !recentOldestFirst.isEmpty();
+    const bool hasRecents = !recentNewestFirst.isEmpty();
     std::vector<Item> items;
     for (const Item& item : menuTemplate) {
         if (item.tag == kRecentsPlaceholderTag) {
-            for (auto it = recentOldestFirst.crbegin(); it != recentOldestFirst.crend(); ++it)
-                items.push_back({Role::RecentSearch, *it, {}, 0});
+            for (const QString& text : recentNewestFirst) items.push_back({Role::RecentSearch, text, {}, 0});
             continue;
         }
         if (item.tag == kRecentsTitleTag && !hasRecents) continue;
         items.push_back(item);
     }
     return items;
-}
-
-bool isEnabled(const Item& item, const State& state)
-{
-    const bool free = !state.dashboardShown && !state.trackEditorOpen;
-    switch (item.role) {
-    case Role::Clear: return free && state.hasRecentSearches;
-    case Role::MakeGroup: return free && state.hasBrowsingFilter;
-    case Role::RecentSearch: return true;
-    default: return false;
-    }
 }
 
 } // namespace KesaSearchMenu

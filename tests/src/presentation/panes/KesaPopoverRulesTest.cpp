@@ -171,12 +171,16 @@ TEST(KesaPopoverRulesTest, ToolbarAndMapPopoversTakeTheirAnchorsWithACentredTip)
     EXPECT_FALSE(w.toolbarAnchored);
     EXPECT_TRUE(w.centerTip);
 
-    // Any other command without activities points nowhere in particular.
+    // Any other command without activities keeps the place its popover was made for (the marker's
+    // point on the map), not the last clicked place; none gives the zero anchor.
     Request marker;
     marker.kind = Kind::TrackPointMarker;
     marker.mapContextFrame = Rect(300, 200, 1, 1);
+    EXPECT_EQ(setupFor(marker).anchorFrame, Rect());
+    marker.ownAnchor = Rect(120, 80, 8, 8);
     const PopoverSetup m = setupFor(marker);
-    EXPECT_EQ(m.anchorFrame, Rect());
+    EXPECT_EQ(m.anchorFrame, Rect(120, 80, 8, 8));
+    EXPECT_EQ(m.anchorMode, BRShapeAnchorMode::Tip);
     EXPECT_FALSE(m.centerTip);
 }
 
@@ -188,7 +192,7 @@ TEST(KesaPopoverRulesTest, AltOpensTheOtherLapFormThanTheSetting)
     EXPECT_FALSE(opensLapDetails(true, true));
 }
 
-TEST(KesaSearchMenuTest, TheTemplateShowsRecentSearchesNewestFirstBetweenHeadingAndSeparator)
+TEST(KesaSearchMenuTest, TheTemplateShowsRecentSearchesBetweenHeadingAndSeparator)
 {
     using namespace KesaSearchMenu;
     const std::vector<Item> tmpl = menuTemplate();
@@ -210,31 +214,6 @@ TEST(KesaSearchMenuTest, TheTemplateShowsRecentSearchesNewestFirstBetweenHeading
                                                     : item.command);
         return out.join(QLatin1Char(' '));
     };
-    EXPECT_EQ(roles(menuItems(tmpl, {"run", "d>10", "hr>150"})), "# hr>150 d>10 run - clearSearchFilters makeGroupFromSearchFilter");
+    EXPECT_EQ(roles(menuItems(tmpl, {"hr>150", "d>10", "run"})), "# hr>150 d>10 run - clearSearchFilters makeGroupFromSearchFilter");
     EXPECT_EQ(roles(menuItems(tmpl, {})), "clearSearchFilters makeGroupFromSearchFilter") << "no heading or separator alone";
-}
-
-TEST(KesaSearchMenuTest, ClearNeedsRecentsMakeGroupAFilterAndNeitherOverTheDashboardOrEditor)
-{
-    using namespace KesaSearchMenu;
-    const std::vector<Item> tmpl = menuTemplate();
-    const Item& clear = tmpl[3];
-    const Item& group = tmpl[4];
-    struct Case {
-        State state;
-        bool clear;
-        bool group;
-    } cases[] = {
-        {{false, false, false, false}, false, false},
-        {{true, false, false, false}, true, false},
-        {{false, true, false, false}, false, true},
-        {{true, true, false, false}, true, true},
-        {{true, true, true, false}, false, false},
-        {{true, true, false, true}, false, false},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(isEnabled(clear, c.state), c.clear) << c.state.hasRecentSearches << c.state.dashboardShown << c.state.trackEditorOpen;
-        EXPECT_EQ(isEnabled(group, c.state), c.group) << c.state.hasBrowsingFilter << c.state.dashboardShown << c.state.trackEditorOpen;
-    }
-    EXPECT_FALSE(isEnabled(tmpl[0], {true, true, false, false})) << "the heading is no command";
 }
