@@ -124,12 +124,10 @@ int main(int argc, char** argv)
         if (ZonesViewController* view = zones.zonesViewController()) {
             BRValueRangesView* bar = view->valueRangesView();
             const BRValueRangesViewController& controller = bar->controller();
-            const auto& ranges = controller.ranges();
-            if (ranges.size() > 2) {
-                const platform::Rect knob = controller.dividerFrameForRangeValue(ranges[1]->maxValue(), controller.bounds());
-                const double x = knob.minX() + knob.size.width / 2.0;
-                const double y = knob.minY() + knob.size.height / 2.0;
-                QTest::mouseMove(bar, QPoint(int(x), int(bar->height() - y)));
+            // The second boundary's knob, where the pointer rests over it (y up in the bar).
+            if (controller.dividers().size() > 1) {
+                const platform::Rect knob = controller.dividers()[1]->layer()->frame();
+                QTest::mouseMove(bar, QPoint(int(knob.midX()), int(bar->height() - knob.midY())));
             }
         }
         settle(app);
