@@ -542,6 +542,7 @@ Rect CollectionItemController::drawTextAndMetrics(GraphicsContext& context, Rect
         platform::drawInRect(context, text, textRect, attributes);
         c.size.height -= std::trunc(1.3 * height);
         m_last.headerRect = header;
+        m_last.headerTextRect = textRect;
     }
     if (m_drawMetrics) drawMetricsInRect(context, Rect(c.minX(), c.minY(), c.width() - graphWidth, c.height()));
     return header;

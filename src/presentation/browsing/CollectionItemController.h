@@ -80,7 +80,7 @@ struct CollectionGraphPathCache {
 struct CollectionTileOutcome {
     std::array<platform::Rect, 5> buttons{}; // index = button number; zero rect: not drawn
     platform::Rect ratingsRect, tagsRect;
-    platform::Rect graphRect, badgeRect, headerRect;
+    platform::Rect graphRect, badgeRect, headerRect, headerTextRect;
     bool featureLine = false, content = false, badgeHadText = false;
 };
 
@@ -259,6 +259,8 @@ public:
     platform::Rect lastBadgeRect() const { return m_last.badgeRect; }
     bool lastBadgeHadText() const { return m_last.badgeHadText; }
     platform::Rect lastHeaderRect() const { return m_last.headerRect; }
+    // Where the header's text went: the header strip less what the icons at its right end take.
+    platform::Rect lastHeaderTextRect() const { return m_last.headerTextRect; }
     // Whether the last drawing copied the tile's kept pixels instead of drawing (for tests).
     bool lastDrawingWasCopied() const { return m_lastCopied; }
 

@@ -1,6 +1,7 @@
 #include "src/presentation/browsing/CollectionItemController.h"
 
 #include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/TextDrawing.h"
 #include "platform/layers/Layer.h"
 #include "platform/layers/Transaction.h"
 #include "tools/tile_sheet/TileSheet.h"
@@ -32,9 +33,26 @@ public:
     QString textForButton(int button) const override { return button == 3 ? QStringLiteral("3 laps") : QString(); }
     QString headerText() const override { return header; }
     void routeDoubleClickEvent() override { ++doubleClicks; }
+    std::shared_ptr<const QImage> primaryIconWithColor(const platform::Color&, double size) const override
+    {
+        return icons ? std::make_shared<const QImage>(iconImage(int(size))) : nullptr;
+    }
+    std::shared_ptr<const QImage> secondaryIconWithColor(const platform::Color&) const override
+    {
+        return weatherIcon ? std::make_shared<const QImage>(iconImage(16)) : nullptr;
+    }
+    QString secondaryIconText() const override { return weather; }
+    std::optional<platform::Color> primaryIconFlapColor() const override { return flap; }
+    static QImage iconImage(int size)
+    {
+        QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        return image;
+    }
 
-    bool content = true, extended = true, topLabel = false;
-    QString badge, header = QStringLiteral("Header");
+    bool content = true, extended = true, topLabel = false, icons = false, weatherIcon = false;
+    QString badge, header = QStringLiteral("Header"), weather;
+    std::optional<platform::Color> flap;
     std::optional<platform::Color> badgeColour;
     int stars = 0, doubleClicks = 0;
     std::vector<int> ratingChanges;
@@ -162,6 +180,78 @@ TEST_F(CollectionItemControllerTest, BadgePlacementAndBar)
     tile.badge.clear();
     draw(Rect(0, 0, 228, 164));
     EXPECT_TRUE(tile.lastBadgeRect().isEmpty()) << "no text, no badge";
+}
+
+TEST_F(CollectionItemControllerTest, BadgeIsRedWithoutAColourOfItsOwn)
+{
+    tile.badge = QStringLiteral("1");
+    const Rect bounds(0, 0, 228, 164);
+    // The badge's left part, clear of its text, in image coordinates (y down).
+    auto probe = [&]() {
+        platform::BitmapContext bitmap(bounds.size, 1.0);
+        tile.drawRect(bitmap.context(), bounds);
+        const Rect badge = tile.lastBadgeRect();
+        return bitmap.image().pixelColor(int(badge.minX() + 3), int(bounds.height() - badge.midY()));
+    };
+    const QColor red = probe();
+    EXPECT_GT(red.red(), red.green() + 80);
+    EXPECT_GT(red.red(), red.blue() + 80);
+    tile.badgeColour = platform::Color::calibratedRGB(0.1, 0.2, 0.9);
+    const QColor own = probe();
+    EXPECT_GT(own.blue(), own.red() + 80);
+}
+
+TEST_F(CollectionItemControllerTest, HeaderTextKeepsClearOfTheIcons)
+{
+    tile.icons = true;
+    const double weatherWidth = std::ceil(
+        platform::sizeWithAttributes(QStringLiteral("14.0 C"), tile.textAttributes(QStringLiteral("kCollectionItemTextAttributeWeatherNormal")))
+            .width);
+    struct Case {
+        const char* name;
+        bool flap, secondary;
+        QString weather;
+        double cut; // what the icons take from the header strip's width
+    };
+    const Case cases[] = {
+        {"type icon only", false, false, QString(), 20},
+        {"type icon on a flap", true, false, QString(), 36},
+        {"and the weather icon", true, true, QString(), 56},
+        {"and its text", true, true, QStringLiteral("14.0 C"), 56 + weatherWidth + 2},
+    };
+    for (const Case& c : cases) {
+        tile.flap = c.flap ? std::optional(platform::Color::calibratedRGB(0.9, 0.8, 0.1)) : std::nullopt;
+        tile.weatherIcon = c.secondary;
+        tile.weather = c.weather;
+        draw(Rect(0, 0, 228, 164));
+        const double strip = tile.lastHeaderRect().width();
+        ASSERT_GT(strip, 0) << c.name;
+        EXPECT_DOUBLE_EQ(tile.lastHeaderTextRect().width(), strip - c.cut) << c.name;
+    }
+}
+
+TEST_F(CollectionItemControllerTest, CondensedIconsDropTheirTextWhenItDoesNotFit)
+{
+    FakeTile condensed{&host, true};
+    condensed.icons = condensed.weatherIcon = true;
+    condensed.weather = QStringLiteral("14.0 C");
+    condensed.prepareStateStorageForObject(&item);
+    condensed.activateStateStorageForObject(&item);
+    const double weatherWidth = std::ceil(platform::sizeWithAttributes(
+        condensed.weather, condensed.textAttributes(QStringLiteral("kCollectionItemTextAttributeWeatherNormal"))).width);
+    auto weatherButtonWidth = [&](double tileWidth) {
+        platform::BitmapContext bitmap({tileWidth, 60}, 1.0);
+        condensed.drawRect(bitmap.context(), Rect(0, 0, tileWidth, 60));
+        return condensed.rectOfButton(1).width();
+    };
+    // Wide enough for the strip with its text: the weather button holds the text.
+    EXPECT_DOUBLE_EQ(weatherButtonWidth(120), 16 + 2 + weatherWidth);
+    // The content (the tile less 15) holds the two icons (36) but not the text: icons only.
+    EXPECT_DOUBLE_EQ(weatherButtonWidth(15 + 40), 16);
+    // Not even the two icons: neither is drawn.
+    EXPECT_EQ(weatherButtonWidth(15 + 30), 0);
+    EXPECT_TRUE(condensed.rectOfButton(2).isEmpty());
+    condensed.deactivateStateStorage();
 }
 
 TEST_F(CollectionItemControllerTest, ButtonPressSequences)
