@@ -445,6 +445,8 @@ ActivityGroupNodePtr ActivityGroupsViewController::nodeAtIndex(const QModelIndex
 QModelIndex ActivityGroupsViewController::indexOfNode(const ActivityGroupNode* node) const
 {
     if (!node || !m_sorted) return {};
+    if (const QModelIndex index = indexOfNodeByItsPlace(node); index.isValid()) return index;
+    // The model has not caught up with the trees yet: look at every row.
     std::function<QModelIndex(const QModelIndex&)> find = [&](const QModelIndex& parent) -> QModelIndex {
         for (int row = 0; row < m_sorted->rowCount(parent); ++row) {
             const QModelIndex index = m_sorted->index(row, 0, parent);
@@ -454,6 +456,29 @@ QModelIndex ActivityGroupsViewController::indexOfNode(const ActivityGroupNode* n
         return {};
     };
     return find({});
+}
+
+// A node's place in the stored trees is its row in the source model (the content is the top node's
+// roots in order, each row's children its node's), so the row is found along the node's parents
+// without reading every row; the answer is checked against the model, which may lag behind the trees.
+QModelIndex ActivityGroupsViewController::indexOfNodeByItsPlace(const ActivityGroupNode* node) const
+{
+    ActivityGroups* groups = activityGroups();
+    if (!groups || !m_source) return {};
+    ActivityGroupNode* top = groups->groups().get();
+    std::vector<const ActivityGroupNode*> chain; // the node, its parent, ..., a root
+    for (const ActivityGroupNode* n = node; n && n != top; n = top->findRootOfNode(n)) chain.push_back(n);
+    if (chain.empty()) return {};
+    QModelIndex index;
+    const ActivityGroupNode* parent = top;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        const int64_t row = parent->indexOfNode(*it);
+        if (row < 0) return {};
+        index = m_source->index(int(row), 0, index);
+        parent = *it;
+    }
+    const QModelIndex sorted = m_sorted->mapFromSource(index);
+    return nodeAtIndex(sorted).get() == node ? sorted : QModelIndex();
 }
 
 // ---- the selection ------------------------------------------------------------------------------

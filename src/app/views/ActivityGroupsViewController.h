@@ -147,6 +147,7 @@ protected:
     void loadView() override;
 
 private:
+    QModelIndex indexOfNodeByItsPlace(const ActivityGroupNode* node) const;
     void observeValueForKeyPath(const QString& keyPath, platform::Object* object, const platform::ValueDictionary& change,
                                 const void* context) override;
     void loadImages();
