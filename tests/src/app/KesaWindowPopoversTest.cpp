@@ -19,6 +19,7 @@
 #include "src/app/views/ActivityOptionsViewController.h"
 #include "src/app/views/ActivityTypesEditorWindowController.h"
 #include "src/app/views/ActivityTypesWindowController.h"
+#include "src/app/views/CustomActivityGroupEditorSheetController.h"
 #include "src/app/views/KesaSearchController.h"
 #include "src/app/views/KesaSearchField.h"
 #include "src/app/views/KesaSearchFilterViewController.h"
@@ -27,6 +28,7 @@
 #include "src/app/views/ZonesEditorWindowController.h"
 #include "src/core/model/LapMetrics.h"
 #include "src/core/segments/KesaSegment.h"
+#include "src/core/store/groups/ActivityGroupNode.h"
 #include "src/core/settings/KesaDocumentSyncPreferences.h"
 #include "src/core/settings/KesaSyncItem.h"
 #include "src/core/store/collections/KesaEvent.h"
@@ -489,6 +491,14 @@ TEST_F(KesaWindowPopoversTest, TheSearchMenuListsThisDocumentsRecentSearchesAndC
 
     std::unique_ptr<QMenu> otherMenu(second->makeSearchFieldMenu());
     EXPECT_EQ(titles(otherMenu.get()), (QStringList{clear, group}));
+
+    // Make Group with the sidebar on all activities: a new group of the search's predicate alone.
+    ASSERT_TRUE(window->searchPredicate());
+    EXPECT_TRUE(platform::ResponderChain::sendCommand(platform::Command{QStringLiteral("makeGroupFromSearchFilter"), {}}, window->window()));
+    ASSERT_TRUE(window->customActivityGroupEditor());
+    EXPECT_TRUE(window->customActivityGroupEditor()->groupOriginal()->predicate()->isEqual(*window->searchPredicate()));
+    window->customActivityGroupEditor()->endSheetWithReturnCode(platform::ModalResponseCancel);
+    clock.advance(0.1);
 
     EXPECT_TRUE(platform::ResponderChain::sendCommand(platform::Command{QStringLiteral("clearSearchFilters"), {}}, window->window()));
     EXPECT_TRUE(data->preferences()->recentSearchFilters().isEmpty());
