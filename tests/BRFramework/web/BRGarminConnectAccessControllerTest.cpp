@@ -66,26 +66,30 @@ TEST(BRRequestPacer, CallsBeginASecondAfterThePreviousCallBegan)
     EXPECT_DOUBLE_EQ(at(0.2), 1.0);
     EXPECT_DOUBLE_EQ(at(1.1), 1.2);
 
-    // Two threads together are still a second apart.
-    std::vector<double> returns(2);
+    // Two threads together are still a second apart: whichever comes second sleeps the whole second.
+    // (What each thread reads of the shared clock after its call depends on the other's timing; the
+    // sleeps do not.)
+    std::vector<double> sleeps;
+    pacer.setClockAndSleep(
+        [&] {
+            std::lock_guard lock(mutex);
+            return now;
+        },
+        [&](double seconds) {
+            std::lock_guard lock(mutex);
+            sleeps.push_back(seconds);
+            now += seconds;
+        });
     {
         std::lock_guard lock(mutex);
         now = 10.0;
     }
-    std::thread first([&] {
-        pacer.pace();
-        std::lock_guard lock(mutex);
-        returns[0] = now;
-    });
-    std::thread second([&] {
-        pacer.pace();
-        std::lock_guard lock(mutex);
-        returns[1] = now;
-    });
+    std::thread first([&] { pacer.pace(); });
+    std::thread second([&] { pacer.pace(); });
     first.join();
     second.join();
-    std::sort(returns.begin(), returns.end());
-    EXPECT_DOUBLE_EQ(returns[1] - returns[0], 1.0);
+    EXPECT_EQ(sleeps, std::vector<double>{1.0});
+    EXPECT_DOUBLE_EQ(now, 11.0);
 }
 
 TEST(BRGarminConnectAccessController, SignOnFailuresSetLoginFailed)
