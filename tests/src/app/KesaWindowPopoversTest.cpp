@@ -11,7 +11,9 @@
 #include "src/app/KesaWindowController.h"
 #include "src/app/panes/AthleteDetailsViewController.h"
 #include "src/app/panes/TrackViewController.h"
+#include "src/app/views/ActivityCalendarViewController.h"
 #include "src/app/views/ActivityCollectionBaseViewController.h"
+#include "src/app/views/ActivityGroupsViewController.h"
 #include "src/app/views/ActivityDetailsWindowController.h"
 #include "BRFramework/map/BRMapTrackController.h"
 #include "BRFramework/widgets/BRCollectionView.h"
@@ -33,6 +35,7 @@
 #include "src/core/settings/KesaSyncItem.h"
 #include "src/core/store/collections/KesaEvent.h"
 #include "src/core/store/collections/KesaEvents.h"
+#include "src/core/store/groups/ActivityGroups.h"
 #include "src/core/store/collections/KesaSegments.h"
 #include "src/presentation/panes/TrackViewManagementController.h"
 #include "support/LocalHttpServer.h"
@@ -336,6 +339,29 @@ TEST_F(KesaWindowPopoversTest, ANewEventJoinsOnlyWhenItsPopoverClosesAskingForIt
     EXPECT_EQ(data->events()->items().size(), before + 1);
 }
 
+TEST_F(KesaWindowPopoversTest, TheSelectedEventsOfTheCalendarAreDeletedTogether)
+{
+    const auto data = documentWithActivities(2);
+    std::vector<KesaEventPtr> events;
+    for (int i = 0; i < 3; ++i) {
+        auto event = std::make_shared<KesaEvent>();
+        event->setName(QStringLiteral("Event %1").arg(i));
+        event->setDate(platform::Date(700000000.0 + i * 86400.0));
+        data->events()->addEvent(event);
+        events.push_back(event);
+    }
+    const auto window = open(data, KesaWindowController::Calendar);
+    auto* calendar = dynamic_cast<ActivityCalendarViewController*>(window->displayController(KesaWindowController::Calendar));
+    ASSERT_TRUE(calendar);
+    window->deleteCurrentEvents();
+    EXPECT_EQ(data->events()->items().size(), 3u) << "nothing selected, nothing deleted";
+    calendar->setCurrentSelection({platform::Value(events[0]), platform::Value(events[2])});
+    ASSERT_EQ(calendar->currentEvents().size(), 2u);
+    EXPECT_TRUE(platform::ResponderChain::sendCommand(platform::Command{QStringLiteral("deleteCurrentEvents"), {}}, window->window()));
+    ASSERT_EQ(data->events()->items().size(), 1u);
+    EXPECT_EQ(data->events()->items().front(), events[1]);
+}
+
 TEST_F(KesaWindowPopoversTest, AMapSelectionBecomesANewSegmentNamedAfterItsCity)
 {
     const auto data = documentWithActivities(3);
@@ -522,6 +548,33 @@ TEST_F(KesaWindowPopoversTest, TheSearchPopoverHangsBelowTheFieldWithACentredTip
     emit field->searchButtonClicked();
     EXPECT_EQ(window->searchController()->searchPopover(), popover) << "one at a time";
     EXPECT_EQ(window->currentStickyDetailWindowController(), nullptr) << "the search popover is not sticky";
+}
+
+TEST_F(KesaWindowPopoversTest, ANewCustomGroupJoinsWhenConfirmedAndTheSelectedOneIsDeleted)
+{
+    const auto data = documentWithActivities(3);
+    const auto window = open(data);
+    const auto customGroups = [&] {
+        const ActivityGroupNodePtr root = data->activityGroups()->customGroupsRoot();
+        return root ? root->nodes().size() : size_t(0);
+    };
+    const size_t before = customGroups();
+    window->addCustomActivityGroup();
+    ASSERT_TRUE(window->customActivityGroupEditor());
+    EXPECT_TRUE(window->customActivityGroupEditor()->addingNewGroup());
+    window->customActivityGroupEditor()->cancelEditing();
+    clock.advance(0.1);
+    EXPECT_EQ(customGroups(), before) << "cancelled: nothing added";
+
+    window->addCustomActivityGroup();
+    const ActivityGroupNodePtr group = window->customActivityGroupEditor()->groupOriginal();
+    window->customActivityGroupEditor()->doneEditing();
+    clock.advance(0.1);
+    ASSERT_EQ(customGroups(), before + 1);
+    EXPECT_EQ(window->groupsViewController()->currentFirstCustomActivityGroup(), group) << "the new group is selected";
+
+    EXPECT_TRUE(platform::ResponderChain::sendCommand(platform::Command{QStringLiteral("deleteCustomActivityGroup"), {}}, window->window()));
+    EXPECT_EQ(customGroups(), before);
 }
 
 TEST_F(KesaWindowPopoversTest, EditorSheetsOpenOnceAndGoAfterTheirEnd)
