@@ -13,6 +13,18 @@ void ChartObservations::subscribe(const QString& name, const void* sender, platf
     m_tokens.push_back(platform::NotificationCenter::defaultCenter().addObserver(name, sender, std::move(handler)));
 }
 
+void ChartObservations::stopObserving(const platform::Observable* object)
+{
+    std::vector<Observation> removed;
+    std::erase_if(m_observations, [&](const Observation& o) {
+        if (o.object.get() != object) return false;
+        removed.push_back(o);
+        return true;
+    });
+    for (auto it = removed.rbegin(); it != removed.rend(); ++it)
+        it->object->removeObserver(m_observer, it->keyPath, it->context);
+}
+
 void ChartObservations::clear()
 {
     // Taken out first: a removal may announce nothing, but a handler must never see half a record.

@@ -22,6 +22,8 @@ public:
     void observe(const std::shared_ptr<platform::Observable>& object, const QString& keyPath, const void* context);
     // Subscribes to name posted by sender.
     void subscribe(const QString& name, const void* sender, platform::NotificationHandler handler);
+    // Removes the registrations of that one object made through this record.
+    void stopObserving(const platform::Observable* object);
     // Removes every registration and subscription of this record.
     void clear();
     int64_t count() const { return int64_t(m_observations.size() + m_tokens.size()); }

@@ -239,8 +239,7 @@ void ChartViewManagementController::updateBasisAndBaseUnit()
 void ChartViewManagementController::prepareToolButton()
 {
     if (m_host) m_host->setSeriesButtonDelegateToManager(true);
-    // The add-series menu comes with choosing chart series; until then the tool button has none.
-    m_chart->setToolButtonMenu(nullptr);
+    m_chart->setToolButtonMenu(menuForChart());
     m_chart->setToolButtonTitle(platform::localized(QStringLiteral("CTB:Add Series")));
 }
 
@@ -286,7 +285,9 @@ void ChartViewManagementController::showOrRemoveAddSeriesButton(bool setupSuccee
 
 void ChartViewManagementController::addNewSeriesToLayout()
 {
-    // The add-series menu comes with choosing chart series; without it a press does nothing.
+    // The same menu object as the tool button's, filled afresh.
+    rebuildMenuForChart();
+    if (m_host && m_addItemMenu && !m_addItemMenu->items.empty()) m_host->popUpAddSeriesMenu(m_addItemMenu);
 }
 
 void ChartViewManagementController::saveChartLayoutInPreferences()

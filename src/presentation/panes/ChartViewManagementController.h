@@ -3,6 +3,7 @@
 #include "platform/foundation/dispatch/NotificationCenter.h"
 #include "platform/foundation/values/Observable.h"
 #include "platform/foundation/values/Value.h"
+#include "platform/input/PopupMenu.h"
 #include "BRFramework/chart/series/BRChartSeries.h"
 #include "src/core/charts/KesaChartAvailability.h"
 #include "src/core/settings/KesaDocumentChartConfigurationItem.h"
@@ -16,6 +17,7 @@
 #include <vector>
 
 class Activity;
+class BRChartArea;
 class BRChartMainArea;
 class BRChartSeries;
 class BRChartSeriesDelegate;
@@ -33,6 +35,8 @@ class KesaDocumentVariableConfiguration;
 class KesaDocumentVariableConfigurationItem;
 class KesaDocumentZone;
 class KesaDocumentZones;
+class KesaDocumentZonesPreferences;
+class KesaPrefsPrimaryChartType;
 class KesaSegments;
 class ChartObservations;
 class KesaDataCruncher;
@@ -57,6 +61,28 @@ public:
     virtual bool isShowingAddSeriesButton() const = 0;
     // The manager becomes (true) the chart view's series-button delegate.
     virtual void setSeriesButtonDelegateToManager(bool enabled) = 0;
+    // Pops the add-series menu up over the add-series button (the menu's actions run while it is
+    // open, or after; the host may go meanwhile). A host without a button shows nothing.
+    virtual void popUpAddSeriesMenu(const platform::PopupMenuPtr& menu) { (void)menu; }
+};
+
+// What a series' accessory popover shows, as the manager decides it (the widget side builds it):
+// nothing, the zones editor of the series' chart type, or the configuration popover of its item.
+struct ChartSeriesAccessory {
+    enum class Content { None, Zones, Item };
+    Content content = Content::None;
+    KesaDocumentChartConfigurationItemPtr item;
+    // Zones: the zone set edited; nautical units when every shown activity uses them.
+    std::shared_ptr<KesaDocumentZones> zones;
+    bool useNauticalUnits = false;
+    // Item: the interface variant by name ("ChartConfigurationDefaultItemView", ...), the manager's
+    // base preferences, the current setup's zones (activity charts only) and the flags.
+    QString interfaceName;
+    std::shared_ptr<KesaDocumentBaseChartPreferences> chartPreferences;
+    std::shared_ptr<KesaDocumentZonesPreferences> zonesPreferences;
+    bool hideRemoveButton = false;
+    bool renameLineAverage = false;
+    bool showGearChangeEventCheckBox = false;
 };
 
 // The represented object of every series the manager builds: the configuration item it shows
@@ -175,6 +201,11 @@ public:
         m_variableConfigurationForDistributionHistory = std::move(v);
     }
 
+    const std::shared_ptr<KesaDocumentBaseChartPreferences>& basePreferences() const { return m_basePreferences; }
+    const std::shared_ptr<KesaDocumentVariableConfiguration>& variableConfiguration() const
+    {
+        return m_variableConfiguration;
+    }
     const std::shared_ptr<KesaDocumentChartPreferences>& chartPreferences() const { return m_chartPreferences; }
     const std::shared_ptr<KesaDocumentHistoryPreferences>& historyPreferences() const { return m_historyPreferences; }
     const std::shared_ptr<KesaDocumentVariableConfigurationItem>& currentConfiguration() const
@@ -211,8 +242,44 @@ public:
     // The samples of the activity's loaded track (0 when it is not loaded).
     static int64_t trackCountOfActivity(const Activity& activity);
 
-    // The add-series button's press: pops up the add-series menu (none yet: nothing happens).
+    // The add-series button's press: the host pops up the add-series menu (menuForChart).
     void addNewSeriesToLayout();
+
+    // ---- The add-series menu and the series popovers (+Menu.cpp) ----
+    //
+    // The menu has a section per chart-type list of the base preferences (general, distribution,
+    // training stress, bests, swimming, athlete), each a disabled header and the available types
+    // sorted by title (localised comparison), one level indented; a type already charted with the
+    // section's kind is checked and disabled. Empty sections and their separators are left out.
+    // A chosen item adds an item of its type and kind to the current setup, relative to the area
+    // whose tool button opened the menu (menuArea), else by rebuilding the chart.
+
+    // The kept menu (the chart's tool-button menu), or null.
+    const platform::PopupMenuPtr& addItemMenu() const { return m_addItemMenu; }
+    // Drops the kept menu and keeps and answers a new one; null when no section has a type.
+    platform::PopupMenuPtr menuForChart();
+    // Fills the kept menu object again, so the tool button shows the new items (a manager without a
+    // kept menu keeps a new one and gives it to the chart).
+    void rebuildMenuForChart();
+    platform::PopupMenuPtr buildMenuForChart();
+    // One section; menu stays null when no type of the list is available.
+    void addItemsToMenu(platform::PopupMenuPtr& menu, KesaChartItemKind kind,
+                        const std::vector<std::shared_ptr<KesaPrefsPrimaryChartType>>& types, const char* sectionTitleKey);
+    // Whether the current setup has an item of that chart type and kind.
+    bool isChartTypeUsed(KLChartType type, KesaChartItemKind kind) const;
+    // The area whose tool-button menu is open, or null (the add-series button's menu).
+    BRChartArea* contextAreaForMenuItem() const;
+    // Adds an item of the type and kind (default display type for the mode) to the current setup and
+    // observes it; with an area its series is built, added and selected there and laid out beside
+    // it, and the menu rebuilt; without one the chart is set up again.
+    void addSeriesToChartForType(KLChartType type, KesaChartItemKind kind, BRChartArea* area);
+    // Stops observing the series' item, removes it from the setup and the series from the chart, and
+    // rebuilds the menu.
+    void removeSeriesFromChart(const SeriesPtr& series);
+    // Whether every current activity has gear information (true for none).
+    bool allActivitiesHaveGearChangeInfo() const;
+    // What the series' accessory popover shows (alternate: the alternate gesture).
+    ChartSeriesAccessory accessoryForSeries(const BRChartSeries& series, bool alternate) const;
 
     // ---- Layout index ----
 
@@ -477,6 +544,7 @@ private:
     };
     std::map<const void*, std::vector<RecyclableSeries>> m_recyclablePoints; // by item
     int64_t m_chartUpdateCount = 0;
+    platform::PopupMenuPtr m_addItemMenu;
 
     // The registrations held (+Observation.cpp): preferences, the current setup, the activities.
     std::unique_ptr<ChartObservations> m_preferenceObservations;
