@@ -1,6 +1,8 @@
 #include "src/app/panes/ChartViewController.h"
 
 #include "BRFramework/widgets/BRChartView.h"
+#include "src/app/panes/ChartConfigurationItemViewController.h"
+#include "src/app/views/ZonesViewController.h"
 #include "platform/appkit/ResponderChain.h"
 #include "platform/foundation/text/TextTable.h"
 #include "src/core/model/KesaResources.h"
@@ -39,24 +41,50 @@ bool rowShown(const MenuRow& row, ChartViewManagementMode mode)
     return !row.activityChartOnly || mode == ChartViewManagementModeActivity;
 }
 
-// Accessory popovers of the series come with choosing chart series: until then none opens.
-class NoSeriesPopovers final : public BRChartSeriesButtonDelegate {
-public:
-    std::shared_ptr<BRShapeWindowViewController> chartViewNeedsAccessoryWindowViewControllerForSeries(BRChartView&,
-                                                                                                   BRChartSeries&,
-                                                                                                   bool) override
-    {
-        return nullptr;
-    }
-};
-
-NoSeriesPopovers& noSeriesPopovers()
-{
-    static NoSeriesPopovers delegate;
-    return delegate;
-}
-
 } // namespace
+
+// The chart view's series popovers: the zones editor or the item's configuration popover, as the
+// manager decides; a popover's removal request goes to the manager.
+class ChartPaneSeriesPopovers final : public BRChartSeriesButtonDelegate,
+                                      public ChartConfigurationItemViewControllerDelegate {
+public:
+    explicit ChartPaneSeriesPopovers(ChartViewController& pane) : m_pane(pane) {}
+
+    std::shared_ptr<BRShapeWindowViewController>
+    chartViewNeedsAccessoryWindowViewControllerForSeries(BRChartView& view, BRChartSeries& series, bool alternate) override
+    {
+        const auto& manager = m_pane.chartManager();
+        const ChartSeriesAccessory accessory = manager->accessoryForSeries(series, alternate);
+        switch (accessory.content) {
+        case ChartSeriesAccessory::Content::None: return nullptr;
+        case ChartSeriesAccessory::Content::Zones: {
+            auto zones = std::make_shared<ZonesViewController>(ZonesViewController::Interface::ZonesChartConfigurationView,
+                                                               manager->athlete(), accessory.zones,
+                                                               manager->variableConfiguration());
+            zones->setUseNauticalUnits(accessory.useNauticalUnits);
+            return zones;
+        }
+        case ChartSeriesAccessory::Content::Item: break;
+        }
+        std::shared_ptr<BRChartSeries> shared;
+        for (const auto& candidate : view.allSeries())
+            if (candidate.get() == &series) shared = candidate;
+        auto controller = std::make_shared<ChartConfigurationItemViewController>(
+            shared, accessory.item, accessory.chartPreferences, accessory.zonesPreferences, accessory.hideRemoveButton,
+            accessory.renameLineAverage, accessory.interfaceName);
+        controller->setDelegate(this);
+        controller->setShowGearChangeEventCheckBox(accessory.showGearChangeEventCheckBox);
+        return controller;
+    }
+
+    void chartConfigurationItemViewControllerRequestsRemoval(ChartConfigurationItemViewController& controller) override
+    {
+        m_pane.chartManager()->removeSeriesFromChart(controller.series());
+    }
+
+private:
+    ChartViewController& m_pane;
+};
 
 // Watches the chart view for the right click and for moves and resizes that recentre the button.
 class ChartPaneEvents final : public QObject {
@@ -92,7 +120,7 @@ ChartViewController::ChartViewController(std::shared_ptr<KesaDocumentBaseChartPr
     : m_manager(ChartViewManagementController::create(std::move(basePreferences), std::move(variableConfiguration),
                                                       std::move(segments), std::move(activitySelectionCoordinator),
                                                       std::move(athleteSelectionCoordinator), mode)),
-      m_events(std::make_unique<ChartPaneEvents>(*this))
+      m_events(std::make_unique<ChartPaneEvents>(*this)), m_seriesPopovers(std::make_unique<ChartPaneSeriesPopovers>(*this))
 {
     m_manager->setActivityTypes(std::move(activityTypes));
     m_manager->setAthlete(std::move(athlete));
@@ -245,6 +273,17 @@ void ChartViewController::removeAddSeriesButton()
     m_addSeriesButton = nullptr;
 }
 
+void ChartViewController::popUpAddSeriesMenu(const platform::PopupMenuPtr& menu)
+{
+    if (!menu || !m_addSeriesButton || !m_chart) return;
+    // Under the button, in the chart view's points (y up). The menu runs its own loop, in which
+    // choosing an entry may rebuild the chart and take the button away: a copy is shown.
+    const QRect frame = m_addSeriesButton->geometry().translated(-m_chart->geometry().topLeft());
+    const platform::Point location{double(frame.left()), double(m_chart->height() - frame.bottom() - 1)};
+    const platform::PopupMenu shown = *menu;
+    m_chart->hostServices().popUpMenu(shown, location, std::nullopt);
+}
+
 void ChartViewController::centreAddSeriesButton()
 {
     if (!m_addSeriesButton || !m_chart) return;
@@ -255,5 +294,5 @@ void ChartViewController::centreAddSeriesButton()
 
 void ChartViewController::setSeriesButtonDelegateToManager(bool enabled)
 {
-    if (chart()) m_chart->setSeriesButtonDelegate(enabled ? &noSeriesPopovers() : nullptr);
+    if (chart()) m_chart->setSeriesButtonDelegate(enabled ? m_seriesPopovers.get() : nullptr);
 }

@@ -12,11 +12,15 @@
 class BRChartView;
 class QPushButton;
 class ChartPaneEvents;
+class ChartPaneSeriesPopovers;
 
 // The chart pane: a view controller hosting one chart view and one chart manager. It gives the
 // chart view its right-click menu (untargeted commands that travel the responder chain to the
 // window controller owning the pane), forwards zoom commands and activity lists to the chart and
-// the manager, and shows the centred add-series button when the manager asks for it. The pane never
+// the manager, and shows the centred add-series button when the manager asks for it (its press pops
+// the add-series menu up under it). It answers the chart's series popovers: the zones editor or a
+// ChartConfigurationItemViewController, as the manager decides, removing a series through the
+// manager when a popover asks. The pane never
 // changes a setting itself: the manager observes the chart settings the commands change.
 //
 // Its view is the chart view wrapped in a visual-effect view (BRVisualEffectViewController);
@@ -73,6 +77,8 @@ public:
     void removeAddSeriesButton() override;
     bool isShowingAddSeriesButton() const override;
     void setSeriesButtonDelegateToManager(bool enabled) override;
+    // Pops the add-series menu up under the add-series button (nothing while none is shown).
+    void popUpAddSeriesMenu(const platform::PopupMenuPtr& menu) override;
 
 protected:
     void loadView() override;
@@ -88,5 +94,6 @@ private:
     QPointer<BRChartView> m_chart;
     QPointer<QPushButton> m_addSeriesButton;
     std::unique_ptr<ChartPaneEvents> m_events;
+    std::unique_ptr<ChartPaneSeriesPopovers> m_seriesPopovers;
     int m_effectiveBlendingMode = 1;
 };

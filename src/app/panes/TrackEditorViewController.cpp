@@ -25,6 +25,9 @@
 
 namespace {
 
+// The localised text of a key.
+QString trackEditorText(const char* key) { return platform::localized(QString::fromUtf8(key)); }
+
 const char kEditorUnitOptionsContext[] = "kTrackEditorViewControllerUnitOptionsChangeContext";
 const char kEditorTrackContext[] = "kTrackEditorViewControllerActivityTrackChangeContext";
 
@@ -240,11 +243,11 @@ void TrackEditorViewController::buildTools(QWidget* client)
     const auto menuButton = [&](const char* titleKey, std::unique_ptr<QMenu>& menu,
                                 std::initializer_list<std::pair<const char*, const char*>> items) {
         auto* button = new QToolButton(bar);
-        button->setText(text(titleKey));
+        button->setText(trackEditorText(titleKey));
         button->setPopupMode(QToolButton::InstantPopup);
         menu = std::make_unique<QMenu>();
         for (const auto& [command, title] : items) {
-            QAction* action = menu->addAction(text(title));
+            QAction* action = menu->addAction(trackEditorText(title));
             const QString name = QLatin1String(command);
             QObject::connect(action, &QAction::triggered, button, [this, name] { performCommand({name, {}}); });
         }

@@ -13,7 +13,10 @@
 #include "src/core/settings/KesaDocumentZonesPreferences.h"
 #include "support/TrackSamples.h"
 
+#include <QApplication>
+#include <QMenu>
 #include <QPushButton>
+#include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -141,7 +144,18 @@ TEST(ChartViewController, ShowsThePlaceholderAndTheCentredAddSeriesButton)
     const QRect chart = pane->chart()->geometry();
     EXPECT_EQ(button->geometry().center().x() - chart.center().x(), 0);
     EXPECT_LE(std::abs(button->geometry().center().y() - chart.center().y()), 1);
-    button->click(); // no add-series menu yet: nothing happens
+    // The press pops the add-series menu up: its sections are there; closed unchosen, nothing changes.
+    QStringList shownTitles;
+    QTimer::singleShot(0, [&] {
+        if (auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            for (QAction* action : popup->actions()) shownTitles << action->text().trimmed();
+            popup->close();
+        }
+    });
+    button->click();
+    EXPECT_TRUE(shownTitles.contains(t("CC:General")));
+    EXPECT_TRUE(shownTitles.contains(t("CT:Heart Rate"))) << shownTitles.join(", ").toStdString();
+    EXPECT_EQ(variable->defaultConfiguration()->chartConfiguration()->items().size(), 1u);
 
     window.resize(1000, 600);
     EXPECT_EQ(pane->addSeriesButton()->geometry().center().x(), pane->chart()->geometry().center().x())
