@@ -1,5 +1,6 @@
 #include "src/presentation/panes/KesaToolbarItems.h"
 
+#include <QSet>
 #include <gtest/gtest.h>
 
 using namespace KesaToolbarItems;
