@@ -16,10 +16,16 @@ struct Command {
 };
 
 // What an item showing a command (a menu item, a toolbar button) asks before it shows: whether it
-// is enabled, and, when the validator says so, whether it shows checked.
+// is enabled, and, when the validator says so, whether it shows checked (mixed: partly, for an
+// item that some of several objects have), its title and whether it is hidden. argument is the
+// item's own value (what it sends with the command), for validators that tell items apart by it.
 struct CommandValidation {
     QString command;
     std::optional<bool> checked;
+    QVariant argument = {};
+    bool mixed = false;
+    std::optional<QString> title = std::nullopt;
+    std::optional<bool> hidden = std::nullopt;
 };
 
 // A link of the responder chain: an object that takes commands. Widgets that are responders

@@ -48,7 +48,7 @@ void KesaDocument::showNetworkProgressSheetWithPeerInfo(KesaNetwork& network, co
 {
     if (m_progressSheet) return;
     m_progressSheet = std::make_unique<NetworkProgressSheetController>(this, network, peerInfo, address);
-    m_progressSheet->setDelegate(this);
+    m_progressSheet->setDelegate(static_cast<NetworkProgressSheetControllerDelegate*>(this));
     if (platform::Window* window = windowForSheet()) m_progressSheet->displaySheetForWindow(*window);
 }
 

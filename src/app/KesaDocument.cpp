@@ -10,6 +10,8 @@
 #include "platform/foundation/dispatch/NotificationCenter.h"
 #include "src/app/KesaDocumentUpgradeWindowController.h"
 #include "src/app/KesaWindowController.h"
+#include "src/app/panes/KesaSummaryWindowController.h"
+#include "src/app/views/KesaEquipmentWindowController.h"
 #include "src/core/peer/KesaNetwork.h"
 #include "src/core/settings/AppPreferences.h"
 #include "src/core/settings/KesaDocumentPreferences.h"
@@ -72,6 +74,7 @@ KesaDocument::KesaDocument()
     addCommand(QStringLiteral("saveDocumentTo"), [this](const platform::Command&) { saveDocumentTo(); });
     addCommand(QStringLiteral("printDocument"), [this](const platform::Command&) { printDocument(true); });
     addCommand(QStringLiteral("printPreview"), [this](const platform::Command&) { printPreview(); });
+    addDocumentCommands();
 }
 
 KesaDocument::~KesaDocument()
@@ -427,11 +430,6 @@ void KesaDocument::makeWindowControllers()
     addWindowController(std::move(upgrade));
 }
 
-void KesaDocument::displayEquipmentWithId(const QString&)
-{
-    if (m_controller) m_controller->showWindow();
-}
-
 void KesaDocument::makeKesaWindowController()
 {
     std::weak_ptr<platform::Document> weak = weak_from_this();
@@ -488,12 +486,16 @@ void KesaDocument::removeWindowController(platform::WindowController* controller
 
 QString KesaDocument::frameNameForWindowController(const platform::WindowController& controller, const QString& path)
 {
-    if (path.isEmpty() || !dynamic_cast<const KesaWindowController*>(&controller)) return QString();
+    const char* kind = dynamic_cast<const KesaWindowController*>(&controller)              ? "main"
+                       : dynamic_cast<const KesaSummaryWindowController*>(&controller)     ? "summary"
+                       : dynamic_cast<const KesaEquipmentWindowController*>(&controller) ? "equipment"
+                                                                                          : nullptr;
+    if (path.isEmpty() || !kind) return QString();
     QUrl url = QUrl::fromLocalFile(path);
     url.setQuery(QString());
     QString location = url.toString();
     if (!location.isEmpty() && !location.endsWith(QLatin1Char('/'))) location += QLatin1Char('/');
-    return QStringLiteral("%1:%2").arg(location, QStringLiteral("main"));
+    return QStringLiteral("%1:%2").arg(location, QString::fromLatin1(kind));
 }
 
 void KesaDocument::updateWindowControllerFrameNames()

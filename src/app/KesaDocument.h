@@ -5,6 +5,9 @@
 #include "platform/foundation/dispatch/MainQueue.h"
 #include "platform/foundation/values/Geometry.h"
 #include "src/app/NetworkProgressSheetController.h"
+#include "src/app/panes/KesaPublishingDataSheetController.h"
+#include "src/app/panes/KesaPublishingGeneratorSheetController.h"
+#include "src/app/views/NewObjectSheetController.h"
 #include "src/core/peer/KesaNetworkDelegate.h"
 
 #include <QMessageBox>
@@ -21,7 +24,13 @@ class KesaDataPackageLock;
 class KesaDataPackageSave;
 class KesaDocumentPreferences;
 class KesaDocumentUpgradeWindowController;
+class KesaEquipmentWindowController;
+class KesaSummaryWindowController;
+class KesaExportPanel;
 class KesaWindowController;
+class AthleteUserPictureSource;
+class Activity;
+class QFileDialog;
 
 // The document types the program knows. Only the current package is ever written.
 namespace KesaDocumentTypes {
@@ -84,7 +93,11 @@ inline const QString kKesaDocumentUpgradeInfoOptionsKey = QStringLiteral("kKesaD
 class KesaDocument : public platform::Document,
                      public BaseSheetDocument,
                      public KesaNetworkDelegate,
-                     public NetworkProgressSheetControllerDelegate {
+                     public NetworkProgressSheetControllerDelegate,
+                     public NewActivitySheetControllerDelegate,
+                     public DuplicateActivitySheetControllerDelegate,
+                     public KesaPublishingDataSheetControllerDelegate,
+                     public KesaPublishingGeneratorSheetControllerDelegate {
 public:
     KesaDocument();
     ~KesaDocument() override;
@@ -135,9 +148,6 @@ public:
     void removeWindowController(platform::WindowController* controller) override;
     KesaWindowController* controller() const { return m_controller; }
     KesaDocumentUpgradeWindowController* upgradeWindowController() const { return m_upgradeWindowController; }
-    // Shows one equipment item (a clicked maintenance reminder): brings the document's main window
-    // forward.
-    void displayEquipmentWithId(const QString& equipmentId);
     // "<file URL, ending in a slash>:main" (or ":summary", ":equipment"); empty for an untitled
     // document or another kind of window.
     static QString frameNameForWindowController(const platform::WindowController& controller, const QString& path);
@@ -208,7 +218,86 @@ public:
     void networkDidCloseConnection(KesaNetwork&, platform::PeerConnection&) override;
     void networkSaveDataWithCompletionHandler(KesaNetwork&, std::function<void(bool saved)> handler) override;
 
+    // --- Commands of the document (KesaDocument+Commands.cpp) ---
+    // Menu items, the toolbar and the window controller send these to the document. Each sheet
+    // exists at most once (a second request while it shows is ignored) and is released on the turn
+    // after its end; the auxiliary windows join the document's window controllers and come to the
+    // front when asked for again.
+    //
+    // Reveals the document's file in the file manager (org.freedesktop.FileManager1.ShowItems over
+    // D-Bus, else its folder opened); nothing for an untitled document.
+    void showInFinder();
+    // The export panel (KesaExportPanel) on the main window; nothing while one shows or without a
+    // window. Choosing a format stores its index in exportFormatSelectionIndex at once.
+    void exportActivity();
+    KesaExportPanel* exportPanel() const;
+    void exportDataPanelSelectedFormatChanged(int index);
+    // The panel's end: with a path (confirmed), the stored format's file of the window's listed
+    // activities (all) or of its selection is written atomically; a failed write is said in an
+    // alert on the window and leaves no file. An empty path (cancelled) does nothing.
+    void exportPanelDidEnd(const QString& path, bool all);
+    QMessageBox* exportAlert() const { return m_exportAlert; }
+    // The athlete's picture from an image file (an open panel on the window; read through the
+    // pixel cap) or from the desktop account's picture; an unreadable file or no picture changes
+    // nothing. setAthletePictureFromFile answers whether the picture changed.
+    void selectAthletePictureFile();
+    bool setAthletePictureFromFile(const QString& path);
+    void setAthletePictureToUserPicture();
+    // Where the account's picture comes from (tests give their own; null: the system's).
+    void setUserPictureSource(std::shared_ptr<AthleteUserPictureSource> source) { m_userPictures = std::move(source); }
+    // The first window controller of the document that is a T, or null.
+    template <class T>
+    T* findWindowControllerWithClass() const
+    {
+        for (platform::WindowController* controller : windowControllers())
+            if (auto* found = dynamic_cast<T*>(controller)) return found;
+        return nullptr;
+    }
+    // The training summary window: made and added the first time, then brought forward (its title
+    // names the document, files dropped on it are imported by the main window); the athlete log
+    // switches the summary window to its log table 0.75 s after showing it.
+    static constexpr double kAthleteLogDelay = 0.75;
+    KesaSummaryWindowController* showTrainingSummary();
+    KesaSummaryWindowController* summaryWindowController() const;
+    void showKesaAthleteLog();
+    // The equipment window: found or made (with the ids preselected when made here), brought to the
+    // front; addNewEquipment opens its new-equipment sheet.
+    KesaEquipmentWindowController* equipmentController() const;
+    KesaEquipmentWindowController* showKesaEquipment(bool addNewEquipment, const QStringList& initiallySelectedEquipment);
+    // Shows one equipment item (a clicked maintenance reminder, a menu): selects it in the open
+    // equipment window, else opens the window with it selected.
+    void displayEquipmentWithId(const QString& equipmentId);
+    // The sheets.
+    void showNewActivityWindow();
+    void showPublishingDataSheet();
+    // The activities published: the listed ones when the settings publish all or there is no
+    // current activity, else the selection.
+    std::vector<std::shared_ptr<Activity>> activitiesToPublish() const;
+    void showPublishingGeneratorSheet();
+    void duplicateActivity();
+    NewActivitySheetController* newActivitySheetController() const { return m_newActivitySheet.get(); }
+    KesaPublishingDataSheetController* publishingDataSheetController() const { return m_publishingDataSheet.get(); }
+    KesaPublishingGeneratorSheetController* publishingGeneratorSheetController() const { return m_publishingGeneratorSheet.get(); }
+    DuplicateActivitySheetController* duplicateActivitySheetController() const { return m_duplicateSheet.get(); }
+    void newActivitySheetDidClose(NewActivitySheetController& sheet) override;
+    void publishingDataSheetDidClose(KesaPublishingDataSheetController& sheet) override;
+    void publishingGeneratorSheetDidClose(KesaPublishingGeneratorSheetController& sheet) override;
+    void duplicateActivitySheetDidClose(DuplicateActivitySheetController& sheet, std::optional<platform::Date> newDate) override;
+    // The main window's selection becomes that one activity.
+    void selectActivity(const std::shared_ptr<Activity>& activity);
+    // Join (consecutive activities) or merge (simultaneous recordings) the selected activities into
+    // a new one, selected 0.15 s later; fewer than two selected beep.
+    static constexpr double kSelectNewActivityDelay = 0.15;
+    void joinSelectedActivities();
+    void mergeSelectedActivities();
+    // The document's commands on the responder chain, with their enabling.
+    void addDocumentCommands();
+    bool commandEnabled(const QString& command) const;
+
 private:
+    template <class Sheet>
+    static void releaseSheetLater(std::unique_ptr<Sheet>& sheet);
+    void combineSelectedActivities(bool join);
     void upgradeComplete();
     // After a save wrote the package at path: the document's lock is held there.
     void holdPackageLock(const QString& path);
@@ -240,4 +329,15 @@ private:
     QPointer<QPrintDialog> m_printDialog;
     QPointer<QPrintPreviewDialog> m_printPreviewDialog;
     QPointer<QMessageBox> m_printAlert;
+    // Commands: the export panel while it shows, its failure alert, the sheets while they show.
+    QPointer<KesaExportPanel> m_exportPanel;
+    QPointer<QMessageBox> m_exportAlert;
+    QPointer<QFileDialog> m_pictureFilePanel;
+    std::shared_ptr<AthleteUserPictureSource> m_userPictures;
+    std::unique_ptr<NewActivitySheetController> m_newActivitySheet;
+    std::unique_ptr<KesaPublishingDataSheetController> m_publishingDataSheet;
+    std::unique_ptr<KesaPublishingGeneratorSheetController> m_publishingGeneratorSheet;
+    std::unique_ptr<DuplicateActivitySheetController> m_duplicateSheet;
+    platform::CancellationToken m_athleteLogSwitch;
+    platform::CancellationToken m_selectNewActivity;
 };

@@ -50,6 +50,7 @@ KesaWindowController::KesaWindowController(std::shared_ptr<KesaData> data, std::
     addCommand(QStringLiteral("performClose"), [this](const platform::Command&) { close(); },
                [this](platform::CommandValidation&) { return !isWindowLoaded() || masterWindow()->canClose(); });
     addPaneCommands();
+    addWindowCommands();
     addPreferencesObservers();
     if (const auto& athlete = m_data->athlete()) {
         athlete->addObserver(this, QStringLiteral("name"), platform::ObservingOptionNew, kAthleteNameChangeContext);
@@ -179,7 +180,7 @@ void KesaWindowController::loadWindow()
     window->resize(1000, 680);
     window->setMinimumSize(600, 400);
     window->setDropDelegate(this);
-    installKesaMainMenu(*window);
+    installKesaMainMenu(*window, [this](QMenu& menu) { rebuildEquipmentMenu(menu); });
     setWindow(window);
     watchWindowShowing();
     awakeFromNib();

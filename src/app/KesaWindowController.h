@@ -7,6 +7,7 @@
 #include "platform/foundation/text/Predicate.h"
 #include "src/app/KesaDocumentWindow.h"
 #include "src/app/KesaSelectionOrder.h"
+#include "src/app/KesaSharing.h"
 #include "src/app/KesaToolbarController.h"
 #include "src/app/views/CustomActivityGroupEditorSheetController.h"
 #include "src/app/panes/DashboardController.h"
@@ -15,7 +16,11 @@
 #include "src/presentation/panes/KesaSearchMenu.h"
 #include "src/presentation/panes/KesaWindowFeatures.h"
 #include "src/core/segments/KesaSegmentMatchInfo.h"
+#include "src/presentation/commands/KesaWindowCommands.h"
 
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QProcess>
 #include <QSet>
 #include <optional>
 
@@ -41,7 +46,6 @@ class KesaActivitySelectionCoordinator;
 class KesaSyncManager;
 class KesaWidgetMotion;
 class LapMetrics;
-class QFileDialog;
 class QLabel;
 class QMenu;
 class QMessageBox;
@@ -575,4 +579,45 @@ private:
     // Completions that may run after the controller went check this first.
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
     bool m_editingZonesChanged = false;
+
+    // ==== Commands, menu validation and sharing (KesaWindowController+Commands.cpp) ====
+    // Every menu item of the window (menu bar, context menus) is validated by one rule,
+    // KesaWindowCommands::validate, over the window's state filled fresh for each item; the item
+    // takes its enabled state, title, check mark and visibility from it. Sharing goes through
+    // KesaSharing with the current activity (the browser's current one, not the first selected) or,
+    // without one, the listed activities.
+public:
+    KesaWindowCommands::State commandState() const;
+    // How an item of the command shows now; argument: the item's own value (an equipment id).
+    KesaWindowCommands::Appearance commandAppearance(const QString& command, const QVariant& argument = {}) const;
+    bool validateCommand(platform::CommandValidation& validation) const override;
+    // What the integrate item reads as the held keys (tests give their own; empty: the keyboard's).
+    static void setModifierQueryForTesting(std::function<Qt::KeyboardModifiers()> query);
+    // The equipment submenu of the browsing views' context menus and of the Activity menu, rebuilt
+    // as it is about to show (KesaEquipmentMenu); its items send assignEquipment with their id.
+    void rebuildEquipmentMenu(QMenu& menu);
+    // Removes the activities as one undo step named "Delete Activity"; nothing for an empty list.
+    void deleteActivities(const std::vector<ActivityPtr>& activities);
+    // Gives the item to every selected activity, or takes it from all when all have it.
+    void assignEquipment(const QString& equipmentId);
+    // The primary activity's chart, map and zone setup: 0 common, 1 its category's, 2 its type's.
+    void switchActivityBasedSetup(int kind);
+    // Sharing: the items (text and pictures at the settings' sizes); by e-mail (xdg-email), on the
+    // clipboard, or as pictures saved into a folder chosen in a panel on the window. A failed hand-over
+    // or write is said in an alert on the window.
+    KesaSharing::Items sharingItems(bool verbose) const;
+    void shareUsingEmail();
+    void shareUsingClipboard();
+    void shareSavingPictures();
+    void savePicturesToFolder(const QString& folder);
+    QMessageBox* sharingAlert() const { return m_sharingAlert; }
+    QProcess* emailProcess() const { return m_emailProcess; }
+    QFileDialog* picturesPanel() const { return m_picturesPanel; }
+
+private:
+    void addWindowCommands();
+    void showSharingFailure(const QString& what, const QString& why);
+    QPointer<QMessageBox> m_sharingAlert;
+    QPointer<QProcess> m_emailProcess;
+    QPointer<QFileDialog> m_picturesPanel;
 };

@@ -148,6 +148,40 @@ TEST(ResponderChain, ValidationEnablesAndChecksActionsBeforeTheMenuShows)
     EXPECT_EQ(w.log, (std::vector<QString>{"document:save"}));
 }
 
+TEST(ResponderChain, ValidationSeesTheItemsArgumentAndSetsTitleVisibilityAndMixedState)
+{
+    ChainWindow w;
+    // One command, three items told apart by their argument: none, all and some of a selection.
+    w.windowController.take(QStringLiteral("assign"), [](CommandValidation& v) {
+        const int usage = v.argument.toInt();
+        v.checked = usage == 1;
+        v.mixed = usage == 2;
+        v.title = QStringLiteral("Item %1").arg(usage);
+        v.hidden = usage == 3;
+        return usage != 1;
+    });
+    QMenu menu;
+    std::vector<QAction*> items;
+    for (int usage = 0; usage < 4; ++usage) {
+        items.push_back(menu.addAction(QStringLiteral("?")));
+        CommandActions::bind(items.back(), QStringLiteral("assign"), usage, &w.window);
+    }
+    CommandActions::validateBeforeShowing(&menu, &w.window);
+    emit menu.aboutToShow();
+    EXPECT_EQ(items[0]->text(), QStringLiteral("Item 0"));
+    EXPECT_FALSE(items[0]->isChecked());
+    EXPECT_TRUE(items[0]->icon().isNull());
+    EXPECT_TRUE(items[1]->isChecked());
+    EXPECT_FALSE(items[1]->isEnabled());
+    EXPECT_FALSE(items[2]->isChecked()) << "mixed is not checked";
+    EXPECT_FALSE(items[2]->icon().isNull()) << "mixed shows its dash";
+    EXPECT_FALSE(items[3]->isVisible());
+    EXPECT_TRUE(items[2]->isVisible());
+    // The triggered item sends its own argument.
+    items[2]->trigger();
+    EXPECT_EQ(w.log, (std::vector<QString>{"windowController:assign2"}));
+}
+
 TEST(ResponderChain, KeysBecomeCommandsAndEscapeReachesCancelOperation)
 {
     struct Case {
