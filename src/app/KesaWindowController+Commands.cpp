@@ -1,6 +1,7 @@
 // The window's commands as the menus, the toolbar and the context menus send them, the one
 // validation of their items, the equipment submenu and sharing.
 #include "platform/appkit/CommandActions.h"
+#include "platform/appkit/ResponderChain.h"
 #include "platform/foundation/dispatch/SystemBeep.h"
 #include "platform/foundation/dispatch/UndoManager.h"
 #include "platform/foundation/text/TextTable.h"
@@ -190,6 +191,15 @@ void KesaWindowController::addWindowCommands()
     plain(C::zoomOut, map(&TrackViewController::zoomOut));
     plain(C::zoomExtents, map(&TrackViewController::zoomExtents));
     plain(C::clearMapProviderCache, map(&TrackViewController::clearMapProviderCache));
+    // The toolbar's document-features control: its segments open the document's equipment and
+    // summary windows.
+    add(QStringLiteral("showDocumentFeatures"), [this](const platform::Command& command) {
+        bool ok = false;
+        const int segment = command.argument.toInt(&ok);
+        const char* target = !ok ? nullptr : segment == 0 ? "toggleKesaEquipment" : segment == 1 ? "toggleKesaSummary" : nullptr;
+        if (!target || !platform::ResponderChain::sendCommand(platform::Command{QString::fromLatin1(target), {}}, window()))
+            platform::systemBeep();
+    });
     plain(C::shareUsingEmail, [this] { shareUsingEmail(); });
     plain(C::shareUsingClipboard, [this] { shareUsingClipboard(); });
     plain(C::shareSavingPictures, [this] { shareSavingPictures(); });

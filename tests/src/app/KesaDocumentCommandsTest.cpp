@@ -228,6 +228,9 @@ TEST_F(KesaDocumentCommandsTest, AuxiliaryWindowsAreFoundAgainAndTheAthleteLogSw
     testsupport::SteppedClock clock;
     const auto document = shownDocument(2);
     ASSERT_TRUE(document);
+    // The toolbar's document-features segments: 1 the summary, 0 the equipment window.
+    ASSERT_TRUE(document->controller()->performCommand({QStringLiteral("showDocumentFeatures"), 1}));
+    ASSERT_TRUE(document->summaryWindowController());
     document->showKesaAthleteLog();
     KesaSummaryWindowController* summary = document->summaryWindowController();
     ASSERT_TRUE(summary);
@@ -251,6 +254,7 @@ TEST_F(KesaDocumentCommandsTest, AuxiliaryWindowsAreFoundAgainAndTheAthleteLogSw
     testsupport::SteppedClock::runQueuedWork();
     EXPECT_EQ(equipment->currentEquipment(), shoes);
     document->displayEquipmentWithId(bike->uniqueId());
+    document->controller()->performCommand({QStringLiteral("showDocumentFeatures"), 0});
     EXPECT_EQ(document->equipmentController(), equipment) << "no second window";
     EXPECT_TRUE(equipment->windowFrameAutosaveName().endsWith(QStringLiteral(":equipment")));
     EXPECT_EQ(equipment->currentEquipment(), bike);
