@@ -5,6 +5,8 @@
 #include "platform/foundation/dispatch/MainThread.h"
 
 #include <QCoreApplication>
+#include <memory>
+#include <utility>
 #include <QThread>
 #include <condition_variable>
 #include <deque>
@@ -61,6 +63,35 @@ bool MainQueue::isMainThread()
     return platform::isMainThread();
 }
 
+namespace {
+
+// Work handed to post(). Work that never ran because the application object went away first is
+// dropped with the application's pending events, inside the application's own clean-up, which
+// holds the lock of its event lists: destroying what the work holds there (a window controller and
+// its widgets, whose destructors remove their own pending events) would wait on that lock for
+// ever. So work that did not run is left to the end of the process instead of being destroyed.
+class PostedWork {
+public:
+    explicit PostedWork(std::function<void()> fn) : m_fn(new std::function<void()>(std::move(fn))) {}
+    PostedWork(const PostedWork&) = delete;
+    PostedWork& operator=(const PostedWork&) = delete;
+    ~PostedWork()
+    {
+        if (m_fn && QCoreApplication::closingDown()) return; // the application is going: left, not destroyed
+        delete m_fn;
+    }
+    void run()
+    {
+        std::unique_ptr<std::function<void()>> fn(std::exchange(m_fn, nullptr));
+        if (fn && *fn) (*fn)();
+    }
+
+private:
+    std::function<void()>* m_fn;
+};
+
+} // namespace
+
 void MainQueue::post(std::function<void()> fn)
 {
     QCoreApplication* app = QCoreApplication::instance();
@@ -74,11 +105,12 @@ void MainQueue::post(std::function<void()> fn)
         return;
     }
     postedWork.fetch_add(1, std::memory_order_acq_rel);
+    auto work = std::make_shared<PostedWork>(std::move(fn));
     QMetaObject::invokeMethod(
         app,
-        [fn = std::move(fn)] {
+        [work] {
             postedWork.fetch_sub(1, std::memory_order_acq_rel);
-            fn();
+            work->run();
         },
         Qt::QueuedConnection);
 }
