@@ -72,10 +72,12 @@ QVariant CommandActions::argumentOf(const QAction* action) { return action->prop
 
 void CommandActions::validate(const QList<QAction*>& actions, QWidget* window)
 {
+    const uint64_t pass = nextCommandValidationPass();
     for (QAction* action : actions) {
         const QString command = commandOf(action);
         if (command.isEmpty()) continue;
         CommandValidation validation{command, std::nullopt, argumentOf(action)};
+        validation.pass = pass;
         const bool enabled = ResponderChain::validate(validation, window);
         applyValidation(action, validation, enabled);
     }

@@ -28,4 +28,10 @@ bool Responder::validateCommand(CommandValidation& validation) const
     return found->second.validator(validation);
 }
 
+uint64_t nextCommandValidationPass()
+{
+    static uint64_t pass = 0;
+    return ++pass;
+}
+
 } // namespace platform

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -26,7 +27,13 @@ struct CommandValidation {
     bool mixed = false;
     std::optional<QString> title = std::nullopt;
     std::optional<bool> hidden = std::nullopt;
+    // The items validated together (one menu as it opens) share a pass number, so that a validator
+    // may work out what its answers read once per pass; 0: an item alone.
+    uint64_t pass = 0;
 };
+
+// A new pass number for items validated together (never 0). Main thread only.
+uint64_t nextCommandValidationPass();
 
 // A link of the responder chain: an object that takes commands. Widgets that are responders
 // inherit from it next to QWidget; controllers, documents and the application delegate inherit

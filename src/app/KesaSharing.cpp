@@ -3,7 +3,6 @@
 #include "BRFramework/BRImages.h"
 #include "BRFramework/map/settings/BRMapPreferences.h"
 #include "platform/foundation/text/TextTable.h"
-#include "src/app/KesaWindowController.h"
 #include "src/core/model/Activity.h"
 #include "src/core/store/KesaData.h"
 #include "src/presentation/panes/KesaDataStatusSummaries.h"
@@ -48,7 +47,6 @@ KesaSharing::Items KesaSharing::itemsForSharing(KesaData& data, const ActivityPt
     if (current) {
         items.text = KesaUtilities::composeSharingMessageForActivity(*current, verbose, hashTag);
         if (current->hasTrackData()) {
-            KesaWindowController::loadTracksBeforeDrawing({current});
             if (hasArea(chartSize))
                 items.chart = KesaUtilities::chartImageForActivity(current, data.athlete(), preferences, chartSize, data.segments());
             if (hasArea(mapSize))

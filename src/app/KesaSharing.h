@@ -36,7 +36,7 @@ public:
     };
 
     // current null: the collection is shared. mapSettings: the window's map settings to copy (null:
-    // the defaults).
+    // the defaults). The current activity's track is loaded by the caller.
     static Items itemsForSharing(KesaData& data, const std::shared_ptr<Activity>& current,
                                  const std::vector<std::shared_ptr<Activity>>& collection, bool verbose, platform::Size chartSize,
                                  platform::Size mapSize, const BRMapPreferences* mapSettings);

@@ -2,6 +2,7 @@
 // validation of their items, the equipment submenu and sharing.
 #include "platform/appkit/CommandActions.h"
 #include "platform/appkit/ResponderChain.h"
+#include "platform/input/PopupMenu.h"
 #include "platform/foundation/dispatch/SystemBeep.h"
 #include "platform/foundation/dispatch/UndoManager.h"
 #include "platform/foundation/text/TextTable.h"
@@ -75,9 +76,11 @@ C::State KesaWindowController::commandState() const
         s.currentActivityLapCount = current->laps() ? int(current->laps()->size()) : 0;
         s.currentActivityExtentsValid = current->extents() && current->extents()->isValid();
     }
-    const std::vector<ActivityPtr> selection = currentActivitySelection();
+    // The selection as the window keeps it in selection order (the same activities as the
+    // browser's, read without asking the view).
+    const std::vector<ActivityPtr>& selection = m_selectionOrder.activities();
     s.selectionCount = int(selection.size());
-    s.selectionTypeIdCount = s.selectionCount ? int(currentActivitySelectionActivityTypeIds().size()) : 0;
+    s.selectionTypeIdCount = s.selectionCount ? int(KesaSelectionOrder::activityTypeIds(selection).size()) : 0;
     s.focus = m_activityFocusMode;
     s.canEnterFocusMode = canEnterFocusMode();
 
@@ -99,7 +102,7 @@ C::State KesaWindowController::commandState() const
     s.mapHasSelection = m_trackViewController && m_trackViewController->hasSelection();
     s.segmentServiceAuthorized = p.syncPreferences() && !p.syncPreferences()->infoForType(kSegmentServiceType).isNull();
 
-    if (const ActivityPtr primary = currentPrimaryActivity()) {
+    if (const ActivityPtr primary = KesaSelectionOrder::primaryActivity(selection)) {
         s.hasPrimaryActivity = true;
         KesaVariableConfigurationKind kind = KesaVariableConfigurationKindDefault;
         if (p.variableConfiguration()) p.variableConfiguration()->configurationForActivity(primary.get(), &kind);
@@ -112,16 +115,20 @@ C::State KesaWindowController::commandState() const
     return s;
 }
 
-C::Appearance KesaWindowController::commandAppearance(const QString& command, const QVariant& argument) const
+C::Appearance KesaWindowController::commandAppearance(const QString& command, const QVariant& argument, uint64_t pass) const
 {
-    C::State state = commandState();
+    if (pass == 0 || pass != m_statePass) {
+        m_passState = commandState();
+        m_passSelection = m_selectionOrder.activities();
+        m_statePass = pass;
+    }
+    C::State state = m_passState;
     // The keyboard is asked only for the item that reads it.
     if (command == C::integrateDataFromDocument) state.integrateModifiersHeld = integrateKeysHeld();
     C::ItemFacts item;
     if (command == C::assignEquipment) {
         const QString id = argument.toString();
-        const std::vector<ActivityPtr> selection = currentActivitySelection();
-        item.equipmentUsageState = id.isEmpty() ? 0 : KesaEquipment::usageStateForEquipmentId(id, selection);
+        item.equipmentUsageState = id.isEmpty() ? 0 : KesaEquipment::usageStateForEquipmentId(id, m_passSelection);
         const EquipmentPtr equipment = id.isEmpty() ? nullptr : m_data->equipment()->findEquipmentWithId(id);
         item.equipmentRetired = equipment && equipment->isRetired();
     }
@@ -131,7 +138,7 @@ C::Appearance KesaWindowController::commandAppearance(const QString& command, co
 bool KesaWindowController::validateCommand(platform::CommandValidation& validation) const
 {
     if (!C::validatedCommands().contains(validation.command)) return WindowController::validateCommand(validation);
-    const C::Appearance look = commandAppearance(validation.command, validation.argument);
+    const C::Appearance look = commandAppearance(validation.command, validation.argument, validation.pass);
     if (look.checkState) {
         validation.checked = *look.checkState != 0;
         validation.mixed = *look.checkState == 2;
@@ -235,7 +242,7 @@ void KesaWindowController::switchActivityBasedSetup(int kind)
 void KesaWindowController::rebuildEquipmentMenu(QMenu& menu)
 {
     menu.clear();
-    for (const KesaEquipmentMenu::Entry& entry : KesaEquipmentMenu::build(*m_data->equipment(), currentActivitySelection())) {
+    for (const KesaEquipmentMenu::Entry& entry : KesaEquipmentMenu::build(*m_data->equipment(), m_selectionOrder.activities())) {
         if (entry.kind == KesaEquipmentMenu::Entry::Kind::Separator) {
             menu.addSeparator();
             continue;
@@ -248,11 +255,42 @@ void KesaWindowController::rebuildEquipmentMenu(QMenu& menu)
     platform::CommandActions::validate(menu.actions(), window());
 }
 
+platform::PopupMenuPtr KesaWindowController::equipmentPopupMenu()
+{
+    auto menu = std::make_shared<platform::PopupMenu>();
+    std::weak_ptr<int> alive = m_alive;
+    const C::State state = commandState();
+    for (const KesaEquipmentMenu::Entry& entry : KesaEquipmentMenu::build(*m_data->equipment(), m_selectionOrder.activities())) {
+        if (entry.kind == KesaEquipmentMenu::Entry::Kind::Separator) {
+            menu->items.push_back(platform::PopupMenuItem::separator());
+            continue;
+        }
+        platform::PopupMenuItem item;
+        item.title = entry.title;
+        const bool isItem = entry.kind == KesaEquipmentMenu::Entry::Kind::Item;
+        const platform::Command command{isItem ? C::assignEquipment : KesaEquipmentMenu::manageCommand,
+                                        isItem ? QVariant(entry.equipmentId) : QVariant()};
+        if (isItem) {
+            item.representedValue = entry.equipmentId;
+            const C::Appearance look = C::validate(C::assignEquipment, state, entry.facts);
+            item.enabled = look.enabled;
+            const int usage = look.checkState.value_or(0);
+            item.state = usage == 1 ? platform::MenuItemState::On : usage == 2 ? platform::MenuItemState::Mixed : platform::MenuItemState::Off;
+        }
+        item.action = [this, alive, command] {
+            if (!alive.expired()) platform::ResponderChain::sendCommand(command, window());
+        };
+        menu->items.push_back(std::move(item));
+    }
+    return menu;
+}
+
 // ---- sharing --------------------------------------------------------------------------------------
 
 KesaSharing::Items KesaWindowController::sharingItems(bool verbose) const
 {
     const ActivityPtr current = currentActivity();
+    if (current && current->hasTrackData()) loadTracksBeforeDrawing({current});
     const BRMapPreferences* mapSettings = nullptr;
     if (m_trackViewController)
         if (BRMapView* view = m_trackViewController->mapView()) mapSettings = view->preferences().get();

@@ -55,6 +55,7 @@ void KesaWindowController::updateDisplayMode(bool animated)
 void KesaWindowController::connectDisplayController(ActivityCollectionBaseViewController& controller)
 {
     controller.setDelegate(window());
+    controller.setEquipmentMenuDelegate([this] { return equipmentPopupMenu(); });
 }
 
 void KesaWindowController::switchDisplayAnimated(ActivityCollectionBaseViewController* target)

@@ -589,13 +589,17 @@ private:
 public:
     KesaWindowCommands::State commandState() const;
     // How an item of the command shows now; argument: the item's own value (an equipment id).
-    KesaWindowCommands::Appearance commandAppearance(const QString& command, const QVariant& argument = {}) const;
+    // pass: the items validated together share one reading of the state (0: read afresh).
+    KesaWindowCommands::Appearance commandAppearance(const QString& command, const QVariant& argument = {},
+                                                     uint64_t pass = 0) const;
     bool validateCommand(platform::CommandValidation& validation) const override;
     // What the integrate item reads as the held keys (tests give their own; empty: the keyboard's).
     static void setModifierQueryForTesting(std::function<Qt::KeyboardModifiers()> query);
     // The equipment submenu of the browsing views' context menus and of the Activity menu, rebuilt
     // as it is about to show (KesaEquipmentMenu); its items send assignEquipment with their id.
     void rebuildEquipmentMenu(QMenu& menu);
+    // The same as the browsing views' context menus show it (items validated as they are made).
+    platform::PopupMenuPtr equipmentPopupMenu();
     // Removes the activities as one undo step named "Delete Activity"; nothing for an empty list.
     void deleteActivities(const std::vector<ActivityPtr>& activities);
     // Gives the item to every selected activity, or takes it from all when all have it.
@@ -620,4 +624,8 @@ private:
     QPointer<QMessageBox> m_sharingAlert;
     QPointer<QProcess> m_emailProcess;
     QPointer<QFileDialog> m_picturesPanel;
+    // The state read for the validation pass m_statePass (items of one menu share it).
+    mutable KesaWindowCommands::State m_passState;
+    mutable std::vector<ActivityPtr> m_passSelection;
+    mutable uint64_t m_statePass = 0;
 };

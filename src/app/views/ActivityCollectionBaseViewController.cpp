@@ -173,16 +173,20 @@ bool ActivityCollectionBaseViewController::validateMenuCommand(platform::Command
 platform::PopupMenuPtr ActivityCollectionBaseViewController::activityMenu()
 {
     const ActivityContextMenuOptions options{wantsActivitySortOrderMenu(), wantsActivitySortDescriptorMenu(),
-                                             wantsActivityLapsMenuItem()};
+                                             wantsActivityLapsMenuItem(), m_equipmentMenuDelegate};
     std::weak_ptr<int> alive = m_alive;
+    const uint64_t pass = platform::nextCommandValidationPass();
     return ActivityContextMenu::make(
         options, activitySortByMenuDescriptors(),
         [this, alive](const ActivityContextMenu::MenuCommand& command) {
             if (!alive.expired()) sendCommand(command.name, command.argument);
         },
-        [this](ActivityContextMenu::MenuValidation& validation, const QVariant& argument) {
-            platform::CommandValidation asked{validation.command, validation.checked};
-            const bool enabled = validateMenuCommand(asked, argument);
+        [this, pass](ActivityContextMenu::MenuValidation& validation, const QVariant& argument) {
+            platform::CommandValidation asked{validation.command, validation.checked, argument};
+            asked.pass = pass;
+            bool enabled = validateMenuCommand(asked, argument);
+            // The activity commands are the window's: its validation decides too.
+            if (enabled) enabled = validatePastSelf(asked);
             validation.checked = asked.checked;
             return enabled;
         });
@@ -202,6 +206,15 @@ bool ActivityCollectionBaseViewController::sendCommand(const QString& name, cons
     for (platform::Responder* responder : platform::ResponderChain::chainFrom(chainStart()))
         if (responder->respondsToCommand(name)) return responder->performCommand(command);
     return false;
+}
+
+bool ActivityCollectionBaseViewController::validatePastSelf(platform::CommandValidation& validation) const
+{
+    const std::vector<platform::Responder*> chain = platform::ResponderChain::chainFrom(chainStart());
+    for (platform::Responder* responder : chain)
+        if (responder != static_cast<const platform::Responder*>(this) && responder->respondsToCommand(validation.command))
+            return responder->validateCommand(validation);
+    return true;
 }
 
 bool ActivityCollectionBaseViewController::sendCommandPastSelf(const QString& name, const QVariant& argument)

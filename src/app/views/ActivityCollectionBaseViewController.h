@@ -99,8 +99,11 @@ public:
     virtual void setCurrentSortOrderAscending(bool ascending) {}
     void changeCurrentSortDescriptor(int entryIndex);
     const std::vector<ActivitySortEntry>& activitySortByMenuDescriptors();
-    // The context menu as it is to show now (check marks and enabled states validated).
+    // The context menu as it is to show now (check marks and enabled states validated: the view's
+    // own rules, then those of the responder past the view that takes the command, the window).
     platform::PopupMenuPtr activityMenu();
+    // Who makes the context menu's equipment submenu (the window controller); none: no submenu.
+    void setEquipmentMenuDelegate(std::function<platform::PopupMenuPtr()> delegate) { m_equipmentMenuDelegate = std::move(delegate); }
     // Whether a menu item is enabled; sets the sort items' check marks. Subclasses add their rules.
     virtual bool validateMenuCommand(platform::CommandValidation& validation, const QVariant& argument);
 
@@ -119,6 +122,8 @@ public:
     bool sendCommand(const QString& name, const QVariant& argument = {});
     // Sends it to the first responder that takes it after this controller in that chain.
     bool sendCommandPastSelf(const QString& name, const QVariant& argument = {});
+    // The answer of the first responder past this view that takes the command (true when none does).
+    bool validatePastSelf(platform::CommandValidation& validation) const;
 
 protected:
     void observeValueForKeyPath(const QString& keyPath, platform::Object* object, const platform::ValueDictionary& change,
@@ -149,4 +154,5 @@ private:
     ViewObservations m_observations{this};
     // Menu actions run after the menu closed: they check that the controller is still there.
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+    std::function<platform::PopupMenuPtr()> m_equipmentMenuDelegate;
 };

@@ -275,8 +275,12 @@ void ActivityOutlineViewController::configureDateCell(BRImageBadgeTextCell& cell
 platform::Value ActivityOutlineViewController::currentActivityOrLap() const
 {
     if (!m_outlineView) return {};
-    const QModelIndexList rows = m_outlineView->selectionModel()->selectedRows();
-    return rows.isEmpty() ? platform::Value() : m_model->objectAtIndex(rows.front());
+    // The first selected row, read from the selection's ranges: listing every selected row (and
+    // checking each one's columns) costs milliseconds with hundreds of rows selected, and menus
+    // ask for the current activity each time they open.
+    for (const QItemSelectionRange& range : m_outlineView->selectionModel()->selection())
+        if (range.isValid()) return m_model->objectAtIndex(QModelIndex(range.topLeft()).siblingAtColumn(0));
+    return {};
 }
 
 platform::Value ActivityOutlineViewController::clickedContextObject() const

@@ -44,6 +44,13 @@ platform::PopupMenuPtr ActivityContextMenu::make(const ActivityContextMenuOption
     add(items, "Activity Type", C::editCurrentActivityType);
     add(items, "Weather", C::showCurrentActivityWeather);
     add(items, "Equipment", C::showCurrentActivityEquipment);
+    if (options.equipmentMenu) {
+        platform::PopupMenuItem assign;
+        assign.title = platform::localized(menuKey("Assign Equipment"));
+        assign.submenu = options.equipmentMenu();
+        assign.enabled = assign.submenu && !assign.submenu->items.empty();
+        items.push_back(std::move(assign));
+    }
     add(items, "Options", C::showCurrentActivityOptions);
     if (!options.wantsSortOrderMenu) return menu;
 

@@ -21,6 +21,9 @@ struct ActivityContextMenuOptions {
     bool wantsSortOrderMenu = false;
     bool wantsSortDescriptorMenu = false;
     bool wantsLapsMenuItem = false;
+    // The equipment submenu ("Assign Equipment", after the equipment item), made as the menu is
+    // built; none: no submenu.
+    std::function<platform::PopupMenuPtr()> equipmentMenu = {};
 };
 
 class ActivityContextMenu {

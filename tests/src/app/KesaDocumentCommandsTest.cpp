@@ -13,6 +13,7 @@
 #include "src/app/panes/KesaSummaryWindowController.h"
 #include "src/app/panes/TrackViewController.h"
 #include "src/core/settings/KesaDocumentHistoryPreferences.h"
+#include "src/app/views/ActivityCollectionBaseViewController.h"
 #include "src/app/views/KesaEquipmentWindowController.h"
 #include "src/core/model/KesaAthlete.h"
 #include "src/core/settings/KesaDocumentPublishingPreferences.h"
@@ -529,4 +530,44 @@ TEST_F(KesaDocumentCommandsTest, ClipboardAndSavedPictures)
     }
     shared.setSocialPostingChartImageSizeIndex(chartIndex);
     shared.setSocialPostingMapImageSizeIndex(mapIndex);
+}
+
+TEST_F(KesaDocumentCommandsTest, TheBrowsersContextMenuHasTheEquipmentSubmenuAndTheWindowsValidation)
+{
+    const auto document = shownDocument(2);
+    ASSERT_TRUE(document && document->controller());
+    KesaWindowController& window = *document->controller();
+    auto shoes = Equipment::equipmentNamed(QStringLiteral("Shoes"));
+    document->kesaData()->equipment()->addEquipment(shoes);
+    const auto all = listed(*document);
+    all[0]->setEquipmentIds(QStringList{shoes->uniqueId()});
+    window.setCurrentActivitySelection(all);
+    ActivityCollectionBaseViewController* browser = window.currentActivityDisplayController();
+    ASSERT_TRUE(browser);
+    const auto itemTitled = [](const platform::PopupMenu& menu, const QString& title) -> const platform::PopupMenuItem* {
+        for (const platform::PopupMenuItem& item : menu.items)
+            if (item.title == title) return &item;
+        return nullptr;
+    };
+
+    platform::PopupMenuPtr menu = browser->activityMenu();
+    const platform::PopupMenuItem* assign = itemTitled(*menu, QStringLiteral("Assign Equipment"));
+    ASSERT_TRUE(assign && assign->submenu);
+    ASSERT_EQ(assign->submenu->items.size(), 3u); // Shoes, a separator, Manage Equipment…
+    const platform::PopupMenuItem& item = assign->submenu->items[0];
+    EXPECT_EQ(item.title, QStringLiteral("Shoes"));
+    EXPECT_EQ(item.state, platform::MenuItemState::Mixed) << "one of the two uses it";
+    item.action();
+    EXPECT_TRUE(all[1]->equipmentIds() && all[1]->equipmentIds()->contains(shoes->uniqueId()));
+    const platform::PopupMenuItem* remove = itemTitled(*menu, QStringLiteral("Delete"));
+    ASSERT_TRUE(remove);
+    EXPECT_TRUE(remove->enabled);
+
+    // Over the dashboard the window refuses the activity commands: the context menu follows.
+    document->kesaData()->preferences()->setDashboardVisible(true);
+    menu = browser->activityMenu();
+    ASSERT_TRUE(itemTitled(*menu, QStringLiteral("Delete")));
+    EXPECT_FALSE(itemTitled(*menu, QStringLiteral("Delete"))->enabled);
+    EXPECT_FALSE(itemTitled(*menu, QStringLiteral("Join"))->enabled);
+    document->kesaData()->preferences()->setDashboardVisible(false);
 }

@@ -1,0 +1,117 @@
+// The window's menus as they open, over a document window of 10,000 activities (list display):
+//   ValidateMenuAsItOpens    every item of the View menu validated as it opens (the one rule
+//                            over the window's state, read once for the menu) with 500 activities
+//                            selected (goal 5 ms);
+//   ValidateMenuBar          the same for all eight menus of the bar at once (no goal: a figure);
+//   RebuildEquipmentMenu     the equipment submenu rebuilt and validated as it opens, 200 items of
+//                            which a third have parts and a tenth are retired, 500 selected
+//                            activities using some of them (goal 5 ms).
+// Goals in the process's CPU time (bench/BenchGoal.h); run pinned (taskset -c 7) and free.
+#include "bench/BenchGoal.h"
+#include "bench/BenchLargeDocument.h"
+#include "bench/GuiBenchMain.h"
+#include "platform/appkit/CommandActions.h"
+#include "src/app/KesaWindowController.h"
+#include "src/core/settings/AppPreferences.h"
+#include "src/core/store/KesaData.h"
+#include "src/core/store/StoreArchiveClasses.h"
+#include "src/core/store/equipment/KesaEquipment.h"
+#include "tests/support/SteppedClock.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kSelected = 500;
+constexpr int kEquipment = 200;
+
+struct LargeWindow {
+    std::shared_ptr<KesaData> data = std::make_shared<KesaData>();
+    std::unique_ptr<KesaWindowController> window;
+    QStringList equipmentIds;
+
+    explicit LargeWindow(testsupport::SteppedClock& clock)
+    {
+        data->preferences()->setDisplayMode(KesaWindowController::List);
+        for (int i = 0; i < kEquipment; ++i) {
+            auto item = Equipment::equipmentNamed(QStringLiteral("Item %1").arg(i, 3, 10, QLatin1Char('0')));
+            if (i % 10 == 9) item->setRetired(true);
+            if (i % 3 == 0 && i > 0) item->setPartIds(QStringList{equipmentIds.back()});
+            data->equipment()->addEquipment(item);
+            equipmentIds << item->uniqueId();
+        }
+        std::vector<ActivityPtr> activities;
+        for (int i = 0; i < benchdocument::kActivities; ++i) {
+            const double start = 600000000.0 + i * 86400.0;
+            ActivityPtr activity = Activity::activityWithTrack(benchdocument::smallTrack(start));
+            activity->setDate(platform::Date(start));
+            activity->setDistance(10000.0 + i);
+            activity->setDuration(3600.0);
+            activity->setEquipmentIds(QStringList{equipmentIds[i % kEquipment], equipmentIds[(i * 7) % kEquipment]});
+            activity->updateTrackFlags();
+            activities.push_back(activity);
+        }
+        data->addActivitiesNotUndoable(activities);
+        window = std::make_unique<KesaWindowController>(data, [] { return true; });
+        window->window()->resize(1400, 900);
+        window->window()->show();
+        clock.advance(1.0);
+        QCoreApplication::processEvents();
+        const auto listed = window->currentActivityCollection();
+        window->setCurrentActivitySelection(std::vector<ActivityPtr>(listed.begin(), listed.begin() + kSelected));
+        clock.advance(1.0);
+        QCoreApplication::processEvents();
+    }
+};
+
+QList<QAction*> menuActions(QMainWindow& window, const QString& only)
+{
+    QList<QAction*> actions;
+    for (QAction* item : window.menuBar()->actions())
+        if (item->menu() && (only.isEmpty() || item->text().remove(QLatin1Char('&')) == only)) actions += item->menu()->actions();
+    return actions;
+}
+
+void validateMenus(benchmark::State& state, const QString& only, double goalMilliseconds)
+{
+    testsupport::SteppedClock clock;
+    LargeWindow scene(clock);
+    if (scene.window->currentActivitySelection().size() != kSelected) state.SkipWithError("selection not made");
+    const QList<QAction*> actions = menuActions(*scene.window->window(), only);
+    benchgoal::StepGoal goal(state, goalMilliseconds);
+    for (auto _ : state) platform::CommandActions::validate(actions, scene.window->window());
+    state.counters["items"] = double(actions.size());
+}
+
+void ValidateMenuAsItOpens(benchmark::State& state) { validateMenus(state, QStringLiteral("View"), 5); }
+void ValidateMenuBar(benchmark::State& state) { validateMenus(state, QString(), 5); }
+
+void RebuildEquipmentMenu(benchmark::State& state)
+{
+    testsupport::SteppedClock clock;
+    LargeWindow scene(clock);
+    QMenu menu;
+    benchgoal::StepGoal goal(state, 5);
+    for (auto _ : state) scene.window->rebuildEquipmentMenu(menu);
+    state.counters["items"] = double(menu.actions().size());
+}
+
+BENCHMARK(ValidateMenuAsItOpens)->Unit(benchmark::kMillisecond);
+BENCHMARK(ValidateMenuBar)->Unit(benchmark::kMillisecond);
+BENCHMARK(RebuildEquipmentMenu)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Settings go to a folder of the run and the map asks a closed loopback port for tiles.
+    QTemporaryDir config;
+    qputenv("BR_CONFIG_HOME", config.path().toUtf8());
+    qputenv("BR_MAP_TILE_URL_TEMPLATE", "http://127.0.0.1:9/{z}/{x}/{y}.png");
+    core_store::registerArchiveClasses();
+    return benchmain::runOffscreen<QApplication>(argc, argv);
+}

@@ -1,0 +1,149 @@
+// Pictures of a document window's menus and export panel to look at (run by hand): the real
+// document and window over 40 activities on the stepped clock, one activity selected. Under Xvfb,
+// at 1x and 2x:
+//   xvfb-run -a -s "-screen 0 1400x900x24" env QT_QPA_PLATFORM=xcb build/tools/commands_scene cmd-1x
+//   xvfb-run -a -s "-screen 0 2800x1800x24" env QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=2 build/tools/commands_scene cmd-2x
+// writes PREFIX-menus-normal.png and PREFIX-menus-dashboard.png (the File, View, Activity and Chart
+// menus side by side as they validate in that state), PREFIX-equipment.png (the equipment submenu)
+// and PREFIX-export.png (the export panel). The map asks BR_MAP_TILE_URL_TEMPLATE for tiles (set it
+// to a closed loopback port to keep everything on the machine); settings go to a scratch folder.
+#include "bench/BenchLargeDocument.h"
+#include "platform/appkit/CommandActions.h"
+#include "src/app/KesaDocument.h"
+#include "src/app/KesaExportPanel.h"
+#include "src/app/KesaWindowController.h"
+#include "src/core/settings/AppPreferences.h"
+#include "src/core/store/StoreArchiveClasses.h"
+#include "src/core/store/equipment/KesaEquipment.h"
+#include "support/SteppedClock.h"
+#include "tools/ToolUsage.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QTemporaryDir>
+
+namespace {
+
+std::shared_ptr<KesaData> document(int count)
+{
+    auto data = std::make_shared<KesaData>();
+    data->preferences()->setDisplayMode(1); // the list
+    QStringList ids;
+    const char* names[] = {"Road bike", "Wheel set", "Trail shoes", "Old shoes", "Heart rate strap"};
+    for (int i = 0; i < 5; ++i) {
+        auto item = Equipment::equipmentNamed(QString::fromLatin1(names[i]));
+        if (i == 0) item->setPartIds(QStringList{ids.value(0)});
+        if (i == 3) item->setRetired(true);
+        data->equipment()->addEquipment(item);
+        ids << item->uniqueId();
+    }
+    std::vector<ActivityPtr> activities;
+    for (int i = 0; i < count; ++i) {
+        const double start = 780000000.0 + i * 86400.0;
+        ActivityPtr activity = Activity::activityWithTrack(benchdocument::smallTrack(start));
+        activity->setDate(platform::Date(start));
+        activity->setDistance(10000.0 + i * 250.0);
+        activity->setDuration(3600.0 + i * 60.0);
+        activity->setLocation(QStringLiteral("Place %1").arg(i % 5));
+        activity->setEquipmentIds(QStringList{ids[2], ids[3]});
+        activity->updateTrackFlags();
+        activities.push_back(activity);
+    }
+    data->addActivitiesNotUndoable(activities);
+    return data;
+}
+
+QMenu* menuTitled(QMainWindow& window, const QString& title)
+{
+    for (QAction* action : window.menuBar()->actions())
+        if (action->menu() && action->text().remove(QLatin1Char('&')) == title) return action->menu();
+    return nullptr;
+}
+
+QPixmap validated(QMainWindow& window, QMenu& menu)
+{
+    platform::CommandActions::validate(menu.actions(), &window);
+    menu.ensurePolished();
+    menu.adjustSize();
+    return menu.grab();
+}
+
+// The menus side by side on a plain background.
+void saveMenus(QMainWindow& window, const QString& path)
+{
+    std::vector<QPixmap> pictures;
+    for (const char* title : {"File", "View", "Activity", "Chart"})
+        if (QMenu* menu = menuTitled(window, QString::fromLatin1(title))) pictures.push_back(validated(window, *menu));
+    const int margin = 16;
+    int width = margin, height = 0;
+    qreal ratio = 1.0;
+    for (const QPixmap& picture : pictures) {
+        width += int(picture.deviceIndependentSize().width()) + margin;
+        height = std::max(height, int(picture.deviceIndependentSize().height()));
+        ratio = picture.devicePixelRatio();
+    }
+    QImage image(QSize(width, height + 2 * margin) * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(QColor(0x5a, 0x6e, 0x8c));
+    QPainter painter(&image);
+    int x = margin;
+    for (const QPixmap& picture : pictures) {
+        painter.drawPixmap(x, margin, picture);
+        x += int(picture.deviceIndependentSize().width()) + margin;
+    }
+    painter.end();
+    image.save(path);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    tools::answerUsage(argc, argv, "[PREFIX]  (commands by default: PREFIX-*.png)");
+    QTemporaryDir config;
+    qputenv("BR_CONFIG_HOME", config.path().toUtf8());
+    QApplication app(argc, argv);
+    core_store::registerArchiveClasses();
+    const QString prefix = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("commands");
+    testsupport::SteppedClock clock;
+    AppPreferences::sharedPreferences().setExportFormatSelectionIndex(2);
+
+    auto doc = std::make_shared<KesaDocument>();
+    doc->setKesaData(document(40));
+    doc->makeWindowControllers();
+    KesaWindowController* window = doc->controller();
+    window->window()->resize(1280, 800);
+    window->window()->move(0, 0);
+    window->showWindow();
+    clock.advance(1.5);
+    const auto listed = window->currentActivityCollection();
+    window->setCurrentActivitySelection({listed[3], listed[5]});
+    clock.advance(1.0);
+    QApplication::processEvents();
+    QMainWindow& main = *window->window();
+    saveMenus(main, prefix + QStringLiteral("-menus-normal.png"));
+
+    QMenu equipment;
+    window->rebuildEquipmentMenu(equipment);
+    equipment.adjustSize();
+    equipment.grab().save(prefix + QStringLiteral("-equipment.png"));
+
+    doc->exportActivity();
+    clock.advance(0.5);
+    QApplication::processEvents();
+    if (KesaExportPanel* panel = doc->exportPanel()) {
+        panel->resize(720, 460);
+        QApplication::processEvents();
+        panel->grab().save(prefix + QStringLiteral("-export.png"));
+        panel->reject();
+    }
+    clock.advance(0.5);
+
+    window->toggleDashboard();
+    clock.advance(1.0);
+    QApplication::processEvents();
+    saveMenus(main, prefix + QStringLiteral("-menus-dashboard.png"));
+    return 0;
+}
