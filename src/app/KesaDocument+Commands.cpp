@@ -342,8 +342,10 @@ bool KesaDocument::commandEnabled(const QString& command) const
 {
     if (command == QLatin1String("showInFinder")) return !filePath().isEmpty();
     const KesaWindowCommands::State s = m_controller ? m_controller->commandState() : KesaWindowCommands::State{};
-    // Commands that make or write activities: not over the dashboard, not for an older document.
-    const bool open = !s.dashboard && isCurrentFileType();
+    // Commands that make or write activities: not over the dashboard, not for a document of an
+    // older type (an untitled document, of no type yet, is a current one).
+    const bool older = fileType() == KesaDocumentTypes::olderPackage || fileType() == KesaDocumentTypes::flat;
+    const bool open = !s.dashboard && !older;
     if (command == QLatin1String("exportActivity")) return m_controller && m_controller->commandAppearance(command).enabled && open;
     if (command == QLatin1String("duplicateActivity")) return s.hasCurrentActivity && open && !s.editing;
     if (command == QLatin1String("showPublishingDataSheet")) return s.selectionCount >= 1 && open;
