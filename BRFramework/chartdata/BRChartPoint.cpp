@@ -14,8 +14,9 @@ QString BRChartDataPointValue::description() const { return platform::valueDescr
 
 BRChartPoint::BRChartPoint(const QString& name, const std::vector<double>& numbers, double units, int64_t startIndex,
                            int64_t endIndex, std::optional<platform::Color> color)
-    : m_displayName(name), m_units(units), m_startIndex(startIndex), m_endIndex(endIndex), m_color(std::move(color))
+    : m_units(units), m_displayName(name), m_startIndex(startIndex), m_endIndex(endIndex)
 {
+    if (color) m_extras.edit().color = std::move(color);
     m_values.reserve(numbers.size());
     for (double n : numbers) m_values.emplace_back(n);
 }

@@ -8,6 +8,7 @@
 #include <QString>
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <utility>
@@ -15,32 +16,39 @@
 
 // The values of a chart point, stored contiguously. All but stacked and grouped series have one
 // value a point, and series run to tens of thousands of points: the first value is kept inside
-// the point, and only a point with more moves its values to the heap.
+// the point, and only a point with more moves its values to the heap (behind one pointer, so that
+// a one-value point's count and first number share a cache line with the point's own fields).
 class BRChartPointValueList {
 public:
     using value_type = BRChartDataPointValue;
 
     BRChartPointValueList() = default;
-    BRChartPointValueList(const BRChartPointValueList&) = default;
-    BRChartPointValueList& operator=(const BRChartPointValueList&) = default;
-    BRChartPointValueList(BRChartPointValueList&& other) noexcept
-        : m_inline(other.m_inline), m_heap(std::move(other.m_heap)), m_size(std::exchange(other.m_size, 0))
+    BRChartPointValueList(const BRChartPointValueList& other)
+        : m_heap(other.m_heap ? std::make_unique<std::vector<BRChartDataPointValue>>(*other.m_heap) : nullptr),
+          m_size(other.m_size), m_inline(other.m_inline)
     {
-        other.m_heap.clear();
+    }
+    BRChartPointValueList& operator=(const BRChartPointValueList& other)
+    {
+        if (this != &other) *this = BRChartPointValueList(other);
+        return *this;
+    }
+    BRChartPointValueList(BRChartPointValueList&& other) noexcept
+        : m_heap(std::move(other.m_heap)), m_size(std::exchange(other.m_size, 0)), m_inline(other.m_inline)
+    {
     }
     BRChartPointValueList& operator=(BRChartPointValueList&& other) noexcept
     {
-        m_inline = other.m_inline;
         m_heap = std::move(other.m_heap);
-        other.m_heap.clear();
         m_size = std::exchange(other.m_size, 0);
+        m_inline = other.m_inline;
         return *this;
     }
 
     size_t size() const { return m_size; }
     bool empty() const { return m_size == 0; }
-    BRChartDataPointValue* data() { return m_heap.empty() ? &m_inline : m_heap.data(); }
-    const BRChartDataPointValue* data() const { return m_heap.empty() ? &m_inline : m_heap.data(); }
+    BRChartDataPointValue* data() { return onHeap() ? m_heap->data() : &m_inline; }
+    const BRChartDataPointValue* data() const { return onHeap() ? m_heap->data() : &m_inline; }
     BRChartDataPointValue* begin() { return data(); }
     BRChartDataPointValue* end() { return data() + m_size; }
     const BRChartDataPointValue* begin() const { return data(); }
@@ -56,29 +64,32 @@ public:
     }
     void emplace_back(double number)
     {
-        if (m_size == 0 && m_heap.empty()) {
+        if (m_size == 0 && !onHeap()) {
             m_inline = BRChartDataPointValue(number);
         } else {
             moveToHeap(m_size + 1);
-            m_heap.emplace_back(number);
+            m_heap->emplace_back(number);
         }
         ++m_size;
     }
 
 private:
+    // Every value is on the heap once there is more than one.
+    bool onHeap() const { return m_heap && !m_heap->empty(); }
     void moveToHeap(size_t capacity)
     {
-        if (!m_heap.empty() || (m_size == 0 && capacity <= 1)) {
-            m_heap.reserve(capacity);
+        if (!m_heap) m_heap = std::make_unique<std::vector<BRChartDataPointValue>>();
+        if (onHeap() || (m_size == 0 && capacity <= 1)) {
+            m_heap->reserve(capacity);
             return;
         }
-        m_heap.reserve(std::max<size_t>(capacity, 2));
-        if (m_size == 1) m_heap.push_back(m_inline);
+        m_heap->reserve(std::max<size_t>(capacity, 2));
+        if (m_size == 1) m_heap->push_back(m_inline);
     }
 
-    BRChartDataPointValue m_inline;
-    std::vector<BRChartDataPointValue> m_heap;  // every value once there is more than one
+    std::unique_ptr<std::vector<BRChartDataPointValue>> m_heap;
     size_t m_size = 0;
+    BRChartDataPointValue m_inline;
 };
 
 // One point of a chart series: one or more values with the x extent the point covers and the range
@@ -92,9 +103,10 @@ public:
     // A point of one value.
     BRChartPoint(double value, const QString& name, double units, int64_t startIndex, int64_t endIndex,
                  std::optional<platform::Color> color = std::nullopt)
-        : m_displayName(name), m_units(units), m_startIndex(startIndex), m_endIndex(endIndex), m_color(std::move(color))
+        : m_units(units), m_displayName(name), m_startIndex(startIndex), m_endIndex(endIndex)
     {
         m_values.emplace_back(value);
+        if (color) m_extras.edit().color = std::move(color);
     }
     static BRChartPoint chartDataPointWithValues(const std::vector<double>& numbers, const QString& text, double units,
                                                  int64_t startIndex, int64_t endIndex,
@@ -142,7 +154,7 @@ public:
     void restoreValuesFromBackup();
 
     // Points with an annotation or at a selection edge stay visible when a series thins out.
-    bool needsToBeDisplayed() const { return !m_annotation.isNull() || m_isSelectionStartOrEnd; }
+    bool needsToBeDisplayed() const { return m_isSelectionStartOrEnd || !annotation().isNull(); }
     // No value, or every value NaN.
     bool isNanPoint() const;
     QString description() const;
@@ -154,7 +166,7 @@ public:
     double units() const { return m_units; }
     int64_t startIndex() const { return m_startIndex; }
     int64_t endIndex() const { return m_endIndex; }
-    const std::optional<platform::Color>& color() const { return m_color; }
+    const std::optional<platform::Color>& color() const { return m_extras.get().color; }
     bool highlighted() const { return m_highlighted; }
     void setHighlighted(bool highlighted) { m_highlighted = highlighted; }
     int64_t highlightedValueIndex() const { return m_highlightedValueIndex; }
@@ -163,11 +175,17 @@ public:
     void setAccumulatedUnits(double units) { m_accumulatedUnits = units; }
     bool visible() const { return m_visible; }
     void setVisible(bool visible) { m_visible = visible; }
-    const std::optional<platform::Date>& date() const { return m_date; }
-    void setDate(std::optional<platform::Date> date) { m_date = date; }
+    const std::optional<platform::Date>& date() const { return m_extras.get().date; }
+    void setDate(std::optional<platform::Date> date)
+    {
+        if (date || m_extras.present()) m_extras.edit().date = date;
+    }
     // A null text is no annotation.
-    const QString& annotation() const { return m_annotation; }
-    void setAnnotation(const QString& annotation) { m_annotation = annotation; }
+    const QString& annotation() const { return m_extras.get().annotation; }
+    void setAnnotation(const QString& annotation)
+    {
+        if (!annotation.isNull() || m_extras.present()) m_extras.edit().annotation = annotation;
+    }
     int32_t annotationStyle() const { return m_annotationStyle; }
     void setAnnotationStyle(int32_t style) { m_annotationStyle = style; }
     bool useFillPattern() const { return m_useFillPattern; }
@@ -176,23 +194,59 @@ public:
     void setIsSelectionStartOrEnd(bool flag) { m_isSelectionStartOrEnd = flag; }
 
 private:
+    // What few points carry: kept aside so that the many points of a long series stay small.
+    struct Extras {
+        std::optional<platform::Color> color;
+        std::optional<platform::Date> date;
+        QString annotation;
+    };
+    // The extras of one point, copied with it; a point without any answers empty ones.
+    class ExtrasBox {
+    public:
+        ExtrasBox() = default;
+        ExtrasBox(const ExtrasBox& other) : m_extras(other.m_extras ? std::make_unique<Extras>(*other.m_extras) : nullptr) {}
+        ExtrasBox& operator=(const ExtrasBox& other)
+        {
+            if (this != &other) m_extras = other.m_extras ? std::make_unique<Extras>(*other.m_extras) : nullptr;
+            return *this;
+        }
+        ExtrasBox(ExtrasBox&&) noexcept = default;
+        ExtrasBox& operator=(ExtrasBox&&) noexcept = default;
+
+        bool present() const { return m_extras != nullptr; }
+        const Extras& get() const { return m_extras ? *m_extras : none(); }
+        Extras& edit()
+        {
+            if (!m_extras) m_extras = std::make_unique<Extras>();
+            return *m_extras;
+        }
+
+    private:
+        static const Extras& none()
+        {
+            static const Extras empty;
+            return empty;
+        }
+        std::unique_ptr<Extras> m_extras;
+    };
+
     bool hasIndex(int64_t index) const { return index >= 0 && index < int64_t(m_values.size()); }
 
-    int64_t m_pointIndex = 0;
-    QString m_displayName;
-    // The first value is element 0: reading it directly keeps "the first number" always current.
-    BRChartPointValueList m_values;
+    // What a reduction reads and writes for every point comes first, with the first value, so that
+    // a pass over a long series touches one cache line a point.
     double m_units = 0.0;
-    int64_t m_startIndex = 0;
-    int64_t m_endIndex = 0;
-    std::optional<platform::Color> m_color;
-    bool m_highlighted = false;
-    int64_t m_highlightedValueIndex = 0;
     double m_accumulatedUnits = 0.0;
     bool m_visible = true;
-    std::optional<platform::Date> m_date;
-    QString m_annotation;
-    int32_t m_annotationStyle = 0;
-    bool m_useFillPattern = false;
     bool m_isSelectionStartOrEnd = false;
+    bool m_highlighted = false;
+    bool m_useFillPattern = false;
+    int32_t m_annotationStyle = 0;
+    ExtrasBox m_extras;
+    // The first value is element 0: reading it directly keeps "the first number" always current.
+    BRChartPointValueList m_values;
+    int64_t m_pointIndex = 0;
+    QString m_displayName;
+    int64_t m_startIndex = 0;
+    int64_t m_endIndex = 0;
+    int64_t m_highlightedValueIndex = 0;
 };

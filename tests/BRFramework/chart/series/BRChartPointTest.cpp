@@ -143,3 +143,51 @@ TEST(BRChartPoint, RectsScreenPointsAndTexts)
     const BRChartDataPointsZone z(QStringLiteral("Z2"), std::nullopt, 150);
     EXPECT_EQ(z.maxValue, 150);
 }
+
+// Points are copied and moved by the thousand (series recycle their arrays, selections copy
+// them): every copy must own its values and its colour, date and annotation, whether the point
+// holds one value or several, with or without those extras.
+TEST(BRChartPoint, CopiesAndMovesOwnEveryField)
+{
+    BRChartPoint plain(4, QString(), 2, 10, 11);
+    BRChartPoint rich(QStringLiteral("rich"), {1, 2, 3}, 5, 20, 29, platform::Color::deviceWhite(0.5));
+    rich.setDate(platform::Date(1000));
+    rich.setAnnotation(QStringLiteral("lap"));
+    rich.setAnnotationStyle(2);
+    rich.setValueRect(Rect(1, 2, 3, 4), 1);
+    EXPECT_FALSE(plain.color() || plain.date() || !plain.annotation().isNull() || plain.needsToBeDisplayed());
+    EXPECT_TRUE(rich.needsToBeDisplayed());
+
+    for (const BRChartPoint* original : {&plain, &rich}) {
+        const QString before = original->description();
+        BRChartPoint copy = *original;
+        EXPECT_EQ(copy.description(), before);
+        EXPECT_EQ(copy.color().has_value(), original->color().has_value());
+        EXPECT_EQ(copy.date().has_value(), original->date().has_value());
+        EXPECT_EQ(copy.annotation(), original->annotation());
+        EXPECT_EQ(copy.valueRectAtIndex(1), original->valueRectAtIndex(1));
+        copy.setValue(99, 0);
+        copy.addSecondaryValue(7);
+        copy.setAnnotation(QStringLiteral("changed"));
+        copy.setDate(platform::Date(5));
+        EXPECT_EQ(original->description(), before);
+        EXPECT_NE(original->annotation(), QStringLiteral("changed"));
+        EXPECT_NE(original->valueAtIndex(0), 99);
+
+        BRChartPoint moved = std::move(copy);
+        EXPECT_EQ(moved.valueAtIndex(0), 99);
+        EXPECT_EQ(moved.annotation(), QStringLiteral("changed"));
+        EXPECT_EQ(moved.date()->timeIntervalSinceReferenceDate, 5);
+        // A plain point assigned over one with extras leaves none behind, and the other way round.
+        moved = plain;
+        EXPECT_FALSE(moved.color() || moved.date() || !moved.annotation().isNull());
+        EXPECT_EQ(moved.valueCount(), 1);
+        moved = rich;
+        EXPECT_EQ(moved.annotation(), QStringLiteral("lap"));
+        EXPECT_EQ(moved.valueCount(), 3);
+        EXPECT_EQ(moved.valueRectAtIndex(1), Rect(1, 2, 3, 4));
+    }
+    rich.setAnnotation(QString());
+    EXPECT_FALSE(rich.needsToBeDisplayed());
+    EXPECT_EQ(rich.annotationStyle(), 2);
+}
