@@ -10,6 +10,7 @@
 #include "platform/foundation/values/ProcessMemory.h"
 
 #include <QGuiApplication>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 namespace benchmain {
@@ -23,6 +24,20 @@ template <class App = QGuiApplication> int runOffscreen(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
+}
+
+// Benchmarks of document windows: the settings go to a folder of the run (removed at the end), the map
+// asks a closed loopback port for tiles, and the document's archive classes are registered (passed
+// in, so that this header needs nothing of the store). scale, when given, is the windows' scale factor.
+template <class App = QGuiApplication>
+int runDocumentWindowsOffscreen(int argc, char** argv, void (*registerArchiveClasses)(), const char* scale = nullptr)
+{
+    QTemporaryDir config;
+    qputenv("BR_CONFIG_HOME", config.path().toUtf8());
+    qputenv("BR_MAP_TILE_URL_TEMPLATE", "http://127.0.0.1:9/{z}/{x}/{y}.png");
+    if (scale) qputenv("QT_SCALE_FACTOR", scale);
+    registerArchiveClasses();
+    return runOffscreen<App>(argc, argv);
 }
 
 } // namespace benchmain

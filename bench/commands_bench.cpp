@@ -21,7 +21,6 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -108,10 +107,5 @@ BENCHMARK(RebuildEquipmentMenu)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    // Settings go to a folder of the run and the map asks a closed loopback port for tiles.
-    QTemporaryDir config;
-    qputenv("BR_CONFIG_HOME", config.path().toUtf8());
-    qputenv("BR_MAP_TILE_URL_TEMPLATE", "http://127.0.0.1:9/{z}/{x}/{y}.png");
-    core_store::registerArchiveClasses();
-    return benchmain::runOffscreen<QApplication>(argc, argv);
+    return benchmain::runDocumentWindowsOffscreen<QApplication>(argc, argv, core_store::registerArchiveClasses);
 }

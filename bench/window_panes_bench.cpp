@@ -17,7 +17,6 @@
 #include "tests/support/SteppedClock.h"
 
 #include <QApplication>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -94,12 +93,6 @@ BENCHMARK(StatusTextForAFilter)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    // Settings go to a folder of the run, the map asks a closed loopback port for tiles, and the
-    // window is drawn at twice the scale.
-    QTemporaryDir config;
-    qputenv("BR_CONFIG_HOME", config.path().toUtf8());
-    qputenv("BR_MAP_TILE_URL_TEMPLATE", "http://127.0.0.1:9/{z}/{x}/{y}.png");
-    qputenv("QT_SCALE_FACTOR", "2");
-    core_store::registerArchiveClasses();
-    return benchmain::runOffscreen<QApplication>(argc, argv);
+    // The window is drawn at twice the scale.
+    return benchmain::runDocumentWindowsOffscreen<QApplication>(argc, argv, core_store::registerArchiveClasses, "2");
 }
