@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <memory>
 #include <utility>
+#include <vector>
 #include <QThread>
 #include <condition_variable>
 #include <deque>
@@ -69,7 +70,17 @@ namespace {
 // dropped with the application's pending events, inside the application's own clean-up, which
 // holds the lock of its event lists: destroying what the work holds there (a window controller and
 // its widgets, whose destructors remove their own pending events) would wait on that lock for
-// ever. So work that did not run is left to the end of the process instead of being destroyed.
+// ever. So work that did not run is left to the end of the process instead of being destroyed:
+// kept in a list that is never destroyed, so that it stays reachable (and a leak checker does not
+// take it for lost memory).
+void keepToTheEndOfTheProcess(std::function<void()>* fn)
+{
+    static auto* mutex = new std::mutex;
+    static auto* kept = new std::vector<std::unique_ptr<std::function<void()>>>;
+    std::lock_guard lock(*mutex);
+    kept->emplace_back(fn);
+}
+
 class PostedWork {
 public:
     explicit PostedWork(std::function<void()> fn) : m_fn(new std::function<void()>(std::move(fn))) {}
@@ -77,7 +88,10 @@ public:
     PostedWork& operator=(const PostedWork&) = delete;
     ~PostedWork()
     {
-        if (m_fn && QCoreApplication::closingDown()) return; // the application is going: left, not destroyed
+        if (m_fn && QCoreApplication::closingDown()) {
+            keepToTheEndOfTheProcess(m_fn); // the application is going: left, not destroyed
+            return;
+        }
         delete m_fn;
     }
     void run()
