@@ -80,20 +80,29 @@ void BM_LongTrackTileRedrawChangedRating(benchmark::State& state)
 }
 BENCHMARK(BM_LongTrackTileRedrawChangedRating)->Unit(benchmark::kMillisecond);
 
+// A screen of 40 activity tiles at 2x: the activities (ratings 0 to 5) and one layer each.
+struct FortyTiles {
+    FortyTiles()
+    {
+        for (int i = 0; i < 40; ++i) {
+            activities.push_back(tilesheet::fixtureActivity(600));
+            activities.back()->setRating(i % 6);
+            layers.push_back(std::make_unique<platform::BitmapContext>(CollectionActivityController::kStandardActivityItemSize, 2.0));
+        }
+    }
+    std::vector<ActivityPtr> activities;
+    std::vector<std::unique_ptr<platform::BitmapContext>> layers;
+};
+
 void BM_ScreenOfFortyTiles(benchmark::State& state)
 {
     KesaActivityTypes types;
     tilesheet::SheetHost host;
-    std::vector<ActivityPtr> activities;
-    for (int i = 0; i < 40; ++i) {
-        activities.push_back(tilesheet::fixtureActivity(600));
-        activities.back()->setRating(i % 6);
-    }
+    FortyTiles screen;
+    const std::vector<ActivityPtr>& activities = screen.activities;
+    const auto& layers = screen.layers;
     CollectionActivityController renderer(&host, &types, false, 0);
     for (const ActivityPtr& activity : activities) renderer.prepareStateStorageForObject(activity.get());
-    std::vector<std::unique_ptr<platform::BitmapContext>> layers;
-    for (int i = 0; i < 40; ++i)
-        layers.push_back(std::make_unique<platform::BitmapContext>(CollectionActivityController::kStandardActivityItemSize, 2.0));
     // The screen was shown once before.
     for (size_t i = 0; i < activities.size(); ++i) drawInto(*layers[i], renderer, activities[i]);
     for (auto _ : state)
@@ -106,15 +115,10 @@ void BM_ScreenOfFortyNewTiles(benchmark::State& state)
 {
     KesaActivityTypes types;
     tilesheet::SheetHost host;
-    std::vector<ActivityPtr> activities;
-    for (int i = 0; i < 40; ++i) {
-        activities.push_back(tilesheet::fixtureActivity(600));
-        activities.back()->setRating(i % 6);
-    }
+    FortyTiles screen;
+    const std::vector<ActivityPtr>& activities = screen.activities;
+    const auto& layers = screen.layers;
     CollectionActivityController renderer(&host, &types, false, 0);
-    std::vector<std::unique_ptr<platform::BitmapContext>> layers;
-    for (int i = 0; i < 40; ++i)
-        layers.push_back(std::make_unique<platform::BitmapContext>(CollectionActivityController::kStandardActivityItemSize, 2.0));
     for (auto _ : state) {
         for (const ActivityPtr& activity : activities) renderer.prepareStateStorageForObject(activity.get());
         for (size_t i = 0; i < activities.size(); ++i) drawInto(*layers[i], renderer, activities[i]);
