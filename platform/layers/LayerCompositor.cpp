@@ -400,17 +400,43 @@ void LayerCompositor::drawLayer(GraphicsContext& context, Layer& layer, const Re
     if (group) context.endTransparencyLayer();
 }
 
+namespace {
+
+// How much larger than the content (pixels, each way) a buffer made for a new size is, and how
+// much larger it may be and still be drawn into.
+constexpr int kBufferRoom = 128;
+
+// Whether buffer can be drawn into for content of pixels: it holds them, is not much larger, and
+// no view of it is left (a cross-fade may hold one).
+bool bufferHolds(const QImage& buffer, QSize pixels)
+{
+    return !buffer.isNull() && buffer.isDetached() && buffer.width() >= pixels.width() && buffer.height() >= pixels.height()
+           && buffer.width() <= pixels.width() + 2 * kBufferRoom && buffer.height() <= pixels.height() + 2 * kBufferRoom;
+}
+
+// An image of buffer's top-left pixels: a view that keeps the buffer alive while it lives, so
+// that a copy held after the buffer is replaced still shows its pixels.
+QImage viewOf(const QImage& buffer, QSize pixels)
+{
+    auto* hold = new QImage(buffer);
+    return QImage(const_cast<uchar*>(buffer.constBits()), pixels.width(), pixels.height(), buffer.bytesPerLine(),
+                  buffer.format(), [](void* held) { delete static_cast<QImage*>(held); }, hold);
+}
+
+} // namespace
+
 const LayerCompositor::Entry& LayerCompositor::content(Layer& layer, const Layer& shown)
 {
     Entry& entry = m_entries[&layer];
     const double scale = shown.contentsScale() > 0.0 ? shown.contentsScale() : 1.0;
     if (!layer.needsDisplay() && !entry.content.isNull() && entry.contentScale == scale) return entry;
     const Rect bounds = shown.bounds();
-    // The image drawn last is drawn over again when it has the size asked for and its pixels are
-    // nobody else's (a fade may still show them): a layer of a large view at 2× is tens of
-    // megabytes, and a fresh image of that size is paid for again in page faults at every redraw.
-    QImage image = std::move(entry.content);
-    entry.content = QImage();
+    // The layer's pixel buffer is drawn over again when it holds the size asked for and its pixels
+    // are nobody else's (a fade may still show them): a layer of a large view at 2x is tens of
+    // megabytes, and a fresh buffer of that size is paid for again in page faults at every redraw.
+    // The content is a view of the buffer's top-left corner: a live resize or a divider drag, which
+    // changes the size a little at every step, draws into the same buffer.
+    entry.content = QImage(); // lets go of its hold on the buffer
     // A part asked for with setNeedsDisplayInRect is drawn over the content kept when that
     // content is still the layer's own at this size and scale.
     bool partial = layer.needsDisplay() && layer.needsDisplayRect() && entry.contentSize == bounds.size
@@ -421,10 +447,15 @@ const LayerCompositor::Entry& LayerCompositor::content(Layer& layer, const Layer
     layer.clearNeedsDisplay();
     if (bounds.isEmpty()) return entry;
     const QSize pixels(std::max(1, int(std::ceil(bounds.width() * scale))), std::max(1, int(std::ceil(bounds.height() * scale))));
-    if (image.size() != pixels || !image.isDetached() || image.format() != QImage::Format_ARGB32_Premultiplied) {
-        image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    if (!bufferHolds(entry.buffer, pixels)) {
+        // The first buffer has the size asked for; one made because the size changed has room to
+        // change on.
+        const QSize room = entry.buffer.isNull() ? pixels : pixels + QSize(kBufferRoom, kBufferRoom);
+        entry.buffer = QImage(room, QImage::Format_ARGB32_Premultiplied);
+        ++m_contentBuffers;
         partial = false;
     }
+    QImage image = viewOf(entry.buffer, pixels);
     image.setDevicePixelRatio(1.0);
     if (!partial) image.fill(Qt::transparent);
     {

@@ -85,13 +85,18 @@ public:
 
     // How many times a layer's content was drawn (not taken from what was kept).
     uint64_t contentDrawCount() const { return m_contentDraws; }
+    // How many pixel buffers were made for drawn content. A layer drawn again at another size
+    // draws into the buffer it has when that buffer holds the new size and is not much larger
+    // (a live resize, a divider drag) and nothing else still shows its pixels (a cross-fade).
+    uint64_t contentBufferCount() const { return m_contentBuffers; }
 
     void layerDidChange(Layer& layer, Change change) override;
     void layerWillLeaveTree(Layer& layer) override;
 
 private:
     struct Entry {
-        QImage content;         // the drawn content, at contentScale pixels per point
+        QImage content;         // the drawn content, at contentScale pixels per point: a view of buffer
+        QImage buffer;          // the pixels content is drawn into, at least as large as it
         Size contentSize;       // the bounds size it was drawn for
         double contentScale = 0.0;
         QRectF lastViewRect;    // where the layer was last shown (view coordinates)
@@ -142,6 +147,7 @@ private:
     std::unordered_set<Layer*> m_dirty;
     QRegion m_damage;
     uint64_t m_contentDraws = 0;
+    uint64_t m_contentBuffers = 0;
 
     std::function<bool(const Layer&)> m_isScrollMember;
     std::unordered_set<const Layer*> m_contentChanged;

@@ -163,6 +163,35 @@ TEST_F(LayerCompositorTest, RedrawsOnlyTheLayerThatNeedsDisplay)
     for (auto& layer : layers) layer->setDelegate(nullptr);
 }
 
+// A layer drawn again at a size a little different (a live resize) draws into the pixels it has,
+// and shows only the new drawing: nothing of a larger one before it stays.
+TEST_F(LayerCompositorTest, ALayerResizedALittleDrawsIntoItsPixelsAndShowsOnlyItsNewDrawing)
+{
+    CountingDelegate delegate(kBlue);
+    auto layer = addLayer(Rect(10, 10, 60, 40), std::nullopt);
+    layer->setDelegate(&delegate);
+    layer->setNeedsDisplayOnBoundsChange(true);
+    render();
+    EXPECT_EQ(compositor.contentBufferCount(), 1u);
+    struct Step {
+        double width, height;
+        uint64_t buffers; // made in all after the step
+    };
+    // Growing makes a buffer with room; steps within it, back and forth, make none; a much
+    // smaller size gets a buffer of its own.
+    for (const Step& step : {Step{62, 40, 2}, Step{70, 45, 2}, Step{30, 20, 2}, Step{61, 41, 2}, Step{20, 10, 2}}) {
+        SCOPED_TRACE(step.width);
+        delegate.color = step.width < 40 ? kRed : kBlue;
+        layer->setFrame(Rect(10, 10, step.width, step.height));
+        const QImage image = render();
+        EXPECT_EQ(compositor.contentBufferCount(), step.buffers);
+        EXPECT_EQ(pixel(image, 10 + int(step.width) - 1, 10 + int(step.height) - 1), delegate.color.toQColor());
+        EXPECT_EQ(pixel(image, 10 + int(step.width) + 1, 10 + int(step.height) / 2), QColor(Qt::white));
+        EXPECT_EQ(pixel(image, 10 + int(step.width) / 2, 10 + int(step.height) + 1), QColor(Qt::white));
+    }
+    layer->setDelegate(nullptr);
+}
+
 TEST_F(LayerCompositorTest, APartAskedForIsTheOnlyPartDrawnAgainAndDamaged)
 {
     // Fills the bounds with its colour; what it draws outside the clip is not seen.
