@@ -610,7 +610,27 @@ void BRMapTrackMarkerController::reserveSpaceForExistingMarkers(Point southWest)
     for (const BRMarkerPtr& marker : m_markers) {
         if (marker->isHidden() || marker->layerFrame().isEmpty()) continue;
         reserveSpaceForGridPoint(gridPointForPoint(marker->layerPosition(), southWest));
+        if (marker->layerZPosition() < BRMapDirectionMarker::kZPosition) reserveSpaceUnderMarker(*marker, southWest);
     }
+}
+
+void BRMapTrackMarkerController::reserveSpaceUnderMarker(const BRMarker& marker, Point southWest)
+{
+    // An arrow reaches half its side from its point, so no arrow may have its point within that
+    // distance of what the marker shows (its frame turned and scaled as drawn).
+    const double reach = BRMapDirectionMarker::kSide / 2;
+    const Rect covered = marker.transformedLayerFrame().insetBy(-reach, -reach);
+    if (!std::isfinite(covered.minX()) || !std::isfinite(covered.minY()) || !std::isfinite(covered.maxX())
+        || !std::isfinite(covered.maxY()))
+        return;
+    // Rounded down, not truncated: a frame ending left of or below the grid covers none of it.
+    const auto cellIndex = [](double offset) { return int64_t(std::floor(offset / kGridCell)); };
+    const int64_t firstColumn = std::max<int64_t>(cellIndex(covered.minX() - southWest.x), 0);
+    const int64_t lastColumn = std::min(cellIndex(covered.maxX() - southWest.x), m_gridColumns - 1);
+    const int64_t firstRow = std::max<int64_t>(cellIndex(covered.minY() - southWest.y), 0);
+    const int64_t lastRow = std::min(cellIndex(covered.maxY() - southWest.y), m_gridRows - 1);
+    for (int64_t row = firstRow; row <= lastRow; ++row)
+        for (int64_t column = firstColumn; column <= lastColumn; ++column) reserveSpaceForGridPoint({column, row});
 }
 
 void BRMapTrackMarkerController::adoptCoordinateStepLengths(std::vector<double> lengths)

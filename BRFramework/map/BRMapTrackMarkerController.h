@@ -219,7 +219,10 @@ private:
     GridPoint gridPointForPoint(platform::Point point, platform::Point offset) const;
     bool directionGridCellAvailable(GridPoint cell) const;
     void reserveSpaceForGridPoint(GridPoint cell);
+    // Reserves the cell of every shown marker's position and, for markers drawn beneath the arrows
+    // (name tags, stars), every cell where an arrow would cover part of the marker.
     void reserveSpaceForExistingMarkers(platform::Point southWest);
+    void reserveSpaceUnderMarker(const BRMarker& marker, platform::Point southWest);
     const std::vector<double>& cumulativeDistances();
     template <class Marker> std::shared_ptr<Marker> appendMarker(std::shared_ptr<Marker> marker);
     // A metric bubble of class Marker, with this controller as its delegate, listed among the metric markers.

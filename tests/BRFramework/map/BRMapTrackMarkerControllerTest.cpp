@@ -4,6 +4,10 @@
 #include "MarkedTrackTestSupport.h"
 #include "support/SteppedClock.h"
 
+#include "platform/layers/LayerCompositor.h"
+
+#include <QImage>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -67,6 +71,74 @@ TEST(BRMapTrackMarkerController, ArrowsEveryHundredFiftyPointsInFreeCellsAwayFro
     const Point star = f.markers().allMarkersOfClass<BRMapStarMarker>()->front()->layerPosition();
     ASSERT_EQ(int(std::trunc((star.x - 100) / 64)), 4);
     EXPECT_EQ(f.arrowXs(), (std::vector<double>{242, 434, 590}));
+}
+
+// The map as a picture (y down), for pixel probes.
+QImage mapPicture(const MarkedTrackFixture& f)
+{
+    LayerCompositor compositor;
+    compositor.setRootLayer(f.controller->rootLayer());
+    compositor.setViewSize({800, 600});
+    QImage image(800, 600, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    compositor.paint(painter, QRegion(0, 0, 800, 600));
+    painter.end();
+    compositor.setRootLayer(nullptr);
+    return image;
+}
+
+TEST(BRMapTrackMarkerController, NameTagsStayReadableUnderTheArrowsLaidOutAfterThem)
+{
+    // Out east along y 340, back west along y 290: a name tag on the outward row stands across the
+    // track, hanging about 70 points south over the way back, into the row of cells below its own.
+    // It is put above an arrow of the way back; that arrow moves on past the tag, and the tag's
+    // pixels are the same with the arrows shown as without them.
+    SteppedClock clock;
+    std::vector<Point> points{{100, 250}};
+    for (const Point& p : maptest::row(110, 698, 12, 340)) points.push_back(p);
+    std::vector<Point> back = maptest::row(110, 698, 12, 290);
+    points.insert(points.end(), back.rbegin(), back.rend());
+    MarkedTrackFixture f(points);
+    const size_t outward = 50; // points 1 … 49 run east
+    auto arrows = f.markers().allMarkersOfClass<BRMapDirectionMarker>();
+    ASSERT_TRUE(arrows);
+    BRMapCoordinatePtr under;
+    for (const auto& arrow : *arrows)
+        if (arrow->coordinate()->mapPoint().y < 300) under = arrow->coordinate();
+    ASSERT_TRUE(under) << "an arrow on the way back";
+    const size_t above = size_t(std::lround((under->mapPoint().x - 110) / 12)) + 1;
+    ASSERT_LT(above, outward);
+
+    const auto tag = f.track->addAnnotationMarkerAtCoordinate(f.coordinate(above), QStringLiteral("Harbour sprint"),
+                                                              Color::calibratedRGB(0.95, 0.9, 0.1));
+    ASSERT_TRUE(tag);
+    f.controller->updateTrackOfController(*f.track);
+    f.markers().updateAutomaticMarkers();
+    const Rect tagFrame = tag->transformedLayerFrame();
+    ASSERT_LT(tagFrame.minY(), under->mapPoint().y - 10) << "the tag hangs over the way back";
+    ASSERT_LT(std::abs(tagFrame.midX() - under->mapPoint().x), 1.0);
+
+    arrows = f.markers().allMarkersOfClass<BRMapDirectionMarker>();
+    ASSERT_TRUE(arrows);
+    bool backRowHasArrow = false;
+    for (const auto& arrow : *arrows) {
+        EXPECT_FALSE(arrow->transformedLayerFrame().intersects(tagFrame)) << arrow->coordinate()->mapPoint().x;
+        backRowHasArrow = backRowHasArrow || arrow->coordinate()->mapPoint().y < 300;
+    }
+    EXPECT_TRUE(backRowHasArrow) << "the way back keeps its arrow, further along";
+    const QImage withArrows = mapPicture(f);
+
+    f.markers().removeDirectionMarkers(false);
+    const QImage withoutArrows = mapPicture(f);
+    // The tag's frame in the picture (y down), one point inside its edges.
+    const QRect probe(int(std::ceil(tagFrame.minX())) + 1, 600 - int(std::floor(tagFrame.maxY())) + 1,
+                      int(tagFrame.width()) - 2, int(tagFrame.height()) - 2);
+    ASSERT_GT(probe.height(), 40);
+    int differing = 0;
+    for (int y = probe.top(); y <= probe.bottom(); ++y)
+        for (int x = probe.left(); x <= probe.right(); ++x) differing += withArrows.pixel(x, y) != withoutArrows.pixel(x, y);
+    EXPECT_EQ(differing, 0) << "pixels of the tag covered by an arrow";
 }
 
 TEST(BRMapTrackMarkerController, ArrowsReadTheStepLengthsTheOwnerKnows)
