@@ -89,7 +89,8 @@ inline void blendSpan(QRgb* from, QRgb* to, uint coverage, QRgb colour, bool opa
         return;
     }
     const QRgb source = timesCoverage(colour, coverage);
-    for (QRgb* pixel = from; pixel < to; ++pixel) *pixel = over(source, *pixel);
+    // Over a clear pixel (most of a fresh layer) the source is the result.
+    for (QRgb* pixel = from; pixel < to; ++pixel) *pixel = *pixel ? over(source, *pixel) : source;
 }
 
 // The same with the colour times each coverage looked up (sources[c]: timesCoverage(colour, c)):
@@ -104,13 +105,24 @@ inline void blendSpanFromTable(QRgb* from, QRgb* to, uint coverage, const QRgb* 
     // 0, and a clear one destination times 255, which is the destination.
     const QRgb source = sources[coverage];
     const uint inverse = 255 - qAlpha(source);
-    for (QRgb* pixel = from; pixel < to; ++pixel) *pixel = source + timesCoverage(*pixel, inverse);
+    for (QRgb* pixel = from; pixel < to; ++pixel) *pixel = *pixel ? source + timesCoverage(*pixel, inverse) : source;
 }
 
 // The same with colours that go by column (row points at the slice's first column).
 inline void blendByColumn(QRgb* row, int left, int begin, int end, uint coverage, const CoverageFillColours& colours)
 {
-    for (int x = begin; x < end; ++x) row[x] = over(timesCoverage(ofColumn(colours, left + x), coverage), row[x]);
+    // The columns that have a colour of their own, looked up straight; those outside take the
+    // nearest end's.
+    const int first = std::clamp(colours.firstColumn - left, begin, end);
+    const int last = std::clamp(colours.firstColumn + int(colours.columns.size()) - left, first, end);
+    const auto blend = [&](int x, QRgb colour) {
+        const QRgb source = coverage == 255 ? colour : timesCoverage(colour, coverage);
+        row[x] = row[x] ? over(source, row[x]) : source;
+    };
+    for (int x = begin; x < first; ++x) blend(x, ofColumn(colours, left + x));
+    const QRgb* columns = colours.columns.data() + (left - colours.firstColumn);
+    for (int x = first; x < last; ++x) blend(x, columns[x]);
+    for (int x = last; x < end; ++x) blend(x, ofColumn(colours, left + x));
 }
 
 // The device pixels a fill may touch on painter: the picture, within the clip.
@@ -451,7 +463,8 @@ bool fillInTurn(QPainter& painter, std::span<const FillRef> fills, const std::fu
             if (from <= to) paintBand(plan, fills[i].rule, colours, sources, from, to, bits, line, nullptr);
         }
     };
-    const int bands = int(std::min<long>(kBands, rows.height() / kMinimumBandRows));
+    // Bands are for helpers to share: without any, one band (each band walks every edge again).
+    const int bands = blockHelpersAtMost() == 0 ? 1 : int(std::min<long>(kBands, rows.height() / kMinimumBandRows));
     if (bands < 2 || pixels < kBandedPixels) {
         paintRows(rows.top(), rows.bottom());
         return true;

@@ -118,8 +118,7 @@ private:
     // The number of helpers there are, up to `wanted`, starting the missing ones.
     std::size_t startHelpers(std::size_t wanted)
     {
-        static const std::size_t processors = usableProcessors(); // read once: a system call
-        wanted = std::min({wanted, kMaximumHelpers, processors - 1});
+        wanted = std::min(wanted, blockHelpersAtMost());
         const std::lock_guard lock(mutex_);
         while (threads_.size() < wanted) {
             try {
@@ -181,6 +180,12 @@ void runBlocksOnHelpersInOrder(std::size_t blocks, std::size_t maxHelpers, void 
     }
     if (consume) job.done = std::make_unique<std::atomic<bool>[]>(blocks); // value-initialised: false
     BlockHelpers::shared().run(job, maxHelpers);
+}
+
+std::size_t blockHelpersAtMost()
+{
+    static const std::size_t helpers = std::min(BlockHelpers::kMaximumHelpers, usableProcessors() - 1); // a system call
+    return helpers;
 }
 
 } // namespace platform

@@ -30,6 +30,11 @@ template <class Work> void runBlocksOnHelpers(std::size_t blocks, std::size_t ma
         const_cast<void*>(static_cast<const void*>(&work)));
 }
 
+// How many helpers a call may have at most (0 for a process held to one processor): a caller that
+// cuts a job into blocks only so that helpers can share it cuts it into one block when this is 0.
+// Read from usableProcessors() once, when first asked.
+std::size_t blockHelpersAtMost();
+
 // The same, and consume(block) on the calling thread for every block in increasing order, each as
 // soon as its work and the work of every block before it are done: the calling thread consumes
 // while the helpers work on later blocks (it begins a block itself when the next one to consume is
