@@ -15,7 +15,9 @@
 #include "src/core/units/Units.h"
 
 #include <cmath>
+#include <map>
 #include <memory>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -56,12 +58,49 @@ QString metricsTwoValues(const QString& first, const QString& second)
     return platform::format(metricsText("METR-TWOVAL:%@\\U200A/\\U200A%@"), first, second);
 }
 
-platform::TimeZone metricsTimeZone(const Activity* activity)
-{
-    if (activity && !activity->timeZoneName().isEmpty())
-        if (auto zone = platform::TimeZone::fromName(activity->timeZoneName())) return *zone;
-    return platform::TimeZone::local();
-}
+QString metricsTimeZoneName(const Activity* activity) { return activity ? activity->timeZoneName() : QString(); }
+
+// The date formatters of one thread by styles and zone name, for the current locale and the
+// computer's zone they were made under. Few combinations occur (two styles, the zones of a
+// document's activities); past kMostKept they are all forgotten and made again as needed.
+class KeptDateFormatters {
+public:
+    const platform::DateFormatter& formatter(platform::DateFormatter::Style dateStyle,
+                                             platform::DateFormatter::Style timeStyle, const QString& zoneName)
+    {
+        platform::Locale locale = platform::Locale::current();
+        const QString localeName = locale.identifier();
+        const QString localZoneName = platform::TimeZone::local().name();
+        if (localeName != m_localeName || localZoneName != m_localZoneName) {
+            m_formatters.clear();
+            m_localeName = localeName;
+            m_localZoneName = localZoneName;
+        }
+        Key key{static_cast<int>(dateStyle), static_cast<int>(timeStyle), zoneName};
+        auto found = m_formatters.find(key);
+        if (found != m_formatters.end()) return found->second;
+        if (m_formatters.size() >= kMostKept) m_formatters.clear();
+        platform::DateFormatter made(locale, zoneNamed(zoneName));
+        made.setDateStyle(dateStyle);
+        made.setTimeStyle(timeStyle);
+        return m_formatters.emplace(std::move(key), std::move(made)).first->second;
+    }
+
+private:
+    using Key = std::tuple<int, int, QString>;
+    static constexpr size_t kMostKept = 32;
+
+    static platform::TimeZone zoneNamed(const QString& name)
+    {
+        if (!name.isEmpty())
+            if (auto zone = platform::TimeZone::fromName(name)) return *zone;
+        return platform::TimeZone::local();
+    }
+
+    QString m_localeName;
+    QString m_localZoneName;
+    std::map<Key, platform::DateFormatter> m_formatters;
+};
 
 
 // One update of an activity's or a lap's texts, a step per group of metrics. Made and used inside
@@ -110,11 +149,11 @@ private:
         const QString locationAndRoute = m_activity ? m_activity->trimmedLocationAndRoute() : QString();
         QString dateText;
         if (m_values.date) {
-            auto& formatter = KesaDataMetrics::dateFormatter();
-            formatter.setTimeZone(metricsTimeZone(m_activity));
-            formatter.setDateStyle(m_owner.useShortDateStyle() ? platform::DateFormatter::Style::Short
-                                                               : platform::DateFormatter::Style::Medium);
-            dateText = formatter.stringFromDate(*m_values.date);
+            const auto style = m_owner.useShortDateStyle() ? platform::DateFormatter::Style::Short
+                                                           : platform::DateFormatter::Style::Medium;
+            dateText = KesaDataMetrics::keptDateFormatter(style, platform::DateFormatter::Style::None,
+                                                          metricsTimeZoneName(m_activity))
+                           .stringFromDate(*m_values.date);
         }
         QString location = locationAndRoute;
         if (location.isEmpty()) location = dateText;
@@ -154,8 +193,8 @@ private:
             add("timeOfDay", metricsTextOf(timeOfDay.transformedValue(platform::Value(*m_values.date))));
         }
         if (supports("time") && m_values.startDate) {
-            auto& formatter = KesaDataMetrics::timeFormatter();
-            formatter.setTimeZone(metricsTimeZone(m_activity));
+            const auto& formatter = KesaDataMetrics::keptDateFormatter(
+                platform::DateFormatter::Style::None, platform::DateFormatter::Style::Short, metricsTimeZoneName(m_activity));
             add("time", formatter.stringFromDate(*m_values.startDate));
         }
     }
@@ -353,28 +392,13 @@ void KesaDataMetrics::addPropertyNamed(const QString& key, const QString& text)
     m_metrics[key] = text;
 }
 
-platform::DateFormatter& KesaDataMetrics::dateFormatter()
+const platform::DateFormatter& KesaDataMetrics::keptDateFormatter(platform::DateFormatter::Style dateStyle,
+                                                                 platform::DateFormatter::Style timeStyle,
+                                                                 const QString& timeZoneName)
 {
-    // Each update sets the zone and the style before use: one formatter per thread, so that
-    // updates on two threads never reconfigure a formatter the other is using.
-    thread_local platform::DateFormatter formatter = [] {
-        platform::DateFormatter f;
-        f.setDateStyle(platform::DateFormatter::Style::Medium);
-        f.setTimeStyle(platform::DateFormatter::Style::None);
-        return f;
-    }();
-    return formatter;
-}
-
-platform::DateFormatter& KesaDataMetrics::timeFormatter()
-{
-    thread_local platform::DateFormatter formatter = [] {
-        platform::DateFormatter f;
-        f.setDateStyle(platform::DateFormatter::Style::None);
-        f.setTimeStyle(platform::DateFormatter::Style::Short);
-        return f;
-    }();
-    return formatter;
+    // One set per thread, so that updates on two threads never share a formatter.
+    thread_local KeptDateFormatters kept;
+    return kept.formatter(dateStyle, timeStyle, timeZoneName);
 }
 
 Activity* KesaDataMetrics::currentActivity() const
@@ -433,11 +457,8 @@ void KesaDataMetrics::updateForEquipment(const KesaDataMetricsEquipment& item)
     add("brand", item.brand());
     add("nameAndBrand", item.nameAndBrand());
     if (const auto date = item.date()) {
-        auto& formatter = dateFormatter();
-        formatter.setTimeZone(platform::TimeZone::local());
-        formatter.setDateStyle(platform::DateFormatter::Style::Medium);
-        formatter.setTimeStyle(platform::DateFormatter::Style::None);
-        add("date", formatter.stringFromDate(*date));
+        add("date", keptDateFormatter(platform::DateFormatter::Style::Medium, platform::DateFormatter::Style::None, {})
+                        .stringFromDate(*date));
     }
     const bool metricDistance = units::isIncludedUnitFlag(m_unitOptions, kUnitOptionMetricDistance);
     add("distance", platform::format(metricsText("METR-DIST:%.2f\\U200A%@"),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/foundation/text/DateFormatter.h"
 #include "platform/foundation/values/Date.h"
 
 #include <QSet>
@@ -10,9 +11,6 @@
 #include <mutex>
 #include <optional>
 
-namespace platform {
-class DateFormatter;
-}
 class Activity;
 class LapMetrics;
 
@@ -40,7 +38,7 @@ public:
 // the configuration).
 //
 // An instance is used by one thread at a time; instances on different threads do not share
-// anything mutable (each thread has its own pair of date formatters). It never reads the
+// anything mutable (each thread keeps its own date formatters). It never reads the
 // settings: the unit choices come from its maker, taken where the settings live (the main
 // thread: units::currentUnitOptions()), so an update may run on any thread.
 class KesaDataMetrics {
@@ -57,9 +55,13 @@ public:
     // Stores the text unless it is null.
     void addPropertyNamed(const QString& key, const QString& text);
 
-    // The formatters every update of this thread uses (medium date without time; short time).
-    static platform::DateFormatter& dateFormatter();
-    static platform::DateFormatter& timeFormatter();
+    // This thread's formatter for the styles in the current locale and the named time zone (an
+    // empty or unknown name: the computer's zone). Made on first use and kept, since making one is
+    // dear; a change of the current locale or of the computer's zone forgets the kept ones. The
+    // reference holds until the next call on this thread.
+    static const platform::DateFormatter& keptDateFormatter(platform::DateFormatter::Style dateStyle,
+                                                            platform::DateFormatter::Style timeStyle,
+                                                            const QString& timeZoneName);
 
     // The activity being described (a lap's activity), and the lap; null outside an update.
     Activity* currentActivity() const;

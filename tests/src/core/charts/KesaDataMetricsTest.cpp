@@ -317,3 +317,38 @@ TEST_F(MetricsTest, UpdatesOnSeveralThreadsKeepTheirOwnTimeZones)
     b.join();
     EXPECT_EQ(mismatches, 0);
 }
+
+TEST_F(MetricsTest, DateTextsFollowTheCurrentLocaleTheZoneAndTheStyleOfEachUpdate)
+{
+    // One thread's formatters are kept between updates: whatever was made before, each text is
+    // the one a formatter made just for it gives.
+    struct Case {
+        const char* locale;
+        const char* zone;
+        bool shortStyle;
+    };
+    const Case cases[] = {{"en_US", "Asia/Tokyo", false},       {"de_DE", "Asia/Tokyo", false},
+                          {"de_DE", "America/New_York", true},  {"en_US", "Asia/Tokyo", false},
+                          {"en_US", "America/New_York", false}, {"en_US", "America/New_York", true},
+                          {"fr_FR", "America/New_York", true},  {"en_US", "Nowhere/Unknown", false}};
+    auto run = makeRun();
+    run->setDate(platform::Date(800000000 - 3600 * 10));  // a different day in Tokyo and New York
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " " + c.zone + (c.shortStyle ? " short" : " medium"));
+        const platform::Locale locale{QString::fromLatin1(c.locale)};
+        platform::Locale::setCurrent(locale);
+        const platform::TimeZone zone =
+            platform::TimeZone::fromName(QString::fromLatin1(c.zone)).value_or(platform::TimeZone::local());
+        platform::DateFormatter date(locale, zone), time(locale, zone);
+        date.setDateStyle(c.shortStyle ? platform::DateFormatter::Style::Short : platform::DateFormatter::Style::Medium);
+        time.setTimeStyle(platform::DateFormatter::Style::Short);
+
+        run->setTimeZoneName(QString::fromLatin1(c.zone));
+        KesaDataMetrics metrics{kUnitOptionsAllMetric};
+        metrics.setUseShortDateStyle(c.shortStyle);
+        metrics.updateForActivityOrLap(*run);
+        EXPECT_EQ(metrics.metric("date"), date.stringFromDate(*run->date()));
+        EXPECT_EQ(metrics.metric("time"), time.stringFromDate(*run->startDate()));
+    }
+    platform::Locale::resetCurrent();
+}
