@@ -4,6 +4,7 @@
 #include "platform/graphics/GraphicsContext.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QStringList>
 #include <cmath>
 
@@ -53,13 +54,66 @@ int wrapFlags(LineBreakMode mode)
     }
 }
 
-// The text with every line truncated to width when the mode truncates.
-QString truncated(const QString& text, const QFontMetricsF& metrics, LineBreakMode mode, double width)
+// What measuring a text gave, kept per thread by what it depends on: the text, the measuring
+// font (Qt's own equality: family, size, weight, style, spacing, decorations...), the width and
+// how lines break. Shaping a text is dear and tiles and bubbles measure the same texts again and
+// again (a measurement, then the truncation of the same text when it is drawn). Measurements are
+// pure functions of the key, so a kept one is exactly what measuring again would give. At most
+// kMostMeasurements are kept; past that they are all forgotten and measured again as needed.
+enum class Measure { Size, BoundingSize, ElidedLine };
+
+struct MeasureKey {
+    Measure measure;
+    QString text;
+    QFont font;
+    double width;
+    int flags;    // Qt's alignment and wrap flags, or the elide mode
+    int lineBreak; // LineBreakMode
+    bool operator==(const MeasureKey&) const = default;
+};
+
+size_t qHash(const MeasureKey& key, size_t seed = 0)
+{
+    return qHashMulti(seed, static_cast<int>(key.measure), key.text, key.font, key.width, key.flags, key.lineBreak);
+}
+
+struct Measurement {
+    QSizeF size;
+    QString text;
+};
+
+constexpr qsizetype kMostMeasurements = 2048;
+
+QHash<MeasureKey, Measurement>& threadMeasurements()
+{
+    thread_local QHash<MeasureKey, Measurement> measurements;
+    return measurements;
+}
+
+template <class Make> Measurement kept(MeasureKey key, Make make)
+{
+    QHash<MeasureKey, Measurement>& measurements = threadMeasurements();
+    if (const auto found = measurements.constFind(key); found != measurements.cend()) return *found;
+    if (measurements.size() >= kMostMeasurements) measurements.clear();
+    Measurement made = make();
+    measurements.insert(std::move(key), made);
+    return made;
+}
+
+QString elidedLine(const QString& line, const QFont& font, Qt::TextElideMode elide, double width)
+{
+    return kept({Measure::ElidedLine, line, font, width, static_cast<int>(elide), 0},
+                [&] { return Measurement{{}, QFontMetricsF(font).elidedText(line, elide, width)}; })
+        .text;
+}
+
+// The text with every line truncated to width when the mode truncates; font is the measuring font.
+QString truncated(const QString& text, const QFont& font, LineBreakMode mode, double width)
 {
     const auto elide = elideMode(mode);
     if (!elide || !(width > 0.0)) return text;
     QStringList lines = text.split(QLatin1Char('\n'));
-    for (QString& line : lines) line = metrics.elidedText(line, *elide, width);
+    for (QString& line : lines) line = elidedLine(line, font, *elide, width);
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -67,20 +121,23 @@ QString truncated(const QString& text, const QFontMetricsF& metrics, LineBreakMo
 
 Size sizeWithAttributes(const QString& text, const TextAttributes& attributes)
 {
-    const QFontMetricsF metrics(qtFont(attributes, nullptr));
-    const QSizeF size = metrics.size(0, text);
+    const QFont font = qtFont(attributes, nullptr);
+    const QSizeF size =
+        kept({Measure::Size, text, font, 0.0, 0, 0}, [&] { return Measurement{QFontMetricsF(font).size(0, text), {}}; }).size;
     return {std::ceil(size.width() * 1000.0) / 1000.0, size.height()};
 }
 
 Size boundingSizeWithSize(const QString& text, Size maxSize, const TextAttributes& attributes)
 {
-    const QFontMetricsF metrics(qtFont(attributes, nullptr));
-    const ParagraphStyle style = attributes.effectiveParagraphStyle();
     if (!(maxSize.width > 0.0)) return sizeWithAttributes(text, attributes);
-    const QString laidOut = truncated(text, metrics, style.lineBreakMode, maxSize.width);
-    const QRectF box = metrics.boundingRect(QRectF(0, 0, maxSize.width, 1e6),
-                                            alignmentFlags(style.alignment) | Qt::AlignTop | wrapFlags(style.lineBreakMode),
-                                            laidOut);
+    const QFont font = qtFont(attributes, nullptr);
+    const ParagraphStyle style = attributes.effectiveParagraphStyle();
+    const int flags = alignmentFlags(style.alignment) | Qt::AlignTop | wrapFlags(style.lineBreakMode);
+    const int lineBreak = static_cast<int>(style.lineBreakMode);
+    const QSizeF box = kept({Measure::BoundingSize, text, font, maxSize.width, flags, lineBreak}, [&] {
+        const QString laidOut = truncated(text, font, style.lineBreakMode, maxSize.width);
+        return Measurement{QFontMetricsF(font).boundingRect(QRectF(0, 0, maxSize.width, 1e6), flags, laidOut).size(), {}};
+    }).size;
     return {std::min(box.width(), maxSize.width), box.height()};
 }
 
@@ -93,13 +150,12 @@ void drawInRect(GraphicsContext& context, const QString& text, const Rect& rect,
     const QColor color = attributes.effectiveForegroundColor().toQColor();
     context.drawUpright(rect, [&](QPainter& p) {
         const QFont font = qtFont(attributes, p.device());
-        const QFontMetricsF metrics(qtFont(attributes, nullptr));
         p.setFont(font);
         p.setPen(color);
         p.setClipRect(QRectF(0, 0, rect.width(), rect.height()), p.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
         p.drawText(QRectF(0, 0, rect.width(), rect.height()),
                    alignmentFlags(style.alignment) | Qt::AlignTop | wrapFlags(style.lineBreakMode),
-                   truncated(text, metrics, style.lineBreakMode, rect.width()));
+                   truncated(text, qtFont(attributes, nullptr), style.lineBreakMode, rect.width()));
     });
 }
 

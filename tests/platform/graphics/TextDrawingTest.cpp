@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 using namespace platform;
 
 namespace {
@@ -128,4 +131,59 @@ TEST(TextDrawing, ShadowAndKerningAttributes)
     }
     ASSERT_LT(lowestRed, 1000);
     EXPECT_NEAR(lowestRed - lowestBlue, 10, 1);
+}
+
+TEST(TextDrawing, KeptMeasurementsAreWhatMeasuringAfreshGives)
+{
+    // Measurements are kept per thread: measured on a fresh thread, each is its own first; measured
+    // here over and over, mixed, each must still be the same. Neighbouring cases differ in one thing
+    // each (size, weight, spacing, width by a hair, line-break mode, alignment).
+    TextAttributes bold = attributes(12);
+    QFont boldFont = systemFont(12);
+    boldFont.setBold(true);
+    bold.setFont(boldFont);
+    TextAttributes spaced = attributes(12);
+    spaced.setKerning(2);
+    TextAttributes centred = attributes(12, LineBreakMode::ByTruncatingTail);
+    centred.setParagraphStyle({TextAlignment::Center, LineBreakMode::ByTruncatingTail});
+    struct Case {
+        QString text;
+        double width;
+        TextAttributes attributes;
+    };
+    const QString longText = QStringLiteral("one two three four five six seven");
+    const std::vector<Case> cases = {
+        {longText, 0, attributes(12)},
+        {longText, 0, attributes(13)},
+        {longText, 0, bold},
+        {longText, 0, spaced},
+        {longText, 80, attributes(12)},
+        {longText, 80.5, attributes(12)},
+        {longText, 80, attributes(12, LineBreakMode::ByCharWrapping)},
+        {longText, 80, attributes(12, LineBreakMode::ByTruncatingTail)},
+        {longText, 80, attributes(12, LineBreakMode::ByTruncatingHead)},
+        {longText, 80, centred},
+        {longText, 80, bold},
+        {QStringLiteral("one two\nthree four five six"), 60, attributes(12, LineBreakMode::ByTruncatingMiddle)},
+        {QStringLiteral("abcd"), 0, attributes(12)},
+    };
+    const auto measure = [](const Case& c) {
+        return std::pair{sizeWithAttributes(c.text, c.attributes), boundingSizeWithSize(c.text, {c.width, 0}, c.attributes)};
+    };
+    std::vector<std::pair<Size, Size>> fresh(cases.size());
+    for (size_t i = 0; i < cases.size(); ++i) std::thread([&, i] { fresh[i] = measure(cases[i]); }).join();
+    for (int round = 0; round < 2; ++round) {
+        for (size_t i = 0; i < cases.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "case " << i << " round " << round);
+            const auto [size, bounded] = measure(cases[i]);
+            EXPECT_EQ(size, fresh[i].first);
+            EXPECT_EQ(bounded, fresh[i].second);
+        }
+    }
+    // The cases are not alike: the bold, larger and spaced texts are each wider than the plain one,
+    // and the truncated one is a single line where the wrapped one is several.
+    EXPECT_GT(fresh[1].first.width, fresh[0].first.width);
+    EXPECT_GT(fresh[2].first.width, fresh[0].first.width);
+    EXPECT_GT(fresh[3].first.width, fresh[0].first.width);
+    EXPECT_LT(fresh[7].second.height, fresh[4].second.height);
 }
