@@ -5,7 +5,9 @@
 //   ValidateMenuBar          the same for all eight menus of the bar at once (no goal: a figure);
 //   RebuildEquipmentMenu     the equipment submenu rebuilt and validated as it opens, 200 items of
 //                            which a third have parts and a tenth are retired, 500 selected
-//                            activities using some of them (goal 5 ms).
+//                            activities using some of them (goal 5 ms); its items are as the last
+//                            opening left them, so their actions are kept and validated again;
+//   FillEquipmentMenu        the same opening on an emptied menu: every action made anew (goal 5 ms).
 // Goals in the process's CPU time (bench/BenchGoal.h); run pinned (taskset -c 7) and free.
 #include "bench/BenchGoal.h"
 #include "bench/BenchLargeDocument.h"
@@ -99,9 +101,23 @@ void RebuildEquipmentMenu(benchmark::State& state)
     state.counters["items"] = double(menu.actions().size());
 }
 
+void FillEquipmentMenu(benchmark::State& state)
+{
+    testsupport::SteppedClock clock;
+    LargeWindow scene(clock);
+    QMenu menu;
+    benchgoal::StepGoal goal(state, 5);
+    for (auto _ : state) {
+        menu.clear();
+        scene.window->rebuildEquipmentMenu(menu);
+    }
+    state.counters["items"] = double(menu.actions().size());
+}
+
 BENCHMARK(ValidateMenuAsItOpens)->Unit(benchmark::kMillisecond);
 BENCHMARK(ValidateMenuBar)->Unit(benchmark::kMillisecond);
 BENCHMARK(RebuildEquipmentMenu)->Unit(benchmark::kMillisecond);
+BENCHMARK(FillEquipmentMenu)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

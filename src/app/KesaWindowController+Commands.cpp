@@ -82,7 +82,7 @@ C::State KesaWindowController::commandState() const
     s.selectionCount = int(selection.size());
     s.selectionTypeIdCount = s.selectionCount ? int(KesaSelectionOrder::activityTypeIds(selection).size()) : 0;
     s.focus = m_activityFocusMode;
-    s.canEnterFocusMode = canEnterFocusMode();
+    s.canEnterFocusMode = KesaWindowFeatures::canEnterFocusMode(paneState(selection.empty()));
 
     s.hasSelectedCustomGroup = m_groupsViewController && m_groupsViewController->currentFirstCustomActivityGroup();
     s.hasRecentSearchFilters = !p.recentSearchFilters().isEmpty();
@@ -119,7 +119,7 @@ C::Appearance KesaWindowController::commandAppearance(const QString& command, co
 {
     if (pass == 0 || pass != m_statePass) {
         m_passState = commandState();
-        m_passSelection = m_selectionOrder.activities();
+        m_passUsage.reset();
         m_statePass = pass;
     }
     C::State state = m_passState;
@@ -128,7 +128,8 @@ C::Appearance KesaWindowController::commandAppearance(const QString& command, co
     C::ItemFacts item;
     if (command == C::assignEquipment) {
         const QString id = argument.toString();
-        item.equipmentUsageState = id.isEmpty() ? 0 : KesaEquipment::usageStateForEquipmentId(id, m_passSelection);
+        if (!m_passUsage) m_passUsage.emplace(m_selectionOrder.activities());
+        item.equipmentUsageState = id.isEmpty() ? 0 : m_passUsage->stateOf(id);
         const EquipmentPtr equipment = id.isEmpty() ? nullptr : m_data->equipment()->findEquipmentWithId(id);
         item.equipmentRetired = equipment && equipment->isRetired();
     }
@@ -137,7 +138,7 @@ C::Appearance KesaWindowController::commandAppearance(const QString& command, co
 
 bool KesaWindowController::validateCommand(platform::CommandValidation& validation) const
 {
-    if (!C::validatedCommands().contains(validation.command)) return WindowController::validateCommand(validation);
+    if (!C::decides(validation.command)) return WindowController::validateCommand(validation);
     const C::Appearance look = commandAppearance(validation.command, validation.argument, validation.pass);
     if (look.checkState) {
         validation.checked = *look.checkState != 0;
@@ -239,10 +240,42 @@ void KesaWindowController::switchActivityBasedSetup(int kind)
     configuration->makeConfigurationForActivity(primary.get(), KesaVariableConfigurationKind(kind));
 }
 
+namespace {
+
+// Whether menu's items are entries already (same order, titles and commands with their ids): then
+// only their validation needs doing as the menu opens again.
+bool menuShowsEntries(const QMenu& menu, const std::vector<KesaEquipmentMenu::Entry>& entries)
+{
+    const QList<QAction*> actions = menu.actions();
+    if (size_t(actions.size()) != entries.size()) return false;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const KesaEquipmentMenu::Entry& entry = entries[i];
+        const QAction* action = actions[qsizetype(i)];
+        const bool separator = entry.kind == KesaEquipmentMenu::Entry::Kind::Separator;
+        if (action->isSeparator() != separator) return false;
+        if (separator) continue;
+        const bool item = entry.kind == KesaEquipmentMenu::Entry::Kind::Item;
+        if (action->text() != entry.title ||
+            platform::CommandActions::commandOf(action) != (item ? C::assignEquipment : KesaEquipmentMenu::manageCommand) ||
+            platform::CommandActions::argumentOf(action).toString() != entry.equipmentId)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void KesaWindowController::rebuildEquipmentMenu(QMenu& menu)
 {
+    const auto entries = KesaEquipmentMenu::build(*m_data->equipment(), m_selectionOrder.activities());
+    if (!menuShowsEntries(menu, entries)) fillEquipmentMenu(menu, entries);
+    platform::CommandActions::validate(menu.actions(), window());
+}
+
+void KesaWindowController::fillEquipmentMenu(QMenu& menu, const std::vector<KesaEquipmentMenu::Entry>& entries)
+{
     menu.clear();
-    for (const KesaEquipmentMenu::Entry& entry : KesaEquipmentMenu::build(*m_data->equipment(), m_selectionOrder.activities())) {
+    for (const KesaEquipmentMenu::Entry& entry : entries) {
         if (entry.kind == KesaEquipmentMenu::Entry::Kind::Separator) {
             menu.addSeparator();
             continue;
@@ -252,7 +285,6 @@ void KesaWindowController::rebuildEquipmentMenu(QMenu& menu)
         platform::CommandActions::bind(action, item ? C::assignEquipment : KesaEquipmentMenu::manageCommand,
                                        item ? QVariant(entry.equipmentId) : QVariant(), window());
     }
-    platform::CommandActions::validate(menu.actions(), window());
 }
 
 platform::PopupMenuPtr KesaWindowController::equipmentPopupMenu()

@@ -97,6 +97,11 @@ void KesaWindowController::addPaneCommands()
 
 KesaWindowFeatures::PaneState KesaWindowController::paneState() const
 {
+    return paneState(currentActivitySelection().empty());
+}
+
+KesaWindowFeatures::PaneState KesaWindowController::paneState(bool selectionEmpty) const
+{
     const KesaDocumentPreferences& settings = *m_documentPreferences;
     PaneState state;
     state.showSidebar = settings.showSidebar();
@@ -105,7 +110,7 @@ KesaWindowFeatures::PaneState KesaWindowController::paneState() const
     state.showChart = settings.showChart();
     state.editingTrackData = settings.editingTrackData();
     state.focusMode = m_activityFocusMode;
-    state.selectionEmpty = currentActivitySelection().empty();
+    state.selectionEmpty = selectionEmpty;
     return state;
 }
 

@@ -16,6 +16,7 @@
 #include "src/presentation/panes/KesaSearchMenu.h"
 #include "src/presentation/panes/KesaWindowFeatures.h"
 #include "src/core/segments/KesaSegmentMatchInfo.h"
+#include "src/presentation/commands/KesaEquipmentMenu.h"
 #include "src/presentation/commands/KesaWindowCommands.h"
 
 #include <QFileDialog>
@@ -482,6 +483,9 @@ private:
     // Panes (KesaWindowController+Panes.cpp).
     void addPaneCommands();
     KesaWindowFeatures::PaneState paneState() const;
+    // The same with the selection's emptiness given (the menus read it from the selection order,
+    // without asking the view).
+    KesaWindowFeatures::PaneState paneState(bool selectionEmpty) const;
     bool featureSetting(int feature) const;
     // Runs change on the toolbar states and tells the handler when they changed.
     void changeToolbarControlStates(const std::function<void(KesaToolbarControlStates&)>& change);
@@ -582,7 +586,8 @@ private:
 
     // ==== Commands, menu validation and sharing (KesaWindowController+Commands.cpp) ====
     // Every menu item of the window (menu bar, context menus) is validated by one rule,
-    // KesaWindowCommands::validate, over the window's state filled fresh for each item; the item
+    // KesaWindowCommands::validate, over the window's state read once for the items validated
+    // together (one menu as it opens, the selection from the selection order); the item
     // takes its enabled state, title, check mark and visibility from it. Sharing goes through
     // KesaSharing with the current activity (the browser's current one, not the first selected) or,
     // without one, the listed activities.
@@ -597,6 +602,8 @@ public:
     static void setModifierQueryForTesting(std::function<Qt::KeyboardModifiers()> query);
     // The equipment submenu of the browsing views' context menus and of the Activity menu, rebuilt
     // as it is about to show (KesaEquipmentMenu); its items send assignEquipment with their id.
+    // When the menu already holds the same entries (order, titles, ids) its actions are kept and
+    // only validated again.
     void rebuildEquipmentMenu(QMenu& menu);
     // The same as the browsing views' context menus show it (items validated as they are made).
     platform::PopupMenuPtr equipmentPopupMenu();
@@ -624,8 +631,11 @@ private:
     QPointer<QMessageBox> m_sharingAlert;
     QPointer<QProcess> m_emailProcess;
     QPointer<QFileDialog> m_picturesPanel;
-    // The state read for the validation pass m_statePass (items of one menu share it).
+    // Fills menu with the items of entries (bound to their commands), replacing what it held.
+    void fillEquipmentMenu(QMenu& menu, const std::vector<KesaEquipmentMenu::Entry>& entries);
+    // The state read for the validation pass m_statePass (items of one menu share it), and how the
+    // selection uses the equipment, counted for the pass when its first equipment item asks.
     mutable KesaWindowCommands::State m_passState;
-    mutable std::vector<ActivityPtr> m_passSelection;
+    mutable std::optional<KesaEquipmentMenu::SelectionUsage> m_passUsage;
     mutable uint64_t m_statePass = 0;
 };

@@ -3,6 +3,7 @@
 #include "src/core/model/Activity.h"
 #include "src/presentation/commands/KesaWindowCommands.h"
 
+#include <QHash>
 #include <QString>
 #include <vector>
 
@@ -27,6 +28,22 @@ struct Entry {
 // The command of the last entry (it reaches the document).
 inline const QString manageCommand = QStringLiteral("toggleKesaEquipment");
 
+// How the selected activities use each equipment item, counted in one walk over the selection so
+// that the items of a menu each ask in constant time. The answers are those of
+// KesaEquipment::usageStateForEquipmentId: 0 no selected activity uses the item (or nothing is
+// selected), 1 all do, 2 some do. An id listed twice by one activity counts once for it.
+// A value: it does not follow later changes of the activities.
+class SelectionUsage {
+public:
+    explicit SelectionUsage(const std::vector<ActivityPtr>& selection);
+    int stateOf(const QString& equipmentId) const;
+
+private:
+    QHash<QString, size_t> m_users;
+    size_t m_selected = 0;
+};
+
+std::vector<Entry> build(const KesaEquipment& equipment, const SelectionUsage& usage);
 std::vector<Entry> build(const KesaEquipment& equipment, const std::vector<ActivityPtr>& selection);
 
 } // namespace KesaEquipmentMenu

@@ -191,6 +191,8 @@ Appearance validate(const QString& command, const State& state, const ItemFacts&
     return found == table.constEnd() ? Appearance{} : (*found)(state, item);
 }
 
+bool decides(const QString& command) { return rules().contains(command); }
+
 const QStringList& validatedCommands()
 {
     static const QStringList names = [] {

@@ -146,5 +146,7 @@ Appearance validate(const QString& command, const State& state, const ItemFacts&
 
 // Every command the rule decides (for menus that validate all their items, and for tests).
 const QStringList& validatedCommands();
+// Whether the rule decides command (a hash look-up: asked once for every item as a menu opens).
+bool decides(const QString& command);
 
 } // namespace KesaWindowCommands

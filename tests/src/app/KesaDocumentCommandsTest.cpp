@@ -391,6 +391,95 @@ TEST_F(KesaDocumentCommandsTest, TheEquipmentMenuIsRebuiltAndAssigns)
     EXPECT_FALSE(uses(all[1]));
 }
 
+// Opening the menu again keeps its actions while the entries are the same; what changed between
+// openings (the selection, a renamed or retired item) still shows.
+TEST_F(KesaDocumentCommandsTest, TheEquipmentMenuKeepsItsItemsOnlyWhileTheyStayTheSame)
+{
+    const auto document = shownDocument(2);
+    ASSERT_TRUE(document && document->controller());
+    KesaWindowController& window = *document->controller();
+    auto shoes = Equipment::equipmentNamed(QStringLiteral("Shoes"));
+    auto bike = Equipment::equipmentNamed(QStringLiteral("Bike"));
+    document->kesaData()->equipment()->addEquipment(shoes);
+    document->kesaData()->equipment()->addEquipment(bike);
+    const auto all = listed(*document);
+    all[0]->setEquipmentIds(QStringList{shoes->uniqueId()});
+    QMenu menu;
+    const auto titles = [&] {
+        QStringList out;
+        for (QAction* action : menu.actions()) out << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        return out;
+    };
+    const auto itemTitled = [&](const QString& title) -> QAction* {
+        for (QAction* action : menu.actions())
+            if (action->text() == title) return action;
+        return nullptr;
+    };
+
+    window.setCurrentActivitySelection({all[0]});
+    window.rebuildEquipmentMenu(menu);
+    EXPECT_EQ(titles(), (QStringList{"Bike", "Shoes", "-", "Manage Equipment…"}));
+    const QList<QAction*> first = menu.actions();
+    ASSERT_TRUE(itemTitled(QStringLiteral("Shoes")));
+    EXPECT_TRUE(itemTitled(QStringLiteral("Shoes"))->isChecked());
+
+    // Another selection: the same actions, their ticks follow it.
+    window.setCurrentActivitySelection({all[1]});
+    window.rebuildEquipmentMenu(menu);
+    EXPECT_EQ(menu.actions(), first) << "unchanged entries keep their actions";
+    EXPECT_FALSE(itemTitled(QStringLiteral("Shoes"))->isChecked());
+    itemTitled(QStringLiteral("Shoes"))->trigger();
+    EXPECT_TRUE(all[1]->equipmentIds() && all[1]->equipmentIds()->contains(shoes->uniqueId())) << "a kept item still assigns its own";
+
+    // Renamed: the new title, in its new place.
+    shoes->setName(QStringLiteral("Alpine shoes"));
+    window.rebuildEquipmentMenu(menu);
+    EXPECT_EQ(titles(), (QStringList{"Alpine shoes", "Bike", "-", "Manage Equipment…"}));
+    itemTitled(QStringLiteral("Alpine shoes"))->trigger();
+    EXPECT_FALSE(all[1]->equipmentIds() && all[1]->equipmentIds()->contains(shoes->uniqueId())) << "the moved item is still the shoes";
+
+    // Retired and unused: gone; retired and used by the selection: ticked and disabled.
+    bike->setRetired(true);
+    window.rebuildEquipmentMenu(menu);
+    EXPECT_EQ(titles(), (QStringList{"Alpine shoes", "-", "Manage Equipment…"}));
+    window.setCurrentActivitySelection({all[0]});
+    window.rebuildEquipmentMenu(menu);
+    const QList<QAction*> before = menu.actions();
+    shoes->setRetired(true);
+    window.rebuildEquipmentMenu(menu);
+    EXPECT_EQ(menu.actions(), before);
+    EXPECT_TRUE(menu.actions()[0]->isChecked());
+    EXPECT_FALSE(menu.actions()[0]->isEnabled()) << "retired while in use";
+}
+
+// The menus read the selection from the window's selection order: a change between two openings
+// shows in the second (once the window took it: a selection after none waits for the chart to
+// come in).
+TEST_F(KesaDocumentCommandsTest, MenuItemsFollowTheSelectionBetweenOpenings)
+{
+    testsupport::SteppedClock clock;
+    const auto document = shownDocument(3);
+    ASSERT_TRUE(document && document->controller());
+    KesaWindowController& window = *document->controller();
+    QMainWindow* main = document->windowForSheet();
+    ASSERT_TRUE(main);
+    QList<QAction*> actions;
+    for (QMenu* menu : main->menuBar()->findChildren<QMenu*>()) actions += menu->actions();
+    const auto item = [&](const QString& command) -> QAction* {
+        for (QAction* action : actions)
+            if (platform::CommandActions::commandOf(action) == command) return action;
+        return nullptr;
+    };
+    for (const char* command : {"toggleFocusMode", "showPlaces"}) ASSERT_TRUE(item(QString::fromLatin1(command))) << command;
+    for (const bool selected : {true, false, true}) {
+        window.setCurrentActivitySelection(selected ? std::vector<ActivityPtr>{listed(*document)[1]} : std::vector<ActivityPtr>{});
+        clock.advance(1.0);
+        platform::CommandActions::validate(actions, main);
+        EXPECT_EQ(item(QStringLiteral("toggleFocusMode"))->isEnabled(), selected && window.canEnterFocusMode());
+        EXPECT_EQ(item(QStringLiteral("showPlaces"))->isEnabled(), selected);
+    }
+}
+
 namespace {
 
 // An xdg-email on PATH that records its arguments (NUL-separated) and answers as told.

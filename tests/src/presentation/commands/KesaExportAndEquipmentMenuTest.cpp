@@ -125,3 +125,32 @@ TEST(KesaEquipmentMenu, AssigningGivesToAllUnlessAllHaveItThenRemovesFromAll)
     EXPECT_EQ(usage(), 0);
     for (const auto& a : selection) EXPECT_FALSE(a->equipmentIds() && a->equipmentIds()->contains(id));
 }
+
+// The usage counted once for a menu answers as the store's own rule for every item.
+TEST(KesaEquipmentMenu, SelectionUsageAnswersAsTheStoresRule)
+{
+    const QString a = QStringLiteral("a"), b = QStringLiteral("b"), c = QStringLiteral("c");
+    struct Case {
+        const char* what;
+        std::vector<QStringList> selection; // {"-"}: an activity with no equipment list at all
+    };
+    const Case cases[] = {
+        {"nothing selected", {}},
+        {"no lists", {{"-"}, {"-"}}},
+        {"all, some, none", {{a, b}, {a}, {}}},
+        {"an id twice in one activity", {{a, a}, {b}}},
+        {"twice in one, once in the other", {{a, a}, {a}}},
+        {"one activity", {{a, c}}},
+    };
+    for (const Case& test : cases) {
+        std::vector<ActivityPtr> selection;
+        for (const QStringList& ids : test.selection) {
+            auto activity = std::make_shared<Activity>();
+            if (ids != QStringList{"-"}) activity->setEquipmentIds(ids);
+            selection.push_back(activity);
+        }
+        const E::SelectionUsage usage(selection);
+        for (const QString& id : {a, b, c, QString()})
+            EXPECT_EQ(usage.stateOf(id), KesaEquipment::usageStateForEquipmentId(id, selection)) << test.what << " " << qPrintable(id);
+    }
+}
