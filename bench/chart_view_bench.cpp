@@ -57,6 +57,11 @@ struct BenchChart {
     {
         return double(compositor.contentDrawCount() - drawsBefore) / double(std::max<int64_t>(1, iterations));
     }
+    // Pixel buffers the compositor made per step (a redraw at a new size within a buffer's room makes none).
+    double buffersPerStep(uint64_t buffersBefore, int64_t iterations) const
+    {
+        return double(compositor.contentBufferCount() - buffersBefore) / double(std::max<int64_t>(1, iterations));
+    }
 
     std::shared_ptr<BRChartMainArea> main;
     platform::LayerCompositor compositor;
@@ -91,6 +96,7 @@ void BM_LiveResizeStep(benchmark::State& state)
     resizeStep();
 
     const uint64_t drawsBefore = compositor.contentDrawCount();
+    const uint64_t buffersBefore = compositor.contentBufferCount();
     int64_t reductionsBefore = 0, reducing = 0;
     for (const auto& s : series) {
         reductionsBefore += s->reductionCount();
@@ -102,6 +108,7 @@ void BM_LiveResizeStep(benchmark::State& state)
     for (const auto& s : series) reductions += s->reductionCount();
     state.counters["reductions_per_series"] = double(reductions) / double(reducing * state.iterations());
     state.counters["layer_draws_per_step"] = chart.drawsPerStep(drawsBefore, state.iterations());
+    state.counters["buffers_per_step"] = chart.buffersPerStep(buffersBefore, state.iterations());
 }
 BENCHMARK(BM_LiveResizeStep)->Args({1, 1})->Args({2, 1})->Args({2, 0})->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
@@ -128,6 +135,7 @@ void BM_DividerDragStep(benchmark::State& state)
     main->mouseClickedAtPoint(press, event);
     event.type = platform::InputEventType::MouseDragged;
     const uint64_t drawsBefore = compositor.contentDrawCount();
+    const uint64_t buffersBefore = compositor.contentBufferCount();
     int64_t step = 0;
     benchgoal::StepGoal goal(state, 12.0);
     for (auto _ : state) {
@@ -139,6 +147,7 @@ void BM_DividerDragStep(benchmark::State& state)
         chart.paintDamage();
     }
     state.counters["layer_draws_per_step"] = chart.drawsPerStep(drawsBefore, state.iterations());
+    state.counters["buffers_per_step"] = chart.buffersPerStep(buffersBefore, state.iterations());
     main->mouseClickEndedAtPoint(press, 0.0);
 }
 BENCHMARK(BM_DividerDragStep)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();

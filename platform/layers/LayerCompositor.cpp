@@ -340,13 +340,33 @@ void LayerCompositor::drawRegion(QPainter& painter, const QRegion& region)
 
 void LayerCompositor::setScrollGroup(std::function<bool(const Layer&)> isMember) { m_isScrollMember = std::move(isMember); }
 
+namespace {
+
+// Whether all the layer draws is its picture (drawn content or contents image): no background,
+// shape, border or sublayers.
+bool showsOnlyItsPicture(const Layer& layer, const Layer& shown)
+{
+    const auto& background = shown.backgroundColor();
+    const auto& border = shown.borderColor();
+    return layer.sublayers().empty() && !(background && background->alphaComponent() > 0.0)
+           && !(shown.borderWidth() > 0.0 && border && border->alphaComponent() > 0.0)
+           && !dynamic_cast<const ShapeLayer*>(&shown);
+}
+
+} // namespace
+
 void LayerCompositor::drawLayer(GraphicsContext& context, Layer& layer, const Rect& cullRect)
 {
     const Layer& shown = layer.presentation();
     if (shown.isHidden() || !(shown.opacity() > 0.0)) return;
     GraphicsStateSaver saver(context);
     const Rect bounds = shown.bounds();
-    const bool group = shown.opacity() < 1.0;
+    // A layer that shows one picture and nothing else (no background, shape, border or sublayers)
+    // is drawn with its opacity as it is: grouped, the picture would be copied into a fresh buffer
+    // of its size first and that drawn with the opacity, which gives the same pixels.
+    const bool picture = shown.opacity() < 1.0 && showsOnlyItsPicture(layer, shown);
+    const bool group = shown.opacity() < 1.0 && !picture;
+    const double pictureOpacity = picture ? shown.opacity() : 1.0;
     if (group) {
         // Only what the subtree covers needs the group's buffer.
         context.clipToRect(subtreeBounds(layer));
@@ -369,11 +389,12 @@ void LayerCompositor::drawLayer(GraphicsContext& context, Layer& layer, const Re
             const Entry& entry = content(layer, shown);
             const QImage& image = m_fades.empty() ? entry.content : fadedContent(layer, entry);
             if (!image.isNull())
-                context.drawImage(image, Layer::contentsPlacement(shown.contentsGravity(), bounds, entry.contentSize));
+                context.drawImage(image, Layer::contentsPlacement(shown.contentsGravity(), bounds, entry.contentSize),
+                                  pictureOpacity);
         } else if (const QImage& image = shown.contents(); !image.isNull()) {
             double scale = shown.contentsScale() > 0.0 ? shown.contentsScale() : 1.0;
             Size size{image.width() / scale, image.height() / scale};
-            context.drawImage(image, Layer::contentsPlacement(shown.contentsGravity(), bounds, size));
+            context.drawImage(image, Layer::contentsPlacement(shown.contentsGravity(), bounds, size), pictureOpacity);
         }
     }
     const AffineTransform ctm = layer.sublayers().empty() ? AffineTransform() : context.ctm();

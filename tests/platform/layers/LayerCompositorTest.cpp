@@ -104,6 +104,39 @@ TEST_F(LayerCompositorTest, HalfTransparentParentIsCompositedAsOneGroup)
     EXPECT_EQ(overlap, single); // not darker where the children overlap
 }
 
+// A half-transparent layer that shows only its picture is drawn with its opacity straight; one
+// with a sublayer as a group. The pixels are the same, soft edges and all (render() draws over white).
+TEST_F(LayerCompositorTest, AHalfTransparentPictureLooksAsItsGroupWould)
+{
+    struct Disc : LayerDrawingDelegate {
+        void drawLayer(Layer& layer, GraphicsContext& context) override
+        {
+            context.setFillColor(Color::calibratedRGB(0.1, 0.6, 0.9, 0.7));
+            context.fill(BezierPath::oval(layer.bounds().insetBy(3.3, 5.7)));
+        }
+    } disc;
+    for (const double scale : {1.0, 2.0}) {
+        SCOPED_TRACE(scale);
+        compositor.setContentsScale(scale);
+        const auto alone = addLayer(Rect(5, 10, 40, 30), std::nullopt);
+        const auto grouped = addLayer(Rect(55, 10, 40, 30), std::nullopt);
+        auto hidden = addLayer(Rect(0, 0, 1, 1), kRed, grouped);
+        hidden->setHidden(true);
+        for (const auto& layer : {alone, grouped}) {
+            layer->setDelegate(&disc);
+            layer->setContentsScale(scale);
+            layer->setOpacity(0.4);
+        }
+        const QImage image = render();
+        EXPECT_EQ(image.copy(5, 55, 40, 35), image.copy(55, 55, 40, 35));
+        EXPECT_NE(image.pixelColor(25, 75), QColor(Qt::white));
+        for (const auto& layer : {alone, grouped}) {
+            layer->setDelegate(nullptr);
+            layer->removeFromSuperlayer();
+        }
+    }
+}
+
 TEST_F(LayerCompositorTest, HiddenMaskedAndBorderedLayers)
 {
     auto hidden = addLayer(Rect(0, 0, 20, 20), kRed);
