@@ -111,6 +111,23 @@ bool BRChartArea::drawsOwnLayer() const
     return m_areas.empty() && m_displayControllers.empty();
 }
 
+namespace {
+
+// The picture in a format without alpha when none of its pixels is translucent: drawn over what
+// lies below it, it is then copied instead of blended (the same pixels), and a background band is
+// drawn over the whole of its area at every frame of a live resize.
+QImage withoutAlphaWhereOpaque(QImage image)
+{
+    if (image.format() != QImage::Format_ARGB32_Premultiplied) return image;
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        if (!std::all_of(row, row + image.width(), [](QRgb pixel) { return qAlpha(pixel) == 255; })) return image;
+    }
+    return std::move(image).convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace
+
 void BRChartArea::updateLayerContentMode()
 {
     if (!m_ownsLayer) return;
@@ -143,7 +160,7 @@ void BRChartArea::updateLayerContentMode()
             const double width = std::max(1.0, std::ceil(m_frame.width() / kBackgroundBandStep)) * kBackgroundBandStep;
             BitmapContext band(Size(width, rows / scale), scale);
             drawBackgroundBandInRect(band.context(), Rect(0, 0, width, rows / scale));
-            m_backgroundBand = band.takeImage();
+            m_backgroundBand = withoutAlphaWhereOpaque(band.takeImage());
             m_backgroundBandColor = color;
         }
     }

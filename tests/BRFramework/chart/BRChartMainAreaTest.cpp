@@ -205,6 +205,12 @@ TEST(BRChartMainArea, AreasKeepABackgroundBandSoThatAResizeDrawsNoBackground)
             EXPECT_FALSE(area->layer()->hasDrawnContent());
             EXPECT_GE(area->layer()->contents().width(), area->frame().width());
             bands.push_back(area->layer()->contents().cacheKey());
+            // An opaque band is kept without alpha, so that it is copied rather than blended.
+            const QImage band = area->layer()->contents();
+            bool translucent = false;
+            for (int y = 0; y < band.height(); ++y)
+                for (int x = 0; x < band.width(); ++x) translucent = translucent || band.pixelColor(x, y).alpha() < 255;
+            EXPECT_EQ(band.hasAlphaChannel(), translucent);
         }
         // The leaf's lower left corner (inside the plot's inset) shows the background, as the
         // chart's picture of the areas as shown (print option 4) does; the same after a resize.
