@@ -106,6 +106,24 @@ platform::ValueArray KesaQuickMetricsController::lapMetricsAtIndex(int64_t index
     return m_metrics;
 }
 
+void KesaQuickMetricsController::beginCountingLapsInOrder() { m_lapCount.emplace(); }
+
+void KesaQuickMetricsController::endCountingLapsInOrder() { m_lapCount.reset(); }
+
+int64_t KesaQuickMetricsController::splitPointsBefore(const TrackPointVector& track, int64_t end)
+{
+    const auto splitsIn = [&](int64_t from, int64_t to) {
+        return int64_t(std::count_if(track.begin() + from, track.begin() + to,
+                                     [](const TrackPoint& p) { return p.isSplitPoint(); }));
+    };
+    if (!m_lapCount) return splitsIn(0, end);
+    LapCount& count = *m_lapCount;
+    if (count.points != track.data() || count.size != track.size() || end < count.end) count = {track.data(), track.size(), 0, 0};
+    count.splits += splitsIn(count.end, end);
+    count.end = end;
+    return count.splits;
+}
+
 void KesaQuickMetricsController::updateMetricsFromIndex(int64_t from, int64_t to, const Flags& flags)
 {
     m_metrics.clear();
@@ -130,8 +148,7 @@ void KesaQuickMetricsController::updateMetricsFromIndex(int64_t from, int64_t to
 
     MetricTexts t;
     if (flags.showLapNumber && type && type->hasParts()) {
-        const int64_t k = 1 + std::count_if(track.begin(), track.begin() + to,
-                                            [](const TrackPoint& p) { return p.isSplitPoint(); });
+        const int64_t k = 1 + splitPointsBefore(track, to);
         t.laps = platform::format(text("COLLECTION-PART:%@ %ld"), type->localizedActivityPartName(), k);
     }
     if (flags.showDuration && duration > 0) {

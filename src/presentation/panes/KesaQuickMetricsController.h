@@ -1,10 +1,12 @@
 #pragma once
 
 #include "platform/foundation/values/Value.h"
+#include "src/core/model/TrackPoint.h"
 
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class Activity;
 class KesaAthlete;
@@ -52,12 +54,29 @@ public:
     // (0 when there is none before it).
     platform::ValueArray lapMetricsAtIndex(int64_t index, bool absolute, bool usePace);
 
+    // A lap's number counts the split points before its end. Between beginCountingLapsInOrder and
+    // endCountingLapsInOrder (one placement of lap bubbles, during which the caller changes no track
+    // point), a lap ending at or after the one asked before it on the same track array is counted on
+    // from there instead of from the track's start; any other request counts from the start again.
+    void beginCountingLapsInOrder();
+    void endCountingLapsInOrder();
+    bool isCountingLapsInOrder() const { return m_lapCount.has_value(); }
+
     // Clears the list and fills it for the range with the flags.
     void updateMetricsFromIndex(int64_t from, int64_t to, const Flags& flags);
     // Appends one line; nothing when the text is null.
     void addMetricNamed(const QString& key, const QString& text);
 
 private:
+    // Split points in [0, end) of the activity's points.
+    int64_t splitPointsBefore(const TrackPointVector& track, int64_t end);
+    struct LapCount {
+        const TrackPoint* points = nullptr;
+        size_t size = 0;
+        int64_t end = 0, splits = 0;
+    };
+
+    std::optional<LapCount> m_lapCount; // engaged while counting laps in order
     std::shared_ptr<KesaAthlete> m_athlete;
     std::shared_ptr<Activity> m_activity;
     platform::ValueArray m_metrics;

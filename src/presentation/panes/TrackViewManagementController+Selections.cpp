@@ -169,6 +169,10 @@ platform::ValueArray TrackViewManagementController::trackControllerNeedsMetricsF
     int64_t index = indexInfo->index();
     if (isRecordedUnder(*info, kTrackViewControllerMarkerInfoTypeLapKey, marker)) {
         if (indexInfo->splitPointIndex() != kNotFound) index = indexInfo->splitPointIndex();
+        if (m_lapCountingScopes > 0 && !info->metricsController->isCountingLapsInOrder()) {
+            info->metricsController->beginCountingLapsInOrder();
+            m_countingLaps.push_back(info->metricsController);
+        }
         const auto track = effectiveTrackPreferences();
         return info->metricsController->lapMetricsAtIndex(index, track && track->absoluteSplitMetrics(), pace);
     }

@@ -9,6 +9,7 @@
 #include "BRFramework/map/BRMapPlace.h"
 #include "BRFramework/map/BRMapTrackController.h"
 #include "BRFramework/map/settings/BRMapPreferences.h"
+#include "BRFramework/map/tracks/BRMapTrackArena.h"
 #include "platform/foundation/text/TextTable.h"
 #include "src/core/model/Activity.h"
 #include "src/core/model/ActivityStepLengths.h"
@@ -310,8 +311,21 @@ void TrackViewManagementController::setCurrentConfigurationForActivities(const s
                                     : m_variableConfiguration->defaultConfiguration());
 }
 
+TrackViewManagementController::LapCountingScope::LapCountingScope(TrackViewManagementController& o) : owner(o)
+{
+    ++owner.m_lapCountingScopes;
+}
+
+TrackViewManagementController::LapCountingScope::~LapCountingScope()
+{
+    if (--owner.m_lapCountingScopes > 0) return;
+    for (const auto& metrics : owner.m_countingLaps) metrics->endCountingLapsInOrder();
+    owner.m_countingLaps.clear();
+}
+
 void TrackViewManagementController::didSwitchConfiguration(const platform::Notification&)
 {
+    const LapCountingScope counting(*this);
     setCurrentConfigurationForActivities({});
     resetTrackMarkers();
     const auto track = effectiveTrackPreferences();
@@ -352,6 +366,7 @@ TrackViewManagementController::TrackInfo* TrackViewManagementController::mutable
 
 void TrackViewManagementController::showActivities(const std::vector<ActivityPtr>& activities)
 {
+    const LapCountingScope counting(*this);
     std::vector<ActivityPtr> fresh;
     for (const ActivityPtr& activity : activities)
         if (activity && !infoForActivity(activity.get())) fresh.push_back(activity);
@@ -453,6 +468,8 @@ BRMapTrackPtr TrackViewManagementController::convertedTrackFromActivityTrack(con
     auto converted = std::make_shared<BRMapTrack>();
     const TrackPointVector& points = activity.trackPoints();
     converted->reserve(points.size());
+    // A long track's coordinates and index infos come out of a few blocks, not two heap objects each.
+    BRMapTrackArena arena;
     int64_t pendingSplit = TrackViewManagementPointIndexInfo::kNotFound;
     bool previousValidWasStop = false;
     TrackViewManagementPointIndexInfo* last = nullptr;
@@ -465,11 +482,11 @@ BRMapTrackPtr TrackViewManagementController::convertedTrackFromActivityTrack(con
         const bool skip = point.isStop() && previousValidWasStop;
         previousValidWasStop = point.isStop();
         if (skip) continue;
-        auto indexInfo = std::make_shared<TrackViewManagementPointIndexInfo>(i);
+        auto indexInfo = arena.make<TrackViewManagementPointIndexInfo>(i);
         if (!point.isSplitPoint() && pendingSplit != TrackViewManagementPointIndexInfo::kNotFound)
             indexInfo->setSplitPointIndex(pendingSplit);
         pendingSplit = TrackViewManagementPointIndexInfo::kNotFound;
-        auto coordinate = BRMapCoordinate::mapCoordinateWithLatitude(point.latitude(), point.longitude(), point.altitude());
+        auto coordinate = arena.make<BRMapCoordinate>(point.latitude(), point.longitude(), point.altitude());
         last = indexInfo.get();
         coordinate->setRepresentedObject(std::move(indexInfo));
         converted->push_back(std::move(coordinate));

@@ -285,6 +285,18 @@ private:
     void activityTrackPointSelectionNotification(const platform::Notification& notification);
     void zoneItemChanged(platform::Object* zone);
 
+    // Lap bubbles placed while a scope is open (a show, a setup switch: no track point changes
+    // meanwhile) count their lap numbers in track order instead of from each track's start.
+    struct LapCountingScope {
+        explicit LapCountingScope(TrackViewManagementController& owner);
+        ~LapCountingScope();
+        LapCountingScope(const LapCountingScope&) = delete;
+        LapCountingScope& operator=(const LapCountingScope&) = delete;
+        TrackViewManagementController& owner;
+    };
+    std::vector<std::shared_ptr<KesaQuickMetricsController>> m_countingLaps; // begun inside the open scope
+    int m_lapCountingScopes = 0;
+
     // Markers.
     void addMarker(const std::shared_ptr<BRMarker>& marker, const QString& typeId, MarkerList* reveal, TrackInfo& info,
                    bool revealNewMarkers);

@@ -188,3 +188,41 @@ TEST_F(QuickMetricsTest, LapsSegmentsAndSymbols)
     const platform::ValueDictionary first = controller.metrics().front().toDictionary();
     EXPECT_FALSE(first.value(kBRMarkerMetricSymbolInfoKey).toString().isEmpty());
 }
+
+TEST_F(QuickMetricsTest, LapNumbersCountedInOrderMatchACountFromTheStart)
+{
+    // Laps asked in track order, backwards, again and on another track array: counting on from the
+    // previous answer gives the number a count from the start gives, whatever the order.
+    const ActivityPtr activity = activityOf(document, straightRun(12, {2, 4, 5, 9}));
+    const ActivityPtr other = activityOf(document, straightRun(12, {1, 2, 3, 4, 5, 6, 7, 8}));
+    const auto lapOf = [&](const ActivityPtr& a, int64_t index) {
+        controller.setActivity(a);
+        return textsOf(controller.lapMetricsAtIndex(index, false, true)).value(0);
+    };
+    const struct {
+        const ActivityPtr* activity;
+        int64_t index;
+    } asks[] = {{&activity, 2}, {&activity, 4}, {&activity, 4}, {&activity, 9}, {&activity, 5},
+                {&activity, 11}, {&other, 3}, {&other, 8}, {&activity, 9}, {&activity, 2}};
+    QStringList fromTheStart, inOrder;
+    for (const auto& ask : asks) fromTheStart << lapOf(*ask.activity, ask.index);
+    controller.beginCountingLapsInOrder();
+    for (const auto& ask : asks) inOrder << lapOf(*ask.activity, ask.index);
+    controller.endCountingLapsInOrder();
+    EXPECT_EQ(inOrder, fromTheStart);
+    const QString part = activity->activityType()->localizedActivityPartName();
+    EXPECT_EQ(fromTheStart[3], part + QStringLiteral(" 4")) << "three split points before index 9";
+    EXPECT_EQ(fromTheStart[7], part + QStringLiteral(" 8"));
+
+    // A track point made a split point after a count: the next placement counts it.
+    controller.setActivity(activity);
+    controller.beginCountingLapsInOrder();
+    EXPECT_EQ(textsOf(controller.lapMetricsAtIndex(9, false, true)).value(0), part + QStringLiteral(" 4"));
+    controller.endCountingLapsInOrder();
+    TrackPointVector points = activity->trackPoints();
+    points[7].setIsSplitPoint(true);
+    activity->setTrack(points);
+    controller.beginCountingLapsInOrder();
+    EXPECT_EQ(textsOf(controller.lapMetricsAtIndex(9, false, true)).value(0), part + QStringLiteral(" 5"));
+    controller.endCountingLapsInOrder();
+}
