@@ -3,12 +3,14 @@
 #include "platform/graphics/Gradient.h"
 #include "platform/graphics/ImageBlit.h"
 
+#include <QHashFunctions>
 #include <QLinearGradient>
 #include <QPaintDevice>
 #include <QPixmap>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
 
 namespace platform {
 
@@ -161,6 +163,67 @@ struct ShadowBuffers {
     std::vector<uint8_t> mask, transposed;
     BlurScratch scratch;
     bool busy = false;
+};
+
+// Blurred shadow masks kept per thread by the mask they were blurred from: its size, the blur's
+// radius and its bytes (hashed, then compared in full, so a kept mask is used only for the very
+// same input and gives the very same shadow). Tiles and markers draw the same shapes' shadows
+// again and again (a flap, a badge, a bubble body at the same fraction of a pixel); their blur is
+// then a copy. At most kMostKeptBlurs masks of up to kLargestKeptBlur bytes are kept, the oldest
+// forgotten first.
+class KeptBlurs {
+public:
+    // True when a mask like this one was blurred with radius r: mask then holds the blurred one.
+    bool restore(const Mask& mask, int r, size_t hash) const
+    {
+        for (const Entry& entry : m_entries) {
+            if (entry.hash != hash || entry.radius != r || entry.width != mask.width || entry.height != mask.height) continue;
+            if (!sameRows(entry.unblurred, mask)) continue;
+            for (int y = 0; y < mask.height; ++y)
+                std::memcpy(mask.row(y), entry.blurred.data() + static_cast<size_t>(y) * mask.width, mask.width);
+            return true;
+        }
+        return false;
+    }
+    static bool keepable(const Mask& mask) { return size_t(mask.width) * size_t(mask.height) <= kLargestKeptBlur; }
+    // Keeps unblurred (its rows packed) and what blurring it with radius r gave.
+    void keep(std::vector<uint8_t> unblurred, const Mask& blurred, int r, size_t hash)
+    {
+        if (m_entries.size() >= kMostKeptBlurs) m_entries.pop_front();
+        m_entries.push_back({hash, r, blurred.width, blurred.height, std::move(unblurred), packedRows(blurred)});
+    }
+    static std::vector<uint8_t> packedRows(const Mask& mask)
+    {
+        std::vector<uint8_t> rows(static_cast<size_t>(mask.width) * static_cast<size_t>(mask.height));
+        for (int y = 0; y < mask.height; ++y)
+            std::memcpy(rows.data() + static_cast<size_t>(y) * mask.width, mask.row(y), mask.width);
+        return rows;
+    }
+    static size_t hashOf(const Mask& mask)
+    {
+        size_t hash = qHashMulti(0, mask.width, mask.height);
+        for (int y = 0; y < mask.height; ++y) hash = qHashBits(mask.row(y), static_cast<size_t>(mask.width), hash);
+        return hash;
+    }
+
+private:
+    static constexpr size_t kMostKeptBlurs = 64;
+    static constexpr size_t kLargestKeptBlur = 64 * 1024;
+
+    struct Entry {
+        size_t hash;
+        int radius, width, height;
+        std::vector<uint8_t> unblurred, blurred;
+    };
+
+    static bool sameRows(const std::vector<uint8_t>& packed, const Mask& mask)
+    {
+        for (int y = 0; y < mask.height; ++y)
+            if (std::memcmp(packed.data() + static_cast<size_t>(y) * mask.width, mask.row(y), mask.width) != 0) return false;
+        return true;
+    }
+
+    std::deque<Entry> m_entries;
 };
 
 // Qt's stroker slows down far more than linearly on long lines that cross themselves (a noisy
@@ -761,8 +824,14 @@ void GraphicsContext::drawShadowMask(const QRect& area, QPointF offset, double s
         for (int b = 0; b < stride; b += kBlock)
             for (int k = 0; k < kBlock; ++k) out[b + k] = static_cast<uint8_t>(in[b + k] >> 24);
     }
-    // Blurred down the columns, then, transposed, down what were the rows.
-    if (const int r = boxBlurRadius(sigma * dpr)) {
+    // Blurred down the columns, then, transposed, down what were the rows; or the blur of the
+    // same mask made before.
+    thread_local KeptBlurs keptBlurs;
+    const int r = boxBlurRadius(sigma * dpr);
+    const bool keepable = r && KeptBlurs::keepable(mask);
+    const size_t hash = keepable ? KeptBlurs::hashOf(mask) : 0;
+    if (r && !(keepable && keptBlurs.restore(mask, r, hash))) {
+        std::vector<uint8_t> unblurred = keepable ? KeptBlurs::packedRows(mask) : std::vector<uint8_t>();
         blurColumns(mask, r, buffers.scratch);
         const int transposedStride = paddedWidth(h);
         buffers.transposed.assign(static_cast<size_t>(transposedStride) * static_cast<size_t>(w), 0);
@@ -770,6 +839,7 @@ void GraphicsContext::drawShadowMask(const QRect& area, QPointF offset, double s
         transpose(mask, turned);
         blurColumns(turned, r, buffers.scratch);
         transpose(turned, mask);
+        if (keepable) keptBlurs.keep(std::move(unblurred), mask, r, hash);
     }
     // Coloured: each mask level times the shadow's premultiplied colour, looked up.
     const QRgb colour = qPremultiply(m_state.shadow->effectiveColor().toQColor().rgba());

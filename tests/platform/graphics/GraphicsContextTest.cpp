@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
+#include <vector>
 
 using namespace platform;
 
@@ -348,6 +350,45 @@ TEST(GraphicsContext, ShadowFallsAtTheOffsetBelowTheShape)
     EXPECT_GT(near, far);
     EXPECT_GT(far, 0);
     EXPECT_EQ(pixelUp(b, 20, 20), QColor(Qt::red));
+}
+
+TEST(GraphicsContext, ShadowsOfShapesSeenBeforeAreTheShadowsDrawnAfresh)
+{
+    // Blurred masks are kept per thread by the mask they came from. Shapes that differ a little
+    // (a quarter point further, a hair wider, another blur, another colour, another scale) drawn
+    // in turn and again must each give the shadow a thread that never drew one gives.
+    struct Case {
+        Rect shape;
+        double blur;
+        Color colour;
+        double scale;
+    };
+    const Color black = Color::calibratedRGB(0, 0, 0, 0.75), blue = Color::calibratedRGB(0, 0, 1, 0.5);
+    const std::vector<Case> cases = {
+        {Rect(10, 10, 20, 12), 3, black, 1},     {Rect(10.25, 10, 20, 12), 3, black, 1},
+        {Rect(10, 10, 20.5, 12), 3, black, 1},   {Rect(10, 10, 20, 12), 5, black, 1},
+        {Rect(10, 10, 20, 12), 3, blue, 1},      {Rect(10, 10, 20, 12), 3, black, 2},
+        {Rect(10, 10, 20, 12), 0.5, black, 2},   {Rect(5, 5, 60, 40), 8, black, 2},
+        // The same mask (same reach) blurred with boxes of two sizes.
+        {Rect(10, 10, 20, 12), 3.8, black, 1},   {Rect(10, 10, 20, 12), 3.9, black, 1},
+    };
+    const auto draw = [](const Case& c) {
+        BitmapContext bitmap({80, 60}, c.scale);
+        GraphicsContext& ctx = bitmap.context();
+        ctx.setShadow({{2, -2}, c.blur, c.colour});
+        ctx.setFillColor(kRed);
+        ctx.fill(BezierPath::roundedRect(c.shape, 4, 4));
+        return bitmap.image();
+    };
+    std::vector<QImage> fresh(cases.size());
+    for (size_t i = 0; i < cases.size(); ++i) std::thread([&, i] { fresh[i] = draw(cases[i]); }).join();
+    for (int round = 0; round < 2; ++round)
+        for (size_t i = 0; i < cases.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "case " << i << " round " << round);
+            EXPECT_EQ(draw(cases[i]), fresh[i]);
+        }
+    // Neighbours are not alike (else the table would show nothing).
+    for (size_t i = 1; i < cases.size(); ++i) EXPECT_NE(fresh[i], fresh[i - 1]) << "case " << i;
 }
 
 TEST(GraphicsContext, GradientAtAnAngle)
