@@ -63,6 +63,30 @@ void BM_ReduceLine(benchmark::State& state)
 }
 BENCHMARK(BM_ReduceLine)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 
+// A cadence line as a narrow pane thins it: ten hours at a sample a second, by distance at a pace
+// that swings slowly, whose value steps through 85 ... 91 rpm and back every seven samples, into
+// 340 pixels at 0.628 pixels a unit. Each step stands out, so about 10,000 points are kept and the
+// thinning asks as many farthest-point questions, most about long spans.
+void BM_ReduceSteppingCadenceLine(benchmark::State& state)
+{
+    constexpr int kSamples = 36000;
+    auto series = std::make_shared<BRChartSeries>();
+    series->setDisplayType(BRChartDisplayTypeLine);
+    std::vector<BRChartPoint> points;
+    points.reserve(kSamples);
+    for (int i = 0; i < kSamples; ++i)
+        points.emplace_back(85.0 + i % 7, QString(), 3.5 + 0.3 * std::sin(i / 700.0), i, i);
+    series->addPoints(std::move(points));
+    for (auto _ : state) {
+        series->pointsDidChange(); // a new key each time: the full reduction runs
+        series->reduceVisibleDataPointsByAdjustingToYPixelsPerUnit(0.628, 340, 0);
+    }
+    int64_t visible = 0;
+    for (const auto& p : series->pointsData()) visible += p.visible();
+    state.counters["visible"] = double(visible);
+}
+BENCHMARK(BM_ReduceSteppingCadenceLine)->Unit(benchmark::kMillisecond);
+
 void BM_ReduceLineUnchangedKey(benchmark::State& state)
 {
     auto series = chartLine();

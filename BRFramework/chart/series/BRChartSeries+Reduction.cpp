@@ -1,8 +1,10 @@
 // Thinning a line or dot series to what its drawing can show. Points are marked visible or hidden,
 // never copied or removed. The shape is kept by a Ramer-Douglas-Peucker selection on pixel
 // coordinates, run with an explicit stack (a recursion could go as deep as the series is long)
-// into bit vectors.
+// into bit vectors; its farthest-point questions go to a BRChartFarthestPointFinder.
 #include "BRFramework/chart/series/BRChartSeries.h"
+
+#include "BRFramework/chart/series/BRChartFarthestPoint.h"
 
 #include <algorithm>
 #include <array>
@@ -10,10 +12,6 @@
 #include <cstdint>
 #include <span>
 #include <vector>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace {
 
@@ -48,98 +46,12 @@ double automaticReductionEpsilon(double pixelsPerPoint, int64_t pointCount)
     return 0.25;
 }
 
-// One value index of the series in pixels, packed so that the selection's many passes over the
-// points stay in the cache: x the right edge of each point, y the value (NaN where the point has
-// none). Only points whose first value is a number end a span (anchor).
-struct PixelLine {
-    std::vector<double> x;
-    std::vector<double> y;
-    std::vector<char> anchor;
-};
-
 // The first index from `from` in direction (+1 / -1) that may end a span; -1 for none.
-int64_t anchorFrom(const PixelLine& line, int64_t from, int64_t direction)
+int64_t anchorFrom(const BRChartPixelLine& line, int64_t from, int64_t direction)
 {
     for (int64_t i = from; i >= 0 && i < int64_t(line.anchor.size()); i += direction)
         if (line.anchor[size_t(i)]) return i;
     return -1;
-}
-
-// The chord from a to b, and how far a point lies from the line through it: x grows along the
-// series, so the distance times the chord's length is the cross product (NaN without a value).
-struct Chord {
-    Chord(const PixelLine& line, int64_t a, int64_t b)
-        : xs(line.x.data()), ys(line.y.data()), xa(xs[a]), ya(ys[a]), dx(xs[b] - xa), dy(ys[b] - ya)
-    {
-    }
-    double cross(int64_t i) const { return std::fabs((ys[i] - ya) * dx - (xs[i] - xa) * dy); }
-
-    const double* xs;
-    const double* ys;
-    double xa, ya, dx, dy;
-};
-
-#if defined(__SSE2__)
-// Blocks of points whose largest cross product is found two at a time: the same operations in the
-// same order as Chord::cross, so the same numbers.
-constexpr int64_t kBlock = 16;
-
-// The largest cross product of the block from i, at least floor; NaN never counts.
-double blockLargest(const Chord& chord, int64_t i, double floor)
-{
-    const __m128d xa = _mm_set1_pd(chord.xa), ya = _mm_set1_pd(chord.ya);
-    const __m128d dx = _mm_set1_pd(chord.dx), dy = _mm_set1_pd(chord.dy);
-    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
-    const auto cross = [&](int64_t j) {
-        const __m128d yTerm = _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(chord.ys + j), ya), dx);
-        const __m128d xTerm = _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(chord.xs + j), xa), dy);
-        return _mm_and_pd(magnitude, _mm_sub_pd(yTerm, xTerm));
-    };
-    // Two running maxima to overlap the steps; _mm_max_pd answers its second argument when the
-    // first is NaN.
-    __m128d largest0 = _mm_set1_pd(floor), largest1 = largest0;
-    for (int64_t j = i; j < i + kBlock; j += 4) {
-        largest0 = _mm_max_pd(cross(j), largest0);
-        largest1 = _mm_max_pd(cross(j + 2), largest1);
-    }
-    const __m128d largest = _mm_max_pd(largest0, largest1);
-    return std::max(_mm_cvtsd_f64(largest), _mm_cvtsd_f64(_mm_unpackhi_pd(largest, largest)));
-}
-#endif
-
-// The point strictly between a and b farthest from the line through the chord from a to b, when
-// its cross product is above threshold; the lowest index among equals; -1 for none. The largest
-// cross product comes back in farthest. Points without a value (NaN) never win.
-int64_t farthestPoint(const PixelLine& line, int64_t a, int64_t b, double threshold, double& farthest)
-{
-    const Chord chord(line, a, b);
-    int64_t candidate = -1;
-    farthest = threshold;
-    int64_t i = a + 1;
-#if defined(__SSE2__)
-    // Whole blocks first: the first block holding the largest, then its first point holding it.
-    int64_t farthestBlock = -1;
-    for (; i + kBlock <= b; i += kBlock) {
-        const double largest = blockLargest(chord, i, farthest);
-        if (largest > farthest) {
-            farthest = largest;
-            farthestBlock = i;
-        }
-    }
-    if (farthestBlock != -1) {
-        // The same operations give the same number, so the search ends inside the block.
-        candidate = farthestBlock;
-        while (candidate + 1 < farthestBlock + kBlock && chord.cross(candidate) != farthest) ++candidate;
-    }
-#endif
-    for (; i < b; ++i) {
-        const double cross = chord.cross(i);
-        if (cross > farthest) { // false for NaN
-            farthest = cross;
-            candidate = i;
-        }
-    }
-    return candidate;
 }
 
 // Ramer-Douglas-Peucker on one value index at a tolerance and at up to three doublings of it (the
@@ -162,8 +74,9 @@ public:
         for (int level = 0; level < levels; ++level) m_kept[size_t(level)].reset(size_t(pointCount));
     }
 
-    // Selects between from and to; the ends of each span looked at are kept, not counted.
-    void run(const PixelLine& line, int64_t from, int64_t to)
+    // Selects between from and to on line, which finder answers about; the ends of each span
+    // looked at are kept, not counted.
+    void run(const BRChartPixelLine& line, BRChartFarthestPointFinder& finder, int64_t from, int64_t to)
     {
         m_spans[size_t(m_levels - 1)].push_back({from, to});
         for (;;) {
@@ -172,7 +85,7 @@ public:
             if (level < m_lowestLive) return;
             const Span span = m_spans[size_t(level)].back();
             m_spans[size_t(level)].pop_back();
-            split(line, span, level);
+            split(line, finder, span, level);
         }
     }
 
@@ -189,7 +102,7 @@ private:
     bool tooMany(int64_t count) const { return count > 0 && !(m_xWidth / double(count) >= 0.6); }
 
     // Looks at one span for the levels 0 ... level and pushes the spans its farthest point makes.
-    void split(const PixelLine& line, Span span, int level)
+    void split(const BRChartPixelLine& line, BRChartFarthestPointFinder& finder, Span span, int level)
     {
         const int64_t a = anchorFrom(line, span.from, +1);
         const int64_t b = anchorFrom(line, span.to, -1);
@@ -205,7 +118,7 @@ private:
         if (!(length > 0.0)) return;
 
         double farthest = 0.0;
-        const int64_t candidate = farthestPoint(line, a, b, m_epsilon[0] * length, farthest);
+        const int64_t candidate = finder.farthestPoint(a, b, m_epsilon[0] * length, farthest);
         if (candidate == -1) return;
         // The highest level whose threshold the candidate exceeds (it exceeds level 0's).
         int made = 0;
@@ -235,7 +148,7 @@ private:
 // ends at width), which points may end a span, and which must show. The points are large (their
 // values with their drawing state), so a reduction reads them once for these, once for each value
 // index, and writes them once at the end.
-void readPositions(std::span<const BRChartPoint> points, double width, PixelLine& line, std::vector<char>& required)
+void readPositions(std::span<const BRChartPoint> points, double width, BRChartPixelLine& line, std::vector<char>& required)
 {
     const size_t n = points.size();
     line.x.resize(n);
@@ -255,7 +168,7 @@ void readPositions(std::span<const BRChartPoint> points, double width, PixelLine
 
 // Value index k of every point in pixels, with the first and last point where it is a number (-1
 // for none).
-void readValues(std::span<const BRChartPoint> points, int64_t valueIndex, double yPixelsPerUnit, PixelLine& line,
+void readValues(std::span<const BRChartPoint> points, int64_t valueIndex, double yPixelsPerUnit, BRChartPixelLine& line,
                 int64_t& first, int64_t& last)
 {
     const size_t n = points.size();
@@ -273,7 +186,7 @@ void readValues(std::span<const BRChartPoint> points, int64_t valueIndex, double
 // The points kept for the shape: for each value index, its selection and its first and last
 // point. A given tolerance is used as it is; the automatic one may be doubled, at most three times
 // in all value indexes together.
-IndexBits selectShape(std::span<const BRChartPoint> points, int64_t valueCount, PixelLine& line, double epsilon,
+IndexBits selectShape(std::span<const BRChartPoint> points, int64_t valueCount, BRChartPixelLine& line, double epsilon,
                       double yPixelsPerUnit, double xWidth)
 {
     const int64_t n = int64_t(points.size());
@@ -284,14 +197,16 @@ IndexBits selectShape(std::span<const BRChartPoint> points, int64_t valueCount, 
     }
     IndexBits result;
     result.reset(size_t(n));
+    BRChartFarthestPointFinder finder;
     for (int64_t k = 0; k < valueCount; ++k) {
         int64_t first, last;
         readValues(points, k, yPixelsPerUnit, line, first, last);
         if (first == -1) continue;
+        finder.setLine(line);
         // The tolerance and each doubling still allowed, selected at once; then the first of them
         // that keeps few enough points, as trying them one after the other would find it.
         LevelledSelection selection(epsilon, tries > 3 ? 1 : 4 - tries, xWidth, n);
-        selection.run(line, first, last);
+        selection.run(line, finder, first, last);
         int level = 0;
         for (;;) {
             if (tries > 3 || !selection.keepsTooMany(level)) break;
@@ -331,7 +246,7 @@ void fillVisibleGaps(const std::vector<double>& x, std::vector<char>& visible)
 void reducePoints(std::span<BRChartPoint> points, int64_t valueCount, double yPixelsPerUnit, double xWidth,
                   double epsilon)
 {
-    PixelLine line;
+    BRChartPixelLine line;
     std::vector<char> visible;
     readPositions(points, xWidth, line, visible);
     const IndexBits shape = selectShape(points, valueCount, line, epsilon, yPixelsPerUnit, xWidth);
