@@ -2,9 +2,10 @@
 // activities (ten hours at one point a second):
 //   OpenEditor            the editor takes another activity: its rows (distances, durations and
 //                         speeds of every point) made and the table reset (goal 100 ms);
-//   CellEditWithReactions one heart-rate cell edited while map and chart show the activity: the
-//                         undoable change, the rows refreshed, the map's and the chart's reactions
-//                         (goal 50 ms);
+//   CellEditWithReactions a heart-rate cell of a row not edited before edited while the map (in
+//                         editing mode, as while the editor shows) and the chart show the activity:
+//                         the undoable change, the rows refreshed, the map's and the chart's
+//                         reactions (goal 50 ms);
 //   ChartDragStep         one step of a range dragged in the heart-rate series, mirrored by the
 //                         activity coordinator onto the map track and three other series (goal 8 ms).
 // Goals in the process's CPU time (bench/BenchGoal.h); run pinned (taskset -c 7) and free.
@@ -125,13 +126,17 @@ void BM_CellEditWithReactions(benchmark::State& state)
     panes.activity->setUndoManager(&undo);
     scene.editor->setTrackViewManagementController(panes.track.get());
     scene.editor->setCurrentSelection({platform::Value(panes.activity)});
+    // The window's map edits exactly while the editor shows.
+    panes.mapController->setEditing(true);
     TrackPointTableModel& model = *scene.editor->model();
-    const QModelIndex cell = model.index(kPoints / 2, TrackPointTableModel::columnOf(QStringLiteral("heartrate")));
-    int value = 150;
+    const int column = TrackPointTableModel::columnOf(QStringLiteral("heartrate"));
+    // Each step edits a point not edited before: its backup and its value, as a user's first edit of a row.
+    int row = 1000;
     benchgoal::StepGoal goal(state, 50);
     for (auto _ : state) {
         undo.beginUndoGrouping(); // what one event of the event loop makes
-        model.setData(cell, (value = value == 150 ? 151 : 150), Qt::EditRole);
+        model.setData(model.index(row, column), 150 + row % 7, Qt::EditRole);
+        row = row + 1 < kPoints ? row + 1 : 1000;
         undo.endUndoGrouping();
         goal.pauseTiming();
         undo.removeAllActions();

@@ -1,4 +1,5 @@
 #include "src/app/panes/TrackEditorViewController.h"
+#include "src/core/model/Activity.h"
 
 #include "BRFramework/BRColorAdjustments.h"
 #include "platform/foundation/dispatch/UndoManager.h"
@@ -420,10 +421,13 @@ void TrackEditorViewController::trackPointProxyDidChangeValue(int64_t index, con
     if (!TrackPointProxy::editableKeys().contains(key)) return;
     KesaActivityTrackEditor editor(*m_activity, &KesaDataCalculations::shared());
     const bool group = key == QLatin1String("isForcedStop") && m_undoManager;
-    // A forced stop is a stop as well: both flags change in one step.
+    // A forced stop is a stop as well: both flags change in one step, announced once.
     if (group) m_undoManager->beginUndoGrouping();
-    editor.modifyTrackPoint(index, TrackPointProxy::trackPointKeyPath(key), value);
-    if (key == QLatin1String("isForcedStop")) editor.modifyTrackPoint(index, QStringLiteral("isStop"), value);
+    {
+        Activity::TrackChangeGroup changes(*m_activity);
+        editor.modifyTrackPoint(index, TrackPointProxy::trackPointKeyPath(key), value);
+        if (key == QLatin1String("isForcedStop")) editor.modifyTrackPoint(index, QStringLiteral("isStop"), value);
+    }
     if (group) m_undoManager->endUndoGrouping();
 }
 

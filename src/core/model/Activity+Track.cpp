@@ -7,6 +7,9 @@
 
 #include "platform/foundation/dispatch/NotificationCenter.h"
 
+#include <algorithm>
+#include <utility>
+
 using platform::Date;
 using platform::Value;
 
@@ -322,18 +325,55 @@ std::vector<LapMetricsPtr> Activity::trackLessLapsWithAthlete(KesaAthlete* athle
 
 void Activity::trackDidChange(const std::optional<std::vector<int64_t>>& changedPoints)
 {
-    TrackStepLengths::forget(this); // however the points were reached for the change
-    updateTrackFlags();
-    setTrackChangeCounter(m_trackChangeCounter + 1);
-    platform::ValueDictionary info;
+    PendingTrackChanges& pending = m_pendingTrackChanges;
+    ++pending.count;
     if (changedPoints && !changedPoints->empty()) {
+        // The kept step lengths of the named points are measured again at the announcement.
+        pending.points.insert(pending.points.end(), changedPoints->begin(), changedPoints->end());
+    } else {
+        TrackStepLengths::forget(this); // however the points were reached for the change
+        pending.wholeTrack = true;
+    }
+    if (m_trackChangeGroupLevel == 0) announceTrackChanges();
+}
+
+void Activity::announceTrackChanges()
+{
+    // Taken out first: an observer's own edit is announced on its own.
+    PendingTrackChanges pending = std::exchange(m_pendingTrackChanges, PendingTrackChanges{});
+    if (pending.count == 0) return;
+    if (!pending.wholeTrack && pending.count > 1) {
+        std::sort(pending.points.begin(), pending.points.end());
+        pending.points.erase(std::unique(pending.points.begin(), pending.points.end()), pending.points.end());
+    }
+    // Before observers hear of the change: they read the lengths under the new counter.
+    const int64_t counter = m_trackChangeCounter + pending.count;
+    const TrackPointVector* points = track();
+    if (pending.wholeTrack || !points)
+        TrackStepLengths::forget(this);
+    else
+        TrackStepLengths::measureAgainAt(this, *points, m_trackChangeCounter, counter, pending.points);
+    updateTrackFlags();
+    setTrackChangeCounter(counter);
+    platform::ValueDictionary info;
+    if (!pending.wholeTrack) {
         platform::ValueArray indexes;
-        indexes.reserve(changedPoints->size());
-        for (int64_t i : *changedPoints) indexes.emplace_back(i);
+        indexes.reserve(pending.points.size());
+        for (int64_t i : pending.points) indexes.emplace_back(i);
         info.insert(kKesaDataActivityTrackNotificationPointsKey, Value(std::move(indexes)));
     }
     platform::NotificationCenter::defaultCenter().post(kKesaDataActivityTrackChangeNotificationName, this, info);
     m_trackIsDirty = true;
+}
+
+Activity::TrackChangeGroup::TrackChangeGroup(Activity& activity) : m_activity(activity)
+{
+    ++m_activity.m_trackChangeGroupLevel;
+}
+
+Activity::TrackChangeGroup::~TrackChangeGroup()
+{
+    if (--m_activity.m_trackChangeGroupLevel == 0) m_activity.announceTrackChanges();
 }
 
 void Activity::setNewTrack(TrackPointVector track)

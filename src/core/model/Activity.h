@@ -153,6 +153,23 @@ public:
     // Flags, change counter, notification (with the changed indexes; none = the whole track), dirty.
     // Every edit of the loaded track ends with it; the undoable edits are KesaActivityTrackEditor's.
     void trackDidChange(const std::optional<std::vector<int64_t>>& changedPoints);
+    // Track changes made while a group is open (groups nest) are announced once, when the
+    // outermost group closes: flags recomputed, the counter advanced by the number of changes
+    // made (the value it reaches is the same as with each change announced on its own), one
+    // notification with every changed index (none when a change covered the whole track), and
+    // one "trackChangeCounter" change for observers; the kept step lengths follow the change then
+    // (ActivityStepLengths.h). Open a group around the steps of one edit so that
+    // observers react once to the edit. A group lives on the main thread, within the activity's life.
+    class TrackChangeGroup {
+    public:
+        explicit TrackChangeGroup(Activity& activity);
+        ~TrackChangeGroup();
+        TrackChangeGroup(const TrackChangeGroup&) = delete;
+        TrackChangeGroup& operator=(const TrackChangeGroup&) = delete;
+
+    private:
+        Activity& m_activity;
+    };
     // Installs a new track with its point count, extents and locations, and marks it dirty;
     // registers no undo and recalculates nothing.
     void setNewTrack(TrackPointVector track);
@@ -478,6 +495,8 @@ private:
     void bindChildren();
     KesaTrackCoordinator* trackCoordinator() const;
     void setTrackChangeCounter(int64_t v) { changeValue(QStringLiteral("trackChangeCounter"), m_trackChangeCounter, v); }
+    // Flags, counter, notification and dirty mark for the changes waiting (nothing when none).
+    void announceTrackChanges();
 
     KesaDocumentServices* m_kesaData = nullptr;
     platform::UndoManager* m_undoManager = nullptr;
@@ -506,6 +525,14 @@ private:
     uint64_t m_flags = 0;
     QString m_uniqueId;
     int64_t m_trackChangeCounter = 0;
+    // Track changes waiting for the outermost TrackChangeGroup to close (none outside a group).
+    struct PendingTrackChanges {
+        int64_t count = 0;
+        bool wholeTrack = false;
+        std::vector<int64_t> points;
+    };
+    PendingTrackChanges m_pendingTrackChanges;
+    int m_trackChangeGroupLevel = 0;
     QString m_importHash;
     std::optional<std::vector<KesaActivitySegmentPtr>> m_bestSegments;
     bool m_trackIsDirty = false;

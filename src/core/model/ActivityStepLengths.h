@@ -17,8 +17,10 @@ class Activity;
 //
 // A list belongs to the points it was measured on: it is found again only while the activity's
 // loaded track is the same array with the same count and trackChangeCounter. Every edit of the
-// points ends with Activity::trackDidChange, which forgets the list, as do the activity's own
-// changes of its track (points set, inserted, removed, replaced) and its end.
+// points ends with Activity::trackDidChange: a change of named points carries the list over to the
+// new counter with the steps at those points measured again (before observers hear of it); a
+// change of the whole track forgets it, as do the activity's own changes of its track (points set,
+// inserted, removed, replaced) and its end.
 //
 // Threads: any thread may ask about an activity while no thread changes its track (as for reading
 // the points themselves); one thread measures a list, others asking for it meanwhile wait. The

@@ -104,10 +104,14 @@ void KesaActivityTrackEditor::modifyTrackPoint(int64_t index, const QString& key
         m_activity.finalizeTrackEdits();
         return;
     }
-    const TrackPoint& point = (*track)[size_t(index)];
-    if (!activityEditIsPlayback(m_activity.undoManager()) && point.needsBackup())
-        undoableModificationOfTrackPoint(index, QStringLiteral("backup"), activityEditBackupValue(point));
-    undoableModificationOfTrackPoint(index, keyPath, value);
+    {
+        // The backup and the value are one edit: observers hear of it once.
+        Activity::TrackChangeGroup group(m_activity);
+        const TrackPoint& point = (*track)[size_t(index)];
+        if (!activityEditIsPlayback(m_activity.undoManager()) && point.needsBackup())
+            undoableModificationOfTrackPoint(index, QStringLiteral("backup"), activityEditBackupValue(point));
+        undoableModificationOfTrackPoint(index, keyPath, value);
+    }
     nameUndoAction(QStringLiteral("UNDO:Change Track"));
     m_activity.finalizeTrackEdits();
     if (keyPath == QLatin1String("isSplitPoint")) {

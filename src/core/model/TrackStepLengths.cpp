@@ -16,6 +16,17 @@ constexpr double kStepLengthsUnsettledDistance = 3.4028234663852886e38;
 constexpr size_t kStepLengthsPerBlock = 2048;
 constexpr size_t kStepLengthsMaximumHelpers = 3;
 
+// The step from point k - 1 to point k (0 < k < count): NaN when either end has no valid coordinate.
+double measureStepLength(const TrackPointVector& points, size_t k)
+{
+    const GeoCoordinate a = points[k - 1].coordinate();
+    const GeoCoordinate b = points[k].coordinate();
+    if (!a.isValid() || !b.isValid()) return std::numeric_limits<double>::quiet_NaN();
+    const auto d = BRVincentyDistanceBetweenPoints(BRVincentyPointWithLatitude(b.latitude(), b.longitude()),
+                                                   BRVincentyPointWithLatitude(a.latitude(), a.longitude()));
+    return d ? *d : kStepLengthsUnsettledDistance;
+}
+
 std::vector<double> measureStepLengths(const TrackPointVector& points)
 {
     std::vector<double> lengths(points.size(), std::numeric_limits<double>::quiet_NaN());
@@ -122,4 +133,30 @@ void TrackStepLengths::forget(const void* owner)
     std::lock_guard lock(keptStepLengthsMutex());
     std::vector<KeptStepLengths>& kept = keptStepLengthLists();
     std::erase_if(kept, [&](const KeptStepLengths& k) { return k.owner == owner; });
+}
+
+void TrackStepLengths::measureAgainAt(const void* owner, const TrackPointVector& points, int64_t before, int64_t after,
+                                      const std::vector<int64_t>& changedPoints)
+{
+    KeptStepLengths key;
+    // Beyond a few points, measuring the whole list on the helpers when it is next asked for is cheaper.
+    const bool few = changedPoints.size() <= kStepLengthsPerBlock;
+    std::lock_guard lock(keptStepLengthsMutex());
+    std::vector<KeptStepLengths>& kept = keptStepLengthLists();
+    const auto it = std::find_if(kept.begin(), kept.end(), [&](const KeptStepLengths& k) { return k.owner == owner; });
+    if (it == kept.end()) return;
+    if (!few || !stepLengthsKeyOf(owner, points, before, key) || it->points != key.points || it->count != key.count
+        || it->trackChangeCounter != before) {
+        kept.erase(it);
+        return;
+    }
+    // A new list: readers on other threads may still hold the old one.
+    auto lengths = std::make_shared<std::vector<double>>(*it->lengths);
+    for (const int64_t index : changedPoints) {
+        if (index < 0 || size_t(index) >= points.size()) continue;
+        for (const size_t k : {size_t(index), size_t(index) + 1})
+            if (k > 0 && k < points.size()) (*lengths)[k] = measureStepLength(points, k);
+    }
+    it->lengths = std::move(lengths);
+    it->trackChangeCounter = after;
 }

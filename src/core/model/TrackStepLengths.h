@@ -23,6 +23,12 @@ public:
     static std::shared_ptr<const std::vector<double>> measured(const void* owner, const TrackPointVector& points,
                                                                int64_t trackChangeCounter);
     static void forget(const void* owner);
+    // After a change of the listed points only: the owner's list kept for the counter `before`
+    // becomes the list for `after`, with the steps into and out of each listed point measured
+    // again (a step depends on its two ends alone). A list kept for other points, another count or
+    // another counter, or a change of many points, is forgotten instead.
+    static void measureAgainAt(const void* owner, const TrackPointVector& points, int64_t before, int64_t after,
+                               const std::vector<int64_t>& changedPoints);
 
     // How many tracks' lists are kept (the ones asked about last).
     static constexpr size_t kKeptTracks = 16;

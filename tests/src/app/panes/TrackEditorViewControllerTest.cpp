@@ -149,6 +149,52 @@ TEST_F(TrackEditorTest, ACellEditIsOneUndoStepThatUndoesWithoutWritingAndTurnsTh
     EXPECT_EQ(model().data(cell(1, "distance"), Qt::DisplayRole).toString(), QStringLiteral("0.110"));
 }
 
+TEST_F(TrackEditorTest, ACellEditIsAnnouncedOnceAndAdvancesTheCounterAsEachOfItsStepsWould)
+{
+    // The counter is stored with the activity: it advances by one for each step (the point's
+    // backup, the value, a forced stop's stop flag), while observers hear of the edit once.
+    struct Case {
+        const char* name;
+        int row;
+        const char* column;
+        QVariant value;
+        int role;
+        int64_t counterSteps;
+    };
+    const Case cases[] = {
+        {"first edit of a point: backup and value", 2, "heartrate", 150, Qt::EditRole, 2},
+        {"the same point again: the value only", 2, "heartrate", 151, Qt::EditRole, 1},
+        {"forced stop: backup, forced stop and stop", 3, "isForcedStop", Qt::Checked, Qt::CheckStateRole, 3},
+    };
+    std::vector<platform::ValueDictionary> notices;
+    const auto token = platform::NotificationCenter::defaultCenter().addObserver(
+        kKesaDataActivityTrackChangeNotificationName, first.get(),
+        [&](const platform::Notification& n) { notices.push_back(n.userInfo); });
+    std::vector<int64_t> countersSeen;
+    const auto counter = first->addObserver(
+        [&](const QString&, platform::Object*, const platform::ValueDictionary&, const void*) {
+            countersSeen.push_back(first->trackChangeCounter());
+        },
+        QStringLiteral("trackChangeCounter"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        notices.clear();
+        countersSeen.clear();
+        const int64_t before = first->trackChangeCounter();
+        ASSERT_TRUE(model().setData(cell(c.row, c.column), c.value, c.role));
+        endEvent();
+        EXPECT_EQ(first->trackChangeCounter(), before + c.counterSteps);
+        ASSERT_EQ(countersSeen.size(), 1u);
+        EXPECT_EQ(countersSeen[0], before + c.counterSteps) << "observers see the final value";
+        ASSERT_EQ(notices.size(), 1u);
+        const platform::ValueArray indexes = notices[0].value(kKesaDataActivityTrackNotificationPointsKey).toArray();
+        ASSERT_EQ(indexes.size(), 1u);
+        EXPECT_EQ(indexes[0].toInt(), c.row);
+    }
+    first->removeObserver(counter.get());
+    platform::NotificationCenter::defaultCenter().removeObserver(token);
+}
+
 TEST_F(TrackEditorTest, WritesAreRefusedWhileAGuardStands)
 {
     editor->setExternalUpdateOfValuesInProgress(true);

@@ -228,6 +228,59 @@ TEST_F(ActivityTrackEditingTest, SplitPointEditRebuildsLaps)
     EXPECT_EQ((*activity->laps())[1]->trackStartIndex(), 5);
 }
 
+TEST_F(ActivityTrackEditingTest, ChangesInsideNestedGroupsAreAnnouncedOnceWhenTheOutermostCloses)
+{
+    const int64_t counter = activity->trackChangeCounter();
+    int counterChanges = 0;
+    const auto observation = activity->addObserver(
+        [&](const QString&, platform::Object*, const platform::ValueDictionary&, const void*) { ++counterChanges; },
+        QStringLiteral("trackChangeCounter"));
+    {
+        Activity::TrackChangeGroup outer(*activity);
+        step([&] { edit().modifyTrackPoint(5, QStringLiteral("heartrate"), Value(int64_t(150))); }); // backup + value
+        {
+            Activity::TrackChangeGroup inner(*activity);
+            step([&] { edit().modifyTrackPoint(2, QStringLiteral("cadence"), Value(int64_t(90))); }); // backup + value
+            step([&] { edit().modifyTrackPoint(5, QStringLiteral("cadence"), Value(int64_t(91))); }); // value
+        }
+        EXPECT_TRUE(notifications.empty()) << "nothing announced while a group is open";
+        EXPECT_EQ(activity->trackChangeCounter(), counter);
+    }
+    EXPECT_EQ(activity->trackChangeCounter(), counter + 5) << "one step of the counter per change, as ungrouped";
+    EXPECT_EQ(counterChanges, 1);
+    ASSERT_EQ(notifications.size(), 1u);
+    EXPECT_EQ(indexesOf(notifications[0]), (std::vector<int64_t>{2, 5})) << "each changed point once";
+
+    // A whole-track change in the group: the announcement names no points.
+    notifications.clear();
+    {
+        Activity::TrackChangeGroup group(*activity);
+        step([&] { edit().modifyTrackPoint(1, QStringLiteral("heartrate"), Value(int64_t(99))); });
+        step([&] { edit().updateWithStopDetection(true); });
+    }
+    ASSERT_EQ(notifications.size(), 1u);
+    EXPECT_FALSE(notifications[0].contains(kKesaDataActivityTrackNotificationPointsKey));
+
+    // One undo step per edit, as before: undoing the first group's edits restores the track.
+    while (undo.canUndo()) undo.undo();
+    EXPECT_EQ(*activity->track(), original);
+    activity->removeObserver(observation.get());
+}
+
+TEST_F(ActivityTrackEditingTest, TrackFlagsFollowAGroupedEditWhenItIsAnnounced)
+{
+    TrackPointVector track = editingTrack(3);
+    track[2].setValueForKeyPath(Value(), QStringLiteral("cadence")); // a flag needs two points with a value
+    activity->setNewTrack(track);
+    activity->updateTrackFlags();
+    ASSERT_TRUE(activity->hasTrackFlag(TrackFlagCadence));
+    {
+        Activity::TrackChangeGroup group(*activity);
+        edit().modifyTrackPoint(0, QStringLiteral("cadence"), Value());
+    }
+    EXPECT_FALSE(activity->hasTrackFlag(TrackFlagCadence));
+}
+
 TEST_F(ActivityTrackEditingTest, EnclosingGroupKeepsItsName)
 {
     undo.beginUndoGrouping();

@@ -9,6 +9,7 @@
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <numeric>
 
 #include <cmath>
 #include <cstring>
@@ -468,13 +469,38 @@ TEST(ActivityStepLengthsTest, MeasuredOnceAndForgottenWhenThePointsChange)
     EXPECT_EQ(ActivityStepLengths::of(*a), lengths) << "kept";
     EXPECT_EQ(ActivityStepLengths::measured(*a), lengths);
 
-    // An edit of the points in place ends with trackDidChange: the next reader measures anew.
+    // An edit of named points in place ends with trackDidChange: the list is carried to the new
+    // counter with the steps at those points measured again, the old list left as it was for
+    // readers still holding it. Edits at both ends, a position made invalid and one made valid
+    // again, and points edited in one group.
     (*a->mutableTrack())[3000].setLongitude(8.3);
     a->trackDidChange({{3000}});
-    EXPECT_EQ(ActivityStepLengths::measured(*a), nullptr);
-    const auto edited = ActivityStepLengths::of(*a);
+    const auto edited = ActivityStepLengths::measured(*a);
+    ASSERT_NE(edited, nullptr) << "carried over";
+    EXPECT_NE(edited, lengths);
     EXPECT_NE(edited->at(3000), lengths->at(3000));
+    EXPECT_NE(edited->at(3001), lengths->at(3001));
     expectStepLengthsOf(a->trackPoints(), *edited);
+    expectStepLengthsOf(stepLengthsTestTrack(), *lengths);
+    (*a->mutableTrack())[0].setLatitude(47.5);
+    (*a->mutableTrack())[4499].setLatitude(0);
+    (*a->mutableTrack())[2048].setLatitude(47.06);
+    {
+        Activity::TrackChangeGroup group(*a);
+        a->trackDidChange({{0, 4499}});
+        a->trackDidChange({{2048}});
+    }
+    ASSERT_NE(ActivityStepLengths::measured(*a), nullptr);
+    expectStepLengthsOf(a->trackPoints(), *ActivityStepLengths::measured(*a));
+    // A change of the whole track, or of many points, forgets the list.
+    a->trackDidChange(std::nullopt);
+    EXPECT_EQ(ActivityStepLengths::measured(*a), nullptr) << "whole track";
+    ActivityStepLengths::of(*a);
+    std::vector<int64_t> many(3000);
+    std::iota(many.begin(), many.end(), int64_t(0));
+    a->trackDidChange(many);
+    EXPECT_EQ(ActivityStepLengths::measured(*a), nullptr) << "many points";
+    expectStepLengthsOf(a->trackPoints(), *ActivityStepLengths::of(*a));
 
     // The activity's own changes of its points forget them too.
     TrackPoint moved = a->trackPoints()[10];
