@@ -8,14 +8,48 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include <initializer_list>
+
 namespace {
 
-QAction* addItem(QMenu* menu, QMainWindow& window, const char* title, const char* command, QKeySequence shortcut = {})
+// One line of a menu: an item sending its command, or, without a title, a separator. An item made
+// hidden shows once its validation says so.
+struct Line {
+    const char* title = nullptr;
+    const char* command = nullptr;
+    QKeySequence shortcut = {};
+    bool hidden = false;
+};
+
+const Line separator{};
+
+QString translated(const char* text) { return QApplication::translate("KesaMainMenu", text); }
+
+void addLines(QMenu* menu, QMainWindow& window, std::initializer_list<Line> lines)
 {
-    QAction* action = menu->addAction(QApplication::translate("KesaMainMenu", title));
-    action->setShortcut(shortcut);
-    platform::CommandActions::bind(action, QString::fromLatin1(command), {}, &window);
-    return action;
+    for (const Line& line : lines) {
+        if (!line.title) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction* action = menu->addAction(translated(line.title));
+        action->setShortcut(line.shortcut);
+        action->setVisible(!line.hidden);
+        platform::CommandActions::bind(action, QString::fromLatin1(line.command), {}, &window);
+    }
+}
+
+// A menu of the bar (or a submenu) whose items are validated each time before it shows.
+QMenu* addMenu(QMenu* menu, QMainWindow& window, std::initializer_list<Line> lines)
+{
+    addLines(menu, window, lines);
+    platform::CommandActions::validateBeforeShowing(menu, &window);
+    return menu;
+}
+
+QMenu* addMenu(QMenuBar* bar, QMainWindow& window, const char* title, std::initializer_list<Line> lines)
+{
+    return addMenu(bar->addMenu(translated(title)), window, lines);
 }
 
 } // namespace
@@ -23,131 +57,119 @@ QAction* addItem(QMenu* menu, QMainWindow& window, const char* title, const char
 void installKesaMainMenu(QMainWindow& window, std::function<void(QMenu&)> equipmentMenu)
 {
     QMenuBar* bar = window.menuBar();
-    QMenu* file = bar->addMenu(QApplication::translate("KesaMainMenu", "&File"));
-    addItem(file, window, "New", "newDocument", QKeySequence::New);
-    addItem(file, window, "Open…", "openDocument", QKeySequence::Open);
-    file->addSeparator();
-    addItem(file, window, "Close", "performClose", QKeySequence::Close);
-    addItem(file, window, "Save", "saveDocument", QKeySequence::Save);
-    addItem(file, window, "Save As…", "saveDocumentAs", QKeySequence::SaveAs);
-    addItem(file, window, "Save To…", "saveDocumentTo");
-    addItem(file, window, "Show in File Manager", "showInFinder");
-    file->addSeparator();
     // Integrate… shows only while Shift, Alt and Control are held as the menu opens (its validation).
-    addItem(file, window, "Import…", "importDataFromFile", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I));
-    addItem(file, window, "Integrate…", "integrateDataFromDocument")->setVisible(false);
-    addItem(file, window, "Export…", "exportActivity");
-    addItem(file, window, "Publish…", "showPublishingDataSheet");
-    file->addSeparator();
-    addItem(file, window, "Sync with Device", "syncWithDevice", QKeySequence(Qt::CTRL | Qt::Key_Y));
-    addItem(file, window, "Sync All", "syncAll", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Y));
-    addItem(file, window, "Sync…", "syncUsingManager");
-    file->addSeparator();
-    addItem(file, window, "Print Preview…", "printPreview");
-    addItem(file, window, "Print…", "printDocument", QKeySequence::Print);
-    file->addSeparator();
-    addItem(file, window, "Preferences…", "orderFrontPreferences", QKeySequence::Preferences);
-    addItem(file, window, "Quit", "terminate", QKeySequence::Quit);
-    platform::CommandActions::validateBeforeShowing(file, &window);
+    addMenu(bar, window, "&File",
+                          {{"New", "newDocument", QKeySequence::New},
+                           {"Open…", "openDocument", QKeySequence::Open},
+                           separator,
+                           {"Close", "performClose", QKeySequence::Close},
+                           {"Save", "saveDocument", QKeySequence::Save},
+                           {"Save As…", "saveDocumentAs", QKeySequence::SaveAs},
+                           {"Save To…", "saveDocumentTo"},
+                           {"Show in File Manager", "showInFinder"},
+                           separator,
+                           {"Import…", "importDataFromFile", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I)},
+                           {"Integrate…", "integrateDataFromDocument", {}, true},
+                           {"Export…", "exportActivity"},
+                           {"Publish…", "showPublishingDataSheet"},
+                           separator,
+                           {"Sync with Device", "syncWithDevice", QKeySequence(Qt::CTRL | Qt::Key_Y)},
+                           {"Sync All", "syncAll", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Y)},
+                           {"Sync…", "syncUsingManager"},
+                           separator,
+                           {"Print Preview…", "printPreview"},
+                           {"Print…", "printDocument", QKeySequence::Print},
+                           separator,
+                           {"Preferences…", "orderFrontPreferences", QKeySequence::Preferences},
+                           {"Quit", "terminate", QKeySequence::Quit}});
 
-    QMenu* edit = bar->addMenu(QApplication::translate("KesaMainMenu", "&Edit"));
-    addItem(edit, window, "Delete", "delete");
-    platform::CommandActions::validateBeforeShowing(edit, &window);
+    addMenu(bar, window, "&Edit", {{"Delete", "delete"}});
 
-    QMenu* view = bar->addMenu(QApplication::translate("KesaMainMenu", "&View"));
-    addItem(view, window, "as Tiles", "switchToCollectionDisplay");
-    addItem(view, window, "as List", "switchToListDisplay");
-    addItem(view, window, "as Calendar", "switchToCalendarDisplay");
-    addItem(view, window, "by Segment", "switchToSegmentDisplay");
-    view->addSeparator();
-    addItem(view, window, "Sidebar", "toggleWindowFeatureSidebar");
-    addItem(view, window, "Activities", "toggleWindowFeatureActivities");
-    addItem(view, window, "Map", "toggleWindowFeatureTrack");
-    addItem(view, window, "Chart", "toggleWindowFeatureChart");
-    addItem(view, window, "Focus Mode", "toggleFocusMode");
-    view->addSeparator();
-    addItem(view, window, "Dashboard", "toggleDashboard");
-    addItem(view, window, "Edit Track Data", "showActivityTrackData");
-    addItem(view, window, "Show Places", "showPlaces");
-    platform::CommandActions::validateBeforeShowing(view, &window);
+    addMenu(bar, window, "&View",
+            {{"as Tiles", "switchToCollectionDisplay"},
+             {"as List", "switchToListDisplay"},
+             {"as Calendar", "switchToCalendarDisplay"},
+             {"by Segment", "switchToSegmentDisplay"},
+             separator,
+             {"Sidebar", "toggleWindowFeatureSidebar"},
+             {"Activities", "toggleWindowFeatureActivities"},
+             {"Map", "toggleWindowFeatureTrack"},
+             {"Chart", "toggleWindowFeatureChart"},
+             {"Focus Mode", "toggleFocusMode"},
+             separator,
+             {"Dashboard", "toggleDashboard"},
+             {"Edit Track Data", "showActivityTrackData"},
+             {"Show Places", "showPlaces"}});
 
-    QMenu* activity = bar->addMenu(QApplication::translate("KesaMainMenu", "&Activity"));
-    addItem(activity, window, "New Activity…", "showNewActivityWindow");
-    addItem(activity, window, "Duplicate…", "duplicateActivity");
-    addItem(activity, window, "Join", "joinSelectedActivities");
-    addItem(activity, window, "Merge", "mergeSelectedActivities");
-    activity->addSeparator();
-    addItem(activity, window, "Edit…", "editCurrentActivity");
-    addItem(activity, window, "Laps…", "showCurrentActivityLaps");
-    addItem(activity, window, "Activity Type…", "editCurrentActivityType");
-    addItem(activity, window, "Weather…", "showCurrentActivityWeather");
-    addItem(activity, window, "Options…", "showCurrentActivityOptions");
-    addItem(activity, window, "Equipment…", "showCurrentActivityEquipment");
+    QMenu* activity = addMenu(bar, window, "&Activity",
+                              {{"New Activity…", "showNewActivityWindow"},
+                               {"Duplicate…", "duplicateActivity"},
+                               {"Join", "joinSelectedActivities"},
+                               {"Merge", "mergeSelectedActivities"},
+                               separator,
+                               {"Edit…", "editCurrentActivity"},
+                               {"Laps…", "showCurrentActivityLaps"},
+                               {"Activity Type…", "editCurrentActivityType"},
+                               {"Weather…", "showCurrentActivityWeather"},
+                               {"Options…", "showCurrentActivityOptions"},
+                               {"Equipment…", "showCurrentActivityEquipment"}});
     if (equipmentMenu) {
-        QMenu* equipment = activity->addMenu(QApplication::translate("KesaMainMenu", "Assign Equipment"));
+        QMenu* equipment = activity->addMenu(translated("Assign Equipment"));
         QObject::connect(equipment, &QMenu::aboutToShow, equipment, [equipment, equipmentMenu] { equipmentMenu(*equipment); });
     }
     activity->addSeparator();
-    QMenu* share = activity->addMenu(QApplication::translate("KesaMainMenu", "Share"));
-    addItem(share, window, "E-mail…", "shareUsingEmail");
-    addItem(share, window, "Copy", "shareUsingClipboard");
-    addItem(share, window, "Save Pictures…", "shareSavingPictures");
-    platform::CommandActions::validateBeforeShowing(share, &window);
-    platform::CommandActions::validateBeforeShowing(activity, &window);
+    addMenu(activity->addMenu(translated("Share")), window,
+            {{"E-mail…", "shareUsingEmail"}, {"Copy", "shareUsingClipboard"}, {"Save Pictures…", "shareSavingPictures"}});
 
-    QMenu* chart = bar->addMenu(QApplication::translate("KesaMainMenu", "&Chart"));
-    addItem(chart, window, "Distance Based", "makeChartDistanceBased");
-    addItem(chart, window, "Time Based", "makeChartTimeBased");
-    chart->addSeparator();
-    addItem(chart, window, "Zoom In", "makeChartZoomIn");
-    addItem(chart, window, "Zoom Out", "makeChartZoomOut");
-    addItem(chart, window, "Zoom All", "makeChartZoomAll");
-    chart->addSeparator();
-    addItem(chart, window, "Show Metrics", "toggleChartShowMetrics");
-    addItem(chart, window, "Grid Lines", "toggleChartShowGridLines");
-    addItem(chart, window, "No Subdivision", "setChartSubdivisionNone");
-    addItem(chart, window, "Sections", "setChartSubDivisionsSections");
-    addItem(chart, window, "Segments", "setChartSubDivisionsSegments");
-    chart->addSeparator();
-    addItem(chart, window, "Customized Chart, Map and Zones", "activityBasedSetupDescriptionItem");
-    addItem(chart, window, "Use Common Settings", "switchActivityBasedSetupToCommon");
-    addItem(chart, window, "Category", "switchActivityBasedSetupToCategory");
-    addItem(chart, window, "Activity Type", "switchActivityBasedSetupToActivityType");
-    platform::CommandActions::validateBeforeShowing(chart, &window);
+    addMenu(bar, window, "&Chart",
+            {{"Distance Based", "makeChartDistanceBased"},
+             {"Time Based", "makeChartTimeBased"},
+             separator,
+             {"Zoom In", "makeChartZoomIn"},
+             {"Zoom Out", "makeChartZoomOut"},
+             {"Zoom All", "makeChartZoomAll"},
+             separator,
+             {"Show Metrics", "toggleChartShowMetrics"},
+             {"Grid Lines", "toggleChartShowGridLines"},
+             {"No Subdivision", "setChartSubdivisionNone"},
+             {"Sections", "setChartSubDivisionsSections"},
+             {"Segments", "setChartSubDivisionsSegments"},
+             separator,
+             {"Customized Chart, Map and Zones", "activityBasedSetupDescriptionItem"},
+             {"Use Common Settings", "switchActivityBasedSetupToCommon"},
+             {"Category", "switchActivityBasedSetupToCategory"},
+             {"Activity Type", "switchActivityBasedSetupToActivityType"}});
 
-    QMenu* map = bar->addMenu(QApplication::translate("KesaMainMenu", "&Map"));
-    addItem(map, window, "Zoom In", "zoomIn");
-    addItem(map, window, "Zoom Out", "zoomOut");
-    addItem(map, window, "Zoom to Fit", "zoomExtents");
-    addItem(map, window, "Clear Map Cache", "clearMapProviderCache");
-    map->addSeparator();
-    addItem(map, window, "New Segment from Selection", "makeNewSegmentFromSelection");
-    addItem(map, window, "Download Segments", "downloadSegmentsFromStravaForCurrentActivity");
-    platform::CommandActions::validateBeforeShowing(map, &window);
+    addMenu(bar, window, "&Map",
+            {{"Zoom In", "zoomIn"},
+             {"Zoom Out", "zoomOut"},
+             {"Zoom to Fit", "zoomExtents"},
+             {"Clear Map Cache", "clearMapProviderCache"},
+             separator,
+             {"New Segment from Selection", "makeNewSegmentFromSelection"},
+             {"Download Segments", "downloadSegmentsFromStravaForCurrentActivity"}});
 
-    QMenu* windows = bar->addMenu(QApplication::translate("KesaMainMenu", "&Window"));
-    addItem(windows, window, "Training Summary", "showTrainingSummary");
-    addItem(windows, window, "Athlete Log", "showKesaAthleteLog");
-    addItem(windows, window, "Equipment", "toggleKesaEquipment");
-    addItem(windows, window, "New Equipment…", "showKesaEquipmentAndOpenNewEquipmentSheet");
-    windows->addSeparator();
-    addItem(windows, window, "Athlete…", "editAthlete");
-    addItem(windows, window, "Athlete Picture from File…", "selectAthletePictureFile");
-    addItem(windows, window, "Use My Account Picture", "setAthletePictureToUserPicture");
-    platform::CommandActions::validateBeforeShowing(windows, &window);
+    addMenu(bar, window, "&Window",
+            {{"Training Summary", "showTrainingSummary"},
+             {"Athlete Log", "showKesaAthleteLog"},
+             {"Equipment", "toggleKesaEquipment"},
+             {"New Equipment…", "showKesaEquipmentAndOpenNewEquipmentSheet"},
+             separator,
+             {"Athlete…", "editAthlete"},
+             {"Athlete Picture from File…", "selectAthletePictureFile"},
+             {"Use My Account Picture", "setAthletePictureToUserPicture"}});
 
-    QMenu* help = bar->addMenu(QApplication::translate("KesaMainMenu", "&Help"));
-    addItem(help, window, "About", "orderFrontAboutWindow");
-    help->addSeparator();
-    // The two notices of the maker's notice server (enabled only when one is set).
-    addItem(help, window, "New Major Version…", "showUpgradeWindow");
-    addItem(help, window, "Phone Application…", "showIOSVersionWindow");
-    help->addSeparator();
-    // The web pages (each enabled only when its address is set).
-    addItem(help, window, "Training Log Home Page", "openKesalogHomePage");
-    addItem(help, window, "Frequently Asked Questions", "openKesalogFAQPage");
-    addItem(help, window, "Forum", "openKesalogForum");
-    addItem(help, window, "Facebook Page", "openKesalogFacebookPage");
-    addItem(help, window, "Twitter Page", "openKesalogTwitterPage");
-    platform::CommandActions::validateBeforeShowing(help, &window);
+    // The two notices of the maker's notice server (enabled only when one is set), then the web pages
+    // (each enabled only when its address is set).
+    addMenu(bar, window, "&Help",
+            {{"About", "orderFrontAboutWindow"},
+             separator,
+             {"New Major Version…", "showUpgradeWindow"},
+             {"Phone Application…", "showIOSVersionWindow"},
+             separator,
+             {"Training Log Home Page", "openKesalogHomePage"},
+             {"Frequently Asked Questions", "openKesalogFAQPage"},
+             {"Forum", "openKesalogForum"},
+             {"Facebook Page", "openKesalogFacebookPage"},
+             {"Twitter Page", "openKesalogTwitterPage"}});
 }
