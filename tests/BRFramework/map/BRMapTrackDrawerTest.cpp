@@ -160,6 +160,35 @@ TEST(BRMapTrackDrawer, FurStyleDrawsNoBandButTheSecondaryBandStays)
     EXPECT_TRUE(isBlue(pixelAt(image, {55.5, 58.5}))); // the secondary band on the other side
 }
 
+TEST(BRMapTrackDrawer, BandsEndWithTheTrack)
+{
+    // Coloured up to the last point (a stretch reaching the track's end) and up to the one before it
+    // (the last segment takes its first point's colour): either way both bands stop at the track's
+    // ends, x 10 and 110, at 1x and 2x.
+    for (const bool lastPointColoured : {true, false}) {
+        for (const double scale : {1.0, 2.0}) {
+            SCOPED_TRACE(testing::Message() << "last point coloured " << lastPointColoured << ", scale " << scale);
+            DrawerFixture f;
+            for (size_t i = 0; i < f.track->size(); ++i) {
+                const bool coloured = lastPointColoured || i + 1 < f.track->size();
+                (*f.track)[i]->setDecorationColor(coloured ? std::optional<Color>(kRed) : std::nullopt);
+                (*f.track)[i]->setSecondaryDecorationColor(coloured ? std::optional<Color>(kBlue) : std::nullopt);
+            }
+            const Rect all(0, 0, 120, 100);
+            const QImage image = render({120, 100}, [&](GraphicsContext& c) {
+                f.drawer.drawDecorationInRect(c, all, false, all, 0, 10);
+                f.drawer.drawSecondaryDecorationInRect(c, all, all, 0, 10);
+            }, scale);
+            for (const double x : {10.5, 109.5}) {
+                EXPECT_TRUE(isRed(pixelAt(image, {x, 42.5}, scale))) << x;
+                EXPECT_TRUE(isBlue(pixelAt(image, {x, 58.5}, scale))) << x;
+            }
+            for (const double x : {9.0, 111.0})
+                for (const double y : {42.5, 58.5}) EXPECT_EQ(qAlpha(pixelAt(image, {x, y}, scale).rgba()), 0) << x << "," << y;
+        }
+    }
+}
+
 TEST(BRMapTrackDrawer, FurBarsFollowTheStrengthAndSkipWhatCannotBeDrawn)
 {
     DrawerFixture f; // fur 10 to 35, thickness 6, spacing 2: bars start 5 from the line
