@@ -409,7 +409,7 @@ BinaryPlistWriter::Ref BinaryPlistWriter::addBool(bool b)
 BinaryPlistWriter::Ref BinaryPlistWriter::addInt(int64_t i)
 {
     bool inserted = false;
-    const Ref found = Ref(m_ints.findOrInsert(uint64_t(i), m_entries.size(), &inserted));
+    const Ref found = Ref(m_ints.findOrInsert(uint64_t(i), uint32_t(m_entries.size()), &inserted));
     if (!inserted) return found;
     newScalar();
     const int width = i < 0 ? 8 : sizeFor(uint64_t(i));
@@ -421,7 +421,7 @@ BinaryPlistWriter::Ref BinaryPlistWriter::addReal(double d)
 {
     const uint64_t bits = doubleToBits(d);
     bool inserted = false;
-    const Ref found = Ref(m_reals.findOrInsert(bits, m_entries.size(), &inserted));
+    const Ref found = Ref(m_reals.findOrInsert(bits, uint32_t(m_entries.size()), &inserted));
     if (!inserted) return found;
     newScalar();
     appendMarked(m_scalars, 0x23, bits, 8);
@@ -432,7 +432,7 @@ BinaryPlistWriter::Ref BinaryPlistWriter::addDate(Date date)
 {
     const uint64_t bits = doubleToBits(date.timeIntervalSinceReferenceDate);
     bool inserted = false;
-    const Ref found = Ref(m_dates.findOrInsert(bits, m_entries.size(), &inserted));
+    const Ref found = Ref(m_dates.findOrInsert(bits, uint32_t(m_entries.size()), &inserted));
     if (!inserted) return found;
     newScalar();
     appendMarked(m_scalars, 0x33, bits, 8);
@@ -449,7 +449,7 @@ BinaryPlistWriter::Ref BinaryPlistWriter::addUid(uint64_t uid)
         found = slot = Ref(m_entries.size());
     } else {
         bool inserted = false;
-        found = Ref(m_uids.findOrInsert(uid, m_entries.size(), &inserted));
+        found = Ref(m_uids.findOrInsert(uid, uint32_t(m_entries.size()), &inserted));
         if (!inserted) return found;
     }
     newScalar();
@@ -533,7 +533,7 @@ BinaryPlistWriter::Ref BinaryPlistWriter::addContainerRefs(uint8_t marker, const
         auto range = m_containers.equal_range(key);
         for (auto it = range.first; it != range.second; ++it) {
             const Entry& e = m_entries[it->second];
-            const Ref* p = m_pool.data() + e.where;
+            const Ref* p = m_pool.data() + e.where();
             if (std::equal(a, a + count, p) && (!b || std::equal(b, b + count, p + count))) return it->second;
         }
     }
@@ -755,7 +755,7 @@ void BinaryPlistWriter::writeFile(Ref top, FileOut& out)
         }
         out.done(p);
         const uint64_t refs = e.marker == 0xD0 ? 2 * uint64_t(e.count) : e.count;
-        const Ref* r = m_pool.data() + e.where;
+        const Ref* r = m_pool.data() + e.where();
         for (uint64_t j = 0; j < refs;) {
             uint64_t run = std::min<uint64_t>(refs - j, out.available() / size_t(refSize));
             if (run == 0) run = std::min<uint64_t>(refs - j, FileOut::kPieceBytes / size_t(refSize));
@@ -789,7 +789,7 @@ void BinaryPlistWriter::writeFile(Ref top, FileOut& out)
         for (const uint64_t last = i + run; i < last; ++i, p += offsetSize) {
             const Entry& e = m_entries[i];
             if (e.marker == 0) {
-                putBE(p, 8 + e.where, offsetSize);
+                putBE(p, 8 + e.where(), offsetSize);
                 continue;
             }
             putBE(p, containerAt, offsetSize);

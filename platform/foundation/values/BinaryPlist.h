@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <cstdint>
@@ -23,27 +24,31 @@ struct BinaryPlistLimits {
     int maxDepth = 512;                         // nesting of containers
 };
 
-// Open-addressing map from 64-bit keys to values below 2^64-1, for the writers' deduplication
-// tables (hundreds of thousands of entries, no allocation per entry).
+// Open-addressing map from 64-bit keys to 32-bit values below 2^32-1, for the writers'
+// deduplication tables (hundreds of thousands of entries, no allocation per entry). Every key
+// asked for is a probe at a place no earlier key predicts (a cache miss in a table of megabytes),
+// so the table is kept small: 12-byte slots, filled up to kMaxLoad before it grows, and a table
+// reserved for its final count is made at that count's size once.
 class U64Map {
 public:
     // The value for key; inserts `value` and returns it (with *inserted = true) when absent.
-    uint64_t findOrInsert(uint64_t key, uint64_t value, bool* inserted)
+    uint32_t findOrInsert(uint64_t key, uint32_t value, bool* inserted)
     {
-        if ((m_size + 1) * 2 > m_slots.size()) rehash(m_slots.empty() ? 64 : m_slots.size() * 2);
-        const size_t mask = m_slots.size() - 1;
-        for (size_t i = index(key);; i = (i + 1) & mask) {
+        if (m_size >= m_limit) rehash(m_slots.empty() ? kFirstCapacity : 2 * m_slots.size());
+        const size_t capacity = m_slots.size();
+        for (size_t i = index(key);;) {
             Slot& s = m_slots[i];
             if (s.value == kEmpty) {
-                s = Slot{key, value};
+                s = Slot{uint32_t(key), uint32_t(key >> 32), value};
                 ++m_size;
                 *inserted = true;
                 return value;
             }
-            if (s.key == key) {
+            if (s.key() == key) {
                 *inserted = false;
                 return s.value;
             }
+            if (++i == capacity) i = 0;
         }
     }
 
@@ -52,34 +57,45 @@ public:
     // instead of doubling its way there (each doubling fills a new table of fresh pages).
     void reserve(size_t entries)
     {
-        size_t capacity = m_slots.empty() ? 64 : m_slots.size();
-        while ((entries + 1) * 2 > capacity) capacity *= 2;
+        const size_t capacity = capacityFor(entries);
         if (capacity > m_slots.size()) rehash(capacity);
     }
 
 private:
-    static constexpr uint64_t kEmpty = ~uint64_t(0);
+    static constexpr uint32_t kEmpty = ~uint32_t(0);
+    static constexpr size_t kFirstCapacity = 64;
+    // A table grows when filled to 4/5; one reserved for n entries is made for n at 7/10, so an
+    // estimate a little short of the final count still never grows it.
+    static size_t limitFor(size_t capacity) { return capacity / 5 * 4; }
+    static size_t capacityFor(size_t entries) { return std::max(kFirstCapacity, entries / 7 * 10 + 10); }
     struct Slot {
-        uint64_t key = 0;
-        uint64_t value = kEmpty;
+        uint32_t keyLow = 0, keyHigh = 0; // the key in two halves: a slot takes 12 bytes, not 16
+        uint32_t value = kEmpty;
+        uint64_t key() const { return uint64_t(keyHigh) << 32 | keyLow; }
     };
-    size_t index(uint64_t key) const { return size_t((key * 0x9E3779B97F4A7C15ull) >> m_shift); }
+    // The key's mixed bits scaled to the capacity (which need not be a power of two).
+    size_t index(uint64_t key) const
+    {
+        const uint64_t mixed = key * 0x9E3779B97F4A7C15ull;
+        return size_t((unsigned __int128)mixed * m_slots.size() >> 64);
+    }
     void rehash(size_t capacity)
     {
         LargeVector<Slot> old = std::move(m_slots);
         m_slots.assign(capacity, Slot{});
-        m_shift = 64 - std::countr_zero(capacity);
+        m_limit = limitFor(capacity);
         for (const Slot& s : old)
             if (s.value != kEmpty) {
-                size_t i = index(s.key);
-                while (m_slots[i].value != kEmpty) i = (i + 1) & (capacity - 1);
+                size_t i = index(s.key());
+                while (m_slots[i].value != kEmpty)
+                    if (++i == capacity) i = 0;
                 m_slots[i] = s;
             }
     }
 
     LargeVector<Slot> m_slots;
     size_t m_size = 0;
-    int m_shift = 58;
+    size_t m_limit = 0; // entries at which the table grows
 };
 
 // Binary property lists ("bplist00"): the whole-value reader and writer.
@@ -259,11 +275,20 @@ private:
         uint64_t size;
     };
     Layout layout() const;
+    // One per object, hundreds of thousands of them: 12 bytes (`where` kept in 48 bits).
     struct Entry {
-        uint64_t where;  // scalars: offset in m_scalars; containers: first ref in m_pool
-        uint32_t count;  // containers: members or pairs
-        uint8_t marker;  // 0 for scalars (bytes already in m_scalars)
+        Entry(uint64_t where, uint32_t count, uint8_t marker)
+            : whereLow(uint32_t(where)), count(count), whereHigh(uint16_t(where >> 32)), marker(marker)
+        {
+        }
+        // Scalars: offset of their bytes from the end of the signature; containers: first ref in m_pool.
+        uint64_t where() const { return uint64_t(whereHigh) << 32 | whereLow; }
+        uint32_t whereLow;
+        uint32_t count;     // containers: members or pairs
+        uint16_t whereHigh;
+        uint8_t marker;     // 0 for scalars (bytes already in m_scalars)
     };
+    static_assert(sizeof(Entry) == 12);
     struct ContainerKey {
         uint8_t marker;
         uint64_t count;

@@ -204,7 +204,7 @@ uint64_t KeyedArchiver::uidForDate(const Date& value)
 {
     const double t = value.timeIntervalSinceReferenceDate;
     bool inserted = false;
-    const uint64_t uid = m_dateUids.findOrInsert(bitsOf(t), m_objects.size(), &inserted);
+    const uint64_t uid = m_dateUids.findOrInsert(bitsOf(t), uint32_t(m_objects.size()), &inserted);
     if (!inserted) return uid;
     newUid();
     beginObject(builtinClass(m_classByName, "NSDate"));
@@ -232,7 +232,7 @@ uint64_t KeyedArchiver::uidForContainer(const Value& value, bool isMutable)
     const void* identity = value.isDictionary() ? static_cast<const void*>(&value.toDictionary())
                                                 : static_cast<const void*>(&value.toArray());
     bool inserted = false;
-    const uint64_t uid = m_sharedUids.findOrInsert(uint64_t(reinterpret_cast<uintptr_t>(identity)), m_objects.size(), &inserted);
+    const uint64_t uid = m_sharedUids.findOrInsert(uint64_t(reinterpret_cast<uintptr_t>(identity)), uint32_t(m_objects.size()), &inserted);
     if (!inserted) return uid;
     m_keepAlive.push_back(value);
     newUid();
@@ -264,7 +264,7 @@ uint64_t KeyedArchiver::uidForObject(const Value& value)
     if (!object) return 0;
     bool inserted = false;
     // Recorded before the contents, so references back to the object resolve.
-    const uint64_t uid = m_sharedUids.findOrInsert(uint64_t(reinterpret_cast<uintptr_t>(object.get())), m_objects.size(), &inserted);
+    const uint64_t uid = m_sharedUids.findOrInsert(uint64_t(reinterpret_cast<uintptr_t>(object.get())), uint32_t(m_objects.size()), &inserted);
     if (!inserted) return uid;
     m_keepAlive.push_back(value);
     newUid();

@@ -4,7 +4,9 @@
 
 #include <QFile>
 #include <QtEndian>
+#include <cstring>
 #include <functional>
+#include <unordered_map>
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -129,6 +131,56 @@ TEST(BinaryPlist, EqualObjectsAreWrittenOnce)
     ASSERT_TRUE(reader.open(bytes, nullptr));
     // the array, one dictionary, its two keys and two values
     EXPECT_EQ(reader.objectCount(), 6u);
+    EXPECT_EQ(*BinaryPlist::read(bytes), Value(a));
+}
+
+// The writers' dedup table keeps each key's first value, whatever the keys look like: keys equal in
+// one half (reals such as 1.0 and 2.0 share their low 32 bits), runs of neighbours that crowd one
+// place and wrap past the table's end, and tables grown step by step or reserved short of the count.
+TEST(U64Map, KeepsEveryKeysFirstValueThroughGrowthAndReserve)
+{
+    const auto bitsOf = [](double d) {
+        uint64_t b;
+        std::memcpy(&b, &d, 8);
+        return b;
+    };
+    std::vector<uint64_t> keys;
+    for (uint64_t i = 0; i < 3000; ++i) keys.push_back(bitsOf(double(i)));       // equal low halves
+    for (uint64_t i = 0; i < 3000; ++i) keys.push_back(i);                         // equal high halves
+    for (uint64_t i = 0; i < 3000; ++i) keys.push_back(~uint64_t(0) - i);          // the top of the range
+    for (uint64_t i = 0; i < 3000; ++i) keys.push_back(i * 0x100000000ull + 7);    // low halves all 7
+    const struct {
+        const char* name;
+        size_t reserved;
+    } cases[] = {{"grown", 0}, {"reserved for all", keys.size()}, {"reserved for half", keys.size() / 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        U64Map map;
+        map.reserve(c.reserved);
+        std::unordered_map<uint64_t, uint32_t> expected;
+        for (int pass = 0; pass < 2; ++pass)
+            for (size_t i = 0; i < keys.size(); ++i) {
+                bool inserted = false;
+                const uint32_t value = uint32_t(pass * keys.size() + i);
+                const uint32_t got = map.findOrInsert(keys[i], value, &inserted);
+                const auto [it, isNew] = expected.emplace(keys[i], value);
+                ASSERT_EQ(inserted, isNew) << i;
+                ASSERT_EQ(got, it->second) << i;
+            }
+        EXPECT_EQ(map.size(), expected.size());
+    }
+}
+
+TEST(BinaryPlist, RealsAndIntegersEqualInHalfTheirBitsStayApart)
+{
+    ValueArray a;
+    for (int i = 0; i < 2000; ++i) a.push_back(double(i));
+    for (int64_t i = 0; i < 2000; ++i) a.push_back(Value(int64_t(i) << 32));
+    for (int i = 0; i < 2000; ++i) a.push_back(double(i)); // repeats, written once
+    const QByteArray bytes = BinaryPlist::write(Value(a));
+    BinaryPlistReader reader;
+    ASSERT_TRUE(reader.open(bytes, nullptr));
+    EXPECT_EQ(reader.objectCount(), 4001u); // the array and 4,000 distinct numbers
     EXPECT_EQ(*BinaryPlist::read(bytes), Value(a));
 }
 
