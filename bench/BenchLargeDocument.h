@@ -33,6 +33,19 @@ inline TrackPointVector smallTrack(double start)
     return testsupport::trackOfSamples(samples, start);
 }
 
+// Activity i of the large document: a small track starting i days after a fixed date, 10,000 + i
+// metres in an hour, its track flags worked out.
+inline ActivityPtr dailyActivity(int i)
+{
+    const double start = 600000000.0 + i * 86400.0;
+    ActivityPtr activity = Activity::activityWithTrack(smallTrack(start));
+    activity->setDate(platform::Date(start));
+    activity->setDistance(10000.0 + i);
+    activity->setDuration(3600.0);
+    activity->updateTrackFlags();
+    return activity;
+}
+
 // Writes a package of `count` such activities, a day apart, at path; false when the write failed.
 // A display mode of 0 or more is stored in the document's settings.
 inline bool writeLargeDocument(const QString& path, int count = kActivities, int displayMode = -1)
@@ -42,12 +55,8 @@ inline bool writeLargeDocument(const QString& path, int count = kActivities, int
     std::vector<ActivityPtr> activities;
     activities.reserve(size_t(count));
     for (int i = 0; i < count; ++i) {
-        ActivityPtr a = Activity::activityWithTrack(smallTrack(600000000.0 + i * 86400.0));
-        a->setDate(platform::Date(600000000.0 + i * 86400.0));
-        a->setDistance(10000.0 + i);
-        a->setDuration(3600.0);
+        ActivityPtr a = dailyActivity(i);
         a->setLocation(QStringLiteral("Place %1").arg(i % 50));
-        a->updateTrackFlags();
         activities.push_back(a);
     }
     data.addActivitiesNotUndoable(activities);

@@ -47,13 +47,8 @@ struct LargeWindow {
         }
         std::vector<ActivityPtr> activities;
         for (int i = 0; i < benchdocument::kActivities; ++i) {
-            const double start = 600000000.0 + i * 86400.0;
-            ActivityPtr activity = Activity::activityWithTrack(benchdocument::smallTrack(start));
-            activity->setDate(platform::Date(start));
-            activity->setDistance(10000.0 + i);
-            activity->setDuration(3600.0);
+            ActivityPtr activity = benchdocument::dailyActivity(i);
             activity->setEquipmentIds(QStringList{equipmentIds[i % kEquipment], equipmentIds[(i * 7) % kEquipment]});
-            activity->updateTrackFlags();
             activities.push_back(activity);
         }
         data->addActivitiesNotUndoable(activities);

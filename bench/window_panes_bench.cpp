@@ -31,15 +31,7 @@ struct LargeWindow {
     {
         data->preferences()->setDisplayMode(KesaWindowController::List);
         std::vector<ActivityPtr> activities;
-        for (int i = 0; i < benchdocument::kActivities; ++i) {
-            const double start = 600000000.0 + i * 86400.0;
-            ActivityPtr activity = Activity::activityWithTrack(benchdocument::smallTrack(start));
-            activity->setDate(platform::Date(start));
-            activity->setDistance(10000.0 + i);
-            activity->setDuration(3600.0);
-            activity->updateTrackFlags();
-            activities.push_back(activity);
-        }
+        for (int i = 0; i < benchdocument::kActivities; ++i) activities.push_back(benchdocument::dailyActivity(i));
         data->addActivitiesNotUndoable(activities);
         AppPreferences::sharedPreferences().setSelectMostRecentActivityAfterLaunch(true);
         window = std::make_unique<KesaWindowController>(data, [] { return true; });

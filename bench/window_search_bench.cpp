@@ -27,12 +27,8 @@ void TypedCharacter(benchmark::State& state)
     data->preferences()->setDisplayMode(KesaWindowController::Tiles);
     std::vector<ActivityPtr> activities;
     for (int i = 0; i < benchdocument::kActivities; ++i) {
-        const double start = 600000000.0 + i * 86400.0;
-        ActivityPtr activity = Activity::activityWithTrack(benchdocument::smallTrack(start));
-        activity->setDate(platform::Date(start));
+        ActivityPtr activity = benchdocument::dailyActivity(i);
         activity->setDistance(500.0 + (i % 40) * 500.0); // 0.5 to 20 km: "d>10" keeps about half
-        activity->setDuration(3600.0);
-        activity->updateTrackFlags();
         activities.push_back(activity);
     }
     data->addActivitiesNotUndoable(activities);
