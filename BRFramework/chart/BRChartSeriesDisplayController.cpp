@@ -373,6 +373,8 @@ void BRChartSeriesDisplayController::makeLayers()
         if (LayerRole(i) == LayerRole::Measurement && !m_measurementController) continue;
         auto layer = Layer::layer();
         if (LayerRole(i) == LayerRole::VerticalAxis) m_verticalAxisShown.reset();
+        if (LayerRole(i) == LayerRole::HorizontalAxis) m_horizontalAxisShown.reset();
+        if (LayerRole(i) == LayerRole::Content) m_contentShown.reset();
         layer->setDelegate(layerDrawsItself(LayerRole(i)) ? this : nullptr);
         layer->setAnchorPoint({0, 0});
         layer->setZPosition(kLayerSpecs[i].z);
@@ -397,6 +399,53 @@ BRChartSeriesDisplayController::VerticalAxisLook BRChartSeriesDisplayController:
     look.colors.push_back(m_series->chartColor());
     for (const auto& sharing : m_series->axisPointsOf()) look.colors.push_back(sharing ? sharing->chartColor() : std::nullopt);
     look.unitLabel = m_verticalAxis->unitLabel();
+    return look;
+}
+
+BRChartSeriesDisplayController::HorizontalAxisLook
+BRChartSeriesDisplayController::horizontalAxisLook(const Rect& frame) const
+{
+    HorizontalAxisLook look;
+    look.size = frame.size;
+    look.position = m_horizontalAxisPositionRect;
+    look.offsetX = effectiveScrollOffset().x;
+    look.zoom = effectiveHorizontalZoom();
+    look.entries = m_horizontalAxis->entries();
+    look.sectionEntries = m_horizontalAxis->sectionEntries();
+    look.scrollerThumb = m_horizontalAxis->scrollerThumbRect();
+    look.scrollerState = m_scrollerState;
+    look.highlightSectionIndex = m_highlightSectionIndex;
+    look.unitLabel = m_horizontalAxis->unitLabel();
+    look.series = m_series.get();
+    look.seriesGeneration = m_series->generation();
+    return look;
+}
+
+BRChartSeriesDisplayController::ContentLook BRChartSeriesDisplayController::contentLook(const Rect& frame,
+                                                                                        bool inFront) const
+{
+    ContentLook look;
+    look.size = frame.size;
+    look.content = m_contentRect;
+    look.horizontalPosition = m_horizontalAxisPositionRect;
+    look.offset = effectiveScrollOffset();
+    look.zoom = effectiveHorizontalZoom();
+    const BRChartHorizontalAxis& horizontal = effectiveHorizontalAxis();
+    look.startValue = horizontal.startValue();
+    look.endValue = horizontal.endValue();
+    // The grid is drawn from the vertical axis layer's frame, set just before.
+    look.axis = m_verticalAxisShown.value_or(VerticalAxisLook{});
+    look.generations.push_back(m_series->generation());
+    for (const auto& sub : m_series->subSeries()) look.generations.push_back(sub ? sub->generation() : 0);
+    look.colors = m_series->chartColors();
+    look.drawData = m_series->drawData().get();
+    look.displayType = int(m_series->displayType());
+    look.selected = m_series->selected();
+    look.inFront = inFront;
+    look.stacked = m_series->stackedDisplay();
+    look.doNotFill = m_series->doNotFill();
+    look.average = m_series->displaysAverage();
+    look.grid = preferences()->showGridLines();
     return look;
 }
 
@@ -426,8 +475,13 @@ void BRChartSeriesDisplayController::applyLayerFrames(bool inFront, const BRChar
     const bool axisChanged = m_verticalAxisShown != look;
     setBoundsOfLayer(verticalAxisLayer(), axisFrame, axisChanged);
     m_verticalAxisShown = std::move(look);
-    setBoundsOfLayer(horizontalAxisLayer(), horizontalAxisLayerFrame());
-    setBoundsOfLayer(contentLayer(), content);
+    const Rect horizontalFrame = horizontalAxisLayerFrame();
+    HorizontalAxisLook horizontal = horizontalAxisLook(horizontalFrame);
+    setBoundsOfLayer(horizontalAxisLayer(), horizontalFrame, m_horizontalAxisShown != horizontal);
+    m_horizontalAxisShown = std::move(horizontal);
+    ContentLook drawn = contentLook(content, inFront);
+    setBoundsOfLayer(contentLayer(), content, m_contentShown != drawn);
+    m_contentShown = std::move(drawn);
     setBoundsOfLayer(highlightLayer(), content);
     setBoundsOfLayer(selectionLayer(), content);
     // The selections may have changed since the last placement (hosts fill the list directly).

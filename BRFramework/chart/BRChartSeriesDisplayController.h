@@ -474,6 +474,43 @@ private:
     VerticalAxisLook verticalAxisLook(const platform::Rect& frame) const;
     std::optional<VerticalAxisLook> m_verticalAxisShown;
 
+    // What a layout leaves the horizontal axis layer showing, likewise: the column a divider drag
+    // does not move keeps its drawing.
+    struct HorizontalAxisLook {
+        platform::Size size;
+        platform::Rect position;
+        double offsetX = 0.0, zoom = 0.0;
+        std::vector<BRChartAxisEntry> entries, sectionEntries;
+        platform::Rect scrollerThumb;
+        int32_t scrollerState = 0;
+        int64_t highlightSectionIndex = 0;
+        QString unitLabel;
+        const BRChartSeries* series = nullptr;
+        uint64_t seriesGeneration = 0;
+        bool operator==(const HorizontalAxisLook&) const = default;
+    };
+    HorizontalAxisLook horizontalAxisLook(const platform::Rect& frame) const;
+    std::optional<HorizontalAxisLook> m_horizontalAxisShown;
+
+    // What a layout leaves the content layer showing: its geometry, both axes' mapping, and the
+    // series' kept points (their generations, which move only when points, values or their
+    // visibility really change) and the look the drawer reads from the series.
+    struct ContentLook {
+        platform::Size size;
+        platform::Rect content, horizontalPosition;
+        platform::Point offset;
+        double zoom = 0.0, startValue = 0.0, endValue = 0.0;
+        VerticalAxisLook axis;
+        std::vector<uint64_t> generations; // the series' and each sub-series'
+        std::vector<platform::Color> colors;
+        const void* drawData = nullptr;
+        int displayType = 0;
+        bool selected = false, inFront = false, stacked = false, doNotFill = false, average = false, grid = false;
+        bool operator==(const ContentLook&) const = default;
+    };
+    ContentLook contentLook(const platform::Rect& frame, bool inFront) const;
+    std::optional<ContentLook> m_contentShown;
+
     std::optional<BRChartPointHit> m_highlightPoint;
     int64_t m_highlightSectionIndex = BRChartNotFound;
     int64_t m_clickedSectionIndex = BRChartNotFound;

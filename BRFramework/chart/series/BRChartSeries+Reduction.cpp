@@ -293,8 +293,13 @@ void BRChartSeries::subReduceVisibleDataPointsByAdjustingToYPixelsPerUnit(double
 
 void BRChartSeries::setNanPointsVisible(bool visible)
 {
-    for (auto& point : m_points)
-        if (point.isNanPoint()) point.setVisible(visible);
+    bool changed = false;
+    for (auto& point : m_points) {
+        if (!point.isNanPoint() || point.visible() == visible) continue;
+        point.setVisible(visible);
+        changed = true;
+    }
+    if (!changed) return;
     // The lookup must see the change. Hiding them right after a reduction (as the display does)
     // keeps the reduction's key: repeating it would end in the same state.
     const bool keep = !visible && m_lastReduction && m_lastReduction->generation == m_generation;
@@ -304,6 +309,11 @@ void BRChartSeries::setNanPointsVisible(bool visible)
 
 void BRChartSeries::resetPointVisibility(bool visible)
 {
-    for (auto& point : m_points) point.setVisible(visible);
-    pointsDidChange();
+    bool changed = false;
+    for (auto& point : m_points) {
+        if (point.visible() == visible) continue;
+        point.setVisible(visible);
+        changed = true;
+    }
+    if (changed) pointsDidChange();
 }

@@ -195,6 +195,10 @@ public:
     // Sets visible() of the own points whose values are all NaN.
     void setNanPointsVisible(bool visible);
     void resetPointVisibility(bool visible);
+    // Moves with every change of the own points, their values, their visibility or the flags a
+    // reduction reads, and only then: a repeated reduction or hiding that leaves every point as it
+    // was keeps it, so a drawing keyed by it stays valid.
+    uint64_t generation() const { return m_generation; }
 
     // ---- Smoothing (BRChartSeries+Smoothing.cpp) ----
 

@@ -2,6 +2,7 @@
 
 #include "BRFramework/BRColors.h"
 #include "platform/graphics/GraphicsContext.h"
+#include "platform/layers/Transaction.h"
 #include "support/SteppedClock.h"
 
 #include <QPainter>
@@ -309,6 +310,77 @@ TEST(BRChartMainArea, ADividerDragRedrawsNoScopeBarOfTheColumnItLeavesAlone)
     EXPECT_TRUE(bars[0]->needsDisplay());
     EXPECT_TRUE(bars[1]->needsDisplay());
     EXPECT_FALSE(bars[2]->needsDisplay());
+}
+
+// Marks every layer under root to be drawn again.
+void redrawAll(Layer& root)
+{
+    root.setNeedsDisplay();
+    for (const auto& sub : root.sublayers()) redrawAll(*sub);
+}
+
+TEST(BRChartMainArea, ADividerDragRedrawsOnlyTheColumnsItResizesAndShowsWhatAFullRedrawShows)
+{
+    Chart chart({900, 300});
+    // Long enough to be reduced at every width, with a gap the display hides after each reduction.
+    for (const QString id : {"A", "B", "C"}) {
+        auto series = namedSeries(id, 3000);
+        series->addPoint(BRChartPoint(std::nan(""), QString(), 1.0, 3000, 3000));
+        chart.main->addSeries(series);
+    }
+    chart.preferences->setAutoLayoutSeriesSideBySide(true);
+    chart.main->arrangeSeries(true);
+    const auto paint = [&](bool everything) {
+        chart.main->layout(true);
+        if (everything) redrawAll(*chart.main->layer());
+        Transaction::flush();
+        QImage image(900, 300, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        chart.compositor.takeDamage();
+        chart.compositor.paint(painter, QRegion(0, 0, 900, 300));
+        return image;
+    };
+    paint(false);
+    const auto controllers = leafControllers(*chart.main);
+    ASSERT_EQ(controllers.size(), 3u);
+    const auto& moved = *controllers[0];
+    const auto& still = *controllers[2];
+
+    // The divider between the first two columns, dragged right and back.
+    const Point press(chart.main->areas()[0]->frame().maxX() + 0.5, 150);
+    InputEvent event;
+    event.type = InputEventType::MouseDown;
+    event.button = MouseButton::Left;
+    event.location = press;
+    chart.main->mouseClickedAtPoint(press, event);
+    event.type = InputEventType::MouseDragged;
+    QImage dragged;
+    for (double dx : {6.0, 12.0, 3.0}) {
+        const Point at(press.x + dx, press.y);
+        event.location = at;
+        chart.main->mouseDraggedToPoint(at, dx, 0.0, event);
+        Transaction::flush();
+        EXPECT_TRUE(moved.contentLayer()->needsDisplay()) << dx;
+        EXPECT_TRUE(moved.horizontalAxisLayer()->needsDisplay()) << dx;
+        EXPECT_FALSE(still.contentLayer()->needsDisplay()) << dx;
+        EXPECT_FALSE(still.horizontalAxisLayer()->needsDisplay()) << dx;
+        dragged = paint(false);
+    }
+    chart.main->mouseClickEndedAtPoint(press, 0.0);
+    EXPECT_TRUE(dragged == paint(true)) << "a kept drawing shows what drawing it again shows";
+
+    // What the still column shows changes with its points and its colour, without a new frame.
+    chart.main->layout(true);
+    EXPECT_FALSE(still.contentLayer()->needsDisplay());
+    still.series()->addPoint(BRChartPoint(180, QString(), 1.0, 3001, 3001));
+    chart.main->layout(true);
+    EXPECT_TRUE(still.contentLayer()->needsDisplay());
+    EXPECT_TRUE(still.horizontalAxisLayer()->needsDisplay());
+    paint(false);
+    still.series()->setChartColors({Color::calibratedRGB(0.8, 0.2, 0.1)});
+    chart.main->layout(true);
+    EXPECT_TRUE(still.contentLayer()->needsDisplay());
 }
 
 TEST(BRChartMainArea, ZoomStepsToWholeFactorsWithinTheLimits)

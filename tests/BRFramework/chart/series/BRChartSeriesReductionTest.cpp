@@ -188,6 +188,32 @@ TEST(BRChartSeriesReduction, RepeatedKeyDoesNoWork)
     EXPECT_EQ(parent->reductionCount(), 0);
 }
 
+TEST(BRChartSeriesReduction, TheGenerationMovesOnlyWhenAPointsVisibilityOrValueChanges)
+{
+    auto s = noisySeries(5000);
+    s->addPoint(point({std::nan("")}));
+    // As the display does at every layout: reduce, then hide the NaN points.
+    const auto layout = [&](double width) {
+        s->reduceVisibleDataPointsByAdjustingToYPixelsPerUnit(5, width, 0);
+        s->setNanPointsVisible(false);
+        return s->generation();
+    };
+    const uint64_t first = layout(300);
+    EXPECT_FALSE(s->pointsData().back().visible());
+    EXPECT_EQ(layout(300), first) << "a repeated layout keeps the points and their identity";
+    s->setNanPointsVisible(false);
+    s->resetPointVisibility(true);
+    const uint64_t shown = s->generation();
+    EXPECT_NE(shown, first) << "the reduced-away points show again";
+    s->resetPointVisibility(true);
+    EXPECT_EQ(s->generation(), shown);
+    EXPECT_NE(layout(300), shown) << "a reduction after the reset hides them again";
+    const uint64_t wide = layout(3000);
+    EXPECT_NE(wide, first);
+    s->addPoint(point({1}));
+    EXPECT_NE(s->generation(), wide);
+}
+
 // The kept points of long random walks, as recorded from a reduction known to be right: a faster
 // reduction must keep exactly the same points (BR_UPDATE_FIXTURES=1 records them anew).
 TEST(BRChartSeriesReduction, RandomWalksKeepTheRecordedPoints)
