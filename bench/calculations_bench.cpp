@@ -62,6 +62,37 @@ void BM_ElevationSmoother36k(benchmark::State& state)
 }
 BENCHMARK(BM_ElevationSmoother36k)->Unit(benchmark::kMillisecond);
 
+// The FIT benchmark's long ride (42,700 points a second apart, about 0.4 m apart, in the same
+// steps of latitude and longitude): each window holds some 380 points a side, so the walks and
+// means, not the weights' exps, are most of the work.
+TrackPointVector longRideTrack()
+{
+    constexpr int kRideRecords = 42700;
+    constexpr double kDegreesPerSemicircle = 180.0 / 2147483648.0;
+    std::vector<testsupport::Sample> samples;
+    samples.reserve(kRideRecords);
+    for (int i = 0; i < kRideRecords; ++i) {
+        samples.push_back({.t = double(i),
+                           .offset = double(i),
+                           .latitude = double(560000000 + i * 37) * kDegreesPerSemicircle,
+                           .longitude = double(100000000 - i * 29) * kDegreesPerSemicircle,
+                           .altitude = std::round(5 * (200 + 50 * std::sin(i / 900.0))) / 5,
+                           .distance = 0.39 * i,
+                           .speed = 0.39});
+    }
+    return testsupport::trackOfSamples(samples, 500000000.0);
+}
+
+void BM_ElevationSmootherLongRide(benchmark::State& state)
+{
+    TrackPointVector track = longRideTrack();
+    for (auto _ : state) {
+        KesaElevationSmoother().smoothenTrack(track);
+        benchmark::DoNotOptimize(track.front().altitude());
+    }
+}
+BENCHMARK(BM_ElevationSmootherLongRide)->Unit(benchmark::kMillisecond);
+
 void BM_QuickStats1000(benchmark::State& state)
 {
     auto athlete = calculationsBenchAthlete();

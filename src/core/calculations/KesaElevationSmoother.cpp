@@ -1,6 +1,9 @@
 #include "src/core/calculations/KesaElevationSmoother.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
+#include <emmintrin.h>
 #include <bit>
 #include <cstdint>
 #include <cmath>
@@ -92,14 +95,135 @@ double smootherMean(std::span<const KesaElevationSmootherPoint> points, size_t i
     return result;
 }
 
-// Smooths the points from..to (exclusive), with `factors` (one slot per point) for the weights.
+// Two neighbouring points smoothed side by side. Each point's walks and mean are the additions it
+// makes alone, in the same order, so each result is the same to the bit; the two chains of
+// additions only overlap in time instead of waiting on each other, and the means' divisions are
+// made two at a time. A pair's weights are kept by offset from its own point, the two points'
+// weights for one offset next to each other, so that the mean reads them as one pair.
+class SmootherPair {
+public:
+    // offsets is the centre of room for offsets -(count - 1)..count - 1, two weights each.
+    SmootherPair(std::span<const KesaElevationSmootherPoint> points, double maxDistance, double* offsets,
+                 SmootherWeights& weights)
+        : m_points(points), m_maxDistance(maxDistance), m_offsets(offsets), m_weights(weights)
+    {
+    }
+
+    // The smoothed altitudes of the points first and first + 1.
+    std::array<double, 2> smooth(size_t first)
+    {
+        m_index = {first, first + 1};
+        m_sum = {0.0, 0.0};
+        m_left = walk<-1>();
+        m_right = walk<+1>();
+        return mean();
+    }
+
+private:
+    struct Lane {
+        double travelled = 0.0;
+        size_t last = 0;
+    };
+
+    template <int Direction> bool canStep(const Lane& lane) const
+    {
+        if (!(lane.travelled < m_maxDistance)) return false;
+        return Direction < 0 ? lane.last != 0 : lane.last + 1 < m_points.size();
+    }
+
+    template <int Direction> void step(Lane& lane, int k)
+    {
+        if constexpr (Direction < 0) {
+            lane.travelled += m_points[lane.last].distanceToLast;
+            --lane.last;
+        } else {
+            ++lane.last;
+            lane.travelled += m_points[lane.last].distanceToLast;
+        }
+        const double w = m_weights(lane.travelled);
+        factor(ptrdiff_t(lane.last) - ptrdiff_t(m_index[k]), k) = w;
+        m_sum[k] += w;
+    }
+
+    // Both points' walks in one direction: together while both go on, then each on its own.
+    // Returns the farthest index each took.
+    template <int Direction> std::array<size_t, 2> walk()
+    {
+        Lane a{0.0, m_index[0]};
+        Lane b{0.0, m_index[1]};
+        while (canStep<Direction>(a) && canStep<Direction>(b)) {
+            step<Direction>(a, 0);
+            step<Direction>(b, 1);
+        }
+        while (canStep<Direction>(a)) step<Direction>(a, 0);
+        while (canStep<Direction>(b)) step<Direction>(b, 1);
+        return {a.last, b.last};
+    }
+
+    double& factor(ptrdiff_t offset, int k) { return m_offsets[2 * offset + k]; }
+
+    // Adds point k's terms for offsets from..to (inclusive) to its mean, one at a time.
+    void addTerms(double& result, int k, double total, ptrdiff_t from, ptrdiff_t to)
+    {
+        for (ptrdiff_t o = from; o <= to; ++o)
+            result += m_points[size_t(ptrdiff_t(m_index[k]) + o)].alt * (factor(o, k) / total);
+    }
+
+    std::array<double, 2> mean()
+    {
+        const double self = smootherGauss(0.0, m_maxDistance);
+        factor(0, 0) = self;
+        factor(0, 1) = self;
+        const std::array<double, 2> total{self + m_sum[0], self + m_sum[1]};
+        const std::array<ptrdiff_t, 2> from{ptrdiff_t(m_left[0]) - ptrdiff_t(m_index[0]),
+                                            ptrdiff_t(m_left[1]) - ptrdiff_t(m_index[1])};
+        const std::array<ptrdiff_t, 2> to{ptrdiff_t(m_right[0]) - ptrdiff_t(m_index[0]),
+                                          ptrdiff_t(m_right[1]) - ptrdiff_t(m_index[1])};
+        // The offsets both windows hold (offset 0 at least) are added two at a time; a point's
+        // offsets before and after them one at a time, before and after.
+        const ptrdiff_t bothFrom = std::max(from[0], from[1]);
+        const ptrdiff_t bothTo = std::min(to[0], to[1]);
+        std::array<double, 2> result{0.0, 0.0};
+        for (int k = 0; k < 2; ++k) addTerms(result[k], k, total[k], from[k], bothFrom - 1);
+        __m128d sums = _mm_loadu_pd(result.data());
+        const __m128d totals = _mm_loadu_pd(total.data());
+        for (ptrdiff_t o = bothFrom; o <= bothTo; ++o) {
+            const size_t j = size_t(ptrdiff_t(m_index[0]) + o);
+            const __m128d alts = _mm_loadh_pd(_mm_load_sd(&m_points[j].alt), &m_points[j + 1].alt);
+            sums = _mm_add_pd(sums, _mm_mul_pd(alts, _mm_div_pd(_mm_loadu_pd(&factor(o, 0)), totals)));
+        }
+        _mm_storeu_pd(result.data(), sums);
+        for (int k = 0; k < 2; ++k) addTerms(result[k], k, total[k], bothTo + 1, to[k]);
+        return result;
+    }
+
+    std::span<const KesaElevationSmootherPoint> m_points;
+    double m_maxDistance;
+    double* m_offsets;
+    SmootherWeights& m_weights;
+    std::array<size_t, 2> m_index{};
+    std::array<double, 2> m_sum{};
+    std::array<size_t, 2> m_left{};
+    std::array<size_t, 2> m_right{};
+};
+
+// Smooths the points from..to (exclusive) two at a time (a last odd one alone), with room for
+// the weights of a pair by offset (2 * (2 * count - 1) slots).
 void smootherRun(std::vector<KesaElevationSmootherPoint>& points, size_t from, size_t to, double maxDistance,
-                 double* factors, SmootherWeights& weights)
+                 double* offsetRoom, SmootherWeights& weights)
 {
     platform::clearUpperVectorState();
     const std::span<const KesaElevationSmootherPoint> all(points);
-    const auto factorAt = [factors](size_t j) -> double& { return factors[j]; };
-    for (size_t i = from; i < to; ++i) {
+    double* const centre = offsetRoom + 2 * (points.size() - 1);
+    SmootherPair pair(all, maxDistance, centre, weights);
+    size_t i = from;
+    for (; i + 1 < to; i += 2) {
+        const std::array<double, 2> smoothed = pair.smooth(i);
+        points[i].smoothenedAlt = smoothed[0];
+        points[i + 1].smoothenedAlt = smoothed[1];
+    }
+    if (i < to) {
+        const auto factorAt = [centre, i](size_t j) -> double& { return centre[2 * (ptrdiff_t(j) - ptrdiff_t(i))]; };
         double sum = 0.0;
         const size_t left = smootherWalk<-1>(all, i, sum, maxDistance, factorAt, weights);
         const size_t right = smootherWalk<+1>(all, i, sum, maxDistance, factorAt, weights);
@@ -155,13 +279,13 @@ void KesaElevationSmoother::smoothenedElevationPoints(std::vector<KesaElevationS
     const size_t blocks = (count + kSmootherBlock - 1) / kSmootherBlock;
     const size_t helpers = count < kSmootherParallelPoints ? 0 : kSmootherMaximumHelpers;
     platform::runBlocksOnHelpers(blocks, helpers, [&](size_t block) {
-        // A point's walks write the weights of its window, which its mean then reads: the slots of
-        // one block's windows are all it touches, so the table is not cleared (nor its untouched
-        // pages faulted in).
-        const std::unique_ptr<double[]> factors(new double[count]);
+        // A pair's walks write the weights of its windows, which its means then read: the slots by
+        // the centre that the widest window reaches are all it touches, so the room is not cleared
+        // (nor its untouched pages faulted in).
+        const std::unique_ptr<double[]> offsetRoom(new double[2 * (2 * count - 1)]);
         SmootherWeights weights(maxDistance);
         const size_t from = block * kSmootherBlock;
-        smootherRun(points, from, std::min(count, from + kSmootherBlock), maxDistance, factors.get(), weights);
+        smootherRun(points, from, std::min(count, from + kSmootherBlock), maxDistance, offsetRoom.get(), weights);
     });
 }
 

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -107,18 +109,42 @@ TEST(KesaElevationSmoother, ZeroAltitudesAndPointsWithoutPosition)
     EXPECT_NEAR(withGap[3].altitude(), without[2].altitude(), 1e-6);
 }
 
+// Every record's smoothed altitude as one point at a time would have it, by the public walk and mean.
+Records onePointAtATime(Records one)
+{
+    for (size_t i = 0; i < one.size(); ++i) {
+        double sum = 0;
+        const size_t left = KesaElevationSmoother::findIndexInSmoothingPoints(one, i, -1, sum, 150.0);
+        const size_t right = KesaElevationSmoother::findIndexInSmoothingPoints(one, i, +1, sum, 150.0);
+        one[i].smoothenedAlt = KesaElevationSmoother::smoothedValueWithPoints(one, i, left, right, 150.0, sum);
+    }
+    return one;
+}
+
+size_t differingBits(const Records& a, const Records& b)
+{
+    size_t differing = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        differing += std::bit_cast<uint64_t>(a[i].smoothenedAlt) != std::bit_cast<uint64_t>(b[i].smoothenedAlt);
+    return differing;
+}
+
 TEST(KesaElevationSmoother, LongRunsGiveTheSameBitsAsOnePointAtATime)
 {
-    // Long enough to be shared out among threads, whose walks look their weights up by distance:
-    // uneven steps (some 0, as in a pause) and a wavy profile; evenly spaced points, whose walks
-    // all meet the same sums; and runs of points recorded at one place between even steps.
+    // Long enough to be shared out among threads, whose walks look their weights up by distance
+    // and whose neighbouring points are smoothed side by side: uneven steps (some 0, as in a
+    // pause) and a wavy profile, so that neighbours' windows end at different offsets; evenly
+    // spaced points, whose walks all meet the same sums; runs of points recorded at one place
+    // between even steps; and steps of 60 to 200 m, so that windows hold a point or two and
+    // neighbours' windows differ on both sides. An odd count leaves one point of a block alone.
     const auto unevenStep = [](size_t i) { return i % 97 < 5 ? 0.0 : 0.3 + 4.0 * std::fabs(std::sin(double(i) * 0.37)); };
     const auto evenStep = [](size_t) { return 0.44; };
     const auto pausedStep = [](size_t i) { return i % 500 < 200 ? 0.0 : 2.5; };
+    const auto sparseStep = [](size_t i) { return 60.0 + 140.0 * std::fabs(std::sin(double(i) * 1.3)); };
     const struct {
         const char* name;
         double (*step)(size_t);
-    } cases[] = {{"uneven", unevenStep}, {"even", evenStep}, {"paused", pausedStep}};
+    } cases[] = {{"uneven", unevenStep}, {"even", evenStep}, {"paused", pausedStep}, {"sparse", sparseStep}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Records r;
@@ -127,17 +153,30 @@ TEST(KesaElevationSmoother, LongRunsGiveTheSameBitsAsOnePointAtATime)
                                                                                 double(i % 13) * 0.17,
                                                                             i == 0 ? 0.0 : c.step(i), nullptr));
         }
-        Records one = r;
-        for (size_t i = 0; i < one.size(); ++i) {
-            double sum = 0;
-            const size_t left = KesaElevationSmoother::findIndexInSmoothingPoints(one, i, -1, sum, 150.0);
-            const size_t right = KesaElevationSmoother::findIndexInSmoothingPoints(one, i, +1, sum, 150.0);
-            one[i].smoothenedAlt = KesaElevationSmoother::smoothedValueWithPoints(one, i, left, right, 150.0, sum);
-        }
+        const Records one = onePointAtATime(r);
         KesaElevationSmoother::smoothenedElevationPoints(r, 150.0);
-        size_t differing = 0;
-        for (size_t i = 0; i < r.size(); ++i) differing += r[i].smoothenedAlt != one[i].smoothenedAlt;
-        EXPECT_EQ(differing, 0u);
+        EXPECT_EQ(differingBits(r, one), 0u);
+    }
+}
+
+TEST(KesaElevationSmoother, ShortRunsGiveTheSameBitsAsOnePointAtATime)
+{
+    // Windows that reach both ends of the run, of every length from 1 to 12 records; an infinite
+    // altitude in the middle turns every mean whose window holds it into infinity or NaN and must
+    // leave the others alone.
+    for (size_t count = 1; count <= 12; ++count) {
+        for (const bool withInfinity : {false, true}) {
+            SCOPED_TRACE(testing::Message() << count << " records" << (withInfinity ? ", one infinite" : ""));
+            Records r;
+            for (size_t i = 0; i < count; ++i) {
+                const double alt = withInfinity && i == count / 2 ? HUGE_VAL : 100.0 + double(i * i % 7);
+                r.push_back(KesaElevationSmootherPoint::newSmootherPointWithAlt(alt, i == 0 ? 0.0 : 40.0 + double(i % 3) * 35.0,
+                                                                                nullptr));
+            }
+            const Records one = onePointAtATime(r);
+            KesaElevationSmoother::smoothenedElevationPoints(r, 150.0);
+            EXPECT_EQ(differingBits(r, one), 0u);
+        }
     }
 }
 
