@@ -301,11 +301,23 @@ void BRMapTrackController::projectTrack(bool decimate)
     // The coordinates are objects of their own: the writes wait on memory unless asked for ahead.
     constexpr size_t kPrefetchAhead = 8;
     const size_t ahead = n > kPrefetchAhead ? n - kPrefetchAhead : 0;
+    // The box of the points, for the layers' bounds.
+    double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+    const auto grow = [&](double x, double y) {
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+        minY = std::min(minY, y);
+        maxY = std::max(maxY, y);
+    };
+    const auto keepBox = [&] { m_pointBox = minX <= maxX ? Rect(minX, minY, maxX - minX, maxY - minY) : Rect(); };
     if (!decimate) {
         for (size_t i = 0; i < n; ++i) {
             if (i < ahead) __builtin_prefetch(coordinates[i + kPrefetchAhead].get(), 1);
-            coordinates[i]->setMapPoint({ux[i] * scale - originX, height - (uy[i] * scale - originY)});
+            const double x = ux[i] * scale - originX, y = height - (uy[i] * scale - originY);
+            coordinates[i]->setMapPoint({x, y});
+            grow(x, y);
         }
+        keepBox();
         return;
     }
     // The squared distance decides, except within rounding of the squared density, where the
@@ -315,6 +327,7 @@ void BRMapTrackController::projectTrack(bool decimate)
     double referenceX = ux[0] * scale - originX, referenceY = height - (uy[0] * scale - originY);
     coordinates[0]->setMapPoint({referenceX, referenceY});
     coordinates[0]->setVisible(true);
+    grow(referenceX, referenceY);
     std::vector<uint32_t>& visibleIndexes = m_visibleIndexes.indexes;
     visibleIndexes.clear();
     visibleIndexes.push_back(0);
@@ -324,6 +337,7 @@ void BRMapTrackController::projectTrack(bool decimate)
         const double x = ux[i] * scale - originX, y = height - (uy[i] * scale - originY);
         BRMapCoordinate& c = *coordinates[i];
         c.setMapPoint({x, y});
+        grow(x, y);
         const double dx = x - referenceX, dy = y - referenceY;
         const double squared = dx * dx + dy * dy;
         bool visible = squared > limit;
@@ -342,6 +356,7 @@ void BRMapTrackController::projectTrack(bool decimate)
         visibleIndexes.push_back(uint32_t(n - 1));
     }
     m_visibleIndexes.known = true;
+    keepBox();
 }
 
 bool BRMapTrackController::shiftForPan()
@@ -361,22 +376,61 @@ bool BRMapTrackController::shiftForPan()
         }
     }
     m_projectedOrigin = origin;
+    m_pointBox = m_pointBox.isEmpty() ? m_pointBox : m_pointBox.offsetBy(dx, dy);
     m_panShift = shift;
     QuietTransaction quiet;
+    const Point placed = m_trackLayer->bounds().origin;
     for (const LayerPtr& layer : {m_trackLayer, m_decorationLayer, m_selectionLayer})
-        layer->setPosition({-kPanMargin + shift.x, -kPanMargin + shift.y});
+        layer->setPosition({placed.x + shift.x, placed.y + shift.y});
     return true;
 }
 
 void BRMapTrackController::placeLayers()
 {
-    // Layer coordinates are the map view's: the bounds start at (−margin, −margin) and the layer's
-    // anchor (its bounds' origin) sits at that point of the parent.
     m_panShift = {};
-    const Rect bounds(-kPanMargin, -kPanMargin, m_frame.width() + 2 * kPanMargin, m_frame.height() + 2 * kPanMargin);
+    fitLayers();
+}
+
+double BRMapTrackController::drawnReach() const
+{
+    const BRMapPreferences& settings = *preferences();
+    const double thickness = settings.trackThickness();
+    // A selection's border is the widest stroke on the line: trackThickness + 4.
+    const double line = thickness / 2 + 2;
+    // Bands (the secondary one is drawn in any style) on either side.
+    const double band = std::abs(m_drawer->bandOffset(0)) + settings.trackBandThickness() / 2;
+    // A bar of fur reaches from the segment's middle out to its length along the normal, and along
+    // the segment no further than the segment's ends.
+    const double fur = settings.trackDecorationStyle() != BRMapTrackDrawer::Fur
+                           ? 0
+                           : std::max({settings.trackDecorationFurMaximumLength(), settings.trackDecorationFurMinimumLength(),
+                                       thickness / 2 + settings.trackDecorationSpacing()});
+    return std::max({line, band, fur}) + 1;
+}
+
+Rect BRMapTrackController::fittedLayerBounds() const
+{
+    const Rect view(-kPanMargin, -kPanMargin, m_frame.width() + 2 * kPanMargin, m_frame.height() + 2 * kPanMargin);
+    if (m_editing || !m_projected) return view;
+    // In whole points, so that the layers' pixels lie on the view's at any scale.
+    const double reach = drawnReach();
+    const double x0 = std::floor(m_pointBox.minX() - m_panShift.x - reach);
+    const double y0 = std::floor(m_pointBox.minY() - m_panShift.y - reach);
+    const double x1 = std::ceil(m_pointBox.maxX() - m_panShift.x + reach);
+    const double y1 = std::ceil(m_pointBox.maxY() - m_panShift.y + reach);
+    const Rect fitted = Rect(x0, y0, x1 - x0, y1 - y0).intersection(view);
+    return fitted.isEmpty() ? Rect(view.origin, Size{0, 0}) : fitted;
+}
+
+void BRMapTrackController::fitLayers()
+{
+    // Layer coordinates are the map view's: the layer's anchor (its bounds' origin) sits at that
+    // point of the parent, moved by the pan shift.
+    const Rect bounds = fittedLayerBounds();
+    const Point position{bounds.origin.x + m_panShift.x, bounds.origin.y + m_panShift.y};
     for (const LayerPtr& layer : {m_trackLayer, m_decorationLayer, m_selectionLayer}) {
         layer->setBounds(bounds);
-        layer->setPosition(bounds.origin);
+        layer->setPosition(position);
     }
     sizeSelectionLayer();
 }
@@ -408,6 +462,8 @@ void BRMapTrackController::redisplay(const LayerPtr& layer)
     if (layer == m_trackLayer) ++m_redisplayCounts.track;
     else if (layer == m_decorationLayer) ++m_redisplayCounts.decoration;
     else if (layer == m_selectionLayer) ++m_redisplayCounts.selection;
+    // What is drawn may reach further than before (a new width or setting): bounds fitted again.
+    if (fittedLayerBounds() != m_trackLayer->bounds()) fitLayers();
     layer->setNeedsDisplay();
 }
 

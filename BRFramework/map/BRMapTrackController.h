@@ -296,7 +296,18 @@ private:
     void projectTrack(bool decimate);
     // True when the update could be a shift of the last drawing by a whole-pixel pan.
     bool shiftForPan();
+    // Places the layers where no pan has moved them, with bounds fitted to what they draw.
     void placeLayers();
+    // The layers' bounds (in the coordinates of the placed layers, before any pan shift): the view
+    // with kPanMargin around it, cut to the box of the projected points grown by the widest thing
+    // drawn beside them (so that a small track's layers are small pictures to clear, draw and
+    // composite). The whole view with its margin while editing or before a projection.
+    platform::Rect fittedLayerBounds() const;
+    // How far anything the layers draw reaches from the points: border, selection, band and fur,
+    // by the current settings, plus a pixel of antialiasing.
+    double drawnReach() const;
+    // Sets fitted bounds on the layers where they differ (positions follow the pan shift).
+    void fitLayers();
     // The selection layer spans the others' bounds while there is a selection, else none.
     void sizeSelectionLayer();
     void redisplay(const platform::LayerPtr& layer);
@@ -352,6 +363,9 @@ private:
     platform::Point m_projectedOrigin;
     platform::Size m_projectedSize;
     bool m_projected = false;
+    // The box of every coordinate's map point as projected (and moved by pan shifts since); empty
+    // before a projection.
+    platform::Rect m_pointBox;
     platform::Point m_panShift;
     RedisplayCounts m_redisplayCounts;
 };

@@ -374,6 +374,76 @@ TEST(BRMapTrackController, FurIsClippedToTheDecorationLayerGrownOnEverySide)
     }
 }
 
+TEST(BRMapTrackController, LayersSpanEverythingTheyDrawAndLittleMore)
+{
+    // A small zig-zag in the middle of the view, decorated on every point and with a secondary
+    // band on a stretch: whatever the style, side or width, each layer's drawing lies inside its
+    // bounds, and the bounds are a small part of the view with its pan margin.
+    TrackFixture f({{300, 250}, {340, 330}, {380, 260}, {420, 340}, {430, 350}});
+    for (size_t i = 0; i < f.track->track()->size(); ++i) {
+        const BRMapCoordinatePtr& c = (*f.track->track())[i];
+        c->setDecorationColor(Color::calibratedRGB(0, 0, 1));
+        c->setDecorationStrength(1);
+        if (i >= 2) c->setSecondaryDecorationColor(Color::calibratedRGB(1, 0, 1));
+    }
+    f.track->addSelectionWithStartIndex(0, 4);
+    struct Case {
+        const char* name;
+        int style, orientation;
+        double bandThickness, furLength;
+    };
+    const std::vector<Case> cases = {
+        {"band right", 1, 0, 6, 35},         {"band left", 1, 1, 6, 35},    {"wide band", 1, 0, 30, 35},
+        {"fur right", 2, 0, 6, 35},          {"long fur left", 2, 1, 6, 90}, {"on the track", 3, 0, 6, 35},
+    };
+    constexpr double kAround = 300; // drawn this far into a larger picture on every side
+    const Rect view(-BRMapTrackController::kPanMargin, -BRMapTrackController::kPanMargin,
+                    800 + 2 * BRMapTrackController::kPanMargin, 600 + 2 * BRMapTrackController::kPanMargin);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        f.preferences->setTrackDecorationStyle(c.style);
+        f.preferences->setTrackDecorationOrientation(c.orientation);
+        f.preferences->setTrackBandThickness(c.bandThickness);
+        f.preferences->setTrackDecorationFurMaximumLength(c.furLength);
+        f.controller->updateTrackOfController(*f.track);
+        for (const LayerPtr& layer : {f.track->trackLayer(), f.track->decorationLayer(), f.track->selectionLayer()}) {
+            const Rect bounds = layer->bounds();
+            EXPECT_LT(bounds.width() * bounds.height(), view.width() * view.height() / 8);
+            const QImage image = render({800 + 2 * kAround, 600 + 2 * kAround}, [&](GraphicsContext& g) {
+                g.translateCTM(kAround, kAround);
+                f.track->drawLayer(*layer, g);
+            });
+            int inked = 0, outside = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    if (qAlpha(image.pixel(x, y)) == 0) continue;
+                    ++inked;
+                    // The pixel's square in the view's y-up points.
+                    const Rect pixel(x - kAround, image.height() - y - 1 - kAround, 1, 1);
+                    if (!bounds.contains(pixel)) ++outside;
+                }
+            EXPECT_GT(inked, 100);
+            EXPECT_EQ(outside, 0);
+        }
+    }
+}
+
+TEST(BRMapTrackController, LayersOfATrackLeavingTheViewEndAtItsPanMargin)
+{
+    // x 100 … 1260 at y 300: the bounds end where the view's margin does, and while a point is
+    // dragged in edit mode (it may go anywhere) they are the whole view with its margin.
+    TrackFixture f(lineAcross(30));
+    const double margin = BRMapTrackController::kPanMargin;
+    const Rect bounds = f.track->trackLayer()->bounds();
+    EXPECT_EQ(bounds.maxX(), 800 + margin);
+    EXPECT_LT(bounds.minX(), 100);
+    EXPECT_LT(bounds.height(), 60);
+    EXPECT_EQ(f.track->decorationLayer()->bounds(), bounds);
+    f.track->setEditing(true);
+    f.track->setTrackColor(Color::calibratedRGB(0, 1, 0));
+    EXPECT_EQ(f.track->trackLayer()->bounds(), Rect(-margin, -margin, 800 + 2 * margin, 600 + 2 * margin));
+}
+
 TEST(BRMapTrackController, TheSelectionLayerHasASizeOnlyWhileThereIsASelection)
 {
     // Without a selection no picture of the layer is kept (it would be as large as the others);
@@ -496,7 +566,8 @@ TEST(BRMapTrackController, PansShiftTheDrawingUntilTheMarginRunsOutOrThePanEnds)
     f.map().offsetByPixel(-30, 20);
     EXPECT_EQ(f.track->redisplayCounts().track, start.track);
     EXPECT_EQ(f.track->panShift(), Point(30, 20));
-    EXPECT_EQ(f.track->trackLayer()->position(), Point(30 - BRMapTrackController::kPanMargin, 20 - BRMapTrackController::kPanMargin));
+    const Point placed = f.track->trackLayer()->bounds().origin;
+    EXPECT_EQ(f.track->trackLayer()->position(), Point(placed.x + 30, placed.y + 20));
     const Point shifted = probe->mapPoint();
     const Point projected = f.map().devicePointForCoordinate(*probe);
     EXPECT_NEAR(shifted.x, projected.x, 1e-6);
