@@ -8,6 +8,7 @@
 #include "platform/graphics/CoverageFill.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Gradient.h"
+#include "platform/graphics/PolylineStroke.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -141,10 +142,21 @@ void fillZoneBand(GraphicsContext& context, const BezierPath& band, const std::v
 }
 
 // Strokes path with colour: a long line of straight segments as the outline its pen covers,
-// filled through coverage.
+// filled through coverage. The outline of butt ends and bevel joins (every chart line's pen but
+// the thick selected one) is made here (PolylineStroke: the corners Qt's stroker makes, at a small
+// share of its cost); other pens' outlines come from Qt's stroker.
 void strokeLine(GraphicsContext& context, const BezierPath& path, const Color& colour)
 {
-    if (fillsThroughCoverage(context, path.toQPainterPath()) && path.lineDash().empty()) {
+    const QPainterPath& qpath = path.toQPainterPath();
+    if (fillsThroughCoverage(context, qpath) && path.lineDash().empty()) {
+        CoverageFillColours colours;
+        colours.colour = qPremultiply(colour.toQColor().rgba());
+        if (path.lineCapStyle() == platform::LineCap::Butt && path.lineJoinStyle() == platform::LineJoin::Bevel) {
+            const auto outline = platform::buttBevelStrokeOutline(qpath, path.lineWidth());
+            if (outline
+                && platform::fillThroughCoverage(context.painter(), *outline, platform::CoverageRaster::FillRule::NonZero, colours))
+                return;
+        }
         QPainterPathStroker stroker;
         stroker.setWidth(path.lineWidth());
         stroker.setCapStyle(path.lineCapStyle() == platform::LineCap::Round    ? Qt::RoundCap
@@ -155,9 +167,7 @@ void strokeLine(GraphicsContext& context, const BezierPath& path, const Color& c
                                                                                  : Qt::MiterJoin);
         // The platform's miter limit is the whole miter's length in line widths, Qt's half of it.
         stroker.setMiterLimit(path.miterLimit() / 2.0);
-        CoverageFillColours colours;
-        colours.colour = qPremultiply(colour.toQColor().rgba());
-        if (platform::fillThroughCoverage(context.painter(), stroker.createStroke(path.toQPainterPath()), colours)) return;
+        if (platform::fillThroughCoverage(context.painter(), stroker.createStroke(qpath), colours)) return;
     }
     context.setStrokeColor(colour);
     context.stroke(path);

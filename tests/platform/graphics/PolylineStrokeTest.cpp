@@ -1,0 +1,125 @@
+// The butt-ended, bevel-joined outline of a polyline, filled through coverage, paints what the
+// same pen's outline from Qt's stroker paints: a chart line looks the same whichever made it.
+#include "platform/graphics/CoverageFill.h"
+#include "platform/graphics/PolylineStroke.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QPainterPathStroker>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+using namespace platform;
+
+namespace {
+
+// A jagged line across 300 points as a chart draws it: a slow swing with noise, a point every
+// 0.9 to 2.5 points of x.
+QPainterPath jaggedLine(uint32_t seed)
+{
+    QPainterPath path;
+    double x = 2;
+    for (int i = 0; x < 298; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        const double noise = double(seed >> 8) / double(1 << 24) - 0.5;
+        const QPointF point(x, 40 + 25 * std::sin(i * 0.05) + 16 * noise);
+        if (i == 0) path.moveTo(point);
+        else path.lineTo(point);
+        x += 0.9 + 1.6 * (double(seed & 0xff) / 255.0);
+    }
+    return path;
+}
+
+// What a line of these points (moves start a new sub-path) gives, for the awkward corners: a
+// repeated point, straight runs, a full turn back, a lone point between gaps.
+QPainterPath awkwardLine()
+{
+    QPainterPath path;
+    path.moveTo(10, 10);
+    for (const QPointF p : {QPointF(20, 10), QPointF(20, 10), QPointF(30, 10), QPointF(40, 30), QPointF(25, 20),
+                            QPointF(50, 40), QPointF(60, 40), QPointF(70, 40), QPointF(80, 12)})
+        path.lineTo(p);
+    path.moveTo(90, 20); // a lone point: nothing
+    path.moveTo(100, 20);
+    path.lineTo(120, 50);
+    path.lineTo(100, 20.5); // almost straight back
+    path.lineTo(140, 22);
+    return path;
+}
+
+QImage filled(int scale, const std::function<void(QPainter&)>& fill)
+{
+    QImage image(300 * scale, 80 * scale, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.scale(scale, scale);
+    fill(painter);
+    return image;
+}
+
+} // namespace
+
+TEST(PolylineStroke, ButtBevelOutlinePaintsWhatQtsStrokerOutlinePaints)
+{
+    CoverageFillColours colours;
+    colours.colour = qPremultiply(qRgba(30, 90, 200, 230));
+    struct Case {
+        std::string name;
+        QPainterPath path;
+    };
+    const Case cases[] = {{"jagged 1", jaggedLine(1)}, {"jagged 2", jaggedLine(77)}, {"awkward corners", awkwardLine()}};
+    for (const Case& c : cases) {
+        for (const double width : {1.0, 2.0, 3.0}) {
+            for (const int scale : {1, 2}) {
+                SCOPED_TRACE(c.name + ", width " + std::to_string(width) + ", scale " + std::to_string(scale));
+                QPainterPathStroker stroker;
+                stroker.setWidth(width);
+                stroker.setCapStyle(Qt::FlatCap);
+                stroker.setJoinStyle(Qt::BevelJoin);
+                const QImage fromQt = filled(scale, [&](QPainter& painter) {
+                    EXPECT_TRUE(fillThroughCoverage(painter, stroker.createStroke(c.path), colours));
+                });
+                const auto outline = buttBevelStrokeOutline(c.path, width);
+                ASSERT_TRUE(outline.has_value());
+                const QImage own = filled(scale, [&](QPainter& painter) {
+                    EXPECT_TRUE(fillThroughCoverage(painter, *outline, CoverageRaster::FillRule::NonZero, colours));
+                });
+                EXPECT_EQ(own, fromQt);
+                EXPECT_NE(own, filled(scale, [](QPainter&) {})); // something was painted
+            }
+        }
+    }
+}
+
+TEST(PolylineStroke, PathsTheOutlineIsNotMadeForAreLeftToTheCaller)
+{
+    QPainterPath curved;
+    curved.moveTo(0, 0);
+    curved.cubicTo(10, 0, 20, 10, 30, 10);
+    QPainterPath closed;
+    closed.moveTo(0, 0);
+    closed.lineTo(10, 0);
+    closed.lineTo(10, 10);
+    closed.lineTo(0, 0);
+    QPainterPath line;
+    line.moveTo(0, 0);
+    line.lineTo(10, 5);
+    EXPECT_FALSE(buttBevelStrokeOutline(curved, 2).has_value());
+    EXPECT_FALSE(buttBevelStrokeOutline(closed, 2).has_value());
+    EXPECT_FALSE(buttBevelStrokeOutline(line, 0).has_value());
+    // One polygon of the segment's four corners and the start again: butt ends.
+    const auto outline = buttBevelStrokeOutline(line, 2);
+    ASSERT_TRUE(outline.has_value());
+    ASSERT_EQ(outline->size(), 1u);
+    const double nx = 1 / std::sqrt(5.0), ny = -2 / std::sqrt(5.0);
+    const std::vector<QPointF> expected{{nx, ny}, {10 + nx, 5 + ny}, {10 - nx, 5 - ny}, {-nx, -ny}, {nx, ny}};
+    ASSERT_EQ(outline->front().size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_NEAR(outline->front()[i].x(), expected[i].x(), 1e-12);
+        EXPECT_NEAR(outline->front()[i].y(), expected[i].y(), 1e-12);
+    }
+}
