@@ -29,8 +29,9 @@ uint64_t doubleToBits(double d)
     return bits;
 }
 
-// Writes v big-endian in `width` bytes at p (the widths 1, 2, 4 and 8 in one store).
-void putBE(uint8_t* p, uint64_t v, int width)
+// Writes v big-endian in `width` bytes at p (the widths 1, 2, 4 and 8 in one store). Inlined, so
+// that a loop over references of one width is a loop of plain stores.
+[[gnu::always_inline]] inline void putBE(uint8_t* p, uint64_t v, int width)
 {
     switch (width) {
     case 1: *p = uint8_t(v); return;
@@ -443,7 +444,8 @@ BinaryPlistWriter::Ref BinaryPlistWriter::addUid(uint64_t uid)
 {
     Ref found = kNoRef;
     if (uid < kDenseUids) {
-        if (uid >= m_denseUids.size()) m_denseUids.resize(size_t(uid) + 1, kNoRef); // grows geometrically
+        // UIDs are added nearly in order: most often one more slot at the end, or none.
+        while (uid >= m_denseUids.size()) m_denseUids.push_back(kNoRef);
         Ref& slot = m_denseUids[size_t(uid)];
         if (slot != kNoRef) return slot;
         found = slot = Ref(m_entries.size());
@@ -620,7 +622,8 @@ class BinaryPlistWriter::FileOut {
 public:
     static constexpr size_t kPieceBytes = kStreamPieceBytes;
 
-    FileOut(uint8_t* whole, size_t size) : m_begin(whole), m_p(whole), m_end(whole + size) {}
+    // The whole file into a buffer of its size, laid out as `layout` says (worked out once, to size the buffer).
+    FileOut(uint8_t* whole, const Layout& layout) : m_layout(layout), m_begin(whole), m_p(whole), m_end(whole + layout.size) {}
     explicit FileOut(const ByteSink& sink) : m_sink(&sink), m_piece(kPieceBytes)
     {
         m_begin = m_p = reinterpret_cast<uint8_t*>(m_piece.data());
@@ -657,8 +660,10 @@ public:
         if (m_sink) m_p = m_begin;
     }
     bool filled() const { return m_sink || m_p == m_end; }
+    const std::optional<Layout>& knownLayout() const { return m_layout; }
 
 private:
+    std::optional<Layout> m_layout;
     const ByteSink* m_sink = nullptr;
     std::vector<char> m_piece;
     uint8_t* m_begin = nullptr;
@@ -669,8 +674,9 @@ private:
 QByteArray BinaryPlistWriter::finish(Ref top)
 {
     if (m_entries.empty()) top = addNull();
-    QByteArray out(qsizetype(layout().size), Qt::Uninitialized);
-    FileOut file(reinterpret_cast<uint8_t*>(out.data()), size_t(out.size()));
+    const Layout l = layout();
+    QByteArray out(qsizetype(l.size), Qt::Uninitialized);
+    FileOut file(reinterpret_cast<uint8_t*>(out.data()), l);
     writeFile(top, file);
     return out;
 }
@@ -678,9 +684,10 @@ QByteArray BinaryPlistWriter::finish(Ref top)
 LargeByteString BinaryPlistWriter::finishLarge(Ref top)
 {
     if (m_entries.empty()) top = addNull();
+    const Layout l = layout();
     LargeByteString out;
-    out.resize(size_t(layout().size));
-    FileOut file(reinterpret_cast<uint8_t*>(out.data()), out.size());
+    out.resize(size_t(l.size));
+    FileOut file(reinterpret_cast<uint8_t*>(out.data()), l);
     writeFile(top, file);
     return out;
 }
@@ -731,19 +738,22 @@ BinaryPlistWriter::Layout BinaryPlistWriter::layout() const
 // being kept.
 void BinaryPlistWriter::writeFile(Ref top, FileOut& out)
 {
-    const Layout l = layout();
+    // The reference size follows from the count; the offset size from where the containers end,
+    // which the first pass below finds (streamed, nothing needs it sooner: no pass of its own).
     const uint64_t count = m_entries.size();
-    const int refSize = l.refSize;
+    const int refSize = sizeFor(count);
     const uint64_t scalarsEnd = 8 + m_streamedScalars + uint64_t(m_scalars.size());
     if (!m_sink) out.put(kSignature, 8); // streaming, the signature and the streamed scalars are out already
     out.put(m_scalars.data(), m_scalars.size());
 
     // Headers are at most 10 bytes; references are written in runs that fit the room there is.
     constexpr size_t kMaxHeader = 10;
+    uint64_t containerBytes = 0;
     for (uint64_t i = 0; i < count; ++i) {
         const Entry& e = m_entries[i];
         if (e.marker == 0) continue;
         uint8_t* p = out.room(kMaxHeader);
+        const uint8_t* const header = p;
         if (e.count < 15) {
             *p++ = uint8_t(e.marker | e.count);
         } else {
@@ -755,6 +765,7 @@ void BinaryPlistWriter::writeFile(Ref top, FileOut& out)
         }
         out.done(p);
         const uint64_t refs = e.marker == 0xD0 ? 2 * uint64_t(e.count) : e.count;
+        containerBytes += uint64_t(p - header) + refs * uint64_t(refSize);
         const Ref* r = m_pool.data() + e.where();
         for (uint64_t j = 0; j < refs;) {
             uint64_t run = std::min<uint64_t>(refs - j, out.available() / size_t(refSize));
@@ -779,7 +790,9 @@ void BinaryPlistWriter::writeFile(Ref top, FileOut& out)
         }
     }
 
-    const int offsetSize = l.offsetSize;
+    const uint64_t tableOffset = scalarsEnd + containerBytes;
+    const int offsetSize = sizeFor(tableOffset);
+    if (out.knownLayout()) BR_ASSERT(out.knownLayout()->tableOffset == tableOffset && out.knownLayout()->offsetSize == offsetSize);
     const size_t perRun = FileOut::kPieceBytes / size_t(offsetSize);
     uint64_t containerAt = scalarsEnd;
     for (uint64_t i = 0; i < count;) {
@@ -798,7 +811,7 @@ void BinaryPlistWriter::writeFile(Ref top, FileOut& out)
         }
         out.done(p);
     }
-    BR_ASSERT(containerAt == l.tableOffset);
+    BR_ASSERT(containerAt == tableOffset);
 
     uint8_t* p = out.room(32);
     std::memset(p, 0, 6);
@@ -807,7 +820,7 @@ void BinaryPlistWriter::writeFile(Ref top, FileOut& out)
     *p++ = uint8_t(refSize);
     putBE(p, count, 8);
     putBE(p + 8, top, 8);
-    putBE(p + 16, l.tableOffset, 8);
+    putBE(p + 16, tableOffset, 8);
     out.done(p + 24);
     out.flush();
     BR_ASSERT(out.filled());

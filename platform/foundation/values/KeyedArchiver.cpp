@@ -169,7 +169,8 @@ uint64_t KeyedArchiver::uidForDouble(double value)
 // first adds no entry that the object would not add anyway: the written bytes stay the same.
 uint64_t KeyedArchiver::uidForNumber(Ref scalar)
 {
-    if (scalar >= m_numberUidByRef.size()) m_numberUidByRef.resize(size_t(scalar) + 1, 0); // grows geometrically
+    // New numbers come in order of their references: most often one more slot at the end.
+    while (scalar >= m_numberUidByRef.size()) m_numberUidByRef.push_back(0);
     uint32_t& slot = m_numberUidByRef[scalar];
     if (!slot) {
         const uint64_t uid = newUid();
@@ -372,9 +373,33 @@ void KeyedArchiver::encodeDictionaryWithIntegerKeys(const std::vector<std::pair<
 void KeyedArchiver::encodeArrayOfObjects(const ValueArray& objects, QAnyStringView key)
 {
     if (m_finished) return;
+    const size_t count = objects.size();
     std::vector<Ref> refs;
-    refs.reserve(objects.size());
-    for (const auto& o : objects) refs.push_back(m_writer.addUid(uidFor(o, Mutability::Immutable)));
+    refs.reserve(count);
+    const Usage before = usage();
+    const size_t sharedBefore = m_sharedUids.size();
+    // A long array of like small objects (the points of a track) reserves the tables once its
+    // first members are written, as an array of unshared objects does. Members that are not all
+    // objects, that brought many objects each, or whose second half of the sample brought far fewer
+    // than the first (the first of them may hold a large graph that the rest only refer to) reserve
+    // nothing: the sample would not say how the rest goes on.
+    size_t objectsAtHalf = 0;
+    const auto reserveForLikeMembers = [&](size_t done) {
+        constexpr uint64_t kMaxObjectsPerMember = 64;
+        for (size_t i = 0; i < done; ++i)
+            if (objects[i].type() != Value::Type::Object) return;
+        const uint64_t firstHalf = objectsAtHalf - before.objects, secondHalf = m_objects.size() - objectsAtHalf;
+        if (secondHalf == 0 || firstHalf + secondHalf > kMaxObjectsPerMember * done || 2 * secondHalf < firstHalf) return;
+        reserveForMembers(before, done, count);
+        const size_t moreShared = (m_sharedUids.size() - sharedBefore) * (count - done) / done;
+        m_sharedUids.reserve(m_sharedUids.size() + moreShared);
+        m_keepAlive.reserve(m_keepAlive.size() + moreShared);
+    };
+    for (size_t i = 0; i < count; ++i) {
+        if (i == kSampledMembers / 2) objectsAtHalf = m_objects.size();
+        if (i == kSampledMembers && count >= 4 * kSampledMembers) reserveForLikeMembers(i);
+        refs.push_back(m_writer.addUid(uidFor(objects[i], Mutability::Immutable)));
+    }
     put(key, m_writer.addArray(refs));
 }
 

@@ -702,8 +702,8 @@ TEST(KeyedArchiver, URLWhoseBaseLeadsBackToItselfIsRefused)
 
 // Objects written without a platform::Object for them (as a track's points and their coordinates
 // are) are the same bytes as new objects of their class written through encodeObject: for no, one
-// and many members, in a plain and a mutable array, with numbers shared between members and with
-// objects before and after them.
+// and many members (enough for both to reserve their tables from the first ones), in a plain and a
+// mutable array, with numbers shared between members and with objects before and after them.
 TEST(KeyedArchiver, UnsharedObjectsAreWrittenAsNewObjectsAre)
 {
     registerTestClasses();
@@ -715,7 +715,7 @@ TEST(KeyedArchiver, UnsharedObjectsAreWrittenAsNewObjectsAre)
     };
     const auto speedOf = [](int i) { return i % 2 ? Value(double(i % 5)) : Value(); };
     for (const auto mutability : {KeyedArchiver::Mutability::Immutable, KeyedArchiver::Mutability::Mutable}) {
-        for (int count : {0, 1, 40}) {
+        for (int count : {0, 1, 40, 1000}) {
             SCOPED_TRACE(count);
             KeyedArchiver objects;
             objects.encodeObject(Value(QStringLiteral("before")), u"name");
