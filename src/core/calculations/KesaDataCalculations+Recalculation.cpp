@@ -51,6 +51,8 @@ void KesaDataCalculations::calculatePropertiesUsingTrackDataForAthlete(Activity&
     // Those steps are the ones between neighbouring points with a position (the summary measures
     // them only when it is worked out): measured up front on the block helpers, the walks find them.
     std::vector<double> latitudes, longitudes;
+    latitudes.reserve(activity.trackPoints().size());
+    longitudes.reserve(activity.trackPoints().size());
     for (const TrackPoint& point : activity.trackPoints()) {
         if (!point.hasValidCoordinate()) continue;
         latitudes.push_back(point.latitude());
