@@ -146,15 +146,35 @@ private:
     }
 
     // Both points' walks in one direction: together while both go on, then each on its own.
-    // Returns the farthest index each took.
+    // Together, the two points' k-th steps are neighbours in the track and their weights land at
+    // the same offset, so each step is one addition and one store for both. Returns the farthest
+    // index each took.
     template <int Direction> std::array<size_t, 2> walk()
     {
-        Lane a{0.0, m_index[0]};
-        Lane b{0.0, m_index[1]};
-        while (canStep<Direction>(a) && canStep<Direction>(b)) {
-            step<Direction>(a, 0);
-            step<Direction>(b, 1);
+        // The steps both can take before one of them meets an end of the run.
+        const size_t room = Direction < 0 ? m_index[0] : m_points.size() - 1 - m_index[1];
+        const __m128d limit = _mm_set1_pd(m_maxDistance);
+        __m128d travelled = _mm_setzero_pd();
+        __m128d sums = _mm_loadu_pd(m_sum.data());
+        size_t taken = 0;
+        while (taken < room && _mm_movemask_pd(_mm_cmplt_pd(travelled, limit)) == 3) {
+            ++taken;
+            // Going back, a point adds the step to the point it leaves; going on, the step to the
+            // point it reaches.
+            const size_t first = Direction < 0 ? m_index[0] - taken + 1 : m_index[0] + taken;
+            const __m128d steps =
+                _mm_loadh_pd(_mm_load_sd(&m_points[first].distanceToLast), &m_points[first + 1].distanceToLast);
+            travelled = _mm_add_pd(travelled, steps);
+            const double weightA = m_weights(_mm_cvtsd_f64(travelled));
+            const double weightB = m_weights(_mm_cvtsd_f64(_mm_unpackhi_pd(travelled, travelled)));
+            const __m128d weights = _mm_set_pd(weightB, weightA);
+            _mm_storeu_pd(&factor(Direction * ptrdiff_t(taken), 0), weights);
+            sums = _mm_add_pd(sums, weights);
         }
+        _mm_storeu_pd(m_sum.data(), sums);
+        const auto moved = [taken](size_t index) { return Direction < 0 ? index - taken : index + taken; };
+        Lane a{_mm_cvtsd_f64(travelled), moved(m_index[0])};
+        Lane b{_mm_cvtsd_f64(_mm_unpackhi_pd(travelled, travelled)), moved(m_index[1])};
         while (canStep<Direction>(a)) step<Direction>(a, 0);
         while (canStep<Direction>(b)) step<Direction>(b, 1);
         return {a.last, b.last};
