@@ -311,6 +311,10 @@ void LayerCompositor::paint(QPainter& painter, const QRegion& region)
     drawRegion(painter, region);
 }
 
+namespace {
+QRect wholePixelsInside(const QRectF& rect);
+} // namespace
+
 void LayerCompositor::drawRegion(QPainter& painter, const QRegion& region)
 {
     // Each rectangle culls the tree on its own: two thin strips at opposite edges draw only what
@@ -327,6 +331,7 @@ void LayerCompositor::drawRegion(QPainter& painter, const QRegion& region)
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         {
+            m_wholeInsideClips = wholePixelsInside(painter.deviceTransform().mapRect(QRectF(box)));
             GraphicsContext context(painter, FlipY{m_viewSize.height});
             Rect cullRect(box.x(), m_viewSize.height - box.y() - box.height(), box.width(), box.height());
             context.concatCTM(m_root->transformToSuperlayer(true));
@@ -334,6 +339,7 @@ void LayerCompositor::drawRegion(QPainter& painter, const QRegion& region)
         }
         painter.restore();
     }
+    m_wholeInsideClips.reset();
 }
 
 // ---- scrolling fast path ---------------------------------------------------------------------------
@@ -353,7 +359,67 @@ bool showsOnlyItsPicture(const Layer& layer, const Layer& shown)
            && !dynamic_cast<const ShapeLayer*>(&shown);
 }
 
+QRectF toQRectF(const Rect& r) { return QRectF(r.minX(), r.minY(), r.width(), r.height()); }
+
+// The whole device pixels inside rect (device coordinates); a hair of rounding error is allowed.
+QRect wholePixelsInside(const QRectF& rect)
+{
+    constexpr double kTolerance = 1e-6;
+    const int x0 = int(std::ceil(rect.left() - kTolerance)), y0 = int(std::ceil(rect.top() - kTolerance));
+    const int x1 = int(std::floor(rect.right() + kTolerance)), y1 = int(std::floor(rect.bottom() + kTolerance));
+    return x1 > x0 && y1 > y0 ? QRect(x0, y0, x1 - x0, y1 - y0) : QRect();
+}
+
+// Where, in device pixels, layer's sublayers lay an opaque picture over the layer's own: a sublayer
+// shown whole (not hidden, full opacity), only moved, whose contents image has no alpha channel
+// covers the whole pixels inside its placement (cut by its bounds when it masks to them). Its
+// picture is drawn after the layer's and replaces every such pixel, so the layer's picture need not
+// be drawn there: the pixels come out the same.
+QRegion opaqueSublayerCover(const Layer& layer, const QTransform& toDevice, const QRect& wholeInsideClips)
+{
+    QRegion covered;
+    for (const auto& sublayer : layer.sublayers()) {
+        const Layer& shown = sublayer->presentation();
+        if (shown.isHidden() || shown.opacity() < 1.0 || sublayer->hasDrawnContent()) continue;
+        const QImage& image = shown.contents();
+        if (image.isNull() || image.hasAlphaChannel()) continue;
+        if (shown.masksToBounds() && shown.cornerRadius() > 0.0) continue;
+        const AffineTransform toLayer = sublayer->transformToSuperlayer(true);
+        if (toLayer.a != 1.0 || toLayer.b != 0.0 || toLayer.c != 0.0 || toLayer.d != 1.0) continue;
+        const double scale = shown.contentsScale() > 0.0 ? shown.contentsScale() : 1.0;
+        const Rect bounds = shown.bounds();
+        Rect area = Layer::contentsPlacement(shown.contentsGravity(), bounds,
+                                             Size{image.width() / scale, image.height() / scale});
+        if (shown.masksToBounds()) area = area.intersection(bounds);
+        if (area.isEmpty()) continue;
+        covered += wholePixelsInside(toDevice.mapRect(toQRectF(toLayer.applyToRect(area)))) & wholeInsideClips;
+    }
+    return covered;
+}
+
 } // namespace
+
+void LayerCompositor::drawPicture(GraphicsContext& context, Layer& layer, const QImage& image, const Rect& placement,
+                                  double opacity)
+{
+    QPainter& painter = context.painter();
+    const QTransform toDevice = painter.deviceTransform();
+    QRegion covered;
+    if (m_wholeInsideClips && !layer.sublayers().empty() && toDevice.type() <= QTransform::TxScale)
+        covered = opaqueSublayerCover(layer, toDevice, *m_wholeInsideClips);
+    if (covered.isEmpty()) {
+        context.drawImage(image, placement, opacity);
+        return;
+    }
+    // The clip is set in device pixels, then the drawing goes on in the layer's coordinates.
+    const QTransform world = painter.worldTransform();
+    painter.save();
+    painter.setWorldTransform(toDevice.inverted() * world);
+    painter.setClipRegion(QRegion(toDevice.mapRect(toQRectF(placement)).toAlignedRect()) - covered, Qt::IntersectClip);
+    painter.setWorldTransform(world);
+    context.drawImage(image, placement, opacity);
+    painter.restore();
+}
 
 void LayerCompositor::drawLayer(GraphicsContext& context, Layer& layer, const Rect& cullRect)
 {
@@ -367,7 +433,10 @@ void LayerCompositor::drawLayer(GraphicsContext& context, Layer& layer, const Re
     const bool picture = shown.opacity() < 1.0 && showsOnlyItsPicture(layer, shown);
     const bool group = shown.opacity() < 1.0 && !picture;
     const double pictureOpacity = picture ? shown.opacity() : 1.0;
+    const std::optional<QRect> outerClips = m_wholeInsideClips;
     if (group) {
+        // The group's buffer is composed at its end: what it covers whole is not followed here.
+        m_wholeInsideClips.reset();
         // Only what the subtree covers needs the group's buffer.
         context.clipToRect(subtreeBounds(layer));
         context.setAlpha(shown.opacity());
@@ -383,18 +452,26 @@ void LayerCompositor::drawLayer(GraphicsContext& context, Layer& layer, const Re
         }
         if (auto* shape = dynamic_cast<const ShapeLayer*>(&shown)) shape->drawShape(context);
     }
-    if (shown.masksToBounds()) context.clipToPath(outline);
+    if (shown.masksToBounds()) {
+        context.clipToPath(outline);
+        const QTransform toDevice = context.painter().deviceTransform();
+        if (!m_wholeInsideClips || shown.cornerRadius() > 0.0 || toDevice.type() > QTransform::TxScale)
+            m_wholeInsideClips.reset();
+        else
+            *m_wholeInsideClips &= wholePixelsInside(toDevice.mapRect(toQRectF(bounds)));
+    }
     if (visible) {
         if (layer.hasDrawnContent()) {
             const Entry& entry = content(layer, shown);
             const QImage& image = m_fades.empty() ? entry.content : fadedContent(layer, entry);
             if (!image.isNull())
-                context.drawImage(image, Layer::contentsPlacement(shown.contentsGravity(), bounds, entry.contentSize),
-                                  pictureOpacity);
+                drawPicture(context, layer, image,
+                            Layer::contentsPlacement(shown.contentsGravity(), bounds, entry.contentSize), pictureOpacity);
         } else if (const QImage& image = shown.contents(); !image.isNull()) {
             double scale = shown.contentsScale() > 0.0 ? shown.contentsScale() : 1.0;
             Size size{image.width() / scale, image.height() / scale};
-            context.drawImage(image, Layer::contentsPlacement(shown.contentsGravity(), bounds, size), pictureOpacity);
+            drawPicture(context, layer, image, Layer::contentsPlacement(shown.contentsGravity(), bounds, size),
+                        pictureOpacity);
         }
     }
     const AffineTransform ctm = layer.sublayers().empty() ? AffineTransform() : context.ctm();
@@ -419,6 +496,7 @@ void LayerCompositor::drawLayer(GraphicsContext& context, Layer& layer, const Re
         }
     }
     if (group) context.endTransparencyLayer();
+    m_wholeInsideClips = outerClips;
 }
 
 namespace {

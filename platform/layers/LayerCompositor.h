@@ -130,6 +130,8 @@ private:
     AffineTransform rootToView() const;
     QRectF viewRect(const AffineTransform& toView, const Rect& bounds) const;
     void drawLayer(GraphicsContext& context, Layer& layer, const Rect& cullRect);
+    // Draws the layer's picture, leaving out the whole device pixels its opaque sublayers cover.
+    void drawPicture(GraphicsContext& context, Layer& layer, const QImage& image, const Rect& placement, double opacity);
     const Entry& content(Layer& layer, const Layer& shown);
     // Notes a cross-fade the layer's content change started.
     void beginFade(const Layer& layer);
@@ -148,6 +150,10 @@ private:
     QRegion m_damage;
     uint64_t m_contentDraws = 0;
     uint64_t m_contentBuffers = 0;
+    // While drawing: the device pixels every clip so far lets through whole (the region's rectangle,
+    // the bounds of layers that mask to them); none where a clip is not a rectangle (a rounded
+    // corner, a transparency group) and pictures are drawn whole.
+    std::optional<QRect> m_wholeInsideClips;
 
     std::function<bool(const Layer&)> m_isScrollMember;
     std::unordered_set<const Layer*> m_contentChanged;

@@ -498,3 +498,72 @@ TEST_F(LayerCompositorTest, AMoveOfTheScrollGroupByWholePointsIsLeftToTheHostToS
         render();
     }
 }
+
+TEST_F(LayerCompositorTest, APictureUnderOpaqueSublayersLooksAsIfDrawnWhole)
+{
+    // A picture of stripes and a ramp: every pixel differs from its neighbours, so that any pixel
+    // left out or blended differently shows.
+    const auto picture = [](int width, int height, int seed) {
+        QImage image(width, height, QImage::Format_RGB32);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                image.setPixel(x, y, qRgb((x * 7 + seed) % 256, (y * 5 + seed * 3) % 256, ((x + y) * 3 + seed) % 256));
+        return image;
+    };
+    // The tree drawn at scale over white, with all of the view damaged or only two strips of it.
+    // In two passes, the parent's picture is drawn whole first, alone, and then the sublayers over
+    // it without it: as the picture would look drawn whole under them.
+    const auto draw = [&](double scale, bool strips, bool twoPasses) {
+        QImage image(int(100 * scale), int(100 * scale), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(scale);
+        image.fill(Qt::white);
+        const QRegion region = strips ? QRegion(0, 20, 100, 13) + QRegion(37, 0, 11, 100) : QRegion(0, 0, 100, 100);
+        const auto paint = [&] {
+            compositor.setContentsScale(scale);
+            compositor.takeDamage();
+            QPainter painter(&image);
+            painter.setClipRegion(region);
+            compositor.paint(painter, region);
+        };
+        auto parent = addLayer(Rect(10.25, 8.5, 80.5, 70.75), std::nullopt);
+        parent->setMasksToBounds(true);
+        parent->setContents(picture(int(81 * scale), int(71 * scale), 1));
+        parent->setContentsScale(scale);
+        parent->setContentsGravity(ContentsGravity::Resize);
+        if (twoPasses) {
+            paint();
+            parent->setContents(QImage());
+        }
+        struct Child {
+            Rect frame;
+            ContentsGravity gravity;
+            bool hidden = false;
+            double opacity = 1.0;
+        };
+        // Whole and fractional places, one reaching out of the parent, one hidden, one half transparent.
+        const Child children[] = {{Rect(3.5, 4.25, 30.3, 20.6), ContentsGravity::Resize},
+                                  {Rect(40, 30, 20, 20), ContentsGravity::TopLeft},
+                                  {Rect(60.5, -5, 30, 30), ContentsGravity::TopLeft},
+                                  {Rect(5, 40, 20, 20), ContentsGravity::TopLeft, true},
+                                  {Rect(30, 50, 25, 15), ContentsGravity::TopLeft, false, 0.5}};
+        int seed = 10;
+        for (const Child& c : children) {
+            auto child = addLayer(c.frame, std::nullopt, parent);
+            child->setContents(picture(int(std::ceil(c.frame.width() * scale)) + 3,
+                                       int(std::ceil(c.frame.height() * scale)) + 2, seed += 40));
+            child->setContentsScale(scale);
+            child->setContentsGravity(c.gravity);
+            child->setMasksToBounds(c.gravity == ContentsGravity::TopLeft);
+            child->setHidden(c.hidden);
+            child->setOpacity(c.opacity);
+        }
+        paint();
+        parent->removeFromSuperlayer();
+        return image;
+    };
+    for (const double scale : {1.0, 2.0})
+        for (const bool strips : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "scale " << scale << (strips ? ", two strips" : ""));
+            EXPECT_TRUE(draw(scale, strips, false) == draw(scale, strips, true));
+        }
+}
