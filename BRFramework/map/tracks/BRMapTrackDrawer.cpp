@@ -130,10 +130,20 @@ using StrokePoints = std::function<std::span<const Point>(size_t i, std::vector<
 // side on the helpers, and on a large picture painted in bands of rows, each band filling them all
 // in turn); pointsOf must then be safe to call from several threads at once for different strokes.
 // points: about how many the strokes have in all.
+// With kept: painted from the coverage kept of the same lines where the context allows
+// (BRMapKeptStrokes::canPaint), each stroke's points made on the calling thread.
 void strokeRoundJoinedInTurn(GraphicsContext& context, const std::vector<StrokeStyle>& styles, size_t points,
-                             const StrokePoints& pointsOf)
+                             const StrokePoints& pointsOf, BRMapKeptStrokes* kept)
 {
     if (styles.empty()) return;
+    if (kept && BRMapKeptStrokes::canPaint(context)) {
+        std::vector<std::vector<Point>> storage(styles.size());
+        std::vector<BRMapKeptStrokes::Stroke> strokes(styles.size());
+        for (size_t i = 0; i < styles.size(); ++i)
+            strokes[i] = {pointsOf(i, storage[i]), styles[i].width, qPremultiply(styles[i].colour.toQColor().rgba())};
+        kept->paint(context, strokes, arcTolerance(context));
+        return;
+    }
     if (canFillThroughCoverage(context)) {
         const double tolerance = arcTolerance(context);
         std::vector<CoverageFillOutline> fills(styles.size());
@@ -344,7 +354,8 @@ void BRMapTrackDrawer::drawTrackInRect(GraphicsContext& context, const Rect&, lo
     if (lineColor) styles.push_back({lineWidth, *lineColor});
     const std::vector<Point> points = trackPoints(fromIndex, toIndex, mustDrawEnds);
     strokeRoundJoinedInTurn(context, styles, points.size() * styles.size(),
-                            [&points](size_t, std::vector<Point>&) { return std::span<const Point>(points); });
+                            [&points](size_t, std::vector<Point>&) { return std::span<const Point>(points); },
+                            &m_keptStrokes);
 }
 
 void BRMapTrackDrawer::drawTrackSelectionInRect(GraphicsContext& context, const Rect& rect, long startIndex,
@@ -398,7 +409,7 @@ void BRMapTrackDrawer::drawBandDecorationInRect(GraphicsContext& context, const 
         if (style == OnTrack) return std::span<const Point>(runs[i].points);
         storage = bandPolyline(runs[i].points, offset);
         return std::span<const Point>(storage);
-    });
+    }, &m_keptStrokes);
 }
 
 void BRMapTrackDrawer::drawDecorationPath(GraphicsContext& context, const BezierPath& path,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BRFramework/map/settings/BRMapObject.h"
+#include "BRFramework/map/tracks/BRMapKeptStrokes.h"
 #include "BRFramework/map/tracks/BRMapTrack.h"
 #include "platform/graphics/BezierPath.h"
 #include "platform/graphics/Color.h"
@@ -21,12 +22,15 @@ class GraphicsContext;
 // Everything per point is read from the shared coordinates: mapPoint (y up, in the drawing's
 // coordinates), visible (set by decimation), decorationColor, decorationStrength and
 // secondaryDecorationColor. The settings are read at every call. The drawer keeps no state between
-// calls but where to find the visible indexes (setVisibleIndexes), and clips nothing itself; only
+// calls but where to find the visible indexes (setVisibleIndexes) and the coverage of the strokes
+// it drew last (below), and clips nothing itself; only
 // the fur is skipped outside its clip rectangle. Indexes are track indexes that callers keep inside
 // the track. With `monochrome` every decoration colour is opaque white.
 //
 // The geometry is also answered on its own (trackPath, colourRuns, furBar) so that callers and tests
-// can see what is drawn. Main thread only (like the settings it reads); a long walk's colour runs
+// can see what is drawn. The coverage of the strokes drawn last is kept (BRMapKeptStrokes), so that
+// the same lines drawn again, also moved by whole device pixels, are painted without being
+// rasterised again. Main thread only (like the settings it reads); a long walk's colour runs
 // and the outlines of the strokes are worked out on the process's block helpers as well, which
 // read the coordinates while the calling thread waits for them.
 class BRMapTrackDrawer : public BRMapObject {
@@ -119,6 +123,9 @@ public:
 
     static platform::Color monochromeColor() { return platform::Color::calibratedWhite(1.0, 1.0); }
 
+    // What the last batch of strokes did with kept coverage (tests and benchmarks).
+    const BRMapKeptStrokes& keptStrokes() const { return m_keptStrokes; }
+
 private:
     // The width colour is laid over the line (drawOnTrackDecorationPath).
     double onTrackWidth() const;
@@ -143,4 +150,6 @@ private:
 
     BRMapTrackPtr m_track;
     const VisibleIndexes* m_visible = nullptr; // not owned
+    // The coverage of the line, border and band strokes drawn last, painted again for the same lines.
+    mutable BRMapKeptStrokes m_keptStrokes;
 };
