@@ -31,6 +31,16 @@ const ArchiveClass* classNamed(ClassesByName& known, const char* name)
     return cls;
 }
 
+// What a table that grew from `from` to `to` over the first `done` of `count` like members will
+// hold after all of them, with a margin. Members past the sample may hold a little more (sensors
+// that start later): the vectors get a margin (their pages are only taken when used), the hash
+// tables none (they are filled whole).
+constexpr double kVectorMargin = 1.25, kTableMargin = 1.0;
+uint64_t extrapolated(uint64_t from, uint64_t to, size_t done, size_t count, double margin)
+{
+    return to + uint64_t(double(to - from) * double(count - done) / double(done) * margin);
+}
+
 const ArchiveClass& builtinClass(ClassesByName& known, const char* name)
 {
     const ArchiveClass* cls = classNamed(known, name);
@@ -378,11 +388,13 @@ void KeyedArchiver::encodeArrayOfObjects(const ValueArray& objects, QAnyStringVi
     refs.reserve(count);
     const Usage before = usage();
     const size_t sharedBefore = m_sharedUids.size();
-    // A long array of like small objects (the points of a track) reserves the tables once its
-    // first members are written, as an array of unshared objects does. Members that are not all
-    // objects, that brought many objects each, or whose second half of the sample brought far fewer
-    // than the first (the first of them may hold a large graph that the rest only refer to) reserve
-    // nothing: the sample would not say how the rest goes on.
+    // A long array of like small objects (the points of a track) reserves the vectors once its
+    // first members are written, as an array of unshared objects does, but not the hash tables:
+    // here the sample says less about them (sensor values all new in the first members, repeated
+    // later; shared objects), and a table reserved larger than it grows is slower to probe than a
+    // grown one is to grow. Members that are not all objects, that brought many objects each, or
+    // whose second half of the sample brought far fewer than the first (the first of them may hold
+    // a large graph that the rest only refer to) reserve nothing.
     size_t objectsAtHalf = 0;
     const auto reserveForLikeMembers = [&](size_t done) {
         constexpr uint64_t kMaxObjectsPerMember = 64;
@@ -390,10 +402,18 @@ void KeyedArchiver::encodeArrayOfObjects(const ValueArray& objects, QAnyStringVi
             if (objects[i].type() != Value::Type::Object) return;
         const uint64_t firstHalf = objectsAtHalf - before.objects, secondHalf = m_objects.size() - objectsAtHalf;
         if (secondHalf == 0 || firstHalf + secondHalf > kMaxObjectsPerMember * done || 2 * secondHalf < firstHalf) return;
-        reserveForMembers(before, done, count);
-        const size_t moreShared = (m_sharedUids.size() - sharedBefore) * (count - done) / done;
-        m_sharedUids.reserve(m_sharedUids.size() + moreShared);
-        m_keepAlive.reserve(m_keepAlive.size() + moreShared);
+        const Usage now = usage();
+        const auto expected = [done, count](uint64_t from, uint64_t to) {
+            return extrapolated(from, to, done, count, kVectorMargin);
+        };
+        BinaryPlistWriter::Usage total; // the hash tables (ints, reals, dates) left at none
+        total.entries = expected(before.writer.entries, now.writer.entries);
+        total.poolRefs = expected(before.writer.poolRefs, now.writer.poolRefs);
+        total.denseUids = expected(before.writer.denseUids, now.writer.denseUids);
+        m_writer.reserve(total);
+        m_objects.reserve(size_t(expected(before.objects, now.objects)));
+        m_numberUidByRef.reserve(size_t(total.entries));
+        m_keepAlive.reserve(m_keepAlive.size() + size_t(expected(sharedBefore, m_sharedUids.size()) - m_sharedUids.size()));
     };
     for (size_t i = 0; i < count; ++i) {
         if (i == kSampledMembers / 2) objectsAtHalf = m_objects.size();
@@ -411,12 +431,9 @@ KeyedArchiver::Usage KeyedArchiver::usage() const
 void KeyedArchiver::reserveForMembers(const Usage& before, size_t done, size_t count)
 {
     const Usage now = usage();
-    // Members past the sample may hold a little more (sensors that start later): the vectors get a
-    // margin (their pages are only taken when used), the hash tables none (they are filled whole).
     const auto expected = [done, count](uint64_t from, uint64_t to, double margin) {
-        return to + uint64_t(double(to - from) * double(count - done) / double(done) * margin);
+        return extrapolated(from, to, done, count, margin);
     };
-    constexpr double kVectorMargin = 1.25, kTableMargin = 1.0;
     BinaryPlistWriter::Usage total;
     total.entries = expected(before.writer.entries, now.writer.entries, kVectorMargin);
     total.poolRefs = expected(before.writer.poolRefs, now.writer.poolRefs, kVectorMargin);
