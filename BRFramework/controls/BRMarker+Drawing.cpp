@@ -3,6 +3,7 @@
 #include "BRFramework/controls/BRMarker.h"
 #include "platform/graphics/DrawingCache.h"
 #include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/ShapeBody.h"
 #include "platform/graphics/TextDrawing.h"
 
 #include <algorithm>
@@ -162,6 +163,19 @@ void BRMarker::drawMarkerWithStrokePath(GraphicsContext& context, const BezierPa
     const bool drawsShadow = shadow && shadowColor && !(m_tintColor && m_tintColorIsTranslucent) && border;
     const bool strokes = strokePath && border;
     const auto drawBody = [&](GraphicsContext& body) {
+        ShapeBody shape;
+        shape.fillPath = &fillPath;
+        if (drawsShadow) {
+            shape.shadow = Shadow{{0, 0}, shadowBlurRadius, shadowColor};
+            shape.castColor = border;
+        }
+        shape.fillColor = fill;
+        if (strokes) {
+            shape.strokePath = strokePath;
+            shape.strokeColor = border;
+            shape.strokeWidth = kBorderWidth;
+        }
+        if (drawShapeBody(body, shape)) return;
         if (drawsShadow) {
             GraphicsStateSaver saver(body);
             body.setShadow(Shadow{{0, 0}, shadowBlurRadius, shadowColor});

@@ -2,6 +2,7 @@
 
 #include "platform/graphics/Gradient.h"
 #include "platform/graphics/ImageBlit.h"
+#include "platform/graphics/ShadowBlur.h"
 
 #include <QHashFunctions>
 #include <QLinearGradient>
@@ -13,6 +14,10 @@
 #include <deque>
 
 namespace platform {
+
+using shadowblur::Mask;
+using shadowblur::kBlock;
+using shadowblur::paddedWidth;
 
 namespace {
 
@@ -38,192 +43,12 @@ Qt::PenJoinStyle toQt(LineJoin join)
 
 QRectF toQRectF(const Rect& r) { return QRectF(r.minX(), r.minY(), r.width(), r.height()); }
 
-// Box radius of three box blurs that approximate a Gaussian blur of standard deviation sigma
-// (pixels): three boxes of radius r have the variance r(r + 1). 0 for no blur; at most
-// kMaxBoxRadius (LargeBox stays exact below it).
-constexpr int kMaxBoxRadius = 2000;
-
-int boxBlurRadius(double sigma)
-{
-    if (!(sigma > 0.25)) return 0;
-    const double r = std::lround((-1.0 + std::sqrt(1.0 + 4.0 * sigma * sigma)) / 2.0);
-    return static_cast<int>(std::clamp(r, 1.0, double(kMaxBoxRadius)));
-}
-
-// The shadow's mask is worked on in rows padded to whole blocks, so that the loops over a row run
-// a fixed number of samples at a time and the compiler does them as vector operations.
-constexpr int kBlock = 16;
-
-int paddedWidth(int w) { return (w + kBlock - 1) / kBlock * kBlock; }
-
-// A w x h mask with rows of stride bytes (a multiple of kBlock).
-struct Mask {
-    uint8_t* data;
-    int width, height, stride;
-    uint8_t* row(int y) const { return data + static_cast<ptrdiff_t>(y) * stride; }
-};
-
-// A box average over 2r + 1 samples, rounded to nearest. Small boxes (every marker's shadow) sum
-// in 16 bits and divide by a multiply with a 16-bit reciprocal, exact while the window is below 16;
-// larger ones sum in floats, exact for 8-bit samples while the window is below 2^16.
-constexpr int kMaxSmallBoxRadius = 7;
-
-struct SmallBox {
-    using Sum = uint16_t;
-    explicit SmallBox(int r)
-        : half(static_cast<uint16_t>(r)), reciprocal(static_cast<uint16_t>(65536 / (2 * r + 1) + 1))
-    {
-    }
-    uint8_t operator()(Sum sum) const
-    {
-        return static_cast<uint8_t>((static_cast<uint32_t>(static_cast<uint16_t>(sum + half)) * reciprocal) >> 16);
-    }
-    uint16_t half, reciprocal;
-};
-
-struct LargeBox {
-    using Sum = float;
-    explicit LargeBox(int r) : scale(1.0f / static_cast<float>(2 * r + 1)) {}
-    uint8_t operator()(Sum sum) const { return static_cast<uint8_t>(sum * scale + 0.5f); }
-    float scale;
-};
-
-template <class Sum>
-void addRow(Sum* __restrict sum, const uint8_t* __restrict row, int stride)
-{
-    for (int b = 0; b < stride; b += kBlock)
-        for (int k = 0; k < kBlock; ++k) sum[b + k] += static_cast<Sum>(row[b + k]);
-}
-
-template <class Sum>
-void subtractRow(Sum* __restrict sum, const uint8_t* __restrict row, int stride)
-{
-    for (int b = 0; b < stride; b += kBlock)
-        for (int k = 0; k < kBlock; ++k) sum[b + k] -= static_cast<Sum>(row[b + k]);
-}
-
-template <class Box>
-void averageRow(uint8_t* __restrict out, const typename Box::Sum* __restrict sum, int stride, Box average)
-{
-    for (int b = 0; b < stride; b += kBlock)
-        for (int k = 0; k < kBlock; ++k) out[b + k] = average(sum[b + k]);
-}
-
-// One box pass of radius r down every column: each output is the rounded average of the 2r + 1
-// samples around it, those beyond the ends counting 0. Rows are visited in order with a running
-// sum per column, so that the inner loops run along memory.
-template <class Box>
-void boxBlurColumns(const Mask& from, const Mask& to, int r, std::vector<typename Box::Sum>& sums)
-{
-    const Box average(r);
-    const int stride = from.stride, h = from.height;
-    sums.assign(static_cast<size_t>(stride), 0);
-    for (int y = 0; y < std::min(r, h); ++y) addRow(sums.data(), from.row(y), stride);
-    for (int y = 0; y < h; ++y) {
-        if (y + r < h) addRow(sums.data(), from.row(y + r), stride);
-        averageRow(to.row(y), sums.data(), stride, average);
-        if (y - r >= 0) subtractRow(sums.data(), from.row(y - r), stride);
-    }
-}
-
-struct BlurScratch {
-    std::vector<uint8_t> rows;
-    std::vector<uint16_t> smallSums;
-    std::vector<float> largeSums;
-};
-
-// Three box passes down the columns of the mask, in place.
-void blurColumns(const Mask& mask, int r, BlurScratch& scratch)
-{
-    scratch.rows.resize(static_cast<size_t>(mask.stride) * static_cast<size_t>(mask.height));
-    const Mask other{scratch.rows.data(), mask.width, mask.height, mask.stride};
-    const auto pass = [&](const Mask& from, const Mask& to) {
-        if (r <= kMaxSmallBoxRadius) boxBlurColumns<SmallBox>(from, to, r, scratch.smallSums);
-        else boxBlurColumns<LargeBox>(from, to, r, scratch.largeSums);
-    };
-    pass(mask, other);
-    pass(other, mask);
-    pass(mask, other);
-    std::memcpy(mask.data, other.data, scratch.rows.size());
-}
-
-void transpose(const Mask& from, const Mask& to)
-{
-    for (int y = 0; y < from.height; ++y) {
-        const uint8_t* in = from.row(y);
-        for (int x = 0; x < from.width; ++x) to.data[static_cast<ptrdiff_t>(x) * to.stride + y] = in[x];
-    }
-}
-
 // What a shadow is made in, kept per thread and reused: the image the shape is drawn into (grown,
-// never shrunk; a shadow uses its top-left part), the alpha mask and its transposed copy, and
-// the blur's scratch space.
+// never shrunk; a shadow uses its top-left part) and the alpha mask.
 struct ShadowBuffers {
     QImage image;
-    std::vector<uint8_t> mask, transposed;
-    BlurScratch scratch;
+    std::vector<uint8_t> mask;
     bool busy = false;
-};
-
-// Blurred shadow masks kept per thread by the mask they were blurred from: its size, the blur's
-// radius and its bytes (hashed, then compared in full, so a kept mask is used only for the very
-// same input and gives the very same shadow). Tiles and markers draw the same shapes' shadows
-// again and again (a flap, a badge, a bubble body at the same fraction of a pixel); their blur is
-// then a copy. At most kMostKeptBlurs masks of up to kLargestKeptBlur bytes are kept, the oldest
-// forgotten first.
-class KeptBlurs {
-public:
-    // True when a mask like this one was blurred with radius r: mask then holds the blurred one.
-    bool restore(const Mask& mask, int r, size_t hash) const
-    {
-        for (const Entry& entry : m_entries) {
-            if (entry.hash != hash || entry.radius != r || entry.width != mask.width || entry.height != mask.height) continue;
-            if (!sameRows(entry.unblurred, mask)) continue;
-            for (int y = 0; y < mask.height; ++y)
-                std::memcpy(mask.row(y), entry.blurred.data() + static_cast<size_t>(y) * mask.width, mask.width);
-            return true;
-        }
-        return false;
-    }
-    static bool keepable(const Mask& mask) { return size_t(mask.width) * size_t(mask.height) <= kLargestKeptBlur; }
-    // Keeps unblurred (its rows packed) and what blurring it with radius r gave.
-    void keep(std::vector<uint8_t> unblurred, const Mask& blurred, int r, size_t hash)
-    {
-        if (m_entries.size() >= kMostKeptBlurs) m_entries.pop_front();
-        m_entries.push_back({hash, r, blurred.width, blurred.height, std::move(unblurred), packedRows(blurred)});
-    }
-    static std::vector<uint8_t> packedRows(const Mask& mask)
-    {
-        std::vector<uint8_t> rows(static_cast<size_t>(mask.width) * static_cast<size_t>(mask.height));
-        for (int y = 0; y < mask.height; ++y)
-            std::memcpy(rows.data() + static_cast<size_t>(y) * mask.width, mask.row(y), mask.width);
-        return rows;
-    }
-    static size_t hashOf(const Mask& mask)
-    {
-        size_t hash = qHashMulti(0, mask.width, mask.height);
-        for (int y = 0; y < mask.height; ++y) hash = qHashBits(mask.row(y), static_cast<size_t>(mask.width), hash);
-        return hash;
-    }
-
-private:
-    static constexpr size_t kMostKeptBlurs = 64;
-    static constexpr size_t kLargestKeptBlur = 64 * 1024;
-
-    struct Entry {
-        size_t hash;
-        int radius, width, height;
-        std::vector<uint8_t> unblurred, blurred;
-    };
-
-    static bool sameRows(const std::vector<uint8_t>& packed, const Mask& mask)
-    {
-        for (int y = 0; y < mask.height; ++y)
-            if (std::memcmp(packed.data() + static_cast<size_t>(y) * mask.width, mask.row(y), mask.width) != 0) return false;
-        return true;
-    }
-
-    std::deque<Entry> m_entries;
 };
 
 // Qt's stroker slows down far more than linearly on long lines that cross themselves (a noisy
@@ -824,23 +649,7 @@ void GraphicsContext::drawShadowMask(const QRect& area, QPointF offset, double s
         for (int b = 0; b < stride; b += kBlock)
             for (int k = 0; k < kBlock; ++k) out[b + k] = static_cast<uint8_t>(in[b + k] >> 24);
     }
-    // Blurred down the columns, then, transposed, down what were the rows; or the blur of the
-    // same mask made before.
-    thread_local KeptBlurs keptBlurs;
-    const int r = boxBlurRadius(sigma * dpr);
-    const bool keepable = r && KeptBlurs::keepable(mask);
-    const size_t hash = keepable ? KeptBlurs::hashOf(mask) : 0;
-    if (r && !(keepable && keptBlurs.restore(mask, r, hash))) {
-        std::vector<uint8_t> unblurred = keepable ? KeptBlurs::packedRows(mask) : std::vector<uint8_t>();
-        blurColumns(mask, r, buffers.scratch);
-        const int transposedStride = paddedWidth(h);
-        buffers.transposed.assign(static_cast<size_t>(transposedStride) * static_cast<size_t>(w), 0);
-        const Mask turned{buffers.transposed.data(), h, w, transposedStride};
-        transpose(mask, turned);
-        blurColumns(turned, r, buffers.scratch);
-        transpose(turned, mask);
-        if (keepable) keptBlurs.keep(std::move(unblurred), mask, r, hash);
-    }
+    shadowblur::blur(mask, shadowblur::boxBlurRadius(sigma * dpr));
     // Coloured: each mask level times the shadow's premultiplied colour, looked up.
     const QRgb colour = qPremultiply(m_state.shadow->effectiveColor().toQColor().rgba());
     uint32_t levels[256];

@@ -1,0 +1,348 @@
+#include "platform/graphics/ShapeBody.h"
+
+#include "platform/graphics/BezierPathOffset.h"
+#include "platform/graphics/CoverageRaster.h"
+#include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/ShadowBlur.h"
+
+#include <QImage>
+#include <QPainter>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+// Curves are flattened to chords at most this far (device pixels) from the curve.
+constexpr double kFlatness = 0.05;
+// Shapes over more pixels than this (their box, shadow included) are left to the context.
+constexpr long long kMostPixels = 512 * 512;
+
+using Polygon = std::vector<QPointF>;
+
+struct Subpath {
+    Polygon points;
+    bool closed = false;
+};
+
+QPointF toQ(Point p) { return QPointF(p.x, p.y); }
+
+// The cubic from p0 through the control points to p3 as chords, appended without p0: as many as
+// Wang's bound asks for kFlatness.
+void appendCubic(Polygon& out, QPointF p0, QPointF p1, QPointF p2, QPointF p3)
+{
+    const QPointF d1 = p0 - 2 * p1 + p2, d2 = p1 - 2 * p2 + p3;
+    const double m = std::max(std::hypot(d1.x(), d1.y()), std::hypot(d2.x(), d2.y()));
+    const int n = std::clamp(int(std::ceil(std::sqrt(0.75 * m / kFlatness))), 1, 256);
+    for (int i = 1; i < n; ++i) {
+        const double t = double(i) / n, u = 1 - t;
+        out.push_back(u * u * u * p0 + 3 * u * u * t * p1 + 3 * u * t * t * p2 + t * t * t * p3);
+    }
+    out.push_back(p3);
+}
+
+// The path's subpaths through transform as polygons (a closing point equal to the first dropped).
+std::vector<Subpath> flatten(const BezierPath& path, const QTransform& transform)
+{
+    std::vector<Subpath> subpaths;
+    QPointF start, current;
+    const auto open = [&] {
+        if (subpaths.empty() || subpaths.back().closed) subpaths.push_back({{current}, false});
+    };
+    for (const BezierPath::Element& element : path.elements()) {
+        switch (element.type) {
+        case BezierPath::ElementType::MoveTo:
+            start = current = transform.map(toQ(element.points[0]));
+            subpaths.push_back({{current}, false});
+            break;
+        case BezierPath::ElementType::LineTo:
+            open();
+            current = transform.map(toQ(element.points[0]));
+            subpaths.back().points.push_back(current);
+            break;
+        case BezierPath::ElementType::CurveTo: {
+            open();
+            const QPointF p1 = transform.map(toQ(element.points[0])), p2 = transform.map(toQ(element.points[1]));
+            const QPointF p3 = transform.map(toQ(element.points[2]));
+            appendCubic(subpaths.back().points, current, p1, p2, p3);
+            current = p3;
+            break;
+        }
+        case BezierPath::ElementType::ClosePath:
+            if (!subpaths.empty()) subpaths.back().closed = true;
+            current = start;
+            break;
+        }
+    }
+    for (Subpath& subpath : subpaths) {
+        if (subpath.points.size() > 1 && subpath.points.back() == subpath.points.front()) subpath.points.pop_back();
+    }
+    return subpaths;
+}
+
+// The outline a closed polygonal stroke covers, for the non-zero rule: its two edges (the
+// polygons moved out and in by half the width, joined as the stroke joins), the inner one turned
+// round, so that inside both the windings cancel. Empty when the stroke has an open subpath.
+std::optional<std::vector<Polygon>> strokeOutline(const std::vector<Subpath>& subpaths, const BezierPath& stroke,
+                                                  double halfWidth)
+{
+    BezierPath centre;
+    for (const Subpath& subpath : subpaths) {
+        if (!subpath.closed) return std::nullopt;
+        if (subpath.points.size() < 2) continue;
+        centre.moveTo({subpath.points[0].x(), subpath.points[0].y()});
+        for (size_t i = 1; i < subpath.points.size(); ++i) centre.lineTo({subpath.points[i].x(), subpath.points[i].y()});
+        centre.closePath();
+    }
+    centre.setLineJoinStyle(stroke.lineJoinStyle());
+    centre.setMiterLimit(stroke.miterLimit());
+    std::vector<Polygon> outline;
+    for (const double side : {halfWidth, -halfWidth}) {
+        for (Subpath& edge : flatten(offsetPath(centre, side), QTransform())) {
+            if (edge.points.size() < 3) continue;
+            if (side < 0) std::reverse(edge.points.begin(), edge.points.end());
+            outline.push_back(std::move(edge.points));
+        }
+    }
+    return outline;
+}
+
+QRgb premultipliedFill(const Color& color) { return qPremultiply(color.toQColor().rgba64()).toArgb32(); }
+
+// A premultiplied colour times a coverage of 0 to 255, rounded as Qt's blending rounds.
+inline QRgb byCoverage(QRgb colour, uint coverage)
+{
+    uint redBlue = (colour & 0xff00ff) * coverage;
+    redBlue = ((redBlue + ((redBlue >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+    uint alphaGreen = ((colour >> 8) & 0xff00ff) * coverage;
+    alphaGreen = (alphaGreen + ((alphaGreen >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+    return redBlue | alphaGreen;
+}
+
+// Source over destination, premultiplied, rounded as Qt's blending rounds.
+inline QRgb sourceOver(QRgb source, QRgb destination)
+{
+    const uint alpha = qAlpha(source);
+    if (alpha == 255 || destination == 0) return source;
+    if (source == 0) return destination;
+    return source + byCoverage(destination, 255 - alpha);
+}
+
+using Levels = std::array<QRgb, 256>;
+
+// The colour times each coverage, as a solid fill blends it.
+Levels fillLevels(const std::optional<Color>& color)
+{
+    Levels levels{};
+    if (!color) return levels;
+    const QRgb colour = premultipliedFill(*color);
+    for (uint c = 0; c < 256; ++c) levels[c] = byCoverage(colour, c);
+    return levels;
+}
+
+// The shadow's colour at each level of its blurred mask, as the context's shadows colour it.
+Levels shadowLevels(const Color& color)
+{
+    const QRgb colour = qPremultiply(color.toQColor().rgba());
+    Levels levels{};
+    for (uint32_t a = 0; a < 256; ++a) {
+        const auto scaled = [&](int channel) { return (static_cast<uint32_t>(channel) * a + 127) / 255; };
+        levels[a] = qRgba(scaled(qRed(colour)), scaled(qGreen(colour)), scaled(qBlue(colour)), scaled(qAlpha(colour)));
+    }
+    return levels;
+}
+
+QRectF boundsOf(const std::vector<Polygon>& polygons)
+{
+    double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
+    for (const Polygon& polygon : polygons) {
+        for (const QPointF& p : polygon) {
+            left = std::min(left, p.x());
+            right = std::max(right, p.x());
+            top = std::min(top, p.y());
+            bottom = std::max(bottom, p.y());
+        }
+    }
+    return left <= right ? QRectF(QPointF(left, top), QPointF(right, bottom)) : QRectF();
+}
+
+// What a body is drawn with, kept per thread: the rasters and the masks.
+struct Scratch {
+    CoverageRaster fill, stroke;
+    std::vector<uint8_t> coverage, shadow, strokeRow;
+    std::vector<int> rowBegin, rowEnd;
+};
+
+// The image a body may blend into straight: painted plainly, without a clip, antialiased.
+QImage* plainImage(GraphicsContext& context)
+{
+    QPainter& painter = context.painter();
+    if (context.shadow() || context.alpha() < 1.0 || context.compositingOperation() != CompositingOperation::SourceOver)
+        return nullptr;
+    if (!painter.device() || painter.device()->devType() != QInternal::Image || painter.hasClipping()
+        || painter.opacity() < 1.0 || painter.compositionMode() != QPainter::CompositionMode_SourceOver
+        || !painter.testRenderHint(QPainter::Antialiasing))
+        return nullptr;
+    auto* image = static_cast<QImage*>(painter.device());
+    return image->format() == QImage::Format_ARGB32_Premultiplied ? image : nullptr;
+}
+
+} // namespace
+
+bool drawShapeBody(GraphicsContext& context, const ShapeBody& body)
+{
+    if (!body.fillPath) return false;
+    QImage* image = plainImage(context);
+    if (!image) return false;
+    const QTransform toDevice = context.painter().deviceTransform();
+    if (toDevice.type() > QTransform::TxScale) return false;
+    const double scale = std::abs(toDevice.m11());
+    const bool casts = body.shadow && body.castColor;
+    if (casts && (body.shadow->offset.width != 0 || body.shadow->offset.height != 0)) return false;
+    const bool strokes = body.strokePath && body.strokeColor && !body.strokePath->isEmpty();
+    if (strokes && (body.strokeWidth <= 0 || !body.strokePath->lineDash().empty()
+                    || std::abs(std::abs(toDevice.m22()) - scale) > 1e-9 * scale))
+        return false;
+
+    std::vector<Polygon> shape;
+    for (Subpath& subpath : flatten(*body.fillPath, toDevice))
+        if (subpath.points.size() > 2) shape.push_back(std::move(subpath.points));
+    // Qt draws outlines at most a pixel wide with a thin-line rasteriser of its own, whose soft
+    // edges an area coverage does not match: those are stroked through the context, after the rest.
+    const bool thin = strokes && body.strokeWidth * scale <= 1.0;
+    const auto strokeThin = [&] {
+        if (!thin) return;
+        GraphicsStateSaver saver(context);
+        BezierPath stroke = *body.strokePath;
+        stroke.setLineWidth(body.strokeWidth);
+        context.setStrokeColor(*body.strokeColor);
+        context.stroke(stroke);
+    };
+    std::vector<Polygon> outline;
+    if (strokes && !thin) {
+        auto edges = strokeOutline(flatten(*body.strokePath, toDevice), *body.strokePath,
+                                   body.strokeWidth * scale / 2.0);
+        if (!edges) return false;
+        outline = std::move(*edges);
+    }
+
+    // The shadow: sigma in the context's base units (as the context's shadows take it) in pixels.
+    const qreal ratio = context.painter().device()->devicePixelRatio();
+    const bool shadowed = casts && body.shadow->effectiveColor().alphaComponent() > 0.0;
+    const int radius =
+        shadowed ? shadowblur::boxBlurRadius(body.shadow->blurRadius * context.baseScale() / 2.0 * ratio) : 0;
+    QRect area = boundsOf(shape).united(boundsOf(outline)).toAlignedRect();
+    if (area.isEmpty()) {
+        strokeThin();
+        return true;
+    }
+    const int reach = 3 * radius + 1;
+    area.adjust(-reach, -reach, reach, reach);
+    if (qint64(area.width()) * area.height() > kMostPixels) return false;
+    const QRect painted = area & image->rect();
+    if (painted.isEmpty()) {
+        strokeThin();
+        return true;
+    }
+
+    thread_local Scratch scratch;
+    const int width = area.width(), height = area.height(), stride = shadowblur::paddedWidth(width);
+    const auto rule =
+        body.fillPath->windingRule() == WindingRule::EvenOdd ? CoverageRaster::FillRule::EvenOdd : CoverageRaster::FillRule::NonZero;
+    CoverageRaster& fillRaster = scratch.fill;
+    fillRaster.reset(area);
+    for (const Polygon& polygon : shape) fillRaster.addPolygon(polygon.data(), polygon.size());
+    const size_t maskBytes = size_t(stride) * size_t(height);
+    scratch.coverage.assign(maskBytes, 0);
+    uint8_t* const coverage = scratch.coverage.data();
+    // Per row, the columns the shape covers.
+    std::vector<int>& rowBegin = scratch.rowBegin;
+    std::vector<int>& rowEnd = scratch.rowEnd;
+    rowBegin.resize(size_t(height));
+    rowEnd.resize(size_t(height));
+    for (int y = 0; y < height; ++y) {
+        int begin, steady, end;
+        const uint8_t* row = fillRaster.coverageOfRow(area.top() + y, rule, begin, steady, end);
+        std::copy(row + begin, row + end, coverage + size_t(y) * size_t(stride) + begin);
+        rowBegin[size_t(y)] = begin;
+        rowEnd[size_t(y)] = end;
+    }
+    const bool cast = casts && body.castColor->alphaComponent() > 0.0;
+    const Levels castLevels = fillLevels(casts ? body.castColor : std::nullopt);
+    uint8_t* shadow = nullptr;
+    if (shadowed) {
+        // The shadow's mask is the alpha the casting fill leaves.
+        scratch.shadow.resize(maskBytes);
+        shadow = scratch.shadow.data();
+        if (qAlpha(castLevels[255]) == 255) {
+            std::memcpy(shadow, coverage, maskBytes);
+        } else {
+            std::array<uint8_t, 256> alphas;
+            for (size_t c = 0; c < 256; ++c) alphas[c] = uint8_t(qAlpha(castLevels[c]));
+            for (size_t i = 0; i < maskBytes; ++i) shadow[i] = alphas[coverage[i]];
+        }
+        shadowblur::blurRowsFirst({shadow, width, height, stride}, radius);
+    }
+    CoverageRaster& strokeRaster = scratch.stroke;
+    const bool outlines = strokes && !thin;
+    if (outlines) {
+        strokeRaster.reset(area);
+        for (const Polygon& polygon : outline) strokeRaster.addPolygon(polygon.data(), polygon.size());
+        scratch.strokeRow.assign(size_t(width), 0);
+    }
+    uint8_t* const strokeRow = scratch.strokeRow.data();
+
+    const Levels shadowColours = shadowed ? shadowLevels(body.shadow->effectiveColor()) : Levels{};
+    const Levels fillColours = fillLevels(body.fillColor);
+    const Levels strokeColours = fillLevels(strokes && !thin ? body.strokeColor : std::nullopt);
+    const bool fills = body.fillColor && body.fillColor->alphaComponent() > 0.0;
+    // What a fully covered pixel inside the outline becomes, when that hides all below it.
+    const bool opaqueInside = (fills && qAlpha(fillColours[255]) == 255) || (!fills && cast && qAlpha(castLevels[255]) == 255);
+    const QRgb inside = fills ? sourceOver(fillColours[255], castLevels[255]) : castLevels[255];
+    const int x0 = painted.left() - area.left(), x1 = painted.right() + 1 - area.left();
+    for (int y = painted.top(); y <= painted.bottom(); ++y) {
+        const size_t offset = size_t(y - area.top()) * size_t(stride);
+        const uint8_t* covered = coverage + offset;
+        const uint8_t* shaded = shadow ? shadow + offset : nullptr;
+        int edgeBegin = 0, edgeEnd = 0;
+        if (outlines) {
+            int steady;
+            const uint8_t* row = strokeRaster.coverageOfRow(y, CoverageRaster::FillRule::NonZero, edgeBegin, steady, edgeEnd);
+            std::copy(row + edgeBegin, row + edgeEnd, strokeRow + edgeBegin);
+        }
+        auto* out = reinterpret_cast<QRgb*>(image->scanLine(y)) + area.left();
+        if (shaded) {
+            for (int x = x0; x < x1; ++x) {
+                if (const uint level = shaded[x]) out[x] = sourceOver(shadowColours[level], out[x]);
+            }
+        }
+        // The shape and its outline, over the columns either covers.
+        const int first = std::max(x0, std::min(rowBegin[size_t(y - area.top())], outlines ? edgeBegin : width));
+        const int last = std::min(x1, std::max(rowEnd[size_t(y - area.top())], outlines ? edgeEnd : 0));
+        for (int x = first; x < last; ++x) {
+            const uint c = covered[x];
+            const uint edge = x >= edgeBegin && x < edgeEnd ? strokeRow[x] : 0;
+            if (c == 255 && edge == 0 && opaqueInside) {
+                // Inside, the fill (or the casting fill) covers whatever lies below.
+                out[x] = inside;
+                continue;
+            }
+            QRgb pixel = out[x];
+            if (c) {
+                if (cast) pixel = sourceOver(castLevels[c], pixel);
+                if (fills) pixel = sourceOver(fillColours[c], pixel);
+            }
+            if (edge) pixel = sourceOver(strokeColours[edge], pixel);
+            out[x] = pixel;
+        }
+        if (outlines) std::fill(strokeRow + edgeBegin, strokeRow + edgeEnd, 0);
+    }
+    strokeThin();
+    return true;
+}
+
+} // namespace platform

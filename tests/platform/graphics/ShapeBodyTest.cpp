@@ -1,0 +1,223 @@
+// A marker's body drawn from one coverage of its shape (drawShapeBody) against the same body drawn
+// through the context step by step: the shadow, the casting fill, the fill and the outline. The
+// two rasterise soft edges apart, so pixels may differ by a few levels at the edges, never in
+// place or colour. Also where drawShapeBody declines (and draws nothing), and the row-first blur
+// against the context's blur.
+#include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/ShadowBlur.h"
+#include "platform/graphics/ShapeBody.h"
+
+#include <QPainter>
+#include <gtest/gtest.h>
+#include <numeric>
+#include <random>
+
+using namespace platform;
+
+namespace {
+
+constexpr Size kBodyPicture{90, 60};
+
+// A value bubble's outline as the markers make it: one subpath from the tip's apex round the body.
+BezierPath bubbleOutline(Point apex)
+{
+    const double r = 4.0, left = apex.x - 24.5, right = apex.x + 24.5, near = apex.y + 10.5, far = near + 22.0;
+    BezierPath path;
+    path.moveTo(apex);
+    path.lineTo({apex.x - 6, near});
+    path.lineTo({left, near});
+    path.appendArc({left, near + r}, r, 270.0, 180.0, true);
+    path.lineTo({left - r, far - r});
+    path.appendArc({left, far - r}, r, 180.0, 90.0, true);
+    path.lineTo({right, far});
+    path.appendArc({right, far - r}, r, 90.0, 0.0, true);
+    path.lineTo({right + r, near + r});
+    path.appendArc({right, near + r}, r, 0.0, 270.0, true);
+    path.lineTo({apex.x + 6, near});
+    path.closePath();
+    return path;
+}
+
+// The body as the context draws it, one step after another.
+void drawStepByStep(GraphicsContext& context, const ShapeBody& body)
+{
+    if (body.shadow && body.castColor) {
+        GraphicsStateSaver saver(context);
+        context.setShadow(*body.shadow);
+        context.setFillColor(*body.castColor);
+        context.fill(*body.fillPath);
+    }
+    if (body.fillColor) {
+        context.setFillColor(*body.fillColor);
+        context.fill(*body.fillPath);
+    }
+    if (body.strokePath && body.strokeColor) {
+        BezierPath stroke = *body.strokePath;
+        stroke.setLineWidth(body.strokeWidth);
+        context.setStrokeColor(*body.strokeColor);
+        context.stroke(stroke);
+    }
+}
+
+QImage drawBody(const ShapeBody& body, double scale, bool throughCoverage, std::optional<Color> background)
+{
+    BitmapContext bitmap(kBodyPicture, scale);
+    GraphicsContext& context = bitmap.context();
+    if (background) {
+        context.setFillColor(*background);
+        context.fillRect(Rect(0, 0, kBodyPicture.width, kBodyPicture.height));
+    }
+    if (throughCoverage) EXPECT_TRUE(drawShapeBody(context, body));
+    else drawStepByStep(context, body);
+    return bitmap.takeImage();
+}
+
+// Pixels whose worst channel (alpha included) is off by more than a few levels, and by more than
+// the marker pictures' probes let pass.
+struct BodyDifference {
+    int near = 0, far = 0, pixels = 0;
+};
+
+BodyDifference compareBodies(const QImage& a, const QImage& b)
+{
+    BodyDifference difference;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* p = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* q = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            const int d = std::max({std::abs(qRed(p[x]) - qRed(q[x])), std::abs(qGreen(p[x]) - qGreen(q[x])),
+                                    std::abs(qBlue(p[x]) - qBlue(q[x])), std::abs(qAlpha(p[x]) - qAlpha(q[x]))});
+            ++difference.pixels;
+            if (d > 4) ++difference.near;
+            if (d > 24) ++difference.far;
+        }
+    }
+    return difference;
+}
+
+struct BodyCase {
+    const char* name;
+    Point apex;
+    std::optional<Color> fill, border;
+    bool shadow, oval;
+    std::optional<Color> background;
+};
+
+TEST(ShapeBodyTest, BodiesFromOneCoverageLookLikeTheirStepsAtOneAndTwoTimes)
+{
+    const Color grey = Color::calibratedWhite(0.35);
+    const BodyCase cases[] = {
+        {"bubble", {45.0, 8.0}, Color::calibratedWhite(0.95), grey, true, false, std::nullopt},
+        {"bubble off the grid", {45.3, 8.45}, Color::calibratedRGB(1.0, 199.0 / 255, 63.0 / 255), grey, true, false, std::nullopt},
+        {"on white", {44.7, 7.6}, Color::calibratedWhite(0.55), Color::calibratedWhite(0.1), true, false,
+         Color::calibratedWhite(1.0)},
+        {"translucent fill", {45.2, 8.0}, Color::calibratedRGB(0.2, 0.4, 0.8, 0.5), grey, true, false,
+         Color::calibratedRGB(0.9, 0.8, 0.2)},
+        {"no shadow", {45.0, 8.25}, Color::calibratedWhite(0.85), Color::calibratedWhite(0.1), false, false, std::nullopt},
+        {"sphere", {0, 0}, Color::calibratedWhite(0.9), Color::calibratedWhite(0.45), true, true, std::nullopt},
+    };
+    for (const BodyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BezierPath path = c.oval ? BezierPath::oval(Rect(30.3, 15.6, 28, 28)) : bubbleOutline(c.apex);
+        ShapeBody body;
+        body.fillPath = &path;
+        if (c.shadow) {
+            body.shadow = Shadow{{0, 0}, 3.0, Color::calibratedWhite(0.3)};
+            body.castColor = c.border;
+        }
+        body.fillColor = c.fill;
+        body.strokePath = &path;
+        body.strokeColor = c.border;
+        for (const double scale : {1.0, 2.0}) {
+            SCOPED_TRACE(scale);
+            const QImage steps = drawBody(body, scale, false, c.background);
+            const QImage coverage = drawBody(body, scale, true, c.background);
+            const BodyDifference difference = compareBodies(coverage, steps);
+            // Soft edges a few levels apart, and a few pixels where the rasterisers part most (an
+            // outline's rounded corners), as few as the marker pictures let pass in a cell; a
+            // shape moved by a pixel or a colour changed would differ by far more, along whole
+            // edges or all over the inside.
+            EXPECT_LE(difference.far, int(4 * scale * scale));
+            EXPECT_LE(difference.near, int(0.03 * difference.pixels));
+        }
+    }
+}
+
+TEST(ShapeBodyTest, DeclinesWhatItCannotDrawTheSameAndDrawsNothing)
+{
+    const BezierPath path = bubbleOutline({45.0, 8.0});
+    BezierPath open;
+    open.moveTo({10, 10});
+    open.lineTo({50, 40});
+    BezierPath dashed = path;
+    dashed.setLineDash({3.0, 2.0}, 0.0);
+    const Color grey = Color::calibratedWhite(0.35);
+    const auto body = [&](const BezierPath* stroke) {
+        ShapeBody b;
+        b.fillPath = &path;
+        b.shadow = Shadow{{0, 0}, 3.0, Color::calibratedWhite(0.3)};
+        b.castColor = grey;
+        b.fillColor = Color::calibratedWhite(0.95);
+        b.strokePath = stroke;
+        b.strokeColor = grey;
+        return b;
+    };
+    struct Refusal {
+        const char* name;
+        std::function<void(GraphicsContext&)> setUp;
+        const BezierPath* stroke;
+        std::optional<Size> shadowOffset;
+    };
+    const Refusal refusals[] = {
+        {"clip", [](GraphicsContext& c) { c.clipToRect(Rect(0, 0, 40, 40)); }, &path, std::nullopt},
+        {"context shadow", [](GraphicsContext& c) { c.setShadow(Shadow{{0, 0}, 2.0, std::nullopt}); }, &path, std::nullopt},
+        {"alpha", [](GraphicsContext& c) { c.setAlpha(0.5); }, &path, std::nullopt},
+        {"rotation", [](GraphicsContext& c) { c.rotateCTM(0.3); }, &path, std::nullopt},
+        {"open outline", [](GraphicsContext&) {}, &open, std::nullopt},
+        {"dashed outline", [](GraphicsContext&) {}, &dashed, std::nullopt},
+        {"offset shadow", [](GraphicsContext&) {}, &path, Size{2, -2}},
+    };
+    for (const Refusal& refusal : refusals) {
+        SCOPED_TRACE(refusal.name);
+        BitmapContext bitmap(kBodyPicture, 2.0);
+        refusal.setUp(bitmap.context());
+        ShapeBody b = body(refusal.stroke);
+        if (refusal.shadowOffset) b.shadow->offset = *refusal.shadowOffset;
+        EXPECT_FALSE(drawShapeBody(bitmap.context(), b));
+        const QImage image = bitmap.takeImage();
+        for (int y = 0; y < image.height(); ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            ASSERT_TRUE(std::all_of(row, row + image.width(), [](QRgb p) { return p == 0; })) << "row " << y;
+        }
+    }
+}
+
+TEST(ShapeBodyTest, RowFirstBlurIsTheBlurWithinALevelOrTwo)
+{
+    // A body-like mask (runs of equal rows, a tip) and a noisy one, each with a clear border of
+    // three radii, blurred both ways.
+    const int w = 70, h = 50, r = 3, stride = shadowblur::paddedWidth(w);
+    std::mt19937 random(7);
+    for (const bool noisy : {false, true}) {
+        SCOPED_TRACE(noisy);
+        std::vector<uint8_t> mask(size_t(stride) * h, 0);
+        for (int y = 3 * r; y < h - 3 * r; ++y) {
+            for (int x = 3 * r; x < w - 3 * r; ++x) {
+                const bool tip = y > 32 && std::abs(x - 35) > (h - 3 * r - y) / 2;
+                mask[size_t(y) * stride + x] = noisy ? uint8_t(random() % 256) : tip ? 0 : x == 3 * r ? 128 : 255;
+            }
+        }
+        std::vector<uint8_t> columnsFirst = mask, rowsFirst = mask;
+        shadowblur::blur({columnsFirst.data(), w, h, stride}, r);
+        shadowblur::blurRowsFirst({rowsFirst.data(), w, h, stride}, r);
+        int worst = 0;
+        for (size_t i = 0; i < mask.size(); ++i) worst = std::max(worst, std::abs(columnsFirst[i] - rowsFirst[i]));
+        EXPECT_LE(worst, 2);
+        // Kept: the same mask again gives the very same blur.
+        std::vector<uint8_t> again = mask;
+        shadowblur::blurRowsFirst({again.data(), w, h, stride}, r);
+        EXPECT_EQ(again, rowsFirst);
+    }
+}
+
+} // namespace
