@@ -118,16 +118,50 @@ void boxRowPass(const uint8_t* from, uint8_t* to, int w, int r, Box average)
     }
 }
 
-// Three box passes of radius r along a row of w samples, those beyond the ends counting 0, in
-// place. a and b hold w + 2r samples each, the first and last r of them 0.
+// Three box passes of radius r over in[from, to), the samples beyond it counting 0, of which out
+// takes [keepFrom, keepTo). a and b hold to - from + 2r samples each.
 template <class Box>
-void boxBlurRow(uint8_t* row, uint8_t* a, uint8_t* b, int w, int r)
+void blurSegment(const uint8_t* in, uint8_t* out, uint8_t* a, uint8_t* b, int r, int from, int to, int keepFrom,
+                 int keepTo)
 {
+    const int n = to - from;
     const Box average(r);
-    std::memcpy(a + r, row, size_t(w));
-    boxRowPass(a + r, b + r, w, r, average);
-    boxRowPass(b + r, a + r, w, r, average);
-    boxRowPass(a + r, row, w, r, average);
+    const size_t pad = size_t(r);
+    std::memset(a, 0, pad);
+    std::memcpy(a + r, in + from, size_t(n));
+    std::memset(a + r + n, 0, pad);
+    std::memset(b, 0, pad);
+    std::memset(b + r + n, 0, pad);
+    boxRowPass(a + r, b + r, n, r, average);
+    boxRowPass(b + r, a + r, n, r, average);
+    boxRowPass(a + r, b + r, n, r, average);
+    std::memcpy(out + keepFrom, b + r + (keepFrom - from), size_t(keepTo - keepFrom));
+}
+
+// Three box passes of radius r along a row of w samples, those beyond the ends counting 0, from in
+// into out, which holds in's samples already. Only the parts where the row changes are worked: a
+// sample whose samples 3r either side are all clear (or all full) stays clear (or full), so a row
+// clear round a full run has its two edges blurred apart and the run's middle left as it is.
+template <class Box>
+void blurRow(const uint8_t* in, uint8_t* out, uint8_t* a, uint8_t* b, int w, int r)
+{
+    int begin = 0, end = w;
+    while (begin < w && in[begin] == 0) ++begin;
+    if (begin == w) return;
+    while (in[end - 1] == 0) --end;
+    const int reach = 3 * r;
+    const int from = std::max(0, begin - reach), to = std::min(w, end + reach);
+    int full = begin, fullEnd = end;
+    while (full < end && in[full] != 255) ++full;
+    while (fullEnd > full && in[fullEnd - 1] != 255) --fullEnd;
+    const bool run = fullEnd - full >= 2 * reach
+                     && std::all_of(in + full, in + fullEnd, [](uint8_t v) { return v == 255; });
+    if (!run) {
+        blurSegment<Box>(in, out, a, b, r, from, to, from, to);
+        return;
+    }
+    blurSegment<Box>(in, out, a, b, r, from, full + 2 * reach, from, full + reach);
+    blurSegment<Box>(in, out, a, b, r, fullEnd - 2 * reach, to, fullEnd - reach, to);
 }
 
 // Blurred shadow masks kept per thread by the mask they were blurred from: its size, the blur's
@@ -235,7 +269,7 @@ void blurRowsFirst(const Mask& mask, int r)
     if (keepable && keptBlurs.restore(mask, r, hash)) return;
     std::vector<uint8_t> unblurred = keepable ? KeptBlurs::packedRows(mask) : std::vector<uint8_t>();
     // Along the rows: a shape's body has runs of equal rows (clear ones around it, full ones
-    // through its middle), and each run is blurred once.
+    // through its middle), and each run is blurred once; and each row only where it changes.
     row.resize(size_t(mask.width));
     a.assign(size_t(mask.width + 2 * r), 0);
     b.assign(size_t(mask.width + 2 * r), 0);
@@ -246,8 +280,8 @@ void blurRowsFirst(const Mask& mask, int r)
             continue;
         }
         std::memcpy(row.data(), in, size_t(mask.width));
-        if (r <= kMaxSmallBoxRadius) boxBlurRow<SmallBox>(in, a.data(), b.data(), mask.width, r);
-        else boxBlurRow<LargeBox>(in, a.data(), b.data(), mask.width, r);
+        if (r <= kMaxSmallBoxRadius) blurRow<SmallBox>(row.data(), in, a.data(), b.data(), mask.width, r);
+        else blurRow<LargeBox>(row.data(), in, a.data(), b.data(), mask.width, r);
     }
     blurColumns(mask, r, scratch);
     if (keepable) keptBlurs.keep(std::move(unblurred), mask, r, hash);

@@ -315,23 +315,26 @@ bool drawShapeBody(GraphicsContext& context, const ShapeBody& body)
             std::copy(row + edgeBegin, row + edgeEnd, strokeRow + edgeBegin);
         }
         auto* out = reinterpret_cast<QRgb*>(image->scanLine(y)) + area.left();
-        if (shaded) {
-            for (int x = x0; x < x1; ++x) {
+        // The shape and its outline cover [first, last); around them only the shadow falls.
+        const int first = std::clamp(std::min(rowBegin[size_t(y - area.top())], outlines ? edgeBegin : width), x0, x1);
+        const int last = std::clamp(std::max(rowEnd[size_t(y - area.top())], outlines ? edgeEnd : 0), first, x1);
+        const auto shade = [&](int from, int to) {
+            if (!shaded) return;
+            for (int x = from; x < to; ++x) {
                 if (const uint level = shaded[x]) out[x] = sourceOver(shadowColours[level], out[x]);
             }
-        }
-        // The shape and its outline, over the columns either covers.
-        const int first = std::max(x0, std::min(rowBegin[size_t(y - area.top())], outlines ? edgeBegin : width));
-        const int last = std::min(x1, std::max(rowEnd[size_t(y - area.top())], outlines ? edgeEnd : 0));
+        };
+        shade(x0, first);
         for (int x = first; x < last; ++x) {
             const uint c = covered[x];
             const uint edge = x >= edgeBegin && x < edgeEnd ? strokeRow[x] : 0;
             if (c == 255 && edge == 0 && opaqueInside) {
-                // Inside, the fill (or the casting fill) covers whatever lies below.
+                // Inside, the fill (or the casting fill) covers whatever lies below, shadow included.
                 out[x] = inside;
                 continue;
             }
             QRgb pixel = out[x];
+            if (shaded && shaded[x]) pixel = sourceOver(shadowColours[shaded[x]], pixel);
             if (c) {
                 if (cast) pixel = sourceOver(castLevels[c], pixel);
                 if (fills) pixel = sourceOver(fillColours[c], pixel);
@@ -339,6 +342,7 @@ bool drawShapeBody(GraphicsContext& context, const ShapeBody& body)
             if (edge) pixel = sourceOver(strokeColours[edge], pixel);
             out[x] = pixel;
         }
+        shade(last, x1);
         if (outlines) std::fill(strokeRow + edgeBegin, strokeRow + edgeEnd, 0);
     }
     strokeThin();
