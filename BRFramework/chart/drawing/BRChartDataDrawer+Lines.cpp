@@ -316,32 +316,65 @@ void BRChartDataDrawer::drawLinesForSeries(GraphicsContext& context, const BRCha
     drawLinesForPoints(context, series, axis, look, origin, clip, mode, subIndex, numberOfSubSeries, linePaths);
 }
 
+namespace {
+
+// The first index in [from, to) whose point can be drawn at valueIndex (visible, with a value), or to.
+int64_t nextDrawable(const BRChartSeries& series, int64_t valueIndex, int64_t from, int64_t to)
+{
+    for (; from < to; ++from) {
+        const BRChartPoint& point = *series.pointAtIndex(from);
+        if (point.visible() && !std::isnan(point.valueAtIndex(valueIndex))) return from;
+    }
+    return to;
+}
+
+// The first index from which every drawable point's x (moved by originX) is past bound (> bound, or
+// >= bound when atBound): drawable points lie in x order, so a binary search over them; a probe
+// that lands on a point that cannot be drawn takes the next drawable one instead.
+int64_t firstDrawableBeyond(const BRChartSeries& series, int64_t valueIndex, double originX, double bound, bool atBound)
+{
+    int64_t low = 0, high = series.count();
+    while (low < high) {
+        const int64_t middle = low + (high - low) / 2;
+        const int64_t probe = nextDrawable(series, valueIndex, middle, high);
+        if (probe == high) {
+            high = middle;
+            continue;
+        }
+        const double x = series.pointAtIndex(probe)->valuePointAtIndex(valueIndex).x + originX;
+        if (atBound ? x >= bound : x > bound) high = middle;
+        else low = probe + 1;
+    }
+    return low;
+}
+
+} // namespace
+
 std::pair<int64_t, int64_t> BRChartDataDrawer::visibleLineRange(const BRChartSeries& series, int64_t valueIndex,
                                                                 Point origin, const Rect& clip, bool independent)
 {
     const int64_t count = series.count();
     if (clip == Rect()) return {0, count - 1};
     const double left = clip.minX() - 2.0, right = clip.maxX() + 2.0;
-    int64_t start = 0, end = -1;
-    bool metDrawable = false;
-    auto drawable = [&](const BRChartPoint& point) { return point.visible() && !std::isnan(point.valueAtIndex(valueIndex)); };
-    for (int64_t index = 0; index < count; ++index) {
+    auto drawable = [&](int64_t index) {
         const BRChartPoint& point = *series.pointAtIndex(index);
-        if (!drawable(point)) {
-            if (!metDrawable && independent) start = index;
-            continue;
-        }
-        metDrawable = true;
-        const double x = point.valuePointAtIndex(valueIndex).x + origin.x;
-        if (x <= left) start = index;
-        if (x >= right) {
-            end = index;
-            break;
-        }
+        return point.visible() && !std::isnan(point.valueAtIndex(valueIndex));
+    };
+    // End: the first drawable point at or right of the widened clip's right edge, else the last.
+    const int64_t atRight = firstDrawableBeyond(series, valueIndex, origin.x, right, true);
+    const int64_t endDrawable = nextDrawable(series, valueIndex, atRight, count);
+    int64_t end = endDrawable < count ? endDrawable : count - 1;
+    // Start: the last drawable point at or left of the widened left edge; without one, independent
+    // lines start at the last point that cannot be drawn before the first that can (the line's
+    // lead-in), the others at the first point.
+    int64_t start = firstDrawableBeyond(series, valueIndex, origin.x, left, false) - 1;
+    while (start >= 0 && !drawable(start)) --start;
+    if (start < 0) {
+        const int64_t firstDrawable = nextDrawable(series, valueIndex, 0, count);
+        start = independent ? std::max<int64_t>(0, firstDrawable - 1) : 0;
     }
-    if (end < 0) end = count - 1;
     if (independent)
-        while (end > start && !drawable(*series.pointAtIndex(end))) --end;
+        while (end > start && !drawable(end)) --end;
     return {start, end};
 }
 
@@ -376,10 +409,17 @@ struct LineWalkPoint {
 // Calls visit(LineWalkPoint) for each point of walk's range that is visible (or hidden and kept by
 // keepsHidden(index, point)), whose value can be drawn and whose place is finite. A NaN value of a
 // multi-value line that does not stack sits on the base; dots leave every NaN value out.
-template <typename KeepsHidden, typename Visit>
-void walkDrawablePoints(const LineWalk& walk, KeepsHidden&& keepsHidden, Visit&& visit)
+// Without withBase, the points' base is left {0, 0} (baseOf works it out where needed).
+// The base under a point at x drawing value: positive values down to the positive height.
+Point baseOf(const LineWalk& walk, double x, double value)
 {
     const BRChartDataPointsDrawData& d = *walk.series.drawData();
+    return walk.baseAt(x, value >= 0 ? d.posHeight : -d.negHeight);
+}
+
+template <bool withBase = true, typename KeepsHidden, typename Visit>
+void walkDrawablePoints(const LineWalk& walk, KeepsHidden&& keepsHidden, Visit&& visit)
+{
     const int64_t i = walk.valueIndex;
     for (int64_t index = walk.start; index <= walk.end; ++index) {
         const BRChartPoint& point = *walk.series.pointAtIndex(index);
@@ -390,7 +430,8 @@ void walkDrawablePoints(const LineWalk& walk, KeepsHidden&& keepsHidden, Visit&&
         if (!(point.visible() || keepsHidden(index, point)) || (std::isnan(value) && !nanOnBase)) continue;
         const Point p = moved(point.valuePointAtIndex(i), walk.origin);
         if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
-        visit(LineWalkPoint{index, point, value, p, walk.baseAt(p.x, value >= 0 ? d.posHeight : -d.negHeight)});
+        if constexpr (withBase) visit(LineWalkPoint{index, point, value, p, baseOf(walk, p.x, value)});
+        else visit(LineWalkPoint{index, point, value, p, Point{}});
     }
 }
 
@@ -543,10 +584,11 @@ std::pair<double, double> wholeFillRows(const LineWalk& walk, bool onPreviousLin
     double baseLow = low, baseHigh = high;
     std::optional<Point> firstBase;
     double lastX = 0.0;
-    walkDrawablePoints(whole, [](int64_t, const BRChartPoint&) { return false; }, [&](const LineWalkPoint& at) {
+    // Only the first point's base is needed: the walk leaves the others out.
+    walkDrawablePoints<false>(whole, [](int64_t, const BRChartPoint&) { return false; }, [&](const LineWalkPoint& at) {
         low = std::min(low, at.at.y);
         high = std::max(high, at.at.y);
-        if (!firstBase) firstBase = at.base;
+        if (!firstBase) firstBase = baseOf(walk, at.at.x, at.value);
         lastX = at.at.x;
     });
     if (!firstBase) return lineRows = {NAN, NAN};

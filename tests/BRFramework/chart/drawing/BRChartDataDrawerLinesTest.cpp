@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 
 using charttest::isPainted;
 using charttest::kNaN;
@@ -152,6 +153,70 @@ TEST(BRChartDataDrawerLines, VisibleRangeKeepsOnePointBeyondEachEdge)
         BRChartDataDrawer::visibleLineRange(*stage.series, 0, {-100, 0}, {50, 0, 50, 100}, true);
     EXPECT_EQ(scrolledStart, 14);
     EXPECT_EQ(scrolledEnd, 19);
+}
+
+// The range as a scan from the first point finds it: the last drawable point at or left of the
+// widened clip, the first at or right of it.
+std::pair<int64_t, int64_t> scannedLineRange(const BRChartSeries& series, int64_t valueIndex, double originX,
+                                             const Rect& clip, bool independent)
+{
+    const int64_t count = series.count();
+    const double left = clip.minX() - 2.0, right = clip.maxX() + 2.0;
+    auto drawable = [&](int64_t index) {
+        const BRChartPoint& point = *series.pointAtIndex(index);
+        return point.visible() && !std::isnan(point.valueAtIndex(valueIndex));
+    };
+    int64_t start = 0, end = -1;
+    bool metDrawable = false;
+    for (int64_t index = 0; index < count; ++index) {
+        if (!drawable(index)) {
+            if (!metDrawable && independent) start = index;
+            continue;
+        }
+        metDrawable = true;
+        const double x = series.pointAtIndex(index)->valuePointAtIndex(valueIndex).x + originX;
+        if (x <= left) start = index;
+        if (x >= right) {
+            end = index;
+            break;
+        }
+    }
+    if (end < 0) end = count - 1;
+    if (independent)
+        while (end > start && !drawable(end)) --end;
+    return {start, end};
+}
+
+TEST(BRChartDataDrawerLines, VisibleRangeIsTheRangeAScanFromTheFirstPointFinds)
+{
+    // Series with runs of hidden points and of missing values (at either end too), clips on,
+    // between and beyond the points (at 0, 10, ...), both kinds of line.
+    std::mt19937 random(83);
+    for (int round = 0; round < 300; ++round) {
+        const int count = int(random() % 30);
+        const int nanPercent = int(random() % 4) * 25, hiddenPercent = int(random() % 4) * 25;
+        std::vector<std::vector<double>> values;
+        for (int i = 0; i < count; ++i)
+            values.push_back({int(random() % 100) < nanPercent ? NAN : double(random() % 100),
+                              int(random() % 100) < nanPercent ? NAN : double(random() % 100)});
+        LineStage stage(values);
+        stage.prepare();
+        for (int i = 0; i < count; ++i)
+            if (int(random() % 100) < hiddenPercent) stage.series->pointAtIndex(i)->setVisible(false);
+        for (int c = 0; c < 8; ++c) {
+            const Rect clip(double(int(random() % 340) - 40) - (c % 2 ? 0.0 : 0.5), 0, double(1 + random() % 120), 100);
+            const double originX = double(int(random() % 5) - 2) * 10.0;
+            for (const int64_t valueIndex : {0, 1}) {
+                for (const bool independent : {true, false}) {
+                    SCOPED_TRACE(testing::Message() << "round " << round << " clip " << clip.minX() << "+"
+                                                    << clip.width() << " origin " << originX << " value "
+                                                    << valueIndex << " independent " << independent);
+                    EXPECT_EQ(BRChartDataDrawer::visibleLineRange(*stage.series, valueIndex, {originX, 0}, clip, independent),
+                              scannedLineRange(*stage.series, valueIndex, originX, clip, independent));
+                }
+            }
+        }
+    }
 }
 
 TEST(BRChartDataDrawerLines, ZoneBandsChangeColourWhereTheLineCrossesABound)
