@@ -1,4 +1,5 @@
 #include "platform/graphics/CoverageFill.h"
+#include "platform/graphics/CoverageBlend.h"
 
 #include "platform/foundation/dispatch/BlockWorkers.h"
 #include "platform/graphics/GraphicsContext.h"
@@ -32,25 +33,6 @@ constexpr double kEdgeRowWork = 8.0;
 constexpr size_t kBandHelpers = 5;
 // The fills of a batch of at least this many points together are planned on the helpers too.
 constexpr size_t kPlannedApartPoints = 4096;
-
-// A premultiplied colour times a coverage of 0 to 255, rounded as Qt's blending rounds.
-inline QRgb timesCoverage(QRgb colour, uint coverage)
-{
-    uint redBlue = (colour & 0xff00ff) * coverage;
-    redBlue = ((redBlue + ((redBlue >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
-    uint alphaGreen = ((colour >> 8) & 0xff00ff) * coverage;
-    alphaGreen = (alphaGreen + ((alphaGreen >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
-    return redBlue | alphaGreen;
-}
-
-// Source over destination, premultiplied, rounded as Qt's blending rounds.
-inline QRgb over(QRgb source, QRgb destination)
-{
-    const uint alpha = qAlpha(source);
-    if (alpha == 255) return source;
-    if (source == 0) return destination;
-    return source + timesCoverage(destination, 255 - alpha);
-}
 
 QRgb ofRow(const CoverageFillColours& c, int y)
 {
@@ -90,22 +72,7 @@ inline void blendSpan(QRgb* from, QRgb* to, uint coverage, QRgb colour, bool opa
     }
     const QRgb source = timesCoverage(colour, coverage);
     // Over a clear pixel (most of a fresh layer) the source is the result.
-    for (QRgb* pixel = from; pixel < to; ++pixel) *pixel = *pixel ? over(source, *pixel) : source;
-}
-
-// The same with the colour times each coverage looked up (sources[c]: timesCoverage(colour, c)):
-// the pixels of blendSpan, without working the product out for each stretch.
-inline void blendSpanFromTable(QRgb* from, QRgb* to, uint coverage, const QRgb* sources, bool opaque)
-{
-    if (coverage == 255 && opaque) {
-        blendSpan(from, to, coverage, sources[255], true);
-        return;
-    }
-    // over() without its shortcuts, which give the same: an opaque source leaves destination times
-    // 0, and a clear one destination times 255, which is the destination.
-    const QRgb source = sources[coverage];
-    const uint inverse = 255 - qAlpha(source);
-    for (QRgb* pixel = from; pixel < to; ++pixel) *pixel = *pixel ? source + timesCoverage(*pixel, inverse) : source;
+    for (QRgb* pixel = from; pixel < to; ++pixel) *pixel = *pixel ? sourceOver(source, *pixel) : source;
 }
 
 // The same with colours that go by column (row points at the slice's first column).
@@ -117,7 +84,7 @@ inline void blendByColumn(QRgb* row, int left, int begin, int end, uint coverage
     const int last = std::clamp(colours.firstColumn + int(colours.columns.size()) - left, first, end);
     const auto blend = [&](int x, QRgb colour) {
         const QRgb source = coverage == 255 ? colour : timesCoverage(colour, coverage);
-        row[x] = row[x] ? over(source, row[x]) : source;
+        row[x] = row[x] ? sourceOver(source, row[x]) : source;
     };
     for (int x = begin; x < first; ++x) blend(x, ofColumn(colours, left + x));
     const QRgb* columns = colours.columns.data() + (left - colours.firstColumn);

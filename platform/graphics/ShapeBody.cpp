@@ -1,6 +1,7 @@
 #include "platform/graphics/ShapeBody.h"
 
 #include "platform/graphics/BezierPathOffset.h"
+#include "platform/graphics/CoverageBlend.h"
 #include "platform/graphics/CoverageRaster.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/ShadowBlur.h"
@@ -113,25 +114,6 @@ std::optional<std::vector<Polygon>> strokeOutline(const std::vector<Subpath>& su
 
 QRgb premultipliedFill(const Color& color) { return qPremultiply(color.toQColor().rgba64()).toArgb32(); }
 
-// A premultiplied colour times a coverage of 0 to 255, rounded as Qt's blending rounds.
-inline QRgb byCoverage(QRgb colour, uint coverage)
-{
-    uint redBlue = (colour & 0xff00ff) * coverage;
-    redBlue = ((redBlue + ((redBlue >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
-    uint alphaGreen = ((colour >> 8) & 0xff00ff) * coverage;
-    alphaGreen = (alphaGreen + ((alphaGreen >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
-    return redBlue | alphaGreen;
-}
-
-// Source over destination, premultiplied, rounded as Qt's blending rounds.
-inline QRgb sourceOver(QRgb source, QRgb destination)
-{
-    const uint alpha = qAlpha(source);
-    if (alpha == 255 || destination == 0) return source;
-    if (source == 0) return destination;
-    return source + byCoverage(destination, 255 - alpha);
-}
-
 using Levels = std::array<QRgb, 256>;
 
 // The colour times each coverage, as a solid fill blends it.
@@ -140,7 +122,7 @@ Levels fillLevels(const std::optional<Color>& color)
     Levels levels{};
     if (!color) return levels;
     const QRgb colour = premultipliedFill(*color);
-    for (uint c = 0; c < 256; ++c) levels[c] = byCoverage(colour, c);
+    for (uint c = 0; c < 256; ++c) levels[c] = timesCoverage(colour, c);
     return levels;
 }
 

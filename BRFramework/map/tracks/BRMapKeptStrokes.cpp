@@ -1,6 +1,7 @@
 #include "BRFramework/map/tracks/BRMapKeptStrokes.h"
 
 #include "platform/foundation/dispatch/BlockWorkers.h"
+#include "platform/graphics/CoverageBlend.h"
 #include "platform/graphics/BezierPathOffset.h"
 #include "platform/graphics/CoverageFill.h"
 #include "platform/graphics/CoverageRaster.h"
@@ -128,29 +129,6 @@ void rasterise(const std::vector<QPointF>& outline, const QRect& picture, BRMapK
     }
 }
 
-// A premultiplied colour times a coverage of 0 to 255, rounded as Qt's blending rounds.
-inline QRgb timesCoverage(QRgb colour, uint coverage)
-{
-    uint redBlue = (colour & 0xff00ff) * coverage;
-    redBlue = ((redBlue + ((redBlue >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
-    uint alphaGreen = ((colour >> 8) & 0xff00ff) * coverage;
-    alphaGreen = (alphaGreen + ((alphaGreen >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
-    return redBlue | alphaGreen;
-}
-
-// Columns [from, to) of a row blended with the colour times coverage (sources[c]), source over;
-// a clear pixel takes the source.
-inline void blendSpan(QRgb* from, QRgb* to, uint coverage, const QRgb* sources, bool opaque)
-{
-    const QRgb source = sources[coverage];
-    if (coverage == 255 && opaque) {
-        std::fill(from, to, source);
-        return;
-    }
-    const uint inverse = 255 - qAlpha(source);
-    for (QRgb* pixel = from; pixel < to; ++pixel) *pixel = *pixel ? source + timesCoverage(*pixel, inverse) : source;
-}
-
 void paintSpans(const BRMapKeptStrokes::Kept& kept, QPoint move, QRgb colour, QImage& image)
 {
     QRgb sources[256];
@@ -166,7 +144,7 @@ void paintSpans(const BRMapKeptStrokes::Kept& kept, QPoint move, QRgb colour, QI
         const int end = std::min(span.end + move.x(), picture.right() + 1);
         if (begin >= end) continue;
         QRgb* row = reinterpret_cast<QRgb*>(bits + y * line);
-        blendSpan(row + begin, row + end, span.coverage, sources, opaque);
+        blendSpanFromTable(row + begin, row + end, span.coverage, sources, opaque);
     }
 }
 
