@@ -14,6 +14,9 @@
 #include <QPainterPath>
 #include <QPainterPathStroker>
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -25,6 +28,10 @@ using platform::Point;
 using platform::Rect;
 
 namespace {
+
+// Moves whenever a line's point coordinates are worked out again: what was found from the
+// coordinates before (the whole fill's rows) is then out of date.
+std::atomic<uint64_t> g_lineLayoutStamp{0};
 
 constexpr double kSinglePointDiameter = 4.0;
 constexpr double kDotDiameter = 4.8;
@@ -197,6 +204,7 @@ Point BRChartDataDrawer::makeLinePointFromValue(double value, const BRChartSerie
 void BRChartDataDrawer::determineLinePointCoordinatesForSeries(BRChartSeries& series, const BRChartVerticalAxis& axis,
                                                                const Rect& rect) const
 {
+    g_lineLayoutStamp.fetch_add(1, std::memory_order_relaxed);
     const BRChartDataPointsDrawData& d = *series.drawData();
     const bool single = series.count() == 1;
     const double baseY = makeLinePointFromValue(axis.valueOffset(), series, &axis, d.posHeight, 0).y;
@@ -574,7 +582,7 @@ bool keepsEveryDrawablePoint(const LineWalk& walk)
 // The rows (bottom, top) the fill of walk's whole line spans, not only of the part between walk's
 // start and end: the points, the base at both ends or, on a layer below, that layer's whole line.
 // lineRows gets the rows of the points alone. Nothing drawable: {NaN, NaN}.
-std::pair<double, double> wholeFillRows(const LineWalk& walk, bool onPreviousLine, const PreviousLayer& previous,
+std::pair<double, double> walkWholeFillRows(const LineWalk& walk, bool onPreviousLine, const PreviousLayer& previous,
                                         std::pair<double, double>& lineRows)
 {
     LineWalk whole = walk;
@@ -602,6 +610,63 @@ std::pair<double, double> wholeFillRows(const LineWalk& walk, bool onPreviousLin
         baseHigh = std::max(firstBase->y, lastBase);
     }
     return {std::min(low, baseLow), std::max(high, baseHigh)};
+}
+
+// What the whole fill's rows depend on besides the points' coordinates, visibility and values (the
+// layout stamp and the series' generation stand for those). Doubles compare by their bits, so that a
+// NaN matches itself.
+struct FillRowsKey {
+    const BRChartSeries* series = nullptr;
+    const BRChartVerticalAxis* axis = nullptr;
+    uint64_t stamp = 0, generation = 0;
+    int64_t count = 0, valueIndex = 0;
+    std::array<uint64_t, 6> places{};  // origin, the positive and negative base, the layer below's rows
+    bool multiValue = false, stacked = false, drawAsDots = false, onPreviousLine = false;
+
+    bool operator==(const FillRowsKey&) const = default;
+};
+
+FillRowsKey fillRowsKey(const LineWalk& walk, bool onPreviousLine, const PreviousLayer& previous)
+{
+    const BRChartDataPointsDrawData& d = *walk.series.drawData();
+    const std::pair<double, double> below = onPreviousLine ? previous.wholeRows : std::pair<double, double>{0, 0};
+    return {&walk.series,
+            &walk.axis,
+            g_lineLayoutStamp.load(std::memory_order_relaxed),
+            walk.series.generation(),
+            walk.series.count(),
+            walk.valueIndex,
+            {std::bit_cast<uint64_t>(walk.origin.x), std::bit_cast<uint64_t>(walk.origin.y),
+             std::bit_cast<uint64_t>(walk.baseAt(0, d.posHeight).y), std::bit_cast<uint64_t>(walk.baseAt(0, -d.negHeight).y),
+             std::bit_cast<uint64_t>(below.first), std::bit_cast<uint64_t>(below.second)},
+            walk.multiValue,
+            walk.stacked,
+            walk.drawAsDots,
+            onPreviousLine};
+}
+
+// The whole fill's rows as walkWholeFillRows finds them, kept from the last few lines drawn: a
+// zoomed chart draws each line in strips, and every strip needs the rows of the whole line. Kept
+// per thread, so that no lock is needed; an entry holds until the coordinates are laid out again.
+std::pair<double, double> wholeFillRows(const LineWalk& walk, bool onPreviousLine, const PreviousLayer& previous,
+                                        std::pair<double, double>& lineRows)
+{
+    struct Entry {
+        FillRowsKey key;
+        std::pair<double, double> rows, lineRows;
+    };
+    thread_local std::array<std::optional<Entry>, 8> entries;
+    thread_local size_t nextEntry = 0;
+    const FillRowsKey key = fillRowsKey(walk, onPreviousLine, previous);
+    for (const auto& entry : entries) {
+        if (!entry || !(entry->key == key)) continue;
+        lineRows = entry->lineRows;
+        return entry->rows;
+    }
+    const std::pair<double, double> rows = walkWholeFillRows(walk, onPreviousLine, previous, lineRows);
+    entries[nextEntry] = Entry{key, rows, lineRows};
+    nextEntry = (nextEntry + 1) % entries.size();
+    return rows;
 }
 
 // The zone runs along a line: each run of points in one zone as a rectangle over the clip's height

@@ -219,6 +219,35 @@ TEST(BRChartDataDrawerLines, VisibleRangeIsTheRangeAScanFromTheFirstPointFinds)
     }
 }
 
+TEST(BRChartDataDrawerLines, AStripDrawnAgainAfterTheLineIsLaidOutAgainTakesTheNewWholeFillsGradient)
+{
+    // A peak left of the strip sets the top of the whole fill's gradient; lowering it and laying
+    // the line out again (same axis, series and number of points) must move the gradient of a strip
+    // drawn before, as if that strip had never been drawn.
+    std::vector<std::vector<double>> values;
+    for (int i = 0; i < 40; ++i) values.push_back({i < 8 ? 95.0 : 20.0 + 8.0 * std::sin(i * 0.7)});
+    const Rect strip{256, 0, 64, 100};
+    auto drawStrip = [&](LineStage& stage) {
+        platform::BitmapContext bitmap({400, 100}, 1.0);
+        stage.drawer.drawSeries(bitmap.context(), *stage.series, stage.vertical, {0, 0}, strip, true, false,
+                                BRChartDrawModeSeries);
+        return bitmap.takeImage();
+    };
+    auto lowerThePeak = [&](LineStage& stage) {
+        for (int i = 0; i < 8; ++i) stage.series->pointAtIndex(i)->setValue(30.0, 0);
+        stage.drawer.prepareDrawSeriesForAxis(stage.vertical, stage.horizontal, stage.rect, stage.rect);
+    };
+    LineStage drawnBefore(values), fresh(values);
+    drawnBefore.prepare();
+    fresh.prepare();
+    const QImage before = drawStrip(drawnBefore);
+    lowerThePeak(drawnBefore);
+    lowerThePeak(fresh);
+    const QImage again = drawStrip(drawnBefore);
+    EXPECT_NE(again, before);
+    EXPECT_EQ(again, drawStrip(fresh));
+}
+
 TEST(BRChartDataDrawerLines, ZoneBandsChangeColourWhereTheLineCrossesABound)
 {
     EXPECT_EQ(BRChartDataDrawer::zoneAreaClipPointForPoint({5, 25}, 0, false), (Point{5, 0}));
