@@ -36,6 +36,17 @@ QColor pixel(const QImage& image, double x, double yUp)
     return image.pixelColor(int(x * s), int((image.height() / s - yUp) * s));
 }
 
+// The chart's whole window composited over white, what has to be drawn drawn first.
+QImage paintedOnWhite(Chart& chart, int width, int height)
+{
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    chart.compositor.takeDamage();
+    chart.compositor.paint(painter, QRegion(0, 0, width, height));
+    return image;
+}
+
 } // namespace
 
 TEST(BRChartMainArea, SevenSeriesFillThreeColumnsWithTheFirstOfEachAtTheBottom)
@@ -188,14 +199,7 @@ TEST(BRChartMainArea, AreasKeepABackgroundBandSoThatAResizeDrawsNoBackground)
         chart.add("AB");
         chart.preferences->setAutoLayoutSeriesSideBySide(true);
         chart.main->arrangeSeries(true);
-        const auto paint = [&] {
-            QImage image(600, 300, QImage::Format_ARGB32_Premultiplied);
-            image.fill(Qt::white);
-            QPainter painter(&image);
-            chart.compositor.takeDamage();
-            chart.compositor.paint(painter, QRegion(0, 0, 600, 300));
-            return image;
-        };
+        const auto paint = [&] { return paintedOnWhite(chart, 600, 300); };
         const QImage before = paint();
         // Every area, leaves with series too, shows a band of its background instead of drawing,
         // kept while the width changes a little.
@@ -249,12 +253,7 @@ TEST(BRChartMainArea, AWidthChangeRedrawsNoVerticalAxisAndShowsWhatAFreshLayoutS
         chart.main->setFrame(Rect(0, 0, size.width, size.height));
         chart.compositor.setViewSize(size);
         chart.main->layout(true);
-        QImage image(int(size.width), int(size.height), QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::white);
-        QPainter painter(&image);
-        chart.compositor.takeDamage();
-        chart.compositor.paint(painter, QRegion(0, 0, int(size.width), int(size.height)));
-        return image;
+        return paintedOnWhite(chart, int(size.width), int(size.height));
     };
     Chart resized({600, 300});
     arranged(resized);
@@ -334,12 +333,7 @@ TEST(BRChartMainArea, ADividerDragRedrawsOnlyTheColumnsItResizesAndShowsWhatAFul
         chart.main->layout(true);
         if (everything) redrawAll(*chart.main->layer());
         Transaction::flush();
-        QImage image(900, 300, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::white);
-        QPainter painter(&image);
-        chart.compositor.takeDamage();
-        chart.compositor.paint(painter, QRegion(0, 0, 900, 300));
-        return image;
+        return paintedOnWhite(chart, 900, 300);
     };
     paint(false);
     const auto controllers = leafControllers(*chart.main);
