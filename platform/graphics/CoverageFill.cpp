@@ -139,6 +139,7 @@ struct Edge {
 // begins, stays short. Read only while the rows are painted.
 struct FillPlan {
     std::vector<Edge> edges;
+    QRect box;               // the device pixels the outlines' box reaches
     QRect paintable;         // the pixels that may be painted: the picture (within the clip) and the outlines' box
     int firstSliceLeft = 0;  // the first slice's left column
     int slices = 0;
@@ -151,7 +152,7 @@ struct FillPlan {
 // Works out the plan for the polygons through device (which only scales and moves) into the
 // picture's pixels (within the clip). False when nothing can be painted. Any thread: it reads
 // only its arguments.
-bool planFill(const QTransform& device, const QRect& picture, const std::vector<std::vector<QPointF>>& polygons,
+bool planFill(const QTransform& device, const QRect& picture, std::span<const std::vector<QPointF>> polygons,
               FillPlan& plan)
 {
     // Only scaled and moved (paintsImage): each point to device pixels as QTransform maps it.
@@ -159,6 +160,7 @@ bool planFill(const QTransform& device, const QRect& picture, const std::vector<
     const auto toDevice = [&](const QPointF& p) { return QPointF(p.x() * sx + tx, p.y() * sy + ty); };
     std::vector<Edge>& edges = plan.edges;
     edges.clear();
+    plan.box = QRect();
     double boxLeft = INFINITY, boxTop = INFINITY, boxRight = -INFINITY, boxBottom = -INFINITY;
     for (const std::vector<QPointF>& polygon : polygons) {
         if (polygon.empty()) continue;
@@ -176,7 +178,7 @@ bool planFill(const QTransform& device, const QRect& picture, const std::vector<
         }
     }
     if (edges.empty()) return false;
-    const QRect box = QRectF(QPointF(boxLeft, boxTop), QPointF(boxRight, boxBottom)).toAlignedRect();
+    const QRect box = plan.box = QRectF(QPointF(boxLeft, boxTop), QPointF(boxRight, boxBottom)).toAlignedRect();
     const QRect paintable = picture & box;
     if (paintable.isEmpty()) return false;
     plan.paintable = paintable;
@@ -467,6 +469,40 @@ bool fillInTurn(QPainter& painter, std::span<const FillRef> fills, const std::fu
 }
 
 } // namespace
+
+QRect coverageSpans(std::span<const std::vector<QPointF>> polygons, const QRect& picture, std::vector<CoverageSpan>& spans)
+{
+    thread_local FillPlan plan;
+    thread_local BandSlices band;
+    thread_local CoverageRaster raster;
+    thread_local std::vector<float> coverFromLeft;
+    spans.clear();
+    if (!planFill(QTransform(), picture, polygons, plan)) return plan.box;
+    const QRect& paintable = plan.paintable;
+    sliceBand(plan, paintable.top(), paintable.bottom(), band);
+    coverFromLeft.assign(size_t(paintable.height()), 0.0f);
+    for (int slice = 0, left = plan.firstSliceLeft; slice < plan.slices; ++slice, left += kSliceWidth) {
+        const int firstRow = band.sliceTop[size_t(slice)];
+        const int lastRow = band.sliceBottom[size_t(slice)];
+        if (lastRow < firstRow) continue;
+        const int right = std::min(left + kSliceWidth, paintable.right() + 1);
+        raster.reset(QRect(QPoint(left, firstRow), QPoint(right - 1, lastRow)));
+        raster.addCoversFromLeft(coverFromLeft.data() + (firstRow - paintable.top()));
+        for (size_t i = band.firstOfSlice[size_t(slice)]; i < band.firstOfSlice[size_t(slice) + 1]; ++i)
+            raster.addEdge(band.sliceEdges[i]->from, band.sliceEdges[i]->to);
+        if (right > paintable.left()) {
+            // Columns left of the picture are passed over (their winding is passed on).
+            const int skip = std::max(0, paintable.left() - left);
+            for (int y = firstRow; y <= lastRow; ++y)
+                raster.forEachSpanOfRow(y, CoverageRaster::FillRule::NonZero, [&](int begin, int end, uint8_t coverage) {
+                    begin = std::max(begin, skip);
+                    if (begin < end) spans.push_back({y, left + begin, left + end, coverage});
+                });
+        }
+        raster.coversAcross(coverFromLeft.data() + (firstRow - paintable.top()));
+    }
+    return plan.box;
+}
 
 bool fillThroughCoverage(QPainter& painter, const std::vector<std::vector<QPointF>>& polygons,
                          CoverageRaster::FillRule rule, const CoverageFillColours& colours)

@@ -3,6 +3,7 @@
 #include "platform/graphics/CoverageRaster.h"
 
 #include <QPointF>
+#include <QRect>
 #include <QRgb>
 #include <functional>
 #include <span>
@@ -69,6 +70,17 @@ bool fillThroughCoverage(QPainter& painter, std::span<const CoverageFillOutline>
 // false, with nothing made or drawn, as above.
 bool fillThroughCoverage(QPainter& painter, std::span<CoverageFillOutline> fills, size_t points,
                          const std::function<void(size_t, CoverageFillOutline&)>& make);
+// What a fill covers of one device row: columns [begin, end) of row y, each by coverage (0-255).
+struct CoverageSpan {
+    int y, begin, end;
+    uint8_t coverage;
+};
+// The coverage of polygons given in device pixels, by the non-zero rule, within picture, as the
+// fills above rasterise it (so painting the spans gives their pixels): into spans, row by row
+// (top to bottom within each slice of columns, slices left to right). Returns the device pixels
+// the polygons' box reaches (empty for no polygons), also where none of it lies in picture.
+// Any thread: the working memory is per thread.
+QRect coverageSpans(std::span<const std::vector<QPointF>> polygons, const QRect& picture, std::vector<CoverageSpan>& spans);
 // A path of moves and lines, by its fill rule; false, with nothing drawn, for a path with curves.
 bool fillThroughCoverage(QPainter& painter, const QPainterPath& path, const CoverageFillColours& colours);
 

@@ -1,10 +1,9 @@
 #include "BRFramework/map/tracks/BRMapKeptStrokes.h"
 
 #include "platform/foundation/dispatch/BlockWorkers.h"
-#include "platform/graphics/CoverageBlend.h"
 #include "platform/graphics/BezierPathOffset.h"
+#include "platform/graphics/CoverageBlend.h"
 #include "platform/graphics/CoverageFill.h"
-#include "platform/graphics/CoverageRaster.h"
 #include "platform/graphics/GraphicsContext.h"
 
 #include <QImage>
@@ -19,114 +18,22 @@ struct BRMapKeptStrokes::Kept {
     std::vector<QPointF> device; // the stroke's points in device pixels when made
     QRect picture;               // the image's pixels when made
     QRect box;                   // the pixels the outline's box reaches
-    // What the outline covers, row by row, left to right: columns [begin, end) of row y.
-    struct Span {
-        int y, begin, end;
-        uint8_t coverage;
-    };
-    std::vector<Span> spans;
+    std::vector<CoverageSpan> spans; // what the outline covers
     uint64_t usedInPass = 0, madeInPass = 0;
 };
 
 namespace {
 
-// Slices and their rows as CoverageFill cuts them, so that each row's coverage comes out the same.
-constexpr int kSliceWidth = 64;
 // New strokes of at least this many points together are rasterised on the block helpers too.
 constexpr size_t kMadeApartPoints = 4096;
 constexpr size_t kMakingHelpers = 5;
 // How far a device point may lie from a kept one (moved by whole pixels) and still match it.
 constexpr double kSamePoint = 1e-9;
 
-struct Edge {
-    QPointF from, to;
-    double minX, maxX, minY, maxY;
-};
-
-// The outline's coverage within picture as spans: the edges cut into slices of kSliceWidth
-// columns from the outline's left end, each slice's rows those its edges span, the winding of
-// each row passed on from slice to slice (CoverageFill's way, in one band of rows).
+// The outline's coverage within picture, as CoverageFill rasterises it.
 void rasterise(const std::vector<QPointF>& outline, const QRect& picture, BRMapKeptStrokes::Kept& kept)
 {
-    thread_local std::vector<Edge> edges;
-    edges.clear();
-    kept.spans.clear();
-    kept.box = QRect();
-    if (outline.empty()) return;
-    double boxLeft = INFINITY, boxTop = INFINITY, boxRight = -INFINITY, boxBottom = -INFINITY;
-    QPointF from = outline.back();
-    for (const QPointF& to : outline) {
-        // Level edges add no coverage but bound what lies in a slice.
-        edges.push_back({from, to, std::min(from.x(), to.x()), std::max(from.x(), to.x()), std::min(from.y(), to.y()),
-                         std::max(from.y(), to.y())});
-        boxLeft = std::min(boxLeft, to.x());
-        boxRight = std::max(boxRight, to.x());
-        boxTop = std::min(boxTop, to.y());
-        boxBottom = std::max(boxBottom, to.y());
-        from = to;
-    }
-    const QRect box = kept.box = QRectF(QPointF(boxLeft, boxTop), QPointF(boxRight, boxBottom)).toAlignedRect();
-    const QRect paintable = picture & box;
-    if (paintable.isEmpty()) return;
-    const int left = box.left();
-    const int slices = (paintable.right() - left) / kSliceWidth + 1;
-    const int paintableEnd = paintable.right() + 1;
-    // The rows the edges reaching into each slice's columns span.
-    thread_local std::vector<double> top, bottom;
-    top.assign(size_t(slices), INFINITY);
-    bottom.assign(size_t(slices), -INFINITY);
-    for (const Edge& edge : edges) {
-        if (!(edge.minX < paintableEnd)) continue;
-        const int last = std::min(slices - 1, int(edge.maxX - left) / kSliceWidth);
-        for (int slice = int(edge.minX - left) / kSliceWidth; slice <= last; ++slice) {
-            top[size_t(slice)] = std::min(top[size_t(slice)], edge.minY);
-            bottom[size_t(slice)] = std::max(bottom[size_t(slice)], edge.maxY);
-        }
-    }
-    // The edges within the rows, ordered by the slice their left ends lie in.
-    const int bandTop = paintable.top(), bandBottom = paintable.bottom();
-    const auto inBand = [&](const Edge& edge) {
-        return edge.maxY > bandTop && edge.minY < bandBottom + 1 && edge.minX < paintableEnd;
-    };
-    const auto sliceOf = [&](const Edge& edge) { return int(edge.minX - left) / kSliceWidth; };
-    thread_local std::vector<size_t> firstOfSlice, filled;
-    thread_local std::vector<const Edge*> bySlice, active;
-    firstOfSlice.assign(size_t(slices) + 1, 0);
-    for (const Edge& edge : edges)
-        if (inBand(edge)) ++firstOfSlice[size_t(sliceOf(edge)) + 1];
-    for (size_t i = 1; i < firstOfSlice.size(); ++i) firstOfSlice[i] += firstOfSlice[i - 1];
-    bySlice.resize(firstOfSlice.back());
-    filled.assign(firstOfSlice.begin(), firstOfSlice.end() - 1);
-    for (const Edge& edge : edges)
-        if (inBand(edge)) bySlice[filled[size_t(sliceOf(edge))]++] = &edge;
-    thread_local CoverageRaster raster;
-    thread_local std::vector<float> coverFromLeft;
-    coverFromLeft.assign(size_t(bandBottom - bandTop + 1), 0.0f);
-    active.clear();
-    for (int slice = 0, sliceLeft = left; slice < slices; ++slice, sliceLeft += kSliceWidth) {
-        std::erase_if(active, [sliceLeft](const Edge* edge) { return edge->maxX < sliceLeft; });
-        for (size_t i = firstOfSlice[size_t(slice)]; i < firstOfSlice[size_t(slice) + 1]; ++i)
-            if (bySlice[i]->maxX >= sliceLeft) active.push_back(bySlice[i]);
-        if (!(top[size_t(slice)] <= bottom[size_t(slice)])) continue;
-        const int firstRow = std::max(bandTop, int(std::floor(top[size_t(slice)])));
-        const int lastRow = std::min(bandBottom, int(std::ceil(bottom[size_t(slice)])) - 1);
-        if (lastRow < firstRow) continue;
-        const int right = std::min(sliceLeft + kSliceWidth, paintableEnd);
-        raster.reset(QRect(QPoint(sliceLeft, firstRow), QPoint(right - 1, lastRow)));
-        raster.addCoversFromLeft(coverFromLeft.data() + (firstRow - bandTop));
-        for (const Edge* edge : active)
-            if (edge->maxY > firstRow && edge->minY < lastRow + 1) raster.addEdge(edge->from, edge->to);
-        if (right > paintable.left()) {
-            // Columns left of the picture are passed over (their winding is passed on).
-            const int skip = std::max(0, paintable.left() - sliceLeft);
-            for (int y = firstRow; y <= lastRow; ++y)
-                raster.forEachSpanOfRow(y, CoverageRaster::FillRule::NonZero, [&](int begin, int end, uint8_t coverage) {
-                    begin = std::max(begin, skip);
-                    if (begin < end) kept.spans.push_back({y, sliceLeft + begin, sliceLeft + end, coverage});
-                });
-        }
-        raster.coversAcross(coverFromLeft.data() + (firstRow - bandTop));
-    }
+    kept.box = coverageSpans(std::span(&outline, 1), picture, kept.spans);
 }
 
 void paintSpans(const BRMapKeptStrokes::Kept& kept, QPoint move, QRgb colour, QImage& image)
@@ -137,7 +44,7 @@ void paintSpans(const BRMapKeptStrokes::Kept& kept, QPoint move, QRgb colour, QI
     uchar* const bits = const_cast<uchar*>(image.constBits()); // as the painter writes: no copy on write
     const qsizetype line = image.bytesPerLine();
     const QRect picture = image.rect();
-    for (const BRMapKeptStrokes::Kept::Span& span : kept.spans) {
+    for (const CoverageSpan& span : kept.spans) {
         const int y = span.y + move.y();
         if (y < picture.top() || y > picture.bottom()) continue;
         const int begin = std::max(span.begin + move.x(), picture.left());

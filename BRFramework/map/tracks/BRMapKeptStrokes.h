@@ -18,8 +18,8 @@ class GraphicsContext;
 // between drawings. A track's layers are drawn again with the very same lines more often than not:
 // a new colour, a pan that ran past the layers' margin (every point moved by whole pixels), the end
 // of a pan, a selection or setting that asks every layer again. The coverage of a stroke (its outline
-// rasterised as CoverageFill rasterises it: CoverageRaster over slices of 64 device columns from the
-// outline's left end) is kept as stretches of rows; a stroke whose device points are those of a kept
+// rasterised by platform::coverageSpans, as the coverage fills rasterise it) is kept as stretches of
+// rows; a stroke whose device points are those of a kept
 // one, or those moved by whole device pixels (within 1e-9 px), with the same width and tolerance, is
 // painted from them without building or rasterising its outline again. The colour is applied as it
 // is painted, so a kept stroke serves any colour.
