@@ -33,6 +33,13 @@ constexpr double kEdgeRowWork = 8.0;
 constexpr size_t kBandHelpers = 5;
 // The fills of a batch of at least this many points together are planned on the helpers too.
 constexpr size_t kPlannedApartPoints = 4096;
+// Several fills over the same rows painted in one band would each find the pixels the one before
+// left a whole picture ago, out of the processor's cache: without helpers they are painted in
+// bands of about kCachedBandPixels (a band's rows of the picture stay in a core's own cache while
+// every fill paints them), none less than kMinimumCachedBandRows tall (each band walks the edges
+// of the fills over it again).
+constexpr long kCachedBandPixels = 128 * 1024;
+constexpr int kMinimumCachedBandRows = 48;
 
 QRgb ofRow(const CoverageFillColours& c, int y)
 {
@@ -432,8 +439,18 @@ bool fillInTurn(QPainter& painter, std::span<const FillRef> fills, const std::fu
             if (from <= to) paintBand(plan, fills[i].rule, colours, sources, from, to, bits, line, nullptr);
         }
     };
-    // Bands are for helpers to share: without any, one band (each band walks every edge again).
-    const int bands = blockHelpersAtMost() == 0 ? 1 : int(std::min<long>(kBands, rows.height() / kMinimumBandRows));
+    if (blockHelpersAtMost() == 0) {
+        // Bands only to keep the pixels in cache from one fill to the next (each band walks every
+        // edge over it again).
+        const int bandRows = std::max<long>(kMinimumCachedBandRows, kCachedBandPixels / std::max(1, rows.width()));
+        const int bands = planned.size() < 2 ? 1 : std::max(1, rows.height() / bandRows);
+        for (int band = 0; band < bands; ++band)
+            paintRows(rows.top() + int(long(rows.height()) * band / bands),
+                      rows.top() + int(long(rows.height()) * (band + 1) / bands) - 1);
+        return true;
+    }
+    // Bands are for helpers to share.
+    const int bands = int(std::min<long>(kBands, rows.height() / kMinimumBandRows));
     if (bands < 2 || pixels < kBandedPixels) {
         paintRows(rows.top(), rows.bottom());
         return true;

@@ -19,6 +19,9 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <span>
+#include <vector>
 
 using platform::BezierPath;
 using platform::Color;
@@ -71,6 +74,59 @@ void continueWithReversed(BezierPath& path, const BezierPath& other)
 constexpr int kThroughCoverageFromElements = 16;
 
 using platform::CoverageFillColours;
+using platform::CoverageFillOutline;
+
+// The fills through coverage of one line's drawing (its gradient fill, zone band, relief edge and
+// line), gathered to be painted together: CoverageFill paints a batch band of rows by band of
+// rows, every fill over a band in turn while its pixels are still in cache, where one fill after
+// the other finds the pixels the fill before painted a whole picture ago. The pixels are those the
+// fills painted one after the other give. Whatever is drawn another way paints what was gathered
+// first (paint()), so the picture keeps the drawing order.
+class CoverageBatch {
+public:
+    explicit CoverageBatch(QPainter& painter) : m_painter(painter) {}
+    CoverageBatch(const CoverageBatch&) = delete;
+    CoverageBatch& operator=(const CoverageBatch&) = delete;
+    void add(CoverageFillOutline fill) { m_fills.push_back(std::move(fill)); }
+    // Paints what was gathered, in the order it was gathered, and starts over.
+    void paint()
+    {
+        if (m_fills.empty()) return;
+        platform::fillThroughCoverage(m_painter, std::span<const CoverageFillOutline>(m_fills));
+        m_fills.clear();
+    }
+
+private:
+    QPainter& m_painter;
+    std::vector<CoverageFillOutline> m_fills;
+};
+
+// The sub-paths of a path of moves and lines as polygons (each closed by filling); nullopt for a
+// path with curves.
+std::optional<std::vector<std::vector<QPointF>>> polygonsOfPath(const QPainterPath& path)
+{
+    std::vector<std::vector<QPointF>> polygons;
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element& element = path.elementAt(i);
+        if (element.isCurveTo()) return std::nullopt;
+        if (element.isMoveTo() || polygons.empty()) polygons.emplace_back();
+        polygons.back().emplace_back(element.x, element.y);
+    }
+    return polygons;
+}
+
+// Fills path through coverage in colours, or, with batch, gathers it there. false, with nothing
+// drawn or gathered, for a path that cannot be filled so.
+bool fillOrGather(QPainter& painter, CoverageBatch* batch, const QPainterPath& path, CoverageFillColours colours)
+{
+    if (!batch) return platform::fillThroughCoverage(painter, path, colours);
+    auto polygons = polygonsOfPath(path);
+    if (!polygons) return false;
+    const auto rule = path.fillRule() == Qt::OddEvenFill ? platform::CoverageRaster::FillRule::EvenOdd
+                                                          : platform::CoverageRaster::FillRule::NonZero;
+    batch->add({std::move(*polygons), rule, std::move(colours)});
+    return true;
+}
 
 // Whether path is filled through coverage on context: a long path, drawn plainly into a picture
 // whose x and y the context only scales and moves.
@@ -82,7 +138,7 @@ bool fillsThroughCoverage(GraphicsContext& context, const QPainterPath& path)
 // The gradient fill under a line: the gradient from the bottom of gradientBounds to their top,
 // inside the fill.
 void fillWithGradient(GraphicsContext& context, const platform::Gradient& gradient, const BezierPath& fill,
-                      const Rect& gradientBounds)
+                      const Rect& gradientBounds, CoverageBatch* batch)
 {
     const QPainterPath& path = fill.toQPainterPath();
     QPainter& painter = context.painter();
@@ -104,9 +160,10 @@ void fillWithGradient(GraphicsContext& context, const platform::Gradient& gradie
         CoverageFillColours colours;
         colours.firstRow = rows.top();
         for (int y = 0; y < column.height(); ++y) colours.rows.push_back(reinterpret_cast<const QRgb*>(column.constScanLine(y))[0]);
-        if (platform::fillThroughCoverage(painter, path, colours)) return;
+        if (fillOrGather(painter, batch, path, std::move(colours))) return;
     }
     if (fill.isEmpty()) return;
+    if (batch) batch->paint();
     GraphicsStateSaver saver(context);
     context.clipToPath(fill);
     context.drawGradientInRect(gradient, gradientBounds, 270.0);
@@ -116,7 +173,8 @@ void fillWithGradient(GraphicsContext& context, const platform::Gradient& gradie
 // its run of x. The runs span the whole height, so the colour of a device pixel depends on its
 // column only: the runs are drawn once, antialiased as fills through the band would draw them,
 // into a strip one pixel high that gives each column's colour.
-void fillZoneBand(GraphicsContext& context, const BezierPath& band, const std::vector<std::pair<Rect, Color>>& runs)
+void fillZoneBand(GraphicsContext& context, const BezierPath& band, const std::vector<std::pair<Rect, Color>>& runs,
+                  CoverageBatch* batch)
 {
     const QPainterPath& path = band.toQPainterPath();
     QPainter& painter = context.painter();
@@ -138,8 +196,9 @@ void fillZoneBand(GraphicsContext& context, const BezierPath& band, const std::v
         colours.firstColumn = columns.left();
         const QRgb* pixels = reinterpret_cast<const QRgb*>(strip.constScanLine(0));
         colours.columns.assign(pixels, pixels + strip.width());
-        if (platform::fillThroughCoverage(painter, path, colours)) return;
+        if (fillOrGather(painter, batch, path, std::move(colours))) return;
     }
+    if (batch) batch->paint();
     GraphicsStateSaver saver(context);
     context.clipToPath(band);
     for (const auto& [rect, color] : runs) {
@@ -152,18 +211,23 @@ void fillZoneBand(GraphicsContext& context, const BezierPath& band, const std::v
 // filled through coverage. The outline of butt ends and bevel joins (every chart line's pen but
 // the thick selected one) is made here (PolylineStroke: the corners Qt's stroker makes, at a small
 // share of its cost); other pens' outlines come from Qt's stroker.
-void strokeLine(GraphicsContext& context, const BezierPath& path, const Color& colour)
+void strokeLine(GraphicsContext& context, const BezierPath& path, const Color& colour, CoverageBatch* batch)
 {
     const QPainterPath& qpath = path.toQPainterPath();
     if (fillsThroughCoverage(context, qpath) && path.lineDash().empty()) {
         CoverageFillColours colours;
         colours.colour = qPremultiply(colour.toQColor().rgba());
         if (path.lineCapStyle() == platform::LineCap::Butt && path.lineJoinStyle() == platform::LineJoin::Bevel) {
-            const auto outline = platform::buttBevelStrokeOutline(qpath, path.lineWidth());
+            auto outline = platform::buttBevelStrokeOutline(qpath, path.lineWidth());
+            if (outline && batch) {
+                batch->add({std::move(*outline), platform::CoverageRaster::FillRule::NonZero, std::move(colours)});
+                return;
+            }
             if (outline
                 && platform::fillThroughCoverage(context.painter(), *outline, platform::CoverageRaster::FillRule::NonZero, colours))
                 return;
         }
+        if (batch) batch->paint();
         QPainterPathStroker stroker;
         stroker.setWidth(path.lineWidth());
         stroker.setCapStyle(path.lineCapStyle() == platform::LineCap::Round    ? Qt::RoundCap
@@ -176,6 +240,7 @@ void strokeLine(GraphicsContext& context, const BezierPath& path, const Color& c
         stroker.setMiterLimit(path.miterLimit() / 2.0);
         if (platform::fillThroughCoverage(context.painter(), stroker.createStroke(qpath), colours)) return;
     }
+    if (batch) batch->paint();
     context.setStrokeColor(colour);
     context.stroke(path);
 }
@@ -235,17 +300,22 @@ Point BRChartDataDrawer::zoneAreaClipPointForPoint(Point point, double zeroValue
     return {point.x, std::min(point.y + depth, zeroValueY)};
 }
 
-void BRChartDataDrawer::drawLine(GraphicsContext& context, const BRChartLinePath& line) const
+namespace {
+
+// Strokes line with its relief in style; fills through coverage are gathered in batch when given.
+void strokeLineWithRelief(GraphicsContext& context, const BRChartLinePath& line, BRChartReliefStyle style,
+                          CoverageBatch* batch)
 {
     if (line.path.isEmpty()) return;
     BezierPath path = line.path;
     path.setLineWidth(line.width);
     path.setLineCapStyle(line.cap);
     path.setLineJoinStyle(line.join);
-    if (line.reliefColor && m_reliefStyle != BRChartReliefStyle::None) {
+    if (line.reliefColor && style != BRChartReliefStyle::None) {
         GraphicsStateSaver saver(context);
-        if (m_reliefStyle == BRChartReliefStyle::Blurred) {
+        if (style == BRChartReliefStyle::Blurred) {
             // The reference look: a blurred shadow below the line.
+            if (batch) batch->paint();
             context.setShadow(platform::Shadow{{0.0, 1.0 - line.width}, 1.0, *line.reliefColor});
             context.setStrokeColor(line.color);
             context.stroke(path);
@@ -255,12 +325,19 @@ void BRChartDataDrawer::drawLine(GraphicsContext& context, const BRChartLinePath
             BezierPath relief = path;
             relief.setLineWidth(line.width + 1.0);
             relief.transform(platform::AffineTransform::translation(0.0, 1.0 - line.width));
-            strokeLine(context, relief, *line.reliefColor);
-            strokeLine(context, path, line.color);
+            strokeLine(context, relief, *line.reliefColor, batch);
+            strokeLine(context, path, line.color, batch);
         }
         return;
     }
-    strokeLine(context, path, line.color);
+    strokeLine(context, path, line.color, batch);
+}
+
+} // namespace
+
+void BRChartDataDrawer::drawLine(GraphicsContext& context, const BRChartLinePath& line) const
+{
+    strokeLineWithRelief(context, line, m_reliefStyle, nullptr);
 }
 
 void BRChartDataDrawer::drawLinePaths(GraphicsContext& context, const BRChartLinePaths& linePaths, bool inReverseOrder) const
@@ -734,6 +811,7 @@ void drawSeriesLine(GraphicsContext& context, const BRChartDataDrawer& drawer, c
     const double zeroY = walk.baseAt(0, d.posHeight).y;
     BezierPath linePath, fillPath, zonePath;
     ZoneRuns zones(series, clip);
+    CoverageBatch batch(context.painter());
     bool firstDrawn = true;
     Point first, last;
     walkDrawablePoints(walk, [](int64_t, const BRChartPoint&) { return false; }, [&](const LineWalkPoint& at) {
@@ -789,16 +867,18 @@ void drawSeriesLine(GraphicsContext& context, const BRChartDataDrawer& drawer, c
         Rect gradientBounds = fillPath.bounds();
         if (!whole && std::isfinite(fillRows.first) && fillPath.elementCount() > 2)
             gradientBounds = {gradientBounds.minX(), fillRows.first, gradientBounds.width(), fillRows.second - fillRows.first};
-        fillWithGradient(context, platform::Gradient(*look.fillStartColor, *look.fillEndColor), fillPath, gradientBounds);
+        fillWithGradient(context, platform::Gradient(*look.fillStartColor, *look.fillEndColor), fillPath, gradientBounds,
+                         &batch);
     }
     if (!zones.records().empty() && !zonePath.isEmpty()) {
         continueWithReversed(zonePath, linePath);
         zonePath.closePath();
-        fillZoneBand(context, zonePath, zones.records());
+        fillZoneBand(context, zonePath, zones.records(), &batch);
     }
     BRChartLinePath line{linePath, look.lineColor, look.lineWidth, look.reliefColor, look.cap, look.join};
     if (deferred) deferred->push_back(std::move(line));
-    else drawer.drawLine(context, line);
+    else strokeLineWithRelief(context, line, drawer.reliefStyle(), &batch);
+    batch.paint();
     previous.line = linePath;
     previous.first = first;
     previous.last = last;

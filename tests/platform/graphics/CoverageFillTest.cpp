@@ -99,8 +99,9 @@ TEST(CoverageFill, BlendingIntoTheImageAndDrawingSlicesGiveTheSamePixels)
 TEST(CoverageFill, FillsInTurnPaintWhatOneFillAfterTheOtherPaints)
 {
     // Overlapping fills: an opaque one, a translucent one over it, one coloured by row; in one
-    // band on a small picture, in bands on a large one, and through the painter. With as many
-    // points as these, the fills are planned on several threads.
+    // band on a small picture, in bands on a large one, and through the painter (held to one
+    // processor, the largest picture is painted in several bands that keep its rows in cache). With
+    // as many points as these, the fills are planned on several threads.
     std::vector<CoverageFillOutline> fills(3);
     fills[0].polygons = {star({40, 30}, 25, 301), circle({70, 20}, 15, 5000)};
     fills[0].colours.colour = qPremultiply(qRgba(20, 200, 60, 255));
@@ -109,7 +110,7 @@ TEST(CoverageFill, FillsInTurnPaintWhatOneFillAfterTheOtherPaints)
     fills[1].colours.colour = qPremultiply(qRgba(200, 40, 0, 160));
     fills[2].polygons = {star({30, 35}, 18, 11)};
     for (int y = 0; y < 360; ++y) fills[2].colours.rows.push_back(qPremultiply(qRgba(y % 256, 90, 255 - y % 256, 220)));
-    for (const int scale : {1, 6}) {
+    for (const int scale : {1, 6, 10}) {
         for (const bool clipped : {false, true}) {
             SCOPED_TRACE(std::to_string(scale) + (clipped ? " through the painter" : " straight"));
             const auto picture = [&](const std::function<void(QPainter&)>& fill) {
