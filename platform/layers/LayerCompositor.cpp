@@ -1,6 +1,7 @@
 #include "platform/layers/LayerCompositor.h"
 
 #include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/ImageBlit.h"
 #include "platform/layers/LayerAnimationClock.h"
 #include "platform/layers/ShapeLayer.h"
 
@@ -43,6 +44,25 @@ std::optional<QPoint> wholePixelShift(const QRectF& before, const QRectF& after,
     const double x = std::round(dx), y = std::round(dy);
     if (std::abs(dx - x) > kTolerance || std::abs(dy - y) > kTolerance) return std::nullopt;
     return QPoint(int(x), int(y));
+}
+
+// The union of rects cut to view. Added one by one, a region's rectangles are walked again for
+// each: hundreds of moved markers cost thousands of band merges. Merged in pairs, each rectangle
+// takes part in a few merges only; one that covers the view ends it at once.
+QRegion unionOfRects(std::vector<QRect> rects, const QRect& view)
+{
+    std::vector<QRegion> regions;
+    regions.reserve(rects.size());
+    for (const QRect& rect : rects) {
+        const QRect inside = rect & view;
+        if (inside.isEmpty()) continue;
+        if (inside == view) return QRegion(view);
+        regions.emplace_back(inside);
+    }
+    if (regions.empty()) return {};
+    for (size_t step = 1; step < regions.size(); step *= 2)
+        for (size_t i = 0; i + step < regions.size(); i += 2 * step) regions[i] += regions[i + step];
+    return regions.front();
 }
 
 } // namespace
@@ -210,10 +230,13 @@ QRegion LayerCompositor::takeDamage(QPoint* scroll)
         *scroll = delta->toPoint();
         m_lastFrameScroll = *delta;
     } else {
+        std::vector<QRect> rects;
+        rects.reserve(2 * moves.size());
         for (const Move& move : moves) {
-            m_damage += move.before.toAlignedRect();
-            m_damage += move.after.toAlignedRect();
+            rects.push_back(move.before.toAlignedRect());
+            rects.push_back(move.after.toAlignedRect());
         }
+        m_damage += unionOfRects(std::move(rects), view);
     }
     QRegion damage = m_damage.intersected(view);
     m_damage = QRegion();
@@ -397,6 +420,49 @@ QRegion opaqueSublayerCover(const Layer& layer, const QTransform& toDevice, cons
     return covered;
 }
 
+// Whether image placed at device (device pixels) lands one pixel on one whole device pixel: it is
+// then copied, not resampled (GraphicsContext::drawImage).
+bool landsPixelForPixel(const QRectF& device, const QImage& image)
+{
+    constexpr double kTolerance = 1e-3;
+    return std::fabs(device.width() - image.width()) <= kTolerance && std::fabs(device.height() - image.height()) <= kTolerance
+           && std::fabs(device.x() - std::round(device.x())) <= kTolerance
+           && std::fabs(device.y() - std::round(device.y())) <= kTolerance;
+}
+
+// Draws a picture that is resampled (scaled, or at a fractional place) in bands of device rows.
+// Qt's raster engine hands a fill of 96 spans or more to its thread pool and waits for it, and an
+// antialiased picture of 32 rows already makes that many (an edge pixel, the inside, an edge pixel
+// per row): every marker of a map woke the pool's threads. Each band is the same drawing cut by a
+// clip to its rows, so every pixel is sampled and covered as in one drawing, provided the clips
+// so far are rectangles (rectClips): a band's rectangle cut from an antialiased clip path would
+// round its soft edge anew.
+void drawResampledInBands(GraphicsContext& context, const QImage& image, const Rect& placement, double opacity,
+                          bool rectClips)
+{
+    QPainter& painter = context.painter();
+    const QTransform toDevice = painter.deviceTransform();
+    const QRectF device = toDevice.mapRect(toQRectF(placement));
+    if (!rectClips || toDevice.type() > QTransform::TxScale || device.height() <= kRowsPerBlit
+        || landsPixelForPixel(device, image)) {
+        context.drawImage(image, placement, opacity);
+        return;
+    }
+    QRect rows = device.toAlignedRect();
+    if (painter.hasClipping()) rows &= toDevice.mapRect(painter.clipBoundingRect()).toAlignedRect();
+    const QTransform world = painter.worldTransform();
+    const QTransform deviceToWorld = toDevice.inverted() * world;
+    for (int y = rows.top(); y <= rows.bottom(); y += kRowsPerBlit) {
+        painter.save();
+        painter.setWorldTransform(deviceToWorld);
+        painter.setClipRect(QRect(rows.left(), y, rows.width(), std::min(kRowsPerBlit, rows.bottom() + 1 - y)),
+                            painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+        painter.setWorldTransform(world);
+        context.drawImage(image, placement, opacity);
+        painter.restore();
+    }
+}
+
 } // namespace
 
 void LayerCompositor::drawPicture(GraphicsContext& context, Layer& layer, const QImage& image, const Rect& placement,
@@ -407,8 +473,9 @@ void LayerCompositor::drawPicture(GraphicsContext& context, Layer& layer, const 
     QRegion covered;
     if (m_wholeInsideClips && !layer.sublayers().empty() && toDevice.type() <= QTransform::TxScale)
         covered = opaqueSublayerCover(layer, toDevice, *m_wholeInsideClips);
+    const bool rectClips = m_wholeInsideClips.has_value();
     if (covered.isEmpty()) {
-        context.drawImage(image, placement, opacity);
+        drawResampledInBands(context, image, placement, opacity, rectClips);
         return;
     }
     // The clip is set in device pixels, then the drawing goes on in the layer's coordinates.
@@ -417,7 +484,7 @@ void LayerCompositor::drawPicture(GraphicsContext& context, Layer& layer, const 
     painter.setWorldTransform(toDevice.inverted() * world);
     painter.setClipRegion(QRegion(toDevice.mapRect(toQRectF(placement)).toAlignedRect()) - covered, Qt::IntersectClip);
     painter.setWorldTransform(world);
-    context.drawImage(image, placement, opacity);
+    drawResampledInBands(context, image, placement, opacity, rectClips);
     painter.restore();
 }
 

@@ -567,3 +567,78 @@ TEST_F(LayerCompositorTest, APictureUnderOpaqueSublayersLooksAsIfDrawnWhole)
             EXPECT_TRUE(draw(scale, strips, false) == draw(scale, strips, true));
         }
 }
+
+// Pictures that are resampled (scaled, at fractional places) are drawn in bands of rows; every band
+// must show what one drawing of the picture shows. Each case's tree (a picture in a parent that
+// masks to its bounds) is compared with the same picture drawn once through a context, clipped to
+// the parent's bounds, over white, at 1x and 2x, with all of the view or two strips of it damaged.
+TEST_F(LayerCompositorTest, AResampledPictureLooksAsOneDrawingOfItWould)
+{
+    // Every alpha and colours that change from pixel to pixel: a sample taken from the wrong place
+    // or blended twice shows.
+    const auto picture = [](int width, int height) {
+        QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                image.setPixelColor(x, y, QColor((x * 37 + y * 11) % 256, (y * 23) % 256, (x * y) % 256, (x * 13 + y * 29) % 256));
+        return image;
+    };
+    struct Case {
+        const char* name;
+        Rect parent;         // masks to its bounds
+        Rect child;          // in the parent
+        QSize pixels;        // the picture's, at 1x (twice as many at 2x)
+        double opacity;
+        double cornerRadius; // of the parent
+    };
+    const Case cases[] = {
+        {"scaled down at a fractional place", Rect(5.25, 4.5, 90, 90), Rect(3.45, 6.45, 39.1, 39.1), {46, 46}, 1.0, 0.0},
+        {"scaled up, cut by the parent", Rect(10.3, 12.7, 60.2, 50.9), Rect(-4.3, 2.2, 80.6, 70.3), {51, 37}, 1.0, 0.0},
+        {"whole size at a fractional place", Rect(0, 0, 100, 100), Rect(20.5, 10.25, 40, 60), {40, 60}, 1.0, 0.0},
+        {"half transparent", Rect(1, 1, 98, 98), Rect(7.6, 3.3, 70.1, 85.2), {33, 47}, 0.45, 0.0},
+        {"under a rounded mask", Rect(5, 5, 90, 90), Rect(0.5, 0.5, 88.3, 87.7), {61, 59}, 0.8, 45.0},
+    };
+    for (const Case& c : cases)
+        for (const double scale : {1.0, 2.0})
+            for (const bool strips : {false, true}) {
+                SCOPED_TRACE(testing::Message() << c.name << ", scale " << scale << (strips ? ", two strips" : ""));
+                const QImage image = picture(int(c.pixels.width() * scale), int(c.pixels.height() * scale));
+                const QRegion region = strips ? QRegion(0, 20, 100, 13) + QRegion(37, 0, 11, 100) : QRegion(0, 0, 100, 100);
+                const auto blank = [&] {
+                    QImage target(int(100 * scale), int(100 * scale), QImage::Format_ARGB32_Premultiplied);
+                    target.setDevicePixelRatio(scale);
+                    target.fill(Qt::white);
+                    return target;
+                };
+                QImage banded = blank(), once = blank();
+                auto parent = addLayer(c.parent, std::nullopt);
+                parent->setMasksToBounds(true);
+                parent->setCornerRadius(c.cornerRadius);
+                auto child = addLayer(c.child, std::nullopt, parent);
+                child->setContents(image);
+                child->setContentsScale(scale);
+                child->setOpacity(c.opacity);
+                {
+                    compositor.setContentsScale(scale);
+                    compositor.takeDamage();
+                    QPainter painter(&banded);
+                    painter.setClipRegion(region);
+                    compositor.paint(painter, region);
+                }
+                parent->removeFromSuperlayer();
+                {
+                    QPainter painter(&once);
+                    painter.setClipRegion(region);
+                    painter.setRenderHint(QPainter::Antialiasing);
+                    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+                    GraphicsContext context(painter, FlipY{100});
+                    context.translateCTM(c.parent.minX(), c.parent.minY());
+                    context.clipToPath(c.cornerRadius > 0.0
+                                           ? BezierPath::roundedRect(Rect(0, 0, c.parent.width(), c.parent.height()), c.cornerRadius,
+                                                                     c.cornerRadius)
+                                           : BezierPath::rect(Rect(0, 0, c.parent.width(), c.parent.height())));
+                    context.drawImage(image, c.child, c.opacity);
+                }
+                EXPECT_TRUE(banded == once);
+            }
+}
