@@ -61,6 +61,100 @@ double cross(Point a, Point b) { return a.x * b.y - a.y * b.x; }
 
 } // namespace
 
+namespace {
+
+// The segments of a polyline of at least two distinct points (closed: the last joins the first)
+// moved sideways by distance, and their joins, handed to out in order: out.moveTo(point) for the
+// first segment's start, out.lineTo(point) for each further corner, out.arc(centre, radius,
+// fromDegrees, toDegrees, clockwise) for a round join's arc, and out.close() for a closed one.
+template <class Out>
+void offsetPolyline(const std::vector<Point>& points, bool closed, double distance, LineJoin lineJoin,
+                    double miterLimit, std::vector<OffsetSegment>& segments, Out& out)
+{
+    const size_t n = points.size();
+    const size_t count = closed ? n : n - 1;
+    segments.clear();
+    segments.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        const Point a = points[i], b = points[(i + 1) % n];
+        const double length = std::hypot(b.x - a.x, b.y - a.y);
+        const Point u{(b.x - a.x) / length, (b.y - a.y) / length};
+        const Point shift{-u.y * distance, u.x * distance}; // the left-hand normal times the distance
+        segments.push_back({{a.x + shift.x, a.y + shift.y}, {b.x + shift.x, b.y + shift.y}, u, length});
+    }
+    // Joins the end of segment a to the start of segment b about the corner c.
+    const auto join = [&](const OffsetSegment& a, const OffsetSegment& b, Point c) {
+        const double turn = cross(a.direction, b.direction);
+        const double along = a.direction.x * b.direction.x + a.direction.y * b.direction.y;
+        if (std::fabs(turn) < 1e-12 && along > 0) { // straight on
+            out.lineTo(b.from);
+            return;
+        }
+        // The miter point: where the two offset lines cross.
+        const double k = distance / (1.0 + along);
+        const Point normalSum{-(a.direction.y + b.direction.y), a.direction.x + b.direction.x};
+        const Point miter{c.x + normalSum.x * k, c.y + normalSum.y * k};
+        const bool inner = (turn > 0) == (distance > 0);
+        if (inner) {
+            // The miter point lies on both segments when the turn is not too sharp for them.
+            const double back = std::hypot(miter.x - a.to.x, miter.y - a.to.y);
+            if (along > -1.0 + 1e-12 && back <= a.length && back <= b.length) out.lineTo(miter);
+            else {
+                out.lineTo(a.to);
+                out.lineTo(b.from);
+            }
+            return;
+        }
+        out.lineTo(a.to);
+        switch (lineJoin) {
+        case LineJoin::Miter:
+            // The miter is 1 / cos(turn / 2) times the width it joins.
+            if (along > -1.0 + 1e-12 && std::sqrt(2.0 / (1.0 + along)) <= miterLimit) out.lineTo(miter);
+            break;
+        case LineJoin::Round: {
+            const double radius = std::fabs(distance);
+            const double from = std::atan2(a.to.y - c.y, a.to.x - c.x) * 180.0 / M_PI;
+            const double to = std::atan2(b.from.y - c.y, b.from.x - c.x) * 180.0 / M_PI;
+            out.arc(c, radius, from, to, turn < 0);
+            break;
+        }
+        case LineJoin::Bevel: break;
+        }
+        out.lineTo(b.from);
+    };
+    out.moveTo(segments.front().from);
+    for (size_t i = 0; i + 1 < segments.size(); ++i) join(segments[i], segments[i + 1], points[i + 1]);
+    if (closed) {
+        join(segments.back(), segments.front(), points.front());
+        out.close();
+    } else {
+        out.lineTo(segments.back().to);
+    }
+}
+
+struct PathOut {
+    BezierPath& path;
+    void moveTo(Point p) { path.moveTo(p); }
+    void lineTo(Point p) { path.lineTo(p); }
+    void close() { path.closePath(); }
+    void arc(Point c, double radius, double from, double to, bool clockwise) { path.appendArc(c, radius, from, to, clockwise); }
+};
+
+// The corners of a closed offset polygon; the join back to the first corner ends on it again,
+// which is dropped.
+struct PolygonOut {
+    std::vector<Point>& corners;
+    void moveTo(Point p) { corners.push_back(p); }
+    void lineTo(Point p) { corners.push_back(p); }
+    void arc(Point, double, double, double, bool) {}
+    void close()
+    {
+        if (corners.size() > 1 && corners.back() == corners.front()) corners.pop_back();
+    }
+};
+
+} // namespace
+
 BezierPath offsetPath(const BezierPath& path, double distance)
 {
     if (distance == 0.0) return path;
@@ -71,71 +165,27 @@ BezierPath offsetPath(const BezierPath& path, double distance)
     out.setMiterLimit(path.miterLimit());
     out.setWindingRule(path.windingRule());
     out.setLineDash(path.lineDash(), path.lineDashPhase());
-    const LineJoin lineJoin = path.lineJoinStyle();
-    const double miterLimit = path.miterLimit();
+    std::vector<OffsetSegment> segments;
+    PathOut sink{out};
     for (const Polyline& line : flattenedSubpaths(path.elements())) {
-        const size_t n = line.points.size();
-        if (n < 2) continue;
-        std::vector<OffsetSegment> segments;
-        const size_t count = line.closed ? n : n - 1;
-        segments.reserve(count);
-        for (size_t i = 0; i < count; ++i) {
-            const Point a = line.points[i], b = line.points[(i + 1) % n];
-            const double length = std::hypot(b.x - a.x, b.y - a.y);
-            const Point u{(b.x - a.x) / length, (b.y - a.y) / length};
-            const Point shift{-u.y * distance, u.x * distance}; // the left-hand normal times the distance
-            segments.push_back({{a.x + shift.x, a.y + shift.y}, {b.x + shift.x, b.y + shift.y}, u, length});
-        }
-        // Joins the end of segment a to the start of segment b about the corner c.
-        const auto join = [&](const OffsetSegment& a, const OffsetSegment& b, Point c) {
-            const double turn = cross(a.direction, b.direction);
-            const double along = a.direction.x * b.direction.x + a.direction.y * b.direction.y;
-            if (std::fabs(turn) < 1e-12 && along > 0) { // straight on
-                out.lineTo(b.from);
-                return;
-            }
-            // The miter point: where the two offset lines cross.
-            const double k = distance / (1.0 + along);
-            const Point normalSum{-(a.direction.y + b.direction.y), a.direction.x + b.direction.x};
-            const Point miter{c.x + normalSum.x * k, c.y + normalSum.y * k};
-            const bool inner = (turn > 0) == (distance > 0);
-            if (inner) {
-                // The miter point lies on both segments when the turn is not too sharp for them.
-                const double back = std::hypot(miter.x - a.to.x, miter.y - a.to.y);
-                if (along > -1.0 + 1e-12 && back <= a.length && back <= b.length) out.lineTo(miter);
-                else {
-                    out.lineTo(a.to);
-                    out.lineTo(b.from);
-                }
-                return;
-            }
-            out.lineTo(a.to);
-            switch (lineJoin) {
-            case LineJoin::Miter:
-                // The miter is 1 / cos(turn / 2) times the width it joins.
-                if (along > -1.0 + 1e-12 && std::sqrt(2.0 / (1.0 + along)) <= miterLimit) out.lineTo(miter);
-                break;
-            case LineJoin::Round: {
-                const double radius = std::fabs(distance);
-                const double from = std::atan2(a.to.y - c.y, a.to.x - c.x) * 180.0 / M_PI;
-                const double to = std::atan2(b.from.y - c.y, b.from.x - c.x) * 180.0 / M_PI;
-                out.appendArc(c, radius, from, to, turn < 0);
-                break;
-            }
-            case LineJoin::Bevel: break;
-            }
-            out.lineTo(b.from);
-        };
-        out.moveTo(segments.front().from);
-        for (size_t i = 0; i + 1 < segments.size(); ++i) join(segments[i], segments[i + 1], line.points[i + 1]);
-        if (line.closed) {
-            join(segments.back(), segments.front(), line.points.front());
-            out.closePath();
-        } else {
-            out.lineTo(segments.back().to);
-        }
+        if (line.points.size() < 2) continue;
+        offsetPolyline(line.points, line.closed, distance, path.lineJoinStyle(), path.miterLimit(), segments, sink);
     }
     return out;
+}
+
+void offsetClosedPolygon(std::span<const Point> polygon, double distance, LineJoin lineJoin, double miterLimit,
+                         std::vector<Point>& corners)
+{
+    corners.clear();
+    thread_local std::vector<Point> points;
+    thread_local std::vector<OffsetSegment> segments;
+    points.clear();
+    for (const Point p : polygon) appendDistinct(points, p);
+    if (points.size() > 1 && points.back() == points.front()) points.pop_back();
+    if (points.size() < 2) return;
+    PolygonOut sink{corners};
+    offsetPolyline(points, true, distance, lineJoin, miterLimit, segments, sink);
 }
 
 namespace {

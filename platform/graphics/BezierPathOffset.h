@@ -17,6 +17,14 @@ namespace platform {
 // closed. Stroke attributes and winding rule are kept.
 BezierPath offsetPath(const BezierPath& path, double distance);
 
+// The closed polygon (its last corner joins the first) moved as offsetPath moves a closed sub-path
+// of straight lines, by lineJoin within miterLimit: corners gets the same corners that path's
+// polygon, flattened, would have, without a last one equal to the first. lineJoin must not be
+// LineJoin::Round (its arcs are curves, which offsetPath keeps as such). Empty for fewer than two
+// distinct corners. Threads: any; the working memory is per thread.
+void offsetClosedPolygon(std::span<const Point> polygon, double distance, LineJoin lineJoin, double miterLimit,
+                         std::vector<Point>& corners);
+
 // What a polyline covers when stroked `width` wide with round joins and butt ends, as one closed
 // outline to fill by the non-zero rule (its winding rule): the left side forward, the right side
 // back. Filled, it covers what the stroke covers; it is far cheaper to draw than a stroke of the

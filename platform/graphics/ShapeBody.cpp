@@ -91,9 +91,33 @@ std::vector<Subpath> flatten(const BezierPath& path, const QTransform& transform
 std::optional<std::vector<Polygon>> strokeOutline(const std::vector<Subpath>& subpaths, const BezierPath& stroke,
                                                   double halfWidth)
 {
+    for (const Subpath& subpath : subpaths)
+        if (!subpath.closed) return std::nullopt;
+    std::vector<Polygon> outline;
+    const auto add = [&](Polygon edge, double side) {
+        if (edge.size() < 3) return;
+        if (side < 0) std::reverse(edge.begin(), edge.end());
+        outline.push_back(std::move(edge));
+    };
+    if (stroke.lineJoinStyle() != LineJoin::Round) {
+        // Straight joins: the edges' corners straight from the polygons.
+        thread_local std::vector<Point> corners, edge;
+        for (const double side : {halfWidth, -halfWidth}) {
+            for (const Subpath& subpath : subpaths) {
+                if (subpath.points.size() < 2) continue;
+                corners.clear();
+                for (const QPointF& p : subpath.points) corners.emplace_back(p.x(), p.y());
+                offsetClosedPolygon(corners, side, stroke.lineJoinStyle(), stroke.miterLimit(), edge);
+                Polygon polygon(edge.size());
+                for (size_t i = 0; i < edge.size(); ++i) polygon[i] = QPointF(edge[i].x, edge[i].y);
+                add(std::move(polygon), side);
+            }
+        }
+        return outline;
+    }
+    // Round joins are arcs: the edges as paths, flattened.
     BezierPath centre;
     for (const Subpath& subpath : subpaths) {
-        if (!subpath.closed) return std::nullopt;
         if (subpath.points.size() < 2) continue;
         centre.moveTo({subpath.points[0].x(), subpath.points[0].y()});
         for (size_t i = 1; i < subpath.points.size(); ++i) centre.lineTo({subpath.points[i].x(), subpath.points[i].y()});
@@ -101,14 +125,8 @@ std::optional<std::vector<Polygon>> strokeOutline(const std::vector<Subpath>& su
     }
     centre.setLineJoinStyle(stroke.lineJoinStyle());
     centre.setMiterLimit(stroke.miterLimit());
-    std::vector<Polygon> outline;
-    for (const double side : {halfWidth, -halfWidth}) {
-        for (Subpath& edge : flatten(offsetPath(centre, side), QTransform())) {
-            if (edge.points.size() < 3) continue;
-            if (side < 0) std::reverse(edge.points.begin(), edge.points.end());
-            outline.push_back(std::move(edge.points));
-        }
-    }
+    for (const double side : {halfWidth, -halfWidth})
+        for (Subpath& edge : flatten(offsetPath(centre, side), QTransform())) add(std::move(edge.points), side);
     return outline;
 }
 
