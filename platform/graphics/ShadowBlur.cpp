@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <memory>
+#include <type_traits>
 
 namespace platform::shadowblur {
 
@@ -56,6 +58,22 @@ void averageRow(uint8_t* __restrict out, const typename Box::Sum* __restrict sum
         for (int k = 0; k < kBlock; ++k) out[b + k] = average(sum[b + k]);
 }
 
+// One row's step of a box pass down the columns: entering added to the sums, their averages out,
+// leaving taken away.
+template <class Box>
+void stepColumns(typename Box::Sum* __restrict sum, const uint8_t* __restrict entering, const uint8_t* __restrict leaving,
+                 uint8_t* __restrict out, int stride, Box average)
+{
+    using Sum = typename Box::Sum;
+    for (int b = 0; b < stride; b += kBlock) {
+        for (int k = 0; k < kBlock; ++k) {
+            const Sum window = static_cast<Sum>(sum[b + k] + static_cast<Sum>(entering[b + k]));
+            out[b + k] = average(window);
+            sum[b + k] = static_cast<Sum>(window - static_cast<Sum>(leaving[b + k]));
+        }
+    }
+}
+
 // One box pass of radius r down every column: each output is the rounded average of the 2r + 1
 // samples around it, those beyond the ends counting 0. Rows are visited in order with a running
 // sum per column, so that the inner loops run along memory.
@@ -65,11 +83,14 @@ void boxBlurColumns(const Mask& from, const Mask& to, int r, std::vector<typenam
     const Box average(r);
     const int stride = from.stride, h = from.height;
     sums.assign(static_cast<size_t>(stride), 0);
+    // Rows beyond the ends are clear: they are added and taken away as a row of zeros, so that
+    // each row's step is one walk over the sums.
+    thread_local std::vector<uint8_t> clear;
+    if (clear.size() < static_cast<size_t>(stride)) clear.assign(static_cast<size_t>(stride), 0);
     for (int y = 0; y < std::min(r, h); ++y) addRow(sums.data(), from.row(y), stride);
     for (int y = 0; y < h; ++y) {
-        if (y + r < h) addRow(sums.data(), from.row(y + r), stride);
-        averageRow(to.row(y), sums.data(), stride, average);
-        if (y - r >= 0) subtractRow(sums.data(), from.row(y - r), stride);
+        stepColumns(sums.data(), y + r < h ? from.row(y + r) : clear.data(), y - r >= 0 ? from.row(y - r) : clear.data(),
+                    to.row(y), stride, average);
     }
 }
 
@@ -79,18 +100,28 @@ struct BlurScratch {
     std::vector<float> largeSums;
 };
 
+template <class Pass> void threeColumnPasses(const Mask& a, const Mask& b, Pass pass)
+{
+    pass(a, b);
+    pass(b, a);
+    pass(a, b);
+}
+
+// Three box passes of radius r down the columns of from into to (from's samples are lost).
+void blurColumnsInto(const Mask& from, const Mask& to, int r, BlurScratch& scratch)
+{
+    threeColumnPasses(from, to, [&](const Mask& in, const Mask& out) {
+        if (r <= kMaxSmallBoxRadius) boxBlurColumns<SmallBox>(in, out, r, scratch.smallSums);
+        else boxBlurColumns<LargeBox>(in, out, r, scratch.largeSums);
+    });
+}
+
 // Three box passes down the columns of the mask, in place.
 void blurColumns(const Mask& mask, int r, BlurScratch& scratch)
 {
     scratch.rows.resize(static_cast<size_t>(mask.stride) * static_cast<size_t>(mask.height));
     const Mask other{scratch.rows.data(), mask.width, mask.height, mask.stride};
-    const auto pass = [&](const Mask& from, const Mask& to) {
-        if (r <= kMaxSmallBoxRadius) boxBlurColumns<SmallBox>(from, to, r, scratch.smallSums);
-        else boxBlurColumns<LargeBox>(from, to, r, scratch.largeSums);
-    };
-    pass(mask, other);
-    pass(other, mask);
-    pass(mask, other);
+    blurColumnsInto(mask, other, r, scratch);
     std::memcpy(mask.data, other.data, scratch.rows.size());
 }
 
@@ -118,24 +149,80 @@ void boxRowPass(const uint8_t* from, uint8_t* to, int w, int r, Box average)
     }
 }
 
+// The same pass for small boxes over n samples, a multiple of kBlock: a block's window sums are
+// its 2r + 1 shifted blocks added up, which runs as vector operations (a running sum runs one
+// sample after another).
+void boxRowPass(const uint8_t* __restrict from, uint8_t* __restrict to, int n, int r, SmallBox average)
+{
+    const uint8_t* window = from - r;
+    for (int b = 0; b < n; b += kBlock) {
+        uint16_t sums[kBlock] = {};
+        for (int k = 0; k <= 2 * r; ++k)
+            for (int i = 0; i < kBlock; ++i) sums[i] = static_cast<uint16_t>(sums[i] + window[b + k + i]);
+        for (int i = 0; i < kBlock; ++i) to[b + i] = average(sums[i]);
+    }
+}
+
+// What the row passes work with: two rows of samples padded by r zeros at each end.
+struct RowScratch {
+    std::vector<uint8_t> a, b;
+};
+
 // Three box passes of radius r over in[from, to), the samples beyond it counting 0, of which out
-// takes [keepFrom, keepTo). a and b hold to - from + 2r samples each.
+// takes [keepFrom, keepTo).
 template <class Box>
-void blurSegment(const uint8_t* in, uint8_t* out, uint8_t* a, uint8_t* b, int r, int from, int to, int keepFrom,
-                 int keepTo)
+void blurSegment(const uint8_t* in, uint8_t* out, RowScratch& scratch, int r, int from, int to, int keepFrom, int keepTo)
 {
     const int n = to - from;
     const Box average(r);
+    // Small boxes run over whole blocks: the samples past n are set to 0 again before each pass
+    // reads them, so that the segment still ends in zeros.
+    const int padded = std::is_same_v<Box, SmallBox> ? paddedWidth(n) : n;
+    const size_t size = size_t(padded + 2 * r);
+    if (scratch.a.size() < size) {
+        scratch.a.resize(size);
+        scratch.b.resize(size);
+    }
+    uint8_t* a = scratch.a.data();
+    uint8_t* b = scratch.b.data();
     const size_t pad = size_t(r);
     std::memset(a, 0, pad);
     std::memcpy(a + r, in + from, size_t(n));
-    std::memset(a + r + n, 0, pad);
+    std::memset(a + r + n, 0, size - pad - size_t(n));
     std::memset(b, 0, pad);
-    std::memset(b + r + n, 0, pad);
-    boxRowPass(a + r, b + r, n, r, average);
-    boxRowPass(b + r, a + r, n, r, average);
-    boxRowPass(a + r, b + r, n, r, average);
+    const auto pass = [&](const uint8_t* source, uint8_t* target) {
+        if constexpr (std::is_same_v<Box, SmallBox>) boxRowPass(source + r, target + r, padded, r, average);
+        else boxRowPass(source + r, target + r, n, r, average);
+        std::memset(target + r + n, 0, size - pad - size_t(n));
+    };
+    pass(a, b);
+    pass(b, a);
+    pass(a, b);
     std::memcpy(out + keepFrom, b + r + (keepFrom - from), size_t(keepTo - keepFrom));
+}
+
+// The first sample of in[from, to) other than like, or to; eight samples at a time.
+int firstUnlike(const uint8_t* in, int from, int to, uint8_t like)
+{
+    const uint64_t all = like * 0x0101010101010101ull;
+    for (uint64_t word; from + 8 <= to; from += 8) {
+        std::memcpy(&word, in + from, sizeof word);
+        if (word != all) break;
+    }
+    while (from < to && in[from] == like) ++from;
+    return from;
+}
+
+// One past the last sample of in[from, to) other than like, or from; eight samples at a time.
+int lastUnlike(const uint8_t* in, int from, int to, uint8_t like)
+{
+    const uint64_t all = like * 0x0101010101010101ull;
+    for (uint64_t word; to - 8 >= from; to -= 8) {
+        std::memcpy(&word, in + to - 8, sizeof word);
+        if (word != all) break;
+    }
+    while (to > from && in[to - 1] == like) --to;
+    return to;
 }
 
 // Three box passes of radius r along a row of w samples, those beyond the ends counting 0, from in
@@ -143,25 +230,23 @@ void blurSegment(const uint8_t* in, uint8_t* out, uint8_t* a, uint8_t* b, int r,
 // sample whose samples 3r either side are all clear (or all full) stays clear (or full), so a row
 // clear round a full run has its two edges blurred apart and the run's middle left as it is.
 template <class Box>
-void blurRow(const uint8_t* in, uint8_t* out, uint8_t* a, uint8_t* b, int w, int r)
+void blurRow(const uint8_t* in, uint8_t* out, RowScratch& scratch, int w, int r)
 {
-    int begin = 0, end = w;
-    while (begin < w && in[begin] == 0) ++begin;
+    const int begin = firstUnlike(in, 0, w, 0);
     if (begin == w) return;
-    while (in[end - 1] == 0) --end;
+    const int end = lastUnlike(in, begin, w, 0);
     const int reach = 3 * r;
     const int from = std::max(0, begin - reach), to = std::min(w, end + reach);
     int full = begin, fullEnd = end;
     while (full < end && in[full] != 255) ++full;
     while (fullEnd > full && in[fullEnd - 1] != 255) --fullEnd;
-    const bool run = fullEnd - full >= 2 * reach
-                     && std::all_of(in + full, in + fullEnd, [](uint8_t v) { return v == 255; });
+    const bool run = fullEnd - full >= 2 * reach && firstUnlike(in, full, fullEnd, 255) == fullEnd;
     if (!run) {
-        blurSegment<Box>(in, out, a, b, r, from, to, from, to);
+        blurSegment<Box>(in, out, scratch, r, from, to, from, to);
         return;
     }
-    blurSegment<Box>(in, out, a, b, r, from, full + 2 * reach, from, full + reach);
-    blurSegment<Box>(in, out, a, b, r, fullEnd - 2 * reach, to, fullEnd - reach, to);
+    blurSegment<Box>(in, out, scratch, r, from, full + 2 * reach, from, full + reach);
+    blurSegment<Box>(in, out, scratch, r, fullEnd - 2 * reach, to, fullEnd - reach, to);
 }
 
 // Blurred shadow masks kept per thread by the mask they were blurred from: its size, the blur's
@@ -172,6 +257,9 @@ void blurRow(const uint8_t* in, uint8_t* out, uint8_t* a, uint8_t* b, int w, int
 // forgotten first.
 class KeptBlurs {
 public:
+    // A mask's rows without their padding, one after another.
+    using Packed = std::unique_ptr<uint8_t[]>;
+
     // True when a mask like this one was blurred with radius r: mask then holds the blurred one.
     bool restore(const Mask& mask, int r, size_t hash) const
     {
@@ -179,30 +267,43 @@ public:
             if (entry.hash != hash || entry.radius != r || entry.width != mask.width || entry.height != mask.height) continue;
             if (!sameRows(entry.unblurred, mask)) continue;
             for (int y = 0; y < mask.height; ++y)
-                std::memcpy(mask.row(y), entry.blurred.data() + static_cast<size_t>(y) * mask.width, mask.width);
+                std::memcpy(mask.row(y), entry.blurred.get() + static_cast<size_t>(y) * mask.width, mask.width);
             return true;
         }
         return false;
     }
     static bool keepable(const Mask& mask) { return size_t(mask.width) * size_t(mask.height) <= kLargestKeptBlur; }
     // Keeps unblurred (its rows packed) and what blurring it with radius r gave.
-    void keep(std::vector<uint8_t> unblurred, const Mask& blurred, int r, size_t hash)
+    void keep(Packed unblurred, const Mask& blurred, int r, size_t hash)
     {
         if (m_entries.size() >= kMostKeptBlurs) m_entries.pop_front();
         m_entries.push_back({hash, r, blurred.width, blurred.height, std::move(unblurred), packedRows(blurred)});
     }
-    static std::vector<uint8_t> packedRows(const Mask& mask)
+    static Packed packedRows(const Mask& mask)
     {
-        std::vector<uint8_t> rows(static_cast<size_t>(mask.width) * static_cast<size_t>(mask.height));
+        Packed rows = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(mask.width) * static_cast<size_t>(mask.height));
         for (int y = 0; y < mask.height; ++y)
-            std::memcpy(rows.data() + static_cast<size_t>(y) * mask.width, mask.row(y), mask.width);
+            std::memcpy(rows.get() + static_cast<size_t>(y) * mask.width, mask.row(y), mask.width);
         return rows;
     }
+    // A hash of the size and the rows (their padding left out), eight bytes at a time.
     static size_t hashOf(const Mask& mask)
     {
-        size_t hash = qHashMulti(0, mask.width, mask.height);
-        for (int y = 0; y < mask.height; ++y) hash = qHashBits(mask.row(y), static_cast<size_t>(mask.width), hash);
-        return hash;
+        uint64_t hash = qHashMulti(0, mask.width, mask.height);
+        const auto mix = [&](uint64_t word) { hash = (hash ^ word) * 0x100000001b3ull; };
+        for (int y = 0; y < mask.height; ++y) {
+            const uint8_t* row = mask.row(y);
+            int x = 0;
+            for (; x + 8 <= mask.width; x += 8) {
+                uint64_t word;
+                std::memcpy(&word, row + x, sizeof word);
+                mix(word);
+            }
+            uint64_t tail = 0;
+            std::memcpy(&tail, row + x, size_t(mask.width - x));
+            mix(tail);
+        }
+        return static_cast<size_t>(hash ^ (hash >> 29));
     }
 
 private:
@@ -212,13 +313,13 @@ private:
     struct Entry {
         size_t hash;
         int radius, width, height;
-        std::vector<uint8_t> unblurred, blurred;
+        Packed unblurred, blurred;
     };
 
-    static bool sameRows(const std::vector<uint8_t>& packed, const Mask& mask)
+    static bool sameRows(const Packed& packed, const Mask& mask)
     {
         for (int y = 0; y < mask.height; ++y)
-            if (std::memcmp(packed.data() + static_cast<size_t>(y) * mask.width, mask.row(y), mask.width) != 0) return false;
+            if (std::memcmp(packed.get() + static_cast<size_t>(y) * mask.width, mask.row(y), mask.width) != 0) return false;
         return true;
     }
 
@@ -246,7 +347,7 @@ void blur(const Mask& mask, int r)
     const bool keepable = KeptBlurs::keepable(mask);
     const size_t hash = keepable ? KeptBlurs::hashOf(mask) : 0;
     if (keepable && keptBlurs.restore(mask, r, hash)) return;
-    std::vector<uint8_t> unblurred = keepable ? KeptBlurs::packedRows(mask) : std::vector<uint8_t>();
+    KeptBlurs::Packed unblurred = keepable ? KeptBlurs::packedRows(mask) : nullptr;
     // Down the columns, then, transposed, down what were the rows.
     blurColumns(mask, r, scratch);
     const int transposedStride = paddedWidth(mask.height);
@@ -263,27 +364,29 @@ void blurRowsFirst(const Mask& mask, int r)
     if (r <= 0) return;
     thread_local KeptBlurs keptBlurs;
     thread_local BlurScratch scratch;
-    thread_local std::vector<uint8_t> row, a, b;
+    thread_local RowScratch rowScratch;
     const bool keepable = KeptBlurs::keepable(mask);
     const size_t hash = keepable ? KeptBlurs::hashOf(mask) : 0;
     if (keepable && keptBlurs.restore(mask, r, hash)) return;
-    std::vector<uint8_t> unblurred = keepable ? KeptBlurs::packedRows(mask) : std::vector<uint8_t>();
-    // Along the rows: a shape's body has runs of equal rows (clear ones around it, full ones
-    // through its middle), and each run is blurred once; and each row only where it changes.
-    row.resize(size_t(mask.width));
-    a.assign(size_t(mask.width + 2 * r), 0);
-    b.assign(size_t(mask.width + 2 * r), 0);
+    KeptBlurs::Packed unblurred = keepable ? KeptBlurs::packedRows(mask) : nullptr;
+    // Along the rows, into a mask of their own: a shape's body has runs of equal rows (clear ones
+    // around it, full ones through its middle), and each run is blurred once; and each row only
+    // where it changes.
+    scratch.rows.resize(static_cast<size_t>(mask.stride) * static_cast<size_t>(mask.height));
+    const Mask rows{scratch.rows.data(), mask.width, mask.height, mask.stride};
     for (int y = 0; y < mask.height; ++y) {
-        uint8_t* in = mask.row(y);
-        if (y > 0 && std::memcmp(in, row.data(), size_t(mask.width)) == 0) {
-            std::memcpy(in, mask.row(y - 1), size_t(mask.width));
+        const uint8_t* in = mask.row(y);
+        uint8_t* out = rows.row(y);
+        if (y > 0 && std::memcmp(in, mask.row(y - 1), size_t(mask.stride)) == 0) {
+            std::memcpy(out, rows.row(y - 1), size_t(mask.stride));
             continue;
         }
-        std::memcpy(row.data(), in, size_t(mask.width));
-        if (r <= kMaxSmallBoxRadius) blurRow<SmallBox>(row.data(), in, a.data(), b.data(), mask.width, r);
-        else blurRow<LargeBox>(row.data(), in, a.data(), b.data(), mask.width, r);
+        std::memcpy(out, in, size_t(mask.stride));
+        if (r <= kMaxSmallBoxRadius) blurRow<SmallBox>(in, out, rowScratch, mask.width, r);
+        else blurRow<LargeBox>(in, out, rowScratch, mask.width, r);
     }
-    blurColumns(mask, r, scratch);
+    // Then down the columns, back into the mask.
+    blurColumnsInto(rows, mask, r, scratch);
     if (keepable) keptBlurs.keep(std::move(unblurred), mask, r, hash);
 }
 

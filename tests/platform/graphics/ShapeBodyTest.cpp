@@ -220,4 +220,66 @@ TEST(ShapeBodyTest, RowFirstBlurIsTheBlurWithinALevelOrTwo)
     }
 }
 
+// Three box passes of radius r along every row and three down every column (rows first or
+// columns first), each sample the average of the 2r + 1 around it rounded to nearest, those beyond
+// the mask counting 0: the blurs of blurRowsFirst and blur, done plainly.
+std::vector<uint8_t> plainBlur(std::vector<uint8_t> mask, int w, int h, int stride, int r, bool rowsFirst)
+{
+    const auto pass = [&](int count, int step, int lines, int lineStep) {
+        std::vector<int> line(static_cast<size_t>(count));
+        for (int l = 0; l < lines; ++l) {
+            uint8_t* first = mask.data() + size_t(l) * size_t(lineStep);
+            for (int i = 0; i < count; ++i) line[size_t(i)] = first[size_t(i) * size_t(step)];
+            for (int i = 0; i < count; ++i) {
+                int sum = 0;
+                for (int j = std::max(0, i - r); j <= std::min(count - 1, i + r); ++j) sum += line[size_t(j)];
+                first[size_t(i) * size_t(step)] = uint8_t((sum + r) / (2 * r + 1));
+            }
+        }
+    };
+    for (int i = 0; i < 6; ++i) {
+        if ((i < 3) == rowsFirst) pass(w, 1, h, stride);
+        else pass(h, stride, w, 1);
+    }
+    return mask;
+}
+
+TEST(ShapeBodyTest, BlursAreExactlyThreeBoxPassesEachWay)
+{
+    // Bodies (a full run with soft sides and a tip, rows alike in runs; one full run too short to
+    // be left alone; one row full to both ends) and noise, each with a clear border of three radii,
+    // at small and large radii; blurred twice (the second from the kept blur).
+    std::mt19937 random(11);
+    for (const int r : {1, 3, 7, 9}) {
+        for (const int shape : {0, 1, 2, 3}) {
+            SCOPED_TRACE(::testing::Message() << "r " << r << " shape " << shape);
+            const int w = 40 + 6 * r + 7 * shape, h = 30 + 6 * r, stride = shadowblur::paddedWidth(w);
+            std::vector<uint8_t> mask(size_t(stride) * h, 0);
+            for (int y = 3 * r; y < h - 3 * r; ++y) {
+                for (int x = 3 * r; x < w - 3 * r; ++x) {
+                    const bool tip = y > h / 2 && std::abs(x - w / 2) > (h - 3 * r - y);
+                    const int edge = std::min(x - 3 * r, w - 3 * r - 1 - x);
+                    uint8_t value = tip ? 0 : edge == 0 ? 90 : 255;
+                    if (shape == 1) value = uint8_t(random() % 256);
+                    if (shape == 2 && x > 3 * r + 2 * r + 3) value = 0;
+                    mask[size_t(y) * stride + x] = value;
+                }
+            }
+            if (shape == 3) std::fill(mask.begin() + size_t(h / 2) * stride, mask.begin() + size_t(h / 2) * stride + w, 255);
+            for (const bool rowsFirst : {true, false}) {
+                const std::vector<uint8_t> expected = plainBlur(mask, w, h, stride, r, rowsFirst);
+                for (int time = 0; time < 2; ++time) {
+                    std::vector<uint8_t> blurred = mask;
+                    if (rowsFirst) shadowblur::blurRowsFirst({blurred.data(), w, h, stride}, r);
+                    else shadowblur::blur({blurred.data(), w, h, stride}, r);
+                    for (int y = 0; y < h; ++y)
+                        ASSERT_TRUE(std::equal(expected.begin() + size_t(y) * stride,
+                                               expected.begin() + size_t(y) * stride + w, blurred.begin() + size_t(y) * stride))
+                            << "row " << y << " time " << time << " rows first " << rowsFirst;
+                }
+            }
+        }
+    }
+}
+
 } // namespace
