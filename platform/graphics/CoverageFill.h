@@ -61,7 +61,9 @@ struct CoverageFillOutline {
 // Fills one after the other, each over those before it: the pixels that as many calls of the fill
 // above paint. Blended straight into the image, each band of rows paints all of them in turn, so
 // that many small fills over a large picture (the colour runs of a long track) are painted in
-// bands as well. false as above.
+// bands as well; in a process without block helpers (held to one processor) two or more fills are
+// painted in bands of rows on the calling thread, so that each fill finds a band's pixels in cache
+// where the fill before left them. false as above.
 bool fillThroughCoverage(QPainter& painter, std::span<const CoverageFillOutline> fills);
 // The same for fills made where they are planned: make(i, fills[i]) writes fill i (its polygons,
 // and whatever else of it the caller left to it) just before fill i is planned, for each fill,
