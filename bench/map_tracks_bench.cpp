@@ -119,6 +119,12 @@ void panFrame(benchmark::State& state, bool shiftLayers, double goalMs = 0)
     controller.prepareForPerformanceMode(1);
     int step = 0;
     const uint64_t drawsBefore = view.compositor().contentDrawCount();
+    const auto strokesMade = [&tracks] {
+        uint64_t made = 0;
+        for (const auto& track : tracks) made += track->drawer().keptStrokes().madeInAll();
+        return made;
+    };
+    const uint64_t madeBefore = strokesMade();
     std::optional<benchgoal::StepGoal> goal;
     if (goalMs > 0) goal.emplace(state, goalMs);
     for (auto _ : state) {
@@ -134,6 +140,8 @@ void panFrame(benchmark::State& state, bool shiftLayers, double goalMs = 0)
     }
     state.counters["scale"] = view.devicePixelRatioF();
     state.counters["drawsPerFrame"] = double(view.compositor().contentDrawCount() - drawsBefore) / double(state.iterations());
+    // Strokes whose coverage was not kept from an earlier frame: a pan by whole pixels makes none.
+    state.counters["strokesMadePerFrame"] = double(strokesMade() - madeBefore) / double(state.iterations());
     state.counters["drawnShare"] = view.compositor().lastFrameDrawnArea() / (1920.0 * 1200.0);
     state.counters["scrolled"] = view.compositor().lastFrameScroll().isNull() ? 0 : 1;
 }

@@ -370,9 +370,15 @@ bool BRMapTrackController::shiftForPan()
     const Point shift{m_panShift.x + dx, m_panShift.y + dy};
     if (std::abs(shift.x) > kPanMargin || std::abs(shift.y) > kPanMargin) return false;
     if (dx != 0 || dy != 0) {
-        for (const BRMapCoordinatePtr& c : *m_track) {
-            const Point p = c->mapPoint();
-            c->setMapPoint({p.x + dx, p.y + dy});
+        // As in projectTrack: the coordinates are objects of their own, asked for ahead of the writes.
+        constexpr size_t kPrefetchAhead = 8;
+        BRMapCoordinatePtr* coordinates = m_track->data();
+        const size_t n = m_track->size(), ahead = n > kPrefetchAhead ? n - kPrefetchAhead : 0;
+        for (size_t i = 0; i < n; ++i) {
+            if (i < ahead) __builtin_prefetch(coordinates[i + kPrefetchAhead].get(), 1);
+            BRMapCoordinate& c = *coordinates[i];
+            const Point p = c.mapPoint();
+            c.setMapPoint({p.x + dx, p.y + dy});
         }
     }
     m_projectedOrigin = origin;

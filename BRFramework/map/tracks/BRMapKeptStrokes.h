@@ -37,7 +37,15 @@ public:
         std::span<const platform::Point> points; // user space of the context
         double width = 0;
         QRgb colour = 0; // premultiplied
+        // Not 0: the stroke runs along `points` at this distance, on the polyline `follow` makes of
+        // them (paint). Such a stroke is matched by its points and offset, so that a kept one is
+        // painted without the polyline being made again: the points the same, or all moved by the
+        // same whole device pixels exactly (the polyline of points moved exactly is the one made
+        // before, moved, but for rounding in its last bits).
+        double offset = 0;
     };
+    // The polyline a stroke with an offset runs along. Called from several threads at once.
+    using Follow = std::vector<platform::Point> (*)(std::span<const platform::Point> points, double offset);
 
     BRMapKeptStrokes();
     ~BRMapKeptStrokes();
@@ -48,24 +56,39 @@ public:
     // into a premultiplied ARGB image that the context only scales and moves.
     static bool canPaint(platform::GraphicsContext& context);
     // Paints the strokes one after the other, each over those before it; tolerance: how far a round
-    // join's arc may lie outside its chords (user space). Only where canPaint.
-    void paint(platform::GraphicsContext& context, std::span<const Stroke> strokes, double tolerance);
+    // join's arc may lie outside its chords (user space). Only where canPaint; follow is needed
+    // when a stroke has an offset.
+    void paint(platform::GraphicsContext& context, std::span<const Stroke> strokes, double tolerance,
+               Follow follow = nullptr);
 
-    // What the last paint did: strokes painted from kept coverage, and strokes rasterised.
+    // What the last paint did: strokes painted from kept coverage, and strokes rasterised (for
+    // those with an offset, after their polylines were made).
     size_t lastReused() const { return m_lastReused; }
     size_t lastMade() const { return m_lastMade; }
     size_t keptCount() const { return m_kept.size(); }
+    // Strokes rasterised over the object's life.
+    uint64_t madeInAll() const { return m_madeInAll; }
 
     static constexpr uint64_t kKeptPasses = 8;
 
     struct Kept;
 
 private:
+    // Where a stroke is drawn: the device transform's scale and move, and the picture's pixels.
+    struct Placing {
+        double sx, sy, tx, ty;
+        QRect picture;
+    };
     // The kept stroke these device points match, and the whole-pixel move from it; null if none.
-    Kept* find(const std::vector<QPointF>& device, double width, double tolerance, double sx, double sy,
-               const QRect& picture, QPoint& move);
+    Kept* find(const std::vector<QPointF>& device, double width, double tolerance, const Placing& placing,
+               QPoint& move);
+    // The kept stroke with an offset whose points these are, or are moved exactly; null if none.
+    Kept* findAlong(const Stroke& stroke, double tolerance, const Placing& placing, QPoint& move);
+    // Whether kept coverage moved by `by` shows nothing that lay outside the picture it was made for.
+    static bool showsOnlyWhatWasMade(const Kept& kept, const QRect& picture, QPoint by);
 
     std::vector<std::unique_ptr<Kept>> m_kept;
     uint64_t m_pass = 0;
     size_t m_lastReused = 0, m_lastMade = 0;
+    uint64_t m_madeInAll = 0;
 };

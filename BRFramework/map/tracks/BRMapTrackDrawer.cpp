@@ -404,7 +404,16 @@ void BRMapTrackDrawer::drawBandDecorationInRect(GraphicsContext& context, const 
         styles.push_back({width, monochrome ? monochromeColor() : run.colour});
         points += run.points.size();
     }
-    const double offset = bandOffset(orientation);
+    const double offset = style == OnTrack ? 0 : bandOffset(orientation);
+    // (A band at no distance is still the polyline bandPolyline makes: it is made below.)
+    if ((style == OnTrack || offset != 0) && BRMapKeptStrokes::canPaint(context)) {
+        // Kept by the runs' own points: a band unchanged since is painted without its polyline.
+        std::vector<BRMapKeptStrokes::Stroke> strokes(runs.size());
+        for (size_t i = 0; i < runs.size(); ++i)
+            strokes[i] = {runs[i].points, styles[i].width, qPremultiply(styles[i].colour.toQColor().rgba()), offset};
+        m_keptStrokes.paint(context, strokes, arcTolerance(context), &bandPolyline);
+        return;
+    }
     strokeRoundJoinedInTurn(context, styles, points, [&](size_t i, std::vector<Point>& storage) {
         if (style == OnTrack) return std::span<const Point>(runs[i].points);
         storage = bandPolyline(runs[i].points, offset);

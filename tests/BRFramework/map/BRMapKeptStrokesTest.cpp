@@ -155,3 +155,78 @@ TEST(BRMapKeptStrokes, StrokesNotPaintedForSomePassesAreForgotten)
     throughKeptStrokes(kept, {line}, 1);
     EXPECT_EQ(kept.lastMade(), 1u);
 }
+
+namespace {
+
+// A band's polyline as a drawer would follow its points: a bend-free stand-in (each point lifted
+// by the offset), counted so that a test sees whether it was made.
+int g_followed = 0;
+std::vector<Point> lifted(std::span<const Point> points, double offset)
+{
+    ++g_followed;
+    std::vector<Point> out;
+    for (const Point p : points) out.push_back({p.x + 0.3 * offset, p.y + offset});
+    return out;
+}
+
+QImage alongThroughKeptStrokes(BRMapKeptStrokes& kept, const std::vector<Point>& points, double offset, double scale)
+{
+    BitmapContext bitmap({200, 140}, scale);
+    background(bitmap.context());
+    const BRMapKeptStrokes::Stroke stroke{points, 6, qPremultiply(qRgba(250, 60, 20, 150)), offset};
+    kept.paint(bitmap.context(), std::span(&stroke, 1), kTolerance / scale, &lifted);
+    return bitmap.takeImage();
+}
+
+QImage alongThroughCoverageFills(const std::vector<Point>& points, double offset, double scale)
+{
+    return throughCoverageFills({{lifted(points, offset), 6, qPremultiply(qRgba(250, 60, 20, 150))}}, scale);
+}
+
+} // namespace
+
+// wiggle() on a grid of 1/1024 point, as map points are on the grid of their projection: moved by
+// whole pixels they move exactly.
+std::vector<Point> gridWiggle()
+{
+    std::vector<Point> points = wiggle();
+    for (Point& p : points) p = {std::round(p.x * 1024) / 1024, std::round(p.y * 1024) / 1024};
+    return points;
+}
+
+TEST(BRMapKeptStrokes, StrokesAlongPointsAreKeptByThosePointsAndMadeAgainWhenAnyOfThemChanges)
+{
+    struct Case {
+        const char* name;
+        double scale;
+        std::vector<Point> next; // the points painted after gridWiggle()'s
+        double offset;
+        bool reused;
+    };
+    std::vector<Point> nudged = gridWiggle();
+    nudged[200].y += 0.25;
+    std::vector<Point> nudgedEnd = moved(gridWiggle(), {-3, 2});
+    nudgedEnd.back().x += 1e-6;
+    const std::vector<Case> cases = {
+        {"the same at 1x", 1, gridWiggle(), 5, true},
+        {"the same at 2x", 2, gridWiggle(), 5, true},
+        {"moved by whole pixels at 1x", 1, moved(gridWiggle(), {-3, 2}), 5, true},
+        {"moved by half points at 2x", 2, moved(gridWiggle(), {-2.5, 1.5}), 5, true},
+        {"moved by a third of a pixel", 1, moved(gridWiggle(), {-1.0 / 3, 0}), 5, false},
+        {"one point nudged", 1, nudged, 5, false},
+        {"moved, the last point a hair further", 1, nudgedEnd, 5, false},
+        {"another offset", 1, gridWiggle(), 4, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BRMapKeptStrokes kept;
+        const QImage first = alongThroughKeptStrokes(kept, gridWiggle(), 5, c.scale);
+        EXPECT_EQ(largestDifference(first, alongThroughCoverageFills(gridWiggle(), 5, c.scale)), 0);
+        g_followed = 0;
+        const QImage painted = alongThroughKeptStrokes(kept, c.next, c.offset, c.scale);
+        EXPECT_EQ(kept.lastReused(), c.reused ? 1u : 0u);
+        EXPECT_EQ(g_followed, c.reused ? 0 : 1);
+        // Kept coverage moved is the moved polyline's but for rounding in the last bits of its points.
+        EXPECT_LE(largestDifference(painted, alongThroughCoverageFills(c.next, c.offset, c.scale)), c.reused ? 1 : 0);
+    }
+}
