@@ -170,6 +170,19 @@ QRectF boundsOf(const std::vector<Polygon>& polygons)
     return left <= right ? QRectF(QPointF(left, top), QPointF(right, bottom)) : QRectF();
 }
 
+// One past the last pixel of [x, last) up to which the shape covers whole pixels and the outline
+// none (covered 255, outlined 0); eight pixels at a time.
+int insideRunEnd(const uint8_t* covered, const uint8_t* outlined, int x, int last)
+{
+    for (uint64_t shape, edge; x + 8 <= last; x += 8) {
+        std::memcpy(&shape, covered + x, sizeof shape);
+        std::memcpy(&edge, outlined + x, sizeof edge);
+        if (shape != ~uint64_t(0) || edge != 0) break;
+    }
+    while (x < last && covered[x] == 255 && outlined[x] == 0) ++x;
+    return x;
+}
+
 // What a body is drawn with, kept per thread: the rasters and the masks.
 struct Scratch {
     CoverageRaster fill, stroke;
@@ -265,9 +278,14 @@ bool drawShapeBody(GraphicsContext& context, const ShapeBody& body)
     rowBegin.resize(size_t(height));
     rowEnd.resize(size_t(height));
     for (int y = 0; y < height; ++y) {
-        int begin, steady, end;
-        const uint8_t* row = fillRaster.coverageOfRow(area.top() + y, rule, begin, steady, end);
-        std::copy(row + begin, row + end, coverage + size_t(y) * size_t(stride) + begin);
+        uint8_t* row = coverage + size_t(y) * size_t(stride);
+        int begin = width, end = 0;
+        // By runs of one coverage: the inside of the shape is one run, whatever its width.
+        fillRaster.forEachSpanOfRow(area.top() + y, rule, [&](int from, int to, uint8_t value) {
+            std::memset(row + from, value, size_t(to - from));
+            begin = std::min(begin, from);
+            end = to;
+        });
         rowBegin[size_t(y)] = begin;
         rowEnd[size_t(y)] = end;
     }
@@ -292,8 +310,9 @@ bool drawShapeBody(GraphicsContext& context, const ShapeBody& body)
     if (outlines) {
         strokeRaster.reset(area);
         for (const Polygon& polygon : outline) strokeRaster.addPolygon(polygon.data(), polygon.size());
-        scratch.strokeRow.assign(size_t(width), 0);
     }
+    // The outline's coverage of the row being painted; 0 where it has none (and without one).
+    scratch.strokeRow.assign(size_t(width), 0);
     uint8_t* const strokeRow = scratch.strokeRow.data();
 
     const Levels shadowColours = shadowed ? shadowLevels(body.shadow->effectiveColor()) : Levels{};
@@ -308,16 +327,19 @@ bool drawShapeBody(GraphicsContext& context, const ShapeBody& body)
         const size_t offset = size_t(y - area.top()) * size_t(stride);
         const uint8_t* covered = coverage + offset;
         const uint8_t* shaded = shadow ? shadow + offset : nullptr;
-        int edgeBegin = 0, edgeEnd = 0;
+        // The outline's coverage of the row (0 elsewhere), in [edgeBegin, edgeEnd).
+        int edgeBegin = width, edgeEnd = 0;
         if (outlines) {
-            int steady;
-            const uint8_t* row = strokeRaster.coverageOfRow(y, CoverageRaster::FillRule::NonZero, edgeBegin, steady, edgeEnd);
-            std::copy(row + edgeBegin, row + edgeEnd, strokeRow + edgeBegin);
+            strokeRaster.forEachSpanOfRow(y, CoverageRaster::FillRule::NonZero, [&](int from, int to, uint8_t value) {
+                std::memset(strokeRow + from, value, size_t(to - from));
+                edgeBegin = std::min(edgeBegin, from);
+                edgeEnd = to;
+            });
         }
         auto* out = reinterpret_cast<QRgb*>(image->scanLine(y)) + area.left();
         // The shape and its outline cover [first, last); around them only the shadow falls.
-        const int first = std::clamp(std::min(rowBegin[size_t(y - area.top())], outlines ? edgeBegin : width), x0, x1);
-        const int last = std::clamp(std::max(rowEnd[size_t(y - area.top())], outlines ? edgeEnd : 0), first, x1);
+        const int first = std::clamp(std::min(rowBegin[size_t(y - area.top())], edgeBegin), x0, x1);
+        const int last = std::clamp(std::max(rowEnd[size_t(y - area.top())], edgeEnd), first, x1);
         const auto shade = [&](int from, int to) {
             if (!shaded) return;
             for (int x = from; x < to; ++x) {
@@ -327,10 +349,13 @@ bool drawShapeBody(GraphicsContext& context, const ShapeBody& body)
         shade(x0, first);
         for (int x = first; x < last; ++x) {
             const uint c = covered[x];
-            const uint edge = x >= edgeBegin && x < edgeEnd ? strokeRow[x] : 0;
+            const uint edge = strokeRow[x];
             if (c == 255 && edge == 0 && opaqueInside) {
-                // Inside, the fill (or the casting fill) covers whatever lies below, shadow included.
-                out[x] = inside;
+                // Inside, the fill (or the casting fill) covers whatever lies below, shadow included:
+                // the whole run of such pixels at once.
+                const int end = insideRunEnd(covered, strokeRow, x, last);
+                std::fill(out + x, out + end, inside);
+                x = end - 1;
                 continue;
             }
             QRgb pixel = out[x];
@@ -343,7 +368,7 @@ bool drawShapeBody(GraphicsContext& context, const ShapeBody& body)
             out[x] = pixel;
         }
         shade(last, x1);
-        if (outlines) std::fill(strokeRow + edgeBegin, strokeRow + edgeEnd, 0);
+        if (edgeBegin < edgeEnd) std::memset(strokeRow + edgeBegin, 0, size_t(edgeEnd - edgeBegin));
     }
     strokeThin();
     return true;
