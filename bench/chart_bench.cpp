@@ -87,6 +87,21 @@ void BM_ReduceSteppingCadenceLine(benchmark::State& state)
 }
 BENCHMARK(BM_ReduceSteppingCadenceLine)->Unit(benchmark::kMillisecond);
 
+// The reduction of a zoom animation's step: the same points again at a zoom 0.05 apart (3 ... 4
+// and back to 3), after the first reduction of the points.
+void BM_ReduceLineZoomStep(benchmark::State& state)
+{
+    auto series = chartLine();
+    double zoom = 3;
+    series->reduceVisibleDataPointsByAdjustingToYPixelsPerUnit(yScale(*series), kWidth * zoom, 0);
+    for (auto _ : state) {
+        zoom = zoom >= 4 ? 3 : zoom + 0.05;
+        series->reduceVisibleDataPointsByAdjustingToYPixelsPerUnit(yScale(*series), kWidth * zoom, 0);
+        series->setNanPointsVisible(false);
+    }
+}
+BENCHMARK(BM_ReduceLineZoomStep)->Unit(benchmark::kMillisecond);
+
 void BM_ReduceLineUnchangedKey(benchmark::State& state)
 {
     auto series = chartLine();

@@ -1,15 +1,18 @@
 // Thinning a line or dot series to what its drawing can show. Points are marked visible or hidden,
 // never copied or removed. The shape is kept by a Ramer-Douglas-Peucker selection on pixel
 // coordinates, run with an explicit stack (a recursion could go as deep as the series is long)
-// into bit vectors; its farthest-point questions go to a BRChartFarthestPointFinder.
+// into bit vectors; its farthest-point questions go to a BRChartShapeTree per value index, kept
+// with what the reduction read from the points until they change, so that reducing the same
+// points at another zoom asks only what it has not asked before.
 #include "BRFramework/chart/series/BRChartSeries.h"
 
-#include "BRFramework/chart/series/BRChartFarthestPoint.h"
+#include "BRFramework/chart/series/BRChartShapeTree.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -46,14 +49,6 @@ double automaticReductionEpsilon(double pixelsPerPoint, int64_t pointCount)
     return 0.25;
 }
 
-// The first index from `from` in direction (+1 / -1) that may end a span; -1 for none.
-int64_t anchorFrom(const BRChartPixelLine& line, int64_t from, int64_t direction)
-{
-    for (int64_t i = from; i >= 0 && i < int64_t(line.anchor.size()); i += direction)
-        if (line.anchor[size_t(i)]) return i;
-    return -1;
-}
-
 // Ramer-Douglas-Peucker on one value index at a tolerance and at up to three doublings of it (the
 // levels), in one pass. A larger tolerance splits only spans that a smaller one splits too, and at
 // the same point (the farthest one), so each level's selection lies inside the finest one's: a
@@ -61,6 +56,10 @@ int64_t anchorFrom(const BRChartPixelLine& line, int64_t from, int64_t direction
 // out. Spans of higher levels go first, and a level that keeps more points than the width allows
 // is given up (a doubled tolerance would replace it), except the last, whose selection stands
 // whatever it keeps: the spans only lower, given-up levels would look at are never scanned.
+//
+// The spans are nodes of a BRChartShapeTree, asked on the raw line: a point stands out at a
+// tolerance when its raw cross product times sx * sy (the pixels per unit of x and of y) is above
+// the tolerance times the chord's length in pixels.
 class LevelledSelection {
 public:
     static constexpr int kMaxLevels = 4;
@@ -74,18 +73,18 @@ public:
         for (int level = 0; level < levels; ++level) m_kept[size_t(level)].reset(size_t(pointCount));
     }
 
-    // Selects between from and to on line, which finder answers about; the ends of each span
-    // looked at are kept, not counted.
-    void run(const BRChartPixelLine& line, BRChartFarthestPointFinder& finder, int64_t from, int64_t to)
+    // Selects from the tree's root at sx and sy pixels per raw unit; the ends of each span looked
+    // at are kept, not counted.
+    void run(BRChartShapeTree& tree, double sx, double sy)
     {
-        m_spans[size_t(m_levels - 1)].push_back({from, to});
+        m_spans[size_t(m_levels - 1)].push_back(BRChartShapeTree::root());
         for (;;) {
             int level = m_levels - 1;
             while (level >= m_lowestLive && m_spans[size_t(level)].empty()) --level;
             if (level < m_lowestLive) return;
-            const Span span = m_spans[size_t(level)].back();
+            const BRChartShapeTree::NodeId span = m_spans[size_t(level)].back();
             m_spans[size_t(level)].pop_back();
-            split(line, finder, span, level);
+            split(tree, sx, sy, span, level);
         }
     }
 
@@ -95,42 +94,40 @@ public:
     const IndexBits& kept(int level) const { return m_kept[size_t(level)]; }
 
 private:
-    struct Span {
-        int64_t from, to;
-    };
-
     bool tooMany(int64_t count) const { return count > 0 && !(m_xWidth / double(count) >= 0.6); }
 
     // Looks at one span for the levels 0 ... level and pushes the spans its farthest point makes.
-    void split(const BRChartPixelLine& line, BRChartFarthestPointFinder& finder, Span span, int level)
+    void split(BRChartShapeTree& tree, double sx, double sy, BRChartShapeTree::NodeId span, int level)
     {
-        const int64_t a = anchorFrom(line, span.from, +1);
-        const int64_t b = anchorFrom(line, span.to, -1);
-        if (a == -1 || b == -1 || a >= b) return;
+        const BRChartShapeTree::Chord& chord = tree.chord(span);
+        if (!chord.exists()) return;
+        const int64_t a = chord.a, b = chord.b;
         for (int l = 0; l <= level; ++l) {
             m_kept[size_t(l)].insert(a);
             m_kept[size_t(l)].insert(b);
         }
-        const double dx = line.x[size_t(b)] - line.x[size_t(a)];
-        const double dy = line.y[size_t(b)] - line.y[size_t(a)];
+        const double dx = chord.dx * sx, dy = chord.dy * sy;
         const double length = std::sqrt(dx * dx + dy * dy);
         // A chord without length (or without a value at an end) has no distances: nothing wins.
         if (!(length > 0.0)) return;
 
+        // The raw cross product a point must pass at a level.
+        const double rawPerPixel = 1.0 / (sx * sy);
+        const auto threshold = [&](int l) { return m_epsilon[size_t(l)] * length * rawPerPixel; };
         double farthest = 0.0;
-        const int64_t candidate = finder.farthestPoint(a, b, m_epsilon[0] * length, farthest);
+        const int64_t candidate = tree.farthestAbove(span, threshold(0), farthest);
         if (candidate == -1) return;
         // The highest level whose threshold the candidate exceeds (it exceeds level 0's).
         int made = 0;
-        while (made < level && farthest > m_epsilon[size_t(made + 1)] * length) ++made;
+        while (made < level && farthest > threshold(made + 1)) ++made;
         for (int l = 0; l <= made; ++l) {
             m_kept[size_t(l)].insert(candidate);
             ++m_count[size_t(l)];
         }
         while (m_lowestLive < m_levels - 1 && tooMany(m_count[size_t(m_lowestLive)])) ++m_lowestLive;
         auto& stack = m_spans[size_t(made)];
-        if (b - candidate >= 2) stack.push_back({candidate, b});
-        if (candidate - a >= 2) stack.push_back({a, candidate});
+        if (b - candidate >= 2) stack.push_back(tree.upperPart(span));
+        if (candidate - a >= 2) stack.push_back(tree.lowerPart(span));
     }
 
     int m_levels;
@@ -139,57 +136,76 @@ private:
     std::array<IndexBits, kMaxLevels> m_kept;
     std::array<int64_t, kMaxLevels> m_count{};
     // The spans still to look at, by the highest level they are looked at for.
-    std::array<std::vector<Span>, kMaxLevels> m_spans;
+    std::array<std::vector<BRChartShapeTree::NodeId>, kMaxLevels> m_spans;
     // Levels below it are given up.
     int m_lowestLive = 0;
 };
 
-// Each point's right edge in pixels (the running sum of the units, scaled so that the last point
-// ends at width), which points may end a span, and which must show. The points are large (their
-// values with their drawing state), so a reduction reads them once for these, once for each value
-// index, and writes them once at the end.
-void readPositions(std::span<const BRChartPoint> points, double width, BRChartPixelLine& line, std::vector<char>& required)
+} // namespace
+
+// What a reduction reads from the points, kept while they stay unchanged (the series' generation
+// moves only by the reductions' own changes of visibility): each point's running sum of units,
+// which points must show, and a tree of splits for each value index (none for an index without a
+// value). The points are large (their values with their drawing state), so reading them is much
+// of a reduction's work; a zoom step reduces the same points again at another width.
+struct BRChartReductionMemory {
+    uint64_t generation = 0;
+    std::vector<double> running;
+    std::vector<char> required;
+    // The points whose values are all NaN, in order, once setNanPointsVisible() asked.
+    std::optional<std::vector<int64_t>> nanPoints;
+    std::vector<std::optional<BRChartShapeTree>> trees;
+};
+
+void BRChartReductionMemoryDeleter::operator()(BRChartReductionMemory* memory) const { delete memory; }
+
+namespace {
+
+// Reads the points: running sums, anchors (points with a first value), required points, and for
+// each value index its raw line and tree.
+void readPoints(std::span<const BRChartPoint> points, int64_t valueCount, BRChartReductionMemory& memory)
 {
     const size_t n = points.size();
-    line.x.resize(n);
-    line.anchor.resize(n);
-    required.resize(n);
+    memory.running.resize(n);
+    memory.required.resize(n);
+    std::vector<char> anchor(n);
+    memory.nanPoints.reset();
     double running = 0.0;
     for (size_t i = 0; i < n; ++i) {
         const BRChartPoint& point = points[i];
         running += point.units();
-        line.x[i] = running;
-        line.anchor[i] = !std::isnan(point.valueAtIndex(0));
-        required[i] = point.needsToBeDisplayed();
+        memory.running[i] = running;
+        anchor[i] = !std::isnan(point.valueAtIndex(0));
+        memory.required[i] = point.needsToBeDisplayed();
     }
-    const double scale = width / running;
-    for (double& x : line.x) x *= scale;
-}
-
-// Value index k of every point in pixels, with the first and last point where it is a number (-1
-// for none).
-void readValues(std::span<const BRChartPoint> points, int64_t valueIndex, double yPixelsPerUnit, BRChartPixelLine& line,
-                int64_t& first, int64_t& last)
-{
-    const size_t n = points.size();
-    line.y.resize(n);
-    first = last = -1;
-    for (size_t i = 0; i < n; ++i) {
-        const double value = points[i].valueAtIndex(valueIndex);
-        line.y[i] = value * yPixelsPerUnit;
-        if (std::isnan(value)) continue;
-        if (first == -1) first = int64_t(i);
-        last = int64_t(i);
+    memory.trees.clear();
+    for (int64_t k = 0; k < valueCount; ++k) {
+        BRChartPixelLine line;
+        line.y.resize(n);
+        int64_t first = -1, last = -1;
+        for (size_t i = 0; i < n; ++i) {
+            const double value = points[i].valueAtIndex(k);
+            line.y[i] = value;
+            if (std::isnan(value)) continue;
+            if (first == -1) first = int64_t(i);
+            last = int64_t(i);
+        }
+        if (first == -1) {
+            memory.trees.emplace_back();
+            continue;
+        }
+        line.x = memory.running;
+        line.anchor = anchor;
+        memory.trees.emplace_back(std::in_place, std::move(line), first, last);
     }
 }
 
 // The points kept for the shape: for each value index, its selection and its first and last
 // point. A given tolerance is used as it is; the automatic one may be doubled, at most three times
-// in all value indexes together.
-IndexBits selectShape(std::span<const BRChartPoint> points, int64_t valueCount, BRChartPixelLine& line, double epsilon,
-                      double yPixelsPerUnit, double xWidth)
+// in all value indexes together. sx: pixels per unit of running sum.
+IndexBits selectShape(BRChartReductionMemory& memory, double epsilon, double sx, double yPixelsPerUnit, double xWidth)
 {
-    const int64_t n = int64_t(points.size());
+    const int64_t n = int64_t(memory.running.size());
     int tries = 4;
     if (epsilon <= 0.0) {
         tries = 1;
@@ -197,16 +213,12 @@ IndexBits selectShape(std::span<const BRChartPoint> points, int64_t valueCount, 
     }
     IndexBits result;
     result.reset(size_t(n));
-    BRChartFarthestPointFinder finder;
-    for (int64_t k = 0; k < valueCount; ++k) {
-        int64_t first, last;
-        readValues(points, k, yPixelsPerUnit, line, first, last);
-        if (first == -1) continue;
-        finder.setLine(line);
+    for (auto& tree : memory.trees) {
+        if (!tree) continue;
         // The tolerance and each doubling still allowed, selected at once; then the first of them
         // that keeps few enough points, as trying them one after the other would find it.
         LevelledSelection selection(epsilon, tries > 3 ? 1 : 4 - tries, xWidth, n);
-        selection.run(line, finder, first, last);
+        selection.run(*tree, sx, yPixelsPerUnit);
         int level = 0;
         for (;;) {
             if (tries > 3 || !selection.keepsTooMany(level)) break;
@@ -216,8 +228,8 @@ IndexBits selectShape(std::span<const BRChartPoint> points, int64_t valueCount, 
             ++level;
         }
         result.unite(selection.kept(level));
-        result.insert(first);
-        result.insert(last);
+        result.insert(tree->first());
+        result.insert(tree->last());
     }
     return result;
 }
@@ -242,19 +254,20 @@ void fillVisibleGaps(const std::vector<double>& x, std::vector<char>& visible)
 }
 
 // Marks the points a drawing shows: the shape, the points that must show, and the gaps filled;
-// each point's accumulatedUnits() becomes its right edge in pixels.
-void reducePoints(std::span<BRChartPoint> points, int64_t valueCount, double yPixelsPerUnit, double xWidth,
-                  double epsilon)
+// each point's accumulatedUnits() becomes its right edge in pixels (the running sum of the units,
+// scaled so that the last point ends at width).
+void reducePoints(std::span<BRChartPoint> points, const BRChartReductionMemory& memory, const IndexBits& shape,
+                  double sx)
 {
-    BRChartPixelLine line;
-    std::vector<char> visible;
-    readPositions(points, xWidth, line, visible);
-    const IndexBits shape = selectShape(points, valueCount, line, epsilon, yPixelsPerUnit, xWidth);
-    for (size_t i = 0; i < visible.size(); ++i)
+    const size_t n = points.size();
+    std::vector<double> x(n);
+    for (size_t i = 0; i < n; ++i) x[i] = memory.running[i] * sx;
+    std::vector<char> visible = memory.required;
+    for (size_t i = 0; i < n; ++i)
         if (shape.contains(int64_t(i))) visible[i] = 1;
-    fillVisibleGaps(line.x, visible);
-    for (size_t i = 0; i < points.size(); ++i) {
-        points[i].setAccumulatedUnits(line.x[i]);
+    fillVisibleGaps(x, visible);
+    for (size_t i = 0; i < n; ++i) {
+        points[i].setAccumulatedUnits(x[i]);
         points[i].setVisible(visible[i]);
     }
 }
@@ -283,27 +296,56 @@ void BRChartSeries::subReduceVisibleDataPointsByAdjustingToYPixelsPerUnit(double
     if (n < 3 || xWidth >= 2.0 * double(n)) {
         resetPointVisibility(true);
     } else {
-        reducePoints(m_points, maximumNumberOfValuesInPoints(), yPixelsPerUnit, xWidth, epsilon);
+        if (!m_reductionMemory || m_reductionMemory->generation != m_generation) {
+            if (!m_reductionMemory) m_reductionMemory.reset(new BRChartReductionMemory);
+            readPoints(m_points, maximumNumberOfValuesInPoints(), *m_reductionMemory);
+            m_reductionMemory->generation = m_generation;
+        }
+        const double sx = xWidth / m_reductionMemory->running.back();
+        const IndexBits shape = selectShape(*m_reductionMemory, epsilon, sx, yPixelsPerUnit, xWidth);
+        reducePoints(m_points, *m_reductionMemory, shape, sx);
     }
     // Visibility changed: the lookup's list of visible points must be rebuilt, but the key stays
     // what this reduction produced.
-    pointsDidChange();
+    visibilityDidChange();
     m_lastReduction = ReductionKey{xWidth, yPixelsPerUnit, epsilon, m_generation};
+}
+
+void BRChartSeries::visibilityDidChange()
+{
+    // The reduction does not read visibility: what it kept of the points stays valid.
+    const bool keepMemory = m_reductionMemory && m_reductionMemory->generation == m_generation;
+    pointsDidChange();
+    if (keepMemory) m_reductionMemory->generation = m_generation;
 }
 
 void BRChartSeries::setNanPointsVisible(bool visible)
 {
     bool changed = false;
-    for (auto& point : m_points) {
-        if (!point.isNanPoint() || point.visible() == visible) continue;
+    const auto set = [&](BRChartPoint& point) {
+        if (point.visible() == visible) return;
         point.setVisible(visible);
         changed = true;
+    };
+    // Right after a reduction (as the display calls it) they are found once for all the
+    // reductions of the same points.
+    if (m_reductionMemory && m_reductionMemory->generation == m_generation) {
+        auto& nanPoints = m_reductionMemory->nanPoints;
+        if (!nanPoints) {
+            nanPoints.emplace();
+            for (size_t i = 0; i < m_points.size(); ++i)
+                if (m_points[i].isNanPoint()) nanPoints->push_back(int64_t(i));
+        }
+        for (const int64_t i : *nanPoints) set(m_points[size_t(i)]);
+    } else {
+        for (auto& point : m_points)
+            if (point.isNanPoint()) set(point);
     }
     if (!changed) return;
     // The lookup must see the change. Hiding them right after a reduction (as the display does)
     // keeps the reduction's key: repeating it would end in the same state.
     const bool keep = !visible && m_lastReduction && m_lastReduction->generation == m_generation;
-    pointsDidChange();
+    visibilityDidChange();
     if (keep) m_lastReduction->generation = m_generation;
 }
 
@@ -315,5 +357,5 @@ void BRChartSeries::resetPointVisibility(bool visible)
         point.setVisible(visible);
         changed = true;
     }
-    if (changed) pointsDidChange();
+    if (changed) visibilityDidChange();
 }

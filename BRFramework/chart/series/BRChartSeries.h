@@ -70,6 +70,12 @@ struct BRChartPointHit {
 //
 // The points are reduced for drawing (BRChartSeries+Reduction.cpp), smoothed
 // (BRChartSeries+Smoothing.cpp) and looked up under the pointer (BRChartSeries+Lookup.cpp).
+// What a series' reductions keep between calls (BRChartSeries+Reduction.cpp).
+struct BRChartReductionMemory;
+struct BRChartReductionMemoryDeleter {
+    void operator()(BRChartReductionMemory* memory) const;
+};
+
 class BRChartSeries : public platform::Observable {
 public:
     BRChartSeries();
@@ -187,7 +193,9 @@ public:
     // tolerance epsilon (0 or less: chosen from the point density, doubled at most three times when
     // too many points stay), every point that needsToBeDisplayed(), and at least one point about
     // every 2 pixels. Points are never removed, so indexes stay. A repeated call with the same
-    // arguments and unchanged points does nothing.
+    // arguments and unchanged points does nothing; a call at another width, scale or tolerance on
+    // unchanged points keeps the same points a first reduction would, and searches only the spans
+    // no earlier reduction of these points searched.
     void reduceVisibleDataPointsByAdjustingToYPixelsPerUnit(double yPixelsPerUnit, double xWidth, double epsilon);
     void subReduceVisibleDataPointsByAdjustingToYPixelsPerUnit(double yPixelsPerUnit, double xWidth, double epsilon);
     // How many reductions of this series' own points have run (repeats that did nothing not counted).
@@ -356,6 +364,8 @@ private:
     };
 
     void noteAddedPoint(const BRChartPoint& point);
+    // pointsDidChange() for a change of visibility only, made by the series itself.
+    void visibilityDidChange();
     void resetOwnStatistics();
     // Smoothing steps (BRChartSeries+Smoothing.cpp).
     void runInterpolation(double width, int64_t valueIndex);
@@ -390,6 +400,9 @@ private:
     // Bumped by every change of points, values or the flags a reduction reads.
     uint64_t m_generation = 1;
     std::optional<ReductionKey> m_lastReduction;
+    // What the reductions read from the points and the farthest points they found, valid while its
+    // generation is m_generation (the reductions' own visibility changes carry it along).
+    std::unique_ptr<BRChartReductionMemory, BRChartReductionMemoryDeleter> m_reductionMemory;
     int64_t m_reductionCount = 0;
     // Indexes of the visible points in order, for the line lookup; rebuilt when the generation moved.
     mutable std::vector<int64_t> m_visibleIndexes;

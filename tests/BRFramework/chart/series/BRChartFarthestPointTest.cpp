@@ -1,4 +1,5 @@
 #include "BRFramework/chart/series/BRChartFarthestPoint.h"
+#include "BRFramework/chart/series/BRChartShapeTree.h"
 
 #include <gtest/gtest.h>
 
@@ -111,6 +112,31 @@ bool sameNumber(double a, double b)
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
+// The same selection through a tree's spans.
+std::vector<int64_t> treeSelection(BRChartShapeTree& tree, double epsilon)
+{
+    const BRChartPixelLine& line = tree.line();
+    std::vector<int64_t> kept;
+    std::vector<BRChartShapeTree::NodeId> spans{BRChartShapeTree::root()};
+    while (!spans.empty()) {
+        const BRChartShapeTree::NodeId span = spans.back();
+        spans.pop_back();
+        const auto [a, b, chordDx, chordDy] = tree.chord(span);
+        if (a == -1 || b == -1 || b - a < 2) continue;
+        const double dx = line.x[size_t(b)] - line.x[size_t(a)], dy = line.y[size_t(b)] - line.y[size_t(a)];
+        EXPECT_TRUE(sameNumber(chordDx, dx) && sameNumber(chordDy, dy)) << a << "-" << b;
+        const double length = std::sqrt(dx * dx + dy * dy);
+        if (!(length > 0.0)) continue;
+        double farthest = 0;
+        const int64_t candidate = tree.farthestAbove(span, epsilon * length, farthest);
+        if (candidate == -1) continue;
+        kept.push_back(candidate);
+        spans.push_back(tree.upperPart(span));
+        spans.push_back(tree.lowerPart(span));
+    }
+    return kept;
+}
+
 } // namespace farthesttest
 
 using farthesttest::Search;
@@ -164,6 +190,29 @@ TEST(BRChartFarthestPoint, FinderAnswersEverySpanAsTheScan)
                 ASSERT_EQ(found, expected) << a << "-" << b << " above " << threshold;
                 ASSERT_TRUE(farthesttest::sameNumber(farthest, expectedFarthest)) << farthest << " " << expectedFarthest;
             }
+        }
+    }
+}
+
+// A tree asked at one tolerance after another (finer, coarser, finer again) selects what a scan
+// selects at each, searches each span at most twice, and needs no search for a tolerance no finer
+// than one asked before.
+TEST(BRChartFarthestPoint, TreeRemembersItsAnswersAndKeepsTheScansSelection)
+{
+    for (const farthesttest::Series& s : farthesttest::table()) {
+        SCOPED_TRACE(s.name);
+        const Search scan = [&](int64_t a, int64_t b, double threshold, double& farthest) {
+            return BRChartFarthestPointByScan(s.line, a, b, threshold, farthest);
+        };
+        BRChartShapeTree tree(s.line, 0, int64_t(s.line.x.size()) - 1);
+        double finest = std::numeric_limits<double>::infinity();
+        for (double epsilon : {2.0, 0.5, 20.0, 0.05, 0.5, 2.0}) {
+            SCOPED_TRACE(epsilon);
+            const int64_t searches = tree.searchCount();
+            EXPECT_EQ(farthesttest::treeSelection(tree, epsilon), farthesttest::selection(s.line, epsilon, scan));
+            if (epsilon >= finest) EXPECT_EQ(tree.searchCount(), searches);
+            EXPECT_LE(tree.searchCount(), 2 * int64_t(tree.nodeCount()));
+            finest = std::min(finest, epsilon);
         }
     }
 }

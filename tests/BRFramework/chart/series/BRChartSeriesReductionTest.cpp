@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 using namespace charttest;
 
@@ -256,5 +257,110 @@ TEST(BRChartSeriesReduction, RandomWalksKeepTheRecordedPoints)
         ADD_FAILURE() << cases[i].name << ": kept " << qPrintable(now.value(1)) << " points, recorded "
                       << qPrintable(then.value(1)) << "; first difference: " << qPrintable(now.value(k))
                       << " instead of " << qPrintable(then.value(k));
+    }
+}
+
+namespace {
+
+// Series a zoom may meet: noise over a slow wave, integer steps (exact ties between points), a
+// random walk with two values, gaps and uneven widths, and a spike on a flat line.
+std::shared_ptr<BRChartSeries> zoomSeries(int kind)
+{
+    uint32_t state = 77 + uint32_t(kind);
+    const auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return double(state >> 8) / double(1 << 24);
+    };
+    std::vector<BRChartPoint> points;
+    double walk = 100;
+    for (int i = 0; i < 12000; ++i) {
+        switch (kind) {
+        case 0: points.push_back(point({150 + 20 * std::sin(i * 0.01) + next() * 8}, 1.0, i)); break;
+        case 1: points.push_back(point({85.0 + (i * 13) % 7}, 3.5 + 0.3 * std::sin(i / 700.0), i)); break;
+        case 2: {
+            walk += (next() - 0.5) * 4;
+            const bool gapInFirst = (i / 700) % 5 == 3, gapInSecond = (i / 900) % 7 == 2;
+            points.push_back(point({gapInFirst ? kNaN : walk, gapInSecond ? kNaN : 200 - walk * 0.5}, 0.5 + next(), i));
+            break;
+        }
+        default: points.push_back(point({i == 5000 ? 90.0 : 10.0}, 1.0, i)); break;
+        }
+    }
+    auto s = std::make_shared<BRChartSeries>();
+    s->setDisplayType(BRChartDisplayTypeLine);
+    s->addPoints(std::move(points));
+    return s;
+}
+
+} // namespace
+
+// A zoom reduces the same points again and again at other widths: each step must keep exactly the
+// points a series reduced once at that step's width keeps, whatever the steps before asked.
+TEST(BRChartSeriesReduction, EveryZoomStepKeepsWhatAFreshReductionKeeps)
+{
+    struct Step {
+        double width, yPixelsPerUnit, epsilon;
+    };
+    struct Path {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const auto animation = [](double from, double to, double y) {
+        std::vector<Step> steps;
+        for (int i = 0; i <= 12; ++i) steps.push_back({from + (to - from) * i / 12.0, y, 0});
+        return steps;
+    };
+    const Path paths[] = {
+        {"zooming in", animation(1000, 4000, 5)},
+        {"zooming out", animation(4000, 900, 5)},
+        {"in, out and in again", {{2000, 5, 0}, {6000, 5, 0}, {600, 5, 0}, {3000, 5, 0}, {2000, 5, 0}}},
+        {"y scale and tolerance change", {{3000, 5, 0}, {3000, 0.5, 0}, {3000, 40, 0}, {3000, 40, 1.5}, {3100, 40, 0.3}}},
+        {"past every point and back", {{1500, 5, 0}, {30000, 5, 0}, {1400, 5, 0}}},
+    };
+    for (int kind = 0; kind < 4; ++kind) {
+        for (const Path& path : paths) {
+            SCOPED_TRACE(testing::Message() << "series " << kind << ", " << path.name);
+            auto zoomed = zoomSeries(kind);
+            for (size_t i = 0; i < path.steps.size(); ++i) {
+                const Step& step = path.steps[i];
+                zoomed->reduceVisibleDataPointsByAdjustingToYPixelsPerUnit(step.yPixelsPerUnit, step.width,
+                                                                           step.epsilon);
+                zoomed->setNanPointsVisible(false); // as the display does after each reduction
+                auto fresh = zoomSeries(kind);
+                fresh->reduceVisibleDataPointsByAdjustingToYPixelsPerUnit(step.yPixelsPerUnit, step.width,
+                                                                          step.epsilon);
+                fresh->setNanPointsVisible(false);
+                ASSERT_EQ(visibleIndexes(*zoomed), visibleIndexes(*fresh)) << "step " << i;
+            }
+        }
+    }
+}
+
+// What a reduction kept of the points is not used once they changed: a value, a required point, a
+// point without values or a new point between two zoom steps shows in the next one.
+TEST(BRChartSeriesReduction, AZoomStepAfterAChangeOfThePointsSeesTheChange)
+{
+    const std::vector<std::function<void(BRChartSeries&)>> changes = {
+        [](BRChartSeries& s) { s.pointsData()[3000].pointValues()[0].value = 400; },
+        [](BRChartSeries& s) { s.pointsData()[4321].setAnnotation(QStringLiteral("note")); },
+        [](BRChartSeries& s) { s.addPoint(point({500}, 1.0, 12000)); },
+        [](BRChartSeries& s) {
+            for (size_t i = 2000; i < 2100; ++i) s.pointsData()[i].pointValues()[0].value = kNaN;
+        },
+    };
+    for (size_t c = 0; c < changes.size(); ++c) {
+        SCOPED_TRACE(c);
+        auto zoomed = zoomSeries(0), fresh = zoomSeries(0);
+        zoomed->reduceVisibleDataPointsByAdjustingToYPixelsPerUnit(5, 2000, 0);
+        zoomed->setNanPointsVisible(false);
+        changes[c](*zoomed);
+        changes[c](*fresh);
+        zoomed->pointsDidChange();
+        fresh->pointsDidChange();
+        for (auto* s : {zoomed.get(), fresh.get()}) {
+            s->reduceVisibleDataPointsByAdjustingToYPixelsPerUnit(5, 2100, 0);
+            s->setNanPointsVisible(false);
+        }
+        EXPECT_EQ(visibleIndexes(*zoomed), visibleIndexes(*fresh));
     }
 }
