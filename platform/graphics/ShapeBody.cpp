@@ -322,6 +322,7 @@ bool drawShapeBody(GraphicsContext& context, const ShapeBody& body)
     // What a fully covered pixel inside the outline becomes, when that hides all below it.
     const bool opaqueInside = (fills && qAlpha(fillColours[255]) == 255) || (!fills && cast && qAlpha(castLevels[255]) == 255);
     const QRgb inside = fills ? sourceOver(fillColours[255], castLevels[255]) : castLevels[255];
+    const bool opaqueOutline = qAlpha(strokeColours[255]) == 255;
     const int x0 = painted.left() - area.left(), x1 = painted.right() + 1 - area.left();
     for (int y = painted.top(); y <= painted.bottom(); ++y) {
         const size_t offset = size_t(y - area.top()) * size_t(stride);
@@ -350,9 +351,18 @@ bool drawShapeBody(GraphicsContext& context, const ShapeBody& body)
         for (int x = first; x < last; ++x) {
             const uint c = covered[x];
             const uint edge = strokeRow[x];
-            if (c == 255 && edge == 0 && opaqueInside) {
+            if (edge == 255 && opaqueOutline) {
+                // Wholly under an opaque outline: nothing below shows.
+                out[x] = strokeColours[255];
+                continue;
+            }
+            if (c == 255 && opaqueInside) {
                 // Inside, the fill (or the casting fill) covers whatever lies below, shadow included:
-                // the whole run of such pixels at once.
+                // the whole run of such pixels at once, or the outline over it.
+                if (edge) {
+                    out[x] = sourceOver(strokeColours[edge], inside);
+                    continue;
+                }
                 const int end = insideRunEnd(covered, strokeRow, x, last);
                 std::fill(out + x, out + end, inside);
                 x = end - 1;
