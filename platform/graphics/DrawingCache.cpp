@@ -21,22 +21,29 @@ DrawingKey& DrawingKey::add(Point point) { return add(point.x).add(point.y); }
 
 DrawingKey& DrawingKey::add(const BezierPath& path)
 {
+    // Gathered first and appended at once: a path is many values, and each append to the key
+    // costs more than the value.
+    thread_local QByteArray gathered;
+    gathered.clear();
+    const auto put = [](const void* data, qsizetype size) { gathered.append(static_cast<const char*>(data), size); };
     const auto count = static_cast<uint32_t>(path.elements().size());
-    append(&count, sizeof count);
+    put(&count, sizeof count);
     for (const BezierPath::Element& element : path.elements()) {
-        append(&element.type, sizeof element.type);
+        put(&element.type, sizeof element.type);
         const int points = element.type == BezierPath::ElementType::CurveTo    ? 3
                            : element.type == BezierPath::ElementType::ClosePath ? 0
                                                                                 : 1;
-        for (int i = 0; i < points; ++i) add(element.points[static_cast<size_t>(i)]);
+        put(element.points.data(), qsizetype(sizeof(Point)) * points);
     }
     const uint8_t styles[] = {static_cast<uint8_t>(path.lineCapStyle()), static_cast<uint8_t>(path.lineJoinStyle()),
                               static_cast<uint8_t>(path.windingRule())};
-    append(styles, sizeof styles);
-    add(path.lineWidth()).add(path.miterLimit()).add(path.lineDashPhase());
+    put(styles, sizeof styles);
+    const double lineValues[] = {path.lineWidth(), path.miterLimit(), path.lineDashPhase()};
+    put(lineValues, sizeof lineValues);
     const auto dashes = static_cast<uint32_t>(path.lineDash().size());
-    append(&dashes, sizeof dashes);
-    for (double length : path.lineDash()) add(length);
+    put(&dashes, sizeof dashes);
+    put(path.lineDash().data(), qsizetype(sizeof(double) * path.lineDash().size()));
+    append(gathered.constData(), gathered.size());
     return *this;
 }
 

@@ -183,6 +183,16 @@ int insideRunEnd(const uint8_t* covered, const uint8_t* outlined, int x, int las
     return x;
 }
 
+// Sets [from, to) to value, eight pixels at a time where it can (blocks of a fixed size run as
+// vector stores; a plain fill of a row runs pixel by pixel).
+void fillPixels(QRgb* __restrict from, QRgb* to, QRgb value)
+{
+    constexpr int kPixels = 8;
+    for (; to - from >= kPixels; from += kPixels)
+        for (int i = 0; i < kPixels; ++i) from[i] = value;
+    for (; from < to; ++from) *from = value;
+}
+
 // What a body is drawn with, kept per thread: the rasters and the masks.
 struct Scratch {
     CoverageRaster fill, stroke;
@@ -364,7 +374,7 @@ bool drawShapeBody(GraphicsContext& context, const ShapeBody& body)
                     continue;
                 }
                 const int end = insideRunEnd(covered, strokeRow, x, last);
-                std::fill(out + x, out + end, inside);
+                fillPixels(out + x, out + end, inside);
                 x = end - 1;
                 continue;
             }
