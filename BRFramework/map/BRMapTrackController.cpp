@@ -719,7 +719,6 @@ void BRMapTrackController::drawLayer(Layer& layer, GraphicsContext& context)
         }
     } else if (&layer == m_decorationLayer.get()) {
         const Rect clip = rect.insetBy(-kFurClipOutset, -kFurClipOutset);
-        m_drawer->drawDecorationInRect(context, rect, false, clip, hs, he);
-        m_drawer->drawSecondaryDecorationInRect(context, rect, clip, hs, he);
+        m_drawer->drawDecorationsInRect(context, rect, false, clip, hs, he);
     }
 }

@@ -46,6 +46,16 @@ void paintSpans(const BRMapKeptStrokes::Kept& kept, QPoint move, QRgb colour, QI
     uchar* const bits = const_cast<uchar*>(image.constBits()); // as the painter writes: no copy on write
     const qsizetype line = image.bytesPerLine();
     const QRect picture = image.rect();
+    // The spans lie in the outline's box within the picture they were made for: moved into this
+    // picture whole (the usual case), they are painted without being cut to it one by one.
+    if (picture.contains((kept.box & kept.picture).translated(move))) {
+        const int mx = move.x(), my = move.y();
+        for (const CoverageSpan& span : kept.spans) {
+            QRgb* row = reinterpret_cast<QRgb*>(bits + qsizetype(span.y + my) * line) + mx;
+            blendSpanFromTable(row + span.begin, row + span.end, span.coverage, sources, opaque);
+        }
+        return;
+    }
     for (const CoverageSpan& span : kept.spans) {
         const int y = span.y + move.y();
         if (y < picture.top() || y > picture.bottom()) continue;

@@ -239,62 +239,102 @@ BezierPath BRMapTrackDrawer::trackPath(long fromIndex, long toIndex, bool mustDr
     return path;
 }
 
-BRMapTrackDrawer::RunsOfChunk BRMapTrackDrawer::runsAlong(std::span<const uint32_t> visible, bool secondary) const
+namespace {
+
+// The runs of one colour along a walk, point by point (see colourRuns).
+template <class Runs> class RunFinder {
+public:
+    explicit RunFinder(Runs& runs) : m_runs(runs) {}
+    void add(const std::optional<Color>& colour, Point point)
+    {
+        if (!sameColour(colour, m_colour)) {
+            if (m_colour) {
+                m_points.push_back(point);
+                m_runs.push_back({*m_colour, std::move(m_points)});
+                m_points = {};
+            }
+            m_colour = colour;
+            if (m_colour) m_points.push_back(point);
+        } else if (m_colour) {
+            m_points.push_back(point);
+        }
+    }
+    // Ends the walk; true when the last point went on with the run of the point before (rather
+    // than beginning one).
+    bool finish()
+    {
+        if (!m_colour || m_points.size() < 2) return false;
+        m_runs.push_back({*m_colour, std::move(m_points)});
+        return true;
+    }
+
+private:
+    Runs& m_runs;
+    std::optional<Color> m_colour;
+    std::vector<Point> m_points;
+};
+
+} // namespace
+
+BRMapTrackDrawer::RunsOfBoth BRMapTrackDrawer::runsAlong(std::span<const uint32_t> visible, int which) const
 {
-    RunsOfChunk chunk;
+    RunsOfBoth chunk;
     const BRMapTrack& track = *m_track;
-    std::optional<Color> runColour;
-    std::vector<Point> points;
+    RunFinder primary(chunk[0].runs), secondary(chunk[1].runs);
     for (size_t position = 0; position < visible.size(); ++position) {
         prefetchCoordinate(track, visible, position);
         const BRMapCoordinate& c = *track[visible[position]];
-        const std::optional<Color>& colour = secondary ? c.secondaryDecorationColor() : c.decorationColor();
-        if (!sameColour(colour, runColour)) {
-            if (runColour) {
-                points.push_back(c.mapPoint());
-                chunk.runs.push_back({*runColour, std::move(points)});
-                points = {};
-            }
-            runColour = colour;
-            if (runColour) points.push_back(c.mapPoint());
-        } else if (runColour) {
-            points.push_back(c.mapPoint());
-        }
+        if (which & PrimaryRuns) primary.add(c.decorationColor(), c.mapPoint());
+        if (which & SecondaryRuns) secondary.add(c.secondaryDecorationColor(), c.mapPoint());
     }
-    // The last point went on with the run of the point before (rather than beginning one).
-    chunk.continues = runColour && points.size() >= 2;
-    if (runColour && points.size() >= 2) chunk.runs.push_back({*runColour, std::move(points)});
+    chunk[0].continues = primary.finish();
+    chunk[1].continues = secondary.finish();
     return chunk;
 }
 
 std::vector<BRMapTrackDrawer::RunPoints> BRMapTrackDrawer::colourRunPoints(long fromIndex, long toIndex,
                                                                            bool secondary) const
 {
+    return std::move(colourRunPointsOf(fromIndex, toIndex, secondary ? SecondaryRuns : PrimaryRuns)[secondary ? 1 : 0]);
+}
+
+std::array<std::vector<BRMapTrackDrawer::RunPoints>, 2> BRMapTrackDrawer::colourRunPointsOf(long fromIndex,
+                                                                                           long toIndex,
+                                                                                           int which) const
+{
     if (m_track->size() < 2) return {};
     const long first = std::min(fromIndex, toIndex), last = std::max(fromIndex, toIndex);
     std::vector<uint32_t> storage;
     const std::span<const uint32_t> visible = visibleIndexes(first, last, storage);
     const size_t chunks = std::min(kRunChunks, visible.size() / kRunChunkPoints);
-    if (chunks < 2) return runsAlong(visible, secondary).runs;
+    if (chunks < 2) {
+        RunsOfBoth both = runsAlong(visible, which);
+        return {std::move(both[0].runs), std::move(both[1].runs)};
+    }
     // Chunk k walks from its first point to the next chunk's first, so that it ends its last run
     // where the whole walk would; a run going on across that point is joined to the next chunk's
     // first, which begins there.
-    std::vector<RunsOfChunk> found(chunks);
+    std::vector<RunsOfBoth> found(chunks);
     platform::runBlocksOnHelpers(chunks, kRunHelpers, [&](size_t k) {
         const size_t begin = visible.size() * k / chunks, end = visible.size() * (k + 1) / chunks;
-        found[k] = runsAlong(visible.subspan(begin, std::min(end + 1, visible.size()) - begin), secondary);
+        found[k] = runsAlong(visible.subspan(begin, std::min(end + 1, visible.size()) - begin), which);
     });
-    std::vector<RunPoints> runs = std::move(found.front().runs);
-    for (size_t k = 1; k < chunks; ++k) {
-        auto next = found[k].runs.begin();
-        if (found[k - 1].continues && next != found[k].runs.end()) {
-            std::vector<Point>& joined = runs.back().points;
-            joined.insert(joined.end(), next->points.begin() + 1, next->points.end());
-            ++next;
+    std::array<std::vector<RunPoints>, 2> both;
+    for (size_t colour = 0; colour < 2; ++colour) {
+        std::vector<RunPoints>& runs = both[colour];
+        runs = std::move(found.front()[colour].runs);
+        for (size_t k = 1; k < chunks; ++k) {
+            RunsOfChunk& chunk = found[k][colour];
+            auto next = chunk.runs.begin();
+            if (found[k - 1][colour].continues && next != chunk.runs.end()) {
+                std::vector<Point>& joined = runs.back().points;
+                joined.insert(joined.end(), next->points.begin() + 1, next->points.end());
+                ++next;
+            }
+            runs.insert(runs.end(), std::make_move_iterator(next), std::make_move_iterator(chunk.runs.end()));
         }
-        runs.insert(runs.end(), std::make_move_iterator(next), std::make_move_iterator(found[k].runs.end()));
     }
-    return runs;
+    return both;
 }
 
 std::vector<BRMapTrackDrawer::ColourRun> BRMapTrackDrawer::colourRuns(long fromIndex, long toIndex,
@@ -385,18 +425,39 @@ void BRMapTrackDrawer::drawDecorationInRect(GraphicsContext& context, const Rect
 void BRMapTrackDrawer::drawSecondaryDecorationInRect(GraphicsContext& context, const Rect& rect, const Rect& clipRect,
                                                      long fromIndex, long toIndex) const
 {
-    const int orientation = preferences()->trackDecorationOrientation() == 0 ? 1 : 0;
-    drawBandDecorationInRect(context, rect, false, clipRect, fromIndex, toIndex, Band, orientation, true);
+    drawBandDecorationInRect(context, rect, false, clipRect, fromIndex, toIndex, Band, secondaryOrientation(), true);
 }
+
+void BRMapTrackDrawer::drawDecorationsInRect(GraphicsContext& context, const Rect& rect, bool monochrome,
+                                             const Rect& clipRect, long fromIndex, long toIndex) const
+{
+    const int style = preferences()->trackDecorationStyle();
+    if (style != Band && style != OnTrack) {
+        drawDecorationInRect(context, rect, monochrome, clipRect, fromIndex, toIndex);
+        drawSecondaryDecorationInRect(context, rect, clipRect, fromIndex, toIndex);
+        return;
+    }
+    const std::array<std::vector<RunPoints>, 2> runs =
+        colourRunPointsOf(fromIndex, toIndex, PrimaryRuns | SecondaryRuns);
+    strokeRuns(context, runs[0], monochrome, style, preferences()->trackDecorationOrientation());
+    strokeRuns(context, runs[1], false, Band, secondaryOrientation());
+}
+
+int BRMapTrackDrawer::secondaryOrientation() const { return preferences()->trackDecorationOrientation() == 0 ? 1 : 0; }
 
 void BRMapTrackDrawer::drawBandDecorationInRect(GraphicsContext& context, const Rect&, bool monochrome, const Rect&,
                                                 long fromIndex, long toIndex, int style, int orientation,
                                                 bool secondaryDecoration) const
 {
+    if (style != OnTrack && style != Band) return;
+    strokeRuns(context, colourRunPoints(fromIndex, toIndex, secondaryDecoration), monochrome, style, orientation);
+}
+
+void BRMapTrackDrawer::strokeRuns(GraphicsContext& context, const std::vector<RunPoints>& runs, bool monochrome,
+                                  int style, int orientation) const
+{
     // The runs' strokes in turn, as drawDecorationPath draws each; a band's offset polyline is
     // worked out with its outline.
-    if (style != OnTrack && style != Band) return;
-    const std::vector<RunPoints> runs = colourRunPoints(fromIndex, toIndex, secondaryDecoration);
     const double width = style == OnTrack ? onTrackWidth() : preferences()->trackBandThickness();
     std::vector<StrokeStyle> styles;
     size_t points = 0;

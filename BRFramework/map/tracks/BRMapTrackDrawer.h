@@ -6,6 +6,7 @@
 #include "platform/graphics/BezierPath.h"
 #include "platform/graphics/Color.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -99,6 +100,10 @@ public:
     // A band of the secondary colours on the side opposite the primary decoration, whatever its style.
     void drawSecondaryDecorationInRect(platform::GraphicsContext& context, const platform::Rect& rect,
                                        const platform::Rect& clipRect, long fromIndex, long toIndex) const;
+    // The primary decoration, then the secondary band, as drawDecorationInRect and
+    // drawSecondaryDecorationInRect draw them in turn; the colour runs of both are found in one walk.
+    void drawDecorationsInRect(platform::GraphicsContext& context, const platform::Rect& rect, bool monochrome,
+                               const platform::Rect& clipRect, long fromIndex, long toIndex) const;
     // Colour runs as band (style 1) or over the line (style 3); nothing for fewer than two points.
     void drawBandDecorationInRect(platform::GraphicsContext& context, const platform::Rect& rect, bool monochrome,
                                   const platform::Rect& clipRect, long fromIndex, long toIndex, int style,
@@ -141,12 +146,22 @@ private:
         std::vector<platform::Point> points;
     };
     std::vector<RunPoints> colourRunPoints(long fromIndex, long toIndex, bool secondary) const;
+    // Which colours a walk finds the runs of (a mask).
+    enum RunColours { PrimaryRuns = 1, SecondaryRuns = 2 };
+    // The primary colour's runs and the secondary's ([0] and [1]; those not asked for empty), in one walk.
+    std::array<std::vector<RunPoints>, 2> colourRunPointsOf(long fromIndex, long toIndex, int which) const;
     // The runs along visible coordinates; continues: the last one goes on with the run before it.
     struct RunsOfChunk {
         std::vector<RunPoints> runs;
         bool continues = false;
     };
-    RunsOfChunk runsAlong(std::span<const uint32_t> visible, bool secondary) const;
+    using RunsOfBoth = std::array<RunsOfChunk, 2>;
+    RunsOfBoth runsAlong(std::span<const uint32_t> visible, int which) const;
+    // The runs stroked as band (style 1, at the orientation's side) or over the line (style 3).
+    void strokeRuns(platform::GraphicsContext& context, const std::vector<RunPoints>& runs, bool monochrome, int style,
+                    int orientation) const;
+    // The side of the secondary band: opposite the primary decoration's.
+    int secondaryOrientation() const;
 
     BRMapTrackPtr m_track;
     const VisibleIndexes* m_visible = nullptr; // not owned

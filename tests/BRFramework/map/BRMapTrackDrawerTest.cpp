@@ -286,3 +286,36 @@ TEST(BRMapTrackDrawer, LongTracksLookTheSameFilledThroughCoverageAsFilledInRuns)
         }
     }
 }
+
+TEST(BRMapTrackDrawer, BothDecorationsFoundInOneWalkAreTheTwoDrawnInTurn)
+{
+    // 3,000 points (a walk long enough to be found in chunks), primary colours changing every 150
+    // points and a secondary colour on stretches that cross chunk borders, a gap without colour.
+    std::vector<Point> points;
+    for (int i = 0; i < 3000; ++i) {
+        const double t = i * 0.004;
+        points.push_back({110 + 80 * std::sin(t) + 0.01 * i, 80 + 60 * std::sin(2.3 * t + 0.4)});
+    }
+    const Size size{220, 160};
+    const Rect all({}, size);
+    for (const int style : {BRMapTrackDrawer::Band, BRMapTrackDrawer::OnTrack, BRMapTrackDrawer::Fur})
+        for (const int orientation : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << "style " << style << ", orientation " << orientation);
+            DrawerFixture f;
+            f.settings->setTrackDecorationStyle(style);
+            f.settings->setTrackDecorationOrientation(orientation);
+            f.track = trackAtPoints(points);
+            for (size_t i = 0; i < points.size(); ++i) {
+                BRMapCoordinate& c = *(*f.track)[i];
+                if (i < 2500 || i > 2600) c.setDecorationColor(i / 150 % 3 == 0 ? kGreen : i / 150 % 3 == 1 ? kRed : kBlue);
+                if ((i > 900 && i < 1300) || i > 2000) c.setSecondaryDecorationColor(i < 2400 ? kBlue : kRed);
+            }
+            const BRMapTrackDrawer inTurn(f.settings, f.track), together(f.settings, f.track);
+            const QImage expected = render(size, [&](GraphicsContext& c) {
+                inTurn.drawDecorationInRect(c, all, false, all, 0, 2999);
+                inTurn.drawSecondaryDecorationInRect(c, all, all, 0, 2999);
+            });
+            const QImage drawn = render(size, [&](GraphicsContext& c) { together.drawDecorationsInRect(c, all, false, all, 0, 2999); });
+            EXPECT_TRUE(drawn == expected);
+        }
+}
