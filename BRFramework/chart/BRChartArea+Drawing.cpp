@@ -113,17 +113,24 @@ bool BRChartArea::drawsOwnLayer() const
 
 namespace {
 
-// The picture in a format without alpha when none of its pixels is translucent: drawn over what
-// lies below it, it is then copied instead of blended (the same pixels), and a background band is
-// drawn over the whole of its area at every frame of a live resize.
-QImage withoutAlphaWhereOpaque(QImage image)
+// A band `width` device pixels wide whose every row has the colour of the column's pixel in that
+// row (the background varies only from top to bottom). It has no alpha channel when the column is
+// opaque: drawn over what lies below it, it is then copied instead of blended (the same pixels).
+// Filling rows from one drawn column keeps a band made again during a live resize a fill of memory
+// rather than a gradient drawn over the whole band and a scan of it.
+QImage bandFromColumn(const QImage& column, int width)
 {
-    if (image.format() != QImage::Format_ARGB32_Premultiplied) return image;
-    for (int y = 0; y < image.height(); ++y) {
-        const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        if (!std::all_of(row, row + image.width(), [](QRgb pixel) { return qAlpha(pixel) == 255; })) return image;
+    const int rows = column.height();
+    bool opaque = true;
+    for (int y = 0; y < rows && opaque; ++y) opaque = qAlpha(column.pixel(0, y)) == 255;
+    QImage band(width, rows, opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < rows; ++y) {
+        const QRgb colour = reinterpret_cast<const QRgb*>(column.constScanLine(y))[0];
+        QRgb* row = reinterpret_cast<QRgb*>(band.scanLine(y));
+        std::fill(row, row + width, colour);
     }
-    return std::move(image).convertToFormat(QImage::Format_RGB32);
+    band.setDevicePixelRatio(column.devicePixelRatio());
+    return band;
 }
 
 } // namespace
@@ -158,9 +165,11 @@ void BRChartArea::updateLayerContentMode()
         if (!widthFits || m_backgroundBand.height() != rows || m_backgroundBand.devicePixelRatio() != scale ||
             m_backgroundBandColor != color) {
             const double width = std::max(1.0, std::ceil(m_frame.width() / kBackgroundBandStep)) * kBackgroundBandStep;
-            BitmapContext band(Size(width, rows / scale), scale);
-            drawBackgroundBandInRect(band.context(), Rect(0, 0, width, rows / scale));
-            m_backgroundBand = withoutAlphaWhereOpaque(band.takeImage());
+            // Drawn for the band's whole width (the gradient's geometry depends on it) into a
+            // picture one point wide.
+            BitmapContext column(Size(1.0, rows / scale), scale);
+            drawBackgroundBandInRect(column.context(), Rect(0, 0, width, rows / scale));
+            m_backgroundBand = bandFromColumn(column.takeImage(), int(std::ceil(width * scale)));
             m_backgroundBandColor = color;
         }
     }

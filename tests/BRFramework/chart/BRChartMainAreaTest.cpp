@@ -231,6 +231,34 @@ TEST(BRChartMainArea, AreasKeepABackgroundBandSoThatAResizeDrawsNoBackground)
     }
 }
 
+TEST(BRChartMainArea, ABackgroundBandIsTheBackgroundDrawnOverTheBandsWholeWidth)
+{
+    for (double scale : {1.0, 2.0}) {
+        for (bool coloured : {false, true}) {
+            SCOPED_TRACE(testing::Message() << scale << " " << coloured);
+            Chart chart({610, 300});
+            chart.main->layer()->setContentsScale(scale);
+            if (coloured) chart.preferences->setAreaBackgroundColor(Color::calibratedRGB(0, 0, 1, 0.5));
+            chart.add("AB");
+            chart.preferences->setAutoLayoutSeriesSideBySide(true);
+            chart.main->arrangeSeries(true);
+            const BRChartArea& column = *chart.main->areas()[0];
+            for (const BRChartArea* area : {static_cast<const BRChartArea*>(chart.main.get()), &column,
+                                            static_cast<const BRChartArea*>(column.areas()[0].get())}) {
+                const QImage band = area->layer()->contents();
+                ASSERT_EQ(band.devicePixelRatio(), scale);
+                BitmapContext whole(Size(band.width() / scale, band.height() / scale), scale);
+                area->drawBackgroundBandInRect(whole.context(), Rect(0, 0, band.width() / scale, band.height() / scale));
+                const QImage drawn = whole.takeImage();
+                // Kept without alpha exactly where the background is opaque (the colour is a leaf's
+                // background; areas above leaves show the gradient), so that it is copied.
+                EXPECT_EQ(band.hasAlphaChannel(), coloured && area->areas().empty());
+                EXPECT_TRUE(drawn.convertToFormat(band.format()) == band);
+            }
+        }
+    }
+}
+
 // Every leaf's display controllers, depth first.
 std::vector<BRChartDisplayControllerPtr> leafControllers(const BRChartArea& area)
 {
