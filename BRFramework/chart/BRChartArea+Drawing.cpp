@@ -1,6 +1,7 @@
 // What an area draws into its own layers: its background (gradient, fixed colour, or the
-// placeholder picture of an area without series), the dividers of a transparent chart, and the
-// scope bar. The series are drawn by the display controllers' own layers above.
+// placeholder picture of an area without series) and the dividers of a transparent chart. The
+// series are drawn by the display controllers' own layers above, the scope bar's background by the
+// bar itself.
 #include "BRFramework/BRColors.h"
 #include "BRFramework/BRGeometry.h"
 #include "BRFramework/controls/BRLayerTree.h"
@@ -65,8 +66,6 @@ void BRChartArea::drawLayer(Layer& layer, GraphicsContext& context)
         }
     } else if (&layer == m_topFadeLayer.get()) {
         // Stays transparent.
-    } else if (&layer == m_scopeLayer.get()) {
-        if (m_scopeBar) m_scopeBar->drawInRect(context, bounds);
     } else {
         BR_LOG("chart: other layer not drawn");
     }

@@ -251,7 +251,6 @@ void BRChartArea::applySubareaOrComponentLayout()
         } else {
             // The fade moves the bar afterwards; its size is set now, so its buttons lay out.
             m_scopeLayer->setBounds(Rect(0, 0, m_scopeFrame.width(), m_scopeFrame.height()));
-            m_scopeLayer->setNeedsDisplay();
         }
         if (m_scopeBar) m_scopeBar->setItemFrames();
     }
@@ -294,12 +293,9 @@ void BRChartArea::setBoundsOfLayer(const LayerPtr& layer, const Rect& frame)
         layer->removeFromSuperlayer();
         return;
     }
-    // What these layers show depends on their size alone (the scope bar redraws its layer when its
-    // look changes): a layout that keeps the size, as a divider drag does for the columns it does
-    // not move, draws nothing again.
-    const bool resized = layer->bounds().size != frame.size;
+    // Neither layer draws a picture of its own (the fade strip is transparent, the scope bar draws
+    // its background into a band of its own, kept over a change of width): a layout only places them.
     layer->setPosition(frame.origin);
     layer->setBounds(Rect(0, 0, frame.width(), frame.height()));
-    if (resized || !layer->superlayer()) layer->setNeedsDisplay();
     if (!layer->superlayer()) addSublayerAndUpdateContentsScale(*m_layer, layer);
 }

@@ -348,8 +348,10 @@ void BRChartArea::updateLayoutForSeries(const BRChartSeries* series, BRChartArea
 void BRChartArea::createAccessories()
 {
     if (!m_scopeLayer) {
+        // The bar draws its background itself (a band under its items): the area is only the
+        // layer's actions delegate and draws nothing into it.
         m_scopeLayer = Layer::layer();
-        m_scopeLayer->setDelegate(m_painter.get());
+        m_scopeLayer->setDelegate(this);
         m_scopeLayer->setAnchorPoint({0, 0});
         m_scopeLayer->setZPosition(kScopeLayerZ);
         m_scopeLayer->setMasksToBounds(true);
@@ -360,6 +362,7 @@ void BRChartArea::createAccessories()
         const TextAttributes attributes = preferences()->scopeBarTextAttributes();
         m_scopeBar = BRScopeBar::create(m_scopeLayer, attributes, attributes);
         m_scopeBar->setDelegate(this);
+        m_scopeBar->setDrawsBackgroundInOwnLayer(true);
         m_scopeBar->setTransparentBackground(preferences()->transparentBackground() || preferences()->transparentScopebar());
         m_scopeBar->setGlassBackground(preferences()->glassScopebar());
         if (m_mainArea && m_mainArea->toolButtonMenu()) {

@@ -1,5 +1,6 @@
 #include "BRFramework/controls/BRScopeBar.h"
 
+#include "BRFramework/controls/BRScopeBarBackgroundBand.h"
 #include "BRFramework/controls/BRScopeBarColors.h"
 #include "platform/graphics/BezierPath.h"
 #include "platform/graphics/Font.h"
@@ -162,6 +163,25 @@ void BRScopeBar::setGlassBackground(bool glass)
     if (glass == m_glassBackground) return;
     m_glassBackground = glass;
     redrawHostLayer();
+}
+
+void BRScopeBar::setDrawsBackgroundInOwnLayer(bool draws)
+{
+    if (draws == bool(m_backgroundBand)) return;
+    if (draws)
+        m_backgroundBand = std::make_unique<BRScopeBarBackgroundBand>(
+            *m_layer, [this](GraphicsContext& context, const Rect& rect) { drawInRect(context, rect); },
+            drawsBackground());
+    else m_backgroundBand.reset();
+    m_layer->setNeedsDisplay();
+}
+
+LayerPtr BRScopeBar::backgroundLayer() const { return m_backgroundBand ? m_backgroundBand->layer() : nullptr; }
+
+void BRScopeBar::redrawHostLayer()
+{
+    if (m_backgroundBand) m_backgroundBand->redraw(drawsBackground());
+    else m_layer->setNeedsDisplay();
 }
 
 void BRScopeBar::setEnabled(bool enabled)
@@ -338,7 +358,11 @@ void BRScopeBar::updateLayoutForBounds(const Rect& bounds)
     setItemFrames();
 }
 
-void BRScopeBar::setItemFrames() { setItemFramesInRect(m_layer->bounds()); }
+void BRScopeBar::setItemFrames()
+{
+    if (m_backgroundBand) m_backgroundBand->fitToHostLayer();
+    setItemFramesInRect(m_layer->bounds());
+}
 
 void BRScopeBar::setItemFramesInRect(const Rect& rect)
 {
@@ -520,7 +544,7 @@ void BRScopeBar::makeRoomForPlaceholderWithLeftOffsetX(double leftOffset, double
 
 void BRScopeBar::drawInRect(GraphicsContext& context, const Rect& rect) const
 {
-    if (m_transparentBackground && !m_glassBackground) return;
+    if (!drawsBackground()) return;
     drawBackgroundInRect(context, rect);
 }
 

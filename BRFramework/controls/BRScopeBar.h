@@ -7,6 +7,7 @@
 #include <vector>
 
 class BRScopeBar;
+class BRScopeBarBackgroundBand;
 
 // What a scope bar tells its host. All three are sent without asking.
 class BRScopeBarDelegate {
@@ -111,6 +112,16 @@ public:
     void setMultiline(bool multiline) { m_multiline = multiline; }
     bool centerItems() const { return m_centerItems; }
     void setCenterItems(bool center) { m_centerItems = center; }
+    // Whether the look has a background to draw (not transparent, or transparent with glass).
+    bool drawsBackground() const { return !m_transparentBackground || m_glassBackground; }
+    // With true, the bar draws its background itself, into a band layer under its items in the host
+    // layer (BRScopeBarBackgroundBand): a host layer that changes only its width is then not drawn
+    // again. The host layer must mask to its bounds, and the host must not draw the background into
+    // it as well (it draws nothing into the host layer). With false (the default) the host draws it
+    // with drawInRect.
+    void setDrawsBackgroundInOwnLayer(bool draws);
+    // The band layer while the bar draws its background itself, else null.
+    platform::LayerPtr backgroundLayer() const;
     // Kept for hosts; the bar's drawing does not read it.
     const std::optional<Color>& windowTintColor() const { return m_windowTintColor; }
     void setWindowTintColor(const std::optional<Color>& color) { m_windowTintColor = color; }
@@ -137,7 +148,8 @@ public:
     Size sizeInFrame(const Rect& frame);
     // Measures for bounds, then lays out in one transaction without actions.
     void updateLayoutForBounds(const Rect& bounds);
-    // Lays out in the host layer's bounds by the last measurement.
+    // Lays out in the host layer's bounds by the last measurement (and fits the background band to
+    // them).
     void setItemFrames();
     void setItemFramesInRect(const Rect& rect);
     void setItemFramesInRectBidirectionally(const Rect& rect);
@@ -205,7 +217,8 @@ private:
     BRScopeBarButtonPtr makeItem(const platform::TextAttributes& attributes);
     // The shared pointer of one of the items; null for anything else.
     BRScopeBarButtonPtr itemPointer(const BRScopeBarButton* button) const;
-    void redrawHostLayer() { m_layer->setNeedsDisplay(); }
+    // The look changed: the host layer, or the bar's own background band, is drawn again.
+    void redrawHostLayer();
 
     std::vector<BRScopeBarButtonPtr> m_items;
     platform::LayerPtr m_layer;
@@ -228,6 +241,7 @@ private:
     bool m_multiline = false;
     bool m_centerItems = false;
     std::optional<Color> m_windowTintColor;
+    std::unique_ptr<BRScopeBarBackgroundBand> m_backgroundBand; // while the bar draws its background itself
 };
 
 using BRScopeBarPtr = std::shared_ptr<BRScopeBar>;

@@ -270,7 +270,17 @@ std::vector<BRChartDisplayControllerPtr> leafControllers(const BRChartArea& area
     return controllers;
 }
 
-TEST(BRChartMainArea, AWidthChangeRedrawsNoVerticalAxisAndShowsWhatAFreshLayoutShows)
+// The background layers of the leaf areas' scope bars (the bars draw their backgrounds themselves).
+std::vector<LayerPtr> scopeBarBackgrounds(const BRChartArea& area)
+{
+    if (area.areas().empty()) return {area.scopeBar() ? area.scopeBar()->backgroundLayer() : nullptr};
+    std::vector<LayerPtr> backgrounds;
+    for (const auto& sub : area.areas())
+        for (const auto& layer : scopeBarBackgrounds(*sub)) backgrounds.push_back(layer);
+    return backgrounds;
+}
+
+TEST(BRChartMainArea, AWidthChangeRedrawsNoVerticalAxisOrScopeBarAndShowsWhatAFreshLayoutShows)
 {
     const auto arranged = [](Chart& chart) {
         chart.add("ABC");
@@ -295,6 +305,13 @@ TEST(BRChartMainArea, AWidthChangeRedrawsNoVerticalAxisAndShowsWhatAFreshLayoutS
         resized.main->layout(true);
         for (const auto& c : controllers) EXPECT_FALSE(c->verticalAxisLayer()->needsDisplay()) << width;
         EXPECT_TRUE(controllers[0]->horizontalAxisLayer()->needsDisplay()) << width;
+        const auto backgrounds = scopeBarBackgrounds(*resized.main);
+        ASSERT_EQ(backgrounds.size(), 3u);
+        for (const auto& background : backgrounds) {
+            ASSERT_TRUE(background);
+            EXPECT_FALSE(background->needsDisplay()) << width;
+            EXPECT_FALSE(background->superlayer()->hasDrawnContent());
+        }
         stepped = paint(resized, {width, 300});
     }
     Chart fresh({611, 300});
@@ -311,32 +328,36 @@ TEST(BRChartMainArea, AWidthChangeRedrawsNoVerticalAxisAndShowsWhatAFreshLayoutS
     EXPECT_TRUE(controllers[1]->verticalAxisLayer()->needsDisplay());
 }
 
-TEST(BRChartMainArea, ADividerDragRedrawsNoScopeBarOfTheColumnItLeavesAlone)
+TEST(BRChartMainArea, ScopeBarsKeepTheirBackgroundsOverADividerDragAndDrawThemAgainForANewLook)
 {
     Chart chart({900, 300});
     chart.add("ABC");
     chart.preferences->setAutoLayoutSeriesSideBySide(true);
     chart.main->arrangeSeries(true);
-    QImage image(900, 300, QImage::Format_ARGB32_Premultiplied);
-    const auto paint = [&] {
-        QPainter painter(&image);
-        chart.compositor.takeDamage();
-        chart.compositor.paint(painter, QRegion(0, 0, 900, 300));
-    };
-    paint();
-    const auto& columns = chart.main->areas();
-    ASSERT_EQ(columns.size(), 3u);
-    std::vector<LayerPtr> bars;
-    for (const auto& column : columns) {
-        const BRChartArea& leaf = column->areas().empty() ? *column : *column->areas()[0];
-        ASSERT_TRUE(leaf.scopeLayer());
-        bars.push_back(leaf.scopeLayer());
-    }
-    const double divider = columns[0]->frame().maxX();
+    paintedOnWhite(chart, 900, 300);
+    const auto backgrounds = scopeBarBackgrounds(*chart.main);
+    ASSERT_EQ(backgrounds.size(), 3u);
+    const double divider = chart.main->areas()[0]->frame().maxX();
     chart.main->resizeAreasAtIndex(1, {divider, 150}, {divider + 30, 150});
-    EXPECT_TRUE(bars[0]->needsDisplay());
-    EXPECT_TRUE(bars[1]->needsDisplay());
-    EXPECT_FALSE(bars[2]->needsDisplay());
+    for (const auto& background : backgrounds) {
+        ASSERT_TRUE(background);
+        EXPECT_FALSE(background->needsDisplay());
+        // The scope layer is clipped to the bar and draws nothing itself.
+        EXPECT_TRUE(background->superlayer()->masksToBounds());
+        EXPECT_FALSE(background->superlayer()->hasDrawnContent());
+    }
+    const QImage dragged = paintedOnWhite(chart, 900, 300);
+    // A look of the bar's own: its band alone is drawn again, the colour shows in the bar.
+    const auto& first = chart.main->areas()[0];
+    const BRChartArea& leaf = first->areas().empty() ? *first : *first->areas()[0];
+    leaf.scopeBar()->setBarBackgroundColor(Color::calibratedRGB(1, 0, 0));
+    EXPECT_TRUE(backgrounds[0]->needsDisplay());
+    EXPECT_FALSE(backgrounds[1]->needsDisplay());
+    const QImage red = paintedOnWhite(chart, 900, 300);
+    const Rect bar = leaf.scopeLayer()->frame();
+    const Point inBar = leaf.layer()->convertPointToLayer({bar.minX() + 2, bar.midY()}, chart.main->layer().get());
+    EXPECT_EQ(pixel(red, inBar.x, inBar.y), QColor(255, 0, 0));
+    EXPECT_NE(pixel(dragged, inBar.x, inBar.y), QColor(255, 0, 0));
 }
 
 // Marks every layer under root to be drawn again.
