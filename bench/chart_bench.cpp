@@ -252,6 +252,7 @@ void BM_ZoomAnimationFrame(benchmark::State& state)
     leaf.scene.preferences->setHorizontalZoomCenter(0.5);
     leaf.scene.render(1);
     double zoom = 3;
+    const uint64_t draws = leaf.scene.compositor.contentDrawCount();
     benchgoal::StepGoal goal(state, 8.0);
     for (auto _ : state) {
         zoom = zoom >= 4 ? 3 : zoom + 0.05;
@@ -259,6 +260,8 @@ void BM_ZoomAnimationFrame(benchmark::State& state)
         platform::Transaction::flush();
         benchmark::DoNotOptimize(leaf.scene.render(1));
     }
+    state.counters["layerDrawsPerStep"] =
+        double(leaf.scene.compositor.contentDrawCount() - draws) / double(std::max<int64_t>(1, state.iterations()));
 }
 BENCHMARK(BM_ZoomAnimationFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 

@@ -235,18 +235,19 @@ IndexBits selectShape(BRChartReductionMemory& memory, double epsilon, double sx,
 }
 
 // At least one point about every 2 pixels, but never one that crowds a visible neighbour closer
-// than a pixel.
-void fillVisibleGaps(const std::vector<double>& x, std::vector<char>& visible)
+// than a pixel; a point's right edge is running[i] * sx pixels.
+void fillVisibleGaps(const std::vector<double>& running, double sx, std::vector<char>& visible)
 {
-    const size_t n = x.size();
+    const size_t n = running.size();
+    const auto x = [&](size_t i) { return running[i] * sx; };
     size_t reference = n; // none
     for (size_t i = 0; i < n; ++i) {
         if (visible[i]) {
             reference = i;
             continue;
         }
-        if (reference == n || x[i] - x[reference] <= 2.0) continue;
-        const bool crowdsNext = i + 1 < n && visible[i + 1] && x[i + 1] - x[i] < 1.0;
+        if (reference == n || x(i) - x(reference) <= 2.0) continue;
+        const bool crowdsNext = i + 1 < n && visible[i + 1] && x(i + 1) - x(i) < 1.0;
         if (crowdsNext) continue;
         visible[i] = 1;
         reference = i;
@@ -260,14 +261,12 @@ void reducePoints(std::span<BRChartPoint> points, const BRChartReductionMemory& 
                   double sx)
 {
     const size_t n = points.size();
-    std::vector<double> x(n);
-    for (size_t i = 0; i < n; ++i) x[i] = memory.running[i] * sx;
     std::vector<char> visible = memory.required;
     for (size_t i = 0; i < n; ++i)
         if (shape.contains(int64_t(i))) visible[i] = 1;
-    fillVisibleGaps(x, visible);
+    fillVisibleGaps(memory.running, sx, visible);
     for (size_t i = 0; i < n; ++i) {
-        points[i].setAccumulatedUnits(x[i]);
+        points[i].setAccumulatedUnits(memory.running[i] * sx);
         points[i].setVisible(visible[i]);
     }
 }
