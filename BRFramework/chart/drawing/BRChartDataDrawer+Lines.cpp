@@ -245,6 +245,19 @@ void strokeLine(GraphicsContext& context, const BezierPath& path, const Color& c
     context.stroke(path);
 }
 
+// Fills area with colour: a long outline through coverage, like the line's own fills.
+void fillArea(GraphicsContext& context, const BezierPath& area, const Color& colour)
+{
+    const QPainterPath& path = area.toQPainterPath();
+    if (fillsThroughCoverage(context, path)) {
+        CoverageFillColours colours;
+        colours.colour = qPremultiply(colour.toQColor().rgba());
+        if (platform::fillThroughCoverage(context.painter(), path, colours)) return;
+    }
+    context.setFillColor(colour);
+    context.fill(area);
+}
+
 // One selected run's paths, each present only when made.
 struct SelectionRun {
     std::optional<BezierPath> area, line, startLine, endLine;
@@ -615,18 +628,14 @@ void drawSelectedRuns(GraphicsContext& context, const BRChartDataDrawer& drawer,
     });
     closeRun();
     for (const SelectionRun& selection : runs) {
-        if (selection.area && look.selectionColor) {
-            context.setFillColor(*look.selectionColor);
-            context.fill(*selection.area);
-        }
+        if (selection.area && look.selectionColor) fillArea(context, *selection.area, *look.selectionColor);
         auto strokeEdge = [&](const std::optional<BezierPath>& path, double width) {
             if (!path) return;
             BezierPath edge = *path;
             edge.setLineWidth(width);
             edge.setLineCapStyle(look.cap);
             edge.setLineJoinStyle(look.join);
-            context.setStrokeColor(strokeColor);
-            context.stroke(edge);
+            strokeLine(context, edge, strokeColor, nullptr);
         };
         strokeEdge(selection.line, look.lineWidth);
         strokeEdge(selection.startLine, kSelectionEdgeWidth);
