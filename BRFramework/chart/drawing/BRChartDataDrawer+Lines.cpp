@@ -9,6 +9,7 @@
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Gradient.h"
 #include "platform/graphics/PolylineStroke.h"
+#include "platform/graphics/ShapeBody.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -549,11 +550,19 @@ void drawDots(GraphicsContext& context, const BRChartDataDrawer& drawer, const L
 {
     if (mode == BRChartDrawModeSeries) {
         const Color outline = look.lineColor.shadow(0.3);
+        // No fill colour in effect (sub-series, fill switched off): the line colour's own area
+        // fill colour, never what the context holds.
+        const Color fill = look.fillStartColor.value_or(BRColors::chartAreaFillStartColorForColor(look.lineColor));
         walkDrawablePoints(walk, [](int64_t, const BRChartPoint&) { return false; }, [&](const LineWalkPoint& at) {
             const BezierPath dot = dotAround(at.at, look);
-            // No fill colour in effect (sub-series, fill switched off): the line colour's own area
-            // fill colour, never what the context holds.
-            context.setFillColor(look.fillStartColor.value_or(BRColors::chartAreaFillStartColorForColor(look.lineColor)));
+            // Filled and outlined from one coverage of the dot where the context allows.
+            platform::ShapeBody body;
+            body.fillPath = body.strokePath = &dot;
+            body.fillColor = fill;
+            body.strokeColor = outline;
+            body.strokeWidth = look.lineWidth;
+            if (platform::drawShapeBody(context, body)) return;
+            context.setFillColor(fill);
             context.fill(dot);
             context.setStrokeColor(outline);
             context.stroke(dot);

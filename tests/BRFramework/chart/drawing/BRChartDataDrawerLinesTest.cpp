@@ -399,14 +399,16 @@ TEST(BRChartDataDrawerLines, LongLinesLookTheSameOnTheFastRoute)
         bool stacked;
         double zoom, offset;
         bool jagged;
+        BRChartDisplayType type = BRChartDisplayTypeLine;
     };
     const Case cases[] = {{1, false, 1, 0, false}, {2, false, 1, 0, false}, {2, true, 1, 0, false},
-                          {2, false, 3, 200.5, false}, {1, false, 1, 0, true}, {2, false, 1, 0, true}};
+                          {2, false, 3, 200.5, false}, {1, false, 1, 0, true}, {2, false, 1, 0, true},
+                          {1, false, 1, 0, false, BRChartDisplayTypeDots}, {2, false, 1, 0, true, BRChartDisplayTypeDots}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "scale " << c.scale << " stacked " << c.stacked << " zoom " << c.zoom
-                                        << " jagged " << c.jagged);
+                                        << " jagged " << c.jagged << " dots " << (c.type == BRChartDisplayTypeDots));
         chartfixtures::Options options;
-        options.type = BRChartDisplayTypeLine;
+        options.type = c.type;
         options.pointCount = 200;
         options.jagged = c.jagged;
         options.scale = c.scale;
@@ -427,7 +429,7 @@ TEST(BRChartDataDrawerLines, LongLinesLookTheSameOnTheFastRoute)
         };
         const QImage fast = render(false), general = render(true);
         int largest = 0;
-        int64_t visible = 0;
+        int64_t visible = 0, far = 0;
         for (int y = 0; y < fast.height(); ++y) {
             for (int x = 0; x < fast.width(); ++x) {
                 const QRgb a = fast.pixel(x, y), b = general.pixel(x, y);
@@ -435,10 +437,18 @@ TEST(BRChartDataDrawerLines, LongLinesLookTheSameOnTheFastRoute)
                                         std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
                 largest = std::max(largest, d);
                 visible += d > 8;
+                far += d > 24;
             }
         }
         EXPECT_LE(largest, 48);
-        EXPECT_LE(visible, int64_t(fast.width()) * fast.height() / 1000 + 2 * (fast.width() + fast.height()));
+        if (c.type == BRChartDisplayTypeDots) {
+            // Each dot is filled and outlined from one coverage of its exact circle: its soft edge
+            // differs from Qt's by a few levels all round, by more only on a few pixels a dot (the
+            // probe marker bodies are held to).
+            EXPECT_LE(far, int64_t(4 * c.scale * c.scale) * options.pointCount);
+        } else {
+            EXPECT_LE(visible, int64_t(fast.width()) * fast.height() / 1000 + 2 * (fast.width() + fast.height()));
+        }
     }
 }
 
