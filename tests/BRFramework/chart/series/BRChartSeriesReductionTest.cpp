@@ -14,6 +14,17 @@ using namespace charttest;
 
 namespace {
 
+// Repeatable numbers in [0, 1) from a linear congruential sequence started at seed.
+struct UniformNoise {
+    explicit UniformNoise(uint32_t seed) : state(seed) {}
+    double operator()()
+    {
+        state = state * 1664525u + 1013904223u;
+        return double(state >> 8) / double(1 << 24);
+    }
+    uint32_t state;
+};
+
 // A jagged line: a slow wave with noise, as a sampled heart rate looks.
 std::shared_ptr<BRChartSeries> noisySeries(int count)
 {
@@ -30,11 +41,7 @@ std::shared_ptr<BRChartSeries> noisySeries(int count)
 // first, each value has runs of NaN of its own, and the points have different widths.
 std::shared_ptr<BRChartSeries> randomWalk(bool twoValues)
 {
-    uint32_t state = 2024;
-    const auto next = [&state] {
-        state = state * 1664525u + 1013904223u;
-        return double(state >> 8) / double(1 << 24);
-    };
+    UniformNoise next(2024);
     std::vector<BRChartPoint> points;
     double y = 100;
     for (int i = 0; i < 40000; ++i) {
@@ -266,11 +273,7 @@ namespace {
 // random walk with two values, gaps and uneven widths, and a spike on a flat line.
 std::shared_ptr<BRChartSeries> zoomSeries(int kind)
 {
-    uint32_t state = 77 + uint32_t(kind);
-    const auto next = [&state] {
-        state = state * 1664525u + 1013904223u;
-        return double(state >> 8) / double(1 << 24);
-    };
+    UniformNoise next(77 + uint32_t(kind));
     std::vector<BRChartPoint> points;
     double walk = 100;
     for (int i = 0; i < 12000; ++i) {
