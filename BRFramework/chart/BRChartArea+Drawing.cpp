@@ -4,6 +4,7 @@
 // bar itself.
 #include "BRFramework/BRColors.h"
 #include "BRFramework/BRGeometry.h"
+#include "BRFramework/controls/BRKeptBandWidth.h"
 #include "BRFramework/controls/BRLayerTree.h"
 #include "BRFramework/chart/BRChartArea.h"
 #include "platform/foundation/values/Log.h"
@@ -19,8 +20,6 @@ using namespace platform;
 namespace {
 
 constexpr double kPlaceholderFraction = 0.1;
-// The background band is made this many points wider at a time.
-constexpr double kBackgroundBandStep = 128.0;
 
 void collectSubtree(const Layer& layer, std::unordered_set<const Layer*>& into)
 {
@@ -160,10 +159,10 @@ void BRChartArea::updateLayerContentMode()
         const double scale = m_layer->contentsScale() > 0.0 ? m_layer->contentsScale() : 1.0;
         const int rows = std::max(1, int(std::ceil(m_frame.height() * scale)));
         const double bandWidth = m_backgroundBand.isNull() ? 0.0 : m_backgroundBand.width() / scale;
-        const bool widthFits = bandWidth >= m_frame.width() && bandWidth <= m_frame.width() + 2 * kBackgroundBandStep;
+        const bool widthFits = BRKeptBandWidth::fits(bandWidth, m_frame.width());
         if (!widthFits || m_backgroundBand.height() != rows || m_backgroundBand.devicePixelRatio() != scale ||
             m_backgroundBandColor != color) {
-            const double width = std::max(1.0, std::ceil(m_frame.width() / kBackgroundBandStep)) * kBackgroundBandStep;
+            const double width = BRKeptBandWidth::forHost(m_frame.width());
             // Drawn for the band's whole width (the gradient's geometry depends on it) into a
             // picture one point wide.
             BitmapContext column(Size(1.0, rows / scale), scale);

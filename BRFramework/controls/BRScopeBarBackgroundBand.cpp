@@ -1,5 +1,7 @@
 #include "BRFramework/controls/BRScopeBarBackgroundBand.h"
 
+#include "BRFramework/controls/BRKeptBandWidth.h"
+
 #include "platform/graphics/GraphicsContext.h"
 
 #include <algorithm>
@@ -29,10 +31,10 @@ void BRScopeBarBackgroundBand::fitToHostLayer()
 {
     const Rect host = m_hostLayer.bounds();
     const Rect band = m_layer->bounds();
-    const bool fits = band.height() == host.height() && band.width() >= host.width()
-                      && band.width() <= host.width() + 2 * kStep && m_layer->position() == host.origin;
+    const bool fits = band.height() == host.height() && BRKeptBandWidth::fits(band.width(), host.width())
+                      && m_layer->position() == host.origin;
     if (fits) return;
-    const double width = std::max(1.0, std::ceil(host.width() / kStep)) * kStep;
+    const double width = BRKeptBandWidth::forHost(host.width());
     m_layer->setPosition(host.origin);
     m_layer->setBounds(Rect(0, 0, width, host.height()));
     m_layer->setNeedsDisplay();

@@ -6,9 +6,9 @@
 
 // A scope bar's background drawn by the bar into a layer of its own, under the items in the bar's
 // host layer. The background is the same all along the bar, so the band is made wider than the host
-// layer (its width rounded up to kStep points) and is cut off by the host layer's bounds (the host
-// layer masks to its bounds): a host layer that only changes its width by less than the room left
-// (a live resize, a divider drag) draws nothing again. The band is drawn again when its height, its
+// layer (BRKeptBandWidth) and is cut off by the host layer's bounds (the host layer masks to its
+// bounds): a host layer that only changes its width by less than the room left (a live resize, a
+// divider drag) draws nothing again. The band is drawn again when its height, its
 // scale or the bar's look changes, or when the host layer outgrows it or shrinks far below it. It is
 // hidden while the bar shows no background (transparent without glass).
 //
@@ -17,10 +17,6 @@
 // Main thread only, like the layers.
 class BRScopeBarBackgroundBand : public platform::LayerDrawingDelegate {
 public:
-    // The band is this many points wider at a time, and kept while at most twice that wider than
-    // the host layer.
-    static constexpr double kStep = 128.0;
-
     // draw draws the background into a rectangle of the band's coordinates; shown: whether there is
     // a background to draw.
     using Drawing = std::function<void(platform::GraphicsContext&, const platform::Rect&)>;
