@@ -553,18 +553,24 @@ bool fillThroughCoverage(QPainter& painter, std::span<CoverageFillOutline> fills
     return fillInTurn(painter, refsOf(fills), &makeFill, points);
 }
 
-bool fillThroughCoverage(QPainter& painter, const QPainterPath& path, const CoverageFillColours& colours)
+std::optional<CoverageFillOutline> coverageOutlineOfPath(const QPainterPath& path)
 {
     // The sub-paths, each closed by filling.
-    std::vector<std::vector<QPointF>> polygons;
+    CoverageFillOutline outline;
     for (int i = 0; i < path.elementCount(); ++i) {
         const QPainterPath::Element& element = path.elementAt(i);
-        if (element.isCurveTo()) return false;
-        if (element.isMoveTo() || polygons.empty()) polygons.emplace_back();
-        polygons.back().emplace_back(element.x, element.y);
+        if (element.isCurveTo()) return std::nullopt;
+        if (element.isMoveTo() || outline.polygons.empty()) outline.polygons.emplace_back();
+        outline.polygons.back().emplace_back(element.x, element.y);
     }
-    const auto rule = path.fillRule() == Qt::OddEvenFill ? CoverageRaster::FillRule::EvenOdd : CoverageRaster::FillRule::NonZero;
-    return fillThroughCoverage(painter, polygons, rule, colours);
+    outline.rule = path.fillRule() == Qt::OddEvenFill ? CoverageRaster::FillRule::EvenOdd : CoverageRaster::FillRule::NonZero;
+    return outline;
+}
+
+bool fillThroughCoverage(QPainter& painter, const QPainterPath& path, const CoverageFillColours& colours)
+{
+    const std::optional<CoverageFillOutline> outline = coverageOutlineOfPath(path);
+    return outline && fillThroughCoverage(painter, outline->polygons, outline->rule, colours);
 }
 
 } // namespace platform

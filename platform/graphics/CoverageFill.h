@@ -6,6 +6,7 @@
 #include <QRect>
 #include <QRgb>
 #include <functional>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -83,6 +84,9 @@ struct CoverageSpan {
 // the polygons' box reaches (empty for no polygons), also where none of it lies in picture.
 // Any thread: the working memory is per thread.
 QRect coverageSpans(std::span<const std::vector<QPointF>> polygons, const QRect& picture, std::vector<CoverageSpan>& spans);
+// A path of moves and lines as polygons to fill by its fill rule (colours left as they are);
+// nullopt for a path with curves.
+std::optional<CoverageFillOutline> coverageOutlineOfPath(const QPainterPath& path);
 // A path of moves and lines, by its fill rule; false, with nothing drawn, for a path with curves.
 bool fillThroughCoverage(QPainter& painter, const QPainterPath& path, const CoverageFillColours& colours);
 

@@ -102,30 +102,15 @@ private:
     std::vector<CoverageFillOutline> m_fills;
 };
 
-// The sub-paths of a path of moves and lines as polygons (each closed by filling); nullopt for a
-// path with curves.
-std::optional<std::vector<std::vector<QPointF>>> polygonsOfPath(const QPainterPath& path)
-{
-    std::vector<std::vector<QPointF>> polygons;
-    for (int i = 0; i < path.elementCount(); ++i) {
-        const QPainterPath::Element& element = path.elementAt(i);
-        if (element.isCurveTo()) return std::nullopt;
-        if (element.isMoveTo() || polygons.empty()) polygons.emplace_back();
-        polygons.back().emplace_back(element.x, element.y);
-    }
-    return polygons;
-}
-
 // Fills path through coverage in colours, or, with batch, gathers it there. false, with nothing
 // drawn or gathered, for a path that cannot be filled so.
 bool fillOrGather(QPainter& painter, CoverageBatch* batch, const QPainterPath& path, CoverageFillColours colours)
 {
     if (!batch) return platform::fillThroughCoverage(painter, path, colours);
-    auto polygons = polygonsOfPath(path);
-    if (!polygons) return false;
-    const auto rule = path.fillRule() == Qt::OddEvenFill ? platform::CoverageRaster::FillRule::EvenOdd
-                                                          : platform::CoverageRaster::FillRule::NonZero;
-    batch->add({std::move(*polygons), rule, std::move(colours)});
+    std::optional<CoverageFillOutline> outline = platform::coverageOutlineOfPath(path);
+    if (!outline) return false;
+    outline->colours = std::move(colours);
+    batch->add(std::move(*outline));
     return true;
 }
 
@@ -417,14 +402,18 @@ void BRChartDataDrawer::drawLinesForSeries(GraphicsContext& context, const BRCha
 
 namespace {
 
-// The first index in [from, to) whose point can be drawn at valueIndex (visible, with a value), or to.
+// Whether the point at index can be drawn at valueIndex: visible, with a value.
+bool isDrawable(const BRChartSeries& series, int64_t valueIndex, int64_t index)
+{
+    const BRChartPoint& point = *series.pointAtIndex(index);
+    return point.visible() && !std::isnan(point.valueAtIndex(valueIndex));
+}
+
+// The first index in [from, to) whose point can be drawn at valueIndex, or to.
 int64_t nextDrawable(const BRChartSeries& series, int64_t valueIndex, int64_t from, int64_t to)
 {
-    for (; from < to; ++from) {
-        const BRChartPoint& point = *series.pointAtIndex(from);
-        if (point.visible() && !std::isnan(point.valueAtIndex(valueIndex))) return from;
-    }
-    return to;
+    while (from < to && !isDrawable(series, valueIndex, from)) ++from;
+    return from;
 }
 
 // The first index from which every drawable point's x (moved by originX) is past bound (> bound, or
@@ -455,10 +444,7 @@ std::pair<int64_t, int64_t> BRChartDataDrawer::visibleLineRange(const BRChartSer
     const int64_t count = series.count();
     if (clip == Rect()) return {0, count - 1};
     const double left = clip.minX() - 2.0, right = clip.maxX() + 2.0;
-    auto drawable = [&](int64_t index) {
-        const BRChartPoint& point = *series.pointAtIndex(index);
-        return point.visible() && !std::isnan(point.valueAtIndex(valueIndex));
-    };
+    auto drawable = [&](int64_t index) { return isDrawable(series, valueIndex, index); };
     // End: the first drawable point at or right of the widened clip's right edge, else the last.
     const int64_t atRight = firstDrawableBeyond(series, valueIndex, origin.x, right, true);
     const int64_t endDrawable = nextDrawable(series, valueIndex, atRight, count);
@@ -663,10 +649,7 @@ struct PreviousLayer {
 // the whole line's. Stops at the first such point.
 bool keepsEveryDrawablePoint(const LineWalk& walk)
 {
-    const auto drawable = [&](int64_t index) {
-        const BRChartPoint& point = *walk.series.pointAtIndex(index);
-        return point.visible() && !std::isnan(point.valueAtIndex(walk.valueIndex));
-    };
+    const auto drawable = [&](int64_t index) { return isDrawable(walk.series, walk.valueIndex, index); };
     for (int64_t index = 0; index < walk.start; ++index)
         if (drawable(index)) return false;
     for (int64_t index = walk.series.count() - 1; index > walk.end; --index)
