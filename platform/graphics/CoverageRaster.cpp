@@ -30,6 +30,16 @@ void CoverageRaster::reset(const QRect& area)
     if (m_marks.size() < size_t(m_words) * rows) m_marks.assign(size_t(m_words) * rows, 0);
     m_rowCover.assign(rows, 0.0);
     if (m_row.size() < size_t(m_area.width())) m_row.resize(size_t(m_area.width()));
+    m_left = m_area.left();
+    m_width = m_area.width();
+    m_top = m_area.top();
+    m_bottom = m_top + m_area.height();
+    if (m_words == 1 && m_pairMarks.size() != size_t(m_stride - 1)) {
+        m_pairMarks.resize(size_t(m_stride - 1));
+        const uint64_t columns = ~uint64_t(0) >> (64 - m_area.width());
+        for (int column = 0; column < m_stride - 1; ++column)
+            m_pairMarks[size_t(column)] = column < 64 ? (uint64_t(3) << column) & columns : 0;
+    }
 }
 
 void CoverageRaster::addPolygon(const QPointF* points, size_t count)
@@ -42,16 +52,24 @@ void CoverageRaster::addPolygon(const QPointF* points, size_t count)
 void CoverageRaster::addEdge(QPointF from, QPointF to)
 {
     // x from the area's left side, y as given (a row's values must not depend on the area's top).
-    const double width = m_area.width(), top = m_area.top(), bottom = top + m_area.height();
-    const double x0 = from.x() - m_area.left(), y0 = from.y();
-    const double x1 = to.x() - m_area.left(), y1 = to.y();
-    if (y0 == y1 || (y0 <= top && y1 <= top) || (y0 >= bottom && y1 >= bottom)) return;
-    if ((x0 >= width && x1 >= width) || (x0 <= 0.0 && x1 <= 0.0 && (x0 < 0.0 || x1 < 0.0))) return;
-    if (x0 >= 0.0 && x1 >= 0.0 && x0 <= width && x1 <= width) {
+    const double x0 = from.x() - m_left, y0 = from.y();
+    const double x1 = to.x() - m_left, y1 = to.y();
+    if (y0 == y1 || (y0 <= m_top && y1 <= m_top) || (y0 >= m_bottom && y1 >= m_bottom)) return;
+    if (x0 >= 0.0 && x1 >= 0.0 && x0 <= m_width && x1 <= m_width) {
         // Between the area's sides (and not on its right side only): nothing to cut.
-        accumulate(x0, y0, x1, y1);
+        if (x0 >= m_width && x1 >= m_width) return;
+        if (m_words == 1) accumulate<true>(x0, y0, x1, y1);
+        else accumulate<false>(x0, y0, x1, y1);
         return;
     }
+    addCutEdge(x0, y0, x1, y1);
+}
+
+// Apart from addEdge: the pieces it keeps on the stack would cost every edge their frame.
+[[gnu::noinline]] void CoverageRaster::addCutEdge(double x0, double y0, double x1, double y1)
+{
+    const double width = m_width;
+    if ((x0 >= width && x1 >= width) || (x0 <= 0.0 && x1 <= 0.0)) return;
     // The edge cut where it crosses the area's left and right sides; only the piece between them
     // counts (a piece on the right side belongs to what lies right of the area).
     struct Point {
@@ -72,7 +90,9 @@ void CoverageRaster::addEdge(QPointF from, QPointF to)
         const Point& b = pieces[i + 1];
         const double middle = (a.x + b.x) / 2.0;
         if (middle < 0.0 || middle >= width) continue;
-        accumulate(std::clamp(a.x, 0.0, width), a.y, std::clamp(b.x, 0.0, width), b.y);
+        const double ax = std::clamp(a.x, 0.0, width), bx = std::clamp(b.x, 0.0, width);
+        if (m_words == 1) accumulate<true>(ax, a.y, bx, b.y);
+        else accumulate<false>(ax, a.y, bx, b.y);
     }
 }
 
@@ -83,21 +103,6 @@ void CoverageRaster::addCoverFromLeft(int y, float cover)
     m_cells[size_t(row) * size_t(m_stride)] += cover;
     m_rowCover[size_t(row)] += cover;
     if (m_words) m_marks[size_t(row) * size_t(m_words)] |= 1;
-}
-
-void CoverageRaster::mark(uint64_t* marks, int first, int last) const
-{
-    last = std::min(last, m_area.width() - 1);
-    if (first > last) return;
-    const int firstWord = first >> 6, lastWord = last >> 6;
-    const uint64_t from = ~uint64_t(0) << (first & 63), to = ~uint64_t(0) >> (63 - (last & 63));
-    if (firstWord == lastWord) {
-        marks[firstWord] |= from & to;
-        return;
-    }
-    marks[firstWord] |= from;
-    for (int word = firstWord + 1; word < lastWord; ++word) marks[word] = ~uint64_t(0);
-    marks[lastWord] |= to;
 }
 
 float CoverageRaster::coverAcrossRow(int y) const
@@ -129,14 +134,89 @@ inline int floorToInt(double v)
     return i - (double(i) > v ? 1 : 0);
 }
 
+// Marks the cells [first, last] of a row's marks as holding area; those past the area's last
+// column (width - 1) are not marked: no pixel reads them.
+[[gnu::always_inline]] inline void markCells(uint64_t* marks, int first, int last, int width)
+{
+    last = std::min(last, width - 1);
+    if (first > last) return;
+    const int firstWord = first >> 6, lastWord = last >> 6;
+    const uint64_t from = ~uint64_t(0) << (first & 63), to = ~uint64_t(0) >> (63 - (last & 63));
+    if (firstWord == lastWord) {
+        marks[firstWord] |= from & to;
+        return;
+    }
+    marks[firstWord] |= from;
+    for (int word = firstWord + 1; word < lastWord; ++word) marks[word] = ~uint64_t(0);
+    marks[lastWord] |= to;
+}
+
+// What a piece leaves in the rows it crosses: each row's cells, marks and cover, and the rule of
+// its marks.
+template <bool OneWord>
+struct RowCursor {
+    double* cover;
+    float* cells;
+    uint64_t* marks;
+    size_t stride, words;
+    int width;
+    const uint64_t* pairMarks; // OneWord: the marks of the cells c and c + 1 (CoverageRaster::m_pairMarks)
+
+    void next()
+    {
+        ++cover;
+        cells += stride;
+        marks += OneWord ? 1 : words;
+    }
+
+    // The area the piece leaves in the row from x to xNext (both in [0, width]), d the share of
+    // the row it crosses (negative upwards), as the change of coverage from the cell before:
+    // summed along the row, the cells give each pixel's covered area.
+    [[gnu::always_inline]] void cross(double x, double xNext, double d) const
+    {
+        *cover += d;
+        const double left = std::min(x, xNext), right = std::max(x, xNext);
+        // Both lie in [0, width]: truncation is the floor (a call of its own otherwise).
+        const int first = int(left);
+        const double leftFloor = first;
+        if (right <= leftFloor + 1.0) {
+            // Inside one column: the share right of the piece's middle goes to the next cell.
+            if constexpr (OneWord) *marks |= pairMarks[first];
+            else markCells(marks, first, first + 1, width);
+            const double share = 0.5 * (x + xNext) - leftFloor;
+            cells[first] += float(d - d * share);
+            cells[first + 1] += float(d * share);
+            return;
+        }
+        const int last = int(right) + (double(int(right)) < right ? 1 : 0);
+        markCells(marks, first, last, width);
+        const double slope = 1.0 / (right - left);
+        const double leftFraction = left - leftFloor;
+        const double firstArea = 0.5 * slope * (1.0 - leftFraction) * (1.0 - leftFraction);
+        const double rightFraction = right - double(last) + 1.0;
+        const double lastArea = 0.5 * slope * rightFraction * rightFraction;
+        cells[first] += float(d * firstArea);
+        if (last == first + 2) {
+            cells[first + 1] += float(d * (1.0 - firstArea - lastArea));
+        } else {
+            const double second = slope * (1.5 - leftFraction);
+            cells[first + 1] += float(d * (second - firstArea));
+            for (int column = first + 2; column < last - 1; ++column) cells[column] += float(d * slope);
+            const double beforeLast = second + double(last - first - 3) * slope;
+            cells[last - 1] += float(d * (1.0 - beforeLast - lastArea));
+        }
+        cells[last] += float(d * lastArea);
+    }
+};
+
 } // namespace
 
-// Adds the signed area a piece of an edge (x in area coordinates inside [0, width], y in device
-// coordinates) leaves in each cell of the rows it crosses, as the change of coverage from the
-// cell before: summed along a row, the cells give each pixel's covered area. The piece's x where
-// it enters and leaves each row is worked out from its own ends, never from where the area
-// begins, so that a row comes out the same however many rows above it the area spans.
+// Adds the signed area the piece leaves in each cell of the rows it crosses (RowCursor::cross).
+// The piece's x where it enters and leaves each row is worked out from its own ends, never
+// stepped from where the area begins, so that a row comes out the same however many rows above
+// it the area spans.
 // Inlined into addEdge: a call for each edge of a long outline costs as much as a row of it.
+template <bool OneWord>
 [[gnu::always_inline]] inline void CoverageRaster::accumulate(double ax, double ay, double bx, double by)
 {
     if (ay == by) return;
@@ -146,60 +226,48 @@ inline int floorToInt(double v)
         std::swap(ay, by);
         direction = -1.0;
     }
-    // addEdge left out what lies wholly above or below the area: ay < its bottom, by > its top.
+    // A piece cut from an edge may lie wholly above or below the area.
     const int areaTop = m_area.top(), areaBottom = areaTop + m_area.height();
     const int firstRow = ay <= areaTop ? areaTop : floorToInt(ay);
     const int endRow = by >= areaBottom ? areaBottom : -floorToInt(-by);
+    if (firstRow >= endRow) return;
     const double dxdy = (bx - ax) / (by - ay);
     // x stays between the ends (rounding must not carry it out of the area's cells).
     const double lowest = std::min(ax, bx), highest = std::max(ax, bx);
+    const auto xAt = [=](double y) { return std::clamp(ax + (y - ay) * dxdy, lowest, highest); };
     double top = std::max(double(firstRow), ay);
-    double x = top == ay ? ax : std::clamp(ax + (top - ay) * dxdy, lowest, highest);
-    const int width = m_area.width();
+    double x = top == ay ? ax : xAt(top);
     const size_t row0 = size_t(firstRow - areaTop);
-    double* cover = m_rowCover.data() + row0;
-    float* cells = m_cells.data() + row0 * size_t(m_stride);
-    uint64_t* marks = m_marks.data() + row0 * size_t(m_words);
-    const double end = endRow;
-    for (double y = firstRow + 1; y <= end; y += 1.0, ++cover, cells += m_stride, marks += m_words) {
+    RowCursor<OneWord> row{m_rowCover.data() + row0,
+                           m_cells.data() + row0 * size_t(m_stride),
+                           m_marks.data() + row0 * size_t(m_words),
+                           size_t(m_stride),
+                           size_t(m_words),
+                           m_area.width(),
+                           m_pairMarks.data()};
+    // y: the bottom of the row the piece crosses next.
+    double y = firstRow + 1;
+    if (top != firstRow || by < y) {
+        // The first row, entered (or left) inside.
         const double bottom = std::min(y, by);
-        const double xNext = std::clamp(ax + (bottom - ay) * dxdy, lowest, highest);
-        const double d = (bottom - top) * direction;
-        *cover += d;
-        const double left = std::min(x, xNext), right = std::max(x, xNext);
-        // Both lie in [0, width]: truncation is the floor (a call of its own otherwise).
-        const int first = int(left);
-        const int last = int(right) + (double(int(right)) < right ? 1 : 0);
-        const double leftFloor = first, rightCeil = last;
-        const int lastMarked = std::min(std::max(last, first + 1), width - 1);
-        if (m_words != 1) mark(marks, first, lastMarked);
-        else if (first <= lastMarked) *marks |= (~uint64_t(0) << first) & (~uint64_t(0) >> (63 - lastMarked));
-        if (last <= first + 1) {
-            // Inside one column: the share right of the piece's middle goes to the next cell.
-            const double share = 0.5 * (x + xNext) - leftFloor;
-            cells[first] += float(d - d * share);
-            cells[first + 1] += float(d * share);
-        } else {
-            const double slope = 1.0 / (right - left);
-            const double leftFraction = left - leftFloor;
-            const double firstArea = 0.5 * slope * (1.0 - leftFraction) * (1.0 - leftFraction);
-            const double rightFraction = right - rightCeil + 1.0;
-            const double lastArea = 0.5 * slope * rightFraction * rightFraction;
-            cells[first] += float(d * firstArea);
-            if (last == first + 2) {
-                cells[first + 1] += float(d * (1.0 - firstArea - lastArea));
-            } else {
-                const double second = slope * (1.5 - leftFraction);
-                cells[first + 1] += float(d * (second - firstArea));
-                for (int column = first + 2; column < last - 1; ++column) cells[column] += float(d * slope);
-                const double beforeLast = second + double(last - first - 3) * slope;
-                cells[last - 1] += float(d * (1.0 - beforeLast - lastArea));
-            }
-            cells[last] += float(d * lastArea);
-        }
+        const double xNext = xAt(bottom);
+        row.cross(x, xNext, (bottom - top) * direction);
+        if (bottom == by) return;
         x = xNext;
-        top = bottom;
+        y += 1.0;
+        row.next();
     }
+    // The rows crossed from top to bottom.
+    const double end = endRow;
+    const double lastFull = by >= end ? end : double(floorToInt(by));
+    for (; y <= lastFull; y += 1.0, row.next()) {
+        const double xNext = xAt(y);
+        row.cross(x, xNext, direction);
+        x = xNext;
+    }
+    top = y - 1.0;
+    // The last row, left inside.
+    if (y <= end && top < by) row.cross(x, xAt(by), (by - top) * direction);
 }
 
 const uint8_t* CoverageRaster::coverageOfRow(int y, FillRule rule, int& begin, int& steady, int& end)

@@ -64,15 +64,22 @@ public:
     static uint8_t coverageOfWinding(double sum, FillRule rule);
 
 private:
-    // x in area coordinates, y in device coordinates.
+    // A piece of an edge: x in area coordinates inside [0, width], y in device coordinates.
+    // OneWord: the area's rows have one word of marks.
+    template <bool OneWord>
     void accumulate(double x0, double y0, double x1, double y1);
-    // Marks the cells [first, last] of a row's marks as holding area (those past the area's last
-    // column are not marked: no pixel reads them).
-    void mark(uint64_t* marks, int first, int last) const;
+    // An edge that reaches past the area's left or right side: the piece between them.
+    void addCutEdge(double x0, double y0, double x1, double y1);
 
     QRect m_area;
+    // The area's sides as the edges are compared with them.
+    double m_left = 0.0, m_width = 0.0, m_top = 0.0, m_bottom = 0.0;
     int m_stride = 0;           // cells of a row: the area's width and two beyond
     int m_words = 0;            // words of marks per row: a bit for each of the area's columns
+    // With one word of marks a row (slices of up to 64 columns): for each column c up to the
+    // width, the marks of the cells c and c + 1 that lie in the area's columns; most pieces
+    // cross a row inside one column and leave area in just those two cells.
+    std::vector<uint64_t> m_pairMarks;
     // Every unmarked cell of the area's columns is zero, and so is every cell beyond them once
     // reset (reset clears only the marked ones and those beyond).
     std::vector<float> m_cells;     // per cell: the signed area its edges leave, to be summed along the row
