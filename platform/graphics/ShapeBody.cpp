@@ -1,5 +1,6 @@
 #include "platform/graphics/ShapeBody.h"
 
+#include "platform/graphics/AffineTransform.h"
 #include "platform/graphics/BezierPathOffset.h"
 #include "platform/graphics/CoverageBlend.h"
 #include "platform/graphics/CoverageRaster.h"
@@ -10,13 +11,30 @@
 #include <QPainter>
 #include <algorithm>
 #include <array>
+#include <utility>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
 namespace platform {
 
+// A body's shape and outline in device pixels (the outline's empty when it has none, or a thin
+// one), with the box of both.
+struct ShapeBodyGeometry {
+    std::vector<std::vector<QPointF>> shape, outline;
+    QRectF bounds;
+};
+
+// The colours a body blends at each coverage of its shape and outline and each level of its
+// shadow's mask.
+struct ShapeBodyLevels {
+    std::array<QRgb, 256> cast, fill, stroke, shadow;
+};
+
 namespace {
+
+using Geometry = ShapeBodyGeometry;
+using BodyLevels = ShapeBodyLevels;
 
 // Curves are flattened to chords at most this far (device pixels) from the curve.
 constexpr double kFlatness = 0.05;
@@ -198,6 +216,7 @@ struct Scratch {
     CoverageRaster fill, stroke;
     std::vector<uint8_t> coverage, shadow, strokeRow;
     std::vector<int> rowBegin, rowEnd;
+    Polygon moved;
 };
 
 // The image a body may blend into straight: painted plainly, without a clip, antialiased.
@@ -214,63 +233,100 @@ QImage* plainImage(GraphicsContext& context)
     return image->format() == QImage::Format_ARGB32_Premultiplied ? image : nullptr;
 }
 
-} // namespace
+bool strokes(const ShapeBody& body) { return body.strokePath && body.strokeColor && !body.strokePath->isEmpty(); }
 
-bool drawShapeBody(GraphicsContext& context, const ShapeBody& body)
+// Where body is drawn straight into: the image and the device transform; none where drawShapeBody
+// declines before looking at the shape.
+struct Target {
+    QImage* image = nullptr;
+    QTransform toDevice;
+    double scale = 1.0;
+};
+
+std::optional<Target> targetFor(GraphicsContext& context, const ShapeBody& body)
 {
-    if (!body.fillPath) return false;
+    if (!body.fillPath) return std::nullopt;
     QImage* image = plainImage(context);
-    if (!image) return false;
+    if (!image) return std::nullopt;
     const QTransform toDevice = context.painter().deviceTransform();
-    if (toDevice.type() > QTransform::TxScale) return false;
+    if (toDevice.type() > QTransform::TxScale) return std::nullopt;
     const double scale = std::abs(toDevice.m11());
-    const bool casts = body.shadow && body.castColor;
-    if (casts && (body.shadow->offset.width != 0 || body.shadow->offset.height != 0)) return false;
-    const bool strokes = body.strokePath && body.strokeColor && !body.strokePath->isEmpty();
-    if (strokes && (body.strokeWidth <= 0 || !body.strokePath->lineDash().empty()
-                    || std::abs(std::abs(toDevice.m22()) - scale) > 1e-9 * scale))
-        return false;
+    if (body.shadow && body.castColor && (body.shadow->offset.width != 0 || body.shadow->offset.height != 0))
+        return std::nullopt;
+    if (strokes(body) && (body.strokeWidth <= 0 || !body.strokePath->lineDash().empty()
+                          || std::abs(std::abs(toDevice.m22()) - scale) > 1e-9 * scale))
+        return std::nullopt;
+    return Target{image, toDevice, scale};
+}
 
-    std::vector<Polygon> shape;
+// Qt draws outlines at most a pixel wide with a thin-line rasteriser of its own, whose soft edges
+// an area coverage does not match: those are stroked through the context, after the rest.
+bool strokesThin(const ShapeBody& body, double scale) { return strokes(body) && body.strokeWidth * scale <= 1.0; }
+
+void strokeThrough(GraphicsContext& context, const ShapeBody& body, const BezierPath& path)
+{
+    GraphicsStateSaver saver(context);
+    BezierPath stroke = path;
+    stroke.setLineWidth(body.strokeWidth);
+    context.setStrokeColor(*body.strokeColor);
+    context.stroke(stroke);
+}
+
+// None where the outline cannot be made here (a stroke over a device pixel wide with open subpaths).
+std::optional<Geometry> geometryOf(const ShapeBody& body, const QTransform& toDevice, double scale)
+{
+    Geometry geometry;
     for (Subpath& subpath : flatten(*body.fillPath, toDevice))
-        if (subpath.points.size() > 2) shape.push_back(std::move(subpath.points));
-    // Qt draws outlines at most a pixel wide with a thin-line rasteriser of its own, whose soft
-    // edges an area coverage does not match: those are stroked through the context, after the rest.
-    const bool thin = strokes && body.strokeWidth * scale <= 1.0;
-    const auto strokeThin = [&] {
-        if (!thin) return;
-        GraphicsStateSaver saver(context);
-        BezierPath stroke = *body.strokePath;
-        stroke.setLineWidth(body.strokeWidth);
-        context.setStrokeColor(*body.strokeColor);
-        context.stroke(stroke);
-    };
-    std::vector<Polygon> outline;
-    if (strokes && !thin) {
-        auto edges = strokeOutline(flatten(*body.strokePath, toDevice), *body.strokePath,
-                                   body.strokeWidth * scale / 2.0);
-        if (!edges) return false;
-        outline = std::move(*edges);
+        if (subpath.points.size() > 2) geometry.shape.push_back(std::move(subpath.points));
+    if (strokes(body) && !strokesThin(body, scale)) {
+        auto edges = strokeOutline(flatten(*body.strokePath, toDevice), *body.strokePath, body.strokeWidth * scale / 2.0);
+        if (!edges) return std::nullopt;
+        geometry.outline = std::move(*edges);
     }
+    geometry.bounds = boundsOf(geometry.shape).united(boundsOf(geometry.outline));
+    return geometry;
+}
 
+BodyLevels levelsOf(const ShapeBody& body)
+{
+    const bool casts = body.shadow && body.castColor;
+    BodyLevels levels;
+    levels.cast = fillLevels(casts ? body.castColor : std::nullopt);
+    levels.fill = fillLevels(body.fillColor);
+    levels.stroke = fillLevels(strokes(body) ? body.strokeColor : std::nullopt);
+    levels.shadow = casts ? shadowLevels(body.shadow->effectiveColor()) : Levels{};
+    return levels;
+}
+
+// Adds polygons moved by shift to raster.
+void addMoved(CoverageRaster& raster, const std::vector<Polygon>& polygons, QPointF shift, Polygon& moved)
+{
+    for (const Polygon& polygon : polygons) {
+        moved.resize(polygon.size());
+        for (size_t i = 0; i < polygon.size(); ++i) moved[i] = polygon[i] + shift;
+        raster.addPolygon(moved.data(), moved.size());
+    }
+}
+
+// Paints body's shadow, casting fill, fill and (not thin) outline from geometry moved by shift
+// (device pixels) into image, with true; false, painting nothing, for a body over more than
+// kMostPixels. levels: levelsOf(body).
+bool paintBody(GraphicsContext& context, QImage& image, const ShapeBody& body, const Geometry& geometry, QPointF shift,
+               const BodyLevels& levels)
+{
     // The shadow: sigma in the context's base units (as the context's shadows take it) in pixels.
+    const bool casts = body.shadow && body.castColor;
     const qreal ratio = context.painter().device()->devicePixelRatio();
     const bool shadowed = casts && body.shadow->effectiveColor().alphaComponent() > 0.0;
     const int radius =
         shadowed ? shadowblur::boxBlurRadius(body.shadow->blurRadius * context.baseScale() / 2.0 * ratio) : 0;
-    QRect area = boundsOf(shape).united(boundsOf(outline)).toAlignedRect();
-    if (area.isEmpty()) {
-        strokeThin();
-        return true;
-    }
+    QRect area = geometry.bounds.translated(shift).toAlignedRect();
+    if (area.isEmpty()) return true;
     const int reach = 3 * radius + 1;
     area.adjust(-reach, -reach, reach, reach);
     if (qint64(area.width()) * area.height() > kMostPixels) return false;
-    const QRect painted = area & image->rect();
-    if (painted.isEmpty()) {
-        strokeThin();
-        return true;
-    }
+    const QRect painted = area & image.rect();
+    if (painted.isEmpty()) return true;
 
     thread_local Scratch scratch;
     const int width = area.width(), height = area.height(), stride = shadowblur::paddedWidth(width);
@@ -278,7 +334,7 @@ bool drawShapeBody(GraphicsContext& context, const ShapeBody& body)
         body.fillPath->windingRule() == WindingRule::EvenOdd ? CoverageRaster::FillRule::EvenOdd : CoverageRaster::FillRule::NonZero;
     CoverageRaster& fillRaster = scratch.fill;
     fillRaster.reset(area);
-    for (const Polygon& polygon : shape) fillRaster.addPolygon(polygon.data(), polygon.size());
+    addMoved(fillRaster, geometry.shape, shift, scratch.moved);
     const size_t maskBytes = size_t(stride) * size_t(height);
     scratch.coverage.assign(maskBytes, 0);
     uint8_t* const coverage = scratch.coverage.data();
@@ -300,7 +356,7 @@ bool drawShapeBody(GraphicsContext& context, const ShapeBody& body)
         rowEnd[size_t(y)] = end;
     }
     const bool cast = casts && body.castColor->alphaComponent() > 0.0;
-    const Levels castLevels = fillLevels(casts ? body.castColor : std::nullopt);
+    const Levels& castLevels = levels.cast;
     uint8_t* shadow = nullptr;
     if (shadowed) {
         // The shadow's mask is the alpha the casting fill leaves.
@@ -316,23 +372,23 @@ bool drawShapeBody(GraphicsContext& context, const ShapeBody& body)
         shadowblur::blurRowsFirst({shadow, width, height, stride}, radius);
     }
     CoverageRaster& strokeRaster = scratch.stroke;
-    const bool outlines = strokes && !thin;
+    const bool outlines = !geometry.outline.empty();
     if (outlines) {
         strokeRaster.reset(area);
-        for (const Polygon& polygon : outline) strokeRaster.addPolygon(polygon.data(), polygon.size());
+        addMoved(strokeRaster, geometry.outline, shift, scratch.moved);
     }
     // The outline's coverage of the row being painted; 0 where it has none (and without one).
     scratch.strokeRow.assign(size_t(width), 0);
     uint8_t* const strokeRow = scratch.strokeRow.data();
 
-    const Levels shadowColours = shadowed ? shadowLevels(body.shadow->effectiveColor()) : Levels{};
-    const Levels fillColours = fillLevels(body.fillColor);
-    const Levels strokeColours = fillLevels(strokes && !thin ? body.strokeColor : std::nullopt);
+    const Levels& shadowColours = levels.shadow;
+    const Levels& fillColours = levels.fill;
+    const Levels& strokeColours = levels.stroke;
     const bool fills = body.fillColor && body.fillColor->alphaComponent() > 0.0;
     // What a fully covered pixel inside the outline becomes, when that hides all below it.
     const bool opaqueInside = (fills && qAlpha(fillColours[255]) == 255) || (!fills && cast && qAlpha(castLevels[255]) == 255);
     const QRgb inside = fills ? sourceOver(fillColours[255], castLevels[255]) : castLevels[255];
-    const bool opaqueOutline = qAlpha(strokeColours[255]) == 255;
+    const bool opaqueOutline = outlines && qAlpha(strokeColours[255]) == 255;
     const int x0 = painted.left() - area.left(), x1 = painted.right() + 1 - area.left();
     for (int y = painted.top(); y <= painted.bottom(); ++y) {
         const size_t offset = size_t(y - area.top()) * size_t(stride);
@@ -347,7 +403,7 @@ bool drawShapeBody(GraphicsContext& context, const ShapeBody& body)
                 edgeEnd = to;
             });
         }
-        auto* out = reinterpret_cast<QRgb*>(image->scanLine(y)) + area.left();
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y)) + area.left();
         // The shape and its outline cover [first, last); around them only the shadow falls.
         const int first = std::clamp(std::min(rowBegin[size_t(y - area.top())], edgeBegin), x0, x1);
         const int last = std::clamp(std::max(rowEnd[size_t(y - area.top())], edgeEnd), first, x1);
@@ -390,7 +446,64 @@ bool drawShapeBody(GraphicsContext& context, const ShapeBody& body)
         shade(last, x1);
         if (edgeBegin < edgeEnd) std::memset(strokeRow + edgeBegin, 0, size_t(edgeEnd - edgeBegin));
     }
-    strokeThin();
+    return true;
+}
+
+} // namespace
+
+bool drawShapeBody(GraphicsContext& context, const ShapeBody& body)
+{
+    const std::optional<Target> target = targetFor(context, body);
+    if (!target) return false;
+    const std::optional<Geometry> geometry = geometryOf(body, target->toDevice, target->scale);
+    if (!geometry) return false;
+    if (!paintBody(context, *target->image, body, *geometry, QPointF(), levelsOf(body))) return false;
+    if (strokesThin(body, target->scale)) strokeThrough(context, body, *body.strokePath);
+    return true;
+}
+
+ShapeBodyStamp::ShapeBodyStamp(const ShapeBody& body) : m_body(body)
+{
+    if (body.fillPath) m_fillPath = *body.fillPath;
+    if (body.strokePath) m_strokePath = *body.strokePath;
+    m_body.fillPath = body.fillPath ? &*m_fillPath : nullptr;
+    m_body.strokePath = body.strokePath ? &*m_strokePath : nullptr;
+}
+
+ShapeBodyStamp::~ShapeBodyStamp() = default;
+
+struct ShapeBodyStamp::Kept {
+    // The device scale the geometry was made for (the device transform without its move), each
+    // way; exactly that scale reuses it.
+    std::optional<std::pair<double, double>> madeFor;
+    // None: the body's outline cannot be made here.
+    std::optional<Geometry> geometry;
+    BodyLevels levels;
+};
+
+bool ShapeBodyStamp::draw(GraphicsContext& context, Point at)
+{
+    const std::optional<Target> target = targetFor(context, m_body);
+    if (!target) return false;
+    const QTransform& toDevice = target->toDevice;
+    const QTransform scaling(toDevice.m11(), 0, 0, toDevice.m22(), 0, 0);
+    if (!m_kept) {
+        m_kept = std::make_unique<Kept>();
+        m_kept->levels = levelsOf(m_body);
+    }
+    const std::pair<double, double> scaleEachWay(toDevice.m11(), toDevice.m22());
+    if (m_kept->madeFor != scaleEachWay) {
+        m_kept->madeFor = scaleEachWay;
+        m_kept->geometry = geometryOf(m_body, scaling, target->scale);
+    }
+    if (!m_kept->geometry) return false;
+    if (!paintBody(context, *target->image, m_body, *m_kept->geometry, toDevice.map(QPointF(at.x, at.y)), m_kept->levels))
+        return false;
+    if (strokesThin(m_body, target->scale)) {
+        BezierPath moved = *m_body.strokePath;
+        moved.transform(AffineTransform::translation(at.x, at.y));
+        strokeThrough(context, m_body, moved);
+    }
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Shadow.h"
 
+#include <memory>
 #include <optional>
 
 namespace platform {
@@ -47,5 +48,33 @@ struct ShapeBody {
 //
 // Threads: any thread, one painter per thread at a time (the working memory is per thread).
 bool drawShapeBody(GraphicsContext& context, const ShapeBody& body);
+
+// One body drawn at many places (a chart's dots): the shape's polygons and its outline's in device
+// pixels, and the colours at each coverage, depend only on the body and the device scale. A stamp
+// works them out on its first draw (again when the scale changes) and moves them to each place,
+// where drawShapeBody flattens and offsets the shape anew for every body.
+//
+// Pixels: those drawShapeBody draws for the body moved to the place, but for the last bits of the
+// coordinates (the stamp moves the flattened polygons, drawShapeBody flattens the moved curves).
+//
+// Threads: one thread at a time (one painter per thread, as drawShapeBody).
+class ShapeBodyStamp {
+public:
+    // body's paths (about the place drawn at) and colours are copied.
+    explicit ShapeBodyStamp(const ShapeBody& body);
+    ~ShapeBodyStamp();
+    ShapeBodyStamp(const ShapeBodyStamp&) = delete;
+    ShapeBodyStamp& operator=(const ShapeBodyStamp&) = delete;
+
+    // Draws the body moved by at (the context's user space) as drawShapeBody draws it there, with
+    // true; or draws nothing and gives false where drawShapeBody would.
+    bool draw(GraphicsContext& context, Point at);
+
+private:
+    struct Kept;
+    ShapeBody m_body; // its paths point into the copies below
+    std::optional<BezierPath> m_fillPath, m_strokePath;
+    std::unique_ptr<Kept> m_kept; // made on the first draw
+};
 
 } // namespace platform

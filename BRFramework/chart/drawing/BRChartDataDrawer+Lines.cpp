@@ -539,15 +539,18 @@ void drawDots(GraphicsContext& context, const BRChartDataDrawer& drawer, const L
         // No fill colour in effect (sub-series, fill switched off): the line colour's own area
         // fill colour, never what the context holds.
         const Color fill = look.fillStartColor.value_or(BRColors::chartAreaFillStartColorForColor(look.lineColor));
+        // Filled and outlined from one coverage of each dot where the context allows, the dot's
+        // outline flattened and offset once for all of them.
+        const BezierPath origin = dotAround({0, 0}, look);
+        platform::ShapeBody body;
+        body.fillPath = body.strokePath = &origin;
+        body.fillColor = fill;
+        body.strokeColor = outline;
+        body.strokeWidth = look.lineWidth;
+        platform::ShapeBodyStamp stamp(body);
         walkDrawablePoints(walk, [](int64_t, const BRChartPoint&) { return false; }, [&](const LineWalkPoint& at) {
+            if (stamp.draw(context, at.at)) return;
             const BezierPath dot = dotAround(at.at, look);
-            // Filled and outlined from one coverage of the dot where the context allows.
-            platform::ShapeBody body;
-            body.fillPath = body.strokePath = &dot;
-            body.fillColor = fill;
-            body.strokeColor = outline;
-            body.strokeWidth = look.lineWidth;
-            if (platform::drawShapeBody(context, body)) return;
             context.setFillColor(fill);
             context.fill(dot);
             context.setStrokeColor(outline);

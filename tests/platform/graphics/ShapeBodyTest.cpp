@@ -1,8 +1,8 @@
 // A marker's body drawn from one coverage of its shape (drawShapeBody) against the same body drawn
 // through the context step by step: the shadow, the casting fill, the fill and the outline. The
 // two rasterise soft edges apart, so pixels may differ by a few levels at the edges, never in
-// place or colour. Also where drawShapeBody declines (and draws nothing), and the row-first blur
-// against the context's blur.
+// place or colour. A stamp of a body against drawShapeBody of the body moved to each place. Also
+// where both decline (and draw nothing), and the row-first blur against the context's blur.
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/ShadowBlur.h"
 #include "platform/graphics/ShapeBody.h"
@@ -75,7 +75,7 @@ QImage drawBody(const ShapeBody& body, double scale, bool throughCoverage, std::
 // Pixels whose worst channel (alpha included) is off by more than a few levels, and by more than
 // the marker pictures' probes let pass.
 struct BodyDifference {
-    int near = 0, far = 0, pixels = 0;
+    int near = 0, far = 0, pixels = 0, most = 0;
 };
 
 BodyDifference compareBodies(const QImage& a, const QImage& b)
@@ -88,6 +88,7 @@ BodyDifference compareBodies(const QImage& a, const QImage& b)
             const int d = std::max({std::abs(qRed(p[x]) - qRed(q[x])), std::abs(qGreen(p[x]) - qGreen(q[x])),
                                     std::abs(qBlue(p[x]) - qBlue(q[x])), std::abs(qAlpha(p[x]) - qAlpha(q[x]))});
             ++difference.pixels;
+            difference.most = std::max(difference.most, d);
             if (d > 4) ++difference.near;
             if (d > 24) ++difference.far;
         }
@@ -143,6 +144,57 @@ TEST(ShapeBodyTest, BodiesFromOneCoverageLookLikeTheirStepsAtOneAndTwoTimes)
     }
 }
 
+TEST(ShapeBodyTest, StampsDrawTheBodyMovedToEachPlace)
+{
+    // One stamp per body drawn at places on and off the pixel grid and partly off the picture, at
+    // one and two times and back (the kept outline made again for each scale), against
+    // drawShapeBody of the body's paths moved there: the same pixels but where the last bits of a
+    // coordinate tip a soft edge's level. A place moved in the wrong space, or an outline kept for
+    // another scale, moves whole edges.
+    const Color grey = Color::calibratedWhite(0.35);
+    struct StampCase {
+        const char* name;
+        BezierPath path;
+        double strokeWidth;
+        bool shadow;
+    };
+    BezierPath dot = BezierPath::oval(Rect(-2.4, -2.4, 4.8, 4.8));
+    dot.setLineJoinStyle(LineJoin::Bevel);
+    const StampCase cases[] = {
+        {"dot", dot, 1.4, false},
+        {"dot with a thin outline", dot, 0.75, false},
+        {"bubble with a shadow", bubbleOutline({0, -20}), 1.0, true},
+    };
+    const Point places[] = {{45.0, 30.0}, {20.3, 41.65}, {61.77, 8.1}, {1.2, 30.4}, {88.6, 58.9}};
+    for (const StampCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShapeBody body;
+        body.fillPath = body.strokePath = &c.path;
+        body.fillColor = Color::calibratedRGB(0.55, 0.7, 0.9);
+        body.strokeColor = Color::calibratedRGB(0.1, 0.2, 0.45);
+        body.strokeWidth = c.strokeWidth;
+        if (c.shadow) {
+            body.shadow = Shadow{{0, 0}, 3.0, Color::calibratedWhite(0.3)};
+            body.castColor = grey;
+        }
+        ShapeBodyStamp stamp(body);
+        for (const double scale : {1.0, 2.0, 1.0}) {
+            for (const Point at : places) {
+                SCOPED_TRACE(::testing::Message() << "scale " << scale << " at " << at.x << ", " << at.y);
+                BezierPath moved = c.path;
+                moved.transform(AffineTransform::translation(at.x, at.y));
+                ShapeBody there = body;
+                there.fillPath = there.strokePath = &moved;
+                BitmapContext expected(kBodyPicture, scale), stamped(kBodyPicture, scale);
+                ASSERT_TRUE(drawShapeBody(expected.context(), there));
+                ASSERT_TRUE(stamp.draw(stamped.context(), at));
+                const BodyDifference difference = compareBodies(stamped.takeImage(), expected.takeImage());
+                EXPECT_LE(difference.most, 1);
+            }
+        }
+    }
+}
+
 TEST(ShapeBodyTest, DeclinesWhatItCannotDrawTheSameAndDrawsNothing)
 {
     const BezierPath path = bubbleOutline({45.0, 8.0});
@@ -184,6 +236,8 @@ TEST(ShapeBodyTest, DeclinesWhatItCannotDrawTheSameAndDrawsNothing)
         ShapeBody b = body(refusal.stroke);
         if (refusal.shadowOffset) b.shadow->offset = *refusal.shadowOffset;
         EXPECT_FALSE(drawShapeBody(bitmap.context(), b));
+        ShapeBodyStamp stamp(b);
+        EXPECT_FALSE(stamp.draw(bitmap.context(), {3.5, -2.25}));
         const QImage image = bitmap.takeImage();
         for (int y = 0; y < image.height(); ++y) {
             const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
