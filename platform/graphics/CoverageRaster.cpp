@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 #include <utility>
 
 namespace platform {
@@ -151,10 +152,12 @@ inline int floorToInt(double v)
     marks[lastWord] |= to;
 }
 
-// What a piece leaves in the rows it crosses: each row's cells, marks and cover, and the rule of
-// its marks.
+} // namespace
+
+// What a piece leaves in the rows it crosses: each row's cells, marks and cover, and how far apart
+// the rows lie.
 template <bool OneWord>
-struct RowCursor {
+struct CoverageRaster::RowCursor {
     double* cover;
     float* cells;
     uint64_t* marks;
@@ -169,13 +172,12 @@ struct RowCursor {
         marks += OneWord ? 1 : words;
     }
 
-    // The area the piece leaves in the row from x to xNext (both in [0, width]), d the share of
-    // the row it crosses (negative upwards), as the change of coverage from the cell before:
-    // summed along the row, the cells give each pixel's covered area.
-    [[gnu::always_inline]] void cross(double x, double xNext, double d) const
+    // The area the piece leaves in the row between left and right (in [0, width], left <= right), d
+    // the share of the row it crosses (negative upwards), as the change of coverage from the cell
+    // before: summed along the row, the cells give each pixel's covered area.
+    [[gnu::always_inline]] void cross(double left, double right, double d) const
     {
         *cover += d;
-        const double left = std::min(x, xNext), right = std::max(x, xNext);
         // Both lie in [0, width]: truncation is the floor (a call of its own otherwise).
         const int first = int(left);
         const double leftFloor = first;
@@ -183,7 +185,7 @@ struct RowCursor {
             // Inside one column: the share right of the piece's middle goes to the next cell.
             if constexpr (OneWord) *marks |= pairMarks[first];
             else markCells(marks, first, first + 1, width);
-            const double share = 0.5 * (x + xNext) - leftFloor;
+            const double share = 0.5 * (left + right) - leftFloor;
             cells[first] += float(d - d * share);
             cells[first + 1] += float(d * share);
             return;
@@ -208,8 +210,6 @@ struct RowCursor {
         cells[last] += float(d * lastArea);
     }
 };
-
-} // namespace
 
 // Adds the signed area the piece leaves in each cell of the rows it crosses (RowCursor::cross).
 // The piece's x where it enters and leaves each row is worked out from its own ends, never
@@ -251,23 +251,32 @@ template <bool OneWord>
         // The first row, entered (or left) inside.
         const double bottom = std::min(y, by);
         const double xNext = xAt(bottom);
-        row.cross(x, xNext, (bottom - top) * direction);
+        row.cross(std::min(x, xNext), std::max(x, xNext), (bottom - top) * direction);
         if (bottom == by) return;
         x = xNext;
         y += 1.0;
         row.next();
     }
-    // The rows crossed from top to bottom.
+    // The rows crossed from top to bottom. x only grows down the rows where the piece leans right
+    // (rounding keeps that order) and only shrinks where it leans left.
     const double end = endRow;
     const double lastFull = by >= end ? end : double(floorToInt(by));
-    for (; y <= lastFull; y += 1.0, row.next()) {
-        const double xNext = xAt(y);
-        row.cross(x, xNext, direction);
-        x = xNext;
-    }
+    const auto crossWholeRows = [&](auto rightwards) {
+        for (; y <= lastFull; y += 1.0, row.next()) {
+            const double xNext = xAt(y);
+            if constexpr (decltype(rightwards)::value) row.cross(x, xNext, direction);
+            else row.cross(xNext, x, direction);
+            x = xNext;
+        }
+    };
+    if (ax <= bx) crossWholeRows(std::true_type());
+    else crossWholeRows(std::false_type());
     top = y - 1.0;
     // The last row, left inside.
-    if (y <= end && top < by) row.cross(x, xAt(by), (by - top) * direction);
+    if (y <= end && top < by) {
+        const double xNext = xAt(by);
+        row.cross(std::min(x, xNext), std::max(x, xNext), (by - top) * direction);
+    }
 }
 
 const uint8_t* CoverageRaster::coverageOfRow(int y, FillRule rule, int& begin, int& steady, int& end)

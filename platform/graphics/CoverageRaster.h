@@ -70,6 +70,9 @@ private:
     void accumulate(double x0, double y0, double x1, double y1);
     // An edge that reaches past the area's left or right side: the piece between them.
     void addCutEdge(double x0, double y0, double x1, double y1);
+    // Where a piece leaves its area, row by row (in the source file).
+    template <bool OneWord>
+    struct RowCursor;
 
     QRect m_area;
     // The area's sides as the edges are compared with them.
