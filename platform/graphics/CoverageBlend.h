@@ -3,9 +3,17 @@
 #include <QRgb>
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // Pixel arithmetic of painting coverage into a premultiplied ARGB32 image, rounded as Qt's blending
 // rounds, so that what a coverage fill paints matches what Qt would paint for the same coverage.
 // Shared by the coverage fills and by whatever paints coverage it kept from an earlier fill.
+//
+// Runs of pixels are blended four at a time where the processor has SSE2 (every x86-64 does), in
+// 16-bit lanes that round exactly as timesCoverage rounds, so they give the same bytes as the
+// pixel-by-pixel arithmetic that paints the rest.
 
 namespace platform {
 
@@ -28,20 +36,107 @@ inline QRgb sourceOver(QRgb source, QRgb destination)
     return source + timesCoverage(destination, 255 - alpha);
 }
 
-// Columns [from, to) of a row blended source over with one colour times coverage, looked up in
-// sources (sources[c] is timesCoverage(colour, c)); a clear pixel takes the source. opaque: the
-// colour has no transparency, so a whole coverage replaces the pixels.
-inline void blendSpanFromTable(QRgb* from, QRgb* to, uint coverage, const QRgb* sources, bool opaque)
+namespace coverage_blend {
+
+// Source over destination without shortcuts, which give the same: an opaque source leaves the
+// destination times 0, a clear destination adds nothing, and a clear source leaves the
+// destination times 255, which is the destination. (Pixel by pixel, a clear destination is still
+// worth passing over: most of a fresh layer is.)
+inline QRgb over(QRgb source, QRgb destination)
 {
-    const QRgb source = sources[coverage];
-    if (coverage == 255 && opaque) {
+    return source + timesCoverage(destination, 255 - qAlpha(source));
+}
+
+#if defined(__SSE2__)
+// Each 16-bit lane (0-255) times the lane of multipliers (0-255), rounded as timesCoverage.
+inline __m128i timesLanes(__m128i lanes, __m128i multipliers)
+{
+    __m128i product = _mm_mullo_epi16(lanes, multipliers);
+    product = _mm_add_epi16(product, _mm_srli_epi16(product, 8));
+    return _mm_srli_epi16(_mm_add_epi16(product, _mm_set1_epi16(0x80)), 8);
+}
+
+// Four pixels, each times its own multiplier (0-255, one in each 32-bit lane).
+inline __m128i timesEach(__m128i pixels, __m128i multipliers)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i pairs = _mm_or_si128(multipliers, _mm_slli_epi32(multipliers, 16));
+    const __m128i low = timesLanes(_mm_unpacklo_epi8(pixels, zero), _mm_unpacklo_epi32(pairs, pairs));
+    const __m128i high = timesLanes(_mm_unpackhi_epi8(pixels, zero), _mm_unpackhi_epi32(pairs, pairs));
+    return _mm_packus_epi16(low, high);
+}
+
+// Four pixels times one multiplier (0-255 in each 16-bit lane).
+inline __m128i timesAll(__m128i pixels, __m128i multiplier)
+{
+    const __m128i zero = _mm_setzero_si128();
+    return _mm_packus_epi16(timesLanes(_mm_unpacklo_epi8(pixels, zero), multiplier),
+                            timesLanes(_mm_unpackhi_epi8(pixels, zero), multiplier));
+}
+
+// over() for four sources and destinations.
+inline __m128i over(__m128i sources, __m128i destinations)
+{
+    const __m128i inverse = _mm_sub_epi32(_mm_set1_epi32(255), _mm_srli_epi32(sources, 24));
+    return _mm_add_epi32(sources, timesEach(destinations, inverse));
+}
+#endif
+
+} // namespace coverage_blend
+
+// Columns [from, to) of a row blended source over with one premultiplied source.
+inline void blendSpan(QRgb* from, QRgb* to, QRgb source)
+{
+    if (qAlpha(source) == 255) {
         std::fill(from, to, source);
         return;
     }
-    // Source over without shortcuts, which give the same: an opaque source leaves the destination
-    // times 0, and a clear one the destination times 255, which is the destination.
-    const uint inverse = 255 - qAlpha(source);
-    for (QRgb* pixel = from; pixel < to; ++pixel) *pixel = *pixel ? source + timesCoverage(*pixel, inverse) : source;
+    QRgb* pixel = from;
+#if defined(__SSE2__)
+    if (to - from >= 4) {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i sources = _mm_set1_epi32(int(source));
+        const __m128i inverse = _mm_set1_epi16(short(255 - qAlpha(source)));
+        for (; to - pixel >= 4; pixel += 4) {
+            auto* at = reinterpret_cast<__m128i*>(pixel);
+            const __m128i destinations = _mm_loadu_si128(at);
+            // Four clear pixels (most of a fresh layer) take the source as it is.
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(destinations, zero)) == 0xffff)
+                _mm_storeu_si128(at, sources);
+            else
+                _mm_storeu_si128(at, _mm_add_epi32(sources, coverage_blend::timesAll(destinations, inverse)));
+        }
+    }
+#endif
+    for (; pixel < to; ++pixel) *pixel = *pixel ? coverage_blend::over(source, *pixel) : source;
+}
+
+// Columns [from, to) of a row blended source over with one colour times coverage, looked up in
+// sources (sources[c] is timesCoverage(colour, c)). opaque: the colour has no transparency, which
+// the source's own alpha tells as well.
+inline void blendSpanFromTable(QRgb* from, QRgb* to, uint coverage, const QRgb* sources, [[maybe_unused]] bool opaque)
+{
+    blendSpan(from, to, sources[coverage]);
+}
+
+// count pixels of a row blended source over, each with its own colour (colours[i] for row[i])
+// times one coverage.
+inline void blendColours(QRgb* row, const QRgb* colours, int count, uint coverage)
+{
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i times = _mm_set1_epi16(short(coverage));
+    for (; count - x >= 4; x += 4) {
+        auto* at = reinterpret_cast<__m128i*>(row + x);
+        __m128i sources = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colours + x));
+        if (coverage != 255) sources = coverage_blend::timesAll(sources, times);
+        _mm_storeu_si128(at, coverage_blend::over(sources, _mm_loadu_si128(at)));
+    }
+#endif
+    for (; x < count; ++x) {
+        const QRgb source = timesCoverage(colours[x], coverage);
+        row[x] = row[x] ? coverage_blend::over(source, row[x]) : source;
+    }
 }
 
 } // namespace platform

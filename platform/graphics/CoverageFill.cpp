@@ -67,21 +67,6 @@ void paintRow(QRgb* out, int width, int left, int y, const uint8_t* coverage, in
     if (steady < end) std::fill(out + steady, out + end, timesCoverage(colour, coverage[steady]));
 }
 
-// A stretch [from, to) of one coverage in an image's row, blended over it in the colour.
-inline void blendSpan(QRgb* from, QRgb* to, uint coverage, QRgb colour, bool opaque)
-{
-    if (coverage == 255 && opaque) {
-        // Four at a time: the inside of a thick outline is most of what it covers.
-        QRgb* pixel = from;
-        for (; to - pixel >= 4; pixel += 4) pixel[0] = pixel[1] = pixel[2] = pixel[3] = colour;
-        for (; pixel < to; ++pixel) *pixel = colour;
-        return;
-    }
-    const QRgb source = timesCoverage(colour, coverage);
-    // Over a clear pixel (most of a fresh layer) the source is the result.
-    for (QRgb* pixel = from; pixel < to; ++pixel) *pixel = *pixel ? sourceOver(source, *pixel) : source;
-}
-
 // The same with colours that go by column (row points at the slice's first column).
 inline void blendByColumn(QRgb* row, int left, int begin, int end, uint coverage, const CoverageFillColours& colours)
 {
@@ -89,14 +74,9 @@ inline void blendByColumn(QRgb* row, int left, int begin, int end, uint coverage
     // nearest end's.
     const int first = std::clamp(colours.firstColumn - left, begin, end);
     const int last = std::clamp(colours.firstColumn + int(colours.columns.size()) - left, first, end);
-    const auto blend = [&](int x, QRgb colour) {
-        const QRgb source = coverage == 255 ? colour : timesCoverage(colour, coverage);
-        row[x] = row[x] ? sourceOver(source, row[x]) : source;
-    };
-    for (int x = begin; x < first; ++x) blend(x, ofColumn(colours, left + x));
-    const QRgb* columns = colours.columns.data() + (left - colours.firstColumn);
-    for (int x = first; x < last; ++x) blend(x, columns[x]);
-    for (int x = last; x < end; ++x) blend(x, ofColumn(colours, left + x));
+    if (begin < first) blendSpan(row + begin, row + first, timesCoverage(colours.columns.front(), coverage));
+    if (first < last) blendColours(row + first, colours.columns.data() + (left + first - colours.firstColumn), last - first, coverage);
+    if (last < end) blendSpan(row + last, row + end, timesCoverage(colours.columns.back(), coverage));
 }
 
 // The device pixels a fill may touch on painter: the picture, within the clip.
@@ -326,10 +306,9 @@ void paintBand(const FillPlan& plan, CoverageRaster::FillRule rule, const Covera
                         continue;
                     }
                     const QRgb colour = colours.rows.empty() ? colours.colour : ofRow(colours, y);
-                    const bool opaque = qAlpha(colour) == 255;
                     raster.forEachSpanOfRow(y, rule, [&](int begin, int end, uint8_t coverage) {
                         begin = std::max(begin, skip);
-                        if (begin < end) blendSpan(row + begin, row + end, coverage, colour, opaque);
+                        if (begin < end) blendSpan(row + begin, row + end, timesCoverage(colour, coverage));
                     });
                 }
             } else {
