@@ -125,28 +125,37 @@ struct Edge {
 // worked out by each band for its own rows (sliceBand), so that this part, done before any band
 // begins, stays short. Read only while the rows are painted.
 struct FillPlan {
+    // The edges that reach into the paintable columns or lie left of them, by the slice their left
+    // ends lie in, and within a slice in the outlines' order: a slice's raster takes its edges in
+    // this order (which the sums of its cells depend on), whatever band they are painted in.
     std::vector<Edge> edges;
+    std::vector<uint32_t> firstEdgeOfSlice; // per slice (and one past the last): where the edges whose left ends lie in it begin
     QRect box;               // the device pixels the outlines' box reaches
     QRect paintable;         // the pixels that may be painted: the picture (within the clip) and the outlines' box
     int firstSliceLeft = 0;  // the first slice's left column
     int slices = 0;
     std::vector<int> sliceTop, sliceBottom; // per slice: the rows its edges span within paintable (bottom < top: none)
     // Per row of paintable (and one past the last): how many more edges reach into it than into
-    // the row before; summed down the rows, the edges a row's painting walks.
+    // the row before; summed down the rows, the edges a row's painting walks. Only counted when
+    // asked for (to cut bands of equal work for helpers).
     std::vector<int> edgesFromRowBefore;
+    // Only where the calling thread paints the fills in bands of rows one after the other
+    // (listEdgesByBand): the places in edges of those over each band's rows, in their order; per
+    // band (and one past the last), where its places begin.
+    std::vector<uint32_t> bandEdges, firstOfBand;
 };
 
 // Works out the plan for the polygons through device (which only scales and moves) into the
-// picture's pixels (within the clip). False when nothing can be painted. Any thread: it reads
-// only its arguments.
+// picture's pixels (within the clip), with the rows' edge counts when countRows. False when
+// nothing can be painted. Any thread: it reads only its arguments.
 bool planFill(const QTransform& device, const QRect& picture, std::span<const std::vector<QPointF>> polygons,
-              FillPlan& plan)
+              bool countRows, FillPlan& plan)
 {
     // Only scaled and moved (paintsImage): each point to device pixels as QTransform maps it.
     const double sx = device.m11(), sy = device.m22(), tx = device.dx(), ty = device.dy();
     const auto toDevice = [&](const QPointF& p) { return QPointF(p.x() * sx + tx, p.y() * sy + ty); };
-    std::vector<Edge>& edges = plan.edges;
-    edges.clear();
+    thread_local std::vector<Edge> outlined; // in the outlines' order
+    outlined.clear();
     plan.box = QRect();
     double boxLeft = INFINITY, boxTop = INFINITY, boxRight = -INFINITY, boxBottom = -INFINITY;
     for (const std::vector<QPointF>& polygon : polygons) {
@@ -155,8 +164,8 @@ bool planFill(const QTransform& device, const QRect& picture, std::span<const st
         for (const QPointF& point : polygon) {
             // Level edges add no coverage but bound what lies in a slice.
             const QPointF to = toDevice(point);
-            edges.push_back({from, to, std::min(from.x(), to.x()), std::max(from.x(), to.x()),
-                             std::min(from.y(), to.y()), std::max(from.y(), to.y())});
+            outlined.push_back({from, to, std::min(from.x(), to.x()), std::max(from.x(), to.x()),
+                                std::min(from.y(), to.y()), std::max(from.y(), to.y())});
             boxLeft = std::min(boxLeft, to.x());
             boxRight = std::max(boxRight, to.x());
             boxTop = std::min(boxTop, to.y());
@@ -164,7 +173,7 @@ bool planFill(const QTransform& device, const QRect& picture, std::span<const st
             from = to;
         }
     }
-    if (edges.empty()) return false;
+    if (outlined.empty()) return false;
     const QRect box = plan.box = QRectF(QPointF(boxLeft, boxTop), QPointF(boxRight, boxBottom)).toAlignedRect();
     const QRect paintable = picture & box;
     if (paintable.isEmpty()) return false;
@@ -173,26 +182,46 @@ bool planFill(const QTransform& device, const QRect& picture, std::span<const st
     // those left of what can be painted only pass it on.
     const int left = plan.firstSliceLeft = box.left();
     const int slices = plan.slices = (paintable.right() - left) / kSliceWidth + 1;
-    // One pass over the edges for what the bands need: the rows the edges reaching into each slice's
+    const double paintableEnd = paintable.right() + 1;
+    // One pass over the edges for what the bands need: the slice each edge is taken on at (those
+    // right of what can be painted never are), the rows the edges reaching into each slice's
     // columns span (only those can be covered in it; a level edge reaching across slices bounds
     // them too), and how many edges each row has.
     thread_local std::vector<double> top, bottom;
+    thread_local std::vector<int> firstSlice; // per edge: the slice its left end lies in (-1: none)
     top.assign(size_t(slices), INFINITY);
     bottom.assign(size_t(slices), -INFINITY);
-    plan.edgesFromRowBefore.assign(size_t(paintable.height()) + 1, 0);
-    for (const Edge& edge : edges) {
-        if (edge.minX < paintable.right() + 1) {
+    firstSlice.resize(outlined.size());
+    plan.firstEdgeOfSlice.assign(size_t(slices) + 1, 0);
+    if (countRows) plan.edgesFromRowBefore.assign(size_t(paintable.height()) + 1, 0);
+    for (size_t i = 0; i < outlined.size(); ++i) {
+        const Edge& edge = outlined[i];
+        firstSlice[i] = -1;
+        if (edge.minX < paintableEnd) {
+            // Both ends lie right of the box's left side: truncation is the floor.
+            const int first = firstSlice[i] = int(edge.minX - left) / kSliceWidth;
             const int last = std::min(slices - 1, int(edge.maxX - left) / kSliceWidth);
-            for (int slice = int(edge.minX - left) / kSliceWidth; slice <= last; ++slice) {
+            for (int slice = first; slice <= last; ++slice) {
                 top[size_t(slice)] = std::min(top[size_t(slice)], edge.minY);
                 bottom[size_t(slice)] = std::max(bottom[size_t(slice)], edge.maxY);
             }
+            ++plan.firstEdgeOfSlice[size_t(first) + 1];
         }
+        if (!countRows) continue;
         const int firstRow = std::max(paintable.top(), int(std::floor(edge.minY)));
         const int lastRow = std::min(paintable.bottom(), int(std::ceil(edge.maxY)) - 1);
         if (firstRow > lastRow) continue;
         ++plan.edgesFromRowBefore[size_t(firstRow - paintable.top())];
         --plan.edgesFromRowBefore[size_t(lastRow + 1 - paintable.top())];
+    }
+    // The edges by their first slices, in order within each.
+    for (size_t slice = 1; slice <= size_t(slices); ++slice) plan.firstEdgeOfSlice[slice] += plan.firstEdgeOfSlice[slice - 1];
+    plan.edges.resize(plan.firstEdgeOfSlice.back());
+    {
+        thread_local std::vector<uint32_t> filled;
+        filled.assign(plan.firstEdgeOfSlice.begin(), plan.firstEdgeOfSlice.end() - 1);
+        for (size_t i = 0; i < outlined.size(); ++i)
+            if (firstSlice[i] >= 0) plan.edges[filled[size_t(firstSlice[i])]++] = outlined[i];
     }
     plan.sliceTop.assign(size_t(slices), 0);
     plan.sliceBottom.assign(size_t(slices), -1);
@@ -204,6 +233,44 @@ bool planFill(const QTransform& device, const QRect& picture, std::span<const st
     return true;
 }
 
+// Lists the edges of the plan over each band of rows (tops: each band's first row, and one past
+// the last band's last) in plan.bandEdges, so that each band looks through its own edges only
+// instead of all of them: an edge over several bands is listed in each, in the plan's order.
+void listEdgesByBand(FillPlan& plan, std::span<const int> tops)
+{
+    const int bands = int(tops.size()) - 1;
+    // The bands an edge reaches into: from the one whose rows end below its top to the last that
+    // begins above its bottom.
+    const auto firstBand = [&](double minY) {
+        return int(std::upper_bound(tops.begin() + 1, tops.end() - 1, minY, [](double y, int t) { return y < t; })
+                   - (tops.begin() + 1));
+    };
+    const auto lastBand = [&](double maxY) {
+        return int(std::lower_bound(tops.begin() + 1, tops.end() - 1, maxY, [](int t, double y) { return t < y; })
+                   - (tops.begin() + 1));
+    };
+    thread_local std::vector<std::pair<int, int>> reach; // per edge: its first and last band
+    reach.resize(plan.edges.size());
+    plan.firstOfBand.assign(size_t(bands) + 1, 0);
+    for (size_t i = 0; i < plan.edges.size(); ++i) {
+        const Edge& edge = plan.edges[i];
+        reach[i] = {firstBand(edge.minY), lastBand(edge.maxY)};
+        for (int band = reach[i].first; band <= reach[i].second; ++band) ++plan.firstOfBand[size_t(band) + 1];
+    }
+    for (size_t band = 1; band <= size_t(bands); ++band) plan.firstOfBand[band] += plan.firstOfBand[band - 1];
+    plan.bandEdges.resize(plan.firstOfBand.back());
+    thread_local std::vector<uint32_t> filled;
+    filled.assign(plan.firstOfBand.begin(), plan.firstOfBand.end() - 1);
+    for (size_t i = 0; i < plan.edges.size(); ++i)
+        for (int band = reach[i].first; band <= reach[i].second; ++band) plan.bandEdges[filled[size_t(band)]++] = uint32_t(i);
+}
+
+// The places (in plan.edges) of the edges of one band listed by listEdgesByBand.
+std::span<const uint32_t> edgesOfBand(const FillPlan& plan, size_t band)
+{
+    return std::span(plan.bandEdges).subspan(plan.firstOfBand[band], plan.firstOfBand[band + 1] - plan.firstOfBand[band]);
+}
+
 // Which of a plan's edges reach into each slice's rows within a band of rows. Worked out by the
 // thread that paints the band, from the edges in its rows.
 struct BandSlices {
@@ -212,39 +279,29 @@ struct BandSlices {
     std::vector<int> sliceTop, sliceBottom; // per slice: the plan's rows of it within the band (bottom < top: none)
 };
 
-void sliceBand(const FillPlan& plan, int bandTop, int bandBottom, BandSlices& band)
+// From the plan's edges over the rows [bandTop, bandBottom]: those listed (places in plan.edges,
+// in its order; a list may hold more than the band's) or, without a list, all of them.
+void sliceBand(const FillPlan& plan, int bandTop, int bandBottom, std::optional<std::span<const uint32_t>> listed,
+               BandSlices& band)
 {
     const int left = plan.firstSliceLeft, slices = plan.slices;
-    const int paintableEnd = plan.paintable.right() + 1;
-    // The edges reaching into each slice: taken on at the slice their left ends lie in (the edges
-    // counted out by that slice, in one pass), dropped once the slices have passed their right ends.
-    const auto inBand = [&](const Edge& edge) {
-        return edge.maxY > bandTop && edge.minY < bandBottom + 1 && edge.minX < paintableEnd;
-    };
-    const auto sliceOf = [&](const Edge& edge) { return int(edge.minX - left) / kSliceWidth; };
-    thread_local std::vector<size_t> firstOfSlice;
-    thread_local std::vector<const Edge*> bySlice;
-    firstOfSlice.assign(size_t(slices) + 1, 0);
-    for (const Edge& edge : plan.edges)
-        if (inBand(edge)) ++firstOfSlice[size_t(sliceOf(edge)) + 1];
-    for (size_t i = 1; i < firstOfSlice.size(); ++i) firstOfSlice[i] += firstOfSlice[i - 1];
-    bySlice.resize(firstOfSlice.back());
-    {
-        thread_local std::vector<size_t> filled;
-        filled.assign(firstOfSlice.begin(), firstOfSlice.end() - 1);
-        for (const Edge& edge : plan.edges)
-            if (inBand(edge)) bySlice[filled[size_t(sliceOf(edge))]++] = &edge;
-    }
+    const size_t count = listed ? listed->size() : plan.edges.size();
+    const auto placeAt = [&listed](size_t k) { return listed ? size_t((*listed)[k]) : k; };
+    // The edges reaching into each slice: taken on at the slice their left ends lie in (which they
+    // reach into), dropped once the slices have passed their right ends.
     thread_local std::vector<const Edge*> active;
     active.clear();
     band.firstOfSlice.assign(size_t(slices) + 1, 0);
     band.sliceEdges.clear();
     band.sliceTop.assign(size_t(slices), 0);
     band.sliceBottom.assign(size_t(slices), -1);
+    size_t next = 0;
     for (int slice = 0, sliceLeft = left; slice < slices; ++slice, sliceLeft += kSliceWidth) {
         std::erase_if(active, [sliceLeft](const Edge* edge) { return edge->maxX < sliceLeft; });
-        for (size_t i = firstOfSlice[size_t(slice)]; i < firstOfSlice[size_t(slice) + 1]; ++i)
-            if (bySlice[i]->maxX >= sliceLeft) active.push_back(bySlice[i]);
+        for (const size_t end = plan.firstEdgeOfSlice[size_t(slice) + 1]; next < count && placeAt(next) < end; ++next) {
+            const Edge& edge = plan.edges[placeAt(next)];
+            if (edge.maxY > bandTop && edge.minY < bandBottom + 1) active.push_back(&edge);
+        }
         const int firstRow = std::max(bandTop, plan.sliceTop[size_t(slice)]);
         const int lastRow = std::min(bandBottom, plan.sliceBottom[size_t(slice)]);
         band.firstOfSlice[size_t(slice)] = band.sliceEdges.size();
@@ -262,14 +319,16 @@ void sliceBand(const FillPlan& plan, int bandTop, int bandBottom, BandSlices& ba
 // Each row comes out the same whatever band it is painted in (CoverageRaster's rows do not
 // depend on the area's other rows).
 // sources: for one colour painted straight, the colour times each coverage (null otherwise).
+// listed: the band's edges as listEdgesByBand lists them (without: the band looks through all).
 void paintBand(const FillPlan& plan, CoverageRaster::FillRule rule, const CoverageFillColours& colours,
-               const QRgb* sources, int bandTop, int bandBottom, uchar* bits, qsizetype line, QPainter* painter)
+               const QRgb* sources, int bandTop, int bandBottom, std::optional<std::span<const uint32_t>> listed,
+               uchar* bits, qsizetype line, QPainter* painter)
 {
     thread_local CoverageRaster raster;
     thread_local std::vector<QRgb> pixels;
     thread_local std::vector<float> coverFromLeft;
     thread_local BandSlices band;
-    sliceBand(plan, bandTop, bandBottom, band);
+    sliceBand(plan, bandTop, bandBottom, listed, band);
     coverFromLeft.assign(size_t(bandBottom - bandTop + 1), 0.0f);
     const QRect& paintable = plan.paintable;
     for (int slice = 0, left = plan.firstSliceLeft; slice < plan.slices; ++slice, left += kSliceWidth) {
@@ -349,13 +408,13 @@ bool fillInTurn(QPainter& painter, std::span<const FillRef> fills, const std::fu
         for (size_t i = 0; i < fills.size(); ++i) {
             const FillRef& fill = fills[i];
             if (make) (*make)(i);
-            if (!planFill(painter.deviceTransform(), paintablePixels(painter), *fill.polygons, plan)) continue;
+            if (!planFill(painter.deviceTransform(), paintablePixels(painter), *fill.polygons, false, plan)) continue;
             painter.save();
             // World coordinates become device pixels, whatever lies between (the device's pixel ratio).
             painter.setWorldTransform(painter.deviceTransform().inverted() * painter.worldTransform());
             painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-            paintBand(plan, fill.rule, *fill.colours, nullptr, plan.paintable.top(), plan.paintable.bottom(), nullptr, 0,
-                      &painter);
+            paintBand(plan, fill.rule, *fill.colours, nullptr, plan.paintable.top(), plan.paintable.bottom(), std::nullopt,
+                      nullptr, 0, &painter);
             painter.restore();
         }
         return true;
@@ -370,14 +429,16 @@ bool fillInTurn(QPainter& painter, std::span<const FillRef> fills, const std::fu
     painting.assign(fills.size(), 0);
     const QTransform device = painter.deviceTransform();
     const QRect picture = paintablePixels(painter);
+    // Without helpers, the bands are only cut to keep pixels in cache, by rows, not by work.
+    const bool helpers = blockHelpersAtMost() > 0;
     // The fills are planned apart from each other: several of many points on the helpers too
     // (passed as this thread's objects, see below).
     std::vector<FillPlan>& planning = plans;
     std::vector<std::array<QRgb, 256>>& products = tables;
     std::vector<uint8_t>& painted = painting;
-    const auto plan = [&planning, &products, &painted, fills, make, &device, &picture](size_t i) {
+    const auto plan = [&planning, &products, &painted, fills, make, &device, &picture, helpers](size_t i) {
         if (make) (*make)(i);
-        if (!planFill(device, picture, *fills[i].polygons, planning[i])) return;
+        if (!planFill(device, picture, *fills[i].polygons, helpers, planning[i])) return;
         painted[i] = 1;
         const CoverageFillColours& colours = *fills[i].colours;
         if (colours.rows.empty() && colours.columns.empty())
@@ -406,32 +467,41 @@ bool fillInTurn(QPainter& painter, std::span<const FillRef> fills, const std::fu
     const qsizetype line = image->bytesPerLine();
     // Each band paints the fills in turn in its own rows: a row sees them in the same order, and
     // comes out as in one band. The plans are passed as this thread's objects: named in a helper,
-    // a thread-local is the helper's.
+    // a thread-local is the helper's. listed: whether the plans list their edges by band (and
+    // band which band this is of those they list).
     const std::vector<FillPlan>& shared = plans;
     const std::vector<size_t>& order = planned;
-    const auto paintRows = [&shared, &order, &products, fills, bits, line](int top, int bottom) {
+    const auto paintRows = [&shared, &order, &products, fills, bits, line](int top, int bottom, bool listed, size_t band) {
         for (const size_t i : order) {
             const FillPlan& plan = shared[i];
             const CoverageFillColours& colours = *fills[i].colours;
             const QRgb* sources = colours.rows.empty() && colours.columns.empty() ? products[i].data() : nullptr;
             const int from = std::max(top, plan.paintable.top()), to = std::min(bottom, plan.paintable.bottom());
-            if (from <= to) paintBand(plan, fills[i].rule, colours, sources, from, to, bits, line, nullptr);
+            if (from <= to)
+                paintBand(plan, fills[i].rule, colours, sources, from, to,
+                          listed ? std::optional(edgesOfBand(plan, band)) : std::nullopt, bits, line, nullptr);
         }
     };
-    if (blockHelpersAtMost() == 0) {
-        // Bands only to keep the pixels in cache from one fill to the next (each band walks every
-        // edge over it again).
+    if (!helpers) {
+        // Bands only to keep the pixels in cache from one fill to the next, each through the edges
+        // over it, listed for each fill once.
         const int bandRows = std::max<long>(kMinimumCachedBandRows, kCachedBandPixels / std::max(1, rows.width()));
         const int bands = planned.size() < 2 ? 1 : std::max(1, rows.height() / bandRows);
-        for (int band = 0; band < bands; ++band)
-            paintRows(rows.top() + int(long(rows.height()) * band / bands),
-                      rows.top() + int(long(rows.height()) * (band + 1) / bands) - 1);
+        if (bands == 1) {
+            paintRows(rows.top(), rows.bottom(), false, 0);
+            return true;
+        }
+        thread_local std::vector<int> cachedTops;
+        cachedTops.clear();
+        for (int band = 0; band <= bands; ++band) cachedTops.push_back(rows.top() + int(long(rows.height()) * band / bands));
+        for (const size_t i : planned) listEdgesByBand(plans[i], cachedTops);
+        for (size_t band = 0; band < size_t(bands); ++band) paintRows(cachedTops[band], cachedTops[band + 1] - 1, true, band);
         return true;
     }
     // Bands are for helpers to share.
     const int bands = int(std::min<long>(kBands, rows.height() / kMinimumBandRows));
     if (bands < 2 || pixels < kBandedPixels) {
-        paintRows(rows.top(), rows.bottom());
+        paintRows(rows.top(), rows.bottom(), false, 0);
         return true;
     }
     // Bands of about equal work: a row costs a little for each fill over it and more for each edge
@@ -459,7 +529,7 @@ bool fillInTurn(QPainter& painter, std::span<const FillRef> fills, const std::fu
     bandTops.push_back(rows.bottom() + 1);
     const std::vector<int>& tops = bandTops;
     runBlocksOnHelpers(tops.size() - 1, kBandHelpers, [&paintRows, &tops](size_t band) {
-        paintRows(tops[band], tops[band + 1] - 1);
+        paintRows(tops[band], tops[band + 1] - 1, false, 0);
     });
     return true;
 }
@@ -473,9 +543,9 @@ QRect coverageSpans(std::span<const std::vector<QPointF>> polygons, const QRect&
     thread_local CoverageRaster raster;
     thread_local std::vector<float> coverFromLeft;
     spans.clear();
-    if (!planFill(QTransform(), picture, polygons, plan)) return plan.box;
+    if (!planFill(QTransform(), picture, polygons, false, plan)) return plan.box;
     const QRect& paintable = plan.paintable;
-    sliceBand(plan, paintable.top(), paintable.bottom(), band);
+    sliceBand(plan, paintable.top(), paintable.bottom(), std::nullopt, band);
     coverFromLeft.assign(size_t(paintable.height()), 0.0f);
     for (int slice = 0, left = plan.firstSliceLeft; slice < plan.slices; ++slice, left += kSliceWidth) {
         const int firstRow = band.sliceTop[size_t(slice)];
