@@ -171,8 +171,6 @@ public:
     void setHighlighted(bool highlighted) { m_highlighted = highlighted; }
     int64_t highlightedValueIndex() const { return m_highlightedValueIndex; }
     void setHighlightedValueIndex(int64_t index) { m_highlightedValueIndex = index; }
-    double accumulatedUnits() const { return m_accumulatedUnits; }
-    void setAccumulatedUnits(double units) { m_accumulatedUnits = units; }
     bool visible() const { return m_visible; }
     void setVisible(bool visible) { m_visible = visible; }
     const std::optional<platform::Date>& date() const { return m_extras.get().date; }
@@ -235,7 +233,6 @@ private:
     // What a reduction reads and writes for every point comes first, with the first value, so that
     // a pass over a long series touches one cache line a point.
     double m_units = 0.0;
-    double m_accumulatedUnits = 0.0;
     bool m_visible = true;
     bool m_isSelectionStartOrEnd = false;
     bool m_highlighted = false;

@@ -108,14 +108,6 @@ void BRChartVerticalAxis::adjustZeroOffsetToUnifiedMinValue(double minValue, dou
     setZeroOffsetAccordingToMinMaxValue();
 }
 
-double BRChartVerticalAxis::projectedHeight(double value, double maxHeight) const
-{
-    if (std::isnan(value)) return 0.0;
-    if (value >= 0.0 && m_maxValue != m_valueOffset) return (value - m_valueOffset) / (m_maxValue - m_valueOffset) * maxHeight;
-    if (m_minValue != 0.0) return value / m_minValue * maxHeight;
-    return 0.0;
-}
-
 void BRChartVerticalAxis::buildAxisEntriesForHeight(double height, double textHeight)
 {
     m_entries.clear();

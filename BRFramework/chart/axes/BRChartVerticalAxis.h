@@ -4,6 +4,7 @@
 #include "platform/graphics/Color.h"
 
 #include <QString>
+#include <cmath>
 #include <vector>
 
 // The value axis of one series. Layout drives it in this order: setMinMax(series, normalize) turns
@@ -37,7 +38,14 @@ public:
     void adjustZeroOffsetToUnifiedMinValue(double minValue, double maxValue);
     // The height of a bar or line point for value: the room above the zero line is passed as
     // maxHeight for positive values, the negated room below it for negative ones. NaN gives 0.
-    double projectedHeight(double value, double maxHeight) const;
+    // Inline: the line layout asks it for every point of a long series at each zoom step.
+    double projectedHeight(double value, double maxHeight) const
+    {
+        if (std::isnan(value)) return 0.0;
+        if (value >= 0.0 && m_maxValue != m_valueOffset) return (value - m_valueOffset) / (m_maxValue - m_valueOffset) * maxHeight;
+        if (m_minValue != 0.0) return value / m_minValue * maxHeight;
+        return 0.0;
+    }
     // The entries: the baseline (or zero) first, then nice steps outwards on both sides, each side
     // ending at the end of the axis. No entries for a height that is not positive and finite.
     void buildAxisEntriesForHeight(double height, double textHeight);

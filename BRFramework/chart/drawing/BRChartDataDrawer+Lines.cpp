@@ -270,24 +270,33 @@ void BRChartDataDrawer::determineLinePointCoordinatesForSeries(BRChartSeries& se
 {
     g_lineLayoutStamp.fetch_add(1, std::memory_order_relaxed);
     const BRChartDataPointsDrawData& d = *series.drawData();
-    const bool single = series.count() == 1;
+    const std::span<BRChartPoint> points = series.pointsData();
+    const bool single = points.size() == 1;
+    const BRChartLinePointOrigin pointOrigin = series.linePointOrigin();
+    const bool stacked = series.stackedDisplay();
     const double baseY = makeLinePointFromValue(axis.valueOffset(), series, &axis, d.posHeight, 0).y;
+    const double startX = (series.relativeUnitStartValue() + d.unitOffset) * d.unitWidth + rect.origin.x;
+    // Every point at every zoom step of a long line: one pass over the points a value index, each
+    // value's rectangle written in place.
     for (int64_t i = 0; i < d.maximumNumberOfValues; ++i) {
-        double x = (series.relativeUnitStartValue() + d.unitOffset) * d.unitWidth + rect.origin.x;
-        for (int64_t index = 0; index < series.count(); ++index) {
-            BRChartPoint& point = *series.pointAtIndex(index);
+        double x = startX;
+        for (BRChartPoint& point : points) {
             const double width = point.units() * d.unitWidth;
             double pointX = x + width / 2;
-            if (series.linePointOrigin() == BRChartLinePointOriginEnd) pointX = x + width;
-            else if (series.linePointOrigin() == BRChartLinePointOriginStart && !single) pointX = x;
-            const double value = series.stackedDisplay() ? point.stackedValueAtIndex(i) : point.valueAtIndex(i);
+            if (pointOrigin == BRChartLinePointOriginEnd) pointX = x + width;
+            else if (pointOrigin == BRChartLinePointOriginStart && !single) pointX = x;
+            x += width;
+            const std::span<BRChartDataPointValue> values = point.pointValues();
+            if (size_t(i) >= values.size()) continue; // a point without this value keeps no rectangle
+            BRChartDataPointValue& slot = values[size_t(i)];
+            const double value = stacked ? point.stackedValueAtIndex(i) : slot.value;
+            slot.origin = {pointX, baseY};
             if (std::isnan(value)) {
-                point.setValueRect({pointX, baseY, 0, 0}, i);
+                slot.dimensions = {0, 0};
             } else {
                 const double height = axis.projectedHeight(value, value >= 0 ? d.posHeight : -d.negHeight);
-                point.setValueRect({pointX, baseY, 0, height + d.zeroY - baseY}, i);
+                slot.dimensions = {0, height + d.zeroY - baseY};
             }
-            x += width;
         }
     }
 }

@@ -254,9 +254,9 @@ void fillVisibleGaps(const std::vector<double>& running, double sx, std::vector<
     }
 }
 
-// Marks the points a drawing shows: the shape, the points that must show, and the gaps filled;
-// each point's accumulatedUnits() becomes its right edge in pixels (the running sum of the units,
-// scaled so that the last point ends at width).
+// Marks the points a drawing shows: the shape, the points that must show, and the gaps filled.
+// A zoom step keeps most points as they were, so a point is written only where its visibility
+// changes: a write dirties the point's cache line, and a long series does not fit in cache.
 void reducePoints(std::span<BRChartPoint> points, const BRChartReductionMemory& memory, const IndexBits& shape,
                   double sx)
 {
@@ -266,8 +266,8 @@ void reducePoints(std::span<BRChartPoint> points, const BRChartReductionMemory& 
         if (shape.contains(int64_t(i))) visible[i] = 1;
     fillVisibleGaps(memory.running, sx, visible);
     for (size_t i = 0; i < n; ++i) {
-        points[i].setAccumulatedUnits(memory.running[i] * sx);
-        points[i].setVisible(visible[i]);
+        const bool shows = visible[i] != 0;
+        if (points[i].visible() != shows) points[i].setVisible(shows);
     }
 }
 

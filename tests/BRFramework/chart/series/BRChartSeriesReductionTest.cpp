@@ -103,10 +103,11 @@ TEST(BRChartSeriesReduction, StraightLineKeepsItsEndsAndAPointAboutEveryTwoPixel
     ASSERT_GE(visible.size(), 2u);
     EXPECT_EQ(visible.front(), 0);
     EXPECT_EQ(visible.back(), 9999);
-    // 0.05 pixels a point: the gap filling shows every 41st point (2.05 pixels on).
+    // 0.05 pixels a point (a unit each): the gap filling shows every 41st point (2.05 pixels on),
+    // measured between the points' right edges as the reduction works them out.
+    const auto rightEdge = [](int64_t index) { return double(index + 1) * (500.0 / 10000.0); };
     for (size_t i = 1; i + 1 < visible.size(); ++i) {
-        const double gap = s->pointsData()[size_t(visible[i])].accumulatedUnits()
-            - s->pointsData()[size_t(visible[i - 1])].accumulatedUnits();
+        const double gap = rightEdge(visible[i]) - rightEdge(visible[i - 1]);
         EXPECT_GT(gap, 2.0);
         EXPECT_LT(gap, 2.1);
     }
