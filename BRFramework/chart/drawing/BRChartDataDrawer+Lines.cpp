@@ -231,15 +231,17 @@ void strokeLine(GraphicsContext& context, const BezierPath& path, const Color& c
     context.stroke(path);
 }
 
-// Fills area with colour: a long outline through coverage, like the line's own fills.
-void fillArea(GraphicsContext& context, const BezierPath& area, const Color& colour)
+// Fills area with colour: a long outline through coverage, like the line's own fills; with
+// batch, gathered there.
+void fillArea(GraphicsContext& context, const BezierPath& area, const Color& colour, CoverageBatch* batch)
 {
     const QPainterPath& path = area.toQPainterPath();
     if (fillsThroughCoverage(context, path)) {
         CoverageFillColours colours;
         colours.colour = qPremultiply(colour.toQColor().rgba());
-        if (platform::fillThroughCoverage(context.painter(), path, colours)) return;
+        if (fillOrGather(context.painter(), batch, path, std::move(colours))) return;
     }
+    if (batch) batch->paint();
     context.setFillColor(colour);
     context.fill(area);
 }
@@ -529,6 +531,26 @@ void walkDrawablePoints(const LineWalk& walk, KeepsHidden&& keepsHidden, Visit&&
     }
 }
 
+// walk narrowed to the points between the lowest and the highest index the drawer's selections of
+// its series cover (empty without any; a point's index is its place in the series): in selection
+// mode no point outside adds to the drawing.
+LineWalk narrowedToSelections(const LineWalk& walk, const BRChartDataDrawer& drawer)
+{
+    LineWalk narrowed = walk;
+    int64_t lowest = std::numeric_limits<int64_t>::max(), highest = std::numeric_limits<int64_t>::min();
+    if (const auto& selections = drawer.selections()) {
+        for (const auto& selection : *selections) {
+            if (!selection || selection->series().get() != &walk.series) continue;
+            const auto [low, high] = selection->pointRange();
+            lowest = std::min(lowest, low);
+            highest = std::max(highest, high);
+        }
+    }
+    narrowed.start = std::max(walk.start, lowest);
+    narrowed.end = std::min(walk.end, highest);
+    return narrowed;
+}
+
 BezierPath dotAround(Point center, const BRChartLineLook& look)
 {
     BezierPath dot = BezierPath::oval(circleAround(center, kDotDiameter));
@@ -570,7 +592,8 @@ void drawDots(GraphicsContext& context, const BRChartDataDrawer& drawer, const L
     if (mode != BRChartDrawModeSelection) return;
     const Color stroke = look.selectionBorderColor.value_or(look.lineColor);
     auto selected = [&](const BRChartPoint& point) { return drawer.isPointSelected(point, walk.series); };
-    walkDrawablePoints(walk, [&](int64_t, const BRChartPoint& point) { return selected(point); }, [&](const LineWalkPoint& at) {
+    const LineWalk selection = narrowedToSelections(walk, drawer);
+    walkDrawablePoints(selection, [&](int64_t, const BRChartPoint& point) { return selected(point); }, [&](const LineWalkPoint& at) {
         if (!selected(at.point)) return;
         context.setStrokeColor(stroke);
         context.stroke(dotAround(at.at, look));
@@ -607,7 +630,8 @@ void drawSelectedRuns(GraphicsContext& context, const BRChartDataDrawer& drawer,
         const BRChartPoint* next = walk.series.pointAtIndex(index + 1);
         return !runOpen || !(next && selected(*next));
     };
-    walkDrawablePoints(walk, keepsHidden, [&](const LineWalkPoint& at) {
+    // The first drawable point past the selections would only close the open run, as the end does.
+    walkDrawablePoints(narrowedToSelections(walk, drawer), keepsHidden, [&](const LineWalkPoint& at) {
         if (!selected(at.point)) {
             closeRun();
             return;
@@ -634,20 +658,22 @@ void drawSelectedRuns(GraphicsContext& context, const BRChartDataDrawer& drawer,
         }
     });
     closeRun();
-    for (const SelectionRun& selection : runs) {
-        if (selection.area && look.selectionColor) fillArea(context, *selection.area, *look.selectionColor);
-        auto strokeEdge = [&](const std::optional<BezierPath>& path, double width) {
+    // A run's area and line, both long, are painted as one batch of coverage fills.
+    CoverageBatch batch(context.painter());
+    for (SelectionRun& selection : runs) {
+        if (selection.area && look.selectionColor) fillArea(context, *selection.area, *look.selectionColor, &batch);
+        auto strokeEdge = [&](std::optional<BezierPath>& path, double width) {
             if (!path) return;
-            BezierPath edge = *path;
-            edge.setLineWidth(width);
-            edge.setLineCapStyle(look.cap);
-            edge.setLineJoinStyle(look.join);
-            strokeLine(context, edge, strokeColor, nullptr);
+            path->setLineWidth(width);
+            path->setLineCapStyle(look.cap);
+            path->setLineJoinStyle(look.join);
+            strokeLine(context, *path, strokeColor, &batch);
         };
         strokeEdge(selection.line, look.lineWidth);
         strokeEdge(selection.startLine, kSelectionEdgeWidth);
         strokeEdge(selection.endLine, kSelectionEdgeWidth);
     }
+    batch.paint();
 }
 
 // The line a stacked layer above fills down to, and the rows its whole line spans (bottom, top).

@@ -152,6 +152,10 @@ struct BRChartReductionMemory {
     uint64_t generation = 0;
     std::vector<double> running;
     std::vector<char> required;
+    // Each point's visibility as the points hold it: read with the rest, then kept current by the
+    // reductions and the series' own changes of visibility, so that a reduction finds the points
+    // whose visibility changes without reading every point.
+    std::vector<char> visible;
     // The points whose values are all NaN, in order, once setNanPointsVisible() asked.
     std::optional<std::vector<int64_t>> nanPoints;
     std::vector<std::optional<BRChartShapeTree>> trees;
@@ -168,6 +172,7 @@ void readPoints(std::span<const BRChartPoint> points, int64_t valueCount, BRChar
     const size_t n = points.size();
     memory.running.resize(n);
     memory.required.resize(n);
+    memory.visible.resize(n);
     std::vector<char> anchor(n);
     memory.nanPoints.reset();
     double running = 0.0;
@@ -177,6 +182,7 @@ void readPoints(std::span<const BRChartPoint> points, int64_t valueCount, BRChar
         memory.running[i] = running;
         anchor[i] = !std::isnan(point.valueAtIndex(0));
         memory.required[i] = point.needsToBeDisplayed();
+        memory.visible[i] = point.visible();
     }
     memory.trees.clear();
     for (int64_t k = 0; k < valueCount; ++k) {
@@ -255,20 +261,19 @@ void fillVisibleGaps(const std::vector<double>& running, double sx, std::vector<
 }
 
 // Marks the points a drawing shows: the shape, the points that must show, and the gaps filled.
-// A zoom step keeps most points as they were, so a point is written only where its visibility
-// changes: a write dirties the point's cache line, and a long series does not fit in cache.
-void reducePoints(std::span<BRChartPoint> points, const BRChartReductionMemory& memory, const IndexBits& shape,
-                  double sx)
+// A zoom step keeps most points as they were, so only the points whose visibility changes are
+// touched (the memory's copy says which): a long series does not fit in cache, and a pass over
+// all of its points costs a cache line each.
+void reducePoints(std::span<BRChartPoint> points, BRChartReductionMemory& memory, const IndexBits& shape, double sx)
 {
     const size_t n = points.size();
     std::vector<char> visible = memory.required;
     for (size_t i = 0; i < n; ++i)
         if (shape.contains(int64_t(i))) visible[i] = 1;
     fillVisibleGaps(memory.running, sx, visible);
-    for (size_t i = 0; i < n; ++i) {
-        const bool shows = visible[i] != 0;
-        if (points[i].visible() != shows) points[i].setVisible(shows);
-    }
+    for (size_t i = 0; i < n; ++i)
+        if (visible[i] != memory.visible[i]) points[i].setVisible(visible[i] != 0);
+    memory.visible = std::move(visible);
 }
 
 } // namespace
@@ -335,7 +340,10 @@ void BRChartSeries::setNanPointsVisible(bool visible)
             for (size_t i = 0; i < m_points.size(); ++i)
                 if (m_points[i].isNanPoint()) nanPoints->push_back(int64_t(i));
         }
-        for (const int64_t i : *nanPoints) set(m_points[size_t(i)]);
+        for (const int64_t i : *nanPoints) {
+            set(m_points[size_t(i)]);
+            m_reductionMemory->visible[size_t(i)] = visible;
+        }
     } else {
         for (auto& point : m_points)
             if (point.isNanPoint()) set(point);
@@ -350,6 +358,8 @@ void BRChartSeries::setNanPointsVisible(bool visible)
 
 void BRChartSeries::resetPointVisibility(bool visible)
 {
+    if (m_reductionMemory && m_reductionMemory->generation == m_generation)
+        std::fill(m_reductionMemory->visible.begin(), m_reductionMemory->visible.end(), char(visible));
     bool changed = false;
     for (auto& point : m_points) {
         if (point.visible() == visible) continue;

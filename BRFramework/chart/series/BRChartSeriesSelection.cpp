@@ -105,7 +105,8 @@ void BRChartSeriesSelection::resetHighlights()
 
 bool BRChartSeriesSelection::isPointInside(int64_t pointIndex) const
 {
-    return std::min(m_startPoint, m_endPoint) <= pointIndex && pointIndex <= std::max(m_startPoint, m_endPoint);
+    const auto [lowest, highest] = pointRange();
+    return lowest <= pointIndex && pointIndex <= highest;
 }
 
 std::pair<int64_t, int64_t> BRChartSeriesSelection::selectionIndexBoundary() const

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/values/Observable.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -64,6 +65,8 @@ public:
 
     // Whether the point lies between the two ends, both included, in either drag direction.
     bool isPointInside(int64_t pointIndex) const;
+    // The lowest and the highest point index inside, whichever end is which.
+    std::pair<int64_t, int64_t> pointRange() const { return std::minmax(m_startPoint, m_endPoint); }
     // The source index range the selection covers, both ends' points fully: from the start point's
     // startIndex to the end point's endIndex, or, dragged leftwards, from the start point's endIndex
     // down to the end point's startIndex. (0, 0) when the series no longer has the points.

@@ -368,3 +368,25 @@ TEST(BRChartSeriesReduction, AZoomStepAfterAChangeOfThePointsSeesTheChange)
         EXPECT_EQ(visibleIndexes(*zoomed), visibleIndexes(*fresh));
     }
 }
+
+// The series' own changes of visibility between two zoom steps (hiding or showing the points
+// without values, showing or hiding all) do not mislead the next step: it leaves every point as a
+// series reduced once at that width does.
+TEST(BRChartSeriesReduction, AZoomStepAfterTheSeriesChangedVisibilityKeepsWhatAFreshReductionKeeps)
+{
+    const std::vector<std::function<void(BRChartSeries&)>> changes = {
+        [](BRChartSeries& s) { s.setNanPointsVisible(false); },
+        [](BRChartSeries& s) { s.setNanPointsVisible(true); },
+        [](BRChartSeries& s) { s.resetPointVisibility(false); },
+        [](BRChartSeries& s) { s.resetPointVisibility(true); },
+    };
+    for (size_t c = 0; c < changes.size(); ++c) {
+        SCOPED_TRACE(c);
+        auto zoomed = zoomSeries(2), fresh = zoomSeries(2);
+        zoomed->reduceVisibleDataPointsByAdjustingToYPixelsPerUnit(5, 2000, 0);
+        changes[c](*zoomed);
+        zoomed->reduceVisibleDataPointsByAdjustingToYPixelsPerUnit(5, 2600, 0);
+        fresh->reduceVisibleDataPointsByAdjustingToYPixelsPerUnit(5, 2600, 0);
+        EXPECT_EQ(visibleIndexes(*zoomed), visibleIndexes(*fresh));
+    }
+}
