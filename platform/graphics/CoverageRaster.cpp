@@ -56,6 +56,9 @@ void CoverageRaster::addEdge(QPointF from, QPointF to)
     const double x0 = from.x() - m_left, y0 = from.y();
     const double x1 = to.x() - m_left, y1 = to.y();
     if (y0 == y1 || (y0 <= m_top && y1 <= m_top) || (y0 >= m_bottom && y1 >= m_bottom)) return;
+    // An end that is not a number or infinite (or so far out that the ends' sum is) would send the
+    // rows and columns worked out from it out of the area's cells: such an edge is left out.
+    if (!std::isfinite(x0 + y0 + x1 + y1)) return;
     if (x0 >= 0.0 && x1 >= 0.0 && x0 <= m_width && x1 <= m_width) {
         // Between the area's sides (and not on its right side only): nothing to cut.
         if (x0 >= m_width && x1 >= m_width) return;

@@ -159,3 +159,32 @@ TEST(CoverageRaster, RowsWiderThanOneWordOfMarks)
         EXPECT_EQ(spans, expected);
     }
 }
+
+TEST(CoverageRaster, EdgesWithAnEndOffThePlaneAreLeftOut)
+{
+    // An end that is not a number or infinite has no row or column to start from: such an edge
+    // adds nothing (its rows would otherwise be looked for outside the area's cells), and what the
+    // other edges cover stays as it is.
+    const double nan = std::nan(""), inf = INFINITY;
+    const std::vector<std::pair<QPointF, QPointF>> offThePlane{
+        {{10, nan}, {20, 25}}, {{nan, 10}, {20, 25}}, {{10, -inf}, {20, 25}}, {{inf, 5}, {20, 25}}, {{-inf, 5}, {inf, 25}}};
+    const QRect area(0, 0, 40, 30);
+    const QPolygonF inside = square(4.5, 3.5, 10);
+    CoverageRaster expected, raster;
+    expected.reset(area);
+    raster.reset(area);
+    expected.addPolygon(inside.constData(), size_t(inside.size()));
+    raster.addPolygon(inside.constData(), size_t(inside.size()));
+    for (const auto& [from, to] : offThePlane) {
+        raster.addEdge(from, to);
+        raster.addEdge(to, from);
+    }
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        SCOPED_TRACE(y);
+        std::vector<int> ours, alone;
+        raster.forEachSpanOfRow(y, Rule::NonZero, [&](int from, int to, uint8_t value) { ours.insert(ours.end(), {from, to, value}); });
+        expected.forEachSpanOfRow(y, Rule::NonZero, [&](int from, int to, uint8_t value) { alone.insert(alone.end(), {from, to, value}); });
+        EXPECT_EQ(ours, alone);
+        EXPECT_EQ(raster.coverAcrossRow(y), expected.coverAcrossRow(y));
+    }
+}
