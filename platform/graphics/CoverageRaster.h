@@ -95,7 +95,9 @@ inline uint8_t CoverageRaster::coverageOfWinding(double sum, FillRule rule)
 {
     double covered = std::fabs(sum);
     if (rule == FillRule::EvenOdd) {
-        covered = std::fmod(covered, 2.0);
+        // The whole turns come off exactly (as fmod takes them, without its call): a winding sum
+        // stays far below 2^52, where the half of it truncates to a whole number.
+        covered = covered < 0x1p52 ? covered - 2.0 * double(int64_t(covered * 0.5)) : std::fmod(covered, 2.0);
         if (covered > 1.0) covered = 2.0 - covered;
     } else {
         covered = std::min(covered, 1.0);
