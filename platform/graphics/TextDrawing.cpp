@@ -5,8 +5,12 @@
 
 #include <QFontMetricsF>
 #include <QHash>
+#include <QPaintDevice>
+#include <QPainter>
 #include <QStringList>
+#include <QTextLayout>
 #include <cmath>
+#include <memory>
 
 namespace platform {
 
@@ -117,6 +121,116 @@ QString truncated(const QString& text, const QFont& font, LineBreakMode mode, do
     return lines.join(QLatin1Char('\n'));
 }
 
+// ---- drawing from kept layouts ----
+//
+// QPainter::drawText lays its text out afresh at every call, and a marker draws the same text twice
+// (its relief, then the text), each time it is drawn. A text is therefore laid out once, as
+// drawText lays it out, and kept per thread by what the layout depends on: the text, the
+// painter's font (which is made for the device), the device's resolution, the width it is broken
+// to, the flags and the layout direction. Drawing a kept layout draws its lines where drawText
+// draws them, so the pixels are the same. Texts that drawText treats in ways not followed here
+// (right to left, decorations, justification, length variants, lines not hung from the top) are
+// handed to drawText.
+
+// At most this many layouts are kept (a few kilobytes each, the value bubbles of a chart or a map
+// fit); past that they are all forgotten and laid out again as needed.
+constexpr qsizetype kMostLayouts = 512;
+
+struct LayoutKey {
+    QString text;
+    QFont font;
+    int dpiX, dpiY;
+    double width;
+    int flags;
+    Qt::LayoutDirection direction;
+    bool operator==(const LayoutKey&) const = default;
+};
+
+size_t qHash(const LayoutKey& key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.text, key.font, key.dpiX, key.dpiY, key.width, key.flags, int(key.direction));
+}
+
+// A text laid out as QPainter::drawText(rect, flags, text) lays it out for a rectangle width wide.
+class KeptLayout {
+public:
+    KeptLayout(const QString& text, const QFont& font, double width, int flags, Qt::LayoutDirection direction)
+        : m_layout(lineText(text), font)
+    {
+        QTextOption option;
+        option.setTextDirection(direction);
+        option.setAlignment(Qt::AlignLeft); // the lines are placed by draw
+        if (flags & Qt::TextWrapAnywhere) option.setWrapMode(QTextOption::WrapAnywhere);
+        m_layout.setTextOption(option);
+        m_layout.setCacheEnabled(true);
+        const bool wraps = flags & (Qt::TextWordWrap | Qt::TextWrapAnywhere);
+        const double lineWidth = wraps ? std::max(0.0, width) : double(0x01000000);
+        const double leading = QFontMetricsF(font).leading();
+        double height = -leading;
+        m_layout.beginLayout();
+        for (QTextLine line = m_layout.createLine(); line.isValid(); line = m_layout.createLine()) {
+            line.setLineWidth(lineWidth);
+            // Each line on whole units below the one before, as drawText places them.
+            height = std::ceil(height + leading);
+            line.setPosition(QPointF(0.0, height));
+            height += line.ascent() + line.descent();
+            m_bottoms.push_back(height);
+        }
+        m_layout.endLayout();
+    }
+
+    // Whether drawText would lay text out as this class does (see above).
+    static bool follows(const QString& text, const QFont& font, int flags, Qt::LayoutDirection direction)
+    {
+        constexpr int kOwnFlags = Qt::AlignLeft | Qt::AlignRight | Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap
+                                  | Qt::TextWrapAnywhere;
+        if ((flags & ~kOwnFlags) || !(flags & Qt::AlignTop) || direction == Qt::RightToLeft) return false;
+        if (font.underline() || font.overline() || font.strikeOut()) return false;
+        return !text.isEmpty() && !text.contains(QChar(0x9c)) && !text.isRightToLeft();
+    }
+
+    // Draws the lines into rect (the painter's units) as drawText draws them: each line placed by
+    // the horizontal alignment, the lines below the one that reaches the rectangle's bottom left out.
+    void draw(QPainter& painter, const QRectF& rect, int flags) const
+    {
+        for (int i = 0; i < m_layout.lineCount(); ++i) {
+            const QTextLine line = m_layout.lineAt(i);
+            const double advance = line.horizontalAdvance();
+            double x = 0.0;
+            if (flags & Qt::AlignRight) x = rect.width() - advance;
+            else if (flags & Qt::AlignHCenter) x = (rect.width() - advance) / 2;
+            line.draw(&painter, QPointF(rect.x() + x, rect.y()));
+            if (m_bottoms[size_t(i)] >= rect.height()) break;
+        }
+    }
+
+private:
+    // Line breaks become line separators, and carriage returns and tabs spaces, as drawText has them.
+    static QString lineText(QString text)
+    {
+        for (QChar& c : text) {
+            if (c == u'\n') c = QChar::LineSeparator;
+            else if (c == u'\r' || c == u'\t') c = u' ';
+        }
+        return text;
+    }
+
+    QTextLayout m_layout;
+    std::vector<double> m_bottoms; // each line's bottom, from the top of the first
+};
+
+const KeptLayout& keptLayout(const QString& text, const QFont& font, const QPaintDevice* device, double width, int flags,
+                             Qt::LayoutDirection direction)
+{
+    thread_local QHash<LayoutKey, std::shared_ptr<const KeptLayout>> layouts;
+    LayoutKey key{text, font, device ? device->logicalDpiX() : 0, device ? device->logicalDpiY() : 0,
+                  flags & (Qt::TextWordWrap | Qt::TextWrapAnywhere) ? width : 0.0, flags, direction};
+    if (const auto found = layouts.constFind(key); found != layouts.cend()) return **found;
+    if (layouts.size() >= kMostLayouts) layouts.clear();
+    auto layout = std::make_shared<const KeptLayout>(text, font, key.width, flags, direction);
+    return **layouts.insert(std::move(key), std::move(layout));
+}
+
 } // namespace
 
 Size sizeWithAttributes(const QString& text, const TextAttributes& attributes)
@@ -152,10 +266,14 @@ void drawInRect(GraphicsContext& context, const QString& text, const Rect& rect,
         const QFont font = qtFont(attributes, p.device());
         p.setFont(font);
         p.setPen(color);
-        p.setClipRect(QRectF(0, 0, rect.width(), rect.height()), p.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
-        p.drawText(QRectF(0, 0, rect.width(), rect.height()),
-                   alignmentFlags(style.alignment) | Qt::AlignTop | wrapFlags(style.lineBreakMode),
-                   truncated(text, qtFont(attributes, nullptr), style.lineBreakMode, rect.width()));
+        const QRectF box(0, 0, rect.width(), rect.height());
+        p.setClipRect(box, p.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+        const int flags = alignmentFlags(style.alignment) | Qt::AlignTop | wrapFlags(style.lineBreakMode);
+        const QString shown = truncated(text, qtFont(attributes, nullptr), style.lineBreakMode, rect.width());
+        if (KeptLayout::follows(shown, p.font(), flags, p.layoutDirection()))
+            keptLayout(shown, p.font(), p.device(), rect.width(), flags, p.layoutDirection()).draw(p, box, flags);
+        else
+            p.drawText(box, flags, shown);
     });
 }
 

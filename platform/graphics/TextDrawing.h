@@ -15,6 +15,10 @@ class GraphicsContext;
 // than the rectangle: word or character wrapping onto further lines; clipping; or truncation at
 // the head, middle or tail with an ellipsis. The shadow attribute draws a shadow under the text.
 //
+// Measurements and the layouts drawn are kept per thread, so that a text measured or drawn again
+// (a marker's relief and its text, a bubble drawn anew) is not laid out again; what is drawn is
+// what QPainter::drawText draws.
+//
 // Measuring may run on any thread; drawing runs on the context's thread.
 
 // The size of the text on unbounded lines (one line a paragraph).

@@ -2,6 +2,7 @@
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/TextDrawing.h"
 
+#include <QPainter>
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -186,4 +187,67 @@ TEST(TextDrawing, KeptMeasurementsAreWhatMeasuringAfreshGives)
     EXPECT_GT(fresh[2].first.width, fresh[0].first.width);
     EXPECT_GT(fresh[3].first.width, fresh[0].first.width);
     EXPECT_LT(fresh[7].second.height, fresh[4].second.height);
+}
+
+TEST(TextDrawing, DrawnAsQtDrawsTheTextLineByLine)
+{
+    // drawInRect keeps a text's layout and draws its lines itself; each case must give the very
+    // pixels of QPainter::drawText with the same font, rectangle and flags, at 1x and 2x, drawn
+    // twice over (the second time from the kept layout).
+    const auto withQt = [](GraphicsContext& context, const QString& text, const Rect& rect, const TextAttributes& a) {
+        context.drawUpright(rect, [&](QPainter& p) {
+            const ParagraphStyle style = a.effectiveParagraphStyle();
+            p.setFont(fontForDevice(a.effectiveFont(), p.device()));
+            p.setPen(a.effectiveForegroundColor().toQColor());
+            const QRectF box(0, 0, rect.width(), rect.height());
+            p.setClipRect(box);
+            const int align = style.alignment == TextAlignment::Center  ? Qt::AlignHCenter
+                              : style.alignment == TextAlignment::Right ? Qt::AlignRight
+                                                                        : Qt::AlignLeft;
+            const int wrap = style.lineBreakMode == LineBreakMode::ByWordWrapping   ? Qt::TextWordWrap
+                             : style.lineBreakMode == LineBreakMode::ByCharWrapping ? Qt::TextWrapAnywhere
+                                                                                    : 0;
+            p.drawText(box, align | Qt::AlignTop | wrap, text);
+        });
+    };
+    const auto styled = [](TextAlignment alignment, LineBreakMode mode) {
+        TextAttributes a = attributes(11, mode);
+        a.setParagraphStyle({alignment, mode});
+        a.setForegroundColor(Color::calibratedRGB(0.2, 0.1, 0.6));
+        return a;
+    };
+    struct Case {
+        QString text;
+        Rect rect;
+        TextAlignment alignment;
+        LineBreakMode mode;
+    };
+    const QString words = QStringLiteral("one two three four five six seven eight");
+    const std::vector<Case> cases = {
+        {QStringLiteral("123 W"), Rect(3.5, 2, 40, 16), TextAlignment::Natural, LineBreakMode::ByWordWrapping},
+        {QStringLiteral("123 W"), Rect(3.25, 2.5, 22, 16), TextAlignment::Left, LineBreakMode::ByWordWrapping},
+        {QStringLiteral("trailing  "), Rect(2, 2, 90, 16), TextAlignment::Center, LineBreakMode::ByClipping},
+        {QStringLiteral("trailing  "), Rect(2, 2, 90, 16), TextAlignment::Right, LineBreakMode::ByWordWrapping},
+        {words, Rect(1, 1, 70, 60), TextAlignment::Left, LineBreakMode::ByWordWrapping},
+        {words, Rect(1, 1, 70, 60), TextAlignment::Center, LineBreakMode::ByWordWrapping},
+        {words, Rect(1, 1, 70, 60), TextAlignment::Right, LineBreakMode::ByCharWrapping},
+        {words, Rect(1, 1, 70, 20), TextAlignment::Left, LineBreakMode::ByWordWrapping},
+        {QStringLiteral("first\nsecond line\r\tthird"), Rect(4, 3, 90, 60), TextAlignment::Left, LineBreakMode::ByClipping},
+        {QStringLiteral("first\nsecond line\r\tthird"), Rect(4, 3, 90, 60), TextAlignment::Center, LineBreakMode::ByWordWrapping},
+        {QStringLiteral("a & b"), Rect(2, 2, 60, 16), TextAlignment::Left, LineBreakMode::ByWordWrapping},
+    };
+    for (const double scale : {1.0, 2.0}) {
+        for (size_t i = 0; i < cases.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "case " << i << " at " << scale << "x");
+            const Case& c = cases[i];
+            const TextAttributes a = styled(c.alignment, c.mode);
+            BitmapContext ours({100, 70}, scale), theirs({100, 70}, scale);
+            for (int round = 0; round < 2; ++round) {
+                drawInRect(ours.context(), c.text, c.rect, a);
+                withQt(theirs.context(), c.text, c.rect, a);
+            }
+            EXPECT_TRUE(ours.image() == theirs.image());
+            EXPECT_NE(ours.image(), BitmapContext({100, 70}, scale).image()); // some ink
+        }
+    }
 }
