@@ -413,10 +413,11 @@ void BRChartDataDrawer::drawLinesForSeries(GraphicsContext& context, const BRCha
 
 namespace {
 
-// Whether the point at index can be drawn at valueIndex: visible, with a value.
+// Whether the point at index (a place in the series) can be drawn at valueIndex: visible, with a
+// value.
 bool isDrawable(const BRChartSeries& series, int64_t valueIndex, int64_t index)
 {
-    const BRChartPoint& point = *series.pointAtIndex(index);
+    const BRChartPoint& point = series.pointsData()[size_t(index)];
     return point.visible() && !std::isnan(point.valueAtIndex(valueIndex));
 }
 
@@ -440,7 +441,7 @@ int64_t firstDrawableBeyond(const BRChartSeries& series, int64_t valueIndex, dou
             high = middle;
             continue;
         }
-        const double x = series.pointAtIndex(probe)->valuePointAtIndex(valueIndex).x + originX;
+        const double x = series.pointsData()[size_t(probe)].valuePointAtIndex(valueIndex).x + originX;
         if (atBound ? x >= bound : x > bound) high = middle;
         else low = probe + 1;
     }
@@ -518,7 +519,7 @@ void walkDrawablePoints(const LineWalk& walk, KeepsHidden&& keepsHidden, Visit&&
 {
     const int64_t i = walk.valueIndex;
     for (int64_t index = walk.start; index <= walk.end; ++index) {
-        const BRChartPoint& point = *walk.series.pointAtIndex(index);
+        const BRChartPoint& point = walk.series.pointsData()[size_t(index)];
         const double raw = point.valueAtIndex(i);
         double value = walk.stacked ? point.stackedValueAtIndex(i) : raw;
         if (walk.drawAsDots && std::isnan(raw)) value = raw;
@@ -627,8 +628,9 @@ void drawSelectedRuns(GraphicsContext& context, const BRChartDataDrawer& drawer,
     };
     auto keepsHidden = [&](int64_t index, const BRChartPoint& point) {
         if (!selected(point)) return false;
-        const BRChartPoint* next = walk.series.pointAtIndex(index + 1);
-        return !runOpen || !(next && selected(*next));
+        const std::span<const BRChartPoint> points = walk.series.pointsData();
+        const bool nextSelected = size_t(index) + 1 < points.size() && selected(points[size_t(index) + 1]);
+        return !runOpen || !nextSelected;
     };
     // The first drawable point past the selections would only close the open run, as the end does.
     walkDrawablePoints(narrowedToSelections(walk, drawer), keepsHidden, [&](const LineWalkPoint& at) {
