@@ -5,6 +5,7 @@
 #include "platform/graphics/CoverageBlend.h"
 #include "platform/graphics/CoverageRaster.h"
 #include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/PlainImage.h"
 #include "platform/graphics/ShadowBlur.h"
 
 #include <QImage>
@@ -148,8 +149,6 @@ std::optional<std::vector<Polygon>> strokeOutline(const std::vector<Subpath>& su
     return outline;
 }
 
-QRgb premultipliedFill(const Color& color) { return qPremultiply(color.toQColor().rgba64()).toArgb32(); }
-
 using Levels = std::array<QRgb, 256>;
 
 // The colour times each coverage, as a solid fill blends it.
@@ -157,7 +156,7 @@ Levels fillLevels(const std::optional<Color>& color)
 {
     Levels levels{};
     if (!color) return levels;
-    const QRgb colour = premultipliedFill(*color);
+    const QRgb colour = solidFillPixel(*color);
     for (uint c = 0; c < 256; ++c) levels[c] = timesCoverage(colour, c);
     return levels;
 }
@@ -218,20 +217,6 @@ struct Scratch {
     std::vector<int> rowBegin, rowEnd;
     Polygon moved;
 };
-
-// The image a body may blend into straight: painted plainly, without a clip, antialiased.
-QImage* plainImage(GraphicsContext& context)
-{
-    QPainter& painter = context.painter();
-    if (context.shadow() || context.alpha() < 1.0 || context.compositingOperation() != CompositingOperation::SourceOver)
-        return nullptr;
-    if (!painter.device() || painter.device()->devType() != QInternal::Image || painter.hasClipping()
-        || painter.opacity() < 1.0 || painter.compositionMode() != QPainter::CompositionMode_SourceOver
-        || !painter.testRenderHint(QPainter::Antialiasing))
-        return nullptr;
-    auto* image = static_cast<QImage*>(painter.device());
-    return image->format() == QImage::Format_ARGB32_Premultiplied ? image : nullptr;
-}
 
 bool strokes(const ShapeBody& body) { return body.strokePath && body.strokeColor && !body.strokePath->isEmpty(); }
 

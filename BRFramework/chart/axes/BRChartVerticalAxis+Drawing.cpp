@@ -5,9 +5,12 @@
 #include "platform/graphics/BezierPath.h"
 #include "platform/graphics/Gradient.h"
 #include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/WholePixelFill.h"
 
+#include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -128,20 +131,58 @@ void BRChartVerticalAxis::drawVerticalAxisUnitLabel(platform::GraphicsContext& c
                       &preferences()->verticalAxisUnitLabelTextShadowAttributes());
 }
 
+namespace {
+
+// A grid line's dots: kGridDot drawn, kGridGap left out, along the line.
+constexpr double kGridDot = 1.0;
+constexpr double kGridGap = 5.0;
+
+// The dots of the grid line from left to right at y stroked a point wide with the dash pattern
+// {kGridDot, kGridGap} started phase into it, as rectangles: the pattern is drawn where the
+// distance along the line plus the phase, modulo its length, is below kGridDot (the last dot cut
+// off at right).
+void gridDots(double left, double right, double y, double phase, std::vector<platform::Rect>& dots)
+{
+    dots.clear();
+    constexpr double period = kGridDot + kGridGap;
+    const double start = std::fmod(phase, period), length = right - left;
+    for (double from = -start; from < length; from += period) {
+        const double a = std::max(from, 0.0), b = std::min(from + kGridDot, length);
+        if (b > a) dots.emplace_back(left + a, y - 0.5, b - a, 1.0);
+    }
+}
+
+} // namespace
+
 void BRChartVerticalAxis::drawVerticalAxisGridInRect(platform::GraphicsContext& context, const platform::Rect& rect,
                                                      double offset) const
 {
     if (m_entries.empty()) return;
     platform::GraphicsStateSaver saver(context);
-    context.setStrokeColor(BRColors::chartGridLineMajor(preferences()->transparentBackground()));
+    const platform::Color color = BRColors::chartGridLineMajor(preferences()->transparentBackground());
+    context.setStrokeColor(color);
     context.setLineWidth(1.0);
     // The dots move with the horizontal scroll offset instead of standing still on the screen.
-    context.setLineDash({1.0, 5.0}, 6.0 - std::fmod(offset, 6.0));
+    const double phase = 6.0 - std::fmod(offset, 6.0);
+    context.setLineDash({kGridDot, kGridGap}, phase);
     const double left = std::trunc(rect.minX()) + 1.0;
     const double right = std::trunc(rect.minX()) + rect.width() + preferences()->horizontalAxisOverhang();
+    // Qt dashes an unscaled line that starts outside the picture afresh from where it enters (a
+    // scaled one from its start): only lines that start inside it have their dots where gridDots
+    // puts them either way.
+    const QTransform toDevice = context.painter().deviceTransform();
+    const QPaintDevice* device = context.painter().device();
+    const double deviceLeft = toDevice.map(QPointF(left, 0.0)).x();
+    const bool startsInPicture = device && toDevice.m11() > 0.0 && deviceLeft >= 0.0 && deviceLeft < device->width();
+    std::vector<platform::Rect> dots;
     for (const BRChartAxisEntry& entry : m_entries) {
         if (!drawsEntry(entry)) continue;
         const double y = rect.minY() + std::round(entry.yOffset * rect.height());
+        // Dots on whole device pixels (the usual case) are filled straight; others stroked dashed.
+        if (startsInPicture) {
+            gridDots(left, right, y, phase, dots);
+            if (platform::fillWholePixelRects(context, dots, color)) continue;
+        }
         context.beginPath();
         platform::BezierPath line = platform::BezierPath::line({left, y}, {right, y});
         context.addPath(line);

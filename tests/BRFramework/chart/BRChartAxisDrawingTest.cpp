@@ -125,6 +125,44 @@ TEST(BRChartAxisDrawing, VerticalLabelsTicksAndGrid)
     EXPECT_FALSE(isPainted(still, 1.5, 20));   // 2.5 has no grid line either
 }
 
+TEST(BRChartAxisDrawing, GridDotsFilledStraightAreTheDashedStrokesDots)
+{
+    // The grid's dots where they fall on whole device pixels are filled straight into the picture;
+    // a picture clipped to itself takes the dashed stroke instead. Both give the same pixels, at
+    // scroll offsets whose dots fall on whole pixels and others, for lines on half points (whole
+    // pixels at 1x) and whole points (at 2x only), starting inside the picture or left of it (where
+    // Qt dashes an unscaled line from where it enters).
+    auto axis = quarterStepAxis();
+    const struct {
+        const char* name;
+        Rect content;
+        double offset;
+    } cases[] = {
+        {"still", {0, 0.5, 60, 80}, 0},
+        {"still, on whole points", {0, 0, 60, 80}, 0},
+        {"scrolled", {0, 0.5, 60, 80}, 2},
+        {"scrolled a whole pattern and more", {3, 0.5, 57, 80}, 13},
+        {"scrolled off the pixels", {0, 0.5, 60, 80}, 0.75},
+        {"starting left of the picture", {-7, 0.5, 70, 80}, 1},
+    };
+    for (const auto& c : cases) {
+        for (const double scale : {1.0, 2.0}) {
+            SCOPED_TRACE(::testing::Message() << c.name << " at " << scale);
+            const auto grid = [&](bool clipped) {
+                platform::BitmapContext bitmap({80, 90}, scale);
+                if (clipped) bitmap.context().clipToRect(Rect(0, 0, 80, 90));
+                axis->drawVerticalAxisGridInRect(bitmap.context(), c.content, c.offset);
+                return bitmap.takeImage();
+            };
+            const QImage straight = grid(false), stroked = grid(true);
+            EXPECT_TRUE(straight == stroked);
+            QImage blank(straight.size(), straight.format());
+            blank.fill(0);
+            EXPECT_FALSE(straight == blank);
+        }
+    }
+}
+
 TEST(BRChartAxisDrawing, VerticalColourStripFadesFromTheZeroLine)
 {
     auto series = charttest::series({5, 10});
