@@ -218,9 +218,10 @@ struct CoverageRaster::RowCursor {
 // The piece's x where it enters and leaves each row is worked out from its own ends, never
 // stepped from where the area begins, so that a row comes out the same however many rows above
 // it the area spans.
-// Inlined into addEdge: a call for each edge of a long outline costs as much as a row of it.
+// A call of its own: inlined into addEdge and addCutEdge, its loops over the rows were no longer
+// inlined in it, and an edge of a chart line cost a tenth more.
 template <bool OneWord>
-[[gnu::always_inline]] inline void CoverageRaster::accumulate(double ax, double ay, double bx, double by)
+[[gnu::noinline]] void CoverageRaster::accumulate(double ax, double ay, double bx, double by)
 {
     if (ay == by) return;
     double direction = 1.0;
