@@ -188,15 +188,19 @@ void BRMarker::drawMarkerWithStrokePath(GraphicsContext& context, const BezierPa
         }
         if (strokes) strokeWithWidth(body, *strokePath, *border, kBorderWidth);
     };
+    // A body that outlines the very path it fills (a bubble) has that path in its key and its
+    // bounds measured once: both are worked out for every body drawn, kept or not.
+    const bool outlinesFill = strokes && strokePath == &fillPath;
     DrawingKey key;
     key.add(fillPath).add(border).add(fill).add(drawsShadow ? shadowColor : std::nullopt);
-    key.add(drawsShadow ? shadowBlurRadius : 0.0).add(strokes ? 1.0 : 0.0);
-    Rect bounds = fillPath.bounds();
+    key.add(drawsShadow ? shadowBlurRadius : 0.0).add(!strokes ? 0.0 : outlinesFill ? 2.0 : 1.0);
+    const Rect fillBounds = fillPath.bounds();
+    Rect bounds = fillBounds;
     if (strokes) {
-        key.add(*strokePath);
+        if (!outlinesFill) key.add(*strokePath);
         // A miter reaches half the limit times the width beyond the path.
         const double reach = kBorderWidth * std::max(1.0, strokePath->miterLimit() / 2.0);
-        bounds = bounds.unionWith(strokePath->bounds().insetBy(-reach, -reach));
+        bounds = bounds.unionWith((outlinesFill ? fillBounds : strokePath->bounds()).insetBy(-reach, -reach));
     }
     bodyCache().draw(context, key, bounds, drawsShadow ? 1.5 * shadowBlurRadius : 0.0, drawBody);
 }
