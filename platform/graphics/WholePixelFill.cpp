@@ -34,23 +34,29 @@ bool fillWholePixelRects(GraphicsContext& context, std::span<const Rect> rects, 
     if (!image || color.alphaComponent() < 1.0) return false;
     const QTransform toDevice = context.painter().deviceTransform();
     if (toDevice.type() > QTransform::TxScale) return false;
-    // Every side checked before anything is drawn: all or nothing.
+    // Every side checked before anything is drawn: all or nothing. The transform only scales and
+    // moves: each axis on its own.
+    const double sx = toDevice.m11(), sy = toDevice.m22(), dx = toDevice.dx(), dy = toDevice.dy();
+    const int width = image->width(), height = image->height();
     thread_local std::vector<QRect> pixels;
     pixels.clear();
     for (const Rect& rect : rects) {
-        const QPointF a = toDevice.map(QPointF(rect.minX(), rect.minY()));
-        const QPointF b = toDevice.map(QPointF(rect.maxX(), rect.maxY()));
-        const auto left = wholePixel(std::min(a.x(), b.x())), right = wholePixel(std::max(a.x(), b.x()));
-        const auto top = wholePixel(std::min(a.y(), b.y())), bottom = wholePixel(std::max(a.y(), b.y()));
+        const double x0 = rect.minX() * sx + dx, x1 = rect.maxX() * sx + dx;
+        const double y0 = rect.minY() * sy + dy, y1 = rect.maxY() * sy + dy;
+        const auto left = wholePixel(std::min(x0, x1)), right = wholePixel(std::max(x0, x1));
+        const auto top = wholePixel(std::min(y0, y1)), bottom = wholePixel(std::max(y0, y1));
         if (!left || !right || !top || !bottom) return false;
-        pixels.emplace_back(QPoint(*left, *top), QPoint(*right - 1, *bottom - 1));
+        // Only what lies in the picture: [left, right) x [top, bottom) in pixels.
+        const int l = std::max(*left, 0), r = std::min(*right, width), t = std::max(*top, 0), b = std::min(*bottom, height);
+        if (l < r && t < b) pixels.emplace_back(l, t, r - l, b - t);
     }
     const QRgb pixel = solidFillPixel(color);
+    uchar* const bits = image->bits();
+    const qsizetype stride = image->bytesPerLine();
     for (const QRect& rect : pixels) {
-        const QRect painted = rect & image->rect();
-        for (int y = painted.top(); y <= painted.bottom(); ++y) {
-            auto* row = reinterpret_cast<QRgb*>(image->scanLine(y));
-            std::fill(row + painted.left(), row + painted.right() + 1, pixel);
+        for (int y = rect.top(); y <= rect.bottom(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(bits + y * stride);
+            std::fill(row + rect.left(), row + rect.left() + rect.width(), pixel);
         }
     }
     return true;
