@@ -260,10 +260,10 @@ void Layer::didChangeProperty(const QString& key, const BasicAnimationPtr& actio
         if (!animation->fromValue()) animation->setFromValue(shown);
         addAnimation(animation, key);
     }
-    if (needsDisplayForKey(key))
-        setNeedsDisplay();
-    else
-        notifyHost(LayerTreeHost::Change::Composite);
+    // A property that asks for the content to be drawn again is still a change of the layer (its
+    // place, or how its sublayers lie): the host is told both.
+    if (needsDisplayForKey(key)) setNeedsDisplay();
+    notifyHost(LayerTreeHost::Change::Composite);
 }
 
 bool Layer::needsDisplayForKey(const QString& key) const { return key == LayerKeys::contentsScale; }
@@ -562,10 +562,8 @@ std::optional<double> Layer::advanceAnimations(double time, std::vector<std::fun
             ++it;
         }
     }
-    if (redrawContent)
-        setNeedsDisplay();
-    else
-        notifyHost(LayerTreeHost::Change::Composite);
+    if (redrawContent) setNeedsDisplay();
+    notifyHost(LayerTreeHost::Change::Composite);
     std::optional<double> nextEnd;
     for (const auto& r : m_animations) {
         const double end = r.beginTime + r.duration;

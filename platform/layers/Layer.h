@@ -65,8 +65,9 @@ public:
 };
 
 // What a hosted tree tells its host (LayerCompositor): the layer changed so that what is shown
-// of its subtree must be drawn again, its own content must be redrawn (needsDisplay), or it is about
-// to leave the tree.
+// of its subtree must be drawn again (Composite: a property, an animation, a sublayer), its own
+// drawn content must be redrawn and nothing else (Content: needsDisplay; a property that also asks
+// for a redraw reports both), or it is about to leave the tree.
 class LayerTreeHost {
 public:
     enum class Change { Composite, Content };

@@ -81,6 +81,8 @@ void LayerCompositor::setRootLayer(const LayerPtr& root)
     m_entries.clear();
     m_fades.clear();
     m_dirty.clear();
+    // The old tree's layers may die with it: nothing may point at them.
+    m_contentChanged.clear();
     m_root = root;
     m_damage = QRegion(QRect(0, 0, int(std::ceil(m_viewSize.width)), int(std::ceil(m_viewSize.height))));
     if (m_root) {
@@ -131,10 +133,11 @@ void LayerCompositor::signalDamage()
 
 void LayerCompositor::layerDidChange(Layer& layer, Change change)
 {
-    m_dirty.insert(&layer);
     if (change == Change::Content) {
         m_contentChanged.insert(&layer);
         beginFade(layer);
+    } else {
+        m_dirty.insert(&layer);
     }
     signalDamage();
 }
@@ -172,12 +175,41 @@ QRectF LayerCompositor::viewRect(const AffineTransform& toView, const Rect& boun
     return QRectF(r.minX(), r.minY(), r.width(), r.height()).adjusted(-1, -1, 1, 1);
 }
 
+void LayerCompositor::damageFrom(const Layer& layer, bool subtree, std::vector<Move>& moves)
+{
+    if (layer.host() != this) return;
+    bool hidden = false, member = false;
+    for (Layer* up = layer.superlayer(); up; up = up->superlayer()) {
+        hidden = hidden || up->presentation().isHidden();
+        member = member || (m_isScrollMember && m_isScrollMember(*up));
+    }
+    const AffineTransform toView = layer.transformToLayer(nullptr, true).concatenating(rootToView());
+    if (subtree) {
+        damageSubtree(layer, toView, hidden, member, moves);
+        return;
+    }
+    // A layer that neither draws content nor showed drawn content (one that shows a contents
+    // image) looks the same after a request to draw again.
+    const auto entry = m_entries.find(&layer);
+    if (!layer.hasDrawnContent() && (entry == m_entries.end() || entry->second.content.isNull())) return;
+    damageLayer(layer, toView, hidden || layer.presentation().isHidden(),
+                member || (m_isScrollMember && m_isScrollMember(layer)), moves);
+}
+
 void LayerCompositor::damageSubtree(const Layer& layer, const AffineTransform& toView, bool hidden, bool member,
                                      std::vector<Move>& moves)
 {
-    const Layer& shown = layer.presentation();
-    hidden = hidden || shown.isHidden();
+    hidden = hidden || layer.presentation().isHidden();
     member = member || (m_isScrollMember && m_isScrollMember(layer));
+    damageLayer(layer, toView, hidden, member, moves);
+    for (const auto& sublayer : layer.sublayers())
+        damageSubtree(*sublayer, sublayer->transformToSuperlayer(true).concatenating(toView), hidden, member, moves);
+}
+
+void LayerCompositor::damageLayer(const Layer& layer, const AffineTransform& toView, bool hidden, bool member,
+                                  std::vector<Move>& moves)
+{
+    const Layer& shown = layer.presentation();
     QRectF now = hidden ? QRectF() : viewRect(toView, shown.bounds());
     Entry& entry = m_entries[&layer];
     // needsDisplay counts only for layers that draw: it is never cleared on the others.
@@ -191,8 +223,6 @@ void LayerCompositor::damageSubtree(const Layer& layer, const AffineTransform& t
         moves.push_back({&layer, entry.lastViewRect, now, member, contentChanged});
     }
     entry.lastViewRect = now;
-    for (const auto& sublayer : layer.sublayers())
-        damageSubtree(*sublayer, sublayer->transformToSuperlayer(true).concatenating(toView), hidden, member, moves);
 }
 
 QRegion LayerCompositor::takeDamage(QPoint* scroll)
@@ -203,23 +233,18 @@ QRegion LayerCompositor::takeDamage(QPoint* scroll)
         m_lastFrameScroll = QPointF();
     }
     std::vector<Move> moves;
-    if (m_root && !m_dirty.empty()) {
-        // A layer whose ancestor is also dirty is covered by the ancestor's walk.
-        std::vector<Layer*> tops;
-        for (Layer* layer : m_dirty) {
-            bool covered = false;
-            for (Layer* up = layer->superlayer(); up && !covered; up = up->superlayer()) covered = m_dirty.count(up);
-            if (!covered) tops.push_back(layer);
-        }
-        for (Layer* layer : tops) {
-            if (layer->host() != this) continue;
-            bool hidden = false, member = false;
-            for (Layer* up = layer->superlayer(); up; up = up->superlayer()) {
-                hidden = hidden || up->presentation().isHidden();
-                member = member || (m_isScrollMember && m_isScrollMember(*up));
-            }
-            damageSubtree(*layer, layer->transformToLayer(nullptr, true).concatenating(rootToView()), hidden, member, moves);
-        }
+    if (m_root) {
+        // A layer whose ancestor also changed is covered by the ancestor's walk.
+        const auto underChanged = [&](const Layer& layer) {
+            for (Layer* up = layer.superlayer(); up; up = up->superlayer())
+                if (m_dirty.count(up)) return true;
+            return false;
+        };
+        for (Layer* layer : m_dirty)
+            if (!underChanged(*layer)) damageFrom(*layer, true, moves);
+        // Content alone changed: the layer's own picture, not its sublayers, which stayed as they were.
+        for (const Layer* layer : m_contentChanged)
+            if (!m_dirty.count(const_cast<Layer*>(layer)) && !underChanged(*layer)) damageFrom(*layer, false, moves);
     }
     m_dirty.clear();
     m_contentChanged.clear();

@@ -120,8 +120,15 @@ private:
 
     void signalDamage();
     void forgetSubtree(const Layer& layer);
+    // The moves of a changed layer: with its subtree (a property changed), or of the layer alone
+    // (only its drawn content changed).
+    void damageFrom(const Layer& layer, bool subtree, std::vector<Move>& moves);
+    // hidden and member: of the layer's superlayers (toView: the layer's coordinates to the view).
     void damageSubtree(const Layer& layer, const AffineTransform& toView, bool hidden, bool member,
                        std::vector<Move>& moves);
+    // hidden and member: of the layer itself, its superlayers included.
+    void damageLayer(const Layer& layer, const AffineTransform& toView, bool hidden, bool member,
+                     std::vector<Move>& moves);
     // The translation shared by every visible member, when the changes are such a scroll.
     std::optional<QPointF> scrollOfMoves(const std::vector<Move>& moves) const;
     // The damage of a scroll by delta of the host's pixels (see takeDamage).

@@ -196,6 +196,49 @@ TEST_F(LayerCompositorTest, RedrawsOnlyTheLayerThatNeedsDisplay)
     for (auto& layer : layers) layer->setDelegate(nullptr);
 }
 
+// A request to draw again touches the layer's own picture alone: its sublayers stay as they are
+// (a divider drag lays out every area and asks each to draw again, while most stay put), and a
+// layer that shows a contents image, not drawn content, looks the same afterwards. A property
+// that asks for a redraw (a text layer's bounds) still moves what lies on the layer.
+TEST_F(LayerCompositorTest, ARedrawDamagesTheLayersOwnPictureNotItsSublayers)
+{
+    CountingDelegate parentDrawing(kBlue);
+    auto parent = addLayer(Rect(10, 10, 30, 30), std::nullopt);
+    parent->setDelegate(&parentDrawing);
+    auto child = addLayer(Rect(50, 0, 20, 20), kGreen, parent); // reaches beyond the parent's bounds
+    QImage band(4, 4, QImage::Format_RGB32);
+    band.fill(Qt::red);
+    auto pictured = addLayer(Rect(80, 80, 10, 10), std::nullopt);
+    pictured->setContents(band);
+    auto pictureChild = addLayer(Rect(0, 0, 5, 5), kGreen, pictured);
+    render();
+
+    parent->setNeedsDisplay();
+    EXPECT_EQ(compositor.takeDamage().boundingRect(), QRect(9, 59, 32, 32));
+    pictured->setNeedsDisplay();
+    EXPECT_TRUE(compositor.takeDamage().isEmpty());
+
+    // Drawn again over the frame before: the same pixels as a frame drawn whole.
+    QImage kept = render();
+    parentDrawing.color = kRed;
+    parent->setNeedsDisplay();
+    {
+        QPainter painter(&kept);
+        compositor.paint(painter, compositor.takeDamage());
+    }
+    EXPECT_EQ(kept, render());
+    EXPECT_EQ(pixel(kept, 20, 20), kRed.toQColor());
+
+    auto text = std::make_shared<TextLayer>();
+    text->setFrame(Rect(10, 50, 20, 10));
+    root->addSublayer(text);
+    auto onText = addLayer(Rect(0, 0, 5, 5), kGreen, text);
+    render();
+    text->setBounds(Rect(-30, 0, 20, 10)); // the sublayer moves 30 pt to the right
+    EXPECT_TRUE(compositor.takeDamage().contains(QPoint(45, 47)));
+    parent->setDelegate(nullptr);
+}
+
 // A layer drawn again at a size a little different (a live resize) draws into the pixels it has,
 // and shows only the new drawing: nothing of a larger one before it stays.
 TEST_F(LayerCompositorTest, ALayerResizedALittleDrawsIntoItsPixelsAndShowsOnlyItsNewDrawing)
