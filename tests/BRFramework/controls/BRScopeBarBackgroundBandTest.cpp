@@ -93,10 +93,11 @@ TEST(BRScopeBarBackgroundBand, AChangeOfWidthDrawsNothingUntilTheBandNoLongerFit
         ShownBar banded(scale, true), drawn(scale, false);
         EXPECT_EQ(banded.paint().first, drawn.paint().first) << scale;
         // Starting at 300 points the band is 384 wide; it is kept while at most 256 wider than the host.
+        // One made anew has half a step of room or more both ways: 384 for 250, kept across 256.
         const struct {
             double width;
             uint64_t draws;
-        } steps[] = {{310, 0}, {290, 0}, {384, 0}, {390, 1}, {300, 0}, {250, 1}, {256, 0}, {257, 1}, {130, 0}, {127, 1}};
+        } steps[] = {{310, 0}, {290, 0}, {384, 0}, {390, 1}, {300, 0}, {250, 1}, {256, 0}, {257, 0}, {130, 0}, {127, 1}};
         for (const auto& step : steps) {
             banded.resize(step.width);
             drawn.resize(step.width);
