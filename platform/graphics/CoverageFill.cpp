@@ -337,7 +337,9 @@ void paintBand(const FillPlan& plan, CoverageRaster::FillRule rule, const Covera
         if (lastRow < firstRow) continue;
         const int right = std::min(left + kSliceWidth, paintable.right() + 1);
         const QRect area(QPoint(left, firstRow), QPoint(right - 1, lastRow));
-        raster.reset(area);
+        // A slice left of what can be painted only passes its winding on.
+        if (right > paintable.left()) raster.reset(area);
+        else raster.resetForWinding(area);
         raster.addCoversFromLeft(coverFromLeft.data() + (firstRow - bandTop));
         for (size_t i = band.firstOfSlice[size_t(slice)]; i < band.firstOfSlice[size_t(slice) + 1]; ++i) {
             const Edge* edge = band.sliceEdges[i];
@@ -552,7 +554,9 @@ QRect coverageSpans(std::span<const std::vector<QPointF>> polygons, const QRect&
         const int lastRow = band.sliceBottom[size_t(slice)];
         if (lastRow < firstRow) continue;
         const int right = std::min(left + kSliceWidth, paintable.right() + 1);
-        raster.reset(QRect(QPoint(left, firstRow), QPoint(right - 1, lastRow)));
+        const QRect area(QPoint(left, firstRow), QPoint(right - 1, lastRow));
+        if (right > paintable.left()) raster.reset(area);
+        else raster.resetForWinding(area);
         raster.addCoversFromLeft(coverFromLeft.data() + (firstRow - paintable.top()));
         for (size_t i = band.firstOfSlice[size_t(slice)]; i < band.firstOfSlice[size_t(slice) + 1]; ++i)
             raster.addEdge(band.sliceEdges[i]->from, band.sliceEdges[i]->to);

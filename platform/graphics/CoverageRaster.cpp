@@ -35,11 +35,27 @@ void CoverageRaster::reset(const QRect& area)
     m_width = m_area.width();
     m_top = m_area.top();
     m_bottom = m_top + m_area.height();
+    m_rows = m_words == 1 ? Rows::OneWord : Rows::Words;
     if (m_words == 1 && m_pairMarks.size() != size_t(m_stride - 1)) {
         m_pairMarks.resize(size_t(m_stride - 1));
         const uint64_t columns = ~uint64_t(0) >> (64 - m_area.width());
         for (int column = 0; column < m_stride - 1; ++column)
             m_pairMarks[size_t(column)] = column < 64 ? (uint64_t(3) << column) & columns : 0;
+    }
+}
+
+void CoverageRaster::resetForWinding(const QRect& area)
+{
+    reset(area);
+    m_rows = Rows::Winding;
+}
+
+inline void CoverageRaster::addPiece(double x0, double y0, double x1, double y1)
+{
+    switch (m_rows) {
+    case Rows::OneWord: return accumulate<Rows::OneWord>(x0, y0, x1, y1);
+    case Rows::Words: return accumulate<Rows::Words>(x0, y0, x1, y1);
+    case Rows::Winding: return accumulate<Rows::Winding>(x0, y0, x1, y1);
     }
 }
 
@@ -62,8 +78,7 @@ void CoverageRaster::addEdge(QPointF from, QPointF to)
     if (x0 >= 0.0 && x1 >= 0.0 && x0 <= m_width && x1 <= m_width) {
         // Between the area's sides (and not on its right side only): nothing to cut.
         if (x0 >= m_width && x1 >= m_width) return;
-        if (m_words == 1) accumulate<true>(x0, y0, x1, y1);
-        else accumulate<false>(x0, y0, x1, y1);
+        addPiece(x0, y0, x1, y1);
         return;
     }
     addCutEdge(x0, y0, x1, y1);
@@ -95,8 +110,7 @@ void CoverageRaster::addEdge(QPointF from, QPointF to)
         const double middle = (a.x + b.x) / 2.0;
         if (middle < 0.0 || middle >= width) continue;
         const double ax = std::clamp(a.x, 0.0, width), bx = std::clamp(b.x, 0.0, width);
-        if (m_words == 1) accumulate<true>(ax, a.y, bx, b.y);
-        else accumulate<false>(ax, a.y, bx, b.y);
+        addPiece(ax, a.y, bx, b.y);
     }
 }
 
@@ -157,10 +171,12 @@ inline int floorToInt(double v)
 
 } // namespace
 
-// What a piece leaves in the rows it crosses: each row's cells, marks and cover, and how far apart
-// the rows lie.
-template <bool OneWord>
+// What a piece leaves in the rows it crosses: each row's cells, marks and cover (only the cover
+// for an area kept for its winding), and how far apart the rows lie.
+template <CoverageRaster::Rows kind>
 struct CoverageRaster::RowCursor {
+    static constexpr bool OneWord = kind == Rows::OneWord;
+
     double* cover;
     float* cells;
     uint64_t* marks;
@@ -171,6 +187,7 @@ struct CoverageRaster::RowCursor {
     void next()
     {
         ++cover;
+        if constexpr (kind == Rows::Winding) return;
         cells += stride;
         marks += OneWord ? 1 : words;
     }
@@ -181,6 +198,7 @@ struct CoverageRaster::RowCursor {
     [[gnu::always_inline]] void cross(double left, double right, double d) const
     {
         *cover += d;
+        if constexpr (kind == Rows::Winding) return;
         // Both lie in [0, width]: truncation is the floor (a call of its own otherwise).
         const int first = int(left);
         const double leftFloor = first;
@@ -220,7 +238,7 @@ struct CoverageRaster::RowCursor {
 // it the area spans.
 // A call of its own: inlined into addEdge and addCutEdge, its loops over the rows were no longer
 // inlined in it, and an edge of a chart line cost a tenth more.
-template <bool OneWord>
+template <CoverageRaster::Rows kind>
 [[gnu::noinline]] void CoverageRaster::accumulate(double ax, double ay, double bx, double by)
 {
     if (ay == by) return;
@@ -242,13 +260,13 @@ template <bool OneWord>
     double top = std::max(double(firstRow), ay);
     double x = top == ay ? ax : xAt(top);
     const size_t row0 = size_t(firstRow - areaTop);
-    RowCursor<OneWord> row{m_rowCover.data() + row0,
-                           m_cells.data() + row0 * size_t(m_stride),
-                           m_marks.data() + row0 * size_t(m_words),
-                           size_t(m_stride),
-                           size_t(m_words),
-                           m_area.width(),
-                           m_pairMarks.data()};
+    RowCursor<kind> row{m_rowCover.data() + row0,
+                        m_cells.data() + row0 * size_t(m_stride),
+                        m_marks.data() + row0 * size_t(m_words),
+                        size_t(m_stride),
+                        size_t(m_words),
+                        m_area.width(),
+                        m_pairMarks.data()};
     // y: the bottom of the row the piece crosses next.
     double y = firstRow + 1;
     if (top != firstRow || by < y) {

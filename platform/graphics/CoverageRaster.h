@@ -37,6 +37,12 @@ public:
     // Starts over on area (device pixels), with nothing covered. Costs what the cells touched
     // before cost, not the area.
     void reset(const QRect& area);
+    // Starts over on area for its winding alone: what the edges added until the next reset pass
+    // on across each row (coverAcrossRow, coversAcross) is, bit for bit, what they pass on after
+    // reset, but no coverage is kept (coverageOfRow and forEachSpanOfRow must not be asked). For
+    // an area left of what is painted, whose winding only the areas right of it need: an edge
+    // costs a few instructions a row instead of the cells it leaves area in.
+    void resetForWinding(const QRect& area);
     const QRect& area() const { return m_area; }
     // A closed polygon in device coordinates: the last point joins the first.
     void addPolygon(const QPointF* points, size_t count);
@@ -63,20 +69,26 @@ public:
     // The coverage (0 to 255) of a winding sum by rule.
     static uint8_t coverageOfWinding(double sum, FillRule rule);
 
+    // What the pieces of edges leave in a row: area in its cells, with one word of marks a row
+    // (slices of up to 64 columns) or more, or only the winding it passes on. (Public only so that
+    // the source file can name it in its templates' parameters.)
+    enum class Rows { OneWord, Words, Winding };
+
 private:
     // A piece of an edge: x in area coordinates inside [0, width], y in device coordinates.
-    // OneWord: the area's rows have one word of marks.
-    template <bool OneWord>
+    void addPiece(double x0, double y0, double x1, double y1);
+    template <Rows kind>
     void accumulate(double x0, double y0, double x1, double y1);
     // An edge that reaches past the area's left or right side: the piece between them.
     void addCutEdge(double x0, double y0, double x1, double y1);
     // Where a piece leaves its area, row by row (in the source file).
-    template <bool OneWord>
+    template <Rows kind>
     struct RowCursor;
 
     QRect m_area;
     // The area's sides as the edges are compared with them.
     double m_left = 0.0, m_width = 0.0, m_top = 0.0, m_bottom = 0.0;
+    Rows m_rows = Rows::OneWord;
     int m_stride = 0;           // cells of a row: the area's width and two beyond
     int m_words = 0;            // words of marks per row: a bit for each of the area's columns
     // With one word of marks a row (slices of up to 64 columns): for each column c up to the

@@ -188,3 +188,44 @@ TEST(CoverageRaster, EdgesWithAnEndOffThePlaneAreLeftOut)
         EXPECT_EQ(raster.coverAcrossRow(y), expected.coverAcrossRow(y));
     }
 }
+
+TEST(CoverageRaster, AnAreaKeptForItsWindingPassesOnTheSameWinding)
+{
+    // Slices left of what is painted are kept for their winding alone: what each passes on must be
+    // what a whole slice passes on, bit for bit, or the pixels right of them would change. Slices
+    // of 9 and 70 columns (one word of marks a row and more), edges cut at their sides, a polygon
+    // reaching in from the left; then the same raster is used for coverage again.
+    const Polygons polygons{saw(), square(5.25, 2.5, 21.5, false), QPolygonF{{-20.5, 3.2}, {170.3, 28.9}, {40.1, 1.6}}};
+    for (const int width : {9, 70}) {
+        SCOPED_TRACE(width);
+        CoverageRaster whole, winding;
+        std::vector<float> wholeAcross(30, 0.0f), windingAcross(30, 0.0f);
+        for (int left = -8; left < 180; left += width) {
+            const QRect slice(left, 0, width, 30);
+            whole.reset(slice);
+            winding.resetForWinding(slice);
+            whole.addCoversFromLeft(wholeAcross.data());
+            winding.addCoversFromLeft(windingAcross.data());
+            for (const QPolygonF& polygon : polygons) {
+                whole.addPolygon(polygon.constData(), size_t(polygon.size()));
+                winding.addPolygon(polygon.constData(), size_t(polygon.size()));
+            }
+            whole.coversAcross(wholeAcross.data());
+            winding.coversAcross(windingAcross.data());
+            ASSERT_EQ(windingAcross, wholeAcross) << "slice from " << left;
+        }
+        const QRect area(0, 0, width, 30);
+        whole.reset(area);
+        winding.reset(area);
+        for (const QPolygonF& polygon : polygons) {
+            whole.addPolygon(polygon.constData(), size_t(polygon.size()));
+            winding.addPolygon(polygon.constData(), size_t(polygon.size()));
+        }
+        for (int y = 0; y < area.height(); ++y) {
+            std::vector<int> ours, fresh;
+            winding.forEachSpanOfRow(y, Rule::NonZero, [&](int from, int to, uint8_t value) { ours.insert(ours.end(), {from, to, value}); });
+            whole.forEachSpanOfRow(y, Rule::NonZero, [&](int from, int to, uint8_t value) { fresh.insert(fresh.end(), {from, to, value}); });
+            EXPECT_EQ(ours, fresh) << "row " << y;
+        }
+    }
+}
