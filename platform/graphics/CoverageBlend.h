@@ -111,14 +111,6 @@ inline void blendSpan(QRgb* from, QRgb* to, QRgb source)
     for (; pixel < to; ++pixel) *pixel = *pixel ? coverage_blend::over(source, *pixel) : source;
 }
 
-// Columns [from, to) of a row blended source over with one colour times coverage, looked up in
-// sources (sources[c] is timesCoverage(colour, c)). opaque: the colour has no transparency, which
-// the source's own alpha tells as well.
-inline void blendSpanFromTable(QRgb* from, QRgb* to, uint coverage, const QRgb* sources, [[maybe_unused]] bool opaque)
-{
-    blendSpan(from, to, sources[coverage]);
-}
-
 // count pixels of a row blended source over, each with its own colour (colours[i] for row[i])
 // times one coverage.
 inline void blendColours(QRgb* row, const QRgb* colours, int count, uint coverage)

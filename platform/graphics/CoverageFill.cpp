@@ -359,10 +359,9 @@ void paintBand(const FillPlan& plan, CoverageRaster::FillRule rule, const Covera
                         continue;
                     }
                     if (sources) {
-                        const bool opaque = qAlpha(sources[255]) == 255;
                         raster.forEachSpanOfRow(y, rule, [&](int begin, int end, uint8_t coverage) {
                             begin = std::max(begin, skip);
-                            if (begin < end) blendSpanFromTable(row + begin, row + end, coverage, sources, opaque);
+                            if (begin < end) blendSpan(row + begin, row + end, sources[coverage]);
                         });
                         continue;
                     }

@@ -42,7 +42,6 @@ void paintSpans(const BRMapKeptStrokes::Kept& kept, QPoint move, QRgb colour, QI
 {
     QRgb sources[256];
     for (uint c = 0; c < 256; ++c) sources[c] = timesCoverage(colour, c);
-    const bool opaque = qAlpha(colour) == 255;
     uchar* const bits = const_cast<uchar*>(image.constBits()); // as the painter writes: no copy on write
     const qsizetype line = image.bytesPerLine();
     const QRect picture = image.rect();
@@ -52,7 +51,7 @@ void paintSpans(const BRMapKeptStrokes::Kept& kept, QPoint move, QRgb colour, QI
         const int mx = move.x(), my = move.y();
         for (const CoverageSpan& span : kept.spans) {
             QRgb* row = reinterpret_cast<QRgb*>(bits + qsizetype(span.y + my) * line) + mx;
-            blendSpanFromTable(row + span.begin, row + span.end, span.coverage, sources, opaque);
+            blendSpan(row + span.begin, row + span.end, sources[span.coverage]);
         }
         return;
     }
@@ -63,7 +62,7 @@ void paintSpans(const BRMapKeptStrokes::Kept& kept, QPoint move, QRgb colour, QI
         const int end = std::min(span.end + move.x(), picture.right() + 1);
         if (begin >= end) continue;
         QRgb* row = reinterpret_cast<QRgb*>(bits + y * line);
-        blendSpanFromTable(row + begin, row + end, span.coverage, sources, opaque);
+        blendSpan(row + begin, row + end, sources[span.coverage]);
     }
 }
 
