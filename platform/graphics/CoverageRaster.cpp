@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <emmintrin.h>
 #include <type_traits>
 #include <utility>
 
@@ -284,12 +285,28 @@ template <CoverageRaster::Rows kind>
     const double end = endRow;
     const double lastFull = by >= end ? end : double(floorToInt(by));
     const auto crossWholeRows = [&](auto rightwards) {
-        for (; y <= lastFull; y += 1.0, row.next()) {
-            const double xNext = xAt(y);
+        // Inlined (left to itself the compiler calls it, a call a row).
+        const auto crossTo = [&](double xNext) __attribute__((always_inline)) {
             if constexpr (decltype(rightwards)::value) row.cross(x, xNext, direction);
             else row.cross(xNext, x, direction);
             x = xNext;
+            row.next();
+        };
+        if constexpr (kind != Rows::Winding) {
+            // Two rows at a time: the x of both from one pass of packed doubles, lane for lane the
+            // same IEEE operations as xAt (max(lowest, v) and min(highest, v) pick as clamp does,
+            // signed zeros too), so a row's values do not depend on which of the pair it is.
+            const __m128d from = _mm_set1_pd(ax), start = _mm_set1_pd(ay), step = _mm_set1_pd(dxdy);
+            const __m128d low = _mm_set1_pd(lowest), high = _mm_set1_pd(highest), two = _mm_set1_pd(2.0);
+            __m128d ys = _mm_set_pd(y + 1.0, y);
+            for (; y + 1.0 <= lastFull; y += 2.0, ys = _mm_add_pd(ys, two)) {
+                const __m128d v = _mm_add_pd(from, _mm_mul_pd(_mm_sub_pd(ys, start), step));
+                const __m128d xs = _mm_min_pd(high, _mm_max_pd(low, v));
+                crossTo(_mm_cvtsd_f64(xs));
+                crossTo(_mm_cvtsd_f64(_mm_unpackhi_pd(xs, xs)));
+            }
         }
+        for (; y <= lastFull; y += 1.0) crossTo(xAt(y));
     };
     if (ax <= bx) crossWholeRows(std::true_type());
     else crossWholeRows(std::false_type());
