@@ -122,9 +122,10 @@ bool fillsThroughCoverage(GraphicsContext& context, const QPainterPath& path)
 }
 
 // The gradient fill under a line: the gradient from the bottom of gradientBounds to their top,
-// inside the fill.
+// inside the fill. fillBounds are the fill's own bounds (fill.bounds(), which the caller has at
+// hand: a long fill's bounds are a walk over all its points).
 void fillWithGradient(GraphicsContext& context, const platform::Gradient& gradient, const BezierPath& fill,
-                      const Rect& gradientBounds, CoverageBatch* batch)
+                      const Rect& fillBounds, const Rect& gradientBounds, CoverageBatch* batch)
 {
     const QPainterPath& path = fill.toQPainterPath();
     QPainter& painter = context.painter();
@@ -133,7 +134,8 @@ void fillWithGradient(GraphicsContext& context, const platform::Gradient& gradie
         // The gradient runs from the bottom of its bounds to their top, so a device pixel's colour
         // depends on its row only: one column of the gradient as the context draws it gives every
         // row's colour (not clipped to the bounds: the fill's coverage does that).
-        const QRect rows = device.mapRect(path.controlPointRect()).toAlignedRect();
+        const QRect rows =
+            device.mapRect(QRectF(fillBounds.minX(), fillBounds.minY(), fillBounds.width(), fillBounds.height())).toAlignedRect();
         QImage column(1, std::max(1, rows.height()), QImage::Format_ARGB32_Premultiplied);
         column.fill(Qt::transparent);
         {
@@ -905,11 +907,12 @@ void drawSeriesLine(GraphicsContext& context, const BRChartDataDrawer& drawer, c
     const std::pair<double, double> fillRows =
         whole || !fillPassed ? std::pair<double, double>{NAN, NAN} : wholeFillRows(walk, onPreviousLine, previous, lineRows);
     if (fillPassed && !fillPath.isEmpty() && !series.doNotFill() && look.fillStartColor && look.fillEndColor) {
-        Rect gradientBounds = fillPath.bounds();
+        const Rect fillBounds = fillPath.bounds();
+        Rect gradientBounds = fillBounds;
         if (!whole && std::isfinite(fillRows.first) && fillPath.elementCount() > 2)
             gradientBounds = {gradientBounds.minX(), fillRows.first, gradientBounds.width(), fillRows.second - fillRows.first};
-        fillWithGradient(context, platform::Gradient(*look.fillStartColor, *look.fillEndColor), fillPath, gradientBounds,
-                         &batch);
+        fillWithGradient(context, platform::Gradient(*look.fillStartColor, *look.fillEndColor), fillPath, fillBounds,
+                         gradientBounds, &batch);
     }
     if (!zones.records().empty() && !zonePath.isEmpty()) {
         continueWithReversed(zonePath, linePath);
