@@ -13,6 +13,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
 #include <algorithm>
 #include <atomic>
@@ -21,11 +22,18 @@ using platform::MainQueue;
 
 namespace {
 
-// The one network manager of the tiles, made on first use on the main thread and kept for the
-// process's life (connections are reused across caches).
+// The one network manager of the tiles, made on first use on the main thread and kept while the
+// application object lives (connections are reused across caches). It goes with the application
+// object: left to the end of the process, its HTTP thread went on with a pending request while the
+// process's exit handlers tore down what that thread uses, and quitting crashed now and then. Its
+// replies go with it (caches hold them weakly).
 QNetworkAccessManager& tileNetworkManager()
 {
-    static QNetworkAccessManager* manager = new QNetworkAccessManager;
+    static QPointer<QNetworkAccessManager> manager;
+    if (!manager) {
+        manager = new QNetworkAccessManager;
+        if (QCoreApplication::instance()) qAddPostRoutine([] { delete manager.data(); });
+    }
     return *manager;
 }
 
@@ -109,7 +117,8 @@ BRMapTileCache::BRMapTileCache(BRMapPreferencesPtr preferences, BRMapProviderPtr
 BRMapTileCache::~BRMapTileCache()
 {
     m_replyContext.reset();
-    for (QNetworkReply* reply : m_replies) {
+    for (const QPointer<QNetworkReply>& reply : m_replies) {
+        if (!reply) continue; // gone with the network manager
         reply->abort();
         reply->deleteLater();
     }

@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QPointer>
 #include <atomic>
 #include <map>
 #include <memory>
@@ -139,6 +140,6 @@ private:
     bool m_sendingUsageLogRequest = false;
     std::shared_ptr<std::atomic<int>> m_writesSinceTrim; // shared with the workers
     std::unique_ptr<QObject> m_replyContext; // connections of running downloads end with it
-    std::vector<QNetworkReply*> m_replies;
+    std::vector<QPointer<QNetworkReply>> m_replies; // null once the network manager went (with the application)
     std::unique_ptr<platform::OperationQueue> m_queue;
 };
