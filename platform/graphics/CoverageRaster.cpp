@@ -320,6 +320,14 @@ template <CoverageRaster::Rows kind>
 
 const uint8_t* CoverageRaster::coverageOfRow(int y, FillRule rule, int& begin, int& steady, int& end)
 {
+    if (rule == FillRule::EvenOdd) coverageOfRowBy<FillRule::EvenOdd>(y, begin, steady, end);
+    else coverageOfRowBy<FillRule::NonZero>(y, begin, steady, end);
+    return m_row.data();
+}
+
+template <CoverageRaster::FillRule rule>
+void CoverageRaster::coverageOfRowBy(int y, int& begin, int& steady, int& end)
+{
     const int row = y - m_area.top();
     const int width = m_area.width();
     const float* cells = m_cells.data() + size_t(row) * size_t(m_stride);
@@ -335,14 +343,13 @@ const uint8_t* CoverageRaster::coverageOfRow(int y, FillRule rule, int& begin, i
             if (begin == width) begin = x;
             else std::fill(m_row.begin() + steady, m_row.begin() + x, value);
             sum += cells[x];
-            value = coverageOfWinding(sum, rule);
+            value = coverageOfWinding<rule>(sum);
             steady = x;
         }
     }
     if (begin < width) m_row[size_t(steady++)] = value;
     end = value == 0 ? steady : width;
     std::fill(m_row.begin() + steady, m_row.begin() + end, value);
-    return m_row.data();
 }
 
 } // namespace platform

@@ -67,7 +67,8 @@ public:
     void forEachSpanOfRow(int y, FillRule rule, Span&& span) const;
 
     // The coverage (0 to 255) of a winding sum by rule.
-    static uint8_t coverageOfWinding(double sum, FillRule rule);
+    template <FillRule rule>
+    static uint8_t coverageOfWinding(double sum);
 
     // What the pieces of edges leave in a row: area in its cells, with one word of marks a row
     // (slices of up to 64 columns) or more, or only the winding it passes on. (Public only so that
@@ -75,6 +76,13 @@ public:
     enum class Rows { OneWord, Words, Winding };
 
 private:
+    // forEachSpanOfRow and coverageOfRow with the rule fixed, out of their loops over the cells.
+    // The spans' function is flattened into each rule's loop: shared by the two, the compiler
+    // would otherwise make it a call a span, which costs more than the rule's test saves.
+    template <FillRule rule, class Span>
+    void forEachSpanOfRowBy(int y, Span& span) const;
+    template <FillRule rule>
+    void coverageOfRowBy(int y, int& begin, int& steady, int& end);
     // A piece of an edge: x in area coordinates inside [0, width], y in device coordinates.
     void addPiece(double x0, double y0, double x1, double y1);
     template <Rows kind>
@@ -103,10 +111,11 @@ private:
     std::vector<uint8_t> m_row;
 };
 
-inline uint8_t CoverageRaster::coverageOfWinding(double sum, FillRule rule)
+template <CoverageRaster::FillRule rule>
+inline uint8_t CoverageRaster::coverageOfWinding(double sum)
 {
     double covered = std::fabs(sum);
-    if (rule == FillRule::EvenOdd) {
+    if constexpr (rule == FillRule::EvenOdd) {
         // The whole turns come off exactly (as fmod takes them, without its call): a winding sum
         // stays far below 2^52, where the half of it truncates to a whole number.
         covered = covered < 0x1p52 ? covered - 2.0 * double(int64_t(covered * 0.5)) : std::fmod(covered, 2.0);
@@ -119,6 +128,13 @@ inline uint8_t CoverageRaster::coverageOfWinding(double sum, FillRule rule)
 
 template <class Span>
 void CoverageRaster::forEachSpanOfRow(int y, FillRule rule, Span&& span) const
+{
+    if (rule == FillRule::EvenOdd) forEachSpanOfRowBy<FillRule::EvenOdd>(y, span);
+    else forEachSpanOfRowBy<FillRule::NonZero>(y, span);
+}
+
+template <CoverageRaster::FillRule rule, class Span>
+[[gnu::flatten]] inline void CoverageRaster::forEachSpanOfRowBy(int y, Span& span) const
 {
     const int row = y - m_area.top();
     const float* cells = m_cells.data() + size_t(row) * size_t(m_stride);
@@ -133,7 +149,7 @@ void CoverageRaster::forEachSpanOfRow(int y, FillRule rule, Span&& span) const
             const int x = word * 64 + std::countr_zero(bits);
             if (value) span(from, x, value);
             sum += cells[x];
-            value = coverageOfWinding(sum, rule);
+            value = coverageOfWinding<rule>(sum);
             from = x;
         }
     }
