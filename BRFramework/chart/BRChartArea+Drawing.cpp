@@ -10,6 +10,7 @@
 #include "platform/foundation/values/Log.h"
 #include "platform/graphics/Gradient.h"
 #include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/ImageBlit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -113,7 +114,8 @@ namespace {
 
 // A band `width` device pixels wide whose every row has the colour of the column's pixel in that
 // row (the background varies only from top to bottom). It has no alpha channel when the column is
-// opaque: drawn over what lies below it, it is then copied instead of blended (the same pixels).
+// opaque: drawn over what lies below it, it is then filled row by row instead of blended (the same
+// pixels, and the band is not read).
 // Filling rows from one drawn column keeps a band made again during a live resize a fill of memory
 // rather than a gradient drawn over the whole band and a scan of it.
 QImage bandFromColumn(const QImage& column, int width)
@@ -128,6 +130,7 @@ QImage bandFromColumn(const QImage& column, int width)
         std::fill(row, row + width, colour);
     }
     band.setDevicePixelRatio(column.devicePixelRatio());
+    markRowsOfOneColour(band);
     return band;
 }
 

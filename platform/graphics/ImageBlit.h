@@ -22,4 +22,19 @@ void blitImage(QPainter& painter, QPoint topLeft, const QImage& image);
 
 inline constexpr int kRowsPerBlit = 16;
 
+// States that every row of image is one colour (its maker made it so; it is not checked). The
+// mark travels with the image's data: a copy keeps it; whoever changes the pixels must not.
+void markRowsOfOneColour(QImage& image);
+
+// Draws image as blitImage does, but as fills of its rows' colours, one rectangle per run of rows
+// of one colour: the same pixels, written without reading the picture (a kept background band is
+// a large picture whose every row is one colour). Only when that gives a copy's pixels: the image
+// is marked, has no alpha channel, and is drawn whole (full opacity, source-over or source) by the
+// raster engine; otherwise it draws nothing and returns false.
+// The painter's clip must be made of whole pixels (rectangles, regions): under an antialiased clip
+// a fill and a copy round the edge pixels differently.
+//
+// Threads: any thread, with its own painter.
+bool fillRowsOfOneColour(QPainter& painter, QPoint topLeft, const QImage& image);
+
 } // namespace platform

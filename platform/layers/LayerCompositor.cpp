@@ -455,6 +455,18 @@ bool landsPixelForPixel(const QRectF& device, const QImage& image)
            && std::fabs(device.y() - std::round(device.y())) <= kTolerance;
 }
 
+// Fills a picture that lands pixel for pixel at device (device pixels) with its rows' colours when
+// it is marked as rows of one colour (a kept background band): the pixels a copy writes, without
+// reading the picture. The clips must be of whole pixels (rectClips). false when it is not filled.
+bool fillRowsInDevicePixels(QPainter& painter, const QRectF& device, const QImage& image)
+{
+    painter.save();
+    painter.setWorldTransform(painter.deviceTransform().inverted() * painter.worldTransform());
+    const bool filled = fillRowsOfOneColour(painter, QPoint(int(std::lround(device.x())), int(std::lround(device.y()))), image);
+    painter.restore();
+    return filled;
+}
+
 // Draws a picture that is resampled (scaled, or at a fractional place) in bands of device rows.
 // Qt's raster engine hands a fill of 96 spans or more to its thread pool and waits for it, and an
 // antialiased picture of 32 rows already makes that many (an edge pixel, the inside, an edge pixel
@@ -468,6 +480,9 @@ void drawResampledInBands(GraphicsContext& context, const QImage& image, const R
     QPainter& painter = context.painter();
     const QTransform toDevice = painter.deviceTransform();
     const QRectF device = toDevice.mapRect(toQRectF(placement));
+    if (rectClips && opacity >= 1.0 && toDevice.type() <= QTransform::TxScale && landsPixelForPixel(device, image)
+        && fillRowsInDevicePixels(painter, device, image))
+        return;
     if (!rectClips || toDevice.type() > QTransform::TxScale || device.height() <= kRowsPerBlit
         || landsPixelForPixel(device, image)) {
         context.drawImage(image, placement, opacity);

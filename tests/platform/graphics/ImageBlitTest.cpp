@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QRegion>
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
@@ -73,5 +74,62 @@ TEST(ImageBlit, BlittingInBandsCopiesWhatOneDrawingCopies)
             else blitImage(painter, c.topLeft, picture);
         }
         EXPECT_EQ(differences(once, banded), "") << c.topLeft.x() << "," << c.topLeft.y();
+    }
+}
+
+// A picture whose rows are each one colour, marked so, is filled row run by row run: the pixels
+// come out as a copy of it makes them, on either kind of destination, under a clip of whole pixels.
+// Where a fill could not give the same pixels (translucent or unmarked picture, opacity, another
+// mode) nothing is filled.
+TEST(ImageBlit, RowsOfOneColourFillWhatACopyWrites)
+{
+    const auto band = [](QImage::Format format, int alpha, bool marked = true) {
+        QImage image(45, 70, format);
+        for (int y = 0; y < image.height(); ++y) { // runs of rows from 1 to 20 long
+            const QColor colour(200 - y / 4, y < 20 ? 40 : 40 + y % 7, 90 + (y / 20) * 30, alpha);
+            for (int x = 0; x < image.width(); ++x) image.setPixelColor(x, y, colour);
+        }
+        if (marked) markRowsOfOneColour(image);
+        return image;
+    };
+    const struct {
+        const char* name;
+        QImage::Format destination;
+        QImage picture;
+        QPoint topLeft;
+        QRegion clip; // empty for none
+        double opacity;
+        QPainter::CompositionMode mode;
+        bool fills;
+    } cases[] = {
+        {"whole", QImage::Format_ARGB32_Premultiplied, band(QImage::Format_RGB32, 255), {3, 5}, {}, 1.0,
+         QPainter::CompositionMode_SourceOver, true},
+        {"rgb32 destination, partly outside", QImage::Format_RGB32, band(QImage::Format_RGB32, 255), {-9, -13}, {}, 1.0,
+         QPainter::CompositionMode_SourceOver, true},
+        {"clip region", QImage::Format_ARGB32_Premultiplied, band(QImage::Format_RGB32, 255), {7, 2},
+         QRegion(10, 9, 21, 33) + QRegion(2, 30, 50, 7), 1.0, QPainter::CompositionMode_SourceOver, true},
+        {"source mode", QImage::Format_ARGB32_Premultiplied, band(QImage::Format_RGB32, 255), {1, 1}, {}, 1.0,
+         QPainter::CompositionMode_Source, true},
+        {"opacity", QImage::Format_ARGB32_Premultiplied, band(QImage::Format_RGB32, 255), {1, 1}, {}, 0.35,
+         QPainter::CompositionMode_SourceOver, false},
+        {"translucent", QImage::Format_ARGB32_Premultiplied, band(QImage::Format_ARGB32_Premultiplied, 120), {1, 1}, {},
+         1.0, QPainter::CompositionMode_SourceOver, false},
+        {"multiply", QImage::Format_ARGB32_Premultiplied, band(QImage::Format_RGB32, 255), {1, 1}, {}, 1.0,
+         QPainter::CompositionMode_Multiply, false},
+        {"unmarked", QImage::Format_ARGB32_Premultiplied, band(QImage::Format_RGB32, 255, false), {1, 1}, {}, 1.0,
+         QPainter::CompositionMode_SourceOver, false},
+    };
+    for (const auto& c : cases) {
+        QImage once = background({64, 80}).convertToFormat(c.destination), banded = once;
+        for (QImage* image : {&once, &banded}) {
+            QPainter painter(image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setOpacity(c.opacity);
+            painter.setCompositionMode(c.mode);
+            if (!c.clip.isEmpty()) painter.setClipRegion(c.clip);
+            if (image == &once) painter.drawImage(c.topLeft, c.picture);
+            else EXPECT_EQ(fillRowsOfOneColour(painter, c.topLeft, c.picture), c.fills) << c.name;
+        }
+        if (c.fills) EXPECT_EQ(differences(once, banded), "") << c.name;
     }
 }
