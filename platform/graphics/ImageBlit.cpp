@@ -27,6 +27,8 @@ void blitImage(QPainter& painter, QPoint topLeft, const QImage& image)
 
 void markRowsOfOneColour(QImage& image) { image.setText(kRowsOfOneColourKey, QStringLiteral("1")); }
 
+bool hasRowsOfOneColour(const QImage& image) { return !image.text(kRowsOfOneColourKey).isEmpty(); }
+
 bool fillRowsOfOneColour(QPainter& painter, QPoint topLeft, const QImage& image)
 {
     // The raster engine writes an opaque colour's value as it copies an opaque pixel of that colour.
@@ -34,7 +36,7 @@ bool fillRowsOfOneColour(QPainter& painter, QPoint topLeft, const QImage& image)
     if (image.hasAlphaChannel() || image.depth() != 32 || painter.opacity() < 1.0
         || (mode != QPainter::CompositionMode_SourceOver && mode != QPainter::CompositionMode_Source)
         || !painter.paintEngine() || painter.paintEngine()->type() != QPaintEngine::Raster
-        || image.text(kRowsOfOneColourKey).isEmpty())
+        || !hasRowsOfOneColour(image))
         return false;
     QRect area(topLeft, image.size());
     if (painter.hasClipping()) area &= painter.clipBoundingRect().toAlignedRect();

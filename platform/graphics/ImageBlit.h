@@ -25,6 +25,8 @@ inline constexpr int kRowsPerBlit = 16;
 // States that every row of image is one colour (its maker made it so; it is not checked). The
 // mark travels with the image's data: a copy keeps it; whoever changes the pixels must not.
 void markRowsOfOneColour(QImage& image);
+// Whether image is marked so (a look-up cheap enough to ask before any painter state is touched).
+bool hasRowsOfOneColour(const QImage& image);
 
 // Draws image as blitImage does, but as fills of its rows' colours, one rectangle per run of rows
 // of one colour: the same pixels, written without reading the picture (a kept background band is

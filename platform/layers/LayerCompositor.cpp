@@ -460,6 +460,8 @@ bool landsPixelForPixel(const QRectF& device, const QImage& image)
 // reading the picture. The clips must be of whole pixels (rectClips). false when it is not filled.
 bool fillRowsInDevicePixels(QPainter& painter, const QRectF& device, const QImage& image)
 {
+    // Most pictures are not marked: they are drawn without the painter's state saved and set for nothing.
+    if (!hasRowsOfOneColour(image)) return false;
     painter.save();
     painter.setWorldTransform(painter.deviceTransform().inverted() * painter.worldTransform());
     const bool filled = fillRowsOfOneColour(painter, QPoint(int(std::lround(device.x())), int(std::lround(device.y()))), image);
