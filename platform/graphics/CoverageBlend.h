@@ -80,6 +80,14 @@ inline __m128i over(__m128i sources, __m128i destinations)
     const __m128i inverse = _mm_sub_epi32(_mm_set1_epi32(255), _mm_srli_epi32(sources, 24));
     return _mm_add_epi32(sources, timesEach(destinations, inverse));
 }
+
+// Four pixels blended source over, each with its source times its own coverage (0-255, one in each
+// 32-bit lane): what blendSpan gives each of them on its own.
+inline void blendFour(QRgb* pixels, __m128i sources, __m128i coverages)
+{
+    auto* at = reinterpret_cast<__m128i*>(pixels);
+    _mm_storeu_si128(at, over(timesEach(sources, coverages), _mm_loadu_si128(at)));
+}
 #endif
 
 } // namespace coverage_blend

@@ -79,6 +79,16 @@ inline void blendByColumn(QRgb* row, int left, int begin, int end, uint coverage
     if (last < end) blendSpan(row + last, row + end, timesCoverage(colours.columns.back(), coverage));
 }
 
+// The colours of the four columns from column on, each as ofColumn gives it.
+inline __m128i fourOfColumns(const CoverageFillColours& colours, int column)
+{
+    const int at = column - colours.firstColumn;
+    if (at >= 0 && at + 4 <= int(colours.columns.size()))
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(colours.columns.data() + at));
+    return _mm_setr_epi32(int(ofColumn(colours, column)), int(ofColumn(colours, column + 1)),
+                          int(ofColumn(colours, column + 2)), int(ofColumn(colours, column + 3)));
+}
+
 // The device pixels a fill may touch on painter: the picture, within the clip.
 QRect paintablePixels(QPainter& painter)
 {
@@ -352,24 +362,37 @@ void paintBand(const FillPlan& plan, CoverageRaster::FillRule rule, const Covera
                 for (int y = firstRow; y <= lastRow; ++y) {
                     QRgb* row = reinterpret_cast<QRgb*>(bits + y * line) + left;
                     if (!colours.columns.empty()) {
-                        raster.forEachSpanOfRow(y, rule, [&](int begin, int end, uint8_t coverage) {
-                            begin = std::max(begin, skip);
-                            if (begin < end) blendByColumn(row, left, begin, end, coverage, colours);
-                        });
-                        continue;
-                    }
-                    if (sources) {
-                        raster.forEachSpanOfRow(y, rule, [&](int begin, int end, uint8_t coverage) {
-                            begin = std::max(begin, skip);
-                            if (begin < end) blendSpan(row + begin, row + end, sources[coverage]);
-                        });
+                        raster.forEachStretchOfRow(
+                            y, rule, skip,
+                            [&](int begin, int end, uint8_t coverage) {
+                                begin = std::max(begin, skip);
+                                if (begin < end) blendByColumn(row, left, begin, end, coverage, colours);
+                            },
+                            [&](int x, __m128i coverages) {
+                                coverage_blend::blendFour(row + x, fourOfColumns(colours, left + x), coverages);
+                            });
                         continue;
                     }
                     const QRgb colour = colours.rows.empty() ? colours.colour : ofRow(colours, y);
-                    raster.forEachSpanOfRow(y, rule, [&](int begin, int end, uint8_t coverage) {
-                        begin = std::max(begin, skip);
-                        if (begin < end) blendSpan(row + begin, row + end, timesCoverage(colour, coverage));
-                    });
+                    const __m128i colour4 = _mm_set1_epi32(int(colour));
+                    const auto four = [&](int x, __m128i coverages) { coverage_blend::blendFour(row + x, colour4, coverages); };
+                    if (sources) {
+                        raster.forEachStretchOfRow(
+                            y, rule, skip,
+                            [&](int begin, int end, uint8_t coverage) {
+                                begin = std::max(begin, skip);
+                                if (begin < end) blendSpan(row + begin, row + end, sources[coverage]);
+                            },
+                            four);
+                        continue;
+                    }
+                    raster.forEachStretchOfRow(
+                        y, rule, skip,
+                        [&](int begin, int end, uint8_t coverage) {
+                            begin = std::max(begin, skip);
+                            if (begin < end) blendSpan(row + begin, row + end, timesCoverage(colour, coverage));
+                        },
+                        four);
                 }
             } else {
                 pixels.resize(size_t(area.width()) * size_t(area.height()));

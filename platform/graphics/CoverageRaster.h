@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <emmintrin.h>
 #include <vector>
 
 namespace platform {
@@ -65,6 +66,15 @@ public:
     // one call instead of a value each.
     template <class Span>
     void forEachSpanOfRow(int y, FillRule rule, Span&& span) const;
+    // The same coverage with the columns where edges cross the row close together given four at a
+    // time: four(x, coverages) for the columns x to x + 3, each with its own coverage (0 to 255, one
+    // in each 32-bit lane; uncovered columns may be among them), wherever a marked cell has another
+    // within the three after it; span(begin, end, coverage) as above for the rest, left to right.
+    // four is only given columns from first on and inside the area's width. Where a line's edge
+    // crosses a row it leaves area in two to four neighbouring cells: their pixels are then
+    // blended in one go instead of a span each, and the coverages are the same values.
+    template <class Span, class Four>
+    void forEachStretchOfRow(int y, FillRule rule, int first, Span&& span, Four&& four) const;
 
     // The coverage (0 to 255) of a winding sum by rule.
     template <FillRule rule>
@@ -81,6 +91,11 @@ private:
     // would otherwise make it a call a span, which costs more than the rule's test saves.
     template <FillRule rule, class Span>
     void forEachSpanOfRowBy(int y, Span& span) const;
+    template <FillRule rule, class Span, class Four>
+    void forEachStretchOfRowBy(int y, int first, Span& span, Four& four) const;
+    // The coverages of four winding sums by rule, one in each 32-bit lane.
+    template <FillRule rule>
+    static __m128i coveragesOfWindings(double s0, double s1, double s2, double s3);
     template <FillRule rule>
     void coverageOfRowBy(int y, int& begin, int& steady, int& end);
     // A piece of an edge: x in area coordinates inside [0, width], y in device coordinates.
@@ -154,6 +169,70 @@ template <CoverageRaster::FillRule rule, class Span>
         }
     }
     if (value) span(from, m_area.width(), value);
+}
+
+template <CoverageRaster::FillRule rule>
+inline __m128i CoverageRaster::coveragesOfWindings(double s0, double s1, double s2, double s3)
+{
+    if constexpr (rule == FillRule::EvenOdd) {
+        return _mm_setr_epi32(coverageOfWinding<rule>(s0), coverageOfWinding<rule>(s1), coverageOfWinding<rule>(s2),
+                              coverageOfWinding<rule>(s3));
+    } else {
+        // Lane for lane the operations of coverageOfWinding: |sum|, min(1, |sum|) (minpd picks as
+        // std::min does), times 255 plus a half, truncated.
+        const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff));
+        const __m128d one = _mm_set1_pd(1.0), scale = _mm_set1_pd(255.0), half = _mm_set1_pd(0.5);
+        const auto lanes = [&](double a, double b) {
+            const __m128d covered = _mm_min_pd(one, _mm_and_pd(_mm_set_pd(b, a), magnitude));
+            return _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(covered, scale), half));
+        };
+        return _mm_unpacklo_epi64(lanes(s0, s1), lanes(s2, s3));
+    }
+}
+
+template <class Span, class Four>
+void CoverageRaster::forEachStretchOfRow(int y, FillRule rule, int first, Span&& span, Four&& four) const
+{
+    if (rule == FillRule::EvenOdd) forEachStretchOfRowBy<FillRule::EvenOdd>(y, first, span, four);
+    else forEachStretchOfRowBy<FillRule::NonZero>(y, first, span, four);
+}
+
+template <CoverageRaster::FillRule rule, class Span, class Four>
+[[gnu::flatten]] inline void CoverageRaster::forEachStretchOfRowBy(int y, int first, Span& span, Four& four) const
+{
+    const int row = y - m_area.top();
+    const float* cells = m_cells.data() + size_t(row) * size_t(m_stride);
+    const uint64_t* marks = m_marks.data() + size_t(row) * size_t(m_words);
+    // Four columns from a marked one: the unmarked cells among them are zero, so summing all four
+    // adds, to the same bits, what summing the marked ones adds (a sum plus zero is that sum).
+    const int lastFour = m_area.width() - 4;
+    double sum = 0.0;
+    uint8_t value = 0;
+    int from = 0;
+    for (int word = 0; word < m_words; ++word) {
+        uint64_t bits = marks[word];
+        while (bits) {
+            const int bit = std::countr_zero(bits);
+            const int x = word * 64 + bit;
+            if (value && from < x) span(from, x, value);
+            if (bit <= 60 && (bits >> (bit + 1)) & 7 && x >= first && x <= lastFour) {
+                const float* c = cells + x;
+                const double s0 = sum + c[0], s1 = s0 + c[1], s2 = s1 + c[2], s3 = s2 + c[3];
+                const __m128i coverages = coveragesOfWindings<rule>(s0, s1, s2, s3);
+                four(x, coverages);
+                sum = s3;
+                value = uint8_t(_mm_cvtsi128_si32(_mm_shuffle_epi32(coverages, 3)));
+                from = x + 4;
+                bits &= ~(uint64_t(15) << bit);
+                continue;
+            }
+            sum += cells[x];
+            value = coverageOfWinding<rule>(sum);
+            from = x;
+            bits &= bits - 1;
+        }
+    }
+    if (value && from < m_area.width()) span(from, m_area.width(), value);
 }
 
 } // namespace platform

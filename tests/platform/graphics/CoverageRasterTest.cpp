@@ -229,3 +229,52 @@ TEST(CoverageRaster, AnAreaKeptForItsWindingPassesOnTheSameWinding)
         }
     }
 }
+
+TEST(CoverageRaster, StretchesGiveEachColumnItsCoverage)
+{
+    // Columns given four at a time where edges cross a row close together, and spans for the rest,
+    // must together give every column exactly its coverage, by either rule: the saw's
+    // rows are dense with crossings, the star's edges cross each other, the sliver reaches across
+    // words of marks, and a square ends in the area's last columns. Four never reaches left of
+    // first nor past the area's width.
+    const QPolygonF star{{20, 2}, {26, 26}, {5, 10}, {35, 10}, {14, 26}};
+    const Polygons polygons{saw(), star, QPolygonF{{2, 20}, {130, 20.3}, {130, 20.6}, {2, 20.9}}, square(125.3, 3.4, 4.9)};
+    const QRect area(0, 0, 131, 30);
+    CoverageRaster raster;
+    raster.reset(area);
+    for (const QPolygonF& polygon : polygons) raster.addPolygon(polygon.constData(), size_t(polygon.size()));
+    int fours = 0;
+    for (const Rule rule : {Rule::NonZero, Rule::EvenOdd}) {
+        for (const int first : {0, 3, 70}) {
+            for (int y = 0; y < area.height(); ++y) {
+                SCOPED_TRACE(testing::Message() << "rule " << int(rule) << " first " << first << " row " << y);
+                int begin, steady, end;
+                const uint8_t* row = raster.coverageOfRow(y, rule, begin, steady, end);
+                std::vector<int> expected(size_t(area.width()), 0), given(size_t(area.width()), -1);
+                for (int x = begin; x < end; ++x) expected[size_t(x)] = row[x];
+                const auto give = [&](int x, int coverage) {
+                    EXPECT_EQ(given[size_t(x)], -1) << "column " << x << " given twice";
+                    given[size_t(x)] = coverage;
+                };
+                raster.forEachStretchOfRow(
+                    y, rule, first,
+                    [&](int from, int to, uint8_t coverage) {
+                        EXPECT_LT(from, to);
+                        for (int x = from; x < to; ++x) give(x, coverage);
+                    },
+                    [&](int x, __m128i coverages) {
+                        ASSERT_GE(x, first);
+                        ASSERT_LE(x + 4, area.width());
+                        alignas(16) int lanes[4];
+                        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), coverages);
+                        for (int i = 0; i < 4; ++i) give(x + i, lanes[i]);
+                        ++fours;
+                    });
+                for (int x = 0; x < area.width(); ++x)
+                    if (given[size_t(x)] == -1) given[size_t(x)] = 0;
+                EXPECT_EQ(given, expected);
+            }
+        }
+    }
+    EXPECT_GT(fours, 100);
+}
