@@ -1,5 +1,6 @@
 #include "platform/graphics/PolylineStroke.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace platform {
@@ -14,8 +15,15 @@ bool samePoint(const QPointF& a, const QPointF& b)
     return std::fabs(a.x() - b.x()) <= kSamePoint && std::fabs(a.y() - b.y()) <= kSamePoint;
 }
 
+// Coordinates a QPainterPath takes: finite, and short of where its own arithmetic would overflow.
+bool usable(QPointF p)
+{
+    const auto usableCoordinate = [](double c) { return std::isfinite(c) && std::fabs(c) < 1e128; };
+    return usableCoordinate(p.x()) && usableCoordinate(p.y());
+}
+
 // The outline of one open sub-path of distinct consecutive points (at least two) into polygon.
-void outlineOf(const std::vector<QPointF>& points, double halfWidth, std::vector<QPointF>& polygon)
+void outlineOf(std::span<const QPointF> points, double halfWidth, std::vector<QPointF>& polygon)
 {
     // Per segment: its direction (unit) and the offset to its left side (direction turned, times
     // half the width).
@@ -56,27 +64,142 @@ void outlineOf(const std::vector<QPointF>& points, double halfWidth, std::vector
 
 } // namespace
 
-std::optional<std::vector<std::vector<QPointF>>> buttBevelStrokeOutline(const QPainterPath& path, double width)
+std::optional<PolylinePath> PolylinePath::ofPath(const QPainterPath& path)
 {
-    if (!(width > 0)) return std::nullopt;
-    std::vector<std::vector<QPointF>> polygons;
-    thread_local std::vector<QPointF> points;
-    points.clear();
-    bool closed = false;
-    const auto finishSubpath = [&] {
-        if (points.size() >= 3 && samePoint(points.front(), points.back())) closed = true;
-        else if (points.size() >= 2) outlineOf(points, width / 2.0, polygons.emplace_back());
-        points.clear();
-    };
+    PolylinePath polyline;
+    polyline.reserve(size_t(path.elementCount()));
     for (int i = 0; i < path.elementCount(); ++i) {
         const QPainterPath::Element& element = path.elementAt(i);
         if (element.isCurveTo()) return std::nullopt;
-        if (element.isMoveTo()) finishSubpath();
-        const QPointF point(element.x, element.y);
-        if (points.empty() || !samePoint(points.back(), point)) points.push_back(point);
+        if (element.isMoveTo()) polyline.moveTo(element);
+        else polyline.lineTo(element);
     }
-    finishSubpath();
-    if (closed) return std::nullopt;
+    return polyline;
+}
+
+void PolylinePath::moveTo(QPointF p)
+{
+    if (!usable(p)) return;
+    m_requireMove = false;
+    if (m_lastIsMove) {
+        m_points.back() = p;
+        m_closed.back() = false;
+        return;
+    }
+    m_starts.push_back(m_points.size());
+    m_closed.push_back(false);
+    m_points.push_back(p);
+    m_lastIsMove = true;
+}
+
+void PolylinePath::lineTo(QPointF p)
+{
+    if (!usable(p)) return;
+    if (m_points.empty() || m_requireMove) {
+        // A line after a close goes on from the closed sub-path's start, as a new sub-path.
+        const QPointF start = m_points.empty() ? QPointF(0, 0) : m_points[m_starts.back()];
+        m_starts.push_back(m_points.size());
+        m_closed.push_back(false);
+        m_points.push_back(start);
+        m_lastIsMove = true;
+        m_requireMove = false;
+    }
+    if (p == m_points.back()) return;
+    m_points.push_back(p);
+    m_lastIsMove = false;
+}
+
+void PolylinePath::closeSubpath()
+{
+    // A lone move closes nothing.
+    if (m_points.empty() || (m_points.size() == 1 && m_lastIsMove)) return;
+    m_requireMove = true;
+    m_closed.back() = true;
+    const QPointF first = m_points[m_starts.back()];
+    QPointF& last = m_points.back();
+    if (first.x() == last.x() && first.y() == last.y()) return;
+    if (qFuzzyCompare(first.x(), last.x()) && qFuzzyCompare(first.y(), last.y())) {
+        last = first;
+        return;
+    }
+    m_points.push_back(first);
+    m_lastIsMove = false;
+}
+
+std::span<const QPointF> PolylinePath::subpath(size_t i) const
+{
+    const size_t end = i + 1 < m_starts.size() ? m_starts[i + 1] : m_points.size();
+    return std::span<const QPointF>(m_points).subspan(m_starts[i], end - m_starts[i]);
+}
+
+QRectF PolylinePath::boundingRect() const
+{
+    if (m_points.empty()) return {};
+    double minX = m_points[0].x(), maxX = minX, minY = m_points[0].y(), maxY = minY;
+    for (const QPointF& p : m_points) {
+        minX = std::min(minX, p.x());
+        maxX = std::max(maxX, p.x());
+        minY = std::min(minY, p.y());
+        maxY = std::max(maxY, p.y());
+    }
+    return QRectF(minX, minY, maxX - minX, maxY - minY);
+}
+
+std::vector<std::vector<QPointF>> PolylinePath::polygons() const
+{
+    std::vector<std::vector<QPointF>> polygons;
+    polygons.reserve(subpathCount());
+    for (size_t i = 0; i < subpathCount(); ++i) {
+        const std::span<const QPointF> points = subpath(i);
+        polygons.emplace_back(points.begin(), points.end());
+    }
+    return polygons;
+}
+
+QPainterPath PolylinePath::toQPainterPath() const
+{
+    QPainterPath path;
+    path.reserve(elementCount());
+    for (size_t i = 0; i < subpathCount(); ++i) {
+        const std::span<const QPointF> points = subpath(i);
+        path.moveTo(points[0]);
+        for (size_t j = 1; j < points.size(); ++j) path.lineTo(points[j]);
+        if (isClosed(i)) path.closeSubpath();
+    }
+    return path;
+}
+
+PolylinePath PolylinePath::translated(double dx, double dy) const
+{
+    PolylinePath moved;
+    moved.reserve(m_points.size());
+    for (size_t i = 0; i < subpathCount(); ++i) {
+        const std::span<const QPointF> points = subpath(i);
+        moved.moveTo(QPointF(points[0].x() + dx, points[0].y() + dy));
+        for (size_t j = 1; j < points.size(); ++j) moved.lineTo(QPointF(points[j].x() + dx, points[j].y() + dy));
+        if (isClosed(i)) moved.closeSubpath();
+    }
+    return moved;
+}
+
+std::optional<std::vector<std::vector<QPointF>>> buttBevelStrokeOutline(const PolylinePath& path, double width)
+{
+    if (!(width > 0)) return std::nullopt;
+    std::vector<std::vector<QPointF>> polygons;
+    thread_local std::vector<QPointF> distinct;
+    for (size_t i = 0; i < path.subpathCount(); ++i) {
+        std::span<const QPointF> points = path.subpath(i);
+        // Most lines have no points closer than kSamePoint: their points are used as they are.
+        const auto close = std::adjacent_find(points.begin(), points.end(), [](QPointF a, QPointF b) { return samePoint(a, b); });
+        if (close != points.end()) {
+            distinct.assign(points.begin(), close + 1);
+            for (auto p = close + 1; p != points.end(); ++p)
+                if (!samePoint(distinct.back(), *p)) distinct.push_back(*p);
+            points = distinct;
+        }
+        if (points.size() >= 3 && samePoint(points.front(), points.back())) return std::nullopt;
+        if (points.size() >= 2) outlineOf(points, width / 2.0, polygons.emplace_back());
+    }
     return polygons;
 }
 

@@ -25,6 +25,7 @@
 #include <vector>
 
 using platform::BezierPath;
+using platform::PolylinePath;
 using platform::Color;
 using platform::GraphicsContext;
 using platform::GraphicsStateSaver;
@@ -48,25 +49,85 @@ Rect circleAround(Point center, double diameter)
 
 Point moved(Point p, Point origin) { return {p.x + origin.x, p.y + origin.y}; }
 
-// Appends other traced backwards as a continuation of path's current sub-path (its first move
-// becomes a line), so that path and other enclose one area.
-void continueWithReversed(BezierPath& path, const BezierPath& other)
+
+QPointF toQPointF(Point p) { return {p.x, p.y}; }
+
+Rect toRect(const QRectF& r) { return {r.x(), r.y(), r.width(), r.height()}; }
+
+// The moves and lines of polyline, for the context's own fill, clip or stroke.
+BezierPath pathOf(const PolylinePath& polyline)
 {
-    const BezierPath reversed = other.reversed();
-    for (const auto& element : reversed.elements()) {
-        switch (element.type) {
-        case BezierPath::ElementType::MoveTo:
-        case BezierPath::ElementType::LineTo:
-            path.lineTo(element.points[0]);
-            break;
-        case BezierPath::ElementType::CurveTo:
-            path.curveTo(element.points[2], element.points[0], element.points[1]);
-            break;
-        case BezierPath::ElementType::ClosePath:
-            break;
-        }
+    BezierPath path;
+    for (size_t i = 0; i < polyline.subpathCount(); ++i) {
+        const std::span<const QPointF> points = polyline.subpath(i);
+        path.moveTo({points[0].x(), points[0].y()});
+        for (size_t j = 1; j < points.size(); ++j) path.lineTo({points[j].x(), points[j].y()});
+        if (polyline.isClosed(i)) path.closePath();
+    }
+    return path;
+}
+
+PolylinePath segment(Point from, Point to)
+{
+    PolylinePath line;
+    line.moveTo(toQPointF(from));
+    line.lineTo(toQPointF(to));
+    return line;
+}
+
+// Appends the first sub-path of other traced backwards to polyline: as a continuation of its
+// current sub-path (the first point becomes a line), so that both enclose one area, or with
+// asSubpath as a sub-path of its own.
+void appendReversed(PolylinePath& polyline, const PolylinePath& other, bool asSubpath)
+{
+    if (other.isEmpty()) return;
+    const std::span<const QPointF> points = other.subpath(0);
+    for (size_t i = points.size(); i-- > 0;) {
+        if (asSubpath && i + 1 == points.size()) polyline.moveTo(points[i]);
+        else polyline.lineTo(points[i]);
     }
 }
+
+// A line of a chart, as long outlines are made of it: the polyline of its points (outlines
+// through coverage are built straight from these), or a path the polyline cannot be (the circle
+// of a lone point, a dashed line), which only the context draws.
+struct LineShape {
+    PolylinePath points;
+    std::optional<BezierPath> path;
+
+    static LineShape of(const BezierPath& path)
+    {
+        if (path.lineDash().empty())
+            if (std::optional<PolylinePath> points = PolylinePath::ofPath(path.toQPainterPath())) return {std::move(*points), {}};
+        return {{}, path};
+    }
+    bool isEmpty() const { return path ? path->isEmpty() : points.isEmpty(); }
+    BezierPath toPath() const { return path ? *path : pathOf(points); }
+    // The shape moved down by dy (a relief's place), as a translation by (0, dy) moves each point.
+    LineShape movedDown(double dy) const
+    {
+        if (!path) return {points.translated(0.0, dy), {}};
+        BezierPath moved = *path;
+        moved.transform(platform::AffineTransform::translation(0.0, dy));
+        return {{}, std::move(moved)};
+    }
+};
+
+// The pen a line is stroked with.
+struct LinePen {
+    double width = 1.0;
+    platform::LineCap cap = platform::LineCap::Butt;
+    platform::LineJoin join = platform::LineJoin::Bevel;
+
+    // path with this pen.
+    BezierPath applied(BezierPath path) const
+    {
+        path.setLineWidth(width);
+        path.setLineCapStyle(cap);
+        path.setLineJoinStyle(join);
+        return path;
+    }
+};
 
 // Long outlines (a line's fill, its zone band, the outline of its stroke) are filled through
 // coverage (platform/graphics/CoverageFill): Qt's rasteriser renders them again band by band. The
@@ -76,6 +137,7 @@ constexpr int kThroughCoverageFromElements = 16;
 
 using platform::CoverageFillColours;
 using platform::CoverageFillOutline;
+using Polygons = std::vector<std::vector<QPointF>>;
 
 // The fills through coverage of one line's drawing (its gradient fill, zone band, relief edge and
 // line), gathered to be painted together: CoverageFill paints a batch band of rows by band of
@@ -102,35 +164,32 @@ private:
     std::vector<CoverageFillOutline> m_fills;
 };
 
-// Fills path through coverage in colours, or, with batch, gathers it there. false, with nothing
-// drawn or gathered, for a path that cannot be filled so.
-bool fillOrGather(QPainter& painter, CoverageBatch* batch, const QPainterPath& path, CoverageFillColours colours)
+// Fills polygons by the non-zero rule through coverage in colours, or, with batch, gathers them
+// there. false, with nothing drawn or gathered, where the painter cannot fill so.
+bool fillOrGather(QPainter& painter, CoverageBatch* batch, Polygons polygons, CoverageFillColours colours)
 {
-    if (!batch) return platform::fillThroughCoverage(painter, path, colours);
-    std::optional<CoverageFillOutline> outline = platform::coverageOutlineOfPath(path);
-    if (!outline) return false;
-    outline->colours = std::move(colours);
-    batch->add(std::move(*outline));
+    constexpr auto rule = platform::CoverageRaster::FillRule::NonZero;
+    if (!batch) return platform::fillThroughCoverage(painter, polygons, rule, colours);
+    batch->add({std::move(polygons), rule, std::move(colours)});
     return true;
 }
 
-// Whether path is filled through coverage on context: a long path, drawn plainly into a picture
-// whose x and y the context only scales and moves.
-bool fillsThroughCoverage(GraphicsContext& context, const QPainterPath& path)
+// Whether a path of this many elements is filled through coverage on context: a long path, drawn
+// plainly into a picture whose x and y the context only scales and moves.
+bool fillsThroughCoverage(GraphicsContext& context, int elements)
 {
-    return path.elementCount() >= kThroughCoverageFromElements && platform::canFillThroughCoverage(context);
+    return elements >= kThroughCoverageFromElements && platform::canFillThroughCoverage(context);
 }
 
 // The gradient fill under a line: the gradient from the bottom of gradientBounds to their top,
-// inside the fill. fillBounds are the fill's own bounds (fill.bounds(), which the caller has at
+// inside the fill. fillBounds are the fill's own bounds (its points' box, which the caller has at
 // hand: a long fill's bounds are a walk over all its points).
-void fillWithGradient(GraphicsContext& context, const platform::Gradient& gradient, const BezierPath& fill,
+void fillWithGradient(GraphicsContext& context, const platform::Gradient& gradient, const LineShape& fill,
                       const Rect& fillBounds, const Rect& gradientBounds, CoverageBatch* batch)
 {
-    const QPainterPath& path = fill.toQPainterPath();
     QPainter& painter = context.painter();
     const QTransform device = painter.deviceTransform();
-    if (fillsThroughCoverage(context, path)) {
+    if (!fill.path && fillsThroughCoverage(context, fill.points.elementCount())) {
         // The gradient runs from the bottom of its bounds to their top, so a device pixel's colour
         // depends on its row only: one column of the gradient as the context draws it gives every
         // row's colour (not clipped to the bounds: the fill's coverage does that).
@@ -148,12 +207,12 @@ void fillWithGradient(GraphicsContext& context, const platform::Gradient& gradie
         CoverageFillColours colours;
         colours.firstRow = rows.top();
         for (int y = 0; y < column.height(); ++y) colours.rows.push_back(reinterpret_cast<const QRgb*>(column.constScanLine(y))[0]);
-        if (fillOrGather(painter, batch, path, std::move(colours))) return;
+        if (fillOrGather(painter, batch, fill.points.polygons(), std::move(colours))) return;
     }
     if (fill.isEmpty()) return;
     if (batch) batch->paint();
     GraphicsStateSaver saver(context);
-    context.clipToPath(fill);
+    context.clipToPath(fill.toPath());
     context.drawGradientInRect(gradient, gradientBounds, 270.0);
 }
 
@@ -161,14 +220,13 @@ void fillWithGradient(GraphicsContext& context, const platform::Gradient& gradie
 // its run of x. The runs span the whole height, so the colour of a device pixel depends on its
 // column only: the runs are drawn once, antialiased as fills through the band would draw them,
 // into a strip one pixel high that gives each column's colour.
-void fillZoneBand(GraphicsContext& context, const BezierPath& band, const std::vector<std::pair<Rect, Color>>& runs,
+void fillZoneBand(GraphicsContext& context, const PolylinePath& band, const std::vector<std::pair<Rect, Color>>& runs,
                   CoverageBatch* batch)
 {
-    const QPainterPath& path = band.toQPainterPath();
     QPainter& painter = context.painter();
     const QTransform device = painter.deviceTransform();
-    if (fillsThroughCoverage(context, path)) {
-        const QRect columns = device.mapRect(path.controlPointRect()).toAlignedRect();
+    if (fillsThroughCoverage(context, band.elementCount())) {
+        const QRect columns = device.mapRect(band.boundingRect()).toAlignedRect();
         if (columns.isEmpty()) return;
         QImage strip(columns.width(), 1, QImage::Format_ARGB32_Premultiplied);
         strip.fill(Qt::transparent);
@@ -184,38 +242,34 @@ void fillZoneBand(GraphicsContext& context, const BezierPath& band, const std::v
         colours.firstColumn = columns.left();
         const QRgb* pixels = reinterpret_cast<const QRgb*>(strip.constScanLine(0));
         colours.columns.assign(pixels, pixels + strip.width());
-        if (fillOrGather(painter, batch, path, std::move(colours))) return;
+        if (fillOrGather(painter, batch, band.polygons(), std::move(colours))) return;
     }
     if (batch) batch->paint();
     GraphicsStateSaver saver(context);
-    context.clipToPath(band);
+    context.clipToPath(pathOf(band));
     for (const auto& [rect, color] : runs) {
         context.setFillColor(color);
         context.fillRect(rect);
     }
 }
 
-// Strokes path with colour: a long line of straight segments as the outline its pen covers,
-// filled through coverage. The outline of butt ends and bevel joins (every chart line's pen but
-// the thick selected one) is made here (PolylineStroke: the corners Qt's stroker makes, at a small
-// share of its cost); other pens' outlines come from Qt's stroker.
-void strokeLine(GraphicsContext& context, const BezierPath& path, const Color& colour, CoverageBatch* batch)
+// Strokes line with pen and colour: a long line as the outline its pen covers, filled through
+// coverage. The outline of butt ends and bevel joins (every chart line's pen but the thick
+// selected one) is made here from the line's points (PolylineStroke: the corners Qt's stroker
+// makes, at a small share of its cost); other pens' outlines come from Qt's stroker.
+void strokeLine(GraphicsContext& context, const PolylinePath& line, const LinePen& pen, const Color& colour,
+                CoverageBatch* batch)
 {
-    const QPainterPath& qpath = path.toQPainterPath();
-    if (fillsThroughCoverage(context, qpath) && path.lineDash().empty()) {
+    if (fillsThroughCoverage(context, line.elementCount())) {
         CoverageFillColours colours;
         colours.colour = qPremultiply(colour.toQColor().rgba());
-        if (path.lineCapStyle() == platform::LineCap::Butt && path.lineJoinStyle() == platform::LineJoin::Bevel) {
-            auto outline = platform::buttBevelStrokeOutline(qpath, path.lineWidth());
-            if (outline && batch) {
-                batch->add({std::move(*outline), platform::CoverageRaster::FillRule::NonZero, std::move(colours)});
-                return;
-            }
-            if (outline
-                && platform::fillThroughCoverage(context.painter(), *outline, platform::CoverageRaster::FillRule::NonZero, colours))
+        if (pen.cap == platform::LineCap::Butt && pen.join == platform::LineJoin::Bevel) {
+            if (auto outline = platform::buttBevelStrokeOutline(line, pen.width);
+                outline && fillOrGather(context.painter(), batch, std::move(*outline), colours))
                 return;
         }
         if (batch) batch->paint();
+        const BezierPath path = pen.applied(pathOf(line));
         QPainterPathStroker stroker;
         stroker.setWidth(path.lineWidth());
         stroker.setCapStyle(path.lineCapStyle() == platform::LineCap::Round    ? Qt::RoundCap
@@ -226,31 +280,40 @@ void strokeLine(GraphicsContext& context, const BezierPath& path, const Color& c
                                                                                  : Qt::MiterJoin);
         // The platform's miter limit is the whole miter's length in line widths, Qt's half of it.
         stroker.setMiterLimit(path.miterLimit() / 2.0);
-        if (platform::fillThroughCoverage(context.painter(), stroker.createStroke(qpath), colours)) return;
+        if (platform::fillThroughCoverage(context.painter(), stroker.createStroke(path.toQPainterPath()), colours)) return;
     }
     if (batch) batch->paint();
     context.setStrokeColor(colour);
-    context.stroke(path);
+    context.stroke(pen.applied(pathOf(line)));
+}
+
+// Strokes shape with pen and colour: its polyline as above, a path by the context.
+void strokeLine(GraphicsContext& context, const LineShape& shape, const LinePen& pen, const Color& colour,
+                CoverageBatch* batch)
+{
+    if (!shape.path) return strokeLine(context, shape.points, pen, colour, batch);
+    if (batch) batch->paint();
+    context.setStrokeColor(colour);
+    context.stroke(pen.applied(*shape.path));
 }
 
 // Fills area with colour: a long outline through coverage, like the line's own fills; with
 // batch, gathered there.
-void fillArea(GraphicsContext& context, const BezierPath& area, const Color& colour, CoverageBatch* batch)
+void fillArea(GraphicsContext& context, const PolylinePath& area, const Color& colour, CoverageBatch* batch)
 {
-    const QPainterPath& path = area.toQPainterPath();
-    if (fillsThroughCoverage(context, path)) {
+    if (fillsThroughCoverage(context, area.elementCount())) {
         CoverageFillColours colours;
         colours.colour = qPremultiply(colour.toQColor().rgba());
-        if (fillOrGather(context.painter(), batch, path, std::move(colours))) return;
+        if (fillOrGather(context.painter(), batch, area.polygons(), std::move(colours))) return;
     }
     if (batch) batch->paint();
     context.setFillColor(colour);
-    context.fill(area);
+    context.fill(pathOf(area));
 }
 
 // One selected run's paths, each present only when made.
 struct SelectionRun {
-    std::optional<BezierPath> area, line, startLine, endLine;
+    std::optional<PolylinePath> area, line, startLine, endLine;
     bool empty() const { return !area && !line && !startLine && !endLine; }
 };
 
@@ -314,42 +377,39 @@ Point BRChartDataDrawer::zoneAreaClipPointForPoint(Point point, double zeroValue
 
 namespace {
 
-// Strokes line with its relief in style; fills through coverage are gathered in batch when given.
-void strokeLineWithRelief(GraphicsContext& context, const BRChartLinePath& line, BRChartReliefStyle style,
-                          CoverageBatch* batch)
+// Strokes shape with pen and colour, with its relief in style in reliefColour; fills through
+// coverage are gathered in batch when given.
+void strokeLineWithRelief(GraphicsContext& context, const LineShape& shape, const LinePen& pen, const Color& colour,
+                          const std::optional<Color>& reliefColour, BRChartReliefStyle style, CoverageBatch* batch)
 {
-    if (line.path.isEmpty()) return;
-    BezierPath path = line.path;
-    path.setLineWidth(line.width);
-    path.setLineCapStyle(line.cap);
-    path.setLineJoinStyle(line.join);
-    if (line.reliefColor && style != BRChartReliefStyle::None) {
+    if (shape.isEmpty()) return;
+    if (reliefColour && style != BRChartReliefStyle::None) {
         GraphicsStateSaver saver(context);
         if (style == BRChartReliefStyle::Blurred) {
             // The reference look: a blurred shadow below the line.
             if (batch) batch->paint();
-            context.setShadow(platform::Shadow{{0.0, 1.0 - line.width}, 1.0, *line.reliefColor});
-            context.setStrokeColor(line.color);
-            context.stroke(path);
+            context.setShadow(platform::Shadow{{0.0, 1.0 - pen.width}, 1.0, *reliefColour});
+            context.setStrokeColor(colour);
+            context.stroke(pen.applied(shape.toPath()));
         } else {
             // The same light edge without a blur: the line one width wider, in the relief colour,
             // moved down so that it shows below the line.
-            BezierPath relief = path;
-            relief.setLineWidth(line.width + 1.0);
-            relief.transform(platform::AffineTransform::translation(0.0, 1.0 - line.width));
-            strokeLine(context, relief, *line.reliefColor, batch);
-            strokeLine(context, path, line.color, batch);
+            LinePen reliefPen = pen;
+            reliefPen.width = pen.width + 1.0;
+            strokeLine(context, shape.movedDown(1.0 - pen.width), reliefPen, *reliefColour, batch);
+            strokeLine(context, shape, pen, colour, batch);
         }
         return;
     }
-    strokeLine(context, path, line.color, batch);
+    strokeLine(context, shape, pen, colour, batch);
 }
 
 } // namespace
 
 void BRChartDataDrawer::drawLine(GraphicsContext& context, const BRChartLinePath& line) const
 {
-    strokeLineWithRelief(context, line, m_reliefStyle, nullptr);
+    strokeLineWithRelief(context, LineShape::of(line.path), LinePen{line.width, line.cap, line.join}, line.color,
+                         line.reliefColor, m_reliefStyle, nullptr);
 }
 
 void BRChartDataDrawer::drawLinePaths(GraphicsContext& context, const BRChartLinePaths& linePaths, bool inReverseOrder) const
@@ -622,8 +682,8 @@ void drawSelectedRuns(GraphicsContext& context, const BRChartDataDrawer& drawer,
         runOpen = false;
         const Point endPoint = runLast.value_or(runFirst);
         const Point endBase = walk.baseAt(endPoint.x, d.posHeight);
-        if (run.area) run.area->lineTo(endBase);
-        if (runLast && *runLast != runFirst && look.selectionColor) run.endLine = BezierPath::line(endBase, *runLast);
+        if (run.area) run.area->lineTo(toQPointF(endBase));
+        if (runLast && *runLast != runFirst && look.selectionColor) run.endLine = segment(endBase, *runLast);
         if (!run.empty()) runs.push_back(std::move(run));
         run = SelectionRun();
         runLast.reset();
@@ -645,19 +705,19 @@ void drawSelectedRuns(GraphicsContext& context, const BRChartDataDrawer& drawer,
             runOpen = true;
             runFirst = p;
             runFirstBase = at.base;
-            if (look.selectionColor) run.startLine = BezierPath::line(at.base, p);
+            if (look.selectionColor) run.startLine = segment(at.base, p);
         } else if (look.selectionColor) {
             if (!run.area) {
                 run.area.emplace();
-                run.area->moveTo(runFirstBase);
-                run.area->lineTo(runFirst);
+                run.area->moveTo(toQPointF(runFirstBase));
+                run.area->lineTo(toQPointF(runFirst));
             }
-            run.area->lineTo(p);
+            run.area->lineTo(toQPointF(p));
             if (!run.line) {
                 run.line.emplace();
-                run.line->moveTo(runFirst);
+                run.line->moveTo(toQPointF(runFirst));
             }
-            run.line->lineTo(p);
+            run.line->lineTo(toQPointF(p));
             runLast = p;
         }
     });
@@ -666,12 +726,8 @@ void drawSelectedRuns(GraphicsContext& context, const BRChartDataDrawer& drawer,
     CoverageBatch batch(context.painter());
     for (SelectionRun& selection : runs) {
         if (selection.area && look.selectionColor) fillArea(context, *selection.area, *look.selectionColor, &batch);
-        auto strokeEdge = [&](std::optional<BezierPath>& path, double width) {
-            if (!path) return;
-            path->setLineWidth(width);
-            path->setLineCapStyle(look.cap);
-            path->setLineJoinStyle(look.join);
-            strokeLine(context, *path, strokeColor, &batch);
+        auto strokeEdge = [&](const std::optional<PolylinePath>& line, double width) {
+            if (line) strokeLine(context, *line, LinePen{width, look.cap, look.join}, strokeColor, &batch);
         };
         strokeEdge(selection.line, look.lineWidth);
         strokeEdge(selection.startLine, kSelectionEdgeWidth);
@@ -682,7 +738,7 @@ void drawSelectedRuns(GraphicsContext& context, const BRChartDataDrawer& drawer,
 
 // The line a stacked layer above fills down to, and the rows its whole line spans (bottom, top).
 struct PreviousLayer {
-    std::optional<BezierPath> line;
+    std::optional<LineShape> line;
     Point first, last;
     std::pair<double, double> wholeRows;
 };
@@ -852,53 +908,68 @@ void drawSeriesLine(GraphicsContext& context, const BRChartDataDrawer& drawer, c
     const bool smallZones = !fillPassed;
     const bool onPreviousLine = walk.stacked && !independent && previous.line;
     const double zeroY = walk.baseAt(0, d.posHeight).y;
-    BezierPath linePath, fillPath, zonePath;
+    // The line, its fill and its zone band's outline, built straight as polylines from the walk.
+    LineShape line;
+    PolylinePath fill, zone;
+    const size_t span = size_t(std::max<int64_t>(0, walk.end - walk.start + 1));
+    line.points.reserve(span);
+    if (fillPassed) fill.reserve(span + 2);
+    if (makeZones) zone.reserve(3 * span + 2);
+    const auto circle = [](Point center) {
+        BezierPath path;
+        path.appendOval(circleAround(center, kSinglePointDiameter));
+        return path;
+    };
     ZoneRuns zones(series, clip);
     CoverageBatch batch(context.painter());
-    bool firstDrawn = true;
+    int64_t drawn = 0;
     Point first, last;
     walkDrawablePoints(walk, [](int64_t, const BRChartPoint&) { return false; }, [&](const LineWalkPoint& at) {
         const Point p = at.at;
-        if (firstDrawn) {
-            firstDrawn = false;
-            if (series.count() < 2) linePath.appendOval(circleAround(p, kSinglePointDiameter));
-            else linePath.moveTo(p);
+        const QPointF q = toQPointF(p);
+        if (drawn++ == 0) {
+            if (series.count() < 2) line.path = circle(p);
+            else line.points.moveTo(q);
             if (fillPassed) {
-                fillPath.moveTo(onPreviousLine ? previous.first : at.base);
-                fillPath.lineTo(p);
+                fill.moveTo(toQPointF(onPreviousLine ? previous.first : at.base));
+                fill.lineTo(q);
             }
             if (makeZones) {
-                zonePath.moveTo(p);
-                zonePath.lineTo(BRChartDataDrawer::zoneAreaClipPointForPoint(p, zeroY, smallZones));
+                zone.moveTo(q);
+                zone.lineTo(toQPointF(BRChartDataDrawer::zoneAreaClipPointForPoint(p, zeroY, smallZones)));
             }
             first = p;
         } else {
-            linePath.lineTo(p);
-            if (fillPassed) fillPath.lineTo(p);
+            line.points.lineTo(q);
+            if (fillPassed) fill.lineTo(q);
             if (makeZones) {
-                zonePath.lineTo(BRChartDataDrawer::zoneAreaClipPointForPoint(p, zeroY, smallZones));
-                if (at.index == walk.end) zonePath.lineTo(p);
+                zone.lineTo(toQPointF(BRChartDataDrawer::zoneAreaClipPointForPoint(p, zeroY, smallZones)));
+                if (at.index == walk.end) zone.lineTo(q);
             }
         }
         last = p;
         if (makeZones) zones.add(at, at.index == walk.end);
     });
-    if (firstDrawn) return;
+    if (drawn == 0) return;
 
     // A lone visible point of a longer series shows as the single-point circle.
-    if (linePath.elementCount() == 1 && last != Point{0, 0}) {
-        linePath.removeAllPoints();
-        linePath.appendOval(circleAround(last, kSinglePointDiameter));
-    }
-    if (fillPassed && fillPath.elementCount() > 2) {
+    if (drawn == 1 && !line.path && last != Point{0, 0}) line = {{}, circle(last)};
+    LineShape fillShape;
+    if (fillPassed && drawn >= 2) {
         // Close the fill: down to the base, or, stacked, back along the previous layer's line.
         if (onPreviousLine) {
-            fillPath.lineTo(previous.last);
-            fillPath.appendPath(previous.line->reversed());
+            fill.lineTo(toQPointF(previous.last));
+            if (previous.line->path) {
+                fillShape.path = pathOf(fill);
+                fillShape.path->appendPath(previous.line->path->reversed());
+            } else {
+                appendReversed(fill, previous.line->points, true);
+            }
         } else {
-            fillPath.lineTo(walk.baseAt(last.x, d.posHeight));
+            fill.lineTo(toQPointF(walk.baseAt(last.x, d.posHeight)));
         }
     }
+    if (!fillShape.path) fillShape.points = std::move(fill);
     // A line drawn in parts (strips of a zoomed chart, a clip) takes the gradient of its whole
     // fill, so that the parts meet without a step in colour. A clip that keeps every point draws
     // the whole fill: its own bounds, without a second walk.
@@ -906,24 +977,27 @@ void drawSeriesLine(GraphicsContext& context, const BRChartDataDrawer& drawer, c
     const bool whole = clip == Rect() || keepsEveryDrawablePoint(walk);
     const std::pair<double, double> fillRows =
         whole || !fillPassed ? std::pair<double, double>{NAN, NAN} : wholeFillRows(walk, onPreviousLine, previous, lineRows);
-    if (fillPassed && !fillPath.isEmpty() && !series.doNotFill() && look.fillStartColor && look.fillEndColor) {
-        const Rect fillBounds = fillPath.bounds();
+    if (fillPassed && !fillShape.isEmpty() && !series.doNotFill() && look.fillStartColor && look.fillEndColor) {
+        const Rect fillBounds = fillShape.path ? fillShape.path->bounds() : toRect(fillShape.points.boundingRect());
         Rect gradientBounds = fillBounds;
-        if (!whole && std::isfinite(fillRows.first) && fillPath.elementCount() > 2)
+        if (!whole && std::isfinite(fillRows.first) && drawn >= 2)
             gradientBounds = {gradientBounds.minX(), fillRows.first, gradientBounds.width(), fillRows.second - fillRows.first};
-        fillWithGradient(context, platform::Gradient(*look.fillStartColor, *look.fillEndColor), fillPath, fillBounds,
+        fillWithGradient(context, platform::Gradient(*look.fillStartColor, *look.fillEndColor), fillShape, fillBounds,
                          gradientBounds, &batch);
     }
-    if (!zones.records().empty() && !zonePath.isEmpty()) {
-        continueWithReversed(zonePath, linePath);
-        zonePath.closePath();
-        fillZoneBand(context, zonePath, zones.records(), &batch);
+    // Zone runs need two points, so the line is a polyline here.
+    if (!zones.records().empty() && !zone.isEmpty() && !line.path) {
+        appendReversed(zone, line.points, false);
+        zone.closeSubpath();
+        fillZoneBand(context, zone, zones.records(), &batch);
     }
-    BRChartLinePath line{linePath, look.lineColor, look.lineWidth, look.reliefColor, look.cap, look.join};
-    if (deferred) deferred->push_back(std::move(line));
-    else strokeLineWithRelief(context, line, drawer.reliefStyle(), &batch);
+    if (deferred)
+        deferred->push_back({line.toPath(), look.lineColor, look.lineWidth, look.reliefColor, look.cap, look.join});
+    else
+        strokeLineWithRelief(context, line, LinePen{look.lineWidth, look.cap, look.join}, look.lineColor, look.reliefColor,
+                             drawer.reliefStyle(), &batch);
     batch.paint();
-    previous.line = linePath;
+    previous.line = std::move(line);
     previous.first = first;
     previous.last = last;
     previous.wholeRows = lineRows;

@@ -1,5 +1,6 @@
-// The butt-ended, bevel-joined outline of a polyline, filled through coverage, paints what the
-// same pen's outline from Qt's stroker paints: a chart line looks the same whichever made it.
+// A polyline keeps the points a QPainterPath made by the same calls keeps, and its butt-ended,
+// bevel-joined outline, filled through coverage, paints what the same pen's outline from Qt's
+// stroker paints: a chart line looks the same whichever made it.
 #include "platform/graphics/CoverageFill.h"
 #include "platform/graphics/PolylineStroke.h"
 
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 
 using namespace platform;
@@ -51,6 +53,17 @@ QPainterPath awkwardLine()
     return path;
 }
 
+// The elements of two paths, to the bit.
+void expectSameElements(const QPainterPath& a, const QPainterPath& b)
+{
+    ASSERT_EQ(a.elementCount(), b.elementCount());
+    for (int i = 0; i < a.elementCount(); ++i) {
+        EXPECT_EQ(a.elementAt(i).type, b.elementAt(i).type) << i;
+        EXPECT_EQ(a.elementAt(i).x, b.elementAt(i).x) << i;
+        EXPECT_EQ(a.elementAt(i).y, b.elementAt(i).y) << i;
+    }
+}
+
 QImage filled(int scale, const std::function<void(QPainter&)>& fill)
 {
     QImage image(300 * scale, 80 * scale, QImage::Format_ARGB32_Premultiplied);
@@ -83,7 +96,7 @@ TEST(PolylineStroke, ButtBevelOutlinePaintsWhatQtsStrokerOutlinePaints)
                 const QImage fromQt = filled(scale, [&](QPainter& painter) {
                     EXPECT_TRUE(fillThroughCoverage(painter, stroker.createStroke(c.path), colours));
                 });
-                const auto outline = buttBevelStrokeOutline(c.path, width);
+                const auto outline = buttBevelStrokeOutline(*PolylinePath::ofPath(c.path), width);
                 ASSERT_TRUE(outline.has_value());
                 const QImage own = filled(scale, [&](QPainter& painter) {
                     EXPECT_TRUE(fillThroughCoverage(painter, *outline, CoverageRaster::FillRule::NonZero, colours));
@@ -108,11 +121,11 @@ TEST(PolylineStroke, PathsTheOutlineIsNotMadeForAreLeftToTheCaller)
     QPainterPath line;
     line.moveTo(0, 0);
     line.lineTo(10, 5);
-    EXPECT_FALSE(buttBevelStrokeOutline(curved, 2).has_value());
-    EXPECT_FALSE(buttBevelStrokeOutline(closed, 2).has_value());
-    EXPECT_FALSE(buttBevelStrokeOutline(line, 0).has_value());
+    EXPECT_FALSE(PolylinePath::ofPath(curved).has_value());
+    EXPECT_FALSE(buttBevelStrokeOutline(*PolylinePath::ofPath(closed), 2).has_value());
+    EXPECT_FALSE(buttBevelStrokeOutline(*PolylinePath::ofPath(line), 0).has_value());
     // One polygon of the segment's four corners and the start again: butt ends.
-    const auto outline = buttBevelStrokeOutline(line, 2);
+    const auto outline = buttBevelStrokeOutline(*PolylinePath::ofPath(line), 2);
     ASSERT_TRUE(outline.has_value());
     ASSERT_EQ(outline->size(), 1u);
     const double nx = 1 / std::sqrt(5.0), ny = -2 / std::sqrt(5.0);
@@ -121,5 +134,74 @@ TEST(PolylineStroke, PathsTheOutlineIsNotMadeForAreLeftToTheCaller)
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_NEAR(outline->front()[i].x(), expected[i].x(), 1e-12);
         EXPECT_NEAR(outline->front()[i].y(), expected[i].y(), 1e-12);
+    }
+}
+
+TEST(PolylinePath, KeepsThePointsAQPainterPathOfTheSameCallsKeeps)
+{
+    enum class Op { Move, Line, Close };
+    struct Call {
+        Op op;
+        double x = 0, y = 0;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        std::string name;
+        std::vector<Call> calls;
+    };
+    const Case cases[] = {
+        {"repeats, exact and within a part in 10^12",
+         {{Op::Move, 10, 20}, {Op::Line, 30, 20}, {Op::Line, 30, 20}, {Op::Line, 30 + 1e-11, 20}, {Op::Line, 30 + 1e-9, 20},
+          {Op::Line, 0, 0}, {Op::Line, 1e-13, 0}, {Op::Line, 1e-11, 0}}},
+        {"unusable coordinates", {{Op::Move, nan, 0}, {Op::Move, 5, 5}, {Op::Line, inf, 1}, {Op::Line, 2e128, 1}, {Op::Line, 1e127, 1}}},
+        {"moves", {{Op::Move, 1, 1}, {Op::Move, 2, 2}, {Op::Line, 3, 3}, {Op::Move, 4, 4}, {Op::Move, 5, 5}, {Op::Line, 5, 9}}},
+        {"a line first", {{Op::Line, 3, 4}, {Op::Line, 6, 4}}},
+        {"closing", {{Op::Move, 1, 1}, {Op::Line, 9, 1}, {Op::Line, 9, 9}, {Op::Close}, {Op::Line, 4, 4}, {Op::Close},
+                     {Op::Move, 20, 20}, {Op::Line, 30, 20}, {Op::Line, 20 + 1e-11, 20}, {Op::Close}, {Op::Close},
+                     {Op::Move, 40, 40}, {Op::Line, 50, 40}, {Op::Line, 40, 40}, {Op::Close}, {Op::Move, 60, 60}, {Op::Close},
+                     {Op::Move, 61, 60}, {Op::Line, 70, 70}}},
+        {"closing a lone move", {{Op::Move, 1, 1}, {Op::Close}, {Op::Line, 2, 2}}},
+        {"closing nothing", {{Op::Close}, {Op::Line, 2, 2}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QPainterPath path;
+        PolylinePath polyline;
+        for (const Call& call : c.calls) {
+            switch (call.op) {
+            case Op::Move: path.moveTo(call.x, call.y), polyline.moveTo({call.x, call.y}); break;
+            case Op::Line: path.lineTo(call.x, call.y), polyline.lineTo({call.x, call.y}); break;
+            case Op::Close: path.closeSubpath(), polyline.closeSubpath(); break;
+            }
+        }
+        // Each element: the same doubles, a move where a sub-path starts.
+        std::vector<std::pair<QPointF, bool>> kept;
+        for (size_t i = 0; i < polyline.subpathCount(); ++i) {
+            const auto points = polyline.subpath(i);
+            for (size_t j = 0; j < points.size(); ++j) kept.push_back({points[j], j == 0});
+        }
+        ASSERT_EQ(polyline.elementCount(), path.elementCount());
+        ASSERT_EQ(kept.size(), size_t(path.elementCount()));
+        for (int i = 0; i < path.elementCount(); ++i) {
+            SCOPED_TRACE(i);
+            const QPainterPath::Element& e = path.elementAt(i);
+            EXPECT_EQ(kept[size_t(i)].first.x(), e.x);
+            EXPECT_EQ(kept[size_t(i)].first.y(), e.y);
+            EXPECT_EQ(kept[size_t(i)].second, e.isMoveTo());
+        }
+        EXPECT_EQ(polyline.boundingRect(), path.boundingRect());
+        expectSameElements(polyline.toQPainterPath(), path);
+        expectSameElements(PolylinePath::ofPath(path)->toQPainterPath(), path);
+        // Moved: the path of the calls with their points moved.
+        QPainterPath moved;
+        if (c.calls.front().op != Op::Move) moved.moveTo(0.5, -1.25); // where a first line starts, moved
+        for (const Call& call : c.calls) {
+            switch (call.op) {
+            case Op::Move: moved.moveTo(call.x + 0.5, call.y - 1.25); break;
+            case Op::Line: moved.lineTo(call.x + 0.5, call.y - 1.25); break;
+            case Op::Close: moved.closeSubpath(); break;
+            }
+        }
+        expectSameElements(polyline.translated(0.5, -1.25).toQPainterPath(), moved);
     }
 }
