@@ -582,11 +582,14 @@ void walkDrawablePoints(const LineWalk& walk, KeepsHidden&& keepsHidden, Visit&&
     const int64_t i = walk.valueIndex;
     for (int64_t index = walk.start; index <= walk.end; ++index) {
         const BRChartPoint& point = walk.series.pointsData()[size_t(index)];
+        // Most points of a long line are hidden by its reduction: they are passed over before
+        // their values are read.
+        if (!(point.visible() || keepsHidden(index, point))) continue;
         const double raw = point.valueAtIndex(i);
         double value = walk.stacked ? point.stackedValueAtIndex(i) : raw;
         if (walk.drawAsDots && std::isnan(raw)) value = raw;
         const bool nanOnBase = std::isnan(value) && walk.multiValue && !walk.stacked && !walk.drawAsDots;
-        if (!(point.visible() || keepsHidden(index, point)) || (std::isnan(value) && !nanOnBase)) continue;
+        if (std::isnan(value) && !nanOnBase) continue;
         const Point p = moved(point.valuePointAtIndex(i), walk.origin);
         if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
         if constexpr (withBase) visit(LineWalkPoint{index, point, value, p, baseOf(walk, p.x, value)});
