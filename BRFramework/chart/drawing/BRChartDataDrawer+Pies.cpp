@@ -3,12 +3,16 @@
 #include "BRFramework/chart/drawing/BRChartDataDrawer.h"
 
 #include "BRFramework/BRColors.h"
+#include "platform/graphics/DrawingCache.h"
 #include "platform/graphics/GraphicsContext.h"
 
 #include <cmath>
+#include <vector>
 
 using platform::BezierPath;
 using platform::Color;
+using platform::DrawingCache;
+using platform::DrawingKey;
 using platform::GraphicsContext;
 using platform::Point;
 using platform::Rect;
@@ -19,6 +23,24 @@ namespace {
 constexpr double kPieCellInset = 5.0;
 // Distance of hatch lines along each axis.
 constexpr double kHatchSpacing = 10.0;
+
+// A pie comes back unchanged while its chart is resized (its cell keeps its height, its centre moves
+// by whole points) and when a chart is shown again: its pixels are kept and copied. The outlines'
+// strokes cost Qt over a million instructions a slice at 2x. Room for a few pies of a large chart
+// at 2x; this thread's cache.
+DrawingCache& pieCache()
+{
+    thread_local DrawingCache cache(16 * 1024 * 1024);
+    return cache;
+}
+
+// A slice as drawPieWithCenter takes it.
+struct PieSlice {
+    Point center;
+    double radius, startAngle, endAngle;
+    Color fill, border;
+    bool fillPattern;
+};
 
 } // namespace
 
@@ -109,6 +131,7 @@ void BRChartDataDrawer::drawPieForSeries(GraphicsContext& context, const BRChart
                                          const Rect&, BRChartDrawMode mode, int64_t, int64_t) const
 {
     const Color seriesColor = series.chartColor().value_or(BRColors::chartBarColorForIndex(0));
+    std::vector<PieSlice> slices;
     for (int64_t i = 0; i < series.count(); ++i) {
         const BRChartPoint& point = *series.pointAtIndex(i);
         if (point.pointValues().empty()) continue;
@@ -116,10 +139,35 @@ void BRChartDataDrawer::drawPieForSeries(GraphicsContext& context, const BRChart
         const BRChartDataPointValue& slice = point.pointValues()[0];
         Color fill = point.color().value_or(seriesColor);
         if (mode == BRChartDrawModeSelection) fill = BRColors::chartSelectionColorForColor(fill);
-        drawPieWithCenter(context, {slice.origin.x + origin.x, slice.origin.y + origin.y}, slice.radius,
-                          slice.dimensions.width, slice.dimensions.height, fill, BRColors::borderColorForColor(fill),
-                          point.useFillPattern());
+        slices.push_back({{slice.origin.x + origin.x, slice.origin.y + origin.y}, slice.radius, slice.dimensions.width,
+                          slice.dimensions.height, fill, BRColors::borderColorForColor(fill), point.useFillPattern()});
     }
+    if (slices.empty()) return;
+    const auto draw = [&](GraphicsContext& target, Point shift) {
+        for (const PieSlice& s : slices)
+            drawPieWithCenter(target, {s.center.x - shift.x, s.center.y - shift.y}, s.radius, s.startAngle, s.endAngle,
+                              s.fill, s.border, s.fillPattern);
+    };
+    // One pie has one centre and radius (determinePiePointCoordinatesForSeries): it is drawn about
+    // its centre, so that the same pie elsewhere is the same drawing.
+    const Point center = slices.front().center;
+    const double radius = slices.front().radius;
+    bool onePie = radius > 0.0 && std::isfinite(radius) && std::isfinite(center.x) && std::isfinite(center.y);
+    for (const PieSlice& s : slices) onePie = onePie && s.center == center && s.radius == radius;
+    if (!onePie) {
+        draw(context, {0, 0});
+        return;
+    }
+    DrawingKey key;
+    key.add(radius);
+    for (const PieSlice& s : slices)
+        key.add(s.startAngle).add(s.endAngle).add(s.fill).add(s.border).add(s.fillPattern ? 1.0 : 0.0);
+    platform::GraphicsStateSaver saver(context);
+    context.translateCTM(center.x, center.y);
+    // The outline's stroke reaches half its width of 1 pt beyond the radius.
+    const double reach = radius + 1.0;
+    pieCache().draw(context, key, Rect(-reach, -reach, 2.0 * reach, 2.0 * reach), 0.0,
+                    [&](GraphicsContext& target) { draw(target, center); });
 }
 
 void BRChartDataDrawer::drawHighlightPieForPoint(GraphicsContext& context, const BRChartPoint& point, int64_t valueIndex,

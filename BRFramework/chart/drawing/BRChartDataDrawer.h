@@ -217,6 +217,9 @@ public:
     // total every slice is cleared (radius 0), so nothing stale is drawn. A NaN value is an empty slice.
     void determinePiePointCoordinatesForSeries(BRChartSeries& series, const platform::Rect& rect, int64_t subIndex,
                                                int64_t numberOfSubSeries) const;
+    // The series' slices (in selection mode the selected ones) as drawPieWithCenter draws them. A pie
+    // drawn before, moved by whole device pixels at most, is copied from this thread's kept pixels
+    // (platform::DrawingCache, with its conditions: no clip, full alpha, source-over).
     void drawPieForSeries(platform::GraphicsContext& context, const BRChartSeries& series, platform::Point origin,
                           const platform::Rect& clip, BRChartDrawMode mode, int64_t subIndex,
                           int64_t numberOfSubSeries) const;

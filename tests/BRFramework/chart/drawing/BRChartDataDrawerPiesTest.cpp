@@ -126,3 +126,40 @@ TEST(BRChartDataDrawerPies, HatchingAndSelectionLook)
     const QColor selectionColor = BRColors::chartSelectionColorForColor(Color()).toQColor();
     EXPECT_NEAR(pixelAt(selectionImage, 50, 100).alpha(), selectionColor.alpha(), 2);
 }
+
+// A pie comes back unchanged while a chart is resized (moved by whole points) and when it is shown
+// again: from the second time on its kept pixels are copied, and they must be the pixels drawn.
+TEST(BRChartDataDrawerPies, APieDrawnAgainElsewhereHasTheSamePixels)
+{
+    const Rect cell{0, 0, 300, 200};
+    const platform::Size picture{340, 240};
+    // The pie drawn at origin: under a clip, which nothing kept may serve.
+    const auto drawn = [&](const BRChartSeries& series, const BRChartDataDrawer& d, double scale, Point origin, bool clipped) {
+        platform::BitmapContext bitmap(picture, scale);
+        if (clipped) bitmap.context().clipToRect({0, 0, picture.width, picture.height});
+        d.drawPieForSeries(bitmap.context(), series, origin, {}, BRChartDrawModeSeries, 0, 1);
+        return bitmap.takeImage();
+    };
+    for (const double scale : {1.0, 2.0})
+        for (const bool hatched : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "scale " << scale << (hatched ? " hatched" : ""));
+            auto series = pie({3, 5, 2});
+            series->pointAtIndex(1)->setUseFillPattern(hatched);
+            BRChartDataDrawer d = drawer();
+            d.determinePiePointCoordinatesForSeries(*series, cell, 0, 1);
+            const QImage reference = drawn(*series, d, scale, {0, 0}, true);
+            const QRect pie(0, 0, int(cell.size.width * scale), int(cell.size.height * scale));
+            for (const Point origin : {Point{0, 0}, Point{17, 0}, Point{40, 40}, Point{3, 29}, Point{17, 0}}) {
+                const QImage image = drawn(*series, d, scale, origin, false);
+                // y up: the origin's y moves the pie up the picture.
+                const QPoint shift(int(origin.x * scale), int(-origin.y * scale));
+                EXPECT_EQ(image.copy(pie.translated(shift).translated(0, int((picture.height - cell.size.height) * scale))),
+                          reference.copy(pie.translated(0, int((picture.height - cell.size.height) * scale))))
+                    << origin.x << ", " << origin.y;
+            }
+            // Another share is another pie.
+            series->pointAtIndex(0)->setValue(6, 0);
+            d.determinePiePointCoordinatesForSeries(*series, cell, 0, 1);
+            EXPECT_EQ(drawn(*series, d, scale, {0, 0}, false), drawn(*series, d, scale, {0, 0}, true));
+        }
+}
