@@ -151,20 +151,18 @@ std::optional<std::vector<Polygon>> strokeOutline(const std::vector<Subpath>& su
 
 using Levels = std::array<QRgb, 256>;
 
-// The colour times each coverage, as a solid fill blends it.
-Levels fillLevels(const std::optional<Color>& color)
+// The colour (premultiplied) times each coverage, as a solid fill blends it.
+Levels fillLevels(QRgb colour)
 {
-    Levels levels{};
-    if (!color) return levels;
-    const QRgb colour = solidFillPixel(*color);
+    Levels levels;
     for (uint c = 0; c < 256; ++c) levels[c] = timesCoverage(colour, c);
     return levels;
 }
 
-// The shadow's colour at each level of its blurred mask, as the context's shadows colour it.
-Levels shadowLevels(const Color& color)
+// The shadow's colour (premultiplied) at each level of its blurred mask, as the context's shadows
+// colour it.
+Levels shadowLevels(QRgb colour)
 {
-    const QRgb colour = qPremultiply(color.toQColor().rgba());
     Levels levels{};
     for (uint32_t a = 0; a < 256; ++a) {
         const auto scaled = [&](int channel) { return (static_cast<uint32_t>(channel) * a + 127) / 255; };
@@ -198,6 +196,28 @@ int insideRunEnd(const uint8_t* covered, const uint8_t* outlined, int x, int las
     }
     while (x < last && covered[x] == 255 && outlined[x] == 0) ++x;
     return x;
+}
+
+// One past the last pixel of [x, last) up to which the pixels are clear; two pixels at a time.
+int clearRunEnd(const QRgb* pixels, int x, int last)
+{
+    for (uint64_t pair; x + 2 <= last; x += 2) {
+        std::memcpy(&pair, pixels + x, sizeof pair);
+        if (pair != 0) break;
+    }
+    while (x < last && pixels[x] == 0) ++x;
+    return x;
+}
+
+// Sets the bytes of a coverage span: the spans along a shape's edges are a byte or a few, below
+// what a call of memset is worth.
+void setCoverage(uint8_t* from, int count, uint8_t value)
+{
+    if (count >= 16) {
+        std::memset(from, value, size_t(count));
+        return;
+    }
+    for (int i = 0; i < count; ++i) from[i] = value;
 }
 
 // Sets [from, to) to value, eight pixels at a time where it can (blocks of a fixed size run as
@@ -261,26 +281,52 @@ void strokeThrough(GraphicsContext& context, const ShapeBody& body, const Bezier
 std::optional<Geometry> geometryOf(const ShapeBody& body, const QTransform& toDevice, double scale)
 {
     Geometry geometry;
-    for (Subpath& subpath : flatten(*body.fillPath, toDevice))
-        if (subpath.points.size() > 2) geometry.shape.push_back(std::move(subpath.points));
+    std::vector<Subpath> shape = flatten(*body.fillPath, toDevice);
     if (strokes(body) && !strokesThin(body, scale)) {
-        auto edges = strokeOutline(flatten(*body.strokePath, toDevice), *body.strokePath, body.strokeWidth * scale / 2.0);
+        // A body that outlines its own shape (a bubble) has it flattened once.
+        const std::vector<Subpath> outlined =
+            body.strokePath == body.fillPath ? std::vector<Subpath>() : flatten(*body.strokePath, toDevice);
+        auto edges = strokeOutline(body.strokePath == body.fillPath ? shape : outlined, *body.strokePath,
+                                   body.strokeWidth * scale / 2.0);
         if (!edges) return std::nullopt;
         geometry.outline = std::move(*edges);
     }
+    for (Subpath& subpath : shape)
+        if (subpath.points.size() > 2) geometry.shape.push_back(std::move(subpath.points));
     geometry.bounds = boundsOf(geometry.shape).united(boundsOf(geometry.outline));
     return geometry;
 }
 
-BodyLevels levelsOf(const ShapeBody& body)
+// The pixels a body's levels are made from: its casting fill's, fill's and outline's as a solid
+// fill paints them, and its shadow's colour premultiplied; clear for what it does not draw (whose
+// levels are all clear).
+std::array<QRgb, 4> levelPixelsOf(const ShapeBody& body)
 {
     const bool casts = body.shadow && body.castColor;
-    BodyLevels levels;
-    levels.cast = fillLevels(casts ? body.castColor : std::nullopt);
-    levels.fill = fillLevels(body.fillColor);
-    levels.stroke = fillLevels(strokes(body) ? body.strokeColor : std::nullopt);
-    levels.shadow = casts ? shadowLevels(body.shadow->effectiveColor()) : Levels{};
-    return levels;
+    const auto solid = [](const std::optional<Color>& color) { return color ? solidFillPixel(*color) : QRgb(0); };
+    return {solid(casts ? body.castColor : std::nullopt), solid(body.fillColor),
+            solid(strokes(body) ? body.strokeColor : std::nullopt),
+            casts ? qPremultiply(body.shadow->effectiveColor().toQColor().rgba()) : QRgb(0)};
+}
+
+// The colours body blends, valid until the next call on this thread: made again only when the
+// pixels they come from change, since the bodies drawn one after another (a chart's or a map's bubbles) mostly
+// share their colours.
+const BodyLevels& levelsOf(const ShapeBody& body)
+{
+    struct Kept {
+        std::optional<std::array<QRgb, 4>> pixels;
+        BodyLevels levels;
+    };
+    thread_local Kept kept;
+    const std::array<QRgb, 4> pixels = levelPixelsOf(body);
+    if (kept.pixels == pixels) return kept.levels;
+    kept.levels.cast = fillLevels(pixels[0]);
+    kept.levels.fill = fillLevels(pixels[1]);
+    kept.levels.stroke = fillLevels(pixels[2]);
+    kept.levels.shadow = shadowLevels(pixels[3]);
+    kept.pixels = pixels;
+    return kept.levels;
 }
 
 // Adds polygons moved by shift to raster.
@@ -333,7 +379,7 @@ bool paintBody(GraphicsContext& context, QImage& image, const ShapeBody& body, c
         int begin = width, end = 0;
         // By runs of one coverage: the inside of the shape is one run, whatever its width.
         fillRaster.forEachSpanOfRow(area.top() + y, rule, [&](int from, int to, uint8_t value) {
-            std::memset(row + from, value, size_t(to - from));
+            setCoverage(row + from, to - from, value);
             begin = std::min(begin, from);
             end = to;
         });
@@ -383,7 +429,7 @@ bool paintBody(GraphicsContext& context, QImage& image, const ShapeBody& body, c
         int edgeBegin = width, edgeEnd = 0;
         if (outlines) {
             strokeRaster.forEachSpanOfRow(y, CoverageRaster::FillRule::NonZero, [&](int from, int to, uint8_t value) {
-                std::memset(strokeRow + from, value, size_t(to - from));
+                setCoverage(strokeRow + from, to - from, value);
                 edgeBegin = std::min(edgeBegin, from);
                 edgeEnd = to;
             });
@@ -394,8 +440,13 @@ bool paintBody(GraphicsContext& context, QImage& image, const ShapeBody& body, c
         const int last = std::clamp(std::max(rowEnd[size_t(y - area.top())], edgeEnd), first, x1);
         const auto shade = [&](int from, int to) {
             if (!shaded) return;
-            for (int x = from; x < to; ++x) {
-                if (const uint level = shaded[x]) out[x] = sourceOver(shadowColours[level], out[x]);
+            for (int x = from; x < to;) {
+                // Over clear pixels (most of a fresh layer) the shadow's colour is the pixel, level 0
+                // clear as well.
+                for (const int clearEnd = clearRunEnd(out, x, to); x < clearEnd; ++x) out[x] = shadowColours[shaded[x]];
+                for (; x < to && out[x] != 0; ++x) {
+                    if (const uint level = shaded[x]) out[x] = sourceOver(shadowColours[level], out[x]);
+                }
             }
         };
         shade(x0, first);

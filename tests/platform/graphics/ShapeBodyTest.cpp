@@ -8,6 +8,7 @@
 #include "platform/graphics/ShapeBody.h"
 
 #include <QPainter>
+#include <functional>
 #include <gtest/gtest.h>
 #include <numeric>
 #include <random>
@@ -141,6 +142,45 @@ TEST(ShapeBodyTest, BodiesFromOneCoverageLookLikeTheirStepsAtOneAndTwoTimes)
             EXPECT_LE(difference.far, int(4 * scale * scale));
             EXPECT_LE(difference.near, int(0.03 * difference.pixels));
         }
+    }
+}
+
+TEST(ShapeBodyTest, EachPixelIsBlendedOverWhatLiesUnderIt)
+{
+    // A pixel's colour depends on its own pixel below only: over a picture drawn in stripes of
+    // columns (clear and not, of odd widths, so that clear runs start and end anywhere in a row
+    // and its shadow) each pixel is the pixel the same body gives over a clear picture or over
+    // one filled all over. Bodies in two colours one after the other, the second over the first.
+    const BezierPath first = bubbleOutline({45.2, 8.3}), second = bubbleOutline({41.0, 20.0});
+    const Color under = Color::calibratedRGB(0.9, 0.8, 0.2, 0.7);
+    const auto draw = [&](double scale, const std::function<bool(int)>& filledColumn) {
+        BitmapContext bitmap(kBodyPicture, scale);
+        GraphicsContext& context = bitmap.context();
+        context.setFillColor(under);
+        for (int x = 0; x < int(kBodyPicture.width * scale); ++x)
+            if (filledColumn(x)) context.fillRect(Rect(x / scale, 0, 1 / scale, kBodyPicture.height));
+        for (const auto& [path, fill] : {std::pair{&first, Color::calibratedWhite(0.95)},
+                                         std::pair{&second, Color::calibratedRGB(1.0, 199.0 / 255, 63.0 / 255)}}) {
+            ShapeBody body;
+            body.fillPath = body.strokePath = path;
+            body.shadow = Shadow{{0, 0}, 3.0, Color::calibratedWhite(0.3)};
+            body.castColor = body.strokeColor = Color::calibratedWhite(0.35);
+            body.fillColor = fill;
+            EXPECT_TRUE(drawShapeBody(context, body));
+        }
+        return bitmap.takeImage();
+    };
+    const auto striped = [](int x) { return x % 7 < 3 || x % 11 == 5; };
+    for (const double scale : {1.0, 2.0}) {
+        SCOPED_TRACE(scale);
+        const QImage clear = draw(scale, [](int) { return false; });
+        const QImage filled = draw(scale, [](int) { return true; });
+        const QImage stripes = draw(scale, striped);
+        int wrong = 0;
+        for (int y = 0; y < stripes.height(); ++y)
+            for (int x = 0; x < stripes.width(); ++x)
+                wrong += stripes.pixel(x, y) != (striped(x) ? filled : clear).pixel(x, y);
+        EXPECT_EQ(wrong, 0);
     }
 }
 
