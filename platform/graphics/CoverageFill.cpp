@@ -125,21 +125,21 @@ bool canFillThroughCoverage(GraphicsContext& context)
 
 namespace {
 
+// An edge in device pixels, as a slice's raster takes it.
 struct Edge {
     QPointF from, to;
-    double minX, maxX, minY, maxY;
 };
 
-// What a fill works out before it paints: the edges in device pixels, the pixels it may paint, its
-// slices of kSliceWidth columns and the rows each may cover. Which edges reach into each slice is
-// worked out by each band for its own rows (sliceBand), so that this part, done before any band
-// begins, stays short. Read only while the rows are painted.
+// What a fill works out before it paints: the edges of each of its slices of kSliceWidth columns
+// in device pixels, the pixels it may paint and the rows each slice may cover. A band of rows
+// takes from each slice's edges those over its rows as it paints them. Read only while the rows
+// are painted.
 struct FillPlan {
-    // The edges that reach into the paintable columns or lie left of them, by the slice their left
-    // ends lie in, and within a slice in the outlines' order: a slice's raster takes its edges in
-    // this order (which the sums of its cells depend on), whatever band they are painted in.
-    std::vector<Edge> edges;
-    std::vector<uint32_t> firstEdgeOfSlice; // per slice (and one past the last): where the edges whose left ends lie in it begin
+    // Per slice, the edges that reach into its columns, in the order its raster takes them (which
+    // the sums of its cells depend on): by the slice their left ends lie in, and within that in the
+    // outlines' order, whatever band they are painted in. An edge across several slices is in each.
+    std::vector<Edge> sliceEdges;
+    std::vector<uint32_t> firstOfSlice; // per slice (and one past the last): where its edges begin
     QRect box;               // the device pixels the outlines' box reaches
     QRect paintable;         // the pixels that may be painted: the picture (within the clip) and the outlines' box
     int firstSliceLeft = 0;  // the first slice's left column
@@ -149,10 +149,6 @@ struct FillPlan {
     // the row before; summed down the rows, the edges a row's painting walks. Only counted when
     // asked for (to cut bands of equal work for helpers).
     std::vector<int> edgesFromRowBefore;
-    // Only where the calling thread paints the fills in bands of rows one after the other
-    // (listEdgesByBand): the places in edges of those over each band's rows, in their order; per
-    // band (and one past the last), where its places begin.
-    std::vector<uint32_t> bandEdges, firstOfBand;
 };
 
 // Works out the plan for the polygons through device (which only scales and moves) into the
@@ -162,28 +158,24 @@ bool planFill(const QTransform& device, const QRect& picture, std::span<const st
               bool countRows, FillPlan& plan)
 {
     // Only scaled and moved (paintsImage): each point to device pixels as QTransform maps it.
+    // Mapped twice (for the box, then for the edges), a point comes out the same both times.
     const double sx = device.m11(), sy = device.m22(), tx = device.dx(), ty = device.dy();
     const auto toDevice = [&](const QPointF& p) { return QPointF(p.x() * sx + tx, p.y() * sy + ty); };
-    thread_local std::vector<Edge> outlined; // in the outlines' order
-    outlined.clear();
+    // The box first: the slices are laid from its left side.
     plan.box = QRect();
     double boxLeft = INFINITY, boxTop = INFINITY, boxRight = -INFINITY, boxBottom = -INFINITY;
+    size_t points = 0;
     for (const std::vector<QPointF>& polygon : polygons) {
-        if (polygon.empty()) continue;
-        QPointF from = toDevice(polygon.back());
+        points += polygon.size();
         for (const QPointF& point : polygon) {
-            // Level edges add no coverage but bound what lies in a slice.
-            const QPointF to = toDevice(point);
-            outlined.push_back({from, to, std::min(from.x(), to.x()), std::max(from.x(), to.x()),
-                                std::min(from.y(), to.y()), std::max(from.y(), to.y())});
-            boxLeft = std::min(boxLeft, to.x());
-            boxRight = std::max(boxRight, to.x());
-            boxTop = std::min(boxTop, to.y());
-            boxBottom = std::max(boxBottom, to.y());
-            from = to;
+            const QPointF p = toDevice(point);
+            boxLeft = std::min(boxLeft, p.x());
+            boxRight = std::max(boxRight, p.x());
+            boxTop = std::min(boxTop, p.y());
+            boxBottom = std::max(boxBottom, p.y());
         }
     }
-    if (outlined.empty()) return false;
+    if (!(boxLeft <= boxRight)) return false;
     const QRect box = plan.box = QRectF(QPointF(boxLeft, boxTop), QPointF(boxRight, boxBottom)).toAlignedRect();
     const QRect paintable = picture & box;
     if (paintable.isEmpty()) return false;
@@ -193,45 +185,95 @@ bool planFill(const QTransform& device, const QRect& picture, std::span<const st
     const int left = plan.firstSliceLeft = box.left();
     const int slices = plan.slices = (paintable.right() - left) / kSliceWidth + 1;
     const double paintableEnd = paintable.right() + 1;
-    // One pass over the edges for what the bands need: the slice each edge is taken on at (those
-    // right of what can be painted never are), the rows the edges reaching into each slice's
-    // columns span (only those can be covered in it; a level edge reaching across slices bounds
-    // them too), and how many edges each row has.
+    // One pass over the edges, in the outlines' order: the slices each reaches into (those right
+    // of what can be painted are dropped), the rows the edges of each slice span (only those can
+    // be covered in it; a level edge across slices bounds them too), how many edges each slice has
+    // and how many begin in it, and how many edges each row has.
+    struct Reaching {
+        Edge edge;
+        int first, last; // the slices it reaches into
+    };
+    thread_local std::vector<Reaching> reaching;
     thread_local std::vector<double> top, bottom;
-    thread_local std::vector<int> firstSlice; // per edge: the slice its left end lies in (-1: none)
+    // Per slice: its edges, those whose left ends lie in it, and those of them that reach on into
+    // the next.
+    thread_local std::vector<uint32_t> inSlice, beginning, reachingOn;
+    reaching.resize(points);
     top.assign(size_t(slices), INFINITY);
     bottom.assign(size_t(slices), -INFINITY);
-    firstSlice.resize(outlined.size());
-    plan.firstEdgeOfSlice.assign(size_t(slices) + 1, 0);
+    inSlice.assign(size_t(slices), 0);
+    beginning.assign(size_t(slices), 0);
+    reachingOn.assign(size_t(slices), 0);
     if (countRows) plan.edgesFromRowBefore.assign(size_t(paintable.height()) + 1, 0);
-    for (size_t i = 0; i < outlined.size(); ++i) {
-        const Edge& edge = outlined[i];
-        firstSlice[i] = -1;
-        if (edge.minX < paintableEnd) {
-            // Both ends lie right of the box's left side: truncation is the floor.
-            const int first = firstSlice[i] = int(edge.minX - left) / kSliceWidth;
-            const int last = std::min(slices - 1, int(edge.maxX - left) / kSliceWidth);
-            for (int slice = first; slice <= last; ++slice) {
-                top[size_t(slice)] = std::min(top[size_t(slice)], edge.minY);
-                bottom[size_t(slice)] = std::max(bottom[size_t(slice)], edge.maxY);
+    // Written through plain pointers: the loop then keeps its values in registers instead of
+    // finding the thread's vectors again after each store.
+    Reaching* const reached = reaching.data();
+    size_t reachingCount = 0;
+    double* const topOf = top.data();
+    double* const bottomOf = bottom.data();
+    uint32_t* const inSliceOf = inSlice.data();
+    uint32_t* const beginningOf = beginning.data();
+    uint32_t* const reachingOnOf = reachingOn.data();
+    int* const rowsOf = countRows ? plan.edgesFromRowBefore.data() - paintable.top() : nullptr;
+    for (const std::vector<QPointF>& polygon : polygons) {
+        if (polygon.empty()) continue;
+        QPointF from = toDevice(polygon.back());
+        for (const QPointF& point : polygon) {
+            const QPointF to = toDevice(point);
+            const Edge edge{from, to};
+            from = to;
+            const double minY = std::min(edge.from.y(), edge.to.y()), maxY = std::max(edge.from.y(), edge.to.y());
+            if (countRows) {
+                const int firstRow = std::max(paintable.top(), int(std::floor(minY)));
+                const int lastRow = std::min(paintable.bottom(), int(std::ceil(maxY)) - 1);
+                if (firstRow <= lastRow) {
+                    ++rowsOf[firstRow];
+                    --rowsOf[lastRow + 1];
+                }
             }
-            ++plan.firstEdgeOfSlice[size_t(first) + 1];
+            const double minX = std::min(edge.from.x(), edge.to.x());
+            if (!(minX < paintableEnd)) continue;
+            // Both ends lie right of the box's left side: truncation is the floor.
+            const int first = int(minX - left) / kSliceWidth;
+            const int last = std::min(slices - 1, int(std::max(edge.from.x(), edge.to.x()) - left) / kSliceWidth);
+            for (int slice = first; slice <= last; ++slice) {
+                topOf[slice] = std::min(topOf[slice], minY);
+                bottomOf[slice] = std::max(bottomOf[slice], maxY);
+                ++inSliceOf[slice];
+            }
+            ++beginningOf[first];
+            if (last > first) ++reachingOnOf[first];
+            reached[reachingCount++] = {edge, first, last};
         }
-        if (!countRows) continue;
-        const int firstRow = std::max(paintable.top(), int(std::floor(edge.minY)));
-        const int lastRow = std::min(paintable.bottom(), int(std::ceil(edge.maxY)) - 1);
-        if (firstRow > lastRow) continue;
-        ++plan.edgesFromRowBefore[size_t(firstRow - paintable.top())];
-        --plan.edgesFromRowBefore[size_t(lastRow + 1 - paintable.top())];
     }
-    // The edges by their first slices, in order within each.
-    for (size_t slice = 1; slice <= size_t(slices); ++slice) plan.firstEdgeOfSlice[slice] += plan.firstEdgeOfSlice[slice - 1];
-    plan.edges.resize(plan.firstEdgeOfSlice.back());
-    {
-        thread_local std::vector<uint32_t> filled;
-        filled.assign(plan.firstEdgeOfSlice.begin(), plan.firstEdgeOfSlice.end() - 1);
-        for (size_t i = 0; i < outlined.size(); ++i)
-            if (firstSlice[i] >= 0) plan.edges[filled[size_t(firstSlice[i])]++] = outlined[i];
+    // Each slice lists those that reach into it from slices before it (by the slice they begin in,
+    // then in order), then those that begin in it (in order). Most edges lie in one slice: they
+    // go straight to their places in order; those that reach on are sorted by the slice they
+    // begin in first.
+    plan.firstOfSlice.resize(size_t(slices) + 1);
+    thread_local std::vector<uint32_t> comingIn, beginningAt, reachingOnAt, onward;
+    comingIn.resize(size_t(slices));
+    beginningAt.resize(size_t(slices));
+    reachingOnAt.resize(size_t(slices));
+    uint32_t edges = 0, onwardCount = 0;
+    for (size_t slice = 0; slice < size_t(slices); ++slice) {
+        plan.firstOfSlice[slice] = comingIn[slice] = edges;
+        beginningAt[slice] = edges + inSlice[slice] - beginning[slice];
+        edges += inSlice[slice];
+        reachingOnAt[slice] = onwardCount;
+        onwardCount += reachingOn[slice];
+    }
+    plan.firstOfSlice[size_t(slices)] = edges;
+    plan.sliceEdges.resize(edges);
+    onward.resize(onwardCount);
+    for (uint32_t i = 0; i < uint32_t(reachingCount); ++i) {
+        const Reaching& r = reached[i];
+        plan.sliceEdges[beginningAt[size_t(r.first)]++] = r.edge;
+        if (r.last > r.first) onward[reachingOnAt[size_t(r.first)]++] = i;
+    }
+    for (const uint32_t i : onward) {
+        const Reaching& r = reached[i];
+        for (int slice = r.first + 1; slice <= r.last; ++slice) plan.sliceEdges[comingIn[size_t(slice)]++] = r.edge;
     }
     plan.sliceTop.assign(size_t(slices), 0);
     plan.sliceBottom.assign(size_t(slices), -1);
@@ -243,85 +285,15 @@ bool planFill(const QTransform& device, const QRect& picture, std::span<const st
     return true;
 }
 
-// Lists the edges of the plan over each band of rows (tops: each band's first row, and one past
-// the last band's last) in plan.bandEdges, so that each band looks through its own edges only
-// instead of all of them: an edge over several bands is listed in each, in the plan's order.
-void listEdgesByBand(FillPlan& plan, std::span<const int> tops)
+// Adds to raster the edges of the plan's slice that reach into the rows [firstRow, lastRow], in
+// the plan's order.
+void addEdgesOfSlice(CoverageRaster& raster, const FillPlan& plan, int slice, int firstRow, int lastRow)
 {
-    const int bands = int(tops.size()) - 1;
-    // The bands an edge reaches into: from the one whose rows end below its top to the last that
-    // begins above its bottom.
-    const auto firstBand = [&](double minY) {
-        return int(std::upper_bound(tops.begin() + 1, tops.end() - 1, minY, [](double y, int t) { return y < t; })
-                   - (tops.begin() + 1));
-    };
-    const auto lastBand = [&](double maxY) {
-        return int(std::lower_bound(tops.begin() + 1, tops.end() - 1, maxY, [](int t, double y) { return t < y; })
-                   - (tops.begin() + 1));
-    };
-    thread_local std::vector<std::pair<int, int>> reach; // per edge: its first and last band
-    reach.resize(plan.edges.size());
-    plan.firstOfBand.assign(size_t(bands) + 1, 0);
-    for (size_t i = 0; i < plan.edges.size(); ++i) {
-        const Edge& edge = plan.edges[i];
-        reach[i] = {firstBand(edge.minY), lastBand(edge.maxY)};
-        for (int band = reach[i].first; band <= reach[i].second; ++band) ++plan.firstOfBand[size_t(band) + 1];
-    }
-    for (size_t band = 1; band <= size_t(bands); ++band) plan.firstOfBand[band] += plan.firstOfBand[band - 1];
-    plan.bandEdges.resize(plan.firstOfBand.back());
-    thread_local std::vector<uint32_t> filled;
-    filled.assign(plan.firstOfBand.begin(), plan.firstOfBand.end() - 1);
-    for (size_t i = 0; i < plan.edges.size(); ++i)
-        for (int band = reach[i].first; band <= reach[i].second; ++band) plan.bandEdges[filled[size_t(band)]++] = uint32_t(i);
-}
-
-// The places (in plan.edges) of the edges of one band listed by listEdgesByBand.
-std::span<const uint32_t> edgesOfBand(const FillPlan& plan, size_t band)
-{
-    return std::span(plan.bandEdges).subspan(plan.firstOfBand[band], plan.firstOfBand[band + 1] - plan.firstOfBand[band]);
-}
-
-// Which of a plan's edges reach into each slice's rows within a band of rows. Worked out by the
-// thread that paints the band, from the edges in its rows.
-struct BandSlices {
-    std::vector<size_t> firstOfSlice; // per slice (and one past the last): where its edges begin in sliceEdges
-    std::vector<const Edge*> sliceEdges;
-    std::vector<int> sliceTop, sliceBottom; // per slice: the plan's rows of it within the band (bottom < top: none)
-};
-
-// From the plan's edges over the rows [bandTop, bandBottom]: those listed (places in plan.edges,
-// in its order; a list may hold more than the band's) or, without a list, all of them.
-void sliceBand(const FillPlan& plan, int bandTop, int bandBottom, std::optional<std::span<const uint32_t>> listed,
-               BandSlices& band)
-{
-    const int left = plan.firstSliceLeft, slices = plan.slices;
-    const size_t count = listed ? listed->size() : plan.edges.size();
-    const auto placeAt = [&listed](size_t k) { return listed ? size_t((*listed)[k]) : k; };
-    // The edges reaching into each slice: taken on at the slice their left ends lie in (which they
-    // reach into), dropped once the slices have passed their right ends.
-    thread_local std::vector<const Edge*> active;
-    active.clear();
-    band.firstOfSlice.assign(size_t(slices) + 1, 0);
-    band.sliceEdges.clear();
-    band.sliceTop.assign(size_t(slices), 0);
-    band.sliceBottom.assign(size_t(slices), -1);
-    size_t next = 0;
-    for (int slice = 0, sliceLeft = left; slice < slices; ++slice, sliceLeft += kSliceWidth) {
-        std::erase_if(active, [sliceLeft](const Edge* edge) { return edge->maxX < sliceLeft; });
-        for (const size_t end = plan.firstEdgeOfSlice[size_t(slice) + 1]; next < count && placeAt(next) < end; ++next) {
-            const Edge& edge = plan.edges[placeAt(next)];
-            if (edge.maxY > bandTop && edge.minY < bandBottom + 1) active.push_back(&edge);
-        }
-        const int firstRow = std::max(bandTop, plan.sliceTop[size_t(slice)]);
-        const int lastRow = std::min(bandBottom, plan.sliceBottom[size_t(slice)]);
-        band.firstOfSlice[size_t(slice)] = band.sliceEdges.size();
-        if (lastRow < firstRow) continue;
-        band.sliceTop[size_t(slice)] = firstRow;
-        band.sliceBottom[size_t(slice)] = lastRow;
-        for (const Edge* edge : active)
-            if (edge->maxY > firstRow && edge->minY < lastRow + 1) band.sliceEdges.push_back(edge);
-    }
-    band.firstOfSlice[size_t(slices)] = band.sliceEdges.size();
+    const Edge* edge = plan.sliceEdges.data() + plan.firstOfSlice[size_t(slice)];
+    const Edge* const end = plan.sliceEdges.data() + plan.firstOfSlice[size_t(slice) + 1];
+    for (; edge != end; ++edge)
+        if (std::max(edge->from.y(), edge->to.y()) > firstRow && std::min(edge->from.y(), edge->to.y()) < lastRow + 1)
+            raster.addEdge(edge->from, edge->to);
 }
 
 // Paints the rows [bandTop, bandBottom] of the plan: blended straight into bits (an image's
@@ -329,21 +301,17 @@ void sliceBand(const FillPlan& plan, int bandTop, int bandBottom, std::optional<
 // Each row comes out the same whatever band it is painted in (CoverageRaster's rows do not
 // depend on the area's other rows).
 // sources: for one colour painted straight, the colour times each coverage (null otherwise).
-// listed: the band's edges as listEdgesByBand lists them (without: the band looks through all).
 void paintBand(const FillPlan& plan, CoverageRaster::FillRule rule, const CoverageFillColours& colours,
-               const QRgb* sources, int bandTop, int bandBottom, std::optional<std::span<const uint32_t>> listed,
-               uchar* bits, qsizetype line, QPainter* painter)
+               const QRgb* sources, int bandTop, int bandBottom, uchar* bits, qsizetype line, QPainter* painter)
 {
     thread_local CoverageRaster raster;
     thread_local std::vector<QRgb> pixels;
     thread_local std::vector<float> coverFromLeft;
-    thread_local BandSlices band;
-    sliceBand(plan, bandTop, bandBottom, listed, band);
     coverFromLeft.assign(size_t(bandBottom - bandTop + 1), 0.0f);
     const QRect& paintable = plan.paintable;
     for (int slice = 0, left = plan.firstSliceLeft; slice < plan.slices; ++slice, left += kSliceWidth) {
-        const int firstRow = band.sliceTop[size_t(slice)];
-        const int lastRow = band.sliceBottom[size_t(slice)];
+        const int firstRow = std::max(bandTop, plan.sliceTop[size_t(slice)]);
+        const int lastRow = std::min(bandBottom, plan.sliceBottom[size_t(slice)]);
         if (lastRow < firstRow) continue;
         const int right = std::min(left + kSliceWidth, paintable.right() + 1);
         const QRect area(QPoint(left, firstRow), QPoint(right - 1, lastRow));
@@ -351,10 +319,7 @@ void paintBand(const FillPlan& plan, CoverageRaster::FillRule rule, const Covera
         if (right > paintable.left()) raster.reset(area);
         else raster.resetForWinding(area);
         raster.addCoversFromLeft(coverFromLeft.data() + (firstRow - bandTop));
-        for (size_t i = band.firstOfSlice[size_t(slice)]; i < band.firstOfSlice[size_t(slice) + 1]; ++i) {
-            const Edge* edge = band.sliceEdges[i];
-            raster.addEdge(edge->from, edge->to);
-        }
+        addEdgesOfSlice(raster, plan, slice, firstRow, lastRow);
         if (right > paintable.left()) {
             // Columns left of what can be painted are passed over (their winding is passed on).
             const int skip = std::max(0, paintable.left() - left);
@@ -437,8 +402,8 @@ bool fillInTurn(QPainter& painter, std::span<const FillRef> fills, const std::fu
             // World coordinates become device pixels, whatever lies between (the device's pixel ratio).
             painter.setWorldTransform(painter.deviceTransform().inverted() * painter.worldTransform());
             painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-            paintBand(plan, fill.rule, *fill.colours, nullptr, plan.paintable.top(), plan.paintable.bottom(), std::nullopt,
-                      nullptr, 0, &painter);
+            paintBand(plan, fill.rule, *fill.colours, nullptr, plan.paintable.top(), plan.paintable.bottom(), nullptr, 0,
+                      &painter);
             painter.restore();
         }
         return true;
@@ -491,41 +456,35 @@ bool fillInTurn(QPainter& painter, std::span<const FillRef> fills, const std::fu
     const qsizetype line = image->bytesPerLine();
     // Each band paints the fills in turn in its own rows: a row sees them in the same order, and
     // comes out as in one band. The plans are passed as this thread's objects: named in a helper,
-    // a thread-local is the helper's. listed: whether the plans list their edges by band (and
-    // band which band this is of those they list).
+    // a thread-local is the helper's.
     const std::vector<FillPlan>& shared = plans;
     const std::vector<size_t>& order = planned;
-    const auto paintRows = [&shared, &order, &products, fills, bits, line](int top, int bottom, bool listed, size_t band) {
+    const auto paintRows = [&shared, &order, &products, fills, bits, line](int top, int bottom) {
         for (const size_t i : order) {
             const FillPlan& plan = shared[i];
             const CoverageFillColours& colours = *fills[i].colours;
             const QRgb* sources = colours.rows.empty() && colours.columns.empty() ? products[i].data() : nullptr;
             const int from = std::max(top, plan.paintable.top()), to = std::min(bottom, plan.paintable.bottom());
             if (from <= to)
-                paintBand(plan, fills[i].rule, colours, sources, from, to,
-                          listed ? std::optional(edgesOfBand(plan, band)) : std::nullopt, bits, line, nullptr);
+                paintBand(plan, fills[i].rule, colours, sources, from, to, bits, line, nullptr);
         }
     };
     if (!helpers) {
-        // Bands only to keep the pixels in cache from one fill to the next, each through the edges
-        // over it, listed for each fill once.
+        // Bands only to keep the pixels in cache from one fill to the next.
         const int bandRows = std::max<long>(kMinimumCachedBandRows, kCachedBandPixels / std::max(1, rows.width()));
         const int bands = planned.size() < 2 ? 1 : std::max(1, rows.height() / bandRows);
         if (bands == 1) {
-            paintRows(rows.top(), rows.bottom(), false, 0);
+            paintRows(rows.top(), rows.bottom());
             return true;
         }
-        thread_local std::vector<int> cachedTops;
-        cachedTops.clear();
-        for (int band = 0; band <= bands; ++band) cachedTops.push_back(rows.top() + int(long(rows.height()) * band / bands));
-        for (const size_t i : planned) listEdgesByBand(plans[i], cachedTops);
-        for (size_t band = 0; band < size_t(bands); ++band) paintRows(cachedTops[band], cachedTops[band + 1] - 1, true, band);
+        for (int band = 0; band < bands; ++band)
+            paintRows(rows.top() + int(long(rows.height()) * band / bands), rows.top() + int(long(rows.height()) * (band + 1) / bands) - 1);
         return true;
     }
     // Bands are for helpers to share.
     const int bands = int(std::min<long>(kBands, rows.height() / kMinimumBandRows));
     if (bands < 2 || pixels < kBandedPixels) {
-        paintRows(rows.top(), rows.bottom(), false, 0);
+        paintRows(rows.top(), rows.bottom());
         return true;
     }
     // Bands of about equal work: a row costs a little for each fill over it and more for each edge
@@ -553,7 +512,7 @@ bool fillInTurn(QPainter& painter, std::span<const FillRef> fills, const std::fu
     bandTops.push_back(rows.bottom() + 1);
     const std::vector<int>& tops = bandTops;
     runBlocksOnHelpers(tops.size() - 1, kBandHelpers, [&paintRows, &tops](size_t band) {
-        paintRows(tops[band], tops[band + 1] - 1, false, 0);
+        paintRows(tops[band], tops[band + 1] - 1);
     });
     return true;
 }
@@ -563,25 +522,22 @@ bool fillInTurn(QPainter& painter, std::span<const FillRef> fills, const std::fu
 QRect coverageSpans(std::span<const std::vector<QPointF>> polygons, const QRect& picture, std::vector<CoverageSpan>& spans)
 {
     thread_local FillPlan plan;
-    thread_local BandSlices band;
     thread_local CoverageRaster raster;
     thread_local std::vector<float> coverFromLeft;
     spans.clear();
     if (!planFill(QTransform(), picture, polygons, false, plan)) return plan.box;
     const QRect& paintable = plan.paintable;
-    sliceBand(plan, paintable.top(), paintable.bottom(), std::nullopt, band);
     coverFromLeft.assign(size_t(paintable.height()), 0.0f);
     for (int slice = 0, left = plan.firstSliceLeft; slice < plan.slices; ++slice, left += kSliceWidth) {
-        const int firstRow = band.sliceTop[size_t(slice)];
-        const int lastRow = band.sliceBottom[size_t(slice)];
+        const int firstRow = plan.sliceTop[size_t(slice)];
+        const int lastRow = plan.sliceBottom[size_t(slice)];
         if (lastRow < firstRow) continue;
         const int right = std::min(left + kSliceWidth, paintable.right() + 1);
         const QRect area(QPoint(left, firstRow), QPoint(right - 1, lastRow));
         if (right > paintable.left()) raster.reset(area);
         else raster.resetForWinding(area);
         raster.addCoversFromLeft(coverFromLeft.data() + (firstRow - paintable.top()));
-        for (size_t i = band.firstOfSlice[size_t(slice)]; i < band.firstOfSlice[size_t(slice) + 1]; ++i)
-            raster.addEdge(band.sliceEdges[i]->from, band.sliceEdges[i]->to);
+        addEdgesOfSlice(raster, plan, slice, firstRow, lastRow);
         if (right > paintable.left()) {
             // Columns left of the picture are passed over (their winding is passed on).
             const int skip = std::max(0, paintable.left() - left);
