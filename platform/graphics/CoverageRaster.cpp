@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <emmintrin.h>
+#include <xmmintrin.h>
 #include <type_traits>
 #include <utility>
 
@@ -10,25 +11,34 @@ namespace platform {
 
 void CoverageRaster::reset(const QRect& area)
 {
-    for (size_t row = 0; row < m_rowCover.size(); ++row) {
-        float* cells = m_cells.data() + row * size_t(m_stride);
-        uint64_t* marks = m_marks.data() + row * size_t(m_words);
-        for (int word = 0; word < m_words; ++word) {
-            if (!marks[word]) continue;
-            // From the first marked cell of the word to its last: the unmarked ones between are zero.
-            const int first = word * 64 + std::countr_zero(marks[word]);
-            const int last = word * 64 + 63 - std::countl_zero(marks[word]);
-            std::fill_n(cells + first, last - first + 1, 0.0f);
+    // The layout in locals: the stores below could otherwise be taken to change the members.
+    const size_t rowsBefore = m_rowCover.size(), stride = size_t(m_stride);
+    const int words = m_words;
+    float* cells = m_cells.data();
+    uint64_t* marks = m_marks.data();
+    for (size_t row = 0; row < rowsBefore; ++row, cells += stride, marks += words) {
+        for (int word = 0; word < words; ++word) {
+            // Each block of 16 cells that holds a marked one, cleared whole: the unmarked cells
+            // among them are zero, and those past the area's columns lie in the row's cells beyond
+            // them, in the next rows' (cleared as well) or in the padding past the last row
+            // (kPadding). A few stores a marked row; clearing from the first marked cell to the
+            // last, the compiler made it a call of memset a row, which cost more than the stores.
+            for (uint64_t blocks = marks[word]; blocks;) {
+                const int block = std::countr_zero(blocks) & ~15;
+                float* at = cells + word * 64 + block;
+                for (int i = 0; i < 16; i += 4) _mm_storeu_ps(at + i, _mm_setzero_ps());
+                blocks &= ~(uint64_t(0xffff) << block);
+            }
             marks[word] = 0;
         }
-        cells[m_stride - 2] = cells[m_stride - 1] = 0.0f;
+        cells[stride - 2] = cells[stride - 1] = 0.0f;
     }
     m_area = area.isValid() ? area : QRect();
     const size_t rows = size_t(std::max(0, m_area.height()));
     m_stride = m_area.width() + 2;
     m_words = (m_area.width() + 63) / 64;
     // All cells and marks are clear now, whatever the new rows' layout.
-    if (m_cells.size() < size_t(m_stride) * rows) m_cells.assign(size_t(m_stride) * rows, 0.0f);
+    if (m_cells.size() < size_t(m_stride) * rows + kPadding) m_cells.assign(size_t(m_stride) * rows + kPadding, 0.0f);
     if (m_marks.size() < size_t(m_words) * rows) m_marks.assign(size_t(m_words) * rows, 0);
     m_rowCover.assign(rows, 0.0);
     if (m_row.size() < size_t(m_area.width())) m_row.resize(size_t(m_area.width()));

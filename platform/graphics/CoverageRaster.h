@@ -119,8 +119,9 @@ private:
     // cross a row inside one column and leave area in just those two cells.
     std::vector<uint64_t> m_pairMarks;
     // Every unmarked cell of the area's columns is zero, and so is every cell beyond them once
-    // reset (reset clears only the marked ones and those beyond).
+    // reset (reset clears only the marked ones and those beyond, and the padding).
     std::vector<float> m_cells;     // per cell: the signed area its edges leave, to be summed along the row
+    static constexpr size_t kPadding = 16; // cells past the last row's, into which reset may clear a block of 16
     std::vector<uint64_t> m_marks;  // per row: which of its cells any edge left area in
     std::vector<double> m_rowCover; // per row: the sum of its cells
     std::vector<uint8_t> m_row;

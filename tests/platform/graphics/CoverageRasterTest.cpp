@@ -278,3 +278,30 @@ TEST(CoverageRaster, StretchesGiveEachColumnItsCoverage)
     }
     EXPECT_GT(fours, 100);
 }
+
+TEST(CoverageRaster, AReusedRasterGivesWhatAFreshOneGives)
+{
+    // reset clears only what the last area's edges touched: whatever it leaves behind would show in
+    // the next area's rows. Areas of one word of marks a row and more, wider and narrower, taller
+    // and shorter than the one before, each with the saw's dense crossings.
+    const Polygons polygons{saw(), square(5.25, 2.5, 21.5, false), QPolygonF{{2, 20}, {195, 20.3}, {195, 20.6}, {2, 20.9}}};
+    CoverageRaster reused;
+    for (const QRect& area : {QRect(0, 0, 70, 30), QRect(3, 2, 9, 25), QRect(0, 0, 64, 30), QRect(40, 5, 3, 10),
+                              QRect(0, 0, 130, 30), QRect(1, 3, 62, 20), QRect(0, 0, 200, 30)}) {
+        SCOPED_TRACE(testing::Message() << "area " << area.x() << "," << area.y() << " " << area.width() << "x" << area.height());
+        CoverageRaster fresh;
+        fresh.reset(area);
+        reused.reset(area);
+        for (const QPolygonF& polygon : polygons) {
+            fresh.addPolygon(polygon.constData(), size_t(polygon.size()));
+            reused.addPolygon(polygon.constData(), size_t(polygon.size()));
+        }
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            std::vector<int> ours, theirs;
+            reused.forEachSpanOfRow(y, Rule::NonZero, [&](int from, int to, uint8_t value) { ours.insert(ours.end(), {from, to, value}); });
+            fresh.forEachSpanOfRow(y, Rule::NonZero, [&](int from, int to, uint8_t value) { theirs.insert(theirs.end(), {from, to, value}); });
+            EXPECT_EQ(ours, theirs) << "row " << y;
+            EXPECT_EQ(reused.coverAcrossRow(y), fresh.coverAcrossRow(y)) << "row " << y;
+        }
+    }
+}
