@@ -25,41 +25,44 @@ bool usable(QPointF p)
 // The outline of one open sub-path of distinct consecutive points (at least two) into polygon.
 void outlineOf(std::span<const QPointF> points, double halfWidth, std::vector<QPointF>& polygon)
 {
-    // Per segment: its direction (unit) and the offset to its left side (direction turned, times
-    // half the width).
+    // Per segment: the offset to its left side (its unit direction turned, times half the width)
+    // and the turn at the corner after it (negative: towards the left side, its inner side).
     const size_t segments = points.size() - 1;
-    thread_local std::vector<QPointF> directions, offsets;
-    directions.resize(segments);
+    thread_local std::vector<QPointF> offsets;
+    thread_local std::vector<double> turns;
     offsets.resize(segments);
+    turns.resize(segments);
+    QPointF before;
     for (size_t i = 0; i < segments; ++i) {
         const double dx = points[i + 1].x() - points[i].x(), dy = points[i + 1].y() - points[i].y();
         const double length = std::sqrt(dx * dx + dy * dy);
-        directions[i] = QPointF(dx / length, dy / length);
-        offsets[i] = QPointF(directions[i].y() * halfWidth, -directions[i].x() * halfWidth);
+        const QPointF direction(dx / length, dy / length);
+        offsets[i] = QPointF(direction.y() * halfWidth, -direction.x() * halfWidth);
+        if (i > 0) turns[i - 1] = before.x() * direction.y() - before.y() * direction.x();
+        before = direction;
     }
-    // The turn at the corner after segment i: negative turns towards the left side (its inner side).
-    const auto turn = [&](size_t i) {
-        return directions[i].x() * directions[i + 1].y() - directions[i].y() * directions[i + 1].x();
-    };
-    polygon.clear();
-    polygon.reserve(4 * points.size() + 2);
-    polygon.push_back(points[0] + offsets[0]);
-    for (size_t i = 0; i < segments; ++i) {
+    // Written in place: at most three points a corner on each side, two at each end and the start
+    // again.
+    polygon.resize(6 * points.size() + 2);
+    QPointF* out = polygon.data();
+    *out++ = points[0] + offsets[0];
+    for (size_t i = 0; i + 1 < segments; ++i) {
         const QPointF& corner = points[i + 1];
-        polygon.push_back(corner + offsets[i]);
-        if (i + 1 == segments) break;
-        if (turn(i) < 0) polygon.push_back(corner);
-        polygon.push_back(corner + offsets[i + 1]);
+        *out++ = corner + offsets[i];
+        if (turns[i] < 0) *out++ = corner;
+        *out++ = corner + offsets[i + 1];
     }
+    *out++ = points[segments] + offsets[segments - 1];
     // Across the end, then back along the right side.
-    polygon.push_back(points[segments] - offsets[segments - 1]);
-    for (size_t i = segments; i-- > 0;) {
-        polygon.push_back(points[i] - offsets[i]);
-        if (i == 0) break;
-        if (turn(i - 1) > 0) polygon.push_back(points[i]);
-        polygon.push_back(points[i] - offsets[i - 1]);
+    *out++ = points[segments] - offsets[segments - 1];
+    for (size_t i = segments; --i > 0;) {
+        *out++ = points[i] - offsets[i];
+        if (turns[i - 1] > 0) *out++ = points[i];
+        *out++ = points[i] - offsets[i - 1];
     }
-    polygon.push_back(points[0] + offsets[0]);
+    *out++ = points[0] - offsets[0];
+    *out++ = points[0] + offsets[0];
+    polygon.resize(size_t(out - polygon.data()));
 }
 
 } // namespace
