@@ -33,6 +33,8 @@ bool hasRowsOfOneColour(const QImage& image);
 // a large picture whose every row is one colour). Only when that gives a copy's pixels: the image
 // is marked, has no alpha channel, and is drawn whole (full opacity, source-over or source) by the
 // raster engine; otherwise it draws nothing and returns false.
+// The runs of rows are read from the image once for each state of its pixels and kept (a few
+// images a thread).
 // The painter's clip must be made of whole pixels (rectangles, regions): under an antialiased clip
 // a fill and a copy round the edge pixels differently.
 //

@@ -132,4 +132,20 @@ TEST(ImageBlit, RowsOfOneColourFillWhatACopyWrites)
         }
         if (c.fills) EXPECT_EQ(differences(once, banded), "") << c.name;
     }
+
+    // A band filled, then given other colours, fills with its new colours.
+    QImage picture = band(QImage::Format_RGB32, 255);
+    const auto fillsAsACopy = [&](const char* name) {
+        QImage once = background({64, 80}), banded = once;
+        QPainter copy(&once), fill(&banded);
+        copy.drawImage(QPoint(2, 3), picture);
+        EXPECT_TRUE(fillRowsOfOneColour(fill, QPoint(2, 3), picture)) << name;
+        copy.end();
+        fill.end();
+        EXPECT_EQ(differences(once, banded), "") << name;
+    };
+    fillsAsACopy("before");
+    for (int y = 10; y < 50; ++y)
+        for (int x = 0; x < picture.width(); ++x) picture.setPixelColor(x, y, y < 30 ? QColor(10, 200, 30) : QColor(250, 20, 60));
+    fillsAsACopy("after new colours");
 }
