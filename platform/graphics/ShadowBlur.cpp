@@ -260,14 +260,17 @@ public:
     // A mask's rows without their padding, one after another.
     using Packed = std::unique_ptr<uint8_t[]>;
 
-    // True when a mask like this one was blurred with radius r: mask then holds the blurred one.
-    bool restore(const Mask& mask, int r, size_t hash) const
+    // True when a mask like from was blurred with radius r: to (of from's size, or from itself)
+    // then holds the blurred one.
+    bool restore(const Mask& from, const Mask& to, int r, size_t hash) const
     {
         for (const Entry& entry : m_entries) {
-            if (entry.hash != hash || entry.radius != r || entry.width != mask.width || entry.height != mask.height) continue;
-            if (!sameRows(entry.unblurred, mask)) continue;
-            for (int y = 0; y < mask.height; ++y)
-                std::memcpy(mask.row(y), entry.blurred.get() + static_cast<size_t>(y) * mask.width, mask.width);
+            if (entry.hash != hash || entry.radius != r || entry.width != from.width || entry.height != from.height) continue;
+            if (!sameRows(entry.unblurred, from)) continue;
+            for (int y = 0; y < to.height; ++y) {
+                std::memcpy(to.row(y), entry.blurred.get() + static_cast<size_t>(y) * to.width, to.width);
+                std::memset(to.row(y) + to.width, 0, size_t(to.stride - to.width));
+            }
             return true;
         }
         return false;
@@ -346,7 +349,7 @@ void blur(const Mask& mask, int r)
     thread_local std::vector<uint8_t> transposed;
     const bool keepable = KeptBlurs::keepable(mask);
     const size_t hash = keepable ? KeptBlurs::hashOf(mask) : 0;
-    if (keepable && keptBlurs.restore(mask, r, hash)) return;
+    if (keepable && keptBlurs.restore(mask, mask, r, hash)) return;
     KeptBlurs::Packed unblurred = keepable ? KeptBlurs::packedRows(mask) : nullptr;
     // Down the columns, then, transposed, down what were the rows.
     blurColumns(mask, r, scratch);
@@ -359,35 +362,41 @@ void blur(const Mask& mask, int r)
     if (keepable) keptBlurs.keep(std::move(unblurred), mask, r, hash);
 }
 
-void blurRowsFirst(const Mask& mask, int r)
+void blurRowsFirst(const Mask& mask, int r) { blurRowsFirst(mask, mask, r); }
+
+void blurRowsFirst(const Mask& from, const Mask& to, int r)
 {
-    if (r <= 0) return;
+    if (r <= 0) {
+        if (from.data != to.data)
+            for (int y = 0; y < from.height; ++y) std::memcpy(to.row(y), from.row(y), size_t(from.stride));
+        return;
+    }
     thread_local KeptBlurs keptBlurs;
     thread_local BlurScratch scratch;
     thread_local RowScratch rowScratch;
-    const bool keepable = KeptBlurs::keepable(mask);
-    const size_t hash = keepable ? KeptBlurs::hashOf(mask) : 0;
-    if (keepable && keptBlurs.restore(mask, r, hash)) return;
-    KeptBlurs::Packed unblurred = keepable ? KeptBlurs::packedRows(mask) : nullptr;
+    const bool keepable = KeptBlurs::keepable(from);
+    const size_t hash = keepable ? KeptBlurs::hashOf(from) : 0;
+    if (keepable && keptBlurs.restore(from, to, r, hash)) return;
+    KeptBlurs::Packed unblurred = keepable ? KeptBlurs::packedRows(from) : nullptr;
     // Along the rows, into a mask of their own: a shape's body has runs of equal rows (clear ones
     // around it, full ones through its middle), and each run is blurred once; and each row only
     // where it changes.
-    scratch.rows.resize(static_cast<size_t>(mask.stride) * static_cast<size_t>(mask.height));
-    const Mask rows{scratch.rows.data(), mask.width, mask.height, mask.stride};
-    for (int y = 0; y < mask.height; ++y) {
-        const uint8_t* in = mask.row(y);
+    scratch.rows.resize(static_cast<size_t>(from.stride) * static_cast<size_t>(from.height));
+    const Mask rows{scratch.rows.data(), from.width, from.height, from.stride};
+    for (int y = 0; y < from.height; ++y) {
+        const uint8_t* in = from.row(y);
         uint8_t* out = rows.row(y);
-        if (y > 0 && std::memcmp(in, mask.row(y - 1), size_t(mask.stride)) == 0) {
-            std::memcpy(out, rows.row(y - 1), size_t(mask.stride));
+        if (y > 0 && std::memcmp(in, from.row(y - 1), size_t(from.stride)) == 0) {
+            std::memcpy(out, rows.row(y - 1), size_t(from.stride));
             continue;
         }
-        std::memcpy(out, in, size_t(mask.stride));
-        if (r <= kMaxSmallBoxRadius) blurRow<SmallBox>(in, out, rowScratch, mask.width, r);
-        else blurRow<LargeBox>(in, out, rowScratch, mask.width, r);
+        std::memcpy(out, in, size_t(from.stride));
+        if (r <= kMaxSmallBoxRadius) blurRow<SmallBox>(in, out, rowScratch, from.width, r);
+        else blurRow<LargeBox>(in, out, rowScratch, from.width, r);
     }
-    // Then down the columns, back into the mask.
-    blurColumnsInto(rows, mask, r, scratch);
-    if (keepable) keptBlurs.keep(std::move(unblurred), mask, r, hash);
+    // Then down the columns, into to.
+    blurColumnsInto(rows, to, r, scratch);
+    if (keepable) keptBlurs.keep(std::move(unblurred), to, r, hash);
 }
 
 } // namespace platform::shadowblur

@@ -38,5 +38,8 @@ void blur(const Mask& mask, int r);
 // falls differently, and far cheaper for masks with runs of equal rows, which need no turning.
 // Its own kept blurs.
 void blurRowsFirst(const Mask& mask, int r);
+// The same blur of from into to, a mask of from's size and stride; from stays as it was (unless
+// it is to), which saves a copy where both are wanted.
+void blurRowsFirst(const Mask& from, const Mask& to, int r);
 
 } // namespace platform::shadowblur

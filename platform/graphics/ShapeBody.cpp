@@ -198,15 +198,22 @@ int insideRunEnd(const uint8_t* covered, const uint8_t* outlined, int x, int las
     return x;
 }
 
-// One past the last pixel of [x, last) up to which the pixels are clear; two pixels at a time.
+// One past the last pixel of [x, last) up to which the pixels are clear; four pixels at a time.
 int clearRunEnd(const QRgb* pixels, int x, int last)
 {
-    for (uint64_t pair; x + 2 <= last; x += 2) {
-        std::memcpy(&pair, pixels + x, sizeof pair);
-        if (pair != 0) break;
+    for (uint64_t pairs[2]; x + 4 <= last; x += 4) {
+        std::memcpy(pairs, pixels + x, sizeof pairs);
+        if ((pairs[0] | pairs[1]) != 0) break;
     }
     while (x < last && pixels[x] == 0) ++x;
     return x;
+}
+
+// out[x] = levels[level[x]] for x in [from, to).
+void lookUpLevels(QRgb* __restrict out, const uint8_t* __restrict level, const Levels& levels, int from, int to)
+{
+#pragma GCC unroll 4
+    for (int x = from; x < to; ++x) out[x] = levels[level[x]];
 }
 
 // Sets the bytes of a coverage span: the spans along a shape's edges are a byte or a few, below
@@ -393,14 +400,16 @@ bool paintBody(GraphicsContext& context, QImage& image, const ShapeBody& body, c
         // The shadow's mask is the alpha the casting fill leaves.
         scratch.shadow.resize(maskBytes);
         shadow = scratch.shadow.data();
+        const shadowblur::Mask shadowMask{shadow, width, height, stride};
         if (qAlpha(castLevels[255]) == 255) {
-            std::memcpy(shadow, coverage, maskBytes);
+            // An opaque casting fill leaves the coverage itself: blurred straight from it.
+            shadowblur::blurRowsFirst({coverage, width, height, stride}, shadowMask, radius);
         } else {
             std::array<uint8_t, 256> alphas;
             for (size_t c = 0; c < 256; ++c) alphas[c] = uint8_t(qAlpha(castLevels[c]));
             for (size_t i = 0; i < maskBytes; ++i) shadow[i] = alphas[coverage[i]];
+            shadowblur::blurRowsFirst(shadowMask, radius);
         }
-        shadowblur::blurRowsFirst({shadow, width, height, stride}, radius);
     }
     CoverageRaster& strokeRaster = scratch.stroke;
     const bool outlines = !geometry.outline.empty();
@@ -443,7 +452,9 @@ bool paintBody(GraphicsContext& context, QImage& image, const ShapeBody& body, c
             for (int x = from; x < to;) {
                 // Over clear pixels (most of a fresh layer) the shadow's colour is the pixel, level 0
                 // clear as well.
-                for (const int clearEnd = clearRunEnd(out, x, to); x < clearEnd; ++x) out[x] = shadowColours[shaded[x]];
+                const int clearEnd = clearRunEnd(out, x, to);
+                lookUpLevels(out, shaded, shadowColours, x, clearEnd);
+                x = clearEnd;
                 for (; x < to && out[x] != 0; ++x) {
                     if (const uint level = shaded[x]) out[x] = sourceOver(shadowColours[level], out[x]);
                 }

@@ -311,6 +311,15 @@ TEST(ShapeBodyTest, RowFirstBlurIsTheBlurWithinALevelOrTwo)
         std::vector<uint8_t> again = mask;
         shadowblur::blurRowsFirst({again.data(), w, h, stride}, r);
         EXPECT_EQ(again, rowsFirst);
+        // From one mask into another holding stale bytes, made (a radius not kept yet) and
+        // kept: the same blur, padding clear, the source as it was.
+        for (const int radius : {r + 1, r + 1}) {
+            std::vector<uint8_t> inPlace = mask, source = mask, into(mask.size(), 0xab);
+            shadowblur::blurRowsFirst({inPlace.data(), w, h, stride}, radius);
+            shadowblur::blurRowsFirst({source.data(), w, h, stride}, {into.data(), w, h, stride}, radius);
+            EXPECT_EQ(into, inPlace);
+            EXPECT_EQ(source, mask);
+        }
     }
 }
 
