@@ -37,8 +37,6 @@ public:
     // Sub-path i's points, its move first.
     std::span<const QPointF> subpath(size_t i) const;
     bool isClosed(size_t i) const { return m_closed[i]; }
-    // Every point in order, over all sub-paths.
-    std::span<const QPointF> points() const { return m_points; }
     // The box of the points, as QPainterPath::boundingRect gives it for straight lines.
     QRectF boundingRect() const;
     // The sub-paths as polygons for a coverage fill (each closed by the fill).

@@ -25,11 +25,11 @@
 #include <vector>
 
 using platform::BezierPath;
-using platform::PolylinePath;
 using platform::Color;
 using platform::GraphicsContext;
 using platform::GraphicsStateSaver;
 using platform::Point;
+using platform::PolylinePath;
 using platform::Rect;
 
 namespace {
@@ -49,7 +49,6 @@ Rect circleAround(Point center, double diameter)
 
 Point moved(Point p, Point origin) { return {p.x + origin.x, p.y + origin.y}; }
 
-
 QPointF toQPointF(Point p) { return {p.x, p.y}; }
 
 Rect toRect(const QRectF& r) { return {r.x(), r.y(), r.width(), r.height()}; }
@@ -67,6 +66,7 @@ BezierPath pathOf(const PolylinePath& polyline)
     return path;
 }
 
+// The straight line from one point to another.
 PolylinePath segment(Point from, Point to)
 {
     PolylinePath line;
