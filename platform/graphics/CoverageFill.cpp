@@ -234,8 +234,8 @@ bool planFill(const QTransform& device, const QRect& picture, std::span<const st
             const double minX = std::min(edge.from.x(), edge.to.x());
             if (!(minX < paintableEnd)) continue;
             // Both ends lie right of the box's left side: truncation is the floor.
-            const int first = int(minX - left) / kSliceWidth;
-            const int last = std::min(slices - 1, int(std::max(edge.from.x(), edge.to.x()) - left) / kSliceWidth);
+            const int first = int(unsigned(minX - left) / kSliceWidth);
+            const int last = std::min(slices - 1, int(unsigned(std::max(edge.from.x(), edge.to.x()) - left) / kSliceWidth));
             for (int slice = first; slice <= last; ++slice) {
                 topOf[slice] = std::min(topOf[slice], minY);
                 bottomOf[slice] = std::max(bottomOf[slice], maxY);
