@@ -146,3 +146,50 @@ TEST(CoverageFill, FillsInTurnPaintWhatOneFillAfterTheOtherPaints)
         }
     }
 }
+
+TEST(CoverageFill, SlicesCoverWhatOneRasterOverTheWholeOutlineCovers)
+{
+    // Each slice of columns must be given every edge that reaches into it, however far it reaches
+    // from the slice its left end lies in, and the winding of all those left of the picture: the
+    // spans then give, pixel for pixel, what one raster over the outline's whole box gives, up to
+    // the rounding of sums taken in another order.
+    const QRect picture(100, 20, 300, 200);
+    struct Case {
+        const char* name;
+        std::vector<std::vector<QPointF>> polygons;
+    };
+    const std::vector<Case> cases = {
+        {"long edges across many slices", {star({250, 120}, 140)}},
+        {"reaching in from the left and out on the right", {star({110, 100}, 250, 9)}},
+        {"many short edges, one wound the other way", {circle({180, 90}, 70, 2000), star({260, 130}, 60)}},
+        {"level edges across slices", {{{60.5, 40.25}, {380.75, 40.25}, {380.75, 200.5}, {230.2, 120.6}, {60.5, 200.5}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<CoverageSpan> spans;
+        const QRect box = coverageSpans(c.polygons, picture, spans);
+        std::vector<int> sliced(size_t(picture.width() * picture.height()), 0);
+        for (const CoverageSpan& span : spans) {
+            ASSERT_TRUE(picture.contains(span.begin, span.y) && picture.contains(span.end - 1, span.y));
+            for (int x = span.begin; x < span.end; ++x) sliced[size_t((span.y - picture.top()) * picture.width() + x - picture.left())] = span.coverage;
+        }
+        CoverageRaster whole;
+        whole.reset(box);
+        for (const std::vector<QPointF>& polygon : c.polygons) whole.addPolygon(polygon.data(), polygon.size());
+        int differing = 0, covered = 0;
+        for (int y = picture.top(); y <= picture.bottom(); ++y) {
+            if (y < box.top() || y > box.bottom()) continue;
+            int begin, steady, end;
+            const uint8_t* row = whole.coverageOfRow(y, CoverageRaster::FillRule::NonZero, begin, steady, end);
+            for (int x = picture.left(); x <= picture.right(); ++x) {
+                const int column = x - box.left();
+                const int expected = column >= begin && column < end ? row[column] : 0;
+                const int got = sliced[size_t((y - picture.top()) * picture.width() + x - picture.left())];
+                covered += expected > 0;
+                if (std::abs(got - expected) > 1 && differing++ < 5) ADD_FAILURE() << "pixel " << x << "," << y << ": " << got << " instead of " << expected;
+            }
+        }
+        EXPECT_EQ(differing, 0);
+        EXPECT_GT(covered, 1000);
+    }
+}
