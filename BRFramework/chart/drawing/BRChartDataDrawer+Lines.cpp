@@ -674,7 +674,17 @@ void drawSelectedRuns(GraphicsContext& context, const BRChartDataDrawer& drawer,
 {
     const BRChartDataPointsDrawData& d = *walk.series.drawData();
     const Color strokeColor = look.selectionBorderColor.value_or(look.lineColor);
-    auto selected = [&](const BRChartPoint& point) { return drawer.isPointSelected(point, walk.series); };
+    // The walk asks about a hidden point and the one after it, then about that one again as it
+    // comes: the last answer is kept for the next question.
+    const BRChartPoint* asked = nullptr;
+    bool answer = false;
+    auto selected = [&](const BRChartPoint& point) {
+        if (&point != asked) {
+            asked = &point;
+            answer = drawer.isPointSelected(point, walk.series);
+        }
+        return answer;
+    };
     std::vector<SelectionRun> runs;
     bool runOpen = false;
     SelectionRun run;
