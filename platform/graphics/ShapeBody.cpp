@@ -430,6 +430,9 @@ bool paintBody(GraphicsContext& context, QImage& image, const ShapeBody& body, c
     const QRgb inside = fills ? sourceOver(fillColours[255], castLevels[255]) : castLevels[255];
     const bool opaqueOutline = outlines && qAlpha(strokeColours[255]) == 255;
     const int x0 = painted.left() - area.left(), x1 = painted.right() + 1 - area.left();
+    // The image's rows from its pixels, detached once (each scanLine call checks again).
+    uchar* const pixels = image.bits();
+    const qsizetype bytesPerLine = image.bytesPerLine();
     for (int y = painted.top(); y <= painted.bottom(); ++y) {
         const size_t offset = size_t(y - area.top()) * size_t(stride);
         const uint8_t* covered = coverage + offset;
@@ -443,7 +446,7 @@ bool paintBody(GraphicsContext& context, QImage& image, const ShapeBody& body, c
                 edgeEnd = to;
             });
         }
-        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y)) + area.left();
+        auto* out = reinterpret_cast<QRgb*>(pixels + y * bytesPerLine) + area.left();
         // The shape and its outline cover [first, last); around them only the shadow falls.
         const int first = std::clamp(std::min(rowBegin[size_t(y - area.top())], edgeBegin), x0, x1);
         const int last = std::clamp(std::max(rowEnd[size_t(y - area.top())], edgeEnd), first, x1);
