@@ -469,6 +469,29 @@ bool fillRowsInDevicePixels(QPainter& painter, const QRectF& device, const QImag
     return filled;
 }
 
+// Fills a marked picture that lands pixel for pixel at device as fillRowsInDevicePixels does, but
+// only in shown (device pixels), rectangle by rectangle: a kept band mostly covered by opaque
+// sublayers fills the strips between them, instead of a fill for each run of rows over its whole box
+// that the clip then throws away. The clips must be of whole pixels. false when it is not filled.
+bool fillRowsShownInDevicePixels(QPainter& painter, const QRectF& device, const QImage& image, const QRegion& shown)
+{
+    if (!hasRowsOfOneColour(image)) return false;
+    painter.save();
+    painter.setWorldTransform(painter.deviceTransform().inverted() * painter.worldTransform());
+    const QPoint topLeft(int(std::lround(device.x())), int(std::lround(device.y())));
+    bool filled = true;
+    for (const QRect& rect : shown) {
+        painter.save();
+        painter.setClipRect(rect, Qt::IntersectClip);
+        // Whether a fill gives a copy's pixels does not depend on the rectangle: only the first can refuse.
+        filled = fillRowsOfOneColour(painter, topLeft, image);
+        painter.restore();
+        if (!filled) break;
+    }
+    painter.restore();
+    return filled;
+}
+
 // Draws a picture that is resampled (scaled, or at a fractional place) in bands of device rows.
 // Qt's raster engine hands a fill of 96 spans or more to its thread pool and waits for it, and an
 // antialiased picture of 32 rows already makes that many (an edge pixel, the inside, an edge pixel
@@ -520,11 +543,15 @@ void LayerCompositor::drawPicture(GraphicsContext& context, Layer& layer, const 
         drawResampledInBands(context, image, placement, opacity, rectClips);
         return;
     }
+    const QRectF device = toDevice.mapRect(toQRectF(placement));
+    const QRegion shown = QRegion(device.toAlignedRect()) - covered;
+    if (opacity >= 1.0 && landsPixelForPixel(device, image) && fillRowsShownInDevicePixels(painter, device, image, shown))
+        return;
     // The clip is set in device pixels, then the drawing goes on in the layer's coordinates.
     const QTransform world = painter.worldTransform();
     painter.save();
     painter.setWorldTransform(toDevice.inverted() * world);
-    painter.setClipRegion(QRegion(toDevice.mapRect(toQRectF(placement)).toAlignedRect()) - covered, Qt::IntersectClip);
+    painter.setClipRegion(shown, Qt::IntersectClip);
     painter.setWorldTransform(world);
     drawResampledInBands(context, image, placement, opacity, rectClips);
     painter.restore();

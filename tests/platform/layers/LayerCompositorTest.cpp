@@ -1,6 +1,7 @@
 #include "platform/layers/LayerCompositor.h"
 
 #include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/ImageBlit.h"
 #include "platform/layers/ShapeLayer.h"
 #include "platform/layers/TextLayer.h"
 #include "support/SteppedClock.h"
@@ -553,10 +554,19 @@ TEST_F(LayerCompositorTest, APictureUnderOpaqueSublayersLooksAsIfDrawnWhole)
                 image.setPixel(x, y, qRgb((x * 7 + seed) % 256, (y * 5 + seed * 3) % 256, ((x + y) * 3 + seed) % 256));
         return image;
     };
+    // A kept background band: every row one colour, marked so, filled rather than copied.
+    const auto band = [](int width, int height) {
+        QImage image(width, height, QImage::Format_RGB32);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) image.setPixel(x, y, qRgb(200 - y / 3, 120 + y % 5, 90 + y / 7));
+        markRowsOfOneColour(image);
+        return image;
+    };
     // The tree drawn at scale over white, with all of the view damaged or only two strips of it.
     // In two passes, the parent's picture is drawn whole first, alone, and then the sublayers over
-    // it without it: as the picture would look drawn whole under them.
-    const auto draw = [&](double scale, bool strips, bool twoPasses) {
+    // it without it: as the picture would look drawn whole under them. A band parent lies on whole
+    // pixels, unscaled.
+    const auto draw = [&](double scale, bool strips, bool twoPasses, bool bandParent) {
         QImage image(int(100 * scale), int(100 * scale), QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(scale);
         image.fill(Qt::white);
@@ -568,11 +578,11 @@ TEST_F(LayerCompositorTest, APictureUnderOpaqueSublayersLooksAsIfDrawnWhole)
             painter.setClipRegion(region);
             compositor.paint(painter, region);
         };
-        auto parent = addLayer(Rect(10.25, 8.5, 80.5, 70.75), std::nullopt);
+        auto parent = addLayer(bandParent ? Rect(10, 8, 80, 70) : Rect(10.25, 8.5, 80.5, 70.75), std::nullopt);
         parent->setMasksToBounds(true);
-        parent->setContents(picture(int(81 * scale), int(71 * scale), 1));
+        parent->setContents(bandParent ? band(int(96 * scale), int(70 * scale)) : picture(int(81 * scale), int(71 * scale), 1));
         parent->setContentsScale(scale);
-        parent->setContentsGravity(ContentsGravity::Resize);
+        parent->setContentsGravity(bandParent ? ContentsGravity::TopLeft : ContentsGravity::Resize);
         if (twoPasses) {
             paint();
             parent->setContents(QImage());
@@ -605,10 +615,12 @@ TEST_F(LayerCompositorTest, APictureUnderOpaqueSublayersLooksAsIfDrawnWhole)
         return image;
     };
     for (const double scale : {1.0, 2.0})
-        for (const bool strips : {false, true}) {
-            SCOPED_TRACE(testing::Message() << "scale " << scale << (strips ? ", two strips" : ""));
-            EXPECT_TRUE(draw(scale, strips, false) == draw(scale, strips, true));
-        }
+        for (const bool strips : {false, true})
+            for (const bool bandParent : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "scale " << scale << (strips ? ", two strips" : "")
+                                                << (bandParent ? ", band" : ""));
+                EXPECT_TRUE(draw(scale, strips, false, bandParent) == draw(scale, strips, true, bandParent));
+            }
 }
 
 // Pictures that are resampled (scaled, at fractional places) are drawn in bands of rows; every band
