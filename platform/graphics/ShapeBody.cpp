@@ -317,8 +317,8 @@ std::array<QRgb, 4> levelPixelsOf(const ShapeBody& body)
 }
 
 // The colours body blends, valid until the next call on this thread: made again only when the
-// pixels they come from change, since the bodies drawn one after another (a chart's or a map's bubbles) mostly
-// share their colours.
+// pixels they come from change, since the bodies drawn one after another (a chart's or a map's
+// bubbles) mostly share their colours.
 const BodyLevels& levelsOf(const ShapeBody& body)
 {
     struct Kept {
