@@ -278,30 +278,30 @@ template <CoverageRaster::Rows kind>
                         size_t(m_words),
                         m_area.width(),
                         m_pairMarks.data()};
-    // y: the bottom of the row the piece crosses next.
-    double y = firstRow + 1;
-    if (top != firstRow || by < y) {
-        // The first row, entered (or left) inside.
-        const double bottom = std::min(y, by);
-        const double xNext = xAt(bottom);
-        row.cross(std::min(x, xNext), std::max(x, xNext), (bottom - top) * direction);
-        if (bottom == by) return;
-        x = xNext;
-        y += 1.0;
-        row.next();
-    }
     // The rows crossed from top to bottom. x only grows down the rows where the piece leans right
-    // (rounding keeps that order) and only shrinks where it leans left.
-    const double end = endRow;
-    const double lastFull = by >= end ? end : double(floorToInt(by));
-    const auto crossWholeRows = [&](auto rightwards) {
-        // Inlined (left to itself the compiler calls it, a call a row).
-        const auto crossTo = [&](double xNext) __attribute__((always_inline)) {
-            if constexpr (decltype(rightwards)::value) row.cross(x, xNext, direction);
-            else row.cross(xNext, x, direction);
+    // (rounding keeps that order) and only shrinks where it leans left, so each row knows which
+    // of its ends is left without comparing them.
+    const auto crossRows = [&](auto rightwards) __attribute__((always_inline)) {
+        // Crosses the current row from x to xNext with the share d, and moves to the next row.
+        const auto crossTo = [&](double xNext, double d) __attribute__((always_inline)) {
+            if constexpr (decltype(rightwards)::value) row.cross(x, xNext, d);
+            else row.cross(xNext, x, d);
             x = xNext;
             row.next();
         };
+        // y: the bottom of the row the piece crosses next.
+        double y = firstRow + 1;
+        if (top != firstRow || by < y) {
+            // The first row, entered (or left) inside.
+            if (by <= y) {
+                crossTo(xAt(by), (by - top) * direction);
+                return;
+            }
+            crossTo(xAt(y), (y - top) * direction);
+            y += 1.0;
+        }
+        const double end = endRow;
+        const double lastFull = by >= end ? end : double(floorToInt(by));
         if constexpr (kind != Rows::Winding) {
             // Two rows at a time: the x of both from one pass of packed doubles, lane for lane the
             // same IEEE operations as xAt (max(lowest, v) and min(highest, v) pick as clamp does,
@@ -312,20 +312,16 @@ template <CoverageRaster::Rows kind>
             for (; y + 1.0 <= lastFull; y += 2.0, ys = _mm_add_pd(ys, two)) {
                 const __m128d v = _mm_add_pd(from, _mm_mul_pd(_mm_sub_pd(ys, start), step));
                 const __m128d xs = _mm_min_pd(high, _mm_max_pd(low, v));
-                crossTo(_mm_cvtsd_f64(xs));
-                crossTo(_mm_cvtsd_f64(_mm_unpackhi_pd(xs, xs)));
+                crossTo(_mm_cvtsd_f64(xs), direction);
+                crossTo(_mm_cvtsd_f64(_mm_unpackhi_pd(xs, xs)), direction);
             }
         }
-        for (; y <= lastFull; y += 1.0) crossTo(xAt(y));
+        for (; y <= lastFull; y += 1.0) crossTo(xAt(y), direction);
+        // The last row, left inside.
+        if (y <= end && y - 1.0 < by) crossTo(xAt(by), (by - (y - 1.0)) * direction);
     };
-    if (ax <= bx) crossWholeRows(std::true_type());
-    else crossWholeRows(std::false_type());
-    top = y - 1.0;
-    // The last row, left inside.
-    if (y <= end && top < by) {
-        const double xNext = xAt(by);
-        row.cross(std::min(x, xNext), std::max(x, xNext), (by - top) * direction);
-    }
+    if (ax <= bx) crossRows(std::true_type());
+    else crossRows(std::false_type());
 }
 
 const uint8_t* CoverageRaster::coverageOfRow(int y, FillRule rule, int& begin, int& steady, int& end)
