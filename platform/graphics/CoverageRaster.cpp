@@ -302,10 +302,11 @@ template <CoverageRaster::Rows kind>
         }
         const double end = endRow;
         const double lastFull = by >= end ? end : double(floorToInt(by));
-        if constexpr (kind != Rows::Winding) {
+        if (kind != Rows::Winding && y + 1.0 <= lastFull) {
             // Two rows at a time: the x of both from one pass of packed doubles, lane for lane the
             // same IEEE operations as xAt (max(lowest, v) and min(highest, v) pick as clamp does,
-            // signed zeros too), so a row's values do not depend on which of the pair it is.
+            // signed zeros too), so a row's values do not depend on which of the pair it is. Set
+            // up only where a pair is left: most pieces of a chart line cross few rows.
             const __m128d from = _mm_set1_pd(ax), start = _mm_set1_pd(ay), step = _mm_set1_pd(dxdy);
             const __m128d low = _mm_set1_pd(lowest), high = _mm_set1_pd(highest), two = _mm_set1_pd(2.0);
             __m128d ys = _mm_set_pd(y + 1.0, y);
