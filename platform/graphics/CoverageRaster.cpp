@@ -180,6 +180,15 @@ inline int floorToInt(double v)
     marks[lastWord] |= to;
 }
 
+// Adds a and b, each rounded to float, to the cells at[0] and at[1]: one packed conversion and
+// addition instead of one each (the same roundings and sums, lane for lane).
+[[gnu::always_inline]] inline void addToPair(float* at, double a, double b)
+{
+    const __m128 values = _mm_cvtpd_ps(_mm_set_pd(b, a));
+    const __m128 cells = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at)));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(at), _mm_castps_si128(_mm_add_ps(cells, values)));
+}
+
 } // namespace
 
 // What a piece leaves in the rows it crosses: each row's cells, marks and cover (only the cover
@@ -218,8 +227,7 @@ struct CoverageRaster::RowCursor {
             if constexpr (OneWord) *marks |= pairMarks[first];
             else markCells(marks, first, first + 1, width);
             const double share = 0.5 * (left + right) - leftFloor;
-            cells[first] += float(d - d * share);
-            cells[first + 1] += float(d * share);
+            addToPair(cells + first, d - d * share, d * share);
             return;
         }
         const int last = int(right) + (double(int(right)) < right ? 1 : 0);
