@@ -10,30 +10,77 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <vector>
 
-namespace {
+// Named, not anonymous: the reductions' memory (declared in the series' header) holds such sets.
+namespace BRChartReduction {
 
 // A set of point indexes, a bit each.
 class IndexBits {
 public:
     // Empties the set and makes room for indexes 0 ... count - 1.
-    void reset(size_t count) { m_words.assign((count + 63) / 64, 0); }
+    void reset(size_t count)
+    {
+        m_count = count;
+        m_words.assign((count + 63) / 64, 0);
+    }
+    // Puts every index 0 ... count - 1 in the set, or none.
+    void fill(bool all)
+    {
+        std::fill(m_words.begin(), m_words.end(), all ? ~uint64_t(0) : 0);
+        if (all && m_count % 64) m_words.back() = (uint64_t(1) << (m_count % 64)) - 1;
+    }
     void insert(int64_t index) { m_words[size_t(index) >> 6] |= uint64_t(1) << (index & 63); }
+    void set(int64_t index, bool in)
+    {
+        const uint64_t bit = uint64_t(1) << (index & 63);
+        uint64_t& word = m_words[size_t(index) >> 6];
+        word = in ? word | bit : word & ~bit;
+    }
     bool contains(int64_t index) const { return (m_words[size_t(index) >> 6] >> (index & 63)) & 1; }
     // Adds every index of other (made for the same count).
     void unite(const IndexBits& other)
     {
         for (size_t w = 0; w < m_words.size(); ++w) m_words[w] |= other.m_words[w];
     }
+    // The first index from on in the set, or the count.
+    size_t next(size_t from) const
+    {
+        if (from >= m_count) return m_count;
+        size_t w = from >> 6;
+        uint64_t word = m_words[w] & (~uint64_t(0) << (from & 63));
+        while (!word) {
+            if (++w == m_words.size()) return m_count;
+            word = m_words[w];
+        }
+        return (w << 6) + size_t(std::countr_zero(word));
+    }
+    // Calls changed(index) for each index that is in this set or in other (made for the same
+    // count), not in both.
+    template <typename Changed>
+    void forEachDifference(const IndexBits& other, Changed&& changed) const
+    {
+        for (size_t w = 0; w < m_words.size(); ++w) {
+            for (uint64_t diff = m_words[w] ^ other.m_words[w]; diff; diff &= diff - 1)
+                changed(int64_t((w << 6) + size_t(std::countr_zero(diff))));
+        }
+    }
 
 private:
+    size_t m_count = 0;
     std::vector<uint64_t> m_words;
 };
+
+} // namespace BRChartReduction
+
+namespace {
+
+using BRChartReduction::IndexBits;
 
 // The automatic tolerance in pixels: finer where points are sparse on the screen.
 double automaticReductionEpsilon(double pixelsPerPoint, int64_t pointCount)
@@ -151,11 +198,14 @@ private:
 struct BRChartReductionMemory {
     uint64_t generation = 0;
     std::vector<double> running;
-    std::vector<char> required;
+    // Whether the running sums are finite and never fall (no point of negative width): the x of
+    // the points then never falls either, and the gaps can be searched instead of walked.
+    bool runningRises = false;
+    BRChartReduction::IndexBits required;
     // Each point's visibility as the points hold it: read with the rest, then kept current by the
     // reductions and the series' own changes of visibility, so that a reduction finds the points
     // whose visibility changes without reading every point.
-    std::vector<char> visible;
+    BRChartReduction::IndexBits visible;
     // The points whose values are all NaN, in order, once setNanPointsVisible() asked.
     std::optional<std::vector<int64_t>> nanPoints;
     std::vector<std::optional<BRChartShapeTree>> trees;
@@ -171,19 +221,23 @@ void readPoints(std::span<const BRChartPoint> points, int64_t valueCount, BRChar
 {
     const size_t n = points.size();
     memory.running.resize(n);
-    memory.required.resize(n);
-    memory.visible.resize(n);
+    memory.required.reset(n);
+    memory.visible.reset(n);
     std::vector<char> anchor(n);
     memory.nanPoints.reset();
     double running = 0.0;
+    bool rises = true;
     for (size_t i = 0; i < n; ++i) {
         const BRChartPoint& point = points[i];
+        const double before = running;
         running += point.units();
+        rises = rises && std::isfinite(running) && running >= before;
         memory.running[i] = running;
         anchor[i] = !std::isnan(point.valueAtIndex(0));
-        memory.required[i] = point.needsToBeDisplayed();
-        memory.visible[i] = point.visible();
+        if (point.needsToBeDisplayed()) memory.required.insert(int64_t(i));
+        if (point.visible()) memory.visible.insert(int64_t(i));
     }
+    memory.runningRises = rises;
     memory.trees.clear();
     for (int64_t k = 0; k < valueCount; ++k) {
         BRChartPixelLine line;
@@ -241,21 +295,47 @@ IndexBits selectShape(BRChartReductionMemory& memory, double epsilon, double sx,
 }
 
 // At least one point about every 2 pixels, but never one that crowds a visible neighbour closer
-// than a pixel; a point's right edge is running[i] * sx pixels.
-void fillVisibleGaps(const std::vector<double>& running, double sx, std::vector<char>& visible)
+// than a pixel: walking the points in order, a hidden point is shown when it lies more than 2
+// pixels right of the last visible one and the point after it is not a visible one less than a
+// pixel away. A point's right edge is running[i] * sx pixels. Where x never falls (rises), the
+// first point of a gap past the 2 pixels is searched for: a long line at a zoom has some ten
+// hidden points for each one shown.
+void fillVisibleGaps(const std::vector<double>& running, bool rises, double sx, IndexBits& visible)
 {
     const size_t n = running.size();
     const auto x = [&](size_t i) { return running[i] * sx; };
-    size_t reference = n; // none
-    for (size_t i = 0; i < n; ++i) {
-        if (visible[i]) {
-            reference = i;
+    // The first index in (from, to) more than 2 pixels right of from (as the walk compares), or to.
+    const auto firstPastTwoPixels = [&](size_t from, size_t to) {
+        const auto past = [&, x0 = x(from)](size_t i) { return !(x(i) - x0 <= 2.0); };
+        if (!rises) {
+            size_t i = from + 1;
+            while (i < to && !past(i)) ++i;
+            return i;
+        }
+        // x never falls, so neither does past: gallop to a point past, then halve.
+        size_t below = from, above = from + 1, step = 1;
+        while (above < to && !past(above)) {
+            below = above;
+            step *= 2;
+            above = from + step;
+        }
+        above = std::min(above, to);
+        while (above - below > 1) {
+            const size_t middle = below + (above - below) / 2;
+            (past(middle) ? above : below) = middle;
+        }
+        return above;
+    };
+    size_t reference = visible.next(0);
+    while (reference < n) {
+        const size_t nextVisible = visible.next(reference + 1);
+        const size_t i = firstPastTwoPixels(reference, nextVisible);
+        const bool crowdsNext = i + 1 == nextVisible && nextVisible < n && x(i + 1) - x(i) < 1.0;
+        if (i == nextVisible || crowdsNext) {
+            reference = nextVisible;
             continue;
         }
-        if (reference == n || x(i) - x(reference) <= 2.0) continue;
-        const bool crowdsNext = i + 1 < n && visible[i + 1] && x(i + 1) - x(i) < 1.0;
-        if (crowdsNext) continue;
-        visible[i] = 1;
+        visible.insert(int64_t(i));
         reference = i;
     }
 }
@@ -266,13 +346,10 @@ void fillVisibleGaps(const std::vector<double>& running, double sx, std::vector<
 // all of its points costs a cache line each.
 void reducePoints(std::span<BRChartPoint> points, BRChartReductionMemory& memory, const IndexBits& shape, double sx)
 {
-    const size_t n = points.size();
-    std::vector<char> visible = memory.required;
-    for (size_t i = 0; i < n; ++i)
-        if (shape.contains(int64_t(i))) visible[i] = 1;
-    fillVisibleGaps(memory.running, sx, visible);
-    for (size_t i = 0; i < n; ++i)
-        if (visible[i] != memory.visible[i]) points[i].setVisible(visible[i] != 0);
+    IndexBits visible = memory.required;
+    visible.unite(shape);
+    fillVisibleGaps(memory.running, memory.runningRises && sx > 0.0 && std::isfinite(sx), sx, visible);
+    visible.forEachDifference(memory.visible, [&](int64_t i) { points[size_t(i)].setVisible(visible.contains(i)); });
     memory.visible = std::move(visible);
 }
 
@@ -342,7 +419,7 @@ void BRChartSeries::setNanPointsVisible(bool visible)
         }
         for (const int64_t i : *nanPoints) {
             set(m_points[size_t(i)]);
-            m_reductionMemory->visible[size_t(i)] = visible;
+            m_reductionMemory->visible.set(i, visible);
         }
     } else {
         for (auto& point : m_points)
@@ -359,7 +436,7 @@ void BRChartSeries::setNanPointsVisible(bool visible)
 void BRChartSeries::resetPointVisibility(bool visible)
 {
     if (m_reductionMemory && m_reductionMemory->generation == m_generation)
-        std::fill(m_reductionMemory->visible.begin(), m_reductionMemory->visible.end(), char(visible));
+        m_reductionMemory->visible.fill(visible);
     bool changed = false;
     for (auto& point : m_points) {
         if (point.visible() == visible) continue;

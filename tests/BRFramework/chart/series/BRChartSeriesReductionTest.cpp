@@ -37,22 +37,37 @@ std::shared_ptr<BRChartSeries> noisySeries(int count)
     return series(values);
 }
 
-// A random walk of 40,000 points. With twoValues, each point has a second value that mirrors the
-// first, each value has runs of NaN of its own, and the points have different widths.
-std::shared_ptr<BRChartSeries> randomWalk(bool twoValues)
+// How the points of a random walk are laid out along x.
+enum class WalkShape {
+    OneValue,
+    // Each point has a second value that mirrors the first, each value has runs of NaN of its own,
+    // and the points have different widths.
+    TwoValuesWithGaps,
+    // Runs of points without width (the line stands still along x) between points of one unit.
+    Stalls,
+    // Now and then a point of negative width: the line steps back along x.
+    StepsBack,
+};
+
+// A random walk of 40,000 points laid out as shape says.
+std::shared_ptr<BRChartSeries> randomWalk(WalkShape shape)
 {
     UniformNoise next(2024);
     std::vector<BRChartPoint> points;
     double y = 100;
     for (int i = 0; i < 40000; ++i) {
         y += (next() - 0.5) * 4;
-        if (!twoValues) {
-            points.push_back(point({y}, 1.0, i));
-            continue;
+        switch (shape) {
+        case WalkShape::OneValue: points.push_back(point({y}, 1.0, i)); break;
+        case WalkShape::TwoValuesWithGaps: {
+            const double units = 0.5 + next();
+            const bool gapInFirst = (i / 700) % 5 == 3, gapInSecond = (i / 900) % 7 == 2;
+            points.push_back(point({gapInFirst ? kNaN : y, gapInSecond ? kNaN : 200 - y * 0.5}, units, i));
+            break;
         }
-        const double units = 0.5 + next();
-        const bool gapInFirst = (i / 700) % 5 == 3, gapInSecond = (i / 900) % 7 == 2;
-        points.push_back(point({gapInFirst ? kNaN : y, gapInSecond ? kNaN : 200 - y * 0.5}, units, i));
+        case WalkShape::Stalls: points.push_back(point({y}, (i / 40) % 3 == 1 ? 0.0 : 1.0, i)); break;
+        case WalkShape::StepsBack: points.push_back(point({y}, i % 97 == 50 ? -2.5 : 1.0, i)); break;
+        }
     }
     auto s = std::make_shared<BRChartSeries>();
     s->setDisplayType(BRChartDisplayTypeLine);
@@ -229,19 +244,21 @@ TEST(BRChartSeriesReduction, RandomWalksKeepTheRecordedPoints)
 {
     struct Case {
         const char* name;
-        bool twoValues;
+        WalkShape shape;
         double width;
         double epsilon;
     };
     const Case cases[] = {
-        {"zoom1", false, 1000, 0},
-        {"zoom10", false, 10000, 0},
-        {"givenTolerance", false, 3000, 1.5},
-        {"twoValuesWithGaps", true, 2500, 0},
+        {"zoom1", WalkShape::OneValue, 1000, 0},
+        {"zoom10", WalkShape::OneValue, 10000, 0},
+        {"givenTolerance", WalkShape::OneValue, 3000, 1.5},
+        {"twoValuesWithGaps", WalkShape::TwoValuesWithGaps, 2500, 0},
+        {"stalls", WalkShape::Stalls, 3000, 0},
+        {"stepsBack", WalkShape::StepsBack, 3000, 0},
     };
     QStringList lines;
     for (const Case& c : cases) {
-        auto s = randomWalk(c.twoValues);
+        auto s = randomWalk(c.shape);
         s->pointsData()[12345].setAnnotation(QStringLiteral("note"));
         s->pointsDidChange();
         auto selection = BRChartSeriesSelection::selectionWithSeries(s, 23456);
