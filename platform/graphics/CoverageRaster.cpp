@@ -160,7 +160,7 @@ namespace {
 inline int floorToInt(double v)
 {
     const int i = int(v);
-    return i - (double(i) > v ? 1 : 0);
+    return i - int(double(i) > v);
 }
 
 // Marks the cells [first, last] of a row's marks as holding area; those past the area's last
@@ -187,6 +187,14 @@ inline int floorToInt(double v)
     const __m128 values = _mm_cvtpd_ps(_mm_set_pd(b, a));
     const __m128 cells = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at)));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(at), _mm_castps_si128(_mm_add_ps(cells, values)));
+}
+
+// The same for the four cells at[0] to at[3]. A cell gains nothing from a value of +0: no cell
+// holds -0 (they start at +0, and a sum of floats is -0 only where both are).
+[[gnu::always_inline]] inline void addToFour(float* at, double a, double b, double c, double d)
+{
+    const __m128 values = _mm_movelh_ps(_mm_cvtpd_ps(_mm_set_pd(b, a)), _mm_cvtpd_ps(_mm_set_pd(d, c)));
+    _mm_storeu_ps(at, _mm_add_ps(_mm_loadu_ps(at), values));
 }
 
 } // namespace
@@ -231,23 +239,33 @@ struct CoverageRaster::RowCursor {
             return;
         }
         const int last = int(right) + (double(int(right)) < right ? 1 : 0);
-        markCells(marks, first, last, width);
+        if constexpr (OneWord) {
+            // One word, and the piece starts left of the last column: first < last, both in it.
+            *marks |= (~uint64_t(0) << first) & (~uint64_t(0) >> (63 - std::min(last, width - 1)));
+        } else {
+            markCells(marks, first, last, width);
+        }
         const double slope = 1.0 / (right - left);
         const double leftFraction = left - leftFloor;
-        const double firstArea = 0.5 * slope * (1.0 - leftFraction) * (1.0 - leftFraction);
-        const double rightFraction = right - double(last) + 1.0;
-        const double lastArea = 0.5 * slope * rightFraction * rightFraction;
-        cells[first] += float(d * firstArea);
+        // The triangles cut off in the first and the last cell, side by side:
+        // 0.5 * slope * (1 - leftFraction)^2 and 0.5 * slope * rightFraction^2.
+        const __m128d fractions = _mm_set_pd(right - double(last) + 1.0, 1.0 - leftFraction);
+        const __m128d areas = _mm_mul_pd(_mm_mul_pd(_mm_set1_pd(0.5 * slope), fractions), fractions);
+        const double firstArea = _mm_cvtsd_f64(areas), lastArea = _mm_cvtsd_f64(_mm_unpackhi_pd(areas, areas));
         if (last == first + 2) {
-            cells[first + 1] += float(d * (1.0 - firstArea - lastArea));
-        } else {
-            const double second = slope * (1.5 - leftFraction);
-            cells[first + 1] += float(d * (second - firstArea));
-            for (int column = first + 2; column < last - 1; ++column) cells[column] += float(d * slope);
-            const double beforeLast = second + double(last - first - 3) * slope;
-            cells[last - 1] += float(d * (1.0 - beforeLast - lastArea));
+            // Three cells (and a fourth that gains nothing) in one addition.
+            addToFour(cells + first, d * firstArea, d * (1.0 - firstArea - lastArea), d * lastArea, 0.0);
+            return;
         }
-        cells[last] += float(d * lastArea);
+        const double second = slope * (1.5 - leftFraction);
+        if (last == first + 3) {
+            addToFour(cells + first, d * firstArea, d * (second - firstArea), d * (1.0 - second - lastArea), d * lastArea);
+            return;
+        }
+        addToPair(cells + first, d * firstArea, d * (second - firstArea));
+        for (int column = first + 2; column < last - 1; ++column) cells[column] += float(d * slope);
+        const double beforeLast = second + double(last - first - 3) * slope;
+        addToPair(cells + last - 1, d * (1.0 - beforeLast - lastArea), d * lastArea);
     }
 };
 
@@ -269,8 +287,10 @@ template <CoverageRaster::Rows kind>
     }
     // A piece cut from an edge may lie wholly above or below the area.
     const int areaTop = m_area.top(), areaBottom = areaTop + m_area.height();
-    const int firstRow = ay <= areaTop ? areaTop : floorToInt(ay);
-    const int endRow = by >= areaBottom ? areaBottom : -floorToInt(-by);
+    // The ends held to the area first (a far end is no whole number of rows): no branches, as
+    // whether an end lies inside depends on the piece.
+    const int firstRow = floorToInt(std::max(ay, double(areaTop)));
+    const int endRow = -floorToInt(-std::min(by, double(areaBottom)));
     if (firstRow >= endRow) return;
     const double dxdy = (bx - ax) / (by - ay);
     // x stays between the ends (rounding must not carry it out of the area's cells).
