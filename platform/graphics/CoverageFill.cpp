@@ -324,40 +324,55 @@ void paintBand(const FillPlan& plan, CoverageRaster::FillRule rule, const Covera
             // Columns left of what can be painted are passed over (their winding is passed on).
             const int skip = std::max(0, paintable.left() - left);
             if (bits) {
-                for (int y = firstRow; y <= lastRow; ++y) {
-                    QRgb* row = reinterpret_cast<QRgb*>(bits + y * line) + left;
-                    if (!colours.columns.empty()) {
-                        raster.forEachStretchOfRow(
-                            y, rule, skip,
-                            [&](int begin, int end, uint8_t coverage) {
-                                begin = std::max(begin, skip);
-                                if (begin < end) blendByColumn(row, left, begin, end, coverage, colours);
-                            },
-                            [&](int x, __m128i coverages) {
-                                coverage_blend::blendFour(row + x, fourOfColumns(colours, left + x), coverages);
-                            });
-                        continue;
-                    }
-                    const QRgb colour = colours.rows.empty() ? colours.colour : ofRow(colours, y);
+                // The colours' kind is chosen once for the slice's rows, not for each row.
+                QRgb* row = nullptr;
+                const auto startRow = [&](int y) { row = reinterpret_cast<QRgb*>(bits + y * line) + left; };
+                if (!colours.columns.empty()) {
+                    raster.forEachStretchOfRows(
+                        firstRow, lastRow, rule, skip, startRow,
+                        [&](int begin, int end, uint8_t coverage) {
+                            begin = std::max(begin, skip);
+                            if (begin < end) blendByColumn(row, left, begin, end, coverage, colours);
+                        },
+                        [&](int x, __m128i coverages) {
+                            coverage_blend::blendFour(row + x, fourOfColumns(colours, left + x), coverages);
+                        });
+                } else if (colours.rows.empty()) {
+                    const QRgb colour = colours.colour;
                     const __m128i colour4 = _mm_set1_epi32(int(colour));
                     const auto four = [&](int x, __m128i coverages) { coverage_blend::blendFour(row + x, colour4, coverages); };
                     if (sources) {
-                        raster.forEachStretchOfRow(
-                            y, rule, skip,
+                        raster.forEachStretchOfRows(
+                            firstRow, lastRow, rule, skip, startRow,
                             [&](int begin, int end, uint8_t coverage) {
                                 begin = std::max(begin, skip);
                                 if (begin < end) blendSpan(row + begin, row + end, sources[coverage]);
                             },
                             four);
-                        continue;
+                    } else {
+                        raster.forEachStretchOfRows(
+                            firstRow, lastRow, rule, skip, startRow,
+                            [&](int begin, int end, uint8_t coverage) {
+                                begin = std::max(begin, skip);
+                                if (begin < end) blendSpan(row + begin, row + end, timesCoverage(colour, coverage));
+                            },
+                            four);
                     }
-                    raster.forEachStretchOfRow(
-                        y, rule, skip,
+                } else {
+                    QRgb colour = 0;
+                    __m128i colour4 = _mm_setzero_si128();
+                    raster.forEachStretchOfRows(
+                        firstRow, lastRow, rule, skip,
+                        [&](int y) {
+                            startRow(y);
+                            colour = ofRow(colours, y);
+                            colour4 = _mm_set1_epi32(int(colour));
+                        },
                         [&](int begin, int end, uint8_t coverage) {
                             begin = std::max(begin, skip);
                             if (begin < end) blendSpan(row + begin, row + end, timesCoverage(colour, coverage));
                         },
-                        four);
+                        [&](int x, __m128i coverages) { coverage_blend::blendFour(row + x, colour4, coverages); });
                 }
             } else {
                 pixels.resize(size_t(area.width()) * size_t(area.height()));

@@ -66,15 +66,18 @@ public:
     // one call instead of a value each.
     template <class Span>
     void forEachSpanOfRow(int y, FillRule rule, Span&& span) const;
-    // The same coverage with the columns where edges cross the row close together given four at a
-    // time: four(x, coverages) for the columns x to x + 3, each with its own coverage (0 to 255, one
-    // in each 32-bit lane; uncovered columns may be among them), wherever a marked cell has another
-    // within the three after it; span(begin, end, coverage) as above for the rest, left to right.
-    // four is only given columns from first on and inside the area's width. Where a line's edge
-    // crosses a row it leaves area in two to four neighbouring cells: their pixels are then
-    // blended in one go instead of a span each, and the coverages are the same values.
-    template <class Span, class Four>
-    void forEachStretchOfRow(int y, FillRule rule, int first, Span&& span, Four&& four) const;
+    // The same coverage of each of the rows [firstRow, lastRow] (device coordinates) in turn, top
+    // to bottom, row(y) called before each row's columns, with the columns where edges cross the
+    // row close together given four at a time: four(x, coverages) for the columns x to x + 3, each
+    // with its own coverage (0 to 255, one in each 32-bit lane; uncovered columns may be among
+    // them), wherever a marked cell has another within the three after it; span(begin, end,
+    // coverage) as above for the rest, left to right. four is only given columns from first on
+    // and inside the area's width. Where a line's edge crosses a row it leaves area in two to four
+    // neighbouring cells: their pixels are then blended in one go instead of a span each, and the
+    // coverages are the same values. What is the same for every row (the rule, the layout) is
+    // set up once for all of them: a slice of a long line's fill is many short rows.
+    template <class Row, class Span, class Four>
+    void forEachStretchOfRows(int firstRow, int lastRow, FillRule rule, int first, Row&& row, Span&& span, Four&& four) const;
 
     // The coverage (0 to 255) of a winding sum by rule.
     template <FillRule rule>
@@ -91,8 +94,8 @@ private:
     // would otherwise make it a call a span, which costs more than the rule's test saves.
     template <FillRule rule, class Span>
     void forEachSpanOfRowBy(int y, Span& span) const;
-    template <FillRule rule, class Span, class Four>
-    void forEachStretchOfRowBy(int y, int first, Span& span, Four& four) const;
+    template <FillRule rule, class Row, class Span, class Four>
+    void forEachStretchOfRowsBy(int firstRow, int lastRow, int first, Row& row, Span& span, Four& four) const;
     // The coverages of four winding sums by rule, one in each 32-bit lane.
     template <FillRule rule>
     static __m128i coveragesOfWindings(double s0, double s1, double s2, double s3);
@@ -191,49 +194,55 @@ inline __m128i CoverageRaster::coveragesOfWindings(double s0, double s1, double 
     }
 }
 
-template <class Span, class Four>
-void CoverageRaster::forEachStretchOfRow(int y, FillRule rule, int first, Span&& span, Four&& four) const
+template <class Row, class Span, class Four>
+void CoverageRaster::forEachStretchOfRows(int firstRow, int lastRow, FillRule rule, int first, Row&& row, Span&& span,
+                                          Four&& four) const
 {
-    if (rule == FillRule::EvenOdd) forEachStretchOfRowBy<FillRule::EvenOdd>(y, first, span, four);
-    else forEachStretchOfRowBy<FillRule::NonZero>(y, first, span, four);
+    if (rule == FillRule::EvenOdd) forEachStretchOfRowsBy<FillRule::EvenOdd>(firstRow, lastRow, first, row, span, four);
+    else forEachStretchOfRowsBy<FillRule::NonZero>(firstRow, lastRow, first, row, span, four);
 }
 
-template <CoverageRaster::FillRule rule, class Span, class Four>
-[[gnu::flatten]] inline void CoverageRaster::forEachStretchOfRowBy(int y, int first, Span& span, Four& four) const
+template <CoverageRaster::FillRule rule, class Row, class Span, class Four>
+[[gnu::flatten]] inline void CoverageRaster::forEachStretchOfRowsBy(int firstRow, int lastRow, int first, Row& startRow,
+                                                                    Span& span, Four& four) const
 {
-    const int row = y - m_area.top();
-    const float* cells = m_cells.data() + size_t(row) * size_t(m_stride);
-    const uint64_t* marks = m_marks.data() + size_t(row) * size_t(m_words);
+    const int width = m_area.width(), words = m_words;
+    const size_t stride = size_t(m_stride);
+    const float* cells = m_cells.data() + size_t(firstRow - m_area.top()) * stride;
+    const uint64_t* marks = m_marks.data() + size_t(firstRow - m_area.top()) * size_t(words);
     // Four columns from a marked one: the unmarked cells among them are zero, so summing all four
     // adds, to the same bits, what summing the marked ones adds (a sum plus zero is that sum).
-    const int lastFour = m_area.width() - 4;
-    double sum = 0.0;
-    uint8_t value = 0;
-    int from = 0;
-    for (int word = 0; word < m_words; ++word) {
-        uint64_t bits = marks[word];
-        while (bits) {
-            const int bit = std::countr_zero(bits);
-            const int x = word * 64 + bit;
-            if (value && from < x) span(from, x, value);
-            if (bit <= 60 && (bits >> (bit + 1)) & 7 && x >= first && x <= lastFour) {
-                const float* c = cells + x;
-                const double s0 = sum + c[0], s1 = s0 + c[1], s2 = s1 + c[2], s3 = s2 + c[3];
-                const __m128i coverages = coveragesOfWindings<rule>(s0, s1, s2, s3);
-                four(x, coverages);
-                sum = s3;
-                value = uint8_t(_mm_cvtsi128_si32(_mm_shuffle_epi32(coverages, 3)));
-                from = x + 4;
-                bits &= ~(uint64_t(15) << bit);
-                continue;
+    const int lastFour = width - 4;
+    for (int y = firstRow; y <= lastRow; ++y, cells += stride, marks += words) {
+        startRow(y);
+        double sum = 0.0;
+        uint8_t value = 0;
+        int from = 0;
+        for (int word = 0; word < words; ++word) {
+            uint64_t bits = marks[word];
+            while (bits) {
+                const int bit = std::countr_zero(bits);
+                const int x = word * 64 + bit;
+                if (value && from < x) span(from, x, value);
+                if (bit <= 60 && (bits >> (bit + 1)) & 7 && x >= first && x <= lastFour) {
+                    const float* c = cells + x;
+                    const double s0 = sum + c[0], s1 = s0 + c[1], s2 = s1 + c[2], s3 = s2 + c[3];
+                    const __m128i coverages = coveragesOfWindings<rule>(s0, s1, s2, s3);
+                    four(x, coverages);
+                    sum = s3;
+                    value = uint8_t(_mm_cvtsi128_si32(_mm_shuffle_epi32(coverages, 3)));
+                    from = x + 4;
+                    bits &= ~(uint64_t(15) << bit);
+                    continue;
+                }
+                sum += cells[x];
+                value = coverageOfWinding<rule>(sum);
+                from = x;
+                bits &= bits - 1;
             }
-            sum += cells[x];
-            value = coverageOfWinding<rule>(sum);
-            from = x;
-            bits &= bits - 1;
         }
+        if (value && from < width) span(from, width, value);
     }
-    if (value && from < m_area.width()) span(from, m_area.width(), value);
 }
 
 } // namespace platform

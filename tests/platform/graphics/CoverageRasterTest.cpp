@@ -246,33 +246,41 @@ TEST(CoverageRaster, StretchesGiveEachColumnItsCoverage)
     int fours = 0;
     for (const Rule rule : {Rule::NonZero, Rule::EvenOdd}) {
         for (const int first : {0, 3, 70}) {
+            // All rows in one walk, each announced before its columns, top to bottom.
+            std::vector<std::vector<int>> given;
+            const auto give = [&](int x, int coverage) {
+                EXPECT_EQ(given.back()[size_t(x)], -1) << "column " << x << " given twice in row " << given.size() - 1;
+                given.back()[size_t(x)] = coverage;
+            };
+            raster.forEachStretchOfRows(
+                0, area.height() - 1, rule, first,
+                [&](int y) {
+                    EXPECT_EQ(y, int(given.size()));
+                    given.emplace_back(size_t(area.width()), -1);
+                },
+                [&](int from, int to, uint8_t coverage) {
+                    EXPECT_LT(from, to);
+                    for (int x = from; x < to; ++x) give(x, coverage);
+                },
+                [&](int x, __m128i coverages) {
+                    ASSERT_GE(x, first);
+                    ASSERT_LE(x + 4, area.width());
+                    alignas(16) int lanes[4];
+                    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), coverages);
+                    for (int i = 0; i < 4; ++i) give(x + i, lanes[i]);
+                    ++fours;
+                });
+            ASSERT_EQ(int(given.size()), area.height());
             for (int y = 0; y < area.height(); ++y) {
                 SCOPED_TRACE(testing::Message() << "rule " << int(rule) << " first " << first << " row " << y);
                 int begin, steady, end;
                 const uint8_t* row = raster.coverageOfRow(y, rule, begin, steady, end);
-                std::vector<int> expected(size_t(area.width()), 0), given(size_t(area.width()), -1);
+                std::vector<int> expected(size_t(area.width()), 0);
                 for (int x = begin; x < end; ++x) expected[size_t(x)] = row[x];
-                const auto give = [&](int x, int coverage) {
-                    EXPECT_EQ(given[size_t(x)], -1) << "column " << x << " given twice";
-                    given[size_t(x)] = coverage;
-                };
-                raster.forEachStretchOfRow(
-                    y, rule, first,
-                    [&](int from, int to, uint8_t coverage) {
-                        EXPECT_LT(from, to);
-                        for (int x = from; x < to; ++x) give(x, coverage);
-                    },
-                    [&](int x, __m128i coverages) {
-                        ASSERT_GE(x, first);
-                        ASSERT_LE(x + 4, area.width());
-                        alignas(16) int lanes[4];
-                        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), coverages);
-                        for (int i = 0; i < 4; ++i) give(x + i, lanes[i]);
-                        ++fours;
-                    });
-                for (int x = 0; x < area.width(); ++x)
-                    if (given[size_t(x)] == -1) given[size_t(x)] = 0;
-                EXPECT_EQ(given, expected);
+                std::vector<int>& ours = given[size_t(y)];
+                for (int& coverage : ours)
+                    if (coverage == -1) coverage = 0;
+                EXPECT_EQ(ours, expected);
             }
         }
     }
