@@ -38,6 +38,42 @@ namespace {
 // coordinates before (the whole fill's rows) is then out of date.
 std::atomic<uint64_t> g_lineLayoutStamp{0};
 
+// The box of the points of one value index that a line draws (visible, with a value to draw, at a
+// finite place), and the value of the first of them, as the layout placed them.
+struct DrawnPointsBox {
+    bool any = false;
+    double minX = 0, maxX = 0, minY = 0, maxY = 0;
+    double firstValue = 0;
+
+    void add(Point p, double value)
+    {
+        if (!any) {
+            any = true;
+            minX = maxX = p.x;
+            minY = maxY = p.y;
+            firstValue = value;
+            return;
+        }
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
+    }
+};
+
+// What the last line layout on this thread found of the points it placed, for each value index: a
+// zoomed line's strips each need the rows of the whole line, which would otherwise be a second
+// walk over every point of a long line after the layout's own. It holds while no line is laid out
+// again (the stamp) and the points' visibility and values stay (the series' generation), for a
+// line drawn as the layout's multiValue and stacked say.
+struct LineLayoutRecord {
+    const BRChartSeries* series = nullptr;
+    uint64_t stamp = 0, generation = 0;
+    bool multiValue = false, stacked = false;
+    std::vector<DrawnPointsBox> boxes;
+};
+thread_local LineLayoutRecord t_lastLineLayout;
+
 constexpr double kSinglePointDiameter = 4.0;
 constexpr double kDotDiameter = 4.8;
 constexpr double kSelectionEdgeWidth = 2.0;
@@ -335,17 +371,25 @@ Point BRChartDataDrawer::makeLinePointFromValue(double value, const BRChartSerie
 void BRChartDataDrawer::determineLinePointCoordinatesForSeries(BRChartSeries& series, const BRChartVerticalAxis& axis,
                                                                const Rect& rect) const
 {
-    g_lineLayoutStamp.fetch_add(1, std::memory_order_relaxed);
+    const uint64_t stamp = g_lineLayoutStamp.fetch_add(1, std::memory_order_relaxed) + 1;
     const BRChartDataPointsDrawData& d = *series.drawData();
     const std::span<BRChartPoint> points = series.pointsData();
     const bool single = points.size() == 1;
     const BRChartLinePointOrigin pointOrigin = series.linePointOrigin();
     const bool stacked = series.stackedDisplay();
+    // A NaN value of a multi-value line that does not stack is drawn on the base.
+    const bool multiValue = d.maximumNumberOfValues >= 2;
+    const bool nanOnBase = multiValue && !stacked;
     const double baseY = makeLinePointFromValue(axis.valueOffset(), series, &axis, d.posHeight, 0).y;
     const double startX = (series.relativeUnitStartValue() + d.unitOffset) * d.unitWidth + rect.origin.x;
+    LineLayoutRecord& record = t_lastLineLayout;
+    record.series = nullptr; // not valid until complete
+    record.boxes.assign(size_t(std::max<int64_t>(0, d.maximumNumberOfValues)), DrawnPointsBox{});
     // Every point at every zoom step of a long line: one pass over the points a value index, each
-    // value's rectangle written in place.
+    // value's rectangle written in place, and the drawn points' box noted on the way (the walk of
+    // a line reads each value's place as the point's value point).
     for (int64_t i = 0; i < d.maximumNumberOfValues; ++i) {
+        DrawnPointsBox& box = record.boxes[size_t(i)];
         double x = startX;
         for (BRChartPoint& point : points) {
             const double width = point.units() * d.unitWidth;
@@ -354,18 +398,31 @@ void BRChartDataDrawer::determineLinePointCoordinatesForSeries(BRChartSeries& se
             else if (pointOrigin == BRChartLinePointOriginStart && !single) pointX = x;
             x += width;
             const std::span<BRChartDataPointValue> values = point.pointValues();
-            if (size_t(i) >= values.size()) continue; // a point without this value keeps no rectangle
+            if (size_t(i) >= values.size()) {
+                // A point without this value keeps no rectangle; a line draws it at (0, 0).
+                if (point.visible()) box.add(Point{}, stacked ? point.stackedValueAtIndex(i) : 0.0);
+                continue;
+            }
             BRChartDataPointValue& slot = values[size_t(i)];
             const double value = stacked ? point.stackedValueAtIndex(i) : slot.value;
             slot.origin = {pointX, baseY};
-            if (std::isnan(value)) {
+            const bool nan = std::isnan(value);
+            if (nan) {
                 slot.dimensions = {0, 0};
             } else {
                 const double height = axis.projectedHeight(value, value >= 0 ? d.posHeight : -d.negHeight);
                 slot.dimensions = {0, height + d.zeroY - baseY};
             }
+            if (!point.visible() || (nan && !nanOnBase)) continue;
+            const Point p = slot.screenPoint();
+            if (std::isfinite(p.x) && std::isfinite(p.y)) box.add(p, value);
         }
     }
+    record.series = &series;
+    record.stamp = stamp;
+    record.generation = series.generation();
+    record.multiValue = multiValue;
+    record.stacked = stacked;
 }
 
 Point BRChartDataDrawer::zoneAreaClipPointForPoint(Point point, double zeroValueY, bool smallZones)
@@ -768,37 +825,65 @@ bool keepsEveryDrawablePoint(const LineWalk& walk)
     return true;
 }
 
-// The rows (bottom, top) the fill of walk's whole line spans, not only of the part between walk's
-// start and end: the points, the base at both ends or, on a layer below, that layer's whole line.
-// lineRows gets the rows of the points alone. Nothing drawable: {NaN, NaN}.
-std::pair<double, double> walkWholeFillRows(const LineWalk& walk, bool onPreviousLine, const PreviousLayer& previous,
-                                        std::pair<double, double>& lineRows)
+// The rows (lowest, highest) of the points walk's whole line draws, and the value of the first of
+// them: from the last layout where its record holds, else by a walk over every point. Nothing
+// drawable: none.
+struct DrawnRows {
+    double low, high, firstValue;
+};
+std::optional<DrawnRows> drawnRows(const LineWalk& walk)
 {
+    const LineLayoutRecord& record = t_lastLineLayout;
+    if (record.series == &walk.series && record.stamp == g_lineLayoutStamp.load(std::memory_order_relaxed)
+        && record.generation == walk.series.generation() && record.multiValue == walk.multiValue
+        && record.stacked == walk.stacked && !walk.drawAsDots && walk.valueIndex >= 0
+        && size_t(walk.valueIndex) < record.boxes.size()) {
+        const DrawnPointsBox& box = record.boxes[size_t(walk.valueIndex)];
+        if (!box.any) return std::nullopt;
+        // Moved by the origin, each point lies between the moved corners of the box (a sum rounds
+        // monotonically): finite corners leave every point drawn, the lowest and highest the same.
+        const Point o = walk.origin;
+        if (std::isfinite(box.minX + o.x) && std::isfinite(box.maxX + o.x) && std::isfinite(box.minY + o.y)
+            && std::isfinite(box.maxY + o.y))
+            return DrawnRows{box.minY + o.y, box.maxY + o.y, box.firstValue};
+    }
     LineWalk whole = walk;
     whole.start = 0;
     whole.end = walk.series.count() - 1;
-    double low = std::numeric_limits<double>::infinity(), high = -low;
-    double baseLow = low, baseHigh = high;
-    std::optional<Point> firstBase;
-    double lastX = 0.0;
-    // Only the first point's base is needed: the walk leaves the others out.
+    std::optional<DrawnRows> rows;
     walkDrawablePoints<false>(whole, [](int64_t, const BRChartPoint&) { return false; }, [&](const LineWalkPoint& at) {
-        low = std::min(low, at.at.y);
-        high = std::max(high, at.at.y);
-        if (!firstBase) firstBase = baseOf(walk, at.at.x, at.value);
-        lastX = at.at.x;
+        if (!rows) {
+            rows = DrawnRows{at.at.y, at.at.y, at.value};
+            return;
+        }
+        rows->low = std::min(rows->low, at.at.y);
+        rows->high = std::max(rows->high, at.at.y);
     });
-    if (!firstBase) return lineRows = {NAN, NAN};
-    lineRows = {low, high};
+    return rows;
+}
+
+// The rows (bottom, top) the fill of walk's whole line spans, not only of the part between walk's
+// start and end: the points, the base at both ends or, on a layer below, that layer's whole line.
+// lineRows gets the rows of the points alone. Nothing drawable: {NaN, NaN}.
+std::pair<double, double> findWholeFillRows(const LineWalk& walk, bool onPreviousLine, const PreviousLayer& previous,
+                                            std::pair<double, double>& lineRows)
+{
+    const std::optional<DrawnRows> rows = drawnRows(walk);
+    if (!rows) return lineRows = {NAN, NAN};
+    lineRows = {rows->low, rows->high};
+    double baseLow, baseHigh;
     if (onPreviousLine) {
         baseLow = previous.wholeRows.first;
         baseHigh = previous.wholeRows.second;
     } else {
-        const double lastBase = walk.baseAt(lastX, walk.series.drawData()->posHeight).y;
-        baseLow = std::min(firstBase->y, lastBase);
-        baseHigh = std::max(firstBase->y, lastBase);
+        // The base's height does not depend on x: the first point's by the sign of its value, the
+        // last one's the positive base.
+        const double firstBase = baseOf(walk, 0.0, rows->firstValue).y;
+        const double lastBase = walk.baseAt(0.0, walk.series.drawData()->posHeight).y;
+        baseLow = std::min(firstBase, lastBase);
+        baseHigh = std::max(firstBase, lastBase);
     }
-    return {std::min(low, baseLow), std::max(high, baseHigh)};
+    return {std::min(rows->low, baseLow), std::max(rows->high, baseHigh)};
 }
 
 // What the whole fill's rows depend on besides the points' coordinates, visibility and values (the
@@ -834,9 +919,11 @@ FillRowsKey fillRowsKey(const LineWalk& walk, bool onPreviousLine, const Previou
             onPreviousLine};
 }
 
-// The whole fill's rows as walkWholeFillRows finds them, kept from the last few lines drawn: a
-// zoomed chart draws each line in strips, and every strip needs the rows of the whole line. Kept
-// per thread, so that no lock is needed; an entry holds until the coordinates are laid out again.
+// The whole fill's rows as findWholeFillRows finds them, kept from the last few lines drawn: a
+// zoomed chart draws each line in strips, and every strip needs the rows of the whole line (a walk
+// over all its points where the last layout's record does not tell them, as for all but the last
+// of several lines laid out together). Kept per thread, so that no lock is needed; an entry holds
+// until the coordinates are laid out again.
 std::pair<double, double> wholeFillRows(const LineWalk& walk, bool onPreviousLine, const PreviousLayer& previous,
                                         std::pair<double, double>& lineRows)
 {
@@ -852,7 +939,7 @@ std::pair<double, double> wholeFillRows(const LineWalk& walk, bool onPreviousLin
         lineRows = entry->lineRows;
         return entry->rows;
     }
-    const std::pair<double, double> rows = walkWholeFillRows(walk, onPreviousLine, previous, lineRows);
+    const std::pair<double, double> rows = findWholeFillRows(walk, onPreviousLine, previous, lineRows);
     entries[nextEntry] = Entry{key, rows, lineRows};
     nextEntry = (nextEntry + 1) % entries.size();
     return rows;

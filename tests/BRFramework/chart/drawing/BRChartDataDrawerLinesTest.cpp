@@ -17,6 +17,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <random>
 
 using charttest::isPainted;
@@ -246,6 +248,61 @@ TEST(BRChartDataDrawerLines, AStripDrawnAgainAfterTheLineIsLaidOutAgainTakesTheN
     const QImage again = drawStrip(drawnBefore);
     EXPECT_NE(again, before);
     EXPECT_EQ(again, drawStrip(fresh));
+}
+
+// A strip's fill takes the rows of the whole line from what the layout noted of the drawn points
+// while that holds, else from a walk over the points: a strip drawn right after the layout, one
+// drawn after other lines were laid out, and one drawn after the points' visibility changed must
+// each be the strip a fresh stage draws. What lies left of the strip sets the gradient: a hidden
+// peak, stacked values, a point without the second value (drawn at the picture's corner, here
+// below the base).
+TEST(BRChartDataDrawerLines, AStripsFillTakesTheRowsOfTheDrawnPointsOfTheWholeLine)
+{
+    const Rect strip{256, 0, 64, 100};
+    auto drawStrip = [&](LineStage& stage) {
+        platform::BitmapContext bitmap({400, 100}, 1.0);
+        stage.drawer.drawSeries(bitmap.context(), *stage.series, stage.vertical, {0, 0}, strip, true, false,
+                                BRChartDrawModeSeries);
+        return bitmap.takeImage();
+    };
+    auto hidePeak = [](LineStage& stage) {
+        for (int i = 2; i < 5; ++i) stage.series->pointAtIndex(i)->setVisible(false);
+        stage.series->pointsDidChange();
+    };
+    struct Case {
+        const char* name;
+        std::function<std::vector<double>(int)> values;
+        bool stacked = false, hidden = false;
+    };
+    const auto wave = [](int i) { return 20.0 + 8.0 * std::sin(i * 0.7); };
+    const Case cases[] = {
+        {"hidden peak", [&](int i) { return std::vector<double>{i >= 2 && i < 5 ? 95.0 : wave(i)}; }, false, true},
+        {"stacked", [&](int i) { return std::vector<double>{i < 8 ? 60.0 : wave(i), wave(i) / 3}; }, true},
+        {"point without a second value", [&](int i) {
+             return i == 3 ? std::vector<double>{-wave(i)} : std::vector<double>{-wave(i), 60 - wave(i)};
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::vector<double>> values;
+        for (int i = 0; i < 40; ++i) values.push_back(c.values(i));
+        auto stage = [&]() {
+            auto made = std::make_unique<LineStage>(values, BRChartDisplayTypeLine, c.stacked);
+            if (c.hidden) hidePeak(*made);
+            made->prepare();
+            return made;
+        };
+        const QImage expected = drawStrip(*stage()); // right after its layout
+        const auto laidOutBefore = stage();
+        stage()->prepare(); // another line laid out since
+        EXPECT_EQ(drawStrip(*laidOutBefore), expected) << "after another line's layout";
+        if (!c.hidden) continue;
+        // Shown before the layout and hidden after it: the same strip as hidden before the layout.
+        auto shownWhenLaidOut = std::make_unique<LineStage>(values, BRChartDisplayTypeLine, c.stacked);
+        shownWhenLaidOut->prepare();
+        hidePeak(*shownWhenLaidOut);
+        EXPECT_EQ(drawStrip(*shownWhenLaidOut), expected) << "hidden after the layout";
+    }
 }
 
 TEST(BRChartDataDrawerLines, ZoneBandsChangeColourWhereTheLineCrossesABound)
