@@ -230,8 +230,10 @@ struct CoverageRaster::RowCursor {
         // Both lie in [0, width]: truncation is the floor (a call of its own otherwise).
         const int first = int(left);
         const double leftFloor = first;
-        if (right <= leftFloor + 1.0) {
+        if (right <= leftFloor + 1.0) [[likely]] {
             // Inside one column: the share right of the piece's middle goes to the next cell.
+            // Most crossings of a chart line's outlines are (nine in ten): laid out in the row
+            // walk's path rather than jumped to and back.
             if constexpr (OneWord) *marks |= pairMarks[first];
             else markCells(marks, first, first + 1, width);
             const double share = 0.5 * (left + right) - leftFloor;
