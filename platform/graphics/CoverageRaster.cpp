@@ -16,22 +16,39 @@ void CoverageRaster::reset(const QRect& area)
     const int words = m_words;
     float* cells = m_cells.data();
     uint64_t* marks = m_marks.data();
-    for (size_t row = 0; row < rowsBefore; ++row, cells += stride, marks += words) {
-        for (int word = 0; word < words; ++word) {
-            // Each block of 16 cells that holds a marked one, cleared whole: the unmarked cells
-            // among them are zero, and those past the area's columns lie in the row's cells beyond
-            // them, in the next rows' (cleared as well) or in the padding past the last row
-            // (kPadding). A few stores a marked row; clearing from the first marked cell to the
-            // last, the compiler made it a call of memset a row, which cost more than the stores.
-            for (uint64_t blocks = marks[word]; blocks;) {
-                const int block = std::countr_zero(blocks) & ~15;
-                float* at = cells + word * 64 + block;
-                for (int i = 0; i < 16; i += 4) _mm_storeu_ps(at + i, _mm_setzero_ps());
-                blocks &= ~(uint64_t(0xffff) << block);
+    // Each block of 16 cells that holds a marked one is cleared whole: the unmarked cells among
+    // them are zero, and those past the area's columns lie in the row's cells beyond them, in the
+    // next rows' (cleared as well) or in the padding past the last row (kPadding). A few stores a
+    // marked row; clearing from the first marked cell to the last, the compiler made it a call of
+    // memset a row, which cost more than the stores.
+    const auto clearBlock = [](float* at) {
+        for (int i = 0; i < 16; i += 4) _mm_storeu_ps(at + i, _mm_setzero_ps());
+    };
+    if (words == 1) {
+        // A row of one word (a slice of a fill: most rows of a long line's slice are marked in
+        // most of their blocks) tests its four blocks straight instead of searching for each.
+        for (size_t row = 0; row < rowsBefore; ++row, cells += stride, ++marks) {
+            if (const uint64_t marked = *marks) {
+                if (marked & 0xffff) clearBlock(cells);
+                if (marked & 0xffff0000) clearBlock(cells + 16);
+                if (marked & 0xffff00000000) clearBlock(cells + 32);
+                if (marked >> 48) clearBlock(cells + 48);
+                *marks = 0;
             }
-            marks[word] = 0;
+            cells[stride - 2] = cells[stride - 1] = 0.0f;
         }
-        cells[stride - 2] = cells[stride - 1] = 0.0f;
+    } else {
+        for (size_t row = 0; row < rowsBefore; ++row, cells += stride, marks += words) {
+            for (int word = 0; word < words; ++word) {
+                for (uint64_t blocks = marks[word]; blocks;) {
+                    const int block = std::countr_zero(blocks) & ~15;
+                    clearBlock(cells + word * 64 + block);
+                    blocks &= ~(uint64_t(0xffff) << block);
+                }
+                marks[word] = 0;
+            }
+            cells[stride - 2] = cells[stride - 1] = 0.0f;
+        }
     }
     m_area = area.isValid() ? area : QRect();
     const size_t rows = size_t(std::max(0, m_area.height()));
