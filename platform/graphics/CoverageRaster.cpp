@@ -80,11 +80,11 @@ void CoverageRaster::resetForWinding(const QRect& area)
 
 inline void CoverageRaster::addPiece(double x0, double y0, double x1, double y1)
 {
-    switch (m_rows) {
-    case Rows::OneWord: return accumulate<Rows::OneWord>(x0, y0, x1, y1);
-    case Rows::Words: return accumulate<Rows::Words>(x0, y0, x1, y1);
-    case Rows::Winding: return accumulate<Rows::Winding>(x0, y0, x1, y1);
-    }
+    // Slices of up to 64 columns (one word of marks a row) first: a chart line's fills are painted
+    // in them, and a switch compared all three kinds for each piece.
+    if (m_rows == Rows::OneWord) [[likely]] return accumulate<Rows::OneWord>(x0, y0, x1, y1);
+    if (m_rows == Rows::Words) return accumulate<Rows::Words>(x0, y0, x1, y1);
+    accumulate<Rows::Winding>(x0, y0, x1, y1);
 }
 
 void CoverageRaster::addPolygon(const QPointF* points, size_t count)
