@@ -126,10 +126,17 @@ inline void blendColours(QRgb* row, const QRgb* colours, int count, uint coverag
     int x = 0;
 #if defined(__SSE2__)
     const __m128i times = _mm_set1_epi16(short(coverage));
+    const __m128i opaque = _mm_set1_epi32(int(0xff000000));
     for (; count - x >= 4; x += 4) {
         auto* at = reinterpret_cast<__m128i*>(row + x);
         __m128i sources = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colours + x));
-        if (coverage != 255) sources = coverage_blend::timesAll(sources, times);
+        if (coverage != 255) {
+            sources = coverage_blend::timesAll(sources, times);
+        } else if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(sources, opaque), opaque)) == 0xffff) {
+            // Four opaque colours covering whole (a zone band's inside) leave them as they are.
+            _mm_storeu_si128(at, sources);
+            continue;
+        }
         _mm_storeu_si128(at, coverage_blend::over(sources, _mm_loadu_si128(at)));
     }
 #endif
