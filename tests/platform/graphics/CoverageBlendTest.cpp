@@ -1,6 +1,7 @@
 // Runs of pixels blended several at a time give, byte for byte, what blending each pixel on its
-// own gives: for every coverage, opaque, translucent and clear colours, over clear, translucent and
-// opaque pixels, in runs of every length from none to past two groups of four.
+// own gives: for every coverage, opaque, translucent and clear colours (by column also in runs of
+// opaque ones), over clear, translucent and opaque pixels, in runs of every length from none to
+// past two groups of four.
 #include "platform/graphics/CoverageBlend.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +41,11 @@ TEST(CoverageBlend, RunsGiveWhatEachPixelBlendedOnItsOwnGives)
     const std::vector<QRgb> colours = {qPremultiply(qRgba(200, 40, 0, 160)), qRgba(20, 200, 60, 255), 0u,
                                        qPremultiply(qRgba(255, 255, 255, 1)), qPremultiply(qRgba(90, 10, 250, 254))};
     const std::vector<QRgb> destinations = mixedPixels(64, 7);
-    const std::vector<QRgb> byColumn = mixedPixels(64, 11);
+    const std::vector<QRgb> mixedColumns = mixedPixels(64, 11);
+    // A zone band's colours: runs of opaque colours, one translucent column among them.
+    std::vector<QRgb> opaqueColumns;
+    for (int x = 0; x < 64; ++x) opaqueColumns.push_back(x == 23 ? qPremultiply(qRgba(30, 90, 200, 200)) : qRgba(x * 4, 190 - x, 40, 255));
+    const std::vector<const std::vector<QRgb>*> columnSets = {&mixedColumns, &opaqueColumns};
     for (uint coverage = 0; coverage < 256; ++coverage) {
         for (int length = 0; length <= 11; ++length) {
             for (int start = 0; start + length <= int(destinations.size()); start += 5) {
@@ -55,12 +60,14 @@ TEST(CoverageBlend, RunsGiveWhatEachPixelBlendedOnItsOwnGives)
                             << "colour " << std::hex << colour << " at " << std::dec << x;
                     }
                 }
-                std::vector<QRgb> row = destinations;
-                blendColours(row.data() + start, byColumn.data() + start, length, coverage);
-                for (int x = 0; x < int(row.size()); ++x) {
-                    const bool inside = x >= start && x < start + length;
-                    ASSERT_EQ(row[x], inside ? sourceOver(timesCoverage(byColumn[x], coverage), destinations[x]) : destinations[x])
-                        << "by column at " << x;
+                for (const std::vector<QRgb>* byColumn : columnSets) {
+                    std::vector<QRgb> row = destinations;
+                    blendColours(row.data() + start, byColumn->data() + start, length, coverage);
+                    for (int x = 0; x < int(row.size()); ++x) {
+                        const bool inside = x >= start && x < start + length;
+                        ASSERT_EQ(row[x], inside ? sourceOver(timesCoverage((*byColumn)[x], coverage), destinations[x]) : destinations[x])
+                            << "by column at " << x;
+                    }
                 }
             }
         }
