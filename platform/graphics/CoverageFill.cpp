@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <emmintrin.h>
 #include <functional>
 #include <span>
 
@@ -157,24 +158,30 @@ struct FillPlan {
 bool planFill(const QTransform& device, const QRect& picture, std::span<const std::vector<QPointF>> polygons,
               bool countRows, FillPlan& plan)
 {
-    // Only scaled and moved (paintsImage): each point to device pixels as QTransform maps it.
-    // Mapped twice (for the box, then for the edges), a point comes out the same both times.
-    const double sx = device.m11(), sy = device.m22(), tx = device.dx(), ty = device.dy();
-    const auto toDevice = [&](const QPointF& p) { return QPointF(p.x() * sx + tx, p.y() * sy + ty); };
-    // The box first: the slices are laid from its left side.
+    // Only scaled and moved (paintsImage): each point to device pixels as QTransform maps it, x
+    // and y side by side (lane for lane the same operations). Mapped twice (for the box, then for
+    // the edges), a point comes out the same both times.
+    static_assert(sizeof(QPointF) == 2 * sizeof(double));
+    const __m128d scale = _mm_setr_pd(device.m11(), device.m22()), shift = _mm_setr_pd(device.dx(), device.dy());
+    const auto mapped = [&](const QPointF& p) {
+        return _mm_add_pd(_mm_mul_pd(_mm_loadu_pd(reinterpret_cast<const double*>(&p)), scale), shift);
+    };
+    const auto storePoint = [](QPointF& p, __m128d v) { _mm_storeu_pd(reinterpret_cast<double*>(&p), v); };
+    // The box first: the slices are laid from its left side. minpd and maxpd pick as std::min
+    // and std::max with the box's side first do (the side where the two do not compare).
     plan.box = QRect();
-    double boxLeft = INFINITY, boxTop = INFINITY, boxRight = -INFINITY, boxBottom = -INFINITY;
+    __m128d lowest = _mm_set1_pd(INFINITY), highest = _mm_set1_pd(-INFINITY);
     size_t points = 0;
     for (const std::vector<QPointF>& polygon : polygons) {
         points += polygon.size();
         for (const QPointF& point : polygon) {
-            const QPointF p = toDevice(point);
-            boxLeft = std::min(boxLeft, p.x());
-            boxRight = std::max(boxRight, p.x());
-            boxTop = std::min(boxTop, p.y());
-            boxBottom = std::max(boxBottom, p.y());
+            const __m128d p = mapped(point);
+            lowest = _mm_min_pd(p, lowest);
+            highest = _mm_max_pd(p, highest);
         }
     }
+    const double boxLeft = _mm_cvtsd_f64(lowest), boxTop = _mm_cvtsd_f64(_mm_unpackhi_pd(lowest, lowest));
+    const double boxRight = _mm_cvtsd_f64(highest), boxBottom = _mm_cvtsd_f64(_mm_unpackhi_pd(highest, highest));
     if (!(boxLeft <= boxRight)) return false;
     const QRect box = plan.box = QRectF(QPointF(boxLeft, boxTop), QPointF(boxRight, boxBottom)).toAlignedRect();
     const QRect paintable = picture & box;
@@ -217,12 +224,16 @@ bool planFill(const QTransform& device, const QRect& picture, std::span<const st
     int* const rowsOf = countRows ? plan.edgesFromRowBefore.data() - paintable.top() : nullptr;
     for (const std::vector<QPointF>& polygon : polygons) {
         if (polygon.empty()) continue;
-        QPointF from = toDevice(polygon.back());
+        __m128d from = mapped(polygon.back());
         for (const QPointF& point : polygon) {
-            const QPointF to = toDevice(point);
-            const Edge edge{from, to};
+            const __m128d to = mapped(point);
+            // The ends' least and greatest x and y, picked as std::min(from, to) and
+            // std::max(from, to) pick them.
+            const __m128d least = _mm_min_pd(to, from), most = _mm_max_pd(to, from);
+            const __m128d edgeFrom = from;
             from = to;
-            const double minY = std::min(edge.from.y(), edge.to.y()), maxY = std::max(edge.from.y(), edge.to.y());
+            const double minY = _mm_cvtsd_f64(_mm_unpackhi_pd(least, least));
+            const double maxY = _mm_cvtsd_f64(_mm_unpackhi_pd(most, most));
             if (countRows) {
                 const int firstRow = std::max(paintable.top(), int(std::floor(minY)));
                 const int lastRow = std::min(paintable.bottom(), int(std::ceil(maxY)) - 1);
@@ -231,11 +242,11 @@ bool planFill(const QTransform& device, const QRect& picture, std::span<const st
                     --rowsOf[lastRow + 1];
                 }
             }
-            const double minX = std::min(edge.from.x(), edge.to.x());
+            const double minX = _mm_cvtsd_f64(least);
             if (!(minX < paintableEnd)) continue;
             // Both ends lie right of the box's left side: truncation is the floor.
             const int first = int(unsigned(minX - left) / kSliceWidth);
-            const int last = std::min(slices - 1, int(unsigned(std::max(edge.from.x(), edge.to.x()) - left) / kSliceWidth));
+            const int last = std::min(slices - 1, int(unsigned(_mm_cvtsd_f64(most) - left) / kSliceWidth));
             for (int slice = first; slice <= last; ++slice) {
                 topOf[slice] = std::min(topOf[slice], minY);
                 bottomOf[slice] = std::max(bottomOf[slice], maxY);
@@ -243,7 +254,11 @@ bool planFill(const QTransform& device, const QRect& picture, std::span<const st
             }
             ++beginningOf[first];
             if (last > first) ++reachingOnOf[first];
-            reached[reachingCount++] = {edge, first, last};
+            Reaching& r = reached[reachingCount++];
+            storePoint(r.edge.from, edgeFrom);
+            storePoint(r.edge.to, to);
+            r.first = first;
+            r.last = last;
         }
     }
     // Each slice lists those that reach into it from slices before it (by the slice they begin in,
