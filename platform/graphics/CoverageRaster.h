@@ -94,7 +94,7 @@ private:
     // would otherwise make it a call a span, which costs more than the rule's test saves.
     template <FillRule rule, class Span>
     void forEachSpanOfRowBy(int y, Span& span) const;
-    template <FillRule rule, class Row, class Span, class Four>
+    template <FillRule rule, bool oneWord, class Row, class Span, class Four>
     void forEachStretchOfRowsBy(int firstRow, int lastRow, int first, Row& row, Span& span, Four& four) const;
     // The coverages of four winding sums by rule, one in each 32-bit lane.
     template <FillRule rule>
@@ -198,15 +198,21 @@ template <class Row, class Span, class Four>
 void CoverageRaster::forEachStretchOfRows(int firstRow, int lastRow, FillRule rule, int first, Row&& row, Span&& span,
                                           Four&& four) const
 {
-    if (rule == FillRule::EvenOdd) forEachStretchOfRowsBy<FillRule::EvenOdd>(firstRow, lastRow, first, row, span, four);
-    else forEachStretchOfRowsBy<FillRule::NonZero>(firstRow, lastRow, first, row, span, four);
+    // A slice of a fill has one word of marks a row: its rows go without the loop over words.
+    if (rule == FillRule::EvenOdd) {
+        if (m_words == 1) forEachStretchOfRowsBy<FillRule::EvenOdd, true>(firstRow, lastRow, first, row, span, four);
+        else forEachStretchOfRowsBy<FillRule::EvenOdd, false>(firstRow, lastRow, first, row, span, four);
+    } else {
+        if (m_words == 1) forEachStretchOfRowsBy<FillRule::NonZero, true>(firstRow, lastRow, first, row, span, four);
+        else forEachStretchOfRowsBy<FillRule::NonZero, false>(firstRow, lastRow, first, row, span, four);
+    }
 }
 
-template <CoverageRaster::FillRule rule, class Row, class Span, class Four>
+template <CoverageRaster::FillRule rule, bool oneWord, class Row, class Span, class Four>
 [[gnu::flatten]] inline void CoverageRaster::forEachStretchOfRowsBy(int firstRow, int lastRow, int first, Row& startRow,
                                                                     Span& span, Four& four) const
 {
-    const int width = m_area.width(), words = m_words;
+    const int width = m_area.width(), words = oneWord ? 1 : m_words;
     const size_t stride = size_t(m_stride);
     const float* cells = m_cells.data() + size_t(firstRow - m_area.top()) * stride;
     const uint64_t* marks = m_marks.data() + size_t(firstRow - m_area.top()) * size_t(words);
