@@ -385,7 +385,10 @@ void paintBand(const FillPlan& plan, CoverageRaster::FillRule rule, const Covera
                         },
                         [&](int begin, int end, uint8_t coverage) {
                             begin = std::max(begin, skip);
-                            if (begin < end) blendSpan(row + begin, row + end, timesCoverage(colour, coverage));
+                            // Inside the fill (most spans of a gradient under a line) the row's
+                            // colour is painted as it is: times 255 it is the same.
+                            if (begin < end)
+                                blendSpan(row + begin, row + end, coverage == 255 ? colour : timesCoverage(colour, coverage));
                         },
                         [&](int x, __m128i coverages) { coverage_blend::blendFour(row + x, colour4, coverages); });
                 }
